@@ -1,0 +1,25 @@
+# Flags shared by every target of our own (not by third-party code such as JUCE).
+function(kavel_target_flags target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KAVEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=${KAVEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=${KAVEL_SANITIZE})
+  endif()
+endfunction()
+
+# One library per module folder: sources are every .cpp below it, headers are
+# included as <module/File.h> from the folder above.
+function(kavel_module target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    # A module whose first sources have not landed yet: headers only.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+    target_link_libraries(${target} INTERFACE ${ARG_PUBLIC_DEPS})
+    return()
+  endif()
+  add_library(${target} STATIC ${ARG_SOURCES})
+  kavel_target_flags(${target})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
