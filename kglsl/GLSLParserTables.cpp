@@ -1,0 +1,57 @@
+#include <kglsl/GLSLParserTables.h>
+
+#include <kglsl/GLSLParserTableData.h>
+
+namespace kglsl {
+
+namespace data = kglsl::generated;
+
+static_assert(data::kStateCount == GLSLParserTables::stateCount, "the grammar's automaton changed size");
+static_assert(data::kProductionCount == GLSLParserTables::productionCount, "the grammar's production count changed");
+
+ParserTableEntry GLSLParserTables::action(int32_t state, int32_t lookahead) {
+    if (lookahead >= firstBuiltinType && lookahead <= lastBuiltinType)
+        lookahead = nativeType;
+    if (static_cast<uint32_t>(state) >= static_cast<uint32_t>(data::kStateCount))
+        return {};
+    if (lookahead < endOfInput || lookahead >= data::kSymbolCount)
+        return {};
+    const int column = data::kActionColumnOfSymbol[lookahead + 1];
+    if (column < 0)
+        return {};
+
+    const int entry = data::kActions[state][column];
+    if (entry == 0)
+        return {};
+    if (entry == data::kAcceptEntry)
+        return {ParserTableEntry::Accept, 0};
+    if (entry > 0)
+        return {ParserTableEntry::Shift, entry - 1};
+    return {ParserTableEntry::Reduce, -entry};
+}
+
+int32_t GLSLParserTables::gotoState(int32_t state, int32_t nonterminal) {
+    if (static_cast<uint32_t>(state) >= static_cast<uint32_t>(data::kStateCount))
+        return -1;
+    if (nonterminal < 0 || nonterminal >= data::kSymbolCount)
+        return -1;
+    const int column = data::kGotoColumnOfSymbol[nonterminal];
+    return column < 0 ? -1 : data::kGotos[state][column];
+}
+
+const char* GLSLParserTables::symbolName(int32_t symbol) {
+    if (symbol < 0 || symbol >= data::kSymbolCount)
+        return "";
+    return data::kSymbolNames[symbol];
+}
+
+bool GLSLParserTables::production(int32_t id, int32_t& lhs, std::vector<int32_t>& body) {
+    if (id < 0 || id >= data::kProductionCount)
+        return false;
+    lhs = data::kProductionLhs[id];
+    body.assign(data::kProductionBodies + data::kProductionBodyStart[id],
+                data::kProductionBodies + data::kProductionBodyStart[id + 1]);
+    return true;
+}
+
+}  // namespace kglsl
