@@ -1,4 +1,8 @@
+#include <qix/Library.h>
+
 int main()
 {
+    qix::initializeCoreLibraries();
+    qix::shutdownCoreLibraries();
     return 0;
 }

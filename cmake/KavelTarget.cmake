@@ -1,6 +1,7 @@
 # Flags shared by every target of our own (not by third-party code such as JUCE).
 function(kavel_target_flags target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Member tables are aggregates whose trailing fields are often left to their defaults.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   if(KAVEL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${KAVEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=${KAVEL_SANITIZE})

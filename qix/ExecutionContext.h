@@ -1,0 +1,91 @@
+#pragma once
+
+#include <qix/Object.h>
+
+#include <memory>
+#include <vector>
+
+namespace qix
+{
+class SuccessStatus;
+
+// Receives what an execution context is told, in the order it is told.
+class ExecutionContextView
+{
+public:
+    virtual ~ExecutionContextView() = default;
+    virtual void enterScope(const juce::String& /*name*/) {}
+    virtual void leaveScope() {}
+    virtual void asked(const juce::String& /*question*/, const juce::String& /*answer*/, bool /*canceled*/) {}
+    virtual void warning(const juce::String& /*text*/) {}
+    virtual void error(const juce::String& /*text*/) {}
+    virtual void information(const juce::String& /*text*/) {}
+};
+
+// Where operations report errors, warnings, information and named scopes. The
+// context renders nothing itself: it hands every event to its views, which it owns.
+class ExecutionContext : public Object
+{
+    QIX_OBJECT(ExecutionContext)
+
+public:
+    ExecutionContext() = default;
+    ~ExecutionContext() override;
+
+    virtual void enterScope(const juce::String& name);
+    virtual void leaveScope();
+    virtual bool isInteractive() const { return false; }
+    virtual bool ask(const juce::String& question, bool& canceled);
+    virtual bool askText(const juce::String& question, juce::String& answer);
+    virtual int askChoice(const juce::String& title, const juce::String& question, const juce::StringArray& choices);
+    virtual void warning(const juce::String& text);
+    virtual void error(const juce::String& text);
+    virtual void information(const juce::String& text);
+
+    void addView(ExecutionContextView* view);
+    void removeView(ExecutionContextView* view);
+    void clearViews();
+    int getNumViews() const noexcept { return views ? static_cast<int>(views->size()) : 0; }
+    void notifyAsked(const juce::String& question, const juce::String& answer, bool canceled);
+    void reportOutcome(bool success, const juce::String& message);
+
+private:
+    std::unique_ptr<std::vector<ExecutionContextView*>> views;
+
+    template <class Call>
+    void tellViews(Call&& call);
+};
+
+// Collects every message into a text owned by the caller.
+class ToStringExecutionContext : public ExecutionContext
+{
+    QIX_OBJECT(ToStringExecutionContext)
+
+public:
+    explicit ToStringExecutionContext(juce::String* target = nullptr) : target(target) {}
+
+    void warning(const juce::String& text) override;
+    void error(const juce::String& text) override;
+    void information(const juce::String& text) override;
+
+private:
+    juce::String* target = nullptr;
+};
+
+// Opens a named scope for as long as it lives.
+class ExecutionContextScope
+{
+public:
+    ExecutionContextScope(ExecutionContext& c, const juce::String& name) : context(c) { context.enterScope(name); }
+    ~ExecutionContextScope() { context.leaveScope(); }
+    ExecutionContextScope(const ExecutionContextScope&) = delete;
+    ExecutionContextScope& operator=(const ExecutionContextScope&) = delete;
+
+private:
+    ExecutionContext& context;
+};
+
+// The execution context of the service that runs on the calling thread, or the
+// program's own context on any other thread. Never empty.
+ExecutionContext& getCurrentExecutionContext();
+} // namespace qix

@@ -1,0 +1,201 @@
+#include <qix/Library.h>
+
+#include <qix/Class.h>
+#include <qix/ClassRegistry.h>
+#include <qix/CoreLibrary.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace qix
+{
+namespace
+{
+std::mutex topLevelLock;
+TopLevelLibrary* topLevel = nullptr;
+} // namespace
+
+Library::~Library()
+{
+    removeEverything();
+}
+
+void Library::removeEverything()
+{
+    while (!subLibraries.empty())
+        removeSubLibrary(subLibraries.back());
+    while (!classes.empty())
+        undeclareClass(classes.back());
+    while (!classGenerators.empty())
+        undeclareClassGenerator(classGenerators.back()->name);
+}
+
+juce::String Library::getCopyright() const
+{
+    return "Copyright (c) the Kavel developers";
+}
+
+void Library::addSubLibrary(Library* library)
+{
+    if (library != nullptr)
+        subLibraries.push_back(library);
+}
+
+void Library::declareClass(const juce::String& name, Class* classObject)
+{
+    auto& registry = ClassRegistry::getInstance();
+    classObject->setLibrary(this);
+    classObject->setExpression(registry.internName(name));
+    registry.addClass(classObject);
+    classes.push_back(classObject);
+}
+
+void Library::declareClassGenerator(const juce::String& name, ClassGenerator* generator)
+{
+    generator->name = name;
+    ClassRegistry::getInstance().addClassGenerator(generator);
+    classGenerators.push_back(generator);
+}
+
+void Library::undeclareClass(Class* classObject)
+{
+    const auto it = std::find(classes.begin(), classes.end(), classObject);
+    if (it == classes.end())
+        return;
+    classes.erase(it);
+    if (ClassRegistry* registry = ClassRegistry::getInstanceIfExists())
+        registry->removeClass(classObject);
+    delete classObject;
+}
+
+void Library::undeclareClassGenerator(const juce::String& name)
+{
+    const auto it = std::find_if(classGenerators.begin(), classGenerators.end(),
+                                 [&name](const ClassGenerator* g) { return g->name == name; });
+    if (it == classGenerators.end())
+        return;
+    ClassGenerator* generator = *it;
+    classGenerators.erase(it);
+    if (ClassRegistry* registry = ClassRegistry::getInstanceIfExists())
+        registry->removeClassGenerator(generator);
+    delete generator;
+}
+
+void Library::initialize()
+{
+    for (size_t i = 0; i < classes.size(); ++i)
+        classes[i]->initialize();
+    for (size_t i = 0; i < subLibraries.size(); ++i)
+        subLibraries[i]->initialize();
+    initialized = true;
+}
+
+void Library::deinitialize()
+{
+    if (!initialized)
+        return;
+    for (auto it = subLibraries.rbegin(); it != subLibraries.rend(); ++it)
+        (*it)->deinitialize();
+    for (auto it = classes.rbegin(); it != classes.rend(); ++it)
+        (*it)->deinitialize();
+    initialized = false;
+}
+
+void Library::removeSubLibrary(const juce::String& name)
+{
+    removeSubLibrary(findSubLibrary(name));
+}
+
+void Library::removeSubLibrary(Library* library)
+{
+    const auto it = std::find(subLibraries.begin(), subLibraries.end(), library);
+    if (library == nullptr || it == subLibraries.end())
+        return;
+    library->deinitialize();
+    subLibraries.erase(it);
+    delete library;
+}
+
+Library* Library::findSubLibrary(const juce::String& name) const
+{
+    for (auto* l : subLibraries)
+        if (l->getName() == name)
+            return l;
+    return nullptr;
+}
+
+Library* Library::findLibraryByPath(const juce::String& path) const
+{
+    const int slash = path.indexOfChar('/');
+    if (slash < 0)
+        return findSubLibrary(path);
+    Library* first = findSubLibrary(path.substring(0, slash));
+    return first != nullptr ? first->findLibraryByPath(path.substring(slash + 1)) : nullptr;
+}
+
+void Library::collectClasses(const Class* baseClass, bool concreteOnly, std::vector<Class*>& out) const
+{
+    for (auto* c : classes)
+        if (c->inheritsFrom(baseClass) && !(concreteOnly && c->isAbstract()))
+            out.push_back(c);
+    for (auto* l : subLibraries)
+        l->collectClasses(baseClass, concreteOnly, out);
+}
+
+void Library::releasePrototypes()
+{
+    for (auto* l : subLibraries)
+        l->releasePrototypes();
+    for (auto* c : classes)
+        c->deletePrototype();
+    if (ClassRegistry* registry = ClassRegistry::getInstanceIfExists())
+        for (auto* g : classGenerators)
+            registry->releaseGeneratedPrototypes(g);
+}
+
+void TopLevelLibrary::addSubLibrary(Library* library)
+{
+    Library::addSubLibrary(library);
+    if (library != nullptr)
+        library->initialize();
+}
+
+TopLevelLibrary& TopLevelLibrary::getInstance()
+{
+    const std::lock_guard<std::mutex> guard(topLevelLock);
+    if (topLevel == nullptr)
+        topLevel = new TopLevelLibrary();
+    return *topLevel;
+}
+
+TopLevelLibrary* TopLevelLibrary::getInstanceIfExists()
+{
+    const std::lock_guard<std::mutex> guard(topLevelLock);
+    return topLevel;
+}
+
+void initializeCoreLibraries()
+{
+    ClassRegistry::getInstance();
+    TopLevelLibrary::getInstance().addSubLibrary(createQixLibrary());
+}
+
+void shutdownCoreLibraries()
+{
+    if (Class* classClass = Class::getStaticClass())
+        classClass->forgetOwnClass();
+    TopLevelLibrary* library = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(topLevelLock);
+        library = topLevel;
+        topLevel = nullptr;
+    }
+    if (library != nullptr)
+    {
+        library->releasePrototypes();
+        library->deinitialize();
+        delete library;
+    }
+    ClassRegistry::deleteInstance();
+}
+} // namespace qix

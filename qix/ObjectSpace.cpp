@@ -1,0 +1,160 @@
+#include <qix/ObjectSpace.h>
+
+#include <qix/Class.h>
+#include <qix/ExecutionContext.h>
+#include <qix/Service.h>
+
+#include <algorithm>
+
+namespace qix
+{
+ObjectSpace::ObjectSpace(const juce::String& spaceName) : name(spaceName)
+{
+}
+
+ObjectSpace::~ObjectSpace()
+{
+    for (auto* v : views)
+    {
+        v->space = nullptr;
+        delete v;
+    }
+    views.clear();
+    setRoot(nullptr);
+}
+
+Object* ObjectSpace::createInstance(Class* classObject, Object* owner)
+{
+    return classObject != nullptr ? classObject->createObject(owner) : nullptr;
+}
+
+void ObjectSpace::registerObject(Object* object, uint64_t& uid)
+{
+    if (object == nullptr || object->isNotReferenceCounted())
+        return;
+
+    Service* source = Object::castTo<Service>(getOwner());
+    if (source == nullptr)
+        source = getCurrentService();
+
+    const juce::ScopedLock sl(lock);
+    const uint64_t requested = uid;
+    if (requested == 0)
+    {
+        if (source == nullptr)
+        {
+            getCurrentExecutionContext().error("No service to draw a uid from for an object of " + object->getClassName());
+            return;
+        }
+        uid = source->getRandomGenerator().nextUint64();
+    }
+    else
+    {
+        for (auto it = uids.find(uid); it != uids.end(); it = uids.find(uid))
+        {
+            getCurrentExecutionContext().error("!!!!!!!!! UID Conflict !!!!!!!!!" + it->second->getFriendlyName() + " vs. "
+                                               + object->getFriendlyName() + " both have UID @"
+                                               + juce::String::toHexString(static_cast<juce::int64>(uid)));
+            ++uid;
+        }
+    }
+    uids[uid] = object;
+    if (requested == 1)
+        setRoot(object);
+}
+
+void ObjectSpace::unregisterUid(uint64_t uid)
+{
+    if (uid == 0)
+        return;
+    const juce::ScopedLock sl(lock);
+    if (uid == 1 && root != nullptr)
+    {
+        Object* former = root;
+        root = nullptr;
+        former->release(false);
+    }
+    uids.erase(uid);
+}
+
+Object* ObjectSpace::findObject(uint64_t uid) const
+{
+    const juce::ScopedLock sl(lock);
+    if (const auto it = uids.find(uid); it != uids.end())
+        return it->second;
+    return parentSpace != nullptr ? parentSpace->findObject(uid) : nullptr;
+}
+
+int ObjectSpace::getNumObjects() const
+{
+    const juce::ScopedLock sl(lock);
+    return static_cast<int>(uids.size());
+}
+
+void ObjectSpace::setRoot(Object* object)
+{
+    if (object == root)
+        return;
+    if (object != nullptr)
+        object->addReference();
+    Object* former = root;
+    root = object;
+    if (former != nullptr)
+        former->release(true);
+}
+
+void ObjectSpace::setRootObject(Object* object, bool withRootUid)
+{
+    if (object == nullptr)
+        return;
+    object->enableReferenceCounting();
+    if (withRootUid)
+        object->setUid(1);
+    else
+        setRoot(object);
+    object->attach(this, nullptr, this);
+}
+
+void ObjectSpace::addView(ObjectSpaceView* view)
+{
+    view->space = this;
+    views.push_back(view);
+}
+
+void ObjectSpace::removeView(ObjectSpaceView* view)
+{
+    const auto it = std::find(views.begin(), views.end(), view);
+    if (it == views.end())
+        return;
+    view->space = nullptr;
+    views.erase(it);
+}
+
+template <class Call>
+void ObjectSpace::tellViews(Call&& call)
+{
+    for (size_t i = 0; i < views.size(); ++i)
+        call(views[i]);
+}
+
+void ObjectSpace::notifyObjectCreated(Object* object)
+{
+    tellViews([object](ObjectSpaceView* v) { v->objectCreated(object); });
+}
+
+void ObjectSpace::notifyObjectChanged(Object* object)
+{
+    if (object->isAttached())
+        tellViews([object](ObjectSpaceView* v) { v->objectChanged(object); });
+}
+
+void ObjectSpace::notifyObjectDestroyed(Object* object)
+{
+    tellViews([object](ObjectSpaceView* v) { v->objectDestroyed(object); });
+}
+
+void ObjectSpace::notifyObjectDetached(Object* object)
+{
+    tellViews([object](ObjectSpaceView* v) { v->objectDetached(object); });
+}
+} // namespace qix

@@ -1,0 +1,218 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace qix
+{
+class Class;
+class ClassExpression;
+class ExecutionContext;
+class State;
+
+// States are shared between threads (inside transactions and messages), so
+// they count their references atomically.
+using StatePtr = juce::ReferenceCountedObjectPtr<State>;
+
+// The bytes of a buffer value. An owned buffer holds its own copy and frees it;
+// one that is not owned refers to bytes that must outlive the State.
+class StateBuffer
+{
+public:
+    StateBuffer() = default;
+    StateBuffer(const StateBuffer& other);
+    StateBuffer& operator=(const StateBuffer& other);
+    ~StateBuffer();
+
+    uint64_t size = 0;
+    void* data = nullptr;
+    bool owned = false;
+
+    // Owned bytes are duplicated, foreign ones referred to.
+    void assign(const StateBuffer& other);
+    void set(uint64_t newSize, const void* newData, bool copy);
+    void clear();
+    // Hands the owned bytes to the caller; the buffer is left empty and not owned.
+    void* releaseData();
+};
+
+// The value form of object state: a tagged variant of eleven kinds, optionally
+// labelled with the class expression, uid and class version of the object it
+// describes.
+class State : public juce::ReferenceCountedObject
+{
+public:
+    enum class Kind : int32_t
+    {
+        Void = 0,
+        Boolean = 1,
+        Integer = 2,
+        Real = 3,
+        String = 4,
+        WeakPointer = 5,
+        OwnedPointer = 6,
+        Variables = 7,
+        ClassExpression = 8,
+        NativePointer = 9,
+        Buffer = 10
+    };
+
+    struct Variable
+    {
+        juce::String name;
+        StatePtr state;
+    };
+
+    State();
+    explicit State(bool value);
+    explicit State(int64_t value);
+    explicit State(int value) : State(static_cast<int64_t>(value)) {}
+    explicit State(double value);
+    explicit State(const juce::String& text);
+    explicit State(const char* text) : State(juce::String::fromUTF8(text)) {}
+    explicit State(const qix::ClassExpression* expression);
+    explicit State(const void* nativePointer);
+    static StatePtr makeWeakPointer(uint64_t targetUid);
+
+    State(const State& other);
+    State& operator=(const State& other);
+    ~State() override;
+
+    // --- kind and value -------------------------------------------------
+    Kind getKind() const noexcept { return kind; }
+    static juce::String getKindName(Kind kind);
+    static juce::String getKindName(int32_t code);
+
+    void setKind(Kind newKind);
+    void setVoid();
+    void setBoolean(bool value);
+    void setInteger(int64_t value);
+    void setReal(double value);
+    void setString(const juce::String& value);
+    void setWeakPointer(uint64_t targetUid);
+    void setOwnedPointer(StatePtr pointed);
+    void setClassExpressionValue(const qix::ClassExpression* expression);
+    void setClassValue(const Class* classObject);
+    void setNativePointer(const void* address);
+    void setBuffer(const StateBuffer& buffer);
+    void setBuffer(uint64_t size, const void* data, bool copy);
+
+    bool getBoolean() const noexcept { return word != 0; }
+    int64_t getInteger() const noexcept { return static_cast<int64_t>(word); }
+    double getReal() const noexcept;
+    const juce::String& getString() const noexcept { return text; }
+    uint64_t getWeakPointerUid() const noexcept { return word; }
+    const StatePtr& getPointedState() const noexcept { return pointed; }
+    const qix::ClassExpression* getClassExpressionValue() const noexcept { return classValue; }
+    const void* getNativePointer() const noexcept { return reinterpret_cast<const void*>(static_cast<uintptr_t>(word)); }
+    const StateBuffer& getBuffer() const noexcept { return buffer; }
+    StateBuffer& getBuffer() noexcept { return buffer; }
+
+    // --- labels -----------------------------------------------------------
+    const qix::ClassExpression* getClassExpression() const noexcept { return classExpression; }
+    void setClassExpression(const qix::ClassExpression* expression);
+    void setClass(const Class* classObject);
+    // Class of the tag; with an error text, the reason when there is none.
+    const Class* getClass(juce::String* errorText = nullptr) const;
+    // Class of a class-expression value.
+    const Class* getClassValue() const;
+    std::vector<const Class*> getClassList() const;
+
+    uint64_t uid = 0;
+    int32_t version = 0;
+    int64_t changeNumber = -1;
+    juce::String streamName;
+
+    // --- variables ----------------------------------------------------------
+    int getNumVariables() const noexcept;
+    const Variable& getVariableEntry(int index) const { return variables[static_cast<size_t>(index)]; }
+    const StatePtr& getVariable(int index) const { return variables[static_cast<size_t>(index)].state; }
+    State& getVariableState(int index) const { return *variables[static_cast<size_t>(index)].state; }
+    StatePtr findVariable(const juce::String& name) const;
+    void addVariable(const juce::String& name, StatePtr state, bool atFront = false);
+    void addUnnamedVariable(StatePtr state, bool atFront = false);
+    void setVariableName(int index, const juce::String& name);
+    void setVariable(int index, StatePtr state);
+    void removeVariable(const juce::String& name);
+    void removeVariableAt(int index);
+    void reserveVariables(int count);
+    void removeVoidVariables();
+
+    // --- whole values -------------------------------------------------------
+    void assign(const State& other);
+    bool equals(const State& other) const;
+    uint64_t hash() const;
+    bool checkKind(Kind expected, juce::String& errorText) const;
+    StatePtr renewUids(uint64_t key) const;
+    void clearUids();
+
+    // Text forms: the state text format, at most `depth` levels deep when
+    // depth >= 0, and the stored form (one line feed at the end).
+    juce::String toString(int depth = -1) const;
+    juce::String toText() const;
+
+    // Text to State; an empty reference when the text is not one complete State.
+    static StatePtr parse(ExecutionContext& context, const juce::String& text, const juce::String& streamName);
+
+    // Writes the tree to a state file and its ".bin" side file. Both are first
+    // written to new files next to their targets and then renamed over them, so
+    // an interrupted or failed save keeps the old files.
+    bool saveToFile(ExecutionContext& context, const juce::File& file) const;
+
+private:
+    const qix::ClassExpression* classExpression = nullptr;
+    Kind kind = Kind::Void;
+    mutable const Class* cachedValueClass = nullptr;
+    mutable const Class* cachedTagClass = nullptr;
+
+    uint64_t word = 0; // boolean, integer, real bits, weak-pointer uid, native pointer
+    juce::String text;
+    StatePtr pointed;
+    std::vector<Variable> variables;
+    const qix::ClassExpression* classValue = nullptr;
+    StateBuffer buffer;
+
+    void releaseValue();
+    void copyValueFrom(const State& other);
+};
+
+// Reads a state file and its ".bin" side file; an empty reference on failure.
+StatePtr loadStateFile(ExecutionContext& context, const juce::File& file);
+
+// The ordered attribute map of class objects and member declarations: the first
+// entry with a name wins, and States are shared, not copied.
+class StateMap
+{
+public:
+    struct Entry
+    {
+        juce::String name;
+        StatePtr state;
+    };
+
+    int indexOf(const juce::String& name) const;
+    StatePtr& getOrCreate(const juce::String& name);
+    StatePtr get(const juce::String& name) const;
+    const State* getState(const juce::String& name) const;
+    bool contains(const juce::String& name) const { return indexOf(name) >= 0; }
+    void set(const juce::String& name, StatePtr state);
+    void remove(const juce::String& name);
+    void mergeFrom(const StateMap& other);
+    void clear() { entries.clear(); }
+
+    int size() const noexcept { return static_cast<int>(entries.size()); }
+    const juce::String& getEntryName(int index) const { return entries[static_cast<size_t>(index)].name; }
+    const StatePtr& getEntryState(int index) const { return entries[static_cast<size_t>(index)].state; }
+
+    bool getBoolean(const juce::String& name, bool defaultValue) const;
+    int64_t getInteger(const juce::String& name, int64_t defaultValue) const;
+    double getReal(const juce::String& name, double defaultValue) const;
+    juce::String getString(const juce::String& name, const juce::String& defaultValue) const;
+    const Class* getClass(const juce::String& name, const Class* defaultValue) const;
+
+private:
+    std::vector<Entry> entries;
+};
+} // namespace qix
