@@ -54,4 +54,10 @@ bool GLSLParserTables::production(int32_t id, int32_t& lhs, std::vector<int32_t>
     return true;
 }
 
+int32_t GLSLParserTables::bodyLength(int32_t id) {
+    if (id < 0 || id >= data::kProductionCount)
+        return -1;
+    return data::kProductionBodyStart[id + 1] - data::kProductionBodyStart[id];
+}
+
 }  // namespace kglsl

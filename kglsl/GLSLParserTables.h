@@ -43,6 +43,9 @@ struct GLSLParserTables {
     // The left-hand side and body of a production; false for an unknown id.
     static bool production(int32_t id, int32_t& lhs, std::vector<int32_t>& body);
 
+    // The number of body symbols of a production; -1 for an unknown id.
+    static int32_t bodyLength(int32_t id);
+
     // A built-in type keyword on the stack stands for NATIVE-TYPE in a body.
     static bool symbolMatches(int32_t productionSymbol, int32_t stackSymbol) {
         return productionSymbol == nativeType && stackSymbol >= firstBuiltinType && stackSymbol <= lastBuiltinType;
