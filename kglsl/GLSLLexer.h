@@ -43,8 +43,10 @@ public:
     // The number literal that begins at currentChar, with id 144, 145 or 146.
     std::unique_ptr<Token> readNumberToken();
     // The annotation hook: receives an annotation's text and whether it leads
-    // its declaration; annotations produce no tokens, so it returns null.
-    std::unique_ptr<Token> makeAnnotationToken(const std::string& text, bool leading);
+    // its declaration; annotations produce no tokens, so it returns null. It is
+    // virtual only as a seam (tests observe the leading flag through it); the
+    // system overrides it nowhere.
+    virtual std::unique_ptr<Token> makeAnnotationToken(const std::string& text, bool leading);
 
     TokenMap* typeNames;
     int32_t commentMode = NoComment;
