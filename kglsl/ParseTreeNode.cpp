@@ -7,6 +7,27 @@ ParseTreeNode::~ParseTreeNode() {
     children.clear();
 }
 
+void ParseTreeNode::operator delete(ParseTreeNode* node, std::destroying_delete_t) {
+    // While one deletion runs on this thread, every node that a destructor
+    // deletes is queued here instead and destroyed by the loop below, so the
+    // nesting of destructor calls stays one deep whatever the tree's depth.
+    thread_local std::vector<ParseTreeNode*>* pending = nullptr;
+    if (pending) {
+        pending->push_back(node);
+        return;
+    }
+    std::vector<ParseTreeNode*> queue{node};
+    pending = &queue;
+    while (!queue.empty()) {
+        ParseTreeNode* next = queue.back();
+        queue.pop_back();
+        void* storage = dynamic_cast<void*>(next);
+        next->~ParseTreeNode();
+        ::operator delete(storage);
+    }
+    pending = nullptr;
+}
+
 void ParseTreeNode::addChild(std::unique_ptr<ParseTreeNode> child) {
     if (child) children.push_back(std::move(child));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace kglsl {
@@ -17,6 +18,10 @@ public:
 
     ParseTreeNode(const ParseTreeNode&) = delete;
     ParseTreeNode& operator=(const ParseTreeNode&) = delete;
+
+    // Deleting a node deletes the nodes it owns one after another instead of
+    // nested inside each other, so that a deep tree cannot exhaust the stack.
+    static void operator delete(ParseTreeNode* node, std::destroying_delete_t);
 
     // The node's kind as its class defines it (the kind id of Part 8.101 for
     // syntax-tree nodes).
