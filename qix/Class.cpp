@@ -690,7 +690,7 @@ bool ClassObject::load(ObjectImporter& importer)
     }
     if (state.getKind() != State::Kind::ClassExpression)
     {
-        importer.error("Unexpected state type (in " + getClassName() + "::load())");
+        importer.reportError(getClassName() + "::load()", "Unexpected state type");
         return false;
     }
     set(const_cast<Class*>(state.getClassValue()), true);

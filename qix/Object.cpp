@@ -3,6 +3,7 @@
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/ExecutionContext.h>
+#include <qix/ObjectExporter.h>
 #include <qix/ObjectImporter.h>
 #include <qix/ObjectSpace.h>
 #include <qix/View.h>
@@ -790,13 +791,36 @@ Object* Object::getDefaultValue() const
 
 // --- persistence -----------------------------------------------------------------------------
 
+void Object::save(ObjectExporter& exporter) const
+{
+    const Class* c = getClass();
+    if (c == nullptr)
+        return;
+    exporter.exportVersion(c->getVersion());
+    for (int i = 0; i < c->getNumVariables(); ++i)
+    {
+        Object* v = getVariable(i);
+        if (v != nullptr && v->getClassIfKnown() == nullptr)
+            v->setClass(c->getVariableDeclaration(i)->declaredClass);
+        saveVariable(exporter, i);
+    }
+}
+
+void Object::saveVariable(ObjectExporter& exporter, int index) const
+{
+    const VariableSignature* d = getVariableDeclaration(index);
+    const Object* v = getVariable(index);
+    if (d != nullptr && v != nullptr)
+        exporter.exportDeclaredVariable(*d, *v);
+}
+
 bool Object::load(ObjectImporter& importer)
 {
     const State& state = importer.getCurrentState();
-    const juce::String suffix = " (in " + getClassName() + "::load())";
+    const juce::String where = getClassName() + "::load()";
     if (state.getKind() != State::Kind::Variables && state.getKind() != State::Kind::Void)
     {
-        importer.error("Unexpected state type" + suffix);
+        importer.reportError(where, "Unexpected state type");
         return false;
     }
     const int count = state.getNumVariables();
@@ -805,25 +829,25 @@ bool Object::load(ObjectImporter& importer)
     bool ok = true;
     for (int i = 0; i < count; ++i)
     {
-        const auto& entry = state.getVariableEntry(i);
-        if (entry.name.isNotEmpty())
+        const juce::String name = state.getVariableEntry(i).name;
+        if (name.isNotEmpty())
         {
             named = true;
-            ok = importer.loadNamedEntry(*this, entry.name, *entry.state) && ok;
+            ok = loadVariable(importer, name) && ok;
             continue;
         }
         unnamed = true;
         if (i >= getNumVariables())
         {
-            importer.error("Too many unnamed variables" + suffix);
+            importer.reportError(where, "Too many unnamed variables");
             return false;
         }
         if (Object* v = getVariable(i))
-            ok = importer.readVariable(*v, *entry.state) && ok;
+            ok = importer.importVariableAt(i, *v) && ok;
     }
     if (named && unnamed)
     {
-        importer.error("Mixing named and unnamed variables" + suffix);
+        importer.reportError(where, "Mixing named and unnamed variables");
         return false;
     }
     return ok;
@@ -834,10 +858,10 @@ bool Object::loadVariable(ObjectImporter& importer, const juce::String& name)
     Object* v = getVariableByName(name);
     if (v == nullptr)
     {
-        importer.sendUnknownVariableWarning(name, *this);
+        importer.sendUnknownVariableWarning(getClassName(), name);
         return true;
     }
-    return importer.readVariable(*v, importer.getCurrentEntry());
+    return importer.importVariable(name, *v);
 }
 
 bool Object::loadFromState(ExecutionContext& context, const State& state, ObjectSpace* targetSpace, int options)
@@ -852,8 +876,9 @@ bool Object::loadFromState(ExecutionContext& context, const State& state, Object
         if (!o->isNotReferenceCounted())
             break;
     }
-    ObjectImporter importer(context, targetSpace != nullptr ? targetSpace : space, options);
-    const bool ok = importer.readObject(*this, state);
+    juce::ignoreUnused(options);
+    ObjectImporter importer(context, StatePtr(new State(state)), targetSpace != nullptr ? targetSpace : space);
+    const bool ok = importer.importObject(*this);
     for (auto it = marked.rbegin(); it != marked.rend(); ++it)
         (*it)->setFlag(BeingAssigned, false);
     return ok;
@@ -872,8 +897,9 @@ Object* Object::createObjectFromState(ExecutionContext& context, const State& st
     Object* object = targetSpace != nullptr ? targetSpace->createInstance(c, newOwner) : c->createObject(newOwner);
     if (object == nullptr)
         return nullptr;
-    ObjectImporter importer(context, targetSpace, options);
-    importer.readObject(*object, state);
+    juce::ignoreUnused(options);
+    ObjectImporter importer(context, StatePtr(new State(state)), targetSpace);
+    importer.importObject(*object);
     return object;
 }
 } // namespace qix

@@ -11,6 +11,7 @@ namespace qix
 {
 class Class;
 class ExecutionContext;
+class ObjectExporter;
 class ObjectImporter;
 class ObjectSpace;
 class State;
@@ -159,6 +160,8 @@ public:
     Object* getDefaultValue() const;
 
     // --- persistence ------------------------------------------------------------
+    virtual void save(ObjectExporter& exporter) const;
+    virtual void saveVariable(ObjectExporter& exporter, int index) const;
     virtual bool load(ObjectImporter& importer);
     virtual bool loadVariable(ObjectImporter& importer, const juce::String& name);
     bool loadFromState(ExecutionContext& context, const State& state, ObjectSpace* targetSpace = nullptr, int options = 0);

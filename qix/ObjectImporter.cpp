@@ -1,69 +1,367 @@
 #include <qix/ObjectImporter.h>
 
+#include <qix/Class.h>
+#include <qix/ClassExpression.h>
+#include <qix/ClassRegistry.h>
 #include <qix/ExecutionContext.h>
 #include <qix/Object.h>
+#include <qix/ObjectSpace.h>
+#include <qix/Service.h>
+
+#include <cstring>
 
 namespace qix
 {
-namespace
+ObjectImporter::ObjectImporter(ExecutionContext& c, StatePtr root, ObjectSpace* s, PendingStates* pending, bool keepNewer)
+    : context(c), space(s), pendingStates(pending), keepNewerObjects(keepNewer)
 {
-const State& voidState()
-{
-    static const State empty;
-    return empty;
-}
-} // namespace
-
-ObjectImporter::ObjectImporter(ExecutionContext& c, ObjectSpace* s, int o) : context(c), space(s), options(o)
-{
+    stack.push_back(root != nullptr ? root : StatePtr(new State()));
 }
 
-bool ObjectImporter::readObject(Object& object, const State& state)
+// --- scopes ----------------------------------------------------------------------
+
+ObjectImporter::VariableScope::VariableScope(ObjectImporter& i, const juce::String& name) : importer(i)
 {
-    states.push_back(&state);
+    State& current = importer.getCurrentState();
+    if (current.getKind() == State::Kind::Void)
+        return;
+    if (!importer.checkType(State::Kind::Variables))
+        return;
+    if (StatePtr variable = current.findVariable(name))
+    {
+        importer.pushState(variable);
+        entered = true;
+    }
+}
+
+ObjectImporter::VariableScope::VariableScope(ObjectImporter& i, int index) : importer(i)
+{
+    State& current = importer.getCurrentState();
+    if (index >= 0 && index < current.getNumVariables())
+    {
+        importer.pushState(current.getVariable(index));
+        entered = true;
+    }
+}
+
+ObjectImporter::VariableScope::~VariableScope()
+{
+    if (entered)
+        importer.popState();
+}
+
+void ObjectImporter::pushState(StatePtr state)
+{
+    stack.push_back(state != nullptr ? state : StatePtr(new State()));
+}
+
+void ObjectImporter::popState()
+{
+    if (stack.size() > 1)
+        stack.pop_back();
+}
+
+// --- readers ------------------------------------------------------------------------
+
+bool ObjectImporter::checkType(State::Kind kind)
+{
+    juce::String errorText;
+    if (getCurrentState().checkKind(kind, errorText))
+        return true;
+    reportError("ObjectImporter::checkType", errorText);
+    return false;
+}
+
+bool ObjectImporter::readBoolean(bool& value)
+{
+    if (!checkType(State::Kind::Boolean))
+        return false;
+    value = getCurrentState().getBoolean();
+    return true;
+}
+
+bool ObjectImporter::readInteger(int64_t& value)
+{
+    if (!checkType(State::Kind::Integer))
+        return false;
+    value = getCurrentState().getInteger();
+    return true;
+}
+
+bool ObjectImporter::readReal(double& value)
+{
+    if (!checkType(State::Kind::Real))
+        return false;
+    value = getCurrentState().getReal();
+    return true;
+}
+
+bool ObjectImporter::readString(juce::String& value)
+{
+    if (!checkType(State::Kind::String))
+        return false;
+    value = getCurrentState().getString();
+    return true;
+}
+
+bool ObjectImporter::readWeakPointer(uint64_t& uid)
+{
+    if (!checkType(State::Kind::WeakPointer))
+        return false;
+    uid = getCurrentState().getWeakPointerUid();
+    return true;
+}
+
+bool ObjectImporter::readClassExpression(const Class*& classObject)
+{
+    if (!checkType(State::Kind::ClassExpression))
+        return false;
+    classObject = getCurrentState().getClassValue();
+    return true;
+}
+
+uint64_t ObjectImporter::getBufferSize() const
+{
+    return getCurrentState().getBuffer().size;
+}
+
+bool ObjectImporter::readBuffer(void* destination, uint64_t capacity)
+{
+    if (!checkType(State::Kind::Buffer))
+        return false;
+    const StateBuffer& buffer = getCurrentState().getBuffer();
+    // Never copy more than the caller made room for.
+    const uint64_t n = buffer.size < capacity ? buffer.size : capacity;
+    if (n > 0 && buffer.data != nullptr && destination != nullptr)
+        std::memcpy(destination, buffer.data, static_cast<size_t>(n));
+    return true;
+}
+
+bool ObjectImporter::readPointeeState(StatePtr& pointee)
+{
+    if (getCurrentState().getKind() == State::Kind::Void)
+    {
+        pointee = nullptr;
+        return true;
+    }
+    if (!checkType(State::Kind::OwnedPointer))
+        return false;
+    pointee = getCurrentState().getPointedState();
+    return true;
+}
+
+// --- objects ---------------------------------------------------------------------------
+
+bool ObjectImporter::loadMarked(Object& object)
+{
+    const bool marked = !object.hasFlag(Object::BeingAssigned);
+    object.setFlag(Object::BeingAssigned);
     const bool ok = object.load(*this);
-    states.pop_back();
+    if (marked)
+        object.setFlag(Object::BeingAssigned, false);
     return ok;
 }
 
-const State& ObjectImporter::getCurrentState() const
+bool ObjectImporter::importVariable(const juce::String& name, Object& object)
 {
-    return states.empty() ? voidState() : *states.back();
+    VariableScope scope(*this, name);
+    return scope.isEntered() && loadMarked(object);
 }
 
-const State& ObjectImporter::getCurrentEntry() const
+bool ObjectImporter::importVariableAt(int index, Object& object)
 {
-    return entries.empty() ? voidState() : *entries.back();
+    VariableScope scope(*this, index);
+    return scope.isEntered() && loadMarked(object);
 }
 
-bool ObjectImporter::loadNamedEntry(Object& object, const juce::String& name, const State& entry)
+bool ObjectImporter::importObject(Object& object)
 {
-    entries.push_back(&entry);
-    const bool ok = object.loadVariable(*this, name);
-    entries.pop_back();
+    State& s = getCurrentState();
+    if (s.uid != 0 && object.getUid() == 0)
+        object.setUid(s.uid);
+
+    if (s.getClassExpression() != nullptr)
+        if (Class* stateClass = const_cast<Class*>(s.getClass()))
+        {
+            Class* objectClass = object.getClass();
+            if (objectClass == nullptr)
+                object.setClass(stateClass);
+            else if (!stateClass->inheritsFrom(objectClass))
+            {
+                reportError("Loading " + s.toString(2),
+                            "Invalid class: expected " + objectClass->getName() + " found " + stateClass->getName());
+                return false;
+            }
+        }
+
+    const int64_t changeNumber = s.changeNumber;
+    const auto count = static_cast<int64_t>(object.getNumChanges());
+    bool pinChangeCount = false;
+    if (changeNumber >= 0)
+    {
+        if (keepNewerObjects && changeNumber < count)
+            return true;
+        if (keepNewerObjects || changeNumber > count)
+        {
+            object.setNumChanges(static_cast<uint64_t>(changeNumber - 1));
+            pinChangeCount = true;
+        }
+    }
+    const bool ok = loadMarked(object);
+    if (pinChangeCount)
+        object.setNumChanges(static_cast<uint64_t>(changeNumber));
     return ok;
 }
 
-juce::String ObjectImporter::located(const juce::String& message) const
+Object* ObjectImporter::createPointedObject(Object* owner, const Class* declaredClass)
 {
-    for (auto it = states.rbegin(); it != states.rend(); ++it)
-        if ((*it)->streamName.isNotEmpty())
-            return message + " (in " + (*it)->streamName + ")";
-    return message;
+    static const juce::String where = "ObjectImporter::createPointedObject";
+    State& s = getCurrentState();
+
+    const Class* c = nullptr;
+    if (s.getClassExpression() != nullptr)
+    {
+        juce::String message;
+        c = s.getClass(&message);
+        if (c == nullptr)
+        {
+            reportError(where, message);
+            return nullptr;
+        }
+        if (message.isNotEmpty())
+            reportWarning(where, message);
+    }
+    if (c == nullptr)
+        c = declaredClass;
+    if (c == nullptr)
+    {
+        reportError(where, "Missing class information");
+        return nullptr;
+    }
+    if (c->getName() == "Camera")
+        if (const Class* affine = ClassRegistry::getInstance().findClass("AffineCamera"))
+            c = affine;
+    if (c->isAbstract())
+    {
+        reportError(where, "Cannot instantiate abstract class " + c->getName());
+        return nullptr;
+    }
+
+    auto* classObject = const_cast<Class*>(c);
+    Object* result = nullptr;
+    if (space != nullptr && s.uid != 0)
+        if (Object* existing = space->findObject(s.uid))
+        {
+            existing->setOwner(owner);
+            existing->setClass(classObject);
+            for (int i = 0; i < classObject->getNumVariables(); ++i)
+                if (const State* d = classObject->getVariableDeclaration(i)->attributes.getState("default"))
+                    if (Object* v = existing->getVariable(i))
+                    {
+                        ExecutionContext silent;
+                        v->loadFromState(silent, *d, nullptr, 1);
+                    }
+            importObject(*existing);
+            result = existing;
+        }
+    if (result == nullptr)
+    {
+        result = space != nullptr ? space->createInstance(classObject, owner) : classObject->createObject(owner);
+        if (result != nullptr)
+            importObject(*result);
+    }
+    if (s.uid != 0)
+    {
+        if (created == nullptr)
+            created = std::make_unique<std::unordered_map<uint64_t, Object*>>();
+        (*created)[s.uid] = result;
+    }
+    return result;
 }
 
-void ObjectImporter::error(const juce::String& message)
+juce::String ObjectImporter::describeOwners(const Object* owner) const
 {
-    context.error(located(message));
+    juce::StringArray names;
+    for (const Object* o = owner; o != nullptr; o = o->getOwner())
+    {
+        if (Object::castTo<Class>(o) != nullptr)
+            break;
+        names.insert(0, o->getFriendlyName());
+    }
+    juce::String text;
+    for (int i = 0; i < names.size(); ++i)
+        text += (i == 0 ? " in " : " -> ") + names[i];
+    return text;
 }
 
-void ObjectImporter::warning(const juce::String& message)
+bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* declaredClass)
 {
-    context.warning(located(message));
+    target = nullptr;
+    State& s = getCurrentState();
+    if (s.getKind() == State::Kind::WeakPointer)
+    {
+        const uint64_t uid = s.getWeakPointerUid();
+        if (uid == 0)
+            return true;
+        if (space != nullptr)
+            target = space->findObject(uid);
+        if (target == nullptr && created != nullptr)
+            if (const auto it = created->find(uid); it != created->end())
+                target = it->second;
+        if (target == nullptr && pendingStates != nullptr)
+            if (const auto it = pendingStates->find(uid); it != pendingStates->end())
+            {
+                StatePtr pending = it->second;
+                pushState(pending);
+                target = createPointedObject(owner, declaredClass);
+                popState();
+                pendingStates->erase(uid);
+            }
+        if (target != nullptr)
+            return true;
+        juce::String servicePart;
+        if (Service* service = getCurrentService())
+            servicePart = " [Service: " + service->getName() + "]";
+        reportError("StateObjectImporter::readObject",
+                    "Could not find object with uid " + State::makeWeakPointer(uid)->toString() + describeOwners(owner)
+                        + servicePart);
+        return false;
+    }
+    if (s.getKind() == State::Kind::OwnedPointer)
+    {
+        pushState(s.getPointedState());
+        target = createPointedObject(owner, declaredClass);
+        popState();
+        return target != nullptr;
+    }
+    return false;
 }
 
-void ObjectImporter::sendUnknownVariableWarning(const juce::String& name, const Object& object)
+// --- reports ------------------------------------------------------------------------------
+
+juce::String ObjectImporter::getLocation(const juce::String& functionName) const
 {
-    warning("Unknown variable " + name + " in " + object.getClassName());
+    if (getCurrentState().streamName.isNotEmpty())
+        return getCurrentState().streamName;
+    if (stack.front()->streamName.isNotEmpty())
+        return stack.front()->streamName;
+    return functionName;
+}
+
+void ObjectImporter::reportError(const juce::String& where, const juce::String& message)
+{
+    context.error(message + " (in " + where + ")");
+}
+
+void ObjectImporter::reportWarning(const juce::String& where, const juce::String& message)
+{
+    context.warning(message + " (in " + where + ")");
+}
+
+void ObjectImporter::sendUnknownVariableWarning(const juce::String& className, const juce::String& variableName)
+{
+    reportWarning("ObjectImporter::sendUnknownVariableWarning",
+                  variableName.isEmpty() ? juce::String("Missing variable name")
+                                         : "Unknown variable " + variableName + " in " + className);
 }
 } // namespace qix

@@ -2,48 +2,89 @@
 
 #include <qix/State.h>
 
+#include <unordered_map>
 #include <vector>
 
 namespace qix
 {
+class Class;
 class ExecutionContext;
 class Object;
 class ObjectSpace;
 
-// Turns a tree of States back into objects: each object reads the State the
-// importer holds as current, and its variables read their entries in turn.
+using PendingStates = std::unordered_map<uint64_t, StatePtr>;
+
+// Reads a State tree back into objects. The object drives the walk: the
+// importer makes one State current at a time and the object's load reads it.
+// Problems are reported to the execution context and the import goes on.
 class ObjectImporter
 {
 public:
-    ObjectImporter(ExecutionContext& context, ObjectSpace* space, int options);
+    ObjectImporter(ExecutionContext& context, StatePtr root, ObjectSpace* space = nullptr,
+                   PendingStates* pendingStates = nullptr, bool keepNewerObjects = false);
     virtual ~ObjectImporter() = default;
+
+    ObjectImporter(const ObjectImporter&) = delete;
+    ObjectImporter& operator=(const ObjectImporter&) = delete;
+
+    virtual bool importObject(Object& object);
+    virtual Object* createPointedObject(Object* owner, const Class* declaredClass);
+
+    // Enters a variable of the current State for as long as it lives.
+    class VariableScope
+    {
+    public:
+        VariableScope(ObjectImporter& importer, const juce::String& name);
+        VariableScope(ObjectImporter& importer, int index);
+        ~VariableScope();
+        bool isEntered() const noexcept { return entered; }
+
+        VariableScope(const VariableScope&) = delete;
+        VariableScope& operator=(const VariableScope&) = delete;
+
+    private:
+        ObjectImporter& importer;
+        bool entered = false;
+    };
+
+    void pushState(StatePtr state);
+    void popState();
+    State& getCurrentState() const { return *stack.back(); }
+    const StatePtr& getCurrentStatePtr() const { return stack.back(); }
+
+    bool checkType(State::Kind kind);
+    bool readBoolean(bool& value);
+    bool readInteger(int64_t& value);
+    bool readReal(double& value);
+    bool readString(juce::String& value);
+    bool readWeakPointer(uint64_t& uid);
+    bool readClassExpression(const Class*& classObject);
+    bool readBuffer(void* destination, uint64_t capacity);
+    bool readPointeeState(StatePtr& pointee);
+    uint64_t getBufferSize() const;
+
+    bool importVariable(const juce::String& name, Object& object);
+    bool importVariableAt(int index, Object& object);
+    bool readObject(Object* owner, Object*& target, const Class* declaredClass);
+
+    juce::String getLocation(const juce::String& functionName) const;
+    void reportError(const juce::String& where, const juce::String& message);
+    void reportWarning(const juce::String& where, const juce::String& message);
+    void sendUnknownVariableWarning(const juce::String& className, const juce::String& variableName);
 
     ExecutionContext& getContext() noexcept { return context; }
     ObjectSpace* getSpace() const noexcept { return space; }
-    int getOptions() const noexcept { return options; }
-
-    // Makes the State current while the object loads it.
-    bool readObject(Object& object, const State& state);
-    bool readVariable(Object& variable, const State& state) { return readObject(variable, state); }
-
-    const State& getCurrentState() const;
-    // The entry being loaded by name, for loadVariable.
-    const State& getCurrentEntry() const;
-    bool loadNamedEntry(Object& object, const juce::String& name, const State& entry);
-
-    // Message + " (in " + location + ")", where the location is the stream
-    // name of the current State or, lacking one, the reporting operation.
-    void error(const juce::String& message);
-    void warning(const juce::String& message);
-    void sendUnknownVariableWarning(const juce::String& name, const Object& object);
+    bool keepsNewerObjects() const noexcept { return keepNewerObjects; }
 
 private:
     ExecutionContext& context;
+    std::vector<StatePtr> stack;
     ObjectSpace* space;
-    int options;
-    std::vector<const State*> states;
-    std::vector<const State*> entries;
+    PendingStates* pendingStates;
+    bool keepNewerObjects;
+    std::unique_ptr<std::unordered_map<uint64_t, Object*>> created;
 
-    juce::String located(const juce::String& message) const;
+    bool loadMarked(Object& object);
+    juce::String describeOwners(const Object* owner) const;
 };
 } // namespace qix

@@ -7,6 +7,7 @@
 #include <qix/CoreLibrary.h>
 #include <qix/ExecutionContext.h>
 #include <qix/Library.h>
+#include <qix/ObjectExporter.h>
 #include <qix/ObjectImporter.h>
 
 #include <string>
@@ -53,12 +54,13 @@ public:
         return n != nullptr && n->value == value;
     }
     juce::String toString() const override { return juce::String(static_cast<juce::int64>(value)); }
+    void save(qix::ObjectExporter& exporter) const override { exporter.exportInteger(value); }
     bool load(qix::ObjectImporter& importer) override
     {
         const qix::State& s = importer.getCurrentState();
         if (s.getKind() != qix::State::Kind::Integer)
         {
-            importer.error("Unexpected state type (in Number::load())");
+            importer.reportError("Number::load()", "Unexpected state type");
             return false;
         }
         set(s.getInteger(), true);
