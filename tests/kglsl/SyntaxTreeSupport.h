@@ -1,0 +1,56 @@
+// Helpers shared by the syntax-tree and visitor tests: node factories and a
+// tree that holds every concrete node kind with every field set.
+#pragma once
+
+#include <kglsl/GLSLNodeVisitor.h>
+#include <kglsl/GLSLNodes.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kglsl::testing {
+
+// The 38 concrete classes with their visit operation, in slot order.
+#define KGLSL_FOR_EACH_VISIT(X)                                     \
+    X(CompoundStatement) X(RawCodeStatement) X(WhileStatement)      \
+    X(SwitchStatement) X(SelectionStatement) X(JumpStatement)       \
+    X(ForStatement) X(ExpressionStatement) X(DoWhileStatement)      \
+    X(DeclarationStatement) X(CaseLabel) X(StatementList)           \
+    X(FunctionCall) X(ExpressionList) X(ConditionalExpression)      \
+    X(AssignmentExpression) X(BinaryExpression) X(UnaryExpression)  \
+    X(PostfixExpression) X(PrimaryExpression) X(StructSpecifier)    \
+    X(TypeSpecifier) X(TypeQualifier) X(StorageQualifier)           \
+    X(PrecisionQualifier) X(ParameterQualifier) X(LayoutQualifier)  \
+    X(InterpolationQualifier) X(FunctionPrototype) X(Parameter)     \
+    X(Variable) X(Condition) X(FunctionDeclaration)                 \
+    X(FieldDeclaration) X(StructDeclarationList) X(DeclarationList) \
+    X(FunctionDefinition) X(Translation)
+
+inline StringGenericToken nameToken(const std::string& text, int32_t id = 142) {
+    return StringGenericToken(id, text);
+}
+
+inline std::unique_ptr<GLSLPrimaryExpression> primary(const std::string& text) {
+    return std::make_unique<GLSLPrimaryExpression>(nameToken(text));
+}
+
+inline std::unique_ptr<GLSLTypeSpecifier> typeSpec(const std::string& text) {
+    return std::make_unique<GLSLTypeSpecifier>(nameToken(text, 143));
+}
+
+inline std::unique_ptr<GLSLVariable> variable(const std::string& text) {
+    return std::make_unique<GLSLVariable>(nameToken(text));
+}
+
+// A label for a node in walk records: the operation name, and for nodes with a
+// name or text token that text.
+std::string nodeLabel(const char* operation, GLSLNode* node);
+
+// A translation unit that holds every one of the 38 concrete node kinds.
+std::unique_ptr<GLSLTranslation> makeEveryKindTree();
+
+// The pre-order labels of the default walk over makeEveryKindTree().
+std::vector<std::string> everyKindWalk();
+
+}  // namespace kglsl::testing
