@@ -38,11 +38,9 @@ std::unique_ptr<ParserAction> GLSLParser::getAction(int32_t state, int32_t looka
 }
 
 std::unique_ptr<Production> GLSLParser::getProduction(int32_t productionId) const {
-    int32_t lhs = 0;
-    std::vector<int32_t> body;
-    if (!GLSLParserTables::production(productionId, lhs, body))
-        return nullptr;
-    return std::make_unique<Production>(lhs, body.data(), static_cast<int32_t>(body.size()));
+    int32_t lhs = 0, length = 0;
+    const int32_t* body = GLSLParserTables::production(productionId, lhs, length);
+    return body ? std::make_unique<Production>(lhs, body, length) : nullptr;
 }
 
 int32_t GLSLParser::getGoto(int32_t state, int32_t nonterminal) const {

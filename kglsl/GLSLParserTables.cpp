@@ -46,12 +46,20 @@ const char* GLSLParserTables::symbolName(int32_t symbol) {
 }
 
 bool GLSLParserTables::production(int32_t id, int32_t& lhs, std::vector<int32_t>& body) {
-    if (id < 0 || id >= data::kProductionCount)
+    int32_t length = 0;
+    const int32_t* first = production(id, lhs, length);
+    if (!first)
         return false;
-    lhs = data::kProductionLhs[id];
-    body.assign(data::kProductionBodies + data::kProductionBodyStart[id],
-                data::kProductionBodies + data::kProductionBodyStart[id + 1]);
+    body.assign(first, first + length);
     return true;
+}
+
+const int32_t* GLSLParserTables::production(int32_t id, int32_t& lhs, int32_t& length) {
+    if (id < 0 || id >= data::kProductionCount)
+        return nullptr;
+    lhs = data::kProductionLhs[id];
+    length = data::kProductionBodyStart[id + 1] - data::kProductionBodyStart[id];
+    return data::kProductionBodies + data::kProductionBodyStart[id];
 }
 
 int32_t GLSLParserTables::bodyLength(int32_t id) {

@@ -42,6 +42,8 @@ struct GLSLParserTables {
 
     // The left-hand side and body of a production; false for an unknown id.
     static bool production(int32_t id, int32_t& lhs, std::vector<int32_t>& body);
+    // The same without a copy: the body's first symbol, or null for an unknown id.
+    static const int32_t* production(int32_t id, int32_t& lhs, int32_t& length);
 
     // The number of body symbols of a production; -1 for an unknown id.
     static int32_t bodyLength(int32_t id);

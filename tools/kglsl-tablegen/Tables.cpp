@@ -212,7 +212,7 @@ void writeHeader(std::ostream& out, const Grammar& grammar, const Automaton& aut
     out << "inline constexpr std::uint16_t kProductionBodyStart[kProductionCount + 1] = {\n";
     writeNumbers(out, bodyStart, 20);
     out << "};\n\n";
-    out << "inline constexpr std::int16_t kProductionBodies[" << bodies.size() << "] = {\n";
+    out << "inline constexpr std::int32_t kProductionBodies[" << bodies.size() << "] = {\n";
     writeNumbers(out, bodies, 20);
     out << "};\n\n";
 
