@@ -2,9 +2,18 @@
 function(kavel_target_flags target)
   # Member tables are aggregates whose trailing fields are often left to their defaults.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
-  if(KAVEL_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=${KAVEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    target_link_options(${target} PRIVATE -fsanitize=${KAVEL_SANITIZE})
+  set(_sanitize "${KAVEL_SANITIZE}")
+  if(KAVEL_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The fuzz build instruments our code for libFuzzer's coverage, and checks
+    # it with AddressSanitizer and UndefinedBehaviorSanitizer unless told otherwise.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    if(NOT _sanitize)
+      set(_sanitize address,undefined)
+    endif()
+  endif()
+  if(_sanitize)
+    target_compile_options(${target} PRIVATE -fsanitize=${_sanitize} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=${_sanitize})
   endif()
 endfunction()
 
