@@ -1,0 +1,214 @@
+#include "StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace qix;
+using namespace qix::testing;
+
+namespace
+{
+class StateFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        directory = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile("StateFileTest", "");
+        ASSERT_TRUE(directory.createDirectory());
+    }
+
+    void TearDown() override { directory.deleteRecursively(); }
+
+    juce::File file(const char* name) const { return directory.getChildFile(name); }
+
+    // Every name in the directory: leftovers of a save show up here.
+    juce::StringArray names() const
+    {
+        juce::StringArray result;
+        for (auto& f : directory.findChildFiles(juce::File::findFilesAndDirectories, false))
+            result.add(f.getFileName());
+        result.sort(false);
+        return result;
+    }
+
+    bool save(const State& state, const juce::File& target)
+    {
+        return state.saveToFile(recorder.context, target);
+    }
+
+    juce::File directory;
+    RecordingContext recorder;
+};
+
+StatePtr twoBuffers()
+{
+    return tagged(list({ { "a", buffer("abcd") }, { "b", list({ { "c", buffer("efghij") } }) }, { "n", in(1) } }),
+                  "Foo", 1);
+}
+} // namespace
+
+TEST_F(StateFileTest, BuffersGoToTheSideFileAndComeBack)
+{
+    auto tree = twoBuffers();
+    ASSERT_TRUE(save(*tree, file("doc.compo")));
+    EXPECT_TRUE(recorder.recording.errors.empty());
+    EXPECT_EQ(names(), juce::StringArray({ "doc.compo", "doc.compo.bin" }));
+    EXPECT_EQ(file("doc.compo").loadFileAsString(), "'Foo @1 {a = [0 4], b = {c = [4 6]}, n = 1}\n");
+    EXPECT_EQ(file("doc.compo.bin").loadFileAsString(), "abcdefghij");
+
+    auto loaded = loadStateFile(recorder.context, file("doc.compo"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->equals(*tree)) << loaded->toText();
+}
+
+TEST_F(StateFileTest, TreesSurviveAFile)
+{
+    const auto longText = repeated("\xe2\x82\xac long text ", 20);
+    const StatePtr trees[] = {
+        vd(),
+        st("\xc3\xa9\"\\\n"),
+        tagged(list({ { "raw", buffer(std::string("\0\1\2\xff", 4)) },
+                      { "items", list({ { "", owned(tagged(list({ { "name", StatePtr(new State(longText)) },
+                                                                   { "data", buffer("payload") },
+                                                                   { "link", weak(2) } }),
+                                                             "Item", 2, 1)) } }) },
+                      { "type", cls("OwnedVector(Item)") },
+                      { "scale", re(0.125) } }),
+               "Document(Scene)", 1, 3),
+    };
+    for (auto& tree : trees)
+    {
+        ASSERT_TRUE(save(*tree, file("tree.state")));
+        auto loaded = loadStateFile(recorder.context, file("tree.state"));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(loaded->equals(*tree)) << loaded->toText();
+    }
+    EXPECT_TRUE(recorder.recording.errors.empty());
+}
+
+TEST_F(StateFileTest, ATreeWithoutBufferBytesLeavesNoSideFile)
+{
+    ASSERT_TRUE(save(*twoBuffers(), file("doc.compo")));
+    ASSERT_TRUE(save(*list({ { "a", in(1) } }), file("doc.compo")));
+    EXPECT_EQ(names(), juce::StringArray({ "doc.compo" }));
+
+    ASSERT_TRUE(save(*list({ { "empty", buffer("") } }), file("doc.compo")));
+    EXPECT_EQ(names(), juce::StringArray({ "doc.compo" }));
+}
+
+TEST_F(StateFileTest, SavingReplacesTheOldFilesAndLeavesNoTemporaries)
+{
+    ASSERT_TRUE(file("doc.compo").replaceWithText("old"));
+    ASSERT_TRUE(file("doc.compo.bin").replaceWithText("old side bytes"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(save(*twoBuffers(), file("doc.compo")));
+    EXPECT_EQ(names(), juce::StringArray({ "doc.compo", "doc.compo.bin" }));
+    EXPECT_EQ(file("doc.compo.bin").loadFileAsString(), "abcdefghij");
+}
+
+TEST_F(StateFileTest, AFailedSaveKeepsTheOldFiles)
+{
+    // The side file's place is taken by a directory that cannot be replaced.
+    ASSERT_TRUE(file("doc.compo").replaceWithText("old text"));
+    ASSERT_TRUE(file("doc.compo.bin").getChildFile("inside").create());
+
+    EXPECT_FALSE(save(*twoBuffers(), file("doc.compo")));
+    ASSERT_EQ(recorder.recording.errors.size(), 1u);
+    EXPECT_EQ(recorder.recording.errors[0], "Could not overwrite binary file doc.compo.bin");
+    EXPECT_EQ(file("doc.compo").loadFileAsString(), "old text");
+    EXPECT_EQ(names(), juce::StringArray({ "doc.compo", "doc.compo.bin" }));
+}
+
+TEST_F(StateFileTest, SavingOntoADirectoryIsRefusedBeforeAnythingIsWritten)
+{
+    ASSERT_TRUE(file("doc.compo.bin").replaceWithText("old side bytes"));
+    ASSERT_TRUE(file("doc.compo").getChildFile("inside").create());
+
+    EXPECT_FALSE(save(*twoBuffers(), file("doc.compo")));
+    ASSERT_EQ(recorder.recording.errors.size(), 1u);
+    EXPECT_EQ(recorder.recording.errors[0], "doc.compo is a directory.");
+    EXPECT_EQ(file("doc.compo.bin").loadFileAsString(), "old side bytes");
+    EXPECT_EQ(names(), juce::StringArray({ "doc.compo", "doc.compo.bin" }));
+}
+
+TEST_F(StateFileTest, SavingIntoAMissingDirectoryFails)
+{
+    EXPECT_FALSE(save(*in(1), file("missing").getChildFile("doc.compo")));
+    ASSERT_EQ(recorder.recording.errors.size(), 1u);
+    EXPECT_EQ(recorder.recording.errors[0], "Could not create output stream for file doc.compo");
+}
+
+TEST_F(StateFileTest, LoadFailuresNameTheFile)
+{
+    ASSERT_TRUE(file("folder").createDirectory());
+    ASSERT_TRUE(file("doc.compo").replaceWithText("{a = [0 4]}\n"));
+    ASSERT_TRUE(file("doc.compo.bin").createDirectory());
+
+    struct Case
+    {
+        juce::File target;
+        juce::String error;
+    };
+    const Case cases[] = {
+        { file("folder"), "File " + file("folder").getFullPathName() + " is a directory" },
+        { file("absent"), "File " + file("absent").getFullPathName() + " does not exist" },
+        { file("doc.compo"), "File doc.compo.bin cannot be opened for reading" },
+    };
+    for (auto& c : cases)
+    {
+        RecordingContext context;
+        EXPECT_EQ(loadStateFile(context.context, c.target), nullptr);
+        const std::vector<juce::String> events = { "enter Load " + c.target.getFullPathName(), "error", "leave" };
+        EXPECT_EQ(context.recording.events, events);
+        ASSERT_EQ(context.recording.errors.size(), 1u);
+        EXPECT_EQ(context.recording.errors[0], c.error);
+    }
+}
+
+TEST_F(StateFileTest, ParseErrorsNameTheFullPath)
+{
+    ASSERT_TRUE(file("bad.compo").replaceWithText("{a = 1\n"));
+    EXPECT_EQ(loadStateFile(recorder.context, file("bad.compo")), nullptr);
+    ASSERT_EQ(recorder.recording.errors.size(), 1u);
+    EXPECT_TRUE(recorder.recording.errors[0].startsWith("Stream: " + file("bad.compo").getFullPathName() + "\nLine: 0\n"));
+    EXPECT_TRUE(recorder.recording.errors[0].endsWith(" => Expected a value."));
+}
+
+TEST_F(StateFileTest, MissingOrShortSideFilesReadAsEmptyBuffers)
+{
+    ASSERT_TRUE(file("doc.compo").replaceWithText("{a = [0 4], b = [4 6]}\n"));
+    auto withoutSide = loadStateFile(recorder.context, file("doc.compo"));
+    ASSERT_NE(withoutSide, nullptr);
+    EXPECT_EQ(withoutSide->findVariable("a")->getBuffer().size, 0u);
+
+    ASSERT_TRUE(file("doc.compo.bin").replaceWithText("abcdefg"));
+    auto shortSide = loadStateFile(recorder.context, file("doc.compo"));
+    ASSERT_NE(shortSide, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(shortSide->findVariable("a")->getBuffer().data), 4), "abcd");
+    EXPECT_EQ(shortSide->findVariable("b")->getBuffer().size, 0u);
+    EXPECT_TRUE(recorder.recording.errors.empty());
+}
+
+TEST_F(StateFileTest, TextEncodings)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "UTF-8 with a byte-order mark", "\xef\xbb\xbf\"\xc3\xa9\"\n", juce::String::fromUTF8("\xc3\xa9") },
+        { "UTF-16 little endian", std::string("\xff\xfe\"\0\xe9\0\"\0\n\0", 10), juce::String::fromUTF8("\xc3\xa9") },
+        { "UTF-16 big endian", std::string("\xfe\xff\0\"\0\xe9\0\"\0\n", 10), juce::String::fromUTF8("\xc3\xa9") },
+        { "Windows-1252", "\"\x80 \xe9\"\n", juce::String::fromUTF8("\xe2\x82\xac \xc3\xa9") },
+        { "text after a zero byte is not read", std::string("\"a\"\0garbage", 11), "a" },
+    };
+    for (auto& c : cases)
+    {
+        ASSERT_TRUE(file("text.state").replaceWithData(c.bytes.data(), c.bytes.size()));
+        auto loaded = loadStateFile(recorder.context, file("text.state"));
+        ASSERT_NE(loaded, nullptr) << c.what;
+        EXPECT_EQ(loaded->getString(), c.expected) << c.what;
+    }
+    EXPECT_TRUE(recorder.recording.errors.empty());
+}

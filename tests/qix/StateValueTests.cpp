@@ -1,0 +1,284 @@
+#include "StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+using namespace qix;
+using namespace qix::testing;
+
+TEST(StateValue, NewStateIsVoidWithoutLabels)
+{
+    State s;
+    EXPECT_EQ(s.getKind(), State::Kind::Void);
+    EXPECT_EQ(s.changeNumber, -1);
+    EXPECT_EQ(s.uid, 0u);
+    EXPECT_EQ(s.version, 0);
+    EXPECT_EQ(s.getClassExpression(), nullptr);
+    EXPECT_TRUE(s.streamName.isEmpty());
+}
+
+TEST(StateValue, SetKindKeepsTheValueOnlyWhenTheKindIsUnchanged)
+{
+    State s(juce::String("text"));
+    s.setKind(State::Kind::String);
+    EXPECT_EQ(s.getString(), "text");
+
+    s.setKind(State::Kind::Integer);
+    EXPECT_EQ(s.getInteger(), 0);
+    s.setKind(State::Kind::String);
+    EXPECT_TRUE(s.getString().isEmpty());
+}
+
+TEST(StateValue, KindNames)
+{
+    EXPECT_EQ(State::getKindName(State::Kind::WeakPointer), "weakPointer");
+    EXPECT_EQ(State::getKindName(State::Kind::ClassExpression), "classExpression");
+    EXPECT_EQ(State::getKindName(10), "buffer");
+    EXPECT_EQ(State::getKindName(11), "???");
+    EXPECT_EQ(State::getKindName(-1), "???");
+}
+
+TEST(StateValue, AddVariableTurnsAnyStateIntoAList)
+{
+    State s(juce::String("discarded"));
+    s.addVariable("a", in(1));
+    s.addVariable("first", in(0), true);
+    ASSERT_EQ(s.getKind(), State::Kind::Variables);
+    ASSERT_EQ(s.getNumVariables(), 2);
+    EXPECT_EQ(s.getVariableEntry(0).name, "first");
+    EXPECT_EQ(s.getVariableEntry(1).name, "a");
+    EXPECT_TRUE(s.getString().isEmpty());
+}
+
+TEST(StateValue, NonListsHaveNoVariables)
+{
+    State s(int64_t(3));
+    EXPECT_EQ(s.getNumVariables(), 0);
+    EXPECT_EQ(s.findVariable("a"), nullptr);
+    s.removeVariable("a");
+    s.removeVoidVariables();
+    EXPECT_EQ(s.getInteger(), 3);
+}
+
+TEST(StateValue, DuplicateNamesFindAndRemoveTheFirst)
+{
+    auto s = list({ { "a", in(1) }, { "b", in(2) }, { "a", in(3) } });
+    EXPECT_EQ(s->findVariable("a")->getInteger(), 1);
+    s->removeVariable("a");
+    ASSERT_EQ(s->getNumVariables(), 2);
+    EXPECT_EQ(s->getVariableEntry(0).name, "b");
+    EXPECT_EQ(s->findVariable("a")->getInteger(), 3);
+}
+
+TEST(StateValue, RemovingAllVoidVariablesLeavesVoidButKeepsTheLabels)
+{
+    auto s = tagged(list({ { "a", vd() }, { "b", vd() } }), nullptr, 5, 2);
+    s->removeVoidVariables();
+    EXPECT_EQ(s->getKind(), State::Kind::Void);
+    EXPECT_EQ(s->uid, 5u);
+    EXPECT_EQ(s->version, 2);
+
+    auto mixed = list({ { "a", vd() }, { "b", in(1) }, { "c", vd() } });
+    mixed->removeVoidVariables();
+    ASSERT_EQ(mixed->getNumVariables(), 1);
+    EXPECT_EQ(mixed->getVariableEntry(0).name, "b");
+}
+
+TEST(StateValue, AssignSharesChildrenWhileRenewUidsCopiesThem)
+{
+    auto child = in(1);
+    auto original = list({ { "a", child } });
+
+    State assigned(*original);
+    auto renewed = original->renewUids(0);
+    child->setInteger(2);
+
+    EXPECT_EQ(assigned.findVariable("a")->getInteger(), 2);
+    EXPECT_EQ(renewed->findVariable("a")->getInteger(), 1);
+}
+
+TEST(StateValue, RenewUidsMovesReferencesInsideTheTreeOnly)
+{
+    const uint64_t key = 0x5a5a0000ffffull;
+    auto root = tagged(list({ { "self", weak(1) }, { "outside", weak(7) }, { "nil", weak(0) },
+                              { "child", owned(tagged(list({ { "back", weak(2) } }), nullptr, 2)) } }),
+                       "Foo", 1, 3);
+    root->changeNumber = 12;
+
+    auto copy = root->renewUids(key);
+    EXPECT_EQ(copy->uid, 1 ^ key);
+    EXPECT_EQ(copy->version, 3);
+    EXPECT_EQ(copy->changeNumber, -1);
+    EXPECT_EQ(copy->getClassExpression(), expr("Foo"));
+    EXPECT_EQ(copy->findVariable("self")->getWeakPointerUid(), 1 ^ key);
+    EXPECT_EQ(copy->findVariable("outside")->getWeakPointerUid(), 7u);
+    EXPECT_EQ(copy->findVariable("nil")->getWeakPointerUid(), 0u);
+    auto& pointed = copy->findVariable("child")->getPointedState();
+    EXPECT_EQ(pointed->uid, 2 ^ key);
+    EXPECT_EQ(pointed->findVariable("back")->getWeakPointerUid(), 2 ^ key);
+    EXPECT_NE(pointed.get(), root->findVariable("child")->getPointedState().get());
+    EXPECT_EQ(root->uid, 1u);
+}
+
+TEST(StateValue, ClearUidsReachesEveryLevel)
+{
+    auto root = tagged(list({ { "child", owned(tagged(list({ { "x", tagged(in(1), nullptr, 9) } }), nullptr, 2)) } }),
+                       nullptr, 1);
+    root->clearUids();
+    EXPECT_EQ(root->uid, 0u);
+    auto& pointed = root->findVariable("child")->getPointedState();
+    EXPECT_EQ(pointed->uid, 0u);
+    EXPECT_EQ(pointed->findVariable("x")->uid, 0u);
+}
+
+TEST(StateValue, EqualityTable)
+{
+    const std::string bytes = "abcd";
+    StatePtr foreign = new State();
+    foreign->setBuffer(bytes.size(), bytes.data(), false);
+    auto withStream = in(1);
+    withStream->streamName = "somewhere";
+    withStream->changeNumber = 4;
+
+    struct Case
+    {
+        const char* what;
+        StatePtr a, b;
+        bool equal;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        { "change number and stream name are ignored", in(1), withStream, true },
+        { "uid", tagged(in(1), nullptr, 1), in(1), false },
+        { "version", tagged(in(1), nullptr, 0, 1), in(1), false },
+        { "class tag", tagged(in(1), "Foo"), tagged(in(1), "Bar"), false },
+        { "kind", in(1), bo(true), false },
+        { "reals by bits: zeros", re(0.0), re(-0.0), false },
+        { "reals by bits: the same NaN", re(nan), re(nan), true },
+        { "strings", st("a"), st("a"), true },
+        { "names", list({ { "a", in(1) } }), list({ { "b", in(1) } }), false },
+        { "nested values", list({ { "a", list({ { "b", in(1) } }) } }), list({ { "a", list({ { "b", in(1) } }) } }), true },
+        { "nested differences", list({ { "a", list({ { "b", in(1) } }) } }), list({ { "a", list({ { "b", in(2) } }) } }), false },
+        { "list lengths", list({ { "a", in(1) } }), list({ { "a", in(1) }, { "a", in(1) } }), false },
+        { "owned pointers by content", owned(in(1)), owned(in(1)), true },
+        { "buffers with equal bytes", buffer("abcd"), buffer("abcd"), true },
+        { "buffers owned or not", buffer("abcd"), foreign, false },
+        { "buffers with other bytes", buffer("abcd"), buffer("abce"), false },
+        { "class expressions", cls("Foo"), cls("Foo"), true },
+        { "weak pointers", weak(3), weak(4), false },
+    };
+    for (auto& c : cases)
+    {
+        EXPECT_EQ(c.a->equals(*c.b), c.equal) << c.what;
+        EXPECT_EQ(c.b->equals(*c.a), c.equal) << c.what;
+        if (c.equal)
+        {
+            EXPECT_EQ(c.a->hash(), c.b->hash()) << c.what;
+        }
+    }
+}
+
+TEST(StateValue, CheckKindNamesBothKindsAndTheState)
+{
+    State s(1.5);
+    juce::String error;
+    EXPECT_FALSE(s.checkKind(State::Kind::Integer, error));
+    EXPECT_EQ(error, "Wrong type: expected integer, found real (in 1.5)");
+
+    auto nested = list({ { "a", list({ { "b", list({ { "c", in(1) } }) } }) } });
+    EXPECT_FALSE(nested->checkKind(State::Kind::String, error));
+    EXPECT_EQ(error, "Wrong type: expected string, found variables (in {a = {b = {...}}})");
+    EXPECT_TRUE(nested->checkKind(State::Kind::Variables, error));
+}
+
+TEST(StateValue, BufferCopiesDuplicateOwnedBytesAndShareForeignOnes)
+{
+    const std::string bytes = "0123456789";
+    StateBuffer own;
+    own.set(bytes.size(), bytes.data(), true);
+    StateBuffer foreign;
+    foreign.set(bytes.size(), bytes.data(), false);
+
+    StateBuffer ownCopy(own), foreignCopy(foreign);
+    EXPECT_TRUE(ownCopy.owned);
+    EXPECT_NE(ownCopy.data, own.data);
+    EXPECT_EQ(std::string(static_cast<const char*>(ownCopy.data), 10), bytes);
+    EXPECT_FALSE(foreignCopy.owned);
+    EXPECT_EQ(foreignCopy.data, bytes.data());
+
+    void* released = own.releaseData();
+    EXPECT_EQ(own.size, 0u);
+    EXPECT_EQ(own.data, nullptr);
+    EXPECT_FALSE(own.owned);
+    std::free(released);
+}
+
+TEST(StateValue, GetClassWithoutTagSaysSo)
+{
+    State s;
+    juce::String error("stale");
+    EXPECT_EQ(s.getClass(&error), nullptr);
+    EXPECT_EQ(error, "no class expression");
+
+    auto unknown = tagged(in(1), "NoSuchClassAnywhere");
+    EXPECT_EQ(unknown->getClass(&error), nullptr);
+    EXPECT_TRUE(error.isNotEmpty());
+}
+
+TEST(StateValue, ClassListOfAList)
+{
+    EXPECT_TRUE(in(1)->getClassList().empty());
+    EXPECT_TRUE(list({ { "a", cls("NoSuchClassAnywhere") }, { "b", in(1) } })->getClassList().empty());
+}
+
+TEST(StateMapTest, FirstEntryWinsAndOrderIsKept)
+{
+    StateMap map;
+    map.set("a", in(1));
+    map.set("b", in(2));
+    map.set("a", in(3));
+    EXPECT_EQ(map.size(), 2);
+    EXPECT_EQ(map.getInteger("a", 0), 3);
+
+    map.getOrCreate("c");
+    EXPECT_TRUE(map.contains("c"));
+    EXPECT_EQ(map.get("c"), nullptr);
+    EXPECT_EQ(map.indexOf("missing"), -1);
+
+    map.remove("a");
+    EXPECT_EQ(map.getEntryName(0), "b");
+    EXPECT_EQ(map.getEntryName(1), "c");
+}
+
+TEST(StateMapTest, TypedGettersFallBackOnMissingOrOtherKinds)
+{
+    StateMap map;
+    map.set("zero", in(0));
+    map.set("flag", bo(false));
+    map.set("text", st("x"));
+    map.set("real", re(2.5));
+
+    EXPECT_TRUE(map.getBoolean("missing", true));
+    EXPECT_TRUE(map.getBoolean("zero", true));
+    EXPECT_FALSE(map.getBoolean("flag", true));
+    EXPECT_EQ(map.getInteger("text", 7), 7);
+    EXPECT_EQ(map.getString("text", "d"), "x");
+    EXPECT_EQ(map.getReal("real", 0), 2.5);
+    EXPECT_EQ(map.getReal("zero", 1.0), 1.0);
+    EXPECT_EQ(map.getClass("text", nullptr), nullptr);
+}
+
+TEST(StateMapTest, MergeSharesTheOtherMapsStates)
+{
+    StateMap a, b;
+    a.set("x", in(1));
+    b.set("x", in(2));
+    b.set("y", in(3));
+    a.mergeFrom(b);
+    EXPECT_EQ(a.size(), 2);
+    EXPECT_EQ(a.get("x").get(), b.get("x").get());
+    EXPECT_EQ(a.getEntryName(1), "y");
+}
