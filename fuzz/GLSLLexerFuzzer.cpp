@@ -1,5 +1,4 @@
-// libFuzzer harness for the shader dialect lexer (kglsl::GLSLLexer, spec
-// piece-04 Parts 0.6 and 7.101): any byte string must lex to an end without a
+// libFuzzer harness for the shader dialect lexer (kglsl::GLSLLexer): any byte string must lex to an end without a
 // crash, a hang or a sanitizer finding, and every token must be well formed.
 #include <kglsl/GLSLLexer.h>
 #include <kglsl/TerminalsMap.h>

@@ -1,4 +1,4 @@
-// The shader dialect lexer (spec piece-04 Part 7.101; constructors Part 0.8).
+// The shader dialect lexer.
 #pragma once
 
 #include <kglsl/Lexer.h>

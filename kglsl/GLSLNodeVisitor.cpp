@@ -6,7 +6,7 @@ void DefaultVisitor::visitChild(GLSLNode* child) {
     if (child) child->accept(*this);
 }
 
-// The default walk of Part 8.103, children in the table's order.
+// The default walk: each node's children in their fixed order.
 
 void DefaultVisitor::visitCompoundStatement(GLSLCompoundStatement* node) {
     visitChild(node->statements);

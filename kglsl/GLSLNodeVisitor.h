@@ -1,4 +1,4 @@
-// Node visitors of the syntax tree (spec piece-05 Part 8.103).
+// Node visitors of the syntax tree.
 //
 // GLSLNodeVisitor has one visit operation per concrete node class; a node's
 // `accept` calls the operation of its own class. DefaultVisitor implements
@@ -7,7 +7,7 @@
 // whole tree; an override that wants the default walk of its node calls the
 // DefaultVisitor operation of the same name.
 //
-// The rewriter base (kglsl::Rewriter, with rewriteList) comes with Part 8.110.
+// The rewriter base (kglsl::Rewriter, with rewriteList) comes with the rewriters.
 #pragma once
 
 #include <kglsl/GLSLNodes.h>

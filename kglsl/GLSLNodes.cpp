@@ -217,7 +217,7 @@ GLSLCondition::~GLSLCondition() = default;
 
 // --- Statements ---------------------------------------------------------------
 
-// The fixed ids of Parts 7.202 and 8.101: a statement list 31, a compound statement 24.
+// The fixed symbol ids: a statement list 31, a compound statement 24.
 constexpr int32_t StatementListSymbol = 31;
 constexpr int32_t CompoundStatementSymbol = 24;
 

@@ -1,17 +1,16 @@
-// The dialect's syntax tree (spec piece-05 Part 8.101; the tree builder's
-// constructors also piece-04 Parts 0.8 and 7.103).
+// The dialect's syntax tree, with the constructors the tree builder uses.
 //
 // Rules common to every node:
 // - A node owns every node and token its fields point to and every element of
 //   its lists (std::unique_ptr); any of them may be null, and destruction and
 //   the default walk skip nulls. No node knows its parent.
 // - Nodes have no copy operations; a copy of a subtree is built by the
-//   rewriting traversal (Part 8.110), which clones tokens.
+//   rewriting traversal, which clones tokens.
 // - A constructor that is given a token (by reference or pointer) stores its
 //   own clone and leaves the given token to the caller; node arguments pass
 //   into the new node's ownership.
 // - `symbol` is the terminal id of the token the node is built around, or a
-//   fixed id (see each class); `getType()` answers the kind id of Part 8.101.
+//   fixed id (see each class); `getType()` answers the node's kind id.
 // - `children` (from ParseTreeNode) is filled only by the LR driver at
 //   acceptance; syntax-tree nodes keep their sub-nodes in the typed fields.
 #pragma once
@@ -28,7 +27,7 @@ namespace kglsl {
 
 class GLSLNodeVisitor;
 
-// Kind ids answered by getType() (Part 8.101). Ids 7, 8 and 15 belong to no class.
+// Kind ids answered by getType(). Ids 7, 8 and 15 belong to no class.
 enum NodeKind : int32_t {
     KindNode = 0,  // GLSLNode and GLSLQualifier
     KindTranslation = 1,

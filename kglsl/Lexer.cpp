@@ -116,7 +116,7 @@ std::unique_ptr<StringGenericToken> Lexer::readIdentifier(int32_t id) {
     return std::make_unique<StringGenericToken>(id, std::move(word));
 }
 
-// The scanning rules of Part 0.6, step by step. Each step examines currentChar;
+// The scanning rules, step by step. Each step examines currentChar;
 // every step that goes on reads one more character, so the scan ends at the
 // latest at the end of the input (where readChar throws).
 std::unique_ptr<ConstantToken> Lexer::readNumber(int32_t id) {

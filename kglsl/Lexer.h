@@ -1,7 +1,7 @@
 // The character-level scanner base of the dialect lexer and of the
-// preprocessor's lexer (spec piece-04 Part 0.6).
+// preprocessor's lexer.
 //
-// Line and column counting, as specified: every character read adds 1 to the
+// Line and column counting: every character read adds 1 to the
 // column; a line feed then adds 1 to the line and sets the column to 1. So the
 // first character of the input lies at column 1 and the first character after a
 // line feed at column 2. A carriage return is an ordinary character for the

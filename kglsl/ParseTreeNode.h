@@ -1,6 +1,5 @@
 // The generic parse-tree node under the dialect's syntax tree and the
-// preprocessor's parse trees, and the iterative walk over such trees
-// (spec piece-05 Part 8.102, piece-04 Part 0.8).
+// preprocessor's parse trees, and the iterative walk over such trees.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +22,7 @@ public:
     // nested inside each other, so that a deep tree cannot exhaust the stack.
     static void operator delete(ParseTreeNode* node, std::destroying_delete_t);
 
-    // The node's kind as its class defines it (the kind id of Part 8.101 for
+    // The node's kind as its class defines it (the kind id for
     // syntax-tree nodes).
     virtual int32_t getType() const = 0;
 

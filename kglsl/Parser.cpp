@@ -87,7 +87,7 @@ std::unique_ptr<ParseTreeNode> Parser::parse() {
                 running = false;
                 break;
             default:
-                // Not a kind of Part 0.6; a consistent table never answers it.
+                // Not an action kind; a consistent table never answers it.
                 log << "  parser error: no action was found for topmost state '" << top << "' and symbol '"
                     << getSymbolName(lookahead) << "'!\n";
                 running = false;
@@ -151,8 +151,7 @@ bool Parser::reduce(int32_t productionId) {
     symbols.push_back(std::make_unique<ParserSymbol>(lhs, nullptr));
 
     // With an emptied state stack there is no state to ask the goto table
-    // about; the failure is already marked and written (left to the
-    // implementer by Part 7.102).
+    // about; the failure is already marked and written.
     if (!states.empty()) {
         const int32_t from = states.back();
         const int32_t target = getGoto(from, lhs);

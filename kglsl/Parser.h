@@ -1,5 +1,5 @@
 // The table-driven LR parsing engine shared by every generated parser of the
-// system (spec piece-04 Part 7.102; node-stack operations Part 7.103).
+// system, with the node stack the tree builders use.
 //
 // A subclass supplies the grammar through seven virtual operations: the action
 // table, the tree-building step, the production table, the goto table, symbol
@@ -70,12 +70,12 @@ public:
     // The text of the log.
     std::string getLog() const { return log.str(); }
 
-    // --- Node stack (Part 7.103) ----------------------------------------------
+    // --- Node stack ----------------------------------------------------------
     // A null node is ignored; otherwise the node becomes the new top, owned by the stack.
     void pushNode(std::unique_ptr<ParseTreeNode> node);
     // Removes and returns the top node without a class test; null on an empty stack.
     std::unique_ptr<ParseTreeNode> popNode();
-    // piece-05's name for the untyped pop.
+    // Another name for the untyped pop, used by the tree builder.
     std::unique_ptr<ParseTreeNode> popAnyNode() { return popNode(); }
     // Removes the top node and returns it when it is a T or derives from T;
     // otherwise destroys it and returns null. An empty stack gives null and

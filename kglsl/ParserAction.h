@@ -1,5 +1,4 @@
-// Actions of the LR parsers and production records (spec piece-04 Parts 0.6 and
-// 7.102). Every answer of an action table is a new action object owned by the
+// Actions of the LR parsers and production records. Every answer of an action table is a new action object owned by the
 // caller; the driver dispatches on `kind` alone.
 #pragma once
 
@@ -62,7 +61,7 @@ public:
     std::string message;
 };
 
-// The accept action (Part 7.102).
+// The accept action.
 class ParserActionAccept : public ParserAction {
 public:
     ParserActionAccept() : ParserAction(Accept) {}

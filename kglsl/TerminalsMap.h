@@ -1,6 +1,5 @@
-// Terminal vocabularies (spec piece-05 Part 8.102 for TerminalsMap, piece-04
-// Part 0.6 for the dialect's vocabulary GLSLTerminals and the built-in struct
-// type names).
+// Terminal vocabularies: the generic TerminalsMap, the dialect's vocabulary
+// GLSLTerminals and the built-in struct type names.
 #pragma once
 
 #include <kglsl/Token.h>
@@ -33,12 +32,12 @@ public:
     // The id registered for the name, or -1.
     int32_t getTerminalId(const std::string& name) const;
 
-    std::map<std::string, int32_t> terminalIds;    // name -> id (piece-04: nameToId)
-    std::map<int32_t, std::string> terminalNames;  // id -> first name registered (piece-04: idToName)
+    std::map<std::string, int32_t> terminalIds;    // name -> id
+    std::map<int32_t, std::string> terminalNames;  // id -> first name registered
     TokenMap keywordTokens;                        // keyword text -> prototype token
 };
 
-// Terminal ids of the dialect (piece-04 Part 0.6, piece-05 Part 7.201).
+// Terminal ids of the dialect, as the grammar numbers them.
 namespace terminal {
 constexpr int32_t Start = 0;
 constexpr int32_t LeftOp = 1, RightOp = 2, IncOp = 3, DecOp = 4, LeOp = 5, GeOp = 6, EqOp = 7, NeOp = 8,
@@ -61,7 +60,7 @@ constexpr int32_t FirstNonterminal = 154, LastNonterminal = 225, End = 226;
 constexpr int32_t EndOfInput = -1;  // the lookahead at end of input
 }  // namespace terminal
 
-// The dialect's vocabulary: 221 names in five groups (piece-04 Part 0.6):
+// The dialect's vocabulary: 221 names in five groups:
 // punctuators 1-45 and the token-class names 142-150 without the keyword flag;
 // keywords 46-78, built-in type names 79-141, 70 reserved words (all 151) and
 // "interface" 153 with it. keywordTokens thus holds 167 entries.

@@ -1,5 +1,4 @@
-// Tokens of the shader dialect and of the preprocessor (spec piece-05 Part 8.102,
-// piece-04 Part 0.8).
+// Tokens of the shader dialect and of the preprocessor.
 //
 // Every token carries its terminal id and the line and column of its first
 // character; tokens made in code carry line 0 and column 0. Tokens are single

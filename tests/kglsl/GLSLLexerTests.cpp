@@ -1,4 +1,4 @@
-// The dialect lexer (piece-04 Parts 0.6 and 7.101): a table of source
+// The dialect lexer: a table of source
 // snippets with the exact token ids, texts, lines and columns.
 #include <kglsl/GLSLLexer.h>
 #include <kglsl/TerminalsMap.h>

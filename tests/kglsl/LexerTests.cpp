@@ -1,4 +1,4 @@
-// The character scanner base (piece-04 Part 0.6).
+// The character scanner base.
 #include <kglsl/Lexer.h>
 #include <kglsl/TerminalsMap.h>
 

@@ -1,5 +1,4 @@
-// Node visitors (piece-05 Part 8.103): the default walk reaches every node
-// kind, in the order of the Part's table.
+// Node visitors: the default walk reaches every node kind, in its fixed order.
 #include "SyntaxTreeSupport.h"
 
 #include <kglsl/GLSLNodeVisitor.h>
@@ -131,7 +130,7 @@ TEST(NodeVisitor, AVisitMayAppendToTheListItWalks) {
     EXPECT_EQ(appender.seen, 50);
 }
 
-// --- The generic parse-tree walk (Part 8.102) -----------------------------------
+// --- The generic parse-tree walk -----------------------------------------------
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The generic LR driver (piece-04 Part 7.102) on a small grammar with
-// hand-made tables, and the node-stack operations (Part 7.103).
+// The generic LR driver on a small grammar with hand-made tables, and the
+// node-stack operations.
 //
 // Grammar (symbol ids as in the dialect where they exist):
 //   0  [$START$] ::= [E]
@@ -469,7 +469,7 @@ TEST(ParserDriver, NextTokenWithoutLexerIsNull) {
     EXPECT_FALSE(bare.debug);
 }
 
-// --- Actions and productions (Part 0.6) ------------------------------------------
+// --- Actions and productions ----------------------------------------------------
 
 TEST(ParserActions, KindsCodeAndText) {
     ParserActionTransition shift(12);
@@ -520,7 +520,7 @@ TEST(ParserActions, Production) {
     EXPECT_TRUE(empty.body.empty());
 }
 
-// --- Node stack (Part 7.103) --------------------------------------------------------
+// --- Node stack --------------------------------------------------------------------
 
 namespace {
 

@@ -1,5 +1,4 @@
-// Syntax-tree node classes (piece-05 Part 8.101; constructors of piece-04 Part
-// 7.103). Building and freeing runs under AddressSanitizer and LeakSanitizer
+// Syntax-tree node classes and their constructors. Building and freeing runs under AddressSanitizer and LeakSanitizer
 // in the test build.
 #include "SyntaxTreeSupport.h"
 
@@ -37,7 +36,7 @@ static_assert(std::is_abstract_v<GLSLExpression>);
 static_assert(std::is_abstract_v<GLSLStatement>);
 static_assert(std::is_abstract_v<GLSLSimpleStatement>);
 
-// The class tree of Part 8.101.
+// The class tree of the syntax tree.
 static_assert(std::is_base_of_v<ParseTreeNode, GLSLNode>);
 static_assert(std::is_base_of_v<GLSLExternalDeclaration, GLSLFunctionDefinition>);
 static_assert(std::is_base_of_v<GLSLDeclaration, GLSLFieldDeclaration>);
