@@ -8,12 +8,12 @@ namespace kglsl {
 
 namespace {
 
-// The lexer gets its own copy of the keyword map, so the vocabulary it came
-// from is gone again before the parser exists.
+// The lexer takes its own copy of the keyword map. It is copied from the
+// process-wide vocabulary: building a vocabulary of its own for every parser
+// would cost more than parsing a typical unit.
 template <class Source>
 Lexer* makeLexer(Source& source, TokenMap* typeNames) {
-    const GLSLTerminals terminals;
-    return new GLSLLexer(source, terminals.keywordTokens, typeNames);
+    return new GLSLLexer(source, glslTerminals().keywordTokens, typeNames);
 }
 
 }  // namespace
