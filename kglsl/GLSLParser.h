@@ -45,6 +45,7 @@ private:
     template <class T>
     std::unique_ptr<T> take();
     void give(std::unique_ptr<ParseTreeNode> node);
+    void syncHeights();
 
     void build(int32_t productionId, const ParserSymbolList& popped);
 

@@ -65,15 +65,19 @@ void reportMissingOperand(const char* productions) {
 
 }  // namespace
 
+void GLSLParser::syncHeights() {
+    // Nodes pushed or popped around the builder (the driver at acceptance, a
+    // caller of pushNode) count as leaves on top of the stack.
+    nodeHeights.resize(nodes.size(), 1);
+}
+
 template <class T>
 std::unique_ptr<T> GLSLParser::take() {
+    syncHeights();
     if (nodes.empty())
         return nullptr;
-    int32_t height = 1;
-    if (!nodeHeights.empty()) {
-        height = nodeHeights.back();
-        nodeHeights.pop_back();
-    }
+    const int32_t height = nodeHeights.back();
+    nodeHeights.pop_back();
     std::unique_ptr<T> node = popNode<T>();
     if (node)
         taken.push_back({node.get(), height});
@@ -83,6 +87,7 @@ std::unique_ptr<T> GLSLParser::take() {
 void GLSLParser::give(std::unique_ptr<ParseTreeNode> node) {
     if (!node)
         return;
+    syncHeights();
     // A node completed by this reduction keeps its own height unless an
     // operand hung below it is taller.
     int32_t own = 0, operands = 0;
