@@ -4,11 +4,14 @@
 #include <qix/StateTextParser.h>
 #include <qix/StateTextWriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace qix
@@ -137,21 +140,59 @@ juce::juce_wchar fromWindows1252(uint8_t byte)
     return byte >= 0x80 && byte < 0xa0 ? high[byte - 0x80] : static_cast<juce::juce_wchar>(byte);
 }
 
-std::string decodeStateText(const juce::MemoryBlock& block)
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF. A
+// text that has any of them is taken for Windows-1252, as on the system that
+// wrote the older files.
+bool isValidUtf8(std::string_view text)
 {
-    const auto* bytes = static_cast<const uint8_t*>(block.getData());
-    const size_t size = block.getSize();
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        int extra;
+        uint32_t codePoint, minimum;
+        if ((lead & 0xe0) == 0xc0)
+            extra = 1, codePoint = lead & 0x1f, minimum = 0x80;
+        else if ((lead & 0xf0) == 0xe0)
+            extra = 2, codePoint = lead & 0x0f, minimum = 0x800;
+        else if ((lead & 0xf8) == 0xf0)
+            extra = 3, codePoint = lead & 0x07, minimum = 0x10000;
+        else
+            return false;
+        if (text.size() - i <= static_cast<size_t>(extra))
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3f);
+        }
+        if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+} // namespace
 
+std::string decodeStateText(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
     if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
-        return juce::String::createStringFromData(bytes, static_cast<int>(size)).toStdString();
+        return juce::String::createStringFromData(bytes, static_cast<int>(std::min<size_t>(size, std::numeric_limits<int>::max()))).toStdString();
 
     std::string text(reinterpret_cast<const char*>(bytes), size);
     if (text.size() >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
         text.erase(0, 3);
     if (auto zero = text.find('\0'); zero != std::string::npos)
         text.resize(zero);
-
-    if (juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())))
+    if (isValidUtf8(text))
         return text;
 
     juce::String decoded;
@@ -161,6 +202,8 @@ std::string decodeStateText(const juce::MemoryBlock& block)
     return decoded.toStdString();
 }
 
+namespace
+{
 StatePtr readStateFile(ExecutionContext& context, const juce::File& file)
 {
     const auto path = file.getFullPathName();
@@ -197,7 +240,7 @@ StatePtr readStateFile(ExecutionContext& context, const juce::File& file)
 
     juce::MemoryBlock content;
     input.readIntoMemoryBlock(content);
-    StateTextParser parser(decodeStateText(content), path, context, side.get());
+    StateTextParser parser(decodeStateText(content.getData(), content.getSize()), path, context, side.get());
     return parser.parseState(true);
 }
 } // namespace

@@ -71,6 +71,11 @@ private:
     void report(const juce::String& message, bool repeatExcerpt = false);
 };
 
+// The bytes of a stored text as the UTF-8 the parser reads: a UTF-8 byte-order
+// mark is skipped, UTF-16 with a byte-order mark is converted, and bytes that
+// are not UTF-8 are read as Windows-1252. The text ends at its first zero byte.
+std::string decodeStateText(const void* data, size_t size);
+
 // Reads the whole text as a class expression; none when nothing could be read
 // or text is left over. Messages are dropped.
 const ClassExpression* readClassExpression(const juce::String& text);

@@ -201,6 +201,7 @@ TEST_F(StateFileTest, TextEncodings)
         { "UTF-16 little endian", std::string("\xff\xfe\"\0\xe9\0\"\0\n\0", 10), juce::String::fromUTF8("\xc3\xa9") },
         { "UTF-16 big endian", std::string("\xfe\xff\0\"\0\xe9\0\"\0\n", 10), juce::String::fromUTF8("\xc3\xa9") },
         { "Windows-1252", "\"\x80 \xe9\"\n", juce::String::fromUTF8("\xe2\x82\xac \xc3\xa9") },
+        { "overlong UTF-8 is no UTF-8", "\"\xc0\xaf\"", juce::String::fromUTF8("\xc3\x80\xc2\xaf") },
         { "text after a zero byte is not read", std::string("\"a\"\0garbage", 11), "a" },
     };
     for (auto& c : cases)

@@ -303,5 +303,5 @@ TEST(ClassExpressionText, TextAndIdentifierForms)
         // The text form reads back as the same interned expression.
         EXPECT_EQ(readClassExpression(expression->toString()), expression) << c.source;
     }
-    EXPECT_EQ(ClassExpression().toString(), "<noclass>");
+    EXPECT_EQ(ClassExpression(ClassExpression::None, {}, nullptr, nullptr).toString(), "<noclass>");
 }
