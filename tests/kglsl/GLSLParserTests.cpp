@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -578,6 +581,24 @@ TEST(GLSLParser, ManyStatementsAndDeclarationsAreNoNesting) {
     EXPECT_EQ(parsed.log, "  accepted.\n");
     ASSERT_NE(parsed.unit, nullptr);
     EXPECT_EQ(parsed.unit->declarations.size(), 3000u);
+}
+
+TEST(GLSLParser, ParsesAFileAndReportsOneThatDoesNotOpen) {
+    const std::string path = testing::TempDir() + "glsl_parser_test.kglsl";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "struct Light { vec3 color; };\r\nuniform Light light;\r\n";
+    }
+    TokenMap typeNames;
+    {
+        GLSLParser parser(path, &typeNames);
+        const auto tree = parser.parse();
+        EXPECT_NE(tree, nullptr);
+        EXPECT_EQ(parser.getLog(), "  accepted.\n");
+    }
+    std::remove(path.c_str());
+    EXPECT_EQ(typeNames.count("Light"), 1u);
+    EXPECT_THROW(GLSLParser(testing::TempDir() + "no/such/unit.kglsl", &typeNames), std::bad_alloc);
 }
 
 // ---------------------------------------------------------------------------
