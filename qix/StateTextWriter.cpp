@@ -339,6 +339,18 @@ void StateTextWriter::addMeasure(const State* state, int64_t& sum, int64_t limit
         case State::Kind::Buffer:
             sum += decimalDigits(binaryPosition) + decimalDigits(state->getBuffer().size) + 3;
             return;
+        case State::Kind::String:
+        {
+            // A long text (an embedded shader source, say) is measured by every
+            // list above it: settle those that cannot fit without escaping them.
+            const auto leastLength = static_cast<int64_t>(state->getString().getNumBytesAsUTF8() / 4) + 2;
+            if (leastLength >= limit - sum)
+            {
+                sum += leastLength;
+                return;
+            }
+            break;
+        }
         default:
             break;
     }

@@ -140,6 +140,10 @@ TEST(StateTextWriter, LongUntaggedListBeginsWithAnEmptyLine)
     const auto longText = repeated("y", 140);
     auto state = list({ { "a", StatePtr(new State(longText)) } });
     EXPECT_EQ(state->toText(), "\n{\n  a = \"" + longText + "\"\n}\n");
+
+    const auto veryLongText = repeated("\xe2\x82\xac", 4000);
+    auto nested = list({ { "a", list({ { "b", StatePtr(new State(veryLongText)) } }) } });
+    EXPECT_EQ(nested->toText(), "\n{\n  a = \n  {\n    b = \"" + veryLongText + "\"\n  }\n}\n");
 }
 
 TEST(StateTextWriter, AVariableIsMeasuredAgainstTheRoomLeftOnItsLine)
