@@ -12,7 +12,9 @@ class StateFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        directory = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile("StateFileTest", "");
+        // Tests may run in parallel processes: each takes a directory of its own.
+        const auto name = "StateFileTest-" + juce::String::toHexString(juce::Random().nextInt64());
+        directory = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile(name, "", false);
         ASSERT_TRUE(directory.createDirectory());
     }
 
@@ -58,6 +60,8 @@ TEST_F(StateFileTest, BuffersGoToTheSideFileAndComeBack)
     auto loaded = loadStateFile(recorder.context, file("doc.compo"));
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->equals(*tree)) << loaded->toText();
+    const std::vector<juce::String> events = { "enter Load " + file("doc.compo").getFullPathName(), "leave" };
+    EXPECT_EQ(recorder.recording.events, events);
 }
 
 TEST_F(StateFileTest, TreesSurviveAFile)
