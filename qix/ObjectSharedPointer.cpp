@@ -1,0 +1,130 @@
+#include <qix/ObjectSharedPointer.h>
+
+#include <qix/ObjectExporter.h>
+#include <qix/ObjectImporter.h>
+#include <qix/ObjectOwnedPointer.h>
+
+namespace qix
+{
+ObjectSharedPointer::ObjectSharedPointer(Object* initialPointee)
+{
+    set(initialPointee, false);
+}
+
+ObjectSharedPointer::ObjectSharedPointer(Class* pointerClass, Object* initialPointee)
+{
+    setClass(pointerClass);
+    set(initialPointee, true);
+}
+
+ObjectSharedPointer::~ObjectSharedPointer()
+{
+    if (Object* former = pointee)
+    {
+        pointee = nullptr;
+        if (former->getOwner() == this)
+            former->setOwner(nullptr);
+        former->release(true);
+    }
+}
+
+void ObjectSharedPointer::set(Object* object, bool notify)
+{
+    if (object == pointee)
+        return;
+    // Counted first, so that an object that only the old pointee kept alive
+    // survives the old pointee's release.
+    if (object != nullptr)
+    {
+        object->addReference();
+        if (isAttached() && !object->isAttached())
+            object->attach(getSpace(), nullptr, this);
+        else if (object->getOwner() == nullptr)
+            object->setOwner(this);
+    }
+    if (Object* former = pointee)
+    {
+        pointee = nullptr;
+        if (former->getOwner() == this)
+            former->setOwner(nullptr);
+        former->release(true);
+    }
+    pointee = object;
+    if (notify)
+        changed();
+}
+
+Class* ObjectSharedPointer::getTargetClass() const
+{
+    const Class* c = getClass();
+    return c != nullptr ? c->getClassAttribute("target", Object::getStaticClass()) : Object::getStaticClass();
+}
+
+void ObjectSharedPointer::copyTo(Object& target) const
+{
+    if (auto* destination = dynamic_cast<ObjectSharedPointer*>(&target); destination != nullptr && destination != this)
+        destination->set(pointee, true);
+}
+
+bool ObjectSharedPointer::equals(const Object& other) const
+{
+    const auto* o = dynamic_cast<const ObjectSharedPointer*>(&other);
+    return o != nullptr && o->pointee == pointee;
+}
+
+juce::String ObjectSharedPointer::toString() const
+{
+    return pointee != nullptr ? "<" + pointee->toString() + ">" : juce::String("nil");
+}
+
+void ObjectSharedPointer::save(ObjectExporter& exporter) const
+{
+    if (pointee == nullptr)
+        exporter.exportWeakPointer(0);
+    else if (pointee->getUid() != 0 && exporter.isExported(pointee->getUid()))
+        exporter.exportWeakPointer(pointee->getUid());
+    else
+        exporter.exportPointee(pointee, getTargetClass());
+}
+
+bool ObjectSharedPointer::load(ObjectImporter& importer)
+{
+    Object* result = nullptr;
+    if (!importer.readObject(this, result, getTargetClass()))
+        return false;
+    const Ref<Object> keepAlive(result);
+    set(result, true);
+    return true;
+}
+
+void ObjectSharedPointer::attachVariables()
+{
+    Object::attachVariables();
+    if (pointee != nullptr)
+        pointee->attach(getSpace(), nullptr, nullptr);
+}
+
+void ObjectSharedPointer::detachVariables()
+{
+    if (isSolelyOwnedBy(pointee, this))
+        pointee->detach();
+    Object::detachVariables();
+}
+
+void ObjectSharedPointer::markDestroying()
+{
+    Object::markDestroying();
+    if (isSolelyOwnedBy(pointee, this))
+        pointee->markDestroying();
+}
+
+int ObjectSharedPointer::getChildIndex(const Object* child) const
+{
+    return child != nullptr && child == pointee ? 0 : Object::getChildIndex(child);
+}
+
+juce::String ObjectSharedPointer::getChildLabel(const Object* child) const
+{
+    return child != nullptr && child == pointee ? getFriendlyName() : juce::String();
+}
+} // namespace qix
