@@ -1,7 +1,9 @@
 #include <qix/CoreLibrary.h>
 
 #include <qix/Class.h>
+#include <qix/ContainerLibrary.h>
 #include <qix/ObjectSpace.h>
+#include <qix/PointerLibrary.h>
 
 namespace qix
 {
@@ -51,6 +53,8 @@ QixCoreLibrary::~QixCoreLibrary()
 QixLibrary::QixLibrary()
 {
     addSubLibrary(createQixCoreLibrary());
+    addSubLibrary(createQixPointerLibrary());
+    addSubLibrary(createQixContainerLibrary());
 }
 
 Library* createQixCoreLibrary()

@@ -111,7 +111,7 @@ public:
     void destroyAndDetach();
     virtual void destroy();
     void adoptBy(Object* container);
-    void markDestroying();
+    virtual void markDestroying();
     virtual void attachVariables();
     virtual void detachVariables();
 
