@@ -1,9 +1,9 @@
 #include <qix/CoreLibrary.h>
 
 #include <qix/Class.h>
-#include <qix/ContainerLibrary.h>
+#include <qix/Model.h>
+#include <qix/ObjectConverter.h>
 #include <qix/ObjectSpace.h>
-#include <qix/PointerLibrary.h>
 
 namespace qix
 {
@@ -40,21 +40,30 @@ QixCoreLibrary::QixCoreLibrary()
     declareClass("Object", new ObjectClass());
     declareClass("Class", new ClassClass());
     declareClass("Library", new DeclaredClass<Library>({"Object", true}));
+    declareClass("Model", new DeclaredClass<Model>({"Object", true}));
     declareClass("ObjectSpace",
                  new DeclaredClass<ObjectSpace>({"Object", true, {}, {{"String", "name", nullptr, true}}}));
+    declareClass("ObjectConverter", new DeclaredClass<ObjectConverter>({"Object", true}));
+    declareClassGenerator("Converter", new ConverterClassGenerator());
+    declareClassGenerator("OwnedPointerConverter", new OwnedPointerConverterClassGenerator());
+    // Before any class initialises, so that every converter class gets its instance.
+    ClassRegistry::getInstance().addAutoDeclaredSingletons(&ObjectConverters::getInstance());
 }
 
 QixCoreLibrary::~QixCoreLibrary()
 {
-    // Reverse order of declaration, while the class objects can still be reached.
+    if (ClassRegistry* registry = ClassRegistry::getInstanceIfExists())
+        if (ObjectConverters* converters = ObjectConverters::getInstanceIfExists())
+            registry->removeAutoDeclaredSingletons(converters);
+    undeclareClassGenerator("OwnedPointerConverter");
+    undeclareClassGenerator("Converter");
+    // The classes go in reverse order of declaration, while they can still be reached.
     removeEverything();
 }
 
 QixLibrary::QixLibrary()
 {
     addSubLibrary(createQixCoreLibrary());
-    addSubLibrary(createQixPointerLibrary());
-    addSubLibrary(createQixContainerLibrary());
 }
 
 Library* createQixCoreLibrary()

@@ -3,6 +3,7 @@
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/ExecutionContext.h>
+#include <qix/ComputeHashObjectExporter.h>
 #include <qix/ObjectExporter.h>
 #include <qix/ObjectImporter.h>
 #include <qix/ObjectSpace.h>
@@ -882,6 +883,29 @@ bool Object::loadFromState(ExecutionContext& context, const State& state, Object
     for (auto it = marked.rbegin(); it != marked.rend(); ++it)
         (*it)->setFlag(BeingAssigned, false);
     return ok;
+}
+
+bool Object::loadFromFile(ExecutionContext& context, const juce::File& file, ObjectSpace* targetSpace)
+{
+    const StatePtr state = loadStateFile(context, file);
+    return state != nullptr && loadFromState(context, *state, targetSpace, 1);
+}
+
+bool Object::saveToFile(ExecutionContext& context, const juce::File& file) const
+{
+    return exportToState(true)->saveToFile(context, file);
+}
+
+StatePtr Object::exportToState(bool skipDefaults) const
+{
+    return exportObjectToState(*this, skipDefaults ? ExportSkipDefaults : 0);
+}
+
+uint64_t Object::computeHash() const
+{
+    ComputeHashObjectExporter exporter;
+    save(exporter);
+    return exporter.getHash();
 }
 
 Object* Object::createObjectFromState(ExecutionContext& context, const State& state, ObjectSpace* targetSpace,

@@ -30,7 +30,7 @@ public:
     // Marks an object whose life its owner manages (embedded variables, prototypes).
     static constexpr int64_t notReferenceCounted = 0xA0A0A0A0LL;
 
-    enum Flags : uint32_t
+    enum Flag : uint32_t
     {
         Attached = 1u << 0,
         Destroying = 1u << 1,
@@ -165,6 +165,10 @@ public:
     virtual bool load(ObjectImporter& importer);
     virtual bool loadVariable(ObjectImporter& importer, const juce::String& name);
     bool loadFromState(ExecutionContext& context, const State& state, ObjectSpace* targetSpace = nullptr, int options = 0);
+    bool loadFromFile(ExecutionContext& context, const juce::File& file, ObjectSpace* targetSpace = nullptr);
+    bool saveToFile(ExecutionContext& context, const juce::File& file) const;
+    StatePtr exportToState(bool skipDefaults) const;
+    uint64_t computeHash() const;
     static Object* createObjectFromState(ExecutionContext& context, const State& state, ObjectSpace* targetSpace,
                                          int options, Object* newOwner);
 

@@ -33,7 +33,7 @@ void ObjectSpace::registerObject(Object* object, uint64_t& uid)
     if (object == nullptr || object->isNotReferenceCounted())
         return;
 
-    Service* source = Object::castTo<Service>(getOwner());
+    Service* source = dynamic_cast<Service*>(getOwner());
     if (source == nullptr)
         source = getCurrentService();
 

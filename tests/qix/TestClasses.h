@@ -8,10 +8,26 @@
 #include <qix/ExecutionContext.h>
 #include <qix/Library.h>
 #include <qix/ObjectExporter.h>
+#include <qix/ObjectConverter.h>
 #include <qix/ObjectImporter.h>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
+
+namespace juce
+{
+// Readable failure messages for lists of texts.
+inline void PrintTo(const StringArray& texts, std::ostream* os)
+{
+    *os << "[" << texts.joinIntoString(" | ").toStdString() << "]";
+}
+inline void PrintTo(const String& text, std::ostream* os)
+{
+    *os << "\"" << text.toStdString() << "\"";
+}
+} // namespace juce
 
 namespace kerneltest
 {
@@ -57,13 +73,10 @@ public:
     void save(qix::ObjectExporter& exporter) const override { exporter.exportInteger(value); }
     bool load(qix::ObjectImporter& importer) override
     {
-        const qix::State& s = importer.getCurrentState();
-        if (s.getKind() != qix::State::Kind::Integer)
-        {
-            importer.reportError("Number::load()", "Unexpected state type");
+        int64_t v = 0;
+        if (!importer.readInteger(v))
             return false;
-        }
-        set(s.getInteger(), true);
+        set(v, true);
         return true;
     }
     void onChanged() override
@@ -76,6 +89,105 @@ public:
 
 private:
     int64_t value = 0;
+};
+
+// A real value, for hashing and number forms.
+class Real : public qix::Object
+{
+    QIX_OBJECT(Real)
+
+public:
+    double value = 0.0;
+    void set(double v)
+    {
+        if (v == value && std::signbit(v) == std::signbit(value))
+            return;
+        value = v;
+        changed();
+    }
+    void copyTo(qix::Object& target) const override
+    {
+        if (auto* r = qix::Object::castTo<Real>(&target); r != nullptr && r != this)
+            r->set(value);
+    }
+    bool equals(const qix::Object& other) const override
+    {
+        const auto* r = qix::Object::castTo<Real>(&other);
+        return r != nullptr && r->value == value;
+    }
+    juce::String toString() const override { return juce::String(value); }
+    void save(qix::ObjectExporter& exporter) const override { exporter.exportReal(value); }
+    bool load(qix::ObjectImporter& importer) override
+    {
+        double v = 0.0;
+        if (!importer.readReal(v))
+            return false;
+        set(v);
+        return true;
+    }
+};
+
+// A text value.
+class Text : public qix::Object
+{
+    QIX_OBJECT(Text)
+
+public:
+    juce::String value;
+    void set(const juce::String& v)
+    {
+        if (v == value)
+            return;
+        value = v;
+        changed();
+    }
+    void copyTo(qix::Object& target) const override
+    {
+        if (auto* t = qix::Object::castTo<Text>(&target); t != nullptr && t != this)
+            t->set(value);
+    }
+    bool equals(const qix::Object& other) const override
+    {
+        const auto* t = qix::Object::castTo<Text>(&other);
+        return t != nullptr && t->value == value;
+    }
+    juce::String toString() const override { return value; }
+    void save(qix::ObjectExporter& exporter) const override { exporter.exportString(value); }
+    bool load(qix::ObjectImporter& importer) override
+    {
+        juce::String v;
+        if (!importer.readString(v))
+            return false;
+        set(v);
+        return true;
+    }
+};
+
+// Read-only and internal members next to ordinary ones.
+class Settings : public qix::Object
+{
+    QIX_OBJECT(Settings)
+
+public:
+    Number plain;
+    Number fixed;
+    Number hidden;
+    Real ratio;
+    Text label;
+};
+
+// Converts a number into a toy whose count holds the number.
+class NumberToToy : public qix::Converter<Number, class Toy>
+{
+    QIX_OBJECT(NumberToToy)
+
+public:
+    bool convertTyped(qix::ExecutionContext& context, const Number& source, Toy& target) const override;
+};
+
+class SecretNumberToToy : public NumberToToy
+{
+    QIX_OBJECT(SecretNumberToToy)
 };
 
 // An object with embedded members that records what reaches it.
@@ -154,8 +266,29 @@ public:
         declareClass("ThingB", new qix::DeclaredClass<ThingB>({"AbstractThing"}));
         declareClass("Tool", new qix::DeclaredClass<Tool>({"Object"}));
         declareClass("ColorTool", new qix::DeclaredClass<ColorTool>({"Tool"}));
+        declareClass("Real", new qix::DeclaredClass<Real>({"Object"}));
+        declareClass("Text", new qix::DeclaredClass<Text>({"Object"}));
+        declareClass("Settings",
+                     new qix::DeclaredClass<Settings>(
+                         {"Object",
+                          false,
+                          {},
+                          {{"Number", "plain", &memberAccess<&Settings::plain>},
+                           {"Number", "fixed", &memberAccess<&Settings::fixed>, true, {{"default", "5"}}},
+                           {"Number", "hidden", &memberAccess<&Settings::hidden>, false, {{"internal", "True"}}},
+                           {"Real", "ratio", &memberAccess<&Settings::ratio>, false, {{"default", "0.5"}}},
+                           {"Text", "label", &memberAccess<&Settings::label>}}}));
+        declareClass("NumberToToy",
+                     new qix::DeclaredClass<NumberToToy>({"Converter({source=Number, target=Toy})"}));
+        declareClass("SecretNumberToToy",
+                     new qix::DeclaredClass<SecretNumberToToy>({"NumberToToy", false, {{"secret", "True"}}}));
     }
     ~KernelTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "KernelTest"; }
 };
+inline bool NumberToToy::convertTyped(qix::ExecutionContext&, const Number& source, Toy& target) const
+{
+    target.count.set(source.get());
+    return true;
+}
 } // namespace kerneltest

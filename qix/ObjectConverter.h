@@ -1,0 +1,101 @@
+#pragma once
+
+#include <qix/ClassRegistry.h>
+#include <qix/Object.h>
+
+#include <vector>
+
+namespace qix
+{
+// Turns an object of one class into the value of an object of another class.
+// The process keeps one instance of every concrete converter class.
+class ObjectConverter : public Object
+{
+    QIX_OBJECT(ObjectConverter)
+
+public:
+    void setClass(Class* classObject) override;
+
+    virtual const Class* getTargetClass() const;
+    virtual bool isSecret() const;
+    virtual bool canConvert(const Object& /*source*/) const { return true; }
+    virtual bool convert(ExecutionContext& context, const Object& source, Object& target) const = 0;
+
+    const Class* getSourceClass() const;
+    bool accepts(const Object& source, const Class* requestedClass) const;
+
+    static bool satisfiesTarget(const Class* targetClass, const Class* requestedClass);
+
+private:
+    mutable const Class* sourceClass = nullptr;
+    mutable const Class* targetClass = nullptr;
+};
+
+// A converter between two known classes, with typed operations.
+template <class Source, class Target>
+class Converter : public ObjectConverter
+{
+public:
+    virtual bool convertTyped(ExecutionContext& context, const Source& source, Target& target) const = 0;
+    virtual bool canConvertTyped(const Source& /*source*/) const { return true; }
+
+    bool canConvert(const Object& source) const override
+    {
+        const auto* typed = Object::castTo<Source>(&source);
+        return typed != nullptr && canConvertTyped(*typed);
+    }
+
+    bool convert(ExecutionContext& context, const Object& source, Object& target) const override
+    {
+        const auto* typedSource = Object::castTo<Source>(&source);
+        auto* typedTarget = Object::castTo<Target>(&target);
+        return typedSource != nullptr && typedTarget != nullptr && convertTyped(context, *typedSource, *typedTarget);
+    }
+};
+
+// The process-wide set of converters, one of every concrete converter class.
+class ObjectConverters : public AutoDeclaredSingletons
+{
+public:
+    static ObjectConverters& getInstance();
+    static ObjectConverters* getInstanceIfExists();
+    ~ObjectConverters() override;
+
+    ObjectConverter* findConverter(const Object& source, const Class* requestedClass) const;
+    bool hasConverter(const Object& source, const Class* requestedClass) const
+    {
+        return findConverter(source, requestedClass) != nullptr;
+    }
+    void findConverters(const Object& source, const Class* requestedClass, std::vector<ObjectConverter*>& out) const;
+    void findConvertersFrom(const Object& source, std::vector<ObjectConverter*>& out) const;
+    juce::StringArray listConverterNames(const Object& source, const Class* requestedClass, bool includeSecret) const;
+    ObjectConverter* findConverterNamed(const Object& source, const Class* requestedClass, const juce::String& text) const;
+    ObjectConverter* findConverterOfClass(const Class* converterClass) const;
+
+    bool convert(const Object& source, Object& target) const;
+    bool convertWithContext(const Object& source, ExecutionContext& context, Object& target) const;
+
+private:
+    ObjectConverters() : AutoDeclaredSingletons("ObjectConverter") {}
+    ObjectConverter* converterAt(int index) const
+    {
+        return static_cast<ObjectConverter*>(AutoDeclaredSingletons::getInstance(index));
+    }
+};
+
+// Generators of the converter templates: the generated classes are abstract,
+// declare no variables and carry their parameters as class attributes.
+class ConverterClassGenerator : public TemplateClassGenerator
+{
+public:
+    TemplateGeneratedClass* createClass() override;
+    void declareParameters(ExecutionContext& context) override;
+};
+
+class OwnedPointerConverterClassGenerator : public TemplateClassGenerator
+{
+public:
+    TemplateGeneratedClass* createClass() override;
+    void declareParameters(ExecutionContext& context) override;
+};
+} // namespace qix
