@@ -1,9 +1,11 @@
 #include <qix/CoreLibrary.h>
 
 #include <qix/Class.h>
+#include <qix/ContainerLibrary.h>
 #include <qix/Model.h>
 #include <qix/ObjectConverter.h>
 #include <qix/ObjectSpace.h>
+#include <qix/PointerLibrary.h>
 
 namespace qix
 {
@@ -64,6 +66,8 @@ QixCoreLibrary::~QixCoreLibrary()
 QixLibrary::QixLibrary()
 {
     addSubLibrary(createQixCoreLibrary());
+    addSubLibrary(createQixPointerLibrary());
+    addSubLibrary(createQixContainerLibrary());
 }
 
 Library* createQixCoreLibrary()
