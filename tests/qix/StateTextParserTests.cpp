@@ -128,7 +128,7 @@ namespace
 juce::String excerpt(int line, int column, const char* before, const char* after)
 {
     return juce::String("Stream: test\nLine: ") + juce::String(line) + "\nColumn: " + juce::String(column)
-         + "\nEntire line in question: " + before + "[*Here*] " + after + "\n";
+         + "\nEntire line in question: " + juce::String::fromUTF8(before) + "[*Here*] " + juce::String::fromUTF8(after) + "\n";
 }
 } // namespace
 
@@ -152,15 +152,19 @@ TEST(StateTextParser, ReportsTheFirstErrorWithAnExcerpt)
         { "{\n  a = 1,\n  b = }\n", excerpt(2, 6, "  b = ", "}") + " => Expected a value." },
         { "1 2", excerpt(0, 2, "1 ", "2") + " => Unexpected expression at the end of state: " + excerpt(0, 2, "1 ", "2") },
         { "{a = 1}\n}", excerpt(1, 0, "", "}") + " => Unexpected expression at the end of state: " + excerpt(1, 0, "", "}") },
+        // Columns count bytes.
+        { "\"\xc3\xa9\" 2", excerpt(0, 5, "\"\xc3\xa9\" ", "2") + " => Unexpected expression at the end of state: "
+                                   + excerpt(0, 5, "\"\xc3\xa9\" ", "2") },
     };
     for (auto& c : cases)
     {
         RecordingContext recorder;
-        auto parsed = State::parse(recorder.context, c.text, "test");
+        const auto text = juce::String::fromUTF8(c.text);
+        auto parsed = State::parse(recorder.context, text, "test");
         EXPECT_EQ(parsed, nullptr) << c.text;
         ASSERT_EQ(recorder.recording.errors.size(), 2u) << c.text;
         EXPECT_EQ(recorder.recording.errors[0], c.report) << c.text;
-        EXPECT_EQ(recorder.recording.errors[1], "Could not parse value " + juce::String(c.text).quoted()) << c.text;
+        EXPECT_EQ(recorder.recording.errors[1], "Could not parse value " + text.quoted()) << c.text;
     }
 }
 
