@@ -128,6 +128,9 @@ Grammar readGrammar(std::istream& in)
                 throw std::runtime_error("nonterminal " + grammar.names[static_cast<size_t>(symbol)] + " has no production");
 
     const int start = grammar.productions[0].lhs;
+    for (size_t i = 1; i < grammar.productions.size(); ++i)
+        if (grammar.productions[i].lhs == start)
+            throw std::runtime_error("the start symbol must have production 0 as its only production");
     for (const auto& production : grammar.productions)
         for (int symbol : production.body)
             if (symbol == start)
