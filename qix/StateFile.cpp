@@ -245,7 +245,7 @@ StatePtr readStateFile(ExecutionContext& context, const juce::File& file)
 }
 } // namespace
 
-bool State::saveToFile(ExecutionContext& context, const juce::File& file) const
+bool State::saveToFile(ExecutionContext& context, const juce::File& file, const juce::File& /*temporaryDirectory*/) const
 {
     const auto name = file.getFileName();
     if (file.isDirectory())

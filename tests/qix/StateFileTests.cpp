@@ -109,6 +109,15 @@ TEST_F(StateFileTest, SavingReplacesTheOldFilesAndLeavesNoTemporaries)
     EXPECT_EQ(file("doc.compo.bin").loadFileAsString(), "abcdefghij");
 }
 
+TEST_F(StateFileTest, TemporaryFilesStayNextToTheTarget)
+{
+    auto elsewhere = file("elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    ASSERT_TRUE(twoBuffers()->saveToFile(recorder.context, file("doc.compo"), elsewhere));
+    EXPECT_EQ(names(), juce::StringArray({ "doc.compo", "doc.compo.bin", "elsewhere" }));
+    EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
 TEST_F(StateFileTest, AFailedSaveKeepsTheOldFiles)
 {
     // The side file's place is taken by a directory that cannot be replaced.
