@@ -98,6 +98,18 @@ std::FILE* createTemporaryFile(const juce::File& directory, const juce::String& 
     return nullptr;
 }
 
+// The C library gives no way to the descriptor behind its FILE, so the bytes
+// are forced to the disk through a second handle on the same file before a
+// rename makes them the file.
+bool syncToDisk(const juce::File& file)
+{
+    juce::FileOutputStream stream(file);
+    if (!stream.openedOk())
+        return false;
+    stream.flush();
+    return stream.getStatus().wasOk();
+}
+
 std::filesystem::path pathOf(const juce::File& file)
 {
     return std::filesystem::path(file.getFullPathName().toStdString());
@@ -281,9 +293,9 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file, const 
     StateTextWriter writer(textStream, &sideStream);
     writer.write(*this);
     const bool feedWritten = textStream.write("\n", 1);
-    const bool textWritten = writer.textSucceeded() && feedWritten && textStream.close();
-    const bool sideWritten = writer.binarySucceeded() && sideStream.close();
     const bool hasSideBytes = writer.getBinaryPosition() > 0;
+    const bool textWritten = writer.textSucceeded() && feedWritten && textStream.close() && syncToDisk(textTemporary);
+    const bool sideWritten = writer.binarySucceeded() && sideStream.close() && (!hasSideBytes || syncToDisk(sideTemporary));
 
     auto discardTemporaries = [&]
     {
