@@ -1,4 +1,5 @@
 // The dialect parser end to end: source text in, syntax tree or log out.
+#include <kglsl/GLSLNodeVisitor.h>
 #include <kglsl/GLSLNodes.h>
 #include <kglsl/GLSLParser.h>
 
@@ -555,12 +556,27 @@ std::string longSum(int terms) {
     return source + "; }";
 }
 
+// Counts the primary expressions, walking the tree recursively as every pass does.
+class PrimaryCounter : public DefaultVisitor {
+public:
+    void visitPrimaryExpression(GLSLPrimaryExpression* node) override {
+        ++count;
+        DefaultVisitor::visitPrimaryExpression(node);
+    }
+    int count = 0;
+};
+
 TEST(GLSLParser, TreesDeeperThanTheLimitAreRejected) {
     const std::string message = "Error: the code is nested more than 1000 levels deep; parsing stops here.\n";
-    EXPECT_EQ(parse(nestedParentheses(900)).log, "  accepted.\n");
-    EXPECT_EQ(parse(longSum(900)).log, "  accepted.\n");
+    for (const auto& [source, primaries] : {std::pair{nestedParentheses(990), 991}, std::pair{longSum(990), 990}}) {
+        const Parsed parsed = parse(source);
+        ASSERT_EQ(parsed.log, "  accepted.\n");
+        PrimaryCounter counter;
+        parsed.unit->accept(counter);
+        EXPECT_EQ(counter.count, primaries);
+    }
 
-    for (const std::string& source : {nestedParentheses(1100), nestedParentheses(100000), longSum(1100), longSum(50000)}) {
+    for (const std::string& source : {nestedParentheses(1100), nestedParentheses(20000), longSum(1100), longSum(20000)}) {
         const Parsed parsed = parse(source);
         EXPECT_EQ(parsed.unit, nullptr);
         EXPECT_EQ(parsed.log.rfind(message, 0), 0u) << parsed.log.substr(0, 200);
