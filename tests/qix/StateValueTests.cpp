@@ -1,5 +1,8 @@
 #include "StateTestSupport.h"
 
+#include <qix/Class.h>
+#include <qix/Library.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -281,4 +284,52 @@ TEST(StateMapTest, MergeSharesTheOtherMapsStates)
     EXPECT_EQ(a.size(), 2);
     EXPECT_EQ(a.get("x").get(), b.get("x").get());
     EXPECT_EQ(a.getEntryName(1), "y");
+}
+
+namespace
+{
+// The core classes registered, as the program has them.
+class StateClassLookup : public ::testing::Test
+{
+protected:
+    void SetUp() override { initializeCoreLibraries(); }
+    void TearDown() override
+    {
+        TopLevelLibrary::getInstance().releasePrototypes();
+        shutdownCoreLibraries();
+    }
+};
+} // namespace
+
+TEST_F(StateClassLookup, TagsAndValuesFindTheirClasses)
+{
+    const Class* objectClass = findClass("Object");
+    const Class* libraryClass = findClass("Library");
+    ASSERT_NE(objectClass, nullptr);
+    ASSERT_NE(libraryClass, nullptr);
+
+    juce::String error("stale");
+    auto withTag = tagged(in(1), "Library");
+    EXPECT_EQ(withTag->getClass(&error), libraryClass);
+    EXPECT_TRUE(error.isEmpty());
+
+    State byClass;
+    byClass.setClass(objectClass);
+    EXPECT_EQ(byClass.getClassExpression(), objectClass->getExpression());
+    EXPECT_EQ(byClass.getClass(), objectClass);
+
+    byClass.setClassValue(libraryClass);
+    EXPECT_EQ(byClass.getKind(), State::Kind::ClassExpression);
+    EXPECT_EQ(byClass.getClassValue(), libraryClass);
+
+    auto classes = list({ { "a", cls("Object") }, { "b", in(5) }, { "c", cls("NoSuchClassAnywhere") }, { "d", cls("Library") } });
+    EXPECT_EQ(classes->getClassList(), (std::vector<const Class*> { objectClass, libraryClass }));
+    EXPECT_EQ(cls("Library")->getClassList(), (std::vector<const Class*> { libraryClass }));
+
+    StateMap map;
+    map.set("target", cls("Object"));
+    map.set("missing", cls("NoSuchClassAnywhere"));
+    EXPECT_EQ(map.getClass("target", nullptr), objectClass);
+    EXPECT_EQ(map.getClass("missing", libraryClass), nullptr);
+    EXPECT_EQ(map.getClass("absent", libraryClass), libraryClass);
 }
