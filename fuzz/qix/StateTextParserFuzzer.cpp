@@ -3,6 +3,12 @@
 // and the rest is the side file its buffer records point into.
 // A State that parses is written out and read again; from then on the text
 // must stay the same, since the writer's output is the parser's main input.
+//
+//   cp -r fuzz/corpus/qix_StateTextParserFuzzer /some/work/corpus
+//   build/fuzz/fuzz/fuzz_qix_StateTextParserFuzzer -dict=fuzz/qix_StateTextParserFuzzer.dict \
+//     -max_len=8192 -rss_limit_mb=4096 /some/work/corpus
+// Every template expression the fuzzer invents stays interned for the life of
+// the process, so memory grows slowly over a long run.
 #include <qix/ExecutionContext.h>
 #include <qix/State.h>
 #include <qix/StateTextParser.h>
