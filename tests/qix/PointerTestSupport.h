@@ -147,9 +147,13 @@ struct MessageCollector : qix::ExecutionContextView
 struct ChangeCounter : qix::View
 {
     int count = 0;
+    // Counts only the changes of the observed object itself, not of its parts.
+    bool directOnly = false;
     std::function<void()> onChange;
-    void objectChanged(qix::Object*, qix::Object*) override
+    void objectChanged(qix::Object* observed, qix::Object* origin) override
     {
+        if (directOnly && observed != origin)
+            return;
         ++count;
         if (onChange)
             onChange();
