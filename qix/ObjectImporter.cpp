@@ -5,8 +5,10 @@
 #include <qix/ClassRegistry.h>
 #include <qix/ExecutionContext.h>
 #include <qix/Object.h>
+#include <qix/ObjectOwnedPointer.h>
 #include <qix/ObjectSpace.h>
 #include <qix/Service.h>
+#include <qix/StateObject.h>
 
 #include <cstring>
 
@@ -286,6 +288,9 @@ juce::String ObjectImporter::describeOwners(const Object* owner) const
     {
         if (Object::castTo<Class>(o) != nullptr)
             break;
+        // An owned pointer's name stands for itself and its pointee.
+        if (Object::castTo<ObjectOwnedPointer>(o->getOwner()) != nullptr)
+            continue;
         names.insert(0, o->getFriendlyName());
     }
     juce::String text;
@@ -332,6 +337,15 @@ bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* dec
         pushState(s.getPointedState());
         target = createPointedObject(owner, declaredClass);
         popState();
+        // A State written through several levels of State objects loads back
+        // as the innermost State.
+        if (auto* stateObject = dynamic_cast<StateObject*>(target))
+        {
+            StatePtr inner = stateObject->getState();
+            while (inner != nullptr && inner->getKind() == State::Kind::OwnedPointer)
+                inner = inner->getPointedState();
+            stateObject->setState(inner, true);
+        }
         return target != nullptr;
     }
     return false;

@@ -264,3 +264,16 @@ TEST_F(OwnedPointers, AssignObjectGivesTheClassAndCopies)
     EXPECT_EQ(bare.getClassName(), "PtLeaf");
     EXPECT_EQ(bare.weight.get(), 2);
 }
+
+TEST_F(OwnedPointers, MissingReferenceNamesThePointerOnceInTheOwnerChain)
+{
+    auto root = make();
+    root->child.set(fresh(), false);
+    auto state = stateOf(root->child.get()->children);
+    state->addUnnamedVariable(qix::State::makeWeakPointer(0x99));
+    juce::String collected;
+    qix::ToStringExecutionContext context(&collected);
+    EXPECT_FALSE(root->child.get()->children.loadFromState(context, *state));
+    EXPECT_EQ(collected, "Error: Could not find object with uid -> @99 in " + root->getFriendlyName()
+                             + " -> Child -> Children [Service: data] (in StateObjectImporter::readObject)\n");
+}
