@@ -39,6 +39,9 @@ foreach(_m IN LISTS KAVEL_JUCE_MODULES)
   endforeach()
 endforeach()
 target_compile_definitions(juce PUBLIC ${_juce_defs})
+# Exceptions that escape a message callback reach the application's
+# unhandledException (and its crash log) instead of ending the process.
+target_compile_definitions(juce PRIVATE JUCE_CATCH_UNHANDLED_EXCEPTIONS=1)
 target_compile_options(juce PRIVATE -w)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KAVEL_FREETYPE REQUIRED IMPORTED_TARGET freetype2 fontconfig)
