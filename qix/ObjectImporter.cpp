@@ -220,6 +220,10 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
     static const juce::String where = "ObjectImporter::createPointedObject";
     State& s = getCurrentState();
 
+    // Old documents name classes that have been renamed since.
+    if (const ClassExpression* upgraded = s.getUpgradedClassExpression(); upgraded != s.getClassExpression())
+        s.setClassExpression(upgraded);
+
     const Class* c = nullptr;
     if (s.getClassExpression() != nullptr)
     {

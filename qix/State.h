@@ -156,6 +156,14 @@ public:
     // Text to State; an empty reference when the text is not one complete State.
     static StatePtr parse(ExecutionContext& context, const juce::String& text, const juce::String& streamName);
 
+    // The tag of an old document's state under today's class names (the
+    // renames of old classes, ClassRenames.cpp); none without a tag. An
+    // upgrade may add a variable that the new class needs to this State.
+    const qix::ClassExpression* getUpgradedClassExpression();
+    // The class the registry gives for the upgraded tag; with an error text,
+    // the reason when there is none.
+    const Class* getUpgradedClass(juce::String* errorText = nullptr);
+
     // Writes the tree to a state file and its ".bin" side file. Both are first
     // written to new files next to their targets and then renamed over them, so
     // an interrupted or failed save keeps the old files. The temporary files
