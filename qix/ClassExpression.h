@@ -24,7 +24,6 @@ public:
         QualifiedName = 3
     };
 
-    ClassExpression() = default;
     ClassExpression(Kind k, const juce::String& n, const ClassExpression* o, StatePtr params)
         : kind(k), name(n), outer(o), parameters(std::move(params))
     {

@@ -2,6 +2,7 @@
 
 #include <qix/Class.h>
 #include <qix/ExecutionContext.h>
+#include <qix/StateTextParser.h>
 
 
 #include <algorithm>

@@ -139,10 +139,6 @@ private:
     std::vector<AutoDeclaredSingletons*> singletonSets;
 };
 
-// Reads a whole text as a class expression with the state text parser's rule;
-// none when nothing could be read or text is left over.
-const ClassExpression* readClassExpression(const juce::String& text);
-
 // Module-level lookups.
 Class* findClass(const juce::String& text);
 bool isKnownClassExpression(const juce::String& text);

@@ -4,6 +4,7 @@
 #include <qix/ClassRegistry.h>
 #include <qix/ExecutionContext.h>
 #include <qix/State.h>
+#include <qix/StateTextParser.h>
 
 #include <initializer_list>
 #include <memory>
