@@ -75,8 +75,6 @@ public:
     void pushNode(std::unique_ptr<ParseTreeNode> node);
     // Removes and returns the top node without a class test; null on an empty stack.
     std::unique_ptr<ParseTreeNode> popNode();
-    // Another name for the untyped pop, used by the tree builder.
-    std::unique_ptr<ParseTreeNode> popAnyNode() { return popNode(); }
     // Removes the top node and returns it when it is a T or derives from T;
     // otherwise destroys it and returns null. An empty stack gives null and
     // changes nothing. Never writes a message.

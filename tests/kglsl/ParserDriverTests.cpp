@@ -546,7 +546,6 @@ TEST(NodeStack, PopOnEmptyStack) {
     StackParser parser;
     EXPECT_EQ(parser.popNode<GLSLExpression>(), nullptr);
     EXPECT_EQ(parser.popNode(), nullptr);
-    EXPECT_EQ(parser.popAnyNode(), nullptr);
     EXPECT_TRUE(parser.nodes.empty());
 }
 
