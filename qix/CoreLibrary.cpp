@@ -1,11 +1,13 @@
 #include <qix/CoreLibrary.h>
 
+#include <qix/AtomicLibrary.h>
 #include <qix/Class.h>
 #include <qix/ContainerLibrary.h>
 #include <qix/Model.h>
 #include <qix/ObjectConverter.h>
 #include <qix/ObjectSpace.h>
 #include <qix/PointerLibrary.h>
+#include <qix/StandardLibrary.h>
 
 namespace qix
 {
@@ -66,8 +68,10 @@ QixCoreLibrary::~QixCoreLibrary()
 QixLibrary::QixLibrary()
 {
     addSubLibrary(createQixCoreLibrary());
+    addSubLibrary(createQixAtomicLibrary());
     addSubLibrary(createQixPointerLibrary());
     addSubLibrary(createQixContainerLibrary());
+    addSubLibrary(createQixStandardLibrary());
 }
 
 Library* createQixCoreLibrary()

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <qix/Number.h>
+
+namespace qix
+{
+// A byte count.
+class MemorySize : public Number
+{
+    QIX_OBJECT(MemorySize)
+
+public:
+    MemorySize() = default;
+    explicit MemorySize(uint64_t size) : value(size) {}
+
+    uint64_t getValue() const noexcept { return value; }
+    virtual void setValue(uint64_t size, bool notify = true);
+
+    void copyTo(Object& target) const override;
+    bool equals(const Object& other) const override;
+    juce::String toString() const override;
+    void save(ObjectExporter& exporter) const override;
+    bool load(ObjectImporter& importer) override;
+
+    double getNumericValue() const override { return static_cast<double>(value); }
+    void setNumericValue(double x) override;
+    double getMinimum() const override;
+    double getMaximum() const override;
+    double constrain(double x) const override;
+    bool fromString(const juce::String& text, juce::String& errorText) override;
+
+    // "empty", "<n> bytes" or the size in Kb, Mb or Gb with at most one decimal.
+    static juce::String sizeText(uint64_t size);
+
+protected:
+    void storeSilently(uint64_t size) noexcept { value = size; }
+
+private:
+    uint64_t value = 0;
+};
+
+// A used size and a capacity: value < bound when bound > 0, value 0 when bound is 0.
+class BoundedMemorySize : public MemorySize
+{
+    QIX_OBJECT(BoundedMemorySize)
+
+public:
+    BoundedMemorySize() = default;
+    BoundedMemorySize(uint64_t value, uint64_t bound);
+
+    uint64_t getBound() const noexcept { return bound; }
+    void setValue(uint64_t size, bool notify = true) override;
+    void setValueAndBound(uint64_t newValue, uint64_t newBound);
+    void setBound(uint64_t newBound);
+    void setValueClamped(uint64_t size);
+
+    double getMaximum() const override;
+    void copyTo(Object& target) const override;
+    bool equals(const Object& other) const override;
+    juce::String toString() const override;
+    void save(ObjectExporter& exporter) const override;
+    bool load(ObjectImporter& importer) override;
+    bool fromString(const juce::String& text, juce::String& errorText) override;
+    bool canAssignTo(const Object& target) const override;
+    void assignTo(Object& target) const override;
+
+private:
+    uint64_t bound = 0;
+
+    uint64_t keepInBound(uint64_t candidate) const noexcept;
+};
+} // namespace qix
