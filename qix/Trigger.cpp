@@ -70,10 +70,10 @@ std::map<const Service*, std::unique_ptr<PendingAsyncTriggers>>& pendingByServic
     return table;
 }
 
-PendingAsyncTriggers* findPending(const Service& service)
+PendingAsyncTriggers* findPending(const Service* service)
 {
     const std::lock_guard<std::mutex> guard(pendingLock);
-    const auto it = pendingByService().find(&service);
+    const auto it = pendingByService().find(service);
     return it != pendingByService().end() ? it->second.get() : nullptr;
 }
 } // namespace
@@ -89,7 +89,7 @@ PendingAsyncTriggers& getPendingAsyncTriggers(Service& service)
 
 void flushAsyncTriggers(Service& service)
 {
-    if (PendingAsyncTriggers* pending = findPending(service))
+    if (PendingAsyncTriggers* pending = findPending(&service))
         pending->flush();
 }
 
@@ -141,9 +141,10 @@ AsyncTrigger::~AsyncTrigger()
 {
     if (!hasProgram())
         return;
-    if (Service* service = getCurrentService())
-        if (PendingAsyncTriggers* pending = findPending(*service))
-            pending->withdraw(this);
+    Service* service = registeredWith != nullptr ? registeredWith : getCurrentService();
+    if (service != nullptr)
+        if (PendingAsyncTriggers* list = findPending(service))
+            list->withdraw(this);
 }
 
 void AsyncTrigger::trigger()
@@ -152,7 +153,10 @@ void AsyncTrigger::trigger()
         return;
     pending = true;
     if (Service* service = getCurrentService())
+    {
         getPendingAsyncTriggers(*service).add(this);
+        registeredWith = service;
+    }
 }
 
 void AsyncTrigger::cancel()
@@ -160,8 +164,9 @@ void AsyncTrigger::cancel()
     if (!pending)
         return;
     pending = false;
-    if (Service* service = getCurrentService())
-        if (PendingAsyncTriggers* list = findPending(*service))
+    Service* service = registeredWith != nullptr ? registeredWith : getCurrentService();
+    if (service != nullptr)
+        if (PendingAsyncTriggers* list = findPending(service))
             list->withdraw(this);
 }
 

@@ -47,6 +47,9 @@ public:
 
 private:
     bool pending = false;
+    // The service whose list holds this trigger: a trigger destroyed on another
+    // thread must still leave that list, or its next flush would reach freed memory.
+    Service* registeredWith = nullptr;
 };
 
 // The asynchronous triggers waiting for one service's next flush. Triggers

@@ -285,3 +285,12 @@ TEST_F(ServiceOnThisThread, AClosedListTakesNoMoreTriggers)
     EXPECT_EQ(qix::getPendingAsyncTriggers(*service).getNumPending(), 0);
     EXPECT_TRUE(trigger.isPending());
 }
+
+TEST_F(ServiceOnThisThread, ATriggerDestroyedOnAnotherThreadLeavesItsServiceList)
+{
+    auto* trigger = new Watched();
+    trigger->trigger();
+    std::thread([trigger] { delete trigger; }).join();
+    EXPECT_EQ(qix::getPendingAsyncTriggers(*service).getNumPending(), 0);
+    qix::flushAsyncTriggers(*service);
+}
