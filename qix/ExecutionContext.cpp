@@ -2,6 +2,7 @@
 
 #include <qix/Program.h>
 #include <qix/Service.h>
+#include <qix/SuccessStatus.h>
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ ExecutionContext::~ExecutionContext()
 template <class Call>
 void ExecutionContext::tellViews(Call&& call)
 {
+    const juce::ScopedLock sl(lock);
     // The list is read again after every view: a view may add or remove views.
     for (size_t i = 0; views != nullptr && i < views->size(); ++i)
         call((*views)[i]);
@@ -63,6 +65,7 @@ void ExecutionContext::information(const juce::String& text)
 
 void ExecutionContext::addView(ExecutionContextView* view)
 {
+    const juce::ScopedLock sl(lock);
     if (views == nullptr)
         views = std::make_unique<std::vector<ExecutionContextView*>>();
     views->push_back(view);
@@ -70,6 +73,7 @@ void ExecutionContext::addView(ExecutionContextView* view)
 
 void ExecutionContext::removeView(ExecutionContextView* view)
 {
+    const juce::ScopedLock sl(lock);
     if (views == nullptr || view == nullptr)
         return;
     const auto it = std::find(views->begin(), views->end(), view);
@@ -81,6 +85,7 @@ void ExecutionContext::removeView(ExecutionContextView* view)
 
 void ExecutionContext::clearViews()
 {
+    const juce::ScopedLock sl(lock);
     if (views == nullptr)
         return;
     auto list = std::move(views);
@@ -93,6 +98,24 @@ void ExecutionContext::notifyAsked(const juce::String& question, const juce::Str
     tellViews([&](ExecutionContextView* v) { v->asked(question, answer, canceled); });
 }
 
+int ExecutionContext::getNumViews() const
+{
+    const juce::ScopedLock sl(lock);
+    return views ? static_cast<int>(views->size()) : 0;
+}
+
+void ExecutionContext::reportStatus(const SuccessStatus& status)
+{
+    if (status.getMessage().isEmpty())
+        return;
+    if (status.isSuccess())
+        information(status.getMessage());
+    else if (status.isWarning())
+        warning(status.getMessage());
+    else if (status.isError())
+        error(status.getMessage());
+}
+
 void ExecutionContext::reportOutcome(bool success, const juce::String& message)
 {
     if (!success)
@@ -103,6 +126,7 @@ void ExecutionContext::reportOutcome(bool success, const juce::String& message)
 
 void ToStringExecutionContext::warning(const juce::String& text)
 {
+    const juce::ScopedLock sl(getLock());
     if (target != nullptr)
         *target << "Warning" << ": " << text << "\n";
     ExecutionContext::warning(text);
@@ -110,6 +134,7 @@ void ToStringExecutionContext::warning(const juce::String& text)
 
 void ToStringExecutionContext::error(const juce::String& text)
 {
+    const juce::ScopedLock sl(getLock());
     if (target != nullptr)
         *target << "Error" << ": " << text << "\n";
     ExecutionContext::error(text);
@@ -117,8 +142,33 @@ void ToStringExecutionContext::error(const juce::String& text)
 
 void ToStringExecutionContext::information(const juce::String& text)
 {
+    const juce::ScopedLock sl(getLock());
     if (target != nullptr)
         *target << ">" << text << "\n";
+    ExecutionContext::information(text);
+}
+
+void ToSuccessStatusExecutionContext::warning(const juce::String& text)
+{
+    const juce::ScopedLock sl(getLock());
+    if (target != nullptr)
+        target->setWarning(text);
+    ExecutionContext::warning(text);
+}
+
+void ToSuccessStatusExecutionContext::error(const juce::String& text)
+{
+    const juce::ScopedLock sl(getLock());
+    if (target != nullptr)
+        target->setError(text);
+    ExecutionContext::error(text);
+}
+
+void ToSuccessStatusExecutionContext::information(const juce::String& text)
+{
+    const juce::ScopedLock sl(getLock());
+    if (target != nullptr)
+        target->setSuccess(text);
     ExecutionContext::information(text);
 }
 

@@ -24,6 +24,9 @@ public:
 
 // Where operations report errors, warnings, information and named scopes. The
 // context renders nothing itself: it hands every event to its views, which it owns.
+// Threads that run no service share the program's context, so every event and
+// every change of the view list is taken under one re-entrant lock: each line
+// reaches the views whole and in order, and a view may report to its own context.
 class ExecutionContext : public Object
 {
     QIX_OBJECT(ExecutionContext)
@@ -45,11 +48,18 @@ public:
     void addView(ExecutionContextView* view);
     void removeView(ExecutionContextView* view);
     void clearViews();
-    int getNumViews() const noexcept { return views ? static_cast<int>(views->size()) : 0; }
+    int getNumViews() const;
     void notifyAsked(const juce::String& question, const juce::String& answer, bool canceled);
+    // An empty message reports nothing; otherwise information, warning or
+    // error after the status's state.
+    void reportStatus(const SuccessStatus& status);
+    // A success with a message is reported as a warning, a failure as an error.
     void reportOutcome(bool success, const juce::String& message);
 
+    juce::CriticalSection& getLock() const noexcept { return lock; }
+
 private:
+    mutable juce::CriticalSection lock;
     std::unique_ptr<std::vector<ExecutionContextView*>> views;
 
     template <class Call>
@@ -70,6 +80,22 @@ public:
 
 private:
     juce::String* target = nullptr;
+};
+
+// Keeps the last report it receives in a status owned by the caller.
+class ToSuccessStatusExecutionContext : public ExecutionContext
+{
+    QIX_OBJECT(ToSuccessStatusExecutionContext)
+
+public:
+    explicit ToSuccessStatusExecutionContext(SuccessStatus* target = nullptr) : target(target) {}
+
+    void warning(const juce::String& text) override;
+    void error(const juce::String& text) override;
+    void information(const juce::String& text) override;
+
+private:
+    SuccessStatus* target = nullptr;
 };
 
 // Opens a named scope for as long as it lives.

@@ -1,0 +1,117 @@
+#include <qix/ClassRegistry.h>
+#include <qix/Library.h>
+#include <qix/Program.h>
+#include <qix/SuccessStatus.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace qix;
+
+// The runtime's classes as the standard module declares them; declared here
+// only while that module does not.
+class RuntimeClassesLibrary : public Library
+{
+public:
+    RuntimeClassesLibrary()
+    {
+        declareIfMissing("SuccessState", [] {
+            return new DeclaredEnumerationClass<SuccessState>({{"success", 0, {}}, {"warning", 1, {}}, {"error", 2, {}}});
+        });
+        declareIfMissing("SuccessStatus", [] {
+            return new DeclaredClass<SuccessStatus>({"Object",
+                                                     false,
+                                                     {},
+                                                     {{"SuccessState", "state", &memberAccess<&SuccessStatus::state>},
+                                                      {"String", "message", &memberAccess<&SuccessStatus::message>}}});
+        });
+        declareIfMissing("ActivationState", [] {
+            return new DeclaredEnumerationClass<ActivationState>(
+                {{"active", 0, {}}, {"activationRequested", 1, {}}, {"inactive", 2, {}}},
+                {{"interpolationKey", "Boolean"}, {"learnable", "True"}});
+        });
+        declareIfMissing("SoftwareVersion", [] {
+            return new DeclaredClass<SoftwareVersion>(
+                {"Object",
+                 false,
+                 {},
+                 {{"PositiveInteger", "majorVersion", &memberAccess<&SoftwareVersion::majorVersion>},
+                  {"PositiveInteger", "minorVersion", &memberAccess<&SoftwareVersion::minorVersion>},
+                  {"PositiveInteger", "buildRevision", &memberAccess<&SoftwareVersion::buildRevision>},
+                  {"String", "revisionString", &memberAccess<&SoftwareVersion::revisionString>}}});
+        });
+        declareIfMissing("ExecutionContext", [] { return new DeclaredClass<ExecutionContext>({"Object", true}); });
+        declareIfMissing("ToStringExecutionContext",
+                         [] { return new DeclaredClass<ToStringExecutionContext>({"ExecutionContext"}); });
+        declareIfMissing("ToSuccessStatusExecutionContext",
+                         [] { return new DeclaredClass<ToSuccessStatusExecutionContext>({"ExecutionContext", true}); });
+    }
+    ~RuntimeClassesLibrary() override { removeEverything(); }
+    juce::String getName() const override { return "RuntimeClassesTest"; }
+
+private:
+    template <class Make>
+    void declareIfMissing(const juce::String& name, Make make)
+    {
+        if (findClass(name) == nullptr)
+            declareClass(name, make());
+    }
+};
+
+class RuntimeClasses : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        initializeCoreLibraries();
+        TopLevelLibrary::getInstance().addSubLibrary(new RuntimeClassesLibrary());
+    }
+    void TearDown() override
+    {
+        auto& top = TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("RuntimeClassesTest");
+        shutdownCoreLibraries();
+    }
+};
+
+TEST_F(RuntimeClasses, SuccessStatusMembersAndStatesByName)
+{
+    Class* statusClass = findClass("SuccessStatus");
+    ASSERT_NE(statusClass, nullptr);
+    ASSERT_EQ(statusClass->getNumVariables(), 2);
+    EXPECT_EQ(statusClass->getVariableDeclaration(0)->name, "state");
+    EXPECT_EQ(statusClass->getVariableDeclaration(1)->name, "message");
+
+    Ref<Object> created(statusClass->createObject());
+    auto* status = Object::castTo<SuccessStatus>(created.get());
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isSuccess());
+    status->setWarning("m");
+    EXPECT_EQ(status->state.toString(), "warning");
+    EXPECT_EQ(status->getVariableByName("message"), &status->message);
+}
+
+TEST_F(RuntimeClasses, OnlyTheToStringContextHasAFactory)
+{
+    EXPECT_EQ(findClass("ExecutionContext")->createObject(), nullptr);
+    EXPECT_EQ(findClass("ToSuccessStatusExecutionContext")->createObject(), nullptr);
+    Ref<Object> context(findClass("ToStringExecutionContext")->createObject());
+    ASSERT_NE(context.get(), nullptr);
+    // Without a target it drops what it is told.
+    static_cast<ToStringExecutionContext*>(context.get())->error("nowhere");
+}
+
+TEST_F(RuntimeClasses, SoftwareVersionMembersInOrder)
+{
+    Class* versionClass = findClass("SoftwareVersion");
+    ASSERT_NE(versionClass, nullptr);
+    ASSERT_EQ(versionClass->getNumVariables(), 4);
+    const char* names[] = {"majorVersion", "minorVersion", "buildRevision", "revisionString"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(versionClass->getVariableDeclaration(i)->name, names[i]);
+    const SoftwareVersion version(1, 2, 3, "r");
+    EXPECT_EQ(version.getVariableByName("buildRevision"), &version.buildRevision);
+}
+} // namespace
