@@ -1,6 +1,14 @@
 #include <qix/Program.h>
 
+#include <qix/CrashHandler.h>
+#include <qix/Library.h>
+#include <qix/LoggerExecutionContextView.h>
+#include <qix/LoggerThread.h>
 #include <qix/Service.h>
+
+#include <juce_graphics/juce_graphics.h>
+#include <platform/PrivateFiles.h>
+#include <platform/Process.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,10 +18,44 @@ namespace qix
 namespace
 {
 std::atomic<Program*> theProgram{nullptr};
+
+constexpr int loggerStopTimeOutMilliseconds = 1000;
+} // namespace
+
+SoftwareVersion::SoftwareVersion(int major, int minor, int build, const juce::String& revision)
+    : majorVersion(major), minorVersion(minor), buildRevision(build), revisionString(revision)
+{
+    majorVersion.setOwner(this);
+    minorVersion.setOwner(this);
+    buildRevision.setOwner(this);
+    revisionString.setOwner(this);
 }
 
-Program::Program(const juce::String& programName) : name(programName)
+SoftwareVersion::SoftwareVersion(const SoftwareVersion& other)
+    : SoftwareVersion(other.majorVersion.getValue(), other.minorVersion.getValue(), other.buildRevision.getValue(),
+                      other.revisionString.getValue())
 {
+}
+
+juce::String SoftwareVersion::toString() const
+{
+    return juce::String(majorVersion.getValue()) + "." + juce::String(minorVersion.getValue()) + "."
+           + juce::String(buildRevision.getValue());
+}
+
+bool SoftwareVersion::isLowerThan(const SoftwareVersion& other) const
+{
+    if (majorVersion.getValue() != other.majorVersion.getValue())
+        return majorVersion.getValue() < other.majorVersion.getValue();
+    if (minorVersion.getValue() != other.minorVersion.getValue())
+        return minorVersion.getValue() < other.minorVersion.getValue();
+    return buildRevision.getValue() < other.buildRevision.getValue();
+}
+
+Program::Program(const juce::String& programName, const juce::String& branch)
+    : NameableObject(programName), branchText(branch)
+{
+    softwareVersion.setOwner(this);
     Program* expected = nullptr;
     // A second program object would leave the first unreachable.
     jassert(theProgram.load() == nullptr);
@@ -22,8 +64,133 @@ Program::Program(const juce::String& programName) : name(programName)
 
 Program::~Program()
 {
+    stopLoggerThread();
     Program* expected = this;
     theProgram.compare_exchange_strong(expected, nullptr);
+    if (previousCrashFilter != nullptr)
+        restoreCrashFilter(std::exchange(previousCrashFilter, nullptr));
+}
+
+juce::String Program::getStartTimeText() const
+{
+    return getLogTimeText(getStartTime());
+}
+
+bool Program::initialise(const juce::String& commandLine)
+{
+    previousCrashFilter = installCrashFilter();
+
+    {
+        auto logger = std::make_unique<LoggerThread>();
+        logger->startThread();
+        const juce::ScopedLock sl(loggerLock);
+        loggerThread = std::move(logger);
+    }
+
+    warmUpTextRendering();
+
+    startTime = juce::Time::getCurrentTime();
+    startTimeSet = true;
+
+    TopLevelLibrary* topLevel = TopLevelLibrary::getInstanceIfExists();
+    if (topLevel == nullptr || topLevel->findSubLibrary("Qix") == nullptr)
+        initializeCoreLibraries();
+
+    executionContext.addView(new LoggerExecutionContextView("Program"));
+
+    {
+        ExecutionContextScope scope(executionContext, "Load Libraries");
+        loadLibraries(TopLevelLibrary::getInstance());
+    }
+
+    // Left by the shutdown step.
+    executionContext.enterScope("Program");
+    executionContext.information("Command Line: " + commandLine.quoted());
+    executionContext.information("Program directory: " + getProgramDirectory().getFullPathName());
+    executionContext.information("Resources directory: "
+                                 + getProgramDirectory("Skins").getParentDirectory().getFullPathName());
+    executionContext.information("Data directory: " + getDataDirectory().getFullPathName());
+
+    return run(commandLine);
+}
+
+int Program::shutdown()
+{
+    const int result = stopServices();
+    executionContext.leaveScope();
+    // The log view writes its closing line as it goes.
+    executionContext.clearViews();
+
+    Program* expected = this;
+    theProgram.compare_exchange_strong(expected, nullptr);
+
+    TopLevelLibrary& topLevel = TopLevelLibrary::getInstance();
+    topLevel.releasePrototypes();
+    unloadLibraries(topLevel);
+    shutdownCoreLibraries();
+
+    stopLoggerThread();
+    restoreCrashFilter(std::exchange(previousCrashFilter, nullptr));
+    return result;
+}
+
+void Program::exitImmediately(int exitCode)
+{
+    // The lines reported so far belong in the log even though the views
+    // write no closing lines on this road.
+    stopLoggerThread();
+    platform::exitImmediately(exitCode);
+}
+
+juce::File Program::getDataDirectory(const juce::String& subdirectoryName) const
+{
+    juce::File directory(juce::String(platform::getUserDataDirectory(getName().toStdString())));
+    if (subdirectoryName.isNotEmpty())
+        directory = directory.getChildFile(subdirectoryName);
+    // Logs and dumps tell about the user's machine and files: owner only.
+    platform::createPrivateDirectories(directory.getFullPathName().toStdString());
+    return directory;
+}
+
+void Program::queueLogRequest(const juce::String& file, int kind, const juce::String& text)
+{
+    const juce::ScopedLock sl(loggerLock);
+    if (loggerThread != nullptr)
+        loggerThread->append({file, kind, text});
+}
+
+void Program::writeLog(const juce::String& file, const juce::String& text)
+{
+    queueLogRequest(file, LogRequest::writeText, text);
+}
+
+void Program::flushLog(const juce::String& file)
+{
+    queueLogRequest(file, LogRequest::flushFile, {});
+}
+
+void Program::closeLog(const juce::String& file)
+{
+    queueLogRequest(file, LogRequest::closeFile, {});
+}
+
+bool Program::hasLoggerThread() const
+{
+    const juce::ScopedLock sl(loggerLock);
+    return loggerThread != nullptr;
+}
+
+void Program::stopLoggerThread()
+{
+    std::unique_ptr<LoggerThread> logger;
+    {
+        // From here on new requests are dropped; the stop waits outside the
+        // lock so that reporting threads never wait for it.
+        const juce::ScopedLock sl(loggerLock);
+        logger = std::move(loggerThread);
+    }
+    if (logger != nullptr)
+        logger->stop(loggerStopTimeOutMilliseconds);
 }
 
 void Program::addService(Service* service)
@@ -48,6 +215,11 @@ Service* Program::getServiceByName(const juce::String& serviceName) const
     return nullptr;
 }
 
+Service* Program::getServiceByThreadId(uint64_t threadId) const
+{
+    return threadId > 0xFFFFFFFFull ? nullptr : findServiceOfThread(static_cast<uint32_t>(threadId));
+}
+
 Service* Program::findServiceOfThread(uint32_t threadId) const
 {
     if (threadId == invalidThreadId)
@@ -67,5 +239,36 @@ bool hasProgram()
 Program* getProgram()
 {
     return theProgram.load();
+}
+
+juce::File findEntryInAncestors(const juce::File& startDirectory, const juce::String& childName)
+{
+    if (childName.isEmpty())
+        return startDirectory;
+    for (juce::File directory = startDirectory;;)
+    {
+        const juce::File entry = directory.getChildFile(childName);
+        if (entry.exists())
+            return entry;
+        const juce::File parent = directory.getParentDirectory();
+        if (parent == juce::File() || parent == directory)
+            return startDirectory;
+        directory = parent;
+    }
+}
+
+juce::File getProgramDirectory(const juce::String& childName)
+{
+    return findEntryInAncestors(juce::File(juce::String(platform::getExecutableDirectory())), childName);
+}
+
+void warmUpTextRendering()
+{
+    juce::Image image(juce::Image::ARGB, 64, 64, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colours::black);
+    g.setColour(juce::Colours::white);
+    g.setFont(juce::Font(12.0f, juce::Font::plain));
+    g.drawText("Kavel", image.getBounds(), juce::Justification::centred, false);
 }
 } // namespace qix
