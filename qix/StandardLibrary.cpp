@@ -1,16 +1,38 @@
 #include <qix/StandardLibrary.h>
 
+#include <qix/Color.h>
 #include <qix/EnumerationTypes.h>
+#include <qix/GammaCorrection.h>
+#include <qix/MemoryBlockDescription.h>
 #include <qix/MemorySize.h>
 #include <qix/NativeFile.h>
 #include <qix/PixelGeometry.h>
 #include <qix/Rational.h>
 #include <qix/Seed.h>
+#include <qix/StateObject.h>
+#include <qix/Time.h>
 
 namespace qix
 {
+namespace
+{
+// The named colour presets, with alpha 1 for colours with alpha.
+juce::String colorPresets(bool withAlpha)
+{
+    const char* const presets[][4] = {{"black", "0", "0", "0"}, {"gray", "0.5", "0.5", "0.5"},
+                                      {"white", "1", "1", "1"}, {"red", "1", "0", "0"},
+                                      {"green", "0", "1", "0"},  {"blue", "0", "0", "1"}};
+    juce::String text = "{";
+    for (const auto& p : presets)
+        text << "\n" << p[0] << " = {red=" << p[1] << ", green=" << p[2] << ", blue=" << p[3]
+             << (withAlpha ? ", alpha=1" : "") << "},";
+    return text.dropLastCharacters(1) + "\n}";
+}
+} // namespace
+
 QixStandardLibrary::QixStandardLibrary()
 {
+    declareClass("State", new DeclaredClass<StateObject>({"Object"}));
     declareClass("MemorySize", new DeclaredClass<MemorySize>(
                                    {"Number", false, {{"minimum", "0"}, {"keepNameInFriendlyNames", "True"}}}));
     declareClass("BoundedMemorySize",
@@ -27,6 +49,37 @@ QixStandardLibrary::QixStandardLibrary()
                               {},
                               {{"PositiveInteger", "value", &memberAccess<&Seed::value>},
                                {"Boolean", "incrementAtActivation", &memberAccess<&Seed::incrementAtActivation>}}}));
+    declareClass("Color", new DeclaredClass<Color>({"Object",
+                                                    false,
+                                                    {{"learnable", "True"},
+                                                     {"friendlyName", "\"RGB Color\""},
+                                                     {"presets", colorPresets(false)}},
+                                                    {{"Percentage", "red", &memberAccess<&Color::red>},
+                                                     {"Percentage", "green", &memberAccess<&Color::green>},
+                                                     {"Percentage", "blue", &memberAccess<&Color::blue>}}}));
+    declareClass("ColorWithAlpha",
+                 new DeclaredClass<ColorWithAlpha>({"Color",
+                                                    false,
+                                                    {{"friendlyName", "\"RGBA Color\""},
+                                                     {"learnable", "True"},
+                                                     {"presets", colorPresets(true)}},
+                                                    {{"Percentage", "alpha", &memberAccess<&ColorWithAlpha::alpha>}}}));
+    declareClass("ColorShift",
+                 new DeclaredClass<ColorShift>({"Object",
+                                                false,
+                                                {},
+                                                {{"SignedPercentage", "cyanRed", &memberAccess<&ColorShift::cyanRed>},
+                                                 {"SignedPercentage", "magentaGreen", &memberAccess<&ColorShift::magentaGreen>},
+                                                 {"SignedPercentage", "yellowBlue", &memberAccess<&ColorShift::yellowBlue>}}}));
+    declareClass("GammaCorrection",
+                 new DeclaredClass<GammaCorrection>(
+                     {"Object",
+                      false,
+                      {},
+                      {{"PositiveReal", "red", &memberAccess<&GammaCorrection::red>, false, {{"default", "2.2"}}},
+                       {"PositiveReal", "green", &memberAccess<&GammaCorrection::green>, false, {{"default", "2.2"}}},
+                       {"PositiveReal", "blue", &memberAccess<&GammaCorrection::blue>, false, {{"default", "2.2"}}},
+                       {"Boolean", "uniform", &memberAccess<&GammaCorrection::uniform>, false, {{"default", "True"}}}}}));
     declareClass("PixelPoint", new DeclaredClass<PixelPoint>({"Object",
                                                               false,
                                                               {},
@@ -58,8 +111,24 @@ QixStandardLibrary::QixStandardLibrary()
                                                                                  {"topBottom", 2, {}},
                                                                                  {"leftRightAndTopBottom", 3, {}},
                                                                                  {"all", 4, {}}}));
+    declareClass("Time", new DeclaredClass<Time>({"Object"}));
     declareClass("NativeFile", new DeclaredClass<NativeFile>({"Object"}));
     declareClass("NativeDirectory", new DeclaredClass<NativeDirectory>({"NativeFile"}));
+    declareClass("Property", new DeclaredClass<Property>({"Object",
+                                                          false,
+                                                          {},
+                                                          {{"String", "name", &memberAccess<&Property::name>},
+                                                           {"String", "value", &memberAccess<&Property::value>}}}));
+    declareClass("MemoryBlockDescription",
+                 new DeclaredClass<MemoryBlockDescription>(
+                     {"Object",
+                      false,
+                      {},
+                      {{"String", "identifier", &memberAccess<&MemoryBlockDescription::identifier>},
+                       {"MemorySize", "sizeInBytes", &memberAccess<&MemoryBlockDescription::sizeInBytes>},
+                       {"OwnedVector(Property)", "properties", &memberAccess<&MemoryBlockDescription::properties>},
+                       {"OwnedVector(MemoryBlockDescription)", "subBlocks",
+                        &memberAccess<&MemoryBlockDescription::subBlocks>}}}));
 }
 
 QixStandardLibrary::~QixStandardLibrary()

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <qix/Class.h>
+#include <qix/Object.h>
+#include <qix/Real.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace qix
+{
+// An RGB colour; channels 0 to 1 in normal use.
+class Color : public Object
+{
+    QIX_OBJECT(Color)
+
+public:
+    Color();
+    explicit Color(double grey);
+    Color(double r, double g, double b);
+    explicit Color(juce::Colour colour);
+
+    Percentage red, green, blue;
+
+    void setRGB(double r, double g, double b);
+    virtual void setFromFrameworkColour(juce::Colour colour);
+    virtual juce::Colour toFrameworkColour() const;
+    // Drawing code treats an all-zero colour as not set.
+    bool isZero() const noexcept;
+
+    juce::String toString() const override;
+    bool canAssignTo(const Object& target) const override;
+    void assignTo(Object& target) const override;
+    int getNumNumericComponents() const override { return 3; }
+    Object* getNumericComponent(int index) const override;
+
+    // Two lowercase hexadecimal digits of a channel: its integer part of v x 256, clamped.
+    static juce::String channelText(double v);
+
+private:
+    void adoptChannels();
+};
+
+// An RGB colour with opacity; a new one is transparent black.
+class ColorWithAlpha : public Color
+{
+    QIX_OBJECT(ColorWithAlpha)
+
+public:
+    ColorWithAlpha();
+    ColorWithAlpha(double grey, double a);
+    ColorWithAlpha(double r, double g, double b, double a);
+    explicit ColorWithAlpha(juce::Colour colour);
+
+    Percentage alpha;
+
+    void setValue(double r, double g, double b, double a);
+    void setFromFrameworkColour(juce::Colour colour) override;
+    juce::Colour toFrameworkColour() const override;
+
+    void copyTo(Object& target) const override;
+    bool equals(const Object& other) const override;
+    juce::String toString() const override;
+    bool canAssignTo(const Object& target) const override;
+    void assignTo(Object& target) const override;
+    int getNumNumericComponents() const override { return 4; }
+    Object* getNumericComponent(int index) const override;
+};
+
+// A signed shift along the three colour axes.
+class ColorShift : public Object
+{
+    QIX_OBJECT(ColorShift)
+
+public:
+    ColorShift();
+
+    SignedPercentage cyanRed, magentaGreen, yellowBlue;
+
+    int getNumNumericComponents() const override { return 3; }
+    Object* getNumericComponent(int index) const override;
+};
+} // namespace qix

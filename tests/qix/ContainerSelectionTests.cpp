@@ -1,0 +1,175 @@
+#include "PointerTestSupport.h"
+
+#include <qix/ObjectSelection.h>
+
+using namespace pointertest;
+
+namespace
+{
+// A node with a selection of nodes, in the space "data".
+class Selections : public PointerFixture
+{
+protected:
+    void SetUp() override
+    {
+        PointerFixture::SetUp();
+        for (auto& n : nodes)
+        {
+            n = make();
+            attach(n.get());
+        }
+    }
+    void TearDown() override
+    {
+        for (auto& n : nodes)
+            if (n)
+                n->detach();
+        for (auto& n : nodes)
+            n = {};
+        PointerFixture::TearDown();
+    }
+
+    qix::Ref<PtNode> nodes[3];
+};
+
+struct Labelled : qix::ObjectSelection
+{
+    juce::String getElementLabel(qix::Object* object) const override
+    {
+        return juce::String::charToString(static_cast<juce::juce_wchar>('A' + static_cast<PtNode*>(object)->value.get()));
+    }
+};
+} // namespace
+
+TEST_F(Selections, OnlyLiveTargetsCountAndThePurgeNotifiesOnce)
+{
+    qix::ObjectSelection selection;
+    for (auto& n : nodes)
+        selection.add(n.get(), false, false);
+    ChangeCounter counter;
+    counter.directOnly = true;
+    counter.observe(&selection);
+
+    nodes[0] = {};
+    nodes[2] = {};
+    EXPECT_TRUE(selection.getPurgeTrigger().isPending()) << "the purge waits for the next read or the service";
+    const int before = counter.count;
+    EXPECT_EQ(selection.getNumElements(), 1u);
+    EXPECT_EQ(counter.count, before + 1) << "one notification for the whole purge";
+    EXPECT_EQ(selection.getElement(0), nodes[1].get());
+    EXPECT_EQ(selection.getNumElements(), 1u);
+    EXPECT_EQ(counter.count, before + 1);
+}
+
+TEST_F(Selections, TargetThatReturnsBeforeThePurgeKeepsItsPlace)
+{
+    qix::ObjectSelection selection;
+    selection.attach(space.get(), nullptr, nullptr);
+    for (auto& n : nodes)
+        selection.add(n.get(), false, false);
+    const uint64_t uid = nodes[1]->getUid();
+    nodes[1]->detach();
+    nodes[1]->setUid(uid);
+    attach(nodes[1].get());
+    EXPECT_EQ(selection.getNumElements(), 3u);
+    EXPECT_EQ(selection.getElement(1), nodes[1].get());
+    selection.detach();
+}
+
+TEST_F(Selections, AddUniqueAndPositions)
+{
+    qix::ObjectSelection selection;
+    selection.add(nodes[0].get(), false, true);
+    selection.add(nodes[0].get(), false, true);
+    EXPECT_EQ(selection.size(), 1);
+    selection.add(nodes[0].get(), false, false);
+    EXPECT_EQ(selection.size(), 2) << "without unique the same object may be selected twice";
+    selection.add(nodes[1].get(), false, false, 99);
+    EXPECT_EQ(selection.getElement(1), nodes[1].get()) << "an explicit position never appends";
+    selection.add(nodes[2].get(), false, false, -5);
+    EXPECT_EQ(selection.getElement(0), nodes[2].get());
+}
+
+TEST_F(Selections, LabelsAndText)
+{
+    Labelled selection;
+    EXPECT_EQ(selection.getLabel(), "<Empty selection>");
+    EXPECT_EQ(selection.toString(), "{}");
+    for (int i = 0; i < 3; ++i)
+    {
+        nodes[i]->value.set(i);
+        selection.add(nodes[i].get(), false, false);
+    }
+    EXPECT_EQ(selection.getLabel(), "A, B and C");
+    selection.setSingle(nodes[1].get(), false);
+    EXPECT_EQ(selection.getLabel(), "B");
+}
+
+TEST_F(Selections, SetElementsRebuildsOnlyWhenTheListDiffers)
+{
+    qix::ObjectSelection selection;
+    ChangeCounter counter;
+    counter.observe(&selection);
+    const std::vector<qix::Object*> list{nodes[0].get(), nodes[1].get()};
+    selection.setElements(list, true);
+    EXPECT_EQ(counter.count, 1);
+    selection.setElements(list, true);
+    EXPECT_EQ(counter.count, 1);
+    selection.setElementsReversed(list, true);
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_EQ(selection.getTargets(), (std::vector<qix::Object*>{nodes[1].get(), nodes[0].get()}));
+}
+
+TEST_F(Selections, InsideAndContainingTests)
+{
+    nodes[0]->child.set(fresh(), true);
+    PtNode* inner = nodes[0]->child.get();
+    qix::ObjectSelection selection;
+    selection.add(nodes[0].get(), false, false);
+    selection.add(inner, false, false);
+    selection.add(nodes[1].get(), false, false);
+    EXPECT_EQ(selection.findContaining(&inner->value, false), nodes[0].get());
+    EXPECT_TRUE(selection.containsInside(nodes[0].get(), true));
+    EXPECT_FALSE(selection.containsInside(nodes[2].get(), false));
+    EXPECT_FALSE(selection.haveCommonOwner());
+    EXPECT_EQ(selection.getCommonClass(), qix::findClass("PtNode"));
+    EXPECT_TRUE(selection.doAllInheritFrom(qix::findClass("PtNode")));
+
+    selection.removeInside(nodes[0].get(), true, true);
+    EXPECT_EQ(selection.getTargets(), (std::vector<qix::Object*>{nodes[0].get(), nodes[1].get()}));
+    selection.removeInside(nodes[0].get(), false, true);
+    EXPECT_EQ(selection.getTargets(), (std::vector<qix::Object*>{nodes[1].get()}));
+    EXPECT_TRUE(selection.isSingleOfClass(qix::findClass("PtNode")));
+}
+
+TEST_F(Selections, SaveLoadAndCopy)
+{
+    qix::ObjectSelection selection;
+    selection.attach(space.get(), nullptr, nullptr);
+    selection.add(nodes[0].get(), false, false);
+    selection.add(nodes[1].get(), false, false);
+    auto loose = make();
+    selection.add(loose.get(), false, false);
+    const auto state = stateOf(selection);
+    ASSERT_EQ(state->getNumVariables(), 2) << "a target without uid is not written";
+
+    qix::ObjectSelection loaded;
+    loaded.attach(space.get(), nullptr, nullptr);
+    qix::ExecutionContext context;
+    ASSERT_TRUE(loaded.loadFromState(context, *state));
+    EXPECT_EQ(loaded.getTargets(), (std::vector<qix::Object*>{nodes[0].get(), nodes[1].get()}));
+
+    ChangeCounter counter;
+    counter.observe(&loaded);
+    ASSERT_TRUE(loaded.loadFromState(context, *state));
+    EXPECT_EQ(counter.count, 0) << "the same targets in the same order";
+
+    qix::ObjectSelection copy;
+    selection.copyTo(copy);
+    EXPECT_TRUE(copy.equals(selection));
+    EXPECT_FALSE(copy.equals(loaded));
+    loose = {};
+    EXPECT_TRUE(copy.equals(loaded)) << "brought up to date first";
+    selection.detach();
+    loaded.detach();
+}
