@@ -1,8 +1,16 @@
-#include <qix/Library.h>
+#include <DemoPlayer/Application.h>
+#include <DemoPlayer/KavelDemoPlayerProgram.h>
 
-int main()
+namespace
 {
-    qix::initializeCoreLibraries();
-    qix::shutdownCoreLibraries();
-    return 0;
+juce::JUCEApplicationBase* createApplication()
+{
+    return new kavel::Application(new kavel::KavelDemoPlayerProgram());
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
 }

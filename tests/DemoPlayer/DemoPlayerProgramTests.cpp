@@ -1,0 +1,97 @@
+#include <DemoPlayer/Application.h>
+#include <DemoPlayer/KavelDemoPlayerProgram.h>
+
+#include <qix/CrashHandler.h>
+#include <qix/LoggerExecutionContextView.h>
+#include <qix/LoggerThread.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace
+{
+class TemporaryDataHome
+{
+public:
+    TemporaryDataHome()
+    {
+        directory = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                        .getChildFile("kavel-player-test-" + juce::String::toHexString(juce::Random().nextInt64()));
+        directory.createDirectory();
+        setenv("XDG_DATA_HOME", directory.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryDataHome()
+    {
+        unsetenv("XDG_DATA_HOME");
+        directory.deleteRecursively();
+    }
+    juce::File directory;
+};
+
+TEST(DemoPlayerProgram, StartsWithoutARunStepAndEndsInOrderWithExitCodeZero)
+{
+    TemporaryDataHome home;
+    kavel::KavelDemoPlayerProgram program;
+    EXPECT_EQ(program.getName(), "Kavel Demo Player");
+    EXPECT_EQ(program.getBranchText(), "tessel5863");
+    EXPECT_EQ(program.getSoftwareVersion().toString(), "0.0.0");
+
+    const juce::String minute = qix::getFileNameTimeText(juce::Time::getCurrentTime());
+    EXPECT_FALSE(program.initialise("--demo"));
+    EXPECT_EQ(program.shutdown(), 0);
+
+    const juce::File logs = home.directory.getChildFile("Kavel Demo Player/logs");
+    const auto files = logs.findChildFiles(juce::File::findFiles, false, "*.txt");
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].getFileName().startsWith("Kavel Demo Player tessel5863 Program ")) << files[0].getFileName();
+    const juce::String text = files[0].loadFileAsString();
+    EXPECT_TRUE(text.contains("Program: Kavel Demo Player, launched at "));
+    EXPECT_TRUE(text.contains("Branch: tessel5863 version: 0.0.0.\r\n"));
+    EXPECT_TRUE(text.contains("\tProgram\r\n"));
+    EXPECT_TRUE(text.contains("  Information: Command Line: \"--demo\"\r\n"));
+    EXPECT_TRUE(text.endsWith(qix::LoggerExecutionContextView::byeBanner));
+}
+
+// Exceptions that escape a message callback are caught by the framework and
+// recorded next to the executable; the process goes on.
+TEST(DemoPlayerApplication, RecordsAnExceptionTheFrameworkCaught)
+{
+    const juce::File crashLog = qix::getCrashLogFile();
+    const bool existed = crashLog.existsAsFile();
+    const juce::String before = existed ? crashLog.loadFileAsString() : juce::String();
+    // The shell is made as the framework's main routine makes it.
+    const auto previousCreate = juce::JUCEApplicationBase::createInstance;
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    {
+        auto application = std::make_unique<kavel::Application>(new kavel::KavelDemoPlayerProgram());
+        EXPECT_EQ(application->getApplicationName(), "Kavel Demo Player");
+        EXPECT_EQ(application->getApplicationVersion(), "0.0.0");
+        auto* messages = juce::MessageManager::getInstance();
+        juce::MessageManager::callAsync([] { throw std::runtime_error("boom"); });
+        bool ranAfter = false;
+        juce::MessageManager::callAsync([&] { ranAfter = true; });
+        for (int i = 0; i < 100 && !ranAfter; ++i)
+            messages->runDispatchLoopUntil(10);
+        EXPECT_TRUE(ranAfter);
+    }
+    juce::MessageManager::deleteInstance();
+    juce::DeletedAtShutdown::deleteAll();
+    juce::JUCEApplicationBase::createInstance = previousCreate;
+
+    const juce::String added = crashLog.loadFileAsString().substring(before.length());
+    EXPECT_TRUE(added.startsWith("exception at ")) << added;
+    // "exception at <framework source>:<line> 'boom'"
+    EXPECT_TRUE(added.startsWith("exception at ")) << added;
+    EXPECT_TRUE(added.endsWith(" 'boom'\n")) << added;
+    EXPECT_TRUE(added.upToFirstOccurrenceOf(" 'boom'", false, false).fromLastOccurrenceOf(":", false, false)
+                    .containsOnly("0123456789"))
+        << added;
+    EXPECT_EQ(added.indexOfChar('\n'), added.length() - 1) << added;
+    if (existed)
+        crashLog.replaceWithText(before);
+    else
+        crashLog.deleteFile();
+}
+} // namespace
