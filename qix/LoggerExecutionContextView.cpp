@@ -2,6 +2,7 @@
 
 #include <qix/LoggerThread.h>
 #include <qix/Program.h>
+#include <qix/Time.h>
 
 namespace qix
 {
@@ -12,7 +13,7 @@ LoggerExecutionContextView::LoggerExecutionContextView(const juce::String& name)
         return;
     const juce::File directory = program->getDataDirectory("logs");
     const juce::File file = directory.getChildFile(program->getName() + " " + program->getBranchText() + " " + name
-                                                   + " " + getFileNameTimeText(juce::Time::getCurrentTime()) + ".txt");
+                                                   + " " + Time::now().toFileNameText() + ".txt");
     filePath = file.getFullPathName();
     // A run that starts in the same minute as an earlier one replaces its file.
     file.deleteFile();
@@ -36,7 +37,7 @@ void LoggerExecutionContextView::writeLine(const juce::String& text)
 {
     endPendingLine();
     if (Program* program = getProgram())
-        program->writeLog(filePath, getLogTimeText(juce::Time::getCurrentTime()) + "\t");
+        program->writeLog(filePath, Time::now().toString() + "\t");
     TextExecutionContextView::writeLine(text);
 }
 

@@ -125,21 +125,4 @@ void LoggerThread::closeAllFiles()
     openFiles.clear();
 }
 
-juce::String getLogTimeText(const juce::Time& time)
-{
-    return juce::String::formatted("%d/%02d/%02d %02d:%02d:%02d", time.getYear(), time.getMonth() + 1,
-                                   time.getDayOfMonth(), time.getHours(), time.getMinutes(), time.getSeconds());
-}
-
-juce::String getLogTimeText(const juce::Time* timeOrNone)
-{
-    return timeOrNone != nullptr ? getLogTimeText(*timeOrNone) : juce::String("N/A");
-}
-
-juce::String getFileNameTimeText(const juce::Time& time)
-{
-    return juce::String(time.getYear()) + "-" + juce::String(time.getMonth() + 1) + "-"
-           + juce::String(time.getDayOfMonth()) + "_" + juce::String(time.getHours()) + "-"
-           + juce::String(time.getMinutes());
-}
 } // namespace qix

@@ -60,13 +60,4 @@ private:
     void perform(const LogRequest& request);
     void closeAllFiles();
 };
-
-// Text forms of local times in logs and file names, kept here until the
-// object library's own time value takes them over.
-// "%d/%02d/%02d %02d:%02d:%02d" (year, month 1-12, day, hour 0-23, minute, second).
-juce::String getLogTimeText(const juce::Time& time);
-// The same, or "N/A" for a time that was never set.
-juce::String getLogTimeText(const juce::Time* timeOrNone);
-// year-month-day_hour-minute, decimal without leading zeros, no seconds.
-juce::String getFileNameTimeText(const juce::Time& time);
 } // namespace qix

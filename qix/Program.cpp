@@ -55,6 +55,7 @@ bool SoftwareVersion::isLowerThan(const SoftwareVersion& other) const
 Program::Program(const juce::String& programName, const juce::String& branch)
     : NameableObject(programName), branchText(branch)
 {
+    startTime.setOwner(this);
     softwareVersion.setOwner(this);
     Program* expected = nullptr;
     // A second program object would leave the first unreachable.
@@ -71,11 +72,6 @@ Program::~Program()
         restoreCrashFilter(std::exchange(previousCrashFilter, nullptr));
 }
 
-juce::String Program::getStartTimeText() const
-{
-    return getLogTimeText(getStartTime());
-}
-
 bool Program::initialise(const juce::String& commandLine)
 {
     previousCrashFilter = installCrashFilter();
@@ -89,8 +85,7 @@ bool Program::initialise(const juce::String& commandLine)
 
     warmUpTextRendering();
 
-    startTime = juce::Time::getCurrentTime();
-    startTimeSet = true;
+    startTime.setValue(Time::now().getValue(), true);
 
     TopLevelLibrary* topLevel = TopLevelLibrary::getInstanceIfExists();
     if (topLevel == nullptr || topLevel->findSubLibrary("Qix") == nullptr)

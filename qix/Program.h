@@ -3,6 +3,7 @@
 #include <qix/ExecutionContext.h>
 #include <qix/Integer.h>
 #include <qix/StringObject.h>
+#include <qix/Time.h>
 
 #include <memory>
 #include <vector>
@@ -58,9 +59,9 @@ public:
     ExecutionContext& getExecutionContext() noexcept { return executionContext; }
     const SoftwareVersion& getSoftwareVersion() const noexcept { return softwareVersion; }
 
-    // The moment the initialise step started the program; none before.
-    const juce::Time* getStartTime() const noexcept { return startTimeSet ? &startTime : nullptr; }
-    juce::String getStartTimeText() const;
+    // The moment the initialise step started the program; unset before.
+    const Time& getStartTime() const noexcept { return startTime; }
+    juce::String getStartTimeText() const { return startTime.toString(); }
 
     // --- operations the program classes override -------------------------------------
     virtual bool canQuit() { return true; }
@@ -98,13 +99,12 @@ public:
     void removeService(Service* service);
     Service* findServiceOfThread(uint32_t threadId) const;
 
-    // A read-only member: program classes set it, loaded state never does.
+    // Read-only members: the program sets them, loaded state never does.
+    Time startTime;
     SoftwareVersion softwareVersion;
 
 private:
     const juce::String branchText;
-    juce::Time startTime;
-    bool startTimeSet = false;
     ExecutionContext executionContext;
     platform::PreviousCrashHandlers* previousCrashFilter = nullptr;
 

@@ -38,7 +38,6 @@ TEST(DemoPlayerProgram, StartsWithoutARunStepAndEndsInOrderWithExitCodeZero)
     EXPECT_EQ(program.getBranchText(), "tessel5863");
     EXPECT_EQ(program.getSoftwareVersion().toString(), "0.0.0");
 
-    const juce::String minute = qix::getFileNameTimeText(juce::Time::getCurrentTime());
     EXPECT_FALSE(program.initialise("--demo"));
     EXPECT_EQ(program.shutdown(), 0);
 

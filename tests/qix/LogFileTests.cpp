@@ -98,16 +98,6 @@ TEST_F(LoggerThreadFiles, ALinkPlantedAtTheLogsPlaceIsNotFollowed)
     EXPECT_EQ(readText(target), "untouched");
 }
 
-TEST(LogTimeTexts, HaveTheirFixedForms)
-{
-    const juce::Time time(2026, 2, 7, 9, 5, 59, 0, true);
-    EXPECT_EQ(qix::getLogTimeText(time), "2026/03/07 09:05:59");
-    EXPECT_EQ(qix::getLogTimeText(&time), "2026/03/07 09:05:59");
-    EXPECT_EQ(qix::getLogTimeText(nullptr), "N/A");
-    EXPECT_EQ(qix::getFileNameTimeText(time), "2026-3-7_9-5");
-    EXPECT_EQ(qix::getFileNameTimeText(juce::Time(2026, 11, 31, 23, 59, 0, 0, true)), "2026-12-31_23-59");
-}
-
 // The program's logger thread exists only between its initialise and
 // shutdown steps: a program subclass that runs nothing gives exactly that.
 struct QuietProgram : qix::Program
@@ -132,9 +122,9 @@ protected:
 TEST_F(ProgramLog, AViewsFileIsNamedAfterProgramBranchViewAndMinuteAndHasTheHeader)
 {
     QuietProgram program;
-    const juce::String before = qix::getFileNameTimeText(juce::Time::getCurrentTime());
+    const juce::String before = qix::Time::now().toFileNameText();
     ASSERT_TRUE(program.initialise("cmd"));
-    const juce::String after = qix::getFileNameTimeText(juce::Time::getCurrentTime());
+    const juce::String after = qix::Time::now().toFileNameText();
     program.getExecutionContext().addView(new qix::LoggerExecutionContextView("extra"));
     program.getExecutionContext().warning("both views");
     program.shutdown();

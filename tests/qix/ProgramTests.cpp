@@ -64,7 +64,7 @@ TEST_F(ProgramRun, StartsAndShutsDownInOrderAndLeavesItsLog)
     program.exitCode = 7;
     EXPECT_FALSE(program.initialise("a b"));
     EXPECT_TRUE(program.hasLoggerThread());
-    EXPECT_NE(program.getStartTime(), nullptr);
+    EXPECT_TRUE(program.getStartTime().isSet());
     EXPECT_EQ(program.seenCommandLine, "a b");
     EXPECT_EQ(program.loads, 1);
     EXPECT_TRUE(program.coreLoadedBeforeLibraries);
@@ -148,7 +148,7 @@ TEST(ProgramObject, IsTheProcessWideProgramWhileItLives)
         EXPECT_EQ(qix::getProgram(), &program);
         EXPECT_EQ(program.toString(), "one");
         EXPECT_EQ(program.getBranchText(), "b");
-        EXPECT_EQ(program.getStartTime(), nullptr);
+        EXPECT_FALSE(program.getStartTime().isSet());
         EXPECT_EQ(program.getStartTimeText(), "N/A");
         EXPECT_EQ(program.getSoftwareVersion().toString(), "0.0.0");
         EXPECT_TRUE(program.canQuit());
