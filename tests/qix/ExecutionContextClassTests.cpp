@@ -41,6 +41,14 @@ public:
                   {"PositiveInteger", "buildRevision", &memberAccess<&SoftwareVersion::buildRevision>},
                   {"String", "revisionString", &memberAccess<&SoftwareVersion::revisionString>}}});
         });
+        declareIfMissing("Program", [] {
+            return new DeclaredClass<Program>(
+                {"NameableObject",
+                 true,
+                 {},
+                 {{"Time", "startTime", &memberAccess<&Program::startTime>, true},
+                  {"SoftwareVersion", "softwareVersion", &memberAccess<&Program::softwareVersion>, true}}});
+        });
         declareIfMissing("ExecutionContext", [] { return new DeclaredClass<ExecutionContext>({"Object", true}); });
         declareIfMissing("ToStringExecutionContext",
                          [] { return new DeclaredClass<ToStringExecutionContext>({"ExecutionContext"}); });
@@ -113,5 +121,22 @@ TEST_F(RuntimeClasses, SoftwareVersionMembersInOrder)
         EXPECT_EQ(versionClass->getVariableDeclaration(i)->name, names[i]);
     const SoftwareVersion version(1, 2, 3, "r");
     EXPECT_EQ(version.getVariableByName("buildRevision"), &version.buildRevision);
+}
+TEST_F(RuntimeClasses, AProgramShowsItsNameStartTimeAndVersionReadOnly)
+{
+    Class* programClass = findClass("Program");
+    ASSERT_NE(programClass, nullptr);
+    EXPECT_EQ(programClass->createObject(), nullptr);
+    ASSERT_EQ(programClass->getNumVariables(), 3);
+    EXPECT_EQ(programClass->getVariableDeclaration(0)->name, "name");
+    EXPECT_EQ(programClass->getVariableDeclaration(1)->name, "startTime");
+    EXPECT_EQ(programClass->getVariableDeclaration(2)->name, "softwareVersion");
+    EXPECT_TRUE(programClass->getVariableDeclaration(1)->readOnly);
+    EXPECT_TRUE(programClass->getVariableDeclaration(2)->readOnly);
+
+    Program program("classy", "b");
+    EXPECT_EQ(program.getVariableByName("startTime"), &program.getStartTime());
+    EXPECT_EQ(program.getVariableByName("softwareVersion"), &program.getSoftwareVersion());
+    EXPECT_EQ(program.toString(), "classy");
 }
 } // namespace
