@@ -867,6 +867,13 @@ bool Object::loadVariable(ObjectImporter& importer, const juce::String& name)
 
 bool Object::loadFromState(ExecutionContext& context, const State& state, ObjectSpace* targetSpace, int options)
 {
+    juce::ignoreUnused(options);
+    ObjectImporter importer(context, new State(), targetSpace != nullptr ? targetSpace : space);
+    return loadFromStateWith(importer, new State(state));
+}
+
+bool Object::loadFromStateWith(ObjectImporter& importer, const StatePtr& state)
+{
     std::vector<Object*> marked;
     for (Object* o = this; o != nullptr; o = o->owner)
     {
@@ -877,9 +884,9 @@ bool Object::loadFromState(ExecutionContext& context, const State& state, Object
         if (!o->isNotReferenceCounted())
             break;
     }
-    juce::ignoreUnused(options);
-    ObjectImporter importer(context, StatePtr(new State(state)), targetSpace != nullptr ? targetSpace : space);
+    importer.pushState(state);
     const bool ok = importer.importObject(*this);
+    importer.popState();
     for (auto it = marked.rbegin(); it != marked.rend(); ++it)
         (*it)->setFlag(BeingAssigned, false);
     return ok;

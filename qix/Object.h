@@ -165,6 +165,9 @@ public:
     virtual bool load(ObjectImporter& importer);
     virtual bool loadVariable(ObjectImporter& importer, const juce::String& name);
     bool loadFromState(ExecutionContext& context, const State& state, ObjectSpace* targetSpace = nullptr, int options = 0);
+    // Loads through an importer the caller keeps (its space, pending states and
+    // change-number rule), marking this object and its embedding owners meanwhile.
+    bool loadFromStateWith(ObjectImporter& importer, const StatePtr& state);
     bool loadFromFile(ExecutionContext& context, const juce::File& file, ObjectSpace* targetSpace = nullptr);
     bool saveToFile(ExecutionContext& context, const juce::File& file) const;
     StatePtr exportToState(bool skipDefaults) const;

@@ -74,7 +74,9 @@ public:
 
     ExecutionContext& getContext() noexcept { return context; }
     ObjectSpace* getSpace() const noexcept { return space; }
+    void setSpace(ObjectSpace* newSpace) noexcept { space = newSpace; }
     bool keepsNewerObjects() const noexcept { return keepNewerObjects; }
+    void setKeepNewerObjects(bool keep) noexcept { keepNewerObjects = keep; }
 
 private:
     ExecutionContext& context;

@@ -2,6 +2,7 @@
 
 #include <qix/Class.h>
 #include <qix/ExecutionContext.h>
+#include <qix/ObjectSpaceMirrorer.h>
 #include <qix/Service.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@ ObjectSpace::ObjectSpace(const juce::String& spaceName) : name(spaceName)
 
 ObjectSpace::~ObjectSpace()
 {
+    disableMirroring();
     for (auto* v : views)
     {
         v->space = nullptr;
@@ -21,6 +23,9 @@ ObjectSpace::~ObjectSpace()
     }
     views.clear();
     setRoot(nullptr);
+    for (auto* o : heldObjects)
+        o->release(true);
+    heldObjects.clear();
 }
 
 Object* ObjectSpace::createInstance(Class* classObject, Object* owner)
@@ -113,6 +118,58 @@ void ObjectSpace::setRootObject(Object* object, bool withRootUid)
     else
         setRoot(object);
     object->attach(this, nullptr, this);
+}
+
+void ObjectSpace::holdUntilAdopted(Object* object)
+{
+    if (object == nullptr)
+        return;
+    object->addReference();
+    heldObjects.push_back(object);
+}
+
+void ObjectSpace::clear()
+{
+    if (root == nullptr)
+        return;
+    setRoot(nullptr);
+    if (busy)
+        return;
+    busy = true;
+    if (mirrorer != nullptr)
+    {
+        mirrorer->sendClear();
+        mirrorer->flush();
+    }
+    busy = false;
+}
+
+void ObjectSpace::enableMirroring(MessageProcessor* processor, bool discardBasedOnNumChanges, double ratePerSecond)
+{
+    if (mirrorer != nullptr)
+        return;
+    mirrorer = new ObjectSpaceMirrorer(*this, processor, discardBasedOnNumChanges, 1.0 / ratePerSecond);
+    addView(mirrorer);
+}
+
+void ObjectSpace::disableMirroring()
+{
+    if (mirrorer == nullptr || busy)
+        return;
+    busy = true;
+    removeView(mirrorer);
+    delete mirrorer; // flushes what is pending
+    mirrorer = nullptr;
+    busy = false;
+}
+
+void ObjectSpace::tickMirroring(double nowSeconds)
+{
+    if (busy || mirrorer == nullptr)
+        return;
+    busy = true;
+    mirrorer->tick(nowSeconds);
+    busy = false;
 }
 
 void ObjectSpace::addView(ObjectSpaceView* view)

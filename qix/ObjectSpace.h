@@ -7,7 +7,12 @@
 
 namespace qix
 {
+class History;
+class MessageProcessor;
 class ObjectSpace;
+class ObjectSpaceMirrorer;
+class TransactionBuilderImplementation;
+class TransactionMakerObjectSpaceView;
 
 // Observer of a whole object space.
 class ObjectSpaceView
@@ -54,8 +59,35 @@ public:
     Object* getRootObject() const noexcept { return root; }
     void setRootObject(Object* object, bool withRootUid);
 
+    // Empties the root, which releases the whole tree; a mirrored space then
+    // tells its mirror to empty itself too.
+    void clear();
+
+    // Mirroring: the space's creations and changes go to the processor at most
+    // `ratePerSecond` times a second.
+    void enableMirroring(MessageProcessor* processor, bool discardBasedOnNumChanges, double ratePerSecond);
+    void disableMirroring();
+    void tickMirroring(double nowSeconds);
+    ObjectSpaceMirrorer* getMirrorer() const noexcept { return mirrorer; }
+
+    // Keeps an object recreated ahead of its owner alive until the space goes;
+    // the owner's later state adopts it by its uid and takes its own reference.
+    void holdUntilAdopted(Object* object);
+
     void addView(ObjectSpaceView* view);
     void removeView(ObjectSpaceView* view);
+
+    // Transactions: recorded and volatile edits, sent to the transaction target.
+    void enableTransactions(MessageProcessor* processor);
+    TransactionBuilderImplementation* beginTransaction(const juce::String& name, Object* object);
+    TransactionBuilderImplementation* beginVolatileTransaction();
+    void leaveTransaction(TransactionBuilderImplementation* builder);
+    void suspendTransactions();
+    bool isInsideVolatileTransaction() const;
+    TransactionMakerObjectSpaceView* getTransactionMaker() const noexcept { return transactionMaker; }
+    MessageProcessor* getTransactionTarget() const noexcept { return transactionTarget; }
+    // The history that records edits of the object; none in a plain space.
+    virtual History* getHistory(Object* /*object*/) { return nullptr; }
 
     void notifyObjectCreated(Object* object);
     void notifyObjectChanged(Object* object);
@@ -69,6 +101,11 @@ private:
     std::unordered_map<uint64_t, Object*> uids{8};
     Object* root = nullptr;
     std::vector<ObjectSpaceView*> views;
+    ObjectSpaceMirrorer* mirrorer = nullptr;                      // owned, also in views
+    bool busy = false;
+    std::vector<Object*> heldObjects;
+    TransactionMakerObjectSpaceView* transactionMaker = nullptr; // owned, also in views
+    MessageProcessor* transactionTarget = nullptr;
 
     void setRoot(Object* object);
     template <class Call>

@@ -5,8 +5,13 @@
 #include <qix/GammaCorrection.h>
 #include <qix/MemoryBlockDescription.h>
 #include <qix/MemorySize.h>
+#include <qix/Message.h>
 #include <qix/NativeFile.h>
+#include <qix/ObjectSpaceMirrorer.h>
 #include <qix/PixelGeometry.h>
+#include <qix/Program.h>
+#include <qix/Service.h>
+#include <qix/SuccessStatus.h>
 #include <qix/Rational.h>
 #include <qix/Seed.h>
 #include <qix/StateObject.h>
@@ -114,6 +119,55 @@ QixStandardLibrary::QixStandardLibrary()
     declareClass("Time", new DeclaredClass<Time>({"Object"}));
     declareClass("NativeFile", new DeclaredClass<NativeFile>({"Object"}));
     declareClass("NativeDirectory", new DeclaredClass<NativeDirectory>({"NativeFile"}));
+    declareClass("SuccessState", new DeclaredEnumerationClass<SuccessState>({{"success", 0, {}}, {"warning", 1, {}}, {"error", 2, {}}}));
+    declareClass("SuccessStatus",
+                 new DeclaredClass<SuccessStatus>({"Object",
+                                                   false,
+                                                   {},
+                                                   {{"SuccessState", "state", &memberAccess<&SuccessStatus::state>},
+                                                    {"String", "message", &memberAccess<&SuccessStatus::message>}}}));
+    declareClass("ActivationState",
+                 new DeclaredEnumerationClass<ActivationState>(
+                     {{"active", 0, {}}, {"activationRequested", 1, {}}, {"inactive", 2, {}}},
+                     {{"interpolationKey", "Boolean"}, {"learnable", "True"}}));
+    declareClass("SoftwareVersion",
+                 new DeclaredClass<SoftwareVersion>(
+                     {"Object",
+                      false,
+                      {},
+                      {{"PositiveInteger", "majorVersion", &memberAccess<&SoftwareVersion::majorVersion>},
+                       {"PositiveInteger", "minorVersion", &memberAccess<&SoftwareVersion::minorVersion>},
+                       {"PositiveInteger", "buildRevision", &memberAccess<&SoftwareVersion::buildRevision>},
+                       {"String", "revisionString", &memberAccess<&SoftwareVersion::revisionString>}}}));
+    declareClass("ExecutionContext", new DeclaredClass<ExecutionContext>({"Object", true}));
+    declareClass("ToStringExecutionContext", new DeclaredClass<ToStringExecutionContext>({"ExecutionContext"}));
+    declareClass("ToSuccessStatusExecutionContext",
+                 new DeclaredClass<ToSuccessStatusExecutionContext>({"ExecutionContext", true}));
+    declareClass("Message", new DeclaredClass<Message>({"Object", true}));
+    declareClass("MessageProcessor", new DeclaredClass<MessageProcessor>({"NameableObject", true}));
+    declareClass("StoreMessageProcessor", new DeclaredClass<StoreMessageProcessor>({"MessageProcessor"}));
+    declareClass("MessageSender",
+                 new DeclaredClass<MessageSender>(
+                     {"MessageProcessor", false, {}, {{"Selection(MessageProcessor)", "targets", &memberAccess<&MessageSender::targets>}}}));
+    declareClass("DiffObjectSpaceMessage", new DeclaredClass<DiffObjectSpaceMessage>({"Message"}));
+    declareClass("MirroringMessage",
+                 new DeclaredClass<MirroringMessage>({"Message",
+                                                      false,
+                                                      {},
+                                                      {{"ObjectWeakPointer", "pointer", &memberAccess<&MirroringMessage::pointer>},
+                                                       {"State", "state", &memberAccess<&MirroringMessage::state>}}}));
+    declareClass("ClearObjectSpaceMessage",
+                 new DeclaredClass<ClearObjectSpaceMessage>(
+                     {"Message", false, {}, {{"String", "objectSpaceName", &memberAccess<&ClearObjectSpaceMessage::objectSpaceName>}}}));
+    declareClass("Service",
+                 new DeclaredClass<Service>(
+                     {"MessageProcessor", true, {}, {{"Boolean", "insideModalLoop", &memberAccess<&Service::insideModalLoop>}}}));
+    declareClass("Program",
+                 new DeclaredClass<Program>({"NameableObject",
+                                             true,
+                                             {},
+                                             {{"Time", "startTime", &memberAccess<&Program::startTime>, true},
+                                              {"SoftwareVersion", "softwareVersion", &memberAccess<&Program::softwareVersion>, true}}}));
     declareClass("Property", new DeclaredClass<Property>({"Object",
                                                           false,
                                                           {},

@@ -1,0 +1,262 @@
+#include "TestClasses.h"
+
+#include <qix/Message.h>
+#include <qix/ObjectOwnedVector.h>
+#include <qix/ObjectSpace.h>
+#include <qix/ObjectSpaceMirrorer.h>
+#include <qix/Program.h>
+#include <qix/Service.h>
+
+#include <platform/Process.h>
+
+#include <gtest/gtest.h>
+
+using namespace kerneltest;
+
+namespace
+{
+// A document-like root holding toys in an owned vector.
+class Shelf : public qix::Object
+{
+    QIX_OBJECT(Shelf)
+
+public:
+    Number label;
+    qix::OwnedVector<Toy> toys;
+};
+
+class MessagesTestLibrary : public qix::Library
+{
+public:
+    MessagesTestLibrary()
+    {
+        using qix::memberAccess;
+        declareClass("Shelf", new qix::DeclaredClass<Shelf>({"Object",
+                                                            false,
+                                                            {},
+                                                            {{"Number", "label", &memberAccess<&Shelf::label>},
+                                                             {"OwnedVector(Toy)", "toys", &memberAccess<&Shelf::toys>}}}));
+    }
+    ~MessagesTestLibrary() override { removeEverything(); }
+    juce::String getName() const override { return "MessagesTest"; }
+};
+
+// Two services with a space named "data" each; the test's thread plays
+// whichever service is working.
+class Mirroring : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qix::initializeCoreLibraries();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new KernelTestLibrary());
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new MessagesTestLibrary());
+        program = std::make_unique<qix::Program>("test program");
+        source = std::make_unique<qix::Service>("data");
+        mirror = std::make_unique<qix::Service>("rendering");
+        for (auto* s : {source.get(), mirror.get()})
+        {
+            s->getExecutionContext().addView(new Collector(messages));
+            program->addService(s);
+        }
+        sourceSpace = std::make_unique<qix::ObjectSpace>("data");
+        mirrorSpace = std::make_unique<qix::ObjectSpace>("data");
+        sourceSpace->setOwner(source.get());
+        mirrorSpace->setOwner(mirror.get());
+        source->addObjectSpace(sourceSpace.get());
+        mirror->addObjectSpace(mirrorSpace.get());
+        runAs(*source);
+    }
+
+    void TearDown() override
+    {
+        runAs(*source);
+        sourceSpace.reset();
+        runAs(*mirror);
+        mirrorSpace.reset();
+        for (auto* s : {source.get(), mirror.get()})
+            program->removeService(s);
+        mirror.reset();
+        source.reset();
+        program.reset();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("MessagesTest");
+        top.removeSubLibrary("KernelTest");
+        qix::shutdownCoreLibraries();
+    }
+
+    void runAs(qix::Service& service)
+    {
+        source->setThreadId(qix::invalidThreadId);
+        mirror->setThreadId(qix::invalidThreadId);
+        service.setThreadId(platform::getCurrentThreadId());
+    }
+
+    // Flushes the source's mirror and applies what the mirror service received.
+    void deliver()
+    {
+        runAs(*source);
+        sourceSpace->getMirrorer()->flush();
+        runAs(*mirror);
+        mirror->processQueuedMessages(mirror->getExecutionContext());
+        runAs(*source);
+    }
+
+    struct Collector : qix::ExecutionContextView
+    {
+        explicit Collector(juce::StringArray& target) : out(target) {}
+        void error(const juce::String& text) override { out.add("Error: " + text); }
+        void warning(const juce::String& text) override { out.add("Warning: " + text); }
+        juce::StringArray& out;
+    };
+
+    static juce::String exported(const qix::Object* o)
+    {
+        return o == nullptr ? juce::String("<none>") : qix::exportObjectToState(*o, qix::ExportComplete)->toText();
+    }
+
+    juce::StringArray messages;
+    std::unique_ptr<qix::Program> program;
+    std::unique_ptr<qix::Service> source;
+    std::unique_ptr<qix::Service> mirror;
+    std::unique_ptr<qix::ObjectSpace> sourceSpace;
+    std::unique_ptr<qix::ObjectSpace> mirrorSpace;
+};
+} // namespace
+
+TEST_F(Mirroring, TheMirrorFollowsCreationsChangesAndRemovals)
+{
+    sourceSpace->enableMirroring(mirror.get(), true, 20.0);
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    shelf->toys.append(toy, true);
+    toy->count.set(5);
+    deliver();
+    ASSERT_NE(mirrorSpace->getRootObject(), nullptr);
+    EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf));
+    EXPECT_EQ(mirrorSpace->findObject(toy->getUid()) != nullptr, true) << "same uid on both sides";
+
+    shelf->label.set(9);
+    toy->size.set(4);
+    deliver();
+    EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf));
+
+    shelf->toys.removeAt(0, true);
+    deliver();
+    EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf));
+    EXPECT_EQ(mirrorSpace->getNumObjects(), sourceSpace->getNumObjects());
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+TEST_F(Mirroring, ChangesBetweenFlushesAreCollectedOnce)
+{
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    qix::StoreMessageProcessor store("store");
+    sourceSpace->enableMirroring(&store, true, 20.0);
+    for (int i = 1; i <= 5; ++i)
+        shelf->label.set(i);
+    auto* transient = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    shelf->toys.append(transient, true);
+    shelf->toys.removeAt(0, true);
+    sourceSpace->getMirrorer()->flush();
+    ASSERT_EQ(store.messages.size(), 1u);
+    const qix::State& diff = *store.messages[0];
+    EXPECT_EQ(diff.findVariable("creations"), nullptr) << "created then detached: not sent";
+    ASSERT_NE(diff.findVariable("changes"), nullptr);
+    EXPECT_EQ(diff.findVariable("changes")->getNumVariables(), 2) << "the shelf's label and its vector, once each";
+}
+
+TEST_F(Mirroring, DiffMessageTexts)
+{
+    qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
+    EXPECT_EQ(diff.toString(), "DiffObjectSpaceMessage: ");
+    qix::Ref<Toy> a(static_cast<Toy*>(qix::findClass("Toy")->createObject()));
+    qix::Ref<Toy> b(static_cast<Toy*>(qix::findClass("Toy")->createObject()));
+    qix::Ref<Toy> c(static_cast<Toy*>(qix::findClass("Toy")->createObject()));
+    for (auto* t : {a.get(), b.get(), c.get()})
+        t->attach(sourceSpace.get(), nullptr, nullptr);
+    for (auto* t : {a.get(), b.get(), c.get()})
+        diff.addCreation(t);
+    EXPECT_EQ(diff.toString(), "DiffObjectSpaceMessage: 3 creations, ");
+    diff.addChange(&a->count);
+    diff.addChange(&b->count);
+    EXPECT_EQ(diff.toString(), "DiffObjectSpaceMessage: 3 creations, 2 changes");
+    for (auto* t : {a.get(), b.get(), c.get()})
+        t->detach();
+}
+
+TEST_F(Mirroring, LoadingADiffWithoutItsFlagFails)
+{
+    runAs(*mirror);
+    const qix::StatePtr state = qix::State::parse(mirror->getExecutionContext(),
+                                                  "'DiffObjectSpaceMessage {targetSpace = \"data\"}", "test");
+    ASSERT_NE(state, nullptr);
+    qix::DiffObjectSpaceMessage diff;
+    EXPECT_FALSE(diff.loadFromState(mirror->getExecutionContext(), *state));
+    EXPECT_EQ(diff.getTargetSpace(), mirrorSpace.get());
+
+    const qix::StatePtr unknown = qix::State::parse(
+        mirror->getExecutionContext(), "{targetSpace = \"nowhere\", discardBasedOnNumChanges = True}", "test");
+    EXPECT_FALSE(diff.loadFromState(mirror->getExecutionContext(), *unknown));
+    EXPECT_TRUE(messages.contains("Error: Could not find space nowhere (in DiffObjectSpaceMessage::load)"))
+        << messages.joinIntoString("\n");
+}
+
+TEST_F(Mirroring, MirroringMessagesLoadOrRecreateTheirObject)
+{
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    qix::MirroringMessage update(&shelf->label, new qix::State(int64_t{7}));
+    update.apply(source->getExecutionContext());
+    EXPECT_EQ(shelf->label.get(), 7);
+
+    qix::StatePtr lost = qix::State::parse(source->getExecutionContext(), "'Toy @77 {count = 2}", "test");
+    qix::ObjectWeakPointer gone;
+    gone.setAddress(qix::VariableAddress("data", 0x77), false);
+    qix::MirroringMessage recreate(gone, lost);
+    recreate.apply(source->getExecutionContext());
+    qix::Object* recreated = sourceSpace->findObject(0x77);
+    ASSERT_NE(recreated, nullptr);
+    EXPECT_EQ(recreated->getOwner(), shelf) << "held under the root until its owner adopts it";
+}
+
+TEST_F(Mirroring, TheServiceQueueKeepsBatchesInOrderAndMergesDiffs)
+{
+    qix::StoreMessageProcessor store("store");
+    store.processMessages({new qix::State(int64_t{1}), new qix::State(int64_t{2})}, nullptr);
+    store.processMessages({new qix::State(int64_t{3}), new qix::State(int64_t{4}), new qix::State(int64_t{5})}, nullptr);
+    ASSERT_EQ(store.messages.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(store.messages[static_cast<size_t>(i)]->getInteger(), i + 1);
+
+    qix::processMessage(*mirror, qix::MirroringMessage(), nullptr);
+    EXPECT_EQ(mirror->getNumQueuedMessages(), 1);
+    runAs(*mirror);
+    mirror->processQueuedMessages(mirror->getExecutionContext());
+    EXPECT_EQ(mirror->getNumQueuedMessages(), 0);
+}
+
+TEST_F(Mirroring, ServiceMessagesTravelInAZeroTerminatedEnvelope)
+{
+    const juce::MemoryBlock block = qix::encodeServiceMessage("rendering", qix::MirroringMessage());
+    ASSERT_GT(block.getSize(), 1u);
+    EXPECT_EQ(static_cast<const char*>(block.getData())[block.getSize() - 1], 0);
+    EXPECT_EQ(juce::String::fromUTF8(static_cast<const char*>(block.getData())).length() + 1,
+              static_cast<int>(block.getSize()));
+
+    qix::receiveServiceMessage(block.getData(), block.getSize(), nullptr);
+    EXPECT_EQ(mirror->getNumQueuedMessages(), 1);
+
+    const juce::MemoryBlock elsewhere = qix::encodeServiceMessage("nobody", qix::MirroringMessage());
+    qix::receiveServiceMessage(elsewhere.getData(), elsewhere.getSize(), nullptr);
+    EXPECT_TRUE(messages.isEmpty());
+
+    const char broken[] = "{service = \"rendering\", message = ";
+    qix::receiveServiceMessage(broken, sizeof(broken), nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("Received from network")) << messages[0];
+    EXPECT_EQ(mirror->getNumQueuedMessages(), 1);
+}
