@@ -9,8 +9,15 @@
 
 namespace qix
 {
-ObjectSpace::ObjectSpace(const juce::String& spaceName) : name(spaceName)
+ObjectSpace::ObjectSpace()
 {
+    name.setOwner(this);
+    root.setOwner(this);
+}
+
+ObjectSpace::ObjectSpace(const juce::String& spaceName) : ObjectSpace()
+{
+    name.setValue(spaceName, false);
 }
 
 ObjectSpace::~ObjectSpace()
@@ -73,12 +80,8 @@ void ObjectSpace::unregisterUid(uint64_t uid)
     if (uid == 0)
         return;
     const juce::ScopedLock sl(lock);
-    if (uid == 1 && root != nullptr)
-    {
-        Object* former = root;
-        root = nullptr;
-        former->release(false);
-    }
+    if (uid == 1 && root.isSet())
+        root.take();
     uids.erase(uid);
 }
 
@@ -98,14 +101,7 @@ int ObjectSpace::getNumObjects() const
 
 void ObjectSpace::setRoot(Object* object)
 {
-    if (object == root)
-        return;
-    if (object != nullptr)
-        object->addReference();
-    Object* former = root;
-    root = object;
-    if (former != nullptr)
-        former->release(true);
+    root.set(object, true);
 }
 
 void ObjectSpace::setRootObject(Object* object, bool withRootUid)
@@ -130,7 +126,7 @@ void ObjectSpace::holdUntilAdopted(Object* object)
 
 void ObjectSpace::clear()
 {
-    if (root == nullptr)
+    if (!root.isSet())
         return;
     setRoot(nullptr);
     if (busy)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <qix/Object.h>
+#include <qix/ObjectOwnedPointer.h>
+#include <qix/StringObject.h>
 
 #include <unordered_map>
 #include <vector>
@@ -39,12 +41,12 @@ class ObjectSpace : public Object
     QIX_OBJECT(ObjectSpace)
 
 public:
-    ObjectSpace() = default;
+    ObjectSpace();
     explicit ObjectSpace(const juce::String& name);
     ~ObjectSpace() override;
 
-    const juce::String& getName() const noexcept { return name; }
-    juce::String getFriendlyName() const override { return name; }
+    const juce::String& getName() const noexcept { return name.getValue(); }
+    juce::String getFriendlyName() const override { return name.getValue(); }
 
     ObjectSpace* getParentSpace() const noexcept { return parentSpace; }
     void setParentSpace(ObjectSpace* parent) noexcept { parentSpace = parent; }
@@ -56,7 +58,7 @@ public:
     Object* findObject(uint64_t uid) const;
     bool hasObject(uint64_t uid) const { return findObject(uid) != nullptr; }
     int getNumObjects() const;
-    Object* getRootObject() const noexcept { return root; }
+    Object* getRootObject() const noexcept { return root.get(); }
     void setRootObject(Object* object, bool withRootUid);
 
     // Empties the root, which releases the whole tree; a mirrored space then
@@ -95,11 +97,16 @@ public:
     void notifyObjectDetached(Object* object);
 
 private:
-    juce::String name;
+public:
+    // The space's name, its one declared (read-only) variable.
+    StringObject name;
+
+private:
     ObjectSpace* parentSpace = nullptr;
     mutable juce::CriticalSection lock;
     std::unordered_map<uint64_t, Object*> uids{8};
-    Object* root = nullptr;
+    // Holds the root of the tree, uid 1; the space is its owner.
+    ObjectOwnedPointer root;
     std::vector<ObjectSpaceView*> views;
     ObjectSpaceMirrorer* mirrorer = nullptr;                      // owned, also in views
     bool busy = false;

@@ -158,6 +158,23 @@ TEST_F(Persistence, UidOneNamesTheRootEvenAfterAConflict)
     first->detach();
 }
 
+TEST_F(Persistence, TheNameIsTheSpacesReadOnlyVariableAndTheRootSitsInAnOwnedPointer)
+{
+    qix::ObjectSpace space("data");
+    EXPECT_EQ(space.getVariableByName("name"), &space.name);
+    EXPECT_TRUE(space.name.isReadOnly());
+    EXPECT_EQ(space.getFriendlyName(), "data");
+
+    auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    space.setRootObject(toy, true);
+    EXPECT_EQ(toy->getUid(), 1u);
+    EXPECT_EQ(toy->getVariablePath(), std::vector<int>{0}) << "the root is the pointee of the space's root pointer";
+    EXPECT_EQ(space.getNumObjects(), 1);
+    space.clear(); // the space held the only reference: the tree goes (ASan would see a leak)
+    EXPECT_EQ(space.getRootObject(), nullptr);
+    EXPECT_EQ(space.getNumObjects(), 0);
+}
+
 TEST_F(Persistence, EmbeddedObjectsAreNeverRegistered)
 {
     qix::ObjectSpace space("data");
