@@ -334,7 +334,8 @@ void Object::notifyAttachables(Object* source)
 {
     notifyObservers(
         [source](View* v) {
-            if (v->isAttachable() && v != static_cast<void*>(source))
+            // Compare whole objects: a view is often the second base of its class.
+            if (v->isAttachable() && dynamic_cast<const void*>(v) != dynamic_cast<const void*>(source))
                 v->notify(source);
         },
         false);

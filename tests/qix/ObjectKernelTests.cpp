@@ -320,6 +320,27 @@ TEST_F(Kernel, ViewDeletedWhileItIsToldIsNotTouchedAgain)
     EXPECT_EQ(toy->getNumObservers(), 1);
 }
 
+TEST_F(Kernel, AttachablesAreToldOfEditsExceptTheirSource)
+{
+    // An object that is also a view, with the view as its second base.
+    struct Watcher : qix::Object, qix::View
+    {
+        explicit Watcher(juce::String n) : name(std::move(n)) {}
+        bool isAttachable() const override { return true; }
+        void notify(qix::Object*) override { record("notified " + name); }
+        juce::String name;
+    };
+    auto toy = make<Toy>("Toy");
+    Watcher first("first"), second("second");
+    first.observe(toy.get());
+    second.observe(toy.get());
+    events().clear();
+    toy->notifyAttachables(&first);
+    EXPECT_EQ(events(), (std::vector<std::string>{"notified second"}));
+    first.unobserveAll();
+    second.unobserveAll();
+}
+
 TEST_F(Kernel, OwnerTreeQueries)
 {
     auto gadget = make<Gadget>("Gadget");
