@@ -196,8 +196,9 @@ bool PositiveInteger9Bits::load(ObjectImporter& importer)
 
 // --- bounded positive integers ------------------------------------------------------------------
 
-BoundedPositiveInteger::BoundedPositiveInteger(int v, uint64_t b) : bound(b)
+BoundedPositiveInteger::BoundedPositiveInteger(int v, uint64_t b)
 {
+    bound = b;
     storeSilently(keepInBound(v));
 }
 
@@ -210,84 +211,11 @@ int BoundedPositiveInteger::keepInBound(int candidate) const
     return candidate;
 }
 
-void BoundedPositiveInteger::setValue(int newValue, bool notify)
-{
-    Integer::setValue(keepInBound(newValue), notify);
-}
-
-void BoundedPositiveInteger::setValueAndBound(int newValue, uint64_t newBound)
-{
-    if (newValue == getValue() && newBound == bound)
-        return;
-    bound = newBound;
-    storeSilently(keepInBound(newValue));
-    changed();
-}
-
-void BoundedPositiveInteger::setBound(uint64_t newBound)
-{
-    if (newBound == bound)
-        return;
-    bound = newBound;
-    storeSilently(keepInBound(getValue()));
-    changed();
-}
-
-void BoundedPositiveInteger::setValueClamped(int index)
-{
-    setValue(keepInBound(index), true);
-}
-
-double BoundedPositiveInteger::getMaximum() const
-{
-    return bound == 0 ? 0.0 : static_cast<double>(bound - 1);
-}
-
-void BoundedPositiveInteger::copyTo(Object& target) const
-{
-    propagateClassTo(target);
-    if (target.equals(*this))
-        return;
-    if (auto* b = castTo<BoundedPositiveInteger>(&target))
-    {
-        b->bound = bound;
-        b->storeSilently(getValue());
-        b->changed();
-        return;
-    }
-    Integer::copyTo(target);
-}
-
-bool BoundedPositiveInteger::equals(const Object& other) const
-{
-    const auto* b = castTo<BoundedPositiveInteger>(&other);
-    return b != nullptr && b->getValue() == getValue() && b->bound == bound;
-}
-
-void BoundedPositiveInteger::save(ObjectExporter& exporter) const
-{
-    exporter.exportIntegerVariable("value", getValue());
-    exporter.exportIntegerVariable("bound", static_cast<int64_t>(bound));
-}
-
 bool BoundedPositiveInteger::load(ObjectImporter& importer)
 {
     int64_t newValue = 0;
     int64_t newBound = 0;
-    bool ok = true;
-    const State& s = importer.getCurrentState();
-    const int count = s.getKind() == State::Kind::Variables ? s.getNumVariables() : 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const juce::String name = s.getVariableEntry(i).name;
-        ObjectImporter::VariableScope scope(importer, i);
-        if (name == "value")
-            ok = importer.readInteger(newValue) && ok;
-        else if (name == "bound")
-            ok = importer.readInteger(newBound) && ok;
-        else
-            importer.sendUnknownVariableWarning("BoundedPositiveInteger", name);
-    }
+    const bool ok = readValueAndBound(importer, "BoundedPositiveInteger", newValue, newBound);
     // A negative bound would read back as a huge count.
     if ((newValue < newBound || (newValue == 0 && newBound == 0)) && newBound >= 0)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qix/BoundedValue.h>
+
 #include <qix/Number.h>
 
 namespace qix
@@ -111,7 +113,7 @@ public:
 
 // An index into a list of `bound` entries: value < bound when bound > 0,
 // value 0 when bound is 0.
-class BoundedPositiveInteger : public PositiveInteger
+class BoundedPositiveInteger : public BoundedValue<PositiveInteger, int>
 {
     QIX_OBJECT(BoundedPositiveInteger)
 
@@ -119,22 +121,10 @@ public:
     BoundedPositiveInteger() = default;
     BoundedPositiveInteger(int value, uint64_t bound);
 
-    uint64_t getBound() const noexcept { return bound; }
-    void setValue(int newValue, bool notify = true) override;
-    void setValueAndBound(int newValue, uint64_t newBound);
-    void setBound(uint64_t newBound);
-    void setValueClamped(int index);
-
-    double getMaximum() const override;
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
-    void save(ObjectExporter& exporter) const override;
     bool load(ObjectImporter& importer) override;
     bool fromString(const juce::String& text, juce::String& errorText) override;
 
-private:
-    uint64_t bound = 0;
-
-    int keepInBound(int candidate) const;
+protected:
+    int keepInBound(int candidate) const override;
 };
 } // namespace qix

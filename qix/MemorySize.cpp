@@ -141,70 +141,17 @@ bool MemorySize::fromString(const juce::String& text, juce::String& errorText)
 
 // --- bounded memory sizes ----------------------------------------------------------------------
 
-BoundedMemorySize::BoundedMemorySize(uint64_t v, uint64_t b) : bound(b)
+BoundedMemorySize::BoundedMemorySize(uint64_t v, uint64_t b)
 {
+    bound = b;
     storeSilently(keepInBound(v));
 }
 
-uint64_t BoundedMemorySize::keepInBound(uint64_t candidate) const noexcept
+uint64_t BoundedMemorySize::keepInBound(uint64_t candidate) const
 {
     if (bound == 0)
         return 0;
     return candidate < bound ? candidate : bound - 1;
-}
-
-void BoundedMemorySize::setValue(uint64_t size, bool notify)
-{
-    MemorySize::setValue(keepInBound(size), notify);
-}
-
-void BoundedMemorySize::setValueAndBound(uint64_t newValue, uint64_t newBound)
-{
-    if (newValue == getValue() && newBound == bound)
-        return;
-    bound = newBound;
-    storeSilently(keepInBound(newValue));
-    changed();
-}
-
-void BoundedMemorySize::setBound(uint64_t newBound)
-{
-    if (newBound == bound)
-        return;
-    bound = newBound;
-    storeSilently(keepInBound(getValue()));
-    changed();
-}
-
-void BoundedMemorySize::setValueClamped(uint64_t size)
-{
-    setValue(keepInBound(size), true);
-}
-
-double BoundedMemorySize::getMaximum() const
-{
-    return bound == 0 ? 0.0 : static_cast<double>(bound - 1);
-}
-
-void BoundedMemorySize::copyTo(Object& target) const
-{
-    propagateClassTo(target);
-    if (target.equals(*this))
-        return;
-    if (auto* b = castTo<BoundedMemorySize>(&target))
-    {
-        b->bound = bound;
-        b->storeSilently(getValue());
-        b->changed();
-        return;
-    }
-    MemorySize::copyTo(target);
-}
-
-bool BoundedMemorySize::equals(const Object& other) const
-{
-    const auto* b = castTo<BoundedMemorySize>(&other);
-    return b != nullptr && b->getValue() == getValue() && b->bound == bound;
 }
 
 juce::String BoundedMemorySize::toString() const
@@ -212,30 +159,11 @@ juce::String BoundedMemorySize::toString() const
     return sizeText(getValue()) + " / " + sizeText(bound);
 }
 
-void BoundedMemorySize::save(ObjectExporter& exporter) const
-{
-    exporter.exportIntegerVariable("value", static_cast<int64_t>(getValue()));
-    exporter.exportIntegerVariable("bound", static_cast<int64_t>(bound));
-}
-
 bool BoundedMemorySize::load(ObjectImporter& importer)
 {
     int64_t newValue = 0;
     int64_t newBound = 0;
-    bool ok = true;
-    const State& s = importer.getCurrentState();
-    const int count = s.getKind() == State::Kind::Variables ? s.getNumVariables() : 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const juce::String name = s.getVariableEntry(i).name;
-        ObjectImporter::VariableScope scope(importer, i);
-        if (name == "value")
-            ok = importer.readInteger(newValue) && ok;
-        else if (name == "bound")
-            ok = importer.readInteger(newBound) && ok;
-        else
-            importer.sendUnknownVariableWarning("BoundedMemorySize", name);
-    }
+    const bool ok = readValueAndBound(importer, "BoundedMemorySize", newValue, newBound);
     const auto value = static_cast<uint64_t>(newValue);
     const auto capacity = static_cast<uint64_t>(newBound);
     if (value < capacity || (value == 0 && capacity == 0))

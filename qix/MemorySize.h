@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qix/BoundedValue.h>
+
 #include <qix/Number.h>
 
 namespace qix
@@ -40,7 +42,7 @@ private:
 };
 
 // A used size and a capacity: value < bound when bound > 0, value 0 when bound is 0.
-class BoundedMemorySize : public MemorySize
+class BoundedMemorySize : public BoundedValue<MemorySize, uint64_t>
 {
     QIX_OBJECT(BoundedMemorySize)
 
@@ -48,25 +50,13 @@ public:
     BoundedMemorySize() = default;
     BoundedMemorySize(uint64_t value, uint64_t bound);
 
-    uint64_t getBound() const noexcept { return bound; }
-    void setValue(uint64_t size, bool notify = true) override;
-    void setValueAndBound(uint64_t newValue, uint64_t newBound);
-    void setBound(uint64_t newBound);
-    void setValueClamped(uint64_t size);
-
-    double getMaximum() const override;
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
     juce::String toString() const override;
-    void save(ObjectExporter& exporter) const override;
     bool load(ObjectImporter& importer) override;
     bool fromString(const juce::String& text, juce::String& errorText) override;
     bool canAssignTo(const Object& target) const override;
     void assignTo(Object& target) const override;
 
-private:
-    uint64_t bound = 0;
-
-    uint64_t keepInBound(uint64_t candidate) const noexcept;
+protected:
+    uint64_t keepInBound(uint64_t candidate) const override;
 };
 } // namespace qix
