@@ -3,6 +3,7 @@
 #include <qix/Color.h>
 #include <qix/EnumerationTypes.h>
 #include <qix/GammaCorrection.h>
+#include <qix/History.h>
 #include <qix/MemoryBlockDescription.h>
 #include <qix/MemorySize.h>
 #include <qix/Message.h>
@@ -12,6 +13,7 @@
 #include <qix/Program.h>
 #include <qix/Service.h>
 #include <qix/SuccessStatus.h>
+#include <qix/Transaction.h>
 #include <qix/Rational.h>
 #include <qix/Seed.h>
 #include <qix/StateObject.h>
@@ -159,6 +161,29 @@ QixStandardLibrary::QixStandardLibrary()
     declareClass("ClearObjectSpaceMessage",
                  new DeclaredClass<ClearObjectSpaceMessage>(
                      {"Message", false, {}, {{"String", "objectSpaceName", &memberAccess<&ClearObjectSpaceMessage::objectSpaceName>}}}));
+    declareClass("Transaction",
+                 new DeclaredClass<Transaction>(
+                     {"NameableObject", true, {}, {{"Time", "performTime", &memberAccess<&Transaction::performTime>}}}));
+    declareClass("DummyTransaction", new DeclaredClass<DummyTransaction>({"Transaction"}));
+    declareClass("CompositeTransaction",
+                 new DeclaredClass<CompositeTransaction>(
+                     {"Transaction",
+                      false,
+                      {},
+                      {{"OwnedVector(Transaction)", "transactions", &memberAccess<&CompositeTransaction::transactions>}}}));
+    declareClass("MirroredTransaction", new DeclaredClass<MirroredTransaction>({"Transaction", true}));
+    declareClass("CreateObjectMirroredTransaction", new DeclaredClass<CreateObjectMirroredTransaction>({"MirroredTransaction"}));
+    declareClass("UpdateObjectMirroredTransaction", new DeclaredClass<UpdateObjectMirroredTransaction>({"MirroredTransaction"}));
+    declareClass("DestroyObjectMirroredTransaction",
+                 new DeclaredClass<DestroyObjectMirroredTransaction>({"MirroredTransaction"}));
+    declareClass("History",
+                 new DeclaredClass<History>(
+                     {"Object",
+                      false,
+                      {},
+                      {{"WeakPointer(MessageProcessor)", "messageProcessor", &memberAccess<&History::messageProcessor>},
+                       {"OwnedVector(Transaction)", "transactions", &memberAccess<&History::transactions>},
+                       {"PositiveInteger", "position", &memberAccess<&History::position>}}}));
     declareClass("Service",
                  new DeclaredClass<Service>(
                      {"MessageProcessor", true, {}, {{"Boolean", "insideModalLoop", &memberAccess<&Service::insideModalLoop>}}}));
