@@ -80,6 +80,11 @@ void Service::processQueuedMessages(ExecutionContext& context)
     {
         if (entry.state == nullptr)
             continue;
+        // Only messages are made from queued states: a state naming any other
+        // class (it may come from outside the process) is dropped unmade.
+        const Class* stateClass = entry.state->getClass();
+        if (stateClass == nullptr || !stateClass->inheritsFrom(Message::getStaticClass()))
+            continue;
         Ref<Object> object(Object::createObjectFromState(context, *entry.state, nullptr, 1, nullptr));
         auto* message = dynamic_cast<Message*>(object.get());
         if (message == nullptr)

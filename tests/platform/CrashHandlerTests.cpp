@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -18,8 +19,14 @@ class CrashReportDeathTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        directory = fs::temp_directory_path() / ("kavel-crash-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
-                                                 + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        // Test processes run side by side and often get the same addresses:
+        // name the folder after the test and a random number.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '-';
+        directory = fs::temp_directory_path() / ("kavel-crash-" + name + "-" + std::to_string(std::random_device{}()));
         fs::remove_all(directory);
         // Missing folders are made by the handler itself.
         reports = directory / "nested" / "dumps";

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 using namespace kerneltest;
 
 namespace
@@ -259,4 +262,125 @@ TEST_F(Mirroring, ServiceMessagesTravelInAZeroTerminatedEnvelope)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("Received from network")) << messages[0];
     EXPECT_EQ(mirror->getNumQueuedMessages(), 1);
+}
+
+namespace
+{
+// Runs one step of a service on a thread of its own, as a service thread would.
+void stepOnItsOwnThread(qix::Service& service, const std::function<void()>& step)
+{
+    std::thread thread([&service, &step] {
+        service.setThreadId(platform::getCurrentThreadId());
+        step();
+        service.setThreadId(qix::invalidThreadId);
+    });
+    thread.join();
+}
+} // namespace
+
+TEST_F(Mirroring, TwoServicesOnTheirOwnThreadsKeepTheMirrorEqual)
+{
+    source->setThreadId(qix::invalidThreadId);
+    Shelf* shelf = nullptr;
+    Toy* toy = nullptr;
+    const auto sourceStep = [&](const std::function<void()>& edit) {
+        stepOnItsOwnThread(*source, [&] {
+            edit();
+            source->tickMirroring();
+        });
+    };
+    const auto mirrorStep = [&] {
+        stepOnItsOwnThread(*mirror, [&] { mirror->processQueuedMessages(mirror->getExecutionContext()); });
+    };
+
+    sourceStep([&] {
+        sourceSpace->enableMirroring(mirror.get(), true, 0.001); // one flush per 1000 s: only the first tick sends
+        shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+        sourceSpace->setRootObject(shelf, true);
+        toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+        shelf->toys.append(toy, true);
+    });
+    EXPECT_EQ(mirror->getNumQueuedMessages(), 1) << "the first tick flushes at once";
+    mirrorStep();
+    EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf));
+
+    sourceStep([&] { toy->count.set(31); });
+    EXPECT_EQ(mirror->getNumQueuedMessages(), 0) << "within the interval nothing is sent";
+    sourceStep([&] { sourceSpace->disableMirroring(); });
+    EXPECT_EQ(mirror->getNumQueuedMessages(), 1) << "removing the mirrorer flushes what is pending";
+    mirrorStep();
+    EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf)) << "uids included";
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+TEST_F(Mirroring, InternalVariablesAreNotMirrored)
+{
+    auto* settings = static_cast<Settings*>(qix::findClass("Settings")->createObject());
+    sourceSpace->setRootObject(settings, true);
+    qix::StoreMessageProcessor store("store");
+    sourceSpace->enableMirroring(&store, true, 20.0);
+    settings->hidden.set(3);
+    sourceSpace->getMirrorer()->flush();
+    EXPECT_TRUE(store.messages.empty()) << "a change of an internal variable sends nothing";
+    settings->plain.set(3);
+    sourceSpace->getMirrorer()->flush();
+    EXPECT_EQ(store.messages.size(), 1u);
+}
+
+TEST_F(Mirroring, CreationsOfExistingUidsBecomeChangesAndOlderStatesAreDropped)
+{
+    runAs(*mirror);
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    mirrorSpace->setRootObject(shelf, true);
+    auto* existing = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    shelf->toys.append(existing, true);
+    const juce::String uid = juce::String::toHexString(static_cast<juce::int64>(existing->getUid()));
+
+    const auto apply = [&](const qix::StatePtr& state) {
+        qix::DiffObjectSpaceMessage diff;
+        ASSERT_TRUE(diff.loadFromState(mirror->getExecutionContext(), *state));
+        diff.apply(mirror->getExecutionContext());
+    };
+    // A creation for a uid the mirror already has is loaded into that object.
+    apply(qix::State::parse(mirror->getExecutionContext(),
+                            "{targetSpace = \"data\", discardBasedOnNumChanges = True, creations = {=> 'Toy @" + uid
+                                + " {count = 7}}}",
+                            "test"));
+    EXPECT_EQ(shelf->toys.size(), 1);
+    EXPECT_EQ(shelf->toys.getElement(0), existing);
+    EXPECT_EQ(existing->count.get(), 7);
+
+    // A change whose state is older than the mirror's own object is dropped.
+    existing->count.set(8);
+    existing->count.set(9);
+    qix::DiffObjectSpaceMessage diff(mirrorSpace.get(), true);
+    diff.addChange(&existing->count);
+    qix::StateObjectExporter exporter(0);
+    diff.save(exporter);
+    const qix::StatePtr saved = exporter.getRootState();
+    qix::State& change = *saved->findVariable("changes")->getVariableState(0).getVariableState(1).getPointedState();
+    change.setInteger(100);
+    change.changeNumber = 1;
+    apply(saved);
+    EXPECT_EQ(existing->count.get(), 9) << "the mirror keeps its newer value";
+
+    change.changeNumber = static_cast<int64_t>(existing->count.getNumChanges()) + 5;
+    apply(saved);
+    EXPECT_EQ(existing->count.get(), 100) << "a newer state is loaded";
+}
+
+TEST_F(Mirroring, UnknownSpacesAndNonMessagesAreSkipped)
+{
+    runAs(*mirror);
+    const qix::StatePtr forNowhere = qix::State::parse(
+        mirror->getExecutionContext(),
+        "'DiffObjectSpaceMessage {targetSpace = \"nowhere\", discardBasedOnNumChanges = True, "
+        "creations = {=> 'Toy @1 {count = 7}}}",
+        "test");
+    const qix::StatePtr notAMessage = qix::State::parse(mirror->getExecutionContext(), "'Toy {count = 4}", "test");
+    mirror->processMessages({forNowhere, notAMessage}, nullptr);
+    mirror->processQueuedMessages(mirror->getExecutionContext());
+    EXPECT_EQ(mirrorSpace->getRootObject(), nullptr) << "nothing applied through a missing space";
+    EXPECT_EQ(mirrorSpace->getNumObjects(), 0);
+    EXPECT_EQ(messages, juce::StringArray("Error: Could not find space nowhere (in DiffObjectSpaceMessage::load)"));
 }
