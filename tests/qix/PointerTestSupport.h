@@ -4,6 +4,8 @@
 // with a service "data" running on the test thread and its space "data", so
 // that uids can be drawn and addresses resolved.
 
+#include "TestIntegerValue.h"
+
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/CoreLibrary.h>
@@ -27,45 +29,7 @@
 
 namespace pointertest
 {
-// An integer value with change notification.
-class PtValue : public qix::Object
-{
-    QIX_OBJECT(PtValue)
-
-public:
-    int64_t get() const noexcept { return value; }
-    void set(int64_t v, bool notify = true)
-    {
-        if (v == value)
-            return;
-        value = v;
-        if (notify)
-            changed();
-    }
-    void copyTo(qix::Object& target) const override
-    {
-        if (auto* n = dynamic_cast<PtValue*>(&target); n != nullptr && n != this)
-            n->set(value, true);
-    }
-    bool equals(const qix::Object& other) const override
-    {
-        const auto* n = dynamic_cast<const PtValue*>(&other);
-        return n != nullptr && n->value == value;
-    }
-    juce::String toString() const override { return juce::String(static_cast<juce::int64>(value)); }
-    void save(qix::ObjectExporter& exporter) const override { exporter.exportInteger(value); }
-    bool load(qix::ObjectImporter& importer) override
-    {
-        int64_t v = 0;
-        if (!importer.readInteger(v))
-            return false;
-        set(v, true);
-        return true;
-    }
-
-private:
-    int64_t value = 0;
-};
+using PtValue = testvalues::IntegerValue<struct PtValueTag>;
 
 class PtPosition : public qix::Object
 {

@@ -2,6 +2,8 @@
 // transaction scopes. A program runs the service "data" on the test thread,
 // so that the space "data" draws uids and mirroring messages find it again.
 
+#include "TestIntegerValue.h"
+
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/CoreLibrary.h>
@@ -34,45 +36,7 @@
 
 namespace
 {
-// An integer value with change notification.
-class TxValue : public qix::Object
-{
-    QIX_OBJECT(TxValue)
-
-public:
-    int64_t get() const noexcept { return value; }
-    void set(int64_t v, bool notify = true)
-    {
-        if (v == value)
-            return;
-        value = v;
-        if (notify)
-            changed();
-    }
-    void copyTo(qix::Object& target) const override
-    {
-        if (auto* n = dynamic_cast<TxValue*>(&target); n != nullptr && n != this)
-            n->set(value, true);
-    }
-    bool equals(const qix::Object& other) const override
-    {
-        const auto* n = dynamic_cast<const TxValue*>(&other);
-        return n != nullptr && n->value == value;
-    }
-    juce::String toString() const override { return juce::String(static_cast<juce::int64>(value)); }
-    void save(qix::ObjectExporter& exporter) const override { exporter.exportInteger(value); }
-    bool load(qix::ObjectImporter& importer) override
-    {
-        int64_t v = 0;
-        if (!importer.readInteger(v))
-            return false;
-        set(v, true);
-        return true;
-    }
-
-private:
-    int64_t value = 0;
-};
+using TxValue = testvalues::IntegerValue<struct TxValueTag>;
 
 class TxItem : public qix::Object
 {
