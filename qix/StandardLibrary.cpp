@@ -4,6 +4,7 @@
 #include <qix/EnumerationTypes.h>
 #include <qix/GammaCorrection.h>
 #include <qix/History.h>
+#include <qix/Issue.h>
 #include <qix/MemoryBlockDescription.h>
 #include <qix/MemorySize.h>
 #include <qix/Message.h>
@@ -128,6 +129,20 @@ QixStandardLibrary::QixStandardLibrary()
                                                    {},
                                                    {{"SuccessState", "state", &memberAccess<&SuccessStatus::state>},
                                                     {"String", "message", &memberAccess<&SuccessStatus::message>}}}));
+    declareClass("Issue", new DeclaredClass<Issue>({"Object", true}));
+    declareClass("LeafIssue",
+                 new DeclaredClass<LeafIssue>({"Issue",
+                                               false,
+                                               {},
+                                               {{"SuccessStatus", "status", &memberAccess<&LeafIssue::status>},
+                                                {"ObjectSelection", "relatedObjects", &memberAccess<&LeafIssue::relatedObjects>}}}));
+    declareClass("GroupIssue",
+                 new DeclaredClass<GroupIssue>({"Issue",
+                                                false,
+                                                {},
+                                                {{"String", "name", &memberAccess<&GroupIssue::name>},
+                                                 {"String", "status", &memberAccess<&GroupIssue::status>},
+                                                 {"OwnedVector(Issue)", "issues", &memberAccess<&GroupIssue::issues>}}}));
     declareClass("ActivationState",
                  new DeclaredEnumerationClass<ActivationState>(
                      {{"active", 0, {}}, {"activationRequested", 1, {}}, {"inactive", 2, {}}},
