@@ -48,3 +48,9 @@ pkg_check_modules(KAVEL_FREETYPE REQUIRED IMPORTED_TARGET freetype2 fontconfig)
 pkg_check_modules(KAVEL_ALSA REQUIRED IMPORTED_TARGET alsa)
 find_package(Threads REQUIRED)
 target_link_libraries(juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS PkgConfig::KAVEL_FREETYPE PkgConfig::KAVEL_ALSA Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+# ThreadSanitizer only sees the synchronisation of code it instruments: JUCE's
+# threads and locks must be built with it too, or every join looks like a race.
+if(KAVEL_SANITIZE MATCHES "thread")
+  target_compile_options(juce PRIVATE -fsanitize=thread)
+endif()
