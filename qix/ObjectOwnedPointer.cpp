@@ -21,6 +21,19 @@ Object& assignObject(Object& destination, const Object& source)
     return destination;
 }
 
+void dropHeldObject(Object*& slot, const Object* holder)
+{
+    Object* former = slot;
+    if (former == nullptr)
+        return;
+    // The slot is empty before the release, so that a destructor reached from
+    // it does not find the object here again.
+    slot = nullptr;
+    if (former->getOwner() == holder)
+        former->setOwner(nullptr);
+    former->release(true);
+}
+
 ObjectOwnedPointer::ObjectOwnedPointer(Object* initialPointee)
 {
     set(initialPointee, false);
@@ -34,13 +47,7 @@ ObjectOwnedPointer::ObjectOwnedPointer(Class* pointerClass, Object* initialPoint
 
 ObjectOwnedPointer::~ObjectOwnedPointer()
 {
-    if (Object* former = pointee)
-    {
-        pointee = nullptr;
-        if (former->getOwner() == this)
-            former->setOwner(nullptr);
-        former->release(true);
-    }
+    dropHeldObject(pointee, this);
 }
 
 void ObjectOwnedPointer::set(Object* object, bool notify)
@@ -51,13 +58,7 @@ void ObjectOwnedPointer::set(Object* object, bool notify)
     // that only the old pointee kept alive survives its release.
     if (object != nullptr)
         object->adoptBy(this);
-    if (Object* former = pointee)
-    {
-        pointee = nullptr;
-        if (former->getOwner() == this)
-            former->setOwner(nullptr);
-        former->release(true);
-    }
+    dropHeldObject(pointee, this);
     pointee = object;
     if (notify)
         changed();

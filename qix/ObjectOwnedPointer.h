@@ -11,6 +11,10 @@ namespace qix
 // its holder.
 bool isSolelyOwnedBy(const Object* object, const Object* holder);
 
+// Empties a holder's slot and releases what it held, forgetting the owner
+// link when the holder was the owner.
+void dropHeldObject(Object*& slot, const Object* holder);
+
 // Assigns one member object to another of the same kind: the destination
 // takes the source's class when it has none, then the source copies itself in.
 Object& assignObject(Object& destination, const Object& source);

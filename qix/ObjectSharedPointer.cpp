@@ -19,13 +19,7 @@ ObjectSharedPointer::ObjectSharedPointer(Class* pointerClass, Object* initialPoi
 
 ObjectSharedPointer::~ObjectSharedPointer()
 {
-    if (Object* former = pointee)
-    {
-        pointee = nullptr;
-        if (former->getOwner() == this)
-            former->setOwner(nullptr);
-        former->release(true);
-    }
+    dropHeldObject(pointee, this);
 }
 
 void ObjectSharedPointer::set(Object* object, bool notify)
@@ -42,13 +36,7 @@ void ObjectSharedPointer::set(Object* object, bool notify)
         else if (object->getOwner() == nullptr)
             object->setOwner(this);
     }
-    if (Object* former = pointee)
-    {
-        pointee = nullptr;
-        if (former->getOwner() == this)
-            former->setOwner(nullptr);
-        former->release(true);
-    }
+    dropHeldObject(pointee, this);
     pointee = object;
     if (notify)
         changed();
