@@ -2,6 +2,8 @@
 
 // Small classes with plain names that exercise the object kernel.
 
+#include "TestIntegerValue.h"
+
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/CoreLibrary.h>
@@ -43,42 +45,12 @@ inline void record(const juce::String& text)
     events().push_back(text.toStdString());
 }
 
-// A value class: an integer with change notification.
-class Number : public qix::Object
+// A value class: an integer with change notification that can record it.
+class Number : public testvalues::IntegerValue<struct NumberTag>
 {
     QIX_OBJECT(Number)
 
 public:
-    int64_t get() const noexcept { return value; }
-    void set(int64_t v, bool notify = true)
-    {
-        if (v == value)
-            return;
-        value = v;
-        if (notify)
-            changed();
-    }
-
-    void copyTo(qix::Object& target) const override
-    {
-        if (auto* n = qix::Object::castTo<Number>(&target); n != nullptr && n != this)
-            n->set(value, true);
-    }
-    bool equals(const qix::Object& other) const override
-    {
-        const auto* n = qix::Object::castTo<Number>(&other);
-        return n != nullptr && n->value == value;
-    }
-    juce::String toString() const override { return juce::String(static_cast<juce::int64>(value)); }
-    void save(qix::ObjectExporter& exporter) const override { exporter.exportInteger(value); }
-    bool load(qix::ObjectImporter& importer) override
-    {
-        int64_t v = 0;
-        if (!importer.readInteger(v))
-            return false;
-        set(v, true);
-        return true;
-    }
     void onChanged() override
     {
         if (recording)
@@ -86,9 +58,6 @@ public:
     }
 
     bool recording = false;
-
-private:
-    int64_t value = 0;
 };
 
 // A real value, for hashing and number forms.
