@@ -1,5 +1,7 @@
 #include <qix/StandardLibrary.h>
 
+#include <qix/AttributedString.h>
+#include <qix/Buffer.h>
 #include <qix/Color.h>
 #include <qix/EnumerationTypes.h>
 #include <qix/GammaCorrection.h>
@@ -9,6 +11,7 @@
 #include <qix/MemorySize.h>
 #include <qix/Message.h>
 #include <qix/NativeFile.h>
+#include <qix/NetworkAddress.h>
 #include <qix/ObjectSpaceMirrorer.h>
 #include <qix/PixelGeometry.h>
 #include <qix/Program.h>
@@ -41,6 +44,7 @@ juce::String colorPresets(bool withAlpha)
 QixStandardLibrary::QixStandardLibrary()
 {
     declareClass("State", new DeclaredClass<StateObject>({"Object"}));
+
     declareClass("MemorySize", new DeclaredClass<MemorySize>(
                                    {"Number", false, {{"minimum", "0"}, {"keepNameInFriendlyNames", "True"}}}));
     declareClass("BoundedMemorySize",
@@ -122,6 +126,43 @@ QixStandardLibrary::QixStandardLibrary()
     declareClass("Time", new DeclaredClass<Time>({"Object"}));
     declareClass("NativeFile", new DeclaredClass<NativeFile>({"Object"}));
     declareClass("NativeDirectory", new DeclaredClass<NativeDirectory>({"NativeFile"}));
+    declareClass("NativeDirectoryVector", new DeclaredClass<NativeDirectoryVector>({"OwnedVector(NativeDirectory)"}));
+    declareClass("BufferComponentType", new DeclaredEnumerationClass<BufferComponentType>({{"int8", 0, {}},
+                                                                                           {"uint8", 1, {}},
+                                                                                           {"int16", 2, {}},
+                                                                                           {"uint16", 3, {}},
+                                                                                           {"int32", 4, {}},
+                                                                                           {"uint32", 5, {}},
+                                                                                           {"int2_10_10_10", 6, {}},
+                                                                                           {"uint2_10_10_10", 7, {}},
+                                                                                           {"float16", 8, {}},
+                                                                                           {"float32", 9, {}},
+                                                                                           {"float64", 10, {}},
+                                                                                           {"int24", 11, {}}}));
+    declareClass("BufferLayout",
+                 new DeclaredClass<BufferLayout>(
+                     {"NameableObject",
+                      false,
+                      {},
+                      {{"MemorySize", "numComponents", &memberAccess<&BufferLayout::numComponents>, false, {{"default", "4"}}},
+                       {"BufferComponentType", "componentType", &memberAccess<&BufferLayout::componentType>, false,
+                        {{"default", "\"float32\""}}},
+                       {"MemorySize", "offset", &memberAccess<&BufferLayout::offset>},
+                       {"MemorySize", "stride", &memberAccess<&BufferLayout::stride>}}}));
+    declareClass("Buffer", new DeclaredClass<Buffer>({"Object", true}));
+    declareClass("ResizableBuffer", new DeclaredClass<ResizableBuffer>({"Buffer", true}));
+    declareClass("UInt8Buffer", new DeclaredClass<UInt8Buffer>({"ResizableBuffer"}));
+    declareClass("Int32Buffer", new DeclaredClass<Int32Buffer>({"ResizableBuffer"}));
+    declareClass("UInt32Buffer", new DeclaredClass<UInt32Buffer>({"ResizableBuffer"}));
+    declareClass("Float32Buffer", new DeclaredClass<Float32Buffer>({"ResizableBuffer"}));
+    declareClass("Float64Buffer", new DeclaredClass<Float64Buffer>({"ResizableBuffer"}));
+    declareClass("BufferWithLayout",
+                 new DeclaredClass<BufferWithLayout>({"Object",
+                                                      false,
+                                                      {},
+                                                      {{"SharedPointer(Buffer)", "buffer", &memberAccess<&BufferWithLayout::buffer>},
+                                                       {"BufferLayout", "layout", &memberAccess<&BufferWithLayout::layout>}}}));
+    declareClass("BufferArray", new DeclaredClass<BufferArray>({"OwnedVector(BufferWithLayout)"}));
     declareClass("SuccessState", new DeclaredEnumerationClass<SuccessState>({{"success", 0, {}}, {"warning", 1, {}}, {"error", 2, {}}}));
     declareClass("SuccessStatus",
                  new DeclaredClass<SuccessStatus>({"Object",
@@ -147,6 +188,7 @@ QixStandardLibrary::QixStandardLibrary()
                  new DeclaredEnumerationClass<ActivationState>(
                      {{"active", 0, {}}, {"activationRequested", 1, {}}, {"inactive", 2, {}}},
                      {{"interpolationKey", "Boolean"}, {"learnable", "True"}}));
+    declareClass("Orientation", new DeclaredEnumerationClass<Orientation>({{"vertical", 0, {}}, {"horizontal", 1, {}}}));
     declareClass("SoftwareVersion",
                  new DeclaredClass<SoftwareVersion>(
                      {"Object",
@@ -199,6 +241,23 @@ QixStandardLibrary::QixStandardLibrary()
                       {{"WeakPointer(MessageProcessor)", "messageProcessor", &memberAccess<&History::messageProcessor>},
                        {"OwnedVector(Transaction)", "transactions", &memberAccess<&History::transactions>},
                        {"PositiveInteger", "position", &memberAccess<&History::position>}}}));
+    declareClass("HostIdentifier", new DeclaredClass<HostIdentifier>({"String"}));
+    declareClass("NetworkAddress",
+                 new DeclaredClass<NetworkAddress>({"Object",
+                                                    false,
+                                                    {},
+                                                    {{"HostIdentifier", "host", &memberAccess<&NetworkAddress::host>},
+                                                     {"StrictlyPositiveInteger", "port", &memberAccess<&NetworkAddress::port>,
+                                                      false, {{"maximum", "65535"}}}}}));
+    declareClass("LocalIp", new DeclaredClass<LocalIp>({"ConfigurableString"}));
+    declareClass("LocalNetworkAddress",
+                 new DeclaredClass<LocalNetworkAddress>(
+                     {"Object",
+                      false,
+                      {},
+                      {{"LocalIp", "localIp", &memberAccess<&LocalNetworkAddress::localIp>},
+                       {"StrictlyPositiveInteger", "localPort", &memberAccess<&LocalNetworkAddress::localPort>, false,
+                        {{"maximum", "65535"}}}}}));
     declareClass("Service",
                  new DeclaredClass<Service>(
                      {"MessageProcessor", true, {}, {{"Boolean", "insideModalLoop", &memberAccess<&Service::insideModalLoop>}}}));
@@ -208,6 +267,19 @@ QixStandardLibrary::QixStandardLibrary()
                                              {},
                                              {{"Time", "startTime", &memberAccess<&Program::startTime>, true},
                                               {"SoftwareVersion", "softwareVersion", &memberAccess<&Program::softwareVersion>, true}}}));
+
+    declareClass("NetworkMachine",
+                 new DeclaredClass<NetworkMachine>(
+                     {"Object",
+                      false,
+                      {},
+                      {{"NetworkAddress", "address", &memberAccess<&NetworkMachine::address>},
+                       {"ActivationState", "activation", &memberAccess<&NetworkMachine::activation>},
+                       {"String", "programName", &memberAccess<&NetworkMachine::programName>, true},
+                       {"SoftwareVersion", "programSoftwareVersion", &memberAccess<&NetworkMachine::programSoftwareVersion>, true},
+                       {"String", "machineLabel", &memberAccess<&NetworkMachine::machineLabel>, true},
+                       {"SuccessStatus", "connectionStatus", &memberAccess<&NetworkMachine::connectionStatus>, true},
+                       {"Boolean", "connected", &memberAccess<&NetworkMachine::connected>, true}}}));
     declareClass("Property", new DeclaredClass<Property>({"Object",
                                                           false,
                                                           {},
@@ -223,6 +295,8 @@ QixStandardLibrary::QixStandardLibrary()
                        {"OwnedVector(Property)", "properties", &memberAccess<&MemoryBlockDescription::properties>},
                        {"OwnedVector(MemoryBlockDescription)", "subBlocks",
                         &memberAccess<&MemoryBlockDescription::subBlocks>}}}));
+    declareClass("AttributedString", new DeclaredClass<AttributedString>({"Object"}));
+
 }
 
 QixStandardLibrary::~QixStandardLibrary()
