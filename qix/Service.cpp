@@ -2,6 +2,7 @@
 
 #include <qix/Class.h>
 #include <qix/LoggerExecutionContextView.h>
+#include <qix/MTNotification.h>
 #include <qix/ObjectOwnedPointer.h>
 #include <qix/ObjectSpace.h>
 #include <qix/ObjectSpaceMirrorer.h>
@@ -380,6 +381,13 @@ void Service::threadStopping()
     context.clearViews();
     for (auto* space : getObjectSpaces())
         space->clear();
+    // Notifications still queued for this thread are delivered, then the
+    // thread's queue goes.
+    if (MTNotificationCenter* center = MTNotificationCenter::getInstance())
+    {
+        center->processCurrentThread();
+        center->removeQueue(threadId);
+    }
     closeTriggers();
 }
 

@@ -3,6 +3,8 @@
 
 #include <qix/CoreLibrary.h>
 #include <qix/Library.h>
+#include <qix/MTNotification.h>
+#include <qix/Model.h>
 #include <qix/ObjectExporter.h>
 #include <qix/ObjectOwnedPointer.h>
 #include <qix/ObjectSpace.h>
@@ -282,6 +284,60 @@ TEST_F(Services, PostersKeepTheirOrderAndLoseNothing)
             EXPECT_EQ(applied[i - 1], std::make_pair(poster, sequence - 1)) << "a batch stays together";
         }
     }
+}
+
+namespace
+{
+// Notes the thread on which it was told.
+struct ThreadNotingView : qix::MTView
+{
+    std::atomic<uint32_t> toldOn{0};
+};
+
+class Ping : public qix::MTNotification
+{
+public:
+    void notify(qix::MTView* view) override
+    {
+        static_cast<ThreadNotingView*>(view)->toldOn = platform::getCurrentThreadId();
+    }
+};
+} // namespace
+
+TEST_F(Services, NotificationsStillQueuedAreDeliveredWhenTheThreadStops)
+{
+    ScriptedService& service = makeService("data");
+    ASSERT_TRUE(service.start(&configuration));
+    qix::Model model;
+    ThreadNotingView view;
+    service.runOnServiceThread([&] { view.observe(&model); });
+    const uint32_t serviceThread = service.getServiceThreadId();
+
+    model.postNotification(new Ping());
+    qix::MTNotificationCenter* center = qix::MTNotificationCenter::getInstance();
+    EXPECT_EQ(center->getNumPendingNotifications(), 1u) << "nothing processes the queue while the service steps";
+    service.stop(20000);
+    EXPECT_EQ(view.toldOn, serviceThread);
+    EXPECT_EQ(center->getNumPendingNotifications(), 0u);
+    view.stopObservingAll();
+}
+
+TEST_F(Services, CallsRunOnTheServiceThreadBetweenSteps)
+{
+    ScriptedService& service = makeService("data");
+    uint32_t ranOn = 0;
+    service.runOnServiceThread([&] { ranOn = platform::getCurrentThreadId(); });
+    EXPECT_EQ(ranOn, platform::getCurrentThreadId()) << "without a thread the call runs at once";
+
+    ASSERT_TRUE(service.start(&configuration));
+    service.runOnServiceThread([&] { ranOn = platform::getCurrentThreadId(); });
+    EXPECT_EQ(ranOn, service.getServiceThreadId());
+    EXPECT_NE(ranOn, platform::getCurrentThreadId());
+
+    service.noAfterSteps = 0;
+    ASSERT_TRUE(eventually([&] { return !service.isRunning(); }));
+    service.runOnServiceThread([&] { ranOn = 1; });
+    EXPECT_EQ(ranOn, 1u) << "a service whose thread has ended runs the call on the caller's thread";
 }
 
 // --- a service stepped on the test's own thread ----------------------------------------------------
