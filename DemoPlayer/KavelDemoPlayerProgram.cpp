@@ -2,8 +2,13 @@
 
 namespace kavel
 {
-KavelDemoPlayerProgram::KavelDemoPlayerProgram() : qix::Program(programName, branchName)
+KavelDemoPlayerProgram::KavelDemoPlayerProgram() : KavelProgram(programName, branchName)
 {
+}
+
+juce::File KavelDemoPlayerProgram::getUserDataDirectory() const
+{
+    return qix::getProgramDirectory();
 }
 
 bool KavelDemoPlayerProgram::run(const juce::String&)

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <qix/Program.h>
+#include <KavelSDK/Program/KavelProgram.h>
 
 namespace kavel
 {
 // The player of the demo composition.
-class KavelDemoPlayerProgram : public qix::Program
+class KavelDemoPlayerProgram : public KavelProgram
 {
 public:
     static constexpr const char* programName = "Kavel Demo Player";
@@ -14,5 +14,7 @@ public:
     KavelDemoPlayerProgram();
 
     bool run(const juce::String& commandLine) override;
+    // The player keeps its user data next to its executable.
+    juce::File getUserDataDirectory() const override;
 };
 } // namespace kavel
