@@ -408,7 +408,7 @@ TEST_F(Services, WaitsOnASpaceRootAreDescribedByTheSpaceName)
     EXPECT_FALSE(service.waitUntilReset(space, 0));
     EXPECT_EQ(errors(), (std::vector<juce::String>{"Time-out while waiting for RenderingData mirroring",
                                                    "Time-out while waiting for RenderingData"}));
-    space.setRootObject(nullptr, false);
+    space.clear();
 }
 
 namespace

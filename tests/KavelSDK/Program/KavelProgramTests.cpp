@@ -69,7 +69,7 @@ public:
         space.setOwner(this);
         addObjectSpace(&space);
     }
-    ~SpaceService() override { space.setRootObject(nullptr, false); }
+    ~SpaceService() override { space.clear(); }
 
     bool threadStarted(const qix::Object* configuration) override
     {

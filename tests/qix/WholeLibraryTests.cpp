@@ -1,0 +1,203 @@
+#include <qix/AttributedString.h>
+#include <qix/Buffer.h>
+#include <qix/Color.h>
+#include <qix/CoreLibrary.h>
+#include <qix/EnumerationTypes.h>
+#include <qix/GammaCorrection.h>
+#include <qix/Integer.h>
+#include <qix/Library.h>
+#include <qix/MemorySize.h>
+#include <qix/NetworkAddress.h>
+#include <qix/ObjectExporter.h>
+#include <qix/ObjectOwnedVector.h>
+#include <qix/ObjectSpace.h>
+#include <qix/ObjectSpaceMirrorer.h>
+#include <qix/ObjectWeakPointer.h>
+#include <qix/Program.h>
+#include <qix/Rational.h>
+#include <qix/Real.h>
+#include <qix/Service.h>
+#include <qix/StringObject.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// A node that holds a value of every module of the library.
+class Everything : public qix::Object
+{
+    QIX_OBJECT(Everything)
+
+public:
+    Everything()
+    {
+        for (qix::Object* member : std::initializer_list<qix::Object*>{
+                 &count, &ratio, &name, &flag, &size, &color, &gamma, &justification, &fraction, &children, &buddy,
+                 &samples, &caption, &address})
+            member->setOwner(this);
+    }
+
+    qix::Integer count;
+    qix::Real ratio;
+    qix::StringObject name;
+    qix::Boolean flag;
+    qix::MemorySize size;
+    qix::Color color;
+    qix::GammaCorrection gamma;
+    qix::Justification justification;
+    qix::Rational fraction;
+    qix::OwnedVector<Everything> children;
+    qix::WeakPointer<Everything> buddy;
+    qix::Float32Buffer samples;
+    qix::AttributedString caption;
+    qix::NetworkAddress address;
+};
+
+class WholeLibraryTestLibrary : public qix::Library
+{
+public:
+    WholeLibraryTestLibrary()
+    {
+        using qix::memberAccess;
+        declareClass("Everything", new qix::DeclaredClass<Everything>(
+                                       {"Object",
+                                        false,
+                                        {},
+                                        {{"Integer", "count", &memberAccess<&Everything::count>},
+                                         {"Real", "ratio", &memberAccess<&Everything::ratio>},
+                                         {"String", "name", &memberAccess<&Everything::name>},
+                                         {"Boolean", "flag", &memberAccess<&Everything::flag>},
+                                         {"MemorySize", "size", &memberAccess<&Everything::size>},
+                                         {"Color", "color", &memberAccess<&Everything::color>},
+                                         {"GammaCorrection", "gamma", &memberAccess<&Everything::gamma>},
+                                         {"Justification", "justification", &memberAccess<&Everything::justification>},
+                                         {"Rational", "fraction", &memberAccess<&Everything::fraction>},
+                                         {"OwnedVector(Everything)", "children", &memberAccess<&Everything::children>},
+                                         {"WeakPointer(Everything)", "buddy", &memberAccess<&Everything::buddy>},
+                                         {"Float32Buffer", "samples", &memberAccess<&Everything::samples>},
+                                         {"AttributedString", "caption", &memberAccess<&Everything::caption>},
+                                         {"NetworkAddress", "address", &memberAccess<&Everything::address>}}}));
+    }
+    ~WholeLibraryTestLibrary() override { removeEverything(); }
+    juce::String getName() const override { return "WholeLibraryTest"; }
+};
+
+Everything* makeEverything(int seed)
+{
+    auto* node = static_cast<Everything*>(qix::findClass("Everything")->createObject());
+    node->count.setValue(seed);
+    node->ratio.setValue(0.25 * seed);
+    node->name.setValue("node " + juce::String(seed) + " \"quoted\"\n");
+    node->flag.setValue(seed % 2 == 1);
+    node->size.setValue(1536 * static_cast<uint64_t>(seed));
+    node->color.red.setValue(0.5);
+    node->gamma.uniform.setValue(false);
+    node->gamma.green.setValue(1.8);
+    node->justification.setValue(qix::Justification::bottomRight);
+    node->fraction.p.setValue(seed);
+    node->fraction.q.setValue(7);
+    node->samples.resize(static_cast<uint64_t>(1000 + seed), false);
+    auto* data = static_cast<float*>(node->samples.beginReadWrite());
+    for (int i = 0; i < 1000 + seed; ++i)
+        data[i] = static_cast<float>(i * seed) / 3.0f;
+    node->samples.endReadWrite();
+    node->caption.setText("caption " + juce::String(seed), false);
+    node->address.port.setValue(8000 + seed);
+    return node;
+}
+
+template <class Condition>
+bool eventually(Condition condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+juce::String exported(const qix::Object& object)
+{
+    return qix::exportObjectToState(object, 0)->toText();
+}
+
+// A service with one space named "data".
+class SpaceService : public qix::Service
+{
+public:
+    explicit SpaceService(const juce::String& name) : Service(name), space("data")
+    {
+        space.setOwner(this);
+        addObjectSpace(&space);
+    }
+    qix::ObjectSpace space;
+};
+} // namespace
+
+TEST(WholeLibrary, ATreeOfEveryModuleSavesLoadsAndMirrorsIntoAnotherThread)
+{
+    qix::initializeCoreLibraries();
+    qix::TopLevelLibrary::getInstance().addSubLibrary(new WholeLibraryTestLibrary());
+    {
+        qix::Program program("whole library tests");
+        SpaceService source("data");
+        SpaceService mirror("rendering");
+        program.addService(&source);
+        program.addService(&mirror);
+        source.setServiceThreadToCurrent();
+
+        // The tree, built in the space, saved to a state file with its side file.
+        const juce::File directory = juce::File::createTempFile("whole-library");
+        ASSERT_TRUE(directory.createDirectory());
+        const juce::File file = directory.getChildFile("tree.state");
+        juce::String original;
+        {
+            Everything* root = makeEverything(1);
+            source.space.setRootObject(root, true);
+            Everything* child = makeEverything(2);
+            root->children.append(child, true);
+            root->children.append(makeEverything(3), true);
+            child->buddy.set(root->children[1], true);
+            original = exported(*root);
+            ASSERT_TRUE(root->saveToFile(source.getExecutionContext(), file));
+            source.space.clear();
+        }
+        EXPECT_TRUE(file.getSiblingFile("tree.state.bin").existsAsFile()) << "the buffers go to the side file";
+
+        // Loaded back into the space, which a service on its own thread mirrors.
+        source.space.enableMirroring(&mirror, true, 1000.0);
+        qix::Integer configuration(0);
+        ASSERT_TRUE(mirror.start(&configuration));
+        auto* loaded = static_cast<Everything*>(qix::findClass("Everything")->createObject());
+        source.space.setRootObject(loaded, true);
+        ASSERT_TRUE(loaded->loadFromFile(source.getExecutionContext(), file, &source.space));
+        EXPECT_EQ(exported(*loaded), original);
+
+        source.space.getMirrorer()->flush();
+        juce::String mirrored;
+        ASSERT_TRUE(eventually([&] {
+            mirror.runOnServiceThread([&] {
+                if (mirror.space.getRootObject() != nullptr)
+                    mirrored = exported(*mirror.space.getRootObject());
+            });
+            return mirrored.isNotEmpty();
+        }));
+        EXPECT_EQ(mirrored, original);
+
+        mirror.stop(20000);
+        source.space.disableMirroring();
+        source.space.clear();
+        source.setThreadId(qix::invalidThreadId);
+        directory.deleteRecursively();
+    }
+    auto& top = qix::TopLevelLibrary::getInstance();
+    top.releasePrototypes();
+    top.removeSubLibrary("WholeLibraryTest");
+    qix::shutdownCoreLibraries();
+}
