@@ -4,11 +4,27 @@
 #include <qix/Library.h>
 #include <qix/Message.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace servicetest
 {
+// Waits until the condition holds; false after a generous safety limit.
+template <class Condition>
+bool eventually(Condition condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // What probe messages did when they were applied, in order, on any thread.
 struct ProbeLog
 {

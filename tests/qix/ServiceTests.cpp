@@ -88,19 +88,6 @@ private:
     }
 };
 
-template <class Condition>
-bool eventually(Condition condition)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class Services : public ::testing::Test
 {
 protected:
@@ -155,7 +142,7 @@ TEST_F(Services, AServiceOnItsOwnThreadStartsStepsAndStops)
     EXPECT_EQ(service.getFriendlyName(), "Data");
     EXPECT_EQ(service.getServiceThreadId(), qix::invalidThreadId);
     ASSERT_TRUE(service.start(&configuration));
-    ASSERT_TRUE(eventually([&] { return service.steps > 2; }));
+    ASSERT_TRUE(servicetest::eventually([&] { return service.steps > 2; }));
     EXPECT_TRUE(service.isRunning());
     EXPECT_TRUE(service.wasCurrentService) << "the service thread finds its service";
     EXPECT_NE(service.getServiceThreadId(), platform::getCurrentThreadId());
@@ -186,7 +173,7 @@ TEST_F(Services, StartAndStepAnswersDecideWhetherTheThreadStopsItself)
         service.startAnswer = c.startAnswer;
         service.noAfterSteps = c.noAfterSteps;
         ASSERT_TRUE(service.start(&configuration));
-        ASSERT_TRUE(eventually([&] { return !service.isRunning(); }));
+        ASSERT_TRUE(servicetest::eventually([&] { return !service.isRunning(); }));
         service.stop(20000);
         EXPECT_EQ(service.takeEvents(), c.events);
         if (c.noAfterSteps >= 0)
@@ -214,7 +201,7 @@ TEST_F(Services, AThreadThatOutlivesItsTimeOutIsReportedAndLeftAlone)
     ScriptedService& service = makeService("data");
     service.holdInStep = true;
     ASSERT_TRUE(service.start(&configuration));
-    ASSERT_TRUE(eventually([&] { return service.insideStep.load(); }));
+    ASSERT_TRUE(servicetest::eventually([&] { return service.insideStep.load(); }));
 
     service.stop(20);
     EXPECT_EQ(errors(), (std::vector<juce::String>{"Service: data killed by force"}));
@@ -237,7 +224,7 @@ TEST_F(Services, StoppingReleasesRootsClosesTriggersAndEndsTheScope)
     space.setRootObject(new qix::Integer(3), true);
 
     ASSERT_TRUE(service.start(&configuration));
-    ASSERT_TRUE(eventually([&] { return service.steps > 0; }));
+    ASSERT_TRUE(servicetest::eventually([&] { return service.steps > 0; }));
     service.stop(20000);
     EXPECT_EQ(space.getRootObject(), nullptr);
     EXPECT_EQ(reports.front(), "enter [data]");
@@ -269,7 +256,7 @@ TEST_F(Services, PostersKeepTheirOrderAndLoseNothing)
         });
     for (auto& t : threads)
         t.join();
-    ASSERT_TRUE(eventually([&] { return service.getNumQueuedMessages() == 0; }));
+    ASSERT_TRUE(servicetest::eventually([&] { return service.getNumQueuedMessages() == 0; }));
     service.stop(20000);
 
     const auto applied = servicetest::probeLog().take();
@@ -335,7 +322,7 @@ TEST_F(Services, CallsRunOnTheServiceThreadBetweenSteps)
     EXPECT_NE(ranOn, platform::getCurrentThreadId());
 
     service.noAfterSteps = 0;
-    ASSERT_TRUE(eventually([&] { return !service.isRunning(); }));
+    ASSERT_TRUE(servicetest::eventually([&] { return !service.isRunning(); }));
     service.runOnServiceThread([&] { ranOn = 1; });
     EXPECT_EQ(ranOn, 1u) << "a service whose thread has ended runs the call on the caller's thread";
 }

@@ -1,3 +1,5 @@
+#include "ServiceTestSupport.h"
+
 #include <qix/AttributedString.h>
 #include <qix/Buffer.h>
 #include <qix/Color.h>
@@ -109,19 +111,6 @@ Everything* makeEverything(int seed)
     return node;
 }
 
-template <class Condition>
-bool eventually(Condition condition)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 juce::String exported(const qix::Object& object)
 {
     return qix::exportObjectToState(object, 0)->toText();
@@ -181,7 +170,7 @@ TEST(WholeLibrary, ATreeOfEveryModuleSavesLoadsAndMirrorsIntoAnotherThread)
 
         source.space.getMirrorer()->flush();
         juce::String mirrored;
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(servicetest::eventually([&] {
             mirror.runOnServiceThread([&] {
                 if (mirror.space.getRootObject() != nullptr)
                     mirrored = exported(*mirror.space.getRootObject());
