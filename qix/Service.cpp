@@ -177,7 +177,7 @@ void Service::processQueuedMessages(ExecutionContext& context)
         applyHeld();
         message->apply(context);
         if (message->getClass() != MirroringMessage::getStaticClass())
-            updateObjectSpaces();
+            tickMirroring();
     }
     applyHeld();
     processingMessages = wasProcessing;
@@ -234,7 +234,7 @@ ObjectSpace* Service::findObjectSpace(const juce::String& spaceName)
     return nullptr;
 }
 
-void Service::updateObjectSpaces()
+void Service::tickMirroring()
 {
     const double now = platform::getMillisecondCounterHiRes() / 1000.0;
     for (auto* space : getObjectSpaces())
@@ -363,7 +363,7 @@ bool Service::threadStarted(const Object* /*configuration*/)
 bool Service::step()
 {
     processQueuedMessages(getExecutionContext());
-    updateObjectSpaces();
+    tickMirroring();
     if (!insideModalLoop.getValue())
         flushTriggers();
     return true;

@@ -115,7 +115,7 @@ public:
     int getNumQueuedMessages() const;
     // Lets every space of the service send its pending mirroring when its
     // interval has passed.
-    void updateObjectSpaces();
+    void tickMirroring();
 
     // Steps the service until the predicate holds for the object, at most the
     // time-out. With another service, gives up when that one has ended.

@@ -333,7 +333,7 @@ TEST_F(Mirroring, TwoServicesOnTheirOwnThreadsKeepTheMirrorEqual)
     const auto sourceStep = [&](const std::function<void()>& edit) {
         stepOnItsOwnThread(*source, [&] {
             edit();
-            source->updateObjectSpaces();
+            source->tickMirroring();
         });
     };
     const auto mirrorStep = [&] {
