@@ -182,8 +182,11 @@ TEST_F(KavelProgramServices, RenderingOnTheMainThreadAndDataOnItsOwnMirrorAndSto
                                                  "enter Load " + engineFile.getFullPathName(), "leave", "leave",
                                                  "enter [rendering]"}));
 
+    events.clear();
     ASSERT_TRUE(program->startDataService({}, {}));
     EXPECT_TRUE(data().isRunning());
+    EXPECT_EQ(events, (std::vector<juce::String>{"enter Loading Data Configuration", "leave"}))
+        << "the data configuration reports to the calling thread's service, here the rendering one";
     ASSERT_TRUE(rendering().waitForMirroring(rendering().space, 20000, &data()))
         << "the data root reaches the rendering side through the mirror";
     EXPECT_EQ(rendering().space.getRootObject()->toString(), "42");
