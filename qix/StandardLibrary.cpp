@@ -1,6 +1,8 @@
 #include <qix/StandardLibrary.h>
 
+#include <qix/Accessor.h>
 #include <qix/Color.h>
+#include <qix/DynamicVariable.h>
 #include <qix/EnumerationTypes.h>
 #include <qix/GammaCorrection.h>
 #include <qix/History.h>
@@ -11,6 +13,7 @@
 #include <qix/NativeFile.h>
 #include <qix/ObjectSpaceMirrorer.h>
 #include <qix/PixelGeometry.h>
+#include <qix/Preset.h>
 #include <qix/Program.h>
 #include <qix/Service.h>
 #include <qix/SuccessStatus.h>
@@ -41,6 +44,8 @@ juce::String colorPresets(bool withAlpha)
 QixStandardLibrary::QixStandardLibrary()
 {
     declareClass("State", new DeclaredClass<StateObject>({"Object"}));
+    declareClass("Accessor", new DeclaredClass<Accessor>({"Object"}));
+    declareClass("SelectionAccessor", new DeclaredClass<SelectionAccessor>({"Accessor"}));
     declareClass("MemorySize", new DeclaredClass<MemorySize>(
                                    {"Number", false, {{"minimum", "0"}, {"keepNameInFriendlyNames", "True"}}}));
     declareClass("BoundedMemorySize",
@@ -208,6 +213,16 @@ QixStandardLibrary::QixStandardLibrary()
                                              {},
                                              {{"Time", "startTime", &memberAccess<&Program::startTime>, true},
                                               {"SoftwareVersion", "softwareVersion", &memberAccess<&Program::softwareVersion>, true}}}));
+    declareClass("DynamicVariable",
+                 new DeclaredClass<DynamicVariable>(
+                     {"Object",
+                      true,
+                      {},
+                      {{"String", "friendlyName", &memberAccess<&DynamicVariable::friendlyName>},
+                       {"ObjectOwnedPointer", "defaultValue", &memberAccess<&DynamicVariable::defaultValue>, true},
+                       {"Map({key=String,value=State})", "parameters", &memberAccess<&DynamicVariable::parameters>, true}}}));
+    declareClassGenerator("DynamicVariable", new DynamicVariableClassGenerator());
+    declareClass("DynamicVariableVector", new DeclaredClass<DynamicVariableVector>({"OwnedVector(DynamicVariable)", true}));
     declareClass("Property", new DeclaredClass<Property>({"Object",
                                                           false,
                                                           {},
@@ -223,11 +238,31 @@ QixStandardLibrary::QixStandardLibrary()
                        {"OwnedVector(Property)", "properties", &memberAccess<&MemoryBlockDescription::properties>},
                        {"OwnedVector(MemoryBlockDescription)", "subBlocks",
                         &memberAccess<&MemoryBlockDescription::subBlocks>}}}));
+    declareClass("Preset",
+                 new DeclaredClass<Preset>({"Object", true, {}, {{"String", "name", &memberAccess<&Preset::name>}}}));
+    declareClass("DefaultPreset", new DeclaredClass<DefaultPreset>({"Preset"}));
+    declareClass("ObjectPresets",
+                 new DeclaredClass<ObjectPresets>(
+                     {"Object", true, {}, {{"OwnedVector(Preset)", "presets", &memberAccess<&ObjectPresets::presets>}}}));
+    declareClass("PresetSelector",
+                 new DeclaredClass<PresetSelector>(
+                     {"Object", true, {}, {{"Boolean", "modified", &memberAccess<&PresetSelector::modified>, true}}}));
+    declareClass("MirrorablePresetSelector",
+                 new DeclaredClass<MirrorablePresetSelector>(
+                     {"PresetSelector",
+                      true,
+                      {},
+                      {{"WeakPointer(Preset)", "currentPreset", &memberAccess<&MirrorablePresetSelector::currentPreset>}}}));
 }
 
 QixStandardLibrary::~QixStandardLibrary()
 {
-    // Reverse order of declaration, while the class objects can still be reached.
+    // Exactly the reverse order of declaration, while the class objects can
+    // still be reached: the classes declared after the generator, the
+    // generator, then the rest.
+    while (!getClasses().empty() && getClasses().back() != DynamicVariable::getStaticClass())
+        undeclareClass(getClasses().back());
+    undeclareClassGenerator("DynamicVariable");
     removeEverything();
 }
 
