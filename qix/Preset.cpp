@@ -127,7 +127,8 @@ void MirrorablePresetSelector::declarePresetDependencies(VariableDependenciesDec
 
 void MirrorablePresetSelector::variableChanged(Object* variable, Object* /*origin*/)
 {
-    if (variable == &currentPreset)
+    // A state being loaded (undo, mirroring) brings its own flag.
+    if (variable == &currentPreset && !hasFlag(BeingAssigned))
         setModified(false);
 }
 } // namespace qix
