@@ -128,6 +128,14 @@ protected:
     // A library of the test module's own classes, added after the editing library.
     virtual qix::Library* createModuleLibrary() { return nullptr; }
 
+    // The root of the space: a document unless the test module wants its own.
+    virtual qix::Object* createRootObject()
+    {
+        document = make<Document>("EditingDocument");
+        document->name.setValue("Document", false);
+        return document;
+    }
+
     void SetUp() override
     {
         qix::initializeCoreLibraries();
@@ -145,9 +153,7 @@ protected:
         space = std::make_unique<DocumentSpace>("data");
         service->addObjectSpace(space.get());
 
-        document = make<Document>("EditingDocument");
-        document->name.setValue("Document", false);
-        space->setRootObject(document, true);
+        space->setRootObject(createRootObject(), true);
         history = qix::Ref<qix::History>(make<qix::History>("History"));
         history->attach(space.get(), nullptr, nullptr);
         history->clear("Open document");
