@@ -39,4 +39,17 @@ public:
         all = 4
     };
 };
+
+// Whether a row of things runs down or across.
+class Orientation : public Enumeration
+{
+    QIX_ENUMERATION(Orientation)
+
+public:
+    enum : int32_t
+    {
+        vertical = 0,
+        horizontal = 1
+    };
+};
 } // namespace qix

@@ -3,6 +3,7 @@
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/CoreLibrary.h>
+#include <qix/MTNotification.h>
 
 #include <algorithm>
 #include <mutex>
@@ -177,6 +178,7 @@ TopLevelLibrary* TopLevelLibrary::getInstanceIfExists()
 void initializeCoreLibraries()
 {
     ClassRegistry::getInstance();
+    MTNotificationCenter::getInstance();
     TopLevelLibrary::getInstance().addSubLibrary(createQixLibrary());
 }
 
@@ -184,6 +186,7 @@ void shutdownCoreLibraries()
 {
     if (Class* classClass = Class::getStaticClass())
         classClass->forgetOwnClass();
+    MTNotificationCenter::deleteInstance();
     TopLevelLibrary* library = nullptr;
     {
         const std::lock_guard<std::mutex> guard(topLevelLock);

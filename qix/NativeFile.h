@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qix/Object.h>
+#include <qix/ObjectOwnedVector.h>
 
 namespace qix
 {
@@ -54,6 +55,12 @@ public:
     explicit NativeDirectory(const juce::File& f) : NativeFile(f) {}
 
     bool browse() override;
+};
+
+// A list of directories.
+class NativeDirectoryVector : public OwnedVector<NativeDirectory>
+{
+    QIX_OBJECT(NativeDirectoryVector)
 };
 
 // A path text as a file, relative texts taken from the current directory.

@@ -59,6 +59,7 @@ public:
     bool hasObject(uint64_t uid) const { return findObject(uid) != nullptr; }
     int getNumObjects() const;
     Object* getRootObject() const noexcept { return root.get(); }
+    ObjectOwnedPointer& getRootPointer() noexcept { return root; }
     void setRootObject(Object* object, bool withRootUid);
 
     // Empties the root, which releases the whole tree; a mirrored space then

@@ -78,6 +78,8 @@ public:
     void sendClear();
 
     double getInterval() const noexcept { return interval; }
+    bool discardsBasedOnNumChanges() const noexcept { return diffMessage.discardsBasedOnNumChanges(); }
+    MessageProcessor* getTarget() const { return target.get(); }
 
 private:
     WeakPointer<MessageProcessor> target;

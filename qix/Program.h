@@ -88,6 +88,18 @@ public:
     // created owner-only when missing.
     juce::File getDataDirectory(const juce::String& subdirectoryName = {}) const;
 
+    // Configurations are kept as "configs/<name>_<major>_<minor>_<build>.configuration"
+    // in the data directory, one file per program version.
+    juce::File getConfigurationFile(const juce::String& configurationName) const;
+    // The file for this version, else the newest file of an older version
+    // (said to the context); none when there is neither.
+    juce::File findConfigurationFile(ExecutionContext& context, const juce::String& configurationName) const;
+    // Resets the object to its class defaults, then loads the chosen file if any.
+    bool loadConfiguration(ExecutionContext& context, const juce::String& configurationName, Object& configuration) const;
+    // Writes the object, without uids and defaults, to the file of this version.
+    bool saveConfiguration(ExecutionContext& context, const juce::String& configurationName,
+                           const Object& configuration) const;
+
     // Queue requests for the logger thread; any thread; nothing without one.
     void writeLog(const juce::String& file, const juce::String& text);
     void flushLog(const juce::String& file);

@@ -6,18 +6,49 @@
 #include <qix/Number.h>
 #include <qix/Object.h>
 #include <qix/RandomGenerator.h>
+#include <qix/SuccessStatus.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace qix
 {
+class AsyncTrigger;
+class ObjectOwnedPointer;
 class ObjectSpace;
+class ServiceThread;
 
 // Thread id that names no thread.
 constexpr uint32_t invalidThreadId = 0xDEADDEADu;
 
-// A unit of work with its own object spaces, random generator and execution
-// context, run by one thread at a time.
+// A yes/no question about an object, asked while a service waits for it.
+class ObjectPredicate
+{
+public:
+    virtual ~ObjectPredicate() = default;
+    virtual bool test(Object* object) const = 0;
+};
+
+// The owned pointer holds an object.
+class OwnedPointerIsSet : public ObjectPredicate
+{
+public:
+    bool test(Object* object) const override;
+};
+
+// The owned pointer holds nothing.
+class OwnedPointerIsReset : public ObjectPredicate
+{
+public:
+    bool test(Object* object) const override;
+};
+
+// A long-lived worker of the program: it owns object spaces, an execution
+// context and a status, receives messages from other threads and advances its
+// work in steps, either on a thread of its own (start/stop) or on its owner's
+// thread, where the owner calls threadStarted, step, idle and threadStopping.
 class Service : public MessageProcessor
 {
     QIX_OBJECT(Service)
@@ -27,32 +58,102 @@ public:
     Service();
     // Seeds the generator with the high-resolution tick count of this moment.
     explicit Service(const juce::String& name);
+    // A service must be stopped before it is deleted.
     ~Service() override;
 
+    // "Data" for the service "data".
+    juce::String getFriendlyName() const override;
+
     // Queues the batch, kept together and in order; callable from any thread.
+    // Nothing is applied here.
     void processMessages(const MessageBatch& batch, Object* sender) override;
-    // On the service's thread: recreates and applies what was queued. Diff
-    // messages wait, merged per target space, until another message or the
-    // end of the queue comes.
-    void processQueuedMessages(ExecutionContext& context);
-    // Lets every space of the service flush its mirror when its interval passed.
-    void tickMirroring();
+
+    // Runs the service on a new thread with a copy of the configuration.
+    virtual bool start(const Object* configuration);
+    // Asks the thread to end and waits at most the time-out. A thread that does
+    // not end in time is reported and left alone: it is never killed, and the
+    // service keeps it until a later stop sees it end.
+    virtual void stop(int timeOutMilliseconds);
+    // The service has a thread and that thread runs.
+    virtual bool isRunning() const;
+    // The first of the service's object spaces, if any.
+    virtual ObjectSpace* getObjectSpace();
+    virtual ExecutionContext& getExecutionContext() { return executionContext; }
+
+    // First work on the service's thread; derived services call it first.
+    virtual bool threadStarted(const Object* configuration);
+    // One step of work: received messages, object spaces, triggers. Answers
+    // whether to go on.
+    virtual bool step();
+    // Yields the processor between steps.
+    virtual void idle();
+    // Last work on the service's thread.
+    virtual void threadStopping();
     // Called before each held-back diff message is applied.
     virtual void hook(Message& /*message*/) {}
+
+    // Makes the calling thread the service's thread, for a service run on its
+    // owner's thread.
+    void setServiceThreadToCurrent();
+    uint32_t getServiceThreadId() const noexcept { return threadId; }
+    void setThreadId(uint32_t id) noexcept { threadId = id; }
+    uint32_t getThreadId() const noexcept { return threadId; }
+    uint32_t getCreatingThreadId() const noexcept { return creatingThreadId; }
+    // The service has a thread that has been asked to end.
+    bool threadShouldExit() const;
+    // A stop gave up waiting for the thread, which still runs.
+    bool hasUnfinishedThread() const;
+    // Runs the call on the service's thread between two steps and waits for
+    // it; at once when the service has no running thread of its own or the
+    // caller is that thread.
+    void runOnServiceThread(const std::function<void()>& call);
+
+    // Recreates and applies what was queued, with the context. Diff messages
+    // wait, merged per target space, until another kind of message or the end
+    // of the queue comes.
+    void processQueuedMessages(ExecutionContext& context);
+    bool isProcessingMessages() const noexcept { return processingMessages; }
     int getNumQueuedMessages() const;
+    // Lets every space of the service send its pending mirroring when its
+    // interval has passed.
+    void updateObjectSpaces();
+
+    // Steps the service until the predicate holds for the object, at most the
+    // time-out. With another service, gives up when that one has ended.
+    // Reports exactly one error when it answers no.
+    bool waitFor(const juce::String& description, const ObjectPredicate& predicate, Object* object,
+                 uint32_t timeOutMilliseconds, Service* otherService = nullptr, ExecutionContext* context = nullptr);
+    bool waitUntilSet(const juce::String& description, ObjectOwnedPointer& pointer, uint32_t timeOutMilliseconds,
+                      Service* otherService = nullptr);
+    bool waitUntilReset(ObjectSpace& space, uint32_t timeOutMilliseconds, Service* otherService = nullptr);
+    bool waitForMirroring(ObjectSpace& space, uint32_t timeOutMilliseconds, Service* otherService = nullptr);
+
+    // Gives the service a log file of its own, named after it.
+    void attachLogger();
+
+    // Triggers fired on the service's thread wait here for the next step.
+    void queueTrigger(AsyncTrigger* trigger);
+    void removeTrigger(AsyncTrigger* trigger);
+    void flushTriggers();
+    void closeTriggers();
+    int getNumPendingTriggers() const;
+
+    // While on, steps apply messages and mirror spaces but fire no triggers,
+    // and the spaces record no transaction of their own.
+    void enterModalLoop();
+    void leaveModalLoop();
 
     RandomGenerator& getRandomGenerator() noexcept { return randomGenerator; }
-    ExecutionContext& getExecutionContext() noexcept { return executionContext; }
     juce::CriticalSection& getLock() noexcept { return lock; }
+    SuccessStatus& getStatus() noexcept { return status; }
+    const SuccessStatus& getStatus() const noexcept { return status; }
 
-    uint32_t getThreadId() const noexcept { return threadId; }
-    void setThreadId(uint32_t id) noexcept { threadId = id; }
-
-    // The spaces of the service, in the order they were added.
+    // Object spaces that are not members of the service's class, in the order
+    // they were added; listed after the members.
     void addObjectSpace(ObjectSpace* space);
     void removeObjectSpace(ObjectSpace* space);
-    const std::vector<ObjectSpace*>& getObjectSpaces() const noexcept { return spaces; }
-    ObjectSpace* findObjectSpace(const juce::String& spaceName) const;
+    const std::vector<ObjectSpace*>& getObjectSpaces();
+    ObjectSpace* findObjectSpace(const juce::String& spaceName);
 
     // Set while a modal loop runs on the service's thread; asynchronous
     // triggers wait until it ends.
@@ -73,13 +174,49 @@ private:
 
     RandomGenerator randomGenerator;
     ExecutionContext executionContext;
+    SuccessStatus status;
     juce::CriticalSection lock;
-    uint32_t threadId = invalidThreadId;
-    std::vector<ObjectSpace*> spaces;
+    // Written by the service thread as it starts, read by lookups on any thread.
+    std::atomic<uint32_t> threadId{invalidThreadId};
+    uint32_t creatingThreadId = invalidThreadId;
+    std::unique_ptr<ServiceThread> thread;
     bool transactionsSuspended = false;
+    bool processingMessages = false;
     std::vector<QueuedMessage> queue;
-    std::vector<ObjectSpace*> mirroringSpaces;
-    bool mirroringSpacesCollected = false;
+
+    std::vector<ObjectSpace*> addedSpaces;
+    std::vector<ObjectSpace*> spaces;
+    bool spacesCollected = false;
+
+    // Pending triggers: new ones go to lists[receiving]; a flush walks the
+    // other list so that triggers fired meanwhile wait for the next step.
+    mutable juce::CriticalSection triggersLock;
+    std::vector<AsyncTrigger*> triggerLists[2];
+    int receiving = 0;
+    bool triggerWithdrawn = false;
+    bool triggersClosed = false;
+
+    struct PendingCall;
+    juce::CriticalSection callsLock;
+    std::vector<std::shared_ptr<PendingCall>> pendingCalls;
+
+    void collectObjectSpaces();
+    void runPendingCalls();
+    friend class ServiceThread;
+};
+
+// Holds the calling thread's service in modal-loop mode for as long as it
+// lives; a guard made while the mode is already on does nothing.
+class ServiceModalLoopScope
+{
+public:
+    ServiceModalLoopScope();
+    ~ServiceModalLoopScope();
+    ServiceModalLoopScope(const ServiceModalLoopScope&) = delete;
+    ServiceModalLoopScope& operator=(const ServiceModalLoopScope&) = delete;
+
+private:
+    Service* service = nullptr;
 };
 
 // Suspends the transactions of every space of the calling thread's service

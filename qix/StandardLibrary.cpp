@@ -1,6 +1,8 @@
 #include <qix/StandardLibrary.h>
 
 #include <qix/Accessor.h>
+#include <qix/AttributedString.h>
+#include <qix/Buffer.h>
 #include <qix/Color.h>
 #include <qix/DynamicVariable.h>
 #include <qix/EnumerationTypes.h>
@@ -11,6 +13,7 @@
 #include <qix/MemorySize.h>
 #include <qix/Message.h>
 #include <qix/NativeFile.h>
+#include <qix/NetworkAddress.h>
 #include <qix/ObjectSpaceMirrorer.h>
 #include <qix/PixelGeometry.h>
 #include <qix/Preset.h>
@@ -127,6 +130,43 @@ QixStandardLibrary::QixStandardLibrary()
     declareClass("Time", new DeclaredClass<Time>({"Object"}));
     declareClass("NativeFile", new DeclaredClass<NativeFile>({"Object"}));
     declareClass("NativeDirectory", new DeclaredClass<NativeDirectory>({"NativeFile"}));
+    declareClass("NativeDirectoryVector", new DeclaredClass<NativeDirectoryVector>({"OwnedVector(NativeDirectory)"}));
+    declareClass("BufferComponentType", new DeclaredEnumerationClass<BufferComponentType>({{"int8", 0, {}},
+                                                                                           {"uint8", 1, {}},
+                                                                                           {"int16", 2, {}},
+                                                                                           {"uint16", 3, {}},
+                                                                                           {"int32", 4, {}},
+                                                                                           {"uint32", 5, {}},
+                                                                                           {"int2_10_10_10", 6, {}},
+                                                                                           {"uint2_10_10_10", 7, {}},
+                                                                                           {"float16", 8, {}},
+                                                                                           {"float32", 9, {}},
+                                                                                           {"float64", 10, {}},
+                                                                                           {"int24", 11, {}}}));
+    declareClass("BufferLayout",
+                 new DeclaredClass<BufferLayout>(
+                     {"NameableObject",
+                      false,
+                      {},
+                      {{"MemorySize", "numComponents", &memberAccess<&BufferLayout::numComponents>, false, {{"default", "4"}}},
+                       {"BufferComponentType", "componentType", &memberAccess<&BufferLayout::componentType>, false,
+                        {{"default", "\"float32\""}}},
+                       {"MemorySize", "offset", &memberAccess<&BufferLayout::offset>},
+                       {"MemorySize", "stride", &memberAccess<&BufferLayout::stride>}}}));
+    declareClass("Buffer", new DeclaredClass<Buffer>({"Object", true}));
+    declareClass("ResizableBuffer", new DeclaredClass<ResizableBuffer>({"Buffer", true}));
+    declareClass("UInt8Buffer", new DeclaredClass<UInt8Buffer>({"ResizableBuffer"}));
+    declareClass("Int32Buffer", new DeclaredClass<Int32Buffer>({"ResizableBuffer"}));
+    declareClass("UInt32Buffer", new DeclaredClass<UInt32Buffer>({"ResizableBuffer"}));
+    declareClass("Float32Buffer", new DeclaredClass<Float32Buffer>({"ResizableBuffer"}));
+    declareClass("Float64Buffer", new DeclaredClass<Float64Buffer>({"ResizableBuffer"}));
+    declareClass("BufferWithLayout",
+                 new DeclaredClass<BufferWithLayout>({"Object",
+                                                      false,
+                                                      {},
+                                                      {{"SharedPointer(Buffer)", "buffer", &memberAccess<&BufferWithLayout::buffer>},
+                                                       {"BufferLayout", "layout", &memberAccess<&BufferWithLayout::layout>}}}));
+    declareClass("BufferArray", new DeclaredClass<BufferArray>({"OwnedVector(BufferWithLayout)"}));
     declareClass("SuccessState", new DeclaredEnumerationClass<SuccessState>({{"success", 0, {}}, {"warning", 1, {}}, {"error", 2, {}}}));
     declareClass("SuccessStatus",
                  new DeclaredClass<SuccessStatus>({"Object",
@@ -152,6 +192,7 @@ QixStandardLibrary::QixStandardLibrary()
                  new DeclaredEnumerationClass<ActivationState>(
                      {{"active", 0, {}}, {"activationRequested", 1, {}}, {"inactive", 2, {}}},
                      {{"interpolationKey", "Boolean"}, {"learnable", "True"}}));
+    declareClass("Orientation", new DeclaredEnumerationClass<Orientation>({{"vertical", 0, {}}, {"horizontal", 1, {}}}));
     declareClass("SoftwareVersion",
                  new DeclaredClass<SoftwareVersion>(
                      {"Object",
@@ -204,6 +245,23 @@ QixStandardLibrary::QixStandardLibrary()
                       {{"WeakPointer(MessageProcessor)", "messageProcessor", &memberAccess<&History::messageProcessor>},
                        {"OwnedVector(Transaction)", "transactions", &memberAccess<&History::transactions>},
                        {"PositiveInteger", "position", &memberAccess<&History::position>}}}));
+    declareClass("HostIdentifier", new DeclaredClass<HostIdentifier>({"String"}));
+    declareClass("NetworkAddress",
+                 new DeclaredClass<NetworkAddress>({"Object",
+                                                    false,
+                                                    {},
+                                                    {{"HostIdentifier", "host", &memberAccess<&NetworkAddress::host>},
+                                                     {"StrictlyPositiveInteger", "port", &memberAccess<&NetworkAddress::port>,
+                                                      false, {{"maximum", "65535"}}}}}));
+    declareClass("LocalIp", new DeclaredClass<LocalIp>({"ConfigurableString"}));
+    declareClass("LocalNetworkAddress",
+                 new DeclaredClass<LocalNetworkAddress>(
+                     {"Object",
+                      false,
+                      {},
+                      {{"LocalIp", "localIp", &memberAccess<&LocalNetworkAddress::localIp>},
+                       {"StrictlyPositiveInteger", "localPort", &memberAccess<&LocalNetworkAddress::localPort>, false,
+                        {{"maximum", "65535"}}}}}));
     declareClass("Service",
                  new DeclaredClass<Service>(
                      {"MessageProcessor", true, {}, {{"Boolean", "insideModalLoop", &memberAccess<&Service::insideModalLoop>}}}));
@@ -223,6 +281,18 @@ QixStandardLibrary::QixStandardLibrary()
                        {"Map({key=String,value=State})", "parameters", &memberAccess<&DynamicVariable::parameters>, true}}}));
     declareClassGenerator("DynamicVariable", new DynamicVariableClassGenerator());
     declareClass("DynamicVariableVector", new DeclaredClass<DynamicVariableVector>({"OwnedVector(DynamicVariable)", true}));
+    declareClass("NetworkMachine",
+                 new DeclaredClass<NetworkMachine>(
+                     {"Object",
+                      false,
+                      {},
+                      {{"NetworkAddress", "address", &memberAccess<&NetworkMachine::address>},
+                       {"ActivationState", "activation", &memberAccess<&NetworkMachine::activation>},
+                       {"String", "programName", &memberAccess<&NetworkMachine::programName>, true},
+                       {"SoftwareVersion", "programSoftwareVersion", &memberAccess<&NetworkMachine::programSoftwareVersion>, true},
+                       {"String", "machineLabel", &memberAccess<&NetworkMachine::machineLabel>, true},
+                       {"SuccessStatus", "connectionStatus", &memberAccess<&NetworkMachine::connectionStatus>, true},
+                       {"Boolean", "connected", &memberAccess<&NetworkMachine::connected>, true}}}));
     declareClass("Property", new DeclaredClass<Property>({"Object",
                                                           false,
                                                           {},
@@ -238,6 +308,7 @@ QixStandardLibrary::QixStandardLibrary()
                        {"OwnedVector(Property)", "properties", &memberAccess<&MemoryBlockDescription::properties>},
                        {"OwnedVector(MemoryBlockDescription)", "subBlocks",
                         &memberAccess<&MemoryBlockDescription::subBlocks>}}}));
+    declareClass("AttributedString", new DeclaredClass<AttributedString>({"Object"}));
     declareClass("Preset",
                  new DeclaredClass<Preset>({"Object", true, {}, {{"String", "name", &memberAccess<&Preset::name>}}}));
     declareClass("DefaultPreset", new DeclaredClass<DefaultPreset>({"Preset"}));

@@ -5,11 +5,6 @@
 #include <qix/Program.h>
 #include <qix/Service.h>
 
-#include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
-
 namespace qix
 {
 // --- triggers ----------------------------------------------------------------------------
@@ -58,93 +53,14 @@ bool Trigger::load(ObjectImporter& importer)
     return true;
 }
 
-// --- pending lists ---------------------------------------------------------------------------
-
-namespace
-{
-// Services keep their pending triggers here until the service itself can hold them.
-std::mutex pendingLock;
-std::map<const Service*, std::unique_ptr<PendingAsyncTriggers>>& pendingByService()
-{
-    static std::map<const Service*, std::unique_ptr<PendingAsyncTriggers>> table;
-    return table;
-}
-
-PendingAsyncTriggers* findPending(const Service* service)
-{
-    const std::lock_guard<std::mutex> guard(pendingLock);
-    const auto it = pendingByService().find(service);
-    return it != pendingByService().end() ? it->second.get() : nullptr;
-}
-} // namespace
-
-PendingAsyncTriggers& getPendingAsyncTriggers(Service& service)
-{
-    const std::lock_guard<std::mutex> guard(pendingLock);
-    auto& slot = pendingByService()[&service];
-    if (slot == nullptr)
-        slot = std::make_unique<PendingAsyncTriggers>();
-    return *slot;
-}
-
-void flushAsyncTriggers(Service& service)
-{
-    if (PendingAsyncTriggers* pending = findPending(&service))
-        pending->flush();
-}
-
-void closeAsyncTriggers(Service& service)
-{
-    PendingAsyncTriggers& pending = getPendingAsyncTriggers(service);
-    pending.flush();
-    pending.close();
-}
-
-void forgetAsyncTriggers(Service& service)
-{
-    const std::lock_guard<std::mutex> guard(pendingLock);
-    pendingByService().erase(&service);
-}
-
-void PendingAsyncTriggers::add(AsyncTrigger* trigger)
-{
-    if (!closed)
-        lists[receiving].push_back(trigger);
-}
-
-void PendingAsyncTriggers::withdraw(AsyncTrigger* trigger)
-{
-    for (auto& list : lists)
-        list.erase(std::remove(list.begin(), list.end(), trigger), list.end());
-    withdrawnDuringFlush = true;
-}
-
-void PendingAsyncTriggers::flush()
-{
-    const int flushing = receiving;
-    receiving = 1 - receiving;
-    auto& list = lists[flushing];
-    // Flushed triggers stay in the list until the end, so a withdrawal during
-    // the walk restarts it from the first entry and skips those already idle.
-    for (size_t i = 0; i < list.size();)
-    {
-        withdrawnDuringFlush = false;
-        list[i]->flush(true);
-        i = withdrawnDuringFlush ? 0 : i + 1;
-    }
-    list.clear();
-}
-
 // --- asynchronous triggers ---------------------------------------------------------------------
 
 AsyncTrigger::~AsyncTrigger()
 {
     if (!hasProgram())
         return;
-    Service* service = registeredWith != nullptr ? registeredWith : getCurrentService();
-    if (service != nullptr)
-        if (PendingAsyncTriggers* list = findPending(service))
-            list->withdraw(this);
+    if (Service* service = registeredWith != nullptr ? registeredWith : getCurrentService())
+        service->removeTrigger(this);
 }
 
 void AsyncTrigger::trigger()
@@ -153,10 +69,7 @@ void AsyncTrigger::trigger()
         return;
     pending = true;
     if (Service* service = getCurrentService())
-    {
-        getPendingAsyncTriggers(*service).add(this);
-        registeredWith = service;
-    }
+        service->queueTrigger(this);
 }
 
 void AsyncTrigger::cancel()
@@ -164,10 +77,8 @@ void AsyncTrigger::cancel()
     if (!pending)
         return;
     pending = false;
-    Service* service = registeredWith != nullptr ? registeredWith : getCurrentService();
-    if (service != nullptr)
-        if (PendingAsyncTriggers* list = findPending(service))
-            list->withdraw(this);
+    if (Service* service = registeredWith != nullptr ? registeredWith : getCurrentService())
+        service->removeTrigger(this);
 }
 
 void AsyncTrigger::flush(bool notify)

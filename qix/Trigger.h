@@ -46,38 +46,11 @@ public:
     void flush(bool notify);
 
 private:
+    friend class Service;
     bool pending = false;
     // The service whose list holds this trigger: a trigger destroyed on another
-    // thread must still leave that list, or its next flush would reach freed memory.
+    // thread must still leave that list, or its next flush would reach freed
+    // memory. The service clears it when it lets the trigger go.
     Service* registeredWith = nullptr;
 };
-
-// The asynchronous triggers waiting for one service's next flush. Triggers
-// registered during a flush wait for the following one; a trigger withdrawn
-// during a flush is not called.
-class PendingAsyncTriggers
-{
-public:
-    void add(AsyncTrigger* trigger);
-    void withdraw(AsyncTrigger* trigger);
-    void flush();
-    // After the service's thread has stopped no registration is accepted.
-    void close() noexcept { closed = true; }
-    bool isClosed() const noexcept { return closed; }
-    int getNumPending() const noexcept { return static_cast<int>(lists[receiving].size()); }
-
-private:
-    std::vector<AsyncTrigger*> lists[2];
-    int receiving = 0;
-    bool withdrawnDuringFlush = false;
-    bool closed = false;
-};
-
-// The pending triggers of a service, made on first use. The service calls
-// flushAsyncTriggers after its step and closeAsyncTriggers when its thread
-// stops, and forgetAsyncTriggers when it is destroyed.
-PendingAsyncTriggers& getPendingAsyncTriggers(Service& service);
-void flushAsyncTriggers(Service& service);
-void closeAsyncTriggers(Service& service);
-void forgetAsyncTriggers(Service& service);
 } // namespace qix

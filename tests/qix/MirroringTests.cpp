@@ -1,3 +1,4 @@
+#include "ServiceTestSupport.h"
 #include "TestClasses.h"
 
 #include <qix/Message.h>
@@ -44,6 +45,18 @@ public:
     juce::String getName() const override { return "MessagesTest"; }
 };
 
+// Notes the size of each held-back diff when it is applied.
+class HookRecorder : public qix::Service
+{
+public:
+    using Service::Service;
+    void hook(qix::Message& message) override
+    {
+        const auto& diff = static_cast<qix::DiffObjectSpaceMessage&>(message);
+        servicetest::probeLog().add(-1, diff.getNumCreations() + diff.getNumChanges());
+    }
+};
+
 // Two services with a space named "data" each; the test's thread plays
 // whichever service is working.
 class Mirroring : public ::testing::Test
@@ -54,9 +67,11 @@ protected:
         qix::initializeCoreLibraries();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new KernelTestLibrary());
         qix::TopLevelLibrary::getInstance().addSubLibrary(new MessagesTestLibrary());
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new servicetest::ServiceTestLibrary());
+        servicetest::probeLog().take();
         program = std::make_unique<qix::Program>("test program");
         source = std::make_unique<qix::Service>("data");
-        mirror = std::make_unique<qix::Service>("rendering");
+        mirror = std::make_unique<HookRecorder>("rendering");
         for (auto* s : {source.get(), mirror.get()})
         {
             s->getExecutionContext().addView(new Collector(messages));
@@ -84,6 +99,7 @@ protected:
         program.reset();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
+        top.removeSubLibrary("ServiceTest");
         top.removeSubLibrary("MessagesTest");
         top.removeSubLibrary("KernelTest");
         qix::shutdownCoreLibraries();
@@ -150,6 +166,37 @@ TEST_F(Mirroring, TheMirrorFollowsCreationsChangesAndRemovals)
     deliver();
     EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf));
     EXPECT_EQ(mirrorSpace->getNumObjects(), sourceSpace->getNumObjects());
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+TEST_F(Mirroring, DiffsForOneSpaceMergeUntilAnotherMessageComes)
+{
+    sourceSpace->enableMirroring(mirror.get(), true, 20.0);
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    auto* first = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    auto* second = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    shelf->toys.append(first, true);
+    shelf->toys.append(second, true);
+    deliver();
+    servicetest::probeLog().take();
+
+    first->count.set(1);
+    sourceSpace->getMirrorer()->flush();
+    second->count.set(2);
+    sourceSpace->getMirrorer()->flush();
+    qix::processMessage(*mirror, servicetest::ProbeMessage(7, 0), nullptr);
+    first->size.set(3);
+    sourceSpace->getMirrorer()->flush();
+    ASSERT_EQ(mirror->getNumQueuedMessages(), 4);
+
+    runAs(*mirror);
+    mirror->processQueuedMessages(mirror->getExecutionContext());
+    runAs(*source);
+    const std::vector<std::pair<int, int>> expected{{-1, 2}, {7, 0}, {-1, 1}};
+    EXPECT_EQ(servicetest::probeLog().take(), expected)
+        << "the first two diffs reach the space as one, before the other message; the last comes at the end";
+    EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf));
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
 
@@ -286,7 +333,7 @@ TEST_F(Mirroring, TwoServicesOnTheirOwnThreadsKeepTheMirrorEqual)
     const auto sourceStep = [&](const std::function<void()>& edit) {
         stepOnItsOwnThread(*source, [&] {
             edit();
-            source->tickMirroring();
+            source->updateObjectSpaces();
         });
     };
     const auto mirrorStep = [&] {

@@ -207,7 +207,6 @@ protected:
     }
     void TearDown() override
     {
-        qix::forgetAsyncTriggers(*service);
         program->removeService(service.get());
         service.reset();
         program.reset();
@@ -237,8 +236,8 @@ TEST_F(ServiceOnThisThread, AsyncTriggersFireOnceAtTheServiceFlush)
     first.trigger();
     first.trigger();
     second.trigger();
-    EXPECT_EQ(qix::getPendingAsyncTriggers(*service).getNumPending(), 2);
-    qix::flushAsyncTriggers(*service);
+    EXPECT_EQ(service->getNumPendingTriggers(), 2);
+    service->flushTriggers();
     EXPECT_EQ(first.getNumChanges(), 1u);
     EXPECT_EQ(second.getNumChanges(), 1u);
     EXPECT_FALSE(first.isPending());
@@ -250,11 +249,11 @@ TEST_F(ServiceOnThisThread, TriggersFiredDuringAFlushWaitForTheNext)
     Watched second;
     first.whenFired = [&] { second.trigger(); };
     first.trigger();
-    qix::flushAsyncTriggers(*service);
+    service->flushTriggers();
     EXPECT_EQ(first.getNumChanges(), 1u);
     EXPECT_EQ(second.getNumChanges(), 0u);
     EXPECT_TRUE(second.isPending());
-    qix::flushAsyncTriggers(*service);
+    service->flushTriggers();
     EXPECT_EQ(second.getNumChanges(), 1u);
 }
 
@@ -267,22 +266,22 @@ TEST_F(ServiceOnThisThread, WithdrawnTriggersAreSkipped)
     first.trigger();
     second->trigger();
     third.trigger();
-    qix::flushAsyncTriggers(*service);
+    service->flushTriggers();
     EXPECT_EQ(first.getNumChanges(), 1u);
     EXPECT_EQ(third.getNumChanges(), 1u);
 
     third.trigger();
     third.cancel();
-    qix::flushAsyncTriggers(*service);
+    service->flushTriggers();
     EXPECT_EQ(third.getNumChanges(), 1u);
 }
 
 TEST_F(ServiceOnThisThread, AClosedListTakesNoMoreTriggers)
 {
     Watched trigger;
-    qix::closeAsyncTriggers(*service);
+    service->closeTriggers();
     trigger.trigger();
-    EXPECT_EQ(qix::getPendingAsyncTriggers(*service).getNumPending(), 0);
+    EXPECT_EQ(service->getNumPendingTriggers(), 0);
     EXPECT_TRUE(trigger.isPending());
 }
 
@@ -291,6 +290,6 @@ TEST_F(ServiceOnThisThread, ATriggerDestroyedOnAnotherThreadLeavesItsServiceList
     auto* trigger = new Watched();
     trigger->trigger();
     std::thread([trigger] { delete trigger; }).join();
-    EXPECT_EQ(qix::getPendingAsyncTriggers(*service).getNumPending(), 0);
-    qix::flushAsyncTriggers(*service);
+    EXPECT_EQ(service->getNumPendingTriggers(), 0);
+    service->flushTriggers();
 }

@@ -1,0 +1,189 @@
+#include <KavelSDK/Program/KavelProgram.h>
+
+#include <qix/Class.h>
+#include <qix/ClassRegistry.h>
+#include <qix/ObjectSpace.h>
+#include <qix/ObjectSpaceMirrorer.h>
+
+namespace kavel
+{
+KavelProgram::KavelProgram(const juce::String& name, const juce::String& branchText)
+    : qix::Program(name, branchText)
+{
+    renderingService.setOwner(this);
+    dataService.setOwner(this);
+}
+
+KavelProgram::~KavelProgram()
+{
+    releaseService(dataService);
+    releaseService(renderingService);
+}
+
+void KavelProgram::releaseService(qix::OwnedPointer<qix::Service>& pointer)
+{
+    qix::Service* service = pointer.get();
+    if (service == nullptr)
+        return;
+    if (service->hasUnfinishedThread())
+    {
+        pointer.take();
+        return;
+    }
+    pointer.set(nullptr, true);
+}
+
+qix::Service* KavelProgram::getServiceByThreadId(uint64_t threadId) const
+{
+    if (!qix::hasProgram())
+        return nullptr;
+    if (qix::Service* data = dataService.get(); data != nullptr && data->getServiceThreadId() == threadId)
+        return data;
+    if (qix::Service* rendering = renderingService.get();
+        rendering != nullptr && rendering->getServiceThreadId() == threadId)
+        return rendering;
+    return nullptr;
+}
+
+qix::Service* KavelProgram::getServiceByName(const juce::String& serviceName) const
+{
+    if (!qix::hasProgram())
+        return nullptr;
+    if (qix::Service* data = dataService.get(); data != nullptr && data->getName() == serviceName)
+        return data;
+    if (qix::Service* rendering = renderingService.get(); rendering != nullptr && rendering->getName() == serviceName)
+        return rendering;
+    return nullptr;
+}
+
+qix::Service* KavelProgram::makeDataService()
+{
+    return new qix::Service("data");
+}
+
+qix::Service* KavelProgram::makeRenderingService(bool /*synchronous*/)
+{
+    return new qix::Service("rendering");
+}
+
+qix::Object* KavelProgram::makeEngineConfiguration()
+{
+    qix::Class* classObject = qix::findClass("EngineConfiguration");
+    return classObject != nullptr ? classObject->createObject() : nullptr;
+}
+
+qix::Object* KavelProgram::makeDataServiceConfiguration()
+{
+    qix::Class* classObject = qix::findClass("DataServiceConfiguration");
+    return classObject != nullptr ? classObject->createObject() : nullptr;
+}
+
+void KavelProgram::createServices(bool synchronousRendering, bool attachLoggers)
+{
+    dataService.set(makeDataService(), true);
+    dataService.get()->setFlag(qix::Object::Prototype);
+    if (attachLoggers)
+        dataService.get()->attachLogger();
+
+    renderingService.set(makeRenderingService(synchronousRendering), true);
+    renderingService.get()->setFlag(qix::Object::Prototype);
+    if (attachLoggers)
+        renderingService.get()->attachLogger();
+
+    connectServices();
+}
+
+void KavelProgram::connectServices()
+{
+    qix::Service* data = dataService.get();
+    qix::Service* rendering = renderingService.get();
+    if (data == nullptr || rendering == nullptr)
+        return;
+    if (qix::ObjectSpace* renderingData = rendering->getObjectSpace())
+        renderingData->enableTransactions(data);
+    if (qix::ObjectSpace* dataSpace = data->getObjectSpace())
+        dataSpace->enableMirroring(rendering, true, mirroringRatePerSecond);
+}
+
+bool KavelProgram::startRenderingService(bool inItsOwnThread)
+{
+    qix::Service* rendering = renderingService.get();
+    if (rendering == nullptr)
+        return false;
+    if (!inItsOwnThread)
+        rendering->setServiceThreadToCurrent();
+
+    std::unique_ptr<qix::Object, void (*)(qix::Object*)> configuration(makeEngineConfiguration(),
+                                                                      [](qix::Object* o) { o->destroy(); });
+    if (configuration == nullptr)
+    {
+        qix::getCurrentExecutionContext().error("Could not create the engine configuration");
+        return false;
+    }
+    loadEngineConfiguration(qix::getCurrentExecutionContext(), *configuration);
+    if (!inItsOwnThread)
+        if (qix::Object* general = configuration->getVariableByName("general"))
+            if (auto* onAir = dynamic_cast<qix::Boolean*>(general->getVariableByName("onAir")))
+                onAir->setValue(true, true);
+    onEngineConfigurationLoaded(*configuration);
+    return inItsOwnThread ? rendering->start(configuration.get()) : rendering->threadStarted(configuration.get());
+}
+
+bool KavelProgram::startDataService(const juce::StringArray& builtinContentNames, const juce::File& contentDirectory)
+{
+    qix::Service* data = dataService.get();
+    if (data == nullptr)
+        return false;
+    std::unique_ptr<qix::Object, void (*)(qix::Object*)> configuration(makeDataServiceConfiguration(),
+                                                                      [](qix::Object* o) { o->destroy(); });
+    if (configuration == nullptr)
+    {
+        qix::getCurrentExecutionContext().error("Could not create the data service configuration");
+        return false;
+    }
+    loadDataConfiguration(qix::getCurrentExecutionContext(), *configuration, builtinContentNames, contentDirectory);
+    return data->start(configuration.get());
+}
+
+bool KavelProgram::stopRenderingService(bool inItsOwnThread)
+{
+    qix::Service* rendering = renderingService.get();
+    if (rendering == nullptr)
+        return false;
+    if (inItsOwnThread)
+        rendering->stop(renderingStopTimeOutMilliseconds);
+    else
+        rendering->threadStopping();
+    // The data space is in use on the data thread: its mirror goes there.
+    if (qix::Service* data = dataService.get())
+        data->runOnServiceThread([data] {
+            if (qix::ObjectSpace* dataSpace = data->getObjectSpace())
+                dataSpace->disableMirroring();
+        });
+    releaseService(renderingService);
+    return true;
+}
+
+void KavelProgram::stopDataService()
+{
+    qix::Service* data = dataService.get();
+    if (data == nullptr)
+        return;
+    data->stop(dataStopTimeOutMilliseconds);
+    releaseService(dataService);
+}
+
+bool KavelProgram::loadDataConfiguration(qix::ExecutionContext& context, qix::Object& configuration,
+                                         const juce::StringArray& /*builtinContentNames*/,
+                                         const juce::File& /*contentDirectory*/)
+{
+    const qix::ExecutionContextScope scope(context, "Loading Data Configuration");
+    return loadConfiguration(context, "Data", configuration);
+}
+
+bool KavelProgram::loadEngineConfiguration(qix::ExecutionContext& context, qix::Object& configuration)
+{
+    const qix::ExecutionContextScope scope(context, "Loading Engine Configuration");
+    return loadConfiguration(context, "Engine", configuration);
+}
+} // namespace kavel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <qix/ObjectOwnedPointer.h>
+#include <qix/Program.h>
+#include <qix/Service.h>
+
+namespace kavel
+{
+// The program base of every program built on the SDK: it owns the data
+// service (files, documents, tasks; its own thread) and the rendering service
+// (engine, devices, frames), connects them, builds their configurations and
+// starts and stops them, and finds the service of a thread or of a name.
+class KavelProgram : public qix::Program
+{
+public:
+    KavelProgram(const juce::String& name, const juce::String& branchText);
+    // Deletes the data service first, then the rendering service.
+    ~KavelProgram() override;
+
+    qix::Service* getServiceByThreadId(uint64_t threadId) const override;
+    qix::Service* getServiceByName(const juce::String& serviceName) const override;
+
+    virtual juce::File getUserDataDirectory() const = 0;
+    virtual void onEngineConfigurationLoaded(qix::Object& /*configuration*/) {}
+    // The "Data" configuration from its versioned file, if any.
+    virtual bool loadDataConfiguration(qix::ExecutionContext& context, qix::Object& configuration,
+                                       const juce::StringArray& builtinContentNames,
+                                       const juce::File& contentDirectory);
+    // The "Engine" configuration from its versioned file, if any.
+    virtual bool loadEngineConfiguration(qix::ExecutionContext& context, qix::Object& configuration);
+
+    void createServices(bool synchronousRendering, bool attachLoggers);
+    // Rendering-side edits become transactions sent to the data service; the
+    // data space is mirrored into the rendering service twenty times a second
+    // at most.
+    void connectServices();
+    bool startRenderingService(bool inItsOwnThread);
+    bool startDataService(const juce::StringArray& builtinContentNames, const juce::File& contentDirectory);
+    bool stopRenderingService(bool inItsOwnThread);
+    void stopDataService();
+
+    qix::OwnedPointer<qix::Service> renderingService;
+    qix::OwnedPointer<qix::Service> dataService;
+
+    static constexpr int renderingStopTimeOutMilliseconds = 10000;
+    static constexpr int dataStopTimeOutMilliseconds = 15000;
+    static constexpr double mirroringRatePerSecond = 20.0;
+
+protected:
+    // The services and their configuration objects. The data and rendering
+    // modules supply their own classes; these give services named "data" and
+    // "rendering" and configurations made by class name.
+    virtual qix::Service* makeDataService();
+    virtual qix::Service* makeRenderingService(bool synchronous);
+    virtual qix::Object* makeEngineConfiguration();
+    virtual qix::Object* makeDataServiceConfiguration();
+
+private:
+    // A service whose thread did not end in time still runs its code: it is
+    // handed out of the pointer and left alive rather than deleted under it.
+    static void releaseService(qix::OwnedPointer<qix::Service>& pointer);
+};
+} // namespace kavel

@@ -1,0 +1,52 @@
+#include <qix/NetworkAddress.h>
+
+#include <platform/Network.h>
+
+namespace qix
+{
+NetworkAddress::NetworkAddress()
+{
+    host.setOwner(this);
+    port.setOwner(this);
+}
+
+void LocalIp::getChoices(juce::StringArray& choices) const
+{
+    choices.clear();
+    choices.add("0.0.0.0");
+    for (const auto& address : platform::getIPv4Addresses())
+        choices.add(juce::String(address));
+}
+
+juce::String LocalIp::getChoiceLabel(const juce::String& choice) const
+{
+    if (choice == "0.0.0.0")
+        return "(Any)";
+    if (choice == "127.0.0.1")
+        return "(Local Host)";
+    return {};
+}
+
+LocalNetworkAddress::LocalNetworkAddress()
+{
+    localIp.setOwner(this);
+    localPort.setOwner(this);
+}
+
+juce::String LocalNetworkAddress::toString() const
+{
+    const juce::String& ip = localIp.getValue();
+    return (ip == "0.0.0.0" ? juce::String("Any") : ip) + ":" + localPort.toString();
+}
+
+NetworkMachine::NetworkMachine()
+{
+    address.setOwner(this);
+    activation.setOwner(this);
+    programName.setOwner(this);
+    programSoftwareVersion.setOwner(this);
+    machineLabel.setOwner(this);
+    connectionStatus.setOwner(this);
+    connected.setOwner(this);
+}
+} // namespace qix

@@ -1,0 +1,210 @@
+#include "qix/ProgramTestSupport.h"
+
+#include <KavelSDK/Program/KavelProgram.h>
+
+#include <qix/Class.h>
+#include <qix/CoreLibrary.h>
+#include <qix/Integer.h>
+#include <qix/Library.h>
+#include <qix/ObjectSpace.h>
+#include <qix/ObjectSpaceMirrorer.h>
+#include <qix/TransactionBuilder.h>
+
+#include <platform/Process.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using runtime_test::RecordingView;
+using runtime_test::TemporaryDataHome;
+
+namespace
+{
+class TestGeneralConfiguration : public qix::Object
+{
+    QIX_OBJECT(TestGeneralConfiguration)
+
+public:
+    TestGeneralConfiguration() { onAir.setOwner(this); }
+    qix::Boolean onAir;
+};
+
+class TestEngineConfiguration : public qix::Object
+{
+    QIX_OBJECT(TestEngineConfiguration)
+
+public:
+    TestEngineConfiguration() { general.setOwner(this); }
+    TestGeneralConfiguration general;
+};
+
+class ProgramTestLibrary : public qix::Library
+{
+public:
+    ProgramTestLibrary()
+    {
+        using qix::memberAccess;
+        declareClass("TestGeneralConfiguration",
+                     new qix::DeclaredClass<TestGeneralConfiguration>(
+                         {"Object", false, {}, {{"Boolean", "onAir", &memberAccess<&TestGeneralConfiguration::onAir>}}}));
+        declareClass("TestEngineConfiguration",
+                     new qix::DeclaredClass<TestEngineConfiguration>(
+                         {"Object",
+                          false,
+                          {},
+                          {{"TestGeneralConfiguration", "general", &memberAccess<&TestEngineConfiguration::general>}}}));
+    }
+    ~ProgramTestLibrary() override { removeEverything(); }
+    juce::String getName() const override { return "ProgramTest"; }
+};
+
+// A service with one space named "data" that notes the configuration it
+// starts with; the data service puts a root into its space when it starts.
+class SpaceService : public qix::Service
+{
+public:
+    explicit SpaceService(const juce::String& name, bool fillOnStart) : Service(name), space("data"), fill(fillOnStart)
+    {
+        space.setOwner(this);
+        addObjectSpace(&space);
+    }
+    ~SpaceService() override { space.setRootObject(nullptr, false); }
+
+    bool threadStarted(const qix::Object* configuration) override
+    {
+        Service::threadStarted(configuration);
+        startedWith = configuration != nullptr ? qix::exportObjectToState(*configuration, 0)->toText() : "none";
+        if (fill)
+            space.setRootObject(new qix::Integer(42), true);
+        return true;
+    }
+
+    qix::ObjectSpace space;
+    juce::String startedWith;
+    bool fill;
+};
+
+// The player-like program of these tests: plain services, test configurations,
+// and an engine configuration file that leaves the output off the air.
+class TestProgram : public kavel::KavelProgram
+{
+public:
+    TestProgram() : KavelProgram("kavel program tests", "test") {}
+
+    juce::File getUserDataDirectory() const override { return getDataDirectory(); }
+    bool loadEngineConfiguration(qix::ExecutionContext& context, qix::Object& configuration) override
+    {
+        const bool answer = KavelProgram::loadEngineConfiguration(context, configuration);
+        dynamic_cast<TestEngineConfiguration&>(configuration).general.onAir.setValue(false);
+        return answer;
+    }
+    void onEngineConfigurationLoaded(qix::Object& configuration) override
+    {
+        onAirWhenLoaded = dynamic_cast<TestEngineConfiguration&>(configuration).general.onAir.getValue();
+    }
+
+    bool onAirWhenLoaded = false;
+
+protected:
+    qix::Service* makeDataService() override { return new SpaceService("data", true); }
+    qix::Service* makeRenderingService(bool) override { return new SpaceService("rendering", false); }
+    qix::Object* makeEngineConfiguration() override { return qix::findClass("TestEngineConfiguration")->createObject(); }
+    qix::Object* makeDataServiceConfiguration() override { return new qix::Integer(5); }
+};
+
+class KavelProgramServices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qix::initializeCoreLibraries();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new ProgramTestLibrary());
+        program = std::make_unique<TestProgram>();
+    }
+
+    void TearDown() override
+    {
+        program.reset();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("ProgramTest");
+        qix::shutdownCoreLibraries();
+    }
+
+    SpaceService& data() { return static_cast<SpaceService&>(*program->dataService.get()); }
+    SpaceService& rendering() { return static_cast<SpaceService&>(*program->renderingService.get()); }
+
+    TemporaryDataHome home;
+    std::unique_ptr<TestProgram> program;
+};
+} // namespace
+
+TEST_F(KavelProgramServices, CreatedServicesAreConnectedAndFoundByName)
+{
+    EXPECT_EQ(program->getServiceByName("data"), nullptr);
+    program->createServices(false, false);
+    ASSERT_NE(program->dataService.get(), nullptr);
+    ASSERT_NE(program->renderingService.get(), nullptr);
+    EXPECT_TRUE(data().hasFlag(qix::Object::Prototype));
+    EXPECT_TRUE(rendering().hasFlag(qix::Object::Prototype));
+
+    EXPECT_EQ(program->getServiceByName("data"), &data());
+    EXPECT_EQ(program->getServiceByName("rendering"), &rendering());
+    EXPECT_EQ(program->getServiceByName("userinterface"), nullptr);
+
+    qix::ObjectSpaceMirrorer* mirrorer = data().space.getMirrorer();
+    ASSERT_NE(mirrorer, nullptr);
+    EXPECT_EQ(mirrorer->getTarget(), &rendering());
+    EXPECT_TRUE(mirrorer->discardsBasedOnNumChanges());
+    EXPECT_DOUBLE_EQ(mirrorer->getInterval(), 1.0 / 20.0);
+    EXPECT_NE(rendering().space.getTransactionMaker(), nullptr);
+    EXPECT_EQ(rendering().space.getTransactionTarget(), &data());
+
+    program->connectServices();
+    EXPECT_EQ(data().space.getMirrorer(), mirrorer) << "connecting again changes nothing";
+}
+
+TEST_F(KavelProgramServices, RenderingOnTheMainThreadAndDataOnItsOwnMirrorAndStopInOrder)
+{
+    program->createServices(false, false);
+    std::vector<juce::String> events;
+    rendering().getExecutionContext().addView(new RecordingView(events));
+    const juce::File engineFile = program->getDataDirectory("configs").getChildFile("Engine_0_0_0.configuration");
+    ASSERT_TRUE(engineFile.replaceWithText("{}"));
+
+    ASSERT_TRUE(program->startRenderingService(false));
+    EXPECT_EQ(program->getServiceByThreadId(platform::getCurrentThreadId()), &rendering());
+    EXPECT_EQ(qix::getCurrentService(), &rendering());
+    EXPECT_TRUE(program->onAirWhenLoaded) << "on the main thread the output is on the air, whatever was loaded";
+    EXPECT_TRUE(rendering().startedWith.contains("onAir = True")) << rendering().startedWith;
+    EXPECT_EQ(events, (std::vector<juce::String>{"enter Loading Engine Configuration",
+                                                 "enter Load " + engineFile.getFullPathName(), "leave", "leave",
+                                                 "enter [rendering]"}));
+
+    ASSERT_TRUE(program->startDataService({}, {}));
+    EXPECT_TRUE(data().isRunning());
+    ASSERT_TRUE(rendering().waitForMirroring(rendering().space, 20000, &data()))
+        << "the data root reaches the rendering side through the mirror";
+    EXPECT_EQ(rendering().space.getRootObject()->toString(), "42");
+    EXPECT_EQ(program->getServiceByThreadId(data().getServiceThreadId()), &data());
+
+    EXPECT_TRUE(program->stopRenderingService(false));
+    EXPECT_EQ(program->renderingService.get(), nullptr);
+    EXPECT_EQ(data().space.getMirrorer(), nullptr) << "the mirror goes with the rendering service";
+    EXPECT_FALSE(program->stopRenderingService(false)) << "nothing left to stop";
+
+    program->stopDataService();
+    EXPECT_EQ(program->dataService.get(), nullptr);
+    EXPECT_EQ(program->getServiceByName("data"), nullptr);
+}
+
+TEST_F(KavelProgramServices, RenderingOnItsOwnThreadStopsWithItsTimeOut)
+{
+    program->createServices(false, false);
+    ASSERT_TRUE(program->startRenderingService(true));
+    EXPECT_TRUE(rendering().isRunning());
+    EXPECT_NE(program->getServiceByThreadId(platform::getCurrentThreadId()), &rendering());
+    EXPECT_TRUE(program->stopRenderingService(true));
+    EXPECT_EQ(program->renderingService.get(), nullptr);
+}
