@@ -23,8 +23,6 @@ public:
 private:
     DynamicVariable& variable;
 };
-
-const juce::String parametersClassExpression = "Map({key=String,value=State})";
 } // namespace
 
 // --- dynamic variable ------------------------------------------------------------------------
@@ -43,9 +41,11 @@ DynamicVariable::~DynamicVariable() = default;
 
 void DynamicVariable::initialiseMembers()
 {
+    // The class of `parameters`, Map({key=String,value=State}), is its
+    // declared class, given when the class initialises the new variable: a
+    // class lookup here would run under the lock of a prototype being made.
     friendlyName.setOwner(this);
     defaultValue.setOwner(this);
-    parameters.setClass(findClass(parametersClassExpression));
     parameters.setOwner(this);
     target.setOwner(this);
 }
@@ -232,10 +232,12 @@ void UpdateDynamicVariableDeclarator::declare(const juce::String& name, const Ob
         Class* variableClass = classObject;
         if (variableClass == nullptr || variableClass == DynamicVariable::getStaticClass())
             variableClass = valueClass != nullptr ? findClass("DynamicVariable(" + valueClass->getName() + ")") : nullptr;
-        variable = variableClass != nullptr ? Object::castTo<DynamicVariable>(variableClass->createObject(nullptr))
-                                            : nullptr;
+        Object* created = variableClass != nullptr ? variableClass->createObject(nullptr) : nullptr;
+        variable = Object::castTo<DynamicVariable>(created);
         if (variable == nullptr)
         {
+            if (created != nullptr)
+                created->destroy();
             getCurrentExecutionContext().error("Could not declare the dynamic variable \"" + name + "\"");
             return;
         }
