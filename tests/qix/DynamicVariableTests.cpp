@@ -157,6 +157,22 @@ TEST_F(DynamicVariables, ReDeclarationKeepsVariablesOfTheSameClassAndName)
     EXPECT_EQ(variables().findVariableIndex("a"), -1);
 }
 
+TEST_F(DynamicVariables, UndeclarableVariablesAreReportedAndLeftOut)
+{
+    auto v = value(1);
+    variables().declarations = [&](qix::DynamicVariableDeclarator& declarator) {
+        declarator.declare("wrong", v.get(), nullptr, {}, qix::findClass("EditingValue"));
+        declarator.declare("empty", nullptr, nullptr, {}, qix::DynamicVariable::getStaticClass());
+        declarator.declare("ok", v.get(), nullptr, {}, qix::DynamicVariable::getStaticClass());
+    };
+    variables().updateVariables();
+    ASSERT_EQ(variables().size(), 1);
+    EXPECT_EQ(variables().getElement(0)->getFriendlyName(), "ok");
+    EXPECT_EQ(errors->errors, juce::StringArray({"Could not declare the dynamic variable \"wrong\"",
+                                                 "Could not declare the dynamic variable \"empty\""}));
+    errors->errors.clear();
+}
+
 TEST_F(DynamicVariables, ParametersAndDefaultDescribeTheDeclaration)
 {
     auto v = value(1);
@@ -168,6 +184,7 @@ TEST_F(DynamicVariables, ParametersAndDefaultDescribeTheDeclaration)
     variables().updateVariables();
     qix::DynamicVariable* variable = variables().getElement(0);
     EXPECT_EQ(variable->parameters.getNumElements(), 1u);
+    EXPECT_EQ(variable->parameters.getClass(), qix::findClass("Map({key=String,value=State})"));
     const qix::VariableSignature& declaration = variable->getDeclaration();
     EXPECT_EQ(declaration.name, "gain");
     EXPECT_EQ(declaration.declaredClass, qix::findClass("EditingValue"));
