@@ -110,6 +110,10 @@ public:
     const Class* commonBaseClass(const Class* other) const;
     Class* resolveClassExpression(const juce::String& text) const;
     Class* findCompanionClass(const juce::String& suffix);
+    // Whether an attachable of this class may be attached to the object, by
+    // the class attributes "target", "mustBeConvertibleTo",
+    // "requiresAncestorOfClass", "requiresVariableOfClass" and "requiresVariables".
+    bool acceptsTarget(const Object* object) const;
     Class* getBaseClassIfKnown() const noexcept { return baseClass; }
 
     // --- life of a class object -----------------------------------------------------

@@ -6,7 +6,9 @@
 #include <qix/ComputeHashObjectExporter.h>
 #include <qix/ObjectExporter.h>
 #include <qix/ObjectImporter.h>
+#include <qix/ObjectConverter.h>
 #include <qix/ObjectSpace.h>
+#include <qix/VariableDependencies.h>
 #include <qix/View.h>
 
 #include <algorithm>
@@ -605,6 +607,24 @@ bool Object::isReadOnly() const
     return isNotReferenceCounted() && owner != nullptr && owner->isReadOnly();
 }
 
+bool Object::declareDependencies(VariableDependenciesDeclarator& declarator) const
+{
+    if (isReadOnly())
+        return false;
+    return owner == nullptr || owner->declareVariableDependencies(this, declarator);
+}
+
+bool Object::declareVariableDependencies(const Object* /*variable*/, VariableDependenciesDeclarator& declarator) const
+{
+    return declareDependencies(declarator);
+}
+
+bool Object::isEditable() const
+{
+    IgnoreVariableDependenciesDeclarator ignore;
+    return declareDependencies(ignore);
+}
+
 bool Object::isVisible() const
 {
     return owner == nullptr || owner->isVariableVisible(this);
@@ -649,6 +669,17 @@ bool Object::canAssignTo(const Object& target) const
     if (getClass() == target.getClass())
         return true;
     return target.canConvertFrom(*this);
+}
+
+bool Object::canAssignToClass(const Class* classObject) const
+{
+    if (classObject == nullptr)
+        return false;
+    if (const auto* converters = ObjectConverters::getInstanceIfExists())
+        if (converters->hasConverter(*this, classObject))
+            return true;
+    const Object* prototype = const_cast<Class*>(classObject)->getPrototype();
+    return prototype != nullptr && canAssignTo(*prototype);
 }
 
 void Object::assignTo(Object& target) const

@@ -15,6 +15,7 @@ class ObjectExporter;
 class ObjectImporter;
 class ObjectSpace;
 class State;
+class VariableDependenciesDeclarator;
 class VariableSignature;
 class View;
 
@@ -140,6 +141,13 @@ public:
 
     // --- editability ----------------------------------------------------------
     bool isReadOnly() const;
+    // Whether the object may be edited now; the declarator receives what the
+    // answer depends on.
+    bool declareDependencies(VariableDependenciesDeclarator& declarator) const;
+    virtual bool declareVariableDependencies(const Object* variable, VariableDependenciesDeclarator& declarator) const;
+    bool isEditable() const;
+    // Tells the attachables observing this object whether it is editable now.
+    void updateAttachedEditability();
     bool isVisible() const;
     virtual bool isVariableVisible(const Object* variable) const;
     virtual bool isTransactionUnit() const { return false; }
@@ -147,6 +155,7 @@ public:
     // --- copy, compare, text --------------------------------------------------
     virtual void copyTo(Object& target) const;
     virtual bool canAssignTo(const Object& target) const;
+    bool canAssignToClass(const Class* classObject) const;
     virtual void assignTo(Object& target) const;
     virtual bool canConvertFrom(const Object& /*source*/) const { return false; }
     virtual void convertFrom(const Object& /*source*/) {}

@@ -30,6 +30,8 @@ public:
 
     int getOptions() const noexcept { return options; }
     bool hasOption(int option) const noexcept { return (options & option) != 0; }
+    // For an object whose save needs other options for one of its variables.
+    void setOptions(int newOptions) noexcept { options = newOptions; }
 
     virtual void exportObject(const Object& object, bool withClass) = 0;
     virtual bool isExported(uint64_t /*uid*/) const { return false; }
@@ -61,7 +63,7 @@ public:
     void exportDeclaredVariable(const VariableSignature& declaration, const Object& value);
 
 private:
-    const int options;
+    int options;
 };
 
 // Builds a State tree: the only road from objects to stored and sent state.

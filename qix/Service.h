@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qix/Accessor.h>
 #include <qix/ExecutionContext.h>
 #include <qix/Message.h>
 #include <qix/Number.h>
@@ -157,6 +158,9 @@ public:
     // Set while a modal loop runs on the service's thread; asynchronous
     // triggers wait until it ends.
     Boolean insideModalLoop;
+
+    // Edits made for a user on the service's thread go through it.
+    Accessor accessor;
 
     bool areTransactionsSuspended() const noexcept { return transactionsSuspended; }
     void setTransactionsSuspended(bool value) noexcept { transactionsSuspended = value; }

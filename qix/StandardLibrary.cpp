@@ -1,8 +1,10 @@
 #include <qix/StandardLibrary.h>
 
+#include <qix/Accessor.h>
 #include <qix/AttributedString.h>
 #include <qix/Buffer.h>
 #include <qix/Color.h>
+#include <qix/DynamicVariable.h>
 #include <qix/EnumerationTypes.h>
 #include <qix/GammaCorrection.h>
 #include <qix/History.h>
@@ -14,6 +16,7 @@
 #include <qix/NetworkAddress.h>
 #include <qix/ObjectSpaceMirrorer.h>
 #include <qix/PixelGeometry.h>
+#include <qix/Preset.h>
 #include <qix/Program.h>
 #include <qix/Service.h>
 #include <qix/SuccessStatus.h>
@@ -44,7 +47,8 @@ juce::String colorPresets(bool withAlpha)
 QixStandardLibrary::QixStandardLibrary()
 {
     declareClass("State", new DeclaredClass<StateObject>({"Object"}));
-
+    declareClass("Accessor", new DeclaredClass<Accessor>({"Object"}));
+    declareClass("SelectionAccessor", new DeclaredClass<SelectionAccessor>({"Accessor"}));
     declareClass("MemorySize", new DeclaredClass<MemorySize>(
                                    {"Number", false, {{"minimum", "0"}, {"keepNameInFriendlyNames", "True"}}}));
     declareClass("BoundedMemorySize",
@@ -267,7 +271,16 @@ QixStandardLibrary::QixStandardLibrary()
                                              {},
                                              {{"Time", "startTime", &memberAccess<&Program::startTime>, true},
                                               {"SoftwareVersion", "softwareVersion", &memberAccess<&Program::softwareVersion>, true}}}));
-
+    declareClass("DynamicVariable",
+                 new DeclaredClass<DynamicVariable>(
+                     {"Object",
+                      true,
+                      {},
+                      {{"String", "friendlyName", &memberAccess<&DynamicVariable::friendlyName>},
+                       {"ObjectOwnedPointer", "defaultValue", &memberAccess<&DynamicVariable::defaultValue>, true},
+                       {"Map({key=String,value=State})", "parameters", &memberAccess<&DynamicVariable::parameters>, true}}}));
+    declareClassGenerator("DynamicVariable", new DynamicVariableClassGenerator());
+    declareClass("DynamicVariableVector", new DeclaredClass<DynamicVariableVector>({"OwnedVector(DynamicVariable)", true}));
     declareClass("NetworkMachine",
                  new DeclaredClass<NetworkMachine>(
                      {"Object",
@@ -296,12 +309,31 @@ QixStandardLibrary::QixStandardLibrary()
                        {"OwnedVector(MemoryBlockDescription)", "subBlocks",
                         &memberAccess<&MemoryBlockDescription::subBlocks>}}}));
     declareClass("AttributedString", new DeclaredClass<AttributedString>({"Object"}));
-
+    declareClass("Preset",
+                 new DeclaredClass<Preset>({"Object", true, {}, {{"String", "name", &memberAccess<&Preset::name>}}}));
+    declareClass("DefaultPreset", new DeclaredClass<DefaultPreset>({"Preset"}));
+    declareClass("ObjectPresets",
+                 new DeclaredClass<ObjectPresets>(
+                     {"Object", true, {}, {{"OwnedVector(Preset)", "presets", &memberAccess<&ObjectPresets::presets>}}}));
+    declareClass("PresetSelector",
+                 new DeclaredClass<PresetSelector>(
+                     {"Object", true, {}, {{"Boolean", "modified", &memberAccess<&PresetSelector::modified>, true}}}));
+    declareClass("MirrorablePresetSelector",
+                 new DeclaredClass<MirrorablePresetSelector>(
+                     {"PresetSelector",
+                      true,
+                      {},
+                      {{"WeakPointer(Preset)", "currentPreset", &memberAccess<&MirrorablePresetSelector::currentPreset>}}}));
 }
 
 QixStandardLibrary::~QixStandardLibrary()
 {
-    // Reverse order of declaration, while the class objects can still be reached.
+    // Exactly the reverse order of declaration, while the class objects can
+    // still be reached: the classes declared after the generator, the
+    // generator, then the rest.
+    while (!getClasses().empty() && getClasses().back() != DynamicVariable::getStaticClass())
+        undeclareClass(getClasses().back());
+    undeclareClassGenerator("DynamicVariable");
     removeEverything();
 }
 
