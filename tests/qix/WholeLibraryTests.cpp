@@ -3,6 +3,7 @@
 #include <qix/AttributedString.h>
 #include <qix/Buffer.h>
 #include <qix/Color.h>
+#include <qix/DynamicVariable.h>
 #include <qix/CoreLibrary.h>
 #include <qix/EnumerationTypes.h>
 #include <qix/GammaCorrection.h>
@@ -28,6 +29,20 @@
 
 namespace
 {
+// Parameters declared at run time: one mix level.
+class EverythingParameters : public qix::DynamicVariableVector
+{
+    QIX_OBJECT(EverythingParameters)
+
+public:
+    void declareVariables(qix::DynamicVariableDeclarator& declarator) override
+    {
+        qix::Percentage mix;
+        mix.setValue(0.25, false);
+        declarator.declare("mix", &mix, &mix, {}, qix::DynamicVariable::getStaticClass());
+    }
+};
+
 // A node that holds a value of every module of the library.
 class Everything : public qix::Object
 {
@@ -38,7 +53,7 @@ public:
     {
         for (qix::Object* member : std::initializer_list<qix::Object*>{
                  &count, &ratio, &name, &flag, &size, &color, &gamma, &justification, &fraction, &children, &buddy,
-                 &samples, &caption, &address})
+                 &samples, &caption, &address, &parameters})
             member->setOwner(this);
     }
 
@@ -56,6 +71,7 @@ public:
     qix::Float32Buffer samples;
     qix::AttributedString caption;
     qix::NetworkAddress address;
+    EverythingParameters parameters;
 };
 
 class WholeLibraryTestLibrary : public qix::Library
@@ -64,6 +80,8 @@ public:
     WholeLibraryTestLibrary()
     {
         using qix::memberAccess;
+        declareClass("EverythingParameters",
+                     new qix::DeclaredClass<EverythingParameters>({"DynamicVariableVector"}));
         declareClass("Everything", new qix::DeclaredClass<Everything>(
                                        {"Object",
                                         false,
@@ -81,7 +99,8 @@ public:
                                          {"WeakPointer(Everything)", "buddy", &memberAccess<&Everything::buddy>},
                                          {"Float32Buffer", "samples", &memberAccess<&Everything::samples>},
                                          {"AttributedString", "caption", &memberAccess<&Everything::caption>},
-                                         {"NetworkAddress", "address", &memberAccess<&Everything::address>}}}));
+                                         {"NetworkAddress", "address", &memberAccess<&Everything::address>},
+                                         {"EverythingParameters", "parameters", &memberAccess<&Everything::parameters>}}}));
     }
     ~WholeLibraryTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "WholeLibraryTest"; }
@@ -108,6 +127,9 @@ Everything* makeEverything(int seed)
     node->samples.endReadWrite();
     node->caption.setText("caption " + juce::String(seed), false);
     node->address.port.setValue(8000 + seed);
+    node->parameters.updateVariables();
+    if (qix::DynamicVariable* mix = node->parameters.getElement(0))
+        static_cast<qix::Percentage*>(mix->getValue())->setValue(0.1 * seed);
     return node;
 }
 
@@ -154,6 +176,7 @@ TEST(WholeLibrary, ATreeOfEveryModuleSavesLoadsAndMirrorsIntoAnotherThread)
             root->children.append(makeEverything(3), true);
             child->buddy.set(root->children[1], true);
             original = exported(*root);
+            EXPECT_TRUE(original.contains("mix") && original.contains("0.3")) << "declared at run time: " << original;
             ASSERT_TRUE(root->saveToFile(source.getExecutionContext(), file));
             source.space.clear();
         }
