@@ -22,10 +22,8 @@ Class* ObjectOption::getValueClass() const
 void ObjectOption::setClass(Class* classObject)
 {
     Object::setClass(classObject);
-    if (value.get() != nullptr || classObject == nullptr)
-        return;
-    const State* attribute = classObject->getAttributes().getState("value");
-    if (attribute != nullptr && attribute->getKind() == State::Kind::ClassExpression)
-        value.createIfEmpty(const_cast<Class*>(attribute->getClassValue()), this);
+    if (value.get() == nullptr && classObject != nullptr)
+        if (Class* valueClass = classObject->getClassAttribute("value"))
+            value.createIfEmpty(valueClass, this);
 }
 } // namespace qix
