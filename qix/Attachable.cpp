@@ -68,10 +68,7 @@ void Attachable::updateObservedTarget()
     Object* current = target.get();
     if (observed == current)
         return;
-    if (observed != nullptr)
-        unobserve(observed);
-    if (current != nullptr)
-        observe(current, false);
+    switchObserved(observed, current);
     observedTarget.set(current, true);
     editabilityInvalidator.unobserveAll();
     if (current != nullptr)

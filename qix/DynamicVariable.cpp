@@ -143,10 +143,7 @@ void DynamicVariable::variableChanged(Object* variable, Object* /*origin*/)
         Object* observed = observedTarget.get();
         if (current == observed)
             return;
-        if (observed != nullptr)
-            unobserve(observed);
-        if (current != nullptr)
-            observe(current, false);
+        switchObserved(observed, current);
         observedTarget.set(current, true);
         return;
     }

@@ -50,4 +50,14 @@ void View::unobserveAllExcept(Object* object)
     if (keep)
         observed.insert(object);
 }
+
+void View::switchObserved(Object* from, Object* to)
+{
+    if (from == to)
+        return;
+    if (from != nullptr)
+        unobserve(from);
+    if (to != nullptr)
+        observe(to, false);
+}
 } // namespace qix

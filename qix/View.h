@@ -31,6 +31,8 @@ public:
 
     void observe(Object* object, bool notifyAtOnce = false);
     void unobserve(Object* object);
+    // Stops observing one object and observes another instead; either may be none.
+    void switchObserved(Object* from, Object* to);
     void unobserveAll();
     void unobserveAllExcept(Object* object);
     bool isObserving(Object* object) const { return observed.count(object) != 0; }
