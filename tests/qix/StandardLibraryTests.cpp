@@ -31,11 +31,6 @@ const char* const standardClasses[] = {
     "DynamicVariableVector", "NetworkMachine", "Property", "MemoryBlockDescription", "AttributedString", "Preset",
     "DefaultPreset", "ObjectPresets", "PresetSelector", "MirrorablePresetSelector"};
 
-// Rows whose classes come with the dynamic variables, accessors and presets.
-const std::set<std::string> rowsBuiltElsewhere = {
-    "Accessor",      "SelectionAccessor", "DynamicVariable", "DynamicVariableVector", "Preset",
-    "DefaultPreset", "ObjectPresets",     "PresetSelector",  "MirrorablePresetSelector"};
-
 qix::Library* standardModule()
 {
     return qix::TopLevelLibrary::getInstance().findLibraryByPath("Qix/Standard");
@@ -71,7 +66,7 @@ TEST_F(StandardLibrary, DeclaresItsClassesInTableOrder)
         const juce::String name = c->getName();
         while (row < std::size(standardClasses) && name != standardClasses[row])
         {
-            EXPECT_TRUE(rowsBuiltElsewhere.count(standardClasses[row]) > 0) << "missing row " << standardClasses[row];
+            ADD_FAILURE() << "missing row " << standardClasses[row];
             ++row;
         }
         ASSERT_LT(row, std::size(standardClasses)) << name << " is out of order or not a Standard class";
@@ -79,7 +74,7 @@ TEST_F(StandardLibrary, DeclaresItsClassesInTableOrder)
         ++row;
     }
     for (; row < std::size(standardClasses); ++row)
-        EXPECT_TRUE(rowsBuiltElsewhere.count(standardClasses[row]) > 0) << "missing row " << standardClasses[row];
+        ADD_FAILURE() << "missing row " << standardClasses[row];
 }
 
 TEST_F(StandardLibrary, TheAggregateHoldsTheFiveCoreModulesInOrder)
