@@ -39,7 +39,6 @@ public:
             return;
         while (!threadShouldExit())
         {
-            service.runPendingCalls();
             if (!service.step())
                 break;
             service.idle();
@@ -362,6 +361,7 @@ bool Service::threadStarted(const Object* /*configuration*/)
 
 bool Service::step()
 {
+    runPendingCalls();
     processQueuedMessages(getExecutionContext());
     tickMirroring();
     if (!insideModalLoop.getValue())

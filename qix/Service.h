@@ -103,9 +103,9 @@ public:
     bool threadShouldExit() const;
     // A stop gave up waiting for the thread, which still runs.
     bool hasUnfinishedThread() const;
-    // Runs the call on the service's thread between two steps and waits for
-    // it; at once when the service has no running thread of its own or the
-    // caller is that thread.
+    // Runs the call on the service's thread at the start of its next step (a
+    // wait that steps the service runs it too) and waits for it; at once when
+    // the service has no running thread of its own or the caller is that thread.
     void runOnServiceThread(const std::function<void()>& call);
 
     // Recreates and applies what was queued, with the context. Diff messages
@@ -202,7 +202,6 @@ private:
 
     void collectObjectSpaces();
     void runPendingCalls();
-    friend class ServiceThread;
 };
 
 // Holds the calling thread's service in modal-loop mode for as long as it
