@@ -221,7 +221,7 @@ Service* Program::findServiceOfThread(uint32_t threadId) const
         return nullptr;
     const juce::ScopedLock sl(servicesLock);
     for (auto* s : services)
-        if (s->getThreadId() == threadId)
+        if (s->getServiceThreadId() == threadId)
             return s;
     return nullptr;
 }

@@ -97,7 +97,6 @@ public:
     void setServiceThreadToCurrent();
     uint32_t getServiceThreadId() const noexcept { return threadId; }
     void setThreadId(uint32_t id) noexcept { threadId = id; }
-    uint32_t getThreadId() const noexcept { return threadId; }
     uint32_t getCreatingThreadId() const noexcept { return creatingThreadId; }
     // The service has a thread that has been asked to end.
     bool threadShouldExit() const;
