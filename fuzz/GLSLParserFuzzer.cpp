@@ -7,9 +7,10 @@
 #include <sstream>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
-    kglsl::TokenMap typeNames;  // fresh per input, so inputs do not influence each other
+    kglsl::TokenMap typeNames; // fresh per input, so inputs do not influence each other
     kglsl::GLSLParser parser(stream, &typeNames);
     const std::unique_ptr<kglsl::ParseTreeNode> tree = parser.parse();
     const std::string log = parser.getLog();

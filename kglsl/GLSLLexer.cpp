@@ -4,43 +4,59 @@
 
 #include <stdexcept>
 
-namespace kglsl {
+namespace kglsl
+{
 
 namespace t = terminal;
 
 GLSLLexer::GLSLLexer(const std::string& fileName, const TokenMap& keywordTokens, TokenMap* typeNames)
-    : Lexer(fileName, keywordTokens), typeNames(typeNames) {
+    : Lexer(fileName, keywordTokens), typeNames(typeNames)
+{
     registerBuiltinTypeNames();
 }
 
 GLSLLexer::GLSLLexer(std::istream& stream, const TokenMap& keywordTokens, TokenMap* typeNames)
-    : Lexer(stream, keywordTokens), typeNames(typeNames) {
+    : Lexer(stream, keywordTokens), typeNames(typeNames)
+{
     registerBuiltinTypeNames();
 }
 
-void GLSLLexer::registerBuiltinTypeNames() {
-    if (!typeNames) return;
-    for (const std::string& name : builtinStructTypeNames()) typeNames->try_emplace(name, t::TypeName, name);
+void GLSLLexer::registerBuiltinTypeNames()
+{
+    if (!typeNames)
+        return;
+    for (const std::string& name : builtinStructTypeNames())
+        typeNames->try_emplace(name, t::TypeName, name);
 }
 
-std::unique_ptr<Token> GLSLLexer::nextToken() {
-    try {
-        for (;;) {
-            if (auto token = scanToken()) return token;
+std::unique_ptr<Token> GLSLLexer::nextToken()
+{
+    try
+    {
+        for (;;)
+        {
+            if (auto token = scanToken())
+                return token;
         }
-    } catch (const std::runtime_error&) {
-        return nullptr;  // the base scanner found no character left
+    }
+    catch (const std::runtime_error&)
+    {
+        return nullptr; // the base scanner found no character left
     }
 }
 
-std::unique_ptr<Token> GLSLLexer::makeAnnotationToken(const std::string& /*text*/, bool /*leading*/) {
+std::unique_ptr<Token> GLSLLexer::makeAnnotationToken(const std::string& /*text*/, bool /*leading*/)
+{
     return nullptr;
 }
 
-std::unique_ptr<Token> GLSLLexer::readNumberToken() {
+std::unique_ptr<Token> GLSLLexer::readNumberToken()
+{
     auto number = readNumber(t::Unknown);
-    if (!number) return nullptr;
-    switch (number->constantKind) {
+    if (!number)
+        return nullptr;
+    switch (number->constantKind)
+    {
         case ConstantToken::Unsigned: number->id = t::UintConstant; break;
         case ConstantToken::Floating: number->id = t::FloatConstant; break;
         default: number->id = t::IntConstant; break;
@@ -48,22 +64,32 @@ std::unique_ptr<Token> GLSLLexer::readNumberToken() {
     return number;
 }
 
-std::unique_ptr<Token> GLSLLexer::scanWord() {
+std::unique_ptr<Token> GLSLLexer::scanWord()
+{
     std::unique_ptr<Token> word = readIdentifier(t::Identifier);
-    if (!word) return nullptr;
+    if (!word)
+        return nullptr;
     const std::string& text = static_cast<StringGenericToken&>(*word).value;
-    if (auto keyword = keywordTokens.find(text); keyword != keywordTokens.end()) return keyword->second.clone();
-    if (typeNames) {
-        if (auto type = typeNames->find(text); type != typeNames->end()) return type->second.clone();
+    if (auto keyword = keywordTokens.find(text); keyword != keywordTokens.end())
+        return keyword->second.clone();
+    if (typeNames)
+    {
+        if (auto type = typeNames->find(text); type != typeNames->end())
+            return type->second.clone();
     }
     return word;
 }
 
-std::unique_ptr<Token> GLSLLexer::finish(std::unique_ptr<Token> token, int32_t tokenLine, int32_t tokenColumn) {
-    if (!token) return nullptr;
-    if (token->id == t::Identifier) {
-        if (previousTerminal == t::Dot) token->id = t::FieldSelection;
-        if ((previousTerminal == t::Struct || previousTerminal == t::Interface) && typeNames) {
+std::unique_ptr<Token> GLSLLexer::finish(std::unique_ptr<Token> token, int32_t tokenLine, int32_t tokenColumn)
+{
+    if (!token)
+        return nullptr;
+    if (token->id == t::Identifier)
+    {
+        if (previousTerminal == t::Dot)
+            token->id = t::FieldSelection;
+        if ((previousTerminal == t::Struct || previousTerminal == t::Interface) && typeNames)
+        {
             const std::string& name = static_cast<StringGenericToken&>(*token).value;
             typeNames->try_emplace(name, t::TypeName, name);
         }
@@ -74,38 +100,47 @@ std::unique_ptr<Token> GLSLLexer::finish(std::unique_ptr<Token> token, int32_t t
     return token;
 }
 
-std::unique_ptr<Token> GLSLLexer::scanToken() {
-    switch (commentMode) {
+std::unique_ptr<Token> GLSLLexer::scanToken()
+{
+    switch (commentMode)
+    {
         case BlockAnnotation: {
             std::string text;
-            for (;;) {
+            for (;;)
+            {
                 const char c = readChar();
-                if (c == '*' && peekChar() == '/') break;
+                if (c == '*' && peekChar() == '/')
+                    break;
                 text += c;
             }
-            readChar();  // the '/'
+            readChar(); // the '/'
             commentMode = NoComment;
             return makeAnnotationToken(text, true);
         }
         case LineAnnotation: {
             std::string text;
-            for (;;) {
+            for (;;)
+            {
                 const char c = readChar();
-                if (isNewline(c)) break;
+                if (isNewline(c))
+                    break;
                 text += c;
             }
             commentMode = NoComment;
             return makeAnnotationToken(text, previousTerminal != t::Semicolon);
         }
         case BlockComment:
-            for (;;) {
-                if (readChar() == '*' && peekChar() == '/') break;
+            for (;;)
+            {
+                if (readChar() == '*' && peekChar() == '/')
+                    break;
             }
-            readChar();  // the '/'
+            readChar(); // the '/'
             commentMode = NoComment;
-            break;  // on as in mode 0 within the same step
+            break; // on as in mode 0 within the same step
         case LineComment:
-            while (!isNewline(readChar())) {
+            while (!isNewline(readChar()))
+            {
             }
             commentMode = NoComment;
             return nullptr;
@@ -114,10 +149,13 @@ std::unique_ptr<Token> GLSLLexer::scanToken() {
 
     // Mode 0: skip blanks and NUL characters.
     char c;
-    for (;;) {
+    for (;;)
+    {
         c = readChar();
-        if (isWhitespace(c) || c == '\0') {
-            if (isNewline(c) && previousTerminal == t::Semicolon) previousTerminal = -1;
+        if (isWhitespace(c) || c == '\0')
+        {
+            if (isNewline(c) && previousTerminal == t::Semicolon)
+                previousTerminal = -1;
             continue;
         }
         break;
@@ -126,31 +164,38 @@ std::unique_ptr<Token> GLSLLexer::scanToken() {
     const int32_t tokenColumn = column;
     auto punctuator = [&](int32_t id) { return finish(std::make_unique<Token>(id, 0, 0), tokenLine, tokenColumn); };
 
-    switch (c) {
+    switch (c)
+    {
         case '!': return punctuator(matchChar('=') ? t::NeOp : t::Bang);
         case '%': return punctuator(matchChar('=') ? t::ModAssign : t::Percent);
         case '&':
-            if (matchChar('&')) return punctuator(t::AndOp);
+            if (matchChar('&'))
+                return punctuator(t::AndOp);
             return punctuator(matchChar('=') ? t::AndAssign : t::Ampersand);
         case '(': return punctuator(t::LeftParen);
         case ')': return punctuator(t::RightParen);
         case '*': return punctuator(matchChar('=') ? t::MulAssign : t::Star);
         case '+':
-            if (matchChar('+')) return punctuator(t::IncOp);
+            if (matchChar('+'))
+                return punctuator(t::IncOp);
             return punctuator(matchChar('=') ? t::AddAssign : t::Plus);
         case ',': return punctuator(t::Comma);
         case '-':
-            if (matchChar('-')) return punctuator(t::DecOp);
+            if (matchChar('-'))
+                return punctuator(t::DecOp);
             return punctuator(matchChar('=') ? t::SubAssign : t::Dash);
         case '.':
-            if (isDigit(peekChar())) return finish(readNumberToken(), tokenLine, tokenColumn);
+            if (isDigit(peekChar()))
+                return finish(readNumberToken(), tokenLine, tokenColumn);
             return punctuator(t::Dot);
         case '/':
-            if (matchChar('/')) {
+            if (matchChar('/'))
+            {
                 commentMode = matchChar('$') ? LineAnnotation : LineComment;
                 return nullptr;
             }
-            if (matchChar('*')) {
+            if (matchChar('*'))
+            {
                 commentMode = matchChar('$') ? BlockAnnotation : BlockComment;
                 return nullptr;
             }
@@ -158,31 +203,39 @@ std::unique_ptr<Token> GLSLLexer::scanToken() {
         case ':': return punctuator(t::Colon);
         case ';': return punctuator(t::Semicolon);
         case '<':
-            if (matchChar('=')) return punctuator(t::LeOp);
-            if (matchChar('<')) return punctuator(matchChar('=') ? t::LeftAssign : t::LeftOp);
+            if (matchChar('='))
+                return punctuator(t::LeOp);
+            if (matchChar('<'))
+                return punctuator(matchChar('=') ? t::LeftAssign : t::LeftOp);
             return punctuator(t::LeftAngle);
         case '=': return punctuator(matchChar('=') ? t::EqOp : t::Equal);
         case '>':
-            if (matchChar('=')) return punctuator(t::GeOp);
-            if (matchChar('>')) return punctuator(matchChar('=') ? t::RightAssign : t::RightOp);
+            if (matchChar('='))
+                return punctuator(t::GeOp);
+            if (matchChar('>'))
+                return punctuator(matchChar('=') ? t::RightAssign : t::RightOp);
             return punctuator(t::RightAngle);
         case '?': return punctuator(t::Question);
         case '[': return punctuator(t::LeftBracket);
         case ']': return punctuator(t::RightBracket);
         case '^':
-            if (matchChar('^')) return punctuator(t::XorOp);
+            if (matchChar('^'))
+                return punctuator(t::XorOp);
             return punctuator(matchChar('=') ? t::XorAssign : t::Caret);
         case '{': return punctuator(t::LeftBrace);
         case '|':
-            if (matchChar('|')) return punctuator(t::OrOp);
+            if (matchChar('|'))
+                return punctuator(t::OrOp);
             return punctuator(matchChar('=') ? t::OrAssign : t::VerticalBar);
         case '}': return punctuator(t::RightBrace);
         case '~': return punctuator(t::Tilde);
         default: break;
     }
-    if (isDigit(c)) return finish(readNumberToken(), tokenLine, tokenColumn);
-    if (isLetterOrUnderscore(c)) return finish(scanWord(), tokenLine, tokenColumn);
+    if (isDigit(c))
+        return finish(readNumberToken(), tokenLine, tokenColumn);
+    if (isLetterOrUnderscore(c))
+        return finish(scanWord(), tokenLine, tokenColumn);
     return finish(std::make_unique<StringGenericToken>(t::Unknown, std::string(1, c)), tokenLine, tokenColumn);
 }
 
-}  // namespace kglsl
+} // namespace kglsl

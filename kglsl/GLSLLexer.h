@@ -8,12 +8,15 @@
 #include <memory>
 #include <string>
 
-namespace kglsl {
+namespace kglsl
+{
 
-class GLSLLexer : public Lexer {
+class GLSLLexer : public Lexer
+{
 public:
     // What the next scan step must read first.
-    enum CommentMode : int32_t {
+    enum CommentMode : int32_t
+    {
         NoComment = 0,
         BlockAnnotation = 1,
         LineAnnotation = 2,
@@ -50,11 +53,11 @@ public:
 
     TokenMap* typeNames;
     int32_t commentMode = NoComment;
-    int32_t previousTerminal = -1;  // terminal id of the last token returned
+    int32_t previousTerminal = -1; // terminal id of the last token returned
 
 private:
     std::unique_ptr<Token> scanWord();
     std::unique_ptr<Token> finish(std::unique_ptr<Token> token, int32_t tokenLine, int32_t tokenColumn);
 };
 
-}  // namespace kglsl
+} // namespace kglsl

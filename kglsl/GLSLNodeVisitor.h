@@ -16,53 +16,56 @@
 #include <memory>
 #include <vector>
 
-namespace kglsl {
+namespace kglsl
+{
 
-class GLSLNodeVisitor {
+class GLSLNodeVisitor
+{
 public:
     virtual ~GLSLNodeVisitor() = default;
 
-    virtual void visitCompoundStatement(GLSLCompoundStatement* node) = 0;             // 1
-    virtual void visitRawCodeStatement(GLSLRawCodeStatement* node) = 0;               // 2
-    virtual void visitWhileStatement(GLSLWhileStatement* node) = 0;                   // 3
-    virtual void visitSwitchStatement(GLSLSwitchStatement* node) = 0;                 // 4
-    virtual void visitSelectionStatement(GLSLSelectionStatement* node) = 0;           // 5
-    virtual void visitJumpStatement(GLSLJumpStatement* node) = 0;                     // 6
-    virtual void visitForStatement(GLSLForStatement* node) = 0;                       // 7
-    virtual void visitExpressionStatement(GLSLExpressionStatement* node) = 0;         // 8
-    virtual void visitDoWhileStatement(GLSLDoWhileStatement* node) = 0;               // 9
-    virtual void visitDeclarationStatement(GLSLDeclarationStatement* node) = 0;       // 10
-    virtual void visitCaseLabel(GLSLCaseLabel* node) = 0;                             // 11
-    virtual void visitStatementList(GLSLStatementList* node) = 0;                     // 12
-    virtual void visitFunctionCall(GLSLFunctionCall* node) = 0;                       // 13
-    virtual void visitExpressionList(GLSLExpressionList* node) = 0;                   // 14
-    virtual void visitConditionalExpression(GLSLConditionalExpression* node) = 0;     // 15
-    virtual void visitAssignmentExpression(GLSLAssignmentExpression* node) = 0;       // 16
-    virtual void visitBinaryExpression(GLSLBinaryExpression* node) = 0;               // 17
-    virtual void visitUnaryExpression(GLSLUnaryExpression* node) = 0;                 // 18
-    virtual void visitPostfixExpression(GLSLPostfixExpression* node) = 0;             // 19
-    virtual void visitPrimaryExpression(GLSLPrimaryExpression* node) = 0;             // 20
-    virtual void visitStructSpecifier(GLSLStructSpecifier* node) = 0;                 // 21
-    virtual void visitTypeSpecifier(GLSLTypeSpecifier* node) = 0;                     // 22
-    virtual void visitTypeQualifier(GLSLTypeQualifier* node) = 0;                     // 23
-    virtual void visitStorageQualifier(GLSLStorageQualifier* node) = 0;               // 24
-    virtual void visitPrecisionQualifier(GLSLPrecisionQualifier* node) = 0;           // 25
-    virtual void visitParameterQualifier(GLSLParameterQualifier* node) = 0;           // 26
-    virtual void visitLayoutQualifier(GLSLLayoutQualifier* node) = 0;                 // 27
-    virtual void visitInterpolationQualifier(GLSLInterpolationQualifier* node) = 0;   // 28
-    virtual void visitFunctionPrototype(GLSLFunctionPrototype* node) = 0;             // 29
-    virtual void visitParameter(GLSLParameter* node) = 0;                             // 30
-    virtual void visitVariable(GLSLVariable* node) = 0;                               // 31
-    virtual void visitCondition(GLSLCondition* node) = 0;                             // 32
-    virtual void visitFunctionDeclaration(GLSLFunctionDeclaration* node) = 0;         // 33
-    virtual void visitFieldDeclaration(GLSLFieldDeclaration* node) = 0;               // 34
-    virtual void visitStructDeclarationList(GLSLStructDeclarationList* node) = 0;     // 35
-    virtual void visitDeclarationList(GLSLDeclarationList* node) = 0;                 // 36
-    virtual void visitFunctionDefinition(GLSLFunctionDefinition* node) = 0;           // 37
-    virtual void visitTranslation(GLSLTranslation* node) = 0;                         // 38
+    virtual void visitCompoundStatement(GLSLCompoundStatement* node) = 0;           // 1
+    virtual void visitRawCodeStatement(GLSLRawCodeStatement* node) = 0;             // 2
+    virtual void visitWhileStatement(GLSLWhileStatement* node) = 0;                 // 3
+    virtual void visitSwitchStatement(GLSLSwitchStatement* node) = 0;               // 4
+    virtual void visitSelectionStatement(GLSLSelectionStatement* node) = 0;         // 5
+    virtual void visitJumpStatement(GLSLJumpStatement* node) = 0;                   // 6
+    virtual void visitForStatement(GLSLForStatement* node) = 0;                     // 7
+    virtual void visitExpressionStatement(GLSLExpressionStatement* node) = 0;       // 8
+    virtual void visitDoWhileStatement(GLSLDoWhileStatement* node) = 0;             // 9
+    virtual void visitDeclarationStatement(GLSLDeclarationStatement* node) = 0;     // 10
+    virtual void visitCaseLabel(GLSLCaseLabel* node) = 0;                           // 11
+    virtual void visitStatementList(GLSLStatementList* node) = 0;                   // 12
+    virtual void visitFunctionCall(GLSLFunctionCall* node) = 0;                     // 13
+    virtual void visitExpressionList(GLSLExpressionList* node) = 0;                 // 14
+    virtual void visitConditionalExpression(GLSLConditionalExpression* node) = 0;   // 15
+    virtual void visitAssignmentExpression(GLSLAssignmentExpression* node) = 0;     // 16
+    virtual void visitBinaryExpression(GLSLBinaryExpression* node) = 0;             // 17
+    virtual void visitUnaryExpression(GLSLUnaryExpression* node) = 0;               // 18
+    virtual void visitPostfixExpression(GLSLPostfixExpression* node) = 0;           // 19
+    virtual void visitPrimaryExpression(GLSLPrimaryExpression* node) = 0;           // 20
+    virtual void visitStructSpecifier(GLSLStructSpecifier* node) = 0;               // 21
+    virtual void visitTypeSpecifier(GLSLTypeSpecifier* node) = 0;                   // 22
+    virtual void visitTypeQualifier(GLSLTypeQualifier* node) = 0;                   // 23
+    virtual void visitStorageQualifier(GLSLStorageQualifier* node) = 0;             // 24
+    virtual void visitPrecisionQualifier(GLSLPrecisionQualifier* node) = 0;         // 25
+    virtual void visitParameterQualifier(GLSLParameterQualifier* node) = 0;         // 26
+    virtual void visitLayoutQualifier(GLSLLayoutQualifier* node) = 0;               // 27
+    virtual void visitInterpolationQualifier(GLSLInterpolationQualifier* node) = 0; // 28
+    virtual void visitFunctionPrototype(GLSLFunctionPrototype* node) = 0;           // 29
+    virtual void visitParameter(GLSLParameter* node) = 0;                           // 30
+    virtual void visitVariable(GLSLVariable* node) = 0;                             // 31
+    virtual void visitCondition(GLSLCondition* node) = 0;                           // 32
+    virtual void visitFunctionDeclaration(GLSLFunctionDeclaration* node) = 0;       // 33
+    virtual void visitFieldDeclaration(GLSLFieldDeclaration* node) = 0;             // 34
+    virtual void visitStructDeclarationList(GLSLStructDeclarationList* node) = 0;   // 35
+    virtual void visitDeclarationList(GLSLDeclarationList* node) = 0;               // 36
+    virtual void visitFunctionDefinition(GLSLFunctionDefinition* node) = 0;         // 37
+    virtual void visitTranslation(GLSLTranslation* node) = 0;                       // 38
 };
 
-class DefaultVisitor : public GLSLNodeVisitor {
+class DefaultVisitor : public GLSLNodeVisitor
+{
 public:
     // Calls the child's accept with this visitor; a null child does nothing.
     void visitChild(GLSLNode* child);
@@ -109,13 +112,16 @@ public:
     // Helpers for owned fields and lists (a list is walked first entry to last,
     // null entries skipped; indices, so a visit may append to the list).
     template <class T>
-    void visitChild(const std::unique_ptr<T>& child) {
+    void visitChild(const std::unique_ptr<T>& child)
+    {
         visitChild(static_cast<GLSLNode*>(child.get()));
     }
     template <class T>
-    void visitEach(const std::vector<std::unique_ptr<T>>& list) {
-        for (size_t i = 0; i < list.size(); ++i) visitChild(static_cast<GLSLNode*>(list[i].get()));
+    void visitEach(const std::vector<std::unique_ptr<T>>& list)
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+            visitChild(static_cast<GLSLNode*>(list[i].get()));
     }
 };
 
-}  // namespace kglsl
+} // namespace kglsl

@@ -3,62 +3,183 @@
 #include <kglsl/GLSLNodeVisitor.h>
 #include <kglsl/TerminalsMap.h>
 
-namespace kglsl {
+namespace kglsl
+{
 
 namespace t = terminal;
 
 // --- accept: one visitor operation per concrete class -----------------------
 
-void GLSLAssignmentExpression::accept(GLSLNodeVisitor& v) { v.visitAssignmentExpression(this); }
-void GLSLBinaryExpression::accept(GLSLNodeVisitor& v) { v.visitBinaryExpression(this); }
-void GLSLConditionalExpression::accept(GLSLNodeVisitor& v) { v.visitConditionalExpression(this); }
-void GLSLExpressionList::accept(GLSLNodeVisitor& v) { v.visitExpressionList(this); }
-void GLSLFunctionCall::accept(GLSLNodeVisitor& v) { v.visitFunctionCall(this); }
-void GLSLPostfixExpression::accept(GLSLNodeVisitor& v) { v.visitPostfixExpression(this); }
-void GLSLPrimaryExpression::accept(GLSLNodeVisitor& v) { v.visitPrimaryExpression(this); }
-void GLSLUnaryExpression::accept(GLSLNodeVisitor& v) { v.visitUnaryExpression(this); }
-void GLSLStorageQualifier::accept(GLSLNodeVisitor& v) { v.visitStorageQualifier(this); }
-void GLSLPrecisionQualifier::accept(GLSLNodeVisitor& v) { v.visitPrecisionQualifier(this); }
-void GLSLInterpolationQualifier::accept(GLSLNodeVisitor& v) { v.visitInterpolationQualifier(this); }
-void GLSLParameterQualifier::accept(GLSLNodeVisitor& v) { v.visitParameterQualifier(this); }
-void GLSLLayoutQualifier::accept(GLSLNodeVisitor& v) { v.visitLayoutQualifier(this); }
-void GLSLTypeQualifier::accept(GLSLNodeVisitor& v) { v.visitTypeQualifier(this); }
-void GLSLTypeSpecifier::accept(GLSLNodeVisitor& v) { v.visitTypeSpecifier(this); }
-void GLSLStructSpecifier::accept(GLSLNodeVisitor& v) { v.visitStructSpecifier(this); }
-void GLSLVariable::accept(GLSLNodeVisitor& v) { v.visitVariable(this); }
-void GLSLParameter::accept(GLSLNodeVisitor& v) { v.visitParameter(this); }
-void GLSLFunctionPrototype::accept(GLSLNodeVisitor& v) { v.visitFunctionPrototype(this); }
-void GLSLCondition::accept(GLSLNodeVisitor& v) { v.visitCondition(this); }
-void GLSLStatementList::accept(GLSLNodeVisitor& v) { v.visitStatementList(this); }
-void GLSLCompoundStatement::accept(GLSLNodeVisitor& v) { v.visitCompoundStatement(this); }
-void GLSLRawCodeStatement::accept(GLSLNodeVisitor& v) { v.visitRawCodeStatement(this); }
-void GLSLCaseLabel::accept(GLSLNodeVisitor& v) { v.visitCaseLabel(this); }
-void GLSLDeclarationStatement::accept(GLSLNodeVisitor& v) { v.visitDeclarationStatement(this); }
-void GLSLDoWhileStatement::accept(GLSLNodeVisitor& v) { v.visitDoWhileStatement(this); }
-void GLSLExpressionStatement::accept(GLSLNodeVisitor& v) { v.visitExpressionStatement(this); }
-void GLSLForStatement::accept(GLSLNodeVisitor& v) { v.visitForStatement(this); }
-void GLSLJumpStatement::accept(GLSLNodeVisitor& v) { v.visitJumpStatement(this); }
-void GLSLSelectionStatement::accept(GLSLNodeVisitor& v) { v.visitSelectionStatement(this); }
-void GLSLSwitchStatement::accept(GLSLNodeVisitor& v) { v.visitSwitchStatement(this); }
-void GLSLWhileStatement::accept(GLSLNodeVisitor& v) { v.visitWhileStatement(this); }
-void GLSLDeclarationList::accept(GLSLNodeVisitor& v) { v.visitDeclarationList(this); }
-void GLSLStructDeclarationList::accept(GLSLNodeVisitor& v) { v.visitStructDeclarationList(this); }
-void GLSLFieldDeclaration::accept(GLSLNodeVisitor& v) { v.visitFieldDeclaration(this); }
-void GLSLFunctionDeclaration::accept(GLSLNodeVisitor& v) { v.visitFunctionDeclaration(this); }
-void GLSLFunctionDefinition::accept(GLSLNodeVisitor& v) { v.visitFunctionDefinition(this); }
-void GLSLTranslation::accept(GLSLNodeVisitor& v) { v.visitTranslation(this); }
+void GLSLAssignmentExpression::accept(GLSLNodeVisitor& v)
+{
+    v.visitAssignmentExpression(this);
+}
+void GLSLBinaryExpression::accept(GLSLNodeVisitor& v)
+{
+    v.visitBinaryExpression(this);
+}
+void GLSLConditionalExpression::accept(GLSLNodeVisitor& v)
+{
+    v.visitConditionalExpression(this);
+}
+void GLSLExpressionList::accept(GLSLNodeVisitor& v)
+{
+    v.visitExpressionList(this);
+}
+void GLSLFunctionCall::accept(GLSLNodeVisitor& v)
+{
+    v.visitFunctionCall(this);
+}
+void GLSLPostfixExpression::accept(GLSLNodeVisitor& v)
+{
+    v.visitPostfixExpression(this);
+}
+void GLSLPrimaryExpression::accept(GLSLNodeVisitor& v)
+{
+    v.visitPrimaryExpression(this);
+}
+void GLSLUnaryExpression::accept(GLSLNodeVisitor& v)
+{
+    v.visitUnaryExpression(this);
+}
+void GLSLStorageQualifier::accept(GLSLNodeVisitor& v)
+{
+    v.visitStorageQualifier(this);
+}
+void GLSLPrecisionQualifier::accept(GLSLNodeVisitor& v)
+{
+    v.visitPrecisionQualifier(this);
+}
+void GLSLInterpolationQualifier::accept(GLSLNodeVisitor& v)
+{
+    v.visitInterpolationQualifier(this);
+}
+void GLSLParameterQualifier::accept(GLSLNodeVisitor& v)
+{
+    v.visitParameterQualifier(this);
+}
+void GLSLLayoutQualifier::accept(GLSLNodeVisitor& v)
+{
+    v.visitLayoutQualifier(this);
+}
+void GLSLTypeQualifier::accept(GLSLNodeVisitor& v)
+{
+    v.visitTypeQualifier(this);
+}
+void GLSLTypeSpecifier::accept(GLSLNodeVisitor& v)
+{
+    v.visitTypeSpecifier(this);
+}
+void GLSLStructSpecifier::accept(GLSLNodeVisitor& v)
+{
+    v.visitStructSpecifier(this);
+}
+void GLSLVariable::accept(GLSLNodeVisitor& v)
+{
+    v.visitVariable(this);
+}
+void GLSLParameter::accept(GLSLNodeVisitor& v)
+{
+    v.visitParameter(this);
+}
+void GLSLFunctionPrototype::accept(GLSLNodeVisitor& v)
+{
+    v.visitFunctionPrototype(this);
+}
+void GLSLCondition::accept(GLSLNodeVisitor& v)
+{
+    v.visitCondition(this);
+}
+void GLSLStatementList::accept(GLSLNodeVisitor& v)
+{
+    v.visitStatementList(this);
+}
+void GLSLCompoundStatement::accept(GLSLNodeVisitor& v)
+{
+    v.visitCompoundStatement(this);
+}
+void GLSLRawCodeStatement::accept(GLSLNodeVisitor& v)
+{
+    v.visitRawCodeStatement(this);
+}
+void GLSLCaseLabel::accept(GLSLNodeVisitor& v)
+{
+    v.visitCaseLabel(this);
+}
+void GLSLDeclarationStatement::accept(GLSLNodeVisitor& v)
+{
+    v.visitDeclarationStatement(this);
+}
+void GLSLDoWhileStatement::accept(GLSLNodeVisitor& v)
+{
+    v.visitDoWhileStatement(this);
+}
+void GLSLExpressionStatement::accept(GLSLNodeVisitor& v)
+{
+    v.visitExpressionStatement(this);
+}
+void GLSLForStatement::accept(GLSLNodeVisitor& v)
+{
+    v.visitForStatement(this);
+}
+void GLSLJumpStatement::accept(GLSLNodeVisitor& v)
+{
+    v.visitJumpStatement(this);
+}
+void GLSLSelectionStatement::accept(GLSLNodeVisitor& v)
+{
+    v.visitSelectionStatement(this);
+}
+void GLSLSwitchStatement::accept(GLSLNodeVisitor& v)
+{
+    v.visitSwitchStatement(this);
+}
+void GLSLWhileStatement::accept(GLSLNodeVisitor& v)
+{
+    v.visitWhileStatement(this);
+}
+void GLSLDeclarationList::accept(GLSLNodeVisitor& v)
+{
+    v.visitDeclarationList(this);
+}
+void GLSLStructDeclarationList::accept(GLSLNodeVisitor& v)
+{
+    v.visitStructDeclarationList(this);
+}
+void GLSLFieldDeclaration::accept(GLSLNodeVisitor& v)
+{
+    v.visitFieldDeclaration(this);
+}
+void GLSLFunctionDeclaration::accept(GLSLNodeVisitor& v)
+{
+    v.visitFunctionDeclaration(this);
+}
+void GLSLFunctionDefinition::accept(GLSLNodeVisitor& v)
+{
+    v.visitFunctionDefinition(this);
+}
+void GLSLTranslation::accept(GLSLNodeVisitor& v)
+{
+    v.visitTranslation(this);
+}
 
 // --- Expressions --------------------------------------------------------------
 
-GLSLExpression::GLSLExpression(const Token& token) : GLSLNode(token.id), token(token.clone()) {}
+GLSLExpression::GLSLExpression(const Token& token) : GLSLNode(token.id), token(token.clone())
+{
+}
 
 GLSLAssignmentExpression::GLSLAssignmentExpression(const Token& op, std::unique_ptr<GLSLExpression> target,
                                                    std::unique_ptr<GLSLExpression> value)
-    : GLSLExpression(op), target(std::move(target)), value(std::move(value)) {}
+    : GLSLExpression(op), target(std::move(target)), value(std::move(value))
+{
+}
 
 GLSLBinaryExpression::GLSLBinaryExpression(const Token& op, std::unique_ptr<GLSLExpression> left,
                                            std::unique_ptr<GLSLExpression> right)
-    : GLSLExpression(op), left(std::move(left)), right(std::move(right)) {}
+    : GLSLExpression(op), left(std::move(left)), right(std::move(right))
+{
+}
 
 GLSLConditionalExpression::GLSLConditionalExpression(std::unique_ptr<GLSLExpression> condition,
                                                      std::unique_ptr<GLSLExpression> trueExpression,
@@ -66,58 +187,82 @@ GLSLConditionalExpression::GLSLConditionalExpression(std::unique_ptr<GLSLExpress
     : GLSLExpression(NoTokenSymbol),
       condition(std::move(condition)),
       trueExpression(std::move(trueExpression)),
-      falseExpression(std::move(falseExpression)) {}
+      falseExpression(std::move(falseExpression))
+{
+}
 
-GLSLExpressionList::GLSLExpressionList(const Token& comma) : GLSLExpression(comma) {}
+GLSLExpressionList::GLSLExpressionList(const Token& comma) : GLSLExpression(comma)
+{
+}
 
 GLSLExpressionList::GLSLExpressionList(const Token& comma, std::unique_ptr<GLSLExpression> left,
                                        std::unique_ptr<GLSLExpression> right)
-    : GLSLExpression(comma) {
+    : GLSLExpression(comma)
+{
     expressions.push_back(std::move(left));
     expressions.push_back(std::move(right));
 }
 
-GLSLFunctionCall::GLSLFunctionCall(const StringGenericToken& name)
-    : GLSLExpression(name), name(cloneToken(name)) {}
+GLSLFunctionCall::GLSLFunctionCall(const StringGenericToken& name) : GLSLExpression(name), name(cloneToken(name))
+{
+}
 
 GLSLFunctionCall::GLSLFunctionCall(std::unique_ptr<GLSLTypeSpecifier> constructorType)
-    : GLSLExpression(NoTokenSymbol), constructorType(std::move(constructorType)) {}
+    : GLSLExpression(NoTokenSymbol), constructorType(std::move(constructorType))
+{
+}
 
 GLSLFunctionCall::~GLSLFunctionCall() = default;
 
 GLSLPostfixExpression::GLSLPostfixExpression(const Token& token, std::unique_ptr<GLSLExpression> operand,
                                              const StringGenericToken* field, std::unique_ptr<GLSLExpression> index)
-    : GLSLExpression(token), operand(std::move(operand)), field(cloneToken(field)), index(std::move(index)) {}
+    : GLSLExpression(token), operand(std::move(operand)), field(cloneToken(field)), index(std::move(index))
+{
+}
 
-GLSLPrimaryExpression::GLSLPrimaryExpression(const Token& token) : GLSLExpression(token) {}
+GLSLPrimaryExpression::GLSLPrimaryExpression(const Token& token) : GLSLExpression(token)
+{
+}
 
 GLSLPrimaryExpression::GLSLPrimaryExpression(const Token& token, std::unique_ptr<GLSLExpression> inner)
-    : GLSLExpression(token), expression(std::move(inner)) {}
+    : GLSLExpression(token), expression(std::move(inner))
+{
+}
 
 GLSLUnaryExpression::GLSLUnaryExpression(const Token& op, std::unique_ptr<GLSLExpression> operand)
-    : GLSLExpression(op), operand(std::move(operand)) {}
+    : GLSLExpression(op), operand(std::move(operand))
+{
+}
 
 // --- Qualifiers ---------------------------------------------------------------
 
-GLSLQualifier::GLSLQualifier(const Token& token) : GLSLNode(token.id), token(token.clone()) {}
+GLSLQualifier::GLSLQualifier(const Token& token) : GLSLNode(token.id), token(token.clone())
+{
+}
 
 GLSLStorageQualifier::GLSLStorageQualifier(const Token& keyword, bool centroid)
-    : GLSLQualifier(keyword), centroid(centroid) {}
+    : GLSLQualifier(keyword), centroid(centroid)
+{
+}
 
 GLSLLayoutQualifier::GLSLLayoutQualifier(const StringGenericToken& identifier)
-    : GLSLQualifier(Token(t::Layout, 0, 0)), firstIdentifier(cloneToken(identifier)) {
+    : GLSLQualifier(Token(t::Layout, 0, 0)), firstIdentifier(cloneToken(identifier))
+{
     addIdWithValue(identifier, nullptr);
 }
 
 GLSLLayoutQualifier::GLSLLayoutQualifier(const StringGenericToken& identifier, const ConstantToken& value)
-    : GLSLQualifier(Token(t::Layout, 0, 0)), firstIdentifier(cloneToken(identifier)) {
+    : GLSLQualifier(Token(t::Layout, 0, 0)), firstIdentifier(cloneToken(identifier))
+{
     addIdWithValue(identifier, &value);
 }
 
-GLSLLayoutQualifier::~GLSLLayoutQualifier() {
+GLSLLayoutQualifier::~GLSLLayoutQualifier()
+{
     // Both tokens of every entry in list order, then the first identifier; the
     // qualifier token goes with the base part.
-    for (LayoutId& entry : entries) {
+    for (LayoutId& entry : entries)
+    {
         entry.identifier.reset();
         entry.value.reset();
     }
@@ -125,7 +270,8 @@ GLSLLayoutQualifier::~GLSLLayoutQualifier() {
     entries.clear();
 }
 
-void GLSLLayoutQualifier::addIdWithValue(const StringGenericToken& identifier, const ConstantToken* value) {
+void GLSLLayoutQualifier::addIdWithValue(const StringGenericToken& identifier, const ConstantToken* value)
+{
     entries.push_back(LayoutId{cloneToken(identifier), cloneToken(value)});
 }
 
@@ -136,12 +282,16 @@ GLSLTypeQualifier::GLSLTypeQualifier(std::unique_ptr<GLSLStorageQualifier> stora
       interpolation(std::move(interpolation)),
       storage(std::move(storage)),
       layout(std::move(layout)),
-      invariant(invariant) {}
+      invariant(invariant)
+{
+}
 
 // --- Types --------------------------------------------------------------------
 
 GLSLTypeSpecifier::GLSLTypeSpecifier(const std::string& typeName)
-    : GLSLNode(t::Identifier), name(std::make_unique<StringGenericToken>(t::Identifier, typeName)) {}
+    : GLSLNode(t::Identifier), name(std::make_unique<StringGenericToken>(t::Identifier, typeName))
+{
+}
 
 GLSLTypeSpecifier::GLSLTypeSpecifier(const Token& typeToken, std::unique_ptr<GLSLPrecisionQualifier> precision,
                                      bool isArray, std::unique_ptr<GLSLExpression> arraySize)
@@ -149,7 +299,9 @@ GLSLTypeSpecifier::GLSLTypeSpecifier(const Token& typeToken, std::unique_ptr<GLS
       name(typeToken.clone()),
       precision(std::move(precision)),
       isArray(isArray),
-      arraySize(std::move(arraySize)) {}
+      arraySize(std::move(arraySize))
+{
+}
 
 GLSLTypeSpecifier::~GLSLTypeSpecifier() = default;
 
@@ -159,7 +311,9 @@ GLSLStructSpecifier::GLSLStructSpecifier(const Token& keyword, const StringGener
     : GLSLTypeSpecifier(keyword),
       structName(cloneToken(structName)),
       members(std::move(members)),
-      baseName(cloneToken(baseName)) {}
+      baseName(cloneToken(baseName))
+{
+}
 
 GLSLStructSpecifier::~GLSLStructSpecifier() = default;
 
@@ -172,12 +326,15 @@ GLSLVariable::GLSLVariable(const StringGenericToken& name, bool isArray, std::un
       isArray(isArray),
       arraySize(std::move(arraySize)),
       initializer(std::move(initializer)),
-      tag(cloneToken(tag)) {}
+      tag(cloneToken(tag))
+{
+}
 
 GLSLVariable::GLSLVariable(const std::string& name, int32_t arrayLength)
     : GLSLNode(t::Identifier),
       name(std::make_unique<StringGenericToken>(t::Identifier, name)),
-      isArray(arrayLength != 0) {
+      isArray(arrayLength != 0)
+{
     if (arrayLength != 0)
         arraySize = std::make_unique<GLSLPrimaryExpression>(
             ConstantToken(t::IntConstant, std::to_string(arrayLength), ConstantToken::Integer, ConstantToken::Decimal));
@@ -185,16 +342,18 @@ GLSLVariable::GLSLVariable(const std::string& name, int32_t arrayLength)
 
 GLSLVariable::~GLSLVariable() = default;
 
-GLSLParameter::GLSLParameter(std::unique_ptr<GLSLTypeSpecifier> type,
-                             std::unique_ptr<GLSLParameterQualifier> qualifier, bool isConst,
-                             std::unique_ptr<GLSLVariable> variable)
+GLSLParameter::GLSLParameter(std::unique_ptr<GLSLTypeSpecifier> type, std::unique_ptr<GLSLParameterQualifier> qualifier,
+                             bool isConst, std::unique_ptr<GLSLVariable> variable)
     : GLSLNode(NoTokenSymbol),
       type(std::move(type)),
       qualifier(std::move(qualifier)),
       isConst(isConst),
-      variable(std::move(variable)) {}
+      variable(std::move(variable))
+{
+}
 
-GLSLParameter::~GLSLParameter() {
+GLSLParameter::~GLSLParameter()
+{
     type.reset();
     qualifier.reset();
     variable.reset();
@@ -202,16 +361,22 @@ GLSLParameter::~GLSLParameter() {
 
 GLSLFunctionPrototype::GLSLFunctionPrototype(const StringGenericToken& name,
                                              std::unique_ptr<GLSLTypeSpecifier> returnType)
-    : GLSLNode(name.id), name(cloneToken(name)), returnType(std::move(returnType)) {}
+    : GLSLNode(name.id), name(cloneToken(name)), returnType(std::move(returnType))
+{
+}
 
 GLSLFunctionPrototype::~GLSLFunctionPrototype() = default;
 
 GLSLCondition::GLSLCondition(std::unique_ptr<GLSLExpression> expression)
-    : GLSLNode(NoTokenSymbol), expression(std::move(expression)) {}
+    : GLSLNode(NoTokenSymbol), expression(std::move(expression))
+{
+}
 
 GLSLCondition::GLSLCondition(std::unique_ptr<GLSLExpression> expression, std::unique_ptr<GLSLTypeSpecifier> type,
                              const StringGenericToken& name)
-    : GLSLNode(name.id), expression(std::move(expression)), type(std::move(type)), name(cloneToken(name)) {}
+    : GLSLNode(name.id), expression(std::move(expression)), type(std::move(type)), name(cloneToken(name))
+{
+}
 
 GLSLCondition::~GLSLCondition() = default;
 
@@ -221,35 +386,51 @@ GLSLCondition::~GLSLCondition() = default;
 constexpr int32_t StatementListSymbol = 31;
 constexpr int32_t CompoundStatementSymbol = 24;
 
-GLSLStatementList::GLSLStatementList() : GLSLNode(StatementListSymbol) {}
+GLSLStatementList::GLSLStatementList() : GLSLNode(StatementListSymbol)
+{
+}
 
-GLSLStatementList::GLSLStatementList(std::unique_ptr<GLSLStatement> first) : GLSLNode(StatementListSymbol) {
+GLSLStatementList::GLSLStatementList(std::unique_ptr<GLSLStatement> first) : GLSLNode(StatementListSymbol)
+{
     statements.push_back(std::move(first));
 }
 
 GLSLCompoundStatement::GLSLCompoundStatement(std::unique_ptr<GLSLStatementList> statements, bool newScope)
-    : GLSLStatement(CompoundStatementSymbol, newScope), statements(std::move(statements)) {}
+    : GLSLStatement(CompoundStatementSymbol, newScope), statements(std::move(statements))
+{
+}
 
-GLSLRawCodeStatement::GLSLRawCodeStatement(std::string code)
-    : GLSLSimpleStatement(NoTokenSymbol), code(std::move(code)) {}
+GLSLRawCodeStatement::GLSLRawCodeStatement(std::string code) : GLSLSimpleStatement(NoTokenSymbol), code(std::move(code))
+{
+}
 
 GLSLCaseLabel::GLSLCaseLabel(std::unique_ptr<GLSLExpression> expression)
-    : GLSLSimpleStatement(expression ? t::Case : t::Default), expression(std::move(expression)) {}
+    : GLSLSimpleStatement(expression ? t::Case : t::Default), expression(std::move(expression))
+{
+}
 
 GLSLDeclarationStatement::GLSLDeclarationStatement(std::unique_ptr<GLSLDeclaration> declaration)
-    : GLSLSimpleStatement(NoTokenSymbol), declaration(std::move(declaration)) {}
+    : GLSLSimpleStatement(NoTokenSymbol), declaration(std::move(declaration))
+{
+}
 
 GLSLDeclarationStatement::~GLSLDeclarationStatement() = default;
 
 GLSLDoWhileStatement::GLSLDoWhileStatement(std::unique_ptr<GLSLStatement> body,
                                            std::unique_ptr<GLSLExpression> condition)
-    : GLSLSimpleStatement(t::Do), body(std::move(body)), condition(std::move(condition)) {}
+    : GLSLSimpleStatement(t::Do), body(std::move(body)), condition(std::move(condition))
+{
+}
 
 GLSLExpressionStatement::GLSLExpressionStatement(std::unique_ptr<GLSLExpression> expression)
-    : GLSLSimpleStatement(t::Semicolon), expression(std::move(expression)) {}
+    : GLSLSimpleStatement(t::Semicolon), expression(std::move(expression))
+{
+}
 
 GLSLForStatement::GLSLForStatement(std::unique_ptr<GLSLCondition> condition, std::unique_ptr<GLSLExpression> step)
-    : GLSLSimpleStatement(t::For), condition(std::move(condition)), step(std::move(step)) {}
+    : GLSLSimpleStatement(t::For), condition(std::move(condition)), step(std::move(step))
+{
+}
 
 GLSLForStatement::GLSLForStatement(std::unique_ptr<GLSLStatement> init, std::unique_ptr<GLSLCondition> condition,
                                    std::unique_ptr<GLSLExpression> step, std::unique_ptr<GLSLStatement> body)
@@ -257,20 +438,26 @@ GLSLForStatement::GLSLForStatement(std::unique_ptr<GLSLStatement> init, std::uni
       init(std::move(init)),
       condition(std::move(condition)),
       step(std::move(step)),
-      body(std::move(body)) {}
+      body(std::move(body))
+{
+}
 
-GLSLForStatement::~GLSLForStatement() {
+GLSLForStatement::~GLSLForStatement()
+{
     init.reset();
     condition.reset();
     step.reset();
     body.reset();
 }
 
-GLSLJumpStatement::GLSLJumpStatement(const Token& keyword)
-    : GLSLSimpleStatement(keyword.id), keyword(keyword.clone()) {}
+GLSLJumpStatement::GLSLJumpStatement(const Token& keyword) : GLSLSimpleStatement(keyword.id), keyword(keyword.clone())
+{
+}
 
 GLSLJumpStatement::GLSLJumpStatement(std::unique_ptr<GLSLExpression> returnValue)
-    : GLSLSimpleStatement(t::Return), expression(std::move(returnValue)) {}
+    : GLSLSimpleStatement(t::Return), expression(std::move(returnValue))
+{
+}
 
 GLSLSelectionStatement::GLSLSelectionStatement(std::unique_ptr<GLSLExpression> condition,
                                                std::unique_ptr<GLSLStatement> thenStatement,
@@ -278,32 +465,42 @@ GLSLSelectionStatement::GLSLSelectionStatement(std::unique_ptr<GLSLExpression> c
     : GLSLSimpleStatement(t::If),
       condition(std::move(condition)),
       thenStatement(std::move(thenStatement)),
-      elseStatement(std::move(elseStatement)) {}
+      elseStatement(std::move(elseStatement))
+{
+}
 
 GLSLSwitchStatement::GLSLSwitchStatement(std::unique_ptr<GLSLExpression> expression,
                                          std::unique_ptr<GLSLStatementList> body)
-    : GLSLSimpleStatement(t::Switch), expression(std::move(expression)), body(std::move(body)) {}
+    : GLSLSimpleStatement(t::Switch), expression(std::move(expression)), body(std::move(body))
+{
+}
 
 GLSLWhileStatement::GLSLWhileStatement(std::unique_ptr<GLSLCondition> condition, std::unique_ptr<GLSLStatement> body)
-    : GLSLSimpleStatement(t::While), condition(std::move(condition)), body(std::move(body)) {}
+    : GLSLSimpleStatement(t::While), condition(std::move(condition)), body(std::move(body))
+{
+}
 
 // --- External declarations ---------------------------------------------------------
 
-GLSLDeclaration::~GLSLDeclaration() {
+GLSLDeclaration::~GLSLDeclaration()
+{
     leadingAnnotation.reset();
     trailingAnnotation.reset();
 }
 
-void GLSLDeclaration::setLeadingAnnotation(const AnnotationToken& annotation) {
+void GLSLDeclaration::setLeadingAnnotation(const AnnotationToken& annotation)
+{
     leadingAnnotation = cloneToken(annotation);
 }
 
-void GLSLDeclaration::setTrailingAnnotation(const AnnotationToken& annotation) {
+void GLSLDeclaration::setTrailingAnnotation(const AnnotationToken& annotation)
+{
     trailingAnnotation = cloneToken(annotation);
 }
 
 GLSLDeclarationList::GLSLDeclarationList(std::unique_ptr<GLSLTypeSpecifier> type, std::unique_ptr<GLSLVariable> first)
-    : GLSLDeclaration(first ? first->symbol : NoTokenSymbol), type(std::move(type)) {
+    : GLSLDeclaration(first ? first->symbol : NoTokenSymbol), type(std::move(type))
+{
     variables.push_back(std::move(first));
 }
 
@@ -311,17 +508,22 @@ GLSLDeclarationList::GLSLDeclarationList(std::unique_ptr<GLSLTypeSpecifier> type
                                          std::vector<std::unique_ptr<GLSLVariable>> variables)
     : GLSLDeclaration(!variables.empty() && variables.front() ? variables.front()->symbol : NoTokenSymbol),
       type(std::move(type)),
-      variables(std::move(variables)) {}
+      variables(std::move(variables))
+{
+}
 
 GLSLDeclarationList::~GLSLDeclarationList() = default;
 
 GLSLStructDeclarationList::GLSLStructDeclarationList(std::unique_ptr<GLSLExternalDeclaration> first)
-    : GLSLDeclaration(first ? first->symbol : NoTokenSymbol) {
+    : GLSLDeclaration(first ? first->symbol : NoTokenSymbol)
+{
     declarations.push_back(std::move(first));
 }
 
-GLSLStructDeclarationList::~GLSLStructDeclarationList() {
-    for (auto& declaration : declarations) declaration.reset();
+GLSLStructDeclarationList::~GLSLStructDeclarationList()
+{
+    for (auto& declaration : declarations)
+        declaration.reset();
     declarations.clear();
 }
 
@@ -331,9 +533,12 @@ GLSLFieldDeclaration::GLSLFieldDeclaration(std::unique_ptr<GLSLTypeQualifier> qu
     : GLSLDeclaration(blockName.id),
       qualifier(std::move(qualifier)),
       blockName(cloneToken(blockName)),
-      members(std::move(members)) {}
+      members(std::move(members))
+{
+}
 
-GLSLFieldDeclaration::~GLSLFieldDeclaration() {
+GLSLFieldDeclaration::~GLSLFieldDeclaration()
+{
     qualifier.reset();
     blockName.reset();
     members.reset();
@@ -343,22 +548,29 @@ GLSLFieldDeclaration::~GLSLFieldDeclaration() {
 GLSLFunctionDeclaration::GLSLFunctionDeclaration(std::unique_ptr<GLSLFunctionPrototype> prototype)
     : GLSLDeclaration(prototype && prototype->name ? prototype->name->id
                                                    : (prototype ? prototype->symbol : NoTokenSymbol)),
-      prototype(std::move(prototype)) {}
+      prototype(std::move(prototype))
+{
+}
 
 GLSLFunctionDeclaration::~GLSLFunctionDeclaration() = default;
 
 GLSLFunctionDefinition::GLSLFunctionDefinition(std::unique_ptr<GLSLFunctionPrototype> prototype,
                                                std::unique_ptr<GLSLCompoundStatement> body)
-    : GLSLExternalDeclaration(NoTokenSymbol), prototype(std::move(prototype)), body(std::move(body)) {}
+    : GLSLExternalDeclaration(NoTokenSymbol), prototype(std::move(prototype)), body(std::move(body))
+{
+}
 
 GLSLFunctionDefinition::~GLSLFunctionDefinition() = default;
 
-GLSLTranslation::GLSLTranslation() : GLSLNode(NoTokenSymbol) {}
+GLSLTranslation::GLSLTranslation() : GLSLNode(NoTokenSymbol)
+{
+}
 
-GLSLTranslation::GLSLTranslation(std::unique_ptr<GLSLExternalDeclaration> first) : GLSLNode(NoTokenSymbol) {
+GLSLTranslation::GLSLTranslation(std::unique_ptr<GLSLExternalDeclaration> first) : GLSLNode(NoTokenSymbol)
+{
     declarations.push_back(std::move(first));
 }
 
 GLSLTranslation::~GLSLTranslation() = default;
 
-}  // namespace kglsl
+} // namespace kglsl

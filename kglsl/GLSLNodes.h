@@ -23,13 +23,15 @@
 #include <string>
 #include <vector>
 
-namespace kglsl {
+namespace kglsl
+{
 
 class GLSLNodeVisitor;
 
 // Kind ids answered by getType(). Ids 7, 8 and 15 belong to no class.
-enum NodeKind : int32_t {
-    KindNode = 0,  // GLSLNode and GLSLQualifier
+enum NodeKind : int32_t
+{
+    KindNode = 0, // GLSLNode and GLSLQualifier
     KindTranslation = 1,
     KindExternalDeclaration = 2,
     KindFunctionDefinition = 3,
@@ -61,7 +63,7 @@ enum NodeKind : int32_t {
     KindUnaryExpression = 32,
     KindStatementList = 33,
     KindStatement = 34,
-    KindSimpleStatement = 35,  // GLSLSimpleStatement and GLSLRawCodeStatement
+    KindSimpleStatement = 35, // GLSLSimpleStatement and GLSLRawCodeStatement
     KindCaseLabel = 36,
     KindDeclarationStatement = 37,
     KindDoWhileStatement = 38,
@@ -77,12 +79,16 @@ enum NodeKind : int32_t {
 // The symbol id of nodes built on no token (a terminal id that names no terminal).
 constexpr int32_t NoTokenSymbol = 152;
 
-#define KGLSL_NODE_KIND(kind)                                 \
-    int32_t getType() const override { return kind; }        \
+#define KGLSL_NODE_KIND(kind)                                                                                          \
+    int32_t getType() const override                                                                                   \
+    {                                                                                                                  \
+        return kind;                                                                                                   \
+    }                                                                                                                  \
     void accept(GLSLNodeVisitor& visitor) override;
 
 // Base of every dialect syntax-tree node.
-class GLSLNode : public ParseTreeNode {
+class GLSLNode : public ParseTreeNode
+{
 public:
     explicit GLSLNode(int32_t symbol) : ParseTreeNode(symbol) {}
     ~GLSLNode() override = default;
@@ -112,7 +118,8 @@ class GLSLStatement;
 // expression, the callee name of a call, the identifier, literal or true/false
 // of a primary expression, "," (31) of an expression list; null in a
 // conditional expression and a constructor call.
-class GLSLExpression : public GLSLNode {
+class GLSLExpression : public GLSLNode
+{
 public:
     int32_t getType() const override { return KindExpression; }
     std::unique_ptr<Token> token;
@@ -124,7 +131,8 @@ protected:
     explicit GLSLExpression(int32_t symbol) : GLSLNode(symbol) {}
 };
 
-class GLSLAssignmentExpression : public GLSLExpression {
+class GLSLAssignmentExpression : public GLSLExpression
+{
 public:
     // token = clone of the operator (=, +=, -=, *=, /=, %=, <<=, >>=, &=, |=, ^=).
     GLSLAssignmentExpression(const Token& op, std::unique_ptr<GLSLExpression> target,
@@ -134,7 +142,8 @@ public:
     std::unique_ptr<GLSLExpression> value;
 };
 
-class GLSLBinaryExpression : public GLSLExpression {
+class GLSLBinaryExpression : public GLSLExpression
+{
 public:
     GLSLBinaryExpression(const Token& op, std::unique_ptr<GLSLExpression> left, std::unique_ptr<GLSLExpression> right);
     KGLSL_NODE_KIND(KindBinaryExpression)
@@ -143,7 +152,8 @@ public:
 };
 
 // symbol 152, no token.
-class GLSLConditionalExpression : public GLSLExpression {
+class GLSLConditionalExpression : public GLSLExpression
+{
 public:
     GLSLConditionalExpression(std::unique_ptr<GLSLExpression> condition, std::unique_ptr<GLSLExpression> trueExpression,
                               std::unique_ptr<GLSLExpression> falseExpression);
@@ -154,7 +164,8 @@ public:
 };
 
 // The operands of the comma operator, in order; token "," (31).
-class GLSLExpressionList : public GLSLExpression {
+class GLSLExpressionList : public GLSLExpression
+{
 public:
     explicit GLSLExpressionList(const Token& comma);
     GLSLExpressionList(const Token& comma, std::unique_ptr<GLSLExpression> left, std::unique_ptr<GLSLExpression> right);
@@ -162,7 +173,8 @@ public:
     std::vector<std::unique_ptr<GLSLExpression>> expressions;
 };
 
-class GLSLFunctionCall : public GLSLExpression {
+class GLSLFunctionCall : public GLSLExpression
+{
 public:
     // A call by name: symbol = the name's id, token and name = clones of it.
     explicit GLSLFunctionCall(const StringGenericToken& name);
@@ -170,24 +182,26 @@ public:
     explicit GLSLFunctionCall(std::unique_ptr<GLSLTypeSpecifier> constructorType);
     ~GLSLFunctionCall() override;
     KGLSL_NODE_KIND(KindFunctionCall)
-    std::unique_ptr<StringGenericToken> name;            // second clone of the callee name; null for a constructor
-    std::unique_ptr<GLSLTypeSpecifier> constructorType;  // set instead of name for a constructor call
-    std::unique_ptr<GLSLExpression> object;              // the object of a method call, else null
+    std::unique_ptr<StringGenericToken> name;           // second clone of the callee name; null for a constructor
+    std::unique_ptr<GLSLTypeSpecifier> constructorType; // set instead of name for a constructor call
+    std::unique_ptr<GLSLExpression> object;             // the object of a method call, else null
     std::vector<std::unique_ptr<GLSLExpression>> arguments;
 };
 
 // token "[" (24) for a subscript, "." (30) for a field selection, ++ or --.
-class GLSLPostfixExpression : public GLSLExpression {
+class GLSLPostfixExpression : public GLSLExpression
+{
 public:
     GLSLPostfixExpression(const Token& token, std::unique_ptr<GLSLExpression> operand,
                           const StringGenericToken* field = nullptr, std::unique_ptr<GLSLExpression> index = nullptr);
     KGLSL_NODE_KIND(KindPostfixExpression)
     std::unique_ptr<GLSLExpression> operand;
-    std::unique_ptr<StringGenericToken> field;  // the field or swizzle after "."
-    std::unique_ptr<GLSLExpression> index;      // the subscript
+    std::unique_ptr<StringGenericToken> field; // the field or swizzle after "."
+    std::unique_ptr<GLSLExpression> index;     // the subscript
 };
 
-class GLSLPrimaryExpression : public GLSLExpression {
+class GLSLPrimaryExpression : public GLSLExpression
+{
 public:
     // An identifier, literal, true or false.
     explicit GLSLPrimaryExpression(const Token& token);
@@ -197,7 +211,8 @@ public:
     std::unique_ptr<GLSLExpression> expression;
 };
 
-class GLSLUnaryExpression : public GLSLExpression {
+class GLSLUnaryExpression : public GLSLExpression
+{
 public:
     // token = the prefix operator (++, --, +, -, !, ~).
     GLSLUnaryExpression(const Token& op, std::unique_ptr<GLSLExpression> operand);
@@ -212,36 +227,41 @@ public:
 // Abstract; getType() answers 0 like GLSLNode. `token`: the qualifier keyword;
 // a plain token 152 for a type qualifier; the keyword "layout" for a layout
 // qualifier. symbol = the token's id.
-class GLSLQualifier : public GLSLNode {
+class GLSLQualifier : public GLSLNode
+{
 public:
     explicit GLSLQualifier(const Token& token);
     std::unique_ptr<Token> token;
 };
 
 // token = const, attribute, varying, in, out or uniform.
-class GLSLStorageQualifier : public GLSLQualifier {
+class GLSLStorageQualifier : public GLSLQualifier
+{
 public:
     GLSLStorageQualifier(const Token& keyword, bool centroid);
     KGLSL_NODE_KIND(KindStorageQualifier)
-    bool centroid;  // "centroid" stood before the storage keyword
+    bool centroid; // "centroid" stood before the storage keyword
 };
 
 // token = lowp, mediump or highp.
-class GLSLPrecisionQualifier : public GLSLQualifier {
+class GLSLPrecisionQualifier : public GLSLQualifier
+{
 public:
     explicit GLSLPrecisionQualifier(const Token& keyword) : GLSLQualifier(keyword) {}
     KGLSL_NODE_KIND(KindPrecisionQualifier)
 };
 
 // token = flat, smooth or noperspective.
-class GLSLInterpolationQualifier : public GLSLQualifier {
+class GLSLInterpolationQualifier : public GLSLQualifier
+{
 public:
     explicit GLSLInterpolationQualifier(const Token& keyword) : GLSLQualifier(keyword) {}
     KGLSL_NODE_KIND(KindInterpolationQualifier)
 };
 
 // token = in, out or inout.
-class GLSLParameterQualifier : public GLSLQualifier {
+class GLSLParameterQualifier : public GLSLQualifier
+{
 public:
     explicit GLSLParameterQualifier(const Token& keyword) : GLSLQualifier(keyword) {}
     KGLSL_NODE_KIND(KindParameterQualifier)
@@ -249,11 +269,13 @@ public:
 
 // layout(id, id = value, ...): symbol 55, token a plain "layout" token (55,
 // line 0, column 0).
-class GLSLLayoutQualifier : public GLSLQualifier {
+class GLSLLayoutQualifier : public GLSLQualifier
+{
 public:
-    struct LayoutId {
+    struct LayoutId
+    {
         std::unique_ptr<StringGenericToken> identifier;
-        std::unique_ptr<ConstantToken> value;  // null when no value was written
+        std::unique_ptr<ConstantToken> value; // null when no value was written
     };
 
     // firstIdentifier = clone; one entry (a second clone, no value).
@@ -267,11 +289,12 @@ public:
     void addIdWithValue(const StringGenericToken& identifier, const ConstantToken* value);
 
     std::unique_ptr<StringGenericToken> firstIdentifier;
-    std::vector<LayoutId> entries;  // one per identifier of the list, in source order
+    std::vector<LayoutId> entries; // one per identifier of the list, in source order
 };
 
 // symbol 152, token a plain token 152.
-class GLSLTypeQualifier : public GLSLQualifier {
+class GLSLTypeQualifier : public GLSLQualifier
+{
 public:
     GLSLTypeQualifier(std::unique_ptr<GLSLStorageQualifier> storage,
                       std::unique_ptr<GLSLInterpolationQualifier> interpolation,
@@ -287,7 +310,8 @@ public:
 // Types
 // ===========================================================================
 
-class GLSLTypeSpecifier : public GLSLNode {
+class GLSLTypeSpecifier : public GLSLNode
+{
 public:
     // A type by name: name = StringGenericToken(142, text); symbol 142.
     explicit GLSLTypeSpecifier(const std::string& typeName);
@@ -303,28 +327,30 @@ public:
     std::unique_ptr<GLSLTypeQualifier> qualifier;
     std::unique_ptr<GLSLPrecisionQualifier> precision;
     bool isArray = false;
-    std::unique_ptr<GLSLExpression> arraySize;  // null without size and for a non-array
+    std::unique_ptr<GLSLExpression> arraySize; // null without size and for a non-array
 };
 
 // A struct or interface with its body: symbol and name = the "struct" or
 // "interface" keyword token.
-class GLSLStructSpecifier : public GLSLTypeSpecifier {
+class GLSLStructSpecifier : public GLSLTypeSpecifier
+{
 public:
     GLSLStructSpecifier(const Token& keyword, const StringGenericToken& structName,
                         std::unique_ptr<GLSLStructDeclarationList> members,
                         const StringGenericToken* baseName = nullptr);
     ~GLSLStructSpecifier() override;
     KGLSL_NODE_KIND(KindStructSpecifier)
-    std::unique_ptr<StringGenericToken> structName;  // "anonym" for a struct without name
+    std::unique_ptr<StringGenericToken> structName; // "anonym" for a struct without name
     std::unique_ptr<GLSLStructDeclarationList> members;
-    std::unique_ptr<StringGenericToken> baseName;  // the TYPE-NAME after ':', else null
+    std::unique_ptr<StringGenericToken> baseName; // the TYPE-NAME after ':', else null
 };
 
 // ===========================================================================
 // Variables, parameters, prototypes, conditions
 // ===========================================================================
 
-class GLSLVariable : public GLSLNode {
+class GLSLVariable : public GLSLNode
+{
 public:
     // symbol = the name's id (142 for an IDENTIFIER).
     explicit GLSLVariable(const StringGenericToken& name, bool isArray = false,
@@ -342,11 +368,12 @@ public:
     bool isArray;
     std::unique_ptr<GLSLExpression> arraySize;
     std::unique_ptr<GLSLExpression> initializer;
-    std::unique_ptr<StringGenericToken> tag;  // the second name of "name : tag", else null
+    std::unique_ptr<StringGenericToken> tag; // the second name of "name : tag", else null
 };
 
 // symbol 152.
-class GLSLParameter : public GLSLNode {
+class GLSLParameter : public GLSLNode
+{
 public:
     GLSLParameter(std::unique_ptr<GLSLTypeSpecifier> type, std::unique_ptr<GLSLParameterQualifier> qualifier,
                   bool isConst, std::unique_ptr<GLSLVariable> variable);
@@ -356,11 +383,12 @@ public:
     std::unique_ptr<GLSLTypeSpecifier> type;
     std::unique_ptr<GLSLParameterQualifier> qualifier;
     bool isConst;
-    std::unique_ptr<GLSLVariable> variable;  // null for an unnamed parameter
+    std::unique_ptr<GLSLVariable> variable; // null for an unnamed parameter
 };
 
 // symbol = the name's id.
-class GLSLFunctionPrototype : public GLSLNode {
+class GLSLFunctionPrototype : public GLSLNode
+{
 public:
     GLSLFunctionPrototype(const StringGenericToken& name, std::unique_ptr<GLSLTypeSpecifier> returnType);
     ~GLSLFunctionPrototype() override;
@@ -371,7 +399,8 @@ public:
     std::vector<std::unique_ptr<GLSLParameter>> parameters;
 };
 
-class GLSLCondition : public GLSLNode {
+class GLSLCondition : public GLSLNode
+{
 public:
     // A plain condition: symbol 152.
     explicit GLSLCondition(std::unique_ptr<GLSLExpression> expression);
@@ -381,9 +410,9 @@ public:
     ~GLSLCondition() override;
     KGLSL_NODE_KIND(KindCondition)
 
-    std::unique_ptr<GLSLExpression> expression;  // the condition, or the initializer
-    std::unique_ptr<GLSLTypeSpecifier> type;     // only in a declaring condition
-    std::unique_ptr<StringGenericToken> name;    // only in a declaring condition
+    std::unique_ptr<GLSLExpression> expression; // the condition, or the initializer
+    std::unique_ptr<GLSLTypeSpecifier> type;    // only in a declaring condition
+    std::unique_ptr<StringGenericToken> name;   // only in a declaring condition
 };
 
 // ===========================================================================
@@ -391,17 +420,19 @@ public:
 // ===========================================================================
 
 // Abstract.
-class GLSLStatement : public GLSLNode {
+class GLSLStatement : public GLSLNode
+{
 public:
     int32_t getType() const override { return KindStatement; }
-    bool newScope;  // true only for a braced statement that opens a scope
+    bool newScope; // true only for a braced statement that opens a scope
 
 protected:
     explicit GLSLStatement(int32_t symbol, bool newScope = false) : GLSLNode(symbol), newScope(newScope) {}
 };
 
 // Abstract.
-class GLSLSimpleStatement : public GLSLStatement {
+class GLSLSimpleStatement : public GLSLStatement
+{
 public:
     int32_t getType() const override { return KindSimpleStatement; }
 
@@ -410,7 +441,8 @@ protected:
 };
 
 // A list of statements (a node, not a statement): symbol 31.
-class GLSLStatementList : public GLSLNode {
+class GLSLStatementList : public GLSLNode
+{
 public:
     GLSLStatementList();
     explicit GLSLStatementList(std::unique_ptr<GLSLStatement> first);
@@ -419,15 +451,17 @@ public:
 };
 
 // symbol 24.
-class GLSLCompoundStatement : public GLSLStatement {
+class GLSLCompoundStatement : public GLSLStatement
+{
 public:
     GLSLCompoundStatement(std::unique_ptr<GLSLStatementList> statements, bool newScope);
     KGLSL_NODE_KIND(KindCompoundStatement)
-    std::unique_ptr<GLSLStatementList> statements;  // null for an empty block
+    std::unique_ptr<GLSLStatementList> statements; // null for an empty block
 };
 
 // GLSL text that printers emit verbatim (made by program generation only); symbol 152.
-class GLSLRawCodeStatement : public GLSLSimpleStatement {
+class GLSLRawCodeStatement : public GLSLSimpleStatement
+{
 public:
     explicit GLSLRawCodeStatement(std::string code);
     KGLSL_NODE_KIND(KindSimpleStatement)
@@ -435,7 +469,8 @@ public:
 };
 
 // symbol 68 with an expression ("case"), 69 without ("default").
-class GLSLCaseLabel : public GLSLSimpleStatement {
+class GLSLCaseLabel : public GLSLSimpleStatement
+{
 public:
     explicit GLSLCaseLabel(std::unique_ptr<GLSLExpression> expression);
     KGLSL_NODE_KIND(KindCaseLabel)
@@ -445,7 +480,8 @@ public:
 class GLSLDeclaration;
 
 // symbol 152.
-class GLSLDeclarationStatement : public GLSLSimpleStatement {
+class GLSLDeclarationStatement : public GLSLSimpleStatement
+{
 public:
     explicit GLSLDeclarationStatement(std::unique_ptr<GLSLDeclaration> declaration);
     ~GLSLDeclarationStatement() override;
@@ -454,7 +490,8 @@ public:
 };
 
 // symbol 63.
-class GLSLDoWhileStatement : public GLSLSimpleStatement {
+class GLSLDoWhileStatement : public GLSLSimpleStatement
+{
 public:
     GLSLDoWhileStatement(std::unique_ptr<GLSLStatement> body, std::unique_ptr<GLSLExpression> condition);
     KGLSL_NODE_KIND(KindDoWhileStatement)
@@ -463,15 +500,17 @@ public:
 };
 
 // symbol 33.
-class GLSLExpressionStatement : public GLSLSimpleStatement {
+class GLSLExpressionStatement : public GLSLSimpleStatement
+{
 public:
     explicit GLSLExpressionStatement(std::unique_ptr<GLSLExpression> expression);
     KGLSL_NODE_KIND(KindExpressionStatement)
-    std::unique_ptr<GLSLExpression> expression;  // null for the empty statement ";"
+    std::unique_ptr<GLSLExpression> expression; // null for the empty statement ";"
 };
 
 // symbol 65.
-class GLSLForStatement : public GLSLSimpleStatement {
+class GLSLForStatement : public GLSLSimpleStatement
+{
 public:
     // The node of [for-rest-statement]: no init, no body (production 39 fills them).
     GLSLForStatement(std::unique_ptr<GLSLCondition> condition, std::unique_ptr<GLSLExpression> step);
@@ -479,46 +518,50 @@ public:
                      std::unique_ptr<GLSLExpression> step, std::unique_ptr<GLSLStatement> body);
     ~GLSLForStatement() override;
     KGLSL_NODE_KIND(KindForStatement)
-    std::unique_ptr<GLSLStatement> init;  // an expression or declaration statement
+    std::unique_ptr<GLSLStatement> init; // an expression or declaration statement
     std::unique_ptr<GLSLCondition> condition;
     std::unique_ptr<GLSLExpression> step;
     std::unique_ptr<GLSLStatement> body;
 };
 
 // symbol = the keyword's id: 71 break, 72 continue, 73 discard, 74 return.
-class GLSLJumpStatement : public GLSLSimpleStatement {
+class GLSLJumpStatement : public GLSLSimpleStatement
+{
 public:
     // break, continue, discard or a return without value: keyword = clone.
     explicit GLSLJumpStatement(const Token& keyword);
     // A return with a value: symbol 74, no keyword token.
     explicit GLSLJumpStatement(std::unique_ptr<GLSLExpression> returnValue);
     KGLSL_NODE_KIND(KindJumpStatement)
-    std::unique_ptr<Token> keyword;              // null for a return with a value
-    std::unique_ptr<GLSLExpression> expression;  // the value of return, else null
+    std::unique_ptr<Token> keyword;             // null for a return with a value
+    std::unique_ptr<GLSLExpression> expression; // the value of return, else null
 };
 
 // symbol 66.
-class GLSLSelectionStatement : public GLSLSimpleStatement {
+class GLSLSelectionStatement : public GLSLSimpleStatement
+{
 public:
     GLSLSelectionStatement(std::unique_ptr<GLSLExpression> condition, std::unique_ptr<GLSLStatement> thenStatement,
                            std::unique_ptr<GLSLStatement> elseStatement = nullptr);
     KGLSL_NODE_KIND(KindSelectionStatement)
     std::unique_ptr<GLSLExpression> condition;
     std::unique_ptr<GLSLStatement> thenStatement;
-    std::unique_ptr<GLSLStatement> elseStatement;  // null without else
+    std::unique_ptr<GLSLStatement> elseStatement; // null without else
 };
 
 // symbol 70.
-class GLSLSwitchStatement : public GLSLSimpleStatement {
+class GLSLSwitchStatement : public GLSLSimpleStatement
+{
 public:
     GLSLSwitchStatement(std::unique_ptr<GLSLExpression> expression, std::unique_ptr<GLSLStatementList> body);
     KGLSL_NODE_KIND(KindSwitchStatement)
     std::unique_ptr<GLSLExpression> expression;
-    std::unique_ptr<GLSLStatementList> body;  // null for an empty body
+    std::unique_ptr<GLSLStatementList> body; // null for an empty body
 };
 
 // symbol 67.
-class GLSLWhileStatement : public GLSLSimpleStatement {
+class GLSLWhileStatement : public GLSLSimpleStatement
+{
 public:
     GLSLWhileStatement(std::unique_ptr<GLSLCondition> condition, std::unique_ptr<GLSLStatement> body);
     KGLSL_NODE_KIND(KindWhileStatement)
@@ -531,7 +574,8 @@ public:
 // ===========================================================================
 
 // Base of the items of a translation unit and of a struct's member list.
-class GLSLExternalDeclaration : public GLSLNode {
+class GLSLExternalDeclaration : public GLSLNode
+{
 public:
     int32_t getType() const override { return KindExternalDeclaration; }
 
@@ -540,7 +584,8 @@ protected:
 };
 
 // Abstract. The annotations stay null in this system (the lexer drops them).
-class GLSLDeclaration : public GLSLExternalDeclaration {
+class GLSLDeclaration : public GLSLExternalDeclaration
+{
 public:
     ~GLSLDeclaration() override;
     int32_t getType() const override { return KindDeclaration; }
@@ -559,20 +604,22 @@ protected:
 // A fully specified type and its declarators. A declaration without declarator
 // holds one placeholder variable named "anonym". symbol = the first variable's
 // symbol (152 without variables).
-class GLSLDeclarationList : public GLSLDeclaration {
+class GLSLDeclarationList : public GLSLDeclaration
+{
 public:
     GLSLDeclarationList(std::unique_ptr<GLSLTypeSpecifier> type, std::unique_ptr<GLSLVariable> first);
     GLSLDeclarationList(std::unique_ptr<GLSLTypeSpecifier> type, std::vector<std::unique_ptr<GLSLVariable>> variables);
     ~GLSLDeclarationList() override;
     KGLSL_NODE_KIND(KindDeclarationList)
-    std::unique_ptr<GLSLTypeSpecifier> type;  // null for the declarator list of a struct member
+    std::unique_ptr<GLSLTypeSpecifier> type; // null for the declarator list of a struct member
     std::vector<std::unique_ptr<GLSLVariable>> variables;
 };
 
 // The members of a struct or interface body: declaration lists and member
 // functions (GLSLFunctionDefinition, without body when declared with ";").
 // symbol = the first member's symbol.
-class GLSLStructDeclarationList : public GLSLDeclaration {
+class GLSLStructDeclarationList : public GLSLDeclaration
+{
 public:
     explicit GLSLStructDeclarationList(std::unique_ptr<GLSLExternalDeclaration> first);
     ~GLSLStructDeclarationList() override;
@@ -582,7 +629,8 @@ public:
 
 // An interface block: qualifier, block name, braced member list, optional
 // instance. symbol = the block name's id.
-class GLSLFieldDeclaration : public GLSLDeclaration {
+class GLSLFieldDeclaration : public GLSLDeclaration
+{
 public:
     GLSLFieldDeclaration(std::unique_ptr<GLSLTypeQualifier> qualifier, const StringGenericToken& blockName,
                          std::unique_ptr<GLSLStructDeclarationList> members);
@@ -591,11 +639,12 @@ public:
     std::unique_ptr<GLSLTypeQualifier> qualifier;
     std::unique_ptr<StringGenericToken> blockName;
     std::unique_ptr<GLSLStructDeclarationList> members;
-    std::unique_ptr<GLSLVariable> instance;  // null without instance name
+    std::unique_ptr<GLSLVariable> instance; // null without instance name
 };
 
 // A prototype followed by ";": symbol = the prototype name's id.
-class GLSLFunctionDeclaration : public GLSLDeclaration {
+class GLSLFunctionDeclaration : public GLSLDeclaration
+{
 public:
     explicit GLSLFunctionDeclaration(std::unique_ptr<GLSLFunctionPrototype> prototype);
     ~GLSLFunctionDeclaration() override;
@@ -604,18 +653,20 @@ public:
 };
 
 // symbol 152.
-class GLSLFunctionDefinition : public GLSLExternalDeclaration {
+class GLSLFunctionDefinition : public GLSLExternalDeclaration
+{
 public:
     GLSLFunctionDefinition(std::unique_ptr<GLSLFunctionPrototype> prototype,
                            std::unique_ptr<GLSLCompoundStatement> body);
     ~GLSLFunctionDefinition() override;
     KGLSL_NODE_KIND(KindFunctionDefinition)
     std::unique_ptr<GLSLFunctionPrototype> prototype;
-    std::unique_ptr<GLSLCompoundStatement> body;  // null for an abstract member function
+    std::unique_ptr<GLSLCompoundStatement> body; // null for an abstract member function
 };
 
 // The root of every parsed unit: its external declarations in source order. symbol 152.
-class GLSLTranslation : public GLSLNode {
+class GLSLTranslation : public GLSLNode
+{
 public:
     GLSLTranslation();
     explicit GLSLTranslation(std::unique_ptr<GLSLExternalDeclaration> first);
@@ -626,4 +677,4 @@ public:
 
 #undef KGLSL_NODE_KIND
 
-}  // namespace kglsl
+} // namespace kglsl

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace kglsl {
+namespace kglsl
+{
 
-class GLSLParser : public Parser {
+class GLSLParser : public Parser
+{
 public:
     // The deepest syntax tree the parser builds. Every pass over the tree
     // walks it recursively, so a deeper tree (thousands of nested
@@ -49,13 +51,14 @@ private:
 
     void build(int32_t productionId, const ParserSymbolList& popped);
 
-    struct Taken {
+    struct Taken
+    {
         const ParseTreeNode* node;
         int32_t height;
     };
-    std::vector<int32_t> nodeHeights;  // parallel to `nodes`
-    std::vector<Taken> taken;          // the operands of the current reduction
-    bool tooDeep = false;              // once set, every lookup answers Error
+    std::vector<int32_t> nodeHeights; // parallel to `nodes`
+    std::vector<Taken> taken;         // the operands of the current reduction
+    bool tooDeep = false;             // once set, every lookup answers Error
 };
 
-}  // namespace kglsl
+} // namespace kglsl

@@ -2,14 +2,16 @@
 
 #include <kglsl/GLSLParserTableData.h>
 
-namespace kglsl {
+namespace kglsl
+{
 
 namespace data = kglsl::generated;
 
 static_assert(data::kStateCount == GLSLParserTables::stateCount, "the grammar's automaton changed size");
 static_assert(data::kProductionCount == GLSLParserTables::productionCount, "the grammar's production count changed");
 
-ParserTableEntry GLSLParserTables::action(int32_t state, int32_t lookahead) {
+ParserTableEntry GLSLParserTables::action(int32_t state, int32_t lookahead)
+{
     if (lookahead >= firstBuiltinType && lookahead <= lastBuiltinType)
         lookahead = nativeType;
     if (static_cast<uint32_t>(state) >= static_cast<uint32_t>(data::kStateCount))
@@ -30,7 +32,8 @@ ParserTableEntry GLSLParserTables::action(int32_t state, int32_t lookahead) {
     return {ParserTableEntry::Reduce, -entry};
 }
 
-int32_t GLSLParserTables::gotoState(int32_t state, int32_t nonterminal) {
+int32_t GLSLParserTables::gotoState(int32_t state, int32_t nonterminal)
+{
     if (static_cast<uint32_t>(state) >= static_cast<uint32_t>(data::kStateCount))
         return -1;
     if (nonterminal < 0 || nonterminal >= data::kSymbolCount)
@@ -39,13 +42,15 @@ int32_t GLSLParserTables::gotoState(int32_t state, int32_t nonterminal) {
     return column < 0 ? -1 : data::kGotos[state][column];
 }
 
-const char* GLSLParserTables::symbolName(int32_t symbol) {
+const char* GLSLParserTables::symbolName(int32_t symbol)
+{
     if (symbol < 0 || symbol >= data::kSymbolCount)
         return "";
     return data::kSymbolNames[symbol];
 }
 
-bool GLSLParserTables::production(int32_t id, int32_t& lhs, std::vector<int32_t>& body) {
+bool GLSLParserTables::production(int32_t id, int32_t& lhs, std::vector<int32_t>& body)
+{
     int32_t length = 0;
     const int32_t* first = production(id, lhs, length);
     if (!first)
@@ -54,7 +59,8 @@ bool GLSLParserTables::production(int32_t id, int32_t& lhs, std::vector<int32_t>
     return true;
 }
 
-const int32_t* GLSLParserTables::production(int32_t id, int32_t& lhs, int32_t& length) {
+const int32_t* GLSLParserTables::production(int32_t id, int32_t& lhs, int32_t& length)
+{
     if (id < 0 || id >= data::kProductionCount)
         return nullptr;
     lhs = data::kProductionLhs[id];
@@ -62,10 +68,11 @@ const int32_t* GLSLParserTables::production(int32_t id, int32_t& lhs, int32_t& l
     return data::kProductionBodies + data::kProductionBodyStart[id];
 }
 
-int32_t GLSLParserTables::bodyLength(int32_t id) {
+int32_t GLSLParserTables::bodyLength(int32_t id)
+{
     if (id < 0 || id >= data::kProductionCount)
         return -1;
     return data::kProductionBodyStart[id + 1] - data::kProductionBodyStart[id];
 }
 
-}  // namespace kglsl
+} // namespace kglsl

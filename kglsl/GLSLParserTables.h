@@ -6,19 +6,28 @@
 #include <cstdint>
 #include <vector>
 
-namespace kglsl {
+namespace kglsl
+{
 
 // One action-table entry. The kinds are those of the parser actions.
-struct ParserTableEntry {
-    enum Kind : int32_t { Shift = 0, Reduce = 1, Error = 2, Accept = 3 };
+struct ParserTableEntry
+{
+    enum Kind : int32_t
+    {
+        Shift = 0,
+        Reduce = 1,
+        Error = 2,
+        Accept = 3
+    };
 
     int32_t kind = Error;
-    int32_t value = 0;  // target state of a shift, production id of a reduction, else 0
+    int32_t value = 0; // target state of a shift, production id of a reduction, else 0
 
     bool operator==(const ParserTableEntry&) const = default;
 };
 
-struct GLSLParserTables {
+struct GLSLParserTables
+{
     static constexpr int32_t stateCount = 415;
     static constexpr int32_t productionCount = 236;
     static constexpr int32_t endOfInput = -1;
@@ -49,9 +58,10 @@ struct GLSLParserTables {
     static int32_t bodyLength(int32_t id);
 
     // A built-in type keyword on the stack stands for NATIVE-TYPE in a body.
-    static bool symbolMatches(int32_t productionSymbol, int32_t stackSymbol) {
+    static bool symbolMatches(int32_t productionSymbol, int32_t stackSymbol)
+    {
         return productionSymbol == nativeType && stackSymbol >= firstBuiltinType && stackSymbol <= lastBuiltinType;
     }
 };
 
-}  // namespace kglsl
+} // namespace kglsl

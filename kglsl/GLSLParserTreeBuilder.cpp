@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace kglsl {
+namespace kglsl
+{
 
-namespace {
+namespace
+{
 
 // Terminal ids of the tokens the builder makes itself.
 constexpr int32_t kLeftParen = 22;
@@ -25,24 +27,34 @@ constexpr int32_t kIdentifier = 142;
 constexpr int32_t kNoType = 0;
 
 // The name given to declarations without declarator and to structs without name.
-StringGenericToken anonymName() { return StringGenericToken(kIdentifier, "anonym"); }
+StringGenericToken anonymName()
+{
+    return StringGenericToken(kIdentifier, "anonym");
+}
 
-std::unique_ptr<GLSLVariable> anonymVariable() { return std::make_unique<GLSLVariable>(anonymName()); }
+std::unique_ptr<GLSLVariable> anonymVariable()
+{
+    return std::make_unique<GLSLVariable>(anonymName());
+}
 
 // The entries come last body symbol first; these read them by body position.
-class Body {
+class Body
+{
 public:
     explicit Body(const ParserSymbolList& popped) : popped(popped) {}
 
-    const Token* token(size_t position) const {
+    const Token* token(size_t position) const
+    {
         const auto& entry = popped[popped.size() - 1 - position];
         return entry ? entry->token.get() : nullptr;
     }
-    const StringGenericToken* name(size_t position) const {
+    const StringGenericToken* name(size_t position) const
+    {
         return dynamic_cast<const StringGenericToken*>(token(position));
     }
     const ConstantToken* value(size_t position) const { return dynamic_cast<const ConstantToken*>(token(position)); }
-    const AnnotationToken* annotation(size_t position) const {
+    const AnnotationToken* annotation(size_t position) const
+    {
         return dynamic_cast<const AnnotationToken*>(token(position));
     }
 
@@ -50,7 +62,8 @@ private:
     const ParserSymbolList& popped;
 };
 
-bool isPassThrough(int32_t productionId) {
+bool isPassThrough(int32_t productionId)
+{
     static constexpr int32_t passThrough[] = {0,   1,   4,   5,   6,   8,   9,   10,  11,  12,  13,  14,  15,
                                               16,  21,  22,  40,  41,  58,  60,  64,  65,  67,  68,  69,  75,
                                               82,  86,  89,  92,  97,  100, 102, 104, 106, 108, 110, 112, 114,
@@ -58,21 +71,24 @@ bool isPassThrough(int32_t productionId) {
     return std::binary_search(std::begin(passThrough), std::end(passThrough), productionId);
 }
 
-void reportMissingOperand(const char* productions) {
+void reportMissingOperand(const char* productions)
+{
     std::printf("GLSLParser::expandParseTree(): error in case %s!\n", productions);
     std::fflush(stdout);
 }
 
-}  // namespace
+} // namespace
 
-void GLSLParser::syncHeights() {
+void GLSLParser::syncHeights()
+{
     // Nodes pushed or popped around the builder (the driver at acceptance, a
     // caller of pushNode) count as leaves on top of the stack.
     nodeHeights.resize(nodes.size(), 1);
 }
 
 template <class T>
-std::unique_ptr<T> GLSLParser::take() {
+std::unique_ptr<T> GLSLParser::take()
+{
     syncHeights();
     if (nodes.empty())
         return nullptr;
@@ -84,21 +100,24 @@ std::unique_ptr<T> GLSLParser::take() {
     return node;
 }
 
-void GLSLParser::give(std::unique_ptr<ParseTreeNode> node) {
+void GLSLParser::give(std::unique_ptr<ParseTreeNode> node)
+{
     if (!node)
         return;
     syncHeights();
     // A node completed by this reduction keeps its own height unless an
     // operand hung below it is taller.
     int32_t own = 0, operands = 0;
-    for (const Taken& operand : taken) {
+    for (const Taken& operand : taken)
+    {
         if (operand.node == node.get())
             own = operand.height;
         else
             operands = std::max(operands, operand.height);
     }
     const int32_t height = std::max(own, operands + 1);
-    if (height > maxTreeDepth && !tooDeep) {
+    if (height > maxTreeDepth && !tooDeep)
+    {
         tooDeep = true;
         log << "Error: the code is nested more than " << maxTreeDepth << " levels deep; parsing stops here.\n";
     }
@@ -106,7 +125,8 @@ void GLSLParser::give(std::unique_ptr<ParseTreeNode> node) {
     pushNode(std::move(node));
 }
 
-void GLSLParser::expandParseTree(int32_t productionId, const ParserSymbolList& popped) {
+void GLSLParser::expandParseTree(int32_t productionId, const ParserSymbolList& popped)
+{
     if (isPassThrough(productionId) || productionId < 0 || productionId >= GLSLParserTables::productionCount)
         return;
     if (static_cast<int32_t>(popped.size()) != GLSLParserTables::bodyLength(productionId))
@@ -116,10 +136,12 @@ void GLSLParser::expandParseTree(int32_t productionId, const ParserSymbolList& p
     taken.clear();
 }
 
-void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
+void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
+{
     const Body body(popped);
 
-    switch (p) {
+    switch (p)
+    {
         // ---- Translation unit and functions ---------------------------------
         case 2: {
             auto declaration = take<GLSLExternalDeclaration>();
@@ -147,9 +169,7 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
 
         // ---- Statements -----------------------------------------------------
         case 17:
-        case 23:
-            give(std::make_unique<GLSLCompoundStatement>(nullptr, p == 17));
-            return;
+        case 23: give(std::make_unique<GLSLCompoundStatement>(nullptr, p == 17)); return;
         case 18:
         case 24: {
             auto statements = take<GLSLStatementList>();
@@ -182,9 +202,7 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
             give(std::move(list));
             return;
         }
-        case 27:
-            give(std::make_unique<GLSLExpressionStatement>(nullptr));
-            return;
+        case 27: give(std::make_unique<GLSLExpressionStatement>(nullptr)); return;
         case 28: {
             auto expression = take<GLSLExpression>();
             if (!expression)
@@ -241,9 +259,7 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
                 give(std::make_unique<GLSLCaseLabel>(std::move(expression)));
             return;
         }
-        case 36:
-            give(std::make_unique<GLSLCaseLabel>(nullptr));
-            return;
+        case 36: give(std::make_unique<GLSLCaseLabel>(nullptr)); return;
         case 37: {
             auto loopBody = take<GLSLStatement>();
             auto condition = take<GLSLCondition>();
@@ -269,9 +285,7 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
             give(std::move(loop));
             return;
         }
-        case 42:
-            give(std::make_unique<GLSLForStatement>(nullptr, nullptr));
-            return;
+        case 42: give(std::make_unique<GLSLForStatement>(nullptr, nullptr)); return;
         case 43: {
             auto condition = take<GLSLCondition>();
             if (condition)
@@ -386,8 +400,25 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
                 give(std::make_unique<GLSLUnaryExpression>(*op, std::move(operand)));
             return;
         }
-        case 83: case 84: case 85: case 87: case 88: case 90: case 91: case 93: case 94: case 95:
-        case 96: case 98: case 99: case 101: case 103: case 105: case 107: case 109: case 111: {
+        case 83:
+        case 84:
+        case 85:
+        case 87:
+        case 88:
+        case 90:
+        case 91:
+        case 93:
+        case 94:
+        case 95:
+        case 96:
+        case 98:
+        case 99:
+        case 101:
+        case 103:
+        case 105:
+        case 107:
+        case 109:
+        case 111: {
             auto right = take<GLSLExpression>();
             auto left = take<GLSLExpression>();
             const Token* op = body.token(1);
@@ -404,7 +435,16 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
                                                                  std::move(falseExpression)));
             return;
         }
-        case 115: case 116: case 117: case 118: case 119: case 120: case 121: case 122: case 123: case 124:
+        case 115:
+        case 116:
+        case 117:
+        case 118:
+        case 119:
+        case 120:
+        case 121:
+        case 122:
+        case 123:
+        case 124:
         case 125: {
             auto value = take<GLSLExpression>();
             auto target = take<GLSLExpression>();
@@ -419,7 +459,8 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
             if (!right || !left)
                 return;
             // A comma expression of n operands is one flat list.
-            if (auto* list = dynamic_cast<GLSLExpressionList*>(left.get())) {
+            if (auto* list = dynamic_cast<GLSLExpressionList*>(left.get()))
+            {
                 list->expressions.push_back(std::move(right));
                 give(std::move(left));
                 return;
@@ -500,8 +541,8 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
                 size = take<GLSLExpression>();
             auto list = take<GLSLDeclarationList>();
             const auto* name = body.name(2);
-            const bool missing = ((p == 163 || p == 164 || p == 165) && !initializer) ||
-                                 ((p == 162 || p == 164) && !size);
+            const bool missing =
+                ((p == 163 || p == 164 || p == 165) && !initializer) || ((p == 162 || p == 164) && !size);
             if (missing || !list || !name)
                 return;
             list->variables.push_back(
@@ -528,8 +569,8 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
                 size = take<GLSLExpression>();
             auto type = take<GLSLTypeSpecifier>();
             const auto* name = body.name(1);
-            const bool missing = ((p == 170 || p == 171 || p == 172) && !initializer) ||
-                                 ((p == 169 || p == 171) && !size);
+            const bool missing =
+                ((p == 170 || p == 171 || p == 172) && !initializer) || ((p == 169 || p == 171) && !size);
             if (missing || !type || !name)
                 return;
             auto variable =
@@ -657,7 +698,14 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
             give(std::move(layout));
             return;
         }
-        case 183: case 184: case 185: case 186: case 187: case 188: case 189: case 190: {
+        case 183:
+        case 184:
+        case 185:
+        case 186:
+        case 187:
+        case 188:
+        case 189:
+        case 190: {
             const bool hasStorage = p == 183 || p == 185 || p == 186 || p == 188 || p == 189;
             const bool hasLayout = p == 184 || p == 185;
             const bool hasInterpolation = p == 186 || p == 187 || p == 189;
@@ -676,7 +724,15 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
                                                      p >= 188));
             return;
         }
-        case 191: case 192: case 193: case 194: case 195: case 196: case 197: case 198: case 199: {
+        case 191:
+        case 192:
+        case 193:
+        case 194:
+        case 195:
+        case 196:
+        case 197:
+        case 198:
+        case 199: {
             const size_t length = popped.size();
             const Token* keyword = body.token(length - 1);
             const Token* first = body.token(0);
@@ -817,9 +873,8 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped) {
                 give(std::make_unique<GLSLFunctionDefinition>(std::move(prototype), nullptr));
             return;
         }
-        default:
-            return;
+        default: return;
     }
 }
 
-}  // namespace kglsl
+} // namespace kglsl

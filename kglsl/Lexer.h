@@ -19,9 +19,11 @@
 #include <memory>
 #include <string>
 
-namespace kglsl {
+namespace kglsl
+{
 
-class Lexer {
+class Lexer
+{
 public:
     // Opens the named file for reading in binary mode (no newline translation)
     // and owns the stream. Throws std::bad_alloc when the file does not open.
@@ -52,12 +54,12 @@ public:
     // step back and the result is false. Throws at the end of the input.
     bool matchChar(char expected);
 
-    static bool isLetterOrUnderscore(char c);  // A-Z a-z _
-    static bool isDigit(char c);               // 0-9
-    static bool isHexDigit(char c);            // 0-9 A-F a-f
-    static bool isOctalDigit(char c);          // 0-7
-    static bool isNewline(char c);             // LF, CR
-    static bool isWhitespace(char c);          // space, HT, VT, FF, LF, CR
+    static bool isLetterOrUnderscore(char c); // A-Z a-z _
+    static bool isDigit(char c);              // 0-9
+    static bool isHexDigit(char c);           // 0-9 A-F a-f
+    static bool isOctalDigit(char c);         // 0-7
+    static bool isNewline(char c);            // LF, CR
+    static bool isWhitespace(char c);         // space, HT, VT, FF, LF, CR
 
     // The word that starts with currentChar (letters, digits, '_'), or null when
     // currentChar is no letter or '_'. The character after the word stays unread.
@@ -70,9 +72,9 @@ public:
     std::unique_ptr<ConstantToken> readNumber(int32_t id);
 
     std::istream* stream;
-    std::string sourceName;  // the file name, or "[stream]"
-    char currentChar = 0;    // the character read last, 0 at the start
-    TokenMap keywordTokens;  // the lexer's own copy of the keyword map
+    std::string sourceName; // the file name, or "[stream]"
+    char currentChar = 0;   // the character read last, 0 at the start
+    TokenMap keywordTokens; // the lexer's own copy of the keyword map
     int32_t line = 1;
     int32_t column = 0;
     bool ownsStream;
@@ -81,4 +83,4 @@ private:
     void positionAtStart();
 };
 
-}  // namespace kglsl
+} // namespace kglsl

@@ -1,24 +1,30 @@
 #include <kglsl/ParseTreeNode.h>
 
-namespace kglsl {
+namespace kglsl
+{
 
-ParseTreeNode::~ParseTreeNode() {
-    for (auto& child : children) child.reset();
+ParseTreeNode::~ParseTreeNode()
+{
+    for (auto& child : children)
+        child.reset();
     children.clear();
 }
 
-void ParseTreeNode::operator delete(ParseTreeNode* node, std::destroying_delete_t) {
+void ParseTreeNode::operator delete(ParseTreeNode* node, std::destroying_delete_t)
+{
     // While one deletion runs on this thread, every node that a destructor
     // deletes is queued here instead and destroyed by the loop below, so the
     // nesting of destructor calls stays one deep whatever the tree's depth.
     thread_local std::vector<ParseTreeNode*>* pending = nullptr;
-    if (pending) {
+    if (pending)
+    {
         pending->push_back(node);
         return;
     }
     std::vector<ParseTreeNode*> queue{node};
     pending = &queue;
-    while (!queue.empty()) {
+    while (!queue.empty())
+    {
         ParseTreeNode* next = queue.back();
         queue.pop_back();
         void* storage = dynamic_cast<void*>(next);
@@ -28,20 +34,26 @@ void ParseTreeNode::operator delete(ParseTreeNode* node, std::destroying_delete_
     pending = nullptr;
 }
 
-void ParseTreeNode::addChild(std::unique_ptr<ParseTreeNode> child) {
-    if (child) children.push_back(std::move(child));
+void ParseTreeNode::addChild(std::unique_ptr<ParseTreeNode> child)
+{
+    if (child)
+        children.push_back(std::move(child));
 }
 
-void ParseTreeVisitor::traverse(ParseTreeNode* root) {
+void ParseTreeVisitor::traverse(ParseTreeNode* root)
+{
     std::vector<ParseTreeNode*> stack;
     stack.push_back(root);
-    while (!stack.empty()) {
+    while (!stack.empty())
+    {
         ParseTreeNode* node = stack.back();
         stack.pop_back();
-        if (!node) continue;
+        if (!node)
+            continue;
         visit(node);
-        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back(it->get());
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            stack.push_back(it->get());
     }
 }
 
-}  // namespace kglsl
+} // namespace kglsl

@@ -7,9 +7,11 @@
 #include <new>
 #include <vector>
 
-namespace kglsl {
+namespace kglsl
+{
 
-class ParseTreeNode {
+class ParseTreeNode
+{
 public:
     explicit ParseTreeNode(int32_t symbol) : symbol(symbol) {}
     // Pure, with a body: destroys every non-null child, first to last.
@@ -29,12 +31,13 @@ public:
     // Appends the child, which the node then owns; a null child is ignored.
     void addChild(std::unique_ptr<ParseTreeNode> child);
 
-    int32_t symbol;  // the grammar symbol the node stands for
+    int32_t symbol; // the grammar symbol the node stands for
     std::vector<std::unique_ptr<ParseTreeNode>> children;
 };
 
 // Visitor over generic parse trees (the preprocessor's visitors derive from it).
-class ParseTreeVisitor {
+class ParseTreeVisitor
+{
 public:
     virtual ~ParseTreeVisitor() = default;
     // Acts on one node according to its kind.
@@ -47,4 +50,4 @@ public:
     void traverse(ParseTreeNode* root);
 };
 
-}  // namespace kglsl
+} // namespace kglsl

@@ -2,61 +2,77 @@
 
 #include <locale>
 
-namespace kglsl {
+namespace kglsl
+{
 
-Parser::Parser(Lexer* lexer, bool ownsLexer) : lexer(lexer), ownsLexer(ownsLexer) {
-    log.imbue(std::locale::classic());  // numbers as plain decimal integers
+Parser::Parser(Lexer* lexer, bool ownsLexer) : lexer(lexer), ownsLexer(ownsLexer)
+{
+    log.imbue(std::locale::classic()); // numbers as plain decimal integers
 }
 
-Parser::~Parser() {
-    if (ownsLexer && lexer) delete lexer;
+Parser::~Parser()
+{
+    if (ownsLexer && lexer)
+        delete lexer;
     lexer = nullptr;
     clearStacks();
 }
 
-bool Parser::symbolMatches(int32_t /*productionSymbol*/, int32_t /*stackSymbol*/) const {
+bool Parser::symbolMatches(int32_t /*productionSymbol*/, int32_t /*stackSymbol*/) const
+{
     return false;
 }
 
-std::unique_ptr<Token> Parser::nextToken() {
+std::unique_ptr<Token> Parser::nextToken()
+{
     return lexer ? lexer->nextToken() : nullptr;
 }
 
-void Parser::pushNode(std::unique_ptr<ParseTreeNode> node) {
-    if (node) nodes.push_back(std::move(node));
+void Parser::pushNode(std::unique_ptr<ParseTreeNode> node)
+{
+    if (node)
+        nodes.push_back(std::move(node));
 }
 
-std::unique_ptr<ParseTreeNode> Parser::popNode() {
-    if (nodes.empty()) return nullptr;
+std::unique_ptr<ParseTreeNode> Parser::popNode()
+{
+    if (nodes.empty())
+        return nullptr;
     std::unique_ptr<ParseTreeNode> top = std::move(nodes.back());
     nodes.pop_back();
     return top;
 }
 
-std::unique_ptr<ParseTreeNode> Parser::parse() {
+std::unique_ptr<ParseTreeNode> Parser::parse()
+{
     log.str(std::string());
     log.clear();
     states.push_back(0);
     std::unique_ptr<Token> token = nextToken();
     bool accepted = false;
 
-    for (bool running = true; running;) {
-        if (debug) {
+    for (bool running = true; running;)
+    {
+        if (debug)
+        {
             log << "current token: " << (token ? token->toString() : std::string("NULL")) << "\n";
             dumpStacks();
         }
         const int32_t top = states.empty() ? 0 : states.back();
         const int32_t lookahead = token ? token->id : -1;
         std::unique_ptr<ParserAction> action = getAction(top, lookahead);
-        if (!action) {
+        if (!action)
+        {
             log << "  parser error: no action was found for topmost state '" << top << "' and symbol '"
                 << getSymbolName(lookahead) << "'!\n";
             break;
         }
-        switch (action->kind) {
+        switch (action->kind)
+        {
             case ParserAction::Transition: {
                 states.push_back(static_cast<ParserActionTransition&>(*action).targetState);
-                if (token) {
+                if (token)
+                {
                     const int32_t id = token->id;
                     symbols.push_back(std::make_unique<ParserSymbol>(id, std::move(token)));
                 }
@@ -64,21 +80,26 @@ std::unique_ptr<ParseTreeNode> Parser::parse() {
                 break;
             }
             case ParserAction::Reduce:
-                if (!reduce(static_cast<ParserActionReduce&>(*action).productionId)) running = false;
+                if (!reduce(static_cast<ParserActionReduce&>(*action).productionId))
+                    running = false;
                 break;
             case ParserAction::Error: {
-                if (auto* error = dynamic_cast<ParserActionError*>(action.get())) {
+                if (auto* error = dynamic_cast<ParserActionError*>(action.get()))
+                {
                     reportError(*error, token.get());
-                } else {
+                }
+                else
+                {
                     ParserActionError fallback;
                     reportError(fallback, token.get());
                 }
                 running = false;
-                token = nextToken();  // the lexer reads one token past the error
+                token = nextToken(); // the lexer reads one token past the error
                 break;
             }
             case ParserAction::Accept:
-                if (token) {
+                if (token)
+                {
                     const int32_t id = token->id;
                     symbols.push_back(std::make_unique<ParserSymbol>(id, std::move(token)));
                 }
@@ -97,18 +118,26 @@ std::unique_ptr<ParseTreeNode> Parser::parse() {
     token.reset();
 
     std::unique_ptr<ParseTreeNode> result;
-    if (accepted) {
-        log << "  accepted." << "\n";
-        if (nodes.empty()) {
-            log << " !!! Error: parse tree has no  root !!!" << "\n";
-        } else {
+    if (accepted)
+    {
+        log << "  accepted."
+            << "\n";
+        if (nodes.empty())
+        {
+            log << " !!! Error: parse tree has no  root !!!"
+                << "\n";
+        }
+        else
+        {
             // Take the nodes from the top down; each node taken receives the one
             // taken before it as its last child; the bottom one is the result.
             std::unique_ptr<ParseTreeNode> previous;
-            while (!nodes.empty()) {
+            while (!nodes.empty())
+            {
                 std::unique_ptr<ParseTreeNode> current = std::move(nodes.back());
                 nodes.pop_back();
-                if (previous) current->addChild(std::move(previous));
+                if (previous)
+                    current->addChild(std::move(previous));
                 previous = std::move(current);
             }
             result = std::move(previous);
@@ -118,25 +147,33 @@ std::unique_ptr<ParseTreeNode> Parser::parse() {
     return result;
 }
 
-bool Parser::reduce(int32_t productionId) {
+bool Parser::reduce(int32_t productionId)
+{
     std::unique_ptr<Production> production = getProduction(productionId);
-    if (!production) {
+    if (!production)
+    {
         log << "fatal error: there is no production with ID = " << productionId << "!\n";
         return false;
     }
 
     ParserSymbolList popped;
     bool ok = true;
-    for (auto b = production->body.rbegin(); b != production->body.rend(); ++b) {
-        if (states.empty()) {
+    for (auto b = production->body.rbegin(); b != production->body.rend(); ++b)
+    {
+        if (states.empty())
+        {
             log << "fatal error: stack is empty!\n";
             ok = false;
-        } else {
+        }
+        else
+        {
             states.pop_back();
         }
-        if (!symbols.empty()) {
+        if (!symbols.empty())
+        {
             const int32_t stackSymbol = symbols.back()->id;
-            if (stackSymbol != *b && !symbolMatches(*b, stackSymbol)) {
+            if (stackSymbol != *b && !symbolMatches(*b, stackSymbol))
+            {
                 log << "fatal error: top symbol ('" << getSymbolName(stackSymbol)
                     << "') does not match the symbol in the production's body ('" << getSymbolName(*b) << "')\n"
                     << "ProdcutionID = " << productionId << "\n";
@@ -152,56 +189,73 @@ bool Parser::reduce(int32_t productionId) {
 
     // With an emptied state stack there is no state to ask the goto table
     // about; the failure is already marked and written.
-    if (!states.empty()) {
+    if (!states.empty())
+    {
         const int32_t from = states.back();
         const int32_t target = getGoto(from, lhs);
-        if (target < 0) {
-            log << "fatal: no following state found for state " << from << " and symbol " << getSymbolName(lhs)
-                << "\n";
+        if (target < 0)
+        {
+            log << "fatal: no following state found for state " << from << " and symbol " << getSymbolName(lhs) << "\n";
             ok = false;
-        } else {
+        }
+        else
+        {
             states.push_back(target);
         }
     }
 
     production.reset();
-    if (ok) expandParseTree(productionId, popped);
-    popped.clear();  // the entries and their tokens
+    if (ok)
+        expandParseTree(productionId, popped);
+    popped.clear(); // the entries and their tokens
     return ok;
 }
 
-void Parser::reportError(ParserActionError& action, const Token* token) {
+void Parser::reportError(ParserActionError& action, const Token* token)
+{
     std::string message;
-    if (token) {
+    if (token)
+    {
         message += "unexpected symbol '" + getSymbolName(token->id) + "'";
-        if (auto* text = dynamic_cast<const TextToken*>(token)) message += "(= '" + text->value + "')";
+        if (auto* text = dynamic_cast<const TextToken*>(token))
+            message += "(= '" + text->value + "')";
     }
-    if (!symbols.empty()) message += " following symbol '" + getSymbolName(symbols.back()->id) + "'";
+    if (!symbols.empty())
+        message += " following symbol '" + getSymbolName(symbols.back()->id) + "'";
 
     action.message = message;
-    if (token) {
+    if (token)
+    {
         action.line = token->line;
         action.position = token->column;
     }
     const std::string formatted = action.formatMessage();
-    if (!formatted.empty()) log << formatted << "\n";
+    if (!formatted.empty())
+        log << formatted << "\n";
 }
 
-void Parser::dumpStacks() {
+void Parser::dumpStacks()
+{
     log << "states: [";
-    for (auto it = states.rbegin(); it != states.rend(); ++it) log << *it << " ";
+    for (auto it = states.rbegin(); it != states.rend(); ++it)
+        log << *it << " ";
     log << "]\n";
     log << "symbols: [";
-    for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) log << getSymbolName((*it)->id) << " ";
+    for (auto it = symbols.rbegin(); it != symbols.rend(); ++it)
+        log << getSymbolName((*it)->id) << " ";
     log << "]\n";
     log << "nodes: [";
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) log << getSymbolName((*it)->symbol) << " ";
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+        log << getSymbolName((*it)->symbol) << " ";
     log << "]\n\n";
 }
 
-void Parser::clearStacks() {
-    while (!nodes.empty()) nodes.pop_back();
-    while (!symbols.empty()) symbols.pop_back();
+void Parser::clearStacks()
+{
+    while (!nodes.empty())
+        nodes.pop_back();
+    while (!symbols.empty())
+        symbols.pop_back();
 }
 
-}  // namespace kglsl
+} // namespace kglsl

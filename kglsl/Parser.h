@@ -19,21 +19,24 @@
 #include <string>
 #include <vector>
 
-namespace kglsl {
+namespace kglsl
+{
 
 // One entry of the driver's symbol stack.
-struct ParserSymbol {
+struct ParserSymbol
+{
     ParserSymbol(int32_t id, std::unique_ptr<Token> token) : id(id), token(std::move(token)) {}
 
-    int32_t id;                    // the token's terminal id, or the reduced left-hand symbol
-    std::unique_ptr<Token> token;  // the shifted token; null for a reduced nonterminal
+    int32_t id;                   // the token's terminal id, or the reduced left-hand symbol
+    std::unique_ptr<Token> token; // the shifted token; null for a reduced nonterminal
 };
 
 // The entries a reduction popped, in pop order: the entry of the last body
 // symbol first. Owned by the driver, which frees them after expandParseTree.
 using ParserSymbolList = std::vector<std::unique_ptr<ParserSymbol>>;
 
-class Parser {
+class Parser
+{
 public:
     // `ownsLexer` true makes the destructor delete the lexer; the lexer may be null.
     Parser(Lexer* lexer, bool ownsLexer);
@@ -79,23 +82,26 @@ public:
     // otherwise destroys it and returns null. An empty stack gives null and
     // changes nothing. Never writes a message.
     template <class T>
-    std::unique_ptr<T> popNode() {
-        if (nodes.empty()) return nullptr;
+    std::unique_ptr<T> popNode()
+    {
+        if (nodes.empty())
+            return nullptr;
         std::unique_ptr<ParseTreeNode> top = std::move(nodes.back());
         nodes.pop_back();
-        if (T* typed = dynamic_cast<T*>(top.get())) {
+        if (T* typed = dynamic_cast<T*>(top.get()))
+        {
             top.release();
             return std::unique_ptr<T>(typed);
         }
-        return nullptr;  // `top` is destroyed here with everything it owns
+        return nullptr; // `top` is destroyed here with everything it owns
     }
 
-    bool debug = false;  // when true, parse writes a trace of every step to `log`
+    bool debug = false; // when true, parse writes a trace of every step to `log`
     Lexer* lexer;
     bool ownsLexer;
-    std::vector<int32_t> states;                         // LR state stack, top at the back
-    std::vector<std::unique_ptr<ParserSymbol>> symbols;  // symbol stack, top at the back
-    std::vector<std::unique_ptr<ParseTreeNode>> nodes;   // node stack, top at the back
+    std::vector<int32_t> states;                        // LR state stack, top at the back
+    std::vector<std::unique_ptr<ParserSymbol>> symbols; // symbol stack, top at the back
+    std::vector<std::unique_ptr<ParseTreeNode>> nodes;  // node stack, top at the back
     std::ostringstream log;
 
 protected:
@@ -109,4 +115,4 @@ protected:
     void clearStacks();
 };
 
-}  // namespace kglsl
+} // namespace kglsl

@@ -8,11 +8,19 @@
 #include <utility>
 #include <vector>
 
-namespace kglsl {
+namespace kglsl
+{
 
-class ParserAction {
+class ParserAction
+{
 public:
-    enum Kind : int32_t { Transition = 0, Reduce = 1, Error = 2, Accept = 3 };
+    enum Kind : int32_t
+    {
+        Transition = 0,
+        Reduce = 1,
+        Error = 2,
+        Accept = 3
+    };
 
     virtual ~ParserAction() = default;
     // The action written as the constructor call that creates it.
@@ -27,30 +35,33 @@ protected:
 };
 
 // Shift: go to `targetState`.
-class ParserActionTransition : public ParserAction {
+class ParserActionTransition : public ParserAction
+{
 public:
     explicit ParserActionTransition(int32_t targetState) : ParserAction(Transition), targetState(targetState) {}
-    std::string toCode() const override;    // "ParserActionTransition(12);"
-    std::string toString() const override;  // "transition -> 12"
+    std::string toCode() const override;   // "ParserActionTransition(12);"
+    std::string toString() const override; // "transition -> 12"
 
     int32_t targetState;
 };
 
-class ParserActionReduce : public ParserAction {
+class ParserActionReduce : public ParserAction
+{
 public:
     explicit ParserActionReduce(int32_t productionId) : ParserAction(Reduce), productionId(productionId) {}
-    std::string toCode() const override;    // "ParserActionReduce(7);"
-    std::string toString() const override;  // "reduce: pid = 7"
+    std::string toCode() const override;   // "ParserActionReduce(7);"
+    std::string toString() const override; // "reduce: pid = 7"
 
     int32_t productionId;
 };
 
-class ParserActionError : public ParserAction {
+class ParserActionError : public ParserAction
+{
 public:
     // The form the action tables use: line 0, position 0, empty message.
     ParserActionError() : ParserAction(Error) {}
     explicit ParserActionError(std::string message) : ParserAction(Error), message(std::move(message)) {}
-    std::string toCode() const override;  // "ParserActionError();"
+    std::string toCode() const override; // "ParserActionError();"
 
     // "Error in line L near position P:\n" + message when line > 0 and
     // position > 0, otherwise the message alone.
@@ -62,15 +73,17 @@ public:
 };
 
 // The accept action.
-class ParserActionAccept : public ParserAction {
+class ParserActionAccept : public ParserAction
+{
 public:
     ParserActionAccept() : ParserAction(Accept) {}
-    std::string toCode() const override;  // "ParserActionAccept();"
+    std::string toCode() const override; // "ParserActionAccept();"
 };
 
 // The record `getProduction` allocates: the left-hand symbol id and the body,
 // first body symbol first.
-struct Production {
+struct Production
+{
     Production(int32_t lhs, const int32_t* ids, int32_t count);
     Production(int32_t lhs, std::initializer_list<int32_t> ids) : lhs(lhs), body(ids) {}
 
@@ -78,4 +91,4 @@ struct Production {
     std::vector<int32_t> body;
 };
 
-}  // namespace kglsl
+} // namespace kglsl

@@ -14,9 +14,11 @@
 #include <string>
 #include <utility>
 
-namespace kglsl {
+namespace kglsl
+{
 
-class Token {
+class Token
+{
 public:
     Token(int32_t id, int32_t line, int32_t column) : id(id), line(line), column(column) {}
     virtual ~Token() = default;
@@ -30,9 +32,9 @@ public:
     bool operator==(const Token& other) const { return id == other.id; }
     bool operator!=(const Token& other) const { return id != other.id; }
 
-    int32_t id;      // terminal id; the lexer may change it after creation
-    int32_t line;    // 1-based source line of the first character, 0 when made in code
-    int32_t column;  // column of the first character, 0 when made in code
+    int32_t id;     // terminal id; the lexer may change it after creation
+    int32_t line;   // 1-based source line of the first character, 0 when made in code
+    int32_t column; // column of the first character, 0 when made in code
 
 protected:
     Token(const Token&) = default;
@@ -41,13 +43,15 @@ protected:
 
 // A token with a value; the system uses it with std::string only.
 template <class T>
-class GenericToken : public Token {
+class GenericToken : public Token
+{
 public:
     GenericToken(int32_t id, T value) : Token(id, 0, 0), value(std::move(value)) {}
 
     std::unique_ptr<Token> clone() const override { return std::unique_ptr<Token>(new GenericToken(*this)); }
     // "<abc, ID = 142>"
-    std::string toString() const override {
+    std::string toString() const override
+    {
         std::ostringstream out;
         out.imbue(std::locale::classic());
         out << '<' << value << ", ID = " << id << '>';
@@ -67,7 +71,8 @@ using TextToken = GenericToken<std::string>;
 // Identifier, type-name, field-selection and keyword tokens, the prototypes of
 // the keyword and type-name maps, name tokens of the syntax tree, and the
 // one-character token (terminal 152) for a character that begins no token.
-class StringGenericToken : public TextToken {
+class StringGenericToken : public TextToken
+{
 public:
     StringGenericToken(int32_t id, std::string text) : TextToken(id, std::move(text)) {}
     StringGenericToken(const StringGenericToken&) = default;
@@ -77,14 +82,27 @@ public:
 };
 
 // A numeric literal; `value` is its text as written (prefix and suffix included).
-class ConstantToken : public TextToken {
+class ConstantToken : public TextToken
+{
 public:
-    enum Kind : int32_t { Integer = 0, Unsigned = 1, Floating = 2 };
-    enum Radix : int32_t { Octal = 0, Decimal = 1, Hexadecimal = 2 };
+    enum Kind : int32_t
+    {
+        Integer = 0,
+        Unsigned = 1,
+        Floating = 2
+    };
+    enum Radix : int32_t
+    {
+        Octal = 0,
+        Decimal = 1,
+        Hexadecimal = 2
+    };
 
     // A literal as scanned: its text, kind and radix.
     ConstantToken(int32_t id, std::string text, int32_t constantKind = Integer, int32_t radix = Decimal)
-        : TextToken(id, std::move(text)), constantKind(constantKind), radix(radix) {}
+        : TextToken(id, std::move(text)), constantKind(constantKind), radix(radix)
+    {
+    }
     // A floating-point literal made in code: "0.0" for 0, "1.0" for 1, otherwise
     // fixed-point with 9 digits after the point ("0.500000000"); kind 2, radix 1.
     ConstantToken(int32_t id, float number);
@@ -93,14 +111,15 @@ public:
 
     std::unique_ptr<Token> clone() const override { return std::make_unique<ConstantToken>(*this); }
 
-    int32_t constantKind;  // 0 integer, 1 unsigned integer, 2 floating point
-    int32_t radix;         // 0 octal, 1 decimal, 2 hexadecimal
+    int32_t constantKind; // 0 integer, 1 unsigned integer, 2 floating point
+    int32_t radix;        // 0 octal, 1 decimal, 2 hexadecimal
 };
 
 // The class declarations expect for their annotations (terminals 149 and 150).
 // Nothing in the system creates one: the dialect lexer drops annotations. Its
 // layout is the implementer's choice: the annotation text as value.
-class AnnotationToken : public TextToken {
+class AnnotationToken : public TextToken
+{
 public:
     AnnotationToken(int32_t id, std::string text) : TextToken(id, std::move(text)) {}
     AnnotationToken(const AnnotationToken&) = default;
@@ -112,11 +131,13 @@ public:
 // Clone a token keeping its static class (clone preserves the dynamic class,
 // which is T or derived from T).
 template <class T>
-std::unique_ptr<T> cloneToken(const T& token) {
+std::unique_ptr<T> cloneToken(const T& token)
+{
     return std::unique_ptr<T>(static_cast<T*>(token.clone().release()));
 }
 template <class T>
-std::unique_ptr<T> cloneToken(const T* token) {
+std::unique_ptr<T> cloneToken(const T* token)
+{
     return token ? cloneToken(*token) : nullptr;
 }
 
@@ -125,4 +146,4 @@ std::unique_ptr<T> cloneToken(const T* token) {
 // shader library (`typeNameTokens`) have this type.
 using TokenMap = std::map<std::string, StringGenericToken>;
 
-}  // namespace kglsl
+} // namespace kglsl

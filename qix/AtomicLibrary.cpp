@@ -43,8 +43,8 @@ QixAtomicLibrary::QixAtomicLibrary()
     declareClass("Number", declared<Number>("Object", {{"learnable", "True"}}, true));
     declareClass("Integer", declared<Integer>("Number", {{"keepNameInFriendlyNames", "True"},
                                                          {"allowedCharacters", "\"()+-*/0123456789o\""}}));
-    declareClass("PositiveInteger",
-                 declared<PositiveInteger>("Integer", {{"minimum", "0"}, {"allowedCharacters", "\"()+-*/0123456789o\""}}));
+    declareClass("PositiveInteger", declared<PositiveInteger>(
+                                        "Integer", {{"minimum", "0"}, {"allowedCharacters", "\"()+-*/0123456789o\""}}));
     declareClass("PositiveInteger7Bits", declared<PositiveInteger7Bits>("PositiveInteger", {{"maximum", "127"}}));
     declareClass("PositiveInteger8Bits", declared<PositiveInteger8Bits>("PositiveInteger", {{"maximum", "255"}}));
     declareClass("PositiveInteger9Bits", declared<PositiveInteger9Bits>("PositiveInteger", {{"maximum", "511"}}));
@@ -70,10 +70,12 @@ QixAtomicLibrary::QixAtomicLibrary()
                                                    {"defaultLargeValue", twoPiText},
                                                    {"presets", anglePresets},
                                                    {"diff", "Angle"}}));
-    declareClass("SignedAngle", declared<SignedAngle>(
-                                    "Angle", {{"minimum", minusPiText}, {"maximum", piText}, {"diff", "SingleTurnAngle"}}));
-    declareClass("SingleTurnAngle", declared<SingleTurnAngle>(
-                                        "Angle", {{"minimum", "0.0"}, {"maximum", twoPiText}, {"diff", "SignedAngle"}}));
+    declareClass(
+        "SignedAngle",
+        declared<SignedAngle>("Angle", {{"minimum", minusPiText}, {"maximum", piText}, {"diff", "SingleTurnAngle"}}));
+    declareClass(
+        "SingleTurnAngle",
+        declared<SingleTurnAngle>("Angle", {{"minimum", "0.0"}, {"maximum", twoPiText}, {"diff", "SignedAngle"}}));
     declareClass("PositiveAngle", declared<PositiveAngle>("Angle", {{"minimum", "0.0"}, {"maximum", piText}}));
     declareClass("Meters", declared<Meters>("Real", {{"unit", "\"m\""}}));
     declareClass("Millimeters", declared<Millimeters>("Real", {{"unit", "\"mm\""}}));
@@ -88,16 +90,15 @@ QixAtomicLibrary::QixAtomicLibrary()
     declareClass("Illuminance", declared<Illuminance>("PositiveReal", {{"unit", "\"lx\""}}));
     declareClass("Brightness", declared<Brightness>("PositiveReal", {{"unit", "\"nit\""}}));
     declareClass("Frequency", declared<Frequency>("PositiveReal", {{"unit", "\"Hz\""}}));
-    declareClass("Decibel", declared<Decibel>("PositiveReal",
-                                              {{"unit", "\"dB\""}, {"presets", "{identity = 1.0, mute = 0.0}"}}));
+    declareClass("Decibel",
+                 declared<Decibel>("PositiveReal", {{"unit", "\"dB\""}, {"presets", "{identity = 1.0, mute = 0.0}"}}));
     declareClass("RelativeTime", declared<RelativeTime>("Real"));
 
     declareClass("String", declared<StringObject>("Object", {{"learnable", "True"}}));
     declareClass("ConfigurableString", declared<ConfigurableString>("String", {}, true));
     declareClass("StringWithChoices", declared<StringWithChoices>("ConfigurableString"));
-    declareClass("MultiLineString", declared<MultiLineString>(
-                                        "String", {{"friendlyName", "\"Multi-line Text\""},
-                                                   {"heightWhenUsedInParameterRow", "100"}}));
+    declareClass("MultiLineString", declared<MultiLineString>("String", {{"friendlyName", "\"Multi-line Text\""},
+                                                                         {"heightWhenUsedInParameterRow", "100"}}));
     declareClass("SourceCode", declared<SourceCode>("MultiLineString", {{"displayInParameters", "False"}}));
     declareClass("NameableObject",
                  new DeclaredClass<NameableObject>(

@@ -14,14 +14,16 @@ void TargetEditabilityInvalidator::objectChanged(Object* observed, Object* origi
     if (origin != observed || attachable == nullptr)
         return;
     Object* currentTarget = attachable->getTarget();
-    const bool editable = attachable->isAttached() && currentTarget != nullptr
-                          && currentTarget->declareDependencies(*this);
+    const bool editable =
+        attachable->isAttached() && currentTarget != nullptr && currentTarget->declareDependencies(*this);
     attachable->editabilityChanged(editable);
 }
 
 // --- attachable ----------------------------------------------------------------------------------
 
-Attachable::Attachable() : editabilityInvalidator(this) {}
+Attachable::Attachable() : editabilityInvalidator(this)
+{
+}
 
 Attachable::Attachable(Object* initialTarget) : editabilityInvalidator(this)
 {
@@ -146,7 +148,8 @@ Accessor* Attachable::getAccessor()
 Accessor* findAccessor(Object* object)
 {
     if (object != nullptr)
-        if (auto* found = Object::castTo<Accessor>(object->findAncestorVariable("accessor", Accessor::getStaticClass())))
+        if (auto* found =
+                Object::castTo<Accessor>(object->findAncestorVariable("accessor", Accessor::getStaticClass())))
             return found;
     Service* service = getCurrentService();
     return service != nullptr ? &service->accessor : nullptr;
@@ -156,8 +159,8 @@ Object* findTarget(Object* object)
 {
     if (object == nullptr)
         return nullptr;
-    auto* pointer = Object::castTo<ObjectWeakPointer>(
-        object->findAncestorVariable("target", ObjectWeakPointer::getStaticClass()));
+    auto* pointer =
+        Object::castTo<ObjectWeakPointer>(object->findAncestorVariable("target", ObjectWeakPointer::getStaticClass()));
     return pointer != nullptr ? pointer->get() : nullptr;
 }
 

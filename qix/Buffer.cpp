@@ -14,22 +14,17 @@ uint64_t getBufferComponentSize(int64_t componentType)
     switch (componentType)
     {
         case BufferComponentType::int8:
-        case BufferComponentType::uint8:
-            return 1;
+        case BufferComponentType::uint8: return 1;
         case BufferComponentType::int16:
         case BufferComponentType::uint16:
-        case BufferComponentType::float16:
-            return 2;
+        case BufferComponentType::float16: return 2;
         case BufferComponentType::int32:
         case BufferComponentType::uint32:
         case BufferComponentType::int2_10_10_10:
         case BufferComponentType::uint2_10_10_10:
-        case BufferComponentType::float32:
-            return 4;
-        case BufferComponentType::float64:
-            return 8;
-        default:
-            return 0;
+        case BufferComponentType::float32: return 4;
+        case BufferComponentType::float64: return 8;
+        default: return 0;
     }
 }
 
@@ -94,8 +89,8 @@ void Buffer::copyDataTo(Buffer& target, bool notify) const
     const uint64_t room = target.getDataSize();
     if (room < size)
         getCurrentExecutionContext().error("Buffer of " + juce::String(size) + " bytes copied into a buffer of "
-                                           + juce::String(room) + " bytes: only the first "
-                                           + juce::String(room) + " bytes were copied");
+                                           + juce::String(room) + " bytes: only the first " + juce::String(room)
+                                           + " bytes were copied");
     copyDataRange(target, 0, 0, std::min(size, room), notify);
 }
 
@@ -177,8 +172,9 @@ bool ResizableBuffer::loadBytes(ObjectImporter& importer)
     const uint64_t size = getDataSize();
     bool copied = false;
     bool ok = true;
-    const bool differs = resized || size != storedSize
-                         || (size > 0 && (current == nullptr || std::memcmp(current, stored.data, static_cast<size_t>(size)) != 0));
+    const bool differs =
+        resized || size != storedSize
+        || (size > 0 && (current == nullptr || std::memcmp(current, stored.data, static_cast<size_t>(size)) != 0));
     if (differs && size > 0)
     {
         ok = importer.readBuffer(current, size);
@@ -230,7 +226,8 @@ bool BufferArray::hasSingleComponentType() const
     for (int i = 1; i < size(); ++i)
     {
         const BufferWithLayout* e = getElement(i);
-        if (first == nullptr || e == nullptr || e->layout.componentType.getValue() != first->layout.componentType.getValue())
+        if (first == nullptr || e == nullptr
+            || e->layout.componentType.getValue() != first->layout.componentType.getValue())
             return false;
     }
     return first != nullptr;

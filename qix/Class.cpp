@@ -236,8 +236,7 @@ juce::String Class::getFriendlyName() const
 juce::String Class::computeFriendlyName() const
 {
     const juce::String own = attributes.getString("friendlyName", {});
-    if (own.isNotEmpty()
-        && (baseClass == nullptr || own != baseClass->getAttributes().getString("friendlyName", {})))
+    if (own.isNotEmpty() && (baseClass == nullptr || own != baseClass->getAttributes().getString("friendlyName", {})))
         return own;
 
     juce::String name = getName();
@@ -541,7 +540,8 @@ Class* Class::findCompanionClass(const juce::String& suffix)
     {
         juce::StringArray candidates;
         appendCandidates(k->expression, suffix, candidates);
-        const bool templateInstance = k->expression != nullptr && k->expression->getKind() == ClassExpression::TemplateInstance;
+        const bool templateInstance =
+            k->expression != nullptr && k->expression->getKind() == ClassExpression::TemplateInstance;
         for (const auto& candidate : candidates)
         {
             Class* d = registry.getClass(registry.internName(candidate));

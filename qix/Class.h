@@ -191,8 +191,14 @@ public:                                                                         
         static ::qix::Class* slot = nullptr;                                                                           \
         return slot;                                                                                                   \
     }                                                                                                                  \
-    static ::qix::Class* getStaticClass() { return staticClassSlot(); }                                                \
-    ::qix::Class* computeClass() const override { return findClassFromTypeInfo(staticClassSlot()); }                   \
+    static ::qix::Class* getStaticClass()                                                                              \
+    {                                                                                                                  \
+        return staticClassSlot();                                                                                      \
+    }                                                                                                                  \
+    ::qix::Class* computeClass() const override                                                                        \
+    {                                                                                                                  \
+        return findClassFromTypeInfo(staticClassSlot());                                                               \
+    }                                                                                                                  \
                                                                                                                        \
 private:
 

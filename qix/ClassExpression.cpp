@@ -10,8 +10,7 @@ const ClassExpression* ClassExpression::substitute(const Class* classObject) con
     auto& registry = ClassRegistry::getInstance();
     switch (kind)
     {
-        case Name:
-        {
+        case Name: {
             if (classObject == nullptr)
                 return this;
             const State* attribute = classObject->getAttributes().getState(name);
@@ -25,8 +24,7 @@ const ClassExpression* ClassExpression::substitute(const Class* classObject) con
         }
         case QualifiedName:
             return registry.internQualifiedName(outer != nullptr ? outer->substitute(classObject) : nullptr, name);
-        case TemplateInstance:
-        {
+        case TemplateInstance: {
             if (parameters == nullptr || classObject == nullptr)
                 return this;
             StatePtr substituted;
@@ -59,8 +57,7 @@ const ClassExpression* ClassExpression::substitute(const Class* classObject) con
             return registry.internTemplateInstance(name, substituted, false);
         }
         case None:
-        default:
-            return this;
+        default: return this;
     }
 }
 

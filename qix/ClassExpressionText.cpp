@@ -6,14 +6,11 @@ juce::String ClassExpression::toString() const
 {
     switch (kind)
     {
-        case Name:
-            return name;
+        case Name: return name;
         case TemplateInstance:
             return name + "(" + (parameters != nullptr ? parameters->toString(-1) : juce::String()) + ")";
-        case QualifiedName:
-            return (outer != nullptr ? outer->toString() : juce::String("<noclass>")) + ":" + name;
-        case None:
-            break;
+        case QualifiedName: return (outer != nullptr ? outer->toString() : juce::String("<noclass>")) + ":" + name;
+        case None: break;
     }
     return "<noclass>";
 }
@@ -23,8 +20,7 @@ juce::String ClassExpression::toIdentifierText() const
     if (kind != TemplateInstance)
         return toString();
 
-    auto identifierOf = [](const State& parameter)
-    {
+    auto identifierOf = [](const State& parameter) {
         if (parameter.getKind() == State::Kind::ClassExpression && parameter.getClassExpressionValue() != nullptr)
             return parameter.getClassExpressionValue()->toIdentifierText();
         return parameter.toString(-1);

@@ -4,7 +4,6 @@
 #include <qix/ExecutionContext.h>
 #include <qix/StateTextParser.h>
 
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -156,8 +155,8 @@ Class* ClassRegistry::getClassWithError(const ClassExpression* expression, juce:
             return c;
         if (expression->getName() == "interpolationKey")
             return outer;
-        errorText = "Could not find parameter " + expression->getName() + " in class "
-                    + expression->getOuter()->toString();
+        errorText =
+            "Could not find parameter " + expression->getName() + " in class " + expression->getOuter()->toString();
         return nullptr;
     }
 
@@ -311,11 +310,13 @@ bool TemplateClassGenerator::acceptParameter(int index, const State& parameter, 
 {
     if (!parameter.checkKind(State::Kind::ClassExpression, errorText))
         return false;
-    Class* parameterClass = ClassRegistry::getInstance().getClassWithError(parameter.getClassExpressionValue(), errorText);
+    Class* parameterClass =
+        ClassRegistry::getInstance().getClassWithError(parameter.getClassExpressionValue(), errorText);
     if (parameterClass == nullptr)
         return false;
     const Parameter& declared = parameters[static_cast<size_t>(index)];
-    if (declared.requiredBaseClass != Object::getStaticClass() && !parameterClass->inheritsFrom(declared.requiredBaseClass))
+    if (declared.requiredBaseClass != Object::getStaticClass()
+        && !parameterClass->inheritsFrom(declared.requiredBaseClass))
     {
         errorText = "Cannot generate class " + name + ": parameter " + parameterClass->getName()
                     + " does not inherit from " + declared.requiredBaseClass->getName();

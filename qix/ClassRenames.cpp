@@ -442,10 +442,10 @@ enum class Match
 
 enum class Result
 {
-    Written,         // the target text read as an expression, without lookup
-    ClassFor,        // the expression of the class the registry gives for the target text
-    SuffixReplaced,  // the whole old text, every matched text replaced by the target, as one plain name
-    ByRule           // computed by the rule's function
+    Written,        // the target text read as an expression, without lookup
+    ClassFor,       // the expression of the class the registry gives for the target text
+    SuffixReplaced, // the whole old text, every matched text replaced by the target, as one plain name
+    ByRule          // computed by the rule's function
 };
 
 struct UpgradeRule
@@ -526,29 +526,23 @@ bool matches(const UpgradeRule& rule, const juce::String& text)
 {
     switch (rule.match)
     {
-        case Match::Is:
-            return text == rule.text;
-        case Match::EndsWith:
-            return text.endsWith(rule.text);
-        case Match::StartsWith:
-            return text.startsWith(rule.text);
+        case Match::Is: return text == rule.text;
+        case Match::EndsWith: return text.endsWith(rule.text);
+        case Match::StartsWith: return text.startsWith(rule.text);
     }
     return false;
 }
 
 // The upgraded expression by the rule, or none when the rule does not apply.
-const ClassExpression* apply(const UpgradeRule& rule, State& state, const ClassExpression* tag, const juce::String& text)
+const ClassExpression* apply(const UpgradeRule& rule, State& state, const ClassExpression* tag,
+                             const juce::String& text)
 {
     switch (rule.result)
     {
-        case Result::Written:
-            return writtenExpression(rule.target, tag);
-        case Result::ClassFor:
-            return expressionOfClassFor(rule.target, tag);
-        case Result::SuffixReplaced:
-            return registry().internName(text.replace(rule.text, rule.target));
-        case Result::ByRule:
-            return rule.compute(state, tag);
+        case Result::Written: return writtenExpression(rule.target, tag);
+        case Result::ClassFor: return expressionOfClassFor(rule.target, tag);
+        case Result::SuffixReplaced: return registry().internName(text.replace(rule.text, rule.target));
+        case Result::ByRule: return rule.compute(state, tag);
     }
     return nullptr;
 }

@@ -187,7 +187,8 @@ ColorShift::ColorShift()
 
 Object* ColorShift::getNumericComponent(int index) const
 {
-    SignedPercentage* channels[] = {const_cast<SignedPercentage*>(&cyanRed), const_cast<SignedPercentage*>(&magentaGreen),
+    SignedPercentage* channels[] = {const_cast<SignedPercentage*>(&cyanRed),
+                                    const_cast<SignedPercentage*>(&magentaGreen),
                                     const_cast<SignedPercentage*>(&yellowBlue)};
     return index >= 0 && index < 3 ? channels[index] : nullptr;
 }

@@ -21,10 +21,7 @@ public:
     public:
         Class* getBaseClass() override { return resolveClassExpression("ObjectOption"); }
         Object* createInstance() const override { return new ObjectOption(); }
-        void declareVariables(ExecutionContext& context) override
-        {
-            declareVariable(context, "value", "value", false);
-        }
+        void declareVariables(ExecutionContext& context) override { declareVariable(context, "value", "value", false); }
         Object* getVariable(Object* instance, int index) const override
         {
             const Class* base = getBaseClassIfKnown();
@@ -45,20 +42,22 @@ QixContainerLibrary::QixContainerLibrary()
 {
     using qix::memberAccess;
     declareClass("Container", new DeclaredClass<Container>({"Object", true}));
-    declareClass("ObjectOwnedVector", new DeclaredClass<ObjectOwnedVector>({"Container", false, {{"target", "Object"}}}));
-    declareClassGenerator("OwnedVector", new SimpleTemplateClassGenerator<ObjectOwnedVector>(
-                                             "ObjectOwnedVector", {{"target", "Object"}}));
+    declareClass("ObjectOwnedVector",
+                 new DeclaredClass<ObjectOwnedVector>({"Container", false, {{"target", "Object"}}}));
+    declareClassGenerator("OwnedVector", new SimpleTemplateClassGenerator<ObjectOwnedVector>("ObjectOwnedVector",
+                                                                                             {{"target", "Object"}}));
     declareClass("StringVector", new DeclaredClass<StringVector>({"OwnedVector(String)"}));
     declareClass("ObjectMap", new DeclaredClass<ObjectMap>({"Container"}));
-    declareClassGenerator("Map", new SimpleTemplateClassGenerator<ObjectMap>(
-                                     "ObjectMap", {{"key", "Object"}, {"value", "Object"}}));
+    declareClassGenerator(
+        "Map", new SimpleTemplateClassGenerator<ObjectMap>("ObjectMap", {{"key", "Object"}, {"value", "Object"}}));
     declareClass("NamedObjectMap", new DeclaredClass<NamedObjectMap>({"Map({key=String,value=Object})"}));
-    declareClass("ObjectSelection", new DeclaredClass<ObjectSelection>(
-                                        {"Container", false, {{"heightWhenUsedInParameterRow", "70"}}}));
-    declareClassGenerator("Selection", new SimpleTemplateClassGenerator<ObjectSelection>(
-                                           "ObjectSelection", {{"target", "Object"}}));
-    declareClass("ObjectOption", new DeclaredClass<ObjectOption>(
-                                     {"Object", false, {}, {{"Boolean", "enabled", &memberAccess<&ObjectOption::enabled>}}}));
+    declareClass("ObjectSelection",
+                 new DeclaredClass<ObjectSelection>({"Container", false, {{"heightWhenUsedInParameterRow", "70"}}}));
+    declareClassGenerator("Selection",
+                          new SimpleTemplateClassGenerator<ObjectSelection>("ObjectSelection", {{"target", "Object"}}));
+    declareClass("ObjectOption",
+                 new DeclaredClass<ObjectOption>(
+                     {"Object", false, {}, {{"Boolean", "enabled", &memberAccess<&ObjectOption::enabled>}}}));
     declareClassGenerator("Option", new ObjectOptionClassGenerator());
 }
 

@@ -46,7 +46,8 @@ QixCoreLibrary::QixCoreLibrary()
     declareClass("Library", new DeclaredClass<Library>({"Object", true}));
     declareClass("Model", new DeclaredClass<Model>({"Object", true}));
     declareClass("ObjectSpace",
-                 new DeclaredClass<ObjectSpace>({"Object", true, {}, {{"String", "name", &memberAccess<&ObjectSpace::name>, true}}}));
+                 new DeclaredClass<ObjectSpace>(
+                     {"Object", true, {}, {{"String", "name", &memberAccess<&ObjectSpace::name>, true}}}));
     declareClass("ObjectConverter", new DeclaredClass<ObjectConverter>({"Object", true}));
     declareClassGenerator("Converter", new ConverterClassGenerator());
     declareClassGenerator("OwnedPointerConverter", new OwnedPointerConverterClassGenerator());

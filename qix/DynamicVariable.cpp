@@ -179,8 +179,8 @@ const VariableSignature& DynamicVariable::getDeclaration()
 void DynamicVariable::saveVariable(ObjectExporter& exporter, int index) const
 {
     const Object* variable = getVariable(index);
-    const bool isValue = variable != nullptr && variable == value.get()
-                         && Object::castTo<ObjectOwnedPointer>(variable) == nullptr;
+    const bool isValue =
+        variable != nullptr && variable == value.get() && Object::castTo<ObjectOwnedPointer>(variable) == nullptr;
     if (!isValue || !exporter.hasOption(ExportSkipDefaults))
     {
         Object::saveVariable(exporter, index);
@@ -211,9 +211,8 @@ UpdateDynamicVariableDeclarator::~UpdateDynamicVariableDeclarator()
             object->destroy();
 }
 
-void UpdateDynamicVariableDeclarator::declare(const juce::String& name, const Object* value,
-                                              const Object* defaultValue, const Parameters& parameters,
-                                              Class* classObject)
+void UpdateDynamicVariableDeclarator::declare(const juce::String& name, const Object* value, const Object* defaultValue,
+                                              const Parameters& parameters, Class* classObject)
 {
     const Class* valueClass = value != nullptr ? value->getClass() : nullptr;
     DynamicVariable* variable = nullptr;
@@ -226,7 +225,8 @@ void UpdateDynamicVariableDeclarator::declare(const juce::String& name, const Ob
     {
         Class* variableClass = classObject;
         if (variableClass == nullptr || variableClass == DynamicVariable::getStaticClass())
-            variableClass = valueClass != nullptr ? findClass("DynamicVariable(" + valueClass->getName() + ")") : nullptr;
+            variableClass =
+                valueClass != nullptr ? findClass("DynamicVariable(" + valueClass->getName() + ")") : nullptr;
         Object* created = variableClass != nullptr ? variableClass->createObject(nullptr) : nullptr;
         variable = Object::castTo<DynamicVariable>(created);
         if (variable == nullptr)

@@ -71,7 +71,8 @@ juce::String Enumeration::toString() const
 juce::String Enumeration::getDisplayText() const
 {
     const EnumerationClass* c = getEnumerationClass();
-    const int index = c != nullptr ? c->findElementIndexByValue(static_cast<int32_t>(static_cast<uint32_t>(value))) : -1;
+    const int index =
+        c != nullptr ? c->findElementIndexByValue(static_cast<int32_t>(static_cast<uint32_t>(value))) : -1;
     if (c == nullptr || !c->hasElementList() || index < 0)
         return juce::String(static_cast<juce::int64>(value));
     return c->getElementDisplayText(index);

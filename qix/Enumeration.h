@@ -92,7 +92,8 @@ public:
         juce::String displayText; // the "us-en" text; none when empty
     };
 
-    DeclaredEnumerationClass(std::vector<Element> list, std::vector<std::pair<juce::String, juce::String>> attributes = {})
+    DeclaredEnumerationClass(std::vector<Element> list,
+                             std::vector<std::pair<juce::String, juce::String>> attributes = {})
         : EnumerationClass(std::vector<ElementEntry>()), classAttributes(std::move(attributes))
     {
         for (const auto& e : list)
@@ -131,8 +132,14 @@ public:                                                                         
         static ::qix::Class* slot = nullptr;                                                                           \
         return slot;                                                                                                   \
     }                                                                                                                  \
-    static ::qix::Class* getStaticClass() { return staticClassSlot(); }                                                \
-    ::qix::Class* computeClass() const override { return staticClassSlot(); }                                          \
+    static ::qix::Class* getStaticClass()                                                                              \
+    {                                                                                                                  \
+        return staticClassSlot();                                                                                      \
+    }                                                                                                                  \
+    ::qix::Class* computeClass() const override                                                                        \
+    {                                                                                                                  \
+        return staticClassSlot();                                                                                      \
+    }                                                                                                                  \
     explicit ClassName(int64_t initialValue = 0)                                                                       \
         : ::qix::Enumeration(static_cast<::qix::EnumerationClass*>(staticClassSlot()), initialValue)                   \
     {                                                                                                                  \

@@ -128,7 +128,8 @@ void ToStringExecutionContext::warning(const juce::String& text)
 {
     const juce::ScopedLock sl(getLock());
     if (target != nullptr)
-        *target << "Warning" << ": " << text << "\n";
+        *target << "Warning"
+                << ": " << text << "\n";
     ExecutionContext::warning(text);
 }
 
@@ -136,7 +137,8 @@ void ToStringExecutionContext::error(const juce::String& text)
 {
     const juce::ScopedLock sl(getLock());
     if (target != nullptr)
-        *target << "Error" << ": " << text << "\n";
+        *target << "Error"
+                << ": " << text << "\n";
     ExecutionContext::error(text);
 }
 

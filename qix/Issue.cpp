@@ -18,9 +18,8 @@ void ToGroupIssueExecutionContextView::leaveScope()
 
 void ToGroupIssueExecutionContextView::addIssue(bool isError, const juce::String& text)
 {
-    auto* leaf = static_cast<LeafIssue*>(LeafIssue::getStaticClass() != nullptr
-                                             ? LeafIssue::getStaticClass()->createObject()
-                                             : nullptr);
+    auto* leaf = static_cast<LeafIssue*>(
+        LeafIssue::getStaticClass() != nullptr ? LeafIssue::getStaticClass()->createObject() : nullptr);
     if (leaf == nullptr)
         return;
     if (isError)

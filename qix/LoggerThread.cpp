@@ -102,18 +102,13 @@ void LoggerThread::perform(const LogRequest& request)
         return;
     switch (request.kind)
     {
-        case LogRequest::writeText:
-            file->write(request.text);
-            break;
-        case LogRequest::flushFile:
-            file->flush();
-            break;
+        case LogRequest::writeText: file->write(request.text); break;
+        case LogRequest::flushFile: file->flush(); break;
         case LogRequest::closeFile:
             file->flush();
             openFiles.erase(found);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

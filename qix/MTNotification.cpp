@@ -39,9 +39,8 @@ public:
     {
         {
             const std::lock_guard<std::mutex> guard(mutex);
-            const auto it = std::find_if(deliveries.rbegin(), deliveries.rend(), [&](const Delivery& d) {
-                return d.model == model && d.threadId == threadId;
-            });
+            const auto it = std::find_if(deliveries.rbegin(), deliveries.rend(),
+                                         [&](const Delivery& d) { return d.model == model && d.threadId == threadId; });
             if (it != deliveries.rend())
                 deliveries.erase(std::next(it).base());
         }
@@ -55,9 +54,8 @@ public:
     {
         std::unique_lock<std::mutex> guard(mutex);
         const auto busy = [&] {
-            return std::any_of(deliveries.begin(), deliveries.end(), [&](const Delivery& d) {
-                return d.model == model && d.threadId != callingThreadId;
-            });
+            return std::any_of(deliveries.begin(), deliveries.end(),
+                               [&](const Delivery& d) { return d.model == model && d.threadId != callingThreadId; });
         };
         if (!busy())
             return false;
@@ -183,7 +181,9 @@ void MTNotificationQueue::clear()
 
 // --- center --------------------------------------------------------------------
 
-MTNotificationCenter::MTNotificationCenter() : queues(16) {}
+MTNotificationCenter::MTNotificationCenter() : queues(16)
+{
+}
 
 MTNotificationCenter::~MTNotificationCenter()
 {

@@ -52,7 +52,8 @@ void MemoryBlockDescription::addChild(MemoryBlockDescription* block)
 MemoryBlockDescription* MemoryBlockDescription::getOrCreateChild(const juce::String& childIdentifier)
 {
     for (int i = 0; i < subBlocks.size(); ++i)
-        if (MemoryBlockDescription* child = subBlocks[i]; child != nullptr && child->identifier.getValue() == childIdentifier)
+        if (MemoryBlockDescription* child = subBlocks[i];
+            child != nullptr && child->identifier.getValue() == childIdentifier)
             return child;
     auto* child = new MemoryBlockDescription(childIdentifier, 0);
     child->enableReferenceCounting();

@@ -41,9 +41,13 @@ constexpr size_t initialBuckets = 16;
 
 // --- model -----------------------------------------------------------------------
 
-Model::Model() : viewsByThread(initialBuckets) {}
+Model::Model() : viewsByThread(initialBuckets)
+{
+}
 
-Model::Model(Class* classObject) : Object(classObject), viewsByThread(initialBuckets) {}
+Model::Model(Class* classObject) : Object(classObject), viewsByThread(initialBuckets)
+{
+}
 
 Model::~Model()
 {
@@ -144,7 +148,8 @@ void Model::printViews(juce::OutputStream& stream) const
     const juce::ScopedLock viewsGuard(viewsLock);
     for (const auto& entry : viewsByThread)
     {
-        stream << "Thread " << "0x" + juce::String::toHexString(static_cast<juce::int64>(entry.first)) << ": "
+        stream << "Thread "
+               << "0x" + juce::String::toHexString(static_cast<juce::int64>(entry.first)) << ": "
                << juce::String(static_cast<juce::uint64>(entry.second->size())) << " views.\n\t";
         for (const MTView* view : *entry.second)
             stream << typeNameOf(*view) << " ";

@@ -95,8 +95,8 @@ juce::String Object::getRuntimeTypeName() const
     const char* mangled = typeid(*this).name();
     int status = 0;
     char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    juce::String name = (status == 0 && demangled != nullptr) ? juce::String::fromUTF8(demangled)
-                                                              : juce::String::fromUTF8(mangled);
+    juce::String name =
+        (status == 0 && demangled != nullptr) ? juce::String::fromUTF8(demangled) : juce::String::fromUTF8(mangled);
     std::free(demangled);
     // Keep the six-character prefix that type names of class types carry on
     // the original platform, so that both forms go through the same rule.

@@ -173,7 +173,8 @@ public:
     virtual void saveVariable(ObjectExporter& exporter, int index) const;
     virtual bool load(ObjectImporter& importer);
     virtual bool loadVariable(ObjectImporter& importer, const juce::String& name);
-    bool loadFromState(ExecutionContext& context, const State& state, ObjectSpace* targetSpace = nullptr, int options = 0);
+    bool loadFromState(ExecutionContext& context, const State& state, ObjectSpace* targetSpace = nullptr,
+                       int options = 0);
     // Loads through an importer the caller keeps (its space, pending states and
     // change-number rule), marking this object and its embedding owners meanwhile.
     bool loadFromStateWith(ObjectImporter& importer, const StatePtr& state);
@@ -236,16 +237,33 @@ class Ref
 {
 public:
     Ref() = default;
-    Ref(T* o) : object(o) { if (object) object->addReference(); }
+    Ref(T* o) : object(o)
+    {
+        if (object)
+            object->addReference();
+    }
     Ref(const Ref& other) : Ref(other.object) {}
     Ref(Ref&& other) noexcept : object(other.object) { other.object = nullptr; }
-    Ref& operator=(Ref other) noexcept { std::swap(object, other.object); return *this; }
-    ~Ref() { if (object) object->release(true); }
+    Ref& operator=(Ref other) noexcept
+    {
+        std::swap(object, other.object);
+        return *this;
+    }
+    ~Ref()
+    {
+        if (object)
+            object->release(true);
+    }
     T* get() const noexcept { return object; }
     T* operator->() const noexcept { return object; }
     T& operator*() const noexcept { return *object; }
     explicit operator bool() const noexcept { return object != nullptr; }
-    T* detachWithoutRelease() noexcept { T* o = object; object = nullptr; return o; }
+    T* detachWithoutRelease() noexcept
+    {
+        T* o = object;
+        object = nullptr;
+        return o;
+    }
 
 private:
     T* object = nullptr;

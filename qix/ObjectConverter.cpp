@@ -17,7 +17,7 @@ std::mutex convertersLock;
 const Class* classOfParameter(const State* parameter)
 {
     return parameter != nullptr && parameter->getKind() == State::Kind::ClassExpression ? parameter->getClassValue()
-                                                                                       : nullptr;
+                                                                                        : nullptr;
 }
 } // namespace
 

@@ -69,7 +69,8 @@ public:
     void findConverters(const Object& source, const Class* requestedClass, std::vector<ObjectConverter*>& out) const;
     void findConvertersFrom(const Object& source, std::vector<ObjectConverter*>& out) const;
     juce::StringArray listConverterNames(const Object& source, const Class* requestedClass, bool includeSecret) const;
-    ObjectConverter* findConverterNamed(const Object& source, const Class* requestedClass, const juce::String& text) const;
+    ObjectConverter* findConverterNamed(const Object& source, const Class* requestedClass,
+                                        const juce::String& text) const;
     ObjectConverter* findConverterOfClass(const Class* converterClass) const;
 
     bool convert(const Object& source, Object& target) const;

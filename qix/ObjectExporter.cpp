@@ -99,8 +99,8 @@ void StateObjectExporter::exportObject(const Object& object, bool withClass)
             getCurrentExecutionContext().error("Error: object " + object.getRuntimeTypeName() + "has no class");
     }
     if (hasOption(ExportSkipDefaults) && !standalone)
-        if (const Object* defaultValue = object.getDefaultValue(); defaultValue != nullptr && defaultValue != &object
-            && object.equals(*defaultValue))
+        if (const Object* defaultValue = object.getDefaultValue();
+            defaultValue != nullptr && defaultValue != &object && object.equals(*defaultValue))
             return;
     object.save(*this);
     if (hasOption(ExportSkipDefaults) && state.getKind() == State::Kind::Variables)

@@ -14,7 +14,8 @@
 
 namespace qix
 {
-ObjectImporter::ObjectImporter(ExecutionContext& c, StatePtr root, ObjectSpace* s, PendingStates* pending, bool keepNewer)
+ObjectImporter::ObjectImporter(ExecutionContext& c, StatePtr root, ObjectSpace* s, PendingStates* pending,
+                               bool keepNewer)
     : context(c), space(s), pendingStates(pending), keepNewerObjects(keepNewer)
 {
     stack.push_back(root != nullptr ? root : StatePtr(new State()));
@@ -331,9 +332,9 @@ bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* dec
         juce::String servicePart;
         if (Service* service = getCurrentService())
             servicePart = " [Service: " + service->getName() + "]";
-        reportError("StateObjectImporter::readObject",
-                    "Could not find object with uid " + State::makeWeakPointer(uid)->toString() + describeOwners(owner)
-                        + servicePart);
+        reportError("StateObjectImporter::readObject", "Could not find object with uid "
+                                                           + State::makeWeakPointer(uid)->toString()
+                                                           + describeOwners(owner) + servicePart);
         return false;
     }
     if (s.getKind() == State::Kind::OwnedPointer)

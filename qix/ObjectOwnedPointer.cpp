@@ -83,7 +83,8 @@ Class* ObjectOwnedPointer::getTargetClass() const
     if (targetClass == nullptr)
     {
         const Class* c = getClass();
-        targetClass = c != nullptr ? c->getClassAttribute("target", Object::getStaticClass()) : Object::getStaticClass();
+        targetClass =
+            c != nullptr ? c->getClassAttribute("target", Object::getStaticClass()) : Object::getStaticClass();
     }
     return targetClass;
 }
@@ -126,7 +127,8 @@ void ObjectOwnedPointer::copyTo(Object& target) const
     auto* destination = dynamic_cast<ObjectOwnedPointer*>(&target);
     if (destination == nullptr || destination == this)
         return;
-    if (pointee != nullptr && destination->pointee != nullptr && pointee->getClass() == destination->pointee->getClass())
+    if (pointee != nullptr && destination->pointee != nullptr
+        && pointee->getClass() == destination->pointee->getClass())
     {
         pointee->copyTo(*destination->pointee);
         return;

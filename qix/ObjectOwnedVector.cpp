@@ -160,7 +160,8 @@ Class* ObjectOwnedVector::getElementClass() const
     if (elementClass == nullptr)
     {
         const Class* c = getClass();
-        elementClass = c != nullptr ? c->getClassAttribute("target", Object::getStaticClass()) : Object::getStaticClass();
+        elementClass =
+            c != nullptr ? c->getClassAttribute("target", Object::getStaticClass()) : Object::getStaticClass();
     }
     return elementClass;
 }

@@ -107,7 +107,8 @@ unsigned ObjectSelection::getNumElements() const
 Object* ObjectSelection::getElement(int index) const
 {
     update();
-    return index >= 0 && index < static_cast<int>(entries.size()) ? entries[static_cast<size_t>(index)]->get() : nullptr;
+    return index >= 0 && index < static_cast<int>(entries.size()) ? entries[static_cast<size_t>(index)]->get()
+                                                                  : nullptr;
 }
 
 std::vector<Object*> ObjectSelection::getTargets() const
@@ -205,9 +206,9 @@ void ObjectSelection::removeContainedIn(const ObjectSelection& other, bool stric
     for (size_t i = entries.size(); i-- > 0;)
     {
         Object* t = entries[i]->get();
-        if (t != nullptr
-            && std::any_of(containers.begin(), containers.end(),
-                           [t, strict](const Object* c) { return c != nullptr && t->isInside(c, strict); }))
+        if (t != nullptr && std::any_of(containers.begin(), containers.end(), [t, strict](const Object* c) {
+                return c != nullptr && t->isInside(c, strict);
+            }))
             removeAt(static_cast<int>(i), false);
     }
     if (notify && entries.size() != before)

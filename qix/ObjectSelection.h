@@ -44,7 +44,10 @@ public:
     bool contains(const Object* object) const { return indexOf(object) >= 0; }
     int indexOf(const Object* object) const;
     Object* findContaining(const Object* object, bool strict) const;
-    bool containsContaining(const Object* object, bool strict) const { return findContaining(object, strict) != nullptr; }
+    bool containsContaining(const Object* object, bool strict) const
+    {
+        return findContaining(object, strict) != nullptr;
+    }
     bool containsInside(const Object* object, bool strict) const;
     bool doAllInheritFrom(const Class* classObject) const;
     bool isSingleOfClass(const Class* classObject) const;

@@ -55,7 +55,8 @@ void ObjectSpace::registerObject(Object* object, uint64_t& uid)
     {
         if (source == nullptr)
         {
-            getCurrentExecutionContext().error("No service to draw a uid from for an object of " + object->getClassName());
+            getCurrentExecutionContext().error("No service to draw a uid from for an object of "
+                                               + object->getClassName());
             return;
         }
         uid = source->getRandomGenerator().nextUint64();
@@ -64,8 +65,8 @@ void ObjectSpace::registerObject(Object* object, uint64_t& uid)
     {
         for (auto it = uids.find(uid); it != uids.end(); it = uids.find(uid))
         {
-            getCurrentExecutionContext().error("!!!!!!!!! UID Conflict !!!!!!!!!" + it->second->getFriendlyName() + " vs. "
-                                               + object->getFriendlyName() + " both have UID @"
+            getCurrentExecutionContext().error("!!!!!!!!! UID Conflict !!!!!!!!!" + it->second->getFriendlyName()
+                                               + " vs. " + object->getFriendlyName() + " both have UID @"
                                                + juce::String::toHexString(static_cast<juce::int64>(uid)));
             ++uid;
         }

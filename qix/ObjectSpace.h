@@ -109,7 +109,7 @@ private:
     // Holds the root of the tree, uid 1; the space is its owner.
     ObjectOwnedPointer root;
     std::vector<ObjectSpaceView*> views;
-    ObjectSpaceMirrorer* mirrorer = nullptr;                      // owned, also in views
+    ObjectSpaceMirrorer* mirrorer = nullptr; // owned, also in views
     bool busy = false;
     std::vector<Object*> heldObjects;
     TransactionMakerObjectSpaceView* transactionMaker = nullptr; // owned, also in views

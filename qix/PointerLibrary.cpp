@@ -10,12 +10,12 @@ namespace qix
 QixPointerLibrary::QixPointerLibrary()
 {
     declareClass("ObjectWeakPointer", new DeclaredClass<ObjectWeakPointer>({"Object", false, {{"target", "Object"}}}));
-    declareClassGenerator("WeakPointer", new SimpleTemplateClassGenerator<ObjectWeakPointer>(
-                                             "ObjectWeakPointer", {{"target", "Object"}}));
+    declareClassGenerator("WeakPointer", new SimpleTemplateClassGenerator<ObjectWeakPointer>("ObjectWeakPointer",
+                                                                                             {{"target", "Object"}}));
     declareClass("ObjectOwnedPointer", new DeclaredClass<ObjectOwnedPointer>(
                                            {"Object", false, {{"animatable", "False"}, {"target", "Object"}}}));
-    declareClassGenerator("OwnedPointer", new SimpleTemplateClassGenerator<ObjectOwnedPointer>(
-                                              "ObjectOwnedPointer", {{"target", "Object"}}));
+    declareClassGenerator("OwnedPointer", new SimpleTemplateClassGenerator<ObjectOwnedPointer>("ObjectOwnedPointer",
+                                                                                               {{"target", "Object"}}));
     declareClass("ObjectSharedPointer", new DeclaredClass<ObjectSharedPointer>(
                                             {"Object", false, {{"animatable", "False"}, {"target", "Object"}}}));
     declareClassGenerator("SharedPointer", new SimpleTemplateClassGenerator<ObjectSharedPointer>(

@@ -16,7 +16,8 @@ void DefaultPreset::apply(Object& target, ScopedTransaction* transaction)
             continue;
         if (transaction != nullptr)
             transaction->recordObject(variable, false);
-        if (const Object* defaultValue = variable->getDefaultValue(); defaultValue != nullptr && defaultValue != variable)
+        if (const Object* defaultValue = variable->getDefaultValue();
+            defaultValue != nullptr && defaultValue != variable)
             defaultValue->copyTo(*variable);
     }
 }

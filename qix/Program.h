@@ -95,7 +95,8 @@ public:
     // (said to the context); none when there is neither.
     juce::File findConfigurationFile(ExecutionContext& context, const juce::String& configurationName) const;
     // Resets the object to its class defaults, then loads the chosen file if any.
-    bool loadConfiguration(ExecutionContext& context, const juce::String& configurationName, Object& configuration) const;
+    bool loadConfiguration(ExecutionContext& context, const juce::String& configurationName,
+                           Object& configuration) const;
     // Writes the object, without uids and defaults, to the file of this version.
     bool saveConfiguration(ExecutionContext& context, const juce::String& configurationName,
                            const Object& configuration) const;

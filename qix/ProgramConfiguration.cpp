@@ -33,9 +33,7 @@ SoftwareVersion versionFromFileName(const juce::File& file, const juce::String& 
 {
     const juce::StringArray parts = juce::StringArray::fromTokens(
         file.getFileNameWithoutExtension().substring(configurationName.length() + 1), "_", "");
-    const auto number = [&parts](int index) {
-        return index < parts.size() ? std::atoi(parts[index].toRawUTF8()) : 0;
-    };
+    const auto number = [&parts](int index) { return index < parts.size() ? std::atoi(parts[index].toRawUTF8()) : 0; };
     return SoftwareVersion(number(0), number(1), parts.size() >= 3 ? number(2) : 0, {});
 }
 } // namespace
@@ -56,8 +54,8 @@ juce::File Program::findConfigurationFile(ExecutionContext& context, const juce:
 
     const std::string pattern = escapeForPattern(configurationName) + "*_*_*configuration";
     std::vector<juce::File> matching;
-    for (const auto& entry : juce::RangedDirectoryIterator(getDataDirectory("configs"), false, "*",
-                                                           juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(getDataDirectory("configs"), false, "*", juce::File::findFiles))
         if (fnmatch(pattern.c_str(), entry.getFile().getFileName().toRawUTF8(), 0) == 0)
             matching.push_back(entry.getFile());
     if (matching.empty())

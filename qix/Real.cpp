@@ -346,13 +346,13 @@ juce::String Seconds::toString() const
     if (!(std::abs(v) < timecodeLimit))
         return formatStreamNumber(getValue());
     const Timecode t = splitSeconds(v, getFramesPerSecond());
-    const juce::String rest = ":" + zeroPadded(t.minutes, 2) + ":" + zeroPadded(t.seconds, 2) + ":"
-                              + zeroPadded(t.frames, 2);
+    const juce::String rest =
+        ":" + zeroPadded(t.minutes, 2) + ":" + zeroPadded(t.seconds, 2) + ":" + zeroPadded(t.frames, 2);
     if (t.hours < 8785)
         return juce::String(static_cast<juce::int64>(t.hours)) + rest;
     const juce::Time date(static_cast<juce::int64>(v * 1000.0));
-    return juce::String(date.getDayOfMonth()) + " " + date.getMonthName(true) + " " + juce::String(date.getYear())
-           + " " + juce::String(date.getHours()) + rest;
+    return juce::String(date.getDayOfMonth()) + " " + date.getMonthName(true) + " " + juce::String(date.getYear()) + " "
+           + juce::String(date.getHours()) + rest;
 }
 
 bool Seconds::fromString(const juce::String& text, juce::String&)

@@ -77,7 +77,8 @@ Object* RelativeObjectPath::resolve(Object* root) const
         {
             if (isDynamicVariableVector(vector))
             {
-                const int index = vector->findIf([&step](Object* e) { return e != nullptr && e->getFriendlyName() == step.name; });
+                const int index =
+                    vector->findIf([&step](Object* e) { return e != nullptr && e->getFriendlyName() == step.name; });
                 current = vector->getElement(index);
             }
             else
@@ -85,7 +86,8 @@ Object* RelativeObjectPath::resolve(Object* root) const
         }
         else
             current = current->getVariableByName(step.name);
-        if (current == nullptr || current->getClass() == nullptr || !current->getClass()->inheritsFrom(step.classObject))
+        if (current == nullptr || current->getClass() == nullptr
+            || !current->getClass()->inheritsFrom(step.classObject))
             return nullptr;
     }
     return current;

@@ -421,8 +421,8 @@ bool Service::waitFor(const juce::String& description, const ObjectPredicate& pr
     return false;
 }
 
-bool Service::waitUntilSet(const juce::String& description, ObjectOwnedPointer& pointer,
-                           uint32_t timeOutMilliseconds, Service* otherService)
+bool Service::waitUntilSet(const juce::String& description, ObjectOwnedPointer& pointer, uint32_t timeOutMilliseconds,
+                           Service* otherService)
 {
     return waitFor(description, OwnedPointerIsSet(), &pointer, timeOutMilliseconds, otherService,
                    &getExecutionContext());
@@ -436,8 +436,8 @@ bool Service::waitUntilReset(ObjectSpace& space, uint32_t timeOutMilliseconds, S
 
 bool Service::waitForMirroring(ObjectSpace& space, uint32_t timeOutMilliseconds, Service* otherService)
 {
-    return waitUntilSet(withCapitalInitial(space.getName()) + " mirroring", space.getRootPointer(),
-                        timeOutMilliseconds, otherService);
+    return waitUntilSet(withCapitalInitial(space.getName()) + " mirroring", space.getRootPointer(), timeOutMilliseconds,
+                        otherService);
 }
 
 void Service::attachLogger()

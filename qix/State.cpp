@@ -202,10 +202,9 @@ juce::String State::getKindName(Kind k)
 
 juce::String State::getKindName(int32_t code)
 {
-    static const char* const names[] = { "void",      "boolean",      "integer",   "real",
-                                         "string",    "weakPointer",  "ownedPointer",
-                                         "variables", "classExpression", "nativePointer",
-                                         "buffer" };
+    static const char* const names[] = {
+        "void",         "boolean",   "integer",         "real",          "string", "weakPointer",
+        "ownedPointer", "variables", "classExpression", "nativePointer", "buffer"};
     if (code < 0 || code > 10)
         return "???";
     return names[code];
@@ -383,9 +382,9 @@ void State::addVariable(const juce::String& name, StatePtr state, bool atFront)
 {
     setKind(Kind::Variables);
     if (atFront)
-        variables.insert(variables.begin(), Variable { name, std::move(state) });
+        variables.insert(variables.begin(), Variable{name, std::move(state)});
     else
-        variables.push_back(Variable { name, std::move(state) });
+        variables.push_back(Variable{name, std::move(state)});
 }
 
 void State::addUnnamedVariable(StatePtr state, bool atFront)
@@ -474,8 +473,7 @@ bool State::equals(const State& other) const
     if (uid != other.uid || version != other.version || kind != other.kind || classExpression != other.classExpression)
         return false;
 
-    auto sameChild = [](const StatePtr& a, const StatePtr& b)
-    {
+    auto sameChild = [](const StatePtr& a, const StatePtr& b) {
         if (a == nullptr || b == nullptr)
             return a == b;
         return a->equals(*b);
@@ -483,19 +481,17 @@ bool State::equals(const State& other) const
 
     switch (kind)
     {
-        case Kind::String:
-            return text == other.text;
-        case Kind::OwnedPointer:
-            return sameChild(pointed, other.pointed);
+        case Kind::String: return text == other.text;
+        case Kind::OwnedPointer: return sameChild(pointed, other.pointed);
         case Kind::Variables:
             if (variables.size() != other.variables.size())
                 return false;
             for (size_t i = 0; i < variables.size(); ++i)
-                if (variables[i].name != other.variables[i].name || !sameChild(variables[i].state, other.variables[i].state))
+                if (variables[i].name != other.variables[i].name
+                    || !sameChild(variables[i].state, other.variables[i].state))
                     return false;
             return true;
-        case Kind::ClassExpression:
-            return classValue == other.classValue;
+        case Kind::ClassExpression: return classValue == other.classValue;
         case Kind::Buffer:
             if (buffer.size != other.buffer.size || buffer.owned != other.buffer.owned)
                 return false;
@@ -509,8 +505,7 @@ bool State::equals(const State& other) const
         case Kind::Integer:
         case Kind::Real:
         case Kind::WeakPointer:
-        case Kind::NativePointer:
-            return word == other.word;
+        case Kind::NativePointer: return word == other.word;
     }
     return false;
 }
@@ -528,27 +523,16 @@ void foldState(uint64_t& h, const State* state)
     fold(h, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(state->getClassExpression())));
     switch (state->getKind())
     {
-        case State::Kind::Void:
-            fold(h, 0x766f6964ull);
-            break;
-        case State::Kind::Boolean:
-            fold(h, state->getBoolean() ? 1 : 0);
-            break;
-        case State::Kind::Integer:
-            fold(h, static_cast<uint64_t>(state->getInteger()));
-            break;
-        case State::Kind::Real:
-        {
+        case State::Kind::Void: fold(h, 0x766f6964ull); break;
+        case State::Kind::Boolean: fold(h, state->getBoolean() ? 1 : 0); break;
+        case State::Kind::Integer: fold(h, static_cast<uint64_t>(state->getInteger())); break;
+        case State::Kind::Real: {
             const double value = state->getReal();
             fold(h, value == 0.0 ? 0 : std::bit_cast<uint64_t>(value));
             break;
         }
-        case State::Kind::String:
-            fold(h, textHash(state->getString()));
-            break;
-        case State::Kind::WeakPointer:
-            fold(h, state->getWeakPointerUid());
-            break;
+        case State::Kind::String: fold(h, textHash(state->getString())); break;
+        case State::Kind::WeakPointer: fold(h, state->getWeakPointerUid()); break;
         case State::Kind::OwnedPointer:
             fold(h, state->getPointedState() != nullptr ? state->getPointedState()->uid : 0);
             break;
@@ -566,8 +550,7 @@ void foldState(uint64_t& h, const State* state)
         case State::Kind::NativePointer:
             fold(h, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(state->getNativePointer())));
             break;
-        case State::Kind::Buffer:
-            break;
+        case State::Kind::Buffer: break;
     }
 }
 
@@ -595,7 +578,8 @@ bool State::checkKind(Kind expected, juce::String& errorText) const
 {
     if (kind == expected)
         return true;
-    errorText = "Wrong type: expected " + getKindName(expected) + ", found " + getKindName(kind) + " (in " + toString(2) + ")";
+    errorText =
+        "Wrong type: expected " + getKindName(expected) + ", found " + getKindName(kind) + " (in " + toString(2) + ")";
     return false;
 }
 
@@ -611,8 +595,7 @@ StatePtr copyWithNewUids(const State& source, uint64_t key, const std::unordered
 
     switch (source.getKind())
     {
-        case State::Kind::WeakPointer:
-        {
+        case State::Kind::WeakPointer: {
             const uint64_t target = source.getWeakPointerUid();
             if (target != 0 && uids.count(target) != 0)
                 copy->setWeakPointer(target ^ key);
@@ -627,8 +610,7 @@ StatePtr copyWithNewUids(const State& source, uint64_t key, const std::unordered
                 if (auto& child = source.getVariable(i); child != nullptr)
                     copy->setVariable(i, copyWithNewUids(*child, key, uids));
             break;
-        default:
-            break;
+        default: break;
     }
     return copy;
 }
@@ -671,7 +653,7 @@ StatePtr& StateMap::getOrCreate(const juce::String& name)
     const int index = indexOf(name);
     if (index >= 0)
         return entries[static_cast<size_t>(index)].state;
-    entries.push_back(Entry { name, nullptr });
+    entries.push_back(Entry{name, nullptr});
     return entries.back().state;
 }
 

@@ -106,7 +106,10 @@ public:
     uint64_t getWeakPointerUid() const noexcept { return word; }
     const StatePtr& getPointedState() const noexcept { return pointed; }
     const qix::ClassExpression* getClassExpressionValue() const noexcept { return classValue; }
-    const void* getNativePointer() const noexcept { return reinterpret_cast<const void*>(static_cast<uintptr_t>(word)); }
+    const void* getNativePointer() const noexcept
+    {
+        return reinterpret_cast<const void*>(static_cast<uintptr_t>(word));
+    }
     const StateBuffer& getBuffer() const noexcept { return buffer; }
     StateBuffer& getBuffer() noexcept { return buffer; }
 

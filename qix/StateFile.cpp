@@ -22,15 +22,9 @@ namespace
 class CreatedFileOutputStream : public juce::OutputStream
 {
 public:
-    explicit CreatedFileOutputStream(std::FILE* f) : file(f)
-    {
-        std::setvbuf(file, nullptr, _IOFBF, 32768);
-    }
+    explicit CreatedFileOutputStream(std::FILE* f) : file(f) { std::setvbuf(file, nullptr, _IOFBF, 32768); }
 
-    ~CreatedFileOutputStream() override
-    {
-        close();
-    }
+    ~CreatedFileOutputStream() override { close(); }
 
     bool write(const void* data, size_t numBytes) override
     {
@@ -144,11 +138,10 @@ juce::File linkBackup(const juce::File& file)
 // bytes keep their own code points.
 juce::juce_wchar fromWindows1252(uint8_t byte)
 {
-    static const juce::juce_wchar high[32] = {
-        0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
-        0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178
-    };
+    static const juce::juce_wchar high[32] = {0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021,
+                                              0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008d, 0x017d, 0x008f,
+                                              0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+                                              0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
     return byte >= 0x80 && byte < 0xa0 ? high[byte - 0x80] : static_cast<juce::juce_wchar>(byte);
 }
 
@@ -197,7 +190,9 @@ std::string decodeStateText(const void* data, size_t size)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
-        return juce::String::createStringFromData(bytes, static_cast<int>(std::min<size_t>(size, std::numeric_limits<int>::max()))).toStdString();
+        return juce::String::createStringFromData(
+                   bytes, static_cast<int>(std::min<size_t>(size, std::numeric_limits<int>::max())))
+            .toStdString();
 
     std::string text(reinterpret_cast<const char*>(bytes), size);
     if (text.size() >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
@@ -257,7 +252,8 @@ StatePtr readStateFile(ExecutionContext& context, const juce::File& file)
 }
 } // namespace
 
-bool State::saveToFile(ExecutionContext& context, const juce::File& file, const juce::File& /*temporaryDirectory*/) const
+bool State::saveToFile(ExecutionContext& context, const juce::File& file,
+                       const juce::File& /*temporaryDirectory*/) const
 {
     const auto name = file.getFileName();
     if (file.isDirectory())
@@ -295,10 +291,10 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file, const 
     const bool feedWritten = textStream.write("\n", 1);
     const bool hasSideBytes = writer.getBinaryPosition() > 0;
     const bool textWritten = writer.textSucceeded() && feedWritten && textStream.close() && syncToDisk(textTemporary);
-    const bool sideWritten = writer.binarySucceeded() && sideStream.close() && (!hasSideBytes || syncToDisk(sideTemporary));
+    const bool sideWritten =
+        writer.binarySucceeded() && sideStream.close() && (!hasSideBytes || syncToDisk(sideTemporary));
 
-    auto discardTemporaries = [&]
-    {
+    auto discardTemporaries = [&] {
         textTemporary.deleteFile();
         sideTemporary.deleteFile();
     };

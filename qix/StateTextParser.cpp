@@ -52,8 +52,8 @@ bool readIntegerToken(std::string_view token, int64_t& value)
         return false;
 
     uint64_t magnitude = 0;
-    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
-                                    : uint64_t(std::numeric_limits<int64_t>::max());
+    const uint64_t limit =
+        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
     for (char c : token)
     {
         const uint64_t digit = static_cast<uint64_t>(c - '0');
@@ -128,10 +128,11 @@ double readRealPrefix(std::string_view token)
 
 bool isRealToken(std::string_view token)
 {
-    if (!std::all_of(token.begin(), token.end(), [](char c) { return isDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e'; }))
+    if (!std::all_of(token.begin(), token.end(),
+                     [](char c) { return isDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e'; }))
         return false;
     return std::count(token.begin(), token.end(), '.') == 1 && std::count(token.begin(), token.end(), 'e') <= 1
-        && std::count(token.begin(), token.end(), '-') <= 2 && std::count(token.begin(), token.end(), '+') <= 2;
+           && std::count(token.begin(), token.end(), '-') <= 2 && std::count(token.begin(), token.end(), '+') <= 2;
 }
 
 bool isVariableName(std::string_view token)
@@ -289,7 +290,8 @@ bool StateTextParser::identifier(std::string_view& result)
 {
     const size_t start = position;
     std::string_view t;
-    if (ordinaryToken(t) && !t.empty() && isLetter(t.front()) && t != "nil" && t != "void" && t != "True" && t != "False")
+    if (ordinaryToken(t) && !t.empty() && isLetter(t.front()) && t != "nil" && t != "void" && t != "True"
+        && t != "False")
     {
         result = t;
         return true;
@@ -582,9 +584,9 @@ juce::String StateTextParser::excerpt() const
     const auto line = std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(at), '\n');
 
     return "Stream: " + streamName + "\nLine: " + juce::String(static_cast<int64_t>(line))
-         + "\nColumn: " + juce::String(static_cast<uint64_t>(at - lineStart))
-         + "\nEntire line in question: " + fromBytes(all.substr(lineStart, at - lineStart)) + "[*Here*] "
-         + fromBytes(all.substr(at, lineEnd - at)) + "\n";
+           + "\nColumn: " + juce::String(static_cast<uint64_t>(at - lineStart))
+           + "\nEntire line in question: " + fromBytes(all.substr(lineStart, at - lineStart)) + "[*Here*] "
+           + fromBytes(all.substr(at, lineEnd - at)) + "\n";
 }
 
 void StateTextParser::report(const juce::String& message, bool repeatExcerpt)

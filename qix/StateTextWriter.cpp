@@ -85,22 +85,14 @@ juce::String State::toString(int depth) const
 {
     switch (kind)
     {
-        case Kind::Void:
-            return "void";
-        case Kind::Boolean:
-            return getBoolean() ? "True" : "False";
-        case Kind::Integer:
-            return formatStateInteger(getInteger());
-        case Kind::Real:
-            return formatStateReal(getReal());
-        case Kind::String:
-            return formatStateString(text);
-        case Kind::WeakPointer:
-            return "-> " + formatStateUid(word);
-        case Kind::OwnedPointer:
-            return "=> " + formatStateUid(pointed != nullptr ? pointed->uid : 0);
-        case Kind::Variables:
-        {
+        case Kind::Void: return "void";
+        case Kind::Boolean: return getBoolean() ? "True" : "False";
+        case Kind::Integer: return formatStateInteger(getInteger());
+        case Kind::Real: return formatStateReal(getReal());
+        case Kind::String: return formatStateString(text);
+        case Kind::WeakPointer: return "-> " + formatStateUid(word);
+        case Kind::OwnedPointer: return "=> " + formatStateUid(pointed != nullptr ? pointed->uid : 0);
+        case Kind::Variables: {
             if (depth == 0)
                 return "{...}";
             juce::String result("{");
@@ -110,16 +102,14 @@ juce::String State::toString(int depth) const
                     result << ", ";
                 if (variables[i].name.isNotEmpty())
                     result << variables[i].name << " = ";
-                result << (variables[i].state != nullptr ? variables[i].state->toString(depth - 1) : juce::String("void"));
+                result << (variables[i].state != nullptr ? variables[i].state->toString(depth - 1)
+                                                         : juce::String("void"));
             }
             return result + "}";
         }
-        case Kind::ClassExpression:
-            return expressionText(classValue);
-        case Kind::NativePointer:
-            return "0x" + toLowerHex(word);
-        case Kind::Buffer:
-            return {};
+        case Kind::ClassExpression: return expressionText(classValue);
+        case Kind::NativePointer: return "0x" + toLowerHex(word);
+        case Kind::Buffer: return {};
     }
     return {};
 }
@@ -198,12 +188,8 @@ void StateTextWriter::write(const State& state)
         case State::Kind::NativePointer:
             emit("0x" + toLowerHex(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(state.getNativePointer()))));
             break;
-        case State::Kind::Buffer:
-            writeBuffer(state.getBuffer());
-            break;
-        default:
-            emit(state.toString(1));
-            break;
+        case State::Kind::Buffer: writeBuffer(state.getBuffer()); break;
+        default: emit(state.toString(1)); break;
     }
 
     compactStack.pop_back();
@@ -313,8 +299,7 @@ void StateTextWriter::addMeasure(const State* state, int64_t& sum, int64_t limit
             sum += 3;
             addMeasure(state->getPointedState().get(), sum, limit);
             return;
-        case State::Kind::Variables:
-        {
+        case State::Kind::Variables: {
             const int count = state->getNumVariables();
             if (count == 0)
                 break;
@@ -333,14 +318,11 @@ void StateTextWriter::addMeasure(const State* state, int64_t& sum, int64_t limit
             sum += 1;
             return;
         }
-        case State::Kind::NativePointer:
-            sum += 10;
-            return;
+        case State::Kind::NativePointer: sum += 10; return;
         case State::Kind::Buffer:
             sum += decimalDigits(binaryPosition) + decimalDigits(state->getBuffer().size) + 3;
             return;
-        case State::Kind::String:
-        {
+        case State::Kind::String: {
             // A long text (an embedded shader source, say) is measured by every
             // list above it: settle those that cannot fit without escaping them.
             const auto leastLength = static_cast<int64_t>(state->getString().getNumBytesAsUTF8() / 4) + 2;
@@ -351,8 +333,7 @@ void StateTextWriter::addMeasure(const State* state, int64_t& sum, int64_t limit
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
     sum += state->toString(1).length();
 }

@@ -235,8 +235,9 @@ void CreateTransactionBuilderImplementation::recordState(const StatePtr& state, 
             for (int i = 0; i < state->getNumVariables(); ++i)
             {
                 const State::Variable& variable = state->getVariableEntry(i);
-                Object* part = object != nullptr && variable.name.isNotEmpty() ? object->getVariableByName(variable.name)
-                                                                                 : nullptr;
+                Object* part = object != nullptr && variable.name.isNotEmpty()
+                                   ? object->getVariableByName(variable.name)
+                                   : nullptr;
                 if (part == nullptr && variable.state != nullptr && variable.state->uid != 0 && getSpace() != nullptr)
                     part = getSpace()->findObject(variable.state->uid);
                 recordState(variable.state, part);

@@ -7,8 +7,7 @@
 
 namespace kavel
 {
-KavelProgram::KavelProgram(const juce::String& name, const juce::String& branchText)
-    : qix::Program(name, branchText)
+KavelProgram::KavelProgram(const juce::String& name, const juce::String& branchText) : qix::Program(name, branchText)
 {
     renderingService.setOwner(this);
     dataService.setOwner(this);
@@ -114,7 +113,7 @@ bool KavelProgram::startRenderingService(bool inItsOwnThread)
         rendering->setServiceThreadToCurrent();
 
     std::unique_ptr<qix::Object, void (*)(qix::Object*)> configuration(makeEngineConfiguration(),
-                                                                      [](qix::Object* o) { o->destroy(); });
+                                                                       [](qix::Object* o) { o->destroy(); });
     if (configuration == nullptr)
     {
         qix::getCurrentExecutionContext().error("Could not create the engine configuration");
@@ -135,7 +134,7 @@ bool KavelProgram::startDataService(const juce::StringArray& builtinContentNames
     if (data == nullptr)
         return false;
     std::unique_ptr<qix::Object, void (*)(qix::Object*)> configuration(makeDataServiceConfiguration(),
-                                                                      [](qix::Object* o) { o->destroy(); });
+                                                                       [](qix::Object* o) { o->destroy(); });
     if (configuration == nullptr)
     {
         qix::getCurrentExecutionContext().error("Could not create the data service configuration");

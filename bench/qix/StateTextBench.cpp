@@ -52,9 +52,16 @@ qix::StatePtr makeChain(int depth)
 
 void declarationDefaults(benchmark::State& state)
 {
-    const char* const texts[] = { "0.", "{p=1,q=1}", "4352", "\"\"", "True", "{red=0., green=0., blue=0., alpha=1.}",
-                                  "{=> {name=\"Window\", bounds={size={width = 1280, height = 720}}}}", "+oo",
-                                  "OwnedVector(Transaction)", "-> nil" };
+    const char* const texts[] = {"0.",
+                                 "{p=1,q=1}",
+                                 "4352",
+                                 "\"\"",
+                                 "True",
+                                 "{red=0., green=0., blue=0., alpha=1.}",
+                                 "{=> {name=\"Window\", bounds={size={width = 1280, height = 720}}}}",
+                                 "+oo",
+                                 "OwnedVector(Transaction)",
+                                 "-> nil"};
     qix::ExecutionContext silent;
     for (auto _ : state)
         for (auto* text : texts)

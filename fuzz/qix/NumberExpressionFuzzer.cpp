@@ -19,7 +19,7 @@ void parseAs(const juce::String& text)
     T value;
     juce::String error;
     value.fromString(text, error);
-    (void) value.toString();
+    (void)value.toString();
 }
 } // namespace
 

@@ -33,7 +33,9 @@ alignas(16) char alternateStack[64 * 1024];
 long currentUtcOffset()
 {
     const time_t now = time(nullptr);
-    struct tm local{};
+    struct tm local
+    {
+    };
     return localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
 }
 
@@ -275,7 +277,9 @@ PreviousCrashHandlers* installCrashHandler()
             previous->stackReplaced = true;
     }
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = crashSignalHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);

@@ -84,7 +84,8 @@ TEST(DemoPlayerApplication, RecordsAnExceptionTheFrameworkCaught)
     // "exception at <framework source>:<line> 'boom'"
     EXPECT_TRUE(added.startsWith("exception at ")) << added;
     EXPECT_TRUE(added.endsWith(" 'boom'\n")) << added;
-    EXPECT_TRUE(added.upToFirstOccurrenceOf(" 'boom'", false, false).fromLastOccurrenceOf(":", false, false)
+    EXPECT_TRUE(added.upToFirstOccurrenceOf(" 'boom'", false, false)
+                    .fromLastOccurrenceOf(":", false, false)
                     .containsOnly("0123456789"))
         << added;
     EXPECT_EQ(added.indexOfChar('\n'), added.length() - 1) << added;

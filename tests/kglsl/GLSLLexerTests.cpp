@@ -13,35 +13,43 @@
 
 using namespace kglsl;
 
-namespace {
+namespace
+{
 
-struct Tok {
+struct Tok
+{
     int32_t id;
-    std::string text;  // empty for a plain (punctuator) token
+    std::string text; // empty for a plain (punctuator) token
     int32_t line;
     int32_t column;
 
     bool operator==(const Tok&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Tok& t) {
+std::ostream& operator<<(std::ostream& out, const Tok& t)
+{
     return out << "{" << t.id << ", \"" << t.text << "\", " << t.line << ", " << t.column << "}";
 }
 
-Tok describe(const Token& token) {
+Tok describe(const Token& token)
+{
     const auto* text = dynamic_cast<const TextToken*>(&token);
     return Tok{token.id, text ? text->value : std::string(), token.line, token.column};
 }
 
-std::vector<Tok> lex(const std::string& source, TokenMap* typeNames = nullptr) {
+std::vector<Tok> lex(const std::string& source, TokenMap* typeNames = nullptr)
+{
     TokenMap localTypeNames;
-    if (!typeNames) typeNames = &localTypeNames;
+    if (!typeNames)
+        typeNames = &localTypeNames;
     std::istringstream stream(source);
     GLSLLexer lexer(stream, glslTerminals().keywordTokens, typeNames);
     std::vector<Tok> tokens;
-    for (int guard = 0; guard < 10000; ++guard) {
+    for (int guard = 0; guard < 10000; ++guard)
+    {
         auto token = lexer.nextToken();
-        if (!token) break;
+        if (!token)
+            break;
         tokens.push_back(describe(*token));
     }
     // After the end every further call returns null.
@@ -50,13 +58,15 @@ std::vector<Tok> lex(const std::string& source, TokenMap* typeNames = nullptr) {
     return tokens;
 }
 
-struct Case {
+struct Case
+{
     const char* name;
     std::string source;
     std::vector<Tok> expected;
 };
 
-const std::vector<Case>& cases() {
+const std::vector<Case>& cases()
+{
     static const std::vector<Case> table = {
         {"identifier dot field", "a.b", {{142, "a", 1, 1}, {30, "", 1, 2}, {147, "b", 1, 3}}},
         {"field after blanks and comment", "a . /*c*/ b", {{142, "a", 1, 1}, {30, "", 1, 3}, {147, "b", 1, 11}}},
@@ -75,8 +85,9 @@ const std::vector<Case>& cases() {
           {143, "S", 1, 24},
           {142, "s", 1, 26},
           {33, "", 1, 27}}},
-        {"interface registers its name", "interface I {} I", {{153, "interface", 1, 1}, {142, "I", 1, 11},
-                                                               {26, "", 1, 13}, {27, "", 1, 14}, {143, "I", 1, 16}}},
+        {"interface registers its name",
+         "interface I {} I",
+         {{153, "interface", 1, 1}, {142, "I", 1, 11}, {26, "", 1, 13}, {27, "", 1, 14}, {143, "I", 1, 16}}},
         {"built-in struct type name", "gl_LightSourceParameters", {{143, "gl_LightSourceParameters", 1, 1}}},
         {"word classes",
          "vec3 common interface IDENTIFIER usampler2DMSArray bool void Vec3",
@@ -106,7 +117,7 @@ const std::vector<Case>& cases() {
         {"all punctuators",
          "<< >> ++ -- <= >= == != && || ^^ <<= >>= += /= *= -= %= &= |= ^= ( ) [ ] { } < > . , : ; = ! - ~ + * / "
          "% | ^ & ?",
-         {}},  // filled in by the test: ids 1..45, one every few columns
+         {}}, // filled in by the test: ids 1..45, one every few columns
         {"numbers",
          "1u 0x1F 017 1.5 1e3 .5 1.0f 0 0u 1.5e-3 0.5 0x1Fu 12",
          {{146, "1u", 1, 1},
@@ -148,25 +159,30 @@ const std::vector<Case>& cases() {
         {"unclosed line comment ends the stream", "a // x", {{142, "a", 1, 1}}},
         {"empty input", "", {}},
         {"blanks only", " \n\t ", {}},
-        {"division and assignments", "a/=b/c", {{142, "a", 1, 1}, {15, "", 1, 2}, {142, "b", 1, 4}, {40, "", 1, 5},
-                                               {142, "c", 1, 6}}},
+        {"division and assignments",
+         "a/=b/c",
+         {{142, "a", 1, 1}, {15, "", 1, 2}, {142, "b", 1, 4}, {40, "", 1, 5}, {142, "c", 1, 6}}},
     };
     return table;
 }
 
-}  // namespace
+} // namespace
 
-TEST(GLSLLexer, SnippetTable) {
-    for (const Case& c : cases()) {
+TEST(GLSLLexer, SnippetTable)
+{
+    for (const Case& c : cases())
+    {
         SCOPED_TRACE(c.name);
         std::vector<Tok> expected = c.expected;
-        if (std::string(c.name) == "all punctuators") {
+        if (std::string(c.name) == "all punctuators")
+        {
             // Each punctuator followed by one blank, ids 1..45 in order.
             int32_t column = 1;
             std::istringstream words(c.source);
             std::string word;
             int32_t id = 1;
-            while (words >> word) {
+            while (words >> word)
+            {
                 expected.push_back({id++, "", 1, column});
                 column += static_cast<int32_t>(word.size()) + 1;
             }
@@ -176,18 +192,21 @@ TEST(GLSLLexer, SnippetTable) {
     }
 }
 
-TEST(GLSLLexer, NumberKindsAndRadix) {
+TEST(GLSLLexer, NumberKindsAndRadix)
+{
     TokenMap typeNames;
     std::istringstream stream("017 0x1Fu 1.5e-3 .5 1.0f 42");
     GLSLLexer lexer(stream, glslTerminals().keywordTokens, &typeNames);
-    struct Expect {
+    struct Expect
+    {
         const char* text;
         int32_t kind;
         int32_t radix;
     };
     const Expect expected[] = {{"017", 0, 0}, {"0x1Fu", 1, 2}, {"1.5e-3", 2, 1},
                                {".5", 2, 1},  {"1.0f", 2, 1},  {"42", 0, 1}};
-    for (const Expect& e : expected) {
+    for (const Expect& e : expected)
+    {
         auto token = lexer.nextToken();
         ASSERT_NE(token, nullptr);
         auto* constant = dynamic_cast<ConstantToken*>(token.get());
@@ -199,14 +218,16 @@ TEST(GLSLLexer, NumberKindsAndRadix) {
     EXPECT_EQ(lexer.nextToken(), nullptr);
 }
 
-TEST(GLSLLexer, TokenClasses) {
+TEST(GLSLLexer, TokenClasses)
+{
     TokenMap typeNames;
     std::istringstream stream("; foo vec3 common @ 1 S");
     typeNames.try_emplace("S", 143, "S");
     GLSLLexer lexer(stream, glslTerminals().keywordTokens, &typeNames);
     auto semicolon = lexer.nextToken();
     EXPECT_EQ(typeid(*semicolon), typeid(Token));
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         auto word = lexer.nextToken();
         EXPECT_EQ(typeid(*word), typeid(StringGenericToken));
     }
@@ -221,7 +242,8 @@ TEST(GLSLLexer, TokenClasses) {
     EXPECT_EQ(typeNames.at("S").column, 0);
 }
 
-TEST(GLSLLexer, TypeNamesSharedBetweenUnits) {
+TEST(GLSLLexer, TypeNamesSharedBetweenUnits)
+{
     TokenMap typeNames;
     EXPECT_EQ(lex("struct S { float x; };", &typeNames).at(1).id, 142);
     ASSERT_EQ(typeNames.count("S"), 1u);
@@ -240,13 +262,15 @@ TEST(GLSLLexer, TypeNamesSharedBetweenUnits) {
     EXPECT_EQ(lex("vec3", &typeNames).at(0).id, 93);
 }
 
-TEST(GLSLLexer, BuiltinStructNamesRegisteredOnce) {
+TEST(GLSLLexer, BuiltinStructNamesRegisteredOnce)
+{
     TokenMap typeNames;
     std::istringstream a("x"), b("y");
     GLSLLexer first(a, glslTerminals().keywordTokens, &typeNames);
     GLSLLexer second(b, glslTerminals().keywordTokens, &typeNames);
     EXPECT_EQ(typeNames.size(), 7u);
-    for (const std::string& name : builtinStructTypeNames()) {
+    for (const std::string& name : builtinStructTypeNames())
+    {
         ASSERT_EQ(typeNames.count(name), 1u) << name;
         EXPECT_EQ(typeNames.at(name).id, 143);
         EXPECT_EQ(typeNames.at(name).value, name);
@@ -260,7 +284,8 @@ TEST(GLSLLexer, BuiltinStructNamesRegisteredOnce) {
     EXPECT_EQ(preset.size(), 7u);
 }
 
-TEST(GLSLLexer, KeywordMapIsCopied) {
+TEST(GLSLLexer, KeywordMapIsCopied)
+{
     TokenMap typeNames;
     std::istringstream stream("float");
     std::unique_ptr<GLSLLexer> lexer;
@@ -273,26 +298,31 @@ TEST(GLSLLexer, KeywordMapIsCopied) {
     EXPECT_EQ(token->id, 80);
 }
 
-namespace {
+namespace
+{
 
-class AnnotationSpy : public GLSLLexer {
+class AnnotationSpy : public GLSLLexer
+{
 public:
     using GLSLLexer::GLSLLexer;
-    std::unique_ptr<Token> makeAnnotationToken(const std::string& text, bool leading) override {
+    std::unique_ptr<Token> makeAnnotationToken(const std::string& text, bool leading) override
+    {
         seen.push_back({text, leading});
         return GLSLLexer::makeAnnotationToken(text, leading);
     }
     std::vector<std::pair<std::string, bool>> seen;
 };
 
-}  // namespace
+} // namespace
 
-TEST(GLSLLexer, AnnotationsLeadingAndTrailing) {
+TEST(GLSLLexer, AnnotationsLeadingAndTrailing)
+{
     TokenMap typeNames;
     std::istringstream stream("//$ lead\nfloat a; //$ trail\nfloat b;\n//$ next\n/*$ block */ c;");
     AnnotationSpy lexer(stream, glslTerminals().keywordTokens, &typeNames);
     std::vector<int32_t> ids;
-    while (auto token = lexer.nextToken()) ids.push_back(token->id);
+    while (auto token = lexer.nextToken())
+        ids.push_back(token->id);
     EXPECT_EQ(ids, (std::vector<int32_t>{80, 142, 33, 80, 142, 33, 142, 33}));
     ASSERT_EQ(lexer.seen.size(), 4u);
     EXPECT_EQ(lexer.seen[0], std::make_pair(std::string(" lead"), true));
@@ -302,7 +332,8 @@ TEST(GLSLLexer, AnnotationsLeadingAndTrailing) {
     EXPECT_EQ(lexer.seen[3], std::make_pair(std::string(" block "), true));
 }
 
-TEST(GLSLLexer, PreviousTerminalAndCommentMode) {
+TEST(GLSLLexer, PreviousTerminalAndCommentMode)
+{
     TokenMap typeNames;
     std::istringstream stream("a . /*x*/ b");
     GLSLLexer lexer(stream, glslTerminals().keywordTokens, &typeNames);
@@ -321,20 +352,25 @@ TEST(GLSLLexer, PreviousTerminalAndCommentMode) {
     EXPECT_EQ(lexer.commentMode, 0);
 }
 
-TEST(GLSLLexer, ScanTokenThrowsAtEndNextTokenReturnsNull) {
+TEST(GLSLLexer, ScanTokenThrowsAtEndNextTokenReturnsNull)
+{
     TokenMap typeNames;
     std::istringstream stream("");
     GLSLLexer lexer(stream, glslTerminals().keywordTokens, &typeNames);
-    try {
+    try
+    {
         lexer.scanToken();
         FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
+    }
+    catch (const std::runtime_error& e)
+    {
         EXPECT_STREQ(e.what(), "Lexer::readChar(): No more characters to read from the stream!");
     }
     EXPECT_EQ(lexer.nextToken(), nullptr);
 }
 
-TEST(GLSLLexer, FromFile) {
+TEST(GLSLLexer, FromFile)
+{
     const std::string path = ::testing::TempDir() + "kglsl_lexer_from_file.kglsl";
     {
         std::ofstream out(path, std::ios::binary);
@@ -346,7 +382,8 @@ TEST(GLSLLexer, FromFile) {
         EXPECT_EQ(lexer.sourceName, path);
         EXPECT_TRUE(lexer.ownsStream);
         std::vector<Tok> tokens;
-        while (auto token = lexer.nextToken()) tokens.push_back(describe(*token));
+        while (auto token = lexer.nextToken())
+            tokens.push_back(describe(*token));
         const std::vector<Tok> expected = {{80, "float", 1, 1}, {142, "x", 1, 7}, {33, "", 1, 8},
                                            {81, "int", 2, 2},   {142, "y", 2, 6}, {33, "", 2, 7}};
         EXPECT_EQ(tokens, expected);
@@ -355,18 +392,20 @@ TEST(GLSLLexer, FromFile) {
     EXPECT_THROW((void)GLSLLexer(path + ".missing", glslTerminals().keywordTokens, &typeNames), std::bad_alloc);
 }
 
-TEST(GLSLLexer, FailedStreamThrowsBadAlloc) {
+TEST(GLSLLexer, FailedStreamThrowsBadAlloc)
+{
     TokenMap typeNames;
     std::istringstream stream("abc");
     stream.setstate(std::ios::failbit);
     EXPECT_THROW((void)GLSLLexer(stream, glslTerminals().keywordTokens, &typeNames), std::bad_alloc);
 }
 
-TEST(GLSLLexer, StreamPositionedAtStartAndLeftToCaller) {
+TEST(GLSLLexer, StreamPositionedAtStartAndLeftToCaller)
+{
     TokenMap typeNames;
     std::istringstream stream("alpha beta");
     std::string skipped;
-    stream >> skipped;  // the lexer rewinds the stream anyway
+    stream >> skipped; // the lexer rewinds the stream anyway
     {
         GLSLLexer lexer(stream, glslTerminals().keywordTokens, &typeNames);
         EXPECT_EQ(lexer.sourceName, "[stream]");

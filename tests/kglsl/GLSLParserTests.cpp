@@ -12,25 +12,30 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace kglsl;
 
-struct Parsed {
+struct Parsed
+{
     std::unique_ptr<GLSLTranslation> unit;
     std::string log;
 };
 
-Parsed parse(const std::string& source, TokenMap& typeNames) {
+Parsed parse(const std::string& source, TokenMap& typeNames)
+{
     std::istringstream stream(source);
     GLSLParser parser(stream, &typeNames);
     std::unique_ptr<ParseTreeNode> root = parser.parse();
     Parsed result;
     result.log = parser.getLog();
-    if (root) {
+    if (root)
+    {
         auto* unit = dynamic_cast<GLSLTranslation*>(root.get());
         EXPECT_NE(unit, nullptr) << "the root is no translation unit";
-        if (unit) {
+        if (unit)
+        {
             root.release();
             result.unit.reset(unit);
         }
@@ -38,27 +43,32 @@ Parsed parse(const std::string& source, TokenMap& typeNames) {
     return result;
 }
 
-Parsed parse(const std::string& source) {
+Parsed parse(const std::string& source)
+{
     TokenMap typeNames;
     return parse(source, typeNames);
 }
 
-std::string text(const Token* token) {
+std::string text(const Token* token)
+{
     const auto* withText = dynamic_cast<const TextToken*>(token);
     return withText ? withText->value : std::string("<no text>");
 }
 
 template <class T, class From>
-T* as(From* node) {
+T* as(From* node)
+{
     T* result = dynamic_cast<T*>(node);
     EXPECT_NE(result, nullptr) << "node of an unexpected class";
     return result;
 }
 
 // Parses the statements as the body of a function and hands out that body.
-class Statements {
+class Statements
+{
 public:
-    explicit Statements(const std::string& statements) : parsed(parse("void main() {\n" + statements + "\n}\n")) {
+    explicit Statements(const std::string& statements) : parsed(parse("void main() {\n" + statements + "\n}\n"))
+    {
         EXPECT_EQ(parsed.log, "  accepted.\n") << statements;
         if (!parsed.unit)
             return;
@@ -69,11 +79,13 @@ public:
 
     GLSLStatement* at(size_t i) const { return list ? list->statements.at(i).get() : nullptr; }
     size_t size() const { return list ? list->statements.size() : 0; }
-    GLSLExpression* expressionAt(size_t i) const {
+    GLSLExpression* expressionAt(size_t i) const
+    {
         auto* statement = as<GLSLExpressionStatement>(at(i));
         return statement ? statement->expression.get() : nullptr;
     }
-    GLSLDeclarationList* declarationAt(size_t i) const {
+    GLSLDeclarationList* declarationAt(size_t i) const
+    {
         auto* statement = as<GLSLDeclarationStatement>(at(i));
         return statement ? as<GLSLDeclarationList>(statement->declaration.get()) : nullptr;
     }
@@ -195,19 +207,24 @@ void operators(inout int a, inout int b, inout bool p, inout bool q, inout float
 }
 )";
 
-TEST(GLSLParser, CorpusParsesCleanly) {
-    struct Case {
+TEST(GLSLParser, CorpusParsesCleanly)
+{
+    struct Case
+    {
         const char* name;
         const char* source;
         size_t declarations;
     };
     const Case cases[] = {
-        {"vertex shader", kVertexShader, 7},   {"fragment shader", kFragmentShader, 8},
-        {"structs", kStructs, 9},             {"control flow", kControlFlow, 1},
+        {"vertex shader", kVertexShader, 7},
+        {"fragment shader", kFragmentShader, 8},
+        {"structs", kStructs, 9},
+        {"control flow", kControlFlow, 1},
         {"operators", kOperators, 1},
     };
-    TokenMap typeNames;  // shared, as between the units of one library
-    for (const Case& c : cases) {
+    TokenMap typeNames; // shared, as between the units of one library
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         const Parsed parsed = parse(c.source, typeNames);
         EXPECT_EQ(parsed.log, "  accepted.\n");
@@ -220,12 +237,12 @@ TEST(GLSLParser, CorpusParsesCleanly) {
     EXPECT_EQ(typeNames.count("Shape"), 1u);
 }
 
-TEST(GLSLParser, StructWithBaseAndMemberFunctions) {
+TEST(GLSLParser, StructWithBaseAndMemberFunctions)
+{
     TokenMap typeNames;
-    const Parsed parsed =
-        parse("struct Base { float b; };\n"
-              "struct S : Base { float f(); vec3 g() { return vec3(0.0); } };\n",
-              typeNames);
+    const Parsed parsed = parse("struct Base { float b; };\n"
+                                "struct S : Base { float f(); vec3 g() { return vec3(0.0); } };\n",
+                                typeNames);
     ASSERT_EQ(parsed.log, "  accepted.\n");
     ASSERT_EQ(parsed.unit->declarations.size(), 2u);
     auto* list = as<GLSLDeclarationList>(parsed.unit->declarations[1].get());
@@ -251,7 +268,8 @@ TEST(GLSLParser, StructWithBaseAndMemberFunctions) {
     EXPECT_EQ(text(list->variables[0]->name.get()), "anonym");
 }
 
-TEST(GLSLParser, InterfacesAndTaggedMembers) {
+TEST(GLSLParser, InterfacesAndTaggedMembers)
+{
     TokenMap typeNames;
     const Parsed parsed = parse("interface A { float d(vec3 p); };\n"
                                 "interface B : A { vec3 position : POSITION; };\n",
@@ -264,13 +282,14 @@ TEST(GLSLParser, InterfacesAndTaggedMembers) {
     EXPECT_EQ(text(b->baseName.get()), "A");
     auto* member = as<GLSLDeclarationList>(b->members->declarations[0].get());
     ASSERT_TRUE(member);
-    EXPECT_EQ(member->type->symbol, 93);  // a built-in type keeps its own id
+    EXPECT_EQ(member->type->symbol, 93); // a built-in type keeps its own id
     ASSERT_EQ(member->variables.size(), 1u);
     EXPECT_EQ(text(member->variables[0]->name.get()), "position");
     EXPECT_EQ(text(member->variables[0]->tag.get()), "POSITION");
 }
 
-TEST(GLSLParser, DeclarationLists) {
+TEST(GLSLParser, DeclarationLists)
+{
     Statements s("float a, b[4] = c;\nfloat[3] v;\nprecision highp float;");
     auto* first = s.declarationAt(0);
     ASSERT_TRUE(first);
@@ -298,8 +317,10 @@ TEST(GLSLParser, DeclarationLists) {
     EXPECT_EQ(text(precision->variables.at(0)->name.get()), "anonym");
 }
 
-TEST(GLSLParser, Parameters) {
-    const Parsed parsed = parse("int f(const in float x[2], const vec3 y);\nfloat g(const vec3 v[]);\nvoid h(vec2, out int);\n");
+TEST(GLSLParser, Parameters)
+{
+    const Parsed parsed =
+        parse("int f(const in float x[2], const vec3 y);\nfloat g(const vec3 v[]);\nvoid h(vec2, out int);\n");
     ASSERT_EQ(parsed.log, "  accepted.\n");
     auto* f = as<GLSLFunctionDeclaration>(parsed.unit->declarations[0].get());
     ASSERT_TRUE(f);
@@ -334,7 +355,8 @@ TEST(GLSLParser, Parameters) {
     EXPECT_FALSE(hp[1]->isConst);
 }
 
-TEST(GLSLParser, CommaExpressionsAreFlat) {
+TEST(GLSLParser, CommaExpressionsAreFlat)
+{
     Statements s("a = b, c, d;\n(a, b), c;");
     auto* three = as<GLSLExpressionList>(s.expressionAt(0));
     ASSERT_TRUE(three);
@@ -353,8 +375,10 @@ TEST(GLSLParser, CommaExpressionsAreFlat) {
     EXPECT_EQ(inner->expressions.size(), 2u);
 }
 
-TEST(GLSLParser, ExpressionNodes) {
-    Statements s("x = a + b * c;\ny = p ? q : r;\nz = v.xy;\nw = m[i + 1];\nk++;\n-k;\nobj.method(1, 2);\nf(void);\nvec3(1.0);");
+TEST(GLSLParser, ExpressionNodes)
+{
+    Statements s(
+        "x = a + b * c;\ny = p ? q : r;\nz = v.xy;\nw = m[i + 1];\nk++;\n-k;\nobj.method(1, 2);\nf(void);\nvec3(1.0);");
     auto* assign = as<GLSLAssignmentExpression>(s.expressionAt(0));
     ASSERT_TRUE(assign);
     EXPECT_EQ(assign->symbol, 34);
@@ -402,7 +426,8 @@ TEST(GLSLParser, ExpressionNodes) {
     EXPECT_EQ(constructor->arguments.size(), 1u);
 }
 
-TEST(GLSLParser, Statements) {
+TEST(GLSLParser, Statements)
+{
     Statements s("for (int i = 0; i < n; ++i) s;\n"
                  "if (a) b; else c;\n"
                  "switch (x) { }\n"
@@ -457,7 +482,8 @@ TEST(GLSLParser, Statements) {
     EXPECT_EQ(block->symbol, 24);
 }
 
-TEST(GLSLParser, QualifiersAndBlocks) {
+TEST(GLSLParser, QualifiersAndBlocks)
+{
     const Parsed parsed = parse("layout(location = 0, std140) in vec4 p;\n"
                                 "uniform Block { vec4 c; } inst[2];\n"
                                 "centroid out vec2 t;\n"
@@ -499,7 +525,8 @@ TEST(GLSLParser, QualifiersAndBlocks) {
     EXPECT_EQ(bare->type->qualifier->storage->symbol, 51);
 }
 
-TEST(GLSLParser, AnonymousStruct) {
+TEST(GLSLParser, AnonymousStruct)
+{
     const Parsed parsed = parse("struct { float x; } s;\n");
     ASSERT_EQ(parsed.log, "  accepted.\n");
     auto* list = as<GLSLDeclarationList>(parsed.unit->declarations[0].get());
@@ -512,29 +539,37 @@ TEST(GLSLParser, AnonymousStruct) {
 // ---------------------------------------------------------------------------
 // Syntax errors
 
-TEST(GLSLParser, SyntaxErrorsNameTheUnexpectedSymbolAndTheOneBefore) {
-    struct Case {
+TEST(GLSLParser, SyntaxErrorsNameTheUnexpectedSymbolAndTheOneBefore)
+{
+    struct Case
+    {
         const char* source;
         const char* log;
     };
     const Case cases[] = {
         {"float x = ;", "Error in line 1 near position 11:\nunexpected symbol ';' following symbol '='\n"},
-        {"vec3 a b;", "Error in line 1 near position 8:\nunexpected symbol 'IDENTIFIER'(= 'b') following symbol 'IDENTIFIER'\n"},
+        {"vec3 a b;",
+         "Error in line 1 near position 8:\nunexpected symbol 'IDENTIFIER'(= 'b') following symbol 'IDENTIFIER'\n"},
         {"\ndouble d;", "Error in line 2 near position 2:\nunexpected symbol 'RESERVED-KEYWORD'(= 'double')\n"},
-        {"float f() { return 1.0 $ 2.0; }", "Error in line 1 near position 24:\nunexpected symbol ''(= '$') following symbol 'FLOATCONSTANT'\n"},
-        {"struct B : A { float x; };", "Error in line 1 near position 12:\nunexpected symbol 'IDENTIFIER'(= 'A') following symbol ':'\n"},
-        {"invariant gl_Position;", "Error in line 1 near position 22:\nunexpected symbol ';' following symbol 'IDENTIFIER'\n"},
+        {"float f() { return 1.0 $ 2.0; }",
+         "Error in line 1 near position 24:\nunexpected symbol ''(= '$') following symbol 'FLOATCONSTANT'\n"},
+        {"struct B : A { float x; };",
+         "Error in line 1 near position 12:\nunexpected symbol 'IDENTIFIER'(= 'A') following symbol ':'\n"},
+        {"invariant gl_Position;",
+         "Error in line 1 near position 22:\nunexpected symbol ';' following symbol 'IDENTIFIER'\n"},
         {"void main() {", " following symbol '{'\n"},
         {"", ""},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const Parsed parsed = parse(c.source);
         EXPECT_EQ(parsed.unit, nullptr) << c.source;
         EXPECT_EQ(parsed.log, c.log) << c.source;
     }
 }
 
-TEST(GLSLParser, BaseMustBeADeclaredType) {
+TEST(GLSLParser, BaseMustBeADeclaredType)
+{
     TokenMap typeNames;
     EXPECT_EQ(parse("struct A { float a; };\nstruct B : A { float x; };", typeNames).log, "  accepted.\n");
     // Declared by an earlier unit of the same library.
@@ -544,12 +579,14 @@ TEST(GLSLParser, BaseMustBeADeclaredType) {
 // ---------------------------------------------------------------------------
 // Nesting limit
 
-std::string nestedParentheses(int depth) {
-    return "float f() { return " + std::string(static_cast<size_t>(depth), '(') + "1.0" +
-           std::string(static_cast<size_t>(depth), ')') + "; }";
+std::string nestedParentheses(int depth)
+{
+    return "float f() { return " + std::string(static_cast<size_t>(depth), '(') + "1.0"
+           + std::string(static_cast<size_t>(depth), ')') + "; }";
 }
 
-std::string longSum(int terms) {
+std::string longSum(int terms)
+{
     std::string source = "float f() { return a";
     for (int i = 1; i < terms; ++i)
         source += " + a";
@@ -557,18 +594,22 @@ std::string longSum(int terms) {
 }
 
 // Counts the primary expressions, walking the tree recursively as every pass does.
-class PrimaryCounter : public DefaultVisitor {
+class PrimaryCounter : public DefaultVisitor
+{
 public:
-    void visitPrimaryExpression(GLSLPrimaryExpression* node) override {
+    void visitPrimaryExpression(GLSLPrimaryExpression* node) override
+    {
         ++count;
         DefaultVisitor::visitPrimaryExpression(node);
     }
     int count = 0;
 };
 
-TEST(GLSLParser, TreesDeeperThanTheLimitAreRejected) {
+TEST(GLSLParser, TreesDeeperThanTheLimitAreRejected)
+{
     const std::string message = "Error: the code is nested more than 1000 levels deep; parsing stops here.\n";
-    for (const auto& [source, primaries] : {std::pair{nestedParentheses(990), 991}, std::pair{longSum(990), 990}}) {
+    for (const auto& [source, primaries] : {std::pair{nestedParentheses(990), 991}, std::pair{longSum(990), 990}})
+    {
         const Parsed parsed = parse(source);
         ASSERT_EQ(parsed.log, "  accepted.\n");
         PrimaryCounter counter;
@@ -576,14 +617,16 @@ TEST(GLSLParser, TreesDeeperThanTheLimitAreRejected) {
         EXPECT_EQ(counter.count, primaries);
     }
 
-    for (const std::string& source : {nestedParentheses(1100), nestedParentheses(20000), longSum(1100), longSum(20000)}) {
+    for (const std::string& source : {nestedParentheses(1100), nestedParentheses(20000), longSum(1100), longSum(20000)})
+    {
         const Parsed parsed = parse(source);
         EXPECT_EQ(parsed.unit, nullptr);
         EXPECT_EQ(parsed.log.rfind(message, 0), 0u) << parsed.log.substr(0, 200);
     }
 }
 
-TEST(GLSLParser, ManyStatementsAndDeclarationsAreNoNesting) {
+TEST(GLSLParser, ManyStatementsAndDeclarationsAreNoNesting)
+{
     std::string body;
     for (int i = 0; i < 5000; ++i)
         body += "x = x + 1;\n";
@@ -599,7 +642,8 @@ TEST(GLSLParser, ManyStatementsAndDeclarationsAreNoNesting) {
     EXPECT_EQ(parsed.unit->declarations.size(), 3000u);
 }
 
-TEST(GLSLParser, ParsesAFileAndReportsOneThatDoesNotOpen) {
+TEST(GLSLParser, ParsesAFileAndReportsOneThatDoesNotOpen)
+{
     const std::string path = testing::TempDir() + "glsl_parser_test.kglsl";
     {
         std::ofstream file(path, std::ios::binary);
@@ -620,7 +664,8 @@ TEST(GLSLParser, ParsesAFileAndReportsOneThatDoesNotOpen) {
 // ---------------------------------------------------------------------------
 // The parser's table operations
 
-TEST(GLSLParser, ActionsAreNewObjectsOfTheTablesKind) {
+TEST(GLSLParser, ActionsAreNewObjectsOfTheTablesKind)
+{
     std::istringstream empty;
     TokenMap typeNames;
     GLSLParser parser(empty, &typeNames);
@@ -663,17 +708,20 @@ TEST(GLSLParser, ActionsAreNewObjectsOfTheTablesKind) {
 // The tree builder's own error texts, when the node stack does not hold what
 // the grammar leaves there.
 
-ParserSymbolList entries(std::initializer_list<int32_t> idsLastFirst) {
+ParserSymbolList entries(std::initializer_list<int32_t> idsLastFirst)
+{
     ParserSymbolList list;
     for (int32_t id : idsLastFirst)
         list.push_back(std::make_unique<ParserSymbol>(id, nullptr));
     return list;
 }
 
-TEST(GLSLParser, TreeBuilderReportsMissingOperands) {
-    struct Case {
+TEST(GLSLParser, TreeBuilderReportsMissingOperands)
+{
+    struct Case
+    {
         int32_t production;
-        std::initializer_list<int32_t> body;  // last body symbol first
+        std::initializer_list<int32_t> body; // last body symbol first
         const char* output;
     };
     const Case cases[] = {
@@ -687,7 +735,8 @@ TEST(GLSLParser, TreeBuilderReportsMissingOperands) {
         {3, {156, 155}, ""},
         {127, {187, 31, 174}, ""},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::istringstream empty;
         TokenMap typeNames;
         GLSLParser parser(empty, &typeNames);
@@ -700,7 +749,8 @@ TEST(GLSLParser, TreeBuilderReportsMissingOperands) {
     }
 }
 
-TEST(GLSLParser, TreeBuilderIgnoresBodiesOfTheWrongLength) {
+TEST(GLSLParser, TreeBuilderIgnoresBodiesOfTheWrongLength)
+{
     std::istringstream empty;
     TokenMap typeNames;
     GLSLParser parser(empty, &typeNames);
@@ -712,4 +762,4 @@ TEST(GLSLParser, TreeBuilderIgnoresBodiesOfTheWrongLength) {
     EXPECT_NE(dynamic_cast<GLSLStatementList*>(parser.nodes.back().get()), nullptr);
 }
 
-}  // namespace
+} // namespace

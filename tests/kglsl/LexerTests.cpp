@@ -10,40 +10,48 @@
 
 using namespace kglsl;
 
-namespace {
+namespace
+{
 
 // The base with a trivial token reader, to reach its scanning operations.
-class PlainLexer : public Lexer {
+class PlainLexer : public Lexer
+{
 public:
     using Lexer::Lexer;
     std::unique_ptr<Token> nextToken() override { return nullptr; }
 };
 
-struct Fixture {
+struct Fixture
+{
     explicit Fixture(const std::string& text) : stream(text), lexer(stream, TokenMap{}) {}
     std::istringstream stream;
     PlainLexer lexer;
 };
 
 // Reads the first character and scans a number from it.
-std::unique_ptr<ConstantToken> number(const std::string& text, std::string* rest = nullptr) {
+std::unique_ptr<ConstantToken> number(const std::string& text, std::string* rest = nullptr)
+{
     Fixture f(text);
     f.lexer.readChar();
     auto token = f.lexer.readNumber(152);
-    if (rest) {
+    if (rest)
+    {
         rest->clear();
-        for (;;) {
+        for (;;)
+        {
             const auto c = f.stream.get();
-            if (c == std::char_traits<char>::eof()) break;
+            if (c == std::char_traits<char>::eof())
+                break;
             rest->push_back(static_cast<char>(c));
         }
     }
     return token;
 }
 
-}  // namespace
+} // namespace
 
-TEST(Lexer, StartState) {
+TEST(Lexer, StartState)
+{
     Fixture f("x");
     EXPECT_EQ(f.lexer.line, 1);
     EXPECT_EQ(f.lexer.column, 0);
@@ -52,15 +60,18 @@ TEST(Lexer, StartState) {
     EXPECT_FALSE(f.lexer.ownsStream);
 }
 
-TEST(Lexer, ReadCharCountsLinesAndColumns) {
+TEST(Lexer, ReadCharCountsLinesAndColumns)
+{
     Fixture f("ab\ncd\r\ne");
-    struct Step {
+    struct Step
+    {
         char c;
         int32_t line, column;
     };
-    const Step steps[] = {{'a', 1, 1}, {'b', 1, 2}, {'\n', 2, 1}, {'c', 2, 2}, {'d', 2, 3},
-                          {'\r', 2, 4}, {'\n', 3, 1}, {'e', 3, 2}};
-    for (const Step& s : steps) {
+    const Step steps[] = {{'a', 1, 1}, {'b', 1, 2},  {'\n', 2, 1}, {'c', 2, 2},
+                          {'d', 2, 3}, {'\r', 2, 4}, {'\n', 3, 1}, {'e', 3, 2}};
+    for (const Step& s : steps)
+    {
         EXPECT_EQ(f.lexer.readChar(), s.c);
         EXPECT_EQ(f.lexer.currentChar, s.c);
         EXPECT_EQ(f.lexer.line, s.line);
@@ -68,22 +79,27 @@ TEST(Lexer, ReadCharCountsLinesAndColumns) {
     }
 }
 
-TEST(Lexer, ReadCharAtEndThrowsWithTheSpecifiedText) {
+TEST(Lexer, ReadCharAtEndThrowsWithTheSpecifiedText)
+{
     Fixture f("z");
     f.lexer.readChar();
-    try {
+    try
+    {
         f.lexer.readChar();
         FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
+    }
+    catch (const std::runtime_error& e)
+    {
         EXPECT_STREQ(e.what(), "Lexer::readChar(): No more characters to read from the stream!");
     }
     EXPECT_EQ(f.lexer.currentChar, 0);
-    EXPECT_EQ(f.lexer.column, 2);  // counted also when the read fails
+    EXPECT_EQ(f.lexer.column, 2); // counted also when the read fails
     EXPECT_THROW(f.lexer.readChar(), std::runtime_error);
     EXPECT_EQ(f.lexer.column, 3);
 }
 
-TEST(Lexer, PeekCharAtEnd) {
+TEST(Lexer, PeekCharAtEnd)
+{
     Fixture f("q");
     EXPECT_EQ(f.lexer.peekChar(), 'q');
     EXPECT_EQ(f.lexer.readChar(), 'q');
@@ -93,7 +109,8 @@ TEST(Lexer, PeekCharAtEnd) {
     EXPECT_THROW(f.lexer.readChar(), std::runtime_error);
 }
 
-TEST(Lexer, MatchCharConsumesOrStepsBack) {
+TEST(Lexer, MatchCharConsumesOrStepsBack)
+{
     Fixture f("a\nb");
     EXPECT_EQ(f.lexer.readChar(), 'a');
     EXPECT_FALSE(f.lexer.matchChar('x'));
@@ -111,13 +128,14 @@ TEST(Lexer, MatchCharConsumesOrStepsBack) {
     EXPECT_THROW(f.lexer.matchChar('b'), std::runtime_error);
 }
 
-TEST(Lexer, CharacterTests) {
-    for (int i = 0; i < 256; ++i) {
+TEST(Lexer, CharacterTests)
+{
+    for (int i = 0; i < 256; ++i)
+    {
         const char c = static_cast<char>(i);
         EXPECT_EQ(Lexer::isLetterOrUnderscore(c), (i >= 'A' && i <= 'Z') || (i >= 'a' && i <= 'z') || i == '_') << i;
         EXPECT_EQ(Lexer::isDigit(c), i >= '0' && i <= '9') << i;
-        EXPECT_EQ(Lexer::isHexDigit(c),
-                  (i >= '0' && i <= '9') || (i >= 'A' && i <= 'F') || (i >= 'a' && i <= 'f'))
+        EXPECT_EQ(Lexer::isHexDigit(c), (i >= '0' && i <= '9') || (i >= 'A' && i <= 'F') || (i >= 'a' && i <= 'f'))
             << i;
         EXPECT_EQ(Lexer::isOctalDigit(c), i >= '0' && i <= '7') << i;
         EXPECT_EQ(Lexer::isNewline(c), i == 10 || i == 13) << i;
@@ -125,9 +143,10 @@ TEST(Lexer, CharacterTests) {
     }
 }
 
-TEST(Lexer, ReadIdentifier) {
+TEST(Lexer, ReadIdentifier)
+{
     Fixture f("_ab9c+");
-    EXPECT_EQ(f.lexer.readIdentifier(142), nullptr);  // currentChar 0
+    EXPECT_EQ(f.lexer.readIdentifier(142), nullptr); // currentChar 0
     f.lexer.readChar();
     auto word = f.lexer.readIdentifier(142);
     ASSERT_NE(word, nullptr);
@@ -135,7 +154,7 @@ TEST(Lexer, ReadIdentifier) {
     EXPECT_EQ(word->id, 142);
     EXPECT_EQ(word->line, 0);
     EXPECT_EQ(word->column, 0);
-    EXPECT_EQ(f.lexer.peekChar(), '+');  // the character after the word stays unread
+    EXPECT_EQ(f.lexer.peekChar(), '+'); // the character after the word stays unread
     EXPECT_EQ(f.lexer.column, 5);
 
     Fixture digit("9a");
@@ -143,7 +162,8 @@ TEST(Lexer, ReadIdentifier) {
     EXPECT_EQ(digit.lexer.readIdentifier(142), nullptr);
 }
 
-TEST(Lexer, ReadIdentifierAtEndOfInput) {
+TEST(Lexer, ReadIdentifierAtEndOfInput)
+{
     Fixture f("abc");
     f.lexer.readChar();
     auto word = f.lexer.readIdentifier(7);
@@ -151,13 +171,15 @@ TEST(Lexer, ReadIdentifierAtEndOfInput) {
     EXPECT_EQ(word->value, "abc");
 }
 
-TEST(Lexer, ReadNumberExamples) {
-    struct Example {
+TEST(Lexer, ReadNumberExamples)
+{
+    struct Example
+    {
         std::string source;
         std::string text;
         int32_t kind;
         int32_t radix;
-        std::string rest;  // what is left unread in the stream
+        std::string rest; // what is left unread in the stream
     };
     const Example examples[] = {
         {"017", "017", 0, 0, ""},
@@ -184,7 +206,8 @@ TEST(Lexer, ReadNumberExamples) {
         {"1ex;", "1e", 2, 1, ";"},
         {"1e-;", "1e-", 2, 1, ""},
     };
-    for (const Example& e : examples) {
+    for (const Example& e : examples)
+    {
         SCOPED_TRACE(e.source);
         std::string rest;
         auto token = number(e.source, &rest);
@@ -199,20 +222,23 @@ TEST(Lexer, ReadNumberExamples) {
     }
 }
 
-TEST(Lexer, ReadNumberExponentAtEndThrows) {
+TEST(Lexer, ReadNumberExponentAtEndThrows)
+{
     EXPECT_THROW(number("1e"), std::runtime_error);
     EXPECT_THROW(number("2.5E"), std::runtime_error);
     EXPECT_THROW(number("1e+"), std::runtime_error);
 }
 
-TEST(Lexer, ReadNumberEmptyTextIsNull) {
+TEST(Lexer, ReadNumberEmptyTextIsNull)
+{
     // A currentChar that begins no number gives an empty text: null.
     Fixture f("x");
     f.lexer.readChar();
     EXPECT_EQ(f.lexer.readNumber(152), nullptr);
 }
 
-TEST(Lexer, ResetRewinds) {
+TEST(Lexer, ResetRewinds)
+{
     Fixture f("ab\nc");
     f.lexer.readChar();
     f.lexer.readChar();
@@ -231,7 +257,8 @@ TEST(Lexer, ResetRewinds) {
     EXPECT_EQ(g.lexer.column, 1);
 }
 
-TEST(Lexer, KeywordMapIsACopy) {
+TEST(Lexer, KeywordMapIsACopy)
+{
     TokenMap keywords;
     keywords.try_emplace("kw", 5, "kw");
     std::istringstream stream("x");

@@ -10,16 +10,19 @@
 using namespace kglsl;
 using namespace kglsl::testing;
 
-namespace {
+namespace
+{
 
 // Records every node on entry, then runs the default walk of its operation.
-class TracingVisitor : public DefaultVisitor {
+class TracingVisitor : public DefaultVisitor
+{
 public:
-#define KGLSL_TRACE(Name)                         \
-    void visit##Name(GLSL##Name* node) override { \
-        trace.push_back(nodeLabel(#Name, node));  \
-        operations.insert(#Name);                 \
-        DefaultVisitor::visit##Name(node);        \
+#define KGLSL_TRACE(Name)                                                                                              \
+    void visit##Name(GLSL##Name* node) override                                                                        \
+    {                                                                                                                  \
+        trace.push_back(nodeLabel(#Name, node));                                                                       \
+        operations.insert(#Name);                                                                                      \
+        DefaultVisitor::visit##Name(node);                                                                             \
     }
     KGLSL_FOR_EACH_VISIT(KGLSL_TRACE)
 #undef KGLSL_TRACE
@@ -28,9 +31,10 @@ public:
     std::set<std::string> operations;
 };
 
-}  // namespace
+} // namespace
 
-TEST(NodeVisitor, DefaultWalkReachesEveryKindInOrder) {
+TEST(NodeVisitor, DefaultWalkReachesEveryKindInOrder)
+{
     auto unit = makeEveryKindTree();
     TracingVisitor visitor;
     unit->accept(visitor);
@@ -39,18 +43,20 @@ TEST(NodeVisitor, DefaultWalkReachesEveryKindInOrder) {
     EXPECT_EQ(visitor.operations.size(), 38u);
 }
 
-TEST(NodeVisitor, PostfixSubscriptVisitsIndexFirst) {
+TEST(NodeVisitor, PostfixSubscriptVisitsIndexFirst)
+{
     GLSLPostfixExpression subscript(
         Token(24, 0, 0), primary("a"), nullptr,
         std::make_unique<GLSLBinaryExpression>(Token(38, 0, 0), primary("i"), primary("1")));
     TracingVisitor visitor;
     subscript.accept(visitor);
-    EXPECT_EQ(visitor.trace, (std::vector<std::string>{"PostfixExpression 24", "BinaryExpression",
-                                                       "PrimaryExpression i", "PrimaryExpression 1",
-                                                       "PrimaryExpression a"}));
+    EXPECT_EQ(visitor.trace,
+              (std::vector<std::string>{"PostfixExpression 24", "BinaryExpression", "PrimaryExpression i",
+                                        "PrimaryExpression 1", "PrimaryExpression a"}));
 }
 
-TEST(NodeVisitor, VariableVisitsInitializerBeforeSize) {
+TEST(NodeVisitor, VariableVisitsInitializerBeforeSize)
+{
     GLSLVariable v(nameToken("v"), true, primary("size"), primary("init"));
     TracingVisitor visitor;
     v.accept(visitor);
@@ -58,20 +64,20 @@ TEST(NodeVisitor, VariableVisitsInitializerBeforeSize) {
               (std::vector<std::string>{"Variable v", "PrimaryExpression init", "PrimaryExpression size"}));
 }
 
-TEST(NodeVisitor, ForWithoutConditionAndStep) {
+TEST(NodeVisitor, ForWithoutConditionAndStep)
+{
     GLSLForStatement loop(std::make_unique<GLSLExpressionStatement>(nullptr), nullptr, nullptr,
                           std::make_unique<GLSLJumpStatement>(Token(71, 0, 0)));
     TracingVisitor visitor;
     loop.accept(visitor);
-    EXPECT_EQ(visitor.trace,
-              (std::vector<std::string>{"ForStatement", "ExpressionStatement", "JumpStatement 71"}));
+    EXPECT_EQ(visitor.trace, (std::vector<std::string>{"ForStatement", "ExpressionStatement", "JumpStatement 71"}));
 }
 
-TEST(NodeVisitor, QualifiersHaveNoChildren) {
+TEST(NodeVisitor, QualifiersHaveNoChildren)
+{
     GLSLTypeQualifier qualifier(std::make_unique<GLSLStorageQualifier>(nameToken("in", 48), true),
                                 std::make_unique<GLSLInterpolationQualifier>(nameToken("smooth", 57)),
-                                std::make_unique<GLSLLayoutQualifier>(nameToken("location"),
-                                                                      ConstantToken(145, "1")),
+                                std::make_unique<GLSLLayoutQualifier>(nameToken("location"), ConstantToken(145, "1")),
                                 true);
     TracingVisitor visitor;
     qualifier.accept(visitor);
@@ -79,7 +85,8 @@ TEST(NodeVisitor, QualifiersHaveNoChildren) {
                                                        "StorageQualifier 48", "LayoutQualifier 55"}));
 }
 
-TEST(NodeVisitor, FunctionCallVisitsConstructorTypeAndObjectBeforeArguments) {
+TEST(NodeVisitor, FunctionCallVisitsConstructorTypeAndObjectBeforeArguments)
+{
     GLSLFunctionCall call(typeSpec("vec3"));
     call.arguments.push_back(primary("a"));
     call.arguments.push_back(nullptr);
@@ -91,10 +98,13 @@ TEST(NodeVisitor, FunctionCallVisitsConstructorTypeAndObjectBeforeArguments) {
                                                        "PrimaryExpression a", "PrimaryExpression b"}));
 }
 
-TEST(NodeVisitor, OverridingOneOperationStillReachesTheWholeTree) {
-    class FunctionCounter : public DefaultVisitor {
+TEST(NodeVisitor, OverridingOneOperationStillReachesTheWholeTree)
+{
+    class FunctionCounter : public DefaultVisitor
+    {
     public:
-        void visitFunctionDefinition(GLSLFunctionDefinition* node) override {
+        void visitFunctionDefinition(GLSLFunctionDefinition* node) override
+        {
             names.push_back(node->prototype->name->value);
         }
         std::vector<std::string> names;
@@ -104,7 +114,8 @@ TEST(NodeVisitor, OverridingOneOperationStillReachesTheWholeTree) {
     EXPECT_EQ(counter.names, (std::vector<std::string>{"m", "main"}));
 }
 
-TEST(NodeVisitor, VisitChildSkipsNull) {
+TEST(NodeVisitor, VisitChildSkipsNull)
+{
     TracingVisitor visitor;
     visitor.visitChild(static_cast<GLSLNode*>(nullptr));
     EXPECT_TRUE(visitor.trace.empty());
@@ -113,13 +124,17 @@ TEST(NodeVisitor, VisitChildSkipsNull) {
     EXPECT_EQ(visitor.trace, std::vector<std::string>{"ExpressionStatement"});
 }
 
-TEST(NodeVisitor, AVisitMayAppendToTheListItWalks) {
-    class Appender : public DefaultVisitor {
+TEST(NodeVisitor, AVisitMayAppendToTheListItWalks)
+{
+    class Appender : public DefaultVisitor
+    {
     public:
         explicit Appender(GLSLStatementList* list) : list(list) {}
-        void visitExpressionStatement(GLSLExpressionStatement*) override {
+        void visitExpressionStatement(GLSLExpressionStatement*) override
+        {
             ++seen;
-            if (list->statements.size() < 50) list->statements.push_back(std::make_unique<GLSLExpressionStatement>(nullptr));
+            if (list->statements.size() < 50)
+                list->statements.push_back(std::make_unique<GLSLExpressionStatement>(nullptr));
         }
         GLSLStatementList* list;
         int seen = 0;
@@ -132,9 +147,11 @@ TEST(NodeVisitor, AVisitMayAppendToTheListItWalks) {
 
 // --- The generic parse-tree walk -----------------------------------------------
 
-namespace {
+namespace
+{
 
-class Labelled : public ParseTreeNode {
+class Labelled : public ParseTreeNode
+{
 public:
     explicit Labelled(std::string label) : ParseTreeNode(0), label(std::move(label)) {}
     ~Labelled() override = default;
@@ -142,12 +159,15 @@ public:
     std::string label;
 };
 
-class Collector : public ParseTreeVisitor {
+class Collector : public ParseTreeVisitor
+{
 public:
-    void visit(ParseTreeNode* node) override {
+    void visit(ParseTreeNode* node) override
+    {
         auto* labelled = static_cast<Labelled*>(node);
         seen.push_back(labelled->label);
-        if (labelled->label == "B" && grow) {
+        if (labelled->label == "B" && grow)
+        {
             grow = false;
             node->addChild(std::make_unique<Labelled>("B1 added"));
         }
@@ -156,9 +176,10 @@ public:
     bool grow = false;
 };
 
-}  // namespace
+} // namespace
 
-TEST(ParseTreeVisitor, TraverseIsPreOrder) {
+TEST(ParseTreeVisitor, TraverseIsPreOrder)
+{
     Labelled root("root");
     auto a = std::make_unique<Labelled>("A");
     a->addChild(std::make_unique<Labelled>("A1"));
@@ -179,10 +200,12 @@ TEST(ParseTreeVisitor, TraverseIsPreOrder) {
     EXPECT_TRUE(none.seen.empty());
 }
 
-TEST(ParseTreeVisitor, DeepTreeNeedsNoRecursion) {
+TEST(ParseTreeVisitor, DeepTreeNeedsNoRecursion)
+{
     auto root = std::make_unique<Labelled>("0");
     Labelled* last = root.get();
-    for (int i = 1; i <= 1000; ++i) {
+    for (int i = 1; i <= 1000; ++i)
+    {
         auto next = std::make_unique<Labelled>(std::to_string(i));
         Labelled* raw = next.get();
         last->addChild(std::move(next));

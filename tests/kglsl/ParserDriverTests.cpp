@@ -30,12 +30,14 @@
 
 using namespace kglsl;
 
-namespace {
+namespace
+{
 
 constexpr int32_t ID = 142, PLUS = 38, E = 154, T = 155;
 
 // A node of the toy grammar: a label for the tree it stands for.
-class ToyNode : public ParseTreeNode {
+class ToyNode : public ParseTreeNode
+{
 public:
     ToyNode(int32_t symbol, std::string label) : ParseTreeNode(symbol), label(std::move(label)) {}
     ~ToyNode() override = default;
@@ -43,21 +45,26 @@ public:
     std::string label;
 };
 
-struct ActionSpec {
+struct ActionSpec
+{
     int32_t kind;
     int32_t value;
 };
 
-class ToyParser : public Parser {
+class ToyParser : public Parser
+{
 public:
     // Tokens come from the list when there is no lexer.
-    explicit ToyParser(std::vector<std::unique_ptr<Token>> tokens) : Parser(nullptr, false) {
-        for (auto& token : tokens) pending.push_back(std::move(token));
+    explicit ToyParser(std::vector<std::unique_ptr<Token>> tokens) : Parser(nullptr, false)
+    {
+        for (auto& token : tokens)
+            pending.push_back(std::move(token));
         setUpTables();
     }
     ToyParser(Lexer* lexer, bool owns) : Parser(lexer, owns) { setUpTables(); }
 
-    void setUpTables() {
+    void setUpTables()
+    {
         actions[{0, ID}] = {0, 3};
         actions[{1, PLUS}] = {0, 4};
         actions[{1, -1}] = {3, 0};
@@ -77,33 +84,41 @@ public:
         productions[3] = {T, {ID}};
     }
 
-    std::unique_ptr<ParserAction> getAction(int32_t state, int32_t lookahead) const override {
+    std::unique_ptr<ParserAction> getAction(int32_t state, int32_t lookahead) const override
+    {
         ++actionCalls;
         auto it = actions.find({state, lookahead});
-        if (it == actions.end()) return std::make_unique<ParserActionError>();
-        switch (it->second.kind) {
+        if (it == actions.end())
+            return std::make_unique<ParserActionError>();
+        switch (it->second.kind)
+        {
             case 0: return std::make_unique<ParserActionTransition>(it->second.value);
             case 1: return std::make_unique<ParserActionReduce>(it->second.value);
             case 3: return std::make_unique<ParserActionAccept>();
-            case -1: return nullptr;  // a broken table that answers nothing
+            case -1: return nullptr; // a broken table that answers nothing
             default: return std::make_unique<ParserActionError>();
         }
     }
 
-    void expandParseTree(int32_t productionId, const ParserSymbolList& popped) override {
+    void expandParseTree(int32_t productionId, const ParserSymbolList& popped) override
+    {
         expanded.push_back(productionId);
         std::string shape;
-        for (const auto& entry : popped) shape += std::to_string(entry->id) + (entry->token ? "t " : "n ");
+        for (const auto& entry : popped)
+            shape += std::to_string(entry->id) + (entry->token ? "t " : "n ");
         poppedShapes.push_back(shape);
-        if (expandHook) {
+        if (expandHook)
+        {
             expandHook(productionId, popped);
             return;
         }
-        switch (productionId) {
+        switch (productionId)
+        {
             case 1: {
                 auto right = popNode<ToyNode>();
                 auto left = popNode<ToyNode>();
-                if (!right || !left) return;
+                if (!right || !left)
+                    return;
                 pushNode(std::make_unique<ToyNode>(E, "(" + left->label + "+" + right->label + ")"));
                 break;
             }
@@ -112,24 +127,29 @@ public:
                 pushNode(std::make_unique<ToyNode>(T, text ? text->value : "?"));
                 break;
             }
-            default: break;  // 2 passes its operand through
+            default: break; // 2 passes its operand through
         }
     }
 
-    std::unique_ptr<Production> getProduction(int32_t productionId) const override {
+    std::unique_ptr<Production> getProduction(int32_t productionId) const override
+    {
         auto it = productions.find(productionId);
-        if (it == productions.end()) return nullptr;
+        if (it == productions.end())
+            return nullptr;
         return std::make_unique<Production>(it->second.lhs, it->second.body.data(),
                                             static_cast<int32_t>(it->second.body.size()));
     }
 
-    int32_t getGoto(int32_t state, int32_t nonterminal) const override {
+    int32_t getGoto(int32_t state, int32_t nonterminal) const override
+    {
         auto it = gotos.find({state, nonterminal});
         return it == gotos.end() ? -1 : it->second;
     }
 
-    std::string getSymbolName(int32_t symbol) const override {
-        switch (symbol) {
+    std::string getSymbolName(int32_t symbol) const override
+    {
+        switch (symbol)
+        {
             case 0: return "[$START$]";
             case ID: return "IDENTIFIER";
             case PLUS: return "+";
@@ -140,21 +160,27 @@ public:
         }
     }
 
-    bool symbolMatches(int32_t productionSymbol, int32_t stackSymbol) const override {
-        if (matchNativeTypes) return productionSymbol == 148 && stackSymbol >= 79 && stackSymbol <= 141;
+    bool symbolMatches(int32_t productionSymbol, int32_t stackSymbol) const override
+    {
+        if (matchNativeTypes)
+            return productionSymbol == 148 && stackSymbol >= 79 && stackSymbol <= 141;
         return Parser::symbolMatches(productionSymbol, stackSymbol);
     }
 
-    std::unique_ptr<Token> nextToken() override {
+    std::unique_ptr<Token> nextToken() override
+    {
         ++tokensFetched;
-        if (lexer) return Parser::nextToken();
-        if (pending.empty()) return nullptr;
+        if (lexer)
+            return Parser::nextToken();
+        if (pending.empty())
+            return nullptr;
         auto token = std::move(pending.front());
         pending.pop_front();
         return token;
     }
 
-    struct ProductionSpec {
+    struct ProductionSpec
+    {
         int32_t lhs;
         std::vector<int32_t> body;
     };
@@ -170,18 +196,21 @@ public:
     int tokensFetched = 0;
 };
 
-std::unique_ptr<Token> ident(const std::string& text, int32_t line, int32_t column) {
+std::unique_ptr<Token> ident(const std::string& text, int32_t line, int32_t column)
+{
     auto token = std::make_unique<StringGenericToken>(ID, text);
     token->line = line;
     token->column = column;
     return token;
 }
 
-std::unique_ptr<Token> plus(int32_t line, int32_t column) {
+std::unique_ptr<Token> plus(int32_t line, int32_t column)
+{
     return std::make_unique<Token>(PLUS, line, column);
 }
 
-std::vector<std::unique_ptr<Token>> abc() {
+std::vector<std::unique_ptr<Token>> abc()
+{
     std::vector<std::unique_ptr<Token>> list;
     list.push_back(ident("a", 1, 1));
     list.push_back(plus(1, 3));
@@ -191,14 +220,16 @@ std::vector<std::unique_ptr<Token>> abc() {
     return list;
 }
 
-std::string labelOf(const ParseTreeNode* node) {
+std::string labelOf(const ParseTreeNode* node)
+{
     auto* toy = dynamic_cast<const ToyNode*>(node);
     return toy ? toy->label : "<none>";
 }
 
-}  // namespace
+} // namespace
 
-TEST(ParserDriver, CleanParseLogsExactlyAccepted) {
+TEST(ParserDriver, CleanParseLogsExactlyAccepted)
+{
     ToyParser parser(abc());
     auto root = parser.parse();
     EXPECT_EQ(parser.getLog(), "  accepted.\n");
@@ -214,7 +245,8 @@ TEST(ParserDriver, CleanParseLogsExactlyAccepted) {
     EXPECT_TRUE(parser.symbols.empty());
 }
 
-TEST(ParserDriver, WithTheDialectLexer) {
+TEST(ParserDriver, WithTheDialectLexer)
+{
     std::istringstream stream;
     TokenMap typeNames;
     ToyParser parser(new GLSLLexer(stream, glslTerminals().keywordTokens, &typeNames), true);
@@ -224,50 +256,51 @@ TEST(ParserDriver, WithTheDialectLexer) {
     EXPECT_EQ(labelOf(root.get()), "((x+y)+z)");
 }
 
-TEST(ParserDriver, DebugTrace) {
+TEST(ParserDriver, DebugTrace)
+{
     std::vector<std::unique_ptr<Token>> list;
     list.push_back(ident("a", 1, 1));
     ToyParser parser(std::move(list));
     parser.debug = true;
     auto root = parser.parse();
     ASSERT_NE(root, nullptr);
-    const std::string expected =
-        "current token: <a, ID = 142>\n"
-        "states: [0 ]\n"
-        "symbols: []\n"
-        "nodes: []\n"
-        "\n"
-        "current token: NULL\n"
-        "states: [3 0 ]\n"
-        "symbols: [IDENTIFIER ]\n"
-        "nodes: []\n"
-        "\n"
-        "current token: NULL\n"
-        "states: [2 0 ]\n"
-        "symbols: [[T] ]\n"
-        "nodes: [[T] ]\n"
-        "\n"
-        "current token: NULL\n"
-        "states: [1 0 ]\n"
-        "symbols: [[E] ]\n"
-        "nodes: [[T] ]\n"
-        "\n"
-        "  accepted.\n";
+    const std::string expected = "current token: <a, ID = 142>\n"
+                                 "states: [0 ]\n"
+                                 "symbols: []\n"
+                                 "nodes: []\n"
+                                 "\n"
+                                 "current token: NULL\n"
+                                 "states: [3 0 ]\n"
+                                 "symbols: [IDENTIFIER ]\n"
+                                 "nodes: []\n"
+                                 "\n"
+                                 "current token: NULL\n"
+                                 "states: [2 0 ]\n"
+                                 "symbols: [[T] ]\n"
+                                 "nodes: [[T] ]\n"
+                                 "\n"
+                                 "current token: NULL\n"
+                                 "states: [1 0 ]\n"
+                                 "symbols: [[E] ]\n"
+                                 "nodes: [[T] ]\n"
+                                 "\n"
+                                 "  accepted.\n";
     EXPECT_EQ(parser.getLog(), expected);
 }
 
-TEST(ParserDriver, DebugTraceOfAPlainToken) {
+TEST(ParserDriver, DebugTraceOfAPlainToken)
+{
     std::vector<std::unique_ptr<Token>> list;
     list.push_back(plus(1, 1));
     ToyParser parser(std::move(list));
     parser.debug = true;
     EXPECT_EQ(parser.parse(), nullptr);
-    EXPECT_EQ(parser.getLog(),
-              "current token: <ID = 38>\nstates: [0 ]\nsymbols: []\nnodes: []\n\n"
-              "Error in line 1 near position 1:\nunexpected symbol '+'\n");
+    EXPECT_EQ(parser.getLog(), "current token: <ID = 38>\nstates: [0 ]\nsymbols: []\nnodes: []\n\n"
+                               "Error in line 1 near position 1:\nunexpected symbol '+'\n");
 }
 
-TEST(ParserDriver, SyntaxErrorWithTextAndFollowingSymbol) {
+TEST(ParserDriver, SyntaxErrorWithTextAndFollowingSymbol)
+{
     std::vector<std::unique_ptr<Token>> list;
     list.push_back(ident("a", 1, 1));
     list.push_back(ident("foo", 3, 7));
@@ -283,7 +316,8 @@ TEST(ParserDriver, SyntaxErrorWithTextAndFollowingSymbol) {
     EXPECT_EQ(parser.pending.size(), 1u);
 }
 
-TEST(ParserDriver, SyntaxErrorAfterAReducedSymbol) {
+TEST(ParserDriver, SyntaxErrorAfterAReducedSymbol)
+{
     // "a + +": a, then two reductions and the shift of the first "+"; state 4
     // rejects the second "+".
     std::vector<std::unique_ptr<Token>> list;
@@ -295,7 +329,8 @@ TEST(ParserDriver, SyntaxErrorAfterAReducedSymbol) {
     EXPECT_EQ(parser.getLog(), "Error in line 2 near position 7:\nunexpected symbol '+' following symbol '+'\n");
 }
 
-TEST(ParserDriver, SyntaxErrorAtEndOfInput) {
+TEST(ParserDriver, SyntaxErrorAtEndOfInput)
+{
     std::vector<std::unique_ptr<Token>> list;
     list.push_back(ident("a", 1, 1));
     list.push_back(plus(1, 3));
@@ -304,7 +339,8 @@ TEST(ParserDriver, SyntaxErrorAtEndOfInput) {
     EXPECT_EQ(parser.getLog(), " following symbol '+'\n");
 }
 
-TEST(ParserDriver, ErrorWithoutPositionWhenLineOrColumnIsZero) {
+TEST(ParserDriver, ErrorWithoutPositionWhenLineOrColumnIsZero)
+{
     std::vector<std::unique_ptr<Token>> list;
     list.push_back(ident("x", 0, 0));
     list.push_back(ident("y", 0, 4));
@@ -313,27 +349,31 @@ TEST(ParserDriver, ErrorWithoutPositionWhenLineOrColumnIsZero) {
     EXPECT_EQ(parser.getLog(), "unexpected symbol 'IDENTIFIER'(= 'y') following symbol 'IDENTIFIER'\n");
 }
 
-TEST(ParserDriver, EmptyTokenStreamWritesNothing) {
+TEST(ParserDriver, EmptyTokenStreamWritesNothing)
+{
     ToyParser parser(std::vector<std::unique_ptr<Token>>{});
     EXPECT_EQ(parser.parse(), nullptr);
     EXPECT_EQ(parser.getLog(), "");
 }
 
-TEST(ParserDriver, NoActionFound) {
+TEST(ParserDriver, NoActionFound)
+{
     ToyParser parser(abc());
     parser.actions[{3, PLUS}] = {-1, 0};
     EXPECT_EQ(parser.parse(), nullptr);
     EXPECT_EQ(parser.getLog(), "  parser error: no action was found for topmost state '3' and symbol '+'!\n");
 }
 
-TEST(ParserDriver, NoProduction) {
+TEST(ParserDriver, NoProduction)
+{
     ToyParser parser(abc());
     parser.actions[{3, PLUS}] = {1, 99};
     EXPECT_EQ(parser.parse(), nullptr);
     EXPECT_EQ(parser.getLog(), "fatal error: there is no production with ID = 99!\n");
 }
 
-TEST(ParserDriver, SymbolMismatch) {
+TEST(ParserDriver, SymbolMismatch)
+{
     ToyParser parser(abc());
     parser.productions[3] = {T, {148}};
     EXPECT_EQ(parser.parse(), nullptr);
@@ -344,9 +384,11 @@ TEST(ParserDriver, SymbolMismatch) {
     EXPECT_TRUE(parser.expanded.empty());
 }
 
-TEST(ParserDriver, SymbolMatchesLetsABuiltinTypeStandForNativeType) {
+TEST(ParserDriver, SymbolMatchesLetsABuiltinTypeStandForNativeType)
+{
     // "vec3" lexes as 93; the production's body says NATIVE-TYPE (148).
-    for (bool matching : {false, true}) {
+    for (bool matching : {false, true})
+    {
         SCOPED_TRACE(matching);
         std::istringstream stream("vec3 + x");
         TokenMap typeNames;
@@ -357,19 +399,25 @@ TEST(ParserDriver, SymbolMatchesLetsABuiltinTypeStandForNativeType) {
         parser.productions[4] = {T, {148}};
         parser.expandHook = [&parser](int32_t id, const ParserSymbolList& popped) {
             const auto* text = dynamic_cast<const TextToken*>(popped.at(0)->token.get());
-            if (id == 4) parser.pushNode(std::make_unique<ToyNode>(T, text ? text->value : "?"));
-            if (id == 3) parser.pushNode(std::make_unique<ToyNode>(T, text ? text->value : "?"));
-            if (id == 1) {
+            if (id == 4)
+                parser.pushNode(std::make_unique<ToyNode>(T, text ? text->value : "?"));
+            if (id == 3)
+                parser.pushNode(std::make_unique<ToyNode>(T, text ? text->value : "?"));
+            if (id == 1)
+            {
                 auto r = parser.popNode<ToyNode>();
                 auto l = parser.popNode<ToyNode>();
                 parser.pushNode(std::make_unique<ToyNode>(E, l->label + "+" + r->label));
             }
         };
         auto root = parser.parse();
-        if (matching) {
+        if (matching)
+        {
             EXPECT_EQ(parser.getLog(), "  accepted.\n");
             EXPECT_EQ(labelOf(root.get()), "vec3+x");
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(root, nullptr);
             EXPECT_EQ(parser.getLog(),
                       "fatal error: top symbol ('') does not match the symbol in the production's body "
@@ -378,14 +426,16 @@ TEST(ParserDriver, SymbolMatchesLetsABuiltinTypeStandForNativeType) {
     }
 }
 
-TEST(ParserDriver, StackEmpty) {
+TEST(ParserDriver, StackEmpty)
+{
     ToyParser parser(abc());
     parser.productions[3] = {T, {ID, ID, ID}};
     EXPECT_EQ(parser.parse(), nullptr);
     EXPECT_EQ(parser.getLog(), "fatal error: stack is empty!\n");
 }
 
-TEST(ParserDriver, NoGoto) {
+TEST(ParserDriver, NoGoto)
+{
     ToyParser parser(abc());
     parser.gotos.erase({0, T});
     EXPECT_EQ(parser.parse(), nullptr);
@@ -393,19 +443,22 @@ TEST(ParserDriver, NoGoto) {
     EXPECT_TRUE(parser.expanded.empty());
 }
 
-TEST(ParserDriver, AcceptedWithoutTree) {
+TEST(ParserDriver, AcceptedWithoutTree)
+{
     ToyParser parser(abc());
     parser.expandHook = [](int32_t, const ParserSymbolList&) {};
     EXPECT_EQ(parser.parse(), nullptr);
     EXPECT_EQ(parser.getLog(), "  accepted.\n !!! Error: parse tree has no  root !!!\n");
 }
 
-TEST(ParserDriver, NodesLeftAtAcceptBecomeChildren) {
+TEST(ParserDriver, NodesLeftAtAcceptBecomeChildren)
+{
     std::vector<std::unique_ptr<Token>> list;
     list.push_back(ident("a", 1, 1));
     ToyParser parser(std::move(list));
     parser.expandHook = [&parser](int32_t id, const ParserSymbolList&) {
-        if (id == 3) {
+        if (id == 3)
+        {
             parser.pushNode(std::make_unique<ToyNode>(1, "bottom"));
             parser.pushNode(std::make_unique<ToyNode>(2, "middle"));
             parser.pushNode(std::make_unique<ToyNode>(3, "top"));
@@ -421,7 +474,8 @@ TEST(ParserDriver, NodesLeftAtAcceptBecomeChildren) {
     EXPECT_EQ(labelOf(root->children[0]->children[0].get()), "top");
 }
 
-TEST(ParserDriver, FailedParseReleasesEverything) {
+TEST(ParserDriver, FailedParseReleasesEverything)
+{
     // Nodes and tokens left on the stacks after a failure are freed (checked by
     // LeakSanitizer in the sanitizer build).
     ToyParser parser(abc());
@@ -432,14 +486,16 @@ TEST(ParserDriver, FailedParseReleasesEverything) {
     EXPECT_TRUE(parser.symbols.empty());
 }
 
-TEST(ParserDriver, ParseEmptiesTheLogFirst) {
+TEST(ParserDriver, ParseEmptiesTheLogFirst)
+{
     ToyParser parser(abc());
     parser.log << "old text";
     parser.parse();
     EXPECT_EQ(parser.getLog(), "  accepted.\n");
 }
 
-TEST(ParserDriver, DestructorDeletesAnOwnedLexer) {
+TEST(ParserDriver, DestructorDeletesAnOwnedLexer)
+{
     std::istringstream stream("a + b");
     TokenMap typeNames;
     {
@@ -454,8 +510,10 @@ TEST(ParserDriver, DestructorDeletesAnOwnedLexer) {
     EXPECT_EQ(borrowed.nextToken(), nullptr);
 }
 
-TEST(ParserDriver, NextTokenWithoutLexerIsNull) {
-    class Bare : public Parser {
+TEST(ParserDriver, NextTokenWithoutLexerIsNull)
+{
+    class Bare : public Parser
+    {
     public:
         Bare() : Parser(nullptr, false) {}
         std::unique_ptr<ParserAction> getAction(int32_t, int32_t) const override { return nullptr; }
@@ -471,7 +529,8 @@ TEST(ParserDriver, NextTokenWithoutLexerIsNull) {
 
 // --- Actions and productions ----------------------------------------------------
 
-TEST(ParserActions, KindsCodeAndText) {
+TEST(ParserActions, KindsCodeAndText)
+{
     ParserActionTransition shift(12);
     ParserActionReduce reduce(7);
     ParserActionError error;
@@ -492,7 +551,8 @@ TEST(ParserActions, KindsCodeAndText) {
     EXPECT_EQ(accept.toString(), "");
 }
 
-TEST(ParserActions, ErrorFormatMessage) {
+TEST(ParserActions, ErrorFormatMessage)
+{
     ParserActionError error;
     EXPECT_EQ(error.line, 0);
     EXPECT_EQ(error.position, 0);
@@ -511,7 +571,8 @@ TEST(ParserActions, ErrorFormatMessage) {
     EXPECT_EQ(withMessage.kind, 2);
 }
 
-TEST(ParserActions, Production) {
+TEST(ParserActions, Production)
+{
     const int32_t ids[] = {155, 38, 156};
     Production production(154, ids, 3);
     EXPECT_EQ(production.lhs, 154);
@@ -522,12 +583,15 @@ TEST(ParserActions, Production) {
 
 // --- Node stack --------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
-class StackParser : public Parser {
+class StackParser : public Parser
+{
 public:
     StackParser() : Parser(nullptr, false) {}
-    std::unique_ptr<ParserAction> getAction(int32_t, int32_t) const override {
+    std::unique_ptr<ParserAction> getAction(int32_t, int32_t) const override
+    {
         return std::make_unique<ParserActionError>();
     }
     void expandParseTree(int32_t, const ParserSymbolList&) override {}
@@ -536,20 +600,23 @@ public:
     std::string getSymbolName(int32_t) const override { return ""; }
 };
 
-StringGenericToken name(const char* text) {
+StringGenericToken name(const char* text)
+{
     return StringGenericToken(142, text);
 }
 
-}  // namespace
+} // namespace
 
-TEST(NodeStack, PopOnEmptyStack) {
+TEST(NodeStack, PopOnEmptyStack)
+{
     StackParser parser;
     EXPECT_EQ(parser.popNode<GLSLExpression>(), nullptr);
     EXPECT_EQ(parser.popNode(), nullptr);
     EXPECT_TRUE(parser.nodes.empty());
 }
 
-TEST(NodeStack, DerivedClassesPass) {
+TEST(NodeStack, DerivedClassesPass)
+{
     StackParser parser;
     parser.pushNode(std::make_unique<GLSLForStatement>(nullptr, nullptr));
     auto statement = parser.popNode<GLSLStatement>();
@@ -567,21 +634,23 @@ TEST(NodeStack, DerivedClassesPass) {
     EXPECT_NE(parser.popNode<GLSLTypeSpecifier>(), nullptr);
 }
 
-TEST(NodeStack, WrongClassIsDestroyed) {
+TEST(NodeStack, WrongClassIsDestroyed)
+{
     StackParser parser;
     auto list = std::make_unique<GLSLStatementList>();
-    list->statements.push_back(std::make_unique<GLSLExpressionStatement>(
-        std::make_unique<GLSLPrimaryExpression>(name("x"))));
+    list->statements.push_back(
+        std::make_unique<GLSLExpressionStatement>(std::make_unique<GLSLPrimaryExpression>(name("x"))));
     parser.pushNode(std::make_unique<GLSLPrimaryExpression>(name("below")));
     parser.pushNode(std::move(list));
-    EXPECT_EQ(parser.popNode<GLSLExpression>(), nullptr);  // destroys the list with all it owns
+    EXPECT_EQ(parser.popNode<GLSLExpression>(), nullptr); // destroys the list with all it owns
     ASSERT_EQ(parser.nodes.size(), 1u);
 
-    EXPECT_EQ(parser.popNode<GLSLConditionalExpression>(), nullptr);  // the primary expression goes too
+    EXPECT_EQ(parser.popNode<GLSLConditionalExpression>(), nullptr); // the primary expression goes too
     EXPECT_TRUE(parser.nodes.empty());
 }
 
-TEST(NodeStack, PushNullIsIgnored) {
+TEST(NodeStack, PushNullIsIgnored)
+{
     StackParser parser;
     parser.pushNode(std::make_unique<GLSLPrimaryExpression>(name("top")));
     parser.pushNode(nullptr);
@@ -592,7 +661,8 @@ TEST(NodeStack, PushNullIsIgnored) {
     EXPECT_EQ(parser.popNode<GLSLExpression>(), nullptr);
 }
 
-TEST(NodeStack, EveryMemberOfTheFamily) {
+TEST(NodeStack, EveryMemberOfTheFamily)
+{
     StackParser parser;
     auto expect = [&parser](auto node, auto tag, bool passes) {
         using T = typename decltype(tag)::type;
@@ -625,8 +695,7 @@ TEST(NodeStack, EveryMemberOfTheFamily) {
     expect(std::make_unique<GLSLStatementList>(), std::type_identity<GLSLStatementList>{}, true);
     expect(std::make_unique<GLSLStorageQualifier>(Token(51, 0, 0), false), std::type_identity<GLSLStorageQualifier>{},
            true);
-    expect(std::make_unique<GLSLStructDeclarationList>(nullptr), std::type_identity<GLSLStructDeclarationList>{},
-           true);
+    expect(std::make_unique<GLSLStructDeclarationList>(nullptr), std::type_identity<GLSLStructDeclarationList>{}, true);
     expect(std::make_unique<GLSLTypeQualifier>(nullptr, nullptr, nullptr, true),
            std::type_identity<GLSLTypeQualifier>{}, true);
     expect(std::make_unique<GLSLTypeSpecifier>("T"), std::type_identity<GLSLTypeSpecifier>{}, true);

@@ -10,20 +10,28 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using kglsl::GLSLParserTables;
 using Entry = kglsl::ParserTableEntry;
 
 constexpr int kStates = 415;
 
-Entry shift(int state) { return {Entry::Shift, state}; }
-Entry reduce(int production) { return {Entry::Reduce, production}; }
+Entry shift(int state)
+{
+    return {Entry::Shift, state};
+}
+Entry reduce(int production)
+{
+    return {Entry::Reduce, production};
+}
 const Entry error{Entry::Error, 0};
 
 // The lookaheads that are counted with the built-in types folded: -1, 0..78
 // and 142..230.
-std::vector<int> foldedLookaheads() {
+std::vector<int> foldedLookaheads()
+{
     std::vector<int> result{-1};
     for (int id = 0; id <= 78; ++id)
         result.push_back(id);
@@ -32,7 +40,8 @@ std::vector<int> foldedLookaheads() {
     return result;
 }
 
-int symbolId(const std::string& name) {
+int symbolId(const std::string& name)
+{
     for (int id = 0; id <= 226; ++id)
         if (name == GLSLParserTables::symbolName(id))
             return id;
@@ -41,9 +50,11 @@ int symbolId(const std::string& name) {
 }
 
 // A state's entries other than Error, by lookahead (folded), -1 included.
-std::map<int, Entry> row(int state) {
+std::map<int, Entry> row(int state)
+{
     std::map<int, Entry> result;
-    for (int lookahead : foldedLookaheads()) {
+    for (int lookahead : foldedLookaheads())
+    {
         const Entry entry = GLSLParserTables::action(state, lookahead);
         if (entry.kind != Entry::Error)
             result[lookahead] = entry;
@@ -51,7 +62,8 @@ std::map<int, Entry> row(int state) {
     return result;
 }
 
-std::set<int> lookaheadsOf(int state, Entry wanted) {
+std::set<int> lookaheadsOf(int state, Entry wanted)
+{
     std::set<int> result;
     for (const auto& [lookahead, entry] : row(state))
         if (entry == wanted)
@@ -59,7 +71,8 @@ std::set<int> lookaheadsOf(int state, Entry wanted) {
     return result;
 }
 
-std::set<int> shiftedBy(int state) {
+std::set<int> shiftedBy(int state)
+{
     std::set<int> result;
     for (const auto& [lookahead, entry] : row(state))
         if (entry.kind == Entry::Shift)
@@ -67,7 +80,8 @@ std::set<int> shiftedBy(int state) {
     return result;
 }
 
-std::set<int> ids(std::initializer_list<const char*> names) {
+std::set<int> ids(std::initializer_list<const char*> names)
+{
     std::set<int> result;
     for (const char* name : names)
         result.insert(symbolId(name));
@@ -75,19 +89,24 @@ std::set<int> ids(std::initializer_list<const char*> names) {
 }
 
 // The terminals that can begin an external declaration: state 0's row.
-const std::set<int>& declarationStarters() {
-    static const std::set<int> starters = ids({"attribute", "const", "in", "out", "uniform", "varying", "centroid",
-                                               "invariant", "layout", "flat", "smooth", "noperspective", "lowp",
-                                               "highp", "mediump", "precision", "struct", "interface", "void",
-                                               "NATIVE-TYPE", "TYPE-NAME", "LEADING-ANNOTATION"});
+const std::set<int>& declarationStarters()
+{
+    static const std::set<int> starters =
+        ids({"attribute",         "const",     "in",     "out",       "uniform",       "varying",     "centroid",
+             "invariant",         "layout",    "flat",   "smooth",    "noperspective", "lowp",        "highp",
+             "mediump",           "precision", "struct", "interface", "void",          "NATIVE-TYPE", "TYPE-NAME",
+             "LEADING-ANNOTATION"});
     return starters;
 }
 
-TEST(ParserTables, CountsWithBuiltinTypesFolded) {
+TEST(ParserTables, CountsWithBuiltinTypesFolded)
+{
     int shifts = 0, reductions = 0, accepts = 0, errors = 0;
     for (int state = 0; state < kStates; ++state)
-        for (int lookahead : foldedLookaheads()) {
-            switch (GLSLParserTables::action(state, lookahead).kind) {
+        for (int lookahead : foldedLookaheads())
+        {
+            switch (GLSLParserTables::action(state, lookahead).kind)
+            {
                 case Entry::Shift: ++shifts; break;
                 case Entry::Reduce: ++reductions; break;
                 case Entry::Accept: ++accepts; break;
@@ -100,11 +119,14 @@ TEST(ParserTables, CountsWithBuiltinTypesFolded) {
     EXPECT_EQ(errors, 62570);
 }
 
-TEST(ParserTables, CountsOverEveryId) {
+TEST(ParserTables, CountsOverEveryId)
+{
     int shifts = 0, reductions = 0, accepts = 0, errors = 0;
     for (int state = 0; state < kStates; ++state)
-        for (int lookahead = -1; lookahead <= 230; ++lookahead) {
-            switch (GLSLParserTables::action(state, lookahead).kind) {
+        for (int lookahead = -1; lookahead <= 230; ++lookahead)
+        {
+            switch (GLSLParserTables::action(state, lookahead).kind)
+            {
                 case Entry::Shift: ++shifts; break;
                 case Entry::Reduce: ++reductions; break;
                 case Entry::Accept: ++accepts; break;
@@ -117,26 +139,39 @@ TEST(ParserTables, CountsOverEveryId) {
     EXPECT_EQ(errors, 76178);
 }
 
-TEST(ParserTables, KindsOfStates) {
+TEST(ParserTables, KindsOfStates)
+{
     int onlyReduce = 0, onlyShift = 0, both = 0;
     std::vector<int> accepting;
     std::set<int> shiftNative, reduceOnNative;
-    for (int state = 0; state < kStates; ++state) {
+    for (int state = 0; state < kStates; ++state)
+    {
         std::set<int> productions;
         bool shifts = false, accepts = false;
-        for (const auto& [lookahead, entry] : row(state)) {
-            if (entry.kind == Entry::Shift) shifts = true;
-            if (entry.kind == Entry::Reduce) productions.insert(entry.value);
-            if (entry.kind == Entry::Accept) accepts = true;
-            if (lookahead == 148 && entry.kind == Entry::Shift) shiftNative.insert(state);
-            if (lookahead == 148 && entry.kind == Entry::Reduce) reduceOnNative.insert(state);
+        for (const auto& [lookahead, entry] : row(state))
+        {
+            if (entry.kind == Entry::Shift)
+                shifts = true;
+            if (entry.kind == Entry::Reduce)
+                productions.insert(entry.value);
+            if (entry.kind == Entry::Accept)
+                accepts = true;
+            if (lookahead == 148 && entry.kind == Entry::Shift)
+                shiftNative.insert(state);
+            if (lookahead == 148 && entry.kind == Entry::Reduce)
+                reduceOnNative.insert(state);
         }
         EXPECT_LE(productions.size(), 1u) << "state " << state << " reduces more than one production";
-        if (accepts) accepting.push_back(state);
-        else if (shifts && productions.empty()) ++onlyShift;
-        else if (!shifts && !productions.empty()) ++onlyReduce;
-        else if (shifts) ++both;
-        else ADD_FAILURE() << "state " << state << " has no action";
+        if (accepts)
+            accepting.push_back(state);
+        else if (shifts && productions.empty())
+            ++onlyShift;
+        else if (!shifts && !productions.empty())
+            ++onlyReduce;
+        else if (shifts)
+            ++both;
+        else
+            ADD_FAILURE() << "state " << state << " has no action";
     }
     EXPECT_EQ(onlyReduce, 178);
     EXPECT_EQ(onlyShift, 175);
@@ -147,10 +182,12 @@ TEST(ParserTables, KindsOfStates) {
     EXPECT_EQ(reduceOnNative.size(), 94u);
 }
 
-TEST(ParserTables, EndOfInputHasAnEntryInTwentyOneStates) {
+TEST(ParserTables, EndOfInputHasAnEntryInTwentyOneStates)
+{
     std::set<int> reduced;
     int states = 0;
-    for (int state = 0; state < kStates; ++state) {
+    for (int state = 0; state < kStates; ++state)
+    {
         const Entry entry = GLSLParserTables::action(state, -1);
         if (entry.kind == Entry::Error)
             continue;
@@ -167,10 +204,12 @@ TEST(ParserTables, EndOfInputHasAnEntryInTwentyOneStates) {
     EXPECT_EQ(reduced, expected);
 }
 
-TEST(ParserTables, GotoTableHasTheSuccessorsOfTheSameAutomaton) {
+TEST(ParserTables, GotoTableHasTheSuccessorsOfTheSameAutomaton)
+{
     int entries = 0;
     for (int state = 0; state < kStates; ++state)
-        for (int symbol = -2; symbol <= 230; ++symbol) {
+        for (int symbol = -2; symbol <= 230; ++symbol)
+        {
             const int target = GLSLParserTables::gotoState(state, symbol);
             if (target < 0)
                 continue;
@@ -185,18 +224,54 @@ TEST(ParserTables, GotoTableHasTheSuccessorsOfTheSameAutomaton) {
     EXPECT_EQ(GLSLParserTables::gotoState(415, 154), -1);
 }
 
-TEST(ParserTables, StartStateNumbersItsSuccessorsInNameOrder) {
-    const std::vector<std::string> successors{
-        "LEADING-ANNOTATION", "NATIVE-TYPE", "TYPE-NAME", "attribute", "centroid", "const", "[declaration]",
-        "[enhanced-declaration]", "[external-declaration]", "flat", "[fully-specified-type]",
-        "[function-definition]", "[function-header]", "[function-header-with-parameters]", "[function-prototype]",
-        "highp", "in", "[init-declarator-list]", "interface", "[interpolation-qualifier]", "invariant", "layout",
-        "[layout-qualifier]", "lowp", "mediump", "noperspective", "out", "precision", "[precision-qualifier]",
-        "[program]", "[single-declaration]", "smooth", "[storage-qualifier]", "struct", "[struct-specifier]",
-        "[translation-unit]", "[type-qualifier]", "[type-specifier]", "[type-specifier-no-prec]",
-        "[type-specifier-nonarray]", "uniform", "varying", "void"};
+TEST(ParserTables, StartStateNumbersItsSuccessorsInNameOrder)
+{
+    const std::vector<std::string> successors{"LEADING-ANNOTATION",
+                                              "NATIVE-TYPE",
+                                              "TYPE-NAME",
+                                              "attribute",
+                                              "centroid",
+                                              "const",
+                                              "[declaration]",
+                                              "[enhanced-declaration]",
+                                              "[external-declaration]",
+                                              "flat",
+                                              "[fully-specified-type]",
+                                              "[function-definition]",
+                                              "[function-header]",
+                                              "[function-header-with-parameters]",
+                                              "[function-prototype]",
+                                              "highp",
+                                              "in",
+                                              "[init-declarator-list]",
+                                              "interface",
+                                              "[interpolation-qualifier]",
+                                              "invariant",
+                                              "layout",
+                                              "[layout-qualifier]",
+                                              "lowp",
+                                              "mediump",
+                                              "noperspective",
+                                              "out",
+                                              "precision",
+                                              "[precision-qualifier]",
+                                              "[program]",
+                                              "[single-declaration]",
+                                              "smooth",
+                                              "[storage-qualifier]",
+                                              "struct",
+                                              "[struct-specifier]",
+                                              "[translation-unit]",
+                                              "[type-qualifier]",
+                                              "[type-specifier]",
+                                              "[type-specifier-no-prec]",
+                                              "[type-specifier-nonarray]",
+                                              "uniform",
+                                              "varying",
+                                              "void"};
     ASSERT_EQ(successors.size(), 43u);
-    for (size_t i = 0; i < successors.size(); ++i) {
+    for (size_t i = 0; i < successors.size(); ++i)
+    {
         const int symbol = symbolId(successors[i]);
         const int expected = static_cast<int>(i) + 1;
         if (successors[i].front() == '[')
@@ -208,7 +283,8 @@ TEST(ParserTables, StartStateNumbersItsSuccessorsInNameOrder) {
     EXPECT_EQ(row(0).size(), 22u);
 }
 
-TEST(ParserTables, AnnotatedDeclarations) {
+TEST(ParserTables, AnnotatedDeclarations)
+{
     auto starters = declarationStarters();
     starters.erase(symbolId("LEADING-ANNOTATION"));
     EXPECT_EQ(shiftedBy(1), starters);
@@ -237,7 +313,8 @@ TEST(ParserTables, AnnotatedDeclarations) {
     EXPECT_EQ(row(83).size(), 52u);
 }
 
-TEST(ParserTables, AcceptAndProgram) {
+TEST(ParserTables, AcceptAndProgram)
+{
     EXPECT_EQ(row(30), (std::map<int, Entry>{{-1, {Entry::Accept, 0}}}));
     std::map<int, Entry> state36{{-1, reduce(1)}};
     for (int lookahead : declarationStarters())
@@ -245,7 +322,8 @@ TEST(ParserTables, AcceptAndProgram) {
     EXPECT_EQ(row(36), state36);
 }
 
-TEST(ParserTables, ReduceOnlyStatesReduceOnTheirLookaheadsOnly) {
+TEST(ParserTables, ReduceOnlyStatesReduceOnTheirLookaheadsOnly)
+{
     const std::set<int> afterStorage =
         ids({";", "IDENTIFIER", "NATIVE-TYPE", "TYPE-NAME", "highp", "interface", "lowp", "mediump", "struct", "void"});
     EXPECT_EQ(lookaheadsOf(4, reduce(192)), afterStorage);
@@ -259,7 +337,8 @@ TEST(ParserTables, ReduceOnlyStatesReduceOnTheirLookaheadsOnly) {
     EXPECT_EQ(row(3).size(), afterType.size());
 }
 
-TEST(ParserTables, StructsWithBaseTypesAndInterfaces) {
+TEST(ParserTables, StructsWithBaseTypesAndInterfaces)
+{
     const int identifier = 142, typeName = 143, colon = 32, open = 26;
     EXPECT_EQ(row(34), (std::map<int, Entry>{{identifier, shift(76)}, {open, shift(77)}}));
     EXPECT_EQ(row(76), (std::map<int, Entry>{{colon, shift(164)}, {open, shift(165)}}));
@@ -277,10 +356,12 @@ TEST(ParserTables, StructsWithBaseTypesAndInterfaces) {
     EXPECT_EQ(row(159).size(), 20u);
 }
 
-TEST(ParserTables, MemberFunctionsAndTaggedMembers) {
+TEST(ParserTables, MemberFunctionsAndTaggedMembers)
+{
     EXPECT_EQ(GLSLParserTables::action(171, 142), shift(270));
-    EXPECT_EQ(row(270), (std::map<int, Entry>{{22, shift(348)}, {32, shift(349)}, {24, shift(350)},
-                                              {31, reduce(220)}, {33, reduce(220)}}));
+    EXPECT_EQ(row(270),
+              (std::map<int, Entry>{
+                  {22, shift(348)}, {32, shift(349)}, {24, shift(350)}, {31, reduce(220)}, {33, reduce(220)}}));
     auto state346 = row(270);
     state346.erase(22);
     EXPECT_EQ(row(346).size(), state346.size());
@@ -290,9 +371,8 @@ TEST(ParserTables, MemberFunctionsAndTaggedMembers) {
         else
             EXPECT_EQ(GLSLParserTables::action(346, lookahead).kind, Entry::Shift);
 
-    EXPECT_EQ(lookaheadsOf(348, reduce(225)),
-              ids({")", "NATIVE-TYPE", "TYPE-NAME", "const", "highp", "in", "inout", "interface", "lowp", "mediump",
-                   "out", "struct", "void"}));
+    EXPECT_EQ(lookaheadsOf(348, reduce(225)), ids({")", "NATIVE-TYPE", "TYPE-NAME", "const", "highp", "in", "inout",
+                                                   "interface", "lowp", "mediump", "out", "struct", "void"}));
     EXPECT_EQ(row(348).size(), 13u);
     EXPECT_EQ(row(349), (std::map<int, Entry>{{142, shift(373)}}));
     EXPECT_EQ(row(373), (std::map<int, Entry>{{31, reduce(233)}, {33, reduce(233)}}));
@@ -308,7 +388,8 @@ TEST(ParserTables, MemberFunctionsAndTaggedMembers) {
     EXPECT_EQ(row(169), (std::map<int, Entry>{{23, shift(267)}, {31, shift(268)}}));
 }
 
-TEST(ParserTables, VoidInACall) {
+TEST(ParserTables, VoidInACall)
+{
     const auto state128 = row(128);
     EXPECT_EQ(state128.size(), 23u);
     EXPECT_EQ(state128.at(23), shift(208));
@@ -318,7 +399,8 @@ TEST(ParserTables, VoidInACall) {
     EXPECT_EQ(row(292).size(), 40u);
 }
 
-TEST(ParserTables, DanglingElseShifts) {
+TEST(ParserTables, DanglingElseShifts)
+{
     const int elseId = symbolId("else");
     EXPECT_EQ(GLSLParserTables::action(384, elseId), shift(402));
     const std::set<int> reduced = lookaheadsOf(384, reduce(29));
@@ -333,15 +415,18 @@ TEST(ParserTables, DanglingElseShifts) {
     EXPECT_EQ(starters.size(), 49u);
 }
 
-TEST(ParserTables, EmptyBodiesMergeTheirLookaheads) {
+TEST(ParserTables, EmptyBodiesMergeTheirLookaheads)
+{
     const std::set<int> lookaheads = lookaheadsOf(155, reduce(23));
     EXPECT_EQ(lookaheads.size(), 52u);
     EXPECT_TRUE(lookaheads.count(-1));
     EXPECT_EQ(lookaheads, lookaheadsOf(44, reduce(129)));
 }
 
-TEST(ParserTables, EdgeCases) {
-    struct Case {
+TEST(ParserTables, EdgeCases)
+{
+    struct Case
+    {
         int state;
         int lookahead;
         Entry expected;
@@ -372,8 +457,10 @@ TEST(ParserTables, EdgeCases) {
             << "state " << c.state << ", lookahead " << c.lookahead;
 }
 
-TEST(ParserTables, BuiltinTypesBehaveAsNativeTypeAndDeadColumnsAreErrors) {
-    for (int state = -1; state <= kStates; ++state) {
+TEST(ParserTables, BuiltinTypesBehaveAsNativeTypeAndDeadColumnsAreErrors)
+{
+    for (int state = -1; state <= kStates; ++state)
+    {
         const Entry native = GLSLParserTables::action(state, 148);
         for (int id = 79; id <= 141; ++id)
             ASSERT_EQ(GLSLParserTables::action(state, id), native) << "state " << state << ", id " << id;
@@ -382,22 +469,40 @@ TEST(ParserTables, BuiltinTypesBehaveAsNativeTypeAndDeadColumnsAreErrors) {
     }
 }
 
-TEST(ParserTables, SymbolNames) {
-    struct Case {
+TEST(ParserTables, SymbolNames)
+{
+    struct Case
+    {
         int id;
         const char* name;
     };
     const Case cases[] = {
-        {0, "[$START$]"}, {1, "<<"}, {45, "?"}, {46, "attribute"}, {78, "void"}, {79, ""}, {93, ""}, {141, ""},
-        {142, "IDENTIFIER"}, {148, "NATIVE-TYPE"}, {151, "RESERVED-KEYWORD"}, {152, ""}, {153, "interface"},
-        {154, "[program]"}, {225, "[struct-function-header-with-parameters]"}, {226, "$END$"}, {227, ""},
-        {-1, ""}, {-100, ""},
+        {0, "[$START$]"},
+        {1, "<<"},
+        {45, "?"},
+        {46, "attribute"},
+        {78, "void"},
+        {79, ""},
+        {93, ""},
+        {141, ""},
+        {142, "IDENTIFIER"},
+        {148, "NATIVE-TYPE"},
+        {151, "RESERVED-KEYWORD"},
+        {152, ""},
+        {153, "interface"},
+        {154, "[program]"},
+        {225, "[struct-function-header-with-parameters]"},
+        {226, "$END$"},
+        {227, ""},
+        {-1, ""},
+        {-100, ""},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(GLSLParserTables::symbolName(c.id), c.name) << c.id;
 }
 
-TEST(ParserTables, Productions) {
+TEST(ParserTables, Productions)
+{
     int lhs = -5;
     std::vector<int> body;
     ASSERT_TRUE(GLSLParserTables::production(0, lhs, body));
@@ -414,7 +519,8 @@ TEST(ParserTables, Productions) {
 
     // Left-hand sides are 0 and 154..225; bodies hold 1..10 symbols, the
     // terminals among them 1..78, 142..150 and 153.
-    for (int p = 0; p < GLSLParserTables::productionCount; ++p) {
+    for (int p = 0; p < GLSLParserTables::productionCount; ++p)
+    {
         ASSERT_TRUE(GLSLParserTables::production(p, lhs, body));
         EXPECT_TRUE(lhs == 0 || (lhs >= 154 && lhs <= 225)) << p;
         EXPECT_GE(body.size(), 1u);
@@ -424,7 +530,8 @@ TEST(ParserTables, Productions) {
     }
 }
 
-TEST(ParserTables, SymbolMatchesOnlyBuiltinTypesForNativeType) {
+TEST(ParserTables, SymbolMatchesOnlyBuiltinTypesForNativeType)
+{
     EXPECT_TRUE(GLSLParserTables::symbolMatches(148, 141));
     EXPECT_TRUE(GLSLParserTables::symbolMatches(148, 79));
     EXPECT_FALSE(GLSLParserTables::symbolMatches(148, 142));
@@ -432,4 +539,4 @@ TEST(ParserTables, SymbolMatchesOnlyBuiltinTypesForNativeType) {
     EXPECT_FALSE(GLSLParserTables::symbolMatches(142, 93));
 }
 
-}  // namespace
+} // namespace

@@ -1,50 +1,66 @@
 #include "SyntaxTreeSupport.h"
 
-namespace kglsl::testing {
+namespace kglsl::testing
+{
 
-namespace {
+namespace
+{
 
-std::string textOf(const Token* token) {
-    if (auto* text = dynamic_cast<const TextToken*>(token)) return text->value;
+std::string textOf(const Token* token)
+{
+    if (auto* text = dynamic_cast<const TextToken*>(token))
+        return text->value;
     return token ? std::to_string(token->id) : std::string();
 }
 
-}  // namespace
+} // namespace
 
-std::string nodeLabel(const char* operation, GLSLNode* node) {
+std::string nodeLabel(const char* operation, GLSLNode* node)
+{
     std::string label = operation;
     std::string detail;
-    if (auto* p = dynamic_cast<GLSLPrimaryExpression*>(node)) detail = textOf(p->token.get());
-    else if (auto* s = dynamic_cast<GLSLStructSpecifier*>(node)) detail = textOf(s->structName.get());
-    else if (auto* t = dynamic_cast<GLSLTypeSpecifier*>(node)) detail = textOf(t->name.get());
-    else if (auto* v = dynamic_cast<GLSLVariable*>(node)) detail = textOf(v->name.get());
-    else if (auto* f = dynamic_cast<GLSLFunctionPrototype*>(node)) detail = textOf(f->name.get());
-    else if (auto* j = dynamic_cast<GLSLJumpStatement*>(node)) detail = std::to_string(j->symbol);
-    else if (auto* q = dynamic_cast<GLSLQualifier*>(node)) detail = std::to_string(q->symbol);
-    else if (auto* x = dynamic_cast<GLSLPostfixExpression*>(node)) detail = std::to_string(x->symbol);
-    if (!detail.empty()) label += " " + detail;
+    if (auto* p = dynamic_cast<GLSLPrimaryExpression*>(node))
+        detail = textOf(p->token.get());
+    else if (auto* s = dynamic_cast<GLSLStructSpecifier*>(node))
+        detail = textOf(s->structName.get());
+    else if (auto* t = dynamic_cast<GLSLTypeSpecifier*>(node))
+        detail = textOf(t->name.get());
+    else if (auto* v = dynamic_cast<GLSLVariable*>(node))
+        detail = textOf(v->name.get());
+    else if (auto* f = dynamic_cast<GLSLFunctionPrototype*>(node))
+        detail = textOf(f->name.get());
+    else if (auto* j = dynamic_cast<GLSLJumpStatement*>(node))
+        detail = std::to_string(j->symbol);
+    else if (auto* q = dynamic_cast<GLSLQualifier*>(node))
+        detail = std::to_string(q->symbol);
+    else if (auto* x = dynamic_cast<GLSLPostfixExpression*>(node))
+        detail = std::to_string(x->symbol);
+    if (!detail.empty())
+        label += " " + detail;
     return label;
 }
 
-std::unique_ptr<GLSLTranslation> makeEveryKindTree() {
+std::unique_ptr<GLSLTranslation> makeEveryKindTree()
+{
     auto unit = std::make_unique<GLSLTranslation>();
 
     // 1. uniform block: flat uniform layout(std140) Block { vec4 c; } inst[2];
     {
-        auto qualifier = std::make_unique<GLSLTypeQualifier>(
-            std::make_unique<GLSLStorageQualifier>(nameToken("uniform", 51), false),
-            std::make_unique<GLSLInterpolationQualifier>(nameToken("flat", 56)),
-            std::make_unique<GLSLLayoutQualifier>(nameToken("std140")), false);
+        auto qualifier =
+            std::make_unique<GLSLTypeQualifier>(std::make_unique<GLSLStorageQualifier>(nameToken("uniform", 51), false),
+                                                std::make_unique<GLSLInterpolationQualifier>(nameToken("flat", 56)),
+                                                std::make_unique<GLSLLayoutQualifier>(nameToken("std140")), false);
         auto members = std::make_unique<GLSLStructDeclarationList>(
             std::make_unique<GLSLDeclarationList>(typeSpec("vec4"), variable("c")));
-        auto block = std::make_unique<GLSLFieldDeclaration>(std::move(qualifier), nameToken("Block"), std::move(members));
+        auto block =
+            std::make_unique<GLSLFieldDeclaration>(std::move(qualifier), nameToken("Block"), std::move(members));
         block->instance = std::make_unique<GLSLVariable>(nameToken("inst"), true, primary("2"));
         unit->declarations.push_back(std::move(block));
     }
     // 2. const highp struct S { x; float m(); }[3] s[n] = i0;
     {
-        auto members = std::make_unique<GLSLStructDeclarationList>(
-            std::make_unique<GLSLDeclarationList>(nullptr, variable("x")));
+        auto members =
+            std::make_unique<GLSLStructDeclarationList>(std::make_unique<GLSLDeclarationList>(nullptr, variable("x")));
         members->declarations.push_back(std::make_unique<GLSLFunctionDefinition>(
             std::make_unique<GLSLFunctionPrototype>(nameToken("m"), typeSpec("float")), nullptr));
         auto spec = std::make_unique<GLSLStructSpecifier>(nameToken("struct", 75), nameToken("S"), std::move(members));
@@ -74,9 +90,9 @@ std::unique_ptr<GLSLTranslation> makeEveryKindTree() {
             std::make_unique<GLSLBinaryExpression>(
                 Token(38, 0, 0), std::make_unique<GLSLUnaryExpression>(Token(36, 0, 0), primary("a")),
                 std::make_unique<GLSLPostfixExpression>(Token(24, 0, 0), primary("arr"), nullptr, primary("idx"))))));
-        list.push_back(std::make_unique<GLSLSelectionStatement>(
-            primary("c1"), std::make_unique<GLSLExpressionStatement>(nullptr),
-            std::make_unique<GLSLCompoundStatement>(nullptr, true)));
+        list.push_back(
+            std::make_unique<GLSLSelectionStatement>(primary("c1"), std::make_unique<GLSLExpressionStatement>(nullptr),
+                                                     std::make_unique<GLSLCompoundStatement>(nullptr, true)));
         {
             auto body = std::make_unique<GLSLStatementList>(std::make_unique<GLSLCaseLabel>(primary("one")));
             body->statements.push_back(std::make_unique<GLSLCaseLabel>(nullptr));
@@ -109,7 +125,8 @@ std::unique_ptr<GLSLTranslation> makeEveryKindTree() {
     return unit;
 }
 
-std::vector<std::string> everyKindWalk() {
+std::vector<std::string> everyKindWalk()
+{
     return {
         "Translation",
         "FieldDeclaration",
@@ -205,4 +222,4 @@ std::vector<std::string> everyKindWalk() {
     };
 }
 
-}  // namespace kglsl::testing
+} // namespace kglsl::testing

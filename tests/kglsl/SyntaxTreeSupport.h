@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace kglsl::testing {
+namespace kglsl::testing
+{
 
+// clang-format off
 // The 38 concrete classes with their visit operation, in slot order.
 #define KGLSL_FOR_EACH_VISIT(X)                                     \
     X(CompoundStatement) X(RawCodeStatement) X(WhileStatement)      \
@@ -26,20 +28,25 @@ namespace kglsl::testing {
     X(Variable) X(Condition) X(FunctionDeclaration)                 \
     X(FieldDeclaration) X(StructDeclarationList) X(DeclarationList) \
     X(FunctionDefinition) X(Translation)
+// clang-format on
 
-inline StringGenericToken nameToken(const std::string& text, int32_t id = 142) {
+inline StringGenericToken nameToken(const std::string& text, int32_t id = 142)
+{
     return StringGenericToken(id, text);
 }
 
-inline std::unique_ptr<GLSLPrimaryExpression> primary(const std::string& text) {
+inline std::unique_ptr<GLSLPrimaryExpression> primary(const std::string& text)
+{
     return std::make_unique<GLSLPrimaryExpression>(nameToken(text));
 }
 
-inline std::unique_ptr<GLSLTypeSpecifier> typeSpec(const std::string& text) {
+inline std::unique_ptr<GLSLTypeSpecifier> typeSpec(const std::string& text)
+{
     return std::make_unique<GLSLTypeSpecifier>(nameToken(text, 143));
 }
 
-inline std::unique_ptr<GLSLVariable> variable(const std::string& text) {
+inline std::unique_ptr<GLSLVariable> variable(const std::string& text)
+{
     return std::make_unique<GLSLVariable>(nameToken(text));
 }
 
@@ -53,4 +60,4 @@ std::unique_ptr<GLSLTranslation> makeEveryKindTree();
 // The pre-order labels of the default walk over makeEveryKindTree().
 std::vector<std::string> everyKindWalk();
 
-}  // namespace kglsl::testing
+} // namespace kglsl::testing

@@ -13,8 +13,8 @@ using namespace kglsl;
 using namespace kglsl::testing;
 
 // Nodes have no copy operations.
-#define KGLSL_NO_COPY(Name)                                        \
-    static_assert(!std::is_copy_constructible_v<GLSL##Name>);     \
+#define KGLSL_NO_COPY(Name)                                                                                            \
+    static_assert(!std::is_copy_constructible_v<GLSL##Name>);                                                          \
     static_assert(!std::is_copy_assignable_v<GLSL##Name>);
 KGLSL_FOR_EACH_VISIT(KGLSL_NO_COPY)
 KGLSL_NO_COPY(Node)
@@ -49,25 +49,32 @@ static_assert(std::is_base_of_v<GLSLTypeSpecifier, GLSLStructSpecifier>);
 static_assert(std::is_base_of_v<GLSLQualifier, GLSLTypeQualifier>);
 static_assert(!std::is_base_of_v<GLSLExpression, GLSLCondition>);
 
-namespace {
+namespace
+{
 
 // Records which operation a node's accept calls, without walking.
-class DispatchRecorder : public GLSLNodeVisitor {
+class DispatchRecorder : public GLSLNodeVisitor
+{
 public:
-#define KGLSL_RECORD(Name) \
-    void visit##Name(GLSL##Name*) override { calls.push_back(#Name); }
+#define KGLSL_RECORD(Name)                                                                                             \
+    void visit##Name(GLSL##Name*) override                                                                             \
+    {                                                                                                                  \
+        calls.push_back(#Name);                                                                                        \
+    }
     KGLSL_FOR_EACH_VISIT(KGLSL_RECORD)
 #undef KGLSL_RECORD
     std::vector<std::string> calls;
 };
 
-struct KindCase {
+struct KindCase
+{
     std::unique_ptr<GLSLNode> node;
     int32_t kind;
     const char* operation;
 };
 
-std::vector<KindCase> oneOfEach() {
+std::vector<KindCase> oneOfEach()
+{
     std::vector<KindCase> cases;
     auto add = [&cases](std::unique_ptr<GLSLNode> node, int32_t kind, const char* operation) {
         cases.push_back({std::move(node), kind, operation});
@@ -113,12 +120,14 @@ std::vector<KindCase> oneOfEach() {
     return cases;
 }
 
-}  // namespace
+} // namespace
 
-TEST(SyntaxTree, KindIdsAndAcceptForEveryConcreteClass) {
+TEST(SyntaxTree, KindIdsAndAcceptForEveryConcreteClass)
+{
     auto cases = oneOfEach();
     ASSERT_EQ(cases.size(), 38u);
-    for (auto& c : cases) {
+    for (auto& c : cases)
+    {
         SCOPED_TRACE(c.operation);
         EXPECT_EQ(c.node->getType(), c.kind);
         DispatchRecorder recorder;
@@ -127,7 +136,8 @@ TEST(SyntaxTree, KindIdsAndAcceptForEveryConcreteClass) {
     }
 }
 
-TEST(SyntaxTree, AbstractKindIds) {
+TEST(SyntaxTree, AbstractKindIds)
+{
     // The abstract bases answer their own ids through a derived object's base
     // call; GLSLQualifier answers 0 like GLSLNode.
     GLSLPrimaryExpression expression(nameToken("e"));
@@ -146,7 +156,8 @@ TEST(SyntaxTree, AbstractKindIds) {
     EXPECT_EQ(raw.getType(), 35);
 }
 
-TEST(SyntaxTree, FixedSymbolIds) {
+TEST(SyntaxTree, FixedSymbolIds)
+{
     EXPECT_EQ(GLSLCompoundStatement(nullptr, false).symbol, 24);
     EXPECT_EQ(GLSLExpressionStatement(nullptr).symbol, 33);
     EXPECT_EQ(GLSLCaseLabel(primary("1")).symbol, 68);
@@ -177,7 +188,8 @@ TEST(SyntaxTree, FixedSymbolIds) {
     EXPECT_EQ(returnValue.keyword, nullptr);
 }
 
-TEST(SyntaxTree, SymbolsTakenFromTokensAndMembers) {
+TEST(SyntaxTree, SymbolsTakenFromTokensAndMembers)
+{
     EXPECT_EQ(GLSLBinaryExpression(Token(38, 0, 0), nullptr, nullptr).symbol, 38);
     EXPECT_EQ(GLSLFunctionCall(nameToken("f", 147)).symbol, 147);
     EXPECT_EQ(GLSLCondition(primary("e"), typeSpec("int"), nameToken("i")).symbol, 142);
@@ -196,7 +208,8 @@ TEST(SyntaxTree, SymbolsTakenFromTokensAndMembers) {
     EXPECT_EQ(empty.symbol, 152);
 }
 
-TEST(SyntaxTree, ConstructorsCloneTokens) {
+TEST(SyntaxTree, ConstructorsCloneTokens)
+{
     auto name = std::make_unique<StringGenericToken>(142, "a");
     name->line = 3;
     name->column = 9;
@@ -204,7 +217,7 @@ TEST(SyntaxTree, ConstructorsCloneTokens) {
     GLSLFunctionCall call(*name);
     GLSLVariable var(*name, false, nullptr, nullptr, name.get());
     const Token* original = name.get();
-    name.reset();  // the nodes keep their own clones
+    name.reset(); // the nodes keep their own clones
     ASSERT_NE(primaryExpression.token, nullptr);
     EXPECT_NE(primaryExpression.token.get(), original);
     EXPECT_EQ(dynamic_cast<TextToken&>(*primaryExpression.token).value, "a");
@@ -212,12 +225,13 @@ TEST(SyntaxTree, ConstructorsCloneTokens) {
     EXPECT_EQ(primaryExpression.token->column, 9);
     ASSERT_NE(call.token, nullptr);
     ASSERT_NE(call.name, nullptr);
-    EXPECT_NE(static_cast<Token*>(call.name.get()), call.token.get());  // two clones
+    EXPECT_NE(static_cast<Token*>(call.name.get()), call.token.get()); // two clones
     EXPECT_EQ(typeid(*call.token), typeid(StringGenericToken));
     EXPECT_EQ(var.tag->value, "a");
 }
 
-TEST(SyntaxTree, LayoutQualifier) {
+TEST(SyntaxTree, LayoutQualifier)
+{
     auto identifier = std::make_unique<StringGenericToken>(142, "location");
     identifier->line = 7;
     identifier->column = 8;
@@ -254,7 +268,8 @@ TEST(SyntaxTree, LayoutQualifier) {
     EXPECT_EQ(withValue.entries[2].value->value, "3");
 }
 
-TEST(SyntaxTree, TypeQualifierAndParameter) {
+TEST(SyntaxTree, TypeQualifierAndParameter)
+{
     GLSLTypeQualifier qualifier(std::make_unique<GLSLStorageQualifier>(nameToken("out", 50), true), nullptr, nullptr,
                                 true);
     ASSERT_NE(qualifier.token, nullptr);
@@ -270,7 +285,8 @@ TEST(SyntaxTree, TypeQualifierAndParameter) {
     EXPECT_EQ(parameter.variable->name->value, "v");
 }
 
-TEST(SyntaxTree, VariableFromNameAndLength) {
+TEST(SyntaxTree, VariableFromNameAndLength)
+{
     GLSLVariable array("b", 4);
     EXPECT_EQ(array.symbol, 142);
     EXPECT_EQ(array.name->id, 142);
@@ -292,7 +308,8 @@ TEST(SyntaxTree, VariableFromNameAndLength) {
     EXPECT_EQ(plain.tag, nullptr);
 }
 
-TEST(SyntaxTree, ForStatementForms) {
+TEST(SyntaxTree, ForStatementForms)
+{
     GLSLForStatement rest(std::make_unique<GLSLCondition>(primary("c")), primary("s"));
     EXPECT_EQ(rest.init, nullptr);
     EXPECT_EQ(rest.body, nullptr);
@@ -302,7 +319,8 @@ TEST(SyntaxTree, ForStatementForms) {
     EXPECT_EQ(rest.getType(), 40);
 }
 
-TEST(SyntaxTree, Annotations) {
+TEST(SyntaxTree, Annotations)
+{
     GLSLDeclarationList declaration(nullptr, variable("x"));
     EXPECT_EQ(declaration.leadingAnnotation, nullptr);
     EXPECT_EQ(declaration.trailingAnnotation, nullptr);
@@ -315,22 +333,24 @@ TEST(SyntaxTree, Annotations) {
     EXPECT_EQ(declaration.trailingAnnotation->id, 150);
 }
 
-TEST(SyntaxTree, CompoundStatementScopeFlag) {
+TEST(SyntaxTree, CompoundStatementScopeFlag)
+{
     EXPECT_TRUE(GLSLCompoundStatement(nullptr, true).newScope);
     EXPECT_FALSE(GLSLCompoundStatement(std::make_unique<GLSLStatementList>(), false).newScope);
     EXPECT_FALSE(GLSLExpressionStatement(nullptr).newScope);
 }
 
-TEST(SyntaxTree, DeleteTreeWithNullFieldsAndNullEntries) {
+TEST(SyntaxTree, DeleteTreeWithNullFieldsAndNullEntries)
+{
     auto unit = makeEveryKindTree();
     unit->declarations.push_back(nullptr);
     auto list = std::make_unique<GLSLStatementList>();
     list->statements.push_back(nullptr);
     list->statements.push_back(std::make_unique<GLSLExpressionStatement>(nullptr));
     list->statements.push_back(nullptr);
-    unit->declarations.push_back(std::make_unique<GLSLFunctionDefinition>(
-        std::make_unique<GLSLFunctionPrototype>(nameToken("h"), nullptr),
-        std::make_unique<GLSLCompoundStatement>(std::move(list), false)));
+    unit->declarations.push_back(
+        std::make_unique<GLSLFunctionDefinition>(std::make_unique<GLSLFunctionPrototype>(nameToken("h"), nullptr),
+                                                 std::make_unique<GLSLCompoundStatement>(std::move(list), false)));
     auto call = std::make_unique<GLSLFunctionCall>(nameToken("f"));
     call->arguments.push_back(nullptr);
     call->arguments.push_back(primary("a"));
@@ -341,17 +361,18 @@ TEST(SyntaxTree, DeleteTreeWithNullFieldsAndNullEntries) {
     unit->addChild(std::move(expressionList));
     unit->addChild(nullptr);
     EXPECT_EQ(unit->children.size(), 2u);
-    unit.reset();  // LeakSanitizer and AddressSanitizer check the rest
+    unit.reset(); // LeakSanitizer and AddressSanitizer check the rest
 }
 
-TEST(SyntaxTree, NestedTreesDelete) {
+TEST(SyntaxTree, NestedTreesDelete)
+{
     // Chains of nested expressions and statements.
     std::unique_ptr<GLSLExpression> expression = primary("x");
     for (int i = 0; i < 2000; ++i)
         expression = std::make_unique<GLSLUnaryExpression>(Token(36, 0, 0), std::move(expression));
     std::unique_ptr<GLSLStatement> statement = std::make_unique<GLSLExpressionStatement>(std::move(expression));
     for (int i = 0; i < 2000; ++i)
-        statement = std::make_unique<GLSLCompoundStatement>(std::make_unique<GLSLStatementList>(std::move(statement)),
-                                                            true);
+        statement =
+            std::make_unique<GLSLCompoundStatement>(std::make_unique<GLSLStatementList>(std::move(statement)), true);
     statement.reset();
 }

@@ -10,14 +10,16 @@
 
 using namespace kglsl;
 
-TEST(Token, ToString) {
+TEST(Token, ToString)
+{
     EXPECT_EQ(Token(33, 1, 2).toString(), "<ID = 33>");
     EXPECT_EQ(StringGenericToken(142, "abc").toString(), "<abc, ID = 142>");
     EXPECT_EQ(ConstantToken(145, "0x1F", 0, 2).toString(), "<0x1F, ID = 145>");
     EXPECT_EQ(GenericToken<std::string>(7, "t").toString(), "<t, ID = 7>");
 }
 
-TEST(Token, TextTokensStartAtLineAndColumnZero) {
+TEST(Token, TextTokensStartAtLineAndColumnZero)
+{
     StringGenericToken token(142, "x");
     EXPECT_EQ(token.line, 0);
     EXPECT_EQ(token.column, 0);
@@ -26,7 +28,8 @@ TEST(Token, TextTokensStartAtLineAndColumnZero) {
     EXPECT_EQ(constant.radix, 1);
 }
 
-TEST(Token, CloneKeepsClassAndFields) {
+TEST(Token, CloneKeepsClassAndFields)
+{
     ConstantToken constant(146, "7u", 1, 1);
     constant.line = 4;
     constant.column = 5;
@@ -55,20 +58,22 @@ TEST(Token, CloneKeepsClassAndFields) {
     EXPECT_EQ(cloneToken(static_cast<const StringGenericToken*>(nullptr)), nullptr);
 }
 
-TEST(Token, EqualityComparesIdsOnly) {
+TEST(Token, EqualityComparesIdsOnly)
+{
     EXPECT_TRUE(Token(5, 1, 1) == StringGenericToken(5, "x"));
     EXPECT_TRUE(StringGenericToken(142, "a") != StringGenericToken(143, "a"));
     EXPECT_TRUE(StringGenericToken(142, "a") == StringGenericToken(142, "b"));
 }
 
-TEST(Token, FloatConstantsMadeInCode) {
+TEST(Token, FloatConstantsMadeInCode)
+{
     EXPECT_EQ(ConstantToken(144, 1.0f).value, "1.0");
     EXPECT_EQ(ConstantToken(144, 0.0f).value, "0.0");
     EXPECT_EQ(ConstantToken(144, -0.0f).value, "0.0");
     EXPECT_EQ(ConstantToken(144, 2.5f).value, "2.500000000");
     EXPECT_EQ(ConstantToken(144, 0.5f).value, "0.500000000");
     EXPECT_EQ(ConstantToken(144, -3.0f).value, "-3.000000000");
-    EXPECT_EQ(ConstantToken(144, 1e-10f).value, "0.000000000");  // fixed-point with nine decimals
+    EXPECT_EQ(ConstantToken(144, 1e-10f).value, "0.000000000"); // fixed-point with nine decimals
     EXPECT_EQ(ConstantToken(144, std::numeric_limits<float>::max()).value.substr(0, 10), "3402823466");
     ConstantToken made(144, 0.25f);
     EXPECT_EQ(made.constantKind, 2);
@@ -78,13 +83,17 @@ TEST(Token, FloatConstantsMadeInCode) {
     EXPECT_EQ(ConstantToken(144, std::nanf("")).value.find("nan") != std::string::npos, true);
 }
 
-namespace {
+namespace
+{
 
-class TestTerminals : public TerminalsMap {};
+class TestTerminals : public TerminalsMap
+{
+};
 
-}  // namespace
+} // namespace
 
-TEST(TerminalsMap, AddTerminal) {
+TEST(TerminalsMap, AddTerminal)
+{
     TestTerminals map;
     EXPECT_TRUE(map.addTerminal("a", 1, false));
     EXPECT_TRUE(map.keywordTokens.empty());
@@ -103,14 +112,16 @@ TEST(TerminalsMap, AddTerminal) {
     EXPECT_EQ(map.getTerminalId("zzz"), -1);
 }
 
-TEST(GLSLTerminals, Vocabulary) {
+TEST(GLSLTerminals, Vocabulary)
+{
     GLSLTerminals terminals;
     EXPECT_EQ(terminals.terminalIds.size(), 221u);
     EXPECT_EQ(terminals.keywordTokens.size(), 167u);
     // Ids 1..151 and 153; none is 152.
     EXPECT_EQ(terminals.terminalNames.size(), 152u);
     EXPECT_EQ(terminals.getTerminalName(152), "");
-    for (const auto& [name, id] : terminals.terminalIds) EXPECT_NE(id, 152) << name;
+    for (const auto& [name, id] : terminals.terminalIds)
+        EXPECT_NE(id, 152) << name;
 
     EXPECT_EQ(terminals.getTerminalId("<<"), 1);
     EXPECT_EQ(terminals.getTerminalId("?"), 45);
@@ -123,7 +134,7 @@ TEST(GLSLTerminals, Vocabulary) {
     EXPECT_EQ(terminals.getTerminalId("TRAILING-ANNOTATION"), 150);
     EXPECT_EQ(terminals.getTerminalId("buffer"), 151);
     EXPECT_EQ(terminals.getTerminalId("interface"), 153);
-    EXPECT_EQ(terminals.getTerminalName(151), "common");  // the first reserved word
+    EXPECT_EQ(terminals.getTerminalName(151), "common"); // the first reserved word
     EXPECT_EQ(terminals.getTerminalName(74), "return");
 
     // Punctuators and token-class names are no keywords.
@@ -142,21 +153,23 @@ TEST(GLSLTerminals, Vocabulary) {
     // Every punctuator and keyword id is named by its source text.
     std::set<int32_t> ids;
     for (int32_t id = 1; id <= 153; ++id)
-        if (id != 152) ids.insert(terminals.getTerminalId(terminals.getTerminalName(id)));
+        if (id != 152)
+            ids.insert(terminals.getTerminalId(terminals.getTerminalName(id)));
     EXPECT_EQ(ids.size(), 152u);
 }
 
-TEST(GLSLTerminals, ProcessWideInstance) {
+TEST(GLSLTerminals, ProcessWideInstance)
+{
     EXPECT_EQ(&glslTerminals(), &glslTerminals());
     EXPECT_EQ(glslTerminals().getTerminalName(33), ";");
 }
 
-TEST(GLSLTerminals, BuiltinStructTypeNames) {
+TEST(GLSLTerminals, BuiltinStructTypeNames)
+{
     const auto& names = builtinStructTypeNames();
     EXPECT_EQ(&names, &builtinStructTypeNames());
-    const std::vector<std::string> expected{"gl_FogParameters",      "gl_LightModelParameters",
-                                            "gl_LightModelProducts", "gl_LightProducts",
-                                            "gl_LightSourceParameters", "gl_MaterialParameters",
+    const std::vector<std::string> expected{"gl_FogParameters",  "gl_LightModelParameters",  "gl_LightModelProducts",
+                                            "gl_LightProducts",  "gl_LightSourceParameters", "gl_MaterialParameters",
                                             "gl_PointParameters"};
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), expected);
 }

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using namespace kglsl;
 
-TEST(TreeDeletion, DeepChainsAreDeletedWithoutDeepRecursion) {
+TEST(TreeDeletion, DeepChainsAreDeletedWithoutDeepRecursion)
+{
     constexpr int depth = 200000;
     std::unique_ptr<GLSLExpression> expression = std::make_unique<GLSLPrimaryExpression>(StringGenericToken(142, "x"));
-    for (int i = 0; i < depth; ++i) {
+    for (int i = 0; i < depth; ++i)
+    {
         if (i % 2)
             expression = std::make_unique<GLSLUnaryExpression>(Token(36, 0, 0), std::move(expression));
         else
@@ -28,4 +31,4 @@ TEST(TreeDeletion, DeepChainsAreDeletedWithoutDeepRecursion) {
     SUCCEED();
 }
 
-}  // namespace
+} // namespace

@@ -125,18 +125,26 @@ TEST_F(CrashReportDeathTest, AReportOfTheSameMinuteIsReplacedAndALinkAtItsPlaceI
 
 TEST(CrashHandlerInstallation, RestoringPutsThePreviousHandlersBack)
 {
-    struct sigaction mine{};
+    struct sigaction mine
+    {
+    };
     mine.sa_handler = [](int) {};
     sigemptyset(&mine.sa_mask);
-    struct sigaction saved{};
+    struct sigaction saved
+    {
+    };
     sigaction(SIGBUS, &mine, &saved);
 
     auto* previous = platform::installCrashHandler();
-    struct sigaction during{};
+    struct sigaction during
+    {
+    };
     sigaction(SIGBUS, nullptr, &during);
     EXPECT_NE(during.sa_handler, mine.sa_handler);
     platform::restoreCrashHandler(previous);
-    struct sigaction after{};
+    struct sigaction after
+    {
+    };
     sigaction(SIGBUS, nullptr, &after);
     EXPECT_EQ(after.sa_handler, mine.sa_handler);
 

@@ -61,6 +61,10 @@ TEST(ProcessPaths, UserDataDirectoryFollowsXdgThenHome)
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(platform::getUserDataDirectory("P"), "/home/someone/.local/share/P");
 
-    if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-    if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+    if (oldXdg)
+        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }

@@ -131,8 +131,8 @@ TEST_F(SelectionAccessors, TransactionNameNamesTheSelectionFromTwoObjectsOn)
         int selected;
         const char* name;
     };
-    const Case cases[] = {{0, "Set value"}, {1, "Set value"}, {2, "Set value in A and B"},
-                          {3, "Set value in A, B and C"}};
+    const Case cases[] = {
+        {0, "Set value"}, {1, "Set value"}, {2, "Set value in A and B"}, {3, "Set value in A, B and C"}};
     std::vector<Item*> items = {appendItem("A", 1), appendItem("B", 2), appendItem("C", 3)};
     int64_t next = 10;
     for (const auto& c : cases)

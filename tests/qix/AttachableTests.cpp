@@ -71,12 +71,13 @@ public:
                                                            {},
                                                            {{"EditingItem", "settings", &memberAccess<&Gate::settings>},
                                                             {"EditingValue", "value", &memberAccess<&Gate::value>}}}));
-        declareClass("Panel", new qix::DeclaredClass<Panel>({"Object",
-                                                             false,
-                                                             {},
-                                                             {{"Accessor", "accessor", &memberAccess<&Panel::accessor>},
-                                                              {"WeakPointer(EditingItem)", "target", &memberAccess<&Panel::target>},
-                                                              {"EditingValue", "inner", &memberAccess<&Panel::inner>}}}));
+        declareClass("Panel", new qix::DeclaredClass<Panel>(
+                                  {"Object",
+                                   false,
+                                   {},
+                                   {{"Accessor", "accessor", &memberAccess<&Panel::accessor>},
+                                    {"WeakPointer(EditingItem)", "target", &memberAccess<&Panel::target>},
+                                    {"EditingValue", "inner", &memberAccess<&Panel::inner>}}}));
         declareRule<0>("AnyTarget", {});
         declareRule<1>("ItemTarget", {{"target", "EditingItem"}});
         declareRule<2>("NoAncestorAccepted", {{"requiresAncestorOfClass", "{}"}});
@@ -192,11 +193,9 @@ TEST_F(Attachables, LabelsAndTransactionNames)
         const char* label;
     };
     const Case cases[] = {
-        {child, true, "Document Child"}, // the owned pointer is skipped
-        {child, false, "Child"},
-        {item, true, "Document A"}, // and so is the vector
-        {&item->value, true, "A Value"},
-        {document, true, "data Document"}, // the root hangs from its space
+        {child, true, "Document Child"},                                    // the owned pointer is skipped
+        {child, false, "Child"},         {item, true, "Document A"},        // and so is the vector
+        {&item->value, true, "A Value"}, {document, true, "data Document"}, // the root hangs from its space
     };
     for (const auto& c : cases)
     {

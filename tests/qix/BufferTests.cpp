@@ -43,7 +43,8 @@ protected:
     static std::string bytesOf(const qix::Buffer& buffer)
     {
         const auto* data = static_cast<const char*>(buffer.beginRead());
-        std::string bytes = data != nullptr ? std::string(data, static_cast<size_t>(buffer.getDataSize())) : std::string();
+        std::string bytes =
+            data != nullptr ? std::string(data, static_cast<size_t>(buffer.getDataSize())) : std::string();
         buffer.endRead();
         return bytes;
     }
@@ -95,7 +96,7 @@ protected:
 TEST_F(Buffers, ComponentSizes)
 {
     const std::pair<const char*, uint64_t> table[] = {
-        {"int8", 1},  {"uint8", 1},         {"int16", 2},          {"uint16", 2},  {"int32", 4},   {"uint32", 4},
+        {"int8", 1},          {"uint8", 1},          {"int16", 2},   {"uint16", 2},  {"int32", 4},   {"uint32", 4},
         {"int2_10_10_10", 4}, {"uint2_10_10_10", 4}, {"float16", 2}, {"float32", 4}, {"float64", 8}, {"int24", 0}};
     auto type = make<qix::BufferComponentType>("BufferComponentType");
     ASSERT_TRUE(type);

@@ -106,8 +106,7 @@ TEST_F(ClassExpressions, ParseFailures)
         const char* text;
         const char* error;
     };
-    for (const auto& c : {Case{"", "Empty class expression"},
-                          Case{"Box()", "Could not parse class expression: Box()"},
+    for (const auto& c : {Case{"", "Empty class expression"}, Case{"Box()", "Could not parse class expression: Box()"},
                           Case{"Box(Toy) extra", "Could not parse class expression: Box(Toy) extra"},
                           Case{"Toy:", "Could not parse class expression: Toy:"}})
     {

@@ -33,8 +33,9 @@ public:
         using qix::memberAccess;
         declareClass("PtNamed", new qix::DeclaredClass<PtNamed>(
                                     {"Object", false, {}, {{"String", "name", &memberAccess<&PtNamed::name>}}}));
-        declareClass("PtLabelled", new qix::DeclaredClass<PtLabelled>(
-                                       {"PtNamed", false, {}, {{"String", "label", &memberAccess<&PtLabelled::label>}}}));
+        declareClass("PtLabelled",
+                     new qix::DeclaredClass<PtLabelled>(
+                         {"PtNamed", false, {}, {{"String", "label", &memberAccess<&PtLabelled::label>}}}));
     }
     ~NamingLibrary() override { removeEverything(); }
     juce::String getName() const override { return "NamingTest"; }
@@ -84,12 +85,9 @@ TEST_F(Naming, InsertWithUniqueNamesRenamesAppendDoesNot)
         const char* expected;
     };
     const Case cases[] = {
-        {{"Layer", "Layer 2"}, "Layer", "Layer 3"},
-        {{"Layer 07", "Layer 08"}, "Layer 07", "Layer 09"},
-        {{"Layer 9", "Layer 10"}, "Layer 9", "Layer 11"},
-        {{"Other"}, "Layer", "Layer"},
-        {{"Layer 9999"}, "Layer 9999", "Layer 10000"},
-        {{""}, "", ""},
+        {{"Layer", "Layer 2"}, "Layer", "Layer 3"},       {{"Layer 07", "Layer 08"}, "Layer 07", "Layer 09"},
+        {{"Layer 9", "Layer 10"}, "Layer 9", "Layer 11"}, {{"Other"}, "Layer", "Layer"},
+        {{"Layer 9999"}, "Layer 9999", "Layer 10000"},    {{""}, "", ""},
     };
     for (const auto& c : cases)
     {

@@ -36,7 +36,8 @@ struct Labelled : qix::ObjectSelection
 {
     juce::String getElementLabel(qix::Object* object) const override
     {
-        return juce::String::charToString(static_cast<juce::juce_wchar>('A' + static_cast<PtNode*>(object)->value.get()));
+        return juce::String::charToString(
+            static_cast<juce::juce_wchar>('A' + static_cast<PtNode*>(object)->value.get()));
     }
 };
 } // namespace

@@ -186,7 +186,8 @@ TEST_F(OwnedVectors, LoadReportsNullEntriesAndCreatesNewElementsEachTime)
     ASSERT_EQ(state->getNumVariables(), 2);
     EXPECT_EQ(state->getVariableEntry(0).name, "");
     EXPECT_EQ(state->getVariable(1)->getKind(), qix::State::Kind::OwnedPointer);
-    EXPECT_EQ(state->getVariable(1)->getPointedState()->getClassExpression(), nullptr) << "the element class is declared";
+    EXPECT_EQ(state->getVariable(1)->getPointedState()->getClassExpression(), nullptr)
+        << "the element class is declared";
 
     auto copy = make();
     ChangeCounter counter;

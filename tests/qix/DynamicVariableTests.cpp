@@ -46,7 +46,10 @@ public:
         declareClass("TestVariables", new qix::DeclaredClass<TestVariables>({"DynamicVariableVector"}));
         declareClass("VariablesHolder",
                      new qix::DeclaredClass<VariablesHolder>(
-                         {"Object", false, {}, {{"TestVariables", "variables", &qix::memberAccess<&VariablesHolder::variables>}}}));
+                         {"Object",
+                          false,
+                          {},
+                          {{"TestVariables", "variables", &qix::memberAccess<&VariablesHolder::variables>}}}));
     }
     ~DynamicVariablesLibrary() override { removeEverything(); }
     juce::String getName() const override { return "DynamicVariables"; }
@@ -223,8 +226,8 @@ TEST_F(DynamicVariables, SkippingDefaultsStillWritesEveryValue)
 TEST_F(DynamicVariables, OldStyleEntriesLoadAsTheGeneratedClass)
 {
     qix::ExecutionContext silent;
-    const qix::StatePtr state = qix::State::parse(
-        silent, "{=> {friendlyName = \"mix\", value = => 'Percentage @5 0.75}}", "old document");
+    const qix::StatePtr state =
+        qix::State::parse(silent, "{=> {friendlyName = \"mix\", value = => 'Percentage @5 0.75}}", "old document");
     ASSERT_NE(state, nullptr);
     ASSERT_TRUE(variables().loadFromState(silent, *state));
     ASSERT_EQ(variables().size(), 1);

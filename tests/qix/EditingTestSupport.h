@@ -75,26 +75,27 @@ public:
     {
         using qix::memberAccess;
         declareClass("EditingValue", new qix::DeclaredClass<Value>({"Object"}));
-        declareClass("EditingItem", new qix::DeclaredClass<Item>({"Object",
-                                                                  false,
-                                                                  {},
-                                                                  {{"String", "name", &memberAccess<&Item::name>},
-                                                                   {"EditingValue", "value", &memberAccess<&Item::value>},
-                                                                   {"EditingValue", "fixed", &memberAccess<&Item::fixed>, true}}}));
+        declareClass("EditingItem",
+                     new qix::DeclaredClass<Item>({"Object",
+                                                   false,
+                                                   {},
+                                                   {{"String", "name", &memberAccess<&Item::name>},
+                                                    {"EditingValue", "value", &memberAccess<&Item::value>},
+                                                    {"EditingValue", "fixed", &memberAccess<&Item::fixed>, true}}}));
         declareClass("EditingUnit", new qix::DeclaredClass<Unit>({"Object",
                                                                   false,
                                                                   {},
                                                                   {{"EditingValue", "a", &memberAccess<&Unit::a>},
                                                                    {"EditingValue", "b", &memberAccess<&Unit::b>}}}));
-        declareClass("EditingDocument",
-                     new qix::DeclaredClass<Document>({"Object",
-                                                       false,
-                                                       {},
-                                                       {{"String", "name", &memberAccess<&Document::name>},
-                                                        {"EditingValue", "value", &memberAccess<&Document::value>},
-                                                        {"OwnedVector(EditingItem)", "items", &memberAccess<&Document::items>},
-                                                        {"OwnedPointer(EditingItem)", "child", &memberAccess<&Document::child>},
-                                                        {"EditingUnit", "unit", &memberAccess<&Document::unit>}}}));
+        declareClass("EditingDocument", new qix::DeclaredClass<Document>(
+                                            {"Object",
+                                             false,
+                                             {},
+                                             {{"String", "name", &memberAccess<&Document::name>},
+                                              {"EditingValue", "value", &memberAccess<&Document::value>},
+                                              {"OwnedVector(EditingItem)", "items", &memberAccess<&Document::items>},
+                                              {"OwnedPointer(EditingItem)", "child", &memberAccess<&Document::child>},
+                                              {"EditingUnit", "unit", &memberAccess<&Document::unit>}}}));
     }
     ~EditingLibrary() override { removeEverything(); }
     juce::String getName() const override { return "Editing"; }

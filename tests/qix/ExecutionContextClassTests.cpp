@@ -17,7 +17,8 @@ public:
     RuntimeClassesLibrary()
     {
         declareIfMissing("SuccessState", [] {
-            return new DeclaredEnumerationClass<SuccessState>({{"success", 0, {}}, {"warning", 1, {}}, {"error", 2, {}}});
+            return new DeclaredEnumerationClass<SuccessState>(
+                {{"success", 0, {}}, {"warning", 1, {}}, {"error", 2, {}}});
         });
         declareIfMissing("SuccessStatus", [] {
             return new DeclaredClass<SuccessStatus>({"Object",
@@ -52,8 +53,9 @@ public:
         declareIfMissing("ExecutionContext", [] { return new DeclaredClass<ExecutionContext>({"Object", true}); });
         declareIfMissing("ToStringExecutionContext",
                          [] { return new DeclaredClass<ToStringExecutionContext>({"ExecutionContext"}); });
-        declareIfMissing("ToSuccessStatusExecutionContext",
-                         [] { return new DeclaredClass<ToSuccessStatusExecutionContext>({"ExecutionContext", true}); });
+        declareIfMissing("ToSuccessStatusExecutionContext", [] {
+            return new DeclaredClass<ToSuccessStatusExecutionContext>({"ExecutionContext", true});
+        });
     }
     ~RuntimeClassesLibrary() override { removeEverything(); }
     juce::String getName() const override { return "RuntimeClassesTest"; }

@@ -105,9 +105,9 @@ TEST_F(ActivationStates, ConvertFromBooleansAndIntegers)
 
 TEST_F(ActivationStates, OnlyAFullyActiveStateAssignsTrue)
 {
-    for (const auto& [value, expected] : {std::pair{qix::ActivationState::active, true},
-                                         std::pair{qix::ActivationState::activationRequested, false},
-                                         std::pair{qix::ActivationState::inactive, false}})
+    for (const auto& [value, expected] :
+         {std::pair{qix::ActivationState::active, true}, std::pair{qix::ActivationState::activationRequested, false},
+          std::pair{qix::ActivationState::inactive, false}})
     {
         const qix::ActivationState state(value);
         qix::Boolean target(!expected);

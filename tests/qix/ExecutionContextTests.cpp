@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, ToSuccessStatusContext,
     ::testing::Values(StatusCase{"nothing", {}, qix::SuccessState::success, ""},
                       StatusCase{"errorThenWarning", {{'e', "bad"}, {'w', "odd"}}, qix::SuccessState::warning, "odd"},
-                      StatusCase{"informationAfterError", {{'e', "bad"}, {'i', "fine"}}, qix::SuccessState::success,
-                                 "fine"},
+                      StatusCase{
+                          "informationAfterError", {{'e', "bad"}, {'i', "fine"}}, qix::SuccessState::success, "fine"},
                       StatusCase{"error", {{'w', "odd"}, {'e', "bad"}}, qix::SuccessState::error, "bad"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -120,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{"error", qix::SuccessState::error, "m", "error m"},
                       ReportCase{"errorWithoutMessage", qix::SuccessState::error, "", ""},
                       ReportCase{"succeededQuietly", -1, "", ""},
-                      ReportCase{"succeededWithRemark", -1, "m", "warning m"},
-                      ReportCase{"failed", -2, "m", "error m"},
+                      ReportCase{"succeededWithRemark", -1, "m", "warning m"}, ReportCase{"failed", -2, "m", "error m"},
                       ReportCase{"failedWithoutMessage", -2, "", "error "}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -184,7 +183,10 @@ TEST(ExecutionContextViews, RemovedAndClearedViewsAreDeleted)
 // A view that, when told, attaches another view or removes itself.
 struct ReshapingView : RecordingView
 {
-    ReshapingView(Events& e, qix::ExecutionContext& c, bool removeSelf) : RecordingView(e), context(c), remove(removeSelf) {}
+    ReshapingView(Events& e, qix::ExecutionContext& c, bool removeSelf)
+        : RecordingView(e), context(c), remove(removeSelf)
+    {
+    }
     void information(const juce::String& text) override
     {
         RecordingView::information("reshaping " + text);

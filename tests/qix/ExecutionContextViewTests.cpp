@@ -112,8 +112,8 @@ TEST_P(ScopeTimes, AreWrittenWithSixSignificantDigits)
 
 INSTANTIATE_TEST_SUITE_P(Values, ScopeTimes,
                          ::testing::Values(TimeCase{0.0421, "0.0421"}, TimeCase{12.345678, "12.3457"},
-                                           TimeCase{1234567.0, "1.23457e+06"}, TimeCase{5.0, "5"},
-                                           TimeCase{0.0, "0"}, TimeCase{0.00001234, "1.234e-05"}));
+                                           TimeCase{1234567.0, "1.23457e+06"}, TimeCase{5.0, "5"}, TimeCase{0.0, "0"},
+                                           TimeCase{0.00001234, "1.234e-05"}));
 
 // Collects what the debug view sends, one entry per line.
 struct RecordingDebugView : qix::DebugOutputExecutionContextView

@@ -23,8 +23,7 @@ juce::String readText(const juce::File& file)
 
 std::filesystem::perms permissionsOf(const juce::File& file)
 {
-    return std::filesystem::status(file.getFullPathName().toStdString()).permissions()
-           & std::filesystem::perms::all;
+    return std::filesystem::status(file.getFullPathName().toStdString()).permissions() & std::filesystem::perms::all;
 }
 
 class LoggerThreadFiles : public ::testing::Test
@@ -34,7 +33,10 @@ protected:
     qix::LoggerThread logger;
 
     juce::String pathOf(const char* name) const { return home.directory.getChildFile(name).getFullPathName(); }
-    void append(const juce::String& file, int kind, const juce::String& text = {}) { logger.append({file, kind, text}); }
+    void append(const juce::String& file, int kind, const juce::String& text = {})
+    {
+        logger.append({file, kind, text});
+    }
 };
 
 TEST_F(LoggerThreadFiles, WritesRequestsInOrderAndEveryQueuedOneBeforeItStops)

@@ -35,11 +35,12 @@ public:
     MessagesTestLibrary()
     {
         using qix::memberAccess;
-        declareClass("Shelf", new qix::DeclaredClass<Shelf>({"Object",
-                                                            false,
-                                                            {},
-                                                            {{"Number", "label", &memberAccess<&Shelf::label>},
-                                                             {"OwnedVector(Toy)", "toys", &memberAccess<&Shelf::toys>}}}));
+        declareClass("Shelf",
+                     new qix::DeclaredClass<Shelf>({"Object",
+                                                    false,
+                                                    {},
+                                                    {{"Number", "label", &memberAccess<&Shelf::label>},
+                                                     {"OwnedVector(Toy)", "toys", &memberAccess<&Shelf::toys>}}}));
     }
     ~MessagesTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "MessagesTest"; }
@@ -241,8 +242,8 @@ TEST_F(Mirroring, DiffMessageTexts)
 TEST_F(Mirroring, LoadingADiffWithoutItsFlagFails)
 {
     runAs(*mirror);
-    const qix::StatePtr state = qix::State::parse(mirror->getExecutionContext(),
-                                                  "'DiffObjectSpaceMessage {targetSpace = \"data\"}", "test");
+    const qix::StatePtr state =
+        qix::State::parse(mirror->getExecutionContext(), "'DiffObjectSpaceMessage {targetSpace = \"data\"}", "test");
     ASSERT_NE(state, nullptr);
     qix::DiffObjectSpaceMessage diff;
     EXPECT_FALSE(diff.loadFromState(mirror->getExecutionContext(), *state));
@@ -277,7 +278,8 @@ TEST_F(Mirroring, TheServiceQueueKeepsBatchesInOrderAndMergesDiffs)
 {
     qix::StoreMessageProcessor store("store");
     store.processMessages({new qix::State(int64_t{1}), new qix::State(int64_t{2})}, nullptr);
-    store.processMessages({new qix::State(int64_t{3}), new qix::State(int64_t{4}), new qix::State(int64_t{5})}, nullptr);
+    store.processMessages({new qix::State(int64_t{3}), new qix::State(int64_t{4}), new qix::State(int64_t{5})},
+                          nullptr);
     ASSERT_EQ(store.messages.size(), 5u);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(store.messages[static_cast<size_t>(i)]->getInteger(), i + 1);
@@ -419,11 +421,11 @@ TEST_F(Mirroring, CreationsOfExistingUidsBecomeChangesAndOlderStatesAreDropped)
 TEST_F(Mirroring, UnknownSpacesAndNonMessagesAreSkipped)
 {
     runAs(*mirror);
-    const qix::StatePtr forNowhere = qix::State::parse(
-        mirror->getExecutionContext(),
-        "'DiffObjectSpaceMessage {targetSpace = \"nowhere\", discardBasedOnNumChanges = True, "
-        "creations = {=> 'Toy @1 {count = 7}}}",
-        "test");
+    const qix::StatePtr forNowhere =
+        qix::State::parse(mirror->getExecutionContext(),
+                          "'DiffObjectSpaceMessage {targetSpace = \"nowhere\", discardBasedOnNumChanges = True, "
+                          "creations = {=> 'Toy @1 {count = 7}}}",
+                          "test");
     const qix::StatePtr notAMessage = qix::State::parse(mirror->getExecutionContext(), "'Toy {count = 4}", "test");
     mirror->processMessages({forNowhere, notAMessage}, nullptr);
     mirror->processQueuedMessages(mirror->getExecutionContext());

@@ -43,7 +43,10 @@ qix::MTNotificationCenter& center()
 class Worker
 {
 public:
-    Worker() : thread([this] { loop(); }) { threadId = call([] { return currentThread(); }); }
+    Worker() : thread([this] { loop(); })
+    {
+        threadId = call([] { return currentThread(); });
+    }
 
     ~Worker()
     {
@@ -301,8 +304,8 @@ TEST_F(ModelNotifications, PrintsOneBlockPerThreadUntilTheLastViewOfAThreadGoes)
     const juce::String both = printed(model);
     EXPECT_TRUE(both.contains(threadBlock(0x1111, {recordingViewType})));
     EXPECT_TRUE(both.contains(threadBlock(0x2222, {otherViewType})));
-    EXPECT_EQ(both.length(), threadBlock(0x1111, {recordingViewType}).length()
-                                 + threadBlock(0x2222, {otherViewType}).length());
+    EXPECT_EQ(both.length(),
+              threadBlock(0x1111, {recordingViewType}).length() + threadBlock(0x2222, {otherViewType}).length());
 
     model.removeView(&first);
     EXPECT_EQ(printed(model), threadBlock(0x2222, {otherViewType}));
@@ -509,11 +512,10 @@ TEST_P(QueueCoalescing, AsksTheNewNotificationFromTheNewestQueuedOne)
 
 INSTANTIATE_TEST_SUITE_P(
     ModelNotifications, QueueCoalescing,
-    ::testing::Values(
-        CoalescingCase{"ZeroNeverAsks", 0, true, false, 0, {"old1", "old2", "old3", "new"}},
-        CoalescingCase{"ReplacingEverythingLeavesOnlyTheNewOne", 7, true, false, 3, {"new"}},
-        CoalescingCase{"ReplacingNothingKeepsAll", 7, false, false, 3, {"old1", "old2", "old3", "new"}},
-        CoalescingCase{"StopEndsTheWalkAfterTheNewest", 7, true, true, 1, {"old1", "old2", "new"}}),
+    ::testing::Values(CoalescingCase{"ZeroNeverAsks", 0, true, false, 0, {"old1", "old2", "old3", "new"}},
+                      CoalescingCase{"ReplacingEverythingLeavesOnlyTheNewOne", 7, true, false, 3, {"new"}},
+                      CoalescingCase{"ReplacingNothingKeepsAll", 7, false, false, 3, {"old1", "old2", "old3", "new"}},
+                      CoalescingCase{"StopEndsTheWalkAfterTheNewest", 7, true, true, 1, {"old1", "old2", "new"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModelNotifications, RemovingAQueueDiscardsItsNotificationsAndTheNextPostMakesANewOne)

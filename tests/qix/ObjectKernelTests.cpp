@@ -297,8 +297,8 @@ TEST_F(Kernel, ObjectDeletedInsideItsOwnNotificationIsReportedAndNotTouchedAgain
     toy->changed(); // ASan reports any use of the freed object
 
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(
-        "We are about to delete an object that is inside changed(). Imminent probable crash! UID = nil, space = <none>, flags = "))
+    EXPECT_TRUE(errors[0].startsWith("We are about to delete an object that is inside changed(). Imminent probable "
+                                     "crash! UID = nil, space = <none>, flags = "))
         << errors[0];
     EXPECT_TRUE(errors[0].endsWith(", referenceCounter = 0, numChanges = 1")) << errors[0];
     EXPECT_EQ(events(), (std::vector<std::string>{"observer killer"})) << "the walk stops with the object";
@@ -384,10 +384,10 @@ TEST_F(Kernel, FriendlyNamesAndClassAttributes)
         bool capitalise;
         const char* expected;
     };
-    for (const auto& c : {Case{"positionX", true, "Position X"}, Case{"numberOfItems", true, "Number of Items"},
-                          Case{"inOut", true, "in Out"}, Case{"in", true, "In"},
-                          Case{"ValueInRange", false, "value in range"}, Case{"layer2d", true, "Layer 2d"},
-                          Case{"mix2D", true, "Mix 2D"}})
+    for (const auto& c :
+         {Case{"positionX", true, "Position X"}, Case{"numberOfItems", true, "Number of Items"},
+          Case{"inOut", true, "in Out"}, Case{"in", true, "In"}, Case{"ValueInRange", false, "value in range"},
+          Case{"layer2d", true, "Layer 2d"}, Case{"mix2D", true, "Mix 2D"}})
         EXPECT_EQ(qix::Class::makeFriendlyName(c.identifier, c.capitalise), c.expected) << c.identifier;
 
     EXPECT_EQ(classNamed("ColorTool")->getFriendlyName(), "Color");

@@ -237,7 +237,8 @@ TEST_F(Persistence, ExportOptionsShapeTheState)
          "'Settings {plain = 2, fixed = 5, ratio = 0.5, label = \"a \\\"b\\\"\"}"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(qix::exportObjectToState(*settings, c.options)->toText(), juce::String(c.expected) + "\n") << c.options;
+        EXPECT_EQ(qix::exportObjectToState(*settings, c.options)->toText(), juce::String(c.expected) + "\n")
+            << c.options;
 }
 
 TEST_F(Persistence, SkipDefaultsPrunesEveryLevelButKeepsTheTag)
@@ -291,7 +292,8 @@ TEST_F(Persistence, ExportedTreesImportAsEqualTreesWithTheirUids)
     const qix::StatePtr exported = qix::exportObjectToState(*gadget, qix::ExportComplete);
 
     qix::ObjectSpace target("copy");
-    qix::Object* copy = qix::Object::createObjectFromState(service->getExecutionContext(), *exported, &target, 1, nullptr);
+    qix::Object* copy =
+        qix::Object::createObjectFromState(service->getExecutionContext(), *exported, &target, 1, nullptr);
     ASSERT_NE(copy, nullptr);
     copy->addReference();
     copy->attach(&target, nullptr, nullptr);
@@ -340,8 +342,8 @@ TEST_F(Persistence, UnknownClassesAreReportedWhenCreatingObjects)
 {
     const qix::StatePtr state = parse("'Nothing {a = 1}");
     EXPECT_EQ(qix::findClass("Toy")->createObjectFromState(service->getExecutionContext(), *state), nullptr);
-    EXPECT_EQ(messages, juce::StringArray({"Error: Could not find class \"Nothing\"",
-                                           "Error: Could not create object \"{a = 1}\""}));
+    EXPECT_EQ(messages, juce::StringArray(
+                            {"Error: Could not find class \"Nothing\"", "Error: Could not create object \"{a = 1}\""}));
 }
 
 TEST_F(Persistence, ChangeNumbersAndKeepNewerObjects)
@@ -392,7 +394,8 @@ TEST_F(Persistence, ReferencesResolveAgainstSpaceCreatedAndPendingStates)
     EXPECT_TRUE(pending.empty());
     EXPECT_EQ(targets[3], nullptr);
     EXPECT_EQ(messages,
-              juce::StringArray("Error: Could not find object with uid -> @99 [Service: data] (in StateObjectImporter::readObject)"));
+              juce::StringArray(
+                  "Error: Could not find object with uid -> @99 [Service: data] (in StateObjectImporter::readObject)"));
     const qix::Ref<qix::Object> made(targets[1]);
     present->detach();
 }
@@ -445,7 +448,8 @@ TEST_F(Persistence, VariableScopesOnOtherKinds)
     qix::ObjectImporter onInteger(service->getExecutionContext(), new qix::State(int64_t{3}));
     EXPECT_FALSE(qix::ObjectImporter::VariableScope(onInteger, "x").isEntered());
     EXPECT_EQ(messages,
-              juce::StringArray("Error: Wrong type: expected variables, found integer (in 3) (in ObjectImporter::checkType)"));
+              juce::StringArray(
+                  "Error: Wrong type: expected variables, found integer (in 3) (in ObjectImporter::checkType)"));
 }
 
 // --- generic operations -------------------------------------------------------------------

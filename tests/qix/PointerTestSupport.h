@@ -75,12 +75,12 @@ public:
     {
         using qix::memberAccess;
         declareClass("PtValue", new qix::DeclaredClass<PtValue>({"Object"}));
-        declareClass("PtPosition", new qix::DeclaredClass<PtPosition>(
-                                       {"Object",
-                                        false,
-                                        {},
-                                        {{"PtValue", "x", &memberAccess<&PtPosition::x>},
-                                         {"PtValue", "y", &memberAccess<&PtPosition::y>}}}));
+        declareClass("PtPosition",
+                     new qix::DeclaredClass<PtPosition>({"Object",
+                                                         false,
+                                                         {},
+                                                         {{"PtValue", "x", &memberAccess<&PtPosition::x>},
+                                                          {"PtValue", "y", &memberAccess<&PtPosition::y>}}}));
         declareClass("PtNode", new qix::DeclaredClass<PtNode>(
                                    {"Object",
                                     false,

@@ -74,7 +74,8 @@ TEST_F(WeakPointers, EmbeddedTargetsAreFoundByPath)
     pointer.attach(space.get(), nullptr, nullptr);
     pointer.setAddress(qix::VariableAddress("data", owner->getUid(), {"position", "x"}), true);
     EXPECT_EQ(pointer.get(), &owner->position.x);
-    EXPECT_EQ(pointer.toString(), "data @" + juce::String::toHexString(static_cast<juce::int64>(owner->getUid())) + ".position.x");
+    EXPECT_EQ(pointer.toString(),
+              "data @" + juce::String::toHexString(static_cast<juce::int64>(owner->getUid())) + ".position.x");
 
     // Through a pointer the address is rebuilt from the object found.
     owner->child.set(fresh(), true);
@@ -93,8 +94,9 @@ TEST_F(WeakPointers, WrongClassWarnsOnceAndEmptiesThePointer)
     holder->link.setAddress(qix::VariableAddress("data", other->getUid()), true);
     EXPECT_EQ(holder->link.get(), nullptr);
     EXPECT_EQ(holder->link.get(), nullptr);
-    EXPECT_EQ(allWarnings(),
-              juce::StringArray("Warning: wrong type in weak pointer, expected PtNode, found PtOther => reseting pointer"));
+    EXPECT_EQ(
+        allWarnings(),
+        juce::StringArray("Warning: wrong type in weak pointer, expected PtNode, found PtOther => reseting pointer"));
     EXPECT_TRUE(holder->link.isEmpty());
     holder->detach();
     other->detach();

@@ -126,20 +126,21 @@ public:
                                     {},
                                     {{"EditingValue", "a", &memberAccess<&Params::a>},
                                      {"EditingValue", "b", &memberAccess<&Params::b>, false, {{"default", "5"}}}}}));
-        declareClass("StoredPreset", new qix::DeclaredClass<StoredPreset>(
-                                         {"Preset",
-                                          false,
-                                          {},
-                                          {{"EditingValue", "a", &memberAccess<&StoredPreset::a>},
-                                           {"EditingValue", "b", &memberAccess<&StoredPreset::b>}}}));
+        declareClass("StoredPreset",
+                     new qix::DeclaredClass<StoredPreset>({"Preset",
+                                                           false,
+                                                           {},
+                                                           {{"EditingValue", "a", &memberAccess<&StoredPreset::a>},
+                                                            {"EditingValue", "b", &memberAccess<&StoredPreset::b>}}}));
         declareClass("TestPresets", new qix::DeclaredClass<TestPresets>({"ObjectPresets"}));
         declareClass("TestPresetSelector", new qix::DeclaredClass<TestPresetSelector>({"MirrorablePresetSelector"}));
-        declareClass("Patch", new qix::DeclaredClass<Patch>({"Object",
-                                                             false,
-                                                             {},
-                                                             {{"Params", "params", &memberAccess<&Patch::params>},
-                                                              {"TestPresets", "presets", &memberAccess<&Patch::presets>},
-                                                              {"TestPresetSelector", "selector", &memberAccess<&Patch::selector>}}}));
+        declareClass("Patch", new qix::DeclaredClass<Patch>(
+                                  {"Object",
+                                   false,
+                                   {},
+                                   {{"Params", "params", &memberAccess<&Patch::params>},
+                                    {"TestPresets", "presets", &memberAccess<&Patch::presets>},
+                                    {"TestPresetSelector", "selector", &memberAccess<&Patch::selector>}}}));
     }
     ~PresetsLibrary() override { removeEverything(); }
     juce::String getName() const override { return "Presets"; }

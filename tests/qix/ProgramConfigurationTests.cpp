@@ -67,7 +67,10 @@ TEST_F(ConfigurationFiles, TheExactVersionElseTheNewestOlderOne)
     const juce::String higher = "information A file higher than your version was discarded";
     const Case cases[] = {
         {"no file at all", {}, {}, {}},
-        {"this version", {"Engine_2_1_0.configuration", "Engine_2_0_9.configuration"}, "Engine_2_1_0.configuration", {}},
+        {"this version",
+         {"Engine_2_1_0.configuration", "Engine_2_0_9.configuration"},
+         "Engine_2_1_0.configuration",
+         {}},
         {"older ones",
          {"Engine_2_0_9.configuration", "Engine_1_9_9.configuration"},
          "Engine_2_0_9.configuration",
@@ -77,9 +80,13 @@ TEST_F(ConfigurationFiles, TheExactVersionElseTheNewestOlderOne)
          "Engine_2_0_9.configuration",
          {missing, higher, "information Loading the 2.0.9 file version instead"}},
         {"only newer", {"Engine_2_1_1.configuration", "Engine_3_0_0.configuration"}, {}, {missing, higher}},
-        {"two numbers", {"Engine_2_0.configuration"}, "Engine_2_0.configuration",
+        {"two numbers",
+         {"Engine_2_0.configuration"},
+         "Engine_2_0.configuration",
          {missing, "information Loading the 2.0.0 file version instead"}},
-        {"a longer name that starts alike", {"EngineOld_1_0_0.configuration"}, "EngineOld_1_0_0.configuration",
+        {"a longer name that starts alike",
+         {"EngineOld_1_0_0.configuration"},
+         "EngineOld_1_0_0.configuration",
          {missing, "information Loading the 0.1.0 file version instead"}},
         {"other configurations", {"Data_2_0_0.configuration", "Engine_2_0_0.txt"}, {}, {}},
     };

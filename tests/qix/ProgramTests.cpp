@@ -173,8 +173,9 @@ protected:
 
 TEST_F(ProgramDirectoryWalk, WithoutTheEntryAnywhereGivesTheStartDirectory)
 {
-    EXPECT_EQ(qix::findEntryInAncestors(executableDirectory, "Skins-not-there-" + juce::String(juce::Random().nextInt())),
-              executableDirectory);
+    EXPECT_EQ(
+        qix::findEntryInAncestors(executableDirectory, "Skins-not-there-" + juce::String(juce::Random().nextInt())),
+        executableDirectory);
     // So the resources directory is the parent of the executable's directory.
     EXPECT_EQ(qix::findEntryInAncestors(executableDirectory, "Skins-nowhere").getParentDirectory(),
               executableDirectory.getParentDirectory());
@@ -208,10 +209,11 @@ TEST_P(SoftwareVersions, CompareMajorThenMinorThenBuild)
     EXPECT_EQ(a.isLowerThan(b), c.lower);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, SoftwareVersions,
-                         ::testing::Values(VersionCase{{1, 9, 9}, {2, 0, 0}, true}, VersionCase{{2, 0, 0}, {1, 9, 9}, false},
-                                           VersionCase{{2, 0, 9}, {2, 1, 0}, true}, VersionCase{{2, 1, 1}, {2, 1, 0}, false},
-                                           VersionCase{{2, 1, 0}, {2, 1, 1}, true}, VersionCase{{2, 1, 0}, {2, 1, 0}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SoftwareVersions,
+    ::testing::Values(VersionCase{{1, 9, 9}, {2, 0, 0}, true}, VersionCase{{2, 0, 0}, {1, 9, 9}, false},
+                      VersionCase{{2, 0, 9}, {2, 1, 0}, true}, VersionCase{{2, 1, 1}, {2, 1, 0}, false},
+                      VersionCase{{2, 1, 0}, {2, 1, 1}, true}, VersionCase{{2, 1, 0}, {2, 1, 0}, false}));
 
 TEST(SoftwareVersionText, IsTheThreeNumbersWithoutTheRevision)
 {

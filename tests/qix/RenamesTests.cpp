@@ -44,10 +44,10 @@ class RenamesTestLibrary : public Library
 public:
     RenamesTestLibrary()
     {
-        for (const char* name : {"Vector2d", "Range1d", "LinkModifier", "ParameterToolMenu", "Position2DdefaultWidget",
-                                 "PointLight", "GenerationParticleAction", "ChangeGroupParticleAction",
-                                 "GenerationVertexMask", "VideoProjector", "UVCameraMappingNodeModifier",
-                                 "ToonMaterial"})
+        for (const char* name :
+             {"Vector2d", "Range1d", "LinkModifier", "ParameterToolMenu", "Position2DdefaultWidget", "PointLight",
+              "GenerationParticleAction", "ChangeGroupParticleAction", "GenerationVertexMask", "VideoProjector",
+              "UVCameraMappingNodeModifier", "ToonMaterial"})
             declareClass(name, new PlainClass("Object"));
         for (const char* name : {"SharedElement", "Size2d", "ParameterTool", "FunctionLinkModifier", "FalloffFunction"})
             declareClassGenerator(name, new AnyParameterGenerator());
@@ -315,7 +315,8 @@ TEST_F(Renames, FunctionRuleActionParametersGetFreshUidsFromAGeneratorSeededWith
 
     // Anything but two entries: the class of the default parameters.
     for (const char* tag : {"FunctionRuleAction(Percentage)", "FunctionRuleAction(Percentage, Real, Real)"})
-        EXPECT_EQ(tagged(tag)->getUpgradedClassExpression(), classExpressionOf("FunctionLinkModifier(Percentage, Real)"))
+        EXPECT_EQ(tagged(tag)->getUpgradedClassExpression(),
+                  classExpressionOf("FunctionLinkModifier(Percentage, Real)"))
             << tag;
 }
 
@@ -339,7 +340,8 @@ TEST_F(Renames, VariableToolTakesTheClassOfItsValue)
 TEST_F(Renames, GenerationVertexMaskGainsGroupIdOneWhenItHasNone)
 {
     StatePtr withoutId = tagged("GenerationVertexMask", list({{"a", in(2)}}));
-    EXPECT_EQ(withoutId->getUpgradedClassExpression(), ClassRegistry::getInstance().internName("GroupSelectorVertexMask"));
+    EXPECT_EQ(withoutId->getUpgradedClassExpression(),
+              ClassRegistry::getInstance().internName("GroupSelectorVertexMask"));
     ASSERT_EQ(withoutId->getNumVariables(), 2);
     EXPECT_EQ(withoutId->getVariableEntry(1).name, "id");
     EXPECT_TRUE(withoutId->getVariableState(1).equals(*in(1)));

@@ -163,9 +163,9 @@ TEST_F(Services, StartAndStepAnswersDecideWhetherTheThreadStopsItself)
         std::vector<juce::String> events;
     };
     const Case cases[] = {
-        {false, -1, {"started 7"}},                       // no start: no stopping either
-        {true, 0, {"started 7", "said no", "stopping"}},  // the first step ends the loop
-        {true, 3, {"started 7", "said no", "stopping"}},  // a later one too
+        {false, -1, {"started 7"}},                      // no start: no stopping either
+        {true, 0, {"started 7", "said no", "stopping"}}, // the first step ends the loop
+        {true, 3, {"started 7", "said no", "stopping"}}, // a later one too
     };
     for (const auto& c : cases)
     {
@@ -373,8 +373,8 @@ TEST_F(Services, WaitForStepsUntilThePredicateHoldsOrReportsWhyNot)
         ScriptedService& service = makeService("rendering");
         service.setServiceThreadToCurrent();
         service.noAfterSteps = c.noAfterSteps;
-        const bool answer = service.waitFor("the thing", HoldsAfter(c.holdsAfter), nullptr, c.timeOut,
-                                            c.withOther ? &other : nullptr);
+        const bool answer =
+            service.waitFor("the thing", HoldsAfter(c.holdsAfter), nullptr, c.timeOut, c.withOther ? &other : nullptr);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(service.steps, c.steps);
         EXPECT_EQ(errors(), c.errors);

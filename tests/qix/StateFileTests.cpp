@@ -32,10 +32,7 @@ protected:
         return result;
     }
 
-    bool save(const State& state, const juce::File& target)
-    {
-        return state.saveToFile(recorder.context, target);
-    }
+    bool save(const State& state, const juce::File& target) { return state.saveToFile(recorder.context, target); }
 
     juce::File directory;
     RecordingContext recorder;
@@ -43,8 +40,7 @@ protected:
 
 StatePtr twoBuffers()
 {
-    return tagged(list({ { "a", buffer("abcd") }, { "b", list({ { "c", buffer("efghij") } }) }, { "n", in(1) } }),
-                  "Foo", 1);
+    return tagged(list({{"a", buffer("abcd")}, {"b", list({{"c", buffer("efghij")}})}, {"n", in(1)}}), "Foo", 1);
 }
 } // namespace
 
@@ -53,14 +49,14 @@ TEST_F(StateFileTest, BuffersGoToTheSideFileAndComeBack)
     auto tree = twoBuffers();
     ASSERT_TRUE(save(*tree, file("doc.compo")));
     EXPECT_TRUE(recorder.recording.errors.empty());
-    EXPECT_EQ(names(), juce::StringArray({ "doc.compo", "doc.compo.bin" }));
+    EXPECT_EQ(names(), juce::StringArray({"doc.compo", "doc.compo.bin"}));
     EXPECT_EQ(file("doc.compo").loadFileAsString(), "'Foo @1 {a = [0 4], b = {c = [4 6]}, n = 1}\n");
     EXPECT_EQ(file("doc.compo.bin").loadFileAsString(), "abcdefghij");
 
     auto loaded = loadStateFile(recorder.context, file("doc.compo"));
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->equals(*tree)) << loaded->toText();
-    const std::vector<juce::String> events = { "enter Load " + file("doc.compo").getFullPathName(), "leave" };
+    const std::vector<juce::String> events = {"enter Load " + file("doc.compo").getFullPathName(), "leave"};
     EXPECT_EQ(recorder.recording.events, events);
 }
 
@@ -70,13 +66,13 @@ TEST_F(StateFileTest, TreesSurviveAFile)
     const StatePtr trees[] = {
         vd(),
         st("\xc3\xa9\"\\\n"),
-        tagged(list({ { "raw", buffer(std::string("\0\1\2\xff", 4)) },
-                      { "items", list({ { "", owned(tagged(list({ { "name", StatePtr(new State(longText)) },
-                                                                   { "data", buffer("payload") },
-                                                                   { "link", weak(2) } }),
-                                                             "Item", 2, 1)) } }) },
-                      { "type", cls("OwnedVector(Item)") },
-                      { "scale", re(0.125) } }),
+        tagged(list({{"raw", buffer(std::string("\0\1\2\xff", 4))},
+                     {"items", list({{"", owned(tagged(list({{"name", StatePtr(new State(longText))},
+                                                             {"data", buffer("payload")},
+                                                             {"link", weak(2)}}),
+                                                       "Item", 2, 1))}})},
+                     {"type", cls("OwnedVector(Item)")},
+                     {"scale", re(0.125)}}),
                "Document(Scene)", 1, 3),
     };
     for (auto& tree : trees)
@@ -92,11 +88,11 @@ TEST_F(StateFileTest, TreesSurviveAFile)
 TEST_F(StateFileTest, ATreeWithoutBufferBytesLeavesNoSideFile)
 {
     ASSERT_TRUE(save(*twoBuffers(), file("doc.compo")));
-    ASSERT_TRUE(save(*list({ { "a", in(1) } }), file("doc.compo")));
-    EXPECT_EQ(names(), juce::StringArray({ "doc.compo" }));
+    ASSERT_TRUE(save(*list({{"a", in(1)}}), file("doc.compo")));
+    EXPECT_EQ(names(), juce::StringArray({"doc.compo"}));
 
-    ASSERT_TRUE(save(*list({ { "empty", buffer("") } }), file("doc.compo")));
-    EXPECT_EQ(names(), juce::StringArray({ "doc.compo" }));
+    ASSERT_TRUE(save(*list({{"empty", buffer("")}}), file("doc.compo")));
+    EXPECT_EQ(names(), juce::StringArray({"doc.compo"}));
 }
 
 TEST_F(StateFileTest, SavingReplacesTheOldFilesAndLeavesNoTemporaries)
@@ -105,7 +101,7 @@ TEST_F(StateFileTest, SavingReplacesTheOldFilesAndLeavesNoTemporaries)
     ASSERT_TRUE(file("doc.compo.bin").replaceWithText("old side bytes"));
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(save(*twoBuffers(), file("doc.compo")));
-    EXPECT_EQ(names(), juce::StringArray({ "doc.compo", "doc.compo.bin" }));
+    EXPECT_EQ(names(), juce::StringArray({"doc.compo", "doc.compo.bin"}));
     EXPECT_EQ(file("doc.compo.bin").loadFileAsString(), "abcdefghij");
 }
 
@@ -114,7 +110,7 @@ TEST_F(StateFileTest, TemporaryFilesStayNextToTheTarget)
     auto elsewhere = file("elsewhere");
     ASSERT_TRUE(elsewhere.createDirectory());
     ASSERT_TRUE(twoBuffers()->saveToFile(recorder.context, file("doc.compo"), elsewhere));
-    EXPECT_EQ(names(), juce::StringArray({ "doc.compo", "doc.compo.bin", "elsewhere" }));
+    EXPECT_EQ(names(), juce::StringArray({"doc.compo", "doc.compo.bin", "elsewhere"}));
     EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 
@@ -128,7 +124,7 @@ TEST_F(StateFileTest, AFailedSaveKeepsTheOldFiles)
     ASSERT_EQ(recorder.recording.errors.size(), 1u);
     EXPECT_EQ(recorder.recording.errors[0], "Could not overwrite binary file doc.compo.bin");
     EXPECT_EQ(file("doc.compo").loadFileAsString(), "old text");
-    EXPECT_EQ(names(), juce::StringArray({ "doc.compo", "doc.compo.bin" }));
+    EXPECT_EQ(names(), juce::StringArray({"doc.compo", "doc.compo.bin"}));
 }
 
 TEST_F(StateFileTest, SavingOntoADirectoryIsRefusedBeforeAnythingIsWritten)
@@ -140,7 +136,7 @@ TEST_F(StateFileTest, SavingOntoADirectoryIsRefusedBeforeAnythingIsWritten)
     ASSERT_EQ(recorder.recording.errors.size(), 1u);
     EXPECT_EQ(recorder.recording.errors[0], "doc.compo is a directory.");
     EXPECT_EQ(file("doc.compo.bin").loadFileAsString(), "old side bytes");
-    EXPECT_EQ(names(), juce::StringArray({ "doc.compo", "doc.compo.bin" }));
+    EXPECT_EQ(names(), juce::StringArray({"doc.compo", "doc.compo.bin"}));
 }
 
 TEST_F(StateFileTest, SavingIntoAMissingDirectoryFails)
@@ -162,15 +158,15 @@ TEST_F(StateFileTest, LoadFailuresNameTheFile)
         juce::String error;
     };
     const Case cases[] = {
-        { file("folder"), "File " + file("folder").getFullPathName() + " is a directory" },
-        { file("absent"), "File " + file("absent").getFullPathName() + " does not exist" },
-        { file("doc.compo"), "File doc.compo.bin cannot be opened for reading" },
+        {file("folder"), "File " + file("folder").getFullPathName() + " is a directory"},
+        {file("absent"), "File " + file("absent").getFullPathName() + " does not exist"},
+        {file("doc.compo"), "File doc.compo.bin cannot be opened for reading"},
     };
     for (auto& c : cases)
     {
         RecordingContext context;
         EXPECT_EQ(loadStateFile(context.context, c.target), nullptr);
-        const std::vector<juce::String> events = { "enter Load " + c.target.getFullPathName(), "error", "leave" };
+        const std::vector<juce::String> events = {"enter Load " + c.target.getFullPathName(), "error", "leave"};
         EXPECT_EQ(context.recording.events, events);
         ASSERT_EQ(context.recording.errors.size(), 1u);
         EXPECT_EQ(context.recording.errors[0], c.error);
@@ -182,7 +178,8 @@ TEST_F(StateFileTest, ParseErrorsNameTheFullPath)
     ASSERT_TRUE(file("bad.compo").replaceWithText("{a = 1\n"));
     EXPECT_EQ(loadStateFile(recorder.context, file("bad.compo")), nullptr);
     ASSERT_EQ(recorder.recording.errors.size(), 1u);
-    EXPECT_TRUE(recorder.recording.errors[0].startsWith("Stream: " + file("bad.compo").getFullPathName() + "\nLine: 0\n"));
+    EXPECT_TRUE(
+        recorder.recording.errors[0].startsWith("Stream: " + file("bad.compo").getFullPathName() + "\nLine: 0\n"));
     EXPECT_TRUE(recorder.recording.errors[0].endsWith(" => Expected a value."));
 }
 
@@ -210,12 +207,12 @@ TEST_F(StateFileTest, TextEncodings)
         juce::String expected;
     };
     const Case cases[] = {
-        { "UTF-8 with a byte-order mark", "\xef\xbb\xbf\"\xc3\xa9\"\n", juce::String::fromUTF8("\xc3\xa9") },
-        { "UTF-16 little endian", std::string("\xff\xfe\"\0\xe9\0\"\0\n\0", 10), juce::String::fromUTF8("\xc3\xa9") },
-        { "UTF-16 big endian", std::string("\xfe\xff\0\"\0\xe9\0\"\0\n", 10), juce::String::fromUTF8("\xc3\xa9") },
-        { "Windows-1252", "\"\x80 \xe9\"\n", juce::String::fromUTF8("\xe2\x82\xac \xc3\xa9") },
-        { "overlong UTF-8 is no UTF-8", "\"\xc0\xaf\"", juce::String::fromUTF8("\xc3\x80\xc2\xaf") },
-        { "text after a zero byte is not read", std::string("\"a\"\0garbage", 11), "a" },
+        {"UTF-8 with a byte-order mark", "\xef\xbb\xbf\"\xc3\xa9\"\n", juce::String::fromUTF8("\xc3\xa9")},
+        {"UTF-16 little endian", std::string("\xff\xfe\"\0\xe9\0\"\0\n\0", 10), juce::String::fromUTF8("\xc3\xa9")},
+        {"UTF-16 big endian", std::string("\xfe\xff\0\"\0\xe9\0\"\0\n", 10), juce::String::fromUTF8("\xc3\xa9")},
+        {"Windows-1252", "\"\x80 \xe9\"\n", juce::String::fromUTF8("\xe2\x82\xac \xc3\xa9")},
+        {"overlong UTF-8 is no UTF-8", "\"\xc0\xaf\"", juce::String::fromUTF8("\xc3\x80\xc2\xaf")},
+        {"text after a zero byte is not read", std::string("\"a\"\0garbage", 11), "a"},
     };
     for (auto& c : cases)
     {

@@ -46,12 +46,30 @@ public:
 };
 
 // Small builders so that trees in tables read at a glance.
-inline StatePtr vd() { return new State(); }
-inline StatePtr in(int64_t v) { return new State(v); }
-inline StatePtr re(double v) { return new State(v); }
-inline StatePtr bo(bool v) { return new State(v); }
-inline StatePtr st(const char* utf8) { return new State(juce::String::fromUTF8(utf8)); }
-inline StatePtr weak(uint64_t uid) { return State::makeWeakPointer(uid); }
+inline StatePtr vd()
+{
+    return new State();
+}
+inline StatePtr in(int64_t v)
+{
+    return new State(v);
+}
+inline StatePtr re(double v)
+{
+    return new State(v);
+}
+inline StatePtr bo(bool v)
+{
+    return new State(v);
+}
+inline StatePtr st(const char* utf8)
+{
+    return new State(juce::String::fromUTF8(utf8));
+}
+inline StatePtr weak(uint64_t uid)
+{
+    return State::makeWeakPointer(uid);
+}
 
 inline const ClassExpression* expr(const char* text)
 {

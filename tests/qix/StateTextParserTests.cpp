@@ -35,58 +35,58 @@ TEST(StateTextParser, ReadsValues)
         StatePtr expected;
     };
     const Case cases[] = {
-        { "5", in(5) },
-        { "-7", in(-7) },
-        { "5.", re(5.0) },
-        { ".5", re(0.5) },
-        { "-.5", re(-0.5) },
-        { "1e5.", re(100000.0) },
-        { "1.5e-07", re(1.5e-7) },
-        { "1e+20.", re(1e20) },
-        { "-0.", re(-0.0) },
-        { ".", re(0.0) },
-        { "1.e999", re(std::numeric_limits<double>::infinity()) },
-        { "1.e-999", re(0.0) },
-        { "+oo", re(DBL_MAX) },
-        { "-oo", re(-DBL_MAX) },
-        { "", in(0) },
-        { " \t\r\n ", in(0) },
-        { "-", in(0) },
-        { "99999999999999999999", in(std::numeric_limits<int64_t>::max()) },
-        { "-99999999999999999999", in(std::numeric_limits<int64_t>::min()) },
-        { "void", vd() },
-        { "True", bo(true) },
-        { "False", bo(false) },
-        { "\"  leading blanks\"", st("  leading blanks") },
-        { "\"a\\n\"", st("a\\n") },
-        { "\"\"", st("") },
-        { "\"\\\\\\\"\"", st("\\\"") },
-        { "\"line\nfeed\"", st("line\nfeed") },
-        { "\"\xc3\xa9t\xc3\xa9\"", st("\xc3\xa9t\xc3\xa9") },
-        { "-> nil", weak(0) },
-        { "->@1f", weak(0x1f) },
-        { "-> @ffffffffffffffff1", weak(0xfffffffffffffff1ull) },
-        { "0x1f", vd() },
-        { "0x", vd() },
-        { "[0 4]", withBuffer(0, nullptr, false) },
-        { "=> 5", owned(in(5)) },
-        { "{red=0., green=0., blue=0., alpha=1.}",
-          list({ { "red", re(0) }, { "green", re(0) }, { "blue", re(0) }, { "alpha", re(1) } }) },
-        { "{ red = 0. , green = 0. , blue = 0. , alpha = 1. , }",
-          list({ { "red", re(0) }, { "green", re(0) }, { "blue", re(0) }, { "alpha", re(1) } }) },
-        { "{}", vd() },
-        { "{a1 = 1, _a1 = 2, 3 = 4}", list({ { "a1", in(1) }, { "_a1", in(2) }, { "3", in(4) } }) },
-        { "{=> {name=\"Window\", bounds={size={width = 1280, height = 720}}}}",
-          list({ { "", owned(list({ { "name", st("Window") },
-                                    { "bounds", list({ { "size", list({ { "width", in(1280) }, { "height", in(720) } }) } }) } })) } }) },
-        { "Map({key=String,value=State})", cls("Map({key = String, value = State})") },
-        { "A:B", cls("A:B") },
-        { "'Foo @1f #12 {a = 1}", tagged(list({ { "a", in(1) } }), "Foo", 0x1f, 12) },
-        { "'Foo 5", tagged(in(5), "Foo") },
-        { "nil 5", in(5) },
-        { "#3 True", tagged(bo(true), nullptr, 0, 3) },
-        { "# 5", in(5) },
-        { "'Map(String) @2 => 'Bar {}", tagged(owned(tagged(vd(), "Bar")), "Map(String)", 2) },
+        {"5", in(5)},
+        {"-7", in(-7)},
+        {"5.", re(5.0)},
+        {".5", re(0.5)},
+        {"-.5", re(-0.5)},
+        {"1e5.", re(100000.0)},
+        {"1.5e-07", re(1.5e-7)},
+        {"1e+20.", re(1e20)},
+        {"-0.", re(-0.0)},
+        {".", re(0.0)},
+        {"1.e999", re(std::numeric_limits<double>::infinity())},
+        {"1.e-999", re(0.0)},
+        {"+oo", re(DBL_MAX)},
+        {"-oo", re(-DBL_MAX)},
+        {"", in(0)},
+        {" \t\r\n ", in(0)},
+        {"-", in(0)},
+        {"99999999999999999999", in(std::numeric_limits<int64_t>::max())},
+        {"-99999999999999999999", in(std::numeric_limits<int64_t>::min())},
+        {"void", vd()},
+        {"True", bo(true)},
+        {"False", bo(false)},
+        {"\"  leading blanks\"", st("  leading blanks")},
+        {"\"a\\n\"", st("a\\n")},
+        {"\"\"", st("")},
+        {"\"\\\\\\\"\"", st("\\\"")},
+        {"\"line\nfeed\"", st("line\nfeed")},
+        {"\"\xc3\xa9t\xc3\xa9\"", st("\xc3\xa9t\xc3\xa9")},
+        {"-> nil", weak(0)},
+        {"->@1f", weak(0x1f)},
+        {"-> @ffffffffffffffff1", weak(0xfffffffffffffff1ull)},
+        {"0x1f", vd()},
+        {"0x", vd()},
+        {"[0 4]", withBuffer(0, nullptr, false)},
+        {"=> 5", owned(in(5))},
+        {"{red=0., green=0., blue=0., alpha=1.}",
+         list({{"red", re(0)}, {"green", re(0)}, {"blue", re(0)}, {"alpha", re(1)}})},
+        {"{ red = 0. , green = 0. , blue = 0. , alpha = 1. , }",
+         list({{"red", re(0)}, {"green", re(0)}, {"blue", re(0)}, {"alpha", re(1)}})},
+        {"{}", vd()},
+        {"{a1 = 1, _a1 = 2, 3 = 4}", list({{"a1", in(1)}, {"_a1", in(2)}, {"3", in(4)}})},
+        {"{=> {name=\"Window\", bounds={size={width = 1280, height = 720}}}}",
+         list({{"", owned(list({{"name", st("Window")},
+                                {"bounds", list({{"size", list({{"width", in(1280)}, {"height", in(720)}})}})}}))}})},
+        {"Map({key=String,value=State})", cls("Map({key = String, value = State})")},
+        {"A:B", cls("A:B")},
+        {"'Foo @1f #12 {a = 1}", tagged(list({{"a", in(1)}}), "Foo", 0x1f, 12)},
+        {"'Foo 5", tagged(in(5), "Foo")},
+        {"nil 5", in(5)},
+        {"#3 True", tagged(bo(true), nullptr, 0, 3)},
+        {"# 5", in(5)},
+        {"'Map(String) @2 => 'Bar {}", tagged(owned(tagged(vd(), "Bar")), "Map(String)", 2)},
     };
     for (auto& c : cases)
     {
@@ -119,7 +119,7 @@ TEST(StateTextParser, ReadsClassExpressions)
     EXPECT_EQ(qualified->getKind(), ClassExpression::QualifiedName);
     EXPECT_EQ(qualified->getOuter(), readClassExpression("A"));
 
-    for (const char* bad : { "", "Foo()", "Foo bar", "Foo(", "1Foo", "nil", "void", "True", "A:", "Foo)" })
+    for (const char* bad : {"", "Foo()", "Foo bar", "Foo(", "1Foo", "nil", "void", "True", "A:", "Foo)"})
         EXPECT_EQ(readClassExpression(bad), nullptr) << bad;
 }
 
@@ -128,7 +128,8 @@ namespace
 juce::String excerpt(int line, int column, const char* before, const char* after)
 {
     return juce::String("Stream: test\nLine: ") + juce::String(line) + "\nColumn: " + juce::String(column)
-         + "\nEntire line in question: " + juce::String::fromUTF8(before) + "[*Here*] " + juce::String::fromUTF8(after) + "\n";
+           + "\nEntire line in question: " + juce::String::fromUTF8(before) + "[*Here*] "
+           + juce::String::fromUTF8(after) + "\n";
 }
 } // namespace
 
@@ -140,21 +141,23 @@ TEST(StateTextParser, ReportsTheFirstErrorWithAnExcerpt)
         juce::String report;
     };
     const Case cases[] = {
-        { "1e5", excerpt(0, 0, "", "1e5") + " => Expected a value." },
-        { "@1F", excerpt(0, 0, "", "@1F") + " => Expected a value." },
-        { "{a = }", excerpt(0, 5, "{a = ", "}") + " => Expected a value." },
-        { "{a_1 = 2}", excerpt(0, 0, "", "{a_1 = 2}") + " => Expected a value." },
-        { "{1 2}", excerpt(0, 0, "", "{1 2}") + " => Expected a value." },
-        { "\"open", excerpt(0, 0, "", "\"open") + " => Expected a value." },
-        { "[-1 4]", excerpt(0, 0, "", "[-1 4]") + " => Expected a value." },
-        { "#-1 5", excerpt(0, 0, "", "#-1 5") + " => Expected a value." },
-        { "Foo()", excerpt(0, 4, "Foo(", ")") + " => Expected a value." },
-        { "{\n  a = 1,\n  b = }\n", excerpt(2, 6, "  b = ", "}") + " => Expected a value." },
-        { "1 2", excerpt(0, 2, "1 ", "2") + " => Unexpected expression at the end of state: " + excerpt(0, 2, "1 ", "2") },
-        { "{a = 1}\n}", excerpt(1, 0, "", "}") + " => Unexpected expression at the end of state: " + excerpt(1, 0, "", "}") },
+        {"1e5", excerpt(0, 0, "", "1e5") + " => Expected a value."},
+        {"@1F", excerpt(0, 0, "", "@1F") + " => Expected a value."},
+        {"{a = }", excerpt(0, 5, "{a = ", "}") + " => Expected a value."},
+        {"{a_1 = 2}", excerpt(0, 0, "", "{a_1 = 2}") + " => Expected a value."},
+        {"{1 2}", excerpt(0, 0, "", "{1 2}") + " => Expected a value."},
+        {"\"open", excerpt(0, 0, "", "\"open") + " => Expected a value."},
+        {"[-1 4]", excerpt(0, 0, "", "[-1 4]") + " => Expected a value."},
+        {"#-1 5", excerpt(0, 0, "", "#-1 5") + " => Expected a value."},
+        {"Foo()", excerpt(0, 4, "Foo(", ")") + " => Expected a value."},
+        {"{\n  a = 1,\n  b = }\n", excerpt(2, 6, "  b = ", "}") + " => Expected a value."},
+        {"1 2",
+         excerpt(0, 2, "1 ", "2") + " => Unexpected expression at the end of state: " + excerpt(0, 2, "1 ", "2")},
+        {"{a = 1}\n}",
+         excerpt(1, 0, "", "}") + " => Unexpected expression at the end of state: " + excerpt(1, 0, "", "}")},
         // Columns count bytes.
-        { "\"\xc3\xa9\" 2", excerpt(0, 5, "\"\xc3\xa9\" ", "2") + " => Unexpected expression at the end of state: "
-                                   + excerpt(0, 5, "\"\xc3\xa9\" ", "2") },
+        {"\"\xc3\xa9\" 2", excerpt(0, 5, "\"\xc3\xa9\" ", "2") + " => Unexpected expression at the end of state: "
+                               + excerpt(0, 5, "\"\xc3\xa9\" ", "2")},
     };
     for (auto& c : cases)
     {
@@ -183,8 +186,8 @@ TEST(StateTextParser, NestingHasALimit)
     auto deepest = parseQuietly(nestedLists(limit));
     ASSERT_NE(deepest, nullptr);
 
-    for (const auto& hostile : { nestedLists(limit + 1), repeated("{", 200000), repeated("=> ", 200000),
-                                 repeated("A(", 200000), repeated("'A(", 200000) })
+    for (const auto& hostile : {nestedLists(limit + 1), repeated("{", 200000), repeated("=> ", 200000),
+                                repeated("A(", 200000), repeated("'A(", 200000)})
     {
         RecordingContext recorder;
         EXPECT_EQ(State::parse(recorder.context, hostile, "test"), nullptr);
@@ -214,13 +217,13 @@ TEST(StateTextParser, BufferRecordsOutsideTheSideFileReadAsEmpty)
         const char* bytes; // nullptr: empty, not owned
     };
     const Case cases[] = {
-        { "[0 4]", "abcd" },
-        { "[8 4]", "ijkl" },
-        { "[10 4]", nullptr },
-        { "[13 0]", nullptr },
-        { "[12 0]", "" },
-        { "[9223372036854775807 9223372036854775807]", nullptr },
-        { "[1 9223372036854775807]", nullptr },
+        {"[0 4]", "abcd"},
+        {"[8 4]", "ijkl"},
+        {"[10 4]", nullptr},
+        {"[13 0]", nullptr},
+        {"[12 0]", ""},
+        {"[9223372036854775807 9223372036854775807]", nullptr},
+        {"[1 9223372036854775807]", nullptr},
     };
     for (auto& c : cases)
     {
@@ -255,18 +258,19 @@ TEST(StateTextParser, ReadsTheWritersTextBack)
         st("\xe2\x82\xac \xc3\xa9 \xf0\x9f\x98\x80"),
         weak(0),
         weak(0xfedcba9876543210ull),
-        owned(tagged(list({ { "x", in(1) } }), "Foo", 7, 3)),
+        owned(tagged(list({{"x", in(1)}}), "Foo", 7, 3)),
         cls("OwnedVector(Transaction)"),
         cls("Map({key=String,value=State}):value:diff"),
-        tagged(list({ { "a", in(1) }, { "", re(2.5) }, { "_b", st("c") } }), "Vector({T=Real, N=3})", 0x1234, 42),
-        tagged(list({ { "items", list({ { "", owned(tagged(list({ { "name", StatePtr(new State(longText)) },
-                                                                     { "value", re(0.25) },
-                                                                     { "target", weak(9) } }),
-                                                               "Item", 8, 1)) },
-                                        { "", owned(tagged(list({ { "name", st("short") } }), "Item", 9, 1)) } }) },
-                       { "cls", cls("Interval(Meters)") },
-                       { "more", list({ { "deep", list({ { "deeper", list({ { "deepest", StatePtr(new State(longText)) } }) } }) } }) } }),
-               "Document(Scene)", 1, 2),
+        tagged(list({{"a", in(1)}, {"", re(2.5)}, {"_b", st("c")}}), "Vector({T=Real, N=3})", 0x1234, 42),
+        tagged(
+            list({{"items", list({{"", owned(tagged(list({{"name", StatePtr(new State(longText))},
+                                                          {"value", re(0.25)},
+                                                          {"target", weak(9)}}),
+                                                    "Item", 8, 1))},
+                                  {"", owned(tagged(list({{"name", st("short")}}), "Item", 9, 1))}})},
+                  {"cls", cls("Interval(Meters)")},
+                  {"more", list({{"deep", list({{"deeper", list({{"deepest", StatePtr(new State(longText))}})}})}})}}),
+            "Document(Scene)", 1, 2),
     };
     for (auto& tree : trees)
     {
@@ -289,15 +293,15 @@ TEST(StateTextParser, FormsThatDoNotSurviveTheText)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        { "largest 32-bit integer", in(2147483647), re(DBL_MAX) },
-        { "smallest 32-bit integer", in(-2147483647 - 1), re(-DBL_MAX) },
-        { "NaN", re(nan), re(0.0) },
-        { "infinity", re(std::numeric_limits<double>::infinity()), re(0.0) },
-        { "more than 12 significant digits", re(0.1 + 0.2), re(0.3) },
-        { "native pointer", StatePtr(new State(reinterpret_cast<const void*>(uintptr_t(0x1234)))), vd() },
-        { "empty list", list({}), vd() },
-        { "negative version", tagged(in(5), nullptr, 0, -1), nullptr },
-        { "name with an inner underscore", list({ { "a_1", in(2) } }), nullptr },
+        {"largest 32-bit integer", in(2147483647), re(DBL_MAX)},
+        {"smallest 32-bit integer", in(-2147483647 - 1), re(-DBL_MAX)},
+        {"NaN", re(nan), re(0.0)},
+        {"infinity", re(std::numeric_limits<double>::infinity()), re(0.0)},
+        {"more than 12 significant digits", re(0.1 + 0.2), re(0.3)},
+        {"native pointer", StatePtr(new State(reinterpret_cast<const void*>(uintptr_t(0x1234)))), vd()},
+        {"empty list", list({}), vd()},
+        {"negative version", tagged(in(5), nullptr, 0, -1), nullptr},
+        {"name with an inner underscore", list({{"a_1", in(2)}}), nullptr},
     };
     for (auto& c : cases)
     {

@@ -36,23 +36,23 @@ void expectGolden(const std::vector<GoldenCase>& cases)
 TEST(StateTextWriter, ScalarForms)
 {
     const std::vector<GoldenCase> cases = {
-        { "void", vd(), "void\n" },
-        { "booleans", bo(true), "True\n" },
-        { "false", bo(false), "False\n" },
-        { "integer", in(-42), "-42\n" },
-        { "largest 32-bit integer", in(2147483647), "+oo\n" },
-        { "smallest 32-bit integer", in(-2147483647 - 1), "-oo\n" },
-        { "one beyond the 32-bit limit", in(2147483648ll), "2147483648\n" },
-        { "smallest 64-bit integer", in(std::numeric_limits<int64_t>::min()), "-9223372036854775808\n" },
-        { "weak pointer", weak(0x1f), "-> @1f\n" },
-        { "nil weak pointer", weak(0), "-> nil\n" },
-        { "owned pointer writes the pointee", owned(tagged(in(5), "Foo", 2)), "=> 'Foo @2 5\n" },
-        { "native pointer", StatePtr(new State(reinterpret_cast<const void*>(uintptr_t(0xbeef)))), "0xbeef\n" },
-        { "empty list", list({}), "void\n" },
-        { "class expression", cls("Foo"), "Foo\n" },
-        { "template class expression", cls("Map({key=String,value=State})"), "Map({key = String, value = State})\n" },
-        { "qualified class expression", cls("value:diff"), "value:diff\n" },
-        { "labels in order", tagged(in(3), "Foo", 0xabc, -2), "'Foo @abc #-2 3\n" },
+        {"void", vd(), "void\n"},
+        {"booleans", bo(true), "True\n"},
+        {"false", bo(false), "False\n"},
+        {"integer", in(-42), "-42\n"},
+        {"largest 32-bit integer", in(2147483647), "+oo\n"},
+        {"smallest 32-bit integer", in(-2147483647 - 1), "-oo\n"},
+        {"one beyond the 32-bit limit", in(2147483648ll), "2147483648\n"},
+        {"smallest 64-bit integer", in(std::numeric_limits<int64_t>::min()), "-9223372036854775808\n"},
+        {"weak pointer", weak(0x1f), "-> @1f\n"},
+        {"nil weak pointer", weak(0), "-> nil\n"},
+        {"owned pointer writes the pointee", owned(tagged(in(5), "Foo", 2)), "=> 'Foo @2 5\n"},
+        {"native pointer", StatePtr(new State(reinterpret_cast<const void*>(uintptr_t(0xbeef)))), "0xbeef\n"},
+        {"empty list", list({}), "void\n"},
+        {"class expression", cls("Foo"), "Foo\n"},
+        {"template class expression", cls("Map({key=String,value=State})"), "Map({key = String, value = State})\n"},
+        {"qualified class expression", cls("value:diff"), "value:diff\n"},
+        {"labels in order", tagged(in(3), "Foo", 0xabc, -2), "'Foo @abc #-2 3\n"},
     };
     expectGolden(cases);
 }
@@ -65,25 +65,25 @@ TEST(StateTextWriter, RealForms)
         const char* text;
     };
     const Case cases[] = {
-        { 1.0, "1." },
-        { 0.0, "0." },
-        { -0.0, "-0." },
-        { 2.0, "2." },
-        { 0.5, "0.5" },
-        { 1.0 / 3.0, "0.333333333333" },
-        { 1e20, "1e+20." },
-        { 1e12, "1e+12." },
-        { 123456789012.0, "123456789012." },
-        { 1.5e-7, "1.5e-07" },
-        { 1e-5, "1e-05." },
-        { 0.0001, "0.0001" },
-        { 1.23456789012345e14, "1.23456789012e+14" },
-        { DBL_MAX, "+oo" },
-        { -DBL_MAX, "-oo" },
-        { std::numeric_limits<double>::infinity(), "0.0" },
-        { -std::numeric_limits<double>::infinity(), "0.0" },
-        { std::numeric_limits<double>::quiet_NaN(), "0.0" },
-        { 4.9e-324, "4.94065645841e-324" },
+        {1.0, "1."},
+        {0.0, "0."},
+        {-0.0, "-0."},
+        {2.0, "2."},
+        {0.5, "0.5"},
+        {1.0 / 3.0, "0.333333333333"},
+        {1e20, "1e+20."},
+        {1e12, "1e+12."},
+        {123456789012.0, "123456789012."},
+        {1.5e-7, "1.5e-07"},
+        {1e-5, "1e-05."},
+        {0.0001, "0.0001"},
+        {1.23456789012345e14, "1.23456789012e+14"},
+        {DBL_MAX, "+oo"},
+        {-DBL_MAX, "-oo"},
+        {std::numeric_limits<double>::infinity(), "0.0"},
+        {-std::numeric_limits<double>::infinity(), "0.0"},
+        {std::numeric_limits<double>::quiet_NaN(), "0.0"},
+        {4.9e-324, "4.94065645841e-324"},
     };
     for (auto& c : cases)
         EXPECT_EQ(formatStateReal(c.value), c.text) << c.text;
@@ -92,10 +92,10 @@ TEST(StateTextWriter, RealForms)
 TEST(StateTextWriter, StringsEscapeOnlyBackslashesAndQuotes)
 {
     const std::vector<GoldenCase> cases = {
-        { "backslash then quote", st("\\\""), "\"\\\\\\\"\"\n" },
-        { "control characters stand as they are", st("a\nb\tc"), "\"a\nb\tc\"\n" },
-        { "non-ASCII stands as UTF-8", st("\xc3\xa9t\xc3\xa9"), u8("\"\xc3\xa9t\xc3\xa9\"\n") },
-        { "empty", st(""), "\"\"\n" },
+        {"backslash then quote", st("\\\""), "\"\\\\\\\"\"\n"},
+        {"control characters stand as they are", st("a\nb\tc"), "\"a\nb\tc\"\n"},
+        {"non-ASCII stands as UTF-8", st("\xc3\xa9t\xc3\xa9"), u8("\"\xc3\xa9t\xc3\xa9\"\n")},
+        {"empty", st(""), "\"\"\n"},
     };
     expectGolden(cases);
 }
@@ -103,11 +103,11 @@ TEST(StateTextWriter, StringsEscapeOnlyBackslashesAndQuotes)
 TEST(StateTextWriter, ShortListsStayOnOneLine)
 {
     const std::vector<GoldenCase> cases = {
-        { "tagged list", tagged(list({ { "a", in(1) }, { "b", re(2.5) } }), "Foo", 31, 1), "'Foo @1f #1 {a = 1, b = 2.5}\n" },
-        { "unnamed variables", list({ { "", in(1) }, { "", st("x") } }), "{1, \"x\"}\n" },
-        { "nested lists", list({ { "a", list({ { "b", list({ { "c", in(1) } }) } }) } }), "{a = {b = {c = 1}}}\n" },
-        { "owned pointer in a list", list({ { "", owned(list({ { "x", in(1) } })) } }), "{=> {x = 1}}\n" },
-        { "empty list inside a list", list({ { "a", list({}) } }), "{a = void}\n" },
+        {"tagged list", tagged(list({{"a", in(1)}, {"b", re(2.5)}}), "Foo", 31, 1), "'Foo @1f #1 {a = 1, b = 2.5}\n"},
+        {"unnamed variables", list({{"", in(1)}, {"", st("x")}}), "{1, \"x\"}\n"},
+        {"nested lists", list({{"a", list({{"b", list({{"c", in(1)}})}})}}), "{a = {b = {c = 1}}}\n"},
+        {"owned pointer in a list", list({{"", owned(list({{"x", in(1)}}))}}), "{=> {x = 1}}\n"},
+        {"empty list inside a list", list({{"a", list({})}}), "{a = void}\n"},
     };
     expectGolden(cases);
 }
@@ -115,8 +115,8 @@ TEST(StateTextWriter, ShortListsStayOnOneLine)
 TEST(StateTextWriter, TheLineHoldsLessThan140Columns)
 {
     // {a = "..."} measures the string's length + 8.
-    auto fitting = list({ { "a", StatePtr(new State(repeated("x", 131))) } });
-    auto tooLong = list({ { "a", StatePtr(new State(repeated("x", 132))) } });
+    auto fitting = list({{"a", StatePtr(new State(repeated("x", 131)))}});
+    auto tooLong = list({{"a", StatePtr(new State(repeated("x", 132)))}});
 
     EXPECT_EQ(fitting->toText(), "{a = \"" + repeated("x", 131) + "\"}\n");
     EXPECT_EQ(tooLong->toText(), "\n{\n  a = \"" + repeated("x", 132) + "\"\n}\n");
@@ -124,25 +124,25 @@ TEST(StateTextWriter, TheLineHoldsLessThan140Columns)
 
 TEST(StateTextWriter, ColumnsCountCharactersNotBytes)
 {
-    auto accented = list({ { "a", StatePtr(new State(repeated("\xc3\xa9", 131))) } });
+    auto accented = list({{"a", StatePtr(new State(repeated("\xc3\xa9", 131)))}});
     EXPECT_EQ(accented->toText(), "{a = \"" + repeated("\xc3\xa9", 131) + "\"}\n");
 }
 
 TEST(StateTextWriter, LongTaggedListPutsEachVariableOnItsLine)
 {
     const auto longText = repeated("y", 120);
-    auto state = tagged(list({ { "a", in(1) }, { "b", StatePtr(new State(longText)) }, { "", in(3) } }), "Foo", 31, 1);
+    auto state = tagged(list({{"a", in(1)}, {"b", StatePtr(new State(longText))}, {"", in(3)}}), "Foo", 31, 1);
     EXPECT_EQ(state->toText(), "'Foo @1f #1 \n{\n  a = 1, \n  b = \"" + longText + "\", \n  3\n}\n");
 }
 
 TEST(StateTextWriter, LongUntaggedListBeginsWithAnEmptyLine)
 {
     const auto longText = repeated("y", 140);
-    auto state = list({ { "a", StatePtr(new State(longText)) } });
+    auto state = list({{"a", StatePtr(new State(longText))}});
     EXPECT_EQ(state->toText(), "\n{\n  a = \"" + longText + "\"\n}\n");
 
     const auto veryLongText = repeated("\xe2\x82\xac", 4000);
-    auto nested = list({ { "a", list({ { "b", StatePtr(new State(veryLongText)) } }) } });
+    auto nested = list({{"a", list({{"b", StatePtr(new State(veryLongText))}})}});
     EXPECT_EQ(nested->toText(), "\n{\n  a = \n  {\n    b = \"" + veryLongText + "\"\n  }\n}\n");
 }
 
@@ -151,12 +151,12 @@ TEST(StateTextWriter, AVariableIsMeasuredAgainstTheRoomLeftOnItsLine)
     // The name pushes the value to column 130: 10 columns remain.
     const auto name = repeated("n", 125);
     auto fits = StatePtr(new State());
-    fits->addVariable(name, list({ { "x", in(123) } }));
+    fits->addVariable(name, list({{"x", in(123)}}));
     fits->addVariable("z", in(1));
     EXPECT_EQ(fits->toText(), "\n{\n  " + name + " = {x = 123}, \n  z = 1\n}\n");
 
     auto breaks = StatePtr(new State());
-    breaks->addVariable(name, list({ { "xy", in(1234) } }));
+    breaks->addVariable(name, list({{"xy", in(1234)}}));
     breaks->addVariable("z", in(1));
     EXPECT_EQ(breaks->toText(), "\n{\n  " + name + " = \n  {\n    xy = 1234\n  }, \n  z = 1\n}\n");
 }
@@ -166,22 +166,21 @@ TEST(StateTextWriter, AnUnnamedVariableIsMeasuredFromWhereThePreviousLineEnded)
     // The second value would fit at column 2, but it is measured from column
     // 116, where the first line ended, before its line break is written.
     const auto first = repeated("x", 110);
-    const auto second = list({ { "a", StatePtr(new State(repeated("z", 20))) } }); // 28 columns
-    auto state = list({ { "", StatePtr(new State(first)) }, { "", second } });
-    EXPECT_EQ(state->toText(),
-              "\n{\n  \"" + first + "\", \n  {\n    a = \"" + repeated("z", 20) + "\"\n  }\n}\n");
+    const auto second = list({{"a", StatePtr(new State(repeated("z", 20)))}}); // 28 columns
+    auto state = list({{"", StatePtr(new State(first))}, {"", second}});
+    EXPECT_EQ(state->toText(), "\n{\n  \"" + first + "\", \n  {\n    a = \"" + repeated("z", 20) + "\"\n  }\n}\n");
 }
 
 TEST(StateTextWriter, ACompactListMakesEverythingUnderItCompact)
 {
-    auto inner = list({ { "b", in(1) } });
-    auto state = tagged(list({ { "a", inner } }), "Foo");
+    auto inner = list({{"b", in(1)}});
+    auto state = tagged(list({{"a", inner}}), "Foo");
     EXPECT_EQ(state->toText(), "'Foo {a = {b = 1}}\n");
 }
 
 TEST(StateTextWriter, BuffersGoToTheSideStreamInWritingOrder)
 {
-    auto state = list({ { "a", buffer("abcd") }, { "b", list({ { "c", buffer("efghij") } }) } });
+    auto state = list({{"a", buffer("abcd")}, {"b", list({{"c", buffer("efghij")}})}});
 
     juce::MemoryOutputStream text, side;
     StateTextWriter writer(text, &side);
@@ -248,20 +247,20 @@ TEST(StateTextWriter, AStreamThatRefusesBytesFailsTheWriter)
     juce::MemoryOutputStream text;
     CountingStream side(5);
     StateTextWriter writer(text, &side);
-    writer.write(*list({ { "a", buffer("abcd") }, { "b", buffer("efgh") } }));
+    writer.write(*list({{"a", buffer("abcd")}, {"b", buffer("efgh")}}));
     EXPECT_FALSE(writer.succeeded());
     EXPECT_TRUE(writer.textSucceeded());
     EXPECT_FALSE(writer.binarySucceeded());
 
     CountingStream refusingText(3);
     StateTextWriter textWriter(refusingText, nullptr);
-    textWriter.write(*list({ { "a", in(1) } }));
+    textWriter.write(*list({{"a", in(1)}}));
     EXPECT_FALSE(textWriter.textSucceeded());
 }
 
 TEST(StateTextWriter, ToStringIsOneLineAndCutAtADepth)
 {
-    auto nested = list({ { "a", list({ { "b", in(1) } }) } });
+    auto nested = list({{"a", list({{"b", in(1)}})}});
     EXPECT_EQ(nested->toString(1), "{a = {...}}");
     EXPECT_EQ(nested->toString(-1), "{a = {b = 1}}");
     EXPECT_EQ(nested->toString(0), "{...}");
@@ -273,7 +272,7 @@ TEST(StateTextWriter, ToStringIsOneLineAndCutAtADepth)
     EXPECT_EQ(tagged(in(1), "Foo", 3, 4)->toString(1), "1");
 
     // A long list stays on one line.
-    auto wide = list({ { "a", StatePtr(new State(repeated("x", 200))) } });
+    auto wide = list({{"a", StatePtr(new State(repeated("x", 200)))}});
     EXPECT_EQ(wide->toString(-1), "{a = \"" + repeated("x", 200) + "\"}");
 }
 
@@ -286,17 +285,17 @@ TEST(ClassExpressionText, TextAndIdentifierForms)
         const char* identifier;
     };
     const Case cases[] = {
-        { "Transaction", "Transaction", "Transaction" },
-        { "OwnedVector(Transaction)", "OwnedVector(Transaction)", "TransactionOwnedVector" },
-        { "Map({key=String,value=State})", "Map({key = String, value = State})", "StringStateMap" },
-        { "FunctionLinkModifier(Percentage, Real)", "FunctionLinkModifier({Percentage, Real})",
-          "PercentageRealFunctionLinkModifier" },
-        { "Interval(Meters)", "Interval(Meters)", "MetersInterval" },
-        { "OwnedVector(OwnedPointer(Node))", "OwnedVector(OwnedPointer(Node))", "NodeOwnedPointerOwnedVector" },
-        { "Vector({T=Real, N=3})", "Vector({T = Real, N = 3})", "Real3Vector" },
-        { "Fixed(\"a b\")", "Fixed(\"a b\")", "\"a b\"Fixed" },
-        { "value:diff", "value:diff", "value:diff" },
-        { "Map(String):key:diff", "Map(String):key:diff", "Map(String):key:diff" },
+        {"Transaction", "Transaction", "Transaction"},
+        {"OwnedVector(Transaction)", "OwnedVector(Transaction)", "TransactionOwnedVector"},
+        {"Map({key=String,value=State})", "Map({key = String, value = State})", "StringStateMap"},
+        {"FunctionLinkModifier(Percentage, Real)", "FunctionLinkModifier({Percentage, Real})",
+         "PercentageRealFunctionLinkModifier"},
+        {"Interval(Meters)", "Interval(Meters)", "MetersInterval"},
+        {"OwnedVector(OwnedPointer(Node))", "OwnedVector(OwnedPointer(Node))", "NodeOwnedPointerOwnedVector"},
+        {"Vector({T=Real, N=3})", "Vector({T = Real, N = 3})", "Real3Vector"},
+        {"Fixed(\"a b\")", "Fixed(\"a b\")", "\"a b\"Fixed"},
+        {"value:diff", "value:diff", "value:diff"},
+        {"Map(String):key:diff", "Map(String):key:diff", "Map(String):key:diff"},
     };
     for (auto& c : cases)
     {

@@ -68,7 +68,7 @@ TEST(StateValue, NonListsHaveNoVariables)
 
 TEST(StateValue, DuplicateNamesFindAndRemoveTheFirst)
 {
-    auto s = list({ { "a", in(1) }, { "b", in(2) }, { "a", in(3) } });
+    auto s = list({{"a", in(1)}, {"b", in(2)}, {"a", in(3)}});
     EXPECT_EQ(s->findVariable("a")->getInteger(), 1);
     s->removeVariable("a");
     ASSERT_EQ(s->getNumVariables(), 2);
@@ -78,13 +78,13 @@ TEST(StateValue, DuplicateNamesFindAndRemoveTheFirst)
 
 TEST(StateValue, RemovingAllVoidVariablesLeavesVoidButKeepsTheLabels)
 {
-    auto s = tagged(list({ { "a", vd() }, { "b", vd() } }), nullptr, 5, 2);
+    auto s = tagged(list({{"a", vd()}, {"b", vd()}}), nullptr, 5, 2);
     s->removeVoidVariables();
     EXPECT_EQ(s->getKind(), State::Kind::Void);
     EXPECT_EQ(s->uid, 5u);
     EXPECT_EQ(s->version, 2);
 
-    auto mixed = list({ { "a", vd() }, { "b", in(1) }, { "c", vd() } });
+    auto mixed = list({{"a", vd()}, {"b", in(1)}, {"c", vd()}});
     mixed->removeVoidVariables();
     ASSERT_EQ(mixed->getNumVariables(), 1);
     EXPECT_EQ(mixed->getVariableEntry(0).name, "b");
@@ -93,7 +93,7 @@ TEST(StateValue, RemovingAllVoidVariablesLeavesVoidButKeepsTheLabels)
 TEST(StateValue, AssignSharesChildrenWhileRenewUidsCopiesThem)
 {
     auto child = in(1);
-    auto original = list({ { "a", child } });
+    auto original = list({{"a", child}});
 
     State assigned(*original);
     auto renewed = original->renewUids(0);
@@ -106,8 +106,10 @@ TEST(StateValue, AssignSharesChildrenWhileRenewUidsCopiesThem)
 TEST(StateValue, RenewUidsMovesReferencesInsideTheTreeOnly)
 {
     const uint64_t key = 0x5a5a0000ffffull;
-    auto root = tagged(list({ { "self", weak(1) }, { "outside", weak(7) }, { "nil", weak(0) },
-                              { "child", owned(tagged(list({ { "back", weak(2) } }), nullptr, 2)) } }),
+    auto root = tagged(list({{"self", weak(1)},
+                             {"outside", weak(7)},
+                             {"nil", weak(0)},
+                             {"child", owned(tagged(list({{"back", weak(2)}}), nullptr, 2))}}),
                        "Foo", 1, 3);
     root->changeNumber = 12;
 
@@ -128,8 +130,8 @@ TEST(StateValue, RenewUidsMovesReferencesInsideTheTreeOnly)
 
 TEST(StateValue, ClearUidsReachesEveryLevel)
 {
-    auto root = tagged(list({ { "child", owned(tagged(list({ { "x", tagged(in(1), nullptr, 9) } }), nullptr, 2)) } }),
-                       nullptr, 1);
+    auto root =
+        tagged(list({{"child", owned(tagged(list({{"x", tagged(in(1), nullptr, 9)}}), nullptr, 2))}}), nullptr, 1);
     root->clearUids();
     EXPECT_EQ(root->uid, 0u);
     auto& pointed = root->findVariable("child")->getPointedState();
@@ -154,24 +156,24 @@ TEST(StateValue, EqualityTable)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        { "change number and stream name are ignored", in(1), withStream, true },
-        { "uid", tagged(in(1), nullptr, 1), in(1), false },
-        { "version", tagged(in(1), nullptr, 0, 1), in(1), false },
-        { "class tag", tagged(in(1), "Foo"), tagged(in(1), "Bar"), false },
-        { "kind", in(1), bo(true), false },
-        { "reals by bits: zeros", re(0.0), re(-0.0), false },
-        { "reals by bits: the same NaN", re(nan), re(nan), true },
-        { "strings", st("a"), st("a"), true },
-        { "names", list({ { "a", in(1) } }), list({ { "b", in(1) } }), false },
-        { "nested values", list({ { "a", list({ { "b", in(1) } }) } }), list({ { "a", list({ { "b", in(1) } }) } }), true },
-        { "nested differences", list({ { "a", list({ { "b", in(1) } }) } }), list({ { "a", list({ { "b", in(2) } }) } }), false },
-        { "list lengths", list({ { "a", in(1) } }), list({ { "a", in(1) }, { "a", in(1) } }), false },
-        { "owned pointers by content", owned(in(1)), owned(in(1)), true },
-        { "buffers with equal bytes", buffer("abcd"), buffer("abcd"), true },
-        { "buffers owned or not", buffer("abcd"), foreign, false },
-        { "buffers with other bytes", buffer("abcd"), buffer("abce"), false },
-        { "class expressions", cls("Foo"), cls("Foo"), true },
-        { "weak pointers", weak(3), weak(4), false },
+        {"change number and stream name are ignored", in(1), withStream, true},
+        {"uid", tagged(in(1), nullptr, 1), in(1), false},
+        {"version", tagged(in(1), nullptr, 0, 1), in(1), false},
+        {"class tag", tagged(in(1), "Foo"), tagged(in(1), "Bar"), false},
+        {"kind", in(1), bo(true), false},
+        {"reals by bits: zeros", re(0.0), re(-0.0), false},
+        {"reals by bits: the same NaN", re(nan), re(nan), true},
+        {"strings", st("a"), st("a"), true},
+        {"names", list({{"a", in(1)}}), list({{"b", in(1)}}), false},
+        {"nested values", list({{"a", list({{"b", in(1)}})}}), list({{"a", list({{"b", in(1)}})}}), true},
+        {"nested differences", list({{"a", list({{"b", in(1)}})}}), list({{"a", list({{"b", in(2)}})}}), false},
+        {"list lengths", list({{"a", in(1)}}), list({{"a", in(1)}, {"a", in(1)}}), false},
+        {"owned pointers by content", owned(in(1)), owned(in(1)), true},
+        {"buffers with equal bytes", buffer("abcd"), buffer("abcd"), true},
+        {"buffers owned or not", buffer("abcd"), foreign, false},
+        {"buffers with other bytes", buffer("abcd"), buffer("abce"), false},
+        {"class expressions", cls("Foo"), cls("Foo"), true},
+        {"weak pointers", weak(3), weak(4), false},
     };
     for (auto& c : cases)
     {
@@ -191,7 +193,7 @@ TEST(StateValue, CheckKindNamesBothKindsAndTheState)
     EXPECT_FALSE(s.checkKind(State::Kind::Integer, error));
     EXPECT_EQ(error, "Wrong type: expected integer, found real (in 1.5)");
 
-    auto nested = list({ { "a", list({ { "b", list({ { "c", in(1) } }) } }) } });
+    auto nested = list({{"a", list({{"b", list({{"c", in(1)}})}})}});
     EXPECT_FALSE(nested->checkKind(State::Kind::String, error));
     EXPECT_EQ(error, "Wrong type: expected string, found variables (in {a = {b = {...}}})");
     EXPECT_TRUE(nested->checkKind(State::Kind::Variables, error));
@@ -234,7 +236,7 @@ TEST(StateValue, GetClassWithoutTagSaysSo)
 TEST(StateValue, ClassListOfAList)
 {
     EXPECT_TRUE(in(1)->getClassList().empty());
-    EXPECT_TRUE(list({ { "a", cls("NoSuchClassAnywhere") }, { "b", in(1) } })->getClassList().empty());
+    EXPECT_TRUE(list({{"a", cls("NoSuchClassAnywhere")}, {"b", in(1)}})->getClassList().empty());
 }
 
 TEST(StateMapTest, FirstEntryWinsAndOrderIsKept)
@@ -322,9 +324,9 @@ TEST_F(StateClassLookup, TagsAndValuesFindTheirClasses)
     EXPECT_EQ(byClass.getKind(), State::Kind::ClassExpression);
     EXPECT_EQ(byClass.getClassValue(), libraryClass);
 
-    auto classes = list({ { "a", cls("Object") }, { "b", in(5) }, { "c", cls("NoSuchClassAnywhere") }, { "d", cls("Library") } });
-    EXPECT_EQ(classes->getClassList(), (std::vector<const Class*> { objectClass, libraryClass }));
-    EXPECT_EQ(cls("Library")->getClassList(), (std::vector<const Class*> { libraryClass }));
+    auto classes = list({{"a", cls("Object")}, {"b", in(5)}, {"c", cls("NoSuchClassAnywhere")}, {"d", cls("Library")}});
+    EXPECT_EQ(classes->getClassList(), (std::vector<const Class*>{objectClass, libraryClass}));
+    EXPECT_EQ(cls("Library")->getClassList(), (std::vector<const Class*>{libraryClass}));
 
     StateMap map;
     map.set("target", cls("Object"));

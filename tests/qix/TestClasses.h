@@ -217,18 +217,22 @@ public:
     KernelTestLibrary()
     {
         using qix::memberAccess;
-        declareClass("Gadget", new qix::DeclaredClass<Gadget>({"Toy",
-                                                                false,
-                                                                {{"friendlyName", "\"Gadget\""}, {"colour", "2"}},
-                                                                {{"Toy", "inner", &memberAccess<&Gadget::inner>},
-                                                                 {"Number", "extra", &memberAccess<&Gadget::extra>, true}}}));
+        declareClass("Gadget",
+                     new qix::DeclaredClass<Gadget>({"Toy",
+                                                     false,
+                                                     {{"friendlyName", "\"Gadget\""}, {"colour", "2"}},
+                                                     {{"Toy", "inner", &memberAccess<&Gadget::inner>},
+                                                      {"Number", "extra", &memberAccess<&Gadget::extra>, true}}}));
         declareClass("Number", new qix::DeclaredClass<Number>({"Object"}));
         declareClass("Toy", new qix::DeclaredClass<Toy>(
                                 {"Object",
                                  false,
                                  {{"colour", "1"}, {"shape", "\"round\""}},
                                  {{"Number", "count", &memberAccess<&Toy::count>, false, {{"default", "3"}}},
-                                  {"Number", "size", &memberAccess<&Toy::size>, false,
+                                  {"Number",
+                                   "size",
+                                   &memberAccess<&Toy::size>,
+                                   false,
                                    {{"propagateChildrenChanges", "True"}, {"friendlyName", "\"Toy size\""}}}}}));
         declareClass("AbstractThing", new qix::DeclaredClass<AbstractThing>({"Object", true}));
         declareClass("ThingA", new qix::DeclaredClass<ThingA>({"AbstractThing"}));
@@ -247,8 +251,7 @@ public:
                            {"Number", "hidden", &memberAccess<&Settings::hidden>, false, {{"internal", "True"}}},
                            {"Real", "ratio", &memberAccess<&Settings::ratio>, false, {{"default", "0.5"}}},
                            {"Text", "label", &memberAccess<&Settings::label>}}}));
-        declareClass("NumberToToy",
-                     new qix::DeclaredClass<NumberToToy>({"Converter({source=Number, target=Toy})"}));
+        declareClass("NumberToToy", new qix::DeclaredClass<NumberToToy>({"Converter({source=Number, target=Toy})"}));
         declareClass("SecretNumberToToy",
                      new qix::DeclaredClass<SecretNumberToToy>({"NumberToToy", false, {{"secret", "True"}}}));
     }

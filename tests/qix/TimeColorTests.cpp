@@ -87,8 +87,8 @@ TEST_F(TimeAndColor, ColorsPrintTwoHexDigitsPerChannel)
         double r, g, b;
         const char* text;
     };
-    const Case cases[] = {{1, 0.5, 0, "ff8000"}, {1.2, -0.1, 0.5, "ff0080"}, {0, 0, 0, "000000"},
-                          {0.999, 0.0039, 0.0040, "ff0001"}};
+    const Case cases[] = {
+        {1, 0.5, 0, "ff8000"}, {1.2, -0.1, 0.5, "ff0080"}, {0, 0, 0, "000000"}, {0.999, 0.0039, 0.0040, "ff0001"}};
     for (const auto& c : cases)
         EXPECT_EQ(qix::Color(c.r, c.g, c.b).toString(), c.text) << c.r << " " << c.g << " " << c.b;
 

@@ -100,8 +100,10 @@ public:
              {},
              {{"OwnedVector(Transaction)", "transactions", &memberAccess<&qix::CompositeTransaction::transactions>}}});
         declareIfAbsent<qix::MirroredTransaction>("MirroredTransaction", {"Transaction", true});
-        declareIfAbsent<qix::CreateObjectMirroredTransaction>("CreateObjectMirroredTransaction", {"MirroredTransaction"});
-        declareIfAbsent<qix::UpdateObjectMirroredTransaction>("UpdateObjectMirroredTransaction", {"MirroredTransaction"});
+        declareIfAbsent<qix::CreateObjectMirroredTransaction>("CreateObjectMirroredTransaction",
+                                                              {"MirroredTransaction"});
+        declareIfAbsent<qix::UpdateObjectMirroredTransaction>("UpdateObjectMirroredTransaction",
+                                                              {"MirroredTransaction"});
         declareIfAbsent<qix::DestroyObjectMirroredTransaction>("DestroyObjectMirroredTransaction",
                                                                {"MirroredTransaction"});
         declareIfAbsent<qix::History>(
@@ -114,12 +116,12 @@ public:
               {"PositiveInteger", "position", &memberAccess<&qix::History::position>}}});
 
         declareClass("TxValue", new qix::DeclaredClass<TxValue>({"Object"}));
-        declareClass("TxItem", new qix::DeclaredClass<TxItem>(
-                                   {"Object",
-                                    false,
-                                    {},
-                                    {{"TxValue", "value", &memberAccess<&TxItem::value>},
-                                     {"WeakPointer(TxItem)", "link", &memberAccess<&TxItem::link>}}}));
+        declareClass("TxItem",
+                     new qix::DeclaredClass<TxItem>({"Object",
+                                                     false,
+                                                     {},
+                                                     {{"TxValue", "value", &memberAccess<&TxItem::value>},
+                                                      {"WeakPointer(TxItem)", "link", &memberAccess<&TxItem::link>}}}));
         declareClass("TxUnit", new qix::DeclaredClass<TxUnit>({"Object",
                                                                false,
                                                                {},
@@ -377,8 +379,7 @@ TEST_F(TransactionMessages, CompositeUndoesInReverseOrderAndBatchesEverything)
     auto* second = make<TxItem>("TxItem");
     document->items.append(first, true);
     document->items.append(second, true);
-    auto update = [](TxValue& value, int64_t newValue, int64_t oldValue)
-    {
+    auto update = [](TxValue& value, int64_t newValue, int64_t oldValue) {
         value.set(newValue);
         const qix::StatePtr oldState = qix::exportObjectToTrackedState(value, true, true);
         oldState->setInteger(oldValue);
@@ -393,8 +394,7 @@ TEST_F(TransactionMessages, CompositeUndoesInReverseOrderAndBatchesEverything)
     composite->sendUndo(&target);
     composite->sendRedo(&target);
     ASSERT_EQ(target.batches.size(), 3u);
-    auto values = [](const qix::MessageBatch& batch)
-    {
+    auto values = [](const qix::MessageBatch& batch) {
         std::vector<int64_t> out;
         for (const auto& m : batch)
             out.push_back(sentInteger(m));
@@ -435,42 +435,44 @@ TEST_F(HistoryOperations, AddUndoRedoGoToAndClear)
     } cases[] = {
         {"undo", [](qix::History& h) { h.undo(); }, {"A", "B", "C"}, 1, 1},
         {"add after undo forgets the undone",
-         [](qix::History& h)
-         {
+         [](qix::History& h) {
              h.undo();
              h.add(new qix::DummyTransaction("D"));
          },
-         {"A", "B", "D"}, 2, 1},
+         {"A", "B", "D"},
+         2,
+         1},
         {"undo twice, redo once",
-         [](qix::History& h)
-         {
+         [](qix::History& h) {
              h.undo();
              h.undo();
              h.redo();
          },
-         {"A", "B", "C"}, 1, 3},
+         {"A", "B", "C"},
+         1,
+         3},
         {"the base entry cannot be undone",
-         [](qix::History& h)
-         {
+         [](qix::History& h) {
              h.goTo(0);
              h.undo();
          },
-         {"A", "B", "C"}, 0, 2},
+         {"A", "B", "C"},
+         0,
+         2},
         {"nothing to redo at the end", [](qix::History& h) { h.redo(); }, {"A", "B", "C"}, 2, 0},
         {"goTo the base", [](qix::History& h) { h.goTo(0); }, {"A", "B", "C"}, 0, 2},
         {"goTo back to the end",
-         [](qix::History& h)
-         {
+         [](qix::History& h) {
              h.goTo(0);
              h.goTo(2);
          },
-         {"A", "B", "C"}, 2, 4},
+         {"A", "B", "C"},
+         2,
+         4},
         {"goTo the position", [](qix::History& h) { h.goTo(2); }, {"A", "B", "C"}, 2, 0},
         {"goTo past the end", [](qix::History& h) { h.goTo(3); }, {"A", "B", "C"}, 2, 0},
         {"goTo below the base", [](qix::History& h) { h.goTo(-1); }, {"A", "B", "C"}, 2, 0},
-        {"goToTransaction",
-         [](qix::History& h) { h.goToTransaction(h.getTransaction(1)); },
-         {"A", "B", "C"}, 1, 1},
+        {"goToTransaction", [](qix::History& h) { h.goToTransaction(h.getTransaction(1)); }, {"A", "B", "C"}, 1, 1},
         {"clear", [](qix::History& h) { h.clear("Reload x"); }, {"Reload x"}, 0, 0},
     };
     for (const auto& c : cases)
@@ -610,26 +612,22 @@ TEST_F(TransactionScopes, UnchangedStatesGiveNoTransaction)
         std::function<void()> edit;
     } cases[] = {
         {"the variable itself", &document->value, false,
-         [&]
-         {
+         [&] {
              document->value.set(5);
              document->value.set(0);
          }},
         {"an embedded variable of the scope's object", document, false,
-         [&]
-         {
+         [&] {
              document->value.set(5);
              document->value.set(0);
          }},
         {"a part of a transaction unit", &document->unit.a, false,
-         [&]
-         {
+         [&] {
              document->unit.b.set(5);
              document->unit.b.set(0);
          }},
         {"an element of a vector recorded as a unit", &document->items, true,
-         [&]
-         {
+         [&] {
              item->value.set(9);
              item->value.set(4);
          }},

@@ -55,11 +55,7 @@ TEST_F(ValueTypes, BitFlagTextForms)
         const char* plain;
     };
     const Case cases[] = {
-        {5, "a | c", "5"},
-        {8, "8", "8"},
-        {0, "0", "0"},
-        {15, "a | b | c", "15"},
-        {2, "b", "b"},
+        {5, "a | c", "5"}, {8, "8", "8"}, {0, "0", "0"}, {15, "a | b | c", "15"}, {2, "b", "b"},
     };
     for (const auto& c : cases)
     {
@@ -139,7 +135,8 @@ TEST_F(ValueTypes, EnumerationSettersAndAssignment)
 TEST_F(ValueTypes, GeneratedEnumerationClasses)
 {
     juce::String error;
-    qix::Class* generated = qix::ClassRegistry::getInstance().findClassWithError("Enumeration({low, \"mid\", 7})", error);
+    qix::Class* generated =
+        qix::ClassRegistry::getInstance().findClassWithError("Enumeration({low, \"mid\", 7})", error);
     ASSERT_NE(generated, nullptr) << error;
     auto* enumeration = dynamic_cast<qix::EnumerationClass*>(generated);
     ASSERT_NE(enumeration, nullptr);

@@ -18,16 +18,8 @@ TEST_F(ValueTypes, MemorySizeTexts)
         const char* text;
     };
     const Case cases[] = {
-        {0, "empty"},
-        {1, "1 bytes"},
-        {1023, "1023 bytes"},
-        {1024, "1 Kb"},
-        {1536, "1.5 Kb"},
-        {2048, "2 Kb"},
-        {1048575, "1024 Kb"},
-        {1048576, "1 Mb"},
-        {5ull << 30, "5 Gb"},
-        {3ull << 40, "3072 Gb"},
+        {0, "empty"},   {1, "1 bytes"},       {1023, "1023 bytes"}, {1024, "1 Kb"},       {1536, "1.5 Kb"},
+        {2048, "2 Kb"}, {1048575, "1024 Kb"}, {1048576, "1 Mb"},    {5ull << 30, "5 Gb"}, {3ull << 40, "3072 Gb"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qix::MemorySize(c.size).toString(), c.text) << c.size;

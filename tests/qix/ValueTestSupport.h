@@ -43,18 +43,18 @@ class Holder : public qix::Object
     QIX_OBJECT(Holder)
 
 public:
-    qix::PositiveInteger index;     // oneBased
-    qix::Integer limited;           // minimum -5, maximum 5
-    qix::Percentage amount;         // maximum 2.0, unit "parts"; default 0.25
-    qix::Angle angle;               // default "30 deg"
-    qix::Seconds time;              // at the frame rate of timeBase
-    qix::Rational timeBase;         // default {p=25, q=1}
-    TestFlags flags;                    // bitFlags
-    TestFlags plainFlags;               // no attribute
-    Mode mode;                      // default "linearDodge"
-    qix::MemorySize cache;          // default 4352
-    qix::StringObject label;        // default "none"
-    qix::Boolean enabled;           // default True
+    qix::PositiveInteger index; // oneBased
+    qix::Integer limited;       // minimum -5, maximum 5
+    qix::Percentage amount;     // maximum 2.0, unit "parts"; default 0.25
+    qix::Angle angle;           // default "30 deg"
+    qix::Seconds time;          // at the frame rate of timeBase
+    qix::Rational timeBase;     // default {p=25, q=1}
+    TestFlags flags;            // bitFlags
+    TestFlags plainFlags;       // no attribute
+    Mode mode;                  // default "linearDodge"
+    qix::MemorySize cache;      // default 4352
+    qix::StringObject label;    // default "none"
+    qix::Boolean enabled;       // default True
 };
 
 class ValueTestLibrary : public qix::Library
@@ -63,32 +63,34 @@ public:
     ValueTestLibrary()
     {
         using qix::memberAccess;
-        declareClass("ValueTestFlags", new qix::DeclaredEnumerationClass<TestFlags>({{"a", 1, {}}, {"b", 2, {}}, {"c", 4, {}}}));
+        declareClass("ValueTestFlags",
+                     new qix::DeclaredEnumerationClass<TestFlags>({{"a", 1, {}}, {"b", 2, {}}, {"c", 4, {}}}));
         declareClass("ValueTestMode", new qix::DeclaredEnumerationClass<Mode>({{"normal", 0, {}},
-                                                                                 {"linearDodge", 1, "Linear Dodge (Add)"},
-                                                                                 {"oneKSquare", 2, "1K Square"},
-                                                                                 {"colorOfLight", 3, {}}}));
-        declareClass("ValueHolder",
-                     new qix::DeclaredClass<Holder>(
-                         {"Object",
-                          false,
-                          {},
-                          {{"PositiveInteger", "index", &memberAccess<&Holder::index>, false, {{"oneBased", "True"}}},
-                           {"Integer", "limited", &memberAccess<&Holder::limited>, false,
-                            {{"minimum", "-5"}, {"maximum", "5"}}},
-                           {"Percentage", "amount", &memberAccess<&Holder::amount>, false,
-                            {{"maximum", "2.0"}, {"unit", "\"parts\""}, {"default", "0.25"}}},
-                           {"Angle", "angle", &memberAccess<&Holder::angle>, false, {{"default", "\"30 deg\""}}},
-                           {"Seconds", "time", &memberAccess<&Holder::time>},
-                           {"Rational", "timeBase", &memberAccess<&Holder::timeBase>, false,
-                            {{"default", "{p=25,q=1}"}}},
-                           {"ValueTestFlags", "flags", &memberAccess<&Holder::flags>, false, {{"bitFlags", "True"}}},
-                           {"ValueTestFlags", "plainFlags", &memberAccess<&Holder::plainFlags>},
-                           {"ValueTestMode", "mode", &memberAccess<&Holder::mode>, false,
-                            {{"default", "\"linearDodge\""}}},
-                           {"MemorySize", "cache", &memberAccess<&Holder::cache>, false, {{"default", "4352"}}},
-                           {"String", "label", &memberAccess<&Holder::label>, false, {{"default", "\"none\""}}},
-                           {"Boolean", "enabled", &memberAccess<&Holder::enabled>, false, {{"default", "True"}}}}}));
+                                                                               {"linearDodge", 1, "Linear Dodge (Add)"},
+                                                                               {"oneKSquare", 2, "1K Square"},
+                                                                               {"colorOfLight", 3, {}}}));
+        declareClass(
+            "ValueHolder",
+            new qix::DeclaredClass<Holder>(
+                {"Object",
+                 false,
+                 {},
+                 {{"PositiveInteger", "index", &memberAccess<&Holder::index>, false, {{"oneBased", "True"}}},
+                  {"Integer", "limited", &memberAccess<&Holder::limited>, false, {{"minimum", "-5"}, {"maximum", "5"}}},
+                  {"Percentage",
+                   "amount",
+                   &memberAccess<&Holder::amount>,
+                   false,
+                   {{"maximum", "2.0"}, {"unit", "\"parts\""}, {"default", "0.25"}}},
+                  {"Angle", "angle", &memberAccess<&Holder::angle>, false, {{"default", "\"30 deg\""}}},
+                  {"Seconds", "time", &memberAccess<&Holder::time>},
+                  {"Rational", "timeBase", &memberAccess<&Holder::timeBase>, false, {{"default", "{p=25,q=1}"}}},
+                  {"ValueTestFlags", "flags", &memberAccess<&Holder::flags>, false, {{"bitFlags", "True"}}},
+                  {"ValueTestFlags", "plainFlags", &memberAccess<&Holder::plainFlags>},
+                  {"ValueTestMode", "mode", &memberAccess<&Holder::mode>, false, {{"default", "\"linearDodge\""}}},
+                  {"MemorySize", "cache", &memberAccess<&Holder::cache>, false, {{"default", "4352"}}},
+                  {"String", "label", &memberAccess<&Holder::label>, false, {{"default", "\"none\""}}},
+                  {"Boolean", "enabled", &memberAccess<&Holder::enabled>, false, {{"default", "True"}}}}}));
     }
     ~ValueTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "ValueTest"; }

@@ -80,27 +80,27 @@ public:
     WholeLibraryTestLibrary()
     {
         using qix::memberAccess;
-        declareClass("EverythingParameters",
-                     new qix::DeclaredClass<EverythingParameters>({"DynamicVariableVector"}));
-        declareClass("Everything", new qix::DeclaredClass<Everything>(
-                                       {"Object",
-                                        false,
-                                        {},
-                                        {{"Integer", "count", &memberAccess<&Everything::count>},
-                                         {"Real", "ratio", &memberAccess<&Everything::ratio>},
-                                         {"String", "name", &memberAccess<&Everything::name>},
-                                         {"Boolean", "flag", &memberAccess<&Everything::flag>},
-                                         {"MemorySize", "size", &memberAccess<&Everything::size>},
-                                         {"Color", "color", &memberAccess<&Everything::color>},
-                                         {"GammaCorrection", "gamma", &memberAccess<&Everything::gamma>},
-                                         {"Justification", "justification", &memberAccess<&Everything::justification>},
-                                         {"Rational", "fraction", &memberAccess<&Everything::fraction>},
-                                         {"OwnedVector(Everything)", "children", &memberAccess<&Everything::children>},
-                                         {"WeakPointer(Everything)", "buddy", &memberAccess<&Everything::buddy>},
-                                         {"Float32Buffer", "samples", &memberAccess<&Everything::samples>},
-                                         {"AttributedString", "caption", &memberAccess<&Everything::caption>},
-                                         {"NetworkAddress", "address", &memberAccess<&Everything::address>},
-                                         {"EverythingParameters", "parameters", &memberAccess<&Everything::parameters>}}}));
+        declareClass("EverythingParameters", new qix::DeclaredClass<EverythingParameters>({"DynamicVariableVector"}));
+        declareClass("Everything",
+                     new qix::DeclaredClass<Everything>(
+                         {"Object",
+                          false,
+                          {},
+                          {{"Integer", "count", &memberAccess<&Everything::count>},
+                           {"Real", "ratio", &memberAccess<&Everything::ratio>},
+                           {"String", "name", &memberAccess<&Everything::name>},
+                           {"Boolean", "flag", &memberAccess<&Everything::flag>},
+                           {"MemorySize", "size", &memberAccess<&Everything::size>},
+                           {"Color", "color", &memberAccess<&Everything::color>},
+                           {"GammaCorrection", "gamma", &memberAccess<&Everything::gamma>},
+                           {"Justification", "justification", &memberAccess<&Everything::justification>},
+                           {"Rational", "fraction", &memberAccess<&Everything::fraction>},
+                           {"OwnedVector(Everything)", "children", &memberAccess<&Everything::children>},
+                           {"WeakPointer(Everything)", "buddy", &memberAccess<&Everything::buddy>},
+                           {"Float32Buffer", "samples", &memberAccess<&Everything::samples>},
+                           {"AttributedString", "caption", &memberAccess<&Everything::caption>},
+                           {"NetworkAddress", "address", &memberAccess<&Everything::address>},
+                           {"EverythingParameters", "parameters", &memberAccess<&Everything::parameters>}}}));
     }
     ~WholeLibraryTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "WholeLibraryTest"; }

@@ -48,8 +48,8 @@ std::vector<std::vector<int>> productionsByLhs(const Grammar& grammar)
     return result;
 }
 
-std::vector<int> closureOf(const Grammar& grammar, const Items& items,
-                           const std::vector<std::vector<int>>& byLhs, const std::vector<int>& kernel)
+std::vector<int> closureOf(const Grammar& grammar, const Items& items, const std::vector<std::vector<int>>& byLhs,
+                           const std::vector<int>& kernel)
 {
     std::vector<int> closure = kernel;
     std::vector<bool> expanded(static_cast<size_t>(grammar.symbolCount()), false);
@@ -152,8 +152,8 @@ int kernelIndexOf(const State& state, int item)
 
 // Canonical LR(1) closure of one kernel item with the lookahead "#".
 std::map<int, SymbolSet> lr1ClosureOf(const Grammar& grammar, const Items& items,
-                                      const std::vector<std::vector<int>>& byLhs,
-                                      const std::vector<SymbolSet>& first, int kernelItem)
+                                      const std::vector<std::vector<int>>& byLhs, const std::vector<SymbolSet>& first,
+                                      int kernelItem)
 {
     std::map<int, SymbolSet> closure;
     closure[kernelItem].set(static_cast<size_t>(bitOf(kPropagate)));
@@ -190,7 +190,10 @@ void computeLookaheads(const Grammar& grammar, Automaton& automaton)
     const auto byLhs = productionsByLhs(grammar);
     const auto first = firstSets(grammar);
 
-    struct Link { int fromState, fromKernel, toState, toKernel; };
+    struct Link
+    {
+        int fromState, fromKernel, toState, toKernel;
+    };
     std::vector<Link> links;
 
     for (auto& state : automaton.states)
@@ -225,8 +228,10 @@ void computeLookaheads(const Grammar& grammar, Automaton& automaton)
         changed = false;
         for (const Link& link : links)
         {
-            const SymbolSet from = automaton.states[static_cast<size_t>(link.fromState)].lookaheads[static_cast<size_t>(link.fromKernel)];
-            SymbolSet& to = automaton.states[static_cast<size_t>(link.toState)].lookaheads[static_cast<size_t>(link.toKernel)];
+            const SymbolSet from =
+                automaton.states[static_cast<size_t>(link.fromState)].lookaheads[static_cast<size_t>(link.fromKernel)];
+            SymbolSet& to =
+                automaton.states[static_cast<size_t>(link.toState)].lookaheads[static_cast<size_t>(link.toKernel)];
             const SymbolSet before = to;
             to |= from;
             changed = changed || to != before;

@@ -15,8 +15,14 @@ namespace tablegen
 constexpr int kEndOfInput = -1;
 constexpr int kMaxSymbolId = 250;
 using SymbolSet = std::bitset<kMaxSymbolId + 2>;
-inline int bitOf(int symbol) { return symbol + 1; }
-inline int symbolOfBit(int bit) { return bit - 1; }
+inline int bitOf(int symbol)
+{
+    return symbol + 1;
+}
+inline int symbolOfBit(int bit)
+{
+    return bit - 1;
+}
 
 struct Production
 {
@@ -27,8 +33,8 @@ struct Production
 
 struct Grammar
 {
-    std::vector<std::string> names;     // by symbol id; empty for unnamed ids
-    std::vector<bool> isNonterminal;    // by symbol id
+    std::vector<std::string> names;      // by symbol id; empty for unnamed ids
+    std::vector<bool> isNonterminal;     // by symbol id
     std::vector<Production> productions; // by production id
     int expectedShiftReduce = 0;
 
@@ -50,10 +56,10 @@ struct Items
 
 struct State
 {
-    std::vector<int> kernel;             // sorted items
-    std::vector<int> closure;            // kernel first, then the added items
+    std::vector<int> kernel;                     // sorted items
+    std::vector<int> closure;                    // kernel first, then the added items
     std::vector<std::pair<int, int>> successors; // (symbol, state) in numbering order
-    std::vector<SymbolSet> lookaheads;   // per kernel item
+    std::vector<SymbolSet> lookaheads;           // per kernel item
 };
 
 struct Automaton
@@ -70,8 +76,8 @@ struct Tables
     // state v - 1, v < 0 reduce production -v, kAccept accept.
     static constexpr int kAccept = 0x7FFF;
 
-    std::vector<int> columnSymbols;   // terminal column -> symbol id (column 0 is end of input)
-    std::vector<int> gotoSymbols;     // goto column -> nonterminal id
+    std::vector<int> columnSymbols;        // terminal column -> symbol id (column 0 is end of input)
+    std::vector<int> gotoSymbols;          // goto column -> nonterminal id
     std::vector<std::vector<int>> actions; // [state][column]
     std::vector<std::vector<int>> gotos;   // [state][goto column], -1 for none
 

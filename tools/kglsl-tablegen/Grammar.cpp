@@ -43,7 +43,12 @@ std::string Grammar::sortKey(int symbol) const
 
 Grammar readGrammar(std::istream& in)
 {
-    enum class Section { none, symbols, productions };
+    enum class Section
+    {
+        none,
+        symbols,
+        productions
+    };
 
     Grammar grammar;
     std::unordered_map<std::string, int> idOfName;
@@ -60,8 +65,16 @@ Grammar readGrammar(std::istream& in)
         if (words.empty() || words[0][0] == '#')
             continue;
 
-        if (words[0] == "%symbols") { section = Section::symbols; continue; }
-        if (words[0] == "%productions") { section = Section::productions; continue; }
+        if (words[0] == "%symbols")
+        {
+            section = Section::symbols;
+            continue;
+        }
+        if (words[0] == "%productions")
+        {
+            section = Section::productions;
+            continue;
+        }
         if (words[0] == "%expect-shift-reduce")
         {
             if (words.size() != 2)
@@ -124,8 +137,10 @@ Grammar readGrammar(std::istream& in)
 
     for (const auto& production : grammar.productions)
         for (int symbol : production.body)
-            if (!grammar.isNonterminal[static_cast<size_t>(symbol)] && isBracketed(grammar.names[static_cast<size_t>(symbol)]))
-                throw std::runtime_error("nonterminal " + grammar.names[static_cast<size_t>(symbol)] + " has no production");
+            if (!grammar.isNonterminal[static_cast<size_t>(symbol)]
+                && isBracketed(grammar.names[static_cast<size_t>(symbol)]))
+                throw std::runtime_error("nonterminal " + grammar.names[static_cast<size_t>(symbol)]
+                                         + " has no production");
 
     const int start = grammar.productions[0].lhs;
     for (size_t i = 1; i < grammar.productions.size(); ++i)

@@ -113,7 +113,8 @@ Tables buildTables(const Grammar& grammar, const Automaton& automaton)
                 if (production == 0)
                 {
                     if (symbol != kEndOfInput)
-                        tables.errors.push_back("the start production completes on " + describe(grammar, symbol) + " in " + where);
+                        tables.errors.push_back("the start production completes on " + describe(grammar, symbol)
+                                                + " in " + where);
                     entry = Tables::kAccept;
                 }
                 else if (entry == 0)

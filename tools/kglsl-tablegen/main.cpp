@@ -75,9 +75,9 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        std::cout << "kglsl-tablegen: " << automaton.states.size() << " states, "
-                  << tables.shiftCount << " shifts, " << tables.reduceCount << " reductions, "
-                  << tables.acceptCount << " accept, " << tables.gotoCount << " gotos\n";
+        std::cout << "kglsl-tablegen: " << automaton.states.size() << " states, " << tables.shiftCount << " shifts, "
+                  << tables.reduceCount << " reductions, " << tables.acceptCount << " accept, " << tables.gotoCount
+                  << " gotos\n";
         return 0;
     }
     catch (const std::exception& e)

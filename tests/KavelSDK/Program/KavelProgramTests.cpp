@@ -45,15 +45,17 @@ public:
     ProgramTestLibrary()
     {
         using qix::memberAccess;
-        declareClass("TestGeneralConfiguration",
-                     new qix::DeclaredClass<TestGeneralConfiguration>(
-                         {"Object", false, {}, {{"Boolean", "onAir", &memberAccess<&TestGeneralConfiguration::onAir>}}}));
-        declareClass("TestEngineConfiguration",
-                     new qix::DeclaredClass<TestEngineConfiguration>(
-                         {"Object",
-                          false,
-                          {},
-                          {{"TestGeneralConfiguration", "general", &memberAccess<&TestEngineConfiguration::general>}}}));
+        declareClass(
+            "TestGeneralConfiguration",
+            new qix::DeclaredClass<TestGeneralConfiguration>(
+                {"Object", false, {}, {{"Boolean", "onAir", &memberAccess<&TestGeneralConfiguration::onAir>}}}));
+        declareClass(
+            "TestEngineConfiguration",
+            new qix::DeclaredClass<TestEngineConfiguration>(
+                {"Object",
+                 false,
+                 {},
+                 {{"TestGeneralConfiguration", "general", &memberAccess<&TestEngineConfiguration::general>}}}));
     }
     ~ProgramTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "ProgramTest"; }
@@ -109,7 +111,10 @@ public:
 protected:
     qix::Service* makeDataService() override { return new SpaceService("data", true); }
     qix::Service* makeRenderingService(bool) override { return new SpaceService("rendering", false); }
-    qix::Object* makeEngineConfiguration() override { return qix::findClass("TestEngineConfiguration")->createObject(); }
+    qix::Object* makeEngineConfiguration() override
+    {
+        return qix::findClass("TestEngineConfiguration")->createObject();
+    }
     qix::Object* makeDataServiceConfiguration() override { return new qix::Integer(5); }
 };
 
