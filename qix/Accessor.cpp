@@ -161,12 +161,18 @@ void SelectionAccessor::assign(Object& variable, const Object& value, const juce
             ScopedTransaction transaction(name, &variable);
             for (Object* each : edited)
             {
-                // Every edited object is recorded, also one that already holds the value.
+                Object* previous = clones != nullptr ? clones->findClone(each) : nullptr;
                 if (value.equals(*each))
+                {
+                    // Already at the value: changed only when live edits moved
+                    // it there since the backup.
+                    if (previous == nullptr || previous->equals(*each))
+                        continue;
                     each->changed();
+                }
                 else
                     value.copyTo(*each);
-                if (Object* previous = clones != nullptr ? clones->findClone(each) : nullptr)
+                if (previous != nullptr)
                     transaction.recordChangeFrom(each->getRedirectedObject(), previous);
             }
             return;

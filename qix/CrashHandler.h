@@ -22,7 +22,8 @@ void restoreCrashFilter(CrashFilter saved);
 
 // Tells the installed handler the current dump directory and identity; the
 // handler itself may do nothing but async-signal-safe work, so they are
-// prepared here (installCrashFilter calls it).
+// prepared here. installCrashFilter calls it, and the program again whenever
+// its name or version changes.
 void prepareCrashDump();
 
 // Program name, branch text and version (with "." and the revision text when

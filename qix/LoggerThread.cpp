@@ -1,5 +1,6 @@
 #include <qix/LoggerThread.h>
 
+#include <platform/CrashHandler.h>
 #include <platform/PrivateFiles.h>
 
 namespace qix
@@ -67,6 +68,7 @@ std::vector<LogRequest> LoggerThread::takeQueue()
 
 void LoggerThread::run()
 {
+    const platform::ThreadCrashStack crashStack;
     while (!threadShouldExit())
     {
         const auto requests = takeQueue();

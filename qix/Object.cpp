@@ -668,6 +668,9 @@ bool Object::canAssignTo(const Object& target) const
 {
     if (getClass() == target.getClass())
         return true;
+    if (const auto* converters = ObjectConverters::getInstanceIfExists())
+        if (converters->hasConverter(*this, target.getClass()))
+            return true;
     return target.canConvertFrom(*this);
 }
 
@@ -900,8 +903,11 @@ bool Object::loadVariable(ObjectImporter& importer, const juce::String& name)
 bool Object::loadFromState(ExecutionContext& context, const State& state, ObjectSpace* targetSpace, int options)
 {
     juce::ignoreUnused(options);
-    ObjectImporter importer(context, new State(), targetSpace != nullptr ? targetSpace : space);
-    return loadFromStateWith(importer, new State(state));
+    // The loaded State is the root, so that reports from deep inside it name
+    // the stream it was read from.
+    const StatePtr root(new State(state));
+    ObjectImporter importer(context, root, targetSpace != nullptr ? targetSpace : space);
+    return loadFromStateWith(importer, root);
 }
 
 bool Object::loadFromStateWith(ObjectImporter& importer, const StatePtr& state)

@@ -2,6 +2,7 @@
 
 #include <qix/ClassRegistry.h>
 #include <qix/Object.h>
+#include <qix/ObjectOwnedPointer.h>
 
 #include <vector>
 
@@ -50,6 +51,39 @@ public:
         const auto* typedSource = Object::castTo<Source>(&source);
         auto* typedTarget = Object::castTo<Target>(&target);
         return typedSource != nullptr && typedTarget != nullptr && convertTyped(context, *typedSource, *typedTarget);
+    }
+};
+
+// A converter from owned pointers to objects of class SourcePointee to owned
+// pointers to objects of class TargetPointee: the target pointer receives a
+// new pointee made from the source's. The pointers are taken as the untyped
+// pointer class, since pointers made from class expressions are of that class.
+template <class SourcePointee, class TargetPointee>
+class OwnedPointerConverter : public Converter<ObjectOwnedPointer, ObjectOwnedPointer>
+{
+public:
+    // The converted pointee, a new object that the target pointer will own;
+    // none when the conversion failed.
+    virtual TargetPointee* convertPointee(ExecutionContext& context, const SourcePointee& pointee,
+                                          ObjectOwnedPointer& targetPointer) const = 0;
+
+    bool convertTyped(ExecutionContext& context, const ObjectOwnedPointer& source,
+                      ObjectOwnedPointer& target) const override
+    {
+        const Object* held = source.get();
+        if (held == nullptr)
+        {
+            target.set(nullptr, true);
+            return true;
+        }
+        const auto* pointee = Object::castTo<SourcePointee>(held);
+        if (pointee == nullptr)
+            return false;
+        TargetPointee* converted = convertPointee(context, *pointee, target);
+        if (converted == nullptr)
+            return false;
+        target.set(converted, true);
+        return true;
     }
 };
 

@@ -3,9 +3,27 @@
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/ExecutionContext.h>
+#include <qix/Object.h>
+
+#include <random>
 
 namespace qix
 {
+namespace
+{
+uint64_t drawExportUid()
+{
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    return generator();
+}
+} // namespace
+
+uint64_t ObjectExporter::referToWrittenObject(const Object& object)
+{
+    const uint64_t uid = object.getUid();
+    return uid != 0 && isExported(uid) ? uid : 0;
+}
+
 void ObjectExporter::exportVariable(const juce::String& name, const Object& object)
 {
     beginVariable(name);
@@ -88,7 +106,16 @@ void StateObjectExporter::exportObject(const Object& object, bool withClass)
     State& state = current();
     const bool standalone = !object.isNotReferenceCounted();
     if (standalone && !hasOption(ExportNoUids))
+    {
         state.uid = object.getUid();
+        if (stack.size() > 1)
+        {
+            if (state.uid != 0)
+                writtenUids.insert(state.uid);
+            else
+                writtenWithoutUid[&object] = stack.back();
+        }
+    }
     if (hasOption(ExportChangeNumbers))
         state.changeNumber = static_cast<int64_t>(object.getNumChanges());
     if (withClass)
@@ -105,6 +132,29 @@ void StateObjectExporter::exportObject(const Object& object, bool withClass)
     object.save(*this);
     if (hasOption(ExportSkipDefaults) && state.getKind() == State::Kind::Variables)
         state.removeVoidVariables();
+}
+
+bool StateObjectExporter::isExported(uint64_t uid) const
+{
+    return writtenUids.count(uid) != 0;
+}
+
+uint64_t StateObjectExporter::referToWrittenObject(const Object& object)
+{
+    if (hasOption(ExportNoUids))
+        return 0;
+    if (object.getUid() != 0)
+        return ObjectExporter::referToWrittenObject(object);
+    const auto written = writtenWithoutUid.find(&object);
+    if (written == writtenWithoutUid.end())
+        return 0;
+    // An object outside any space has no uid: its first State gets one for
+    // this export only, so that the later references can name it. A random
+    // one, so that it meets no uid of the space it is loaded into.
+    State& first = *written->second;
+    while (first.uid == 0)
+        first.uid = drawExportUid();
+    return first.uid;
 }
 
 void StateObjectExporter::exportClass(const Class* classObject)

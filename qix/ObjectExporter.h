@@ -2,6 +2,8 @@
 
 #include <qix/State.h>
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qix
@@ -35,6 +37,10 @@ public:
 
     virtual void exportObject(const Object& object, bool withClass) = 0;
     virtual bool isExported(uint64_t /*uid*/) const { return false; }
+    // The uid of a reference that may stand for an object this export has
+    // already written in full (a pointee held by several shared pointers);
+    // 0 when it has not been written or cannot be referred to.
+    virtual uint64_t referToWrittenObject(const Object& object);
     virtual void exportClass(const Class* classObject) = 0;
     virtual void exportVersion(int version) = 0;
     virtual void beginVariable(const juce::String& name) = 0;
@@ -75,6 +81,8 @@ public:
     StatePtr getRootState() const { return stack.front(); }
 
     void exportObject(const Object& object, bool withClass) override;
+    bool isExported(uint64_t uid) const override;
+    uint64_t referToWrittenObject(const Object& object) override;
     void exportClass(const Class* classObject) override;
     void exportVersion(int version) override;
     void beginVariable(const juce::String& name) override;
@@ -93,6 +101,11 @@ public:
 
 private:
     std::vector<StatePtr> stack;
+    // The standalone objects written in full below the root, by uid, and
+    // those without a uid by the State written for them.
+    std::unordered_set<uint64_t> writtenUids;
+    std::unordered_map<const Object*, StatePtr> writtenWithoutUid;
+
     State& current() { return *stack.back(); }
 };
 

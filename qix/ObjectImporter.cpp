@@ -71,7 +71,7 @@ bool ObjectImporter::checkType(State::Kind kind)
     juce::String errorText;
     if (getCurrentState().checkKind(kind, errorText))
         return true;
-    reportError("ObjectImporter::checkType", errorText);
+    reportError(getLocation("ObjectImporter::checkType"), errorText);
     return false;
 }
 
@@ -218,8 +218,8 @@ bool ObjectImporter::importObject(Object& object)
 
 Object* ObjectImporter::createPointedObject(Object* owner, const Class* declaredClass)
 {
-    static const juce::String where = "ObjectImporter::createPointedObject";
     State& s = getCurrentState();
+    const juce::String where = getLocation("ObjectImporter::createPointedObject");
 
     // Old documents name classes that have been renamed since.
     if (const ClassExpression* upgraded = s.getUpgradedClassExpression(); upgraded != s.getClassExpression())
@@ -379,7 +379,7 @@ void ObjectImporter::reportWarning(const juce::String& where, const juce::String
 
 void ObjectImporter::sendUnknownVariableWarning(const juce::String& className, const juce::String& variableName)
 {
-    reportWarning("ObjectImporter::sendUnknownVariableWarning",
+    reportWarning(getLocation("ObjectImporter::sendUnknownVariableWarning"),
                   variableName.isEmpty() ? juce::String("Missing variable name")
                                          : "Unknown variable " + variableName + " in " + className);
 }

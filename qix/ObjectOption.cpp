@@ -1,5 +1,7 @@
 #include <qix/ObjectOption.h>
 
+#include <qix/VariableDependencies.h>
+
 namespace qix
 {
 ObjectOption::ObjectOption()
@@ -25,5 +27,16 @@ void ObjectOption::setClass(Class* classObject)
     if (value.get() == nullptr && classObject != nullptr)
         if (Class* valueClass = classObject->getClassAttribute("value"))
             value.createIfEmpty(valueClass, this);
+}
+
+bool ObjectOption::declareVariableDependencies(const Object* variable, VariableDependenciesDeclarator& declarator) const
+{
+    const bool editable = Object::declareVariableDependencies(variable, declarator);
+    if (variable == nullptr || variable != value.get())
+        return editable;
+    // The value may be edited only while the option is on, so whoever asks
+    // must hear when the flag changes.
+    declarator.declare(const_cast<Boolean*>(&enabled));
+    return editable && isEnabled();
 }
 } // namespace qix

@@ -27,6 +27,7 @@ public:
     Class* getValueClass() const;
 
     void setClass(Class* classObject) override;
+    bool declareVariableDependencies(const Object* variable, VariableDependenciesDeclarator& declarator) const override;
 
 private:
     VariableHolder value;

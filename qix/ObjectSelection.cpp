@@ -279,6 +279,18 @@ bool ObjectSelection::containsInside(const Object* object, bool strict) const
     return false;
 }
 
+bool ObjectSelection::isAnyEditable() const
+{
+    const auto targets = getTargets();
+    return std::any_of(targets.begin(), targets.end(), [](const Object* t) { return t != nullptr && t->isEditable(); });
+}
+
+bool ObjectSelection::areAllEditable() const
+{
+    const auto targets = getTargets();
+    return std::all_of(targets.begin(), targets.end(), [](const Object* t) { return t != nullptr && t->isEditable(); });
+}
+
 bool ObjectSelection::doAllInheritFrom(const Class* classObject) const
 {
     for (auto* t : getTargets())

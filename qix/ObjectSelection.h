@@ -49,6 +49,8 @@ public:
         return findContaining(object, strict) != nullptr;
     }
     bool containsInside(const Object* object, bool strict) const;
+    bool isAnyEditable() const;
+    bool areAllEditable() const;
     bool doAllInheritFrom(const Class* classObject) const;
     bool isSingleOfClass(const Class* classObject) const;
     bool haveCommonOwner() const;

@@ -69,8 +69,8 @@ void ObjectSharedPointer::save(ObjectExporter& exporter) const
 {
     if (pointee == nullptr)
         exporter.exportWeakPointer(0);
-    else if (pointee->getUid() != 0 && exporter.isExported(pointee->getUid()))
-        exporter.exportWeakPointer(pointee->getUid());
+    else if (const uint64_t written = exporter.referToWrittenObject(*pointee); written != 0)
+        exporter.exportWeakPointer(written);
     else
         exporter.exportPointee(pointee, getTargetClass());
 }
@@ -88,7 +88,13 @@ bool ObjectSharedPointer::load(ObjectImporter& importer)
 void ObjectSharedPointer::attachVariables()
 {
     Object::attachVariables();
-    if (pointee != nullptr)
+    if (pointee == nullptr)
+        return;
+    // A pointee that another holder attached to this space is there already:
+    // attaching it again would announce it to the space views a second time.
+    if (pointee->isAttached() && pointee->getSpace() == getSpace())
+        pointee->setOwner(nullptr);
+    else
         pointee->attach(getSpace(), nullptr, nullptr);
 }
 

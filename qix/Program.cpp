@@ -137,6 +137,15 @@ void Program::exitImmediately(int exitCode)
     platform::exitImmediately(exitCode);
 }
 
+void Program::variableChanged(Object* variable, Object* origin)
+{
+    NameableObject::variableChanged(variable, origin);
+    // The crash handler names its dump after the program as it is when the
+    // crash happens: a name or version set after start-up must reach it.
+    if (previousCrashFilter != nullptr)
+        prepareCrashDump();
+}
+
 juce::File Program::getDataDirectory(const juce::String& subdirectoryName) const
 {
     juce::File directory(juce::String(platform::getUserDataDirectory(getName().toStdString())));

@@ -112,6 +112,8 @@ public:
     void removeService(Service* service);
     Service* findServiceOfThread(uint32_t threadId) const;
 
+    void variableChanged(Object* variable, Object* origin) override;
+
     // Read-only members: the program sets them, loaded state never does.
     Time startTime;
     SoftwareVersion softwareVersion;

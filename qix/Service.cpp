@@ -10,6 +10,7 @@
 #include <qix/Trigger.h>
 
 #include <juce_core/juce_core.h>
+#include <platform/CrashHandler.h>
 #include <platform/Process.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@ public:
 
     void run() override
     {
+        const platform::ThreadCrashStack crashStack;
         if (!service.threadStarted(configuration))
             return;
         while (!threadShouldExit())

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -18,17 +20,31 @@ namespace
 constexpr int handledSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr size_t numHandledSignals = sizeof(handledSignals) / sizeof(handledSignals[0]);
 
-// Filled outside the handler; the handler only reads them.
-char reportDirectory[4096];
-char reportIdentity[1024];
+// Where a report goes. Filled outside the handler; the handler only reads
+// them. Two copies: a new target is written into the one the handler is not
+// told to read, then published, so a crash during an update reads a whole
+// target, the old one or the new one.
+struct ReportTarget
+{
+    char directory[4096];
+    char identity[1024];
+};
+ReportTarget reportTargets[2];
+std::atomic<int> publishedTarget{0};
+std::mutex reportTargetLock;
 std::atomic<long> utcOffsetSeconds{0};
 
 // Thread id of the thread writing a report; 0 while none is.
 std::atomic<uint32_t> reportingThread{0};
 
-// The handler runs here when the faulting thread has no alternate stack of its
-// own, so that a stack overflow still gets its report.
-alignas(16) char alternateStack[64 * 1024];
+// Room for the handler on the alternate stacks: the report texts, the path
+// of each folder level and the unwinder.
+constexpr size_t handlerStackSize = 64 * 1024;
+
+// The alternate stack of the thread that installs the handler. Alternate
+// stacks belong to one thread each: the threads the program starts hold
+// their own (ThreadCrashStack).
+alignas(16) char alternateStack[handlerStackSize];
 
 long currentUtcOffset()
 {
@@ -145,7 +161,7 @@ const char* signalName(int signalNumber)
 
 void makeDirectoriesSignalSafe(const char* path)
 {
-    char level[sizeof(reportDirectory)];
+    char level[sizeof(ReportTarget::directory)];
     const size_t length = strlen(path);
     for (size_t i = 1; i <= length; ++i)
     {
@@ -175,12 +191,12 @@ void copyFileInto(int fd, const char* sourcePath)
     close(source);
 }
 
-void writeReport(int fd, int signalNumber, const siginfo_t* info, uint32_t threadId)
+void writeReport(int fd, const ReportTarget& target, int signalNumber, const siginfo_t* info, uint32_t threadId)
 {
     SignalSafeText text;
     text.add("Crash report\n");
     text.add("Program: ");
-    text.add(reportIdentity);
+    text.add(target.identity);
     text.add("\nSignal: ");
     text.addNumber(static_cast<unsigned long long>(signalNumber));
     text.add(" (");
@@ -222,23 +238,25 @@ void crashSignalHandler(int signalNumber, siginfo_t* info, void*)
         }
     }
 
+    // The name is made now, from the target as it was last set.
+    const ReportTarget& target = reportTargets[publishedTarget.load(std::memory_order_acquire)];
     SignalSafeText path;
-    path.add(reportDirectory);
+    path.add(target.directory);
     path.add("/");
     addLocalTimeText(path, time(nullptr), utcOffsetSeconds.load());
     path.add(" ");
-    path.add(reportIdentity);
+    path.add(target.identity);
     path.add(".dmp");
 
-    if (reportDirectory[0] != 0)
+    if (target.directory[0] != 0)
     {
-        makeDirectoriesSignalSafe(reportDirectory);
+        makeDirectoriesSignalSafe(target.directory);
         // A report of the same minute is replaced; a link planted at its place is not followed.
         unlink(path.data);
         const int fd = open(path.data, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
-            writeReport(fd, signalNumber, info, self);
+            writeReport(fd, target, signalNumber, info, self);
             close(fd);
         }
     }
@@ -305,9 +323,57 @@ void restoreCrashHandler(PreviousCrashHandlers* previous)
 
 void setCrashReportTarget(const std::string& directory, const std::string& identity)
 {
+    const std::lock_guard<std::mutex> guard(reportTargetLock);
     utcOffsetSeconds = currentUtcOffset();
-    copyText(reportDirectory, sizeof(reportDirectory), directory);
-    copyText(reportIdentity, sizeof(reportIdentity), identity);
+    const int next = 1 - publishedTarget.load(std::memory_order_relaxed);
+    copyText(reportTargets[next].directory, sizeof(ReportTarget::directory), directory);
+    copyText(reportTargets[next].identity, sizeof(ReportTarget::identity), identity);
+    publishedTarget.store(next, std::memory_order_release);
+}
+
+bool hasAlternateSignalStack()
+{
+    stack_t current{};
+    return sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0;
+}
+
+ThreadCrashStack::ThreadCrashStack()
+{
+    if (hasAlternateSignalStack())
+        return;
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t usable = handlerStackSize;
+    if (const long suggested = sysconf(_SC_SIGSTKSZ); suggested > 0 && static_cast<size_t>(suggested) > usable)
+        usable = static_cast<size_t>(suggested);
+    usable = (usable + page - 1) / page * page;
+    // The lowest page cannot be touched: a handler running past the end of
+    // its stack faults at once instead of writing over other memory.
+    const size_t size = usable + page;
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapped == MAP_FAILED)
+        return;
+    mprotect(mapped, page, PROT_NONE);
+    stack_t ours{};
+    ours.ss_sp = static_cast<char*>(mapped) + page;
+    ours.ss_size = usable;
+    if (sigaltstack(&ours, nullptr) != 0)
+    {
+        munmap(mapped, size);
+        return;
+    }
+    memory = mapped;
+    mappedSize = size;
+}
+
+ThreadCrashStack::~ThreadCrashStack()
+{
+    if (memory == nullptr)
+        return;
+    stack_t disabled{};
+    disabled.ss_flags = SS_DISABLE;
+    // Never unmapped while the thread could still run a handler on it.
+    if (sigaltstack(&disabled, nullptr) == 0)
+        munmap(memory, mappedSize);
 }
 
 std::string getCrashTimeText()

@@ -100,6 +100,47 @@ TEST_F(CrashReportDeathTest, AnAbortFromAnotherThreadIsReportedToo)
     onlyReport(before, platform::getCrashTimeText());
 }
 
+// Runs down its thread's stack until the stack is exhausted.
+[[gnu::noinline]] int descend(volatile int* depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(*depth);
+    *depth = *depth + 1;
+    if (*depth < 0) // never: only keeps the recursion from looking endless to the compiler
+        return 0;
+    return descend(depth) + frame[0];
+}
+
+TEST_F(CrashReportDeathTest, AStackOverflowOnAThreadWithACrashStackIsReported)
+{
+    const std::string before = platform::getCrashTimeText();
+    EXPECT_EXIT(
+        {
+            platform::installCrashHandler();
+            std::thread([] {
+                const platform::ThreadCrashStack crashStack;
+                volatile int depth = 0;
+                descend(&depth);
+            }).join();
+        },
+        ::testing::ExitedWithCode(platform::crashExitCode), "Crash report: .*\\.dmp");
+    const std::string report = onlyReport(before, platform::getCrashTimeText());
+    EXPECT_NE(report.find("(SIGSEGV)"), std::string::npos) << report;
+}
+
+TEST(ThreadCrashStacks, GiveAThreadAnAlternateStackForTheirLifetime)
+{
+    std::thread([] {
+        const bool before = platform::hasAlternateSignalStack();
+        {
+            const platform::ThreadCrashStack crashStack;
+            EXPECT_TRUE(platform::hasAlternateSignalStack());
+            EXPECT_EQ(crashStack.isInstalled(), !before) << "a thread that has one keeps it";
+        }
+        EXPECT_EQ(platform::hasAlternateSignalStack(), before);
+    }).join();
+}
+
 TEST_F(CrashReportDeathTest, AReportOfTheSameMinuteIsReplacedAndALinkAtItsPlaceIsNotFollowed)
 {
     const std::string before = platform::getCrashTimeText();

@@ -183,23 +183,53 @@ TEST_F(SelectionAccessors, BackupMakesOneStepFromEachObjectsOwnState)
     EXPECT_EQ(items[2]->value.get(), 3);
 }
 
-TEST_F(SelectionAccessors, BackupEqualToTheValueStillReportsEveryObjectChanged)
+TEST_F(SelectionAccessors, BackupReportsOnlyTheObjectsWhoseValueChanged)
 {
-    std::vector<Item*> items = {appendItem("A", 4), appendItem("B", 4)};
+    // Each selected object before the edit (its backup) and just before the
+    // named assign of 4; only those whose value moved away from the backup
+    // are reported and recorded.
+    struct Case
+    {
+        const char* label;
+        int64_t backup;
+        int64_t beforeAssign;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"A", 4, 4, false}, // at the value all along
+        {"B", 2, 4, true},  // moved to the value by a live edit since the backup
+        {"C", 3, 3, true},  // set by the assign
+    };
+    std::vector<Item*> items;
+    for (const auto& c : cases)
+        items.push_back(appendItem(c.label, c.backup));
     select(items);
     qix::Ref<qix::Object> backup(selectionAccessor.backup(items[0]->value));
+    for (size_t i = 0; i < items.size(); ++i)
+        if (cases[i].beforeAssign != cases[i].backup)
+            accessor().assign(items[i]->value, *valueOf(cases[i].beforeAssign), {}, nullptr);
+
+    std::vector<std::unique_ptr<ChangeCounter>> counters;
     std::vector<uint64_t> changes;
     for (auto* item : items)
+    {
+        counters.push_back(std::make_unique<ChangeCounter>());
+        counters.back()->observe(&item->value);
         changes.push_back(item->value.getNumChanges());
-    ChangeCounter counter;
-    counter.observe(&items[1]->value);
+    }
+    const int steps = numSteps();
     selectionAccessor.assign(items[0]->value, *valueOf(4), "Set value", backup.get());
+    EXPECT_EQ(numSteps(), steps + 1);
+    EXPECT_EQ(lastStepName(), "Set value in A, B and C");
     for (size_t i = 0; i < items.size(); ++i)
     {
-        EXPECT_GT(items[i]->value.getNumChanges(), changes[i]) << "item " << i;
-        EXPECT_EQ(items[i]->value.get(), 4);
+        EXPECT_EQ(items[i]->value.get(), 4) << cases[i].label;
+        EXPECT_EQ(counters[i]->count > 0, cases[i].changed) << cases[i].label;
+        EXPECT_EQ(items[i]->value.getNumChanges() > changes[i], cases[i].changed) << cases[i].label;
     }
-    EXPECT_GE(counter.count, 1) << "views of an unchanged element hear of the edit";
+    history->undo();
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i]->value.get(), cases[i].backup) << cases[i].label;
 }
 
 TEST_F(SelectionAccessors, LeavesOutElementsWhoseVariableIsNotEditable)

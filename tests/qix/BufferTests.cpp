@@ -1,6 +1,8 @@
 #include "ValueTestSupport.h"
 
 #include <qix/Buffer.h>
+#include <qix/ObjectSpace.h>
+#include <qix/Service.h>
 
 #include <cstring>
 #include <string>
@@ -482,4 +484,85 @@ TEST_F(Buffers, AnArrayWithItsBufferComesBackFromAStateFile)
     auto* loadedData = dynamic_cast<qix::Float32Buffer*>(loaded->getElement(0)->buffer.get());
     ASSERT_NE(loadedData, nullptr);
     EXPECT_TRUE(loadedData->equals(*data));
+}
+
+TEST_F(Buffers, ABufferSharedByEveryEntryIsSavedOnceAndSharedAgainAfterLoading)
+{
+    const juce::File folder = makeDirectory();
+    for (const bool inSpace : {false, true})
+    {
+        SCOPED_TRACE(inSpace ? "in a space" : "outside any space");
+        qix::Service service("data");
+        qix::ObjectSpace space("data");
+        space.setOwner(&service);
+        auto array = make<qix::BufferArray>("BufferArray");
+        for (int components : {3, 1, 4})
+            array->addBuffer(
+                qix::BufferLayout(static_cast<uint64_t>(components), qix::BufferComponentType::float32, 0, 0), false);
+        auto data = floats({1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f});
+        array->setBuffer(data.get());
+        if (inSpace)
+            array->attach(&space, nullptr, nullptr);
+
+        // The first entry holds the buffer, the others refer to it by uid.
+        const qix::StatePtr state = array->exportToState(true);
+        ASSERT_EQ(state->getNumVariables(), 3);
+        auto entryBuffer = [&](int i) { return state->getVariableState(i).getPointedState()->findVariable("buffer"); };
+        ASSERT_EQ(entryBuffer(0)->getKind(), qix::State::Kind::OwnedPointer);
+        const uint64_t uid = entryBuffer(0)->getPointedState()->uid;
+        EXPECT_NE(uid, 0u);
+        if (inSpace)
+        {
+            EXPECT_EQ(uid, data->getUid());
+        }
+        for (int i : {1, 2})
+        {
+            ASSERT_EQ(entryBuffer(i)->getKind(), qix::State::Kind::WeakPointer) << i;
+            EXPECT_EQ(entryBuffer(i)->getWeakPointerUid(), uid) << i;
+        }
+        EXPECT_EQ(data->getUid(), inSpace ? uid : 0u) << "saving leaves the buffer as it was";
+
+        qix::ExecutionContext context;
+        context.addView(new Messages(errors, warnings));
+        const juce::File file = folder.getChildFile(inSpace ? "attached.state" : "detached.state");
+        ASSERT_TRUE(array->saveToFile(context, file));
+        EXPECT_EQ(folder.getChildFile(file.getFileName() + ".bin").getSize(), 32) << "the bytes once";
+
+        auto loaded = make<qix::BufferArray>("BufferArray");
+        ASSERT_TRUE(loaded->loadFromFile(context, file)) << errors.joinIntoString("\n");
+        EXPECT_TRUE(errors.isEmpty()) << errors.joinIntoString("\n");
+        ASSERT_EQ(loaded->size(), 3);
+        qix::Buffer* shared = loaded->getElement(0)->buffer.get();
+        ASSERT_NE(shared, nullptr);
+        EXPECT_TRUE(shared->equals(*data));
+        EXPECT_EQ(loaded->getElement(1)->buffer.get(), shared);
+        EXPECT_EQ(loaded->getElement(2)->buffer.get(), shared);
+        EXPECT_EQ(shared->getOwner(), &loaded->getElement(0)->buffer) << "the first holder owns";
+        EXPECT_TRUE(loaded->isInterleaved());
+        if (inSpace)
+            array->detach();
+    }
+}
+
+TEST_F(Buffers, FilesThatRepeatASharedBufferInEveryEntryStillLoad)
+{
+    auto array = make<qix::BufferArray>("BufferArray");
+    array->addBuffer(qix::BufferLayout(1, qix::BufferComponentType::float32, 0, 0), false);
+    array->addBuffer(qix::BufferLayout(1, qix::BufferComponentType::float32, 0, 0), false);
+    auto data = floats({1.0f, 2.0f});
+    array->setBuffer(data.get());
+    const qix::StatePtr state = array->exportToState(true);
+    // As files were written before: the buffer in full in every entry.
+    qix::State& second = *state->getVariableState(1).getPointedState();
+    second.setVariable(0, state->getVariableState(0).getPointedState()->getVariable(0));
+    ASSERT_EQ(second.getVariableEntry(0).name, "buffer");
+
+    auto loaded = make<qix::BufferArray>("BufferArray");
+    ASSERT_TRUE(loadState(*loaded, *state)) << errors.joinIntoString("\n");
+    ASSERT_EQ(loaded->size(), 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(loaded->getElement(i)->buffer.get(), nullptr) << i;
+        EXPECT_TRUE(loaded->getElement(i)->buffer.get()->equals(*data)) << i;
+    }
 }

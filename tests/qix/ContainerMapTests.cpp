@@ -4,6 +4,9 @@
 #include <qix/ObjectSharedPointer.h>
 #include <qix/StateObject.h>
 
+#include <functional>
+#include <map>
+
 using namespace pointertest;
 
 namespace
@@ -135,6 +138,52 @@ TEST_F(Maps, SharedPointersFollowTheFirstHolder)
     EXPECT_EQ(owned->getOwner(), &attached);
     attached.detach();
     owned->detach();
+}
+
+TEST_F(Maps, ASharedPointeeIsAnnouncedToTheSpaceOnce)
+{
+    struct CreationCounter : qix::ObjectSpaceView
+    {
+        std::map<qix::Object*, int> created;
+        void objectCreated(qix::Object* object) override { ++created[object]; }
+        void objectChanged(qix::Object*) override {}
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(qix::ObjectSharedPointer&, qix::ObjectSharedPointer&, qix::ObjectSpace&)> steps;
+    };
+    const Case cases[] = {
+        {"a second holder attached after the first",
+         [](auto& first, auto& second, auto& s) {
+             first.attach(&s, nullptr, nullptr);
+             second.attach(&s, nullptr, nullptr);
+         }},
+        {"the holder detached and attached again",
+         [](auto& first, auto&, auto& s) {
+             first.attach(&s, nullptr, nullptr);
+             first.detach();
+             first.attach(&s, nullptr, nullptr);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        auto* counter = new CreationCounter();
+        space->addView(counter);
+        qix::ObjectSharedPointer first;
+        qix::ObjectSharedPointer second;
+        PtNode* shared = fresh();
+        first.set(shared, false);
+        second.set(shared, false);
+        c.steps(first, second, *space);
+        EXPECT_TRUE(shared->isAttached()) << c.what;
+        EXPECT_EQ(counter->created[shared], 1) << c.what;
+        first.detach();
+        second.detach();
+        shared->detach();
+        space->removeView(counter);
+        delete counter;
+    }
 }
 
 TEST_F(Maps, StateObjectsShareTheirState)

@@ -3,6 +3,7 @@
 #include <qix/ObjectOption.h>
 #include <qix/StringObject.h>
 #include <qix/StringVector.h>
+#include <qix/VariableDependencies.h>
 
 using namespace pointertest;
 
@@ -179,6 +180,26 @@ TEST_F(Naming, OptionsReceiveTheirValueWithTheirClass)
     qix::Option<PtValue> typed;
     ASSERT_NE(typed.getValue(), nullptr);
     EXPECT_EQ(typed.getClassName(), "Option(PtValue)");
+}
+
+TEST_F(Naming, ADisabledOptionsValueIsNotEditable)
+{
+    struct Declared : qix::VariableDependenciesDeclarator
+    {
+        std::vector<qix::Object*> objects;
+        void declare(qix::Object* object) override { objects.push_back(object); }
+    };
+    qix::Option<PtValue> option;
+    for (const bool enabled : {false, true, false})
+    {
+        option.setEnabled(enabled);
+        EXPECT_EQ(option.getValue()->isEditable(), enabled) << enabled;
+        EXPECT_TRUE(option.enabled.isEditable()) << "the flag itself stays editable";
+        Declared declared;
+        EXPECT_EQ(option.getValue()->declareDependencies(declared), enabled);
+        EXPECT_EQ(declared.objects, std::vector<qix::Object*>{&option.enabled})
+            << "whoever asks hears when the flag changes";
+    }
 }
 
 TEST_F(Naming, TemplatesAreGeneratedOnce)

@@ -1,5 +1,6 @@
 #include "PointerTestSupport.h"
 
+#include <qix/ObjectOption.h>
 #include <qix/ObjectSelection.h>
 
 using namespace pointertest;
@@ -173,4 +174,37 @@ TEST_F(Selections, SaveLoadAndCopy)
     EXPECT_TRUE(copy.equals(loaded)) << "brought up to date first";
     selection.detach();
     loaded.detach();
+}
+
+TEST_F(Selections, EditabilityOfAnyAndOfAllTargets)
+{
+    // The targets are values of options: a disabled option's value cannot be edited.
+    struct Case
+    {
+        std::vector<bool> editable;
+        bool any;
+        bool all;
+    };
+    const Case cases[] = {
+        {{}, false, true},
+        {{true}, true, true},
+        {{false}, false, false},
+        {{true, false}, true, false},
+        {{false, false}, false, false},
+        {{true, true, true}, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::unique_ptr<qix::Option<PtValue>>> options;
+        qix::ObjectSelection selection;
+        for (const bool editable : c.editable)
+        {
+            options.push_back(std::make_unique<qix::Option<PtValue>>());
+            options.back()->setEnabled(editable);
+            selection.add(options.back()->getValue(), false, false);
+        }
+        EXPECT_EQ(selection.isAnyEditable(), c.any) << c.editable.size() << " targets";
+        EXPECT_EQ(selection.areAllEditable(), c.all) << c.editable.size() << " targets";
+        selection.clear(false);
+    }
 }

@@ -338,6 +338,73 @@ TEST_F(Persistence, ImportReportsAndGoesOn)
     }
 }
 
+TEST_F(Persistence, ImportReportsNameTheStreamTheStateWasReadFrom)
+{
+    // The stream name sits on the loaded State, on the State of the faulty
+    // variable, or nowhere (a State built in memory, as a mirrored one is).
+    enum class Stream
+    {
+        none,
+        onRoot,
+        onVariable
+    };
+    struct Case
+    {
+        const char* text;
+        Stream stream;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{count = 1.5}", Stream::onRoot, "Error: Wrong type: expected integer, found real (in 1.5) (in shelf.state)"},
+        {"{count = 1.5}", Stream::onVariable,
+         "Error: Wrong type: expected integer, found real (in 1.5) (in count.state)"},
+        {"{count = 1.5}", Stream::none,
+         "Error: Wrong type: expected integer, found real (in 1.5) (in ObjectImporter::checkType)"},
+        {"{count = 4, colour = 2}", Stream::onRoot, "Warning: Unknown variable colour in Toy (in shelf.state)"},
+        {"{count = 4, colour = 2}", Stream::none,
+         "Warning: Unknown variable colour in Toy (in ObjectImporter::sendUnknownVariableWarning)"},
+        {"'Number 4", Stream::onRoot, "Error: Invalid class: expected Toy found Number (in Loading 4)"},
+    };
+    for (const auto& c : cases)
+    {
+        auto toy = make<Toy>("Toy");
+        messages.clear();
+        const qix::StatePtr state = parse(c.text);
+        ASSERT_NE(state, nullptr) << c.text;
+        if (c.stream == Stream::onRoot)
+            state->streamName = "shelf.state";
+        if (c.stream == Stream::onVariable)
+            state->findVariable("count")->streamName = "count.state";
+        toy->loadFromState(service->getExecutionContext(), *state);
+        EXPECT_EQ(messages, juce::StringArray(c.message)) << c.text << " " << static_cast<int>(c.stream);
+    }
+}
+
+TEST_F(Persistence, PointedObjectReportsNameTheStreamOfTheirDocument)
+{
+    struct Case
+    {
+        const char* streamName;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"shelf.state", "Error: Missing class information (in shelf.state)"},
+        {"", "Error: Missing class information (in ObjectImporter::createPointedObject)"},
+    };
+    for (const auto& c : cases)
+    {
+        messages.clear();
+        const qix::StatePtr document = parse("{item = => {count = 1}}");
+        document->streamName = c.streamName;
+        qix::ObjectImporter importer(service->getExecutionContext(), document);
+        const qix::ObjectImporter::VariableScope scope(importer, "item");
+        importer.pushState(importer.getCurrentState().getPointedState());
+        EXPECT_EQ(importer.createPointedObject(nullptr, nullptr), nullptr);
+        importer.popState();
+        EXPECT_EQ(messages, juce::StringArray(c.message)) << c.streamName;
+    }
+}
+
 TEST_F(Persistence, UnknownClassesAreReportedWhenCreatingObjects)
 {
     const qix::StatePtr state = parse("'Nothing {a = 1}");
@@ -573,6 +640,127 @@ TEST_F(Persistence, ConvertersAreFoundByTheirSourceAndTarget)
     auto other = make<Number>("Number");
     EXPECT_TRUE(converters.convert(*number, *other)) << "without a converter the value is assigned";
     EXPECT_EQ(other->get(), 6);
+}
+
+TEST_F(Persistence, AssignmentIsPossibleThroughARegisteredConverter)
+{
+    struct Case
+    {
+        const char* source;
+        const char* target;
+        bool canAssign;
+    };
+    const Case cases[] = {
+        {"Number", "Number", true}, // the same class
+        {"Number", "Toy", true},    // the converter's own target
+        {"Toy", "Number", false},   // no converter that way
+        {"Number", "Gadget", false} // the converter makes a Toy, not a Gadget
+    };
+    for (const auto& c : cases)
+    {
+        const qix::Ref<qix::Object> source(qix::findClass(c.source)->createObject());
+        const qix::Ref<qix::Object> target(qix::findClass(c.target)->createObject());
+        EXPECT_EQ(source->canAssignTo(*target), c.canAssign) << c.source << " to " << c.target;
+        EXPECT_EQ(source->canAssignToClass(target->getClass()), c.canAssign) << c.source << " to " << c.target;
+    }
+
+    // Assignment itself does not convert: the target is asked to convert
+    // from the source, which a toy does not do.
+    auto number = make<Number>("Number");
+    number->set(6);
+    auto toy = make<Toy>("Toy");
+    number->assignTo(*toy);
+    EXPECT_EQ(toy->count.get(), 3);
+}
+
+// Turns a boxed number into a boxed toy that counts it; negative numbers do not convert.
+class BoxedNumberToToy : public qix::OwnedPointerConverter<Number, Toy>
+{
+    QIX_OBJECT(BoxedNumberToToy)
+
+public:
+    Toy* convertPointee(qix::ExecutionContext&, const Number& pointee, qix::ObjectOwnedPointer&) const override
+    {
+        if (pointee.get() < 0)
+            return nullptr;
+        auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+        toy->count.set(pointee.get());
+        return toy;
+    }
+};
+
+class PointeeConverters : public Persistence
+{
+protected:
+    struct ConverterLibrary : qix::Library
+    {
+        ConverterLibrary()
+        {
+            declareClass("BoxedNumberToToy", new qix::DeclaredClass<BoxedNumberToToy>(
+                                                 {"OwnedPointerConverter({sourcePointed=Number, targetPointed=Toy})"}));
+        }
+        ~ConverterLibrary() override { removeEverything(); }
+        juce::String getName() const override { return "PointeeConverterTest"; }
+    };
+
+    void SetUp() override
+    {
+        Persistence::SetUp();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new ConverterLibrary());
+    }
+
+    void TearDown() override
+    {
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("PointeeConverterTest");
+        Persistence::TearDown();
+    }
+
+    static qix::Ref<qix::ObjectOwnedPointer> box(const char* pointerClass, qix::Object* pointee)
+    {
+        qix::Ref<qix::ObjectOwnedPointer> pointer(
+            static_cast<qix::ObjectOwnedPointer*>(qix::findClass(pointerClass)->createObject()));
+        pointer->set(pointee, false);
+        return pointer;
+    }
+};
+
+TEST_F(PointeeConverters, ConvertThePointeeIntoANewTargetPointee)
+{
+    struct Case
+    {
+        int64_t sourceValue; // no pointee when negative beyond -1
+        bool converts;
+        int64_t targetCount; // -1: the target pointer ends up empty
+    };
+    const Case cases[] = {
+        {5, true, 5},   // a new toy counting the number
+        {-1, false, 9}, // the pointee does not convert: the target keeps its toy
+        {-2, true, -1}, // an empty source empties the target
+    };
+    auto& converters = qix::ObjectConverters::getInstance();
+    for (const auto& c : cases)
+    {
+        Number* number = nullptr;
+        if (c.sourceValue >= -1)
+        {
+            number = static_cast<Number*>(qix::findClass("Number")->createObject());
+            number->set(c.sourceValue);
+        }
+        const auto source = box("OwnedPointer(Number)", number);
+        auto* previous = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+        previous->count.set(9);
+        const auto target = box("OwnedPointer(Toy)", previous);
+
+        ASSERT_NE(converters.findConverter(*source, target->getClass()), nullptr) << c.sourceValue;
+        EXPECT_TRUE(source->canAssignTo(*target));
+        EXPECT_EQ(converters.convertWithContext(*source, service->getExecutionContext(), *target), c.converts)
+            << c.sourceValue;
+        const auto* toy = qix::Object::castTo<Toy>(target->get());
+        EXPECT_EQ(toy != nullptr ? toy->count.get() : -1, c.targetCount) << c.sourceValue;
+        EXPECT_EQ(toy != nullptr ? toy->getOwner() : nullptr, toy != nullptr ? target.get() : nullptr);
+    }
 }
 
 TEST_F(Persistence, TheCoreModuleDeclaresTheFoundationClasses)

@@ -1,15 +1,21 @@
 #include "ProgramTestSupport.h"
 
 #include <qix/CrashHandler.h>
+#include <qix/Integer.h>
 #include <qix/Program.h>
+#include <qix/Service.h>
 
 #include <gtest/gtest.h>
 
 #include <platform/CrashHandler.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 using runtime_test::TemporaryDataHome;
 
@@ -127,5 +133,142 @@ TEST_F(ProgramCrashDeathTest, TheShutdownStepPutsThePreviousHandlerBack)
             std::raise(SIGSEGV);
         },
         ::testing::ExitedWithCode(3), "");
+}
+} // namespace
+
+namespace
+{
+// A data home that the child of a death test run as a new process finds too:
+// the child runs the test again from its start and inherits the environment.
+class DataHomeSharedWithTheChild
+{
+public:
+    DataHomeSharedWithTheChild()
+    {
+        if (const char* inherited = std::getenv(variable))
+            directory = juce::File(juce::String(inherited));
+        else
+        {
+            owner = true;
+            directory = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("kavel-crash-test-" + juce::String::toHexString(juce::Random().nextInt64()));
+            directory.createDirectory();
+            setenv(variable, directory.getFullPathName().toRawUTF8(), 1);
+        }
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            previous = old, hadPrevious = true;
+        setenv("XDG_DATA_HOME", directory.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~DataHomeSharedWithTheChild()
+    {
+        if (!owner)
+            return;
+        unsetenv(variable);
+        if (hadPrevious)
+            setenv("XDG_DATA_HOME", previous.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        directory.deleteRecursively();
+    }
+
+    DataHomeSharedWithTheChild(const DataHomeSharedWithTheChild&) = delete;
+    DataHomeSharedWithTheChild& operator=(const DataHomeSharedWithTheChild&) = delete;
+
+    juce::File directory;
+
+private:
+    static constexpr const char* variable = "KAVEL_CRASH_TEST_DATA_HOME";
+    bool owner = false;
+    std::string previous;
+    bool hadPrevious = false;
+};
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name(name)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old, hadPrevious = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (hadPrevious)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadPrevious = false;
+};
+
+// Runs down its thread's stack until the stack is exhausted.
+[[gnu::noinline]] int descend(volatile int* depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(*depth);
+    *depth = *depth + 1;
+    if (*depth < 0) // never: only keeps the recursion from looking endless to the compiler
+        return 0;
+    return descend(depth) + frame[0];
+}
+
+// A service whose first step overflows its thread's stack.
+class OverflowingService : public qix::Service
+{
+public:
+    using Service::Service;
+    bool step() override
+    {
+        volatile int depth = 0;
+        return descend(&depth) != 0;
+    }
+};
+
+TEST_F(ProgramCrashDeathTest, AStackOverflowOnAServiceThreadLeavesADumpNamedWithTheVersionSetAfterStartUp)
+{
+    // The child is run as a new process so that AddressSanitizer takes the
+    // options given here: it would otherwise give every thread an alternate
+    // stack of its own, hiding a thread that the program gave none.
+    const auto style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const ScopedEnvironment noSanitizerStacks("ASAN_OPTIONS", std::string(asanOptions != nullptr ? asanOptions : "")
+                                                                  + ":use_sigaltstack=0");
+    DataHomeSharedWithTheChild home;
+    const juce::File dumps = home.directory.getChildFile("Crash Test/dumps");
+    const juce::String before = platform::getCrashTimeText();
+    EXPECT_EXIT(
+        {
+            VersionedProgram program(0, 0, 0, {});
+            program.initialise("");
+            program.softwareVersion.revisionString.setValue("r42");
+            OverflowingService service("data");
+            program.addService(&service);
+            qix::Integer configuration{1};
+            service.start(&configuration);
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(45), "Crash report");
+    GTEST_FLAG_SET(death_test_style, style);
+    const juce::String after = platform::getCrashTimeText();
+    const auto found = dumps.findChildFiles(juce::File::findFiles, false, "*.dmp");
+    ASSERT_EQ(found.size(), 1);
+    const juce::String name = found[0].getFileName();
+    EXPECT_TRUE(name == before + " Crash Test br9 0.0.0.r42.dmp" || name == after + " Crash Test br9 0.0.0.r42.dmp")
+        << name;
+    const juce::String report = found[0].loadFileAsString();
+    EXPECT_TRUE(report.contains("SIGSEGV")) << report;
+    EXPECT_TRUE(report.contains("Program: Crash Test br9 0.0.0.r42")) << report;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The process's last resort when a thread faults: a text report of the crash
@@ -19,10 +20,37 @@ PreviousCrashHandlers* installCrashHandler();
 // Puts the saved handlers back and frees them; none does nothing.
 void restoreCrashHandler(PreviousCrashHandlers* previous);
 
+// An alternate signal stack for the calling thread, for as long as the object
+// lives. The stack a signal handler runs on belongs to one thread: without a
+// stack of its own, a thread whose stack overflows dies before the handler
+// can write its report. Every thread the program starts holds one while it
+// runs. A thread that already has an alternate stack keeps it.
+class ThreadCrashStack
+{
+public:
+    ThreadCrashStack();
+    ~ThreadCrashStack();
+
+    ThreadCrashStack(const ThreadCrashStack&) = delete;
+    ThreadCrashStack& operator=(const ThreadCrashStack&) = delete;
+
+    // Whether this object gave the thread its alternate stack.
+    bool isInstalled() const noexcept { return memory != nullptr; }
+
+private:
+    void* memory = nullptr;
+    size_t mappedSize = 0;
+};
+
+// Whether the calling thread has an alternate signal stack.
+bool hasAlternateSignalStack();
+
 // Where the next report goes: <directory>/<local time> <identity>.dmp, the
-// time as year-month-day_hour-minute without leading zeros. The folder is
-// created (owner-only) when the report is written. Callable at any time; the
-// texts are copied into fixed buffers, longer ones are cut.
+// time as year-month-day_hour-minute without leading zeros, read when the
+// crash happens. The folder is created (owner-only) when the report is
+// written. Callable at any time and from any thread, also while the handler
+// is installed, so that the name stays up to date; the texts are copied into
+// fixed buffers, longer ones are cut.
 void setCrashReportTarget(const std::string& directory, const std::string& identity);
 
 // The file name the handler would use at this moment (for callers that show
