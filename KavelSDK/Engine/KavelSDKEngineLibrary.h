@@ -1,0 +1,18 @@
+#pragma once
+
+#include <qix/Library.h>
+
+namespace kavel
+{
+// The registry of the engine module: the frame clock, the rendering contexts
+// and spaces, the engine, its configuration and the rendering service.
+class KavelSDKEngineLibrary : public qix::Library
+{
+public:
+    KavelSDKEngineLibrary();
+    // Undeclares the classes in reverse order.
+    ~KavelSDKEngineLibrary() override;
+
+    juce::String getName() const override { return "Engine"; }
+};
+} // namespace kavel

@@ -1,0 +1,13 @@
+#include <KavelSDK/Engine/LocalElementObjectSpace.h>
+
+namespace kavel
+{
+LocalElementObjectSpace::LocalElementObjectSpace() : qix::ObjectSpace("data")
+{
+}
+
+LocalElementObjectSpace::~LocalElementObjectSpace()
+{
+    clear();
+}
+} // namespace kavel

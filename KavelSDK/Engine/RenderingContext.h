@@ -1,0 +1,37 @@
+#pragma once
+
+#include <KavelSDK/Engine/FrameInformation.h>
+
+namespace kavel
+{
+class Document;
+class Project;
+
+// What an element that renders asks of its surroundings: the frame clock, and
+// the project and document it is shown for. The engine has one; tasks that
+// render apart from the engine have their own.
+class RenderingContext : public qix::Object
+{
+    QIX_OBJECT(RenderingContext)
+
+public:
+    RenderingContext();
+
+    FrameInformation frameInformation;
+
+    // The project and the document the object is shown for; none until
+    // documents and projects exist.
+    virtual Project* getProject(const qix::Object* object) const;
+    virtual Document* getDocument(const qix::Object* object) const;
+};
+
+// The context of elements that render apart from the engine, in a local
+// element space of the task that owns both.
+class LocalElementRenderingContext : public RenderingContext
+{
+    QIX_OBJECT(LocalElementRenderingContext)
+
+public:
+    LocalElementRenderingContext() = default;
+};
+} // namespace kavel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <qix/Service.h>
+
+namespace kavel
+{
+// The service that renders: each step is one frame. It runs on a thread of
+// its own (start/stop), or its program drives it on the calling thread. Built
+// `withoutWindows` it opens no window and runs its start and stop work
+// directly from start and stop, on the calling thread.
+class RenderingService : public qix::Service
+{
+    QIX_OBJECT(RenderingService)
+
+public:
+    // The service "rendering".
+    explicit RenderingService(bool withoutWindows = false);
+    ~RenderingService() override;
+
+    bool isWithoutWindows() const noexcept { return withoutWindows; }
+
+    // Without windows: the start work on the calling thread (its answer is
+    // not passed on); otherwise the service thread starts.
+    bool start(const qix::Object* configuration) override;
+    // Without windows: the stop work on the calling thread; otherwise the
+    // service thread is stopped.
+    void stop(int timeOutMilliseconds) override;
+
+    // One frame. Always goes on.
+    bool step() override;
+    // The frame never waits here: only the windows' buffer swaps hold it back.
+    void idle() override {}
+    void hook(qix::Message& /*message*/) override {}
+
+    // The step, then the idle work when the step went on; answers the step's answer.
+    bool stepOnce();
+
+private:
+    const bool withoutWindows;
+};
+
+// Whether the calling thread's service is a rendering service.
+bool isRenderingServiceThread();
+} // namespace kavel

@@ -1,0 +1,22 @@
+#include <KavelSDK/Tool/Function/SampledRealFunction.h>
+
+namespace kavel
+{
+SampledRealFunction::SampledRealFunction()
+{
+    values.setOwner(this);
+}
+
+void SampledRealFunction::clearValues()
+{
+    values.clear(false);
+    values.changed();
+}
+
+void SampledRealFunction::addValue(float value, bool notify)
+{
+    values.append(value);
+    if (notify)
+        values.changed();
+}
+} // namespace kavel

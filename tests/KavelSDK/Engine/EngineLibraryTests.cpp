@@ -1,0 +1,128 @@
+#include "KavelSDK/SdkTestSupport.h"
+
+#include <KavelSDK/Engine/FrameInformation.h>
+#include <KavelSDK/Engine/LocalElementObjectSpace.h>
+#include <KavelSDK/Engine/RenderingContext.h>
+#include <KavelSDK/Engine/RenderingService.h>
+
+#include <qix/ClassRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using EngineLibrary = sdktest::SdkTest;
+
+struct Row
+{
+    const char* name;
+    const char* base;
+};
+
+// The rows of the module's catalogue built so far, in catalogue order.
+const Row engineRows[] = {{"FrameInformation", "Object"},
+                          {"RenderingContext", "Object"},
+                          {"LocalElementObjectSpace", "ObjectSpace"},
+                          {"LocalElementRenderingContext", "RenderingContext"},
+                          {"RenderingService", "Service"}};
+
+TEST_F(EngineLibrary, DeclaresItsRowsInCatalogueOrderEachConcreteOnItsBase)
+{
+    qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Engine");
+    ASSERT_NE(library, nullptr);
+    const auto& classes = library->getClasses();
+    ASSERT_EQ(classes.size(), std::size(engineRows));
+    for (size_t i = 0; i < classes.size(); ++i)
+    {
+        const Row& row = engineRows[i];
+        qix::Class* c = qix::findClass(row.name);
+        ASSERT_NE(c, nullptr) << row.name;
+        EXPECT_EQ(classes[i], c) << row.name;
+        ASSERT_NE(c->getBaseClassIfKnown(), nullptr) << row.name;
+        EXPECT_EQ(c->getBaseClassIfKnown()->getName(), row.base) << row.name;
+        EXPECT_FALSE(c->isAbstract()) << row.name;
+        qix::Ref<qix::Object> instance = c->createObject();
+        ASSERT_NE(instance.get(), nullptr) << row.name;
+        EXPECT_EQ(instance->getClass(), c) << row.name;
+    }
+    EXPECT_EQ(kavel::FrameInformation::getStaticClass(), qix::findClass("FrameInformation"));
+    EXPECT_EQ(kavel::RenderingService::getStaticClass(), qix::findClass("RenderingService"));
+}
+
+TEST_F(EngineLibrary, TheFrameClockDeclaresItsMembersInOrderWithTheirFlags)
+{
+    struct Member
+    {
+        const char* name;
+        const char* type;
+        bool readOnly;
+    };
+    const Member members[] = {{"time", "Seconds", true},
+                              {"deltaTime", "Seconds", true},
+                              {"number", "PositiveInteger", true},
+                              {"rate", "FramePerSecond", true},
+                              {"imperfectRate", "FramePerSecond", true},
+                              {"rateCurveHistorySize", "PositiveInteger", false},
+                              {"rateCurve", "SampledRealFunction", false},
+                              {"synchronous", "Boolean", false},
+                              {"clockSync", "Boolean", true},
+                              {"outputToLog", "Boolean", false},
+                              {"logTrig", "Trigger", false},
+                              {"profile", "Boolean", false},
+                              {"lastUnsyncTime", "Seconds", true}};
+    const qix::Class* c = qix::findClass("FrameInformation");
+    ASSERT_EQ(c->getNumVariables(), static_cast<int>(std::size(members)));
+    for (int i = 0; i < c->getNumVariables(); ++i)
+    {
+        const auto* d = c->getVariableDeclaration(i);
+        EXPECT_EQ(d->name, members[i].name);
+        ASSERT_NE(d->declaredClass, nullptr) << members[i].name;
+        EXPECT_EQ(d->declaredClass->getName(), members[i].type) << members[i].name;
+        EXPECT_EQ(d->readOnly, members[i].readOnly) << members[i].name;
+        EXPECT_EQ(d->attributes.getState("default") != nullptr, i == 5) << members[i].name;
+    }
+    const qix::Class* context = qix::findClass("RenderingContext");
+    ASSERT_EQ(context->getNumVariables(), 1);
+    EXPECT_EQ(context->getVariableDeclaration(0)->name, "frameInformation");
+    EXPECT_EQ(qix::findClass("LocalElementRenderingContext")->getNumVariables(), 1);
+}
+
+TEST_F(EngineLibrary, ALocalElementSpaceCreatedByNameIsAnEmptySpaceNamedData)
+{
+    qix::Ref<qix::Object> made = qix::findClass("LocalElementObjectSpace")->createObject();
+    auto* space = dynamic_cast<kavel::LocalElementObjectSpace*>(made.get());
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->getName(), "data");
+    EXPECT_FALSE(space->hasRootElement());
+    EXPECT_EQ(space->getRootElement(), nullptr);
+    EXPECT_EQ(space->getNumObjects(), 0);
+    EXPECT_EQ(space->getParentSpace(), nullptr);
+    EXPECT_EQ(space->getHistory(nullptr), nullptr);
+}
+
+TEST_F(EngineLibrary, ARenderingServiceCreatedByNameHasWindowsAndIsNamedRendering)
+{
+    qix::Ref<qix::Object> made = qix::findClass("RenderingService")->createObject();
+    auto* service = dynamic_cast<kavel::RenderingService*>(made.get());
+    ASSERT_NE(service, nullptr);
+    EXPECT_FALSE(service->isWithoutWindows());
+    EXPECT_EQ(service->getName(), "rendering");
+    EXPECT_FALSE(service->isRunning());
+}
+
+TEST_F(EngineLibrary, NothingResolvesOnceTheModulesAreGone)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    top.releasePrototypes();
+    top.removeSubLibrary("KavelSDKTest");
+    for (const Row& row : engineRows)
+        EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
+    EXPECT_EQ(kavel::FrameInformation::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::RenderingContext::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::LocalElementObjectSpace::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::LocalElementRenderingContext::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::RenderingService::getStaticClass(), nullptr);
+}
+} // namespace

@@ -1,0 +1,110 @@
+#pragma once
+
+// The SDK's module registries under a root of their own, and a program whose
+// rendering service is a real rendering service built without windows, for
+// the tests of the SDK modules.
+
+#include "qix/ProgramTestSupport.h"
+
+#include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
+#include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
+#include <KavelSDK/Program/KavelProgram.h>
+#include <KavelSDK/Tool/KavelSDKToolLibrary.h>
+
+#include <qix/Class.h>
+#include <qix/CoreLibrary.h>
+#include <qix/Integer.h>
+#include <qix/Library.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace sdktest
+{
+// The module registries built so far, in the order the SDK's root adds them
+// (Engine, Network, then Tool), so that a class of one module may name a
+// class of a later one.
+class SdkModules : public qix::Library
+{
+public:
+    SdkModules()
+    {
+        addSubLibrary(new kavel::KavelSDKEngineLibrary());
+        addSubLibrary(new kavel::KavelSDKNetworkLibrary());
+        addSubLibrary(new kavel::KavelSDKToolLibrary());
+    }
+    ~SdkModules() override { removeEverything(); }
+    juce::String getName() const override { return "KavelSDKTest"; }
+};
+
+// A program of the SDK: a plain service "data" on its own thread, and a
+// rendering service built without windows, so that starting it runs its start
+// work on the calling thread (or, with `renderingWithWindows`, one that runs
+// on a thread of its own).
+class SdkTestProgram : public kavel::KavelProgram
+{
+public:
+    SdkTestProgram() : KavelProgram("kavel sdk tests", "test") {}
+
+    juce::File getUserDataDirectory() const override { return getDataDirectory(); }
+
+    kavel::RenderingService* rendering() const
+    {
+        return dynamic_cast<kavel::RenderingService*>(renderingService.get());
+    }
+
+    bool renderingWithWindows = false;
+
+protected:
+    qix::Service* makeDataService() override { return new qix::Service("data"); }
+    qix::Service* makeRenderingService(bool) override { return new kavel::RenderingService(!renderingWithWindows); }
+    qix::Object* makeEngineConfiguration() override { return new qix::Integer(0); }
+    qix::Object* makeDataServiceConfiguration() override { return new qix::Integer(0); }
+};
+
+// The object library with the SDK's modules loaded, and a program whose
+// services are made but not started. Stops whatever the test started.
+class SdkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qix::initializeCoreLibraries();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new SdkModules());
+        program = std::make_unique<SdkTestProgram>();
+    }
+
+    void TearDown() override
+    {
+        if (program != nullptr)
+        {
+            stopServices();
+            program.reset();
+        }
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("KavelSDKTest");
+        qix::shutdownCoreLibraries();
+    }
+
+    // The rendering service started on the calling thread, the data service
+    // on its own.
+    void startServices()
+    {
+        program->createServices(false, false);
+        ASSERT_TRUE(program->startDataService({}, {}));
+        ASSERT_TRUE(program->startRenderingService(true));
+    }
+
+    void stopServices()
+    {
+        program->stopRenderingService(true);
+        program->stopDataService();
+    }
+
+    runtime_test::TemporaryDataHome home;
+    std::unique_ptr<SdkTestProgram> program;
+};
+} // namespace sdktest

@@ -1,0 +1,146 @@
+#include "KavelSDK/SdkTestSupport.h"
+
+#include <KavelSDK/Tool/FramePerSecond.h>
+#include <KavelSDK/Tool/Function/SampledRealFunction.h>
+
+#include <qix/ExecutionContext.h>
+#include <qix/ObjectExporter.h>
+#include <qix/View.h>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+using kavel::FramePerSecond;
+using kavel::SampledRealFunction;
+
+using ToolModule = sdktest::SdkTest;
+
+TEST_F(ToolModule, TheRowsBuiltSoFarResolveFromToolAndItsFunctionModule)
+{
+    struct Row
+    {
+        const char* library;
+        const char* name;
+        const char* base;
+    };
+    const Row rows[] = {{"KavelSDKTest/Tool", "FramePerSecond", "PositiveReal"},
+                        {"KavelSDKTest/Tool/Function", "SampledRealFunction", "Object"}};
+    auto& top = qix::TopLevelLibrary::getInstance();
+    for (const Row& row : rows)
+    {
+        qix::Library* library = top.findLibraryByPath(row.library);
+        ASSERT_NE(library, nullptr) << row.library;
+        qix::Class* c = qix::findClass(row.name);
+        ASSERT_NE(c, nullptr) << row.name;
+        EXPECT_EQ(c->getLibrary(), library) << row.name;
+        EXPECT_EQ(c->getBaseClassIfKnown()->getName(), row.base) << row.name;
+        EXPECT_FALSE(c->isAbstract()) << row.name;
+    }
+    EXPECT_EQ(top.findLibraryByPath("KavelSDKTest/Tool")->getName(), "Tool");
+    EXPECT_EQ(top.findLibraryByPath("KavelSDKTest/Tool/Function")->getName(), "Function");
+    EXPECT_EQ(qix::findClass("FramePerSecond")->getTextAttribute("unit"), "fps");
+    const qix::Class* sampled = qix::findClass("SampledRealFunction");
+    ASSERT_EQ(sampled->getNumVariables(), 1);
+    EXPECT_EQ(sampled->getVariableDeclaration(0)->name, "values");
+    EXPECT_EQ(sampled->getVariableDeclaration(0)->declaredClass->getName(), "Float32Buffer");
+
+    top.releasePrototypes();
+    top.removeSubLibrary("KavelSDKTest");
+    for (const Row& row : rows)
+        EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
+    EXPECT_EQ(FramePerSecond::getStaticClass(), nullptr);
+    EXPECT_EQ(SampledRealFunction::getStaticClass(), nullptr);
+}
+
+TEST_F(ToolModule, AFrameRateReadsAsTheFrameTimeAndTheRoundedRate)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{0.0, "0.00 ms / 0"},
+                          {60.0, "16.67 ms / 60"},
+                          {59.6, "16.78 ms / 60"},
+                          {0.5, "2000.00 ms / 1"},
+                          {2.5, "400.00 ms / 3"},
+                          {1000.0, "1.00 ms / 1000"},
+                          {24.49, "40.83 ms / 24"},
+                          {std::numeric_limits<double>::quiet_NaN(), "0.00 ms / 0"},
+                          {std::numeric_limits<double>::infinity(), "0.00 ms / +oo"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FramePerSecond(c.value).toString(), c.text) << c.value;
+}
+
+TEST_F(ToolModule, AFrameRateIsAPositiveRealCreatedAtZeroThatSavesAndLoads)
+{
+    qix::Ref<qix::Object> made = qix::findClass("FramePerSecond")->createObject();
+    auto* rate = dynamic_cast<FramePerSecond*>(made.get());
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->getValue(), 0.0);
+    EXPECT_TRUE(qix::Object::isInstanceOf<qix::PositiveReal>(rate));
+    // Negative values become 0, as for every positive real.
+    rate->setNumericValue(-3.0);
+    EXPECT_EQ(rate->getValue(), 0.0);
+
+    rate->setValue(59.94);
+    qix::StatePtr state = qix::exportObjectToState(*rate, 0);
+    FramePerSecond loaded;
+    qix::ExecutionContext context;
+    ASSERT_TRUE(loaded.loadFromState(context, *state));
+    EXPECT_EQ(loaded.getValue(), 59.94);
+}
+
+// Counts the changes an object tells.
+struct ChangeCounter : qix::View
+{
+    void objectChanged(qix::Object*, qix::Object*) override { ++changes; }
+    int changes = 0;
+};
+
+TEST_F(ToolModule, SampledValuesAreAddedAndClearedWithTheChangesAskedFor)
+{
+    qix::Ref<qix::Object> made = qix::findClass("SampledRealFunction")->createObject();
+    auto* function = dynamic_cast<SampledRealFunction*>(made.get());
+    ASSERT_NE(function, nullptr);
+    EXPECT_EQ(function->values.getNumElements(), 0u);
+    ChangeCounter counter;
+    counter.observe(&function->values);
+
+    function->addValue(1.5f, false);
+    function->addValue(2.5f, false);
+    EXPECT_EQ(counter.changes, 0);
+    function->addValue(3.5f, true);
+    EXPECT_EQ(counter.changes, 1);
+    ASSERT_EQ(function->values.getNumElements(), 3u);
+    EXPECT_EQ(function->values[0], 1.5f);
+    EXPECT_EQ(function->values[2], 3.5f);
+
+    function->clearValues();
+    EXPECT_EQ(function->values.getNumElements(), 0u);
+    EXPECT_EQ(counter.changes, 2);
+    counter.unobserve(&function->values);
+}
+
+TEST_F(ToolModule, SettingTheSamplesTellsAChangeOnlyWhenOneDiffers)
+{
+    SampledRealFunction function;
+    ChangeCounter counter;
+    counter.observe(&function.values);
+    const std::vector<double> samples = {0.0, 10.0, 20.0};
+    function.setValues(samples);
+    EXPECT_EQ(counter.changes, 1);
+    function.setValues(samples);
+    EXPECT_EQ(counter.changes, 1);
+    function.setValues(std::vector<double>{0.0, 10.0, 21.0});
+    EXPECT_EQ(counter.changes, 2);
+    function.setValues(std::vector<double>{0.0, 10.0});
+    EXPECT_EQ(counter.changes, 3);
+    ASSERT_EQ(function.values.getNumElements(), 2u);
+    EXPECT_EQ(function.values[1], 10.0f);
+    counter.unobserve(&function.values);
+}
+} // namespace
