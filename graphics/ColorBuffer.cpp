@@ -211,7 +211,10 @@ juce::Image Color2dBuffer::copyToJuceImage(const Color2dBuffer& buffer)
         juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
         const auto rowSize = static_cast<size_t>(buffer.getRowSize());
         const bool bottomToTop = format.isBottomToTop();
-        const bool premultiply = !format.isPremultiplied();
+        // JUCE's ARGB holds premultiplied colours: straight alpha is multiplied in.
+        const bool premultiply =
+            !format.isPremultiplied()
+            && (colorSpace == CS::rgba || colorSpace == CS::bgra || colorSpace == CS::grayScaleAndAlpha);
         for (int y = 0; y < h; ++y)
         {
             const size_t storedRow = static_cast<size_t>(bottomToTop ? h - 1 - y : y);

@@ -333,3 +333,22 @@ TEST_F(Registries, ModulesUndoTheirDeclarationsInExactlyTheReverseOrder)
               (std::vector<std::string>{"class E", "generator D", "class C", "generator B", "class B", "class A"}));
     EXPECT_EQ(qix::findClass("OrderedA"), nullptr);
 }
+
+TEST(RegistryLifetime, NoGraphicsClassResolvesAfterShutdown)
+{
+    qix::initializeCoreLibraries();
+    qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
+    for (qix::Class* c : staticClasses())
+        EXPECT_NE(c, nullptr);
+    EXPECT_NE(qix::findClass("Vector3d(Meters)"), nullptr);
+    qix::TopLevelLibrary::getInstance().releasePrototypes();
+    qix::shutdownCoreLibraries();
+
+    for (qix::Class* c : staticClasses())
+        EXPECT_EQ(c, nullptr);
+    for (const char* name : typeRows)
+        EXPECT_EQ(qix::findClass(name), nullptr) << name;
+    for (const char* name : bufferRows)
+        EXPECT_EQ(qix::findClass(name), nullptr) << name;
+    qix::ClassRegistry::deleteInstance();
+}
