@@ -1,5 +1,7 @@
 #include <graphics/Matrix.h>
 
+#include <graphics/MemberwiseCopy.h>
+
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
@@ -14,27 +16,6 @@ namespace
 qix::Class* realClass()
 {
     return qix::Real::getStaticClass();
-}
-
-template <class M, size_t N>
-void copyColumns(const M& source, qix::Object& target, std::array<qix::Object*, N> (*columnsOf)(M&))
-{
-    auto* typed = dynamic_cast<M*>(&target);
-    if (typed == nullptr)
-    {
-        source.qix::Object::copyTo(target);
-        return;
-    }
-    if (typed == &source)
-        return;
-    const auto from = columnsOf(const_cast<M&>(source));
-    const auto to = columnsOf(*typed);
-    for (size_t i = 0; i < N; ++i)
-    {
-        if (to[i]->getClassIfKnown() == nullptr && from[i]->getClassIfKnown() != nullptr)
-            to[i]->setClass(from[i]->getClassIfKnown());
-        from[i]->copyTo(*to[i]);
-    }
 }
 
 std::array<qix::Object*, 3> columnsOf3(Matrix3d& m)
@@ -75,7 +56,7 @@ void Matrix3d::setMatrix(const glm::mat3& m)
 
 void Matrix3d::copyTo(qix::Object& target) const
 {
-    copyColumns(*this, target, &columnsOf3);
+    copyMembers(*this, target, &columnsOf3);
 }
 
 bool Matrix3d::equals(const qix::Object& other) const
@@ -153,7 +134,7 @@ bool Matrix4d::isMirroringTransform() const
 
 void Matrix4d::copyTo(qix::Object& target) const
 {
-    copyColumns(*this, target, &columnsOf4);
+    copyMembers(*this, target, &columnsOf4);
 }
 
 bool Matrix4d::equals(const qix::Object& other) const

@@ -1,5 +1,7 @@
 #include <graphics/Vector.h>
 
+#include <graphics/MemberwiseCopy.h>
+
 #include <qix/Color.h>
 #include <qix/GammaCorrection.h>
 #include <qix/ObjectImporter.h>
@@ -13,28 +15,6 @@ namespace
 qix::Object* mutableMember(const qix::Object& member)
 {
     return const_cast<qix::Object*>(&member);
-}
-
-// Member by member: a target member without a class takes the source's first.
-template <class V, class MembersOf>
-void copyMembers(const V& source, qix::Object& target, MembersOf membersOf)
-{
-    auto* typed = dynamic_cast<V*>(&target);
-    if (typed == nullptr)
-    {
-        source.qix::Object::copyTo(target);
-        return;
-    }
-    if (typed == &source)
-        return;
-    const auto from = membersOf(const_cast<V&>(source));
-    const auto to = membersOf(*typed);
-    for (size_t i = 0; i < from.size(); ++i)
-    {
-        if (to[i]->getClassIfKnown() == nullptr && from[i]->getClassIfKnown() != nullptr)
-            to[i]->setClass(from[i]->getClassIfKnown());
-        from[i]->copyTo(*to[i]);
-    }
 }
 
 template <class V>
@@ -112,7 +92,7 @@ glm::vec2 Vector2d::getVector() const
 
 void Vector2d::copyTo(qix::Object& target) const
 {
-    copyMembers(*this, target, members2<Vector2d>);
+    copyMembers<Vector2d, 2>(*this, target, &members2<Vector2d>);
 }
 
 bool Vector2d::equals(const qix::Object& other) const
@@ -388,7 +368,7 @@ glm::vec4 Vector4d::getVector() const
 
 void Vector4d::copyTo(qix::Object& target) const
 {
-    copyMembers(*this, target, members4<Vector4d>);
+    copyMembers<Vector4d, 4>(*this, target, &members4<Vector4d>);
 }
 
 bool Vector4d::canAssignTo(const qix::Object& target) const
@@ -481,7 +461,7 @@ IVector2d::IVector2d(int xValue, int yValue) : x(xValue), y(yValue)
 
 void IVector2d::copyTo(qix::Object& target) const
 {
-    copyMembers(*this, target, members2<IVector2d>);
+    copyMembers<IVector2d, 2>(*this, target, &members2<IVector2d>);
 }
 
 bool IVector2d::equals(const qix::Object& other) const
@@ -516,7 +496,7 @@ IVector3d::IVector3d(int xValue, int yValue, int zValue) : x(xValue), y(yValue),
 
 void IVector3d::copyTo(qix::Object& target) const
 {
-    copyMembers(*this, target, members3<IVector3d>);
+    copyMembers<IVector3d, 3>(*this, target, &members3<IVector3d>);
 }
 
 bool IVector3d::equals(const qix::Object& other) const
@@ -551,7 +531,7 @@ IVector4d::IVector4d(int xValue, int yValue, int zValue, int wValue) : x(xValue)
 
 void IVector4d::copyTo(qix::Object& target) const
 {
-    copyMembers(*this, target, members4<IVector4d>);
+    copyMembers<IVector4d, 4>(*this, target, &members4<IVector4d>);
 }
 
 bool IVector4d::equals(const qix::Object& other) const
