@@ -1,0 +1,18 @@
+#pragma once
+
+#include <graphics/GraphicsModuleLibrary.h>
+
+namespace graphics
+{
+// The module "Type": the graphics enumerations, the pixel format, the vector,
+// matrix and vector-buffer values and the "Vector3d" generator.
+class GraphicsTypeLibrary : public GraphicsModuleLibrary
+{
+public:
+    GraphicsTypeLibrary();
+    ~GraphicsTypeLibrary() override;
+    juce::String getName() const override { return "Type"; }
+};
+
+qix::Library* createGraphicsTypeLibrary();
+} // namespace graphics

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <graphics/ColorBuffer.h>
+
+#include <memory>
+
+namespace graphics
+{
+// A colour buffer over a JUCE image, which exists only at run time: it holds
+// the image and a read-write access to its pixels for its whole life.
+class JuceImageColor2dBuffer : public Color2dBuffer
+{
+    QIX_OBJECT(JuceImageColor2dBuffer)
+
+public:
+    explicit JuceImageColor2dBuffer(const juce::Image& image);
+    ~JuceImageColor2dBuffer() override;
+
+    // None for a null image.
+    static JuceImageColor2dBuffer* create(const juce::Image& image);
+
+    const juce::Image& getImage() const noexcept { return image; }
+
+    const PixelFormat& getPixelFormat() const override { return format; }
+    int getBytesPerPixel() const override;
+    int64_t getRowSize() const override;
+    int getWidth() const override { return image.getWidth(); }
+    int getHeight() const override { return image.getHeight(); }
+    const uint8_t* beginRead() const override;
+    // Makes the pixels the buffer's own first: an image that shares them with
+    // another is duplicated, so that writes never reach the other image.
+    uint8_t* beginReadWrite() override;
+    uint64_t getStorageSize() const override;
+
+private:
+    juce::Image image;
+    std::unique_ptr<juce::Image::BitmapData> pixels;
+    PixelFormat format;
+};
+
+// A JUCE image whose pixels are those of a colour buffer, without a copy. The
+// buffer must outlive the image; every pixel access JUCE makes is bracketed by
+// the buffer's begin and end operations.
+class Color2dBufferRerefenceImage : public juce::ImagePixelData
+{
+public:
+    Color2dBufferRerefenceImage(Color2dBuffer& buffer, juce::Image::PixelFormat format);
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
+    // A reference image cannot be cloned.
+    juce::ImagePixelData::Ptr clone() override { return {}; }
+    std::unique_ptr<juce::ImageType> createType() const override;
+    void initialiseBitmapData(juce::Image::BitmapData& data, int x, int y,
+                              juce::Image::BitmapData::ReadWriteMode mode) override;
+
+    // Ends one pixel access with the operation matching its mode.
+    class Color2dBufferReleaser : public juce::Image::BitmapData::BitmapDataReleaser
+    {
+    public:
+        Color2dBufferReleaser(Color2dBuffer& buffer, juce::Image::BitmapData::ReadWriteMode mode);
+        ~Color2dBufferReleaser() override;
+
+        uint8_t* getAddress() const noexcept { return address; }
+
+    private:
+        Color2dBuffer& buffer;
+        const juce::Image::BitmapData::ReadWriteMode mode;
+        uint8_t* address = nullptr;
+    };
+
+private:
+    Color2dBuffer& buffer;
+};
+} // namespace graphics
