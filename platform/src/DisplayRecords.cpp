@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace platform
 {
@@ -38,18 +40,44 @@ using ProviderInfo = std::unique_ptr<XRRProviderInfo, XDeleter<XRRProviderInfo, 
 using OutputInfo = std::unique_ptr<XRROutputInfo, XDeleter<XRROutputInfo, XRRFreeOutputInfo>>;
 using CrtcInfo = std::unique_ptr<XRRCrtcInfo, XDeleter<XRRCrtcInfo, XRRFreeCrtcInfo>>;
 
-int closeDisplay(Display* display)
-{
-    return XCloseDisplay(display);
-}
-using DisplayConnection = std::unique_ptr<Display, XDeleter<Display, closeDisplay>>;
-
 // Xlib's default error handler ends the process. An output or CRTC can vanish
 // between two requests (a display unplugged while we read), so the reader
 // counts errors instead and leaves such entries out. The handler is
 // process-wide: one reader at a time, and the previous handler comes back.
 std::mutex readerLock;
 int xErrorCount = 0;
+
+// One connection, kept for the life of the process. A server that loses its
+// last client resets itself (Xvfb takes about 300 ms to) and refuses clients
+// meanwhile, so a connection per reading would be slow and could fail; the
+// first connection of a process may still meet the reset that another
+// process's leaving caused, so a refused connection is tried again for up to
+// a second. Reopened when $DISPLAY names another server.
+constexpr int connectionAttempts = 10;
+constexpr auto retryDelay = std::chrono::milliseconds(100);
+Display* connection = nullptr;
+std::string connectionName;
+
+Display* openConnection(std::string& error)
+{
+    const char* variable = std::getenv("DISPLAY");
+    const std::string name = variable != nullptr ? variable : "";
+    if (connection != nullptr && name == connectionName)
+        return connection;
+    if (connection != nullptr)
+        XCloseDisplay(connection);
+    connection = nullptr;
+    connectionName = name;
+    for (int attempt = 0; attempt < connectionAttempts && !name.empty() && connection == nullptr; ++attempt)
+    {
+        if (attempt > 0)
+            std::this_thread::sleep_for(retryDelay);
+        connection = XOpenDisplay(nullptr);
+    }
+    if (connection == nullptr)
+        error = "Cannot open the X display \"" + name + "\"";
+    return connection;
+}
 
 int countXError(Display*, XErrorEvent*)
 {
@@ -236,31 +264,26 @@ std::string lowered(std::string text)
 bool readDisplayCards(std::vector<DisplayCardRecord>& cards, std::string& error)
 {
     const std::lock_guard<std::mutex> lock(readerLock);
-    const DisplayConnection display(XOpenDisplay(nullptr));
-    if (!display)
-    {
-        const char* name = std::getenv("DISPLAY");
-        error = std::string("Cannot open the X display \"") + (name != nullptr ? name : "") + "\"";
+    Display* const display = openConnection(error);
+    if (display == nullptr)
         return false;
-    }
     const ErrorTrap trap;
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
-    const bool hasRandR = XRRQueryExtension(display.get(), &eventBase, &errorBase) != 0
-                          && XRRQueryVersion(display.get(), &major, &minor) != 0
-                          && (major > 1 || (major == 1 && minor >= 3));
+    const bool hasRandR = XRRQueryExtension(display, &eventBase, &errorBase) != 0
+                          && XRRQueryVersion(display, &major, &minor) != 0 && (major > 1 || (major == 1 && minor >= 3));
     const bool hasProviders = hasRandR && (major > 1 || minor >= 4);
-    const Atom edidAtom = hasRandR ? XInternAtom(display.get(), RR_PROPERTY_RANDR_EDID, True) : None;
-    for (int screen = 0; screen < ScreenCount(display.get()); ++screen)
+    const Atom edidAtom = hasRandR ? XInternAtom(display, RR_PROPERTY_RANDR_EDID, True) : None;
+    for (int screen = 0; screen < ScreenCount(display); ++screen)
     {
         if (hasRandR)
-            readScreen(display.get(), screen, hasProviders, edidAtom, cards);
+            readScreen(display, screen, hasProviders, edidAtom, cards);
         else
-            readScreenWithoutRandR(display.get(), screen, cards);
+            readScreenWithoutRandR(display, screen, cards);
     }
-    XSync(display.get(), False);
+    XSync(display, False);
     return true;
 }
 
