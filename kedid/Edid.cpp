@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace kedid
@@ -550,22 +551,23 @@ bool Edid::setName(const juce::String& name, juce::String& error)
 juce::String Edid::toHexDump() const
 {
     static const char* const digits = "0123456789abcdef";
-    juce::String dump;
+    // Built as plain bytes and turned into text once: appending to a text
+    // piece by piece would reallocate it for every byte.
+    std::string dump;
+    dump.reserve(1024);
     for (const Region& region : regions)
     {
-        dump << "\t" << region.label << ":  ";
-        if (data)
+        dump.append("\t").append(region.label).append(":  ");
+        for (size_t i = 0; data && i < region.length; ++i)
         {
-            for (size_t i = 0; i < region.length; ++i)
-            {
-                const uint8_t value = byte(region.offset + i);
-                const char text[4] = {digits[value >> 4], digits[value & 15], ' ', 0};
-                dump << text;
-            }
+            const uint8_t value = byte(region.offset + i);
+            dump.push_back(digits[value >> 4]);
+            dump.push_back(digits[value & 15]);
+            dump.push_back(' ');
         }
-        dump << "\n";
+        dump.push_back('\n');
     }
-    return dump;
+    return juce::String(dump);
 }
 
 std::ostream& operator<<(std::ostream& stream, const Edid& edid)

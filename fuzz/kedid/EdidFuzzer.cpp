@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -81,7 +82,8 @@ void requireConsistent(const kedid::Edid& edid)
 {
     if (!edid.hasData())
         return;
-    const kedid::Edid reparsed(edid.getSize(), edid.getData());
+    // The whole buffer: an EDID made from fewer than 128 bytes is still edited in its block.
+    const kedid::Edid reparsed(kedid::Edid::capacity, edid.getData());
     require(reparsed.getEstablishedTimings() == edid.getEstablishedTimings());
     require(reparsed.getStandardTimings().size() == edid.getStandardTimings().size());
 }
@@ -155,10 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kedid::Edid fromExact(exact.size(), exact.data());
     require(fromExact == direct);
 
-    if (size > 0)
-        scratch.file.replaceWithData(data, size);
-    else
-        scratch.file.create();
+    // Written without the sync a JUCE stream makes on closing: the file only
+    // lives for this input.
+    std::ofstream(scratch.file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     kedid::Edid loaded;
     juce::String error;
     if (kedid::loadEdidFromBinFile(loaded, scratch.file.getFullPathName(), error))
