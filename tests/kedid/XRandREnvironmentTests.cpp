@@ -223,3 +223,14 @@ TEST(XRandREnvironment, APlatformThatCannotBeReadGivesNoEnvironment)
     EXPECT_EQ(error, "untouched");
     EXPECT_FALSE(holder.isInitialized());
 }
+
+TEST(XRandREnvironment, AServerWithoutScreensGivesNoCards)
+{
+    XRandRConcreteGraphicsEnvironment environment(
+        [](std::vector<platform::DisplayCardRecord>&, std::string&) { return true; }, nullptr);
+    juce::String error;
+    EXPECT_TRUE(environment.initialize(error));
+    EXPECT_EQ(environment.getNumGraphicsCards(), 0u);
+    EXPECT_EQ(environment.getGraphicsCard(0), nullptr);
+    EXPECT_TRUE(environment.deinitialize());
+}
