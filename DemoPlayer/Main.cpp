@@ -1,6 +1,8 @@
 #include <DemoPlayer/Application.h>
 #include <DemoPlayer/KavelDemoPlayerProgram.h>
 
+#include <platform/XlibThreads.h>
+
 namespace
 {
 juce::JUCEApplicationBase* createApplication()
@@ -11,6 +13,8 @@ juce::JUCEApplicationBase* createApplication()
 
 int main(int argc, char* argv[])
 {
+    // Before JUCE or anything else makes an Xlib call.
+    platform::initializeXlibThreads();
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
 }
