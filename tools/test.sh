@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole test suite under a virtual X
-# display; then builds the object library's tests, where the threaded code
-# lives, with ThreadSanitizer and runs them once more.
+# display; then builds the test programs of the modules with threaded code
+# with ThreadSanitizer and runs them once more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -12,7 +12,7 @@ jobs=$(nproc)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
+xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DKAVEL_SANITIZE=address,undefined > /dev/null
@@ -21,7 +21,10 @@ cmake --build build/asan -j "$jobs"
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DKAVEL_SANITIZE=thread > /dev/null
-cmake --build build/tsan -j "$jobs" --target qix_tests KavelSDKProgram_tests KavelSDKEngine_tests
+cmake --build build/tsan -j "$jobs" --target qix_tests KavelSDKProgram_tests KavelSDKEngine_tests graphics_tests kedid_tests platform_tests
 build/tsan/tests/qix_tests --gtest_brief=1
 build/tsan/tests/KavelSDKProgram_tests --gtest_brief=1
 build/tsan/tests/KavelSDKEngine_tests --gtest_brief=1
+build/tsan/tests/graphics_tests --gtest_brief=1
+"${xvfb[@]}" build/tsan/tests/kedid_tests --gtest_brief=1
+"${xvfb[@]}" build/tsan/tests/platform_tests --gtest_brief=1
