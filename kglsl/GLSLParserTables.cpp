@@ -5,18 +5,20 @@
 namespace kglsl
 {
 
-namespace data = kglsl::generated;
+namespace data = glsl::tables;
+namespace t = glsl::terminal;
 
 static_assert(data::kStateCount == GLSLParserTables::stateCount, "the grammar's automaton changed size");
 static_assert(data::kProductionCount == GLSLParserTables::productionCount, "the grammar's production count changed");
+static_assert(glsl::production::count == GLSLParserTables::productionCount);
 
 ParserTableEntry GLSLParserTables::action(int32_t state, int32_t lookahead)
 {
-    if (lookahead >= firstBuiltinType && lookahead <= lastBuiltinType)
-        lookahead = nativeType;
+    if (lookahead >= t::FirstBuiltinType && lookahead <= t::LastBuiltinType)
+        lookahead = t::NativeType;
     if (static_cast<uint32_t>(state) >= static_cast<uint32_t>(data::kStateCount))
         return {};
-    if (lookahead < endOfInput || lookahead >= data::kSymbolCount)
+    if (lookahead < t::EndOfInput || lookahead >= data::kSymbolCount)
         return {};
     const int column = data::kActionColumnOfSymbol[lookahead + 1];
     if (column < 0)

@@ -3,6 +3,8 @@
 // productions and symbol names all come from that one automaton.
 #pragma once
 
+#include <kglsl/GLSLGrammarSymbols.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -28,12 +30,10 @@ struct ParserTableEntry
 
 struct GLSLParserTables
 {
+    // The sizes the dialect's grammar gives; the build fails when the
+    // generated tables differ.
     static constexpr int32_t stateCount = 415;
     static constexpr int32_t productionCount = 236;
-    static constexpr int32_t endOfInput = -1;
-    static constexpr int32_t nativeType = 148;
-    static constexpr int32_t firstBuiltinType = 79;
-    static constexpr int32_t lastBuiltinType = 141;
 
     // The entry for a state and a lookahead terminal (-1 at end of input). The
     // built-in type keywords 79..141 are looked up as NATIVE-TYPE. Every pair
@@ -60,7 +60,9 @@ struct GLSLParserTables
     // A built-in type keyword on the stack stands for NATIVE-TYPE in a body.
     static bool symbolMatches(int32_t productionSymbol, int32_t stackSymbol)
     {
-        return productionSymbol == nativeType && stackSymbol >= firstBuiltinType && stackSymbol <= lastBuiltinType;
+        namespace t = glsl::terminal;
+        return productionSymbol == t::NativeType && stackSymbol >= t::FirstBuiltinType
+               && stackSymbol <= t::LastBuiltinType;
     }
 };
 

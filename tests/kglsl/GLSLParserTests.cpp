@@ -745,7 +745,7 @@ TEST(GLSLParser, TreeBuilderReportsMissingOperands)
         testing::internal::CaptureStdout();
         parser.expandParseTree(c.production, entries(c.body));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.production;
-        EXPECT_TRUE(parser.nodes.empty()) << c.production;
+        EXPECT_TRUE(parser.nodeCount() == 0) << c.production;
     }
 }
 
@@ -758,8 +758,8 @@ TEST(GLSLParser, TreeBuilderIgnoresBodiesOfTheWrongLength)
     parser.expandParseTree(25, entries({163, 163}));
     parser.expandParseTree(236, entries({163}));
     parser.expandParseTree(-1, entries({163}));
-    ASSERT_EQ(parser.nodes.size(), 1u);
-    EXPECT_NE(dynamic_cast<GLSLStatementList*>(parser.nodes.back().get()), nullptr);
+    ASSERT_EQ(parser.nodeCount(), 1u);
+    EXPECT_NE(dynamic_cast<const GLSLStatementList*>(parser.topNode()), nullptr);
 }
 
 } // namespace
