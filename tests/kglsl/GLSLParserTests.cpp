@@ -204,6 +204,9 @@ void operators(inout int a, inout int b, inout bool p, inout bool q, inout float
     v[0] = v[a + 1];
     x = float(a) + radians(x) + dot(v.xyz, vec3(0.5));
     q = true; p = false;
+    x = x - 1.0;
+    p = a != -b;
+    { vec3 a = v.xyz; p = a == vec3(1.0); }
 }
 )";
 
