@@ -4,29 +4,13 @@
 #pragma once
 
 #include <kglsl/GLSLGrammarSymbols.h>
+#include <kglsl/GeneratedParserTables.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace kglsl
 {
-
-// One action-table entry. The kinds are those of the parser actions.
-struct ParserTableEntry
-{
-    enum Kind : int32_t
-    {
-        Shift = 0,
-        Reduce = 1,
-        Error = 2,
-        Accept = 3
-    };
-
-    int32_t kind = Error;
-    int32_t value = 0; // target state of a shift, production id of a reduction, else 0
-
-    bool operator==(const ParserTableEntry&) const = default;
-};
 
 struct GLSLParserTables
 {

@@ -289,6 +289,21 @@ void writeTablesHeader(std::ostream& out, const Grammar& grammar, const Automato
     }
     out << "};\n\n";
 
+    out << "// The tables as one type, for the lookup template of the parser classes.\n"
+           "struct Tables\n{\n"
+           "    static constexpr int stateCount = kStateCount;\n"
+           "    static constexpr int productionCount = kProductionCount;\n"
+           "    static constexpr int symbolCount = kSymbolCount;\n"
+           "    static constexpr int acceptEntry = kAcceptEntry;\n"
+           "    static constexpr const auto& actionColumnOfSymbol = kActionColumnOfSymbol;\n"
+           "    static constexpr const auto& gotoColumnOfSymbol = kGotoColumnOfSymbol;\n"
+           "    static constexpr const auto& symbolNames = kSymbolNames;\n"
+           "    static constexpr const auto& productionLhs = kProductionLhs;\n"
+           "    static constexpr const auto& productionBodyStart = kProductionBodyStart;\n"
+           "    static constexpr const auto& productionBodies = kProductionBodies;\n"
+           "    static constexpr const auto& actions = kActions;\n"
+           "    static constexpr const auto& gotos = kGotos;\n"
+           "};\n\n";
     out << "} // namespace " << nameSpace << "::tables\n";
 }
 
