@@ -11,7 +11,8 @@ namespace kglsl
 namespace t = preprocessor::terminal;
 using namespace preprocessing;
 
-PreprocessorLexer::PreprocessorLexer(std::istream& stream, const TokenMap& keywordTokens) : Lexer(stream, keywordTokens)
+PreprocessorLexer::PreprocessorLexer(std::istream& stream, const TokenMap& keywordTokens, int32_t firstLine)
+    : Lexer(stream, keywordTokens), currentLine(firstLine)
 {
 }
 

@@ -18,8 +18,9 @@ class PreprocessorLexer : public Lexer
 {
 public:
     // Reads the caller's stream, which must outlive the lexer; the keyword
-    // tokens are the preprocessor's directives.
-    PreprocessorLexer(std::istream& stream, const TokenMap& keywordTokens);
+    // tokens are the preprocessor's directives. Tokens are numbered from
+    // `firstLine` on (0 when the text begins with a line of the caller's own).
+    PreprocessorLexer(std::istream& stream, const TokenMap& keywordTokens, int32_t firstLine = 1);
     // The same over a file that the lexer opens and owns.
     PreprocessorLexer(const std::string& fileName, const TokenMap& keywordTokens);
     ~PreprocessorLexer() override;

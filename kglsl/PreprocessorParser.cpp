@@ -70,8 +70,8 @@ std::string unquoted(const std::string& text)
 
 } // namespace
 
-PreprocessorParser::PreprocessorParser(std::istream& stream)
-    : Parser(new PreprocessorLexer(stream, preprocessorTerminals().keywordTokens), true)
+PreprocessorParser::PreprocessorParser(std::istream& stream, int32_t firstLine)
+    : Parser(new PreprocessorLexer(stream, preprocessorTerminals().keywordTokens, firstLine), true)
 {
 }
 

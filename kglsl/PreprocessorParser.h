@@ -23,8 +23,9 @@ public:
     // the passes over the tree cannot exhaust the stack.
     static constexpr int32_t maxConditionalDepth = 64;
 
-    // Parses the caller's stream, which must outlive the parser.
-    explicit PreprocessorParser(std::istream& stream);
+    // Parses the caller's stream, which must outlive the parser; its lines
+    // are numbered from `firstLine` on.
+    explicit PreprocessorParser(std::istream& stream, int32_t firstLine = 1);
     // The same over a file that the lexer opens. Both let the lexer's
     // exception for an unusable stream or file through.
     explicit PreprocessorParser(const std::string& fileName);

@@ -83,7 +83,7 @@ const std::string& PreprocessorVisitor::translate(std::istream& input, const std
     std::unique_ptr<ParseTreeNode> root;
     try
     {
-        PreprocessorParser parser(input);
+        PreprocessorParser parser(input, firstLine);
         root = parser.parse();
         log << parser.getLog();
     }

@@ -58,6 +58,10 @@ public:
     // output, empty after a failure.
     const std::string& translate(std::istream& input, const std::string& fileName);
 
+    // The number of the input's first line in messages: 1 unless the caller
+    // put a line of its own before the text it preprocesses.
+    void setFirstLine(int32_t line) { firstLine = line; }
+
     const std::string& getOutput() const { return output; }
     std::string getLog() const { return log.str(); }
 
@@ -120,6 +124,7 @@ private:
     std::ostringstream log;
     bool failed = false;
     size_t expansionTokens = 0;
+    int32_t firstLine = 1;
     std::string currentFile;
     std::vector<std::string> openFiles; // the files that the base includes are reading
 };
