@@ -186,7 +186,8 @@ void PreprocessorLexer::readDirective()
     }
     else if (const size_t length = identifierLength(buffer, pos))
     {
-        const std::string directive = "#" + buffer.substr(pos, length);
+        std::string directive(1, '#');
+        directive.append(buffer, pos, length);
         pos += length;
         if (auto keyword = keywordTokens.find(directive); keyword != keywordTokens.end())
         {
@@ -200,8 +201,8 @@ void PreprocessorLexer::readDirective()
     }
     else
     {
-        push(std::make_unique<StringGenericToken>(t::UnknownDirective, "#" + std::string(1, buffer[pos])),
-             directiveLine, directiveColumn);
+        const char written[] = {'#', buffer[pos], '\0'};
+        push(std::make_unique<StringGenericToken>(t::UnknownDirective, written), directiveLine, directiveColumn);
         ++pos;
     }
 

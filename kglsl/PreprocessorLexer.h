@@ -29,6 +29,10 @@ public:
     // END-OF-INPUT.
     std::unique_ptr<Token> nextToken() override;
 
+    // The number of bytes of input read so far (all of it once the first
+    // token has been taken).
+    size_t inputSize() const { return buffer.size(); }
+
 private:
     void load();
     bool directiveStartsHere() const;

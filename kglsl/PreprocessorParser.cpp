@@ -99,6 +99,12 @@ std::unique_ptr<Token> PreprocessorParser::nextToken()
     return token;
 }
 
+size_t PreprocessorParser::inputSize() const
+{
+    const auto* lexer = dynamic_cast<const PreprocessorLexer*>(getLexer());
+    return lexer ? lexer->inputSize() : 0;
+}
+
 std::unique_ptr<ParserAction> PreprocessorParser::getAction(int32_t state, int32_t lookahead) const
 {
     if (tooDeep)

@@ -6,6 +6,7 @@
 
 #include <kglsl/Parser.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <istream>
@@ -39,6 +40,9 @@ public:
     int32_t getGoto(int32_t state, int32_t nonterminal) const override;
     std::string getSymbolName(int32_t symbol) const override;
     std::unique_ptr<Token> nextToken() override;
+
+    // The bytes its lexer read; 0 without a lexer.
+    size_t inputSize() const;
 
 private:
     std::deque<std::unique_ptr<Token>> tokens; // without a lexer

@@ -86,6 +86,7 @@ const std::string& PreprocessorVisitor::translate(std::istream& input, const std
         PreprocessorParser parser(input, firstLine);
         root = parser.parse();
         log << parser.getLog();
+        expansionLimit = maxExpansionTokens + expansionTokensPerInputByte * parser.inputSize();
     }
     catch (const std::bad_alloc&)
     {
@@ -150,7 +151,7 @@ void PreprocessorVisitor::visit(ParseTreeNode* node)
             const auto& error = static_cast<const ErrorDirective&>(*node);
             std::string message = "#error";
             if (error.message)
-                message += " " + error.message->toString(preprocessorTerminals());
+                message.append(1, ' ').append(error.message->toString(preprocessorTerminals()));
             fail(message, error.line, error.column);
             return;
         }
@@ -367,10 +368,10 @@ PreprocessorVisitor::TokenSequence PreprocessorVisitor::tokenize(std::string_vie
 
 bool PreprocessorVisitor::emit(PpToken token, TokenSequence& out, const Location& where)
 {
-    if (++expansionTokens > maxExpansionTokens)
+    if (++expansionTokens > expansionLimit)
     {
         const std::string what = where.macro.empty() ? "the #if expression" : "macro " + quoted(where.macro);
-        fail("the expansion of " + what + " grows past " + std::to_string(maxExpansionTokens) + " tokens", where.line,
+        fail("the expansion of " + what + " grows past " + std::to_string(expansionLimit) + " tokens", where.line,
              where.column);
         return false;
     }

@@ -40,13 +40,17 @@ namespace kglsl
 class PreprocessorVisitor : public ParseTreeVisitor
 {
 public:
-    // Macros are expanded with, and the run's definitions go into, `symbols`,
-    // which must outlive the visitor.
+    // Macro expansion makes at most this many tokens in one run, plus
+    // expansionTokensPerInputByte for each byte of input: enough for any
+    // real source, and far too few for macros that double at every level.
     static constexpr size_t maxExpansionTokens = 500000;
+    static constexpr size_t expansionTokensPerInputByte = 16;
     static constexpr int32_t maxExpansionDepth = 200;
     static constexpr int32_t maxIncludeDepth = 32;
     static constexpr int32_t maxExpressionDepth = 256;
 
+    // Macros are expanded with, and the run's definitions go into, `symbols`,
+    // which must outlive the visitor.
     explicit PreprocessorVisitor(PreprocessorSymbolTable& symbols);
     ~PreprocessorVisitor() override;
 
@@ -124,6 +128,7 @@ private:
     std::ostringstream log;
     bool failed = false;
     size_t expansionTokens = 0;
+    size_t expansionLimit = maxExpansionTokens;
     int32_t firstLine = 1;
     std::string currentFile;
     std::vector<std::string> openFiles; // the files that the base includes are reading

@@ -287,7 +287,8 @@ TEST(Preprocessor, EveryProblemFailsWithAMessageAndNoOutput)
         {chainOfMacros(300), "Error in line 301 near position 1:\nmacros nested more than 200 levels deep in the "
                              "expansion of 'M0'\n"},
         {doublingMacros(40),
-         "Error in line 41 near position 3:\nthe expansion of macro 'D0' grows past 500000 tokens\n"},
+         "Error in line 41 near position 3:\nthe expansion of macro 'D0' grows past "
+             + std::to_string(PreprocessorVisitor::maxExpansionTokens + 16 * doublingMacros(40).size()) + " tokens\n"},
     };
     for (const Case& c : cases)
     {

@@ -325,11 +325,16 @@ TEST_F(ShaderLibraryTest, MacrosExpandingPastTheCapFail)
     std::string source;
     for (int i = 0; i < 30; ++i)
         source += "#define D" + std::to_string(i) + " D" + std::to_string(i + 1) + " D" + std::to_string(i + 1) + "\n";
-    library.addSource("Big.kglsl", source + "float x = D0;\n");
+    source += "float x = D0;\n";
+    library.addSource("Big.kglsl", source);
     library.addSource("Fine.kglsl", "float fine;\n");
     EXPECT_EQ(library.getCompiledUnit("Big.kglsl"), nullptr);
+    // The limit grows with the input: the source and the line put before it.
+    const size_t limit = PreprocessorVisitor::maxExpansionTokens
+                         + PreprocessorVisitor::expansionTokensPerInputByte * (source.size() + 6);
     EXPECT_EQ(takeMessages(), (Events{"error Preprocessing Big.kglsl: Error in line 31 near position 11:\n"
-                                      "the expansion of macro 'D0' grows past 500000 tokens\n",
+                                      "the expansion of macro 'D0' grows past "
+                                          + std::to_string(limit) + " tokens\n",
                                       "error Parsing Big.kglsl: "}));
     EXPECT_NE(library.getCompiledUnit("Fine.kglsl"), nullptr);
 }
