@@ -7,7 +7,7 @@
 namespace kglsl
 {
 
-namespace t = terminal;
+namespace t = glsl::terminal;
 
 GLSLLexer::GLSLLexer(const std::string& fileName, const TokenMap& keywordTokens, TokenMap* typeNames)
     : Lexer(fileName, keywordTokens), typeNames(typeNames)

@@ -6,7 +6,7 @@
 namespace kglsl
 {
 
-namespace t = terminal;
+namespace t = glsl::terminal;
 
 // --- accept: one visitor operation per concrete class -----------------------
 
@@ -382,9 +382,10 @@ GLSLCondition::~GLSLCondition() = default;
 
 // --- Statements ---------------------------------------------------------------
 
-// The fixed symbol ids: a statement list 31, a compound statement 24.
-constexpr int32_t StatementListSymbol = 31;
-constexpr int32_t CompoundStatementSymbol = 24;
+// The fixed symbol ids of these two nodes are those of the "," and "[" tokens,
+// although neither node is built on such a token.
+constexpr int32_t StatementListSymbol = t::Comma;
+constexpr int32_t CompoundStatementSymbol = t::LeftBracket;
 
 GLSLStatementList::GLSLStatementList() : GLSLNode(StatementListSymbol)
 {

@@ -15,6 +15,7 @@
 //   acceptance; syntax-tree nodes keep their sub-nodes in the typed fields.
 #pragma once
 
+#include <kglsl/GLSLGrammarSymbols.h>
 #include <kglsl/ParseTreeNode.h>
 #include <kglsl/Token.h>
 
@@ -77,7 +78,7 @@ enum NodeKind : int32_t
 };
 
 // The symbol id of nodes built on no token (a terminal id that names no terminal).
-constexpr int32_t NoTokenSymbol = 152;
+constexpr int32_t NoTokenSymbol = glsl::terminal::Unknown;
 
 #define KGLSL_NODE_KIND(kind)                                                                                          \
     int32_t getType() const override                                                                                   \

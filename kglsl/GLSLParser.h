@@ -56,7 +56,7 @@ private:
         const ParseTreeNode* node;
         int32_t height;
     };
-    std::vector<int32_t> nodeHeights; // parallel to `nodes`
+    std::vector<int32_t> nodeHeights; // parallel to the node stack
     std::vector<Taken> taken;         // the operands of the current reduction
     bool tooDeep = false;             // once set, every lookup answers Error
 };

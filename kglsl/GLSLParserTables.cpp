@@ -5,48 +5,29 @@
 namespace kglsl
 {
 
-namespace data = kglsl::generated;
+namespace data = glsl::tables;
+namespace t = glsl::terminal;
+using Lookup = GeneratedParserTables<data::Tables>;
 
 static_assert(data::kStateCount == GLSLParserTables::stateCount, "the grammar's automaton changed size");
 static_assert(data::kProductionCount == GLSLParserTables::productionCount, "the grammar's production count changed");
+static_assert(glsl::production::count == GLSLParserTables::productionCount);
 
 ParserTableEntry GLSLParserTables::action(int32_t state, int32_t lookahead)
 {
-    if (lookahead >= firstBuiltinType && lookahead <= lastBuiltinType)
-        lookahead = nativeType;
-    if (static_cast<uint32_t>(state) >= static_cast<uint32_t>(data::kStateCount))
-        return {};
-    if (lookahead < endOfInput || lookahead >= data::kSymbolCount)
-        return {};
-    const int column = data::kActionColumnOfSymbol[lookahead + 1];
-    if (column < 0)
-        return {};
-
-    const int entry = data::kActions[state][column];
-    if (entry == 0)
-        return {};
-    if (entry == data::kAcceptEntry)
-        return {ParserTableEntry::Accept, 0};
-    if (entry > 0)
-        return {ParserTableEntry::Shift, entry - 1};
-    return {ParserTableEntry::Reduce, -entry};
+    if (lookahead >= t::FirstBuiltinType && lookahead <= t::LastBuiltinType)
+        lookahead = t::NativeType;
+    return Lookup::action(state, lookahead);
 }
 
 int32_t GLSLParserTables::gotoState(int32_t state, int32_t nonterminal)
 {
-    if (static_cast<uint32_t>(state) >= static_cast<uint32_t>(data::kStateCount))
-        return -1;
-    if (nonterminal < 0 || nonterminal >= data::kSymbolCount)
-        return -1;
-    const int column = data::kGotoColumnOfSymbol[nonterminal];
-    return column < 0 ? -1 : data::kGotos[state][column];
+    return Lookup::gotoState(state, nonterminal);
 }
 
 const char* GLSLParserTables::symbolName(int32_t symbol)
 {
-    if (symbol < 0 || symbol >= data::kSymbolCount)
-        return "";
-    return data::kSymbolNames[symbol];
+    return Lookup::symbolName(symbol);
 }
 
 bool GLSLParserTables::production(int32_t id, int32_t& lhs, std::vector<int32_t>& body)
@@ -61,18 +42,12 @@ bool GLSLParserTables::production(int32_t id, int32_t& lhs, std::vector<int32_t>
 
 const int32_t* GLSLParserTables::production(int32_t id, int32_t& lhs, int32_t& length)
 {
-    if (id < 0 || id >= data::kProductionCount)
-        return nullptr;
-    lhs = data::kProductionLhs[id];
-    length = data::kProductionBodyStart[id + 1] - data::kProductionBodyStart[id];
-    return data::kProductionBodies + data::kProductionBodyStart[id];
+    return Lookup::production(id, lhs, length);
 }
 
 int32_t GLSLParserTables::bodyLength(int32_t id)
 {
-    if (id < 0 || id >= data::kProductionCount)
-        return -1;
-    return data::kProductionBodyStart[id + 1] - data::kProductionBodyStart[id];
+    return Lookup::bodyLength(id);
 }
 
 } // namespace kglsl

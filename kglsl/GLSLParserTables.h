@@ -3,37 +3,21 @@
 // productions and symbol names all come from that one automaton.
 #pragma once
 
+#include <kglsl/GLSLGrammarSymbols.h>
+#include <kglsl/GeneratedParserTables.h>
+
 #include <cstdint>
 #include <vector>
 
 namespace kglsl
 {
 
-// One action-table entry. The kinds are those of the parser actions.
-struct ParserTableEntry
-{
-    enum Kind : int32_t
-    {
-        Shift = 0,
-        Reduce = 1,
-        Error = 2,
-        Accept = 3
-    };
-
-    int32_t kind = Error;
-    int32_t value = 0; // target state of a shift, production id of a reduction, else 0
-
-    bool operator==(const ParserTableEntry&) const = default;
-};
-
 struct GLSLParserTables
 {
+    // The sizes the dialect's grammar gives; the build fails when the
+    // generated tables differ.
     static constexpr int32_t stateCount = 415;
     static constexpr int32_t productionCount = 236;
-    static constexpr int32_t endOfInput = -1;
-    static constexpr int32_t nativeType = 148;
-    static constexpr int32_t firstBuiltinType = 79;
-    static constexpr int32_t lastBuiltinType = 141;
 
     // The entry for a state and a lookahead terminal (-1 at end of input). The
     // built-in type keywords 79..141 are looked up as NATIVE-TYPE. Every pair
@@ -60,7 +44,9 @@ struct GLSLParserTables
     // A built-in type keyword on the stack stands for NATIVE-TYPE in a body.
     static bool symbolMatches(int32_t productionSymbol, int32_t stackSymbol)
     {
-        return productionSymbol == nativeType && stackSymbol >= firstBuiltinType && stackSymbol <= lastBuiltinType;
+        namespace t = glsl::terminal;
+        return productionSymbol == t::NativeType && stackSymbol >= t::FirstBuiltinType
+               && stackSymbol <= t::LastBuiltinType;
     }
 };
 

@@ -9,6 +9,7 @@
 #include <kglsl/GLSLParserTables.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace kglsl
@@ -17,19 +18,16 @@ namespace kglsl
 namespace
 {
 
-// Terminal ids of the tokens the builder makes itself.
-constexpr int32_t kLeftParen = 22;
-constexpr int32_t kLeftBracket = 24;
-constexpr int32_t kDot = 30;
-constexpr int32_t kComma = 31;
-constexpr int32_t kCentroid = 53;
-constexpr int32_t kIdentifier = 142;
+namespace P = glsl::production;
+namespace t = glsl::terminal;
+
+// The id of the type token of a declaration that names no type.
 constexpr int32_t kNoType = 0;
 
 // The name given to declarations without declarator and to structs without name.
 StringGenericToken anonymName()
 {
-    return StringGenericToken(kIdentifier, "anonym");
+    return StringGenericToken(t::Identifier, "anonym");
 }
 
 std::unique_ptr<GLSLVariable> anonymVariable()
@@ -62,13 +60,69 @@ private:
     const ParserSymbolList& popped;
 };
 
+// The productions whose one nonterminal child's node stands for the
+// left-hand side as it is; their terminals leave no trace.
+constexpr auto passThrough = [] {
+    std::array<bool, GLSLParserTables::productionCount> table{};
+    for (int32_t production : {P::Start,
+                               P::Program,
+                               P::ExternalFunctionDefinition,
+                               P::ExternalDeclaration,
+                               P::ExternalEnhancedDeclaration,
+                               P::StatementCompound,
+                               P::StatementSimple,
+                               P::SimpleDeclarationStatement,
+                               P::SimpleExpressionStatement,
+                               P::SimpleSelectionStatement,
+                               P::SimpleSwitchStatement,
+                               P::SimpleCaseLabel,
+                               P::SimpleIterationStatement,
+                               P::SimpleJumpStatement,
+                               P::StatementNoNewScopeCompound,
+                               P::StatementNoNewScopeSimple,
+                               P::ForInitExpression,
+                               P::ForInitDeclaration,
+                               P::PostfixPrimary,
+                               P::PostfixCall,
+                               P::IntegerExpression,
+                               P::CallGeneric,
+                               P::CallGenericVoid,
+                               P::CallGenericNoArguments,
+                               P::CallGenericWithArguments,
+                               P::UnaryPostfix,
+                               P::MultiplicativeUnary,
+                               P::AdditiveMultiplicative,
+                               P::ShiftAdditive,
+                               P::RelationalShift,
+                               P::EqualityRelational,
+                               P::AndEquality,
+                               P::ExclusiveOrAnd,
+                               P::InclusiveOrExclusiveOr,
+                               P::LogicalAndInclusiveOr,
+                               P::LogicalXorLogicalAnd,
+                               P::LogicalOrLogicalXor,
+                               P::ConditionalLogicalOr,
+                               P::AssignmentConditional,
+                               P::ExpressionAssignment,
+                               P::ConstantExpression,
+                               P::DeclarationList,
+                               P::ParameterPlain,
+                               P::ParameterTypeSpecifier,
+                               P::InitDeclaratorsSingle,
+                               P::FullySpecifiedPlain,
+                               P::LayoutQualifier,
+                               P::TypeSpecifierPlain,
+                               P::TypeNoPrecisionPlain,
+                               P::TypeStruct,
+                               P::Initializer})
+        table[static_cast<size_t>(production)] = true;
+    return table;
+}();
+
 bool isPassThrough(int32_t productionId)
 {
-    static constexpr int32_t passThrough[] = {0,   1,   4,   5,   6,   8,   9,   10,  11,  12,  13,  14,  15,
-                                              16,  21,  22,  40,  41,  58,  60,  64,  65,  67,  68,  69,  75,
-                                              82,  86,  89,  92,  97,  100, 102, 104, 106, 108, 110, 112, 114,
-                                              126, 128, 133, 149, 158, 159, 173, 178, 200, 205, 210, 223};
-    return std::binary_search(std::begin(passThrough), std::end(passThrough), productionId);
+    return productionId >= 0 && productionId < GLSLParserTables::productionCount
+           && passThrough[static_cast<size_t>(productionId)];
 }
 
 void reportMissingOperand(const char* productions)
@@ -83,14 +137,14 @@ void GLSLParser::syncHeights()
 {
     // Nodes pushed or popped around the builder (the driver at acceptance, a
     // caller of pushNode) count as leaves on top of the stack.
-    nodeHeights.resize(nodes.size(), 1);
+    nodeHeights.resize(nodeCount(), 1);
 }
 
 template <class T>
 std::unique_ptr<T> GLSLParser::take()
 {
     syncHeights();
-    if (nodes.empty())
+    if (nodeCount() == 0)
         return nullptr;
     const int32_t height = nodeHeights.back();
     nodeHeights.pop_back();
@@ -119,7 +173,7 @@ void GLSLParser::give(std::unique_ptr<ParseTreeNode> node)
     if (height > maxTreeDepth && !tooDeep)
     {
         tooDeep = true;
-        log << "Error: the code is nested more than " << maxTreeDepth << " levels deep; parsing stops here.\n";
+        logStream() << "Error: the code is nested more than " << maxTreeDepth << " levels deep; parsing stops here.\n";
     }
     nodeHeights.push_back(height);
     pushNode(std::move(node));
@@ -143,13 +197,13 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
     switch (p)
     {
         // ---- Translation unit and functions ---------------------------------
-        case 2: {
+        case P::TranslationUnitFirst: {
             auto declaration = take<GLSLExternalDeclaration>();
             if (declaration)
                 give(std::make_unique<GLSLTranslation>(std::move(declaration)));
             return;
         }
-        case 3: {
+        case P::TranslationUnitNext: {
             auto declaration = take<GLSLExternalDeclaration>();
             auto unit = take<GLSLTranslation>();
             if (!declaration || !unit)
@@ -158,7 +212,7 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(unit));
             return;
         }
-        case 7: {
+        case P::FunctionDefinition: {
             auto functionBody = take<GLSLCompoundStatement>();
             auto prototype = take<GLSLFunctionPrototype>();
             if (!functionBody || !prototype)
@@ -168,32 +222,34 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
         }
 
         // ---- Statements -----------------------------------------------------
-        case 17:
-        case 23: give(std::make_unique<GLSLCompoundStatement>(nullptr, p == 17)); return;
-        case 18:
-        case 24: {
+        case P::CompoundStatementEmpty:
+        case P::CompoundStatementNoNewScopeEmpty:
+            give(std::make_unique<GLSLCompoundStatement>(nullptr, p == P::CompoundStatementEmpty));
+            return;
+        case P::CompoundStatementWithList:
+        case P::CompoundStatementNoNewScopeWithList: {
             auto statements = take<GLSLStatementList>();
             if (!statements)
                 return reportMissingOperand("18, 24");
-            give(std::make_unique<GLSLCompoundStatement>(std::move(statements), p == 18));
+            give(std::make_unique<GLSLCompoundStatement>(std::move(statements), p == P::CompoundStatementWithList));
             return;
         }
-        case 19:
-        case 20: {
+        case P::DeclarationStatementPlain:
+        case P::DeclarationStatementEnhanced: {
             auto declaration = take<GLSLDeclaration>();
             if (!declaration)
                 return reportMissingOperand("19, 20");
             give(std::make_unique<GLSLDeclarationStatement>(std::move(declaration)));
             return;
         }
-        case 25: {
+        case P::StatementListFirst: {
             auto statement = take<GLSLStatement>();
             if (!statement)
                 return reportMissingOperand("25");
             give(std::make_unique<GLSLStatementList>(std::move(statement)));
             return;
         }
-        case 26: {
+        case P::StatementListNext: {
             auto statement = take<GLSLStatement>();
             auto list = take<GLSLStatementList>();
             if (!statement || !list)
@@ -202,22 +258,22 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(list));
             return;
         }
-        case 27: give(std::make_unique<GLSLExpressionStatement>(nullptr)); return;
-        case 28: {
+        case P::ExpressionStatementEmpty: give(std::make_unique<GLSLExpressionStatement>(nullptr)); return;
+        case P::ExpressionStatementWithExpression: {
             auto expression = take<GLSLExpression>();
             if (!expression)
                 return reportMissingOperand("28");
             give(std::make_unique<GLSLExpressionStatement>(std::move(expression)));
             return;
         }
-        case 29: {
+        case P::SelectionIf: {
             auto thenStatement = take<GLSLStatement>();
             auto condition = take<GLSLExpression>();
             if (thenStatement && condition)
                 give(std::make_unique<GLSLSelectionStatement>(std::move(condition), std::move(thenStatement)));
             return;
         }
-        case 30: {
+        case P::SelectionIfElse: {
             auto elseStatement = take<GLSLStatement>();
             auto thenStatement = take<GLSLStatement>();
             auto condition = take<GLSLExpression>();
@@ -226,13 +282,13 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
                                                               std::move(elseStatement)));
             return;
         }
-        case 31: {
+        case P::ConditionExpression: {
             auto expression = take<GLSLExpression>();
             if (expression)
                 give(std::make_unique<GLSLCondition>(std::move(expression)));
             return;
         }
-        case 32: {
+        case P::ConditionDeclaration: {
             auto initializer = take<GLSLExpression>();
             auto type = take<GLSLTypeSpecifier>();
             const auto* name = body.name(1);
@@ -240,41 +296,41 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
                 give(std::make_unique<GLSLCondition>(std::move(initializer), std::move(type), *name));
             return;
         }
-        case 33: {
+        case P::SwitchWithStatements: {
             auto statements = take<GLSLStatementList>();
             auto expression = take<GLSLExpression>();
             if (statements && expression)
                 give(std::make_unique<GLSLSwitchStatement>(std::move(expression), std::move(statements)));
             return;
         }
-        case 34: {
+        case P::SwitchEmpty: {
             auto expression = take<GLSLExpression>();
             if (expression)
                 give(std::make_unique<GLSLSwitchStatement>(std::move(expression), nullptr));
             return;
         }
-        case 35: {
+        case P::CaseLabelCase: {
             auto expression = take<GLSLExpression>();
             if (expression)
                 give(std::make_unique<GLSLCaseLabel>(std::move(expression)));
             return;
         }
-        case 36: give(std::make_unique<GLSLCaseLabel>(nullptr)); return;
-        case 37: {
+        case P::CaseLabelDefault: give(std::make_unique<GLSLCaseLabel>(nullptr)); return;
+        case P::IterationWhile: {
             auto loopBody = take<GLSLStatement>();
             auto condition = take<GLSLCondition>();
             if (loopBody && condition)
                 give(std::make_unique<GLSLWhileStatement>(std::move(condition), std::move(loopBody)));
             return;
         }
-        case 38: {
+        case P::IterationDoWhile: {
             auto condition = take<GLSLExpression>();
             auto loopBody = take<GLSLStatement>();
             if (condition && loopBody)
                 give(std::make_unique<GLSLDoWhileStatement>(std::move(loopBody), std::move(condition)));
             return;
         }
-        case 39: {
+        case P::IterationFor: {
             auto loopBody = take<GLSLStatement>();
             auto loop = take<GLSLForStatement>();
             auto init = take<GLSLSimpleStatement>();
@@ -285,34 +341,34 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(loop));
             return;
         }
-        case 42: give(std::make_unique<GLSLForStatement>(nullptr, nullptr)); return;
-        case 43: {
+        case P::ForRestEmpty: give(std::make_unique<GLSLForStatement>(nullptr, nullptr)); return;
+        case P::ForRestCondition: {
             auto condition = take<GLSLCondition>();
             if (condition)
                 give(std::make_unique<GLSLForStatement>(std::move(condition), nullptr));
             return;
         }
-        case 44: {
+        case P::ForRestStep: {
             auto step = take<GLSLExpression>();
             if (step)
                 give(std::make_unique<GLSLForStatement>(nullptr, std::move(step)));
             return;
         }
-        case 45: {
+        case P::ForRestConditionStep: {
             auto step = take<GLSLExpression>();
             auto condition = take<GLSLCondition>();
             if (step && condition)
                 give(std::make_unique<GLSLForStatement>(std::move(condition), std::move(step)));
             return;
         }
-        case 46:
-        case 47:
-        case 48:
-        case 50:
+        case P::JumpContinue:
+        case P::JumpBreak:
+        case P::JumpReturn:
+        case P::JumpDiscard:
             if (const Token* keyword = body.token(0))
                 give(std::make_unique<GLSLJumpStatement>(*keyword));
             return;
-        case 49: {
+        case P::JumpReturnValue: {
             auto expression = take<GLSLExpression>();
             if (expression)
                 give(std::make_unique<GLSLJumpStatement>(std::move(expression)));
@@ -320,45 +376,45 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
         }
 
         // ---- Expressions ----------------------------------------------------
-        case 51:
-        case 52:
-        case 53:
-        case 54:
-        case 55:
-        case 56:
+        case P::PrimaryIdentifier:
+        case P::PrimaryIntConstant:
+        case P::PrimaryUintConstant:
+        case P::PrimaryFloatConstant:
+        case P::PrimaryFalse:
+        case P::PrimaryTrue:
             if (const Token* token = body.token(0))
                 give(std::make_unique<GLSLPrimaryExpression>(*token));
             return;
-        case 57: {
+        case P::PrimaryParenthesized: {
             auto inner = take<GLSLExpression>();
             if (inner)
-                give(std::make_unique<GLSLPrimaryExpression>(Token(kLeftParen, 0, 0), std::move(inner)));
+                give(std::make_unique<GLSLPrimaryExpression>(Token(t::LeftParen, 0, 0), std::move(inner)));
             return;
         }
-        case 59: {
+        case P::PostfixIndex: {
             auto index = take<GLSLExpression>();
             auto operand = take<GLSLExpression>();
             if (index && operand)
-                give(std::make_unique<GLSLPostfixExpression>(Token(kLeftBracket, 0, 0), std::move(operand), nullptr,
+                give(std::make_unique<GLSLPostfixExpression>(Token(t::LeftBracket, 0, 0), std::move(operand), nullptr,
                                                              std::move(index)));
             return;
         }
-        case 61: {
+        case P::PostfixField: {
             auto operand = take<GLSLExpression>();
             const auto* field = body.name(2);
             if (operand && field)
-                give(std::make_unique<GLSLPostfixExpression>(Token(kDot, 0, 0), std::move(operand), field));
+                give(std::make_unique<GLSLPostfixExpression>(Token(t::Dot, 0, 0), std::move(operand), field));
             return;
         }
-        case 62:
-        case 63: {
+        case P::PostfixIncrement:
+        case P::PostfixDecrement: {
             auto operand = take<GLSLExpression>();
             const Token* op = body.token(1);
             if (operand && op)
                 give(std::make_unique<GLSLPostfixExpression>(*op, std::move(operand)));
             return;
         }
-        case 66: {
+        case P::CallMethod: {
             auto call = take<GLSLFunctionCall>();
             auto object = take<GLSLExpression>();
             if (!call || !object)
@@ -367,8 +423,8 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(call));
             return;
         }
-        case 70:
-        case 71: {
+        case P::CallArgumentsFirst:
+        case P::CallArgumentsNext: {
             auto argument = take<GLSLExpression>();
             auto call = take<GLSLFunctionCall>();
             if (!argument || !call)
@@ -377,48 +433,48 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(call));
             return;
         }
-        case 72: {
+        case P::CallHeaderConstructor: {
             auto type = take<GLSLTypeSpecifier>();
             if (type)
                 give(std::make_unique<GLSLFunctionCall>(std::move(type)));
             return;
         }
-        case 73:
-        case 74:
+        case P::CallHeaderFunction:
+        case P::CallHeaderField:
             if (const auto* name = body.name(0))
                 give(std::make_unique<GLSLFunctionCall>(*name));
             return;
-        case 76:
-        case 77:
-        case 78:
-        case 79:
-        case 80:
-        case 81: {
+        case P::UnaryIncrement:
+        case P::UnaryDecrement:
+        case P::UnaryPlus:
+        case P::UnaryMinus:
+        case P::UnaryNot:
+        case P::UnaryComplement: {
             auto operand = take<GLSLExpression>();
             const Token* op = body.token(0);
             if (operand && op)
                 give(std::make_unique<GLSLUnaryExpression>(*op, std::move(operand)));
             return;
         }
-        case 83:
-        case 84:
-        case 85:
-        case 87:
-        case 88:
-        case 90:
-        case 91:
-        case 93:
-        case 94:
-        case 95:
-        case 96:
-        case 98:
-        case 99:
-        case 101:
-        case 103:
-        case 105:
-        case 107:
-        case 109:
-        case 111: {
+        case P::Multiply:
+        case P::Divide:
+        case P::Modulo:
+        case P::Add:
+        case P::Subtract:
+        case P::ShiftLeft:
+        case P::ShiftRight:
+        case P::Less:
+        case P::Greater:
+        case P::LessEqual:
+        case P::GreaterEqual:
+        case P::Equal:
+        case P::NotEqual:
+        case P::BitwiseAnd:
+        case P::BitwiseExclusiveOr:
+        case P::BitwiseInclusiveOr:
+        case P::LogicalAnd:
+        case P::LogicalXor:
+        case P::LogicalOr: {
             auto right = take<GLSLExpression>();
             auto left = take<GLSLExpression>();
             const Token* op = body.token(1);
@@ -426,7 +482,7 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
                 give(std::make_unique<GLSLBinaryExpression>(*op, std::move(left), std::move(right)));
             return;
         }
-        case 113: {
+        case P::Conditional: {
             auto falseExpression = take<GLSLExpression>();
             auto trueExpression = take<GLSLExpression>();
             auto condition = take<GLSLExpression>();
@@ -435,17 +491,17 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
                                                                  std::move(falseExpression)));
             return;
         }
-        case 115:
-        case 116:
-        case 117:
-        case 118:
-        case 119:
-        case 120:
-        case 121:
-        case 122:
-        case 123:
-        case 124:
-        case 125: {
+        case P::Assign:
+        case P::MultiplyAssign:
+        case P::DivideAssign:
+        case P::ModuloAssign:
+        case P::AddAssign:
+        case P::SubtractAssign:
+        case P::ShiftLeftAssign:
+        case P::ShiftRightAssign:
+        case P::BitwiseAndAssign:
+        case P::BitwiseExclusiveOrAssign:
+        case P::BitwiseInclusiveOrAssign: {
             auto value = take<GLSLExpression>();
             auto target = take<GLSLExpression>();
             const Token* op = body.token(1);
@@ -453,7 +509,7 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
                 give(std::make_unique<GLSLAssignmentExpression>(*op, std::move(target), std::move(value)));
             return;
         }
-        case 127: {
+        case P::ExpressionComma: {
             auto right = take<GLSLExpression>();
             auto left = take<GLSLExpression>();
             if (!right || !left)
@@ -465,18 +521,19 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
                 give(std::move(left));
                 return;
             }
-            give(std::make_unique<GLSLExpressionList>(Token(kComma, 0, 0), std::move(left), std::move(right)));
+            give(std::make_unique<GLSLExpressionList>(Token(t::Comma, 0, 0), std::move(left), std::move(right)));
             return;
         }
 
         // ---- Declarations ---------------------------------------------------
-        case 129:
-        case 130:
-        case 131: {
+        case P::EnhancedLeading:
+        case P::EnhancedTrailing:
+        case P::EnhancedBoth: {
             auto declaration = take<GLSLDeclaration>();
-            const AnnotationToken* leading = p == 130 ? nullptr : body.annotation(0);
-            const AnnotationToken* trailing = p == 129 ? nullptr : body.annotation(p == 130 ? 1 : 2);
-            if (!declaration || (p != 130 && !leading) || (p != 129 && !trailing))
+            const AnnotationToken* leading = p == P::EnhancedTrailing ? nullptr : body.annotation(0);
+            const AnnotationToken* trailing =
+                p == P::EnhancedLeading ? nullptr : body.annotation(p == P::EnhancedTrailing ? 1 : 2);
+            if (!declaration || (p != P::EnhancedTrailing && !leading) || (p != P::EnhancedLeading && !trailing))
                 return;
             if (leading)
                 declaration->setLeadingAnnotation(*leading);
@@ -485,13 +542,13 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(declaration));
             return;
         }
-        case 132: {
+        case P::DeclarationPrototype: {
             auto prototype = take<GLSLFunctionPrototype>();
             if (prototype)
                 give(std::make_unique<GLSLFunctionDeclaration>(std::move(prototype)));
             return;
         }
-        case 134: {
+        case P::DeclarationPrecision: {
             auto type = take<GLSLTypeSpecifier>();
             auto precision = take<GLSLPrecisionQualifier>();
             if (!type || !precision)
@@ -500,26 +557,28 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::make_unique<GLSLDeclarationList>(std::move(type), anonymVariable()));
             return;
         }
-        case 135:
-        case 136:
-        case 137:
-        case 138: {
+        case P::DeclarationBlock:
+        case P::DeclarationBlockInstance:
+        case P::DeclarationBlockInstanceArray:
+        case P::DeclarationBlockInstanceSizedArray: {
             std::unique_ptr<GLSLExpression> size;
-            if (p == 138)
+            if (p == P::DeclarationBlockInstanceSizedArray)
                 size = take<GLSLExpression>();
             auto members = take<GLSLStructDeclarationList>();
             auto qualifier = take<GLSLTypeQualifier>();
             const auto* blockName = body.name(1);
-            const auto* instanceName = p == 135 ? nullptr : body.name(5);
-            if ((p == 138 && !size) || !members || !qualifier || !blockName || (p != 135 && !instanceName))
+            const auto* instanceName = p == P::DeclarationBlock ? nullptr : body.name(5);
+            if ((p == P::DeclarationBlockInstanceSizedArray && !size) || !members || !qualifier || !blockName
+                || (p != P::DeclarationBlock && !instanceName))
                 return;
             auto block = std::make_unique<GLSLFieldDeclaration>(std::move(qualifier), *blockName, std::move(members));
             if (instanceName)
-                block->instance = std::make_unique<GLSLVariable>(*instanceName, p != 136, std::move(size));
+                block->instance =
+                    std::make_unique<GLSLVariable>(*instanceName, p != P::DeclarationBlockInstance, std::move(size));
             give(std::move(block));
             return;
         }
-        case 139: {
+        case P::DeclarationQualifierOnly: {
             auto qualifier = take<GLSLTypeQualifier>();
             if (!qualifier)
                 return;
@@ -528,68 +587,76 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::make_unique<GLSLDeclarationList>(std::move(type), anonymVariable()));
             return;
         }
-        case 160:
-        case 161:
-        case 162:
-        case 163:
-        case 164:
-        case 165: {
+        case P::InitDeclaratorsNext:
+        case P::InitDeclaratorsNextArray:
+        case P::InitDeclaratorsNextSizedArray:
+        case P::InitDeclaratorsNextArrayInitialized:
+        case P::InitDeclaratorsNextSizedArrayInitialized:
+        case P::InitDeclaratorsNextInitialized: {
             std::unique_ptr<GLSLExpression> initializer, size;
-            if (p == 163 || p == 164 || p == 165)
+            if (p == P::InitDeclaratorsNextArrayInitialized || p == P::InitDeclaratorsNextSizedArrayInitialized
+                || p == P::InitDeclaratorsNextInitialized)
                 initializer = take<GLSLExpression>();
-            if (p == 162 || p == 164)
+            if (p == P::InitDeclaratorsNextSizedArray || p == P::InitDeclaratorsNextSizedArrayInitialized)
                 size = take<GLSLExpression>();
             auto list = take<GLSLDeclarationList>();
             const auto* name = body.name(2);
             const bool missing =
-                ((p == 163 || p == 164 || p == 165) && !initializer) || ((p == 162 || p == 164) && !size);
+                ((p == P::InitDeclaratorsNextArrayInitialized || p == P::InitDeclaratorsNextSizedArrayInitialized
+                  || p == P::InitDeclaratorsNextInitialized)
+                 && !initializer)
+                || ((p == P::InitDeclaratorsNextSizedArray || p == P::InitDeclaratorsNextSizedArrayInitialized)
+                    && !size);
             if (missing || !list || !name)
                 return;
-            list->variables.push_back(
-                std::make_unique<GLSLVariable>(*name, p != 160 && p != 165, std::move(size), std::move(initializer)));
+            list->variables.push_back(std::make_unique<GLSLVariable>(
+                *name, p != P::InitDeclaratorsNext && p != P::InitDeclaratorsNextInitialized, std::move(size),
+                std::move(initializer)));
             give(std::move(list));
             return;
         }
-        case 166: {
+        case P::SingleTypeOnly: {
             auto type = take<GLSLTypeSpecifier>();
             if (type)
                 give(std::make_unique<GLSLDeclarationList>(std::move(type), anonymVariable()));
             return;
         }
-        case 167:
-        case 168:
-        case 169:
-        case 170:
-        case 171:
-        case 172: {
+        case P::SingleDeclarator:
+        case P::SingleArray:
+        case P::SingleSizedArray:
+        case P::SingleArrayInitialized:
+        case P::SingleSizedArrayInitialized:
+        case P::SingleInitialized: {
             std::unique_ptr<GLSLExpression> initializer, size;
-            if (p == 170 || p == 171 || p == 172)
+            if (p == P::SingleArrayInitialized || p == P::SingleSizedArrayInitialized || p == P::SingleInitialized)
                 initializer = take<GLSLExpression>();
-            if (p == 169 || p == 171)
+            if (p == P::SingleSizedArray || p == P::SingleSizedArrayInitialized)
                 size = take<GLSLExpression>();
             auto type = take<GLSLTypeSpecifier>();
             const auto* name = body.name(1);
             const bool missing =
-                ((p == 170 || p == 171 || p == 172) && !initializer) || ((p == 169 || p == 171) && !size);
+                ((p == P::SingleArrayInitialized || p == P::SingleSizedArrayInitialized || p == P::SingleInitialized)
+                 && !initializer)
+                || ((p == P::SingleSizedArray || p == P::SingleSizedArrayInitialized) && !size);
             if (missing || !type || !name)
                 return;
-            auto variable =
-                std::make_unique<GLSLVariable>(*name, p != 167 && p != 172, std::move(size), std::move(initializer));
+            auto variable = std::make_unique<GLSLVariable>(*name, p != P::SingleDeclarator && p != P::SingleInitialized,
+                                                           std::move(size), std::move(initializer));
             give(std::make_unique<GLSLDeclarationList>(std::move(type), std::move(variable)));
             return;
         }
 
         // ---- Function headers and parameters --------------------------------
-        case 140:
-        case 141: {
+        case P::PrototypeNoParameters:
+        case P::PrototypeWithParameters: {
             auto prototype = take<GLSLFunctionPrototype>();
             give(std::move(prototype));
             return;
         }
-        case 142:
-        case 143:
-        case 226:
-        case 227: {
+        case P::HeaderParametersFirst:
+        case P::HeaderParametersNext:
+        case P::MemberFunctionParametersFirst:
+        case P::MemberFunctionParametersNext: {
             auto parameter = take<GLSLParameter>();
             auto prototype = take<GLSLFunctionPrototype>();
             if (!parameter || !prototype)
@@ -598,29 +665,29 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(prototype));
             return;
         }
-        case 144:
-        case 225: {
+        case P::FunctionHeader:
+        case P::MemberFunctionHeader: {
             auto returnType = take<GLSLTypeSpecifier>();
             const auto* name = body.name(1);
             if (returnType && name)
                 give(std::make_unique<GLSLFunctionPrototype>(*name, std::move(returnType)));
             return;
         }
-        case 145:
-        case 146:
-        case 232: {
+        case P::ParameterDeclarator:
+        case P::ParameterDeclaratorSizedArray:
+        case P::ParameterDeclaratorArray: {
             std::unique_ptr<GLSLExpression> size;
-            if (p == 146)
+            if (p == P::ParameterDeclaratorSizedArray)
                 size = take<GLSLExpression>();
             auto type = take<GLSLTypeSpecifier>();
             const auto* name = body.name(1);
-            if ((p == 146 && !size) || !type || !name)
+            if ((p == P::ParameterDeclaratorSizedArray && !size) || !type || !name)
                 return;
-            auto variable = std::make_unique<GLSLVariable>(*name, p != 145, std::move(size));
+            auto variable = std::make_unique<GLSLVariable>(*name, p != P::ParameterDeclarator, std::move(size));
             give(std::make_unique<GLSLParameter>(std::move(type), nullptr, false, std::move(variable)));
             return;
         }
-        case 147: {
+        case P::ParameterConst: {
             auto parameter = take<GLSLParameter>();
             if (!parameter)
                 return;
@@ -628,40 +695,42 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(parameter));
             return;
         }
-        case 148:
-        case 150: {
+        case P::ParameterConstQualified:
+        case P::ParameterQualified: {
             auto parameter = take<GLSLParameter>();
             auto qualifier = take<GLSLParameterQualifier>();
             if (!parameter || !qualifier)
                 return;
             parameter->qualifier = std::move(qualifier);
-            if (p == 148)
+            if (p == P::ParameterConstQualified)
                 parameter->isConst = true;
             give(std::move(parameter));
             return;
         }
-        case 151:
-        case 152:
-        case 153:
-        case 154: {
+        case P::ParameterTypeConst:
+        case P::ParameterTypeConstQualified:
+        case P::ParameterType:
+        case P::ParameterTypeQualified: {
             auto type = take<GLSLTypeSpecifier>();
             std::unique_ptr<GLSLParameterQualifier> qualifier;
-            if (p == 152 || p == 154)
+            if (p == P::ParameterTypeConstQualified || p == P::ParameterTypeQualified)
                 qualifier = take<GLSLParameterQualifier>();
-            if (!type || ((p == 152 || p == 154) && !qualifier))
+            if (!type || ((p == P::ParameterTypeConstQualified || p == P::ParameterTypeQualified) && !qualifier))
                 return;
-            give(std::make_unique<GLSLParameter>(std::move(type), std::move(qualifier), p == 151 || p == 152, nullptr));
+            give(std::make_unique<GLSLParameter>(std::move(type), std::move(qualifier),
+                                                 p == P::ParameterTypeConst || p == P::ParameterTypeConstQualified,
+                                                 nullptr));
             return;
         }
-        case 155:
-        case 156:
-        case 157:
+        case P::ParameterQualifierIn:
+        case P::ParameterQualifierOut:
+        case P::ParameterQualifierInout:
             if (const Token* keyword = body.token(0))
                 give(std::make_unique<GLSLParameterQualifier>(*keyword));
             return;
 
         // ---- Types and qualifiers -------------------------------------------
-        case 174: {
+        case P::FullySpecifiedQualified: {
             auto type = take<GLSLTypeSpecifier>();
             auto qualifier = take<GLSLTypeQualifier>();
             if (!type || !qualifier)
@@ -670,45 +739,50 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(type));
             return;
         }
-        case 175:
-        case 176:
-        case 177:
+        case P::InterpolationSmooth:
+        case P::InterpolationFlat:
+        case P::InterpolationNoperspective:
             if (const Token* keyword = body.token(0))
                 give(std::make_unique<GLSLInterpolationQualifier>(*keyword));
             return;
-        case 179:
+        case P::LayoutIdFirst:
             if (const auto* name = body.name(0))
                 give(std::make_unique<GLSLLayoutQualifier>(*name));
             return;
-        case 180: {
+        case P::LayoutIdFirstValue: {
             const auto* name = body.name(0);
             const auto* value = body.value(2);
             if (name && value)
                 give(std::make_unique<GLSLLayoutQualifier>(*name, *value));
             return;
         }
-        case 181:
-        case 182: {
+        case P::LayoutIdNext:
+        case P::LayoutIdNextValue: {
             auto layout = take<GLSLLayoutQualifier>();
             const auto* name = body.name(2);
-            const auto* value = p == 182 ? body.value(4) : nullptr;
-            if (!layout || !name || (p == 182 && !value))
+            const auto* value = p == P::LayoutIdNextValue ? body.value(4) : nullptr;
+            if (!layout || !name || (p == P::LayoutIdNextValue && !value))
                 return;
             layout->addIdWithValue(*name, value);
             give(std::move(layout));
             return;
         }
-        case 183:
-        case 184:
-        case 185:
-        case 186:
-        case 187:
-        case 188:
-        case 189:
-        case 190: {
-            const bool hasStorage = p == 183 || p == 185 || p == 186 || p == 188 || p == 189;
-            const bool hasLayout = p == 184 || p == 185;
-            const bool hasInterpolation = p == 186 || p == 187 || p == 189;
+        case P::TypeQualifierStorage:
+        case P::TypeQualifierLayout:
+        case P::TypeQualifierLayoutStorage:
+        case P::TypeQualifierInterpolationStorage:
+        case P::TypeQualifierInterpolation:
+        case P::TypeQualifierInvariantStorage:
+        case P::TypeQualifierInvariantInterpolationStorage:
+        case P::TypeQualifierInvariant: {
+            const bool hasStorage = p == P::TypeQualifierStorage || p == P::TypeQualifierLayoutStorage
+                                    || p == P::TypeQualifierInterpolationStorage
+                                    || p == P::TypeQualifierInvariantStorage
+                                    || p == P::TypeQualifierInvariantInterpolationStorage;
+            const bool hasLayout = p == P::TypeQualifierLayout || p == P::TypeQualifierLayoutStorage;
+            const bool hasInterpolation = p == P::TypeQualifierInterpolationStorage
+                                          || p == P::TypeQualifierInterpolation
+                                          || p == P::TypeQualifierInvariantInterpolationStorage;
             std::unique_ptr<GLSLStorageQualifier> storage;
             std::unique_ptr<GLSLLayoutQualifier> layout;
             std::unique_ptr<GLSLInterpolationQualifier> interpolation;
@@ -721,26 +795,28 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             if ((hasStorage && !storage) || (hasLayout && !layout) || (hasInterpolation && !interpolation))
                 return;
             give(std::make_unique<GLSLTypeQualifier>(std::move(storage), std::move(interpolation), std::move(layout),
-                                                     p >= 188));
+                                                     p == P::TypeQualifierInvariantStorage
+                                                         || p == P::TypeQualifierInvariantInterpolationStorage
+                                                         || p == P::TypeQualifierInvariant));
             return;
         }
-        case 191:
-        case 192:
-        case 193:
-        case 194:
-        case 195:
-        case 196:
-        case 197:
-        case 198:
-        case 199: {
+        case P::StorageConst:
+        case P::StorageAttribute:
+        case P::StorageVarying:
+        case P::StorageCentroidVarying:
+        case P::StorageIn:
+        case P::StorageOut:
+        case P::StorageCentroidIn:
+        case P::StorageCentroidOut:
+        case P::StorageUniform: {
             const size_t length = popped.size();
             const Token* keyword = body.token(length - 1);
             const Token* first = body.token(0);
             if (keyword && first)
-                give(std::make_unique<GLSLStorageQualifier>(*keyword, length == 2 && first->id == kCentroid));
+                give(std::make_unique<GLSLStorageQualifier>(*keyword, length == 2 && first->id == t::Centroid));
             return;
         }
-        case 201: {
+        case P::TypeSpecifierPrecision: {
             auto type = take<GLSLTypeSpecifier>();
             auto precision = take<GLSLPrecisionQualifier>();
             if (!type || !precision)
@@ -749,13 +825,13 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(type));
             return;
         }
-        case 202:
-        case 203:
-        case 204:
+        case P::PrecisionHigh:
+        case P::PrecisionMedium:
+        case P::PrecisionLow:
             if (const Token* keyword = body.token(0))
                 give(std::make_unique<GLSLPrecisionQualifier>(*keyword));
             return;
-        case 206: {
+        case P::TypeNoPrecisionArray: {
             auto type = take<GLSLTypeSpecifier>();
             if (!type)
                 return;
@@ -763,7 +839,7 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(type));
             return;
         }
-        case 207: {
+        case P::TypeNoPrecisionSizedArray: {
             auto size = take<GLSLExpression>();
             auto type = take<GLSLTypeSpecifier>();
             if (!size || !type)
@@ -773,36 +849,37 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(type));
             return;
         }
-        case 208:
-        case 209:
-        case 211:
+        case P::TypeVoid:
+        case P::TypeNative:
+        case P::TypeName:
             if (const Token* token = body.token(0))
                 give(std::make_unique<GLSLTypeSpecifier>(*token));
             return;
 
         // ---- Structs, interfaces and members --------------------------------
-        case 212:
-        case 213:
-        case 224:
-        case 234:
-        case 235: {
+        case P::StructNamed:
+        case P::StructAnonymous:
+        case P::StructWithBase:
+        case P::InterfaceWithBase:
+        case P::Interface: {
             auto members = take<GLSLStructDeclarationList>();
             const Token* keyword = body.token(0);
-            const auto* structName = p == 213 ? nullptr : body.name(1);
-            const auto* baseName = (p == 224 || p == 234) ? body.name(3) : nullptr;
-            if (!members || !keyword || (p != 213 && !structName) || ((p == 224 || p == 234) && !baseName))
+            const auto* structName = p == P::StructAnonymous ? nullptr : body.name(1);
+            const auto* baseName = (p == P::StructWithBase || p == P::InterfaceWithBase) ? body.name(3) : nullptr;
+            if (!members || !keyword || (p != P::StructAnonymous && !structName)
+                || ((p == P::StructWithBase || p == P::InterfaceWithBase) && !baseName))
                 return;
             give(std::make_unique<GLSLStructSpecifier>(*keyword, structName ? *structName : anonymName(),
                                                        std::move(members), baseName));
             return;
         }
-        case 214: {
+        case P::StructMembersFirst: {
             auto member = take<GLSLExternalDeclaration>();
             if (member)
                 give(std::make_unique<GLSLStructDeclarationList>(std::move(member)));
             return;
         }
-        case 215: {
+        case P::StructMembersNext: {
             auto member = take<GLSLExternalDeclaration>();
             auto list = take<GLSLStructDeclarationList>();
             if (!member || !list)
@@ -811,14 +888,14 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(list));
             return;
         }
-        case 216:
-        case 217: {
+        case P::MemberDeclaration:
+        case P::MemberDeclarationQualified: {
             auto declarators = take<GLSLDeclarationList>();
             auto type = take<GLSLTypeSpecifier>();
             std::unique_ptr<GLSLTypeQualifier> qualifier;
-            if (p == 217)
+            if (p == P::MemberDeclarationQualified)
                 qualifier = take<GLSLTypeQualifier>();
-            if (!declarators || !type || (p == 217 && !qualifier))
+            if (!declarators || !type || (p == P::MemberDeclarationQualified && !qualifier))
                 return;
             if (qualifier)
                 type->qualifier = std::move(qualifier);
@@ -826,13 +903,13 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(declarators));
             return;
         }
-        case 218: {
+        case P::MemberDeclaratorsFirst: {
             auto variable = take<GLSLVariable>();
             if (variable)
                 give(std::make_unique<GLSLDeclarationList>(nullptr, std::move(variable)));
             return;
         }
-        case 219: {
+        case P::MemberDeclaratorsNext: {
             auto variable = take<GLSLVariable>();
             auto list = take<GLSLDeclarationList>();
             if (!variable || !list)
@@ -841,33 +918,33 @@ void GLSLParser::build(int32_t p, const ParserSymbolList& popped)
             give(std::move(list));
             return;
         }
-        case 220:
-        case 221:
-        case 222: {
+        case P::MemberDeclarator:
+        case P::MemberDeclaratorArray:
+        case P::MemberDeclaratorSizedArray: {
             std::unique_ptr<GLSLExpression> size;
-            if (p == 222)
+            if (p == P::MemberDeclaratorSizedArray)
                 size = take<GLSLExpression>();
             const auto* name = body.name(0);
-            if ((p == 222 && !size) || !name)
+            if ((p == P::MemberDeclaratorSizedArray && !size) || !name)
                 return;
-            give(std::make_unique<GLSLVariable>(*name, p != 220, std::move(size)));
+            give(std::make_unique<GLSLVariable>(*name, p != P::MemberDeclarator, std::move(size)));
             return;
         }
-        case 233:
+        case P::MemberDeclaratorTagged:
             // The second name is the member's tag; a tag that is no name token is left out.
             if (const auto* name = body.name(0))
                 give(std::make_unique<GLSLVariable>(*name, false, nullptr, nullptr, body.name(2)));
             return;
-        case 228:
-        case 229: {
+        case P::MemberFunctionDefinition:
+        case P::MemberFunctionDefinitionWithParameters: {
             auto functionBody = take<GLSLCompoundStatement>();
             auto prototype = take<GLSLFunctionPrototype>();
             if (functionBody && prototype)
                 give(std::make_unique<GLSLFunctionDefinition>(std::move(prototype), std::move(functionBody)));
             return;
         }
-        case 230:
-        case 231: {
+        case P::MemberFunctionDeclaration:
+        case P::MemberFunctionDeclarationWithParameters: {
             auto prototype = take<GLSLFunctionPrototype>();
             if (prototype)
                 give(std::make_unique<GLSLFunctionDefinition>(std::move(prototype), nullptr));

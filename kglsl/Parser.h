@@ -4,7 +4,7 @@
 // A subclass supplies the grammar through seven virtual operations: the action
 // table, the tree-building step, the production table, the goto table, symbol
 // names, a symbol-equivalence test and the token source. The driver never
-// throws for bad input: syntax errors and table inconsistencies go to `log`,
+// throws for bad input: syntax errors and table inconsistencies go to the log,
 // and `parse` then returns null.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <kglsl/ParserAction.h>
 #include <kglsl/Token.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -67,11 +68,15 @@ public:
 
     // --- Running a parse ----------------------------------------------------
     // Parses the whole token stream; the root of the tree (owned by the caller)
-    // or null when the parse failed. Empties `log` when it starts.
+    // or null when the parse failed. Empties the log when it starts.
     std::unique_ptr<ParseTreeNode> parse();
 
     // The text of the log.
     std::string getLog() const { return log.str(); }
+
+    // When on, parse writes a trace of every step to the log. Off at the start.
+    void setDebug(bool on) { debug = on; }
+    bool isDebugging() const { return debug; }
 
     // --- Node stack ----------------------------------------------------------
     // A null node is ignored; otherwise the node becomes the new top, owned by the stack.
@@ -96,15 +101,20 @@ public:
         return nullptr; // `top` is destroyed here with everything it owns
     }
 
-    bool debug = false; // when true, parse writes a trace of every step to `log`
-    Lexer* lexer;
-    bool ownsLexer;
-    std::vector<int32_t> states;                        // LR state stack, top at the back
-    std::vector<std::unique_ptr<ParserSymbol>> symbols; // symbol stack, top at the back
-    std::vector<std::unique_ptr<ParseTreeNode>> nodes;  // node stack, top at the back
-    std::ostringstream log;
+    // The number of nodes on the node stack, and its top node (null when the
+    // stack is empty), which stays on the stack.
+    size_t nodeCount() const { return nodes.size(); }
+    const ParseTreeNode* topNode() const { return nodes.empty() ? nullptr : nodes.back().get(); }
+    // The number of entries on the symbol stack.
+    size_t symbolCount() const { return symbols.size(); }
 
 protected:
+    // The token source given at construction; null when there is none.
+    Lexer* getLexer() const { return lexer; }
+    // The log that parse writes; tree builders add their own messages to it.
+    std::ostringstream& logStream() { return log; }
+
+private:
     // One reduction; false when it met a fatal error (written to the log).
     bool reduce(int32_t productionId);
     // Writes the syntax error message for `token` (may be null) into the action and the log.
@@ -113,6 +123,14 @@ protected:
     void dumpStacks();
     // Deletes every node and every symbol entry, top first; `states` is untouched.
     void clearStacks();
+
+    bool debug = false;
+    Lexer* lexer;
+    bool ownsLexer;
+    std::vector<int32_t> states;                        // LR state stack, top at the back
+    std::vector<std::unique_ptr<ParserSymbol>> symbols; // symbol stack, top at the back
+    std::vector<std::unique_ptr<ParseTreeNode>> nodes;  // node stack, top at the back
+    std::ostringstream log;
 };
 
 } // namespace kglsl

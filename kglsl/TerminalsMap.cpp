@@ -181,28 +181,34 @@ const char* const reservedWords[] = {"common",
                                      "row_major",
                                      "buffer"};
 
-static_assert(std::size(punctuators) == 45);
-static_assert(std::size(keywords) == 33);
-static_assert(std::size(builtinTypes) == 63);
-static_assert(std::size(tokenClasses) == 9);
+namespace t = glsl::terminal;
+
+// Each group fills the grammar's ids from its first one without a gap.
+static_assert(std::size(punctuators) == t::Attribute - t::LeftOp);
+static_assert(std::size(keywords) == t::FirstBuiltinType - t::Attribute);
+static_assert(std::size(builtinTypes) == t::LastBuiltinType - t::FirstBuiltinType + 1);
+static_assert(std::size(tokenClasses) == t::ReservedKeyword - t::Identifier);
 static_assert(std::size(reservedWords) == 70);
 
 } // namespace
 
 GLSLTerminals::GLSLTerminals()
 {
-    int32_t id = 1;
+    int32_t id = t::LeftOp;
     for (const char* name : punctuators)
         addTerminal(name, id++, false);
+    id = t::Attribute;
     for (const char* name : keywords)
         addTerminal(name, id++, true);
+    id = t::FirstBuiltinType;
     for (const char* name : builtinTypes)
         addTerminal(name, id++, true);
+    id = t::Identifier;
     for (const char* name : tokenClasses)
         addTerminal(name, id++, false);
     for (const char* name : reservedWords)
-        addTerminal(name, terminal::ReservedKeyword, true);
-    addTerminal("interface", terminal::Interface, true);
+        addTerminal(name, t::ReservedKeyword, true);
+    addTerminal("interface", t::Interface, true);
 }
 
 const GLSLTerminals& glslTerminals()

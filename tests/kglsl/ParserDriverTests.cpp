@@ -170,7 +170,7 @@ public:
     std::unique_ptr<Token> nextToken() override
     {
         ++tokensFetched;
-        if (lexer)
+        if (getLexer())
             return Parser::nextToken();
         if (pending.empty())
             return nullptr;
@@ -178,6 +178,8 @@ public:
         pending.pop_front();
         return token;
     }
+
+    void writeToLog(const std::string& text) { logStream() << text; }
 
     struct ProductionSpec
     {
@@ -241,8 +243,8 @@ TEST(ParserDriver, CleanParseLogsExactlyAccepted)
     // Popped entries come last body symbol first; tokens for terminals only.
     EXPECT_EQ(parser.poppedShapes[0], "142t ");
     EXPECT_EQ(parser.poppedShapes[3], "155n 38t 154n ");
-    EXPECT_TRUE(parser.nodes.empty());
-    EXPECT_TRUE(parser.symbols.empty());
+    EXPECT_TRUE(parser.nodeCount() == 0);
+    EXPECT_TRUE(parser.symbolCount() == 0);
 }
 
 TEST(ParserDriver, WithTheDialectLexer)
@@ -261,7 +263,7 @@ TEST(ParserDriver, DebugTrace)
     std::vector<std::unique_ptr<Token>> list;
     list.push_back(ident("a", 1, 1));
     ToyParser parser(std::move(list));
-    parser.debug = true;
+    parser.setDebug(true);
     auto root = parser.parse();
     ASSERT_NE(root, nullptr);
     const std::string expected = "current token: <a, ID = 142>\n"
@@ -293,7 +295,7 @@ TEST(ParserDriver, DebugTraceOfAPlainToken)
     std::vector<std::unique_ptr<Token>> list;
     list.push_back(plus(1, 1));
     ToyParser parser(std::move(list));
-    parser.debug = true;
+    parser.setDebug(true);
     EXPECT_EQ(parser.parse(), nullptr);
     EXPECT_EQ(parser.getLog(), "current token: <ID = 38>\nstates: [0 ]\nsymbols: []\nnodes: []\n\n"
                                "Error in line 1 near position 1:\nunexpected symbol '+'\n");
@@ -482,14 +484,14 @@ TEST(ParserDriver, FailedParseReleasesEverything)
     parser.actions[{5, -1}] = {2, 0};
     EXPECT_EQ(parser.parse(), nullptr);
     EXPECT_EQ(parser.getLog(), " following symbol '[T]'\n");
-    EXPECT_TRUE(parser.nodes.empty());
-    EXPECT_TRUE(parser.symbols.empty());
+    EXPECT_TRUE(parser.nodeCount() == 0);
+    EXPECT_TRUE(parser.symbolCount() == 0);
 }
 
 TEST(ParserDriver, ParseEmptiesTheLogFirst)
 {
     ToyParser parser(abc());
-    parser.log << "old text";
+    parser.writeToLog("old text");
     parser.parse();
     EXPECT_EQ(parser.getLog(), "  accepted.\n");
 }
@@ -524,7 +526,7 @@ TEST(ParserDriver, NextTokenWithoutLexerIsNull)
     } bare;
     EXPECT_EQ(bare.nextToken(), nullptr);
     EXPECT_FALSE(bare.symbolMatches(148, 93));
-    EXPECT_FALSE(bare.debug);
+    EXPECT_FALSE(bare.isDebugging());
 }
 
 // --- Actions and productions ----------------------------------------------------
@@ -612,7 +614,7 @@ TEST(NodeStack, PopOnEmptyStack)
     StackParser parser;
     EXPECT_EQ(parser.popNode<GLSLExpression>(), nullptr);
     EXPECT_EQ(parser.popNode(), nullptr);
-    EXPECT_TRUE(parser.nodes.empty());
+    EXPECT_TRUE(parser.nodeCount() == 0);
 }
 
 TEST(NodeStack, DerivedClassesPass)
@@ -622,7 +624,7 @@ TEST(NodeStack, DerivedClassesPass)
     auto statement = parser.popNode<GLSLStatement>();
     ASSERT_NE(statement, nullptr);
     EXPECT_EQ(statement->getType(), KindForStatement);
-    EXPECT_TRUE(parser.nodes.empty());
+    EXPECT_TRUE(parser.nodeCount() == 0);
 
     parser.pushNode(std::make_unique<GLSLExpressionList>(Token(31, 0, 0)));
     EXPECT_NE(parser.popNode<GLSLExpression>(), nullptr);
@@ -643,10 +645,10 @@ TEST(NodeStack, WrongClassIsDestroyed)
     parser.pushNode(std::make_unique<GLSLPrimaryExpression>(name("below")));
     parser.pushNode(std::move(list));
     EXPECT_EQ(parser.popNode<GLSLExpression>(), nullptr); // destroys the list with all it owns
-    ASSERT_EQ(parser.nodes.size(), 1u);
+    ASSERT_EQ(parser.nodeCount(), 1u);
 
     EXPECT_EQ(parser.popNode<GLSLConditionalExpression>(), nullptr); // the primary expression goes too
-    EXPECT_TRUE(parser.nodes.empty());
+    EXPECT_TRUE(parser.nodeCount() == 0);
 }
 
 TEST(NodeStack, PushNullIsIgnored)
@@ -654,7 +656,7 @@ TEST(NodeStack, PushNullIsIgnored)
     StackParser parser;
     parser.pushNode(std::make_unique<GLSLPrimaryExpression>(name("top")));
     parser.pushNode(nullptr);
-    EXPECT_EQ(parser.nodes.size(), 1u);
+    EXPECT_EQ(parser.nodeCount(), 1u);
     auto node = parser.popNode();
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getType(), KindPrimaryExpression);
@@ -668,7 +670,7 @@ TEST(NodeStack, EveryMemberOfTheFamily)
         using T = typename decltype(tag)::type;
         parser.pushNode(std::move(node));
         EXPECT_EQ(parser.popNode<T>() != nullptr, passes) << typeid(T).name();
-        EXPECT_TRUE(parser.nodes.empty());
+        EXPECT_TRUE(parser.nodeCount() == 0);
     };
     auto expr = [] { return std::make_unique<GLSLPrimaryExpression>(name("e")); };
     expect(std::make_unique<GLSLCompoundStatement>(nullptr, true), std::type_identity<GLSLCompoundStatement>{}, true);

@@ -1,10 +1,14 @@
-// The generated tables are pinned by their counts and by rows that show the
-// numbering rule, the LALR(1) lookaheads and the resolved dangling else.
+// The generated tables are pinned by their counts, by rows that show the
+// numbering rule, the LALR(1) lookaheads and the resolved dangling else, and
+// as a whole by a digest of every entry.
+#include <kglsl/GLSLParser.h>
 #include <kglsl/GLSLParserTables.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <sstream>
 #include <map>
 #include <set>
 #include <string>
@@ -537,6 +541,66 @@ TEST(ParserTables, SymbolMatchesOnlyBuiltinTypesForNativeType)
     EXPECT_FALSE(GLSLParserTables::symbolMatches(148, 142));
     EXPECT_FALSE(GLSLParserTables::symbolMatches(148, 78));
     EXPECT_FALSE(GLSLParserTables::symbolMatches(142, 93));
+}
+
+// FNV-1a over 32-bit values, byte by byte.
+class Digest
+{
+public:
+    void add(int32_t value)
+    {
+        const auto bits = static_cast<uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            hash ^= (bits >> shift) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    }
+    uint64_t value() const { return hash; }
+
+private:
+    uint64_t hash = 14695981039346656037ull;
+};
+
+// Every action and goto of the parser, asked the way the driver asks: a table
+// that parses most sources but has one shift target or one reduction wrong
+// gives another digest. When the grammar changes on purpose, check the
+// telling rows above and pin the new digest.
+TEST(ParserTables, DigestOfEveryActionAndGoto)
+{
+    std::istringstream empty;
+    kglsl::TokenMap typeNames;
+    const kglsl::GLSLParser parser(empty, &typeNames);
+
+    Digest actions, gotos, productions;
+    for (int32_t state = -1; state <= kStates; ++state)
+    {
+        for (int32_t symbol = -1; symbol <= 227; ++symbol)
+        {
+            const std::unique_ptr<kglsl::ParserAction> action = parser.getAction(state, symbol);
+            ASSERT_NE(action, nullptr);
+            actions.add(action->kind);
+            if (const auto* shift = dynamic_cast<const kglsl::ParserActionTransition*>(action.get()))
+                actions.add(shift->targetState);
+            if (const auto* reduce = dynamic_cast<const kglsl::ParserActionReduce*>(action.get()))
+                actions.add(reduce->productionId);
+            gotos.add(parser.getGoto(state, symbol));
+        }
+    }
+    for (int32_t id = -1; id <= GLSLParserTables::productionCount; ++id)
+    {
+        const std::unique_ptr<kglsl::Production> production = parser.getProduction(id);
+        productions.add(production ? production->lhs : -2);
+        if (production)
+        {
+            productions.add(static_cast<int32_t>(production->body.size()));
+            for (int32_t symbol : production->body)
+                productions.add(symbol);
+        }
+    }
+    EXPECT_EQ(actions.value(), 0x4d4c01ac08cce7afull) << std::hex << actions.value();
+    EXPECT_EQ(gotos.value(), 0x242943f0b98223fdull) << std::hex << gotos.value();
+    EXPECT_EQ(productions.value(), 0xc51c1c3c20e9f43aull) << std::hex << productions.value();
 }
 
 } // namespace

@@ -222,4 +222,125 @@ std::vector<std::string> everyKindWalk()
     };
 }
 
+namespace
+{
+
+std::string describeToken(const Token* token)
+{
+    if (!token)
+        return "-";
+    std::string text = std::to_string(token->id);
+    if (auto* withText = dynamic_cast<const TextToken*>(token))
+        text += "'" + withText->value + "'";
+    return text;
+}
+
+std::string describeNode(GLSLNode* node, bool structKeywordIgnored)
+{
+    std::string text = "kind " + std::to_string(node->getType()) + " symbol " + std::to_string(node->symbol);
+    auto add = [&text](const char* field, const Token* token) {
+        text += std::string(" ") + field + "=" + describeToken(token);
+    };
+    auto flag = [&text](const char* field, bool value) {
+        if (value)
+            text += std::string(" ") + field;
+    };
+    if (auto* e = dynamic_cast<GLSLExpression*>(node))
+        add("token", e->token.get());
+    if (auto* q = dynamic_cast<GLSLQualifier*>(node))
+        add("token", q->token.get());
+    if (auto* s = dynamic_cast<GLSLStructSpecifier*>(node))
+    {
+        if (structKeywordIgnored)
+            text = "kind " + std::to_string(node->getType());
+        else
+            add("keyword", s->name.get());
+        add("name", s->structName.get());
+        add("base", s->baseName.get());
+        flag("array", s->isArray);
+    }
+    else if (auto* t = dynamic_cast<GLSLTypeSpecifier*>(node))
+    {
+        add("name", t->name.get());
+        flag("array", t->isArray);
+    }
+    if (auto* v = dynamic_cast<GLSLVariable*>(node))
+    {
+        add("name", v->name.get());
+        add("tag", v->tag.get());
+        flag("array", v->isArray);
+    }
+    if (auto* c = dynamic_cast<GLSLFunctionCall*>(node))
+        add("name", c->name.get());
+    if (auto* p = dynamic_cast<GLSLPostfixExpression*>(node))
+        add("field", p->field.get());
+    if (auto* l = dynamic_cast<GLSLLayoutQualifier*>(node))
+    {
+        add("first", l->firstIdentifier.get());
+        for (const auto& entry : l->entries)
+        {
+            add("id", entry.identifier.get());
+            add("value", entry.value.get());
+        }
+    }
+    if (auto* q = dynamic_cast<GLSLTypeQualifier*>(node))
+        flag("invariant", q->invariant);
+    if (auto* s = dynamic_cast<GLSLStorageQualifier*>(node))
+        flag("centroid", s->centroid);
+    if (auto* f = dynamic_cast<GLSLFieldDeclaration*>(node))
+        add("block", f->blockName.get());
+    if (auto* p = dynamic_cast<GLSLFunctionPrototype*>(node))
+        add("name", p->name.get());
+    if (auto* p = dynamic_cast<GLSLParameter*>(node))
+        flag("const", p->isConst);
+    if (auto* c = dynamic_cast<GLSLCondition*>(node))
+        add("name", c->name.get());
+    if (auto* j = dynamic_cast<GLSLJumpStatement*>(node))
+        add("keyword", j->keyword.get());
+    if (auto* r = dynamic_cast<GLSLRawCodeStatement*>(node))
+        text += " code='" + r->code + "'";
+    if (auto* s = dynamic_cast<GLSLStatement*>(node))
+        flag("newScope", s->newScope);
+    if (auto* d = dynamic_cast<GLSLDeclaration*>(node))
+    {
+        add("leading", d->leadingAnnotation.get());
+        add("trailing", d->trailingAnnotation.get());
+    }
+    if (auto* f = dynamic_cast<GLSLFunctionDefinition*>(node))
+        flag("abstract", !f->body);
+    return text;
+}
+
+class TreeDumper : public DefaultVisitor
+{
+public:
+    explicit TreeDumper(bool structKeywordIgnored) : structKeywordIgnored(structKeywordIgnored) {}
+
+#define KGLSL_DUMP_VISIT(Name)                                                                                         \
+    void visit##Name(GLSL##Name* node) override                                                                        \
+    {                                                                                                                  \
+        text += std::string(2 * depth, ' ') + #Name + " " + describeNode(node, structKeywordIgnored) + "\n";           \
+        ++depth;                                                                                                       \
+        DefaultVisitor::visit##Name(node);                                                                             \
+        --depth;                                                                                                       \
+    }
+    KGLSL_FOR_EACH_VISIT(KGLSL_DUMP_VISIT)
+#undef KGLSL_DUMP_VISIT
+
+    std::string text;
+
+private:
+    bool structKeywordIgnored;
+    size_t depth = 0;
+};
+
+} // namespace
+
+std::string dumpTree(GLSLNode* root, bool structKeywordIgnored)
+{
+    TreeDumper dumper(structKeywordIgnored);
+    dumper.visitChild(root);
+    return dumper.text;
+}
+
 } // namespace kglsl::testing

@@ -60,4 +60,11 @@ std::unique_ptr<GLSLTranslation> makeEveryKindTree();
 // The pre-order labels of the default walk over makeEveryKindTree().
 std::vector<std::string> everyKindWalk();
 
+// A line per node in the default walk, indented by depth: its kind, symbol,
+// every token it holds (id and text, not the position) and its flags. Two
+// trees with the same dump have the same shape and contents. With
+// `structKeywordIgnored` the keyword of struct specifiers ("struct" or
+// "interface") is left out.
+std::string dumpTree(GLSLNode* root, bool structKeywordIgnored = false);
+
 } // namespace kglsl::testing

@@ -13,6 +13,8 @@ namespace tablegen
 // Lookahead sets are bit sets indexed by symbol id + 1, so that end of input
 // (id -1) has bit 0.
 constexpr int kEndOfInput = -1;
+// The terminal enum's name for the end of the input.
+constexpr const char* kEndOfInputLabel = "EndOfInput";
 constexpr int kMaxSymbolId = 250;
 using SymbolSet = std::bitset<kMaxSymbolId + 2>;
 inline int bitOf(int symbol)
@@ -27,6 +29,7 @@ inline int symbolOfBit(int bit)
 struct Production
 {
     int id = 0;
+    std::string label; // the production's name in the generated code
     int lhs = 0;
     std::vector<int> body;
 };
@@ -34,6 +37,7 @@ struct Production
 struct Grammar
 {
     std::vector<std::string> names;      // by symbol id; empty for unnamed ids
+    std::vector<std::string> labels;     // by symbol id; empty for ids without a line
     std::vector<bool> isNonterminal;     // by symbol id
     std::vector<Production> productions; // by production id
     int expectedShiftReduce = 0;
@@ -92,6 +96,19 @@ struct Tables
 
 Tables buildTables(const Grammar& grammar, const Automaton& automaton);
 
-void writeHeader(std::ostream& out, const Grammar& grammar, const Automaton& automaton, const Tables& tables);
+// Both headers go into the C++ namespace given (for example "kglsl::glsl"),
+// so that the tables of several grammars can live in one program.
+//
+// The symbols header: the enums of terminal, nonterminal and production ids,
+// named by the grammar's labels.
+void writeSymbolsHeader(std::ostream& out, const Grammar& grammar, const std::string& nameSpace,
+                        const std::string& source);
+// The tables header: action and goto tables, productions and symbol names.
+void writeTablesHeader(std::ostream& out, const Grammar& grammar, const Automaton& automaton, const Tables& tables,
+                       const std::string& nameSpace, const std::string& source);
+
+// True for a C++ identifier, and for names such as "kglsl::glsl" when
+// `qualified` is set.
+bool isIdentifier(const std::string& text, bool qualified = false);
 
 } // namespace tablegen

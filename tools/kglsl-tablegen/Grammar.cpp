@@ -22,6 +22,23 @@ std::runtime_error lineError(int line, const std::string& what)
     return std::runtime_error("line " + std::to_string(line) + ": " + what);
 }
 
+int numberOf(const std::string& word, int line)
+{
+    size_t used = 0;
+    int value = 0;
+    try
+    {
+        value = std::stoi(word, &used);
+    }
+    catch (const std::exception&)
+    {
+        used = 0;
+    }
+    if (used == 0 || used != word.size())
+        throw lineError(line, word + " is no number");
+    return value;
+}
+
 std::vector<std::string> split(const std::string& text)
 {
     std::istringstream words(text);
@@ -32,6 +49,29 @@ std::vector<std::string> split(const std::string& text)
 }
 
 } // namespace
+
+bool isIdentifier(const std::string& text, bool qualified)
+{
+    auto isStart = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto isRest = [&](char c) { return isStart(c) || (c >= '0' && c <= '9'); };
+    if (text.empty())
+        return false;
+    bool atStart = true;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (qualified && c == ':' && !atStart && i + 2 < text.size() && text[i + 1] == ':')
+        {
+            ++i;
+            atStart = true;
+            continue;
+        }
+        if (atStart ? !isStart(c) : !isRest(c))
+            return false;
+        atStart = false;
+    }
+    return !atStart;
+}
 
 std::string Grammar::sortKey(int symbol) const
 {
@@ -52,6 +92,7 @@ Grammar readGrammar(std::istream& in)
 
     Grammar grammar;
     std::unordered_map<std::string, int> idOfName;
+    std::set<std::string> productionLabels;
     Section section = Section::none;
     bool expectSeen = false;
     int lineNumber = 0;
@@ -79,44 +120,59 @@ Grammar readGrammar(std::istream& in)
         {
             if (words.size() != 2)
                 throw lineError(lineNumber, "%expect-shift-reduce takes one number");
-            grammar.expectedShiftReduce = std::stoi(words[1]);
+            grammar.expectedShiftReduce = numberOf(words[1], lineNumber);
             expectSeen = true;
             continue;
         }
 
         if (section == Section::symbols)
         {
-            if (words.size() != 2)
-                throw lineError(lineNumber, "a symbol line is \"<id> <name>\"");
-            const int id = std::stoi(words[0]);
+            if (words.size() != 2 && words.size() != 3)
+                throw lineError(lineNumber, "a symbol line is \"<id> <label> <name>\", or \"<id> <label>\" for a "
+                                            "symbol without a printed name");
+            const int id = numberOf(words[0], lineNumber);
             if (id < 0 || id >= kMaxSymbolId)
                 throw lineError(lineNumber, "symbol id out of range");
             if (static_cast<int>(grammar.names.size()) <= id)
+            {
                 grammar.names.resize(static_cast<size_t>(id) + 1);
-            if (!grammar.names[static_cast<size_t>(id)].empty())
+                grammar.labels.resize(static_cast<size_t>(id) + 1);
+            }
+            if (!grammar.labels[static_cast<size_t>(id)].empty())
                 throw lineError(lineNumber, "symbol id " + words[0] + " given twice");
-            if (!idOfName.emplace(words[1], id).second)
-                throw lineError(lineNumber, "symbol name " + words[1] + " given twice");
-            grammar.names[static_cast<size_t>(id)] = words[1];
+            if (!isIdentifier(words[1]))
+                throw lineError(lineNumber, "the label " + words[1] + " is no C++ identifier");
+            grammar.labels[static_cast<size_t>(id)] = words[1];
+            if (words.size() == 3)
+            {
+                if (!idOfName.emplace(words[2], id).second)
+                    throw lineError(lineNumber, "symbol name " + words[2] + " given twice");
+                grammar.names[static_cast<size_t>(id)] = words[2];
+            }
         }
         else if (section == Section::productions)
         {
-            if (words.size() < 4 || words[2] != "::=")
-                throw lineError(lineNumber, "a production line is \"<id> <lhs> ::= <body>\"");
+            if (words.size() < 5 || words[3] != "::=")
+                throw lineError(lineNumber, "a production line is \"<id> <label> <lhs> ::= <body>\"");
             Production production;
-            production.id = std::stoi(words[0]);
+            production.id = numberOf(words[0], lineNumber);
             if (production.id != static_cast<int>(grammar.productions.size()))
                 throw lineError(lineNumber, "productions must be numbered 0, 1, 2, ... in order");
+            if (!isIdentifier(words[1]))
+                throw lineError(lineNumber, "the label " + words[1] + " is no C++ identifier");
+            if (!productionLabels.insert(words[1]).second)
+                throw lineError(lineNumber, "production label " + words[1] + " given twice");
+            production.label = words[1];
             auto symbolOf = [&](const std::string& name) {
                 const auto found = idOfName.find(name);
                 if (found == idOfName.end())
                     throw lineError(lineNumber, "unknown symbol " + name);
                 return found->second;
             };
-            production.lhs = symbolOf(words[1]);
-            if (!isBracketed(words[1]))
+            production.lhs = symbolOf(words[2]);
+            if (!isBracketed(words[2]))
                 throw lineError(lineNumber, "a left-hand side must be a bracketed nonterminal");
-            for (size_t i = 3; i < words.size(); ++i)
+            for (size_t i = 4; i < words.size(); ++i)
                 production.body.push_back(symbolOf(words[i]));
             grammar.productions.push_back(std::move(production));
         }
@@ -134,6 +190,21 @@ Grammar readGrammar(std::istream& in)
     grammar.isNonterminal.assign(grammar.names.size(), false);
     for (const auto& production : grammar.productions)
         grammar.isNonterminal[static_cast<size_t>(production.lhs)] = true;
+
+    // Terminals and nonterminals get an enum each, so a label may repeat
+    // across the two but not within one. The terminal enum also names the end
+    // of the input.
+    std::set<std::string> terminalLabels{kEndOfInputLabel}, nonterminalLabels;
+    for (size_t id = 0; id < grammar.labels.size(); ++id)
+    {
+        const std::string& label = grammar.labels[id];
+        if (label.empty())
+            continue;
+        auto& taken = grammar.isNonterminal[id] ? nonterminalLabels : terminalLabels;
+        if (!taken.insert(label).second)
+            throw std::runtime_error((grammar.isNonterminal[id] ? "nonterminal label " : "terminal label ") + label
+                                     + " given twice");
+    }
 
     for (const auto& production : grammar.productions)
         for (int symbol : production.body)

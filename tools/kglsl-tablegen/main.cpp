@@ -1,7 +1,10 @@
-// kglsl-tablegen: reads the shader dialect's grammar and writes its LALR(1)
-// parse tables as a C++ header.
+// kglsl-tablegen: reads a grammar and writes its LALR(1) parse tables and the
+// names of its symbols and productions as two C++ headers.
 //
-// Usage: kglsl-tablegen <grammar file> <output header>
+// Usage: kglsl-tablegen <grammar file> <namespace> <symbols header> <tables header>
+//
+// Both headers declare their contents in the namespace given (for example
+// "kglsl::glsl"), so that each grammar of the program has its own.
 //
 // States are numbered breadth first from the start state; the successors of a
 // state get their numbers in the byte order of their symbols' names (a
@@ -17,22 +20,71 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iostream>
+
+namespace
+{
+
+// Writes through a temporary file renamed over the output, so that a failed
+// run never leaves a half-written header that a later build would take as up
+// to date.
+bool writeFile(const std::string& output, const std::function<void(std::ostream&)>& write)
+{
+    const std::string temporary = output + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+        {
+            std::cerr << "kglsl-tablegen: cannot write " << temporary << "\n";
+            return false;
+        }
+        write(out);
+        out.flush();
+        if (!out)
+        {
+            std::cerr << "kglsl-tablegen: cannot write " << temporary << "\n";
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), output.c_str()) != 0)
+    {
+        std::cerr << "kglsl-tablegen: cannot rename " << temporary << " to " << output << "\n";
+        return false;
+    }
+    return true;
+}
+
+// The grammar file's name without its folders, for the headers' first line.
+std::string baseName(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 5)
     {
-        std::cerr << "usage: kglsl-tablegen <grammar file> <output header>\n";
+        std::cerr << "usage: kglsl-tablegen <grammar file> <namespace> <symbols header> <tables header>\n";
+        return 2;
+    }
+    const std::string grammarFile = argv[1];
+    const std::string nameSpace = argv[2];
+    if (!tablegen::isIdentifier(nameSpace, true))
+    {
+        std::cerr << "kglsl-tablegen: the namespace " << nameSpace << " is no C++ namespace name\n";
         return 2;
     }
 
     try
     {
-        std::ifstream in(argv[1]);
+        std::ifstream in(grammarFile);
         if (!in)
         {
-            std::cerr << "kglsl-tablegen: cannot open " << argv[1] << "\n";
+            std::cerr << "kglsl-tablegen: cannot open " << grammarFile << "\n";
             return 1;
         }
 
@@ -50,30 +102,14 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        // Written to a temporary file first so that a failed run never leaves
-        // a half-written header that a later build would take as up to date.
-        const std::string output = argv[2];
-        const std::string temporary = output + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out)
-            {
-                std::cerr << "kglsl-tablegen: cannot write " << temporary << "\n";
-                return 1;
-            }
-            tablegen::writeHeader(out, grammar, automaton, tables);
-            out.flush();
-            if (!out)
-            {
-                std::cerr << "kglsl-tablegen: cannot write " << temporary << "\n";
-                return 1;
-            }
-        }
-        if (std::rename(temporary.c_str(), output.c_str()) != 0)
-        {
-            std::cerr << "kglsl-tablegen: cannot rename " << temporary << " to " << output << "\n";
+        const std::string source = baseName(grammarFile);
+        if (!writeFile(argv[3],
+                       [&](std::ostream& out) { tablegen::writeSymbolsHeader(out, grammar, nameSpace, source); }))
             return 1;
-        }
+        if (!writeFile(argv[4], [&](std::ostream& out) {
+                tablegen::writeTablesHeader(out, grammar, automaton, tables, nameSpace, source);
+            }))
+            return 1;
 
         std::cout << "kglsl-tablegen: " << automaton.states.size() << " states, " << tables.shiftCount << " shifts, "
                   << tables.reduceCount << " reductions, " << tables.acceptCount << " accept, " << tables.gotoCount
@@ -82,7 +118,7 @@ int main(int argc, char** argv)
     }
     catch (const std::exception& e)
     {
-        std::cerr << "kglsl-tablegen: " << argv[1] << ": " << e.what() << "\n";
+        std::cerr << "kglsl-tablegen: " << grammarFile << ": " << e.what() << "\n";
         return 1;
     }
 }

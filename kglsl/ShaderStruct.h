@@ -1,0 +1,58 @@
+// A struct or interface of the shader dialect as registered in a shader
+// library: its members and member functions, with those of its base first.
+#pragma once
+
+#include <kglsl/GLSLNodes.h>
+#include <kglsl/VariableList.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kglsl
+{
+
+class ShaderLibrary;
+class ShaderUnit;
+
+class ShaderStruct
+{
+public:
+    ShaderStruct();
+    ~ShaderStruct();
+
+    ShaderStruct(const ShaderStruct&) = delete;
+    ShaderStruct& operator=(const ShaderStruct&) = delete;
+
+    // Fills the record from the specifier: the base's members and functions
+    // first, then the struct's own. Every message of the registration goes to
+    // the library's logger inside the scope "Initializing kglsl struct " +
+    // name. A merged copy takes ownership of its specifier.
+    bool initialize(ShaderLibrary& library, ShaderUnit* unit, const std::string& name, GLSLStructSpecifier* specifier,
+                    bool merged);
+    // The member variables and functions of the list; a missing list is a
+    // struct without declarations (a warning).
+    bool registerMembers(GLSLStructDeclarationList* list);
+    // A new function is appended; an override takes the slot of the base's
+    // function of that name.
+    bool registerFunction(GLSLFunctionDefinition* definition);
+    // The index of the first function of exactly that name, or -1.
+    int32_t findFunction(const std::string& name) const;
+    // Declared with the keyword "interface".
+    bool isInterface() const;
+
+    VariableList members;
+    ShaderUnit* unit = nullptr;               // the unit that declared the struct; not owned
+    GLSLStructSpecifier* specifier = nullptr; // in the unit's tree; owned only by a merged copy
+    bool isMerged = false;
+    ShaderStruct* base = nullptr;
+    std::string name;
+    VariableList globals;                           // brought in by merged custom code
+    std::vector<GLSLFunctionDefinition*> functions; // not owned
+
+private:
+    void error(const std::string& text) const;
+};
+
+} // namespace kglsl

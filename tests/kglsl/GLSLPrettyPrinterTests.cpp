@@ -1,0 +1,424 @@
+// The GLSL printer: its exact layout, the prototype printer, unary operators
+// that must keep their blank, printing as a round trip through the parser, and
+// printed plain GLSL checked by glslangValidator.
+#include <kglsl/GLSLNodes.h>
+#include <kglsl/GLSLParser.h>
+#include <kglsl/GLSLPrettyPrinter.h>
+
+#include "DialectCorpus.h"
+#include "SyntaxTreeSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+using namespace kglsl;
+using namespace dialect_corpus;
+
+std::unique_ptr<GLSLTranslation> parseUnit(const std::string& source, std::string* log = nullptr)
+{
+    std::istringstream stream(source);
+    TokenMap typeNames;
+    GLSLParser parser(stream, &typeNames);
+    std::unique_ptr<ParseTreeNode> root = parser.parse();
+    if (log)
+        *log = parser.getLog();
+    EXPECT_EQ(parser.getLog(), "  accepted.\n") << source;
+    auto* unit = dynamic_cast<GLSLTranslation*>(root.get());
+    if (!unit)
+        return nullptr;
+    root.release();
+    return std::unique_ptr<GLSLTranslation>(unit);
+}
+
+std::string print(GLSLNode* node)
+{
+    std::ostringstream text;
+    printGlsl(node, text);
+    return text.str();
+}
+
+std::string printSource(const std::string& source)
+{
+    auto unit = parseUnit(source);
+    return unit ? print(unit.get()) : std::string("<no tree>");
+}
+
+// The statements of `main`'s body, each printed on its own at level 0.
+std::vector<std::string> printStatements(const std::string& statements)
+{
+    std::vector<std::string> result;
+    auto unit = parseUnit("void main()\n{\n" + statements + "\n}\n");
+    if (!unit)
+        return result;
+    auto* main = dynamic_cast<GLSLFunctionDefinition*>(unit->declarations.at(0).get());
+    if (!main || !main->body || !main->body->statements)
+        return result;
+    for (const auto& statement : main->body->statements->statements)
+        result.push_back(print(statement.get()));
+    return result;
+}
+
+// --- Layout ---------------------------------------------------------------------
+
+TEST(GLSLPrinter, StatementsAndBlocks)
+{
+    const std::string printed = printSource(R"(
+int f(int n)
+{
+    int total = 0;
+    if (n > 0) total = 1; else { total = 2; }
+    while (n > 0) n--;
+    for (int i = 0; i < n; i++) total += i;
+    do { n++; } while (n < 3);
+    do n--; while (n > 9);
+    switch (n) { case 1: total = 3; break; default: return total; }
+    {}
+    ;
+    return;
+}
+)");
+    EXPECT_EQ(printed, "int f(int n)\n"
+                       "{\n"
+                       "  int total = 0;\n"
+                       "  if (n > 0)\n"
+                       "    total = 1;\n"
+                       "  else\n"
+                       "  {\n"
+                       "    total = 2;\n"
+                       "  }\n"
+                       "  while (n > 0)\n"
+                       "    n--;\n"
+                       "  for (int i = 0;\n"
+                       "  i < n; i++)\n"
+                       "    total += i;\n"
+                       "  do\n"
+                       "  {\n"
+                       "    n++;\n"
+                       "  }\n"
+                       "\n"
+                       "  while (n < 3);\n"
+                       "  do\n"
+                       "    n--;\n"
+                       "\n"
+                       "  while (n > 9);\n"
+                       "  switch (n)\n"
+                       "  {\n"
+                       "    case 1: total = 3;\n"
+                       "    break;\n"
+                       "    default: return total;\n"
+                       "  }\n"
+                       "  {\n"
+                       "  }\n"
+                       "  ;\n"
+                       "  return;\n"
+                       "}\n"
+                       "\n");
+}
+
+TEST(GLSLPrinter, LoopsWithoutPartsAndDeclaringConditions)
+{
+    EXPECT_EQ(printStatements("for (;;) break;\nwhile (bool b = x) x = false;\nfor (; ; ) {}"),
+              (std::vector<std::string>{"for (;\n; )\n  break;\n", "while (bool  b = x)\n  x = false;\n",
+                                        "for (;\n; )\n{\n}\n"}));
+}
+
+TEST(GLSLPrinter, DeclarationsStructsAndLayouts)
+{
+    const std::string printed = printSource(R"(
+struct Base { float a; };
+struct Derived : Base { vec3 v[2]; float f(float x) { return x; } };
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+precision mediump float;
+uniform highp vec4 color = vec4(1.0);
+const float weights[3] = float[3](0.25, 0.5, 0.25);
+uniform Block { mat4 m; } instance;
+float g(in vec2 uv, const float k[2]);
+float h(vec3);
+flat out int a, b[2];
+)");
+    EXPECT_EQ(printed, "struct Base\n"
+                       "{\n"
+                       "  float a;\n"
+                       "};\n"
+                       "struct Derived : Base\n"
+                       "{\n"
+                       "  vec3 v[2];\n"
+                       "  float f(float x)\n"
+                       "  {\n"
+                       "    return x;\n"
+                       "  }\n"
+                       "\n"
+                       "};\n"
+                       "layout (triangles) in ;\n"
+                       "layout (triangle_strip, max_vertices = 3) out ;\n"
+                       "precision mediump float;\n"
+                       "uniform highp vec4 color = vec4(1.0);\n"
+                       "const float weights[3] = float[3](0.25, 0.5, 0.25);\n"
+                       "uniform Block\n"
+                       "{\n"
+                       "  mat4 m;\n"
+                       "};\n"
+                       "float g(in vec2 uv, const float k[2]);\n"
+                       "float h(vec3 );\n"
+                       "flat out int a, b[2];\n");
+}
+
+TEST(GLSLPrinter, Expressions)
+{
+    struct Case
+    {
+        const char* source;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"x = a + b * c;", "x = a + b * c;\n"},
+        {"y = p ? q : r;", "y = p ? q : r;\n"},
+        {"z = v.xy;", "z = v.xy;\n"},
+        {"w = m[i + 1];", "w = m[i + 1];\n"},
+        {"k++;", "k++;\n"},
+        {"--k;", "--k;\n"},
+        {"-k;", "-k;\n"},
+        {"!b;", "!b;\n"},
+        {"~k;", "~k;\n"},
+        {"obj.method(1, 2);", "obj.method(1, 2);\n"},
+        {"f();", "f();\n"},
+        {"f(void);", "f();\n"},
+        {"vec3(1.0);", "vec3(1.0);\n"},
+        {"a = (b, c), d;", "a = (b, c), d;\n"},
+        {"x <<= 1;", "x <<= 1;\n"},
+        {"x = 1.5e-3 + 0x1Fu + 017 + .5;", "x = 1.5e-3 + 0x1Fu + 017 + .5;\n"},
+        {"x = a.b.c(d)[2].e;", "x = a.b.c(d)[2].e;\n"},
+        {"x = -(-y);", "x = -(-y);\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printStatements(c.source), std::vector<std::string>{c.printed}) << c.source;
+}
+
+TEST(GLSLPrinter, EmptyPartsAndCaseLabels)
+{
+    EXPECT_EQ(printStatements("{}\n;\nreturn;\nreturn x;\ncase 1: x = 2;\ndefault: ;"),
+              (std::vector<std::string>{"{\n}\n", ";\n", "return;\n", "return x;\n", "case 1: ", "x = 2;\n",
+                                        "default: ", ";\n"}));
+}
+
+TEST(GLSLPrinter, NodesBuiltInCode)
+{
+    GLSLRawCodeStatement raw("gl_Position = p;");
+    EXPECT_EQ(print(&raw), "gl_Position = p;");
+    EXPECT_EQ(print(nullptr), "");
+
+    // A variable made in code: an array whose size is an INTCONSTANT.
+    GLSLVariable array("weights", 4);
+    EXPECT_EQ(print(&array), "weights[4]");
+}
+
+// --- The prototype printer ------------------------------------------------------
+
+TEST(GLSLPrinter, PrototypesWithoutParameterNames)
+{
+    auto unit = parseUnit("vec4 f(in vec2 uv, float k);\n"
+                          "void g(const inout float w[3], vec3);\n"
+                          "struct S { float x; };\n"
+                          "S h();\n");
+    ASSERT_TRUE(unit);
+    auto prototype = [&](size_t i) {
+        auto* declaration = dynamic_cast<GLSLFunctionDeclaration*>(unit->declarations.at(i).get());
+        return declaration ? declaration->prototype.get() : nullptr;
+    };
+    EXPECT_EQ(printPrototype(prototype(0), true), "vec4 f(in vec2 , float )");
+    EXPECT_EQ(printPrototype(prototype(0), false), "f(in vec2 , float )");
+    EXPECT_EQ(printPrototype(prototype(1), true), "void g(const inout float [3], vec3 )");
+    EXPECT_EQ(printPrototype(prototype(3), true), "S h()");
+    EXPECT_EQ(printPrototype(nullptr, true), "");
+}
+
+// --- Unary operators keep the blank that separates them ----------------------------
+
+TEST(GLSLPrinter, UnaryOperatorsBeforeASignReadBackAsWritten)
+{
+    const char* const statements[] = {"x = - -y;",  "x = + +y;",  "x = - +y;", "x = + -y;",
+                                      "x = - --y;", "x = + ++y;", "x = ! -y;", "x = -y - -z;"};
+    for (const char* statement : statements)
+    {
+        SCOPED_TRACE(statement);
+        const std::string source = std::string("void main()\n{\n") + statement + "\n}\n";
+        auto first = parseUnit(source);
+        ASSERT_TRUE(first);
+        const std::string printed = print(first.get());
+        EXPECT_NE(printed.find(std::string("  ") + statement + "\n"), std::string::npos) << printed;
+        auto second = parseUnit(printed);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(kglsl::testing::dumpTree(second.get()), kglsl::testing::dumpTree(first.get()));
+    }
+}
+
+TEST(GLSLPrinter, NegativeLiteralUnderAUnaryMinus)
+{
+    // Rewriters make literals whose text begins with a sign.
+    GLSLUnaryExpression negation(Token(glsl::terminal::Dash, 0, 0),
+                                 std::make_unique<GLSLPrimaryExpression>(
+                                     ConstantToken(glsl::terminal::FloatConstant, "-1.0", ConstantToken::Floating)));
+    EXPECT_EQ(print(&negation), "- -1.0");
+}
+
+// --- Round trips --------------------------------------------------------------------
+
+// Dialect sources whose every construct the printer writes: printing and
+// parsing again gives the same tree.
+const char* const kFullyPrinted[] = {
+    kFragmentShader,
+    kControlFlow,
+    kOperators,
+    R"(
+struct Material { vec3 albedo; float roughness[2]; };
+struct Lit : Material {
+    float shade(in vec3 n, const vec3 l) { return max(dot(n, l), 0.0) * roughness[0]; }
+    vec3 color(float k);
+};
+layout(std140) uniform Camera { mat4 view; mat4 projection; };
+layout(triangles) in;
+layout(line_strip, max_vertices = 4) out;
+uniform highp vec4 tint = vec4(1.0, 0.5, 0.25, 1.0);
+const int sizes[2] = int[2](1, 2);
+float helper(float);
+float twice(float x) { return x * 2.0; }
+)",
+};
+
+TEST(GLSLPrinter, PrintingAndParsingAgainGivesTheSameTree)
+{
+    for (const char* source : kFullyPrinted)
+    {
+        SCOPED_TRACE(source);
+        auto first = parseUnit(source);
+        ASSERT_TRUE(first);
+        auto second = parseUnit(print(first.get()));
+        ASSERT_TRUE(second);
+        EXPECT_EQ(kglsl::testing::dumpTree(second.get()), kglsl::testing::dumpTree(first.get()));
+    }
+}
+
+TEST(GLSLPrinter, InterfacesPrintAsStructsWithTheSameMembers)
+{
+    const char* source = "interface Shape { float distance(vec3 p); };\n"
+                         "interface Solid : Shape { vec3 normal(vec3 p); };\n";
+    auto first = parseUnit(source);
+    ASSERT_TRUE(first);
+    const std::string printed = print(first.get());
+    EXPECT_EQ(printed, "struct Shape\n{\n  float distance(vec3 p);\n};\n"
+                       "struct Solid : Shape\n{\n  vec3 normal(vec3 p);\n};\n");
+    auto second = parseUnit(printed);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(kglsl::testing::dumpTree(second.get(), true), kglsl::testing::dumpTree(first.get(), true));
+}
+
+TEST(GLSLPrinter, PrintedTextIsStableUnderAnotherRoundTrip)
+{
+    // Also for sources with constructs the printer leaves out (tags,
+    // "invariant", block instances, the word "interface").
+    const char* const corpus[] = {kVertexShader, kFragmentShader, kStructs, kControlFlow, kOperators, kFullyPrinted[3]};
+    for (const char* source : corpus)
+    {
+        SCOPED_TRACE(source);
+        const std::string once = printSource(source);
+        EXPECT_EQ(printSource(once), once);
+    }
+}
+
+// --- Printed plain GLSL is valid GLSL 3.30 -------------------------------------------
+
+struct Validation
+{
+    bool passed = false;
+    juce::String output;
+};
+
+// glslangValidator on the text in a file of a temporary folder.
+Validation validate(const std::string& glsl, const char* stage)
+{
+    Validation result;
+    const juce::TemporaryFile file(juce::String("printed.") + stage);
+    if (!file.getFile().replaceWithText(juce::String::fromUTF8(glsl.c_str())))
+    {
+        result.output = "cannot write " + file.getFile().getFullPathName();
+        return result;
+    }
+    juce::ChildProcess validator;
+    if (!validator.start(juce::StringArray{"glslangValidator", "-S", stage, file.getFile().getFullPathName()}))
+    {
+        result.output = "glslangValidator did not start";
+        return result;
+    }
+    result.output = validator.readAllProcessOutput();
+    result.passed = validator.waitForProcessToFinish(60000) && validator.getExitCode() == 0;
+    return result;
+}
+
+TEST(GLSLPrinter, PrintedPlainGlslPassesGlslangValidator)
+{
+    // The check itself must be able to fail.
+    EXPECT_FALSE(validate("#version 330 core\nvoid main()\n{\n  undeclared = 1;\n}\n", "frag").passed);
+
+    const std::string main = "\nvoid main()\n{\n}\n";
+    struct Case
+    {
+        std::string source;
+        const char* stage;
+    };
+    const Case cases[] = {
+        {kVertexShader, "vert"},
+        {kFragmentShader, "frag"},
+        {std::string(kControlFlow) + main, "frag"},
+        {std::string(kOperators) + main, "frag"},
+        {R"(
+struct Material { vec3 albedo; float roughness[2]; };
+layout(std140) uniform Camera { mat4 view; mat4 projection; };
+uniform highp vec4 tint = vec4(1.0, 0.5, 0.25, 1.0);
+uniform Material material;
+in vec3 normal;
+out vec4 color;
+const int sizes[2] = int[2](1, 2);
+float helper(float);
+float twice(float x) { return x * 2.0; }
+float helper(float x) { return -(-x); }
+void main()
+{
+    float k = helper(twice(material.roughness[sizes[0]]));
+    color = tint * vec4(material.albedo * max(dot(normal, vec3(0.0, 0.0, 1.0)), - -k), 1.0);
+    color.rgb = (view * projection * color).xyz;
+}
+)",
+         "frag"},
+        {R"(
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        gl_Position = gl_in[i].gl_Position;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+)",
+         "geom"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        auto unit = parseUnit(c.source);
+        ASSERT_TRUE(unit);
+        const Validation validation = validate("#version 330 core\n" + print(unit.get()), c.stage);
+        EXPECT_TRUE(validation.passed) << validation.output;
+    }
+}
+
+} // namespace
