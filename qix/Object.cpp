@@ -610,6 +610,9 @@ void Object::adoptBy(Object* container)
         setOwner(container);
     else
         attach(container->space, nullptr, container);
+    // An object recreated ahead of its owner no longer waits for it.
+    if (space != nullptr)
+        space->releaseHold(this);
 }
 
 void Object::markDestroying()
