@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <random>
 #include <thread>
 
 using namespace kerneltest;
@@ -31,12 +32,42 @@ public:
     qix::OwnedVector<Toy> toys;
 };
 
+// Like a toy, but it records nothing: two threads change marbles at once.
+class Marble : public qix::Object
+{
+    QIX_OBJECT(Marble)
+
+public:
+    Number count;
+    Number size;
+};
+
+class Tray : public qix::Object
+{
+    QIX_OBJECT(Tray)
+
+public:
+    Number label;
+    qix::OwnedVector<Marble> marbles;
+};
+
 class MessagesTestLibrary : public qix::Library
 {
 public:
     MessagesTestLibrary()
     {
         using qix::memberAccess;
+        declareClass("Marble", new qix::DeclaredClass<Marble>({"Object",
+                                                               false,
+                                                               {},
+                                                               {{"Number", "count", &memberAccess<&Marble::count>},
+                                                                {"Number", "size", &memberAccess<&Marble::size>}}}));
+        declareClass("Tray", new qix::DeclaredClass<Tray>(
+                                 {"Object",
+                                  false,
+                                  {},
+                                  {{"Number", "label", &memberAccess<&Tray::label>},
+                                   {"OwnedVector(Marble)", "marbles", &memberAccess<&Tray::marbles>}}}));
         declareClass("Shelf",
                      new qix::DeclaredClass<Shelf>({"Object",
                                                     false,
@@ -556,3 +587,84 @@ TEST_F(Mirroring, AMirrorIsAddedWithAnIntervalOrARateUpdatedAndRemoved)
     sourceSpace->removeMirror();
     mirrorSpace->removeMirror();
 }
+
+namespace
+{
+// Both services run at once, each on its own thread: the source edits its
+// shelf at random and lets its mirrorer send at its pace while the mirror's
+// thread applies what arrives.
+class MirroringConvergence : public Mirroring, public ::testing::WithParamInterface<uint32_t>
+{
+};
+} // namespace
+
+TEST_P(MirroringConvergence, RandomEditsReachTheMirrorWhileBothThreadsRun)
+{
+    constexpr int edits = 300;
+    // Prototypes are made on first use: before the threads share them.
+    qix::Ref<qix::Object> warmUp(qix::findClass("Marble")->createObject());
+    sourceSpace->enableMirroring(mirror.get(), true, 2000.0);
+    auto* tray = static_cast<Tray*>(qix::findClass("Tray")->createObject());
+    sourceSpace->setRootObject(tray, true);
+    source->setThreadId(qix::invalidThreadId);
+
+    std::atomic<bool> sourceDone{false};
+    std::thread sourceThread([&] {
+        source->setThreadId(platform::getCurrentThreadId());
+        std::mt19937 random(GetParam());
+        for (int i = 0; i < edits; ++i)
+        {
+            const int count = tray->marbles.size();
+            switch (random() % 5)
+            {
+                case 0:
+                case 1: {
+                    auto* marble = static_cast<Marble*>(qix::findClass("Marble")->createObject());
+                    marble->count.set(static_cast<int64_t>(random() % 100));
+                    tray->marbles.append(marble, true);
+                    break;
+                }
+                case 2:
+                    if (count > 0)
+                        tray->marbles.removeAt(static_cast<int>(random() % static_cast<uint32_t>(count)), true);
+                    break;
+                case 3:
+                    if (count > 0)
+                    {
+                        auto* marble =
+                            tray->marbles.getElement(static_cast<int>(random() % static_cast<uint32_t>(count)));
+                        marble->size.set(static_cast<int64_t>(random() % 1000));
+                    }
+                    break;
+                default: tray->label.set(static_cast<int64_t>(random() % 1000)); break;
+            }
+            source->tickMirroring();
+            if (random() % 8 == 0)
+                std::this_thread::yield();
+        }
+        sourceSpace->getMirrorer()->flush();
+        source->setThreadId(qix::invalidThreadId);
+        sourceDone = true;
+    });
+    std::thread mirrorThread([&] {
+        mirror->setThreadId(platform::getCurrentThreadId());
+        for (;;)
+        {
+            const bool last = sourceDone;
+            mirror->processQueuedMessages(mirror->getExecutionContext());
+            if (last && mirror->getNumQueuedMessages() == 0)
+                break;
+            std::this_thread::yield();
+        }
+        mirror->setThreadId(qix::invalidThreadId);
+    });
+    sourceThread.join();
+    mirrorThread.join();
+
+    ASSERT_NE(mirrorSpace->getRootObject(), nullptr);
+    EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(tray)) << "uids included";
+    EXPECT_EQ(mirrorSpace->getNumObjects(), sourceSpace->getNumObjects());
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MirroringConvergence, ::testing::Values(1u, 7u, 42u, 1234u, 99991u));
