@@ -2,8 +2,6 @@
 
 #include <qix/Model.h>
 
-#include <platform/Process.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -29,13 +27,13 @@ std::atomic<bool> instanceBeingCreated{false};
 class DeliveriesInFlight
 {
 public:
-    void begin(const Model* model, uint64_t threadId)
+    void begin(const Model* model, ThreadId threadId)
     {
         const std::lock_guard<std::mutex> guard(mutex);
         deliveries.push_back({model, threadId});
     }
 
-    void end(const Model* model, uint64_t threadId)
+    void end(const Model* model, ThreadId threadId)
     {
         {
             const std::lock_guard<std::mutex> guard(mutex);
@@ -50,7 +48,7 @@ public:
     // Waits until no thread but the calling one delivers a notification about
     // the model; a delivery on the calling thread is further up its own stack.
     // True when it had to wait.
-    bool waitForOtherThreads(const Model* model, uint64_t callingThreadId)
+    bool waitForOtherThreads(const Model* model, ThreadId callingThreadId)
     {
         std::unique_lock<std::mutex> guard(mutex);
         const auto busy = [&] {
@@ -67,7 +65,7 @@ private:
     struct Delivery
     {
         const Model* model;
-        uint64_t threadId;
+        ThreadId threadId;
     };
 
     std::mutex mutex;
@@ -84,7 +82,7 @@ DeliveriesInFlight& deliveriesInFlight()
 class DeliveryScope
 {
 public:
-    DeliveryScope(const Model* m, uint64_t thread) : model(m), threadId(thread)
+    DeliveryScope(const Model* m, ThreadId thread) : model(m), threadId(thread)
     {
         deliveriesInFlight().begin(model, threadId);
     }
@@ -94,7 +92,7 @@ public:
 
 private:
     const Model* model;
-    uint64_t threadId;
+    ThreadId threadId;
 };
 } // namespace
 
@@ -122,7 +120,7 @@ void MTNotificationQueue::push(const MTNotificationPtr& notification)
 
 void MTNotificationQueue::process()
 {
-    const uint64_t callingThreadId = platform::getCurrentThreadId();
+    const ThreadId callingThreadId = getCurrentThreadId();
     size_t count = 0;
     {
         const juce::ScopedLock sl(lock);
@@ -189,7 +187,7 @@ MTNotificationCenter::~MTNotificationCenter()
 {
     MTNotificationCenter* self = this;
     instance.compare_exchange_strong(self, nullptr);
-    std::unordered_map<uint64_t, std::shared_ptr<MTNotificationQueue>> dropped;
+    std::unordered_map<ThreadId, std::shared_ptr<MTNotificationQueue>> dropped;
     const juce::ScopedLock sl(lock);
     dropped.swap(queues);
     // A process still running on a dropped queue delivers nothing more from it.
@@ -227,7 +225,7 @@ void MTNotificationCenter::post(const MTNotificationPtr& notification)
 {
     if (notification == nullptr)
         return;
-    const uint64_t callingThreadId = platform::getCurrentThreadId();
+    const ThreadId callingThreadId = getCurrentThreadId();
     const std::shared_ptr<Model> model = notification->model;
     if (model == nullptr)
         return;
@@ -257,12 +255,12 @@ void MTNotificationCenter::post(const MTNotificationPtr& notification)
         model->deliverNotification(notification, callingThreadId);
 }
 
-void MTNotificationCenter::processCurrentThread()
+void MTNotificationCenter::dispatchNotifications()
 {
     std::shared_ptr<MTNotificationQueue> queue;
     {
         const juce::ScopedLock sl(lock);
-        const auto it = queues.find(platform::getCurrentThreadId());
+        const auto it = queues.find(getCurrentThreadId());
         if (it == queues.end())
             return;
         queue = it->second;
@@ -270,7 +268,7 @@ void MTNotificationCenter::processCurrentThread()
     queue->process();
 }
 
-void MTNotificationCenter::removeQueue(uint64_t threadId)
+void MTNotificationCenter::removeQueue(ThreadId threadId)
 {
     std::shared_ptr<MTNotificationQueue> queue;
     {
@@ -304,7 +302,7 @@ uint64_t MTNotificationCenter::getNumPendingNotifications() const
 
 void MTNotificationCenter::forgetModel(const Model* model)
 {
-    const uint64_t callingThreadId = platform::getCurrentThreadId();
+    const ThreadId callingThreadId = getCurrentThreadId();
     // A delivery that was in flight may have queued one more notification
     // about the model before it saw the model being destroyed: sweep again
     // after each wait.

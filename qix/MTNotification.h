@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qix/ThreadId.h>
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -57,7 +59,7 @@ using MTNotificationPtr = std::shared_ptr<MTNotification>;
 class MTNotificationQueue
 {
 public:
-    explicit MTNotificationQueue(uint64_t queueThreadId) : threadId(queueThreadId) {}
+    explicit MTNotificationQueue(ThreadId queueThreadId) : threadId(queueThreadId) {}
 
     MTNotificationQueue(const MTNotificationQueue&) = delete;
     MTNotificationQueue& operator=(const MTNotificationQueue&) = delete;
@@ -68,13 +70,13 @@ public:
     // meanwhile wait for the next call. Runs on the queue's own thread.
     void process();
 
-    uint64_t getThreadId() const noexcept { return threadId; }
+    ThreadId getThreadId() const noexcept { return threadId; }
     size_t getNumNotifications() const;
 
 private:
     mutable juce::CriticalSection lock;
     std::deque<MTNotificationPtr> notifications;
-    const uint64_t threadId;
+    const ThreadId threadId;
     bool closed = false;
 
     // Erases the notifications about the model, dropping them after the lock
@@ -103,9 +105,13 @@ public:
     // Queues the notification for every other thread that has views of its
     // model, then tells the calling thread's views.
     void post(const MTNotificationPtr& notification);
-    void processCurrentThread();
+    // Delivers, on the calling thread, the notifications queued for it;
+    // nothing when it has no queue.
+    void dispatchNotifications();
+    // The same, under the name the object library's callers use.
+    void processCurrentThread() { dispatchNotifications(); }
     // Drops the thread's queue and what it holds, telling no view.
-    void removeQueue(uint64_t threadId);
+    void removeQueue(ThreadId threadId);
     void removeNotificationsOf(const Model* model);
     uint64_t getNumPendingNotifications() const;
 
@@ -117,7 +123,7 @@ private:
     static void forgetModel(const Model* model);
 
     mutable juce::CriticalSection lock;
-    std::unordered_map<uint64_t, std::shared_ptr<MTNotificationQueue>> queues;
+    std::unordered_map<ThreadId, std::shared_ptr<MTNotificationQueue>> queues;
 
     friend class Model;
 };

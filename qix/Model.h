@@ -1,13 +1,14 @@
 #pragma once
 
 #include <qix/Object.h>
-#include <qix/Service.h>
+#include <qix/ThreadId.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace qix
 {
@@ -32,7 +33,9 @@ public:
     ~Model() override;
 
     // invalidThreadId registers the view for the calling thread.
-    void addView(MTView* view, uint64_t threadId = invalidThreadId);
+    void addView(MTView* view, ThreadId threadId = invalidThreadId);
+    // Undoes one registration of the view. A delivery to the view on another
+    // thread under that registration returns before this does.
     void removeView(MTView* view);
     bool hasView(MTView* view) const;
 
@@ -41,7 +44,10 @@ public:
     // A model being destroyed drops it.
     void postNotification(MTNotification* notification);
     // Tells every view registered for the thread, holding no lock meanwhile.
-    void deliverNotification(const std::shared_ptr<MTNotification>& notification, uint64_t threadId);
+    // A view that stops being registered for the thread during the delivery
+    // (it is removed, or deleted by another view's callback or on another
+    // thread) is not called after that.
+    void deliverNotification(const std::shared_ptr<MTNotification>& notification, ThreadId threadId);
 
     // "Thread <id>: <n> views." then a tab and the type name of each view.
     void printViews(juce::OutputStream& stream) const;
@@ -54,9 +60,14 @@ private:
     mutable juce::CriticalSection viewsLock;
     // Sets are replaced, never changed in place, so that a delivery can walk
     // the one it took after viewsLock is released.
-    std::unordered_map<uint64_t, std::shared_ptr<const ViewSet>> viewsByThread;
+    std::unordered_map<ThreadId, std::shared_ptr<const ViewSet>> viewsByThread;
+
+    // Under the registration lock: drops one registration of the view (the
+    // first found), or all of them; answers the threads it was dropped for.
+    std::vector<ThreadId> unregister(MTView* view, bool everywhere);
 
     friend class MTNotificationCenter;
+    friend class MTView;
 };
 
 // Observer of models, told on the thread under which it registered. The
@@ -66,6 +77,10 @@ class MTView
 {
 public:
     MTView() = default;
+    // Ends every registration, on every thread, and waits for deliveries to
+    // the view running on other threads. A view whose notify uses members of
+    // a derived class, and that is destroyed on another thread than the one
+    // it registered for, calls stopObservingAll in its own destructor.
     virtual ~MTView();
 
     MTView(const MTView&) = delete;
@@ -74,16 +89,19 @@ public:
     // Registers with the model for the calling thread.
     void observe(Model* model);
     void stopObserving(Model* model);
+    // End every registration with the models (but the one kept), whatever
+    // thread each was made for.
     void stopObservingAll();
     void stopObservingAllExcept(Model* modelToKeep);
     bool isObserving(const Model* model) const;
 
-    // Bookkeeping of the models; only models call these.
+    // Bookkeeping of the models, one count per registration; only models
+    // call these.
     void addModel(Model* model);
     void removeModel(Model* model);
 
 private:
     mutable juce::CriticalSection lock;
-    std::unordered_set<Model*> models;
+    std::unordered_map<Model*, int> models;
 };
 } // namespace qix

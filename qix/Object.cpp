@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cxxabi.h>
+#include <mutex>
+#include <thread>
 #include <typeinfo>
 
 namespace qix
@@ -48,7 +50,73 @@ juce::String hexUid(uint64_t uid)
 {
     return uid == 0 ? juce::String("nil") : "@" + juce::String::toHexString(static_cast<juce::int64>(uid));
 }
+
+// Guards the short sections over an observer list. Taken without contention
+// it costs one atomic exchange, which is all that the usual case, an object
+// and its observers on one thread, pays for observers on other threads.
+class SpinLock
+{
+public:
+    void lock() noexcept
+    {
+        while (locked.exchange(true, std::memory_order_acquire))
+            while (locked.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() noexcept { locked.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> locked{false};
+};
+
+// Tells threads apart without asking the system.
+const void* currentThreadToken() noexcept
+{
+    static thread_local char token = 0;
+    return &token;
+}
+
+// One notification loop running over an object's observers.
+struct ObserverWalk
+{
+    int64_t index = 0;
+    // The view being called; none between two calls.
+    View* calling = nullptr;
+    const void* thread = nullptr;
+};
 } // namespace
+
+struct Object::ObserverList
+{
+    SpinLock lock;
+    std::vector<View*> views;
+    // The loops running over the list, on any thread. Removing a view moves
+    // their positions as it moves the entries of a single thread's index stack.
+    std::vector<ObserverWalk*> walks;
+    // Removers waiting for a call on another thread to return, and the count
+    // of such calls that returned, on which they wait.
+    int waiters = 0;
+    std::atomic<uint32_t> callsEnded{0};
+
+    bool isCalledByAnotherThread(const View* view, const void* thread) const noexcept
+    {
+        for (const ObserverWalk* walk : walks)
+            if (walk->calling == view && walk->thread != thread)
+                return true;
+        return false;
+    }
+
+    // Under the lock.
+    void endCall(ObserverWalk& walk) noexcept
+    {
+        walk.calling = nullptr;
+        if (waiters > 0)
+        {
+            callsEnded.fetch_add(1, std::memory_order_release);
+            callsEnded.notify_all();
+        }
+    }
+};
 
 Object::~Object()
 {
@@ -64,19 +132,34 @@ Object::~Object()
     if (destroyedDuringNotification != nullptr)
         *destroyedDuringNotification = true;
 
-    if (observers != nullptr)
+    if (observers.load(std::memory_order_acquire) != nullptr)
     {
         notifyObservers([this](View* v) { v->objectDeleted(this); }, true);
-        if (observers != nullptr)
+        ObserverList* list = observers.load(std::memory_order_acquire);
+        std::vector<View*> views;
         {
-            const auto views = observers->views;
-            observers.reset();
-            for (auto* v : views)
+            std::unique_lock<SpinLock> guard(list->lock);
+            // Loops still running over the list are further up this thread's
+            // stack; they stop as they see the object gone, so their calls
+            // count as returned for removers on other threads.
+            for (ObserverWalk* walk : list->walks)
+                list->endCall(*walk);
+            list->walks.clear();
+            while (list->waiters > 0)
             {
-                v->forget(this);
-                if (v->isWeakPointer())
-                    v->targetDeleted();
+                guard.unlock();
+                std::this_thread::yield();
+                guard.lock();
             }
+            views.swap(list->views);
+            observers.store(nullptr, std::memory_order_release);
+        }
+        delete list;
+        for (auto* v : views)
+        {
+            v->forget(this);
+            if (v->isWeakPointer())
+                v->targetDeleted();
         }
     }
 }
@@ -266,58 +349,107 @@ bool Object::isBefore(const Object* other) const
 
 void Object::addObserver(View* view)
 {
-    if (observers == nullptr)
-        observers = std::make_unique<ObserverList>();
-    observers->views.push_back(view);
+    ObserverList* list = observers.load(std::memory_order_acquire);
+    if (list == nullptr)
+    {
+        auto created = std::make_unique<ObserverList>();
+        if (observers.compare_exchange_strong(list, created.get(), std::memory_order_acq_rel,
+                                              std::memory_order_acquire))
+            list = created.release();
+    }
+    const std::lock_guard<SpinLock> guard(list->lock);
+    list->views.push_back(view);
 }
 
 void Object::removeObserver(View* view)
 {
-    if (observers == nullptr)
+    ObserverList* list = observers.load(std::memory_order_acquire);
+    if (list == nullptr)
         return;
-    auto& views = observers->views;
+    const void* thread = currentThreadToken();
+    std::unique_lock<SpinLock> guard(list->lock);
+    // A call into the view on another thread returns first; one on this
+    // thread is further up the stack and goes on once this returns.
+    while (list->isCalledByAnotherThread(view, thread))
+    {
+        ++list->waiters;
+        const uint32_t seen = list->callsEnded.load(std::memory_order_acquire);
+        guard.unlock();
+        list->callsEnded.wait(seen, std::memory_order_acquire);
+        guard.lock();
+        --list->waiters;
+    }
+    auto& views = list->views;
     const auto it = std::find(views.begin(), views.end(), view);
     if (it == views.end())
         return;
     const auto i = static_cast<int64_t>(it - views.begin());
-    for (auto& index : observers->indexStack)
-        if (index >= i)
-            --index;
+    for (ObserverWalk* walk : list->walks)
+        if (walk->index >= i)
+            --walk->index;
     views.erase(it);
+}
+
+int Object::getNumObservers() const noexcept
+{
+    ObserverList* list = observers.load(std::memory_order_acquire);
+    if (list == nullptr)
+        return 0;
+    const std::lock_guard<SpinLock> guard(list->lock);
+    return static_cast<int>(list->views.size());
+}
+
+View* Object::getObserver(int index) const
+{
+    ObserverList* list = observers.load(std::memory_order_acquire);
+    if (list == nullptr)
+        return nullptr;
+    const std::lock_guard<SpinLock> guard(list->lock);
+    return index >= 0 && index < static_cast<int>(list->views.size()) ? list->views[static_cast<size_t>(index)]
+                                                                      : nullptr;
 }
 
 template <class Notify>
 bool Object::notifyObservers(Notify&& notify, bool setNotifying)
 {
-    if (observers == nullptr)
+    ObserverList* list = observers.load(std::memory_order_acquire);
+    if (list == nullptr)
         return true;
     DestroyGuard guard(destroyedDuringNotification);
-    observers->indexStack.push_back(0);
-    const size_t level = observers->indexStack.size() - 1;
-    while (!observers->views.empty())
+    ObserverWalk walk;
+    walk.thread = currentThreadToken();
     {
-        const int64_t index = observers->indexStack[level];
-        View* view = observers->views[static_cast<size_t>(index)];
+        const std::lock_guard<SpinLock> listGuard(list->lock);
+        if (list->views.empty())
+            return true;
+        walk.calling = list->views.front();
+        list->walks.push_back(&walk);
+    }
+    for (;;)
+    {
+        View* view = walk.calling;
         const bool wasNotifying = view->isNotifying();
         if (setNotifying)
             view->setNotifying(true);
         bool viewDeleted = false;
         {
-            DestroyGuard viewGuard(view->destroyedDuringNotification);
+            const View::Call call(view);
             notify(view);
-            viewDeleted = viewGuard.isDestroyed();
+            viewDeleted = call.isViewDestroyed();
         }
         if (setNotifying && !viewDeleted)
             view->setNotifying(wasNotifying);
         if (guard.isDestroyed())
             return false;
-        if (observers == nullptr)
+        const std::lock_guard<SpinLock> listGuard(list->lock);
+        list->endCall(walk);
+        if (++walk.index >= static_cast<int64_t>(list->views.size()))
+        {
+            list->walks.erase(std::find(list->walks.begin(), list->walks.end(), &walk));
             return true;
-        if (++observers->indexStack[level] >= static_cast<int64_t>(observers->views.size()))
-            break;
+        }
+        walk.calling = list->views[static_cast<size_t>(walk.index)];
     }
-    observers->indexStack.pop_back();
-    return true;
 }
 
 Object* Object::getRedirectedObject()
@@ -388,7 +520,7 @@ void Object::changed()
     Object* current = this;
     for (;;)
     {
-        if (current->observers != nullptr)
+        if (current->observers.load(std::memory_order_acquire) != nullptr)
         {
             current->notifyObservers([current, this](View* v) { v->objectChanged(current, this); }, true);
             if (guard.isDestroyed())
@@ -478,6 +610,9 @@ void Object::adoptBy(Object* container)
         setOwner(container);
     else
         attach(container->space, nullptr, container);
+    // An object recreated ahead of its owner no longer waits for it.
+    if (space != nullptr)
+        space->releaseHold(this);
 }
 
 void Object::markDestroying()

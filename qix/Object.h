@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,11 +94,15 @@ public:
     bool isBefore(const Object* other) const;
 
     // --- observers ----------------------------------------------------------
+    // The observing view may live on another thread than the object: adding,
+    // removing and the notification walks hold the list's own short lock, and
+    // removing a view that a walk on another thread is calling waits until
+    // that call has returned, so the view is never called after its removal.
     void addObserver(View* view);
     void removeObserver(View* view);
-    bool hasObservers() const noexcept { return observers != nullptr && !observers->views.empty(); }
-    int getNumObservers() const noexcept { return observers ? static_cast<int>(observers->views.size()) : 0; }
-    View* getObserver(int index) const { return observers->views[static_cast<size_t>(index)]; }
+    bool hasObservers() const noexcept { return getNumObservers() > 0; }
+    int getNumObservers() const noexcept;
+    View* getObserver(int index) const;
     Object* getRedirectedObject();
     void notifyAttachables(Object* source);
 
@@ -206,11 +211,7 @@ protected:
     void propagateClassTo(Object& target) const;
 
 private:
-    struct ObserverList
-    {
-        std::vector<View*> views;
-        std::vector<int64_t> indexStack;
-    };
+    struct ObserverList;
 
     uint64_t uid = 0;
     mutable Class* objectClass = nullptr;
@@ -218,7 +219,9 @@ private:
     ObjectSpace* space = nullptr;
     int64_t referenceCounter = notReferenceCounted;
     uint64_t numChanges = 0;
-    std::unique_ptr<ObserverList> observers;
+    // Made by the first addObserver, possibly on another thread; freed by the
+    // destructor only.
+    std::atomic<ObserverList*> observers{nullptr};
     uint32_t flags = 0;
 
     // Set while this object's own notification walk runs; the destructor clears

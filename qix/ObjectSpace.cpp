@@ -22,17 +22,15 @@ ObjectSpace::ObjectSpace(const juce::String& spaceName) : ObjectSpace()
 
 ObjectSpace::~ObjectSpace()
 {
-    disableMirroring();
+    removeMirror();
     for (auto* v : views)
     {
         v->space = nullptr;
         delete v;
     }
     views.clear();
+    dropHeldObjects();
     setRoot(nullptr);
-    for (auto* o : heldObjects)
-        o->release(true);
-    heldObjects.clear();
 }
 
 Object* ObjectSpace::createInstance(Class* classObject, Object* owner)
@@ -82,7 +80,10 @@ void ObjectSpace::unregisterUid(uint64_t uid)
         return;
     const juce::ScopedLock sl(lock);
     if (uid == 1 && root.isSet())
+    {
+        moveHeldObjectsOffRoot();
         root.take();
+    }
     uids.erase(uid);
 }
 
@@ -102,6 +103,8 @@ int ObjectSpace::getNumObjects() const
 
 void ObjectSpace::setRoot(Object* object)
 {
+    if (object != root.get())
+        moveHeldObjectsOffRoot();
     root.set(object, true);
 }
 
@@ -119,19 +122,55 @@ void ObjectSpace::setRootObject(Object* object, bool withRootUid)
 
 void ObjectSpace::holdUntilAdopted(Object* object)
 {
-    if (object == nullptr)
+    if (object == nullptr || std::find(heldObjects.begin(), heldObjects.end(), object) != heldObjects.end())
         return;
     object->addReference();
     heldObjects.push_back(object);
 }
 
-void ObjectSpace::clear()
+void ObjectSpace::releaseHoldOf(Object* object)
 {
-    if (!root.isSet())
+    const auto it = std::find(heldObjects.begin(), heldObjects.end(), object);
+    if (it == heldObjects.end())
         return;
+    heldObjects.erase(it);
+    object->release(true);
+}
+
+void ObjectSpace::dropHeldObjects()
+{
+    std::vector<Object*> dropped;
+    dropped.swap(heldObjects);
+    for (Object* object : dropped)
+    {
+        // Nothing in the tree refers to it: it leaves its stand-in owner, and
+        // leaves the space even when some other holder keeps it alive.
+        if (object->getOwner() == root.get() || object->getOwner() == this)
+            object->setOwner(nullptr);
+        if (object->getReferenceCount() > 1 && object->isAttached())
+            object->detach();
+        object->release(true);
+    }
+}
+
+void ObjectSpace::moveHeldObjectsOffRoot()
+{
+    Object* current = root.get();
+    if (current == nullptr)
+        return;
+    for (Object* object : heldObjects)
+        if (object->getOwner() == current)
+            object->setOwner(this);
+}
+
+bool ObjectSpace::clearRoot()
+{
+    dropHeldObjects();
+    if (!root.isSet())
+        return false;
     setRoot(nullptr);
     if (busy)
-        return;
+        return true;
     busy = true;
     if (mirrorer != nullptr)
     {
@@ -139,17 +178,18 @@ void ObjectSpace::clear()
         mirrorer->flush();
     }
     busy = false;
+    return true;
 }
 
-void ObjectSpace::enableMirroring(MessageProcessor* processor, bool discardBasedOnNumChanges, double ratePerSecond)
+void ObjectSpace::addMirror(MessageProcessor* processor, bool discardBasedOnNumChanges, double intervalSeconds)
 {
     if (mirrorer != nullptr)
         return;
-    mirrorer = new ObjectSpaceMirrorer(*this, processor, discardBasedOnNumChanges, 1.0 / ratePerSecond);
+    mirrorer = new ObjectSpaceMirrorer(*this, processor, discardBasedOnNumChanges, intervalSeconds);
     addView(mirrorer);
 }
 
-void ObjectSpace::disableMirroring()
+void ObjectSpace::removeMirror()
 {
     if (mirrorer == nullptr || busy)
         return;
@@ -160,7 +200,7 @@ void ObjectSpace::disableMirroring()
     busy = false;
 }
 
-void ObjectSpace::tickMirroring(double nowSeconds)
+void ObjectSpace::updateMirroring(double nowSeconds)
 {
     if (busy || mirrorer == nullptr)
         return;

@@ -63,25 +63,48 @@ public:
     void setRootObject(Object* object, bool withRootUid);
 
     // Empties the root, which releases the whole tree; a mirrored space then
-    // tells its mirror to empty itself too.
-    void clear();
+    // tells its mirror to empty itself too. Objects still waiting for their
+    // owner go as well. Answers whether there was a root.
+    bool clearRoot();
+    void clear() { clearRoot(); }
 
     // Mirroring: the space's creations and changes go to the processor at most
-    // `ratePerSecond` times a second.
-    void enableMirroring(MessageProcessor* processor, bool discardBasedOnNumChanges, double ratePerSecond);
-    void disableMirroring();
-    void tickMirroring(double nowSeconds);
+    // once per interval. Only the first call has an effect.
+    void addMirror(MessageProcessor* processor, bool discardBasedOnNumChanges, double intervalSeconds);
+    // The same with the number of sends a second.
+    void enableMirroring(MessageProcessor* processor, bool discardBasedOnNumChanges, double ratePerSecond)
+    {
+        addMirror(processor, discardBasedOnNumChanges, 1.0 / ratePerSecond);
+    }
+    // Deletes the mirrorer, which sends what is pending first.
+    void removeMirror();
+    void disableMirroring() { removeMirror(); }
+    // Lets the mirrorer send what is pending when its interval has passed.
+    void updateMirroring(double nowSeconds);
+    void tickMirroring(double nowSeconds) { updateMirroring(nowSeconds); }
     ObjectSpaceMirrorer* getMirrorer() const noexcept { return mirrorer; }
 
-    // Keeps an object recreated ahead of its owner alive until the space goes;
-    // the owner's later state adopts it by its uid and takes its own reference.
+    // Keeps an object recreated ahead of its owner (from a mirroring message)
+    // until a later state of its owner adopts it by its uid. The hold ends
+    // when the owner takes the object, so that the owner's removal destroys
+    // it; an object never adopted is dropped, detached, when the space is
+    // cleared or destroyed.
     void holdUntilAdopted(Object* object);
+    // The object's owner took it: the space lets it go.
+    void releaseHold(Object* object)
+    {
+        if (!heldObjects.empty())
+            releaseHoldOf(object);
+    }
+    int getNumHeldObjects() const noexcept { return static_cast<int>(heldObjects.size()); }
 
     void addView(ObjectSpaceView* view);
     void removeView(ObjectSpaceView* view);
 
-    // Transactions: recorded and volatile edits, sent to the transaction target.
-    void enableTransactions(MessageProcessor* processor);
+    // Transactions: recorded and volatile edits, sent to the transaction
+    // target. Only the first call has an effect.
+    void setTransactionTarget(MessageProcessor* processor);
+    void enableTransactions(MessageProcessor* processor) { setTransactionTarget(processor); }
     TransactionBuilderImplementation* beginTransaction(const juce::String& name, Object* object);
     TransactionBuilderImplementation* beginVolatileTransaction();
     void leaveTransaction(TransactionBuilderImplementation* builder);
@@ -116,6 +139,11 @@ private:
     MessageProcessor* transactionTarget = nullptr;
 
     void setRoot(Object* object);
+    void releaseHoldOf(Object* object);
+    void dropHeldObjects();
+    // Held objects wait under the root: before the root goes, they wait under
+    // the space instead.
+    void moveHeldObjectsOffRoot();
     template <class Call>
     void tellViews(Call&& call);
 };

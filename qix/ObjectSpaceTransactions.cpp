@@ -6,7 +6,7 @@
 
 namespace qix
 {
-void ObjectSpace::enableTransactions(MessageProcessor* processor)
+void ObjectSpace::setTransactionTarget(MessageProcessor* processor)
 {
     if (transactionMaker != nullptr)
         return;

@@ -54,12 +54,17 @@ public:
     bool isWeakPointer() const override { return true; }
     void targetDeleted() override;
 
+protected:
+    // Leaves the target's observers; what a most derived class's destructor
+    // does first, while the whole pointer can still be called from the
+    // target's thread.
+    void stopObserving() const;
+
 private:
     mutable Object* target = nullptr;
     mutable VariableAddress address;
 
     void startObserving(Object* object) const;
-    void stopObserving() const;
     void notifyTargets(Object* oldTarget, Object* newTarget);
 };
 
@@ -70,6 +75,9 @@ class WeakPointer : public ObjectWeakPointer
 public:
     WeakPointer() = default;
     explicit WeakPointer(T* initialTarget) : ObjectWeakPointer(initialTarget) {}
+    // The target may live on another thread, whose notifications may call
+    // this pointer until it has left the target's observers.
+    ~WeakPointer() override { stopObserving(); }
 
     T* get() const { return static_cast<T*>(ObjectWeakPointer::get()); }
     void set(T* object, bool notify) { ObjectWeakPointer::set(object, notify); }

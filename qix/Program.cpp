@@ -219,12 +219,12 @@ Service* Program::getServiceByName(const juce::String& serviceName) const
     return nullptr;
 }
 
-Service* Program::getServiceByThreadId(uint64_t threadId) const
+Service* Program::getServiceByThreadId(ThreadId threadId) const
 {
-    return threadId > 0xFFFFFFFFull ? nullptr : findServiceOfThread(static_cast<uint32_t>(threadId));
+    return findServiceOfThread(threadId);
 }
 
-Service* Program::findServiceOfThread(uint32_t threadId) const
+Service* Program::findServiceOfThread(ThreadId threadId) const
 {
     if (threadId == invalidThreadId)
         return nullptr;

@@ -3,6 +3,7 @@
 #include <qix/ExecutionContext.h>
 #include <qix/Integer.h>
 #include <qix/StringObject.h>
+#include <qix/ThreadId.h>
 #include <qix/Time.h>
 
 #include <memory>
@@ -65,7 +66,7 @@ public:
 
     // --- operations the program classes override -------------------------------------
     virtual bool canQuit() { return true; }
-    virtual Service* getServiceByThreadId(uint64_t threadId) const;
+    virtual Service* getServiceByThreadId(ThreadId threadId) const;
     virtual Service* getServiceByName(const juce::String& serviceName) const;
     virtual void loadLibraries(TopLevelLibrary& /*topLevelLibrary*/) {}
     virtual void unloadLibraries(TopLevelLibrary& /*topLevelLibrary*/) {}
@@ -110,7 +111,7 @@ public:
     // Services are looked up by name and by the thread that runs them.
     void addService(Service* service);
     void removeService(Service* service);
-    Service* findServiceOfThread(uint32_t threadId) const;
+    Service* findServiceOfThread(ThreadId threadId) const;
 
     void variableChanged(Object* variable, Object* origin) override;
 

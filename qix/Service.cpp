@@ -75,14 +75,14 @@ juce::String withCapitalInitial(const juce::String& text)
 
 // --- construction ----------------------------------------------------------------------------
 
-Service::Service() : randomGenerator(0), creatingThreadId(platform::getCurrentThreadId())
+Service::Service() : randomGenerator(0), creatingThreadId(getCurrentThreadId())
 {
 }
 
 Service::Service(const juce::String& serviceName)
     : MessageProcessor(serviceName),
       randomGenerator(static_cast<uint64_t>(platform::getHighResolutionTicks())),
-      creatingThreadId(platform::getCurrentThreadId())
+      creatingThreadId(getCurrentThreadId())
 {
 }
 
@@ -239,14 +239,14 @@ void Service::tickMirroring()
 {
     const double now = platform::getMillisecondCounterHiRes() / 1000.0;
     for (auto* space : getObjectSpaces())
-        space->tickMirroring(now);
+        space->updateMirroring(now);
 }
 
 // --- thread ------------------------------------------------------------------------------------------
 
 void Service::setServiceThreadToCurrent()
 {
-    threadId = platform::getCurrentThreadId();
+    threadId = getCurrentThreadId();
 }
 
 bool Service::start(const Object* configuration)
@@ -305,7 +305,7 @@ struct Service::PendingCall
 
 void Service::runOnServiceThread(const std::function<void()>& call)
 {
-    if (thread == nullptr || !thread->isThreadRunning() || platform::getCurrentThreadId() == threadId)
+    if (thread == nullptr || !thread->isThreadRunning() || getCurrentThreadId() == threadId)
     {
         call();
         return;
@@ -382,12 +382,12 @@ void Service::threadStopping()
     context.leaveScope();
     context.clearViews();
     for (auto* space : getObjectSpaces())
-        space->clear();
+        space->clearRoot();
     // Notifications still queued for this thread are delivered, then the
     // thread's queue goes.
     if (MTNotificationCenter* center = MTNotificationCenter::getInstance())
     {
-        center->processCurrentThread();
+        center->dispatchNotifications();
         center->removeQueue(threadId);
     }
     closeTriggers();
@@ -544,6 +544,6 @@ ServiceModalLoopScope::~ServiceModalLoopScope()
 Service* getCurrentService()
 {
     Program* program = getProgram();
-    return program != nullptr ? program->getServiceByThreadId(platform::getCurrentThreadId()) : nullptr;
+    return program != nullptr ? program->getServiceByThreadId(getCurrentThreadId()) : nullptr;
 }
 } // namespace qix

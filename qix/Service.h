@@ -7,6 +7,7 @@
 #include <qix/Object.h>
 #include <qix/RandomGenerator.h>
 #include <qix/SuccessStatus.h>
+#include <qix/ThreadId.h>
 
 #include <atomic>
 #include <functional>
@@ -19,9 +20,6 @@ class AsyncTrigger;
 class ObjectOwnedPointer;
 class ObjectSpace;
 class ServiceThread;
-
-// Thread id that names no thread.
-constexpr uint32_t invalidThreadId = 0xDEADDEADu;
 
 // A yes/no question about an object, asked while a service waits for it.
 class ObjectPredicate
@@ -95,9 +93,9 @@ public:
     // Makes the calling thread the service's thread, for a service run on its
     // owner's thread.
     void setServiceThreadToCurrent();
-    uint32_t getServiceThreadId() const noexcept { return threadId; }
-    void setThreadId(uint32_t id) noexcept { threadId = id; }
-    uint32_t getCreatingThreadId() const noexcept { return creatingThreadId; }
+    ThreadId getServiceThreadId() const noexcept { return threadId; }
+    void setThreadId(ThreadId id) noexcept { threadId = id; }
+    ThreadId getCreatingThreadId() const noexcept { return creatingThreadId; }
     // The service has a thread that has been asked to end.
     bool threadShouldExit() const;
     // A stop gave up waiting for the thread, which still runs.
@@ -176,8 +174,8 @@ private:
     SuccessStatus status;
     juce::CriticalSection lock;
     // Written by the service thread as it starts, read by lookups on any thread.
-    std::atomic<uint32_t> threadId{invalidThreadId};
-    uint32_t creatingThreadId = invalidThreadId;
+    std::atomic<ThreadId> threadId{invalidThreadId};
+    ThreadId creatingThreadId = invalidThreadId;
     std::unique_ptr<ServiceThread> thread;
     bool transactionsSuspended = false;
     bool processingMessages = false;

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -177,8 +178,26 @@ public:
 private:
     const qix::ClassExpression* classExpression = nullptr;
     Kind kind = Kind::Void;
-    mutable const Class* cachedValueClass = nullptr;
-    mutable const Class* cachedTagClass = nullptr;
+    // Filled on first use by whichever thread asks first: one State may be
+    // read by several threads at once.
+    class ClassCache
+    {
+    public:
+        ClassCache() = default;
+        ClassCache(const ClassCache& other) noexcept : cached(static_cast<const Class*>(other)) {}
+        ClassCache& operator=(const ClassCache& other) noexcept { return *this = static_cast<const Class*>(other); }
+        ClassCache& operator=(const Class* classObject) noexcept
+        {
+            cached.store(classObject, std::memory_order_release);
+            return *this;
+        }
+        operator const Class*() const noexcept { return cached.load(std::memory_order_acquire); }
+
+    private:
+        std::atomic<const Class*> cached{nullptr};
+    };
+    mutable ClassCache cachedValueClass;
+    mutable ClassCache cachedTagClass;
 
     uint64_t word = 0; // boolean, integer, real bits, weak-pointer uid, native pointer
     juce::String text;

@@ -5,6 +5,18 @@
 
 namespace qix
 {
+thread_local View::Call* View::innermostCall = nullptr;
+
+View::Call::Call(const View* calledView) noexcept : view(calledView), outer(innermostCall)
+{
+    innermostCall = this;
+}
+
+View::Call::~Call()
+{
+    innermostCall = outer;
+}
+
 View::View()
 {
     observed.reserve(8);
@@ -12,8 +24,9 @@ View::View()
 
 View::~View()
 {
-    if (destroyedDuringNotification != nullptr)
-        *destroyedDuringNotification = true;
+    for (Call* call = innermostCall; call != nullptr; call = call->outer)
+        if (call->view == this)
+            call->destroyed = true;
     unobserveAll();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <unordered_set>
 
 namespace qix
@@ -12,6 +13,10 @@ class View
 {
 public:
     View();
+    // Removing the view from an object's observers waits while a walk on
+    // another thread is calling the view. A view that observes objects of
+    // other threads stops observing in the destructor of its most derived
+    // class, before anything of it goes.
     virtual ~View();
 
     View(const View&) = delete;
@@ -38,15 +43,35 @@ public:
     bool isObserving(Object* object) const { return observed.count(object) != 0; }
     int getNumObserved() const noexcept { return static_cast<int>(observed.size()); }
 
-    bool isNotifying() const noexcept { return notifying; }
-    void setNotifying(bool value) noexcept { notifying = value; }
+    bool isNotifying() const noexcept { return notifying.load(std::memory_order_relaxed); }
+    void setNotifying(bool value) noexcept { notifying.store(value, std::memory_order_relaxed); }
 
 private:
     std::unordered_set<Object*> observed;
-    bool notifying = false;
-    // Set while an object tells this view something; the destructor raises it
-    // so that the object does not touch a view that deleted itself.
-    bool* destroyedDuringNotification = nullptr;
+    // Objects of several threads may call one view.
+    std::atomic<bool> notifying{false};
+
+    // One call of an object into this view, on the calling thread. The view's
+    // destructor marks the calls running on its own thread, so that an object
+    // does not touch a view that deleted itself (a view is never deleted on
+    // another thread while it is being called there: its removal waits).
+    class Call
+    {
+    public:
+        explicit Call(const View* calledView) noexcept;
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+        bool isViewDestroyed() const noexcept { return destroyed; }
+
+    private:
+        const View* view;
+        Call* outer;
+        bool destroyed = false;
+        friend class View;
+    };
+    // The calls into views running on this thread, innermost first.
+    static thread_local Call* innermostCall;
 
     // The deleted object forgets the view; only the object calls this.
     void forget(Object* object) { observed.erase(object); }

@@ -32,7 +32,7 @@ void KavelProgram::releaseService(qix::OwnedPointer<qix::Service>& pointer)
     pointer.set(nullptr, true);
 }
 
-qix::Service* KavelProgram::getServiceByThreadId(uint64_t threadId) const
+qix::Service* KavelProgram::getServiceByThreadId(qix::ThreadId threadId) const
 {
     if (!qix::hasProgram())
         return nullptr;
@@ -99,9 +99,9 @@ void KavelProgram::connectServices()
     if (data == nullptr || rendering == nullptr)
         return;
     if (qix::ObjectSpace* renderingData = rendering->getObjectSpace())
-        renderingData->enableTransactions(data);
+        renderingData->setTransactionTarget(data);
     if (qix::ObjectSpace* dataSpace = data->getObjectSpace())
-        dataSpace->enableMirroring(rendering, true, mirroringRatePerSecond);
+        dataSpace->addMirror(rendering, true, mirroringIntervalSeconds);
 }
 
 bool KavelProgram::startRenderingService(bool inItsOwnThread)
@@ -157,7 +157,7 @@ bool KavelProgram::stopRenderingService(bool inItsOwnThread)
     if (qix::Service* data = dataService.get())
         data->runOnServiceThread([data] {
             if (qix::ObjectSpace* dataSpace = data->getObjectSpace())
-                dataSpace->disableMirroring();
+                dataSpace->removeMirror();
         });
     releaseService(renderingService);
     return true;

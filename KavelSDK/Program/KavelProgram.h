@@ -17,7 +17,7 @@ public:
     // Deletes the data service first, then the rendering service.
     ~KavelProgram() override;
 
-    qix::Service* getServiceByThreadId(uint64_t threadId) const override;
+    qix::Service* getServiceByThreadId(qix::ThreadId threadId) const override;
     qix::Service* getServiceByName(const juce::String& serviceName) const override;
 
     virtual juce::File getUserDataDirectory() const = 0;
@@ -44,7 +44,8 @@ public:
 
     static constexpr int renderingStopTimeOutMilliseconds = 10000;
     static constexpr int dataStopTimeOutMilliseconds = 15000;
-    static constexpr double mirroringRatePerSecond = 20.0;
+    // At most twenty mirroring sends a second.
+    static constexpr double mirroringIntervalSeconds = 1.0 / 20.0;
 
 protected:
     // The services and their configuration objects. The data and rendering

@@ -246,7 +246,7 @@ TEST_F(Attachables, AccessorsAreFoundAboveTheObjectElseOnTheService)
     EXPECT_EQ(qix::findAccessor(widget.get()), &service->accessor);
     EXPECT_EQ(attachable().getAccessor(), &service->accessor);
 
-    const uint32_t thread = service->getServiceThreadId();
+    const qix::ThreadId thread = service->getServiceThreadId();
     service->setThreadId(qix::invalidThreadId);
     EXPECT_EQ(qix::findAccessor(document), nullptr) << "no service runs on this thread";
     service->setThreadId(thread);

@@ -7,12 +7,15 @@
 #include <qix/ObjectSpaceMirrorer.h>
 #include <qix/Program.h>
 #include <qix/Service.h>
+#include <qix/TransactionBuilder.h>
 
 #include <platform/Process.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <random>
 #include <thread>
 
 using namespace kerneltest;
@@ -29,12 +32,42 @@ public:
     qix::OwnedVector<Toy> toys;
 };
 
+// Like a toy, but it records nothing: two threads change marbles at once.
+class Marble : public qix::Object
+{
+    QIX_OBJECT(Marble)
+
+public:
+    Number count;
+    Number size;
+};
+
+class Tray : public qix::Object
+{
+    QIX_OBJECT(Tray)
+
+public:
+    Number label;
+    qix::OwnedVector<Marble> marbles;
+};
+
 class MessagesTestLibrary : public qix::Library
 {
 public:
     MessagesTestLibrary()
     {
         using qix::memberAccess;
+        declareClass("Marble", new qix::DeclaredClass<Marble>({"Object",
+                                                               false,
+                                                               {},
+                                                               {{"Number", "count", &memberAccess<&Marble::count>},
+                                                                {"Number", "size", &memberAccess<&Marble::size>}}}));
+        declareClass("Tray", new qix::DeclaredClass<Tray>(
+                                 {"Object",
+                                  false,
+                                  {},
+                                  {{"Number", "label", &memberAccess<&Tray::label>},
+                                   {"OwnedVector(Marble)", "marbles", &memberAccess<&Tray::marbles>}}}));
         declareClass("Shelf",
                      new qix::DeclaredClass<Shelf>({"Object",
                                                     false,
@@ -433,3 +466,205 @@ TEST_F(Mirroring, UnknownSpacesAndNonMessagesAreSkipped)
     EXPECT_EQ(mirrorSpace->getNumObjects(), 0);
     EXPECT_EQ(messages, juce::StringArray("Error: Could not find space nowhere (in DiffObjectSpaceMessage::load)"));
 }
+
+namespace
+{
+// Sees the deletion of what it observes.
+struct LifeWatch : qix::View
+{
+    void objectDeleted(qix::Object*) override { deleted = true; }
+    bool deleted = false;
+};
+} // namespace
+
+// The rendering side creates objects and sends them back as transactions:
+// each is recreated on the data side ahead of the vector that holds it and
+// waits there until that vector's state adopts it.
+TEST_F(Mirroring, ObjectsRecreatedAheadOfTheirOwnerLiveOnlyWhileSomethingHoldsThem)
+{
+    sourceSpace->enableMirroring(mirror.get(), true, 20.0);
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    deliver();
+    auto* mirrorShelf = static_cast<Shelf*>(mirrorSpace->getRootObject());
+    ASSERT_NE(mirrorShelf, nullptr);
+    mirrorSpace->enableTransactions(source.get());
+
+    const auto editOnMirror = [&](const char* name, const std::function<void()>& edit) {
+        runAs(*mirror);
+        {
+            qix::ScopedTransaction transaction(name, &mirrorShelf->toys);
+            edit();
+        }
+        runAs(*source);
+        source->processQueuedMessages(source->getExecutionContext());
+    };
+    const auto addToyOnMirror = [&] {
+        uint64_t uid = 0;
+        editOnMirror("Add toy", [&] {
+            auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+            mirrorShelf->toys.append(toy, true);
+            uid = toy->getUid();
+        });
+        return uid;
+    };
+
+    // Adopted, then deleted by a later message.
+    const uint64_t first = addToyOnMirror();
+    qix::Object* adopted = sourceSpace->findObject(first);
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(adopted->getOwner(), &shelf->toys);
+    EXPECT_EQ(adopted->getReferenceCount(), 1) << "held by its vector alone";
+    LifeWatch firstWatch;
+    firstWatch.observe(adopted);
+    editOnMirror("Remove toy", [&] { mirrorShelf->toys.removeAt(0, true); });
+    EXPECT_EQ(shelf->toys.size(), 0);
+    EXPECT_EQ(sourceSpace->findObject(first), nullptr);
+    EXPECT_TRUE(firstWatch.deleted);
+
+    // Adopted, then removed by its owner on this side.
+    const uint64_t second = addToyOnMirror();
+    ASSERT_NE(sourceSpace->findObject(second), nullptr);
+    LifeWatch secondWatch;
+    secondWatch.observe(sourceSpace->findObject(second));
+    shelf->toys.removeAt(0, true);
+    EXPECT_EQ(sourceSpace->findObject(second), nullptr);
+    EXPECT_TRUE(secondWatch.deleted);
+
+    // Never adopted: it waits under the root, moves under the space when the
+    // root is replaced, and goes when the space is cleared.
+    qix::ObjectWeakPointer gone;
+    gone.setAddress(qix::VariableAddress("data", 0x77), false);
+    qix::MirroringMessage(gone, qix::State::parse(source->getExecutionContext(), "'Toy @77 {count = 2}", "test"))
+        .apply(source->getExecutionContext());
+    qix::Object* orphan = sourceSpace->findObject(0x77);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->getOwner(), shelf);
+    LifeWatch orphanWatch;
+    orphanWatch.observe(orphan);
+    sourceSpace->setRootObject(qix::findClass("Shelf")->createObject(), false);
+    EXPECT_EQ(orphan->getOwner(), sourceSpace.get()) << "not left under the root that went";
+    sourceSpace->clear();
+    EXPECT_EQ(sourceSpace->findObject(0x77), nullptr);
+    EXPECT_TRUE(orphanWatch.deleted);
+    EXPECT_EQ(sourceSpace->getNumObjects(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+TEST_F(Mirroring, AMirrorIsAddedWithAnIntervalOrARateUpdatedAndRemoved)
+{
+    qix::StoreMessageProcessor store("store");
+    sourceSpace->addMirror(&store, true, 0.3);
+    ASSERT_NE(sourceSpace->getMirrorer(), nullptr);
+    EXPECT_EQ(sourceSpace->getMirrorer()->getInterval(), 0.3) << "stored as given";
+    EXPECT_TRUE(sourceSpace->getMirrorer()->discardsBasedOnNumChanges());
+    sourceSpace->addMirror(&store, false, 5.0);
+    EXPECT_EQ(sourceSpace->getMirrorer()->getInterval(), 0.3) << "only the first call counts";
+    mirrorSpace->enableMirroring(&store, false, 3.0);
+    EXPECT_EQ(mirrorSpace->getMirrorer()->getInterval(), 1.0 / 3.0) << "the rate's inverse";
+
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    sourceSpace->updateMirroring(10.0);
+    EXPECT_EQ(store.messages.size(), 1u) << "the first update sends at once";
+    shelf->label.set(4);
+    sourceSpace->updateMirroring(10.2);
+    EXPECT_EQ(store.messages.size(), 1u) << "within the interval";
+    sourceSpace->updateMirroring(10.3);
+    EXPECT_EQ(store.messages.size(), 2u);
+
+    EXPECT_TRUE(sourceSpace->clearRoot());
+    EXPECT_EQ(sourceSpace->getRootObject(), nullptr);
+    ASSERT_EQ(store.messages.size(), 3u);
+    EXPECT_EQ(store.messages[2]->getClass(), qix::ClearObjectSpaceMessage::getStaticClass());
+    EXPECT_FALSE(sourceSpace->clearRoot()) << "nothing to clear";
+    EXPECT_EQ(store.messages.size(), 3u);
+
+    sourceSpace->setRootObject(qix::findClass("Shelf")->createObject(), true);
+    sourceSpace->removeMirror();
+    EXPECT_EQ(sourceSpace->getMirrorer(), nullptr);
+    EXPECT_EQ(store.messages.size(), 4u) << "removing the mirror sends what was pending";
+    sourceSpace->removeMirror();
+    mirrorSpace->removeMirror();
+}
+
+namespace
+{
+// Both services run at once, each on its own thread: the source edits its
+// shelf at random and lets its mirrorer send at its pace while the mirror's
+// thread applies what arrives.
+class MirroringConvergence : public Mirroring, public ::testing::WithParamInterface<uint32_t>
+{
+};
+} // namespace
+
+TEST_P(MirroringConvergence, RandomEditsReachTheMirrorWhileBothThreadsRun)
+{
+    constexpr int edits = 300;
+    // Prototypes are made on first use: before the threads share them.
+    qix::Ref<qix::Object> warmUp(qix::findClass("Marble")->createObject());
+    sourceSpace->enableMirroring(mirror.get(), true, 2000.0);
+    auto* tray = static_cast<Tray*>(qix::findClass("Tray")->createObject());
+    sourceSpace->setRootObject(tray, true);
+    source->setThreadId(qix::invalidThreadId);
+
+    std::atomic<bool> sourceDone{false};
+    std::thread sourceThread([&] {
+        source->setThreadId(platform::getCurrentThreadId());
+        std::mt19937 random(GetParam());
+        for (int i = 0; i < edits; ++i)
+        {
+            const int count = tray->marbles.size();
+            switch (random() % 5)
+            {
+                case 0:
+                case 1: {
+                    auto* marble = static_cast<Marble*>(qix::findClass("Marble")->createObject());
+                    marble->count.set(static_cast<int64_t>(random() % 100));
+                    tray->marbles.append(marble, true);
+                    break;
+                }
+                case 2:
+                    if (count > 0)
+                        tray->marbles.removeAt(static_cast<int>(random() % static_cast<uint32_t>(count)), true);
+                    break;
+                case 3:
+                    if (count > 0)
+                    {
+                        auto* marble =
+                            tray->marbles.getElement(static_cast<int>(random() % static_cast<uint32_t>(count)));
+                        marble->size.set(static_cast<int64_t>(random() % 1000));
+                    }
+                    break;
+                default: tray->label.set(static_cast<int64_t>(random() % 1000)); break;
+            }
+            source->tickMirroring();
+            if (random() % 8 == 0)
+                std::this_thread::yield();
+        }
+        sourceSpace->getMirrorer()->flush();
+        source->setThreadId(qix::invalidThreadId);
+        sourceDone = true;
+    });
+    std::thread mirrorThread([&] {
+        mirror->setThreadId(platform::getCurrentThreadId());
+        for (;;)
+        {
+            const bool last = sourceDone;
+            mirror->processQueuedMessages(mirror->getExecutionContext());
+            if (last && mirror->getNumQueuedMessages() == 0)
+                break;
+            std::this_thread::yield();
+        }
+        mirror->setThreadId(qix::invalidThreadId);
+    });
+    sourceThread.join();
+    mirrorThread.join();
+
+    ASSERT_NE(mirrorSpace->getRootObject(), nullptr);
+    EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(tray)) << "uids included";
+    EXPECT_EQ(mirrorSpace->getNumObjects(), sourceSpace->getNumObjects());
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MirroringConvergence, ::testing::Values(1u, 7u, 42u, 1234u, 99991u));

@@ -539,6 +539,21 @@ TEST_F(ModelNotifications, RemovingAQueueDiscardsItsNotificationsAndTheNextPostM
     EXPECT_EQ(log.take(), (std::vector<Delivery>{{"kept", "v", receiver.id()}}));
 }
 
+TEST_F(ModelNotifications, DispatchingDeliversWhatWasQueuedForTheCallingThread)
+{
+    TestModel model;
+    RecordingMTView view("v");
+    Worker receiver, idle;
+    receiver.call([&] { view.observe(&model); });
+    model.postNotification(notification("n"));
+
+    idle.call([] { center().dispatchNotifications(); });
+    EXPECT_TRUE(log.take().empty()) << "a thread without a queue";
+    receiver.call([] { center().dispatchNotifications(); });
+    EXPECT_EQ(log.take(), (std::vector<Delivery>{{"n", "v", receiver.id()}}));
+    EXPECT_EQ(center().getNumPendingNotifications(), 0u);
+}
+
 TEST_F(ModelNotifications, ProcessingOnAThreadWithoutAQueueDoesNothing)
 {
     TestModel model;
@@ -622,6 +637,140 @@ TEST_F(ModelNotifications, AViewMayStopObservingAndPostFromItsNotify)
     EXPECT_EQ(printed(model), "");
     EXPECT_EQ(center().getNumPendingNotifications(), 0u);
     EXPECT_EQ(destroyed, 2);
+}
+
+// --- views that go while a delivery runs ---------------------------------------------
+
+TEST_F(ModelNotifications, AViewDeletedByAnotherViewsNotifyIsNotCalled)
+{
+    TestModel model;
+    auto a = std::make_unique<RecordingMTView>("a");
+    auto b = std::make_unique<RecordingMTView>("b");
+    a->observe(&model);
+    b->observe(&model);
+    // Whichever is told first deletes the other: the order of a thread's views
+    // is not settled. Only addresses are compared once a view is gone.
+    qix::MTView* gone = nullptr;
+    int toldOnceGone = 0;
+    auto* n = notification("n");
+    n->onNotify = [&](qix::MTView* told) {
+        if (told == gone)
+            ++toldOnceGone;
+        else if (told == a.get() || told == b.get())
+        {
+            auto& other = told == a.get() ? b : a;
+            gone = other.get();
+            other.reset();
+        }
+    };
+    model.postNotification(n);
+    EXPECT_EQ(toldOnceGone, 0);
+    EXPECT_EQ(log.take().size(), 1u);
+    EXPECT_EQ(printed(model), threadBlock(currentThread(), {recordingViewType}));
+}
+
+TEST_F(ModelNotifications, AViewDestroyedOnAnotherThreadDuringADeliveryIsNotCalledAfterwards)
+{
+    TestModel model;
+    auto a = std::make_unique<RecordingMTView>("a");
+    auto b = std::make_unique<RecordingMTView>("b");
+    Worker receiver;
+    receiver.call([&] {
+        a->observe(&model);
+        b->observe(&model);
+    });
+    Latch entered, deleted;
+    std::atomic<qix::MTView*> first{nullptr};
+    std::atomic<qix::MTView*> gone{nullptr};
+    std::atomic<int> toldOnceGone{0};
+    auto* n = notification("n");
+    n->onNotify = [&](qix::MTView* told) {
+        qix::MTView* none = nullptr;
+        if (first.compare_exchange_strong(none, told))
+        {
+            entered.open();
+            deleted.wait();
+        }
+        else if (told == gone)
+            ++toldOnceGone;
+    };
+    model.postNotification(n);
+    auto delivery = receiver.start([] { center().processCurrentThread(); });
+    ASSERT_TRUE(entered.wait());
+    // The view not being told goes here, on this thread, while the receiver's
+    // delivery is inside the other one.
+    auto& other = first == a.get() ? b : a;
+    gone = other.get();
+    other.reset();
+    deleted.open();
+    ASSERT_EQ(delivery.wait_for(generousTimeout), std::future_status::ready);
+    EXPECT_EQ(toldOnceGone, 0);
+    EXPECT_EQ(log.take().size(), 1u);
+}
+
+// Stops observing in its own destructor, before its members go, as a view
+// destroyed on another thread than the one it is told on must.
+struct GuardedView : RecordingMTView
+{
+    GuardedView(std::string n, std::atomic<bool>& goneFlag) : RecordingMTView(std::move(n)), gone(goneFlag) {}
+    ~GuardedView() override
+    {
+        stopObservingAll();
+        gone = true;
+    }
+    std::atomic<bool>& gone;
+};
+
+TEST_F(ModelNotifications, DestroyingAViewThatAnotherThreadIsTellingWaitsForThatCall)
+{
+    TestModel model;
+    std::atomic<bool> gone{false};
+    auto view = std::make_unique<GuardedView>("v", gone);
+    Worker receiver, destroyer;
+    receiver.call([&] { view->observe(&model); });
+    Latch entered, destroying;
+    std::atomic<bool> goneWhileTold{false};
+    auto* n = notification("n");
+    n->onNotify = [&](qix::MTView*) {
+        entered.open();
+        destroying.wait();
+        // Gives the destruction a while to get through, which it must not.
+        const auto until = std::chrono::steady_clock::now() + 100ms;
+        while (!gone && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        goneWhileTold = gone.load();
+    };
+    model.postNotification(n);
+    auto delivery = receiver.start([] { center().processCurrentThread(); });
+    ASSERT_TRUE(entered.wait());
+    auto destruction = destroyer.start([&] {
+        destroying.open();
+        view.reset();
+    });
+    ASSERT_EQ(delivery.wait_for(generousTimeout), std::future_status::ready);
+    ASSERT_EQ(destruction.wait_for(generousTimeout), std::future_status::ready);
+    EXPECT_FALSE(goneWhileTold) << "the view's destruction waits until its notify has returned";
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(printed(model), "");
+}
+
+TEST_F(ModelNotifications, AViewRegisteredUnderTwoThreadsLeavesNoRegistrationWhenDestroyed)
+{
+    TestModel model;
+    auto view = std::make_unique<RecordingMTView>("v");
+    model.addView(view.get(), 0x1111);
+    model.addView(view.get(), 0x2222);
+    EXPECT_TRUE(printed(model).contains(threadBlock(0x1111, {recordingViewType})));
+    EXPECT_TRUE(printed(model).contains(threadBlock(0x2222, {recordingViewType})));
+
+    model.removeView(view.get());
+    EXPECT_EQ(printed(model).length(), threadBlock(0x2222, {recordingViewType}).length())
+        << "one removal undoes one registration";
+    EXPECT_TRUE(model.hasView(view.get())) << "the other registration still stands";
+
+    model.addView(view.get(), 0x3333);
+    view.reset();
+    EXPECT_EQ(printed(model), "") << "the destroyed view left no registration on any thread";
 }
 
 // --- one model, several threads at once -----------------------------------------------

@@ -278,7 +278,7 @@ namespace
 // Notes the thread on which it was told.
 struct ThreadNotingView : qix::MTView
 {
-    std::atomic<uint32_t> toldOn{0};
+    std::atomic<qix::ThreadId> toldOn{0};
 };
 
 class Ping : public qix::MTNotification
@@ -298,7 +298,7 @@ TEST_F(Services, NotificationsStillQueuedAreDeliveredWhenTheThreadStops)
     qix::Model model;
     ThreadNotingView view;
     service.runOnServiceThread([&] { view.observe(&model); });
-    const uint32_t serviceThread = service.getServiceThreadId();
+    const qix::ThreadId serviceThread = service.getServiceThreadId();
 
     model.postNotification(new Ping());
     qix::MTNotificationCenter* center = qix::MTNotificationCenter::getInstance();
@@ -312,7 +312,7 @@ TEST_F(Services, NotificationsStillQueuedAreDeliveredWhenTheThreadStops)
 TEST_F(Services, CallsRunOnTheServiceThreadBetweenSteps)
 {
     ScriptedService& service = makeService("data");
-    uint32_t ranOn = 0;
+    qix::ThreadId ranOn = 0;
     service.runOnServiceThread([&] { ranOn = platform::getCurrentThreadId(); });
     EXPECT_EQ(ranOn, platform::getCurrentThreadId()) << "without a thread the call runs at once";
 

@@ -906,6 +906,18 @@ TEST_F(TransactionScopes, SpaceWithoutTransactionsDoesNothing)
     EXPECT_EQ(space->getTransactionTarget(), &target);
 }
 
+TEST_F(TransactionScopes, OnlyTheFirstTransactionTargetCounts)
+{
+    qix::ObjectSpace plain("plain");
+    RecordingProcessor first, second;
+    plain.setTransactionTarget(&first);
+    qix::TransactionMakerObjectSpaceView* maker = plain.getTransactionMaker();
+    ASSERT_NE(maker, nullptr);
+    plain.setTransactionTarget(&second);
+    EXPECT_EQ(plain.getTransactionMaker(), maker);
+    EXPECT_EQ(plain.getTransactionTarget(), &first);
+}
+
 TEST_F(TransactionScopes, LeavingARecordedBuilderOverAVolatileOneIsReported)
 {
     auto& m = maker();

@@ -1,0 +1,187 @@
+// Shared objects used from two threads at once, as the data and rendering
+// services use them. Run under ThreadSanitizer too (tools/test.sh).
+
+#include "TestClasses.h"
+
+#include <qix/ClassRegistry.h>
+#include <qix/CoreLibrary.h>
+#include <qix/Message.h>
+#include <qix/ObjectSpace.h>
+#include <qix/ObjectWeakPointer.h>
+#include <qix/Service.h>
+#include <qix/State.h>
+#include <qix/View.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace kerneltest;
+
+namespace
+{
+class CrossThread : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qix::initializeCoreLibraries();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new KernelTestLibrary());
+    }
+
+    void TearDown() override
+    {
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("KernelTest");
+        qix::shutdownCoreLibraries();
+    }
+};
+
+// Counts what its object tells it, from whichever thread.
+class CountingView : public qix::View
+{
+public:
+    ~CountingView() override { unobserveAll(); }
+    void objectChanged(qix::Object*, qix::Object*) override { ++changes; }
+    std::atomic<int> changes{0};
+};
+} // namespace
+
+// A history on the rendering side points its message processor (a weak
+// pointer) at the data service and lets it go again, while the data service's
+// own thread replaces its space's root, which walks the service's observers.
+TEST_F(CrossThread, AWeakPointerComesAndGoesWhileTheServiceItWatchesChangesOnItsThread)
+{
+    constexpr int rounds = 400;
+    qix::Service service("data");
+    qix::ObjectSpace space("data");
+    space.setOwner(&service);
+    service.addObjectSpace(&space);
+    qix::Ref<Toy> warmUp(static_cast<Toy*>(qix::findClass("Toy")->createObject()));
+
+    std::atomic<bool> started{false};
+    std::thread serviceThread([&] {
+        started = true;
+        for (int i = 0; i < rounds; ++i)
+        {
+            space.setRootObject(qix::findClass("Toy")->createObject(), true);
+            space.clear();
+        }
+    });
+    while (!started)
+        std::this_thread::yield();
+    for (int i = 0; i < rounds; ++i)
+    {
+        auto pointer = std::make_unique<qix::WeakPointer<qix::MessageProcessor>>();
+        pointer->set(&service, false);
+        if (i % 2 == 0)
+            pointer->set(nullptr, false);
+    }
+    serviceThread.join();
+    EXPECT_EQ(service.getNumObservers(), 0) << "every pointer left the service's observers";
+}
+
+// A view on one thread adds itself and leaves while the object's thread keeps
+// changing it; while it observes, it is told on the object's thread.
+TEST_F(CrossThread, AViewObservingFromAnotherThreadIsToldAndLeavesCleanly)
+{
+    qix::Ref<Settings> settings(static_cast<Settings*>(qix::findClass("Settings")->createObject()));
+    std::atomic<bool> stop{false};
+    std::thread objectThread([&] {
+        for (int i = 0; !stop; ++i)
+            settings->plain.set(i % 1000);
+    });
+    for (int i = 0; i < 200; ++i)
+    {
+        CountingView view;
+        view.observe(settings.get());
+        while (view.changes == 0)
+            std::this_thread::yield();
+        view.unobserve(settings.get());
+        const int told = view.changes;
+        std::this_thread::yield();
+        EXPECT_EQ(view.changes, told) << "not called once removed";
+        if (view.changes != told)
+            break;
+    }
+    stop = true;
+    objectThread.join();
+    EXPECT_EQ(settings->getNumObservers(), 0);
+}
+
+// Views removed from another thread while a walk is calling them: the removal
+// waits for the call, and the walk never calls a removed view again.
+TEST_F(CrossThread, RemovingAViewThatAnotherThreadIsCallingWaitsForTheCall)
+{
+    struct SlowView : qix::View
+    {
+        ~SlowView() override { unobserveAll(); }
+        void objectChanged(qix::Object*, qix::Object*) override
+        {
+            inside = true;
+            while (!released)
+                std::this_thread::yield();
+            inside = false;
+            ++calls;
+        }
+        std::atomic<bool> inside{false}, released{false};
+        std::atomic<int> calls{0};
+    };
+    qix::Ref<Toy> toy(static_cast<Toy*>(qix::findClass("Toy")->createObject()));
+    SlowView view;
+    view.observe(&toy->count);
+
+    std::thread objectThread([&] { toy->count.set(42); });
+    while (!view.inside)
+        std::this_thread::yield();
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        view.unobserve(&toy->count);
+        removed = true;
+    });
+    for (int i = 0; i < 100; ++i)
+        std::this_thread::yield();
+    EXPECT_FALSE(removed) << "the removal waits while the view is being called";
+    view.released = true;
+    remover.join();
+    objectThread.join();
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(view.calls, 1);
+    toy->count.set(43);
+    EXPECT_EQ(view.calls, 1);
+}
+
+// Two threads ask one shared State for its classes at once.
+TEST_F(CrossThread, TwoThreadsAskOneStateForItsClassAtOnce)
+{
+    auto& registry = qix::ClassRegistry::getInstance();
+    const qix::Class* integer = qix::findClass("Integer");
+    ASSERT_NE(integer, nullptr);
+    for (int round = 0; round < 20; ++round)
+    {
+        qix::StatePtr tagged = new qix::State(int64_t{round});
+        tagged->setClassExpression(registry.internName("Integer"));
+        const qix::StatePtr classValue = new qix::State(registry.internName("Integer"));
+        const qix::Class* seen[2][2] = {};
+        std::atomic<int> ready{0};
+        const auto ask = [&](int who) {
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            seen[who][0] = tagged->getClass();
+            seen[who][1] = classValue->getClassValue();
+        };
+        std::thread first(ask, 0), second(ask, 1);
+        first.join();
+        second.join();
+        for (const auto& answers : seen)
+        {
+            EXPECT_EQ(answers[0], integer);
+            EXPECT_EQ(answers[1], integer);
+        }
+    }
+}
