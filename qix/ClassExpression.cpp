@@ -3,6 +3,8 @@
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 
+#include <vector>
+
 namespace qix
 {
 const ClassExpression* ClassExpression::substitute(const Class* classObject) const
@@ -22,8 +24,20 @@ const ClassExpression* ClassExpression::substitute(const Class* classObject) con
             }
             return this;
         }
-        case QualifiedName:
-            return registry.internQualifiedName(outer != nullptr ? outer->substitute(classObject) : nullptr, name);
+        case QualifiedName: {
+            // Walked as a chain: a text can make it long.
+            std::vector<const ClassExpression*> qualifiers;
+            const ClassExpression* base = this;
+            while (base != nullptr && base->kind == QualifiedName)
+            {
+                qualifiers.push_back(base);
+                base = base->outer;
+            }
+            const ClassExpression* result = base != nullptr ? base->substitute(classObject) : nullptr;
+            for (auto it = qualifiers.rbegin(); it != qualifiers.rend(); ++it)
+                result = registry.internQualifiedName(result, (*it)->name);
+            return result;
+        }
         case TemplateInstance: {
             if (parameters == nullptr || classObject == nullptr)
                 return this;
@@ -63,18 +77,23 @@ const ClassExpression* ClassExpression::substitute(const Class* classObject) con
 
 bool ClassExpression::equals(const ClassExpression* other) const
 {
-    if (other == this)
-        return true;
-    if (other == nullptr)
-        return kind == None;
-    if (kind != other->kind || name != other->name)
-        return false;
-    if ((outer == nullptr) != (other->outer == nullptr))
-        return false;
-    if (outer != nullptr && !outer->equals(other->outer))
-        return false;
-    if ((parameters == nullptr) != (other->parameters == nullptr))
-        return false;
-    return parameters == nullptr || parameters->equals(*other->parameters);
+    // Outer expressions are compared in a loop: qualified names can be long chains.
+    for (const ClassExpression* self = this;; self = self->outer, other = other->outer)
+    {
+        if (other == self)
+            return true;
+        if (other == nullptr)
+            return self->kind == None;
+        if (self->kind != other->kind || self->name != other->name)
+            return false;
+        if ((self->outer == nullptr) != (other->outer == nullptr))
+            return false;
+        if ((self->parameters == nullptr) != (other->parameters == nullptr))
+            return false;
+        if (self->parameters != nullptr && !self->parameters->equals(*other->parameters))
+            return false;
+        if (self->outer == nullptr)
+            return true;
+    }
 }
 } // namespace qix

@@ -1,18 +1,40 @@
 #include <qix/ClassExpression.h>
 
+#include <string>
+#include <vector>
+
 namespace qix
 {
 juce::String ClassExpression::toString() const
 {
-    switch (kind)
+    // A qualified name is walked as a chain, not recursively: a text can make
+    // the chain long, and the name is put together once.
+    std::vector<const ClassExpression*> qualifiers;
+    const ClassExpression* base = this;
+    while (base != nullptr && base->kind == QualifiedName)
     {
-        case Name: return name;
-        case TemplateInstance:
-            return name + "(" + (parameters != nullptr ? parameters->toString(-1) : juce::String()) + ")";
-        case QualifiedName: return (outer != nullptr ? outer->toString() : juce::String("<noclass>")) + ":" + name;
-        case None: break;
+        qualifiers.push_back(base);
+        base = base->outer;
     }
-    return "<noclass>";
+
+    juce::String baseText;
+    if (base != nullptr && base->kind == Name)
+        baseText = base->name;
+    else if (base != nullptr && base->kind == TemplateInstance)
+        baseText =
+            base->name + "(" + (base->parameters != nullptr ? base->parameters->toString(-1) : juce::String()) + ")";
+    else
+        baseText = "<noclass>";
+    if (qualifiers.empty())
+        return baseText;
+
+    std::string text(baseText.toRawUTF8(), baseText.getNumBytesAsUTF8());
+    for (auto it = qualifiers.rbegin(); it != qualifiers.rend(); ++it)
+    {
+        text += ':';
+        text.append((*it)->name.toRawUTF8(), (*it)->name.getNumBytesAsUTF8());
+    }
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
 juce::String ClassExpression::toIdentifierText() const
@@ -26,20 +48,22 @@ juce::String ClassExpression::toIdentifierText() const
         return parameter.toString(-1);
     };
 
-    juce::String text;
+    std::string text;
+    auto append = [&text](const juce::String& piece) { text.append(piece.toRawUTF8(), piece.getNumBytesAsUTF8()); };
     if (parameters != nullptr)
     {
         if (parameters->getKind() == State::Kind::Variables)
         {
             for (int i = 0; i < parameters->getNumVariables(); ++i)
                 if (auto& entry = parameters->getVariable(i); entry != nullptr)
-                    text << identifierOf(*entry);
+                    append(identifierOf(*entry));
         }
         else
         {
-            text << identifierOf(*parameters);
+            append(identifierOf(*parameters));
         }
     }
-    return text + name;
+    append(name);
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 } // namespace qix

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace qix
 {
@@ -148,16 +149,28 @@ Class* ClassRegistry::getClassWithError(const ClassExpression* expression, juce:
 
     if (expression->getKind() == ClassExpression::QualifiedName)
     {
-        Class* outer = getClassWithError(expression->getOuter(), errorText);
-        if (outer == nullptr)
-            return nullptr;
-        if (Class* c = outer->getClassAttribute(expression->getName()))
-            return c;
-        if (expression->getName() == "interpolationKey")
-            return outer;
-        errorText =
-            "Could not find parameter " + expression->getName() + " in class " + expression->getOuter()->toString();
-        return nullptr;
+        // The chain of qualifiers is walked in a loop: a text can make it long.
+        std::vector<const ClassExpression*> qualifiers;
+        const ClassExpression* base = expression;
+        while (base != nullptr && base->getKind() == ClassExpression::QualifiedName)
+        {
+            qualifiers.push_back(base);
+            base = base->getOuter();
+        }
+        Class* current = getClassWithError(base, errorText);
+        for (auto it = qualifiers.rbegin(); it != qualifiers.rend() && current != nullptr; ++it)
+        {
+            const ClassExpression* qualified = *it;
+            if (Class* c = current->getClassAttribute(qualified->getName()))
+                current = c;
+            else if (qualified->getName() != "interpolationKey")
+            {
+                errorText = "Could not find parameter " + qualified->getName() + " in class "
+                            + qualified->getOuter()->toString();
+                current = nullptr;
+            }
+        }
+        return current;
     }
 
     if (const auto it = classes.find(expression); it != classes.end())

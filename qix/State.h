@@ -169,10 +169,11 @@ public:
     const Class* getUpgradedClass(juce::String* errorText = nullptr);
 
     // Writes the tree to a state file and its ".bin" side file. Both are first
-    // written to new files next to their targets and then renamed over them, so
-    // an interrupted or failed save keeps the old files. The temporary files
-    // always go to the target's own directory, whatever directory a caller
-    // names: a rename only replaces a file in one step on the same file system.
+    // written to new files next to their targets and then renamed over them;
+    // an interrupted save leaves files from which a load reads one whole
+    // version (StateFile.h). The temporary files always go to the target's own
+    // directory, whatever directory a caller names: a rename only replaces a
+    // file in one step on the same file system.
     bool saveToFile(ExecutionContext& context, const juce::File& file, const juce::File& temporaryDirectory = {}) const;
 
 private:

@@ -304,9 +304,12 @@ bool StateTextParser::identifier(std::string_view& result)
 StatePtr StateTextParser::parseState(bool topLevel)
 {
     NestingGuard guard(nesting);
+    if (limitReached)
+        return nullptr;
     if (nesting > maximumNesting)
     {
         report("Nesting deeper than " + juce::String(maximumNesting) + " levels.");
+        limitReached = true;
         return nullptr;
     }
 
@@ -329,7 +332,7 @@ StatePtr StateTextParser::parseState(bool topLevel)
     if (versionToken(version))
         state->version = version;
 
-    if (!parseValue(*state))
+    if (!parseValue(*state) || limitReached)
     {
         report("Expected a value.");
         return nullptr;
@@ -445,8 +448,17 @@ bool StateTextParser::parseString(State& state)
     if (end >= text.size())
         return false;
 
-    const auto content = fromBytes(std::string_view(text).substr(position + 1, end - position - 1));
-    state.setString(content.replace("\\\\", "\\").replace("\\\"", "\""));
+    // One pass over the text: a backslash before a backslash or a quote
+    // stands for that character; any other backslash stands for itself.
+    std::string content;
+    content.reserve(end - position - 1);
+    for (size_t i = position + 1; i < end; ++i)
+    {
+        if (text[i] == '\\' && i + 1 < end && (text[i + 1] == '\\' || text[i + 1] == '"'))
+            ++i;
+        content += text[i];
+    }
+    state.setString(fromBytes(content));
     position = end + 1;
     return true;
 }
@@ -529,6 +541,8 @@ bool StateTextParser::parseVariables(State& state)
 
 const ClassExpression* StateTextParser::parseClassExpression()
 {
+    if (limitReached)
+        return nullptr;
     const size_t start = position;
     std::string_view id;
     if (!identifier(id))
@@ -552,19 +566,27 @@ const ClassExpression* StateTextParser::parseClassExpression()
             expression = registry.internTemplateInstance(name, parameters, false);
         }
     }
+    if (limitReached)
+        return nullptr;
     if (expression == nullptr)
     {
         position = afterName;
         expression = registry.internName(name);
     }
 
-    for (;;)
+    for (int qualifiers = 0;; ++qualifiers)
     {
         const size_t beforeQualifier = position;
         if (!literal(":") || !identifier(id))
         {
             position = beforeQualifier;
             break;
+        }
+        if (qualifiers == maximumQualifiers)
+        {
+            report("Class expression with more than " + juce::String(maximumQualifiers) + " qualifiers.");
+            limitReached = true;
+            return nullptr;
         }
         expression = registry.internQualifiedName(expression, fromBytes(id));
     }

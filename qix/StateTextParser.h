@@ -42,6 +42,9 @@ public:
     // Hostile text must not run the recursion off the stack; real documents
     // stay far below this.
     static constexpr int maximumNesting = 512;
+    // Qualified names ("value:diff") are a qualifier or two deep in real
+    // documents; a longer chain is refused before anything interns it.
+    static constexpr int maximumQualifiers = 512;
 
 private:
     std::string text;
@@ -51,6 +54,9 @@ private:
     size_t position = 0;
     int nesting = 0;
     bool reported = false;
+    // Once a limit is passed the whole text is refused, whatever another
+    // reading of it might give.
+    bool limitReached = false;
 
     void skipWhitespace() noexcept;
     bool literal(std::string_view punctuation);

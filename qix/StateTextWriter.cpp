@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace qix
 {
@@ -56,9 +57,36 @@ juce::String formatStateReal(double value)
     return formatted;
 }
 
+namespace
+{
+// Texts are put together in one growing buffer: juce::String appends and
+// replaces copy the whole text each time, which makes long texts quadratic.
+void appendUtf8(std::string& out, const juce::String& text)
+{
+    out.append(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::String fromUtf8(const std::string& text)
+{
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+} // namespace
+
 juce::String formatStateString(const juce::String& text)
 {
-    return "\"" + text.replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
+    const char* bytes = text.toRawUTF8();
+    const size_t size = text.getNumBytesAsUTF8();
+    std::string quoted;
+    quoted.reserve(size + 2);
+    quoted += '"';
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (bytes[i] == '\\' || bytes[i] == '"')
+            quoted += '\\';
+        quoted += bytes[i];
+    }
+    quoted += '"';
+    return fromUtf8(quoted);
 }
 
 namespace
@@ -66,6 +94,29 @@ namespace
 juce::String expressionText(const ClassExpression* expression)
 {
     return expression != nullptr ? expression->toString() : juce::String("<noclass>");
+}
+
+void appendVariables(std::string& out, const State& state, int depth)
+{
+    out += '{';
+    for (int i = 0; i < state.getNumVariables(); ++i)
+    {
+        if (i > 0)
+            out += ", ";
+        const auto& entry = state.getVariableEntry(i);
+        if (entry.name.isNotEmpty())
+        {
+            appendUtf8(out, entry.name);
+            out += " = ";
+        }
+        if (entry.state == nullptr)
+            out += "void";
+        else if (entry.state->getKind() == State::Kind::Variables && depth - 1 != 0)
+            appendVariables(out, *entry.state, depth - 1);
+        else
+            appendUtf8(out, entry.state->toString(depth - 1));
+    }
+    out += '}';
 }
 
 int64_t decimalDigits(uint64_t value)
@@ -95,17 +146,9 @@ juce::String State::toString(int depth) const
         case Kind::Variables: {
             if (depth == 0)
                 return "{...}";
-            juce::String result("{");
-            for (size_t i = 0; i < variables.size(); ++i)
-            {
-                if (i > 0)
-                    result << ", ";
-                if (variables[i].name.isNotEmpty())
-                    result << variables[i].name << " = ";
-                result << (variables[i].state != nullptr ? variables[i].state->toString(depth - 1)
-                                                         : juce::String("void"));
-            }
-            return result + "}";
+            std::string result;
+            appendVariables(result, *this, depth);
+            return fromUtf8(result);
         }
         case Kind::ClassExpression: return expressionText(classValue);
         case Kind::NativePointer: return "0x" + toLowerHex(word);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace qix;
 using namespace qix::testing;
 
@@ -210,6 +213,9 @@ TEST_F(StateFileTest, TextEncodings)
         {"UTF-8 with a byte-order mark", "\xef\xbb\xbf\"\xc3\xa9\"\n", juce::String::fromUTF8("\xc3\xa9")},
         {"UTF-16 little endian", std::string("\xff\xfe\"\0\xe9\0\"\0\n\0", 10), juce::String::fromUTF8("\xc3\xa9")},
         {"UTF-16 big endian", std::string("\xfe\xff\0\"\0\xe9\0\"\0\n", 10), juce::String::fromUTF8("\xc3\xa9")},
+        {"UTF-16 surrogate pair", std::string("\xff\xfe\"\0\x3d\xd8\x00\xde\"\0", 10),
+         juce::String::fromUTF8("\xf0\x9f\x98\x80")},
+        {"UTF-16 lone surrogate", std::string("\xfe\xff\0\"\xd8\x3d\0\"", 8), juce::String::fromUTF8("\xef\xbf\xbd")},
         {"Windows-1252", "\"\x80 \xe9\"\n", juce::String::fromUTF8("\xe2\x82\xac \xc3\xa9")},
         {"overlong UTF-8 is no UTF-8", "\"\xc0\xaf\"", juce::String::fromUTF8("\xc3\x80\xc2\xaf")},
         {"text after a zero byte is not read", std::string("\"a\"\0garbage", 11), "a"},
@@ -222,4 +228,60 @@ TEST_F(StateFileTest, TextEncodings)
         EXPECT_EQ(loaded->getString(), c.expected) << c.what;
     }
     EXPECT_TRUE(recorder.recording.errors.empty());
+}
+
+TEST_F(StateFileTest, ASaveRemovesWhatInterruptedSavesOfTheSameFileLeft)
+{
+    const juce::StringArray stale = {"temp_1a2b.doc.compo", "temp_ffffffff.doc.compo.bin", "temp_0.doc.compo.saving"};
+    const juce::StringArray others = {"notes.txt",           "temp_123456789.doc.compo", "temp_12.doc.compo.old",
+                                      "temp_12.other.compo", "temp_1.other.doc.compo",   "temp_xyz.doc.compo"};
+    for (auto& name : stale)
+        ASSERT_TRUE(file(name.toRawUTF8()).replaceWithText("left behind"));
+    for (auto& name : others)
+        ASSERT_TRUE(file(name.toRawUTF8()).replaceWithText("not ours"));
+    ASSERT_TRUE(file("temp_1.doc.compo.bin").createDirectory());
+
+    ASSERT_TRUE(save(*twoBuffers(), file("doc.compo")));
+    auto expected = others;
+    expected.addArray({"doc.compo", "doc.compo.bin", "temp_1.doc.compo.bin"});
+    expected.sort(false);
+    EXPECT_EQ(names(), expected);
+}
+
+// Saves of one file from several threads take turns, and a load never sees
+// the text of one save beside the side file of another.
+TEST_F(StateFileTest, SavesAndLoadsOnSeveralThreadsNeverMixVersions)
+{
+    const auto target = file("doc.compo");
+    const StatePtr versions[] = {list({{"v", st("a")}, {"x", buffer("aaaa")}, {"y", buffer("AA")}}),
+                                 list({{"v", st("b")}, {"x", buffer("bbbb")}, {"y", buffer("BB")}})};
+    ASSERT_TRUE(save(*versions[0], target));
+
+    std::atomic<int> failures{0}, mixed{0};
+    auto saveRepeatedly = [&](const StatePtr& tree) {
+        for (int i = 0; i < 40; ++i)
+        {
+            ExecutionContext silent;
+            if (!tree->saveToFile(silent, target))
+                ++failures;
+        }
+    };
+    auto loadRepeatedly = [&] {
+        for (int i = 0; i < 80; ++i)
+        {
+            ExecutionContext silent;
+            const auto loaded = loadStateFile(silent, target);
+            if (loaded == nullptr)
+                ++failures;
+            else if (!loaded->equals(*versions[0]) && !loaded->equals(*versions[1]))
+                ++mixed;
+        }
+    };
+    std::thread first(saveRepeatedly, versions[0]), second(saveRepeatedly, versions[1]), reader(loadRepeatedly);
+    first.join();
+    second.join();
+    reader.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_EQ(names(), juce::StringArray({"doc.compo", "doc.compo.bin"}));
 }

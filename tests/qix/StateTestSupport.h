@@ -18,6 +18,7 @@ namespace qix::testing
 struct Recording
 {
     std::vector<juce::String> errors;
+    std::vector<juce::String> warnings;
     std::vector<juce::String> events; // "enter <name>", "leave", "error"
 };
 
@@ -32,6 +33,7 @@ public:
         recording.errors.push_back(text);
         recording.events.push_back("error");
     }
+    void warning(const juce::String& text) override { recording.warnings.push_back(text); }
 
 private:
     Recording& recording;

@@ -1,0 +1,198 @@
+// Inputs built to find quadratic or recursive paths in the state text reader
+// and writer. Each must load or fail cleanly within a bound that is generous
+// for a linear path (a fraction of a second here, even under the sanitizers)
+// and that a quadratic one on the same input would exceed many times over.
+#include "StateTestSupport.h"
+
+#include <qix/Class.h>
+#include <qix/ClassRegistry.h>
+#include <qix/Library.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+
+using namespace qix;
+using namespace qix::testing;
+
+namespace
+{
+constexpr double boundInSeconds = 10.0;
+
+// Processor time, so that other work on a shared machine does not count.
+double secondsOf(const std::function<void()>& work)
+{
+    const std::clock_t start = std::clock();
+    work();
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+std::string times(const std::string& piece, size_t count)
+{
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// A chain of qualifiers on Object that resolves to Object at every step.
+std::string qualifiedChain(size_t qualifiers)
+{
+    return "Object" + times(":interpolationKey", qualifiers);
+}
+
+class HostileStateText : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        initializeCoreLibraries();
+        const auto name = "HostileStateText-" + juce::String::toHexString(juce::Random().nextInt64());
+        directory = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile(name, "", false);
+        ASSERT_TRUE(directory.createDirectory());
+    }
+    void TearDown() override
+    {
+        directory.deleteRecursively();
+        shutdownCoreLibraries();
+    }
+
+    juce::File directory;
+};
+} // namespace
+
+// Bytes read as a state file: decoded, parsed, and when they load, written
+// again and read back.
+TEST_F(HostileStateText, FilesLoadOrFailInLinearTime)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        // The end of the report when the file must fail; none when it must load.
+        std::optional<juce::String> failure;
+        std::function<bool(const State&)> check;
+        // Reals keep 12 digits and the largest ones become "0.0": those do not come back the same.
+        bool comesBackTheSame = true;
+    };
+    const size_t quotePairs = 500000;
+    const std::string latin1Text = "{s = \"" + times("a", 1000000) + "\xe9\"}\n";
+    std::string utf16 = "\xff\xfe";
+    for (char c : "\"" + times("ab", 300000) + "\"")
+        utf16 += std::string{c, '\0'};
+
+    const Case cases[] = {
+        {"a string of escaped quotes", "\"" + times("\\\"", quotePairs) + "\"\n", std::nullopt,
+         [&](const State& s) { return s.getString().length() == static_cast<int>(quotePairs); }},
+        {"a string of escaped backslashes", "\"" + times("\\\\", quotePairs) + "\"\n", std::nullopt,
+         [&](const State& s) { return s.getString().length() == static_cast<int>(quotePairs); }},
+        {"a long document with one byte that is not UTF-8", latin1Text, std::nullopt,
+         [](const State& s) { return s.findVariable("s")->getString().endsWith(juce::String::fromUTF8("a\xc3\xa9")); }},
+        {"a megabyte of 0xff", times("\xff", 1000000), juce::String(" => Expected a value."), nullptr},
+        {"a long UTF-16 text", utf16, std::nullopt, [](const State& s) { return s.getString().length() == 600000; }},
+        {"a long token", times("x1", 500000) + "\n", std::nullopt,
+         [](const State& s) { return s.getKind() == State::Kind::ClassExpression; }},
+        {"a long number", times("1", 1000000) + ".5\n", std::nullopt,
+         [](const State& s) { return s.getKind() == State::Kind::Real; }, false},
+        {"a long uid", "@" + times("f", 1000000) + " 1\n", std::nullopt,
+         [](const State& s) { return s.getInteger() == 1; }},
+        {"a qualifier chain at the limit", "'" + qualifiedChain(StateTextParser::maximumQualifiers) + " 1\n",
+         std::nullopt, [](const State& s) { return s.getClass() == findClass("Object"); }},
+        {"a qualifier chain one past the limit", "'" + qualifiedChain(StateTextParser::maximumQualifiers + 1) + " 1\n",
+         juce::String(" => Class expression with more than 512 qualifiers."), nullptr},
+        {"a long qualifier chain", "'" + qualifiedChain(100000) + " 1\n",
+         juce::String(" => Class expression with more than 512 qualifiers."), nullptr},
+        {"a long qualifier chain as a value", "{a = " + qualifiedChain(100000) + "}\n",
+         juce::String(" => Class expression with more than 512 qualifiers."), nullptr},
+        {"a long qualifier chain inside a template", "Box(" + qualifiedChain(100000) + ")\n",
+         juce::String(" => Class expression with more than 512 qualifiers."), nullptr},
+        {"many short qualifier chains", "{" + times("a = 'A:b:c 1, ", 100000) + "z = 1}\n", std::nullopt,
+         [](const State& s) { return s.getNumVariables() == 100001; }},
+        {"a template with many parameters", "Box(" + times("1, ", 100000) + "1)\n", std::nullopt,
+         [](const State& s) { return s.getClassExpressionValue()->getParameters()->getNumVariables() == 100001; }},
+        {"deep lists", times("{", 100000), juce::String(" => Nesting deeper than 512 levels."), nullptr},
+        {"deep templates", times("A(", 100000), juce::String(" => Nesting deeper than 512 levels."), nullptr},
+        {"deep owned pointers", times("=> ", 100000), juce::String(" => Nesting deeper than 512 levels."), nullptr},
+    };
+
+    const auto file = directory.getChildFile("hostile.state");
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
+        RecordingContext context;
+        StatePtr loaded, reread;
+        const double seconds = secondsOf([&] {
+            loaded = loadStateFile(context.context, file);
+            if (loaded != nullptr)
+                reread = State::parse(context.context, loaded->toText(), "written");
+        });
+        EXPECT_LT(seconds, boundInSeconds);
+        if (c.failure)
+        {
+            EXPECT_EQ(loaded, nullptr);
+            ASSERT_FALSE(context.recording.errors.empty());
+            EXPECT_TRUE(context.recording.errors[0].endsWith(*c.failure))
+                << context.recording.errors[0].getLastCharacters(200);
+            continue;
+        }
+        ASSERT_NE(loaded, nullptr) << (context.recording.errors.empty() ? "" : context.recording.errors[0]);
+        EXPECT_TRUE(c.check(*loaded));
+        ASSERT_NE(reread, nullptr);
+        EXPECT_TRUE(!c.comesBackTheSame || reread->equals(*loaded));
+        EXPECT_TRUE(context.recording.errors.empty());
+    }
+}
+
+// Trees made in memory reach the writer without the reader's limits.
+TEST_F(HostileStateText, TreesAreWrittenInLinearTime)
+{
+    auto& registry = ClassRegistry::getInstance();
+    const ClassExpression* longChain = registry.internName("Object");
+    for (int i = 0; i < 200000; ++i)
+        longChain = registry.internQualifiedName(longChain, "interpolationKey");
+
+    StatePtr manyQualified = new State();
+    for (int i = 0; i < 100000; ++i)
+        manyQualified->addVariable("a", new State(readClassExpression("Object:interpolationKey")));
+
+    StatePtr longTag = in(1);
+    longTag->setClassExpression(longChain);
+
+    struct Case
+    {
+        const char* what;
+        StatePtr tree;
+        size_t textLength;
+    };
+    const Case cases[] = {
+        {"a string of quotes", new State(juce::String::repeatedString("\"", 1000000)), 2000003},
+        {"a string of backslashes", new State(juce::String::repeatedString("\\", 1000000)), 2000003},
+        {"a long qualifier chain tag", longTag, 0},
+        {"a long qualifier chain value", new State(longChain), 0},
+        {"many qualified names", manyQualified, 0},
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::String text;
+        const double seconds = secondsOf([&] { text = c.tree->toText(); });
+        EXPECT_LT(seconds, boundInSeconds);
+        if (c.textLength != 0)
+            EXPECT_EQ(static_cast<size_t>(text.getNumBytesAsUTF8()), c.textLength);
+        else
+            EXPECT_GT(text.length(), 100000);
+    }
+
+    // The chain resolves without running the stack out, one qualifier at a time.
+    State tag;
+    tag.setClassExpression(longChain);
+    juce::String error;
+    EXPECT_EQ(tag.getClass(&error), findClass("Object")) << error;
+    EXPECT_EQ(longChain->substitute(findClass("Object")), longChain);
+    EXPECT_FALSE(longChain->equals(longChain->getOuter()));
+}
