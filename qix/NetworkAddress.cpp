@@ -10,6 +10,11 @@ NetworkAddress::NetworkAddress()
     port.setOwner(this);
 }
 
+juce::String NetworkAddress::toString() const
+{
+    return host.getValue() + ":" + port.toString();
+}
+
 void LocalIp::getChoices(juce::StringArray& choices) const
 {
     choices.clear();

@@ -28,6 +28,9 @@ public:
 
     HostIdentifier host;
     StrictlyPositiveInteger port;
+
+    // The host, ":" and the port ("10.0.0.2:5186"; ":5186" without a host).
+    juce::String toString() const override;
 };
 
 // One of the machine's IPv4 addresses, or "0.0.0.0" for all of them.

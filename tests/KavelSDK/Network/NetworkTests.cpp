@@ -156,7 +156,7 @@ TEST_F(NetworkDescription, TwoStationsAndAClientSaveAndLoadBackInOrder)
 
 // The address's text form belongs to the object library's network address,
 // which does not give one yet.
-TEST_F(NetworkDescription, DISABLED_AnAddressReadsAsHostColonPort)
+TEST_F(NetworkDescription, AnAddressReadsAsHostColonPort)
 {
     auto m = make<KavelNetworkMachine>("KavelNetworkMachine");
     m->address.host.setValue("10.0.0.2");
