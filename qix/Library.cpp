@@ -134,6 +134,14 @@ Library* Library::findLibraryByPath(const juce::String& path) const
     return first != nullptr ? first->findLibraryByPath(path.substring(slash + 1)) : nullptr;
 }
 
+juce::StringArray Library::getClassGeneratorNames() const
+{
+    juce::StringArray names;
+    for (const auto* g : classGenerators)
+        names.add(g->name);
+    return names;
+}
+
 void Library::collectClasses(const Class* baseClass, bool concreteOnly, std::vector<Class*>& out) const
 {
     for (auto* c : classes)

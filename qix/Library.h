@@ -43,6 +43,7 @@ public:
     Library* getSubLibrary(int index) const { return subLibraries[static_cast<size_t>(index)]; }
 
     const std::vector<Class*>& getClasses() const noexcept { return classes; }
+    juce::StringArray getClassGeneratorNames() const;
     void collectClasses(const Class* baseClass, bool concreteOnly, std::vector<Class*>& out) const;
     void releasePrototypes();
 

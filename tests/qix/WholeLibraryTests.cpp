@@ -1,3 +1,4 @@
+#include "GoldenFileSupport.h"
 #include "ServiceTestSupport.h"
 
 #include <qix/AttributedString.h>
@@ -205,6 +206,48 @@ TEST(WholeLibrary, ATreeOfEveryModuleSavesLoadsAndMirrorsIntoAnotherThread)
         mirror.stop(20000);
         source.space.disableMirroring();
         source.space.clear();
+        source.setThreadId(qix::invalidThreadId);
+        directory.deleteRecursively();
+    }
+    auto& top = qix::TopLevelLibrary::getInstance();
+    top.releasePrototypes();
+    top.removeSubLibrary("WholeLibraryTest");
+    qix::shutdownCoreLibraries();
+}
+
+// The same tree saved with a fixed generator seed is byte for byte the golden
+// state file and side file: declarations may change form, their files may not.
+TEST(WholeLibrary, TheTreeSavedWithAFixedSeedMatchesTheGoldenFiles)
+{
+    qix::initializeCoreLibraries();
+    qix::TopLevelLibrary::getInstance().addSubLibrary(new WholeLibraryTestLibrary());
+    {
+        qix::Program program("whole library tests");
+        SpaceService source("data");
+        program.addService(&source);
+        source.setServiceThreadToCurrent();
+        source.getRandomGenerator() = qix::RandomGenerator::fromSeed(17);
+
+        const juce::File directory = juce::File::createTempFile("whole-library-golden");
+        ASSERT_TRUE(directory.createDirectory());
+        const juce::File file = directory.getChildFile("tree.state");
+        {
+            Everything* root = makeEverything(1);
+            source.space.setRootObject(root, true);
+            Everything* child = makeEverything(2);
+            root->children.append(child, true);
+            root->children.append(makeEverything(3), true);
+            child->buddy.set(root->children[1], true);
+            ASSERT_TRUE(root->saveToFile(source.getExecutionContext(), file));
+            source.space.clear();
+        }
+        juce::MemoryBlock text;
+        juce::MemoryBlock side;
+        ASSERT_TRUE(file.loadFileAsData(text));
+        ASSERT_TRUE(file.getSiblingFile("tree.state.bin").loadFileAsData(side));
+        goldentest::expectEqualsGoldenFile(text, "whole-library.state");
+        goldentest::expectEqualsGoldenFile(side, "whole-library.state.bin");
+
         source.setThreadId(qix::invalidThreadId);
         directory.deleteRecursively();
     }
