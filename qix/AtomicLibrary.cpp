@@ -11,10 +11,10 @@ namespace qix
 namespace
 {
 template <class T>
-Class* declared(const char* base, std::vector<typename DeclaredClass<T>::Attribute> attributes = {},
+Class* declared(const char* base, std::vector<typename DescribedClass<T>::Attribute> attributes = {},
                 bool abstract = false)
 {
-    return new DeclaredClass<T>({base, abstract, std::move(attributes), {}});
+    return new DescribedClass<T>({base, abstract, std::move(attributes), {}});
 }
 
 // Presets shared by several classes.
@@ -37,8 +37,7 @@ QixAtomicLibrary::QixAtomicLibrary()
     declareClass("Trigger", declared<Trigger>("Object", {{"learnable", "True"}}));
     declareClass("AsyncTrigger", declared<AsyncTrigger>("Object"));
     declareClass("Boolean", declared<Boolean>("Object", {{"learnable", "True"}}));
-    declareClass("Enumeration", new PlainEnumerationClass());
-    declareClassGenerator("Enumeration", new EnumerationClassGenerator());
+    declare<Enumeration>();
 
     declareClass("Number", declared<Number>("Object", {{"learnable", "True"}}, true));
     declareClass("Integer", declared<Integer>("Number", {{"keepNameInFriendlyNames", "True"},
@@ -101,20 +100,9 @@ QixAtomicLibrary::QixAtomicLibrary()
                                                                          {"heightWhenUsedInParameterRow", "100"}}));
     declareClass("SourceCode", declared<SourceCode>("MultiLineString", {{"displayInParameters", "False"}}));
     declareClass("NameableObject",
-                 new DeclaredClass<NameableObject>(
+                 new DescribedClass<NameableObject>(
                      {"Object", false, {}, {{"String", "name", &memberAccess<&NameableObject::name>}}}));
-    declareClass("ClassObject", declared<ClassObject>("Object"));
-}
-
-QixAtomicLibrary::~QixAtomicLibrary()
-{
-    // Exactly the reverse order of declaration: the classes declared after the
-    // generator, the generator, then the first five classes.
-    constexpr size_t declaredBeforeGenerator = 5;
-    while (getClasses().size() > declaredBeforeGenerator)
-        undeclareClass(getClasses().back());
-    undeclareClassGenerator("Enumeration");
-    removeEverything();
+    declare<ClassObject>();
 }
 
 Library* createQixAtomicLibrary()

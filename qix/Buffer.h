@@ -14,8 +14,6 @@ namespace qix
 // The type of every component of a buffer element.
 class BufferComponentType : public Enumeration
 {
-    QIX_ENUMERATION(BufferComponentType)
-
 public:
     enum : int32_t
     {
@@ -32,6 +30,19 @@ public:
         float64 = 10,
         int24 = 11
     };
+
+    QIX_ENUMERATION(BufferComponentType, .elements = {{"int8", int8},
+                                                      {"uint8", uint8},
+                                                      {"int16", int16},
+                                                      {"uint16", uint16},
+                                                      {"int32", int32},
+                                                      {"uint32", uint32},
+                                                      {"int2_10_10_10", int2_10_10_10},
+                                                      {"uint2_10_10_10", uint2_10_10_10},
+                                                      {"float16", float16},
+                                                      {"float32", float32},
+                                                      {"float64", float64},
+                                                      {"int24", int24}})
 };
 
 // Bytes per component; the packed 2-10-10-10 forms count as one 4-byte

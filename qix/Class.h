@@ -160,14 +160,17 @@ private:
     std::vector<std::pair<juce::String, StatePtr>> templateParameters;
 };
 
+} // namespace qix
+
+#include <qix/ClassDeclaration.h>
+
+namespace qix
+{
 // A variable whose value is a class.
 class ClassObject : public Object
 {
 public:
     ClassObject() = default;
-    Class* computeClass() const override;
-    static Class*& staticClassSlot();
-    static Class* getStaticClass() { return staticClassSlot(); }
 
     void set(Class* classObject, bool notify);
     Class* get() const noexcept { return value; }
@@ -180,12 +183,20 @@ public:
 
 private:
     Class* value = nullptr;
+
+    QIX_CLASS(ClassObject, Object)
 };
 
+// Transitional: the positional form of declarations, until every class has its own.
 // Gives a class its static class accessor: the class object declared by its
 // module, found without a lookup and gone once the module is destroyed.
 #define QIX_OBJECT(ClassName)                                                                                          \
 public:                                                                                                                \
+    using QixThisClass = ClassName;                                                                                    \
+    static juce::String getClassExpression()                                                                           \
+    {                                                                                                                  \
+        return #ClassName;                                                                                             \
+    }                                                                                                                  \
     static ::qix::Class*& staticClassSlot()                                                                            \
     {                                                                                                                  \
         static ::qix::Class* slot = nullptr;                                                                           \
@@ -219,7 +230,7 @@ Object* memberAccess(Object& instance)
 // A class object made from tables: the class's attributes and its members,
 // each with its class expression, flags, attribute literals and accessor.
 template <class T>
-class DeclaredClass : public Class
+class DescribedClass : public Class
 {
 public:
     struct Attribute
@@ -246,9 +257,9 @@ public:
         int version = 0;
     };
 
-    explicit DeclaredClass(Description d) : description(std::move(d)) { T::staticClassSlot() = this; }
+    explicit DescribedClass(Description d) : description(std::move(d)) { T::staticClassSlot() = this; }
 
-    ~DeclaredClass() override
+    ~DescribedClass() override
     {
         if (T::staticClassSlot() == this)
             T::staticClassSlot() = nullptr;
@@ -302,6 +313,7 @@ public:
 private:
     const Description description;
 };
+
 template <class T>
 bool Object::isInstanceOf(const Object* object)
 {

@@ -178,13 +178,6 @@ Object* ColorWithAlpha::getNumericComponent(int index) const
 
 // --- ColorShift ---------------------------------------------------------------------------------
 
-ColorShift::ColorShift()
-{
-    cyanRed.setOwner(this);
-    magentaGreen.setOwner(this);
-    yellowBlue.setOwner(this);
-}
-
 Object* ColorShift::getNumericComponent(int index) const
 {
     SignedPercentage* channels[] = {const_cast<SignedPercentage*>(&cyanRed),

@@ -69,14 +69,13 @@ public:
 // A signed shift along the three colour axes.
 class ColorShift : public Object
 {
-    QIX_OBJECT(ColorShift)
-
 public:
-    ColorShift();
-
     SignedPercentage cyanRed, magentaGreen, yellowBlue;
 
     int getNumNumericComponents() const override { return 3; }
     Object* getNumericComponent(int index) const override;
+
+    QIX_CLASS(ColorShift, Object,
+              .members = {{QIX_MEMBER(cyanRed)}, {QIX_MEMBER(magentaGreen)}, {QIX_MEMBER(yellowBlue)}})
 };
 } // namespace qix

@@ -41,41 +41,24 @@ public:
 QixContainerLibrary::QixContainerLibrary()
 {
     using qix::memberAccess;
-    declareClass("Container", new DeclaredClass<Container>({"Object", true}));
+    declareClass("Container", new DescribedClass<Container>({"Object", true}));
     declareClass("ObjectOwnedVector",
-                 new DeclaredClass<ObjectOwnedVector>({"Container", false, {{"target", "Object"}}}));
+                 new DescribedClass<ObjectOwnedVector>({"Container", false, {{"target", "Object"}}}));
     declareClassGenerator("OwnedVector", new SimpleTemplateClassGenerator<ObjectOwnedVector>("ObjectOwnedVector",
                                                                                              {{"target", "Object"}}));
-    declareClass("StringVector", new DeclaredClass<StringVector>({"OwnedVector(String)"}));
-    declareClass("ObjectMap", new DeclaredClass<ObjectMap>({"Container"}));
+    declareClass("StringVector", new DescribedClass<StringVector>({"OwnedVector(String)"}));
+    declareClass("ObjectMap", new DescribedClass<ObjectMap>({"Container"}));
     declareClassGenerator(
         "Map", new SimpleTemplateClassGenerator<ObjectMap>("ObjectMap", {{"key", "Object"}, {"value", "Object"}}));
-    declareClass("NamedObjectMap", new DeclaredClass<NamedObjectMap>({"Map({key=String,value=Object})"}));
+    declareClass("NamedObjectMap", new DescribedClass<NamedObjectMap>({"Map({key=String,value=Object})"}));
     declareClass("ObjectSelection",
-                 new DeclaredClass<ObjectSelection>({"Container", false, {{"heightWhenUsedInParameterRow", "70"}}}));
+                 new DescribedClass<ObjectSelection>({"Container", false, {{"heightWhenUsedInParameterRow", "70"}}}));
     declareClassGenerator("Selection",
                           new SimpleTemplateClassGenerator<ObjectSelection>("ObjectSelection", {{"target", "Object"}}));
     declareClass("ObjectOption",
-                 new DeclaredClass<ObjectOption>(
+                 new DescribedClass<ObjectOption>(
                      {"Object", false, {}, {{"Boolean", "enabled", &memberAccess<&ObjectOption::enabled>}}}));
     declareClassGenerator("Option", new ObjectOptionClassGenerator());
-}
-
-QixContainerLibrary::~QixContainerLibrary()
-{
-    // Exactly the reverse of the declarations.
-    undeclareClassGenerator("Option");
-    undeclareClass(ObjectOption::getStaticClass());
-    undeclareClassGenerator("Selection");
-    undeclareClass(ObjectSelection::getStaticClass());
-    undeclareClass(NamedObjectMap::getStaticClass());
-    undeclareClassGenerator("Map");
-    undeclareClass(ObjectMap::getStaticClass());
-    undeclareClass(StringVector::getStaticClass());
-    undeclareClassGenerator("OwnedVector");
-    undeclareClass(ObjectOwnedVector::getStaticClass());
-    undeclareClass(Container::getStaticClass());
-    removeEverything();
 }
 
 Library* createQixContainerLibrary()

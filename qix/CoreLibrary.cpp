@@ -43,12 +43,12 @@ QixCoreLibrary::QixCoreLibrary()
 {
     declareClass("Object", new ObjectClass());
     declareClass("Class", new ClassClass());
-    declareClass("Library", new DeclaredClass<Library>({"Object", true}));
-    declareClass("Model", new DeclaredClass<Model>({"Object", true}));
+    declare<Library>();
+    declareClass("Model", new DescribedClass<Model>({"Object", true}));
     declareClass("ObjectSpace",
-                 new DeclaredClass<ObjectSpace>(
+                 new DescribedClass<ObjectSpace>(
                      {"Object", true, {}, {{"String", "name", &memberAccess<&ObjectSpace::name>, true}}}));
-    declareClass("ObjectConverter", new DeclaredClass<ObjectConverter>({"Object", true}));
+    declareClass("ObjectConverter", new DescribedClass<ObjectConverter>({"Object", true}));
     declareClassGenerator("Converter", new ConverterClassGenerator());
     declareClassGenerator("OwnedPointerConverter", new OwnedPointerConverterClassGenerator());
     // Before any class initialises, so that every converter class gets its instance.
@@ -60,9 +60,6 @@ QixCoreLibrary::~QixCoreLibrary()
     if (ClassRegistry* registry = ClassRegistry::getInstanceIfExists())
         if (ObjectConverters* converters = ObjectConverters::getInstanceIfExists())
             registry->removeAutoDeclaredSingletons(converters);
-    undeclareClassGenerator("OwnedPointerConverter");
-    undeclareClassGenerator("Converter");
-    // The classes go in reverse order of declaration, while they can still be reached.
     removeEverything();
 }
 

@@ -46,28 +46,28 @@ juce::String colorPresets(bool withAlpha)
 
 QixStandardLibrary::QixStandardLibrary()
 {
-    declareClass("State", new DeclaredClass<StateObject>({"Object"}));
-    declareClass("Accessor", new DeclaredClass<Accessor>({"Object"}));
-    declareClass("SelectionAccessor", new DeclaredClass<SelectionAccessor>({"Accessor"}));
-    declareClass("MemorySize", new DeclaredClass<MemorySize>(
+    declareClass("State", new DescribedClass<StateObject>({"Object"}));
+    declareClass("Accessor", new DescribedClass<Accessor>({"Object"}));
+    declareClass("SelectionAccessor", new DescribedClass<SelectionAccessor>({"Accessor"}));
+    declareClass("MemorySize", new DescribedClass<MemorySize>(
                                    {"Number", false, {{"minimum", "0"}, {"keepNameInFriendlyNames", "True"}}}));
     declareClass("BoundedMemorySize",
-                 new DeclaredClass<BoundedMemorySize>(
+                 new DescribedClass<BoundedMemorySize>(
                      {"MemorySize", false, {{"interpolationKey", "MemorySize"}, {"unit", "\"bytes\""}}}));
     declareClass("Rational",
-                 new DeclaredClass<Rational>({"Object",
-                                              false,
-                                              {},
-                                              {{"PositiveInteger", "p", &memberAccess<&Rational::p>},
-                                               {"StrictlyPositiveInteger", "q", &memberAccess<&Rational::q>}}}));
-    declareClass("Seed", new DeclaredClass<Seed>(
+                 new DescribedClass<Rational>({"Object",
+                                               false,
+                                               {},
+                                               {{"PositiveInteger", "p", &memberAccess<&Rational::p>},
+                                                {"StrictlyPositiveInteger", "q", &memberAccess<&Rational::q>}}}));
+    declareClass("Seed", new DescribedClass<Seed>(
                              {"Object",
                               false,
                               {},
                               {{"PositiveInteger", "value", &memberAccess<&Seed::value>},
                                {"Boolean", "incrementAtActivation", &memberAccess<&Seed::incrementAtActivation>}}}));
     declareClass("Color",
-                 new DeclaredClass<Color>(
+                 new DescribedClass<Color>(
                      {"Object",
                       false,
                       {{"learnable", "True"}, {"friendlyName", "\"RGB Color\""}, {"presets", colorPresets(false)}},
@@ -75,21 +75,15 @@ QixStandardLibrary::QixStandardLibrary()
                        {"Percentage", "green", &memberAccess<&Color::green>},
                        {"Percentage", "blue", &memberAccess<&Color::blue>}}}));
     declareClass("ColorWithAlpha",
-                 new DeclaredClass<ColorWithAlpha>(
+                 new DescribedClass<ColorWithAlpha>(
                      {"Color",
                       false,
                       {{"friendlyName", "\"RGBA Color\""}, {"learnable", "True"}, {"presets", colorPresets(true)}},
                       {{"Percentage", "alpha", &memberAccess<&ColorWithAlpha::alpha>}}}));
-    declareClass("ColorShift", new DeclaredClass<ColorShift>(
-                                   {"Object",
-                                    false,
-                                    {},
-                                    {{"SignedPercentage", "cyanRed", &memberAccess<&ColorShift::cyanRed>},
-                                     {"SignedPercentage", "magentaGreen", &memberAccess<&ColorShift::magentaGreen>},
-                                     {"SignedPercentage", "yellowBlue", &memberAccess<&ColorShift::yellowBlue>}}}));
+    declare<ColorShift>();
     declareClass(
         "GammaCorrection",
-        new DeclaredClass<GammaCorrection>(
+        new DescribedClass<GammaCorrection>(
             {"Object",
              false,
              {},
@@ -97,56 +91,33 @@ QixStandardLibrary::QixStandardLibrary()
               {"PositiveReal", "green", &memberAccess<&GammaCorrection::green>, false, {{"default", "2.2"}}},
               {"PositiveReal", "blue", &memberAccess<&GammaCorrection::blue>, false, {{"default", "2.2"}}},
               {"Boolean", "uniform", &memberAccess<&GammaCorrection::uniform>, false, {{"default", "True"}}}}}));
-    declareClass("PixelPoint", new DeclaredClass<PixelPoint>({"Object",
-                                                              false,
-                                                              {},
-                                                              {{"Integer", "x", &memberAccess<&PixelPoint::x>},
-                                                               {"Integer", "y", &memberAccess<&PixelPoint::y>}}}));
+    declareClass("PixelPoint", new DescribedClass<PixelPoint>({"Object",
+                                                               false,
+                                                               {},
+                                                               {{"Integer", "x", &memberAccess<&PixelPoint::x>},
+                                                                {"Integer", "y", &memberAccess<&PixelPoint::y>}}}));
     declareClass("PixelSize",
-                 new DeclaredClass<PixelSize>({"Object",
-                                               false,
-                                               {},
-                                               {{"PositiveInteger", "width", &memberAccess<&PixelSize::width>},
-                                                {"PositiveInteger", "height", &memberAccess<&PixelSize::height>}}}));
-    declareClass("PixelRectangle", new DeclaredClass<PixelRectangle>(
+                 new DescribedClass<PixelSize>({"Object",
+                                                false,
+                                                {},
+                                                {{"PositiveInteger", "width", &memberAccess<&PixelSize::width>},
+                                                 {"PositiveInteger", "height", &memberAccess<&PixelSize::height>}}}));
+    declareClass("PixelRectangle", new DescribedClass<PixelRectangle>(
                                        {"Object",
                                         false,
                                         {},
                                         {{"PixelPoint", "position", &memberAccess<&PixelRectangle::position>},
                                          {"PixelSize", "size", &memberAccess<&PixelRectangle::size>}}}));
-    declareClass("Justification", new DeclaredEnumerationClass<Justification>({{"centred", 0, {}},
-                                                                               {"centredLeft", 1, {}},
-                                                                               {"centredRight", 2, {}},
-                                                                               {"topLeft", 3, {}},
-                                                                               {"centredTop", 4, {}},
-                                                                               {"topRight", 5, {}},
-                                                                               {"bottomLeft", 6, {}},
-                                                                               {"centredBottom", 7, {}},
-                                                                               {"bottomRight", 8, {}}}));
-    declareClass("FrameSidesLink", new DeclaredEnumerationClass<FrameSidesLink>({{"none", 0, {}},
-                                                                                 {"leftRight", 1, {}},
-                                                                                 {"topBottom", 2, {}},
-                                                                                 {"leftRightAndTopBottom", 3, {}},
-                                                                                 {"all", 4, {}}}));
-    declareClass("Time", new DeclaredClass<Time>({"Object"}));
-    declareClass("NativeFile", new DeclaredClass<NativeFile>({"Object"}));
-    declareClass("NativeDirectory", new DeclaredClass<NativeDirectory>({"NativeFile"}));
-    declareClass("NativeDirectoryVector", new DeclaredClass<NativeDirectoryVector>({"OwnedVector(NativeDirectory)"}));
-    declareClass("BufferComponentType", new DeclaredEnumerationClass<BufferComponentType>({{"int8", 0, {}},
-                                                                                           {"uint8", 1, {}},
-                                                                                           {"int16", 2, {}},
-                                                                                           {"uint16", 3, {}},
-                                                                                           {"int32", 4, {}},
-                                                                                           {"uint32", 5, {}},
-                                                                                           {"int2_10_10_10", 6, {}},
-                                                                                           {"uint2_10_10_10", 7, {}},
-                                                                                           {"float16", 8, {}},
-                                                                                           {"float32", 9, {}},
-                                                                                           {"float64", 10, {}},
-                                                                                           {"int24", 11, {}}}));
+    declare<Justification>();
+    declare<FrameSidesLink>();
+    declareClass("Time", new DescribedClass<Time>({"Object"}));
+    declareClass("NativeFile", new DescribedClass<NativeFile>({"Object"}));
+    declareClass("NativeDirectory", new DescribedClass<NativeDirectory>({"NativeFile"}));
+    declareClass("NativeDirectoryVector", new DescribedClass<NativeDirectoryVector>({"OwnedVector(NativeDirectory)"}));
+    declare<BufferComponentType>();
     declareClass(
         "BufferLayout",
-        new DeclaredClass<BufferLayout>(
+        new DescribedClass<BufferLayout>(
             {"NameableObject",
              false,
              {},
@@ -158,51 +129,47 @@ QixStandardLibrary::QixStandardLibrary()
                {{"default", "\"float32\""}}},
               {"MemorySize", "offset", &memberAccess<&BufferLayout::offset>},
               {"MemorySize", "stride", &memberAccess<&BufferLayout::stride>}}}));
-    declareClass("Buffer", new DeclaredClass<Buffer>({"Object", true}));
-    declareClass("ResizableBuffer", new DeclaredClass<ResizableBuffer>({"Buffer", true}));
-    declareClass("UInt8Buffer", new DeclaredClass<UInt8Buffer>({"ResizableBuffer"}));
-    declareClass("Int32Buffer", new DeclaredClass<Int32Buffer>({"ResizableBuffer"}));
-    declareClass("UInt32Buffer", new DeclaredClass<UInt32Buffer>({"ResizableBuffer"}));
-    declareClass("Float32Buffer", new DeclaredClass<Float32Buffer>({"ResizableBuffer"}));
-    declareClass("Float64Buffer", new DeclaredClass<Float64Buffer>({"ResizableBuffer"}));
+    declareClass("Buffer", new DescribedClass<Buffer>({"Object", true}));
+    declareClass("ResizableBuffer", new DescribedClass<ResizableBuffer>({"Buffer", true}));
+    declareClass("UInt8Buffer", new DescribedClass<UInt8Buffer>({"ResizableBuffer"}));
+    declareClass("Int32Buffer", new DescribedClass<Int32Buffer>({"ResizableBuffer"}));
+    declareClass("UInt32Buffer", new DescribedClass<UInt32Buffer>({"ResizableBuffer"}));
+    declareClass("Float32Buffer", new DescribedClass<Float32Buffer>({"ResizableBuffer"}));
+    declareClass("Float64Buffer", new DescribedClass<Float64Buffer>({"ResizableBuffer"}));
     declareClass("BufferWithLayout",
-                 new DeclaredClass<BufferWithLayout>(
+                 new DescribedClass<BufferWithLayout>(
                      {"Object",
                       false,
                       {},
                       {{"SharedPointer(Buffer)", "buffer", &memberAccess<&BufferWithLayout::buffer>},
                        {"BufferLayout", "layout", &memberAccess<&BufferWithLayout::layout>}}}));
-    declareClass("BufferArray", new DeclaredClass<BufferArray>({"OwnedVector(BufferWithLayout)"}));
-    declareClass("SuccessState", new DeclaredEnumerationClass<SuccessState>(
-                                     {{"success", 0, {}}, {"warning", 1, {}}, {"error", 2, {}}}));
+    declareClass("BufferArray", new DescribedClass<BufferArray>({"OwnedVector(BufferWithLayout)"}));
+    declare<SuccessState>();
     declareClass("SuccessStatus",
-                 new DeclaredClass<SuccessStatus>({"Object",
-                                                   false,
-                                                   {},
-                                                   {{"SuccessState", "state", &memberAccess<&SuccessStatus::state>},
-                                                    {"String", "message", &memberAccess<&SuccessStatus::message>}}}));
-    declareClass("Issue", new DeclaredClass<Issue>({"Object", true}));
+                 new DescribedClass<SuccessStatus>({"Object",
+                                                    false,
+                                                    {},
+                                                    {{"SuccessState", "state", &memberAccess<&SuccessStatus::state>},
+                                                     {"String", "message", &memberAccess<&SuccessStatus::message>}}}));
+    declareClass("Issue", new DescribedClass<Issue>({"Object", true}));
     declareClass("LeafIssue",
-                 new DeclaredClass<LeafIssue>(
+                 new DescribedClass<LeafIssue>(
                      {"Issue",
                       false,
                       {},
                       {{"SuccessStatus", "status", &memberAccess<&LeafIssue::status>},
                        {"ObjectSelection", "relatedObjects", &memberAccess<&LeafIssue::relatedObjects>}}}));
-    declareClass("GroupIssue", new DeclaredClass<GroupIssue>(
+    declareClass("GroupIssue", new DescribedClass<GroupIssue>(
                                    {"Issue",
                                     false,
                                     {},
                                     {{"String", "name", &memberAccess<&GroupIssue::name>},
                                      {"String", "status", &memberAccess<&GroupIssue::status>},
                                      {"OwnedVector(Issue)", "issues", &memberAccess<&GroupIssue::issues>}}}));
-    declareClass("ActivationState", new DeclaredEnumerationClass<ActivationState>(
-                                        {{"active", 0, {}}, {"activationRequested", 1, {}}, {"inactive", 2, {}}},
-                                        {{"interpolationKey", "Boolean"}, {"learnable", "True"}}));
-    declareClass("Orientation",
-                 new DeclaredEnumerationClass<Orientation>({{"vertical", 0, {}}, {"horizontal", 1, {}}}));
+    declare<ActivationState>();
+    declare<Orientation>();
     declareClass("SoftwareVersion",
-                 new DeclaredClass<SoftwareVersion>(
+                 new DescribedClass<SoftwareVersion>(
                      {"Object",
                       false,
                       {},
@@ -210,70 +177,70 @@ QixStandardLibrary::QixStandardLibrary()
                        {"PositiveInteger", "minorVersion", &memberAccess<&SoftwareVersion::minorVersion>},
                        {"PositiveInteger", "buildRevision", &memberAccess<&SoftwareVersion::buildRevision>},
                        {"String", "revisionString", &memberAccess<&SoftwareVersion::revisionString>}}}));
-    declareClass("ExecutionContext", new DeclaredClass<ExecutionContext>({"Object", true}));
-    declareClass("ToStringExecutionContext", new DeclaredClass<ToStringExecutionContext>({"ExecutionContext"}));
+    declareClass("ExecutionContext", new DescribedClass<ExecutionContext>({"Object", true}));
+    declareClass("ToStringExecutionContext", new DescribedClass<ToStringExecutionContext>({"ExecutionContext"}));
     declareClass("ToSuccessStatusExecutionContext",
-                 new DeclaredClass<ToSuccessStatusExecutionContext>({"ExecutionContext", true}));
-    declareClass("Message", new DeclaredClass<Message>({"Object", true}));
-    declareClass("MessageProcessor", new DeclaredClass<MessageProcessor>({"NameableObject", true}));
-    declareClass("StoreMessageProcessor", new DeclaredClass<StoreMessageProcessor>({"MessageProcessor"}));
-    declareClass("MessageSender", new DeclaredClass<MessageSender>({"MessageProcessor",
-                                                                    false,
-                                                                    {},
-                                                                    {{"Selection(MessageProcessor)", "targets",
-                                                                      &memberAccess<&MessageSender::targets>}}}));
-    declareClass("DiffObjectSpaceMessage", new DeclaredClass<DiffObjectSpaceMessage>({"Message"}));
-    declareClass("MirroringMessage", new DeclaredClass<MirroringMessage>(
+                 new DescribedClass<ToSuccessStatusExecutionContext>({"ExecutionContext", true}));
+    declareClass("Message", new DescribedClass<Message>({"Object", true}));
+    declareClass("MessageProcessor", new DescribedClass<MessageProcessor>({"NameableObject", true}));
+    declareClass("StoreMessageProcessor", new DescribedClass<StoreMessageProcessor>({"MessageProcessor"}));
+    declareClass("MessageSender", new DescribedClass<MessageSender>({"MessageProcessor",
+                                                                     false,
+                                                                     {},
+                                                                     {{"Selection(MessageProcessor)", "targets",
+                                                                       &memberAccess<&MessageSender::targets>}}}));
+    declareClass("DiffObjectSpaceMessage", new DescribedClass<DiffObjectSpaceMessage>({"Message"}));
+    declareClass("MirroringMessage", new DescribedClass<MirroringMessage>(
                                          {"Message",
                                           false,
                                           {},
                                           {{"ObjectWeakPointer", "pointer", &memberAccess<&MirroringMessage::pointer>},
                                            {"State", "state", &memberAccess<&MirroringMessage::state>}}}));
     declareClass("ClearObjectSpaceMessage",
-                 new DeclaredClass<ClearObjectSpaceMessage>(
+                 new DescribedClass<ClearObjectSpaceMessage>(
                      {"Message",
                       false,
                       {},
                       {{"String", "objectSpaceName", &memberAccess<&ClearObjectSpaceMessage::objectSpaceName>}}}));
     declareClass(
         "Transaction",
-        new DeclaredClass<Transaction>(
+        new DescribedClass<Transaction>(
             {"NameableObject", true, {}, {{"Time", "performTime", &memberAccess<&Transaction::performTime>}}}));
-    declareClass("DummyTransaction", new DeclaredClass<DummyTransaction>({"Transaction"}));
+    declareClass("DummyTransaction", new DescribedClass<DummyTransaction>({"Transaction"}));
     declareClass("CompositeTransaction",
-                 new DeclaredClass<CompositeTransaction>({"Transaction",
-                                                          false,
-                                                          {},
-                                                          {{"OwnedVector(Transaction)", "transactions",
-                                                            &memberAccess<&CompositeTransaction::transactions>}}}));
-    declareClass("MirroredTransaction", new DeclaredClass<MirroredTransaction>({"Transaction", true}));
+                 new DescribedClass<CompositeTransaction>({"Transaction",
+                                                           false,
+                                                           {},
+                                                           {{"OwnedVector(Transaction)", "transactions",
+                                                             &memberAccess<&CompositeTransaction::transactions>}}}));
+    declareClass("MirroredTransaction", new DescribedClass<MirroredTransaction>({"Transaction", true}));
     declareClass("CreateObjectMirroredTransaction",
-                 new DeclaredClass<CreateObjectMirroredTransaction>({"MirroredTransaction"}));
+                 new DescribedClass<CreateObjectMirroredTransaction>({"MirroredTransaction"}));
     declareClass("UpdateObjectMirroredTransaction",
-                 new DeclaredClass<UpdateObjectMirroredTransaction>({"MirroredTransaction"}));
+                 new DescribedClass<UpdateObjectMirroredTransaction>({"MirroredTransaction"}));
     declareClass("DestroyObjectMirroredTransaction",
-                 new DeclaredClass<DestroyObjectMirroredTransaction>({"MirroredTransaction"}));
+                 new DescribedClass<DestroyObjectMirroredTransaction>({"MirroredTransaction"}));
     declareClass("History",
-                 new DeclaredClass<History>(
+                 new DescribedClass<History>(
                      {"Object",
                       false,
                       {},
                       {{"WeakPointer(MessageProcessor)", "messageProcessor", &memberAccess<&History::messageProcessor>},
                        {"OwnedVector(Transaction)", "transactions", &memberAccess<&History::transactions>},
                        {"PositiveInteger", "position", &memberAccess<&History::position>}}}));
-    declareClass("HostIdentifier", new DeclaredClass<HostIdentifier>({"String"}));
+    declareClass("HostIdentifier", new DescribedClass<HostIdentifier>({"String"}));
     declareClass("NetworkAddress",
-                 new DeclaredClass<NetworkAddress>({"Object",
-                                                    false,
-                                                    {},
-                                                    {{"HostIdentifier", "host", &memberAccess<&NetworkAddress::host>},
-                                                     {"StrictlyPositiveInteger",
-                                                      "port",
-                                                      &memberAccess<&NetworkAddress::port>,
-                                                      false,
-                                                      {{"maximum", "65535"}}}}}));
-    declareClass("LocalIp", new DeclaredClass<LocalIp>({"ConfigurableString"}));
-    declareClass("LocalNetworkAddress", new DeclaredClass<LocalNetworkAddress>(
+                 new DescribedClass<NetworkAddress>({"Object",
+                                                     false,
+                                                     {},
+                                                     {{"HostIdentifier", "host", &memberAccess<&NetworkAddress::host>},
+                                                      {"StrictlyPositiveInteger",
+                                                       "port",
+                                                       &memberAccess<&NetworkAddress::port>,
+                                                       false,
+                                                       {{"maximum", "65535"}}}}}));
+    declareClass("LocalIp", new DescribedClass<LocalIp>({"ConfigurableString"}));
+    declareClass("LocalNetworkAddress", new DescribedClass<LocalNetworkAddress>(
                                             {"Object",
                                              false,
                                              {},
@@ -283,13 +250,13 @@ QixStandardLibrary::QixStandardLibrary()
                                                &memberAccess<&LocalNetworkAddress::localPort>,
                                                false,
                                                {{"maximum", "65535"}}}}}));
-    declareClass("Service", new DeclaredClass<Service>(
+    declareClass("Service", new DescribedClass<Service>(
                                 {"MessageProcessor",
                                  true,
                                  {},
                                  {{"Boolean", "insideModalLoop", &memberAccess<&Service::insideModalLoop>}}}));
     declareClass("Program",
-                 new DeclaredClass<Program>(
+                 new DescribedClass<Program>(
                      {"NameableObject",
                       true,
                       {},
@@ -297,7 +264,7 @@ QixStandardLibrary::QixStandardLibrary()
                        {"SoftwareVersion", "softwareVersion", &memberAccess<&Program::softwareVersion>, true}}}));
     declareClass(
         "DynamicVariable",
-        new DeclaredClass<DynamicVariable>(
+        new DescribedClass<DynamicVariable>(
             {"Object",
              true,
              {},
@@ -306,9 +273,9 @@ QixStandardLibrary::QixStandardLibrary()
               {"Map({key=String,value=State})", "parameters", &memberAccess<&DynamicVariable::parameters>, true}}}));
     declareClassGenerator("DynamicVariable", new DynamicVariableClassGenerator());
     declareClass("DynamicVariableVector",
-                 new DeclaredClass<DynamicVariableVector>({"OwnedVector(DynamicVariable)", true}));
+                 new DescribedClass<DynamicVariableVector>({"OwnedVector(DynamicVariable)", true}));
     declareClass("NetworkMachine",
-                 new DeclaredClass<NetworkMachine>(
+                 new DescribedClass<NetworkMachine>(
                      {"Object",
                       false,
                       {},
@@ -320,13 +287,13 @@ QixStandardLibrary::QixStandardLibrary()
                        {"String", "machineLabel", &memberAccess<&NetworkMachine::machineLabel>, true},
                        {"SuccessStatus", "connectionStatus", &memberAccess<&NetworkMachine::connectionStatus>, true},
                        {"Boolean", "connected", &memberAccess<&NetworkMachine::connected>, true}}}));
-    declareClass("Property", new DeclaredClass<Property>({"Object",
-                                                          false,
-                                                          {},
-                                                          {{"String", "name", &memberAccess<&Property::name>},
-                                                           {"String", "value", &memberAccess<&Property::value>}}}));
+    declareClass("Property", new DescribedClass<Property>({"Object",
+                                                           false,
+                                                           {},
+                                                           {{"String", "name", &memberAccess<&Property::name>},
+                                                            {"String", "value", &memberAccess<&Property::value>}}}));
     declareClass("MemoryBlockDescription",
-                 new DeclaredClass<MemoryBlockDescription>(
+                 new DescribedClass<MemoryBlockDescription>(
                      {"Object",
                       false,
                       {},
@@ -335,35 +302,24 @@ QixStandardLibrary::QixStandardLibrary()
                        {"OwnedVector(Property)", "properties", &memberAccess<&MemoryBlockDescription::properties>},
                        {"OwnedVector(MemoryBlockDescription)", "subBlocks",
                         &memberAccess<&MemoryBlockDescription::subBlocks>}}}));
-    declareClass("AttributedString", new DeclaredClass<AttributedString>({"Object"}));
+    declareClass("AttributedString", new DescribedClass<AttributedString>({"Object"}));
     declareClass("Preset",
-                 new DeclaredClass<Preset>({"Object", true, {}, {{"String", "name", &memberAccess<&Preset::name>}}}));
-    declareClass("DefaultPreset", new DeclaredClass<DefaultPreset>({"Preset"}));
+                 new DescribedClass<Preset>({"Object", true, {}, {{"String", "name", &memberAccess<&Preset::name>}}}));
+    declareClass("DefaultPreset", new DescribedClass<DefaultPreset>({"Preset"}));
     declareClass(
         "ObjectPresets",
-        new DeclaredClass<ObjectPresets>(
+        new DescribedClass<ObjectPresets>(
             {"Object", true, {}, {{"OwnedVector(Preset)", "presets", &memberAccess<&ObjectPresets::presets>}}}));
     declareClass("PresetSelector",
-                 new DeclaredClass<PresetSelector>(
+                 new DescribedClass<PresetSelector>(
                      {"Object", true, {}, {{"Boolean", "modified", &memberAccess<&PresetSelector::modified>, true}}}));
     declareClass(
         "MirrorablePresetSelector",
-        new DeclaredClass<MirrorablePresetSelector>(
+        new DescribedClass<MirrorablePresetSelector>(
             {"PresetSelector",
              true,
              {},
              {{"WeakPointer(Preset)", "currentPreset", &memberAccess<&MirrorablePresetSelector::currentPreset>}}}));
-}
-
-QixStandardLibrary::~QixStandardLibrary()
-{
-    // Exactly the reverse order of declaration, while the class objects can
-    // still be reached: the classes declared after the generator, the
-    // generator, then the rest.
-    while (!getClasses().empty() && getClasses().back() != DynamicVariable::getStaticClass())
-        undeclareClass(getClasses().back());
-    undeclareClassGenerator("DynamicVariable");
-    removeEverything();
 }
 
 Library* createQixStandardLibrary()

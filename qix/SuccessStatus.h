@@ -8,8 +8,6 @@ namespace qix
 // How an operation ended.
 class SuccessState : public Enumeration
 {
-    QIX_ENUMERATION(SuccessState)
-
 public:
     enum : int32_t
     {
@@ -17,6 +15,8 @@ public:
         warning = 1,
         error = 2
     };
+
+    QIX_ENUMERATION(SuccessState, .elements = {{"success", success}, {"warning", warning}, {"error", error}})
 };
 
 // An outcome with its message for the user. Outcomes are reported, not
@@ -57,8 +57,6 @@ public:
 // the state is read as a yes/no value.
 class ActivationState : public Enumeration
 {
-    QIX_ENUMERATION(ActivationState)
-
 public:
     enum : int32_t
     {
@@ -71,5 +69,9 @@ public:
     void assignTo(Object& target) const override;
     bool canConvertFrom(const Object& source) const override;
     void convertFrom(const Object& source) override;
+
+    QIX_ENUMERATION(ActivationState, .attributes = {{"interpolationKey", "Boolean"}, {"learnable", "True"}},
+                    .elements = {
+                        {"active", active}, {"activationRequested", activationRequested}, {"inactive", inactive}})
 };
 } // namespace qix

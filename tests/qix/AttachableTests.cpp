@@ -65,13 +65,14 @@ public:
     AttachablesLibrary()
     {
         using qix::memberAccess;
-        declareClass("Widget", new qix::DeclaredClass<Widget>({"Object", false, {{"target", "EditingItem"}}}));
-        declareClass("Gate", new qix::DeclaredClass<Gate>({"Object",
-                                                           false,
-                                                           {},
-                                                           {{"EditingItem", "settings", &memberAccess<&Gate::settings>},
-                                                            {"EditingValue", "value", &memberAccess<&Gate::value>}}}));
-        declareClass("Panel", new qix::DeclaredClass<Panel>(
+        declareClass("Widget", new qix::DescribedClass<Widget>({"Object", false, {{"target", "EditingItem"}}}));
+        declareClass("Gate",
+                     new qix::DescribedClass<Gate>({"Object",
+                                                    false,
+                                                    {},
+                                                    {{"EditingItem", "settings", &memberAccess<&Gate::settings>},
+                                                     {"EditingValue", "value", &memberAccess<&Gate::value>}}}));
+        declareClass("Panel", new qix::DescribedClass<Panel>(
                                   {"Object",
                                    false,
                                    {},
@@ -91,9 +92,9 @@ public:
 
 private:
     template <int N>
-    void declareRule(const char* name, std::vector<typename qix::DeclaredClass<RuleWidget<N>>::Attribute> attributes)
+    void declareRule(const char* name, std::vector<typename qix::DescribedClass<RuleWidget<N>>::Attribute> attributes)
     {
-        declareClass(name, new qix::DeclaredClass<RuleWidget<N>>({"Object", false, std::move(attributes)}));
+        declareClass(name, new qix::DescribedClass<RuleWidget<N>>({"Object", false, std::move(attributes)}));
     }
 };
 

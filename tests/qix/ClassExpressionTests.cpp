@@ -44,7 +44,7 @@ class TemplateLibrary : public qix::Library
 public:
     TemplateLibrary()
     {
-        declareClass("Box", new qix::DeclaredClass<Tool>({"Object", true}));
+        declareClass("Box", new qix::DescribedClass<Tool>({"Object", true}));
         declareClassGenerator("Box", new BoxGenerator());
         declareClassGenerator("Pair", new PairGenerator());
     }

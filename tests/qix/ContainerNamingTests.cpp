@@ -31,10 +31,10 @@ public:
     NamingLibrary()
     {
         using qix::memberAccess;
-        declareClass("PtNamed", new qix::DeclaredClass<PtNamed>(
+        declareClass("PtNamed", new qix::DescribedClass<PtNamed>(
                                     {"Object", false, {}, {{"String", "name", &memberAccess<&PtNamed::name>}}}));
         declareClass("PtLabelled",
-                     new qix::DeclaredClass<PtLabelled>(
+                     new qix::DescribedClass<PtLabelled>(
                          {"PtNamed", false, {}, {{"String", "label", &memberAccess<&PtLabelled::label>}}}));
     }
     ~NamingLibrary() override { removeEverything(); }

@@ -43,9 +43,9 @@ class DynamicVariablesLibrary : public qix::Library
 public:
     DynamicVariablesLibrary()
     {
-        declareClass("TestVariables", new qix::DeclaredClass<TestVariables>({"DynamicVariableVector"}));
+        declareClass("TestVariables", new qix::DescribedClass<TestVariables>({"DynamicVariableVector"}));
         declareClass("VariablesHolder",
-                     new qix::DeclaredClass<VariablesHolder>(
+                     new qix::DescribedClass<VariablesHolder>(
                          {"Object",
                           false,
                           {},

@@ -74,20 +74,20 @@ public:
     EditingLibrary()
     {
         using qix::memberAccess;
-        declareClass("EditingValue", new qix::DeclaredClass<Value>({"Object"}));
+        declareClass("EditingValue", new qix::DescribedClass<Value>({"Object"}));
         declareClass("EditingItem",
-                     new qix::DeclaredClass<Item>({"Object",
-                                                   false,
-                                                   {},
-                                                   {{"String", "name", &memberAccess<&Item::name>},
-                                                    {"EditingValue", "value", &memberAccess<&Item::value>},
-                                                    {"EditingValue", "fixed", &memberAccess<&Item::fixed>, true}}}));
-        declareClass("EditingUnit", new qix::DeclaredClass<Unit>({"Object",
-                                                                  false,
-                                                                  {},
-                                                                  {{"EditingValue", "a", &memberAccess<&Unit::a>},
-                                                                   {"EditingValue", "b", &memberAccess<&Unit::b>}}}));
-        declareClass("EditingDocument", new qix::DeclaredClass<Document>(
+                     new qix::DescribedClass<Item>({"Object",
+                                                    false,
+                                                    {},
+                                                    {{"String", "name", &memberAccess<&Item::name>},
+                                                     {"EditingValue", "value", &memberAccess<&Item::value>},
+                                                     {"EditingValue", "fixed", &memberAccess<&Item::fixed>, true}}}));
+        declareClass("EditingUnit", new qix::DescribedClass<Unit>({"Object",
+                                                                   false,
+                                                                   {},
+                                                                   {{"EditingValue", "a", &memberAccess<&Unit::a>},
+                                                                    {"EditingValue", "b", &memberAccess<&Unit::b>}}}));
+        declareClass("EditingDocument", new qix::DescribedClass<Document>(
                                             {"Object",
                                              false,
                                              {},

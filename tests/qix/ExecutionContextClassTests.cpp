@@ -16,24 +16,17 @@ class RuntimeClassesLibrary : public Library
 public:
     RuntimeClassesLibrary()
     {
-        declareIfMissing("SuccessState", [] {
-            return new DeclaredEnumerationClass<SuccessState>(
-                {{"success", 0, {}}, {"warning", 1, {}}, {"error", 2, {}}});
-        });
+        declareIfMissing("SuccessState", [] { return SuccessState::createClassObject(); });
         declareIfMissing("SuccessStatus", [] {
-            return new DeclaredClass<SuccessStatus>({"Object",
-                                                     false,
-                                                     {},
-                                                     {{"SuccessState", "state", &memberAccess<&SuccessStatus::state>},
-                                                      {"String", "message", &memberAccess<&SuccessStatus::message>}}});
+            return new DescribedClass<SuccessStatus>({"Object",
+                                                      false,
+                                                      {},
+                                                      {{"SuccessState", "state", &memberAccess<&SuccessStatus::state>},
+                                                       {"String", "message", &memberAccess<&SuccessStatus::message>}}});
         });
-        declareIfMissing("ActivationState", [] {
-            return new DeclaredEnumerationClass<ActivationState>(
-                {{"active", 0, {}}, {"activationRequested", 1, {}}, {"inactive", 2, {}}},
-                {{"interpolationKey", "Boolean"}, {"learnable", "True"}});
-        });
+        declareIfMissing("ActivationState", [] { return ActivationState::createClassObject(); });
         declareIfMissing("SoftwareVersion", [] {
-            return new DeclaredClass<SoftwareVersion>(
+            return new DescribedClass<SoftwareVersion>(
                 {"Object",
                  false,
                  {},
@@ -43,18 +36,18 @@ public:
                   {"String", "revisionString", &memberAccess<&SoftwareVersion::revisionString>}}});
         });
         declareIfMissing("Program", [] {
-            return new DeclaredClass<Program>(
+            return new DescribedClass<Program>(
                 {"NameableObject",
                  true,
                  {},
                  {{"Time", "startTime", &memberAccess<&Program::startTime>, true},
                   {"SoftwareVersion", "softwareVersion", &memberAccess<&Program::softwareVersion>, true}}});
         });
-        declareIfMissing("ExecutionContext", [] { return new DeclaredClass<ExecutionContext>({"Object", true}); });
+        declareIfMissing("ExecutionContext", [] { return new DescribedClass<ExecutionContext>({"Object", true}); });
         declareIfMissing("ToStringExecutionContext",
-                         [] { return new DeclaredClass<ToStringExecutionContext>({"ExecutionContext"}); });
+                         [] { return new DescribedClass<ToStringExecutionContext>({"ExecutionContext"}); });
         declareIfMissing("ToSuccessStatusExecutionContext", [] {
-            return new DeclaredClass<ToSuccessStatusExecutionContext>({"ExecutionContext", true});
+            return new DescribedClass<ToSuccessStatusExecutionContext>({"ExecutionContext", true});
         });
     }
     ~RuntimeClassesLibrary() override { removeEverything(); }

@@ -36,11 +36,11 @@ public:
     {
         using qix::memberAccess;
         declareClass("Shelf",
-                     new qix::DeclaredClass<Shelf>({"Object",
-                                                    false,
-                                                    {},
-                                                    {{"Number", "label", &memberAccess<&Shelf::label>},
-                                                     {"OwnedVector(Toy)", "toys", &memberAccess<&Shelf::toys>}}}));
+                     new qix::DescribedClass<Shelf>({"Object",
+                                                     false,
+                                                     {},
+                                                     {{"Number", "label", &memberAccess<&Shelf::label>},
+                                                      {"OwnedVector(Toy)", "toys", &memberAccess<&Shelf::toys>}}}));
     }
     ~MessagesTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "MessagesTest"; }

@@ -453,7 +453,7 @@ TEST_F(Kernel, RegistryKeepsTheLastDeclarationOfAName)
     class Duplicate : public qix::Library
     {
     public:
-        Duplicate() { declareClass("Tool", new qix::DeclaredClass<Tool>({"Object"})); }
+        Duplicate() { declareClass("Tool", new qix::DescribedClass<Tool>({"Object"})); }
         ~Duplicate() override { removeEverything(); }
         juce::String getName() const override { return "Duplicate"; }
     };

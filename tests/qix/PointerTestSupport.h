@@ -74,14 +74,14 @@ public:
     PointerTestLibrary()
     {
         using qix::memberAccess;
-        declareClass("PtValue", new qix::DeclaredClass<PtValue>({"Object"}));
+        declareClass("PtValue", new qix::DescribedClass<PtValue>({"Object"}));
         declareClass("PtPosition",
-                     new qix::DeclaredClass<PtPosition>({"Object",
-                                                         false,
-                                                         {},
-                                                         {{"PtValue", "x", &memberAccess<&PtPosition::x>},
-                                                          {"PtValue", "y", &memberAccess<&PtPosition::y>}}}));
-        declareClass("PtNode", new qix::DeclaredClass<PtNode>(
+                     new qix::DescribedClass<PtPosition>({"Object",
+                                                          false,
+                                                          {},
+                                                          {{"PtValue", "x", &memberAccess<&PtPosition::x>},
+                                                           {"PtValue", "y", &memberAccess<&PtPosition::y>}}}));
+        declareClass("PtNode", new qix::DescribedClass<PtNode>(
                                    {"Object",
                                     false,
                                     {},
@@ -90,9 +90,9 @@ public:
                                      {"OwnedPointer(PtNode)", "child", &memberAccess<&PtNode::child>},
                                      {"OwnedVector(PtNode)", "children", &memberAccess<&PtNode::children>},
                                      {"WeakPointer(PtNode)", "link", &memberAccess<&PtNode::link>}}}));
-        declareClass("PtLeaf", new qix::DeclaredClass<PtLeaf>(
+        declareClass("PtLeaf", new qix::DescribedClass<PtLeaf>(
                                    {"PtNode", false, {}, {{"PtValue", "weight", &memberAccess<&PtLeaf::weight>}}}));
-        declareClass("PtOther", new qix::DeclaredClass<PtOther>(
+        declareClass("PtOther", new qix::DescribedClass<PtOther>(
                                     {"Object", false, {}, {{"PtValue", "value", &memberAccess<&PtOther::value>}}}));
     }
     ~PointerTestLibrary() override { removeEverything(); }

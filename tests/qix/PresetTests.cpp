@@ -120,21 +120,21 @@ public:
     PresetsLibrary()
     {
         using qix::memberAccess;
-        declareClass("Params", new qix::DeclaredClass<Params>(
+        declareClass("Params", new qix::DescribedClass<Params>(
                                    {"Object",
                                     false,
                                     {},
                                     {{"EditingValue", "a", &memberAccess<&Params::a>},
                                      {"EditingValue", "b", &memberAccess<&Params::b>, false, {{"default", "5"}}}}}));
         declareClass("StoredPreset",
-                     new qix::DeclaredClass<StoredPreset>({"Preset",
-                                                           false,
-                                                           {},
-                                                           {{"EditingValue", "a", &memberAccess<&StoredPreset::a>},
-                                                            {"EditingValue", "b", &memberAccess<&StoredPreset::b>}}}));
-        declareClass("TestPresets", new qix::DeclaredClass<TestPresets>({"ObjectPresets"}));
-        declareClass("TestPresetSelector", new qix::DeclaredClass<TestPresetSelector>({"MirrorablePresetSelector"}));
-        declareClass("Patch", new qix::DeclaredClass<Patch>(
+                     new qix::DescribedClass<StoredPreset>({"Preset",
+                                                            false,
+                                                            {},
+                                                            {{"EditingValue", "a", &memberAccess<&StoredPreset::a>},
+                                                             {"EditingValue", "b", &memberAccess<&StoredPreset::b>}}}));
+        declareClass("TestPresets", new qix::DescribedClass<TestPresets>({"ObjectPresets"}));
+        declareClass("TestPresetSelector", new qix::DescribedClass<TestPresetSelector>({"MirrorablePresetSelector"}));
+        declareClass("Patch", new qix::DescribedClass<Patch>(
                                   {"Object",
                                    false,
                                    {},

@@ -74,7 +74,7 @@ public:
     ServiceTestLibrary()
     {
         using qix::memberAccess;
-        declareClass("ProbeMessage", new qix::DeclaredClass<ProbeMessage>(
+        declareClass("ProbeMessage", new qix::DescribedClass<ProbeMessage>(
                                          {"Message",
                                           false,
                                           {},

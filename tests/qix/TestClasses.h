@@ -218,13 +218,13 @@ public:
     {
         using qix::memberAccess;
         declareClass("Gadget",
-                     new qix::DeclaredClass<Gadget>({"Toy",
-                                                     false,
-                                                     {{"friendlyName", "\"Gadget\""}, {"colour", "2"}},
-                                                     {{"Toy", "inner", &memberAccess<&Gadget::inner>},
-                                                      {"Number", "extra", &memberAccess<&Gadget::extra>, true}}}));
-        declareClass("Number", new qix::DeclaredClass<Number>({"Object"}));
-        declareClass("Toy", new qix::DeclaredClass<Toy>(
+                     new qix::DescribedClass<Gadget>({"Toy",
+                                                      false,
+                                                      {{"friendlyName", "\"Gadget\""}, {"colour", "2"}},
+                                                      {{"Toy", "inner", &memberAccess<&Gadget::inner>},
+                                                       {"Number", "extra", &memberAccess<&Gadget::extra>, true}}}));
+        declareClass("Number", new qix::DescribedClass<Number>({"Object"}));
+        declareClass("Toy", new qix::DescribedClass<Toy>(
                                 {"Object",
                                  false,
                                  {{"colour", "1"}, {"shape", "\"round\""}},
@@ -234,15 +234,15 @@ public:
                                    &memberAccess<&Toy::size>,
                                    false,
                                    {{"propagateChildrenChanges", "True"}, {"friendlyName", "\"Toy size\""}}}}}));
-        declareClass("AbstractThing", new qix::DeclaredClass<AbstractThing>({"Object", true}));
-        declareClass("ThingA", new qix::DeclaredClass<ThingA>({"AbstractThing"}));
-        declareClass("ThingB", new qix::DeclaredClass<ThingB>({"AbstractThing"}));
-        declareClass("Tool", new qix::DeclaredClass<Tool>({"Object"}));
-        declareClass("ColorTool", new qix::DeclaredClass<ColorTool>({"Tool"}));
-        declareClass("Real", new qix::DeclaredClass<Real>({"Object"}));
-        declareClass("Text", new qix::DeclaredClass<Text>({"Object"}));
+        declareClass("AbstractThing", new qix::DescribedClass<AbstractThing>({"Object", true}));
+        declareClass("ThingA", new qix::DescribedClass<ThingA>({"AbstractThing"}));
+        declareClass("ThingB", new qix::DescribedClass<ThingB>({"AbstractThing"}));
+        declareClass("Tool", new qix::DescribedClass<Tool>({"Object"}));
+        declareClass("ColorTool", new qix::DescribedClass<ColorTool>({"Tool"}));
+        declareClass("Real", new qix::DescribedClass<Real>({"Object"}));
+        declareClass("Text", new qix::DescribedClass<Text>({"Object"}));
         declareClass("Settings",
-                     new qix::DeclaredClass<Settings>(
+                     new qix::DescribedClass<Settings>(
                          {"Object",
                           false,
                           {},
@@ -251,9 +251,9 @@ public:
                            {"Number", "hidden", &memberAccess<&Settings::hidden>, false, {{"internal", "True"}}},
                            {"Real", "ratio", &memberAccess<&Settings::ratio>, false, {{"default", "0.5"}}},
                            {"Text", "label", &memberAccess<&Settings::label>}}}));
-        declareClass("NumberToToy", new qix::DeclaredClass<NumberToToy>({"Converter({source=Number, target=Toy})"}));
+        declareClass("NumberToToy", new qix::DescribedClass<NumberToToy>({"Converter({source=Number, target=Toy})"}));
         declareClass("SecretNumberToToy",
-                     new qix::DeclaredClass<SecretNumberToToy>({"NumberToToy", false, {{"secret", "True"}}}));
+                     new qix::DescribedClass<SecretNumberToToy>({"NumberToToy", false, {{"secret", "True"}}}));
     }
     ~KernelTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "KernelTest"; }

@@ -115,20 +115,20 @@ public:
               {"OwnedVector(Transaction)", "transactions", &memberAccess<&qix::History::transactions>},
               {"PositiveInteger", "position", &memberAccess<&qix::History::position>}}});
 
-        declareClass("TxValue", new qix::DeclaredClass<TxValue>({"Object"}));
-        declareClass("TxItem",
-                     new qix::DeclaredClass<TxItem>({"Object",
-                                                     false,
-                                                     {},
-                                                     {{"TxValue", "value", &memberAccess<&TxItem::value>},
-                                                      {"WeakPointer(TxItem)", "link", &memberAccess<&TxItem::link>}}}));
-        declareClass("TxUnit", new qix::DeclaredClass<TxUnit>({"Object",
-                                                               false,
-                                                               {},
-                                                               {{"TxValue", "a", &memberAccess<&TxUnit::a>},
-                                                                {"TxValue", "b", &memberAccess<&TxUnit::b>}}}));
+        declareClass("TxValue", new qix::DescribedClass<TxValue>({"Object"}));
+        declareClass("TxItem", new qix::DescribedClass<TxItem>(
+                                   {"Object",
+                                    false,
+                                    {},
+                                    {{"TxValue", "value", &memberAccess<&TxItem::value>},
+                                     {"WeakPointer(TxItem)", "link", &memberAccess<&TxItem::link>}}}));
+        declareClass("TxUnit", new qix::DescribedClass<TxUnit>({"Object",
+                                                                false,
+                                                                {},
+                                                                {{"TxValue", "a", &memberAccess<&TxUnit::a>},
+                                                                 {"TxValue", "b", &memberAccess<&TxUnit::b>}}}));
         declareClass("TxDocument",
-                     new qix::DeclaredClass<TxDocument>(
+                     new qix::DescribedClass<TxDocument>(
                          {"Object",
                           false,
                           {},
@@ -143,10 +143,10 @@ public:
 
 private:
     template <class T>
-    void declareIfAbsent(const char* name, typename qix::DeclaredClass<T>::Description description)
+    void declareIfAbsent(const char* name, typename qix::DescribedClass<T>::Description description)
     {
         if (qix::findClass(name) == nullptr)
-            declareClass(name, new qix::DeclaredClass<T>(std::move(description)));
+            declareClass(name, new qix::DescribedClass<T>(std::move(description)));
     }
 };
 

@@ -28,13 +28,17 @@ namespace valuetest
 // Bit flags a = 1, b = 2, c = 4; the class itself says nothing about bit flags.
 class TestFlags : public qix::Enumeration
 {
-    QIX_ENUMERATION(TestFlags)
+    QIX_ENUMERATION(TestFlags, .name = "ValueTestFlags", .elements = {{"a", 1}, {"b", 2}, {"c", 4}})
 };
 
 // A blending-mode-like enumeration with display texts.
 class Mode : public qix::Enumeration
 {
-    QIX_ENUMERATION(Mode)
+    QIX_ENUMERATION(Mode, .name = "ValueTestMode",
+                    .elements = {{"normal", 0},
+                                 {"linearDodge", 1, "Linear Dodge (Add)"},
+                                 {"oneKSquare", 2, "1K Square"},
+                                 {"colorOfLight", 3}})
 };
 
 // Value members whose declarations carry their own attributes.
@@ -63,15 +67,11 @@ public:
     ValueTestLibrary()
     {
         using qix::memberAccess;
-        declareClass("ValueTestFlags",
-                     new qix::DeclaredEnumerationClass<TestFlags>({{"a", 1, {}}, {"b", 2, {}}, {"c", 4, {}}}));
-        declareClass("ValueTestMode", new qix::DeclaredEnumerationClass<Mode>({{"normal", 0, {}},
-                                                                               {"linearDodge", 1, "Linear Dodge (Add)"},
-                                                                               {"oneKSquare", 2, "1K Square"},
-                                                                               {"colorOfLight", 3, {}}}));
+        declare<TestFlags>();
+        declare<Mode>();
         declareClass(
             "ValueHolder",
-            new qix::DeclaredClass<Holder>(
+            new qix::DescribedClass<Holder>(
                 {"Object",
                  false,
                  {},

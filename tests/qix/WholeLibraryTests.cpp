@@ -81,9 +81,9 @@ public:
     WholeLibraryTestLibrary()
     {
         using qix::memberAccess;
-        declareClass("EverythingParameters", new qix::DeclaredClass<EverythingParameters>({"DynamicVariableVector"}));
+        declareClass("EverythingParameters", new qix::DescribedClass<EverythingParameters>({"DynamicVariableVector"}));
         declareClass("Everything",
-                     new qix::DeclaredClass<Everything>(
+                     new qix::DescribedClass<Everything>(
                          {"Object",
                           false,
                           {},

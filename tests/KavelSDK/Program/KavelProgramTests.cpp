@@ -47,11 +47,11 @@ public:
         using qix::memberAccess;
         declareClass(
             "TestGeneralConfiguration",
-            new qix::DeclaredClass<TestGeneralConfiguration>(
+            new qix::DescribedClass<TestGeneralConfiguration>(
                 {"Object", false, {}, {{"Boolean", "onAir", &memberAccess<&TestGeneralConfiguration::onAir>}}}));
         declareClass(
             "TestEngineConfiguration",
-            new qix::DeclaredClass<TestEngineConfiguration>(
+            new qix::DescribedClass<TestEngineConfiguration>(
                 {"Object",
                  false,
                  {},
