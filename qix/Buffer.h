@@ -53,8 +53,6 @@ uint64_t getBufferComponentSize(int64_t componentType);
 // an interleaved element.
 class BufferLayout : public NameableObject
 {
-    QIX_OBJECT(BufferLayout)
-
 public:
     BufferLayout() : BufferLayout(4, BufferComponentType::float32, 0, 0) {}
     BufferLayout(uint64_t numComponents, int64_t componentType, uint64_t offset, uint64_t stride);
@@ -70,6 +68,12 @@ public:
 
     // Names and values are compared; classes are not.
     bool equals(const Object& other) const override;
+
+    QIX_CLASS(BufferLayout, NameableObject,
+              .members = {{QIX_MEMBER(numComponents), .attributes = {{"default", "4"}}},
+                          {QIX_MEMBER(componentType), .attributes = {{"default", "\"float32\""}}},
+                          {QIX_MEMBER(offset)},
+                          {QIX_MEMBER(stride)}})
 };
 
 // Typed data bytes. Every access is bracketed by a begin and an end operation,
@@ -77,8 +81,6 @@ public:
 // used only between its begin and its end.
 class Buffer : public Object
 {
-    QIX_OBJECT(Buffer)
-
 public:
     virtual uint64_t getDataSize() const = 0;
     // None when the buffer is empty.
@@ -102,13 +104,13 @@ public:
 
     void copyTo(Object& target) const override;
     bool equals(const Object& other) const override;
+
+    QIX_CLASS(Buffer, Object, .abstract = true)
 };
 
 // A buffer that owns its elements and can change their number.
 class ResizableBuffer : public Buffer
 {
-    QIX_OBJECT(ResizableBuffer)
-
 public:
     const BufferLayout& getLayout() const noexcept { return layout; }
 
@@ -133,7 +135,23 @@ private:
     BufferLayout layout;
 
     bool loadBytes(ObjectImporter& importer);
+
+    QIX_CLASS(ResizableBuffer, Buffer, .abstract = true)
 };
+
+// The registered names of the typed vector buffers.
+inline const char* vectorBufferClassName(int32_t componentType)
+{
+    switch (componentType)
+    {
+        case BufferComponentType::uint8: return "UInt8Buffer";
+        case BufferComponentType::int32: return "Int32Buffer";
+        case BufferComponentType::uint32: return "UInt32Buffer";
+        case BufferComponentType::float32: return "Float32Buffer";
+        case BufferComponentType::float64: return "Float64Buffer";
+        default: return "VectorBuffer";
+    }
+}
 
 // A contiguous array of elements of type T, each made of N components of the
 // component type CT. Writes through the array do not notify: a writer that
@@ -141,8 +159,6 @@ private:
 template <class T, int N, int32_t CT>
 class VectorBuffer : public ResizableBuffer
 {
-    QIX_OBJECT(VectorBuffer)
-
 public:
     using Element = T;
 
@@ -182,6 +198,8 @@ public:
 
 private:
     std::vector<T> elements;
+
+    QIX_CLASS(VectorBuffer, ResizableBuffer, .name = vectorBufferClassName(CT))
 };
 
 using UInt8Buffer = VectorBuffer<uint8_t, 1, BufferComponentType::uint8>;
@@ -193,20 +211,18 @@ using Float64Buffer = VectorBuffer<double, 1, BufferComponentType::float64>;
 // One attribute of an element set: its layout and the buffer it reads.
 class BufferWithLayout : public Object
 {
-    QIX_OBJECT(BufferWithLayout)
-
 public:
-    BufferWithLayout();
+    BufferWithLayout() = default;
 
     SharedPointer<Buffer> buffer;
     BufferLayout layout;
+
+    QIX_CLASS(BufferWithLayout, Object, .members = {{QIX_MEMBER(buffer)}, {QIX_MEMBER(layout)}})
 };
 
 // The attributes of an element set, interleaved in one buffer or each in its own.
 class BufferArray : public OwnedVector<BufferWithLayout>
 {
-    QIX_OBJECT(BufferArray)
-
 public:
     // Appends an entry with a copy of the layout, placed after the existing
     // attributes; every entry's stride becomes the full element size.
@@ -218,5 +234,7 @@ public:
     int64_t getComponentType() const;
     bool isInterleaved() const;
     void setBuffer(Buffer* newBuffer);
+
+    QIX_CLASS(BufferArray, OwnedVector<BufferWithLayout>)
 };
 } // namespace qix

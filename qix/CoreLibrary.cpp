@@ -44,13 +44,9 @@ QixCoreLibrary::QixCoreLibrary()
     declareClass("Object", new ObjectClass());
     declareClass("Class", new ClassClass());
     declare<Library>();
-    declareClass("Model", new DescribedClass<Model>({"Object", true}));
-    declareClass("ObjectSpace",
-                 new DescribedClass<ObjectSpace>(
-                     {"Object", true, {}, {{"String", "name", &memberAccess<&ObjectSpace::name>, true}}}));
-    declareClass("ObjectConverter", new DescribedClass<ObjectConverter>({"Object", true}));
-    declareClassGenerator("Converter", new ConverterClassGenerator());
-    declareClassGenerator("OwnedPointerConverter", new OwnedPointerConverterClassGenerator());
+    declare<Model>();
+    declare<ObjectSpace>();
+    declare<ObjectConverter>();
     // Before any class initialises, so that every converter class gets its instance.
     ClassRegistry::getInstance().addAutoDeclaredSingletons(&ObjectConverters::getInstance());
 }

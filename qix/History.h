@@ -10,10 +10,8 @@ namespace qix
 // undone; `position` is the index of the last applied transaction.
 class History : public Object
 {
-    QIX_OBJECT(History)
-
 public:
-    History();
+    History() = default;
 
     // Forgets the undone transactions, then appends.
     void add(Transaction* transaction);
@@ -38,5 +36,8 @@ public:
     WeakPointer<MessageProcessor> messageProcessor;
     OwnedVector<Transaction> transactions;
     PositiveInteger position;
+
+    QIX_CLASS(History, Object,
+              .members = {{QIX_MEMBER(messageProcessor)}, {QIX_MEMBER(transactions)}, {QIX_MEMBER(position)}})
 };
 } // namespace qix

@@ -9,8 +9,6 @@ namespace qix
 // A byte count.
 class MemorySize : public Number
 {
-    QIX_OBJECT(MemorySize)
-
 public:
     MemorySize() = default;
     explicit MemorySize(uint64_t size) : value(size) {}
@@ -39,13 +37,13 @@ protected:
 
 private:
     uint64_t value = 0;
+
+    QIX_CLASS(MemorySize, Number, .attributes = {{"minimum", "0"}, {"keepNameInFriendlyNames", "True"}})
 };
 
 // A used size and a capacity: value < bound when bound > 0, value 0 when bound is 0.
 class BoundedMemorySize : public BoundedValue<MemorySize, uint64_t>
 {
-    QIX_OBJECT(BoundedMemorySize)
-
 public:
     BoundedMemorySize() = default;
     BoundedMemorySize(uint64_t value, uint64_t bound);
@@ -58,5 +56,7 @@ public:
 
 protected:
     uint64_t keepInBound(uint64_t candidate) const override;
+
+    QIX_CLASS(BoundedMemorySize, MemorySize, .attributes = {{"interpolationKey", "MemorySize"}, {"unit", "\"bytes\""}})
 };
 } // namespace qix

@@ -19,8 +19,6 @@ class MTView;
 // under which the view registered.
 class Model : public Object
 {
-    QIX_OBJECT(Model)
-
 public:
     using ViewSet = std::unordered_set<MTView*>;
 
@@ -57,6 +55,8 @@ private:
     std::unordered_map<uint64_t, std::shared_ptr<const ViewSet>> viewsByThread;
 
     friend class MTNotificationCenter;
+
+    QIX_CLASS(Model, Object, .abstract = true)
 };
 
 // Observer of models, told on the thread under which it registered. The

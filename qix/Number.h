@@ -12,8 +12,6 @@ namespace qix
 // conversions of a number into other values.
 class Number : public Object
 {
-    QIX_OBJECT(Number)
-
 public:
     static constexpr double lowest = -std::numeric_limits<double>::max();
     static constexpr double largest = std::numeric_limits<double>::max();
@@ -50,6 +48,8 @@ public:
     // A numeric attribute, written as an integer or a real.
     bool findNumericAttribute(const juce::String& name, double& value) const;
     bool getBooleanAttribute(const juce::String& name, bool defaultValue) const;
+
+    QIX_CLASS(Number, Object, .attributes = {{"learnable", "True"}})
 };
 
 // A new instance of a number class holding the constrained value.
@@ -73,8 +73,6 @@ double readLeadingDouble(const juce::String& text);
 // A boolean value.
 class Boolean : public Object
 {
-    QIX_OBJECT(Boolean)
-
 public:
     Boolean() = default;
     explicit Boolean(bool v) : value(v) {}
@@ -92,5 +90,7 @@ public:
 
 private:
     bool value = false;
+
+    QIX_CLASS(Boolean, Object, .attributes = {{"learnable", "True"}})
 };
 } // namespace qix

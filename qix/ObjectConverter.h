@@ -7,12 +7,13 @@
 
 namespace qix
 {
+class ConverterClassGenerator;
+class OwnedPointerConverterClassGenerator;
+
 // Turns an object of one class into the value of an object of another class.
 // The process keeps one instance of every concrete converter class.
 class ObjectConverter : public Object
 {
-    QIX_OBJECT(ObjectConverter)
-
 public:
     void setClass(Class* classObject) override;
 
@@ -29,6 +30,11 @@ public:
 private:
     mutable const Class* sourceClass = nullptr;
     mutable const Class* targetClass = nullptr;
+
+    QIX_CLASS(ObjectConverter, Object, .abstract = true,
+              .templates = {
+                  {.name = "Converter", .create = &makeGenerator<ConverterClassGenerator>},
+                  {.name = "OwnedPointerConverter", .create = &makeGenerator<OwnedPointerConverterClassGenerator>}})
 };
 
 // A converter between two known classes, with typed operations.

@@ -199,13 +199,7 @@ bool StringWithChoices::load(ObjectImporter& importer)
 
 // --- nameable objects ------------------------------------------------------------------------------
 
-NameableObject::NameableObject()
-{
-    name.setOwner(this);
-}
-
 NameableObject::NameableObject(const juce::String& initialName) : name(initialName)
 {
-    name.setOwner(this);
 }
 } // namespace qix

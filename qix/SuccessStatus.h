@@ -23,8 +23,6 @@ public:
 // thrown: operations that can fail record them here.
 class SuccessStatus : public Object
 {
-    QIX_OBJECT(SuccessStatus)
-
 public:
     SuccessStatus();
     SuccessStatus(int64_t stateValue, const juce::String& messageText);
@@ -51,6 +49,8 @@ public:
 
     // "success", "warning" or "error"; the number for any other value.
     static juce::String getStateIdentifier(int64_t stateValue);
+
+    QIX_CLASS(SuccessStatus, Object, .members = {{QIX_MEMBER(state)}, {QIX_MEMBER(message)}})
 };
 
 // Whether an element is on: only a fully active element counts as on when
