@@ -8,22 +8,16 @@ namespace qix
 {
 // A signed 32-bit integer. Range attributes are applied by constrain and the
 // conversions, never by setValue.
-class Integer : public Number
+class Integer : public ScalarValue<Integer, Number, int>
 {
 public:
     Integer() = default;
-    explicit Integer(int v) : value(v) {}
+    explicit Integer(int v) : ScalarValue(v) {}
 
-    int getValue() const noexcept { return value; }
-    virtual void setValue(int newValue, bool notify = true);
-
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
     juce::String toString() const override;
-    void save(ObjectExporter& exporter) const override;
     bool load(ObjectImporter& importer) override;
 
-    double getNumericValue() const override { return value; }
+    double getNumericValue() const override { return getValue(); }
     void setNumericValue(double x) override;
     double getMinimum() const override;
     double getMaximum() const override;
@@ -37,12 +31,7 @@ public:
     static juce::String integerText(int value);
 
 protected:
-    // Stores without notification, as parsing does.
-    void storeSilently(int newValue) noexcept { value = newValue; }
     bool loadNumber(ObjectImporter& importer);
-
-private:
-    int value = 0;
 
     QIX_CLASS(Integer, Number,
               .attributes = {{"keepNameInFriendlyNames", "True"}, {"allowedCharacters", "\"()+-*/0123456789o\""}})

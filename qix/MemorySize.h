@@ -7,22 +7,15 @@
 namespace qix
 {
 // A byte count.
-class MemorySize : public Number
+class MemorySize : public ScalarValue<MemorySize, Number, uint64_t>
 {
 public:
     MemorySize() = default;
-    explicit MemorySize(uint64_t size) : value(size) {}
+    explicit MemorySize(uint64_t size) : ScalarValue(size) {}
 
-    uint64_t getValue() const noexcept { return value; }
-    virtual void setValue(uint64_t size, bool notify = true);
-
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
     juce::String toString() const override;
-    void save(ObjectExporter& exporter) const override;
-    bool load(ObjectImporter& importer) override;
 
-    double getNumericValue() const override { return static_cast<double>(value); }
+    double getNumericValue() const override { return static_cast<double>(getValue()); }
     void setNumericValue(double x) override;
     double getMinimum() const override;
     double getMaximum() const override;
@@ -31,12 +24,6 @@ public:
 
     // "empty", "<n> bytes" or the size in Kb, Mb or Gb with at most one decimal.
     static juce::String sizeText(uint64_t size);
-
-protected:
-    void storeSilently(uint64_t size) noexcept { value = size; }
-
-private:
-    uint64_t value = 0;
 
     QIX_CLASS(MemorySize, Number, .attributes = {{"minimum", "0"}, {"keepNameInFriendlyNames", "True"}})
 };

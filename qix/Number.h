@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qix/Object.h>
+#include <qix/ScalarValue.h>
 
 #include <cstdint>
 #include <limits>
@@ -71,25 +72,14 @@ int32_t saturateToInt32(int64_t value);
 double readLeadingDouble(const juce::String& text);
 
 // A boolean value.
-class Boolean : public Object
+class Boolean : public ScalarValue<Boolean, Object, bool>
 {
 public:
     Boolean() = default;
-    explicit Boolean(bool v) : value(v) {}
+    explicit Boolean(bool v) : ScalarValue(v) {}
 
-    bool getValue() const noexcept { return value; }
-    void setValue(bool newValue, bool notify = true);
-
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
-    juce::String toString() const override { return value ? "True" : "False"; }
-    void save(ObjectExporter& exporter) const override;
-    bool load(ObjectImporter& importer) override;
     bool canAssignTo(const Object& target) const override;
     void assignTo(Object& target) const override;
-
-private:
-    bool value = false;
 
     QIX_CLASS(Boolean, Object, .attributes = {{"learnable", "True"}})
 };

@@ -42,6 +42,14 @@ template <class Source, class Target>
 class Converter : public ObjectConverter
 {
 public:
+    // The class expression of this instance of the template ("Converter({source=S,target=T})").
+    using QixThisClass = Converter;
+    static juce::String getClassExpression()
+    {
+        return "Converter({source=" + detail::classExpressionOf<Source>()
+               + ",target=" + detail::classExpressionOf<Target>() + "})";
+    }
+
     virtual bool convertTyped(ExecutionContext& context, const Source& source, Target& target) const = 0;
     virtual bool canConvertTyped(const Source& /*source*/) const { return true; }
 

@@ -33,35 +33,25 @@ inline constexpr const char* twoPi = "6.283185307179586476925286766559";
 
 // A number that holds a double. Subclasses fix a unit, a range, a text form
 // and a parser for one kind of quantity.
-class Real : public Number
+class Real : public ScalarValue<Real, Number, double>
 {
 public:
     Real() = default;
-    explicit Real(double v) : value(v) {}
-    explicit Real(float v) : value(static_cast<double>(v)) {}
+    explicit Real(double v) : ScalarValue(v) {}
+    explicit Real(float v) : ScalarValue(static_cast<double>(v)) {}
 
-    double getValue() const noexcept { return value; }
-    // Stores when the value differs (a NaN always differs); never clamps.
-    void setValue(double newValue, bool notify = true);
-
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
+    // setValue never clamps.
     juce::String toString() const override;
-    void save(ObjectExporter& exporter) const override;
     bool load(ObjectImporter& importer) override;
 
-    double getNumericValue() const override { return value; }
+    double getNumericValue() const override { return getValue(); }
     void setNumericValue(double x) override { setValue(x, true); }
     double getMinimum() const override;
     double getMaximum() const override;
     bool fromString(const juce::String& text, juce::String& errorText) override;
 
 protected:
-    void storeSilently(double newValue) noexcept { value = newValue; }
     bool loadNumber(ObjectImporter& importer);
-
-private:
-    double value = 0.0;
 
     QIX_CLASS(Real, Number,
               .attributes = {{"keepNameInFriendlyNames", "True"},

@@ -1,34 +1,20 @@
 #pragma once
 
 #include <qix/Object.h>
+#include <qix/ScalarValue.h>
 
 namespace qix
 {
-// A text value (the class "String").
-class StringObject : public Object
+// A text value (the class "String"); texts compare case-sensitively.
+class StringObject : public ScalarValue<StringObject, Object, juce::String>
 {
 public:
     StringObject() = default;
-    explicit StringObject(const juce::String& text) : value(text) {}
-
-    const juce::String& getValue() const noexcept { return value; }
-    // Stores when the text differs (case-sensitive).
-    void setValue(const juce::String& text, bool notify = true);
+    explicit StringObject(const juce::String& text) : ScalarValue(text) {}
 
     juce::String getClassName() const override;
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
-    juce::String toString() const override { return value; }
-    void save(ObjectExporter& exporter) const override;
-    bool load(ObjectImporter& importer) override;
     bool canConvertFrom(const Object& source) const override;
     void convertFrom(const Object& source) override;
-
-protected:
-    void storeSilently(const juce::String& text) { value = text; }
-
-private:
-    juce::String value;
 
     QIX_CLASS(StringObject, Object, .name = "String", .attributes = {{"learnable", "True"}})
 };

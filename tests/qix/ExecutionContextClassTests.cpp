@@ -16,49 +16,23 @@ class RuntimeClassesLibrary : public Library
 public:
     RuntimeClassesLibrary()
     {
-        declareIfMissing("SuccessState", [] { return SuccessState::createClassObject(); });
-        declareIfMissing("SuccessStatus", [] {
-            return new DescribedClass<SuccessStatus>({"Object",
-                                                      false,
-                                                      {},
-                                                      {{"SuccessState", "state", &memberAccess<&SuccessStatus::state>},
-                                                       {"String", "message", &memberAccess<&SuccessStatus::message>}}});
-        });
-        declareIfMissing("ActivationState", [] { return ActivationState::createClassObject(); });
-        declareIfMissing("SoftwareVersion", [] {
-            return new DescribedClass<SoftwareVersion>(
-                {"Object",
-                 false,
-                 {},
-                 {{"PositiveInteger", "majorVersion", &memberAccess<&SoftwareVersion::majorVersion>},
-                  {"PositiveInteger", "minorVersion", &memberAccess<&SoftwareVersion::minorVersion>},
-                  {"PositiveInteger", "buildRevision", &memberAccess<&SoftwareVersion::buildRevision>},
-                  {"String", "revisionString", &memberAccess<&SoftwareVersion::revisionString>}}});
-        });
-        declareIfMissing("Program", [] {
-            return new DescribedClass<Program>(
-                {"NameableObject",
-                 true,
-                 {},
-                 {{"Time", "startTime", &memberAccess<&Program::startTime>, true},
-                  {"SoftwareVersion", "softwareVersion", &memberAccess<&Program::softwareVersion>, true}}});
-        });
-        declareIfMissing("ExecutionContext", [] { return new DescribedClass<ExecutionContext>({"Object", true}); });
-        declareIfMissing("ToStringExecutionContext",
-                         [] { return new DescribedClass<ToStringExecutionContext>({"ExecutionContext"}); });
-        declareIfMissing("ToSuccessStatusExecutionContext", [] {
-            return new DescribedClass<ToSuccessStatusExecutionContext>({"ExecutionContext", true});
-        });
+        declareIfMissing<SuccessState>();
+        declareIfMissing<SuccessStatus>();
+        declareIfMissing<ActivationState>();
+        declareIfMissing<SoftwareVersion>();
+        declareIfMissing<Program>();
+        declareIfMissing<ExecutionContext>();
+        declareIfMissing<ToStringExecutionContext>();
+        declareIfMissing<ToSuccessStatusExecutionContext>();
     }
-    ~RuntimeClassesLibrary() override { removeEverything(); }
     juce::String getName() const override { return "RuntimeClassesTest"; }
 
 private:
-    template <class Make>
-    void declareIfMissing(const juce::String& name, Make make)
+    template <class T>
+    void declareIfMissing()
     {
-        if (findClass(name) == nullptr)
-            declareClass(name, make());
+        if (findClass(T::getClassExpression()) == nullptr)
+            declare<T>();
     }
 };
 

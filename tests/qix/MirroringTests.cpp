@@ -22,27 +22,17 @@ namespace
 // A document-like root holding toys in an owned vector.
 class Shelf : public qix::Object
 {
-    QIX_OBJECT(Shelf)
-
 public:
     Number label;
     qix::OwnedVector<Toy> toys;
+
+    QIX_CLASS(Shelf, Object, .members = {{QIX_MEMBER(label)}, {QIX_MEMBER(toys)}})
 };
 
 class MessagesTestLibrary : public qix::Library
 {
 public:
-    MessagesTestLibrary()
-    {
-        using qix::memberAccess;
-        declareClass("Shelf",
-                     new qix::DescribedClass<Shelf>({"Object",
-                                                     false,
-                                                     {},
-                                                     {{"Number", "label", &memberAccess<&Shelf::label>},
-                                                      {"OwnedVector(Toy)", "toys", &memberAccess<&Shelf::toys>}}}));
-    }
-    ~MessagesTestLibrary() override { removeEverything(); }
+    MessagesTestLibrary() { declare<Shelf>(); }
     juce::String getName() const override { return "MessagesTest"; }
 };
 

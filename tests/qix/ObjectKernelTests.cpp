@@ -453,8 +453,7 @@ TEST_F(Kernel, RegistryKeepsTheLastDeclarationOfAName)
     class Duplicate : public qix::Library
     {
     public:
-        Duplicate() { declareClass("Tool", new qix::DescribedClass<Tool>({"Object"})); }
-        ~Duplicate() override { removeEverything(); }
+        Duplicate() { declare<Tool>(); }
         juce::String getName() const override { return "Duplicate"; }
     };
     qix::Class* first = classNamed("Tool");

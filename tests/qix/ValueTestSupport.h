@@ -44,8 +44,6 @@ class Mode : public qix::Enumeration
 // Value members whose declarations carry their own attributes.
 class Holder : public qix::Object
 {
-    QIX_OBJECT(Holder)
-
 public:
     qix::PositiveInteger index; // oneBased
     qix::Integer limited;       // minimum -5, maximum 5
@@ -59,6 +57,21 @@ public:
     qix::MemorySize cache;      // default 4352
     qix::StringObject label;    // default "none"
     qix::Boolean enabled;       // default True
+
+    QIX_CLASS(Holder, Object, .name = "ValueHolder",
+              .members = {
+                  {QIX_MEMBER(index), .attributes = {{"oneBased", "True"}}},
+                  {QIX_MEMBER(limited), .attributes = {{"minimum", "-5"}, {"maximum", "5"}}},
+                  {QIX_MEMBER(amount), .attributes = {{"maximum", "2.0"}, {"unit", "\"parts\""}, {"default", "0.25"}}},
+                  {QIX_MEMBER(angle), .attributes = {{"default", "\"30 deg\""}}},
+                  {QIX_MEMBER(time)},
+                  {QIX_MEMBER(timeBase), .attributes = {{"default", "{p=25,q=1}"}}},
+                  {QIX_MEMBER(flags), .attributes = {{"bitFlags", "True"}}},
+                  {QIX_MEMBER(plainFlags)},
+                  {QIX_MEMBER(mode), .attributes = {{"default", "\"linearDodge\""}}},
+                  {QIX_MEMBER(cache), .attributes = {{"default", "4352"}}},
+                  {QIX_MEMBER(label), .attributes = {{"default", "\"none\""}}},
+                  {QIX_MEMBER(enabled), .attributes = {{"default", "True"}}}})
 };
 
 class ValueTestLibrary : public qix::Library
@@ -66,33 +79,10 @@ class ValueTestLibrary : public qix::Library
 public:
     ValueTestLibrary()
     {
-        using qix::memberAccess;
         declare<TestFlags>();
         declare<Mode>();
-        declareClass(
-            "ValueHolder",
-            new qix::DescribedClass<Holder>(
-                {"Object",
-                 false,
-                 {},
-                 {{"PositiveInteger", "index", &memberAccess<&Holder::index>, false, {{"oneBased", "True"}}},
-                  {"Integer", "limited", &memberAccess<&Holder::limited>, false, {{"minimum", "-5"}, {"maximum", "5"}}},
-                  {"Percentage",
-                   "amount",
-                   &memberAccess<&Holder::amount>,
-                   false,
-                   {{"maximum", "2.0"}, {"unit", "\"parts\""}, {"default", "0.25"}}},
-                  {"Angle", "angle", &memberAccess<&Holder::angle>, false, {{"default", "\"30 deg\""}}},
-                  {"Seconds", "time", &memberAccess<&Holder::time>},
-                  {"Rational", "timeBase", &memberAccess<&Holder::timeBase>, false, {{"default", "{p=25,q=1}"}}},
-                  {"ValueTestFlags", "flags", &memberAccess<&Holder::flags>, false, {{"bitFlags", "True"}}},
-                  {"ValueTestFlags", "plainFlags", &memberAccess<&Holder::plainFlags>},
-                  {"ValueTestMode", "mode", &memberAccess<&Holder::mode>, false, {{"default", "\"linearDodge\""}}},
-                  {"MemorySize", "cache", &memberAccess<&Holder::cache>, false, {{"default", "4352"}}},
-                  {"String", "label", &memberAccess<&Holder::label>, false, {{"default", "\"none\""}}},
-                  {"Boolean", "enabled", &memberAccess<&Holder::enabled>, false, {{"default", "True"}}}}}));
+        declare<Holder>();
     }
-    ~ValueTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "ValueTest"; }
 };
 

@@ -33,8 +33,6 @@ namespace
 // Parameters declared at run time: one mix level.
 class EverythingParameters : public qix::DynamicVariableVector
 {
-    QIX_OBJECT(EverythingParameters)
-
 public:
     void declareVariables(qix::DynamicVariableDeclarator& declarator) override
     {
@@ -42,22 +40,14 @@ public:
         mix.setValue(0.25, false);
         declarator.declare("mix", &mix, &mix, {}, qix::DynamicVariable::getStaticClass());
     }
+
+    QIX_CLASS(EverythingParameters, DynamicVariableVector)
 };
 
 // A node that holds a value of every module of the library.
 class Everything : public qix::Object
 {
-    QIX_OBJECT(Everything)
-
 public:
-    Everything()
-    {
-        for (qix::Object* member : std::initializer_list<qix::Object*>{
-                 &count, &ratio, &name, &flag, &size, &color, &gamma, &justification, &fraction, &children, &buddy,
-                 &samples, &caption, &address, &parameters})
-            member->setOwner(this);
-    }
-
     qix::Integer count;
     qix::Real ratio;
     qix::StringObject name;
@@ -73,6 +63,23 @@ public:
     qix::AttributedString caption;
     qix::NetworkAddress address;
     EverythingParameters parameters;
+
+    QIX_CLASS(Everything, Object,
+              .members = {{QIX_MEMBER(count)},
+                          {QIX_MEMBER(ratio)},
+                          {QIX_MEMBER(name)},
+                          {QIX_MEMBER(flag)},
+                          {QIX_MEMBER(size)},
+                          {QIX_MEMBER(color)},
+                          {QIX_MEMBER(gamma)},
+                          {QIX_MEMBER(justification)},
+                          {QIX_MEMBER(fraction)},
+                          {QIX_MEMBER(children)},
+                          {QIX_MEMBER(buddy)},
+                          {QIX_MEMBER(samples)},
+                          {QIX_MEMBER(caption)},
+                          {QIX_MEMBER(address)},
+                          {QIX_MEMBER(parameters)}})
 };
 
 class WholeLibraryTestLibrary : public qix::Library
@@ -80,30 +87,9 @@ class WholeLibraryTestLibrary : public qix::Library
 public:
     WholeLibraryTestLibrary()
     {
-        using qix::memberAccess;
-        declareClass("EverythingParameters", new qix::DescribedClass<EverythingParameters>({"DynamicVariableVector"}));
-        declareClass("Everything",
-                     new qix::DescribedClass<Everything>(
-                         {"Object",
-                          false,
-                          {},
-                          {{"Integer", "count", &memberAccess<&Everything::count>},
-                           {"Real", "ratio", &memberAccess<&Everything::ratio>},
-                           {"String", "name", &memberAccess<&Everything::name>},
-                           {"Boolean", "flag", &memberAccess<&Everything::flag>},
-                           {"MemorySize", "size", &memberAccess<&Everything::size>},
-                           {"Color", "color", &memberAccess<&Everything::color>},
-                           {"GammaCorrection", "gamma", &memberAccess<&Everything::gamma>},
-                           {"Justification", "justification", &memberAccess<&Everything::justification>},
-                           {"Rational", "fraction", &memberAccess<&Everything::fraction>},
-                           {"OwnedVector(Everything)", "children", &memberAccess<&Everything::children>},
-                           {"WeakPointer(Everything)", "buddy", &memberAccess<&Everything::buddy>},
-                           {"Float32Buffer", "samples", &memberAccess<&Everything::samples>},
-                           {"AttributedString", "caption", &memberAccess<&Everything::caption>},
-                           {"NetworkAddress", "address", &memberAccess<&Everything::address>},
-                           {"EverythingParameters", "parameters", &memberAccess<&Everything::parameters>}}}));
+        declare<EverythingParameters>();
+        declare<Everything>();
     }
-    ~WholeLibraryTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "WholeLibraryTest"; }
 };
 
