@@ -212,8 +212,6 @@ using Float64Buffer = VectorBuffer<double, 1, BufferComponentType::float64>;
 class BufferWithLayout : public Object
 {
 public:
-    BufferWithLayout() = default;
-
     SharedPointer<Buffer> buffer;
     BufferLayout layout;
 

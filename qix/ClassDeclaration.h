@@ -34,21 +34,26 @@
 //
 // Attribute values and defaults are literals in the state text format, parsed
 // when the class initialises (errors name "Declaration of X::m::default"). The
-// "default" literal is a member's one default: give the C++ member the same
-// initial value, as every module's test checks that `new X` and
-// findClass("X")->createObject() make equal objects.
+// "default" literal is the member's one default: give the C++ member the same
+// initial value (PositiveReal red{2.2}). Each module's tests run
+// declarationtest::expectEveryClassMatchesItsDeclaration (tests/qix/
+// DeclarationTestSupport.h) over the module, which fails when `new X` and
+// findClass("X")->createObject() make different objects.
 //
-// Rules the compiler or that test enforce:
-// - QIX_CLASS is the last thing in the class body (like JUCE's leak detector):
+// Rules the compiler or that check enforce:
+// - QIX_CLASS is the last thing in the class body, as JUCE's leak detector is:
 //   it sets the owner of every listed member in every constructor, so the
 //   members it lists are declared above it. No constructor sets owners by hand.
 // - The base given is the C++ base class, or the nearest declared ancestor
-//   when plain C++ classes sit in between; a template base (OwnedVector<X>)
-//   makes the registered base its class expression ("OwnedVector(X)").
-// - A member pointer names a member of the class itself (&ThisClass::m).
+//   when plain C++ classes sit in between (checked with GCC; other compilers
+//   check only that it is a base). A template base such as OwnedVector<X>
+//   registers its class expression ("OwnedVector(X)") as the base.
+// - A member pointer names a member of the class itself (&ThisClass::m), and
+//   a member's declared class is its C++ class or a class derived from it.
 //
 // Enumerations are declared the same way with QIX_ENUMERATION (see
-// Enumeration.h), template generators with the class they make instances of.
+// Enumeration.h); template generators are declared with the class whose
+// instances they make, and added right after it.
 
 #include <qix/ClassRegistry.h>
 

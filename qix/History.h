@@ -11,8 +11,6 @@ namespace qix
 class History : public Object
 {
 public:
-    History() = default;
-
     // Forgets the undone transactions, then appends.
     void add(Transaction* transaction);
     // Leaves one base entry named `name`.

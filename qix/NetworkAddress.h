@@ -22,8 +22,6 @@ public:
 class NetworkAddress : public Object
 {
 public:
-    NetworkAddress() = default;
-
     HostIdentifier host;
     StrictlyPositiveInteger port;
 
@@ -49,8 +47,6 @@ public:
 class LocalNetworkAddress : public Object
 {
 public:
-    LocalNetworkAddress() = default;
-
     LocalIp localIp;
     StrictlyPositiveInteger localPort;
 
@@ -65,8 +61,6 @@ public:
 class NetworkMachine : public Object
 {
 public:
-    NetworkMachine() = default;
-
     NetworkAddress address;
     ActivationState activation;
     StringObject programName;

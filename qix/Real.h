@@ -31,8 +31,8 @@ inline constexpr const char* minusPi = "-3.1415926535897932384626433832795";
 inline constexpr const char* twoPi = "6.283185307179586476925286766559";
 } // namespace literals
 
-// A number that holds a double. Subclasses fix a unit, a range, a text form
-// and a parser for one kind of quantity.
+// A number that holds a double; setValue never clamps. Subclasses fix a unit,
+// a range, a text form and a parser for one kind of quantity.
 class Real : public ScalarValue<Real, Number, double>
 {
 public:
@@ -40,7 +40,6 @@ public:
     explicit Real(double v) : ScalarValue(v) {}
     explicit Real(float v) : ScalarValue(static_cast<double>(v)) {}
 
-    // setValue never clamps.
     juce::String toString() const override;
     bool load(ObjectImporter& importer) override;
 

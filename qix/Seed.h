@@ -8,8 +8,6 @@ namespace qix
 class Seed : public Object
 {
 public:
-    Seed() = default;
-
     PositiveInteger value;
     Boolean incrementAtActivation;
 
