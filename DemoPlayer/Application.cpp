@@ -1,6 +1,6 @@
 #include <DemoPlayer/Application.h>
 
-#include <qix/CrashHandler.h>
+#include <qix/runtime/CrashHandler.h>
 
 namespace kavel
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/Program.h>
+#include <qix/runtime/Program.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

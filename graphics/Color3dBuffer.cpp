@@ -1,6 +1,6 @@
 #include <graphics/Color3dBuffer.h>
 
-#include <qix/ObjectImporter.h>
+#include <qix/core/ObjectImporter.h>
 
 namespace graphics
 {

@@ -2,8 +2,8 @@
 
 #include <graphics/JuceImageColor2dBuffer.h>
 
-#include <qix/ObjectImporter.h>
-#include <qix/TransactionBuilder.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/state/TransactionBuilder.h>
 
 #include <cstring>
 #include <limits>

@@ -2,9 +2,9 @@
 
 #include <graphics/PixelFormat.h>
 
-#include <qix/Buffer.h>
-#include <qix/Integer.h>
-#include <qix/StringObject.h>
+#include <qix/containers/Buffer.h>
+#include <qix/values/Integer.h>
+#include <qix/values/StringObject.h>
 
 #include <juce_graphics/juce_graphics.h>
 

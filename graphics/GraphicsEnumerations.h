@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/Enumeration.h>
+#include <qix/values/Enumeration.h>
 
 #include <cstdint>
 #include <vector>

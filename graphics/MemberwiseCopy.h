@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/Object.h>
+#include <qix/core/Object.h>
 
 #include <array>
 #include <cstddef>

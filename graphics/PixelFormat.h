@@ -2,9 +2,9 @@
 
 #include <graphics/GraphicsEnumerations.h>
 
-#include <qix/Buffer.h>
-#include <qix/Integer.h>
-#include <qix/MemoryBlockDescription.h>
+#include <qix/containers/Buffer.h>
+#include <qix/values/Integer.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 #include <glm/mat4x4.hpp>
 

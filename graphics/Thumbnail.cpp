@@ -2,7 +2,7 @@
 
 #include <graphics/JuceImageColor2dBuffer.h>
 
-#include <qix/ObjectConverter.h>
+#include <qix/containers/ObjectConverter.h>
 
 namespace graphics
 {

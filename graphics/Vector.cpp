@@ -2,9 +2,9 @@
 
 #include <graphics/MemberwiseCopy.h>
 
-#include <qix/Color.h>
-#include <qix/GammaCorrection.h>
-#include <qix/ObjectImporter.h>
+#include <qix/values/Color.h>
+#include <qix/values/GammaCorrection.h>
+#include <qix/core/ObjectImporter.h>
 
 #include <array>
 

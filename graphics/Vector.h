@@ -1,10 +1,10 @@
 #pragma once
 
-#include <qix/Buffer.h>
-#include <qix/ClassRegistry.h>
-#include <qix/Integer.h>
-#include <qix/Real.h>
-#include <qix/VariableHolder.h>
+#include <qix/containers/Buffer.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/values/Integer.h>
+#include <qix/values/Real.h>
+#include <qix/core/VariableHolder.h>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

@@ -3,7 +3,7 @@
 #include <kglsl/GLSLGrammarSymbols.h>
 #include <kglsl/PreprocessorVisitor.h>
 
-#include <qix/ExecutionContext.h>
+#include <qix/core/ExecutionContext.h>
 
 #include <algorithm>
 #include <filesystem>

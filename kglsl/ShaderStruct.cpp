@@ -3,7 +3,7 @@
 #include <kglsl/GLSLPrettyPrinter.h>
 #include <kglsl/ShaderLibrary.h>
 
-#include <qix/ExecutionContext.h>
+#include <qix/core/ExecutionContext.h>
 
 namespace kglsl
 {

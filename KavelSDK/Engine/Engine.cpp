@@ -2,7 +2,7 @@
 
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
 
-#include <qix/Service.h>
+#include <qix/runtime/Service.h>
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include <KavelSDK/Engine/Engine.h>
 
-#include <qix/Program.h>
+#include <qix/runtime/Program.h>
 
 #include <cmath>
 #include <limits>

@@ -3,9 +3,9 @@
 #include <KavelSDK/Tool/FramePerSecond.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
 
-#include <qix/Integer.h>
-#include <qix/Real.h>
-#include <qix/Trigger.h>
+#include <qix/values/Integer.h>
+#include <qix/values/Real.h>
+#include <qix/values/Trigger.h>
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/ObjectSpace.h>
+#include <qix/state/ObjectSpace.h>
 
 namespace kavel
 {

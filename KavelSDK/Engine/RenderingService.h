@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/Service.h>
+#include <qix/runtime/Service.h>
 
 namespace kavel
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qix/DynamicVariable.h>
-#include <qix/NetworkAddress.h>
-#include <qix/ObjectOwnedVector.h>
+#include <qix/state/DynamicVariable.h>
+#include <qix/values/NetworkAddress.h>
+#include <qix/containers/ObjectOwnedVector.h>
 
 namespace kavel
 {

@@ -1,9 +1,9 @@
 #include <KavelSDK/Program/KavelProgram.h>
 
-#include <qix/Class.h>
-#include <qix/ClassRegistry.h>
-#include <qix/ObjectSpace.h>
-#include <qix/ObjectSpaceMirrorer.h>
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/state/ObjectSpaceMirrorer.h>
 
 namespace kavel
 {

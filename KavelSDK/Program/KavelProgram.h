@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qix/ObjectOwnedPointer.h>
-#include <qix/Program.h>
-#include <qix/Service.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
 
 namespace kavel
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/Real.h>
+#include <qix/values/Real.h>
 
 namespace kavel
 {

@@ -5,7 +5,7 @@
 #include <kglsl/ShaderLibrary.h>
 
 #include <benchmark/benchmark.h>
-#include <qix/ExecutionContext.h>
+#include <qix/core/ExecutionContext.h>
 
 #include <sstream>
 #include <string>

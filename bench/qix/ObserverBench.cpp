@@ -2,9 +2,9 @@
 // observe objects from other threads, and what that costs an object and its
 // observers on a single thread must stay within one uncontended atomic
 // operation per step of the walk.
-#include <qix/CoreLibrary.h>
-#include <qix/Integer.h>
-#include <qix/View.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/values/Integer.h>
+#include <qix/core/View.h>
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // that every class declaration parses at start-up, and whole documents
 // written and read back. Deep trees must cost in proportion to their size:
 // the writer measures a subtree only as far as the line has room.
-#include <qix/ExecutionContext.h>
-#include <qix/State.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
 
 #include <benchmark/benchmark.h>
 

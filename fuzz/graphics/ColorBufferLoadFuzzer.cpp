@@ -13,10 +13,10 @@
 #include <graphics/GraphicsLibrary.h>
 #include <graphics/Thumbnail.h>
 
-#include <qix/ExecutionContext.h>
-#include <qix/Library.h>
-#include <qix/State.h>
-#include <qix/StateTextParser.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/State.h>
+#include <qix/core/StateTextParser.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include <kglsl/GLSLPrettyPrinter.h>
 #include <kglsl/ShaderLibrary.h>
 
-#include <qix/ExecutionContext.h>
+#include <qix/core/ExecutionContext.h>
 
 #include <cstddef>
 #include <cstdint>

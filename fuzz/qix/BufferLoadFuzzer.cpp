@@ -7,11 +7,11 @@
 //
 //   cp -r fuzz/corpus/qix_BufferLoadFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_qix_BufferLoadFuzzer -max_len=4096 /some/work/corpus
-#include <qix/Buffer.h>
-#include <qix/ExecutionContext.h>
-#include <qix/Library.h>
-#include <qix/State.h>
-#include <qix/StateTextParser.h>
+#include <qix/containers/Buffer.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/State.h>
+#include <qix/core/StateTextParser.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 //
 //   cp -r fuzz/corpus/qix_NumberExpressionFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_qix_NumberExpressionFuzzer -max_len=4096 /some/work/corpus
-#include <qix/Integer.h>
-#include <qix/MemorySize.h>
-#include <qix/Real.h>
+#include <qix/values/Integer.h>
+#include <qix/values/MemorySize.h>
+#include <qix/values/Real.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -9,9 +9,9 @@
 //     -max_len=8192 -rss_limit_mb=4096 /some/work/corpus
 // Every template expression the fuzzer invents stays interned for the life of
 // the process, so memory grows slowly over a long run.
-#include <qix/ExecutionContext.h>
-#include <qix/State.h>
-#include <qix/StateTextParser.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
+#include <qix/core/StateTextParser.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include <DemoPlayer/Application.h>
 #include <DemoPlayer/KavelDemoPlayerProgram.h>
 
-#include <qix/CrashHandler.h>
-#include <qix/LoggerExecutionContextView.h>
-#include <qix/LoggerThread.h>
+#include <qix/runtime/CrashHandler.h>
+#include <qix/runtime/LoggerExecutionContextView.h>
+#include <qix/runtime/LoggerThread.h>
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include <KavelSDK/Program/KavelProgram.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 
-#include <qix/Class.h>
-#include <qix/CoreLibrary.h>
-#include <qix/Integer.h>
-#include <qix/Library.h>
+#include <qix/core/Class.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/values/Integer.h>
+#include <qix/core/Library.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <graphics/Color3dBuffer.h>
 
-#include <qix/StateTextParser.h>
+#include <qix/core/StateTextParser.h>
 
 #include <cstring>
 

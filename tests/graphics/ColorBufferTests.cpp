@@ -3,7 +3,7 @@
 #include <graphics/ColorBuffer.h>
 #include <graphics/JuceImageColor2dBuffer.h>
 
-#include <qix/StateTextParser.h>
+#include <qix/core/StateTextParser.h>
 
 #include <cstring>
 #include <numeric>

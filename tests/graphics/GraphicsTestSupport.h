@@ -4,11 +4,11 @@
 
 #include <graphics/GraphicsLibrary.h>
 
-#include <qix/ClassRegistry.h>
-#include <qix/ExecutionContext.h>
-#include <qix/Library.h>
-#include <qix/ObjectExporter.h>
-#include <qix/State.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/State.h>
 
 #include <gtest/gtest.h>
 

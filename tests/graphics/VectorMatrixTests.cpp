@@ -3,9 +3,9 @@
 #include <graphics/Matrix.h>
 #include <graphics/Vector.h>
 
-#include <qix/Color.h>
-#include <qix/GammaCorrection.h>
-#include <qix/Real.h>
+#include <qix/values/Color.h>
+#include <qix/values/GammaCorrection.h>
+#include <qix/values/Real.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
-#include <qix/ExecutionContext.h>
+#include <qix/core/ExecutionContext.h>
 
 #include <sstream>
 #include <string>

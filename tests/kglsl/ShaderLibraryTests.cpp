@@ -6,7 +6,7 @@
 #include <kglsl/ShaderLibrary.h>
 
 #include <gtest/gtest.h>
-#include <qix/ExecutionContext.h>
+#include <qix/core/ExecutionContext.h>
 
 #include <sstream>
 #include <string>

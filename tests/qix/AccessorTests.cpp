@@ -4,8 +4,8 @@
 
 #include "EditingTestSupport.h"
 
-#include <qix/Accessor.h>
-#include <qix/ObjectSelection.h>
+#include <qix/state/Accessor.h>
+#include <qix/containers/ObjectSelection.h>
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "PointerTestSupport.h"
 
-#include <qix/RelativeObjectPath.h>
-#include <qix/VariableAddress.h>
+#include <qix/containers/RelativeObjectPath.h>
+#include <qix/core/VariableAddress.h>
 
 using namespace pointertest;
 

@@ -4,8 +4,8 @@
 
 #include "EditingTestSupport.h"
 
-#include <qix/Accessor.h>
-#include <qix/Attachable.h>
+#include <qix/state/Accessor.h>
+#include <qix/runtime/Attachable.h>
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "ValueTestSupport.h"
 
-#include <qix/AttributedString.h>
+#include <qix/values/AttributedString.h>
 
 using namespace valuetest;
 

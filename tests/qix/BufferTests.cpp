@@ -1,8 +1,8 @@
 #include "ValueTestSupport.h"
 
-#include <qix/Buffer.h>
-#include <qix/ObjectSpace.h>
-#include <qix/Service.h>
+#include <qix/containers/Buffer.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/runtime/Service.h>
 
 #include <cstring>
 #include <string>

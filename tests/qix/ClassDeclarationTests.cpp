@@ -1,13 +1,13 @@
-#include <qix/ClassRegistry.h>
-#include <qix/Color.h>
-#include <qix/CoreLibrary.h>
-#include <qix/Enumeration.h>
-#include <qix/ExecutionContext.h>
-#include <qix/Integer.h>
-#include <qix/Library.h>
-#include <qix/ObjectExporter.h>
-#include <qix/Real.h>
-#include <qix/StringObject.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/values/Color.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/values/Enumeration.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/values/Integer.h>
+#include <qix/core/Library.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/values/Real.h>
+#include <qix/values/StringObject.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "PointerTestSupport.h"
 
-#include <qix/ObjectMap.h>
-#include <qix/ObjectSharedPointer.h>
-#include <qix/StateObject.h>
+#include <qix/containers/ObjectMap.h>
+#include <qix/containers/ObjectSharedPointer.h>
+#include <qix/values/StateObject.h>
 
 #include <functional>
 #include <map>

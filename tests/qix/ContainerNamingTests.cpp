@@ -1,9 +1,9 @@
 #include "PointerTestSupport.h"
 
-#include <qix/ObjectOption.h>
-#include <qix/StringObject.h>
-#include <qix/StringVector.h>
-#include <qix/VariableDependencies.h>
+#include <qix/containers/ObjectOption.h>
+#include <qix/values/StringObject.h>
+#include <qix/containers/StringVector.h>
+#include <qix/core/VariableDependencies.h>
 
 using namespace pointertest;
 

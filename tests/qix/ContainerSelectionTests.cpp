@@ -1,7 +1,7 @@
 #include "PointerTestSupport.h"
 
-#include <qix/ObjectOption.h>
-#include <qix/ObjectSelection.h>
+#include <qix/containers/ObjectOption.h>
+#include <qix/containers/ObjectSelection.h>
 
 using namespace pointertest;
 

@@ -3,14 +3,14 @@
 
 #include "TestClasses.h"
 
-#include <qix/ClassRegistry.h>
-#include <qix/CoreLibrary.h>
-#include <qix/Message.h>
-#include <qix/ObjectSpace.h>
-#include <qix/ObjectWeakPointer.h>
-#include <qix/Service.h>
-#include <qix/State.h>
-#include <qix/View.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/state/Message.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/runtime/Service.h>
+#include <qix/core/State.h>
+#include <qix/core/View.h>
 
 #include <gtest/gtest.h>
 

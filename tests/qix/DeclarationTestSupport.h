@@ -2,10 +2,10 @@
 
 // The check every module's tests run over the classes the module declares.
 
-#include <qix/Class.h>
-#include <qix/Library.h>
-#include <qix/ObjectExporter.h>
-#include <qix/State.h>
+#include <qix/core/Class.h>
+#include <qix/core/Library.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/State.h>
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "EditingTestSupport.h"
 
-#include <qix/DynamicVariable.h>
-#include <qix/ObjectExporter.h>
-#include <qix/Real.h>
-#include <qix/StateObject.h>
+#include <qix/state/DynamicVariable.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/values/Real.h>
+#include <qix/values/StateObject.h>
 
 #include <functional>
 

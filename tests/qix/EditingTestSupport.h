@@ -4,22 +4,22 @@
 // with its history and a processor that receives what the transactions send:
 // the setting in which edits, presets and dynamic variables are tried.
 
-#include <qix/Class.h>
-#include <qix/ClassRegistry.h>
-#include <qix/CoreLibrary.h>
-#include <qix/ExecutionContext.h>
-#include <qix/History.h>
-#include <qix/Library.h>
-#include <qix/Message.h>
-#include <qix/ObjectOwnedPointer.h>
-#include <qix/ObjectOwnedVector.h>
-#include <qix/ObjectSpace.h>
-#include <qix/Program.h>
-#include <qix/ScalarValue.h>
-#include <qix/Service.h>
-#include <qix/StringObject.h>
-#include <qix/Transaction.h>
-#include <qix/TransactionBuilder.h>
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/state/History.h>
+#include <qix/core/Library.h>
+#include <qix/state/Message.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/runtime/Program.h>
+#include <qix/values/ScalarValue.h>
+#include <qix/runtime/Service.h>
+#include <qix/values/StringObject.h>
+#include <qix/state/Transaction.h>
+#include <qix/state/TransactionBuilder.h>
 
 #include <platform/Process.h>
 

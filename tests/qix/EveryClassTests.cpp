@@ -1,6 +1,6 @@
 #include "DeclarationTestSupport.h"
 
-#include <qix/CoreLibrary.h>
+#include <qix/runtime/CoreLibrary.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include <qix/ClassRegistry.h>
-#include <qix/Library.h>
-#include <qix/Program.h>
-#include <qix/SuccessStatus.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/Library.h>
+#include <qix/runtime/Program.h>
+#include <qix/values/SuccessStatus.h>
 
 #include <gtest/gtest.h>
 

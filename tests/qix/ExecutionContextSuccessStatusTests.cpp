@@ -1,7 +1,7 @@
-#include <qix/Integer.h>
-#include <qix/Library.h>
-#include <qix/Number.h>
-#include <qix/SuccessStatus.h>
+#include <qix/values/Integer.h>
+#include <qix/core/Library.h>
+#include <qix/values/Number.h>
+#include <qix/values/SuccessStatus.h>
 
 #include <gtest/gtest.h>
 

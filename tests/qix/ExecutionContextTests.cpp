@@ -1,7 +1,7 @@
 #include "ProgramTestSupport.h"
 
-#include <qix/Program.h>
-#include <qix/SuccessStatus.h>
+#include <qix/runtime/Program.h>
+#include <qix/values/SuccessStatus.h>
 
 #include <gtest/gtest.h>
 

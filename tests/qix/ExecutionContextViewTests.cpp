@@ -1,4 +1,4 @@
-#include <qix/ExecutionContextViews.h>
+#include <qix/core/ExecutionContextViews.h>
 
 #include <gtest/gtest.h>
 

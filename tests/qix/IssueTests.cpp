@@ -1,6 +1,6 @@
-#include <qix/ClassRegistry.h>
-#include <qix/Issue.h>
-#include <qix/Library.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/containers/Issue.h>
+#include <qix/core/Library.h>
 
 #include <gtest/gtest.h>
 

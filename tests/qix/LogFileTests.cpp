@@ -1,8 +1,8 @@
 #include "ProgramTestSupport.h"
 
-#include <qix/LoggerExecutionContextView.h>
-#include <qix/LoggerThread.h>
-#include <qix/Program.h>
+#include <qix/runtime/LoggerExecutionContextView.h>
+#include <qix/runtime/LoggerThread.h>
+#include <qix/runtime/Program.h>
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "ServiceTestSupport.h"
 #include "TestClasses.h"
 
-#include <qix/Message.h>
-#include <qix/ObjectOwnedVector.h>
-#include <qix/ObjectSpace.h>
-#include <qix/ObjectSpaceMirrorer.h>
-#include <qix/Program.h>
-#include <qix/Service.h>
-#include <qix/TransactionBuilder.h>
+#include <qix/state/Message.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/state/ObjectSpaceMirrorer.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
+#include <qix/state/TransactionBuilder.h>
 
 #include <platform/Process.h>
 

@@ -1,7 +1,7 @@
-#include <qix/Library.h>
-#include <qix/MTNotification.h>
-#include <qix/Model.h>
-#include <qix/View.h>
+#include <qix/core/Library.h>
+#include <qix/core/MTNotification.h>
+#include <qix/core/Model.h>
+#include <qix/core/View.h>
 
 #include <platform/Process.h>
 

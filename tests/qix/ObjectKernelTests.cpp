@@ -1,11 +1,11 @@
 #include "TestClasses.h"
 
-#include <qix/ObjectSpace.h>
-#include <qix/Program.h>
-#include <qix/RandomGenerator.h>
-#include <qix/ScopedAssignment.h>
-#include <qix/Service.h>
-#include <qix/View.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/runtime/Program.h>
+#include <qix/core/RandomGenerator.h>
+#include <qix/core/ScopedAssignment.h>
+#include <qix/runtime/Service.h>
+#include <qix/core/View.h>
 
 #include <platform/Process.h>
 

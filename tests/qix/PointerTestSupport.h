@@ -4,21 +4,21 @@
 // with a service "data" running on the test thread and its space "data", so
 // that uids can be drawn and addresses resolved.
 
-#include <qix/Class.h>
-#include <qix/ClassRegistry.h>
-#include <qix/CoreLibrary.h>
-#include <qix/ExecutionContext.h>
-#include <qix/Library.h>
-#include <qix/ObjectExporter.h>
-#include <qix/ObjectImporter.h>
-#include <qix/ObjectOwnedPointer.h>
-#include <qix/ObjectOwnedVector.h>
-#include <qix/ObjectSpace.h>
-#include <qix/ObjectWeakPointer.h>
-#include <qix/Program.h>
-#include <qix/ScalarValue.h>
-#include <qix/Service.h>
-#include <qix/View.h>
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/runtime/Program.h>
+#include <qix/values/ScalarValue.h>
+#include <qix/runtime/Service.h>
+#include <qix/core/View.h>
 
 #include <platform/Process.h>
 

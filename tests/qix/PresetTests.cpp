@@ -3,7 +3,7 @@
 
 #include "EditingTestSupport.h"
 
-#include <qix/Preset.h>
+#include <qix/state/Preset.h>
 
 namespace
 {

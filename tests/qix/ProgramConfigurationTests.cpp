@@ -1,11 +1,11 @@
 #include "ProgramTestSupport.h"
 
-#include <qix/Class.h>
-#include <qix/ClassRegistry.h>
-#include <qix/CoreLibrary.h>
-#include <qix/GammaCorrection.h>
-#include <qix/Library.h>
-#include <qix/Program.h>
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/values/GammaCorrection.h>
+#include <qix/core/Library.h>
+#include <qix/runtime/Program.h>
 
 #include <gtest/gtest.h>
 

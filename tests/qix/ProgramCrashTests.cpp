@@ -1,9 +1,9 @@
 #include "ProgramTestSupport.h"
 
-#include <qix/CrashHandler.h>
-#include <qix/Integer.h>
-#include <qix/Program.h>
-#include <qix/Service.h>
+#include <qix/runtime/CrashHandler.h>
+#include <qix/values/Integer.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
 
 #include <gtest/gtest.h>
 

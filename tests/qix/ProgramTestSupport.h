@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/ExecutionContext.h>
+#include <qix/core/ExecutionContext.h>
 
 #include <gtest/gtest.h>
 

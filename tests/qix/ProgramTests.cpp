@@ -1,8 +1,8 @@
 #include "ProgramTestSupport.h"
 
-#include <qix/Library.h>
-#include <qix/LoggerExecutionContextView.h>
-#include <qix/Program.h>
+#include <qix/core/Library.h>
+#include <qix/runtime/LoggerExecutionContextView.h>
+#include <qix/runtime/Program.h>
 
 #include <gtest/gtest.h>
 

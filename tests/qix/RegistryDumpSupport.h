@@ -5,10 +5,10 @@
 // name, attributes in order as state text, members with their class, flags
 // and attributes in order, enumeration elements) and then its generators.
 
-#include <qix/Class.h>
-#include <qix/Enumeration.h>
-#include <qix/Library.h>
-#include <qix/State.h>
+#include <qix/core/Class.h>
+#include <qix/values/Enumeration.h>
+#include <qix/core/Library.h>
+#include <qix/core/State.h>
 
 namespace registrydump
 {

@@ -1,8 +1,8 @@
 #include "GoldenFileSupport.h"
 #include "RegistryDumpSupport.h"
 
-#include <qix/ClassRegistry.h>
-#include <qix/CoreLibrary.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/runtime/CoreLibrary.h>
 
 #include <gtest/gtest.h>
 

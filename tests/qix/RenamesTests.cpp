@@ -2,12 +2,12 @@
 
 #include "StateTestSupport.h"
 
-#include <qix/Class.h>
-#include <qix/ClassRenames.h>
-#include <qix/CoreLibrary.h>
-#include <qix/Library.h>
-#include <qix/ObjectImporter.h>
-#include <qix/PointerLibrary.h>
+#include <qix/core/Class.h>
+#include <qix/core/ClassRenames.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/core/Library.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/containers/PointerLibrary.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qix/Integer.h>
-#include <qix/Library.h>
-#include <qix/Message.h>
+#include <qix/values/Integer.h>
+#include <qix/core/Library.h>
+#include <qix/state/Message.h>
 
 #include <chrono>
 #include <mutex>

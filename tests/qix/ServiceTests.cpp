@@ -1,17 +1,17 @@
 #include "ProgramTestSupport.h"
 #include "ServiceTestSupport.h"
 
-#include <qix/CoreLibrary.h>
-#include <qix/Library.h>
-#include <qix/MTNotification.h>
-#include <qix/Model.h>
-#include <qix/ObjectExporter.h>
-#include <qix/ObjectOwnedPointer.h>
-#include <qix/ObjectSpace.h>
-#include <qix/Program.h>
-#include <qix/Service.h>
-#include <qix/TransactionBuilder.h>
-#include <qix/Trigger.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/core/Library.h>
+#include <qix/core/MTNotification.h>
+#include <qix/core/Model.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
+#include <qix/state/TransactionBuilder.h>
+#include <qix/values/Trigger.h>
 
 #include <platform/Process.h>
 

@@ -3,10 +3,10 @@
 
 #include "TestClasses.h"
 
-#include <qix/Accessor.h>
-#include <qix/DynamicVariable.h>
-#include <qix/Preset.h>
-#include <qix/Real.h>
+#include <qix/state/Accessor.h>
+#include <qix/state/DynamicVariable.h>
+#include <qix/state/Preset.h>
+#include <qix/values/Real.h>
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "ValueTestSupport.h"
 
-#include <qix/AttributedString.h>
-#include <qix/Buffer.h>
-#include <qix/EnumerationTypes.h>
-#include <qix/GammaCorrection.h>
-#include <qix/NativeFile.h>
-#include <qix/NetworkAddress.h>
-#include <qix/StandardLibrary.h>
+#include <qix/values/AttributedString.h>
+#include <qix/containers/Buffer.h>
+#include <qix/values/EnumerationTypes.h>
+#include <qix/values/GammaCorrection.h>
+#include <qix/containers/NativeFile.h>
+#include <qix/values/NetworkAddress.h>
+#include <qix/runtime/StandardLibrary.h>
 
 #include <set>
 #include <string>

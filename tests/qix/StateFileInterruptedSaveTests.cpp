@@ -3,7 +3,7 @@
 // file, and the next save leaves nothing behind.
 #include "StateTestSupport.h"
 
-#include <qix/StateFile.h>
+#include <qix/state/StateFile.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <qix/ClassExpression.h>
-#include <qix/ClassRegistry.h>
-#include <qix/ExecutionContext.h>
-#include <qix/State.h>
-#include <qix/StateTextParser.h>
+#include <qix/core/ClassExpression.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
+#include <qix/core/StateTextParser.h>
 
 #include <initializer_list>
 #include <memory>

@@ -4,9 +4,9 @@
 // and that a quadratic one on the same input would exceed many times over.
 #include "StateTestSupport.h"
 
-#include <qix/Class.h>
-#include <qix/ClassRegistry.h>
-#include <qix/Library.h>
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/Library.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "StateTestSupport.h"
 
-#include <qix/StateTextParser.h>
+#include <qix/core/StateTextParser.h>
 
 #include <gtest/gtest.h>
 

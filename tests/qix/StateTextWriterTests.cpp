@@ -1,6 +1,6 @@
 #include "StateTestSupport.h"
 
-#include <qix/StateTextWriter.h>
+#include <qix/core/StateTextWriter.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "StateTestSupport.h"
 
-#include <qix/Class.h>
-#include <qix/Library.h>
+#include <qix/core/Class.h>
+#include <qix/core/Library.h>
 
 #include <gtest/gtest.h>
 

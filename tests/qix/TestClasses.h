@@ -2,15 +2,15 @@
 
 // Small classes with plain names that exercise the object kernel.
 
-#include <qix/Class.h>
-#include <qix/ClassRegistry.h>
-#include <qix/CoreLibrary.h>
-#include <qix/ExecutionContext.h>
-#include <qix/Library.h>
-#include <qix/ObjectExporter.h>
-#include <qix/ObjectConverter.h>
-#include <qix/ObjectImporter.h>
-#include <qix/ScalarValue.h>
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/containers/ObjectConverter.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/values/ScalarValue.h>
 
 #include <cmath>
 

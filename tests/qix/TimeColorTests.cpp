@@ -1,10 +1,10 @@
 #include "PointerTestSupport.h"
 
-#include <qix/Color.h>
-#include <qix/GammaCorrection.h>
-#include <qix/MemoryBlockDescription.h>
-#include <qix/StateObject.h>
-#include <qix/Time.h>
+#include <qix/values/Color.h>
+#include <qix/values/GammaCorrection.h>
+#include <qix/containers/MemoryBlockDescription.h>
+#include <qix/values/StateObject.h>
+#include <qix/values/Time.h>
 
 #include <cstdlib>
 #include <ctime>

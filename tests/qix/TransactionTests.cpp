@@ -2,27 +2,27 @@
 // transaction scopes. A program runs the service "data" on the test thread,
 // so that the space "data" draws uids and mirroring messages find it again.
 
-#include <qix/Class.h>
-#include <qix/ClassRegistry.h>
-#include <qix/CoreLibrary.h>
-#include <qix/ExecutionContext.h>
-#include <qix/History.h>
-#include <qix/Library.h>
-#include <qix/Message.h>
-#include <qix/ObjectExporter.h>
-#include <qix/ObjectImporter.h>
-#include <qix/ObjectMap.h>
-#include <qix/ObjectOwnedPointer.h>
-#include <qix/ObjectOwnedVector.h>
-#include <qix/ObjectSpace.h>
-#include <qix/ObjectWeakPointer.h>
-#include <qix/Program.h>
-#include <qix/Service.h>
-#include <qix/StateObject.h>
-#include <qix/Time.h>
-#include <qix/Transaction.h>
-#include <qix/TransactionBuilder.h>
-#include <qix/View.h>
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/state/History.h>
+#include <qix/core/Library.h>
+#include <qix/state/Message.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/containers/ObjectMap.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
+#include <qix/values/StateObject.h>
+#include <qix/values/Time.h>
+#include <qix/state/Transaction.h>
+#include <qix/state/TransactionBuilder.h>
+#include <qix/core/View.h>
 
 #include <platform/Process.h>
 

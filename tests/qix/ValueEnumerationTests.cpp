@@ -1,6 +1,6 @@
 #include "ValueTestSupport.h"
 
-#include <qix/EnumerationTypes.h>
+#include <qix/values/EnumerationTypes.h>
 
 using namespace valuetest;
 

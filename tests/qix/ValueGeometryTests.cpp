@@ -1,6 +1,6 @@
 #include "ValueTestSupport.h"
 
-#include <qix/PixelGeometry.h>
+#include <qix/values/PixelGeometry.h>
 
 using namespace valuetest;
 

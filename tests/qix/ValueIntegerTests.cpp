@@ -1,6 +1,6 @@
 #include "ValueTestSupport.h"
 
-#include <qix/Seed.h>
+#include <qix/values/Seed.h>
 
 using namespace valuetest;
 

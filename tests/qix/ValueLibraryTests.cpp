@@ -1,10 +1,10 @@
 #include "ValueTestSupport.h"
 
-#include <qix/NativeFile.h>
-#include <qix/PixelGeometry.h>
-#include <qix/Seed.h>
-#include <qix/StandardLibrary.h>
-#include <qix/Trigger.h>
+#include <qix/containers/NativeFile.h>
+#include <qix/values/PixelGeometry.h>
+#include <qix/values/Seed.h>
+#include <qix/runtime/StandardLibrary.h>
+#include <qix/values/Trigger.h>
 
 using namespace valuetest;
 

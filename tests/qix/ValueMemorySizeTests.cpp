@@ -1,8 +1,8 @@
 #include "ValueTestSupport.h"
 
-#include <qix/Program.h>
-#include <qix/Service.h>
-#include <qix/Trigger.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
+#include <qix/values/Trigger.h>
 
 #include <platform/Process.h>
 

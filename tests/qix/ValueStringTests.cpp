@@ -1,6 +1,6 @@
 #include "ValueTestSupport.h"
 
-#include <qix/NativeFile.h>
+#include <qix/containers/NativeFile.h>
 
 using namespace valuetest;
 

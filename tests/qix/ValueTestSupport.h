@@ -3,19 +3,19 @@
 // The object library with a small module of classes that hold value members
 // under declarations with their own attributes.
 
-#include <qix/AtomicLibrary.h>
-#include <qix/Class.h>
-#include <qix/ClassRegistry.h>
-#include <qix/Enumeration.h>
-#include <qix/ExecutionContext.h>
-#include <qix/Integer.h>
-#include <qix/Library.h>
-#include <qix/MemorySize.h>
-#include <qix/ObjectExporter.h>
-#include <qix/ObjectImporter.h>
-#include <qix/Rational.h>
-#include <qix/Real.h>
-#include <qix/StringObject.h>
+#include <qix/values/AtomicLibrary.h>
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/values/Enumeration.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/values/Integer.h>
+#include <qix/core/Library.h>
+#include <qix/values/MemorySize.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/values/Rational.h>
+#include <qix/values/Real.h>
+#include <qix/values/StringObject.h>
 
 #include <gtest/gtest.h>
 

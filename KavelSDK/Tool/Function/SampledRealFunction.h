@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/Buffer.h>
+#include <qix/containers/Buffer.h>
 
 namespace kavel
 {

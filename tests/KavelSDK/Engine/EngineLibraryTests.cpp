@@ -6,7 +6,7 @@
 #include <KavelSDK/Engine/RenderingContext.h>
 #include <KavelSDK/Engine/RenderingService.h>
 
-#include <qix/ClassRegistry.h>
+#include <qix/core/ClassRegistry.h>
 
 #include <gtest/gtest.h>
 

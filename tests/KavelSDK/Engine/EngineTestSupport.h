@@ -10,7 +10,7 @@
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
 
-#include <qix/Real.h>
+#include <qix/values/Real.h>
 
 namespace enginetest
 {

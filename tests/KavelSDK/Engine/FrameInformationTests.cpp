@@ -2,8 +2,8 @@
 
 #include <KavelSDK/Engine/FrameInformation.h>
 
-#include <qix/ExecutionContext.h>
-#include <qix/Program.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/runtime/Program.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <KavelSDK/Engine/RenderingService.h>
 
-#include <qix/Trigger.h>
+#include <qix/values/Trigger.h>
 
 #include <platform/Process.h>
 

@@ -3,10 +3,10 @@
 
 #include <KavelSDK/Network/KavelNetwork.h>
 
-#include <qix/ExecutionContext.h>
-#include <qix/ObjectExporter.h>
-#include <qix/Real.h>
-#include <qix/State.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/values/Real.h>
+#include <qix/core/State.h>
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 
 #include <KavelSDK/Program/KavelProgram.h>
 
-#include <qix/Class.h>
-#include <qix/CoreLibrary.h>
-#include <qix/Integer.h>
-#include <qix/Library.h>
-#include <qix/ObjectSpace.h>
-#include <qix/ObjectSpaceMirrorer.h>
-#include <qix/TransactionBuilder.h>
+#include <qix/core/Class.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/values/Integer.h>
+#include <qix/core/Library.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/state/ObjectSpaceMirrorer.h>
+#include <qix/state/TransactionBuilder.h>
 
 #include <platform/Process.h>
 

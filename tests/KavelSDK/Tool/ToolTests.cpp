@@ -4,9 +4,9 @@
 #include <KavelSDK/Tool/FramePerSecond.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
 
-#include <qix/ExecutionContext.h>
-#include <qix/ObjectExporter.h>
-#include <qix/View.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/View.h>
 
 #include <gtest/gtest.h>
 

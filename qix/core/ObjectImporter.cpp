@@ -1,0 +1,386 @@
+#include <qix/core/ObjectImporter.h>
+
+#include <qix/core/Class.h>
+#include <qix/core/ClassExpression.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Object.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/runtime/Service.h>
+#include <qix/values/StateObject.h>
+
+#include <cstring>
+
+namespace qix
+{
+ObjectImporter::ObjectImporter(ExecutionContext& c, StatePtr root, ObjectSpace* s, PendingStates* pending,
+                               bool keepNewer)
+    : context(c), space(s), pendingStates(pending), keepNewerObjects(keepNewer)
+{
+    stack.push_back(root != nullptr ? root : StatePtr(new State()));
+}
+
+// --- scopes ----------------------------------------------------------------------
+
+ObjectImporter::VariableScope::VariableScope(ObjectImporter& i, const juce::String& name) : importer(i)
+{
+    State& current = importer.getCurrentState();
+    if (current.getKind() == State::Kind::Void)
+        return;
+    if (!importer.checkType(State::Kind::Variables))
+        return;
+    if (StatePtr variable = current.findVariable(name))
+    {
+        importer.pushState(variable);
+        entered = true;
+    }
+}
+
+ObjectImporter::VariableScope::VariableScope(ObjectImporter& i, int index) : importer(i)
+{
+    State& current = importer.getCurrentState();
+    if (index >= 0 && index < current.getNumVariables())
+    {
+        importer.pushState(current.getVariable(index));
+        entered = true;
+    }
+}
+
+ObjectImporter::VariableScope::~VariableScope()
+{
+    if (entered)
+        importer.popState();
+}
+
+void ObjectImporter::pushState(StatePtr state)
+{
+    stack.push_back(state != nullptr ? state : StatePtr(new State()));
+}
+
+void ObjectImporter::popState()
+{
+    if (stack.size() > 1)
+        stack.pop_back();
+}
+
+// --- readers ------------------------------------------------------------------------
+
+bool ObjectImporter::checkType(State::Kind kind)
+{
+    juce::String errorText;
+    if (getCurrentState().checkKind(kind, errorText))
+        return true;
+    reportError(getLocation("ObjectImporter::checkType"), errorText);
+    return false;
+}
+
+bool ObjectImporter::readBoolean(bool& value)
+{
+    if (!checkType(State::Kind::Boolean))
+        return false;
+    value = getCurrentState().getBoolean();
+    return true;
+}
+
+bool ObjectImporter::readInteger(int64_t& value)
+{
+    if (!checkType(State::Kind::Integer))
+        return false;
+    value = getCurrentState().getInteger();
+    return true;
+}
+
+bool ObjectImporter::readReal(double& value)
+{
+    if (!checkType(State::Kind::Real))
+        return false;
+    value = getCurrentState().getReal();
+    return true;
+}
+
+bool ObjectImporter::readString(juce::String& value)
+{
+    if (!checkType(State::Kind::String))
+        return false;
+    value = getCurrentState().getString();
+    return true;
+}
+
+bool ObjectImporter::readWeakPointer(uint64_t& uid)
+{
+    if (!checkType(State::Kind::WeakPointer))
+        return false;
+    uid = getCurrentState().getWeakPointerUid();
+    return true;
+}
+
+bool ObjectImporter::readClassExpression(const Class*& classObject)
+{
+    if (!checkType(State::Kind::ClassExpression))
+        return false;
+    classObject = getCurrentState().getClassValue();
+    return true;
+}
+
+uint64_t ObjectImporter::getBufferSize() const
+{
+    return getCurrentState().getBuffer().size;
+}
+
+bool ObjectImporter::readBuffer(void* destination, uint64_t capacity)
+{
+    if (!checkType(State::Kind::Buffer))
+        return false;
+    const StateBuffer& buffer = getCurrentState().getBuffer();
+    // Never copy more than the caller made room for.
+    const uint64_t n = buffer.size < capacity ? buffer.size : capacity;
+    if (n > 0 && buffer.data != nullptr && destination != nullptr)
+        std::memcpy(destination, buffer.data, static_cast<size_t>(n));
+    return true;
+}
+
+bool ObjectImporter::readPointeeState(StatePtr& pointee)
+{
+    if (getCurrentState().getKind() == State::Kind::Void)
+    {
+        pointee = nullptr;
+        return true;
+    }
+    if (!checkType(State::Kind::OwnedPointer))
+        return false;
+    pointee = getCurrentState().getPointedState();
+    return true;
+}
+
+// --- objects ---------------------------------------------------------------------------
+
+bool ObjectImporter::loadMarked(Object& object)
+{
+    const bool marked = !object.hasFlag(Object::BeingAssigned);
+    object.setFlag(Object::BeingAssigned);
+    const bool ok = object.load(*this);
+    if (marked)
+        object.setFlag(Object::BeingAssigned, false);
+    return ok;
+}
+
+bool ObjectImporter::importVariable(const juce::String& name, Object& object)
+{
+    VariableScope scope(*this, name);
+    return scope.isEntered() && loadMarked(object);
+}
+
+bool ObjectImporter::importVariableAt(int index, Object& object)
+{
+    VariableScope scope(*this, index);
+    return scope.isEntered() && loadMarked(object);
+}
+
+bool ObjectImporter::importObject(Object& object)
+{
+    State& s = getCurrentState();
+    if (s.uid != 0 && object.getUid() == 0)
+        object.setUid(s.uid);
+
+    if (s.getClassExpression() != nullptr)
+        if (Class* stateClass = const_cast<Class*>(s.getClass()))
+        {
+            Class* objectClass = object.getClass();
+            if (objectClass == nullptr)
+                object.setClass(stateClass);
+            else if (!stateClass->inheritsFrom(objectClass))
+            {
+                reportError("Loading " + s.toString(2),
+                            "Invalid class: expected " + objectClass->getName() + " found " + stateClass->getName());
+                return false;
+            }
+        }
+
+    const int64_t changeNumber = s.changeNumber;
+    const auto count = static_cast<int64_t>(object.getNumChanges());
+    bool pinChangeCount = false;
+    if (changeNumber >= 0)
+    {
+        if (keepNewerObjects && changeNumber < count)
+            return true;
+        if (keepNewerObjects || changeNumber > count)
+        {
+            object.setNumChanges(static_cast<uint64_t>(changeNumber - 1));
+            pinChangeCount = true;
+        }
+    }
+    const bool ok = loadMarked(object);
+    if (pinChangeCount)
+        object.setNumChanges(static_cast<uint64_t>(changeNumber));
+    return ok;
+}
+
+Object* ObjectImporter::createPointedObject(Object* owner, const Class* declaredClass)
+{
+    State& s = getCurrentState();
+    const juce::String where = getLocation("ObjectImporter::createPointedObject");
+
+    // Old documents name classes that have been renamed since.
+    if (const ClassExpression* upgraded = s.getUpgradedClassExpression(); upgraded != s.getClassExpression())
+        s.setClassExpression(upgraded);
+
+    const Class* c = nullptr;
+    if (s.getClassExpression() != nullptr)
+    {
+        juce::String message;
+        c = s.getClass(&message);
+        if (c == nullptr)
+        {
+            reportError(where, message);
+            return nullptr;
+        }
+        if (message.isNotEmpty())
+            reportWarning(where, message);
+    }
+    if (c == nullptr)
+        c = declaredClass;
+    if (c == nullptr)
+    {
+        reportError(where, "Missing class information");
+        return nullptr;
+    }
+    if (c->getName() == "Camera")
+        if (const Class* affine = ClassRegistry::getInstance().findClass("AffineCamera"))
+            c = affine;
+    if (c->isAbstract())
+    {
+        reportError(where, "Cannot instantiate abstract class " + c->getName());
+        return nullptr;
+    }
+
+    auto* classObject = const_cast<Class*>(c);
+    Object* result = nullptr;
+    if (space != nullptr && s.uid != 0)
+        if (Object* existing = space->findObject(s.uid))
+        {
+            existing->setOwner(owner);
+            existing->setClass(classObject);
+            for (int i = 0; i < classObject->getNumVariables(); ++i)
+                if (const State* d = classObject->getVariableDeclaration(i)->attributes.getState("default"))
+                    if (Object* v = existing->getVariable(i))
+                    {
+                        ExecutionContext silent;
+                        v->loadFromState(silent, *d, nullptr, 1);
+                    }
+            importObject(*existing);
+            result = existing;
+        }
+    if (result == nullptr)
+    {
+        result = space != nullptr ? space->createInstance(classObject, owner) : classObject->createObject(owner);
+        if (result != nullptr)
+            importObject(*result);
+    }
+    if (s.uid != 0)
+    {
+        if (created == nullptr)
+            created = std::make_unique<std::unordered_map<uint64_t, Object*>>();
+        (*created)[s.uid] = result;
+    }
+    return result;
+}
+
+juce::String ObjectImporter::describeOwners(const Object* owner) const
+{
+    juce::StringArray names;
+    for (const Object* o = owner; o != nullptr; o = o->getOwner())
+    {
+        if (Object::castTo<Class>(o) != nullptr)
+            break;
+        // An owned pointer's name stands for itself and its pointee.
+        if (Object::castTo<ObjectOwnedPointer>(o->getOwner()) != nullptr)
+            continue;
+        names.insert(0, o->getFriendlyName());
+    }
+    juce::String text;
+    for (int i = 0; i < names.size(); ++i)
+        text += (i == 0 ? " in " : " -> ") + names[i];
+    return text;
+}
+
+bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* declaredClass)
+{
+    target = nullptr;
+    State& s = getCurrentState();
+    if (s.getKind() == State::Kind::WeakPointer)
+    {
+        const uint64_t uid = s.getWeakPointerUid();
+        if (uid == 0)
+            return true;
+        if (space != nullptr)
+            target = space->findObject(uid);
+        if (target == nullptr && created != nullptr)
+            if (const auto it = created->find(uid); it != created->end())
+                target = it->second;
+        if (target == nullptr && pendingStates != nullptr)
+            if (const auto it = pendingStates->find(uid); it != pendingStates->end())
+            {
+                StatePtr pending = it->second;
+                pushState(pending);
+                target = createPointedObject(owner, declaredClass);
+                popState();
+                pendingStates->erase(uid);
+            }
+        if (target != nullptr)
+            return true;
+        juce::String servicePart;
+        if (Service* service = getCurrentService())
+            servicePart = " [Service: " + service->getName() + "]";
+        reportError("StateObjectImporter::readObject", "Could not find object with uid "
+                                                           + State::makeWeakPointer(uid)->toString()
+                                                           + describeOwners(owner) + servicePart);
+        return false;
+    }
+    if (s.getKind() == State::Kind::OwnedPointer)
+    {
+        pushState(s.getPointedState());
+        target = createPointedObject(owner, declaredClass);
+        popState();
+        // A State written through several levels of State objects loads back
+        // as the innermost State.
+        if (auto* stateObject = dynamic_cast<StateObject*>(target))
+        {
+            StatePtr inner = stateObject->getState();
+            while (inner != nullptr && inner->getKind() == State::Kind::OwnedPointer)
+                inner = inner->getPointedState();
+            stateObject->setState(inner, true);
+        }
+        return target != nullptr;
+    }
+    return false;
+}
+
+// --- reports ------------------------------------------------------------------------------
+
+juce::String ObjectImporter::getLocation(const juce::String& functionName) const
+{
+    if (getCurrentState().streamName.isNotEmpty())
+        return getCurrentState().streamName;
+    if (stack.front()->streamName.isNotEmpty())
+        return stack.front()->streamName;
+    return functionName;
+}
+
+void ObjectImporter::reportError(const juce::String& where, const juce::String& message)
+{
+    context.error(message + " (in " + where + ")");
+}
+
+void ObjectImporter::reportWarning(const juce::String& where, const juce::String& message)
+{
+    context.warning(message + " (in " + where + ")");
+}
+
+void ObjectImporter::sendUnknownVariableWarning(const juce::String& className, const juce::String& variableName)
+{
+    reportWarning(getLocation("ObjectImporter::sendUnknownVariableWarning"),
+                  variableName.isEmpty() ? juce::String("Missing variable name")
+                                         : "Unknown variable " + variableName + " in " + className);
+}
+} // namespace qix

@@ -1,0 +1,640 @@
+#include <qix/core/StateTextParser.h>
+
+#include <qix/core/ClassExpression.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <limits>
+
+namespace qix
+{
+namespace
+{
+constexpr std::string_view ordinaryDelimiters(" ,{}():=\t\r\n}][");
+constexpr std::string_view uidDelimiters(" ,{\r\n}");
+
+bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isLetter(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isLowerHex(char c) noexcept
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f');
+}
+
+bool allOf(std::string_view text, bool (*predicate)(char) noexcept)
+{
+    return std::all_of(text.begin(), text.end(), predicate);
+}
+
+juce::String fromBytes(std::string_view bytes)
+{
+    return juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// Decimal digits with an optional leading "-", saturating at the 64-bit
+// limits; no digits at all read as 0.
+bool readIntegerToken(std::string_view token, int64_t& value)
+{
+    const bool negative = !token.empty() && token.front() == '-';
+    if (negative)
+        token.remove_prefix(1);
+    if (!allOf(token, isDigit))
+        return false;
+
+    uint64_t magnitude = 0;
+    const uint64_t limit =
+        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
+    for (char c : token)
+    {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (magnitude > (limit - digit) / 10)
+        {
+            magnitude = limit;
+            break;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (negative)
+        value = magnitude == limit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+    else
+        value = static_cast<int64_t>(magnitude);
+    return true;
+}
+
+// Reads the longest prefix that forms a number, as strtod does in the classic
+// locale: a text with no number reads as 0, one beyond the double range as an
+// infinity or a zero.
+double readRealPrefix(std::string_view token)
+{
+    bool negative = false;
+    if (!token.empty() && (token.front() == '+' || token.front() == '-'))
+    {
+        negative = token.front() == '-';
+        token.remove_prefix(1);
+    }
+    if (token.empty() || token.front() == '+' || token.front() == '-')
+        return 0.0;
+
+    double value = 0.0;
+    const auto result = std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::general);
+    if (result.ec == std::errc::invalid_argument)
+        return 0.0;
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        // Decide between overflow and underflow from the decimal exponent of
+        // the first significant digit.
+        const std::string_view number(token.data(), static_cast<size_t>(result.ptr - token.data()));
+        const size_t point = std::min(number.find('.'), number.find('e'));
+        const size_t exponentAt = number.find('e');
+        const std::string_view mantissa = number.substr(0, exponentAt);
+        const size_t firstSignificant = mantissa.find_first_of("123456789");
+        int64_t magnitude = 0;
+        if (firstSignificant != std::string_view::npos)
+        {
+            const int64_t pointAt = static_cast<int64_t>(point == std::string_view::npos ? mantissa.size() : point);
+            magnitude = pointAt - static_cast<int64_t>(firstSignificant);
+            if (static_cast<int64_t>(firstSignificant) > pointAt)
+                magnitude += 1;
+        }
+        int64_t exponent = 0;
+        if (exponentAt != std::string_view::npos)
+        {
+            std::string_view digits = number.substr(exponentAt + 1);
+            bool negativeExponent = false;
+            if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+            {
+                negativeExponent = digits.front() == '-';
+                digits.remove_prefix(1);
+            }
+            for (char c : digits)
+                exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1000000);
+            if (negativeExponent)
+                exponent = -exponent;
+        }
+        value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+bool isRealToken(std::string_view token)
+{
+    if (!std::all_of(token.begin(), token.end(),
+                     [](char c) { return isDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e'; }))
+        return false;
+    return std::count(token.begin(), token.end(), '.') == 1 && std::count(token.begin(), token.end(), 'e') <= 1
+           && std::count(token.begin(), token.end(), '-') <= 2 && std::count(token.begin(), token.end(), '+') <= 2;
+}
+
+bool isVariableName(std::string_view token)
+{
+    if (token.empty())
+        return false;
+    const char first = token.front();
+    if (!isLetter(first) && !isDigit(first) && first != '_')
+        return false;
+    return std::all_of(token.begin() + 1, token.end(), [](char c) { return isLetter(c) || isDigit(c); });
+}
+
+class NestingGuard
+{
+public:
+    explicit NestingGuard(int& n) : nesting(++n) {}
+    ~NestingGuard() { --nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    int& nesting;
+};
+} // namespace
+
+//==============================================================================
+StateTextParser::StateTextParser(std::string utf8Text, const juce::String& name, ExecutionContext& c,
+                                 juce::InputStream* binary)
+    : text(std::move(utf8Text)), streamName(name), context(c), binaryInput(binary)
+{
+    if (auto zero = text.find('\0'); zero != std::string::npos)
+        text.resize(zero);
+}
+
+StateTextParser::StateTextParser(const juce::String& t, const juce::String& name, ExecutionContext& c,
+                                 juce::InputStream* binary)
+    : StateTextParser(t.toStdString(), name, c, binary)
+{
+}
+
+void StateTextParser::skipWhitespace() noexcept
+{
+    while (position < text.size())
+    {
+        const char c = text[position];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            break;
+        ++position;
+    }
+}
+
+bool StateTextParser::isAtEnd()
+{
+    skipWhitespace();
+    return position >= text.size();
+}
+
+bool StateTextParser::literal(std::string_view punctuation)
+{
+    const size_t start = position;
+    skipWhitespace();
+    if (std::string_view(text).substr(position, punctuation.size()) != punctuation)
+    {
+        position = start;
+        return false;
+    }
+    position += punctuation.size();
+    skipWhitespace();
+    return true;
+}
+
+bool StateTextParser::token(std::string_view delimiters, std::string_view& result)
+{
+    const size_t start = position;
+    skipWhitespace();
+    const size_t first = position;
+    if (first < text.size() && delimiters.find(text[first]) != std::string_view::npos)
+    {
+        position = start;
+        return false;
+    }
+    while (position < text.size() && delimiters.find(text[position]) == std::string_view::npos)
+        ++position;
+    result = std::string_view(text).substr(first, position - first);
+    skipWhitespace();
+    return true;
+}
+
+bool StateTextParser::ordinaryToken(std::string_view& result)
+{
+    return token(ordinaryDelimiters, result);
+}
+
+// Uid and version tokens are tried before every value, and they run on across
+// "(", ":" and "=": they are checked byte by byte and given up at the first
+// byte that cannot belong to them, so that a long run of such bytes is not
+// scanned again at every level of nesting.
+bool StateTextParser::endsUidToken(size_t index) const noexcept
+{
+    return index >= text.size() || uidDelimiters.find(text[index]) != std::string_view::npos;
+}
+
+bool StateTextParser::uidToken(uint64_t& uid)
+{
+    const size_t start = position;
+    skipWhitespace();
+    if (text.compare(position, 3, "nil") == 0 && endsUidToken(position + 3))
+    {
+        position += 3;
+        skipWhitespace();
+        uid = 0;
+        return true;
+    }
+    if (position < text.size() && text[position] == '@')
+    {
+        uint64_t value = 0;
+        size_t end = position + 1;
+        for (; end < text.size() && isLowerHex(text[end]); ++end)
+            value = (value << 4) | static_cast<uint64_t>(isDigit(text[end]) ? text[end] - '0' : text[end] - 'a' + 10);
+        if (end > position + 1 && endsUidToken(end))
+        {
+            position = end;
+            skipWhitespace();
+            uid = value;
+            return true;
+        }
+    }
+    position = start;
+    return false;
+}
+
+bool StateTextParser::versionToken(int32_t& version)
+{
+    const size_t start = position;
+    skipWhitespace();
+    if (position < text.size() && text[position] == '#')
+    {
+        int64_t value = 0;
+        size_t end = position + 1;
+        for (; end < text.size() && isDigit(text[end]); ++end)
+            value = std::min<int64_t>(value * 10 + (text[end] - '0'), std::numeric_limits<int32_t>::max());
+        if (endsUidToken(end))
+        {
+            position = end;
+            skipWhitespace();
+            version = static_cast<int32_t>(value);
+            return true;
+        }
+    }
+    position = start;
+    return false;
+}
+
+bool StateTextParser::identifier(std::string_view& result)
+{
+    const size_t start = position;
+    std::string_view t;
+    if (ordinaryToken(t) && !t.empty() && isLetter(t.front()) && t != "nil" && t != "void" && t != "True"
+        && t != "False")
+    {
+        result = t;
+        return true;
+    }
+    position = start;
+    return false;
+}
+
+//==============================================================================
+StatePtr StateTextParser::parseState(bool topLevel)
+{
+    NestingGuard guard(nesting);
+    if (limitReached)
+        return nullptr;
+    if (nesting > maximumNesting)
+    {
+        report("Nesting deeper than " + juce::String(maximumNesting) + " levels.");
+        limitReached = true;
+        return nullptr;
+    }
+
+    StatePtr state = new State();
+
+    const size_t beforeTag = position;
+    if (literal("'"))
+    {
+        if (auto* expression = parseClassExpression())
+            state->setClassExpression(expression);
+        else
+            position = beforeTag;
+    }
+
+    uint64_t uid = 0;
+    if (uidToken(uid))
+        state->uid = uid;
+
+    int32_t version = 0;
+    if (versionToken(version))
+        state->version = version;
+
+    if (!parseValue(*state) || limitReached)
+    {
+        report("Expected a value.");
+        return nullptr;
+    }
+
+    if (topLevel && !isAtEnd())
+    {
+        report("Unexpected expression at the end of state: ", true);
+        return nullptr;
+    }
+    return state;
+}
+
+bool StateTextParser::parseValue(State& state)
+{
+    const size_t start = position;
+    std::string_view t;
+
+    if (ordinaryToken(t))
+    {
+        if (t == "void")
+        {
+            state.setVoid();
+            return true;
+        }
+        if (t == "True" || t == "False")
+        {
+            state.setBoolean(t == "True");
+            return true;
+        }
+        int64_t integer = 0;
+        if (readIntegerToken(t, integer))
+        {
+            state.setInteger(integer);
+            return true;
+        }
+        if (t == "+oo" || t == "-oo")
+        {
+            state.setReal(t == "+oo" ? DBL_MAX : -DBL_MAX);
+            return true;
+        }
+        if (isRealToken(t))
+        {
+            state.setReal(readRealPrefix(t));
+            return true;
+        }
+    }
+    position = start;
+
+    if (parseString(state))
+        return true;
+    position = start;
+
+    if (literal("->"))
+    {
+        uint64_t target = 0;
+        if (uidToken(target))
+        {
+            state.setWeakPointer(target);
+            return true;
+        }
+    }
+    position = start;
+
+    if (literal("=>"))
+    {
+        if (auto pointed = parseState(false))
+        {
+            state.setOwnedPointer(pointed);
+            return true;
+        }
+    }
+    position = start;
+
+    if (parseBuffer(state))
+        return true;
+    position = start;
+
+    if (literal("{"))
+    {
+        if (parseVariables(state) && literal("}"))
+            return true;
+        state.setVoid();
+    }
+    position = start;
+
+    if (ordinaryToken(t) && t.size() > 1 && t.substr(0, 2) == "0x" && allOf(t.substr(2), isLowerHex))
+    {
+        // An address means nothing outside the process that wrote it.
+        state.setVoid();
+        return true;
+    }
+    position = start;
+
+    if (auto* expression = parseClassExpression())
+    {
+        state.setClassExpressionValue(expression);
+        return true;
+    }
+    position = start;
+    return false;
+}
+
+bool StateTextParser::parseString(State& state)
+{
+    skipWhitespace();
+    if (position >= text.size() || text[position] != '"')
+        return false;
+
+    size_t end = position + 1;
+    while (end < text.size() && text[end] != '"')
+        end += text[end] == '\\' ? 2 : 1;
+    if (end >= text.size())
+        return false;
+
+    // One pass over the text: a backslash before a backslash or a quote
+    // stands for that character; any other backslash stands for itself.
+    std::string content;
+    content.reserve(end - position - 1);
+    for (size_t i = position + 1; i < end; ++i)
+    {
+        if (text[i] == '\\' && i + 1 < end && (text[i + 1] == '\\' || text[i + 1] == '"'))
+            ++i;
+        content += text[i];
+    }
+    state.setString(fromBytes(content));
+    position = end + 1;
+    return true;
+}
+
+bool StateTextParser::parseInteger(int64_t& value)
+{
+    const size_t start = position;
+    std::string_view t;
+    if (ordinaryToken(t) && readIntegerToken(t, value))
+        return true;
+    position = start;
+    return false;
+}
+
+bool StateTextParser::parseBuffer(State& state)
+{
+    int64_t offset = 0, size = 0;
+    if (!literal("[") || !parseInteger(offset) || offset < 0 || !parseInteger(size) || size < 0 || !literal("]"))
+        return false;
+
+    // Records come from files that may have been cut short or tampered with:
+    // a range outside the side file reads as missing bytes, an empty buffer.
+    state.setBuffer(0, nullptr, false);
+    if (binaryInput == nullptr)
+        return true;
+    const int64_t total = binaryInput->getTotalLength();
+    if (total < 0 || offset > total || size > total - offset || !binaryInput->setPosition(offset))
+        return true;
+
+    StateBuffer bytes;
+    bytes.set(static_cast<uint64_t>(size), nullptr, true);
+    if (size > 0 && bytes.data == nullptr)
+        return true;
+
+    auto* destination = static_cast<char*>(bytes.data);
+    int64_t done = 0;
+    while (done < size)
+    {
+        const int wanted = static_cast<int>(std::min<int64_t>(size - done, 1 << 30));
+        const int read = binaryInput->read(destination + done, wanted);
+        if (read <= 0)
+            return true;
+        done += read;
+    }
+    // Hand the bytes over rather than copying them a second time.
+    auto& target = state.getBuffer();
+    target.size = bytes.size;
+    target.data = bytes.releaseData();
+    target.owned = true;
+    return true;
+}
+
+bool StateTextParser::parseVariables(State& state)
+{
+    for (;;)
+    {
+        skipWhitespace();
+        if (position < text.size() && text[position] == '}')
+            return true;
+
+        juce::String name;
+        const size_t beforeName = position;
+        std::string_view t;
+        if (ordinaryToken(t) && isVariableName(t) && literal("="))
+            name = fromBytes(t);
+        else
+            position = beforeName;
+
+        auto value = parseState(false);
+        if (value == nullptr)
+            return false;
+        state.addVariable(name, value);
+
+        skipWhitespace();
+        if (position >= text.size() || text[position] != ',')
+            return true;
+        ++position;
+    }
+}
+
+const ClassExpression* StateTextParser::parseClassExpression()
+{
+    if (limitReached)
+        return nullptr;
+    const size_t start = position;
+    std::string_view id;
+    if (!identifier(id))
+    {
+        position = start;
+        return nullptr;
+    }
+
+    auto& registry = ClassRegistry::getInstance();
+    const juce::String name = fromBytes(id);
+    const ClassExpression* expression = nullptr;
+
+    const size_t afterName = position;
+    if (literal("("))
+    {
+        StatePtr parameters = new State();
+        if (parseVariables(*parameters) && literal(")"))
+        {
+            if (parameters->getNumVariables() == 1)
+                parameters = parameters->getVariable(0);
+            expression = registry.internTemplateInstance(name, parameters, false);
+        }
+    }
+    if (limitReached)
+        return nullptr;
+    if (expression == nullptr)
+    {
+        position = afterName;
+        expression = registry.internName(name);
+    }
+
+    for (int qualifiers = 0;; ++qualifiers)
+    {
+        const size_t beforeQualifier = position;
+        if (!literal(":") || !identifier(id))
+        {
+            position = beforeQualifier;
+            break;
+        }
+        if (qualifiers == maximumQualifiers)
+        {
+            report("Class expression with more than " + juce::String(maximumQualifiers) + " qualifiers.");
+            limitReached = true;
+            return nullptr;
+        }
+        expression = registry.internQualifiedName(expression, fromBytes(id));
+    }
+    return expression;
+}
+
+//==============================================================================
+juce::String StateTextParser::excerpt() const
+{
+    const size_t at = std::min(position, text.size());
+    const std::string_view all(text);
+    const size_t previousFeed = all.substr(0, at).rfind('\n');
+    const size_t lineStart = previousFeed == std::string_view::npos ? 0 : previousFeed + 1;
+    size_t lineEnd = all.find('\n', at);
+    if (lineEnd == std::string_view::npos)
+        lineEnd = all.size();
+    const auto line = std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+
+    return "Stream: " + streamName + "\nLine: " + juce::String(static_cast<int64_t>(line))
+           + "\nColumn: " + juce::String(static_cast<uint64_t>(at - lineStart))
+           + "\nEntire line in question: " + fromBytes(all.substr(lineStart, at - lineStart)) + "[*Here*] "
+           + fromBytes(all.substr(at, lineEnd - at)) + "\n";
+}
+
+void StateTextParser::report(const juce::String& message, bool repeatExcerpt)
+{
+    if (reported)
+        return;
+    reported = true;
+    const auto where = excerpt();
+    context.error(where + " => " + message + (repeatExcerpt ? where : juce::String()));
+}
+
+//==============================================================================
+StatePtr State::parse(ExecutionContext& context, const juce::String& text, const juce::String& streamName)
+{
+    StateTextParser parser(text, streamName, context);
+    auto state = parser.parseState(true);
+    if (state == nullptr)
+        context.error("Could not parse value " + text.quoted());
+    return state;
+}
+
+const ClassExpression* readClassExpression(const juce::String& text)
+{
+    ExecutionContext silent;
+    StateTextParser parser(text, "Class Expression", silent);
+    auto* expression = parser.parseClassExpression();
+    return expression != nullptr && parser.isAtEnd() ? expression : nullptr;
+}
+} // namespace qix

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <qix/core/State.h>
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <string_view>
+
+namespace qix
+{
+class ClassExpression;
+class ExecutionContext;
+
+// Reads the state text format back into State trees: a recursive-descent
+// parser with backtracking over the UTF-8 bytes of the text. It accepts what
+// the writer produces and the looser hand-written texts of class declarations
+// (no blanks around "=", a comma before "}").
+//
+// At most one error is reported per parser, with an excerpt that points at
+// the place of the error.
+class StateTextParser
+{
+public:
+    // The text is read up to its first zero byte. Buffer records are filled
+    // from the binary stream when there is one and it holds their bytes.
+    StateTextParser(std::string utf8Text, const juce::String& streamName, ExecutionContext& context,
+                    juce::InputStream* binaryInput = nullptr);
+    StateTextParser(const juce::String& text, const juce::String& streamName, ExecutionContext& context,
+                    juce::InputStream* binaryInput = nullptr);
+
+    // One State with its prefixes; at top level the text must end after it.
+    StatePtr parseState(bool topLevel);
+
+    // The class-expression rule on its own: template instances, names and
+    // qualified names.
+    const ClassExpression* parseClassExpression();
+
+    // True when only whitespace is left.
+    bool isAtEnd();
+
+    // Hostile text must not run the recursion off the stack; real documents
+    // stay far below this.
+    static constexpr int maximumNesting = 512;
+    // Qualified names ("value:diff") are a qualifier or two deep in real
+    // documents; a longer chain is refused before anything interns it.
+    static constexpr int maximumQualifiers = 512;
+
+private:
+    std::string text;
+    juce::String streamName;
+    ExecutionContext& context;
+    juce::InputStream* binaryInput = nullptr;
+    size_t position = 0;
+    int nesting = 0;
+    bool reported = false;
+    // Once a limit is passed the whole text is refused, whatever another
+    // reading of it might give.
+    bool limitReached = false;
+
+    void skipWhitespace() noexcept;
+    bool literal(std::string_view punctuation);
+    bool token(std::string_view delimiters, std::string_view& result);
+    bool ordinaryToken(std::string_view& result);
+    bool endsUidToken(size_t index) const noexcept;
+    bool uidToken(uint64_t& uid);
+    bool versionToken(int32_t& version);
+    bool identifier(std::string_view& result);
+
+    bool parseValue(State& state);
+    bool parseVariables(State& state);
+    bool parseString(State& state);
+    bool parseBuffer(State& state);
+    bool parseInteger(int64_t& value);
+
+    juce::String excerpt() const;
+    void report(const juce::String& message, bool repeatExcerpt = false);
+};
+
+// The bytes of a stored text as the UTF-8 the parser reads: a UTF-8 byte-order
+// mark is skipped, UTF-16 with a byte-order mark is converted, and bytes that
+// are not UTF-8 are read as Windows-1252. The text ends at its first zero byte.
+std::string decodeStateText(const void* data, size_t size);
+
+// Reads the whole text as a class expression; none when nothing could be read
+// or text is left over. Messages are dropped.
+const ClassExpression* readClassExpression(const juce::String& text);
+} // namespace qix

@@ -1,0 +1,180 @@
+#include <qix/core/VariableAddress.h>
+
+#include <qix/core/Class.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
+
+#include <algorithm>
+
+namespace qix
+{
+VariableAddress::VariableAddress(uint64_t u) : uid(u)
+{
+}
+
+VariableAddress::VariableAddress(const Object* object)
+{
+    setFromObject(object, nullptr);
+}
+
+VariableAddress::VariableAddress(const juce::String& s, uint64_t u, std::vector<juce::String> p)
+    : spaceName(s), uid(u), path(std::move(p))
+{
+}
+
+void VariableAddress::clear()
+{
+    spaceName.clear();
+    uid = 0;
+    path.clear();
+}
+
+bool VariableAddress::setFromObject(const Object* object, ObjectSpace* defaultSpace)
+{
+    clear();
+    if (object == nullptr)
+        return false;
+    std::vector<juce::String> names;
+    const Object* current = object;
+    while (current->getOwner() != nullptr && current->isNotReferenceCounted())
+    {
+        const VariableSignature* declaration = current->getDeclaration();
+        if (declaration == nullptr)
+            return false;
+        names.push_back(declaration->name);
+        current = current->getOwner();
+    }
+    ObjectSpace* space = current->getSpace() != nullptr ? current->getSpace() : defaultSpace;
+    if (current->getUid() == 0 || space == nullptr)
+        return false;
+    uid = current->getUid();
+    spaceName = space->getName();
+    path.assign(names.rbegin(), names.rend());
+    return true;
+}
+
+ObjectSpace* VariableAddress::findSpace(ObjectSpace* space) const
+{
+    if (isEmpty() || uid == 0 || !hasProgram())
+        return nullptr;
+    // An address without space name (a plain uid reference) is resolved in the
+    // space of whoever asks, when it has one.
+    if (space != nullptr && (spaceName.isEmpty() || space->getName() == spaceName))
+        return space;
+    Service* service = getCurrentService();
+    return service != nullptr ? service->findObjectSpace(spaceName) : nullptr;
+}
+
+Object* VariableAddress::resolve(ObjectSpace* space, ObjectSpace*& foundSpace, bool& leftOwnership) const
+{
+    leftOwnership = false;
+    foundSpace = findSpace(space);
+    Object* current = foundSpace != nullptr ? foundSpace->findObject(uid) : nullptr;
+    for (const auto& name : path)
+    {
+        if (current == nullptr)
+            break;
+        Object* next = current->getVariableByName(name);
+        if (next == nullptr || next->getOwner() != current)
+            leftOwnership = true;
+        current = next;
+    }
+    return current;
+}
+
+Object* VariableAddress::resolve(ObjectSpace* space) const
+{
+    ObjectSpace* found = nullptr;
+    bool leftOwnership = false;
+    return resolve(space, found, leftOwnership);
+}
+
+void VariableAddress::save(ObjectExporter& exporter) const
+{
+    if (isEmpty() || (spaceName.isEmpty() && path.empty()))
+    {
+        exporter.exportWeakPointer(uid);
+        return;
+    }
+    if (spaceName.isNotEmpty())
+        exporter.exportStringVariable({}, spaceName);
+    exporter.exportWeakPointerVariable({}, uid);
+    for (const auto& name : path)
+        exporter.exportStringVariable({}, name);
+}
+
+bool VariableAddress::load(ObjectImporter& importer)
+{
+    static const juce::String where = "VariableAddress::load";
+    const State& state = importer.getCurrentState();
+    if (state.getKind() == State::Kind::WeakPointer)
+    {
+        uid = state.getWeakPointerUid();
+        return true;
+    }
+    if (!importer.checkType(State::Kind::Variables))
+        return false;
+    const int count = state.getNumVariables();
+    if (count == 0)
+    {
+        importer.reportError(where, "No variables");
+        return false;
+    }
+    int uidEntry = 0;
+    if (state.getVariableState(0).getKind() == State::Kind::String)
+    {
+        spaceName = state.getVariableState(0).getString();
+        uidEntry = 1;
+    }
+    if (uidEntry >= count)
+    {
+        importer.reportError(where, "Missing uid");
+        return false;
+    }
+    {
+        ObjectImporter::VariableScope scope(importer, uidEntry);
+        if (!importer.readWeakPointer(uid))
+            return false;
+    }
+    path.clear();
+    path.reserve(static_cast<size_t>(count - uidEntry - 1));
+    for (int i = uidEntry + 1; i < count; ++i)
+    {
+        ObjectImporter::VariableScope scope(importer, i);
+        juce::String name;
+        if (!importer.readString(name))
+            return false;
+        path.push_back(name);
+    }
+    return true;
+}
+
+juce::String VariableAddress::toString() const
+{
+    juce::String text;
+    if (spaceName.isNotEmpty())
+        text << spaceName << " ";
+    text << (uid == 0 ? juce::String("nil") : "@" + juce::String::toHexString(static_cast<juce::int64>(uid)));
+    for (const auto& name : path)
+        text << "." << name;
+    return text;
+}
+
+bool VariableAddress::operator==(const VariableAddress& other) const
+{
+    return uid == other.uid && spaceName == other.spaceName && path == other.path;
+}
+
+bool VariableAddress::operator<(const VariableAddress& other) const
+{
+    if (const int c = spaceName.compare(other.spaceName); c != 0)
+        return c < 0;
+    if (uid != other.uid)
+        return static_cast<int64_t>(uid) < static_cast<int64_t>(other.uid);
+    return std::lexicographical_compare(path.begin(), path.end(), other.path.begin(), other.path.end(),
+                                        [](const juce::String& a, const juce::String& b) { return a.compare(b) < 0; });
+}
+} // namespace qix

@@ -1,0 +1,100 @@
+#include <qix/state/Message.h>
+
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
+#include <qix/core/StateTextParser.h>
+#include <qix/core/StateTextWriter.h>
+
+namespace qix
+{
+void StoreMessageProcessor::processMessages(const MessageBatch& batch, Object*)
+{
+    messages.reserve(messages.size() + batch.size());
+    messages.insert(messages.end(), batch.begin(), batch.end());
+}
+
+void MessageSender::processMessages(const MessageBatch& batch, Object* sender)
+{
+    targets.update();
+    for (int i = 0; i < targets.size(); ++i)
+        if (auto* target = dynamic_cast<MessageProcessor*>(targets.getElement(i)))
+            target->processMessages(batch, sender);
+}
+
+MirroringMessage::MirroringMessage(Object* object, StatePtr objectState)
+{
+    pointer.set(object, false);
+    state.setState(std::move(objectState), false);
+}
+
+MirroringMessage::MirroringMessage(const ObjectWeakPointer& target, StatePtr objectState)
+{
+    target.copyTo(pointer);
+    state.setState(std::move(objectState), false);
+}
+
+void MirroringMessage::apply(ExecutionContext& context)
+{
+    ObjectSpace* space = nullptr;
+    bool leftOwnership = false;
+    Object* object = pointer.getAddress().resolve(nullptr, space, leftOwnership);
+    const StatePtr& objectState = state.getState();
+    if (space == nullptr || objectState == nullptr)
+        return;
+    if (object != nullptr)
+    {
+        object->loadFromState(context, *objectState, space);
+        return;
+    }
+    if (objectState->uid == 0)
+        return;
+    Object* created = Object::createObjectFromState(context, *objectState, space, 1, nullptr);
+    if (created == nullptr)
+        return;
+    // Held until a later state of its real owner adopts it by its uid.
+    Object* holder = space->getRootObject() != nullptr ? space->getRootObject() : static_cast<Object*>(space);
+    created->attach(space, nullptr, holder);
+    space->holdUntilAdopted(created);
+}
+
+void processMessage(MessageProcessor& processor, const Message& message, Object* sender)
+{
+    processor.processMessages({exportObjectToState(message, 0)}, sender);
+}
+
+juce::MemoryBlock encodeServiceMessage(const juce::String& serviceName, const Message& message)
+{
+    StatePtr envelope = new State();
+    envelope->addVariable("service", new State(serviceName));
+    envelope->addVariable("message", exportObjectToState(message, 0));
+    juce::MemoryOutputStream text;
+    StateTextWriter writer(text, nullptr);
+    writer.write(*envelope);
+    text.writeByte(0);
+    return text.getMemoryBlock();
+}
+
+void receiveServiceMessage(const void* bytes, size_t size, Object* server)
+{
+    const auto* text = static_cast<const char*>(bytes);
+    size_t length = 0;
+    while (length < size && text[length] != 0)
+        ++length;
+    // One parse error at most, naming where the text came from.
+    StateTextParser parser(std::string(text, length), "Received from network", getCurrentExecutionContext());
+    const StatePtr envelope = parser.parseState(true);
+    if (envelope == nullptr)
+        return;
+    const StatePtr service = envelope->findVariable("service");
+    const StatePtr message = envelope->findVariable("message");
+    if (service == nullptr || message == nullptr || service->getKind() != State::Kind::String)
+        return;
+    Program* program = getProgram();
+    Service* target = program != nullptr ? program->getServiceByName(service->getString()) : nullptr;
+    if (target != nullptr)
+        target->processMessages({message}, server);
+}
+} // namespace qix

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <qix/core/Object.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/values/StringObject.h>
+
+#include <unordered_map>
+#include <vector>
+
+namespace qix
+{
+class History;
+class MessageProcessor;
+class ObjectSpace;
+class ObjectSpaceMirrorer;
+class TransactionBuilderImplementation;
+class TransactionMakerObjectSpaceView;
+
+// Observer of a whole object space.
+class ObjectSpaceView
+{
+public:
+    virtual ~ObjectSpaceView() = default;
+    virtual void objectCreated(Object* object) = 0;
+    virtual void objectChanged(Object* object) = 0;
+    virtual void objectDestroyed(Object* /*object*/) {}
+    virtual void objectDetached(Object* /*object*/) {}
+
+    ObjectSpace* getSpace() const noexcept { return space; }
+
+private:
+    ObjectSpace* space = nullptr;
+    friend class ObjectSpace;
+};
+
+// The container of a tree of live objects: gives every reference-counted
+// object a uid, keeps the table from uid to object and tells its views of
+// creations, changes, destructions and detachments.
+class ObjectSpace : public Object
+{
+public:
+    ObjectSpace();
+    explicit ObjectSpace(const juce::String& name);
+    ~ObjectSpace() override;
+
+    const juce::String& getName() const noexcept { return name.getValue(); }
+    juce::String getFriendlyName() const override { return name.getValue(); }
+
+    ObjectSpace* getParentSpace() const noexcept { return parentSpace; }
+    void setParentSpace(ObjectSpace* parent) noexcept { parentSpace = parent; }
+
+    virtual Object* createInstance(Class* classObject, Object* owner);
+    virtual void registerObject(Object* object, uint64_t& uid);
+    virtual void unregisterUid(uint64_t uid);
+
+    Object* findObject(uint64_t uid) const;
+    bool hasObject(uint64_t uid) const { return findObject(uid) != nullptr; }
+    int getNumObjects() const;
+    Object* getRootObject() const noexcept { return root.get(); }
+    ObjectOwnedPointer& getRootPointer() noexcept { return root; }
+    void setRootObject(Object* object, bool withRootUid);
+
+    // Empties the root, which releases the whole tree; a mirrored space then
+    // tells its mirror to empty itself too. Objects still waiting for their
+    // owner go as well. Answers whether there was a root.
+    bool clearRoot();
+    void clear() { clearRoot(); }
+
+    // Mirroring: the space's creations and changes go to the processor at most
+    // once per interval. Only the first call has an effect.
+    void addMirror(MessageProcessor* processor, bool discardBasedOnNumChanges, double intervalSeconds);
+    // The same with the number of sends a second.
+    void enableMirroring(MessageProcessor* processor, bool discardBasedOnNumChanges, double ratePerSecond)
+    {
+        addMirror(processor, discardBasedOnNumChanges, 1.0 / ratePerSecond);
+    }
+    // Deletes the mirrorer, which sends what is pending first.
+    void removeMirror();
+    void disableMirroring() { removeMirror(); }
+    // Lets the mirrorer send what is pending when its interval has passed.
+    void updateMirroring(double nowSeconds);
+    void tickMirroring(double nowSeconds) { updateMirroring(nowSeconds); }
+    ObjectSpaceMirrorer* getMirrorer() const noexcept { return mirrorer; }
+
+    // Keeps an object recreated ahead of its owner (from a mirroring message)
+    // until a later state of its owner adopts it by its uid. The hold ends
+    // when the owner takes the object, so that the owner's removal destroys
+    // it; an object never adopted is dropped, detached, when the space is
+    // cleared or destroyed.
+    void holdUntilAdopted(Object* object);
+    // The object's owner took it: the space lets it go.
+    void releaseHold(Object* object)
+    {
+        if (!heldObjects.empty())
+            releaseHoldOf(object);
+    }
+    int getNumHeldObjects() const noexcept { return static_cast<int>(heldObjects.size()); }
+
+    void addView(ObjectSpaceView* view);
+    void removeView(ObjectSpaceView* view);
+
+    // Transactions: recorded and volatile edits, sent to the transaction
+    // target. Only the first call has an effect.
+    void setTransactionTarget(MessageProcessor* processor);
+    void enableTransactions(MessageProcessor* processor) { setTransactionTarget(processor); }
+    TransactionBuilderImplementation* beginTransaction(const juce::String& name, Object* object);
+    TransactionBuilderImplementation* beginVolatileTransaction();
+    void leaveTransaction(TransactionBuilderImplementation* builder);
+    void suspendTransactions();
+    bool isInsideVolatileTransaction() const;
+    TransactionMakerObjectSpaceView* getTransactionMaker() const noexcept { return transactionMaker; }
+    MessageProcessor* getTransactionTarget() const noexcept { return transactionTarget; }
+    // The history that records edits of the object; none in a plain space.
+    virtual History* getHistory(Object* /*object*/) { return nullptr; }
+
+    void notifyObjectCreated(Object* object);
+    void notifyObjectChanged(Object* object);
+    void notifyObjectDestroyed(Object* object);
+    void notifyObjectDetached(Object* object);
+
+private:
+public:
+    // The space's name, its one declared (read-only) variable.
+    StringObject name;
+
+private:
+    ObjectSpace* parentSpace = nullptr;
+    mutable juce::CriticalSection lock;
+    std::unordered_map<uint64_t, Object*> uids{8};
+    // Holds the root of the tree, uid 1; the space is its owner.
+    ObjectOwnedPointer root;
+    std::vector<ObjectSpaceView*> views;
+    ObjectSpaceMirrorer* mirrorer = nullptr; // owned, also in views
+    bool busy = false;
+    std::vector<Object*> heldObjects;
+    TransactionMakerObjectSpaceView* transactionMaker = nullptr; // owned, also in views
+    MessageProcessor* transactionTarget = nullptr;
+
+    void setRoot(Object* object);
+    void releaseHoldOf(Object* object);
+    void dropHeldObjects();
+    // Held objects wait under the root: before the root goes, they wait under
+    // the space instead.
+    void moveHeldObjectsOffRoot();
+    template <class Call>
+    void tellViews(Call&& call);
+
+    QIX_CLASS(ObjectSpace, Object, .abstract = true, .members = {{QIX_MEMBER(name), .readOnly = true}})
+};
+} // namespace qix

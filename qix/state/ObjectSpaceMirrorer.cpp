@@ -1,0 +1,348 @@
+#include <qix/state/ObjectSpaceMirrorer.h>
+
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/runtime/Service.h>
+
+#include <set>
+
+namespace qix
+{
+namespace
+{
+StatePtr mirrorState(const Object& object)
+{
+    return exportObjectToTrackedState(object, true, true);
+}
+
+bool isDeclaredInternal(const Object* object)
+{
+    const VariableSignature* d = object != nullptr ? object->getDeclaration() : nullptr;
+    return d != nullptr && d->attributes.getBoolean("internal", false);
+}
+} // namespace
+
+// --- diff messages ----------------------------------------------------------------------
+
+DiffObjectSpaceMessage::DiffObjectSpaceMessage(ObjectSpace* space, bool discard)
+    : targetSpace(space), discardBasedOnNumChanges(discard)
+{
+}
+
+void DiffObjectSpaceMessage::addCreation(const Object* object)
+{
+    creations[object->getUid()] = mirrorState(*object);
+}
+
+void DiffObjectSpaceMessage::removeCreation(const Object* object)
+{
+    creations.erase(object->getUid());
+}
+
+void DiffObjectSpaceMessage::addChange(const Object* object)
+{
+    changes[VariableAddress(object)] = mirrorState(*object);
+}
+
+void DiffObjectSpaceMessage::clear(bool notify)
+{
+    if (isEmpty())
+        return;
+    creations.clear();
+    changes.clear();
+    if (notify)
+        changed();
+}
+
+void DiffObjectSpaceMessage::merge(const DiffObjectSpaceMessage& other)
+{
+    for (const auto& [uid, state] : other.creations)
+        creations[uid] = state;
+    for (const auto& [address, state] : other.changes)
+        changes[address] = state;
+}
+
+void DiffObjectSpaceMessage::mergeInside(const DiffObjectSpaceMessage& other, const Object* object)
+{
+    for (const auto& [uid, state] : other.creations)
+        creations[uid] = state;
+    for (const auto& [address, state] : other.changes)
+    {
+        const Object* resolved = address.resolve(targetSpace);
+        if (resolved != nullptr && resolved->isInside(object, false))
+            changes[address] = state;
+    }
+}
+
+juce::String DiffObjectSpaceMessage::toString() const
+{
+    juce::String text = "DiffObjectSpaceMessage: ";
+    if (!creations.empty())
+        text << static_cast<int>(creations.size()) << " creations, ";
+    if (!changes.empty())
+        text << static_cast<int>(changes.size()) << " changes";
+    return text;
+}
+
+void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
+{
+    if (targetSpace != nullptr)
+        exporter.exportStringVariable("targetSpace", targetSpace->getName());
+    exporter.exportBooleanVariable("discardBasedOnNumChanges", discardBasedOnNumChanges);
+    if (!creations.empty())
+    {
+        exporter.beginVariable("creations");
+        for (const auto& entry : creations)
+        {
+            exporter.beginVariable({});
+            exporter.exportState(entry.second);
+            exporter.end();
+        }
+        exporter.end();
+    }
+    if (!changes.empty())
+    {
+        exporter.beginVariable("changes");
+        for (const auto& [address, state] : changes)
+        {
+            exporter.beginVariable({});
+            exporter.beginVariable("address");
+            address.save(exporter);
+            exporter.end();
+            exporter.exportStateVariable("state", state);
+            exporter.end();
+        }
+        exporter.end();
+    }
+}
+
+bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
+{
+    static const juce::String where = "DiffObjectSpaceMessage::load";
+    creations.clear();
+    changes.clear();
+    targetSpace = nullptr;
+    bool ok = true;
+    {
+        ObjectImporter::VariableScope scope(importer, "targetSpace");
+        juce::String name;
+        if (scope.isEntered() && importer.readString(name))
+        {
+            Service* service = getCurrentService();
+            targetSpace = service != nullptr ? service->findObjectSpace(name) : nullptr;
+            if (targetSpace == nullptr)
+            {
+                importer.reportError(where, "Could not find space " + name);
+                ok = false;
+            }
+        }
+    }
+    {
+        ObjectImporter::VariableScope scope(importer, "discardBasedOnNumChanges");
+        ok = scope.isEntered() && importer.readBoolean(discardBasedOnNumChanges) && ok;
+    }
+    {
+        ObjectImporter::VariableScope scope(importer, "creations");
+        if (scope.isEntered())
+            for (int i = 0; i < importer.getCurrentState().getNumVariables(); ++i)
+            {
+                const State& entry = importer.getCurrentState().getVariableState(i);
+                juce::String error;
+                if (!entry.checkKind(State::Kind::OwnedPointer, error) || entry.getPointedState() == nullptr)
+                {
+                    importer.reportError(where, error.isNotEmpty() ? error : juce::String("invalid format"));
+                    ok = false;
+                    break;
+                }
+                creations[entry.getPointedState()->uid] = entry.getPointedState();
+            }
+    }
+    {
+        ObjectImporter::VariableScope scope(importer, "changes");
+        if (scope.isEntered())
+            for (int i = 0; i < importer.getCurrentState().getNumVariables(); ++i)
+            {
+                ObjectImporter::VariableScope entry(importer, i);
+                const State& pair = importer.getCurrentState();
+                if (pair.getNumVariables() != 2)
+                {
+                    importer.reportError(where, "invalid format");
+                    ok = false;
+                    break;
+                }
+                VariableAddress address;
+                {
+                    ObjectImporter::VariableScope first(importer, 0);
+                    if (!address.load(importer))
+                    {
+                        ok = false;
+                        break;
+                    }
+                }
+                const State& second = pair.getVariableState(1);
+                if (second.getKind() != State::Kind::OwnedPointer || second.getPointedState() == nullptr)
+                {
+                    // The sending side always writes a pointer; anything else cannot be applied.
+                    importer.reportError(where, "invalid format");
+                    ok = false;
+                    break;
+                }
+                changes[address] = second.getPointedState();
+            }
+    }
+    changed();
+    return ok;
+}
+
+void DiffObjectSpaceMessage::apply(ExecutionContext& context)
+{
+    // A diff for a space this side does not have has nowhere to go.
+    if (targetSpace == nullptr)
+        return;
+
+    PendingStates creationsLeft(creations.begin(), creations.end());
+    ObjectImporter importer(context, new State(), nullptr, &creationsLeft, true);
+
+    if (const auto root = creationsLeft.find(1); root != creationsLeft.end())
+    {
+        const StatePtr rootState = root->second;
+        creationsLeft.erase(root);
+        if (Class* rootClass = const_cast<Class*>(rootState->getClass()))
+            if (Object* object = targetSpace->createInstance(rootClass, nullptr))
+            {
+                importer.pushState(rootState);
+                importer.importObject(*object);
+                importer.popState();
+                targetSpace->setRootObject(object, true);
+            }
+    }
+
+    std::map<VariableAddress, StatePtr> changesLeft(changes.begin(), changes.end());
+    for (auto it = creationsLeft.begin(); it != creationsLeft.end();)
+    {
+        Object* existing = targetSpace->findObject(it->first);
+        if (existing == nullptr)
+        {
+            ++it;
+            continue;
+        }
+        StatePtr state = new State(*it->second);
+        state->changeNumber = static_cast<int64_t>(existing->getNumChanges());
+        changesLeft[VariableAddress(existing)] = state;
+        it = creationsLeft.erase(it);
+    }
+
+    importer.setKeepNewerObjects(discardBasedOnNumChanges);
+    std::set<Object*> held;
+    bool removedAny = true;
+    while (removedAny && !changesLeft.empty())
+    {
+        removedAny = false;
+        for (auto it = changesLeft.begin(); it != changesLeft.end();)
+        {
+            ObjectSpace* space = nullptr;
+            bool leftOwnership = false;
+            Object* object = it->first.resolve(nullptr, space, leftOwnership);
+            if (object == nullptr)
+            {
+                ++it;
+                continue;
+            }
+            importer.setSpace(space);
+            // Children that the new state no longer holds survive until every
+            // change had the chance to adopt them again.
+            const auto hold = [&held](Object* child) {
+                if (child != nullptr && held.insert(child).second)
+                    child->addReference();
+            };
+            if (auto* vector = dynamic_cast<ObjectOwnedVector*>(object))
+                for (Object* element : vector->getElements())
+                    hold(element);
+            else if (auto* pointer = dynamic_cast<ObjectOwnedPointer*>(object))
+                hold(pointer->get());
+            object->loadFromStateWith(importer, *it->second);
+            it = changesLeft.erase(it);
+            removedAny = true;
+        }
+    }
+    for (Object* child : held)
+        child->release(true);
+}
+
+// --- clear messages -------------------------------------------------------------------------
+
+ClearObjectSpaceMessage::ClearObjectSpaceMessage(const ObjectSpace& space)
+{
+    objectSpaceName.setValue(space.getName(), false);
+}
+
+void ClearObjectSpaceMessage::apply(ExecutionContext&)
+{
+    Service* service = getCurrentService();
+    if (ObjectSpace* space = service != nullptr ? service->findObjectSpace(objectSpaceName.getValue()) : nullptr)
+        space->clear();
+}
+
+// --- the mirrorer -----------------------------------------------------------------------------
+
+ObjectSpaceMirrorer::ObjectSpaceMirrorer(ObjectSpace& mirrored, MessageProcessor* targetProcessor, bool discard,
+                                         double flushInterval)
+    : interval(flushInterval), diffMessage(&mirrored, discard), clearMessage(mirrored)
+{
+    target.set(targetProcessor, false);
+}
+
+ObjectSpaceMirrorer::~ObjectSpaceMirrorer()
+{
+    flush();
+}
+
+void ObjectSpaceMirrorer::objectCreated(Object* object)
+{
+    if (isDeclaredInternal(object->getOwner()))
+        return;
+    diffMessage.addCreation(object);
+}
+
+void ObjectSpaceMirrorer::objectChanged(Object* object)
+{
+    if (isDeclaredInternal(object))
+        return;
+    changedObjects.insert(object);
+}
+
+void ObjectSpaceMirrorer::objectDetached(Object* object)
+{
+    changedObjects.erase(object);
+    diffMessage.removeCreation(object);
+}
+
+void ObjectSpaceMirrorer::flush()
+{
+    for (Object* object : changedObjects)
+        diffMessage.addChange(object);
+    changedObjects.clear();
+    if (diffMessage.isEmpty())
+        return;
+    if (MessageProcessor* processor = target.get())
+        processor->processMessages({exportObjectToState(diffMessage, 0)}, nullptr);
+    diffMessage.clear(true);
+}
+
+void ObjectSpaceMirrorer::tick(double now)
+{
+    if (lastFlushTime != -1.0 && now < lastFlushTime + interval)
+        return;
+    flush();
+    lastFlushTime = now;
+}
+
+void ObjectSpaceMirrorer::sendClear()
+{
+    if (MessageProcessor* processor = target.get())
+        processor->processMessages({exportObjectToState(clearMessage, 0)}, nullptr);
+}
+} // namespace qix

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <qix/state/Message.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/core/VariableAddress.h>
+
+#include <map>
+#include <set>
+#include <unordered_map>
+
+namespace qix
+{
+// The changes of one space since the last flush: states of created objects by
+// uid and states of changed objects by variable address.
+class DiffObjectSpaceMessage : public Message
+{
+public:
+    DiffObjectSpaceMessage() = default;
+    DiffObjectSpaceMessage(ObjectSpace* space, bool discardBasedOnNumChanges);
+
+    ObjectSpace* getTargetSpace() const noexcept { return targetSpace; }
+    bool discardsBasedOnNumChanges() const noexcept { return discardBasedOnNumChanges; }
+
+    void addCreation(const Object* object);
+    void removeCreation(const Object* object);
+    void addChange(const Object* object);
+    bool isEmpty() const noexcept { return creations.empty() && changes.empty(); }
+    void clear(bool notify);
+    void merge(const DiffObjectSpaceMessage& other);
+    void mergeInside(const DiffObjectSpaceMessage& other, const Object* object);
+    int getNumCreations() const noexcept { return static_cast<int>(creations.size()); }
+    int getNumChanges() const noexcept { return static_cast<int>(changes.size()); }
+
+    juce::String toString() const override;
+    void save(ObjectExporter& exporter) const override;
+    bool load(ObjectImporter& importer) override;
+    void apply(ExecutionContext& context) override;
+
+private:
+    ObjectSpace* targetSpace = nullptr;
+    bool discardBasedOnNumChanges = false;
+    std::unordered_map<uint64_t, StatePtr> creations;
+    std::map<VariableAddress, StatePtr> changes;
+
+    QIX_CLASS(DiffObjectSpaceMessage, Message)
+};
+
+// Empties the space of the same name on the receiving side.
+class ClearObjectSpaceMessage : public Message
+{
+public:
+    ClearObjectSpaceMessage() = default;
+    explicit ClearObjectSpaceMessage(const ObjectSpace& space);
+
+    void apply(ExecutionContext& context) override;
+
+    StringObject objectSpaceName;
+
+    QIX_CLASS(ClearObjectSpaceMessage, Message, .members = {{QIX_MEMBER(objectSpaceName)}})
+};
+
+// Watches a space and sends what was created and changed there, at most once
+// per interval, to a message processor.
+class ObjectSpaceMirrorer : public ObjectSpaceView
+{
+public:
+    ObjectSpaceMirrorer(ObjectSpace& mirrored, MessageProcessor* target, bool discardBasedOnNumChanges,
+                        double interval);
+    ~ObjectSpaceMirrorer() override;
+
+    void objectCreated(Object* object) override;
+    void objectChanged(Object* object) override;
+    void objectDetached(Object* object) override;
+
+    void flush();
+    void tick(double now);
+    void sendClear();
+
+    double getInterval() const noexcept { return interval; }
+    bool discardsBasedOnNumChanges() const noexcept { return diffMessage.discardsBasedOnNumChanges(); }
+    MessageProcessor* getTarget() const { return target.get(); }
+
+private:
+    WeakPointer<MessageProcessor> target;
+    double interval = -1.0;
+    double lastFlushTime = -1.0;
+    DiffObjectSpaceMessage diffMessage;
+    ClearObjectSpaceMessage clearMessage;
+    std::set<Object*> changedObjects;
+};
+} // namespace qix

@@ -1,0 +1,889 @@
+#include <qix/state/StateFile.h>
+
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
+#include <qix/core/StateTextParser.h>
+#include <qix/core/StateTextWriter.h>
+
+#include <platform/FileReplacement.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace qix
+{
+namespace
+{
+std::atomic<SaveStepHook> saveStepHook{nullptr};
+
+void reached(const char* step)
+{
+    if (auto hook = saveStepHook.load())
+        hook(step);
+}
+
+// An output stream over a file that this process created itself.
+class CreatedFileOutputStream : public juce::OutputStream
+{
+public:
+    explicit CreatedFileOutputStream(std::FILE* f) : file(f) { std::setvbuf(file, nullptr, _IOFBF, 32768); }
+
+    ~CreatedFileOutputStream() override { close(); }
+
+    bool write(const void* data, size_t numBytes) override
+    {
+        if (file == nullptr || failed)
+            return false;
+        if (numBytes > 0 && std::fwrite(data, 1, numBytes, file) != numBytes)
+        {
+            failed = true;
+            return false;
+        }
+        position += static_cast<juce::int64>(numBytes);
+        return true;
+    }
+
+    void flush() override
+    {
+        if (file != nullptr && std::fflush(file) != 0)
+            failed = true;
+    }
+
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64) override { return false; }
+
+    // True when every byte reached the file.
+    bool close()
+    {
+        if (file == nullptr)
+            return !failed;
+        if (std::fflush(file) != 0)
+            failed = true;
+        if (std::fclose(file) != 0)
+            failed = true;
+        file = nullptr;
+        return !failed;
+    }
+
+private:
+    std::FILE* file = nullptr;
+    juce::int64 position = 0;
+    bool failed = false;
+};
+
+std::string pathOf(const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+platform::FileIdentity identityOf(const juce::File& file)
+{
+    return platform::getFileIdentity(pathOf(file));
+}
+
+juce::String temporaryName(juce::Random& random, const juce::String& targetName)
+{
+    return "temp_" + toLowerHex(static_cast<uint32_t>(random.nextInt())) + "." + targetName;
+}
+
+// Draws "temp_<random hex>.<target name>" in the given directory and creates
+// it exclusively, so that no other file or link of that name can be written
+// through.
+std::FILE* createTemporaryFile(const juce::File& directory, const juce::String& targetName, juce::File& created)
+{
+    juce::Random random;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto candidate = directory.getChildFile(temporaryName(random, targetName));
+        if (auto* f = std::fopen(candidate.getFullPathName().toRawUTF8(), "wbx"))
+        {
+            created = candidate;
+            return f;
+        }
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// A temporary name that no file has yet.
+juce::File freeTemporaryName(const juce::File& directory, const juce::String& targetName)
+{
+    juce::Random random;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto candidate = directory.getChildFile(temporaryName(random, targetName));
+        if (!identityOf(candidate).exists)
+            return candidate;
+    }
+    return {};
+}
+
+// True when the name is one that a save of the given target draws: "temp_",
+// one to eight lowercase hexadecimal digits, ".", the target's name.
+bool isTemporaryNameOf(const juce::String& fileName, const juce::String& targetName)
+{
+    if (!fileName.startsWith("temp_") || !fileName.endsWith("." + targetName))
+        return false;
+    const auto digits = fileName.substring(5, fileName.length() - targetName.length() - 1);
+    return digits.isNotEmpty() && digits.length() <= 8 && digits.containsOnly("0123456789abcdef");
+}
+
+bool renameOver(const juce::File& source, const juce::File& target)
+{
+    std::error_code error;
+    std::filesystem::rename(pathOf(source), pathOf(target), error);
+    return !error;
+}
+
+bool linkFile(const juce::File& existing, const juce::File& link)
+{
+    std::error_code error;
+    std::filesystem::create_hard_link(pathOf(existing), pathOf(link), error);
+    return !error;
+}
+
+// Removes a file, not a folder; a missing file counts as removed.
+bool removeFile(const juce::File& file)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(pathOf(file), error);
+    if (error || !std::filesystem::exists(status))
+        return true;
+    if (std::filesystem::is_directory(status))
+        return false;
+    return std::filesystem::remove(pathOf(file), error) && !error;
+}
+
+//==============================================================================
+// What a save records beside the document while it replaces its files.
+struct SaveIntent
+{
+    // Names in the document's folder. No side temporary: the new version has
+    // no side file.
+    juce::String textTemporary;
+    platform::FileIdentity newText;
+    juce::String sideTemporary;
+    platform::FileIdentity newSide;
+    // False when the files in place when the save began were no document (an
+    // earlier interrupted save had mixed them): they are never read as one.
+    bool previousKnown = true;
+    // A missing file has the identity of none.
+    platform::FileIdentity oldText;
+    platform::FileIdentity oldSide;
+    // A second name of the old side file, so that it can be put back.
+    juce::String sideBackup;
+
+    std::set<juce::String> names() const
+    {
+        std::set<juce::String> result;
+        for (auto* name : {&textTemporary, &sideTemporary, &sideBackup})
+            if (name->isNotEmpty())
+                result.insert(*name);
+        return result;
+    }
+};
+
+juce::String identityText(const platform::FileIdentity& identity)
+{
+    if (!identity.exists)
+        return "none";
+    return juce::String(identity.device) + " " + juce::String(identity.inode) + " " + juce::String(identity.size) + " "
+           + juce::String(identity.modified);
+}
+
+std::optional<platform::FileIdentity> parseIdentity(const juce::String& text)
+{
+    if (text == "none")
+        return platform::FileIdentity{};
+    const std::string bytes = text.toStdString();
+    const char* at = bytes.data();
+    const char* const end = bytes.data() + bytes.size();
+    auto field = [&](auto& value, bool last) {
+        const auto result = std::from_chars(at, end, value);
+        if (result.ec != std::errc())
+            return false;
+        at = result.ptr;
+        if (last)
+            return at == end;
+        if (at == end || *at != ' ')
+            return false;
+        ++at;
+        return true;
+    };
+    platform::FileIdentity identity;
+    identity.exists = true;
+    if (!field(identity.device, false) || !field(identity.inode, false) || !field(identity.size, false)
+        || !field(identity.modified, true))
+        return std::nullopt;
+    return identity;
+}
+
+juce::String intentText(const SaveIntent& intent)
+{
+    StatePtr state = new State();
+    state->addVariable("text", new State(intent.textTemporary));
+    state->addVariable("textFile", new State(identityText(intent.newText)));
+    state->addVariable("side", new State(intent.sideTemporary));
+    state->addVariable("sideFile", new State(identityText(intent.newSide)));
+    state->addVariable("previous", new State(intent.previousKnown));
+    state->addVariable("oldText", new State(identityText(intent.oldText)));
+    state->addVariable("oldSide", new State(identityText(intent.oldSide)));
+    state->addVariable("sideBackup", new State(intent.sideBackup));
+    return state->toText();
+}
+
+// The intent of a save of the given file, or none when there is no intent
+// file or it is not one that a save of this file wrote.
+std::optional<SaveIntent> readIntent(const juce::File& intentFile, const juce::String& targetName)
+{
+    // Intents are a few hundred bytes; anything much larger was not written by a save.
+    static constexpr int64_t largestIntent = 65536;
+    if (!intentFile.existsAsFile() || intentFile.getSize() > largestIntent)
+        return std::nullopt;
+    juce::FileInputStream input(intentFile);
+    if (!input.openedOk())
+        return std::nullopt;
+    juce::MemoryBlock content;
+    input.readIntoMemoryBlock(content, largestIntent);
+
+    ExecutionContext silent;
+    StateTextParser parser(decodeStateText(content.getData(), content.getSize()), intentFile.getFullPathName(), silent);
+    const StatePtr state = parser.parseState(true);
+    if (state == nullptr || state->getKind() != State::Kind::Variables)
+        return std::nullopt;
+
+    auto text = [&](const char* name) -> std::optional<juce::String> {
+        const auto value = state->findVariable(name);
+        if (value == nullptr || value->getKind() != State::Kind::String)
+            return std::nullopt;
+        return value->getString();
+    };
+    auto identity = [&](const char* name) -> std::optional<platform::FileIdentity> {
+        const auto value = text(name);
+        return value ? parseIdentity(*value) : std::nullopt;
+    };
+
+    const auto previous = state->findVariable("previous");
+    const auto textTemporary = text("text"), sideTemporary = text("side"), sideBackup = text("sideBackup");
+    const auto newText = identity("textFile"), newSide = identity("sideFile");
+    const auto oldText = identity("oldText"), oldSide = identity("oldSide");
+    if (previous == nullptr || previous->getKind() != State::Kind::Boolean || !textTemporary || !sideTemporary
+        || !sideBackup || !newText || !newSide || !oldText || !oldSide)
+        return std::nullopt;
+
+    // The names come from a file: only temporaries of this document may be
+    // moved over it.
+    const auto sideName = targetName + ".bin";
+    if (!isTemporaryNameOf(*textTemporary, targetName) || !newText->exists
+        || (sideTemporary->isNotEmpty() && (!isTemporaryNameOf(*sideTemporary, sideName) || !newSide->exists))
+        || (sideBackup->isNotEmpty() && !isTemporaryNameOf(*sideBackup, sideName)))
+        return std::nullopt;
+
+    SaveIntent intent;
+    intent.textTemporary = *textTemporary;
+    intent.newText = *newText;
+    intent.sideTemporary = *sideTemporary;
+    intent.newSide = sideTemporary->isNotEmpty() ? *newSide : platform::FileIdentity{};
+    intent.previousKnown = previous->getBoolean();
+    intent.oldText = *oldText;
+    intent.oldSide = *oldSide;
+    intent.sideBackup = *sideBackup;
+    return intent;
+}
+
+//==============================================================================
+// Which whole version of a document its files hold, given the intent of a
+// save that did not finish.
+struct Resolution
+{
+    enum Kind
+    {
+        // The state file and its side file belong together.
+        inPlace,
+        newVersion,
+        oldVersion,
+        unknown
+    };
+    Kind kind = unknown;
+    juce::File text;
+    // None: the version has no side file.
+    juce::File side;
+};
+
+Resolution resolve(const SaveIntent& intent, const juce::File& file)
+{
+    const auto directory = file.getParentDirectory();
+    const auto sideFile = file.getSiblingFile(file.getFileName() + ".bin");
+    const auto liveText = identityOf(file);
+    const auto liveSide = identityOf(sideFile);
+    const bool hasNewSide = intent.sideTemporary.isNotEmpty();
+
+    const bool textIsNew = liveText.exists && liveText == intent.newText;
+    const bool sideIsNew = hasNewSide ? liveSide.exists && liveSide == intent.newSide : !liveSide.exists;
+    const bool textIsOld = intent.previousKnown && liveText == intent.oldText;
+    const bool sideIsOld = intent.previousKnown && liveSide == intent.oldSide;
+    if ((textIsNew && sideIsNew) || (textIsOld && sideIsOld))
+        return {Resolution::inPlace, file, sideFile};
+
+    auto found = [&](const juce::String& name, const platform::FileIdentity& identity) {
+        const auto candidate = directory.getChildFile(name);
+        return name.isNotEmpty() && identity.exists && identityOf(candidate) == identity ? candidate : juce::File();
+    };
+
+    const juce::File newText = textIsNew ? file : found(intent.textTemporary, intent.newText);
+    const juce::File newSide = !hasNewSide ? juce::File()
+                               : sideIsNew ? sideFile
+                                           : found(intent.sideTemporary, intent.newSide);
+    if (newText != juce::File() && (!hasNewSide || newSide != juce::File()))
+        return {Resolution::newVersion, newText, newSide};
+
+    if (textIsOld)
+    {
+        if (!intent.oldSide.exists)
+            return {Resolution::oldVersion, file, {}};
+        if (const auto backup = found(intent.sideBackup, intent.oldSide); backup != juce::File())
+            return {Resolution::oldVersion, file, backup};
+    }
+    return {};
+}
+
+//==============================================================================
+// The files of one version of a document, opened. Once open they stay the
+// same bytes whatever a save does to the names afterwards.
+struct OpenedDocument
+{
+    std::unique_ptr<juce::FileInputStream> text;
+    std::unique_ptr<juce::FileInputStream> side;
+};
+
+bool openDocument(ExecutionContext& context, const juce::File& file, const juce::File& textSource,
+                  const std::optional<juce::File>& sideSource, OpenedDocument& opened)
+{
+    if (!textSource.exists())
+    {
+        context.error("File " + file.getFullPathName() + " does not exist");
+        return false;
+    }
+    opened.text = std::make_unique<juce::FileInputStream>(textSource);
+    if (!opened.text->openedOk())
+    {
+        context.error("File " + textSource.getFileName() + " cannot be opened for reading");
+        return false;
+    }
+    if (sideSource && sideSource->exists())
+    {
+        if (sideSource->existsAsFile())
+            opened.side = std::make_unique<juce::FileInputStream>(*sideSource);
+        if (opened.side == nullptr || !opened.side->openedOk())
+        {
+            context.error("File " + sideSource->getFileName() + " cannot be opened for reading");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Picks the files of a whole version of the document and opens them.
+bool openStateFile(ExecutionContext& context, const juce::File& file, OpenedDocument& opened)
+{
+    const auto path = file.getFullPathName();
+    const auto sideFile = file.getSiblingFile(file.getFileName() + ".bin");
+    const auto intentFile = getSaveIntentFile(file);
+    if (!identityOf(intentFile).exists)
+        return openDocument(context, file, file, sideFile, opened);
+
+    const auto intent = readIntent(intentFile, file.getFileName());
+    const auto resolution = intent ? resolve(*intent, file) : Resolution{};
+    switch (resolution.kind)
+    {
+        case Resolution::inPlace: return openDocument(context, file, file, sideFile, opened);
+        case Resolution::newVersion:
+        case Resolution::oldVersion:
+            context.warning("File " + path + " was left incomplete by an interrupted save: reading "
+                            + (resolution.kind == Resolution::newVersion ? "the version that save was writing"
+                                                                         : "the version from before that save"));
+            return openDocument(
+                context, file, resolution.text,
+                resolution.side != juce::File() ? std::optional<juce::File>(resolution.side) : std::nullopt, opened);
+        case Resolution::unknown: break;
+    }
+    context.error("File " + path + " was left incomplete by an interrupted save and cannot be read");
+    return false;
+}
+
+//==============================================================================
+// Moves the files that an interrupted save left to the version a load reads
+// from them, then removes its intent. False when that cannot be done: the
+// intent stays until a save replaces it.
+bool finishInterruptedSave(const SaveIntent& intent, const juce::File& file, const juce::File& intentFile,
+                           platform::DirectoryLock& lock)
+{
+    const auto sideFile = file.getSiblingFile(file.getFileName() + ".bin");
+    const auto resolution = resolve(intent, file);
+    switch (resolution.kind)
+    {
+        case Resolution::unknown: return false;
+        case Resolution::inPlace: break;
+        case Resolution::newVersion:
+            if (resolution.side != juce::File() && resolution.side != sideFile)
+            {
+                if (!renameOver(resolution.side, sideFile))
+                    return false;
+                reached("interrupted save: side file moved");
+            }
+            if (resolution.side == juce::File() && identityOf(sideFile).exists)
+            {
+                if (!removeFile(sideFile))
+                    return false;
+                reached("interrupted save: old side file removed");
+            }
+            if (resolution.text != file)
+            {
+                if (!renameOver(resolution.text, file))
+                    return false;
+                reached("interrupted save: text moved");
+            }
+            break;
+        case Resolution::oldVersion:
+            if (resolution.side != juce::File() && resolution.side != sideFile)
+            {
+                if (!renameOver(resolution.side, sideFile))
+                    return false;
+                reached("interrupted save: old side file moved back");
+            }
+            if (resolution.side == juce::File() && identityOf(sideFile).exists)
+            {
+                if (!removeFile(sideFile))
+                    return false;
+                reached("interrupted save: new side file removed");
+            }
+            break;
+    }
+    lock.sync();
+    if (!removeFile(intentFile))
+        return false;
+    reached("interrupted save: intent removed");
+    return true;
+}
+
+// Temporaries, backups and intents of earlier saves of this file that were
+// stopped before they could remove them. A save holds the folder's lock, so
+// none of them belongs to a save still running.
+void removeStaleFiles(const juce::File& file, const std::set<juce::String>& keep)
+{
+    const auto name = file.getFileName();
+    for (auto& child : file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "temp_*"))
+    {
+        const auto childName = child.getFileName();
+        if (keep.count(childName) != 0)
+            continue;
+        if (isTemporaryNameOf(childName, name) || isTemporaryNameOf(childName, name + ".bin")
+            || isTemporaryNameOf(childName, name + ".saving"))
+            if (removeFile(child))
+                reached("stale file removed");
+    }
+}
+
+// Writes the intent next to its final name and renames it into place, so that
+// the intent file is always whole.
+bool writeIntent(const SaveIntent& intent, const juce::File& intentFile)
+{
+    juce::File temporary;
+    auto* handle = createTemporaryFile(intentFile.getParentDirectory(), intentFile.getFileName(), temporary);
+    if (handle == nullptr)
+        return false;
+    const auto text = intentText(intent);
+    bool written;
+    {
+        CreatedFileOutputStream stream(handle);
+        written = stream.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        written = stream.close() && written;
+    }
+    if (written && platform::syncFile(pathOf(temporary)))
+    {
+        reached("intent temporary written");
+        if (renameOver(temporary, intentFile))
+            return true;
+    }
+    removeFile(temporary);
+    return false;
+}
+} // namespace
+
+juce::File getSaveIntentFile(const juce::File& stateFile)
+{
+    return stateFile.getSiblingFile(stateFile.getFileName() + ".saving");
+}
+
+void setSaveStepHook(SaveStepHook hook)
+{
+    saveStepHook.store(hook);
+}
+
+//==============================================================================
+// Windows-1252 differs from Latin-1 only in 0x80-0x9f; its five unassigned
+// bytes keep their own code points.
+namespace
+{
+juce::juce_wchar fromWindows1252(uint8_t byte)
+{
+    static const juce::juce_wchar high[32] = {0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021,
+                                              0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008d, 0x017d, 0x008f,
+                                              0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+                                              0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
+    return byte >= 0x80 && byte < 0xa0 ? high[byte - 0x80] : static_cast<juce::juce_wchar>(byte);
+}
+
+void appendUtf8(std::string& out, uint32_t codePoint)
+{
+    if (codePoint < 0x80)
+        out += static_cast<char>(codePoint);
+    else if (codePoint < 0x800)
+    {
+        out += static_cast<char>(0xc0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    }
+    else if (codePoint < 0x10000)
+    {
+        out += static_cast<char>(0xe0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    }
+    else
+    {
+        out += static_cast<char>(0xf0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    }
+}
+
+// UTF-16 after its byte-order mark, up to the first zero unit. Surrogate pairs
+// join into one character; a lone surrogate becomes U+FFFD.
+std::string fromUtf16(const uint8_t* bytes, size_t size, bool bigEndian)
+{
+    std::string text;
+    text.reserve(size + size / 2);
+    const size_t units = size / 2;
+    auto unitAt = [&](size_t i) {
+        const uint16_t first = bytes[2 * i], second = bytes[2 * i + 1];
+        return static_cast<uint16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    };
+    for (size_t i = 0; i < units; ++i)
+    {
+        const uint16_t unit = unitAt(i);
+        if (unit == 0)
+            break;
+        if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < units)
+        {
+            const uint16_t low = unitAt(i + 1);
+            if (low >= 0xdc00 && low < 0xe000)
+            {
+                appendUtf8(text, 0x10000 + ((uint32_t(unit) - 0xd800) << 10) + (uint32_t(low) - 0xdc00));
+                ++i;
+                continue;
+            }
+        }
+        appendUtf8(text, unit >= 0xd800 && unit < 0xe000 ? 0xfffd : unit);
+    }
+    return text;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF. A
+// text that has any of them is taken for Windows-1252, as on the system that
+// wrote the older files.
+bool isValidUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        int extra;
+        uint32_t codePoint, minimum;
+        if ((lead & 0xe0) == 0xc0)
+            extra = 1, codePoint = lead & 0x1f, minimum = 0x80;
+        else if ((lead & 0xf0) == 0xe0)
+            extra = 2, codePoint = lead & 0x0f, minimum = 0x800;
+        else if ((lead & 0xf8) == 0xf0)
+            extra = 3, codePoint = lead & 0x07, minimum = 0x10000;
+        else
+            return false;
+        if (text.size() - i <= static_cast<size_t>(extra))
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3f);
+        }
+        if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+} // namespace
+
+std::string decodeStateText(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return fromUtf16(bytes + 2, size - 2, bytes[0] == 0xfe);
+
+    std::string text(reinterpret_cast<const char*>(bytes), size);
+    if (text.size() >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        text.erase(0, 3);
+    if (auto zero = text.find('\0'); zero != std::string::npos)
+        text.resize(zero);
+    if (isValidUtf8(text))
+        return text;
+
+    std::string decoded;
+    decoded.reserve(text.size() * 2);
+    for (char c : text)
+        appendUtf8(decoded, static_cast<uint32_t>(fromWindows1252(static_cast<uint8_t>(c))));
+    return decoded;
+}
+
+//==============================================================================
+bool State::saveToFile(ExecutionContext& context, const juce::File& file,
+                       const juce::File& /*temporaryDirectory*/) const
+{
+    const auto name = file.getFileName();
+    if (file.isDirectory())
+    {
+        context.error(name + " is a directory.");
+        return false;
+    }
+
+    // Temporary files live next to their targets: on the same file system the
+    // final rename replaces the old file in one step.
+    const auto directory = file.getParentDirectory();
+    const auto sideName = name + ".bin";
+    const auto sideFile = directory.getChildFile(sideName);
+    const auto intentFile = getSaveIntentFile(file);
+
+    // Where the folder cannot be locked, the save goes on as the only one.
+    platform::DirectoryLock lock(pathOf(directory), platform::DirectoryLock::Mode::exclusive);
+
+    // What an interrupted save left is settled before anything new is written.
+    bool previousKnown = true;
+    std::set<juce::String> keep;
+    std::set<juce::String> superseded;
+    if (identityOf(intentFile).exists)
+    {
+        const auto stale = readIntent(intentFile, name);
+        if (!stale || !finishInterruptedSave(*stale, file, intentFile, lock))
+        {
+            // The files in place may be mixed: until this save's own intent
+            // replaces the old one, a load still reads what the old intent names.
+            previousKnown = false;
+            if (stale)
+                superseded = stale->names();
+            keep.insert(superseded.begin(), superseded.end());
+        }
+    }
+    removeStaleFiles(file, keep);
+
+    juce::File textTemporary, sideTemporary;
+    auto* textHandle = createTemporaryFile(directory, name, textTemporary);
+    if (textHandle == nullptr)
+    {
+        context.error("Could not create output stream for file " + name);
+        return false;
+    }
+    auto* sideHandle = createTemporaryFile(directory, sideName, sideTemporary);
+    if (sideHandle == nullptr)
+    {
+        std::fclose(textHandle);
+        removeFile(textTemporary);
+        context.error("Could not create binary output stream for file " + name);
+        return false;
+    }
+    reached("temporaries created");
+
+    CreatedFileOutputStream textStream(textHandle), sideStream(sideHandle);
+    StateTextWriter writer(textStream, &sideStream);
+    writer.write(*this);
+    const bool feedWritten = textStream.write("\n", 1);
+    const bool hasSideBytes = writer.getBinaryPosition() > 0;
+    const bool textWritten =
+        writer.textSucceeded() && feedWritten && textStream.close() && platform::syncFile(pathOf(textTemporary));
+    const bool sideWritten =
+        writer.binarySucceeded() && sideStream.close() && (!hasSideBytes || platform::syncFile(pathOf(sideTemporary)));
+
+    auto discardTemporaries = [&] {
+        removeFile(textTemporary);
+        removeFile(sideTemporary);
+    };
+
+    if (!textWritten || !sideWritten)
+    {
+        discardTemporaries();
+        context.error(textWritten ? "Could not write binary file " + sideName : "Could not write file " + name);
+        return false;
+    }
+    if (!hasSideBytes)
+        removeFile(sideTemporary);
+    reached("temporaries written");
+
+    SaveIntent intent;
+    intent.textTemporary = textTemporary.getFileName();
+    intent.newText = identityOf(textTemporary);
+    if (hasSideBytes)
+    {
+        intent.sideTemporary = sideTemporary.getFileName();
+        intent.newSide = identityOf(sideTemporary);
+    }
+    intent.previousKnown = previousKnown;
+    intent.oldText = identityOf(file);
+    intent.oldSide = identityOf(sideFile);
+
+    // A document without side bytes before and after is replaced by one rename.
+    if (previousKnown && !hasSideBytes && !intent.oldSide.exists)
+    {
+        if (!renameOver(textTemporary, file))
+        {
+            removeFile(textTemporary);
+            context.error("Could not overwrite file " + name);
+            return false;
+        }
+        reached("text renamed");
+        lock.sync();
+        return true;
+    }
+
+    juce::File backup;
+    if (hasSideBytes && intent.oldSide.exists)
+    {
+        backup = freeTemporaryName(directory, sideName);
+        intent.sideBackup = backup.getFileName();
+    }
+
+    if (!writeIntent(intent, intentFile))
+    {
+        // The intent in place, if any, is the superseded one and keeps its meaning.
+        discardTemporaries();
+        context.error("Could not write file " + intentFile.getFileName());
+        return false;
+    }
+    lock.sync();
+    reached("intent written");
+    for (auto& stale : superseded)
+        removeFile(directory.getChildFile(stale));
+
+    bool backupLinked = false;
+    if (backup != juce::File() && linkFile(sideFile, backup))
+    {
+        backupLinked = true;
+        reached("backup linked");
+    }
+
+    // After a failed rename the intent stays when it is still needed to tell
+    // which files belong together; otherwise everything is put back.
+    auto giveUp = [&](const juce::String& message) {
+        context.error(message);
+        return false;
+    };
+
+    if (hasSideBytes)
+    {
+        if (!renameOver(sideTemporary, sideFile))
+        {
+            if (previousKnown)
+            {
+                discardTemporaries();
+                if (backupLinked)
+                    removeFile(backup);
+                removeFile(intentFile);
+            }
+            return giveUp("Could not overwrite binary file " + sideName);
+        }
+        reached("side renamed");
+    }
+
+    if (!renameOver(textTemporary, file))
+    {
+        if (previousKnown)
+        {
+            // The old text is still in place: put the old side file back.
+            const bool restored =
+                !hasSideBytes
+                || (intent.oldSide.exists ? backupLinked && renameOver(backup, sideFile) : removeFile(sideFile));
+            if (restored)
+            {
+                removeFile(textTemporary);
+                lock.sync();
+                removeFile(intentFile);
+            }
+        }
+        return giveUp("Could not overwrite file " + name);
+    }
+    reached("text renamed");
+
+    if (!hasSideBytes && identityOf(sideFile).exists)
+    {
+        // The new text refers to no side bytes, so the older side file is
+        // stale. Until it is gone the intent tells a load to ignore it.
+        if (!removeFile(sideFile))
+            return giveUp("Could not delete file " + sideFile.getFullPathName());
+        reached("old side removed");
+    }
+
+    // The new files are on the disk before the intent goes; an intent that
+    // outlives a power cut only names files that are all in place.
+    lock.sync();
+    if (backupLinked)
+    {
+        removeFile(backup);
+        reached("backup removed");
+    }
+    removeFile(intentFile);
+    reached("intent removed");
+    return true;
+}
+
+StatePtr loadStateFile(ExecutionContext& context, const juce::File& file)
+{
+    ExecutionContextScope scope(context, "Load " + file.getFullPathName());
+    if (file.isDirectory())
+    {
+        context.error("File " + file.getFullPathName() + " is a directory");
+        return nullptr;
+    }
+
+    OpenedDocument opened;
+    {
+        // Saves of other threads and processes replace files in this folder
+        // only while no load holds the lock; the files are read after it is
+        // released, through the handles opened under it.
+        platform::DirectoryLock lock(pathOf(file.getParentDirectory()), platform::DirectoryLock::Mode::shared);
+        if (!openStateFile(context, file, opened))
+            return nullptr;
+    }
+
+    juce::MemoryBlock content;
+    opened.text->readIntoMemoryBlock(content);
+    StateTextParser parser(decodeStateText(content.getData(), content.getSize()), file.getFullPathName(), context,
+                           opened.side.get());
+    return parser.parseState(true);
+}
+} // namespace qix

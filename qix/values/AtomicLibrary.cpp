@@ -1,0 +1,65 @@
+#include <qix/values/AtomicLibrary.h>
+
+#include <qix/values/Enumeration.h>
+#include <qix/values/Integer.h>
+#include <qix/values/Real.h>
+#include <qix/values/StringObject.h>
+#include <qix/values/Trigger.h>
+
+namespace qix
+{
+QixAtomicLibrary::QixAtomicLibrary()
+{
+    declare<Void>();
+    declare<Trigger>();
+    declare<AsyncTrigger>();
+    declare<Boolean>();
+    declare<Enumeration>();
+
+    declare<Number>();
+    declare<Integer>();
+    declare<PositiveInteger>();
+    declare<PositiveInteger7Bits>();
+    declare<PositiveInteger8Bits>();
+    declare<PositiveInteger9Bits>();
+    declare<PositiveInteger14Bits>();
+    declare<StrictlyPositiveInteger>();
+    declare<BoundedPositiveInteger>();
+
+    declare<Real>();
+    declare<PositiveReal>();
+    declare<UnboundedPercentage>();
+    declare<Percentage>();
+    declare<SignedPercentage>();
+    declare<Angle>();
+    declare<SignedAngle>();
+    declare<SingleTurnAngle>();
+    declare<PositiveAngle>();
+    declare<Meters>();
+    declare<Millimeters>();
+    declare<PositiveMeters>();
+    declare<PositiveMillimeters>();
+    declare<Pixels>();
+    declare<PositivePixels>();
+    declare<Seconds>();
+    declare<LuminousPower>();
+    declare<Illuminance>();
+    declare<Brightness>();
+    declare<Frequency>();
+    declare<Decibel>();
+    declare<RelativeTime>();
+
+    declare<StringObject>();
+    declare<ConfigurableString>();
+    declare<StringWithChoices>();
+    declare<MultiLineString>();
+    declare<SourceCode>();
+    declare<NameableObject>();
+    declare<ClassObject>();
+}
+
+Library* createQixAtomicLibrary()
+{
+    return new QixAtomicLibrary();
+}
+} // namespace qix
