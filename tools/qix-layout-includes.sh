@@ -16,8 +16,8 @@ while read -r layer names; do
         printf 's@\\(#[ \\t]*include[ \\t]*[<"]\\)qix/%s\\.h\\([>"]\\)@\\1qix/%s/%s.h\\2@g\n' "$name" "$layer" "$name"
     done
 done > "$script" <<'LAYERS'
-core Object Class ClassDeclaration ClassRegistry ClassExpression ClassRenames Library ExecutionContext ExecutionContextViews ObjectExporter ObjectImporter ComputeHashObjectExporter State StateTextParser StateTextWriter ScopedAssignment ThreadId View VariableHolder VariableDependencies VariableAddress MTNotification Model RandomGenerator
-values ScalarValue Number Integer Real Rational BoundedValue StringObject Enumeration EnumerationTypes Trigger Time MemorySize Seed Color AttributedString GammaCorrection PixelGeometry SuccessStatus NetworkAddress AtomicLibrary StateObject
+core Object StateObject Class ClassDeclaration ClassRegistry ClassExpression ClassRenames Library ExecutionContext ExecutionContextViews ObjectExporter ObjectImporter ComputeHashObjectExporter State StateTextParser StateTextWriter ScopedAssignment ThreadId View VariableHolder VariableDependencies VariableAddress MTNotification Model RandomGenerator
+values ScalarValue Number Integer Real Rational BoundedValue StringObject Enumeration EnumerationTypes Trigger Time MemorySize Seed Color AttributedString GammaCorrection PixelGeometry SuccessStatus NetworkAddress AtomicLibrary
 containers Container ObjectOwnedPointer ObjectSharedPointer ObjectWeakPointer ObjectOwnedVector ObjectMap ObjectOption ObjectSelection StringVector PointerLibrary ContainerLibrary RelativeObjectPath Buffer MemoryBlockDescription Issue NativeFile ObjectConverter
 state ObjectSpace ObjectSpaceMirrorer Transaction TransactionBuilder History Message Accessor DynamicVariable Preset StateFile
 runtime Program Service Attachable LoggerThread LoggerExecutionContextView CrashHandler StandardLibrary CoreLibrary

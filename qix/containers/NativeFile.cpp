@@ -3,36 +3,12 @@
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <atomic>
 
 namespace qix
 {
 namespace
 {
-class PlatformFileChooser : public NativeFileChooser
-{
-public:
-    bool chooseFileToOpen(const juce::String& title, const juce::File& start, juce::File& chosen) override
-    {
-        juce::FileChooser chooser(title, start, {}, true);
-        if (!chooser.browseForFileToOpen())
-            return false;
-        chosen = chooser.getResult();
-        return true;
-    }
-
-    bool chooseDirectory(const juce::String& title, const juce::File& start, juce::File& chosen) override
-    {
-        juce::FileChooser chooser(title, start, {}, true);
-        if (!chooser.browseForDirectory())
-            return false;
-        chosen = chooser.getResult();
-        return true;
-    }
-};
-
 std::atomic<NativeFileChooser*> installedChooser{nullptr};
 } // namespace
 
@@ -45,8 +21,7 @@ NativeFileChooser& getNativeFileChooser()
 {
     if (NativeFileChooser* chooser = installedChooser.load())
         return *chooser;
-    static PlatformFileChooser platformChooser;
-    return platformChooser;
+    return getPlatformFileChooser();
 }
 
 // --- native paths -------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/core/Object.h>
+#include <qix/core/Class.h>
 #include <qix/containers/ObjectOwnedVector.h>
 
 namespace qix
@@ -19,6 +19,9 @@ public:
 // The chooser that browse uses; none gives back the platform's. Not owned.
 void setNativeFileChooser(NativeFileChooser* chooser);
 NativeFileChooser& getNativeFileChooser();
+// The platform's dialogs. Defined in the runtime layer, the only part of the
+// library that compiles the framework's GUI.
+NativeFileChooser& getPlatformFileChooser();
 
 // A file-system path to a file.
 class NativeFile : public Object

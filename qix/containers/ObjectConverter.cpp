@@ -1,5 +1,6 @@
 #include <qix/containers/ObjectConverter.h>
 
+#include <qix/core/UpperLayerCalls.h>
 #include <qix/core/Class.h>
 #include <qix/core/ClassExpression.h>
 #include <qix/core/ExecutionContext.h>
@@ -217,5 +218,11 @@ void OwnedPointerConverterClassGenerator::declareParameters(ExecutionContext&)
 {
     declareParameter("sourcePointed", "Object");
     declareParameter("targetPointed", "Object");
+}
+
+bool hasObjectConverter(const Object& source, const Class* requestedClass)
+{
+    const auto* converters = ObjectConverters::getInstanceIfExists();
+    return converters != nullptr && converters->hasConverter(source, requestedClass);
 }
 } // namespace qix

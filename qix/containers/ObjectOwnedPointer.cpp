@@ -1,5 +1,6 @@
 #include <qix/containers/ObjectOwnedPointer.h>
 
+#include <qix/core/UpperLayerCalls.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
 
@@ -227,5 +228,10 @@ int ObjectOwnedPointer::getChildIndex(const Object* child) const
 juce::String ObjectOwnedPointer::getChildLabel(const Object* child) const
 {
     return child != nullptr && child == pointee ? getFriendlyName() : juce::String();
+}
+
+bool isOwnedPointer(const Object* object)
+{
+    return Object::castTo<ObjectOwnedPointer>(object) != nullptr;
 }
 } // namespace qix

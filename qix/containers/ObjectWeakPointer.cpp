@@ -3,7 +3,6 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
-#include <qix/state/ObjectSpace.h>
 
 namespace qix
 {

@@ -1,8 +1,6 @@
 #include <qix/core/ExecutionContext.h>
 
-#include <qix/runtime/Program.h>
-#include <qix/runtime/Service.h>
-#include <qix/values/SuccessStatus.h>
+#include <qix/core/RuntimeHooks.h>
 
 #include <algorithm>
 
@@ -104,18 +102,6 @@ int ExecutionContext::getNumViews() const
     return views ? static_cast<int>(views->size()) : 0;
 }
 
-void ExecutionContext::reportStatus(const SuccessStatus& status)
-{
-    if (status.getMessage().isEmpty())
-        return;
-    if (status.isSuccess())
-        information(status.getMessage());
-    else if (status.isWarning())
-        warning(status.getMessage());
-    else if (status.isError())
-        error(status.getMessage());
-}
-
 void ExecutionContext::reportOutcome(bool success, const juce::String& message)
 {
     if (!success)
@@ -150,36 +136,11 @@ void ToStringExecutionContext::information(const juce::String& text)
     ExecutionContext::information(text);
 }
 
-void ToSuccessStatusExecutionContext::warning(const juce::String& text)
-{
-    const juce::ScopedLock sl(getLock());
-    if (target != nullptr)
-        target->setWarning(text);
-    ExecutionContext::warning(text);
-}
-
-void ToSuccessStatusExecutionContext::error(const juce::String& text)
-{
-    const juce::ScopedLock sl(getLock());
-    if (target != nullptr)
-        target->setError(text);
-    ExecutionContext::error(text);
-}
-
-void ToSuccessStatusExecutionContext::information(const juce::String& text)
-{
-    const juce::ScopedLock sl(getLock());
-    if (target != nullptr)
-        target->setSuccess(text);
-    ExecutionContext::information(text);
-}
-
 ExecutionContext& getCurrentExecutionContext()
 {
-    if (Service* service = getCurrentService())
-        return service->getExecutionContext();
-    if (Program* program = getProgram())
-        return program->getExecutionContext();
+    if (const RuntimeHooks* hooks = getRuntimeHooks())
+        if (ExecutionContext* context = hooks->getCurrentExecutionContext())
+            return *context;
     // Before the program exists and after it is gone, reports reach no one
     // instead of reaching freed memory.
     static ExecutionContext* const orphanContext = new ExecutionContext();

@@ -2,7 +2,6 @@
 
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
-#include <qix/runtime/CoreLibrary.h>
 #include <qix/core/MTNotification.h>
 
 #include <algorithm>
@@ -190,13 +189,6 @@ TopLevelLibrary* TopLevelLibrary::getInstanceIfExists()
 {
     const std::lock_guard<std::mutex> guard(topLevelLock);
     return topLevel;
-}
-
-void initializeCoreLibraries()
-{
-    ClassRegistry::getInstance();
-    MTNotificationCenter::getInstance();
-    TopLevelLibrary::getInstance().addSubLibrary(createQixLibrary());
 }
 
 void shutdownCoreLibraries()

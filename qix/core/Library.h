@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/core/Object.h>
+#include <qix/core/Class.h>
 
 #include <vector>
 
@@ -90,7 +90,9 @@ public:
     static TopLevelLibrary* getInstanceIfExists();
 };
 
-// Start-up and shutdown of the object library.
+// Start-up and shutdown of the object library. The start-up belongs to the
+// runtime layer (qix/runtime/CoreLibrary.cpp), which installs its hooks and
+// adds the library's own modules.
 void initializeCoreLibraries();
 void shutdownCoreLibraries();
 } // namespace qix

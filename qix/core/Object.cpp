@@ -6,8 +6,7 @@
 #include <qix/core/ComputeHashObjectExporter.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
-#include <qix/containers/ObjectConverter.h>
-#include <qix/state/ObjectSpace.h>
+#include <qix/core/UpperLayerCalls.h>
 #include <qix/core/VariableDependencies.h>
 #include <qix/core/View.h>
 
@@ -124,7 +123,7 @@ Object::~Object()
     {
         getCurrentExecutionContext().error(
             "We are about to delete an object that is inside changed(). Imminent probable crash! UID = " + hexUid(uid)
-            + ", space = " + (space != nullptr ? space->getName() : juce::String("<none>"))
+            + ", space = " + (space != nullptr ? spaceCalls::getName(*space) : juce::String("<none>"))
             + ", flags = " + juce::String::toHexString(static_cast<int>(flags))
             + ", referenceCounter = " + juce::String(static_cast<juce::int64>(referenceCounter))
             + ", numChanges = " + juce::String(static_cast<juce::uint64>(numChanges)));
@@ -243,7 +242,7 @@ void Object::addReference()
         referenceCounter = 0;
     ++referenceCounter;
     if (space != nullptr && hasFlag(Attached) && referenceCounter == 1)
-        space->notifyObjectCreated(this);
+        spaceCalls::notifyObjectCreated(*space, this);
 }
 
 void Object::release(bool deleteAtZero)
@@ -512,7 +511,7 @@ void Object::changed()
 
     if (space != nullptr)
     {
-        space->notifyObjectChanged(this);
+        spaceCalls::notifyObjectChanged(*space, this);
         if (guard.isDestroyed())
             return;
     }
@@ -545,12 +544,12 @@ void Object::attach(ObjectSpace* targetSpace, Class* classObject, Object* newOwn
     if (space == nullptr && targetSpace != nullptr)
     {
         space = targetSpace;
-        targetSpace->registerObject(this, uid);
+        spaceCalls::registerObject(*targetSpace, this, uid);
     }
     flags |= Attached;
     attachVariables();
     if (targetSpace != nullptr && !isNotReferenceCounted() && referenceCounter > 0)
-        targetSpace->notifyObjectCreated(this);
+        spaceCalls::notifyObjectCreated(*targetSpace, this);
 }
 
 void Object::detach()
@@ -562,7 +561,7 @@ void Object::detach()
         flags &= ~static_cast<uint32_t>(Attached);
         flags |= InsideChanged;
         if (space != nullptr)
-            space->notifyObjectDetached(this);
+            spaceCalls::notifyObjectDetached(*space, this);
         if (guard.isDestroyed())
             return;
         notifyObservers([this](View* v) { v->objectDetached(this); }, true);
@@ -573,7 +572,7 @@ void Object::detach()
     detachVariables();
     if (wasAttached && space != nullptr)
     {
-        space->unregisterUid(uid);
+        spaceCalls::unregisterUid(*space, uid);
         space = nullptr;
     }
     uid = 0;
@@ -585,7 +584,7 @@ void Object::destroyAndDetach()
         return;
     markDestroying();
     if (space != nullptr)
-        space->notifyObjectDestroyed(this);
+        spaceCalls::notifyObjectDestroyed(*space, this);
     detach();
 }
 
@@ -612,7 +611,7 @@ void Object::adoptBy(Object* container)
         attach(container->space, nullptr, container);
     // An object recreated ahead of its owner no longer waits for it.
     if (space != nullptr)
-        space->releaseHold(this);
+        spaceCalls::releaseHold(*space, this);
 }
 
 void Object::markDestroying()
@@ -803,9 +802,8 @@ bool Object::canAssignTo(const Object& target) const
 {
     if (getClass() == target.getClass())
         return true;
-    if (const auto* converters = ObjectConverters::getInstanceIfExists())
-        if (converters->hasConverter(*this, target.getClass()))
-            return true;
+    if (hasObjectConverter(*this, target.getClass()))
+        return true;
     return target.canConvertFrom(*this);
 }
 
@@ -813,9 +811,8 @@ bool Object::canAssignToClass(const Class* classObject) const
 {
     if (classObject == nullptr)
         return false;
-    if (const auto* converters = ObjectConverters::getInstanceIfExists())
-        if (converters->hasConverter(*this, classObject))
-            return true;
+    if (hasObjectConverter(*this, classObject))
+        return true;
     const Object* prototype = const_cast<Class*>(classObject)->getPrototype();
     return prototype != nullptr && canAssignTo(*prototype);
 }
@@ -1098,7 +1095,8 @@ Object* Object::createObjectFromState(ExecutionContext& context, const State& st
         context.error(errorText);
         return nullptr;
     }
-    Object* object = targetSpace != nullptr ? targetSpace->createInstance(c, newOwner) : c->createObject(newOwner);
+    Object* object =
+        targetSpace != nullptr ? spaceCalls::createInstance(*targetSpace, c, newOwner) : c->createObject(newOwner);
     if (object == nullptr)
         return nullptr;
     juce::ignoreUnused(options);

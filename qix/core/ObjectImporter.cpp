@@ -5,10 +5,9 @@
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Object.h>
-#include <qix/containers/ObjectOwnedPointer.h>
-#include <qix/state/ObjectSpace.h>
-#include <qix/runtime/Service.h>
-#include <qix/values/StateObject.h>
+#include <qix/core/RuntimeHooks.h>
+#include <qix/core/StateObject.h>
+#include <qix/core/UpperLayerCalls.h>
 
 #include <cstring>
 
@@ -257,7 +256,7 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
     auto* classObject = const_cast<Class*>(c);
     Object* result = nullptr;
     if (space != nullptr && s.uid != 0)
-        if (Object* existing = space->findObject(s.uid))
+        if (Object* existing = spaceCalls::findObject(*space, s.uid))
         {
             existing->setOwner(owner);
             existing->setClass(classObject);
@@ -273,7 +272,8 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
         }
     if (result == nullptr)
     {
-        result = space != nullptr ? space->createInstance(classObject, owner) : classObject->createObject(owner);
+        result = space != nullptr ? spaceCalls::createInstance(*space, classObject, owner)
+                                  : classObject->createObject(owner);
         if (result != nullptr)
             importObject(*result);
     }
@@ -294,7 +294,7 @@ juce::String ObjectImporter::describeOwners(const Object* owner) const
         if (Object::castTo<Class>(o) != nullptr)
             break;
         // An owned pointer's name stands for itself and its pointee.
-        if (Object::castTo<ObjectOwnedPointer>(o->getOwner()) != nullptr)
+        if (isOwnedPointer(o->getOwner()))
             continue;
         names.insert(0, o->getFriendlyName());
     }
@@ -314,7 +314,7 @@ bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* dec
         if (uid == 0)
             return true;
         if (space != nullptr)
-            target = space->findObject(uid);
+            target = spaceCalls::findObject(*space, uid);
         if (target == nullptr && created != nullptr)
             if (const auto it = created->find(uid); it != created->end())
                 target = it->second;
@@ -330,8 +330,8 @@ bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* dec
         if (target != nullptr)
             return true;
         juce::String servicePart;
-        if (Service* service = getCurrentService())
-            servicePart = " [Service: " + service->getName() + "]";
+        if (Service* service = runtime::getCurrentService())
+            servicePart = " [Service: " + getRuntimeHooks()->getServiceName(*service) + "]";
         reportError("StateObjectImporter::readObject", "Could not find object with uid "
                                                            + State::makeWeakPointer(uid)->toString()
                                                            + describeOwners(owner) + servicePart);

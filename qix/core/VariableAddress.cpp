@@ -3,9 +3,8 @@
 #include <qix/core/Class.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
-#include <qix/state/ObjectSpace.h>
-#include <qix/runtime/Program.h>
-#include <qix/runtime/Service.h>
+#include <qix/core/RuntimeHooks.h>
+#include <qix/core/UpperLayerCalls.h>
 
 #include <algorithm>
 
@@ -51,28 +50,28 @@ bool VariableAddress::setFromObject(const Object* object, ObjectSpace* defaultSp
     if (current->getUid() == 0 || space == nullptr)
         return false;
     uid = current->getUid();
-    spaceName = space->getName();
+    spaceName = spaceCalls::getName(*space);
     path.assign(names.rbegin(), names.rend());
     return true;
 }
 
 ObjectSpace* VariableAddress::findSpace(ObjectSpace* space) const
 {
-    if (isEmpty() || uid == 0 || !hasProgram())
+    if (isEmpty() || uid == 0 || !runtime::hasProgram())
         return nullptr;
     // An address without space name (a plain uid reference) is resolved in the
     // space of whoever asks, when it has one.
-    if (space != nullptr && (spaceName.isEmpty() || space->getName() == spaceName))
+    if (space != nullptr && (spaceName.isEmpty() || spaceCalls::getName(*space) == spaceName))
         return space;
-    Service* service = getCurrentService();
-    return service != nullptr ? service->findObjectSpace(spaceName) : nullptr;
+    Service* service = runtime::getCurrentService();
+    return service != nullptr ? getRuntimeHooks()->findObjectSpace(*service, spaceName) : nullptr;
 }
 
 Object* VariableAddress::resolve(ObjectSpace* space, ObjectSpace*& foundSpace, bool& leftOwnership) const
 {
     leftOwnership = false;
     foundSpace = findSpace(space);
-    Object* current = foundSpace != nullptr ? foundSpace->findObject(uid) : nullptr;
+    Object* current = foundSpace != nullptr ? spaceCalls::findObject(*foundSpace, uid) : nullptr;
     for (const auto& name : path)
     {
         if (current == nullptr)

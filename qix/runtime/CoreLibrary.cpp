@@ -2,11 +2,13 @@
 
 #include <qix/values/AtomicLibrary.h>
 #include <qix/core/Class.h>
+#include <qix/core/MTNotification.h>
 #include <qix/containers/ContainerLibrary.h>
 #include <qix/core/Model.h>
 #include <qix/containers/ObjectConverter.h>
 #include <qix/state/ObjectSpace.h>
 #include <qix/containers/PointerLibrary.h>
+#include <qix/runtime/Program.h>
 #include <qix/runtime/StandardLibrary.h>
 
 namespace qix
@@ -76,5 +78,14 @@ Library* createQixCoreLibrary()
 Library* createQixLibrary()
 {
     return new QixLibrary();
+}
+// The runtime's hooks go in first: from here on the kernel asks the program of
+// the moment for uids, contexts and trigger queues.
+void initializeCoreLibraries()
+{
+    installProgramHooks();
+    ClassRegistry::getInstance();
+    MTNotificationCenter::getInstance();
+    TopLevelLibrary::getInstance().addSubLibrary(createQixLibrary());
 }
 } // namespace qix

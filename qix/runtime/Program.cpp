@@ -6,7 +6,6 @@
 #include <qix/runtime/LoggerThread.h>
 #include <qix/runtime/Service.h>
 
-#include <juce_graphics/juce_graphics.h>
 #include <platform/PrivateFiles.h>
 #include <platform/Process.h>
 
@@ -22,35 +21,10 @@ std::atomic<Program*> theProgram{nullptr};
 constexpr int loggerStopTimeOutMilliseconds = 1000;
 } // namespace
 
-SoftwareVersion::SoftwareVersion(int major, int minor, int build, const juce::String& revision)
-    : majorVersion(major), minorVersion(minor), buildRevision(build), revisionString(revision)
-{
-}
-
-SoftwareVersion::SoftwareVersion(const SoftwareVersion& other)
-    : SoftwareVersion(other.majorVersion.getValue(), other.minorVersion.getValue(), other.buildRevision.getValue(),
-                      other.revisionString.getValue())
-{
-}
-
-juce::String SoftwareVersion::toString() const
-{
-    return juce::String(majorVersion.getValue()) + "." + juce::String(minorVersion.getValue()) + "."
-           + juce::String(buildRevision.getValue());
-}
-
-bool SoftwareVersion::isLowerThan(const SoftwareVersion& other) const
-{
-    if (majorVersion.getValue() != other.majorVersion.getValue())
-        return majorVersion.getValue() < other.majorVersion.getValue();
-    if (minorVersion.getValue() != other.minorVersion.getValue())
-        return minorVersion.getValue() < other.minorVersion.getValue();
-    return buildRevision.getValue() < other.buildRevision.getValue();
-}
-
 Program::Program(const juce::String& programName, const juce::String& branch)
     : NameableObject(programName), branchText(branch)
 {
+    installProgramHooks();
     Program* expected = nullptr;
     // A second program object would leave the first unreachable.
     jassert(theProgram.load() == nullptr);
@@ -258,15 +232,5 @@ juce::File findEntryInAncestors(const juce::File& startDirectory, const juce::St
 juce::File getProgramDirectory(const juce::String& childName)
 {
     return findEntryInAncestors(juce::File(juce::String(platform::getExecutableDirectory())), childName);
-}
-
-void warmUpTextRendering()
-{
-    juce::Image image(juce::Image::ARGB, 64, 64, true);
-    juce::Graphics g(image);
-    g.fillAll(juce::Colours::black);
-    g.setColour(juce::Colours::white);
-    g.setFont(juce::Font(12.0f, juce::Font::plain));
-    g.drawText("Kavel", image.getBounds(), juce::Justification::centred, false);
 }
 } // namespace qix

@@ -2,6 +2,7 @@
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/values/Integer.h>
+#include <qix/values/SoftwareVersion.h>
 #include <qix/values/StringObject.h>
 #include <qix/core/ThreadId.h>
 #include <qix/values/Time.h>
@@ -19,30 +20,6 @@ namespace qix
 class LoggerThread;
 class Service;
 class TopLevelLibrary;
-
-// The version of a program: three numbers and a free revision text.
-class SoftwareVersion : public Object
-{
-public:
-    SoftwareVersion() : SoftwareVersion(0, 0, 0, {}) {}
-    SoftwareVersion(int major, int minor, int build, const juce::String& revision);
-    SoftwareVersion(const SoftwareVersion& other);
-
-    PositiveInteger majorVersion;
-    PositiveInteger minorVersion;
-    PositiveInteger buildRevision;
-    StringObject revisionString;
-
-    // major.minor.buildRevision; the revision text is not part of it.
-    juce::String toString() const override;
-    bool isLowerThan(const SoftwareVersion& other) const;
-
-    QIX_CLASS(SoftwareVersion, Object,
-              .members = {{QIX_MEMBER(majorVersion)},
-                          {QIX_MEMBER(minorVersion)},
-                          {QIX_MEMBER(buildRevision)},
-                          {QIX_MEMBER(revisionString)}})
-};
 
 // The process-wide program object: names the program, holds its start time,
 // branch text, version, its own execution context, the logger thread and the
@@ -153,4 +130,6 @@ juce::File findEntryInAncestors(const juce::File& startDirectory, const juce::St
 // The text-rendering warm-up of the start-up: the framework draws text once
 // on the main thread before any other thread does.
 void warmUpTextRendering();
+// Lets the lower layers of the library reach the program of the moment.
+void installProgramHooks();
 } // namespace qix

@@ -23,7 +23,7 @@
 #include <qix/state/Transaction.h>
 #include <qix/values/Rational.h>
 #include <qix/values/Seed.h>
-#include <qix/values/StateObject.h>
+#include <qix/core/StateObject.h>
 #include <qix/values/Time.h>
 
 namespace qix

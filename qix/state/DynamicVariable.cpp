@@ -4,7 +4,7 @@
 #include <qix/containers/ObjectConverter.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
-#include <qix/values/StateObject.h>
+#include <qix/core/StateObject.h>
 #include <qix/state/TransactionBuilder.h>
 
 namespace qix

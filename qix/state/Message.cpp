@@ -2,9 +2,8 @@
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
+#include <qix/core/RuntimeHooks.h>
 #include <qix/state/ObjectSpace.h>
-#include <qix/runtime/Program.h>
-#include <qix/runtime/Service.h>
 #include <qix/core/StateTextParser.h>
 #include <qix/core/StateTextWriter.h>
 
@@ -92,9 +91,7 @@ void receiveServiceMessage(const void* bytes, size_t size, Object* server)
     const StatePtr message = envelope->findVariable("message");
     if (service == nullptr || message == nullptr || service->getKind() != State::Kind::String)
         return;
-    Program* program = getProgram();
-    Service* target = program != nullptr ? program->getServiceByName(service->getString()) : nullptr;
-    if (target != nullptr)
-        target->processMessages({message}, server);
+    if (const RuntimeHooks* hooks = getRuntimeHooks())
+        hooks->deliverMessage(service->getString(), message, server);
 }
 } // namespace qix

@@ -2,7 +2,7 @@
 
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/containers/ObjectSelection.h>
-#include <qix/values/StateObject.h>
+#include <qix/core/StateObject.h>
 #include <qix/values/StringObject.h>
 
 #include <vector>

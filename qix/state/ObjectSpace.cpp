@@ -1,9 +1,10 @@
 #include <qix/state/ObjectSpace.h>
 
+#include <qix/core/UpperLayerCalls.h>
 #include <qix/core/Class.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/state/ObjectSpaceMirrorer.h>
-#include <qix/runtime/Service.h>
+#include <qix/core/RuntimeHooks.h>
 
 #include <algorithm>
 
@@ -42,9 +43,10 @@ void ObjectSpace::registerObject(Object* object, uint64_t& uid)
     if (object == nullptr || object->isNotReferenceCounted())
         return;
 
-    Service* source = dynamic_cast<Service*>(getOwner());
+    const RuntimeHooks* hooks = getRuntimeHooks();
+    Service* source = hooks != nullptr ? hooks->asService(getOwner()) : nullptr;
     if (source == nullptr)
-        source = getCurrentService();
+        source = runtime::getCurrentService();
 
     const juce::ScopedLock sl(lock);
     const uint64_t requested = uid;
@@ -56,7 +58,7 @@ void ObjectSpace::registerObject(Object* object, uint64_t& uid)
                                                + object->getClassName());
             return;
         }
-        uid = source->getRandomGenerator().nextUint64();
+        uid = hooks->drawUid(*source);
     }
     else
     {
@@ -250,4 +252,58 @@ void ObjectSpace::notifyObjectDetached(Object* object)
 {
     tellViews([object](ObjectSpaceView* v) { v->objectDetached(object); });
 }
+// --- the kernel's calls ------------------------------------------------------------------------
+
+namespace spaceCalls
+{
+juce::String getName(const ObjectSpace& space)
+{
+    return space.getName();
+}
+
+void registerObject(ObjectSpace& space, Object* object, uint64_t& uid)
+{
+    space.registerObject(object, uid);
+}
+
+void unregisterUid(ObjectSpace& space, uint64_t uid)
+{
+    space.unregisterUid(uid);
+}
+
+Object* createInstance(ObjectSpace& space, Class* classObject, Object* owner)
+{
+    return space.createInstance(classObject, owner);
+}
+
+Object* findObject(const ObjectSpace& space, uint64_t uid)
+{
+    return space.findObject(uid);
+}
+
+void notifyObjectCreated(ObjectSpace& space, Object* object)
+{
+    space.notifyObjectCreated(object);
+}
+
+void notifyObjectChanged(ObjectSpace& space, Object* object)
+{
+    space.notifyObjectChanged(object);
+}
+
+void notifyObjectDestroyed(ObjectSpace& space, Object* object)
+{
+    space.notifyObjectDestroyed(object);
+}
+
+void notifyObjectDetached(ObjectSpace& space, Object* object)
+{
+    space.notifyObjectDetached(object);
+}
+
+void releaseHold(ObjectSpace& space, Object* object)
+{
+    space.releaseHold(object);
+}
+} // namespace spaceCalls
 } // namespace qix

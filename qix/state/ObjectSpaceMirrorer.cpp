@@ -5,7 +5,7 @@
 #include <qix/core/ObjectImporter.h>
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
-#include <qix/runtime/Service.h>
+#include <qix/core/RuntimeHooks.h>
 
 #include <set>
 
@@ -131,8 +131,8 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
         juce::String name;
         if (scope.isEntered() && importer.readString(name))
         {
-            Service* service = getCurrentService();
-            targetSpace = service != nullptr ? service->findObjectSpace(name) : nullptr;
+            Service* service = runtime::getCurrentService();
+            targetSpace = service != nullptr ? getRuntimeHooks()->findObjectSpace(*service, name) : nullptr;
             if (targetSpace == nullptr)
             {
                 importer.reportError(where, "Could not find space " + name);
@@ -281,8 +281,9 @@ ClearObjectSpaceMessage::ClearObjectSpaceMessage(const ObjectSpace& space)
 
 void ClearObjectSpaceMessage::apply(ExecutionContext&)
 {
-    Service* service = getCurrentService();
-    if (ObjectSpace* space = service != nullptr ? service->findObjectSpace(objectSpaceName.getValue()) : nullptr)
+    Service* service = runtime::getCurrentService();
+    if (ObjectSpace* space =
+            service != nullptr ? getRuntimeHooks()->findObjectSpace(*service, objectSpaceName.getValue()) : nullptr)
         space->clear();
 }
 

@@ -2,7 +2,7 @@
 
 #include <qix/values/Integer.h>
 #include <qix/values/Number.h>
-#include <qix/runtime/Program.h>
+#include <qix/values/SoftwareVersion.h>
 #include <qix/values/StringObject.h>
 #include <qix/values/SuccessStatus.h>
 

@@ -1,5 +1,6 @@
 #include <qix/values/SuccessStatus.h>
 
+#include <qix/core/ExecutionContext.h>
 #include <qix/values/Integer.h>
 #include <qix/values/Number.h>
 
@@ -91,5 +92,44 @@ void ActivationState::convertFrom(const Object& source)
         setValue(b->getValue() ? active : inactive);
     else if (const auto* i = Object::castTo<Integer>(&source))
         setValue(i->getValue() != 0 ? active : inactive);
+}
+
+// --- reports of execution contexts ------------------------------------------------------------
+// Declared with the execution contexts in the kernel, which knows statuses by name only.
+
+void ExecutionContext::reportStatus(const SuccessStatus& status)
+{
+    if (status.getMessage().isEmpty())
+        return;
+    if (status.isSuccess())
+        information(status.getMessage());
+    else if (status.isWarning())
+        warning(status.getMessage());
+    else if (status.isError())
+        error(status.getMessage());
+}
+
+void ToSuccessStatusExecutionContext::warning(const juce::String& text)
+{
+    const juce::ScopedLock sl(getLock());
+    if (target != nullptr)
+        target->setWarning(text);
+    ExecutionContext::warning(text);
+}
+
+void ToSuccessStatusExecutionContext::error(const juce::String& text)
+{
+    const juce::ScopedLock sl(getLock());
+    if (target != nullptr)
+        target->setError(text);
+    ExecutionContext::error(text);
+}
+
+void ToSuccessStatusExecutionContext::information(const juce::String& text)
+{
+    const juce::ScopedLock sl(getLock());
+    if (target != nullptr)
+        target->setSuccess(text);
+    ExecutionContext::information(text);
 }
 } // namespace qix

@@ -2,8 +2,7 @@
 
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
-#include <qix/runtime/Program.h>
-#include <qix/runtime/Service.h>
+#include <qix/core/RuntimeHooks.h>
 
 namespace qix
 {
@@ -55,12 +54,23 @@ bool Trigger::load(ObjectImporter& importer)
 
 // --- asynchronous triggers ---------------------------------------------------------------------
 
+namespace
+{
+// A trigger is only ever registered with a service of a running runtime, whose
+// hooks are then installed.
+void removeFromQueue(Service& service, AsyncTrigger& trigger)
+{
+    if (const RuntimeHooks* hooks = getRuntimeHooks())
+        hooks->removeTrigger(service, trigger);
+}
+} // namespace
+
 AsyncTrigger::~AsyncTrigger()
 {
-    if (!hasProgram())
+    if (!runtime::hasProgram())
         return;
-    if (Service* service = registeredWith != nullptr ? registeredWith : getCurrentService())
-        service->removeTrigger(this);
+    if (Service* service = registeredWith != nullptr ? registeredWith : runtime::getCurrentService())
+        removeFromQueue(*service, *this);
 }
 
 void AsyncTrigger::trigger()
@@ -68,8 +78,8 @@ void AsyncTrigger::trigger()
     if (pending)
         return;
     pending = true;
-    if (Service* service = getCurrentService())
-        service->queueTrigger(this);
+    if (Service* service = runtime::getCurrentService())
+        getRuntimeHooks()->queueTrigger(*service, *this);
 }
 
 void AsyncTrigger::cancel()
@@ -77,8 +87,8 @@ void AsyncTrigger::cancel()
     if (!pending)
         return;
     pending = false;
-    if (Service* service = registeredWith != nullptr ? registeredWith : getCurrentService())
-        service->removeTrigger(this);
+    if (Service* service = registeredWith != nullptr ? registeredWith : runtime::getCurrentService())
+        removeFromQueue(*service, *this);
 }
 
 void AsyncTrigger::flush(bool notify)

@@ -2,7 +2,7 @@
 
 #include <qix/containers/ObjectMap.h>
 #include <qix/containers/ObjectSharedPointer.h>
-#include <qix/values/StateObject.h>
+#include <qix/core/StateObject.h>
 
 #include <functional>
 #include <map>

@@ -7,7 +7,7 @@
 #include <qix/state/DynamicVariable.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/values/Real.h>
-#include <qix/values/StateObject.h>
+#include <qix/core/StateObject.h>
 
 #include <functional>
 

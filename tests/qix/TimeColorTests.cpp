@@ -3,8 +3,10 @@
 #include <qix/values/Color.h>
 #include <qix/values/GammaCorrection.h>
 #include <qix/containers/MemoryBlockDescription.h>
-#include <qix/values/StateObject.h>
+#include <qix/core/StateObject.h>
 #include <qix/values/Time.h>
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <cstdlib>
 #include <ctime>

@@ -18,7 +18,7 @@
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/runtime/Program.h>
 #include <qix/runtime/Service.h>
-#include <qix/values/StateObject.h>
+#include <qix/core/StateObject.h>
 #include <qix/values/Time.h>
 #include <qix/state/Transaction.h>
 #include <qix/state/TransactionBuilder.h>

@@ -1,4 +1,4 @@
-#include <qix/values/StateObject.h>
+#include <qix/core/StateObject.h>
 
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
