@@ -2,7 +2,9 @@
 # Fails on an include that points upward: between modules
 # (platform <- qix <- kglsl <- graphics/kedid <- KavelSDK <- Plugins <- DemoPlayer),
 # between the object library's layers (core <- values <- containers <- state <- runtime),
-# and on an object-library header that pulls in JUCE's graphics or GUI modules.
+# on an object-library header that pulls in JUCE's graphics or GUI modules, and on
+# an object-library file or include outside the layer folders (the old flat paths:
+# tools/qix-layout-includes.sh rewrites them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +21,10 @@ FNR == 1 {
     n = split(FILENAME, parts, "/")
     module = parts[1]
     layer = (module == "qix" && n > 2) ? parts[2] : ""
+    if (module == "qix" && !(layer in layerRank)) {
+        printf "%s: an object-library file outside the layer folders\n", FILENAME > "/dev/stderr"
+        status = 1
+    }
 }
 /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
     if (!(module in moduleRank)) next
@@ -27,6 +33,10 @@ FNR == 1 {
     sub(/[>"].*$/, "", target)
     m = split(target, t, "/")
     if (m < 2) next
+    if (t[1] == "qix" && !(m > 2 && (t[2] in layerRank))) {
+        printf "%s:%d: includes %s, which names no layer of the object library\n", FILENAME, FNR, target > "/dev/stderr"
+        status = 1
+    }
     if ((t[1] in moduleRank) && moduleRank[t[1]] > moduleRank[module]) {
         printf "%s:%d: %s includes %s from %s above it\n", FILENAME, FNR, module, target, t[1] > "/dev/stderr"
         status = 1

@@ -3,44 +3,59 @@
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
 
+#include <juce_graphics/juce_graphics.h>
+
 namespace qix
 {
-AttributedString::AttributedString()
+AttributedString::AttributedString() : value(std::make_unique<juce::AttributedString>())
 {
     setDefaultAttributes();
 }
 
-AttributedString::AttributedString(const juce::String& text)
+AttributedString::AttributedString(const juce::String& text) : value(std::make_unique<juce::AttributedString>())
 {
-    value.setText(text);
+    value->setText(text);
     setDefaultAttributes();
 }
 
-AttributedString::AttributedString(const juce::AttributedString& source) : value(source)
+AttributedString::AttributedString(const juce::AttributedString& source)
+    : value(std::make_unique<juce::AttributedString>(source))
 {
     setDefaultAttributes();
+}
+
+AttributedString::~AttributedString() = default;
+
+const juce::String& AttributedString::getText() const noexcept
+{
+    return value->getText();
+}
+
+juce::String AttributedString::toString() const
+{
+    return value->getText();
 }
 
 void AttributedString::setDefaultAttributes()
 {
-    value.setColour(juce::Colour(0xffffffff));
-    value.setJustification(juce::Justification::centred);
+    value->setColour(juce::Colour(0xffffffff));
+    value->setJustification(juce::Justification::centred);
 }
 
 void AttributedString::setValue(const juce::AttributedString& newValue, bool notify)
 {
-    if (newValue.getText() == value.getText())
+    if (newValue.getText() == value->getText())
         return;
-    value = newValue;
+    *value = newValue;
     if (notify)
         changed();
 }
 
 void AttributedString::setText(const juce::String& text, bool notify)
 {
-    if (text == value.getText())
+    if (text == value->getText())
         return;
-    value.setText(text);
+    value->setText(text);
     if (notify)
         changed();
 }
@@ -49,7 +64,7 @@ void AttributedString::copyTo(Object& target) const
 {
     propagateClassTo(target);
     if (auto* s = dynamic_cast<AttributedString*>(&target); s != nullptr && s != this)
-        s->setValue(value, true);
+        s->setValue(*value, true);
 }
 
 bool AttributedString::equals(const Object& other) const
@@ -60,7 +75,7 @@ bool AttributedString::equals(const Object& other) const
 
 void AttributedString::save(ObjectExporter& exporter) const
 {
-    exporter.exportString(value.getText());
+    exporter.exportString(value->getText());
 }
 
 bool AttributedString::load(ObjectImporter& importer)

@@ -1,8 +1,16 @@
 #pragma once
 
-#include <qix/core/Object.h>
+#include <qix/core/Class.h>
 
-#include <juce_graphics/juce_graphics.h>
+#include <memory>
+
+// The framework's rich text is held behind a pointer, so that every user of
+// this class does not compile the framework's graphics; code that reads the
+// attributes includes juce_graphics itself.
+namespace juce
+{
+class AttributedString;
+} // namespace juce
 
 namespace qix
 {
@@ -16,9 +24,10 @@ public:
     AttributedString();
     explicit AttributedString(const juce::String& text);
     explicit AttributedString(const juce::AttributedString& value);
+    ~AttributedString() override;
 
-    const juce::AttributedString& getValue() const noexcept { return value; }
-    const juce::String& getText() const noexcept { return value.getText(); }
+    const juce::AttributedString& getValue() const noexcept { return *value; }
+    const juce::String& getText() const noexcept;
 
     // Takes the whole value when its text differs; an equal text keeps the
     // current attributes.
@@ -29,12 +38,12 @@ public:
     void copyTo(Object& target) const override;
     // Texts are compared, as only they persist.
     bool equals(const Object& other) const override;
-    juce::String toString() const override { return value.getText(); }
+    juce::String toString() const override;
     void save(ObjectExporter& exporter) const override;
     bool load(ObjectImporter& importer) override;
 
 private:
-    juce::AttributedString value;
+    const std::unique_ptr<juce::AttributedString> value;
 
     void setDefaultAttributes();
 

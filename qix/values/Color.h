@@ -4,7 +4,13 @@
 #include <qix/core/Object.h>
 #include <qix/values/Real.h>
 
-#include <juce_graphics/juce_graphics.h>
+// The framework's colour class is only named here, so that every user of a
+// colour does not compile the framework's graphics; code that converts
+// includes juce_graphics itself.
+namespace juce
+{
+class Colour;
+} // namespace juce
 
 namespace qix
 {

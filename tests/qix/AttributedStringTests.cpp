@@ -2,6 +2,8 @@
 
 #include <qix/values/AttributedString.h>
 
+#include <juce_graphics/juce_graphics.h>
+
 using namespace valuetest;
 
 namespace
