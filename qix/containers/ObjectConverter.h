@@ -1,7 +1,7 @@
 #pragma once
 
 #include <qix/core/ClassRegistry.h>
-#include <qix/core/Object.h>
+#include <qix/core/Class.h>
 #include <qix/containers/ObjectOwnedPointer.h>
 
 #include <vector>

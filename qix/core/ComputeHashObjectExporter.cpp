@@ -1,6 +1,6 @@
 #include <qix/core/ComputeHashObjectExporter.h>
 
-#include <qix/core/Object.h>
+#include <qix/core/Class.h>
 
 #include <cstring>
 

@@ -276,5 +276,3 @@ private:
     T* object = nullptr;
 };
 } // namespace qix
-
-#include <qix/core/Class.h>

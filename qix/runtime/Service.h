@@ -4,7 +4,7 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/state/Message.h>
 #include <qix/values/Number.h>
-#include <qix/core/Object.h>
+#include <qix/core/Class.h>
 #include <qix/core/RandomGenerator.h>
 #include <qix/values/SuccessStatus.h>
 #include <qix/core/ThreadId.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/core/Object.h>
+#include <qix/core/Class.h>
 #include <qix/values/ScalarValue.h>
 
 #include <cstdint>
