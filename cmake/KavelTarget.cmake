@@ -16,10 +16,24 @@ function(kavel_target_flags target)
   endif()
 endfunction()
 
+# The framework's core header, precompiled: nearly every unit of ours includes it
+# through the object library's headers. The libraries share the object library's
+# precompiled header (they share its compile options); a program's units are
+# compiled as position-independent executables, which the libraries' header does
+# not fit, so a program with enough units to pay for it gets its own.
+function(kavel_precompile_juce target)
+  get_target_property(_type ${target} TYPE)
+  if(target STREQUAL "qix" OR _type STREQUAL "EXECUTABLE")
+    target_precompile_headers(${target} PRIVATE <juce_core/juce_core.h>)
+  else()
+    target_precompile_headers(${target} REUSE_FROM qix)
+  endif()
+endfunction()
+
 # One library per module folder: sources are every .cpp below it, headers are
 # included as <module/File.h> from the folder above.
 function(kavel_module target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PRECOMPILE_JUCE" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     # A module whose first sources have not landed yet: headers only.
     add_library(${target} INTERFACE)
@@ -31,4 +45,7 @@ function(kavel_module target)
   kavel_target_flags(${target})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(ARG_PRECOMPILE_JUCE)
+    kavel_precompile_juce(${target})
+  endif()
 endfunction()
