@@ -75,8 +75,11 @@ juce::String withCapitalInitial(const juce::String& text)
 
 // --- construction ----------------------------------------------------------------------------
 
+// A service's spaces draw their uids from it through the runtime hooks, which
+// are therefore in place once any service exists.
 Service::Service() : randomGenerator(0), creatingThreadId(getCurrentThreadId())
 {
+    installProgramHooks();
 }
 
 Service::Service(const juce::String& serviceName)
@@ -84,6 +87,7 @@ Service::Service(const juce::String& serviceName)
       randomGenerator(static_cast<uint64_t>(platform::getHighResolutionTicks())),
       creatingThreadId(getCurrentThreadId())
 {
+    installProgramHooks();
 }
 
 Service::~Service()
