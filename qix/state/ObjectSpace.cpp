@@ -1,10 +1,10 @@
 #include <qix/state/ObjectSpace.h>
 
-#include <qix/core/UpperLayerCalls.h>
 #include <qix/core/Class.h>
 #include <qix/core/ExecutionContext.h>
-#include <qix/state/ObjectSpaceMirrorer.h>
 #include <qix/core/RuntimeHooks.h>
+#include <qix/core/UpperLayerCalls.h>
+#include <qix/state/ObjectSpaceMirrorer.h>
 
 #include <algorithm>
 
@@ -43,10 +43,11 @@ void ObjectSpace::registerObject(Object* object, uint64_t& uid)
     if (object == nullptr || object->isNotReferenceCounted())
         return;
 
+    // Without the runtime's hooks there is no service at all.
     const RuntimeHooks* hooks = getRuntimeHooks();
     Service* source = hooks != nullptr ? hooks->asService(getOwner()) : nullptr;
-    if (source == nullptr)
-        source = runtime::getCurrentService();
+    if (source == nullptr && hooks != nullptr)
+        source = hooks->getCurrentService();
 
     const juce::ScopedLock sl(lock);
     const uint64_t requested = uid;
@@ -252,6 +253,7 @@ void ObjectSpace::notifyObjectDetached(Object* object)
 {
     tellViews([object](ObjectSpaceView* v) { v->objectDetached(object); });
 }
+
 // --- the kernel's calls ------------------------------------------------------------------------
 
 namespace spaceCalls
