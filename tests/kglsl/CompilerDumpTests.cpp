@@ -88,14 +88,39 @@ TEST(TreeDump, EveryKindHasItsLabel)
     auto unit = parseSource(std::string(dialect_corpus::kStructs) + dialect_corpus::kControlFlow
                             + dialect_corpus::kOperators + "layout (points) in;\n");
     const std::string dump = dumpSyntaxTree(unit.get());
-    for (const char* label :
-         {"compound-statement ", "while-statement ", "switch-statement ", "selection-statement ", "jump-statement ",
-          "for-statement ", "expression-statement ", "do-while-statement ", "declaration-statement ", "case-label ",
-          "statement-list ", "function-call ", "expression-list ", "condition-expression ", "assignment-expression ",
-          "binary-expression ", "unary-expression ", "postfix-expression ", "primary-expression ", "struct-specifier ",
-          "type-specifier ", "type-qualifier ", "storage-qualifier ", "layout-qualifier ", "function-prototype ",
-          "parameter ", "variable ", "condition ", "field-declaration ", "struct-declaration-list ",
-          "declaration-list ", "function-definition ", "translation "})
+    for (const char* label : {"compound-statement ",
+                              "while-statement ",
+                              "switch-statement ",
+                              "selection-statement ",
+                              "jump-statement ",
+                              "for-statement ",
+                              "expression-statement ",
+                              "do-while-statement ",
+                              "declaration-statement ",
+                              "case-label ",
+                              "statement-list ",
+                              "function-call ",
+                              "expression-list ",
+                              "condition-expression ",
+                              "assignment-expression ",
+                              "binary-expression ",
+                              "unary-expression ",
+                              "postfix-expression ",
+                              "primary-expression ",
+                              "struct-specifier ",
+                              "type-specifier ",
+                              "type-qualifier ",
+                              "storage-qualifier ",
+                              "layout-qualifier ",
+                              "function-prototype ",
+                              "parameter ",
+                              "variable ",
+                              "condition ",
+                              "field-declaration ",
+                              "struct-declaration-list ",
+                              "declaration-list ",
+                              "function-definition ",
+                              "translation "})
         EXPECT_TRUE(dump.find(std::string("\n") + label) != std::string::npos
                     || dump.find(std::string(" ") + label) != std::string::npos)
             << label;
@@ -187,7 +212,8 @@ TEST_F(DumpSwitches, AllOffLogsNothing)
 
 TEST_F(DumpSwitches, EachSwitchLogsItsDumpAsInformation)
 {
-    EXPECT_EQ(compile(kSource, [](ShaderUnit& u) { u.dumpInput = true; }), Events{"information Input ===>\n" + kSource});
+    EXPECT_EQ(compile(kSource, [](ShaderUnit& u) { u.dumpInput = true; }),
+              Events{"information Input ===>\n" + kSource});
     EXPECT_EQ(compile(kSource, [](ShaderUnit& u) { u.dumpTokens = true; }),
               Events{"information Tokenizer ===>\nfloat IDENTIFIER[y] = IDENTIFIER[a] + IDENTIFIER[b] ; \n"});
     EXPECT_EQ(compile(kSource, [](ShaderUnit& u) { u.dumpPrettyPrint = true; }),
@@ -256,7 +282,10 @@ std::string contentOf(const fs::path& path)
 class DumpFiles : public DumpSwitches
 {
 protected:
-    fs::path diagnostics() const { return fs::path(home.directory.getFullPathName().toStdString()) / "kglsl dumps" / "diagnostics"; }
+    fs::path diagnostics() const
+    {
+        return fs::path(home.directory.getFullPathName().toStdString()) / "kglsl dumps" / "diagnostics";
+    }
 
     runtime_test::TemporaryDataHome home;
     qix::Program program{"kglsl dumps"};

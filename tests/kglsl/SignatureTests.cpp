@@ -251,8 +251,8 @@ TEST(StructInstance, NameAndPrintedParts)
     ASSERT_NE(unit, nullptr);
     auto& declarations = unit->declarations;
     auto* structDeclaration = dynamic_cast<GLSLDeclarationList*>(declarations[0].get());
-    auto specifier = std::unique_ptr<GLSLStructSpecifier>(
-        dynamic_cast<GLSLStructSpecifier*>(structDeclaration->type.release()));
+    auto specifier =
+        std::unique_ptr<GLSLStructSpecifier>(dynamic_cast<GLSLStructSpecifier*>(structDeclaration->type.release()));
     StructInstance instance(nullptr, std::move(specifier));
     instance.functions.push_back(
         std::unique_ptr<GLSLFunctionDefinition>(dynamic_cast<GLSLFunctionDefinition*>(declarations[1].release())));
@@ -274,7 +274,7 @@ TEST(StructInstance, NameAndPrintedParts)
     EXPECT_EQ(nothing.str(), "");
     EXPECT_EQ(empty.getName(), "");
     StructInstance nameless(nullptr, std::make_unique<GLSLStructSpecifier>(StringGenericToken(75, "struct"),
-                                                                          StringGenericToken(142, "x"), nullptr));
+                                                                           StringGenericToken(142, "x"), nullptr));
     nameless.specifier->structName.reset();
     EXPECT_EQ(nameless.getName(), "");
 }
