@@ -122,7 +122,11 @@ void ShaderUnit::writeDumpFile(const std::string& text, const std::string& fileN
     // Written beside the target, then renamed over it: a reader sees the old
     // or the new text, and a link at the target's place is replaced, never
     // followed.
-    const fs::path temporary = fs::path(target).concat("." + juce::Uuid().toString().toStdString() + ".tmp");
+    std::string temporaryName = fileName;
+    temporaryName += '.';
+    temporaryName += juce::Uuid().toString().toStdString();
+    temporaryName += ".tmp";
+    const fs::path temporary = target.parent_path() / temporaryName;
     bool written = false;
     {
         platform::PrivateAppendFile file(temporary.string());
