@@ -158,8 +158,12 @@ bool Interval::loadVariable(qix::ObjectImporter& importer, const juce::String& n
     return Object::loadVariable(importer, name);
 }
 
-void Interval::variableChanged(qix::Object* variable, qix::Object* /*origin*/)
+void Interval::variableChanged(qix::Object* variable, qix::Object* origin)
 {
+    // Only a member's own change counts: a value's internal events (a canvas
+    // value's retry firing) leave the sides as they are.
+    if (origin != variable)
+        return;
     if (hasFlag(BeingAssigned) || variable == nullptr)
         return;
     const bool centerChanged = variable == getCenter();

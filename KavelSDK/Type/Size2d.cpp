@@ -195,8 +195,12 @@ bool Size2d::loadVariable(qix::ObjectImporter& importer, const juce::String& nam
     return Object::loadVariable(importer, name);
 }
 
-void Size2d::variableChanged(qix::Object* variable, qix::Object* /*origin*/)
+void Size2d::variableChanged(qix::Object* variable, qix::Object* origin)
 {
+    // Only a member's own change counts: a value's internal events (a canvas
+    // value's retry firing) leave the sides as they are.
+    if (origin != variable)
+        return;
     const bool widthChanged = variable != nullptr && variable == getWidth();
     const bool heightChanged = variable != nullptr && variable == getHeight();
     if (!widthChanged && !heightChanged && variable != &linked)

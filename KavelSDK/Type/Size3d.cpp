@@ -148,8 +148,12 @@ int Size3d::findSide(const qix::Object* variable) const
     return -1;
 }
 
-void Size3d::variableChanged(qix::Object* variable, qix::Object* /*origin*/)
+void Size3d::variableChanged(qix::Object* variable, qix::Object* origin)
 {
+    // Only a member's own change counts: a value's internal events (a canvas
+    // value's retry firing) leave the sides as they are.
+    if (origin != variable)
+        return;
     if (hasFlag(BeingAssigned))
         return;
     const int side = findSide(variable);

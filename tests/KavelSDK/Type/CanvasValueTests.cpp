@@ -5,6 +5,7 @@
 #include <KavelSDK/Graphics/Renderer/GraphicsRenderer.h>
 #include <KavelSDK/Type/Canvas2d.h>
 #include <KavelSDK/Type/CanvasValue.h>
+#include <KavelSDK/Type/NumberAccess.h>
 
 #include <graphics/Vector.h>
 
@@ -241,6 +242,26 @@ TEST_F(TypeTest, DeferredConversionsRunOnTheServiceThatWasCurrent)
         EXPECT_EQ(copy.getPendingUnit(), CanvasUnit::meters) << "copies still carry the amount";
         EXPECT_DOUBLE_EQ(copy.getPendingAmount(), 2.0);
     });
+
+    // The retries of a waiting side are no change of that side: a linked
+    // size does not rescale its other side on them.
+    CanvasHolder unknown;
+    auto size = make<kavel::Canvas2dSize>("Canvas2dSize");
+    ASSERT_NE(size.get(), nullptr);
+    unknown.hold(*size);
+    service->runOnServiceThread([&] {
+        size->setSize(0.3, 0.6, true);
+        size->linked.setValue(true, true);
+        kavel::setNumber(size->getHeight(), 0.7, false); // a side written without notification
+        size->getWidthValueObject()->setValueInUnit(10.0, CanvasUnit::meters);
+    });
+    EXPECT_TRUE(servicetest::eventually(
+        [&] { return onService([&] { return size->getWidthValueObject()->getResolveAttempts() == 100u; }); }));
+    service->runOnServiceThread([&] {
+        EXPECT_DOUBLE_EQ(size->getWidthValue(), 0.3);
+        EXPECT_DOUBLE_EQ(size->getHeightValue(), 0.7);
+    });
+    size->setOwner(nullptr);
 
     service->stop(20000);
     service.reset();
