@@ -14,4 +14,6 @@ public:
 
     juce::String getName() const override { return "Engine"; }
 };
+
+qix::Library* createKavelSDKEngineLibrary();
 } // namespace kavel

@@ -14,4 +14,6 @@ public:
 
     juce::String getName() const override { return "Network"; }
 };
+
+qix::Library* createKavelSDKNetworkLibrary();
 } // namespace kavel
