@@ -298,6 +298,14 @@ private:
             if (target == GL_READ_FRAMEBUFFER || target == GL_FRAMEBUFFER)
                 current->setInteger(GL_READ_FRAMEBUFFER_BINDING, {static_cast<GLint>(name)});
         };
+        // Deleting a bound framebuffer binds 0 in its place, as OpenGL does.
+        e.DeleteFramebuffers = [](GLsizei n, const GLuint* names) {
+            current->record("DeleteFramebuffers", n);
+            for (GLsizei i = 0; i < n; ++i)
+                for (GLenum query : {GL_DRAW_FRAMEBUFFER_BINDING, GL_READ_FRAMEBUFFER_BINDING})
+                    if (auto& bound = current->integers[query]; !bound.empty() && bound[0] == GLint(names[i]))
+                        bound[0] = 0;
+        };
         e.RenderbufferStorage = [](GLenum target, GLenum format, GLsizei width, GLsizei height) {
             current->record("RenderbufferStorage", target, format, width, height);
             if (current->storageError != GL_NO_ERROR)

@@ -945,3 +945,80 @@ TEST_F(GLFunctionsTest, PassThroughsCallTheirEntryPointWithTheGivenArguments)
     EXPECT_EQ(fake.calls[2].arguments, (Values{GL_POINTS, 2, 5, 7}));
 }
 } // namespace
+
+namespace
+{
+// Random sequences of binding changes: after each step, every cached
+// binding the table answers must be what the driver holds.
+TEST(GLFunctionsConsistency, TheCacheAgreesWithTheDriverAfterEveryStep)
+{
+    FakeGL fake;
+    GLFunctions table(fake.entries);
+    juce::Random random(1234);
+    const GLenum bufferTargets[] = {GL_ARRAY_BUFFER,        GL_ELEMENT_ARRAY_BUFFER, GL_PIXEL_UNPACK_BUFFER,
+                                    GL_UNIFORM_BUFFER,      GL_COPY_READ_BUFFER,     GL_TEXTURE_BUFFER,
+                                    GL_DRAW_INDIRECT_BUFFER};
+    const GLenum bufferQueries[] = {GL_ARRAY_BUFFER_BINDING,
+                                    GL_ELEMENT_ARRAY_BUFFER_BINDING,
+                                    GL_PIXEL_PACK_BUFFER_BINDING,
+                                    GL_PIXEL_UNPACK_BUFFER_BINDING,
+                                    GL_TRANSFORM_FEEDBACK_BUFFER_BINDING,
+                                    GL_UNIFORM_BUFFER_BINDING,
+                                    GL_COPY_READ_BUFFER,
+                                    GL_COPY_WRITE_BUFFER,
+                                    GL_TEXTURE_BUFFER};
+    const GLFunctions::TextureTarget textureTargets[] = {GLFunctions::TextureTarget::texture2d,
+                                                         GLFunctions::TextureTarget::cubeMap};
+    const GLenum textureQueries[] = {GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_CUBE_MAP};
+    // The fake's limit is 4: units 4 and 5 are never cached.
+    constexpr GLuint units = 6;
+
+    for (int step = 0; step < 2000; ++step)
+    {
+        const int op = random.nextInt(10);
+        const auto name = static_cast<GLuint>(random.nextInt(3));
+        const auto unit = static_cast<GLuint>(random.nextInt(units));
+        const int target = random.nextInt(2);
+        switch (op)
+        {
+            case 0: table.activeTexture(GL_TEXTURE0 + unit); break;
+            case 1: table.getTextureBindings(textureTargets[target]).bindTexture(name); break;
+            case 2: table.getTextureBindings(textureTargets[target]).unbindTexture(name); break;
+            case 3: table.bindSampler(unit, name); break;
+            case 4: table.bindBuffer(bufferTargets[random.nextInt(std::size(bufferTargets))], name); break;
+            case 5: table.unbindBuffer(name); break;
+            case 6: table.bindDrawFramebuffer(name); break;
+            case 7: table.bindReadFramebuffer(name); break;
+            case 8: table.deleteFramebuffers(1, &name); break;
+            case 9:
+                // A change behind the table's back, followed by the reset it needs.
+                fake.textures[{unit, textureQueries[target]}] = name;
+                table.resetStateCache();
+                break;
+        }
+        ASSERT_EQ(table.getActiveTexture(), GL_TEXTURE0 + fake.activeUnit()) << "step " << step;
+        for (GLuint u = 0; u < units; ++u)
+        {
+            for (int t = 0; t < 2; ++t)
+                ASSERT_EQ(table.getTextureBindings(textureTargets[t]).getBoundTexture(u),
+                          fake.textures[std::make_pair(u, textureQueries[t])])
+                    << "step " << step << " unit " << u;
+            ASSERT_EQ(table.getBoundSampler(u), fake.samplers[u]) << "step " << step << " unit " << u;
+        }
+        ASSERT_EQ(table.getActiveTexture(), GL_TEXTURE0 + fake.activeUnit()) << "step " << step;
+        for (GLenum query : bufferQueries)
+        {
+            const auto& held = fake.integers[query];
+            ASSERT_EQ(table.getBufferBinding(query), held.empty() ? 0u : GLuint(held[0])) << "step " << step;
+        }
+        for (GLenum query : {GL_DRAW_FRAMEBUFFER_BINDING, GL_READ_FRAMEBUFFER_BINDING})
+        {
+            const auto& held = fake.integers[query];
+            ASSERT_EQ(query == GL_DRAW_FRAMEBUFFER_BINDING ? table.getDrawFramebuffer() : table.getReadFramebuffer(),
+                      held.empty() ? 0u : GLuint(held[0]))
+                << "step " << step;
+        }
+        fake.calls.clear();
+    }
+}
+} // namespace
