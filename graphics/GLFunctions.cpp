@@ -619,6 +619,11 @@ bool GLFunctions::setSwapInterval(int interval)
     return true;
 }
 
+bool GLFunctions::getVideoMemoryMegabytes(unsigned int& megabytes)
+{
+    return gl.getVideoMemoryMegabytes != nullptr && gl.getVideoMemoryMegabytes(&megabytes);
+}
+
 // Strings and limits.
 
 const char* GLFunctions::getCachedString(size_t index, GLenum name)

@@ -172,6 +172,9 @@ public:
     // Without swap control the interval reads as 1 and cannot be set.
     int getSwapInterval();
     bool setSwapInterval(int interval);
+    // The renderer's video memory as the window system tells it; false
+    // when it cannot.
+    bool getVideoMemoryMegabytes(unsigned int& megabytes);
 
     // The strings OpenGL answers; null when it answers none.
     const char* getVendor();

@@ -684,6 +684,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "GLX_EXT_swap_control_tear"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(GLFunctionsTest, VideoMemoryComesFromTheWindowSystemWhenItTells)
+{
+    unsigned int megabytes = 7;
+    EXPECT_FALSE(table.getVideoMemoryMegabytes(megabytes));
+    EXPECT_EQ(megabytes, 7u);
+    graphics::GLEntryPoints entries = fake.entries;
+    entries.getVideoMemoryMegabytes = [](unsigned int* answer) {
+        *answer = 2048;
+        return true;
+    };
+    table.setEntryPoints(entries);
+    EXPECT_TRUE(table.getVideoMemoryMegabytes(megabytes));
+    EXPECT_EQ(megabytes, 2048u);
+}
+
 TEST_F(GLFunctionsTest, ProgramBinariesNeedAtLeastOneFormat)
 {
     fake.extensions.insert("GL_ARB_get_program_binary");
