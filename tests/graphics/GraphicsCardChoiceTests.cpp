@@ -82,10 +82,10 @@ protected:
 
 TEST_F(CardChoiceTest, OffersTheCardsWithAnActiveOutputInOrder)
 {
-    cards = {{"Radeon", 0, {{false, false}, {true, false}}},
-             {"Unused", 0, {{false, false}}},
+    cards = {{"Radeon", 0, {{false, false, {}, {1920, 1080}}, {true, false, {}, {1920, 1080}}}},
+             {"Unused", 0, {{false, false, {}, {1920, 1080}}}},
              {"Bare", 0, {}},
-             {"Forced", 0, {{false, true}}}};
+             {"Forced", 0, {{false, true, {}, {1920, 1080}}}}};
     GraphicsCardChoice choice;
     juce::StringArray choices{"kept"};
     choice.getChoices(choices);
@@ -100,7 +100,7 @@ TEST_F(CardChoiceTest, OffersTheCardsWithAnActiveOutputInOrder)
 
 TEST_F(CardChoiceTest, OnlyTheChoicesReportAnEnvironmentThatCannotBeOpened)
 {
-    cards = {{"Radeon", 0, {{true, false}}}};
+    cards = {{"Radeon", 0, {{true, false, {}, {1920, 1080}}}}};
     initializeSucceeds = false;
     GraphicsCardChoice choice("Radeon");
     juce::StringArray choices{"kept"};
@@ -122,7 +122,7 @@ TEST_F(CardChoiceTest, OnlyTheChoicesReportAnEnvironmentThatCannotBeOpened)
 
 TEST_F(CardChoiceTest, TheEmptyTextAnswersWithoutOpeningTheEnvironment)
 {
-    cards = {{"", 0, {{true, false}}}};
+    cards = {{"", 0, {{true, false, {}, {1920, 1080}}}}};
     GraphicsCardChoice choice;
     int32_t x = 0, y = 0;
     uint64_t width = 0, height = 0;
@@ -145,11 +145,12 @@ struct ChosenCase
 TEST_F(CardChoiceTest, AnswersForTheChosenCardByItsExactName)
 {
     cards = {{"Radeon", 0, {{false, false, {0, 0}, {800, 600}}, {true, false, {1920, -40}, {1280, 1024}}}},
-             {"Quadro", 0, {{false, false}}},
+             {"Quadro", 0, {{false, false, {}, {1920, 1080}}}},
              {"Forced", 0, {{false, true, {-1024, 0}, {1024, 768}}}}};
-    for (const ChosenCase& c : {ChosenCase{"Radeon", 0, true, true, 1920, 1280}, ChosenCase{"radeon", -1, false, false},
-                                ChosenCase{"Radeon ", -1, false, false}, ChosenCase{"Quadro", 1, false, false},
-                                ChosenCase{"Forced", 2, true, true, -1024, 1024}, ChosenCase{"None", -1, false, false}})
+    for (const ChosenCase& c :
+         {ChosenCase{"Radeon", 0, true, true, 1920, 1280}, ChosenCase{"radeon", -1, false, false, 0, 0},
+          ChosenCase{"Radeon ", -1, false, false, 0, 0}, ChosenCase{"Quadro", 1, false, false, 0, 0},
+          ChosenCase{"Forced", 2, true, true, -1024, 1024}, ChosenCase{"None", -1, false, false, 0, 0}})
     {
         SCOPED_TRACE(c.name);
         GraphicsCardChoice choice(c.name);
@@ -189,7 +190,7 @@ TEST_P(DefaultCardTest, PicksTheLargestMemoryOutsideIntel)
 {
     const DefaultCase& c = GetParam();
     for (const auto& [name, memory] : c.cards)
-        cards.push_back({name, memory, {{true, false}}});
+        cards.push_back({name, memory, {{true, false, {}, {1920, 1080}}}});
     GraphicsCardChoice choice(c.before);
     uint64_t changes = choice.getNumChanges();
     EXPECT_TRUE(choice.selectDefaultCard());
