@@ -259,7 +259,7 @@ ContextHandle createContext(const Display& display, FramebufferConfigHandle conf
         return nullptr;
     ErrorTrap trap(display);
     GLXContext context = nullptr;
-    if (display.hasExtension("GLX_ARB_create_context"))
+    if (!request.plain && display.hasExtension("GLX_ARB_create_context"))
     {
         auto createWithAttributes = getProcedure<PFNGLXCREATECONTEXTATTRIBSARBPROC>("glXCreateContextAttribsARB");
         int major = request.majorVersion;
@@ -371,6 +371,34 @@ void swapBuffers(const Display& display, DrawableHandle drawable)
 {
     if (display.isOpen() && drawable != 0)
         glXSwapBuffers(nativeOf(display), drawable);
+}
+
+CurrentContext saveCurrentContext()
+{
+    CurrentContext saved;
+    saved.nativeDisplay = glXGetCurrentDisplay();
+    saved.context = glXGetCurrentContext();
+    saved.drawDrawable = glXGetCurrentDrawable();
+    saved.readDrawable = glXGetCurrentReadDrawable();
+    return saved;
+}
+
+bool restoreCurrentContext(const CurrentContext& saved, const Display& display)
+{
+    if (saved.context == nullptr || saved.nativeDisplay == nullptr)
+    {
+        if (glXGetCurrentContext() == nullptr)
+            return true;
+        ::Display* current = glXGetCurrentDisplay();
+        if (current == nullptr)
+            current = nativeOf(display);
+        return current != nullptr && glXMakeContextCurrent(current, None, None, nullptr) == True;
+    }
+    if (glXGetCurrentContext() == saved.context && glXGetCurrentDrawable() == saved.drawDrawable)
+        return true;
+    return glXMakeContextCurrent(static_cast<::Display*>(saved.nativeDisplay), saved.drawDrawable, saved.readDrawable,
+                                 contextOf(saved.context))
+           == True;
 }
 
 bool isCurrentExtensionSupported(const char* name)

@@ -20,12 +20,23 @@ namespace glx = platform::glx;
 
 namespace
 {
+// An X server started without -noreset resets whenever its last client
+// leaves, and refuses connections meanwhile: one connection stays open for
+// the whole program.
+const glx::Display& keepServerUp()
+{
+    static glx::Display keeper;
+    return keeper;
+}
+
 // Every test here needs an X server with GLX; the suite runs under Xvfb.
 class GlxTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        if (!keepServerUp().isOpen())
+            GTEST_SKIP() << "no X display";
         display = std::make_unique<glx::Display>();
         if (!display->isOpen())
             GTEST_SKIP() << "no X display";

@@ -75,6 +75,9 @@ struct ContextRequest
     bool compatibilityProfile = false;
     bool forwardCompatible = false;
     bool debug = false;
+    // A context of the driver's default kind, without version, profile or
+    // flags: what a context of the old interface is.
+    bool plain = false;
 };
 
 // Creates a context sharing its objects with share (may be null). With
@@ -101,6 +104,18 @@ DrawableHandle getCurrentDrawable();
 // The Xlib Display* of the current context, or null.
 void* getCurrentNativeDisplay();
 void swapBuffers(const Display& display, DrawableHandle drawable);
+
+// What is current on the calling thread, to be put back later.
+struct CurrentContext
+{
+    void* nativeDisplay = nullptr;
+    DrawableHandle drawDrawable = 0, readDrawable = 0;
+    ContextHandle context = nullptr;
+};
+CurrentContext saveCurrentContext();
+// Makes the saved context current again, or releases the thread's context
+// (through the given display) when none was current. True when it worked.
+bool restoreCurrentContext(const CurrentContext& saved, const Display& display);
 
 // The window system side of the current context, for the OpenGL function
 // table: extensions of the current display, the swap interval of the current
