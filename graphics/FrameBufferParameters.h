@@ -39,6 +39,11 @@ public:
 
 protected:
     RenderTargetParameters(int64_t targetTypeValue, bool bottomToTopValue, int64_t faceValue);
+
+    QIX_CLASS(RenderTargetParameters, qix::Object,
+              .members = {{QIX_MEMBER(targetType)},
+                          {QIX_MEMBER(bottomToTop), .attributes = {{"default", "True"}}},
+                          {QIX_MEMBER(face)}})
 };
 
 class ColorRenderTargetParameters : public RenderTargetParameters
@@ -54,6 +59,11 @@ public:
     qix::Boolean premultipliedAlpha{true};
 
     PixelFormat getPixelFormat() const override;
+
+    QIX_CLASS(ColorRenderTargetParameters, RenderTargetParameters,
+              .members = {{QIX_MEMBER(components)},
+                          {QIX_MEMBER(type)},
+                          {QIX_MEMBER(premultipliedAlpha), .attributes = {{"default", "True"}}}})
 };
 
 class DepthRenderTargetParameters : public RenderTargetParameters
@@ -65,6 +75,9 @@ public:
     DepthPixelType type{DepthPixelType::clamped24Bits};
 
     PixelFormat getPixelFormat() const override;
+
+    QIX_CLASS(DepthRenderTargetParameters, RenderTargetParameters,
+              .members = {{QIX_MEMBER(type), .attributes = {{"default", "\"clamped24Bits\""}}}})
 };
 
 // The request for a frame buffer: size, samples, mipmaps and its render
@@ -91,5 +104,12 @@ public:
 
     bool hasDepthRenderTarget() const;
     bool isDepthOnly() const;
+
+    QIX_CLASS(FrameBufferParameters, qix::Object,
+              .members = {{QIX_MEMBER(width), .attributes = {{"default", "1920"}}},
+                          {QIX_MEMBER(height), .attributes = {{"default", "1080"}}},
+                          {QIX_MEMBER(multiSampling), .attributes = {{"default", "1"}}},
+                          {QIX_MEMBER(enableMipMapping)},
+                          {QIX_MEMBER(renderTargets)}})
 };
 } // namespace graphics

@@ -37,5 +37,9 @@ public:
 
     // An output is active when it is plugged or has a forced EDID.
     static bool hasActiveOutput(kedid::GraphicsCard& card);
+
+    // The text is picked from the choices, not typed.
+    QIX_CLASS(GraphicsCardChoice, qix::ConfigurableString,
+              .attributes = {{"editableText", "False"}, {"textWhenEmpty", "\"OS default\""}})
 };
 } // namespace graphics

@@ -27,6 +27,14 @@ public:
     qix::Boolean useShaderCache{true};
     qix::Boolean inlineShaderChoices{true};
     qix::Boolean shaderConstantFolding{true};
+
+    QIX_CLASS(GraphicsContextConfiguration, qix::Object,
+              .members = {{QIX_MEMBER(offscreenContextPoolSize), .attributes = {{"default", "0"}}},
+                          {QIX_MEMBER(maxAgeOfUnusedReusableObjectInFrames), .attributes = {{"default", "10"}}},
+                          {QIX_MEMBER(minimumFreeVideoMemory), .attributes = {{"default", "100663296"}}},
+                          {QIX_MEMBER(useShaderCache), .attributes = {{"default", "True"}}},
+                          {QIX_MEMBER(inlineShaderChoices), .attributes = {{"default", "True"}}},
+                          {QIX_MEMBER(shaderConstantFolding), .attributes = {{"default", "True"}}}})
 };
 
 // What a window's OpenGL device must offer.
@@ -49,6 +57,19 @@ public:
     // The stored name keeps its spelling: documents hold it.
     qix::Boolean compatibiltyProfile{false};
     qix::Boolean forwardCompatibleProfile{true};
+
+    QIX_CLASS(GraphicsDeviceParameters, qix::Object,
+              .members = {{QIX_MEMBER(multiSampling), .attributes = {{"default", "1"}}},
+                          {QIX_MEMBER(colorDepthBits), .attributes = {{"default", "8"}}},
+                          {QIX_MEMBER(alphaDepthBits), .attributes = {{"default", "0"}}},
+                          {QIX_MEMBER(depthBufferBits), .attributes = {{"default", "16"}}},
+                          {QIX_MEMBER(swapExchange), .attributes = {{"default", "True"}}},
+                          {QIX_MEMBER(graphicsAdapterIndex)},
+                          {QIX_MEMBER(outputIndex)},
+                          {QIX_MEMBER(fullScreen)},
+                          {QIX_MEMBER(debugContext)},
+                          {QIX_MEMBER(compatibiltyProfile)},
+                          {QIX_MEMBER(forwardCompatibleProfile), .attributes = {{"default", "True"}}}})
 };
 
 // One output window: its card, synchronisation, bounds, behaviour and device.
@@ -59,9 +80,8 @@ public:
 
     GraphicsCardChoice graphicsCard;
     VerticalSynchronizationInterval verticalSynchronization{VerticalSynchronizationInterval::active};
-    // Desktop pixels. The constructor leaves it empty; instances made by the
-    // class object start from the declared 1 x 1.
-    qix::PixelRectangle bounds;
+    // Desktop pixels.
+    qix::PixelRectangle bounds{0, 0, 1, 1};
     qix::Boolean enableOutput{false};
     qix::Boolean restoreOutputAtBoot{false};
     GraphicsDeviceParameters graphicsDeviceParameters;
@@ -72,5 +92,15 @@ public:
     // places the windows itself ("autoWindowGlobalBounds").
     bool declareVariableDependencies(const qix::Object* variable,
                                      qix::VariableDependenciesDeclarator& declarator) const override;
+
+    QIX_CLASS(GraphicsWindowConfiguration, qix::NameableObject,
+              .members = {{QIX_MEMBER(graphicsCard)},
+                          {QIX_MEMBER(verticalSynchronization)},
+                          {QIX_MEMBER(bounds), .attributes = {{"default", "{ size={width=1, height=1} }"}}},
+                          {QIX_MEMBER(enableOutput)},
+                          {QIX_MEMBER(restoreOutputAtBoot)},
+                          {QIX_MEMBER(graphicsDeviceParameters)},
+                          {QIX_MEMBER(ejectMouseCursor), .attributes = {{"default", "True"}}},
+                          {QIX_MEMBER(topMost), .attributes = {{"default", "True"}}}})
 };
 } // namespace graphics

@@ -11,5 +11,7 @@ class MultiSamplingQuality : public qix::StrictlyPositiveInteger
 public:
     MultiSamplingQuality() = default;
     explicit MultiSamplingQuality(int samples) : qix::StrictlyPositiveInteger(samples) {}
+
+    QIX_CLASS(MultiSamplingQuality, qix::StrictlyPositiveInteger, .attributes = {{"maximum", "64"}})
 };
 } // namespace graphics

@@ -1,35 +1,14 @@
 #include <graphics/SamplingParameters.h>
 
+#include <qix/ScopedAssignment.h>
+
 namespace graphics
 {
-namespace
-{
-// Sets the being-assigned mark for its lifetime, and clears it only when it
-// set it.
-class AssignmentMark
-{
-public:
-    explicit AssignmentMark(qix::Object& o) : object(o), marked(!o.hasFlag(qix::Object::BeingAssigned))
-    {
-        object.setFlag(qix::Object::BeingAssigned);
-    }
-    ~AssignmentMark()
-    {
-        if (marked)
-            object.setFlag(qix::Object::BeingAssigned, false);
-    }
-
-private:
-    qix::Object& object;
-    const bool marked;
-};
-} // namespace
-
 SamplingParameters::SamplingParameters() = default;
 
 void SamplingParameters::setFilters(bool minification, bool magnification)
 {
-    const AssignmentMark mark(*this);
+    const qix::ScopedAssignment assignment(*this);
     if (minification != magnification)
         bindFilters.setValue(false);
     minificationFilter.setValue(minification);
@@ -41,7 +20,7 @@ void SamplingParameters::variableChanged(qix::Object* variable, qix::Object* /*o
     // Also set while the record is loaded: stored values stay as stored.
     if (hasFlag(BeingAssigned))
         return;
-    const AssignmentMark mark(*this);
+    const qix::ScopedAssignment assignment(*this);
     if (bindFilters.getValue())
     {
         if (variable == &minificationFilter)

@@ -31,5 +31,20 @@ public:
 
     bool isTransactionUnit() const override { return true; }
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
+
+    QIX_CLASS(SamplingParameters, qix::Object,
+              .members = {
+                  {QIX_MEMBER(minificationFilter), .attributes = {{"default", "True"}}},
+                  {QIX_MEMBER(magnificationFilter), .attributes = {{"default", "True"}}},
+                  {QIX_MEMBER(bindFilters), .attributes = {{"default", "True"}}},
+                  {QIX_MEMBER(horizontalWrapMode),
+                   .attributes = {{"default", "\"clampToEdge\""}, {"displayInParameters", "False"}}},
+                  {QIX_MEMBER(verticalWrapMode),
+                   .attributes = {{"default", "\"clampToEdge\""}, {"displayInParameters", "False"}}},
+                  {QIX_MEMBER(depthWrapMode),
+                   .attributes = {{"default", "\"clampToEdge\""}, {"displayInParameters", "False"}}},
+                  {QIX_MEMBER(bindWrapModes), .attributes = {{"default", "True"}, {"displayInParameters", "False"}}},
+                  {QIX_MEMBER(anisotropy), .attributes = {{"default", "16"}}},
+                  {QIX_MEMBER(compareWithDepth), .attributes = {{"displayInParameters", "False"}}}})
 };
 } // namespace graphics

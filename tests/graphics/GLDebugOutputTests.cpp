@@ -26,6 +26,11 @@ void PrintTo(const ParseCase& c, std::ostream* os)
     *os << c.line;
 }
 
+ParseCase rejected(const char* line)
+{
+    return {line, -1, false, "", ""};
+}
+
 class InfoLogParseTest : public ::testing::TestWithParam<ParseCase>
 {
 };
@@ -44,20 +49,20 @@ TEST_P(InfoLogParseTest, ReadsTheDriverForm)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, InfoLogParseTest,
-    ::testing::Values(
-        ParseCase{"0(12) : error C0000: syntax error, unexpected '}'", 0, true, "12",
-                  "Syntax error, unexpected '}' (C0000)"},
-        ParseCase{"0(3) : warning W7: implicit cast", 0, false, "3", "Implicit cast (W7)"},
-        ParseCase{"0(8) : error C1008: undefined variable \"y\"", 1008, true, "8", "Undefined variable \"y\" (C1008)"},
-        ParseCase{"0(40) : warning C7527: OpenGL requires constant indexes", 7527, false, "40",
-                  "OpenGL requires constant indexes (C7527)"},
-        ParseCase{"0(1) : error Cx: odd code", 0, true, "1", "Odd code (Cx)"},
-        // Not the driver form.
-        ParseCase{"0:3(36): error: `y' undeclared", -1}, ParseCase{"0:5(2): warning: `x' used uninitialized", -1},
-        ParseCase{"error: linking with uncompiled/unsuccessfully compiled shader", -1},
-        ParseCase{"1(12) : error C0000: other file", -1}, ParseCase{"0(12 : error C0000: no bracket", -1},
-        ParseCase{"0(12) : fatal C0000: unknown kind", -1}, ParseCase{"0(12) : error C0000 no separator", -1},
-        ParseCase{"0(12) : error : empty code", -1}, ParseCase{"0(12) : error C0000: ", -1}, ParseCase{"", -1}));
+    ::testing::Values(ParseCase{"0(12) : error C0000: syntax error, unexpected '}'", 0, true, "12",
+                                "Syntax error, unexpected '}' (C0000)"},
+                      ParseCase{"0(3) : warning W7: implicit cast", 0, false, "3", "Implicit cast (W7)"},
+                      ParseCase{"0(8) : error C1008: undefined variable \"y\"", 1008, true, "8",
+                                "Undefined variable \"y\" (C1008)"},
+                      ParseCase{"0(40) : warning C7527: OpenGL requires constant indexes", 7527, false, "40",
+                                "OpenGL requires constant indexes (C7527)"},
+                      ParseCase{"0(1) : error Cx: odd code", 0, true, "1", "Odd code (Cx)"},
+                      // Not the driver form.
+                      rejected("0:3(36): error: `y' undeclared"), rejected("0:5(2): warning: `x' used uninitialized"),
+                      rejected("error: linking with uncompiled/unsuccessfully compiled shader"),
+                      rejected("1(12) : error C0000: other file"), rejected("0(12 : error C0000: no bracket"),
+                      rejected("0(12) : fatal C0000: unknown kind"), rejected("0(12) : error C0000 no separator"),
+                      rejected("0(12) : error : empty code"), rejected("0(12) : error C0000: "), rejected("")));
 
 class InfoLogReportTest : public ::testing::Test
 {

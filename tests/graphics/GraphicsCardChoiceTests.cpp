@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using graphics::GraphicsCardChoice;
 using kedid::test::FakeEnvironment;
 
@@ -70,10 +73,11 @@ protected:
 
     std::vector<Card> cards;
     bool initializeSucceeds = true;
-    int vendorMade = 0;
-    int platformMade = 0;
-    int deinitialized = 0;
-    int environmentsDestroyed = 0;
+    // Counted from every thread that asks.
+    std::atomic<int> vendorMade = 0;
+    std::atomic<int> platformMade = 0;
+    std::atomic<int> deinitialized = 0;
+    std::atomic<int> environmentsDestroyed = 0;
     juce::StringArray errors;
     juce::StringArray warnings;
     graphicstest::Messages* messages = new graphicstest::Messages(errors, warnings);
@@ -82,25 +86,25 @@ protected:
 
 TEST_F(CardChoiceTest, OffersTheCardsWithAnActiveOutputInOrder)
 {
-    cards = {{"Radeon", 0, {{false, false}, {true, false}}},
-             {"Unused", 0, {{false, false}}},
+    cards = {{"Radeon", 0, {{false, false, {}, {1920, 1080}}, {true, false, {}, {1920, 1080}}}},
+             {"Unused", 0, {{false, false, {}, {1920, 1080}}}},
              {"Bare", 0, {}},
-             {"Forced", 0, {{false, true}}}};
+             {"Forced", 0, {{false, true, {}, {1920, 1080}}}}};
     GraphicsCardChoice choice;
     juce::StringArray choices{"kept"};
     choice.getChoices(choices);
     EXPECT_EQ(choices, juce::StringArray({"kept", "Radeon", "Forced"}));
     // Only the platform's own environment, opened and closed for the question.
-    EXPECT_EQ(vendorMade, 0);
-    EXPECT_EQ(platformMade, 1);
-    EXPECT_EQ(deinitialized, 1);
-    EXPECT_EQ(environmentsDestroyed, 1);
+    EXPECT_EQ(vendorMade.load(), 0);
+    EXPECT_EQ(platformMade.load(), 1);
+    EXPECT_EQ(deinitialized.load(), 1);
+    EXPECT_EQ(environmentsDestroyed.load(), 1);
     EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(CardChoiceTest, OnlyTheChoicesReportAnEnvironmentThatCannotBeOpened)
 {
-    cards = {{"Radeon", 0, {{true, false}}}};
+    cards = {{"Radeon", 0, {{true, false, {}, {1920, 1080}}}}};
     initializeSucceeds = false;
     GraphicsCardChoice choice("Radeon");
     juce::StringArray choices{"kept"};
@@ -116,20 +120,20 @@ TEST_F(CardChoiceTest, OnlyTheChoicesReportAnEnvironmentThatCannotBeOpened)
     EXPECT_FALSE(choice.selectDefaultCard());
     EXPECT_EQ(choice.getValue(), "Radeon");
     EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(deinitialized, 0);
+    EXPECT_EQ(deinitialized.load(), 0);
     EXPECT_EQ((std::array<int64_t, 4>{x, y, int64_t(width), int64_t(height)}), (std::array<int64_t, 4>{5, 6, 7, 8}));
 }
 
 TEST_F(CardChoiceTest, TheEmptyTextAnswersWithoutOpeningTheEnvironment)
 {
-    cards = {{"", 0, {{true, false}}}};
+    cards = {{"", 0, {{true, false, {}, {1920, 1080}}}}};
     GraphicsCardChoice choice;
     int32_t x = 0, y = 0;
     uint64_t width = 0, height = 0;
     EXPECT_FALSE(choice.getChosenOutputArea(x, y, width, height));
     EXPECT_EQ(choice.getChosenCardIndex(), -1);
     EXPECT_FALSE(choice.isChosenCardActive());
-    EXPECT_EQ(platformMade, 0);
+    EXPECT_EQ(platformMade.load(), 0);
 }
 
 struct ChosenCase
@@ -145,11 +149,12 @@ struct ChosenCase
 TEST_F(CardChoiceTest, AnswersForTheChosenCardByItsExactName)
 {
     cards = {{"Radeon", 0, {{false, false, {0, 0}, {800, 600}}, {true, false, {1920, -40}, {1280, 1024}}}},
-             {"Quadro", 0, {{false, false}}},
+             {"Quadro", 0, {{false, false, {}, {1920, 1080}}}},
              {"Forced", 0, {{false, true, {-1024, 0}, {1024, 768}}}}};
-    for (const ChosenCase& c : {ChosenCase{"Radeon", 0, true, true, 1920, 1280}, ChosenCase{"radeon", -1, false, false},
-                                ChosenCase{"Radeon ", -1, false, false}, ChosenCase{"Quadro", 1, false, false},
-                                ChosenCase{"Forced", 2, true, true, -1024, 1024}, ChosenCase{"None", -1, false, false}})
+    for (const ChosenCase& c :
+         {ChosenCase{"Radeon", 0, true, true, 1920, 1280}, ChosenCase{"radeon", -1, false, false, 0, 0},
+          ChosenCase{"Radeon ", -1, false, false, 0, 0}, ChosenCase{"Quadro", 1, false, false, 0, 0},
+          ChosenCase{"Forced", 2, true, true, -1024, 1024}, ChosenCase{"None", -1, false, false, 0, 0}})
     {
         SCOPED_TRACE(c.name);
         GraphicsCardChoice choice(c.name);
@@ -164,8 +169,8 @@ TEST_F(CardChoiceTest, AnswersForTheChosenCardByItsExactName)
             EXPECT_EQ(width, c.width);
         }
     }
-    EXPECT_EQ(platformMade, deinitialized);
-    EXPECT_EQ(platformMade, environmentsDestroyed);
+    EXPECT_EQ(platformMade.load(), deinitialized.load());
+    EXPECT_EQ(platformMade.load(), environmentsDestroyed.load());
 }
 
 struct DefaultCase
@@ -189,13 +194,13 @@ TEST_P(DefaultCardTest, PicksTheLargestMemoryOutsideIntel)
 {
     const DefaultCase& c = GetParam();
     for (const auto& [name, memory] : c.cards)
-        cards.push_back({name, memory, {{true, false}}});
+        cards.push_back({name, memory, {{true, false, {}, {1920, 1080}}}});
     GraphicsCardChoice choice(c.before);
     uint64_t changes = choice.getNumChanges();
     EXPECT_TRUE(choice.selectDefaultCard());
     EXPECT_EQ(choice.getValue(), juce::String(c.expected));
     EXPECT_EQ(choice.getNumChanges() - changes, juce::String(c.before) == c.expected ? 0u : 1u);
-    EXPECT_EQ(deinitialized, 1);
+    EXPECT_EQ(deinitialized.load(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,6 +213,35 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"noMemoryKnown", {{"llvmpipe", 0}}, "", "llvmpipe"}, DefaultCase{"noCards", {}, "old", "old"},
         DefaultCase{"unchangedNotifiesNothing", {{"A", 1}}, "A", "A"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each question opens its own environment: questions asked on two threads
+// at once share no display-environment state.
+TEST_F(CardChoiceTest, QuestionsOnTwoThreadsShareNothing)
+{
+    cards = {{"Intel HD", 4096, {{true, false, {}, {1920, 1080}}}},
+             {"Radeon", 2048, {{false, false, {}, {1920, 1080}}, {true, false, {1920, 0}, {1280, 720}}}}};
+    constexpr int rounds = 100;
+    auto ask = [](bool& allRight) {
+        for (int i = 0; i < rounds; ++i)
+        {
+            GraphicsCardChoice choice;
+            int32_t x = 0, y = 0;
+            uint64_t width = 0, height = 0;
+            allRight = allRight && choice.selectDefaultCard() && choice.getValue() == "Radeon"
+                       && choice.getChosenCardIndex() == 1 && choice.getChosenOutputArea(x, y, width, height)
+                       && x == 1920 && width == 1280;
+        }
+    };
+    bool first = true, second = true;
+    std::thread other(ask, std::ref(second));
+    ask(first);
+    other.join();
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(platformMade.load(), 6 * rounds);
+    EXPECT_EQ(deinitialized.load(), 6 * rounds);
+    EXPECT_EQ(environmentsDestroyed.load(), 6 * rounds);
+}
 
 TEST(CardChoiceOutputs, AnOutputIsActiveWhenPluggedOrForced)
 {
