@@ -5,6 +5,8 @@
 #include <graphics/GLFunctions.h>
 #include <graphics/PixelFormat.h>
 
+#include <qix/Buffer.h>
+
 #include <algorithm>
 
 namespace graphics
@@ -168,6 +170,17 @@ bool texImage3D(GLFunctions& table, GLint level, const Color3dBuffer& buffer)
     texImage3D(table, GL_TEXTURE_3D, level, buffer.getWidth(), buffer.getHeight(), buffer.getDepth(),
                buffer.getRowSize(), buffer.getPixelFormat(), buffer.getDataSize(), pixels);
     buffer.endRead(pixels);
+    return true;
+}
+
+bool texImage1D(GLFunctions& table, GLint level, const qix::Buffer& floats)
+{
+    static const PixelFormat float32(PixelColorSpace::grayScale, 0, PixelSubSampling::none,
+                                     qix::BufferComponentType::float32, PixelCompression::none);
+    const auto width = static_cast<int>(std::min<uint64_t>(floats.getDataSize() / sizeof(float), 0x7fffffff));
+    const void* values = floats.beginRead();
+    texImage1D(table, GL_TEXTURE_1D, level, width, float32, values);
+    floats.endRead();
     return true;
 }
 

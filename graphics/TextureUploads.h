@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+namespace qix
+{
+class Buffer;
+}
+
 namespace graphics
 {
 class Color2dBuffer;
@@ -58,6 +63,8 @@ bool texImage2D(GLFunctions& table, GLint level, const Color2dBuffer& buffer);
 bool texSubImage2D(GLFunctions& table, GLint level, const Color2dBuffer& buffer);
 bool texSubImage2D(GLFunctions& table, GLenum target, GLint level, const Color2dBuffer& buffer);
 bool texImage3D(GLFunctions& table, GLint level, const Color3dBuffer& buffer);
+// A buffer of 32-bit floats to GL_TEXTURE_1D, one red texel per element.
+bool texImage1D(GLFunctions& table, GLint level, const qix::Buffer& floats);
 
 // Generates the levels above baseLevel from it.
 void generateMipmaps(GLFunctions& table, GLenum target, GLint baseLevel);

@@ -138,6 +138,45 @@ TEST_F(PixelStoreTest, PackedYuvUploadsAsTwoChannelDataIntoAnRgbaTexture)
         }
 }
 
+// Four floats, read as a plain byte buffer.
+class FloatBuffer : public qix::Buffer
+{
+public:
+    uint64_t getDataSize() const override { return sizeof values; }
+    const void* beginRead() const override
+    {
+        ++reads;
+        return values;
+    }
+    bool endRead() const override
+    {
+        ++ends;
+        return true;
+    }
+    void* beginReadWrite() override { return values; }
+
+    float values[4] = {0.5f, 1.0f, 1.5f, 2.0f};
+    mutable int reads = 0, ends = 0;
+};
+
+TEST_F(PixelStoreTest, FloatsUploadAsOneRedTexelEach)
+{
+    FloatBuffer floats;
+    texImage1D(table, 0, floats);
+    ASSERT_EQ(fake.count("TexImage1D"), 1u);
+    for (const auto& call : fake.calls)
+        if (call.name == "TexImage1D")
+        {
+            EXPECT_EQ(call.arguments[0], GL_TEXTURE_1D);
+            EXPECT_EQ(call.arguments[2], GL_R32F);
+            EXPECT_EQ(call.arguments[3], 4);
+            EXPECT_EQ(call.arguments[5], GL_RED);
+            EXPECT_EQ(call.arguments[6], GL_FLOAT);
+        }
+    EXPECT_EQ(floats.reads, 1);
+    EXPECT_EQ(floats.ends, 1);
+}
+
 TEST_F(PixelStoreTest, CubeMapFacesAreAllocatedInOrder)
 {
     allocateCubeMapFaces(table, 0, 16, rgba8);
