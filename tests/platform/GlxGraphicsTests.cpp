@@ -405,40 +405,38 @@ struct KeyCase
     platform::HeldKey key;
 };
 
-class HeldKeyTest : public GlxTest, public ::testing::WithParamInterface<KeyCase>
-{
-};
-
-TEST_P(HeldKeyTest, AFakeKeyPressIsSeenWhileHeld)
+// One test over the whole table: the cases share the server's keyboard, so
+// they must not run at once in separate processes.
+TEST_F(GlxTest, FakeKeyPressesAreSeenWhileHeld)
 {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(native(), &eventBase, &errorBase, &major, &minor))
         GTEST_SKIP() << "no XTEST";
     platform::KeyboardState keyboard;
     ASSERT_TRUE(keyboard.isAvailable());
-    const KeyCode code = XKeysymToKeycode(native(), GetParam().keysym);
-    ASSERT_NE(code, 0);
-
-    EXPECT_FALSE(keyboard.isHeld(GetParam().key));
-    XTestFakeKeyEvent(native(), code, True, CurrentTime);
-    display->synchronize();
-    EXPECT_TRUE(keyboard.isHeld(GetParam().key));
-    for (auto other : {platform::HeldKey::escape, platform::HeldKey::alt, platform::HeldKey::f4})
+    const KeyCase cases[] = {{"Escape", XK_Escape, platform::HeldKey::escape},
+                             {"AltLeft", XK_Alt_L, platform::HeldKey::alt},
+                             {"AltRight", XK_Alt_R, platform::HeldKey::alt},
+                             {"F4", XK_F4, platform::HeldKey::f4}};
+    for (const KeyCase& c : cases)
     {
-        if (other != GetParam().key)
+        SCOPED_TRACE(c.name);
+        const KeyCode code = XKeysymToKeycode(native(), c.keysym);
+        ASSERT_NE(code, 0);
+        EXPECT_FALSE(keyboard.isHeld(c.key));
+        XTestFakeKeyEvent(native(), code, True, CurrentTime);
+        display->synchronize();
+        EXPECT_TRUE(keyboard.isHeld(c.key));
+        for (auto other : {platform::HeldKey::escape, platform::HeldKey::alt, platform::HeldKey::f4})
         {
-            EXPECT_FALSE(keyboard.isHeld(other));
+            if (other != c.key)
+            {
+                EXPECT_FALSE(keyboard.isHeld(other));
+            }
         }
+        XTestFakeKeyEvent(native(), code, False, CurrentTime);
+        display->synchronize();
+        EXPECT_FALSE(keyboard.isHeld(c.key));
     }
-    XTestFakeKeyEvent(native(), code, False, CurrentTime);
-    display->synchronize();
-    EXPECT_FALSE(keyboard.isHeld(GetParam().key));
 }
-
-INSTANTIATE_TEST_SUITE_P(Keys, HeldKeyTest,
-                         ::testing::Values(KeyCase{"Escape", XK_Escape, platform::HeldKey::escape},
-                                           KeyCase{"AltLeft", XK_Alt_L, platform::HeldKey::alt},
-                                           KeyCase{"AltRight", XK_Alt_R, platform::HeldKey::alt},
-                                           KeyCase{"F4", XK_F4, platform::HeldKey::f4}),
-                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace
