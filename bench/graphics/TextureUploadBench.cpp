@@ -93,7 +93,7 @@ void BM_UploadRgba8_1920x1080(benchmark::State& state)
                             PixelCompression::none);
     upload(state, rgba8, 1920 * 4, rgba8.getImageSize(1920, 1080, 1920 * 4));
 }
-BENCHMARK(BM_UploadRgba8_1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadRgba8_1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UploadDxt5_1920x1080(benchmark::State& state)
 {
@@ -101,5 +101,5 @@ void BM_UploadDxt5_1920x1080(benchmark::State& state)
                            PixelCompression::s3tcDxt5);
     upload(state, dxt5, 0, dxt5.getImageSize(1920, 1080, 0));
 }
-BENCHMARK(BM_UploadDxt5_1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadDxt5_1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
