@@ -1037,3 +1037,19 @@ TEST(GLFunctionsConsistency, TheCacheAgreesWithTheDriverAfterEveryStep)
     }
 }
 } // namespace
+
+namespace
+{
+// Before glewInit only the entry points OpenGL exports itself are known;
+// the others stay empty until GLEW has resolved them for a current context.
+TEST(GLEntryPointsFromGlew, FillsWhatTheLibraryExportsWithoutAContext)
+{
+    graphics::GLEntryPoints entries;
+    graphics::fillGLEntryPointsFromGlew(entries);
+    EXPECT_NE(entries.Enable, nullptr);
+    EXPECT_NE(entries.BindTexture, nullptr);
+    EXPECT_NE(entries.GetIntegerv, nullptr);
+    EXPECT_NE(entries.isSupported, nullptr);
+    EXPECT_EQ(entries.getSwapInterval, nullptr);
+}
+} // namespace
