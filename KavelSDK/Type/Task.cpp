@@ -1,11 +1,13 @@
 #include <KavelSDK/Type/Task.h>
 
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/Graphics/Renderer/TextureReadBack.h>
 
 #include <graphics/Thumbnail.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace kavel
 {
@@ -79,6 +81,19 @@ void Task::requestCancel()
 void Task::setImage(const graphics::Color2dBuffer& buffer)
 {
     graphics::setThumbnailImage(image, buffer);
+}
+
+void Task::setImageFromTexture(TextureReadBack& texture, const glm::vec2& size)
+{
+    glm::vec2 readSize = size;
+    while (readSize.x >= 640.0f && readSize.y >= 360.0f)
+        readSize *= 0.5f;
+    juce::String errorText;
+    const std::unique_ptr<graphics::OwnedColor2dBuffer> read(texture.readBackTexture(glm::ivec2(readSize), errorText));
+    if (read != nullptr)
+        setImage(*read);
+    else
+        image.clear(true);
 }
 
 void Task::variableChanged(qix::Object* variable, qix::Object* /*origin*/)

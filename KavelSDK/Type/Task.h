@@ -10,8 +10,12 @@
 #include <qix/StringObject.h>
 #include <qix/SuccessStatus.h>
 
+#include <glm/vec2.hpp>
+
 namespace kavel
 {
+class TextureReadBack;
+
 class TaskState : public qix::Enumeration
 {
 public:
@@ -59,6 +63,9 @@ public:
     void ensureRelatedFileIsUpToDate();
     // A 320 x 180 thumbnail of the buffer.
     void setImage(const graphics::Color2dBuffer& buffer);
+    // The texture read back at the size halved until it is below 640 x 360
+    // (or none: no image).
+    void setImageFromTexture(TextureReadBack& texture, const glm::vec2& size);
 
     // Until the file services exist, what brings a task's related file up to
     // date is set here (none: nothing happens).

@@ -1,6 +1,7 @@
 #include "KavelSDK/SdkTestSupport.h"
 #include "TypeTestSupport.h"
 
+#include <KavelSDK/Graphics/Renderer/TextureReadBack.h>
 #include <KavelSDK/Type/Task.h>
 
 #include <graphics/ColorBuffer.h>
@@ -263,4 +264,52 @@ TEST_F(TaskTest, AThumbnailIsMadeOfTheImage)
     task.setImage(source);
     EXPECT_EQ(task.image.width.getValue(), 320);
     EXPECT_EQ(task.image.height.getValue(), 180);
+}
+
+namespace
+{
+// A texture that answers an image of the asked size, or none.
+class FakeTexture : public kavel::TextureReadBack
+{
+public:
+    graphics::OwnedColor2dBuffer* readBackTexture(const glm::ivec2& size, juce::String& errorText) override
+    {
+        asked.push_back(size);
+        if (!readable)
+        {
+            errorText = "Could not encode texture";
+            return nullptr;
+        }
+        return new graphics::OwnedColor2dBuffer(graphics::PixelFormat::createStandard(true), size.x, size.y);
+    }
+
+    bool readable = true;
+    std::vector<glm::ivec2> asked;
+};
+} // namespace
+
+TEST_F(TaskTest, AThumbnailIsReadFromATextureAtAReducedSize)
+{
+    struct Case
+    {
+        glm::vec2 size;
+        glm::ivec2 read;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {480, 270}}, {{639, 2000}, {639, 2000}}, {{1280, 720}, {320, 180}}, {{3000, 300}, {3000, 300}}};
+    for (const Case& c : cases)
+    {
+        ScriptedTask task;
+        FakeTexture texture;
+        task.setImageFromTexture(texture, c.size);
+        ASSERT_EQ(texture.asked.size(), 1u);
+        EXPECT_EQ(texture.asked[0], c.read) << c.size.x << " x " << c.size.y;
+        EXPECT_EQ(task.image.width.getValue(), 320);
+    }
+    ScriptedTask task;
+    FakeTexture unreadable;
+    task.setImageFromTexture(unreadable, {1280, 720});
+    unreadable.readable = false;
+    task.setImageFromTexture(unreadable, {1280, 720});
+    EXPECT_EQ(task.image.width.getValue(), 0) << "an unreadable texture clears the thumbnail";
 }
