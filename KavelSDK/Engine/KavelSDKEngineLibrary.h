@@ -10,7 +10,6 @@ class KavelSDKEngineLibrary : public qix::Library
 {
 public:
     KavelSDKEngineLibrary();
-    // Undeclares the classes in reverse order.
 
     juce::String getName() const override { return "Engine"; }
 };

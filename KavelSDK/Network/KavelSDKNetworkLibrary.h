@@ -10,7 +10,6 @@ class KavelSDKNetworkLibrary : public qix::Library
 {
 public:
     KavelSDKNetworkLibrary();
-    // Undeclares the classes in reverse order.
 
     juce::String getName() const override { return "Network"; }
 };
