@@ -201,8 +201,17 @@ StructInstance* ProgramGenerator::instantiate(const StructSignature& structSigna
         ShaderStruct* memberStruct = library.findStruct(typeName);
         if (!memberStruct || typeName == "GraphicsRendererGlobals")
             continue;
+        // The default instance of a struct depends on nothing but the struct:
+        // meeting it again while it is being made would never end.
+        if (std::find(defaulting.begin(), defaulting.end(), memberStruct) != defaulting.end())
+        {
+            library.error("Struct " + memberStruct->name + " contains itself in signature " + signature.toString());
+            return nullptr;
+        }
         StructSignature defaulted(memberStruct);
+        defaulting.push_back(memberStruct);
         StructInstance* child = instantiate(defaulted, false, signature);
+        defaulting.pop_back();
         if (!child)
             return nullptr;
         key.structArguments.emplace_back(variable->name->value, std::vector<StructInstance*>{child});

@@ -39,6 +39,11 @@ public:
     int32_t stage;
     std::ostream& out;
     std::vector<StructInstance*> instances; // in completion order; the structs' caches own them
+
+private:
+    // The structs whose default instance is being made: a struct that holds
+    // itself, directly or through its members, would recurse without end.
+    std::vector<const ShaderStruct*> defaulting;
 };
 
 // Finds the registered structs named by TYPE-NAME type specifiers.

@@ -528,11 +528,114 @@ TEST(LiteralTexts, ValueTextsReadBack)
         float real = 0.0f;
         EXPECT_EQ(parseIntegerText(c.text, integer), c.isInteger) << c.text;
         if (c.isInteger)
+        {
             EXPECT_EQ(static_cast<float>(integer), c.value) << c.text;
+        }
         EXPECT_EQ(parseDecimalText(c.text, real), c.isDecimal) << c.text;
         if (c.isDecimal)
+        {
             EXPECT_EQ(real, c.value) << c.text;
+        }
     }
+}
+
+TEST_F(ProgramGenerationTest, AVertexGeometryFragmentChainLinks)
+{
+    load("Types.kglsl", R"(
+struct VertexIn { vec3 position; vec2 uv; };
+struct VertexOut { vec3 position; vec2 uv; float seed; };
+struct FragmentOut { vec4 color; };
+)");
+    // Layouts come from the root's unit only: the geometry stage has its own.
+    load("Chain.kglsl", R"(#include "Types.kglsl"
+struct Pass { VertexOut kglslMain(VertexIn v) { VertexOut o; o.position = v.position; o.uv = v.uv; o.seed = 1.0; return o; } };
+struct Paint { FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = vec4(v.uv, v.seed, 1.0); return o; } };
+)");
+    load("Grow.kglsl", R"(#include "Types.kglsl"
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+struct Grow { float amount;
+  VertexOut kglslMain(const VertexOut vertices[]) {
+    for (int k = 0; k < 3; ++k) { VertexOut o = vertices[k]; o.position = o.position * amount + vertices[0].position; emitVertex(o); }
+  } };
+)");
+    auto vertex = signature(std::make_unique<StructSignature>(find("Pass")), false, nullptr, true);
+    auto geometry = signature(std::make_unique<StructSignature>(find("Grow")), false, nullptr, true);
+    auto fragment = signature(std::make_unique<StructSignature>(find("Paint")), false, nullptr, true);
+    const std::string vertexText = generate(*vertex, VertexStage);
+    const std::string geometryText = generate(*geometry, GeometryStage);
+    const std::string fragmentText = generate(*fragment, FragmentStage);
+    EXPECT_EQ(takeErrors(), Events{});
+
+    EXPECT_NE(vertexText.find("out float vargs_seed;"), std::string::npos) << vertexText;
+    EXPECT_NE(vertexText.find("gl_Position = vec4(res.position.xyz, 1.0);"), std::string::npos) << vertexText;
+    EXPECT_NE(geometryText.find(
+                  "/// Layouts ///\nlayout (triangles) in ;\nlayout (triangle_strip, max_vertices = 3) out ;\n\n"),
+              std::string::npos)
+        << geometryText;
+    EXPECT_NE(geometryText.find("in float[] vargs_seed;"), std::string::npos) << geometryText;
+    EXPECT_NE(geometryText.find("flat out float var_seed;"), std::string::npos) << geometryText;
+    EXPECT_NE(geometryText.find("void Grow_0_kglslMain(const Grow_0 _this_)"), std::string::npos) << geometryText;
+    EXPECT_NE(geometryText.find("VertexOut o = VertexOut(vargs_position[k], vargs_uv[k], vargs_seed[k]);"),
+              std::string::npos)
+        << geometryText;
+    EXPECT_NE(geometryText.find("_this_.amount + vargs_position[0];"), std::string::npos) << geometryText;
+    EXPECT_NE(geometryText.find("gl_Position = vec4(res.position.xyz, 1.0); EmitVertex();"), std::string::npos)
+        << geometryText;
+    EXPECT_LT(geometryText.find("void emitVertex(const VertexOut res)"), geometryText.find("void Grow_0_kglslMain"));
+    EXPECT_NE(fragmentText.find("flat in float var_seed;"), std::string::npos) << fragmentText;
+
+    const Validation validation = validate({{vertexText, "vert"}, {geometryText, "geom"}, {fragmentText, "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << vertexText << geometryText << fragmentText;
+}
+
+TEST_F(ProgramGenerationTest, AStructHoldingItselfFailsInsteadOfRecursing)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Loop.kglsl", R"(#include "Types.kglsl"
+struct Knot { Knot next; float x; FragmentOut kglslMain(VertexOut v) { FragmentOut o; return o; } };
+)");
+    takeErrors();
+    auto program = signature(std::make_unique<StructSignature>(find("Knot")));
+    EXPECT_EQ(generate(*program, FragmentStage, false), "#version 330 core\n\n");
+    EXPECT_EQ(takeErrors(), Events{"Struct Knot contains itself in signature Knot"});
+}
+
+TEST_F(ProgramGenerationTest, MemberReadsCallsAndShadowing)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Light.kglsl", R"(#include "Types.kglsl"
+struct Light { float k;
+  float g(float x) { return x; }
+  float f(float x) { return k * g(x); }
+  float shadow(float k) { float g = k; return g; }
+  float none(void) { return k; }
+  FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = vec4(f(1.0), shadow(2.0), none(), 1.0); return o; } };
+)");
+    auto program = signature(std::make_unique<StructSignature>(find("Light")));
+    const std::string text = generate(*program, FragmentStage);
+    EXPECT_NE(
+        text.find("float Light_0_f(const Light_0 _this_, float x)\n{\n  return _this_.k * Light_0_g(_this_, x);\n}"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("float Light_0_shadow(const Light_0 _this_, float k)\n{\n  float g = k;\n  return g;\n}"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("float Light_0_none(const Light_0 _this_)\n"), std::string::npos) << text;
+    const Validation validation = validate({{text, "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << text;
+}
+
+TEST_F(ProgramGenerationTest, VaryingsOfCustomCodeFollowTheStage)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Image.kglsl", kImage);
+    auto custom = std::make_unique<StructSignature>(find("Image"));
+    custom->sourceCode = "varying vec3 n;\nvec4 mainImage(vec2 uv) { return vec4(n, 1.0); }\n";
+    auto program = signature(std::move(custom));
+    const std::string text = generate(*program, FragmentStage);
+    EXPECT_NE(text.find("\nin vec3 n;\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("return vec4(n, 1.0);"), std::string::npos) << text;
 }
 
 std::string folded(const std::string& expression)
