@@ -129,6 +129,9 @@ ConstantValue arithmetic(int32_t op, const ConstantValue& l, const ConstantValue
             case t::Slash: answer.floatValue = a / b; break;
             default: return ConstantValue();
         }
+        // An overflow stays as written: GLSL has no literal for infinity.
+        if (!std::isfinite(answer.floatValue))
+            return ConstantValue();
         return answer;
     }
     answer.kind = ConstantValue::Int;

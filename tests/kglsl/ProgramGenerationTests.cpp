@@ -275,6 +275,8 @@ TEST_F(ProgramGenerationTest, AVertexFragmentPairFromStructsPassesGlslangLinked)
         EXPECT_NE(fragmentText.find("c = Tint_0_apply(_this_.mods_0, c);\n"), std::string::npos) << fragmentText;
         EXPECT_NE(fragmentText.find("c = Gain_0_apply(_this_.mods_1, c);\n"), std::string::npos);
         EXPECT_NE(fragmentText.find("vec4 c = Texture_0_sample(_this_.tex, vec2(0.5));"), std::string::npos);
+        // A struct holding a sampler passed as a const parameter.
+        EXPECT_NE(fragmentText.find("vec4 Texture_0_sample(const Texture_0 _this_, vec2 uv)"), std::string::npos);
         EXPECT_LT(fragmentText.find("float Shade_0_twice"), fragmentText.find("FragmentOut Shade_0_kglslMain"));
         std::cout << fragmentText;
     }
@@ -685,6 +687,8 @@ TEST(ConstantFolding, ExpressionsFoldAsGlslComputesThem)
         {"010 + 0", "8"},
         {"1e-12 * 2.0", "2e-12"},
         {"2147483647 + 1", "-2147483648"},
+        {"3e38 * 10.0", "3e38 * 10.0"},
+        {"-(2147483647 + 1)", "-2147483648"},
     };
     for (const auto& [expression, expected] : cases)
         EXPECT_EQ(folded(expression), expected) << expression;
