@@ -83,6 +83,12 @@ bool ProgramGenerator::generate(const ProgramSignature& signature)
     StructInstance* root = instantiate(*signature.root, true, signature);
     if (!root)
         return false;
+    // Without the stage's main (its entry code failed, reported then) the
+    // text would be no program at all.
+    const bool hasMain = std::any_of(root->functions.begin(), root->functions.end(),
+                                     [](const auto& definition) { return functionName(definition.get()) == "main"; });
+    if (!hasMain)
+        return false;
 
     ShaderStruct* rootStruct = signature.root->shaderStruct;
     if (rootStruct && rootStruct->unit && !rootStruct->unit->layouts.empty())

@@ -325,16 +325,15 @@ struct Lost { NoPosition kglslMain(VertexIn v) { NoPosition o; return o; } };
     {
         const char* root;
         bool withBoolean;
-        bool answer;
         std::string error;
     };
     const Case cases[] = {
-        {"Shape", false, false, "Cannot instantiate interface Shape in signature Shape"},
-        {"Holder", true, false, "Missing type inline for variable 'Holder::shape'"},
-        {"NoMain", false, false, "Could not find main function in NoMain"},
-        {"TwoParameters", false, false, "Invalid number of parameters in TwoParameters::kglslMain()"},
-        {"Short", false, true, "Variable Flat2::position should be of type 'vec3' or 'vec4'"},
-        {"Lost", false, true, "Struct NoPosition has no member variable called 'position'"},
+        {"Shape", false, "Cannot instantiate interface Shape in signature Shape"},
+        {"Holder", true, "Missing type inline for variable 'Holder::shape'"},
+        {"NoMain", false, "Could not find main function in NoMain"},
+        {"TwoParameters", false, "Invalid number of parameters in TwoParameters::kglslMain()"},
+        {"Short", false, "Variable Flat2::position should be of type 'vec3' or 'vec4'"},
+        {"Lost", false, "Struct NoPosition has no member variable called 'position'"},
     };
     for (const Case& c : cases)
     {
@@ -342,15 +341,9 @@ struct Lost { NoPosition kglslMain(VertexIn v) { NoPosition o; return o; } };
         if (c.withBoolean)
             root->addBoolean("shape", true);
         auto program = signature(std::move(root));
-        const std::string text = generate(*program, VertexStage, c.answer);
-        if (!c.answer)
-        {
-            EXPECT_EQ(text, "#version 330 core\n\n") << c.root;
-        }
-        else
-        {
-            EXPECT_EQ(text.find("void main()"), std::string::npos) << text;
-        }
+        // A stage whose entry code failed is no program either: false, not
+        // a text without main.
+        EXPECT_EQ(generate(*program, VertexStage, false), "#version 330 core\n\n") << c.root;
         EXPECT_EQ(takeErrors(), Events{c.error}) << c.root;
     }
     auto again = signature(std::make_unique<StructSignature>(find("NoMain")));
