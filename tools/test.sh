@@ -28,6 +28,6 @@ build/tsan/tests/qix_tests --gtest_brief=1
 build/tsan/tests/KavelSDKProgram_tests --gtest_brief=1
 build/tsan/tests/KavelSDKEngine_tests --gtest_brief=1
 build/tsan/tests/KavelSDKType_tests --gtest_brief=1
-build/tsan/tests/graphics_tests --gtest_brief=1
+"${xvfb[@]}" build/tsan/tests/graphics_tests --gtest_brief=1
 "${xvfb[@]}" build/tsan/tests/kedid_tests --gtest_brief=1
 "${xvfb[@]}" build/tsan/tests/platform_tests --gtest_brief=1
