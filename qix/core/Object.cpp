@@ -9,6 +9,7 @@
 #include <qix/core/UpperLayerCalls.h>
 #include <qix/core/VariableDependencies.h>
 #include <qix/core/View.h>
+#include <qix/core/ScopedAssignment.h>
 
 #include <algorithm>
 #include <cxxabi.h>
@@ -782,8 +783,7 @@ void Object::copyTo(Object& target) const
 {
     if (&target == this)
         return;
-    const bool marked = !target.hasFlag(BeingAssigned);
-    target.setFlag(BeingAssigned);
+    const ScopedAssignment copying(target);
     getClass();
     propagateClassTo(target);
     const int n = getNumVariables();
@@ -794,8 +794,6 @@ void Object::copyTo(Object& target) const
         if (from != nullptr && to != nullptr)
             from->copyTo(*to);
     }
-    if (marked)
-        target.setFlag(BeingAssigned, false);
 }
 
 bool Object::canAssignTo(const Object& target) const

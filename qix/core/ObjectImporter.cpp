@@ -8,6 +8,7 @@
 #include <qix/core/RuntimeHooks.h>
 #include <qix/core/StateObject.h>
 #include <qix/core/UpperLayerCalls.h>
+#include <qix/core/ScopedAssignment.h>
 
 #include <cstring>
 
@@ -156,12 +157,8 @@ bool ObjectImporter::readPointeeState(StatePtr& pointee)
 
 bool ObjectImporter::loadMarked(Object& object)
 {
-    const bool marked = !object.hasFlag(Object::BeingAssigned);
-    object.setFlag(Object::BeingAssigned);
-    const bool ok = object.load(*this);
-    if (marked)
-        object.setFlag(Object::BeingAssigned, false);
-    return ok;
+    const ScopedAssignment loading(object);
+    return object.load(*this);
 }
 
 bool ObjectImporter::importVariable(const juce::String& name, Object& object)
