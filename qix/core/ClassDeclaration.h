@@ -372,6 +372,23 @@ private:
 };
 } // namespace qix
 
+// The accessors every declared class and enumeration shares: its expression
+// and the slot its library fills with the class object.
+#define QIX_DETAIL_CLASS_SLOT_ACCESSORS()                                                                              \
+    static juce::String getClassExpression()                                                                           \
+    {                                                                                                                  \
+        return getClassDeclaration().name;                                                                             \
+    }                                                                                                                  \
+    static ::qix::Class*& staticClassSlot()                                                                            \
+    {                                                                                                                  \
+        static ::qix::Class* slot = nullptr;                                                                           \
+        return slot;                                                                                                   \
+    }                                                                                                                  \
+    static ::qix::Class* getStaticClass()                                                                              \
+    {                                                                                                                  \
+        return staticClassSlot();                                                                                      \
+    }
+
 // Declares the class Name with the base class Base and the optional fields of
 // a ClassDeclaration (see the top of this file). Last in the class body.
 #define QIX_CLASS(Name, Base, ...)                                                                                     \
@@ -385,23 +402,11 @@ public:                                                                         
             ::qix::detail::named(::qix::ClassDeclaration<Name>{__VA_ARGS__}, #Name);                                   \
         return declaration;                                                                                            \
     }                                                                                                                  \
-    static juce::String getClassExpression()                                                                           \
-    {                                                                                                                  \
-        return getClassDeclaration().name;                                                                             \
-    }                                                                                                                  \
     static ::qix::Class* createClassObject()                                                                           \
     {                                                                                                                  \
         return new ::qix::DeclaredClass<Name>();                                                                       \
     }                                                                                                                  \
-    static ::qix::Class*& staticClassSlot()                                                                            \
-    {                                                                                                                  \
-        static ::qix::Class* slot = nullptr;                                                                           \
-        return slot;                                                                                                   \
-    }                                                                                                                  \
-    static ::qix::Class* getStaticClass()                                                                              \
-    {                                                                                                                  \
-        return staticClassSlot();                                                                                      \
-    }                                                                                                                  \
+    QIX_DETAIL_CLASS_SLOT_ACCESSORS()                                                                                  \
     ::qix::Class* computeClass() const override                                                                        \
     {                                                                                                                  \
         return findClassFromTypeInfo(staticClassSlot());                                                               \

@@ -160,23 +160,11 @@ public:                                                                         
             ::qix::detail::named(::qix::EnumerationDeclaration{__VA_ARGS__}, #Name);                                   \
         return declaration;                                                                                            \
     }                                                                                                                  \
-    static juce::String getClassExpression()                                                                           \
-    {                                                                                                                  \
-        return getClassDeclaration().name;                                                                             \
-    }                                                                                                                  \
     static ::qix::Class* createClassObject()                                                                           \
     {                                                                                                                  \
         return new ::qix::DeclaredEnumerationClass<Name>();                                                            \
     }                                                                                                                  \
-    static ::qix::Class*& staticClassSlot()                                                                            \
-    {                                                                                                                  \
-        static ::qix::Class* slot = nullptr;                                                                           \
-        return slot;                                                                                                   \
-    }                                                                                                                  \
-    static ::qix::Class* getStaticClass()                                                                              \
-    {                                                                                                                  \
-        return staticClassSlot();                                                                                      \
-    }                                                                                                                  \
+    QIX_DETAIL_CLASS_SLOT_ACCESSORS()                                                                                  \
     ::qix::Class* computeClass() const override                                                                        \
     {                                                                                                                  \
         return staticClassSlot();                                                                                      \
