@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/dpms.h>
+#include <X11/extensions/scrnsaver.h>
 // GLX itself, never GLEW's GLX header: GLEW routes the GLX calls through
 // pointers that stay null until glewInit, which runs only once a context exists.
 #include <GL/glx.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -92,6 +95,107 @@ Atom atom(::Display* display, const char* name)
     return XInternAtom(display, name, False);
 }
 
+class ServerScreenBlankingControl final : public ScreenBlankingControl
+{
+public:
+    void suspendScreenSaver(const Display& display, bool suspend) override
+    {
+        ::Display* native = nativeOf(display);
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        // Asked first: Xlib complains on standard error about a missing
+        // extension. Suspending came with version 1.1.
+        if (!XScreenSaverQueryExtension(native, &eventBase, &errorBase)
+            || !XScreenSaverQueryVersion(native, &major, &minor) || major < 1 || (major == 1 && minor < 1))
+            return;
+        ErrorTrap trap(display);
+        XScreenSaverSuspend(native, suspend ? True : False);
+        trap.getErrorCode();
+    }
+
+    bool isPowerSavingEnabled(const Display& display) override
+    {
+        ::Display* native = nativeOf(display);
+        int eventBase = 0, errorBase = 0;
+        if (!DPMSQueryExtension(native, &eventBase, &errorBase) || !DPMSCapable(native))
+            return false;
+        CARD16 level = 0;
+        BOOL enabled = False;
+        return DPMSInfo(native, &level, &enabled) && enabled;
+    }
+
+    void setPowerSavingEnabled(const Display& display, bool enabled) override
+    {
+        ::Display* native = nativeOf(display);
+        ErrorTrap trap(display);
+        if (enabled)
+            DPMSEnable(native);
+        else
+            DPMSDisable(native);
+        trap.getErrorCode();
+    }
+};
+
+// Shown windows per connection; a connection is listed only while it has
+// one. Power saving is a setting of the whole server, so it is switched off
+// once for all connections and put back by whichever releases last.
+std::mutex blankingMutex;
+ScreenBlankingControl* blankingReplacement = nullptr;
+std::map<const Display*, std::vector<DrawableHandle>> shownWindows;
+bool powerSavingToRestore = false;
+
+ScreenBlankingControl& blankingControl()
+{
+    static ServerScreenBlankingControl server;
+    return blankingReplacement != nullptr ? *blankingReplacement : server;
+}
+
+void keepScreenOn(const Display& display, DrawableHandle window)
+{
+    std::lock_guard lock(blankingMutex);
+    const bool firstConnection = shownWindows.empty();
+    auto& windows = shownWindows[&display];
+    if (std::find(windows.begin(), windows.end(), window) != windows.end())
+        return;
+    windows.push_back(window);
+    if (windows.size() > 1)
+        return;
+    ScreenBlankingControl& control = blankingControl();
+    control.suspendScreenSaver(display, true);
+    if (firstConnection)
+    {
+        powerSavingToRestore = control.isPowerSavingEnabled(display);
+        if (powerSavingToRestore)
+            control.setPowerSavingEnabled(display, false);
+    }
+}
+
+// Window 0 releases every window of the connection.
+void releaseScreen(const Display& display, DrawableHandle window)
+{
+    std::lock_guard lock(blankingMutex);
+    const auto found = shownWindows.find(&display);
+    if (found == shownWindows.end())
+        return;
+    auto& windows = found->second;
+    if (window != 0)
+    {
+        const auto shown = std::find(windows.begin(), windows.end(), window);
+        if (shown == windows.end())
+            return;
+        windows.erase(shown);
+        if (!windows.empty())
+            return;
+    }
+    shownWindows.erase(found);
+    ScreenBlankingControl& control = blankingControl();
+    control.suspendScreenSaver(display, false);
+    if (shownWindows.empty() && powerSavingToRestore)
+    {
+        control.setPowerSavingEnabled(display, true);
+        powerSavingToRestore = false;
+    }
+}
+
 void setNetWmState(::Display* display, Window window, bool topMost)
 {
     std::vector<Atom> states{atom(display, "_NET_WM_STATE_SKIP_TASKBAR"), atom(display, "_NET_WM_STATE_SKIP_PAGER")};
@@ -113,8 +217,16 @@ Display::Display()
 
 Display::~Display()
 {
-    if (native != nullptr)
-        XCloseDisplay(static_cast<::Display*>(native));
+    if (native == nullptr)
+        return;
+    releaseScreen(*this, 0);
+    XCloseDisplay(static_cast<::Display*>(native));
+}
+
+bool Display::isScreenSaverSuspended() const
+{
+    std::lock_guard lock(blankingMutex);
+    return shownWindows.count(this) != 0;
 }
 
 bool Display::hasExtension(const char* name) const
@@ -560,6 +672,7 @@ void destroyWindow(const Display& display, DrawableHandle window)
 {
     if (!display.isOpen() || window == 0)
         return;
+    releaseScreen(display, window);
     ::Display* native = nativeOf(display);
     XWindowAttributes attributes{};
     const bool known = XGetWindowAttributes(native, window, &attributes) != 0;
@@ -590,6 +703,7 @@ void showWindow(const Display& display, DrawableHandle window)
 {
     if (!display.isOpen() || window == 0)
         return;
+    keepScreenOn(display, window);
     XMapRaised(nativeOf(display), window);
     XFlush(nativeOf(display));
 }
@@ -600,6 +714,7 @@ void hideWindow(const Display& display, DrawableHandle window)
         return;
     XUnmapWindow(nativeOf(display), window);
     XFlush(nativeOf(display));
+    releaseScreen(display, window);
 }
 
 void activateWindow(const Display& display, DrawableHandle window)
@@ -721,6 +836,12 @@ bool ejectPointer(const Display& display, DrawableHandle window, int margin)
         XWarpPointer(native, None, root, 0, 0, 0, 0, pointerX, verticalTarget);
     XFlush(native);
     return true;
+}
+
+void useScreenBlankingControl(ScreenBlankingControl* control)
+{
+    std::lock_guard lock(blankingMutex);
+    blankingReplacement = control;
 }
 
 void hidePointer(const Display& display, DrawableHandle window)

@@ -35,6 +35,9 @@ public:
     bool hasExtension(const char* name) const;
     // Sends queued requests and waits until the server has handled them.
     void synchronize() const;
+    // Whether one of this connection's windows is shown, so that the
+    // connection holds the screen saver off (see showWindow).
+    bool isScreenSaverSuspended() const;
 
 private:
     void* native = nullptr;
@@ -170,9 +173,19 @@ struct WindowRequest
 
 // A window with the configuration's visual, or 0. Not shown yet.
 DrawableHandle createWindow(const Display& display, FramebufferConfigHandle config, const WindowRequest& request);
+// Hides the window first (see hideWindow).
 void destroyWindow(const Display& display, DrawableHandle window);
 void moveResizeWindow(const Display& display, DrawableHandle window, int x, int y, unsigned int width,
                       unsigned int height);
+// While any output window is shown nobody watches the input devices, so the
+// screen must neither blank nor power down: a connection with a shown window
+// suspends the screen saver, and the first such connection of the process
+// switches display power saving off when the server has it on. Hiding or
+// destroying the last shown window of a connection (or closing it) ends its
+// suspension, and power saving comes back on when the last one goes. The
+// server ends a connection's suspension itself when the connection ends,
+// even by a crash; power saving switched off stays off if the process dies
+// while a window is shown.
 void showWindow(const Display& display, DrawableHandle window);
 void hideWindow(const Display& display, DrawableHandle window);
 // Asks the window manager to raise the window and give it the focus.
@@ -203,4 +216,20 @@ WindowEvents pumpWindowEvents(const Display& display, DrawableHandle window);
 bool ejectPointer(const Display& display, DrawableHandle window, int margin);
 // Shows no pointer over the window.
 void hidePointer(const Display& display, DrawableHandle window);
+
+// The server's side of keeping the screen on. Tests put their own in place:
+// a server without display power management (Xvfb) cannot show that the
+// setting found is put back.
+class ScreenBlankingControl
+{
+public:
+    virtual ~ScreenBlankingControl() = default;
+    // Nests per connection on the server.
+    virtual void suspendScreenSaver(const Display& display, bool suspend) = 0;
+    // False when the server has no display power management.
+    virtual bool isPowerSavingEnabled(const Display& display) = 0;
+    virtual void setPowerSavingEnabled(const Display& display, bool enabled) = 0;
+};
+// Null puts the server's own back. Set it while no window is shown.
+void useScreenBlankingControl(ScreenBlankingControl* control);
 } // namespace platform::glx
