@@ -37,6 +37,81 @@ bool isAnonymous(const GLSLDeclarationList& list)
     return name && *name == "anonym";
 }
 
+// How tightly an expression binds, loosest first, as the grammar nests them:
+// an operand printed bare inside a parent that binds tighter would read back
+// as a different tree ("(a + b) * c" as "a + b * c").
+enum Binding : int
+{
+    Comma = 1,
+    Assignment,
+    Conditional,
+    LogicalOr,
+    LogicalXor,
+    LogicalAnd,
+    InclusiveOr,
+    ExclusiveOr,
+    BitwiseAnd,
+    Equality,
+    Relational,
+    Shift,
+    Additive,
+    Multiplicative,
+    Unary,
+    Postfix
+};
+
+int bindingOfOperator(int32_t id)
+{
+    namespace t = glsl::terminal;
+    switch (id)
+    {
+        case t::OrOp: return LogicalOr;
+        case t::XorOp: return LogicalXor;
+        case t::AndOp: return LogicalAnd;
+        case t::VerticalBar: return InclusiveOr;
+        case t::Caret: return ExclusiveOr;
+        case t::Ampersand: return BitwiseAnd;
+        case t::EqOp:
+        case t::NeOp: return Equality;
+        case t::LeftAngle:
+        case t::RightAngle:
+        case t::LeOp:
+        case t::GeOp: return Relational;
+        case t::LeftOp:
+        case t::RightOp: return Shift;
+        case t::Plus:
+        case t::Dash: return Additive;
+        default: return Multiplicative; // *, / and %
+    }
+}
+
+int bindingOf(const GLSLExpression& expression)
+{
+    if (dynamic_cast<const GLSLExpressionList*>(&expression))
+        return Comma;
+    if (dynamic_cast<const GLSLAssignmentExpression*>(&expression))
+        return Assignment;
+    if (dynamic_cast<const GLSLConditionalExpression*>(&expression))
+        return Conditional;
+    if (const auto* binary = dynamic_cast<const GLSLBinaryExpression*>(&expression))
+        return bindingOfOperator(binary->token ? binary->token->id : binary->symbol);
+    if (dynamic_cast<const GLSLUnaryExpression*>(&expression))
+        return Unary;
+    if (const auto* primary = dynamic_cast<const GLSLPrimaryExpression*>(&expression))
+    {
+        // A literal made with its sign ("-1.0") reads like a negation.
+        const std::string* text = primary->expression ? nullptr : textOf(primary->token.get());
+        if (text && !text->empty() && (text->front() == '-' || text->front() == '+'))
+            return Unary;
+    }
+    return Postfix;
+}
+
+bool needsParentheses(const GLSLExpression* operand, int required)
+{
+    return operand && bindingOf(*operand) < required;
+}
+
 } // namespace
 
 // --- Writing ------------------------------------------------------------------
@@ -81,6 +156,28 @@ void PrettyPrinterVisitor::visitIndented(GLSLStatement* statement)
     ++level;
     statement->accept(*this);
     --level;
+}
+
+void GLSLPrettyPrinterVisitor::visitOperands(const std::vector<std::unique_ptr<GLSLExpression>>& operands)
+{
+    for (size_t i = 0; i < operands.size(); ++i)
+    {
+        if (i > 0)
+            write(", ");
+        visitOperand(operands[i].get(), Assignment);
+    }
+}
+
+void GLSLPrettyPrinterVisitor::visitOperand(GLSLExpression* operand, int required)
+{
+    if (!needsParentheses(operand, required))
+    {
+        visitChild(operand);
+        return;
+    }
+    write("(");
+    visitChild(operand);
+    write(")");
 }
 
 // --- Statements ---------------------------------------------------------------
@@ -208,7 +305,7 @@ void GLSLPrettyPrinterVisitor::visitFunctionCall(GLSLFunctionCall* node)
 {
     if (node->object)
     {
-        visitChild(node->object);
+        visitOperand(node->object.get(), Postfix);
         write(".");
     }
     if (node->token)
@@ -221,45 +318,50 @@ void GLSLPrettyPrinterVisitor::visitFunctionCall(GLSLFunctionCall* node)
         if (node->constructorType->isArray)
         {
             write("[");
-            visitChild(node->constructorType->arraySize);
+            visitOperand(node->constructorType->arraySize.get(), Conditional);
             write("]");
         }
     }
     write("(");
-    visitSeparated(node->arguments, *this, [this] { write(", "); });
+    visitOperands(node->arguments);
     write(")");
 }
 
 void GLSLPrettyPrinterVisitor::visitExpressionList(GLSLExpressionList* node)
 {
-    visitSeparated(node->expressions, *this, [this] { write(", "); });
+    visitOperands(node->expressions);
 }
 
 void GLSLPrettyPrinterVisitor::visitConditionalExpression(GLSLConditionalExpression* node)
 {
-    visitChild(node->condition);
+    visitOperand(node->condition.get(), LogicalOr);
     write(" ? ");
     visitChild(node->trueExpression);
     write(" : ");
-    visitChild(node->falseExpression);
+    visitOperand(node->falseExpression.get(), Assignment);
 }
 
 void GLSLPrettyPrinterVisitor::visitAssignmentExpression(GLSLAssignmentExpression* node)
 {
-    visitChild(node->target);
+    visitOperand(node->target.get(), Unary);
     write(" ");
     writeToken(node->token.get());
     write(" ");
-    visitChild(node->value);
+    visitOperand(node->value.get(), Assignment);
 }
 
 void GLSLPrettyPrinterVisitor::visitBinaryExpression(GLSLBinaryExpression* node)
 {
-    visitChild(node->left);
+    // Every binary operator groups from the left: a right operand of the same
+    // binding keeps its parentheses, which also keeps a - (b - c) and
+    // a * (b * c) as written (floating-point sums and products do not
+    // regroup exactly).
+    const int binding = bindingOf(*node);
+    visitOperand(node->left.get(), binding);
     write(" ");
     writeToken(node->token.get());
     write(" ");
-    visitChild(node->right);
+    visitOperand(node->right.get(), binding + 1);
 }
 
 void GLSLPrettyPrinterVisitor::visitUnaryExpression(GLSLUnaryExpression* node)
@@ -273,7 +375,7 @@ void GLSLPrettyPrinterVisitor::visitUnaryExpression(GLSLUnaryExpression* node)
     GLSLPrettyPrinterVisitor operandPrinter(operand);
     operandPrinter.level = level;
     operandPrinter.lineStarted = true;
-    node->operand->accept(operandPrinter);
+    operandPrinter.visitOperand(node->operand.get(), Unary);
     const std::string text = operand.str();
     if (!text.empty() && (text.front() == '-' || text.front() == '+'))
         write(" ");
@@ -282,7 +384,7 @@ void GLSLPrettyPrinterVisitor::visitUnaryExpression(GLSLUnaryExpression* node)
 
 void GLSLPrettyPrinterVisitor::visitPostfixExpression(GLSLPostfixExpression* node)
 {
-    visitChild(node->operand);
+    visitOperand(node->operand.get(), Postfix);
     writeToken(node->token.get());
     if (node->field)
         writeToken(node->field.get());
@@ -353,7 +455,7 @@ void GLSLPrettyPrinterVisitor::visitTypeSpecifier(GLSLTypeSpecifier* node)
     if (node->isArray)
     {
         write("[");
-        visitChild(node->arraySize);
+        visitOperand(node->arraySize.get(), Conditional);
         write("]");
     }
 }
@@ -449,13 +551,13 @@ void GLSLPrettyPrinterVisitor::visitVariable(GLSLVariable* node)
     if (node->isArray)
     {
         write("[");
-        visitChild(node->arraySize);
+        visitOperand(node->arraySize.get(), Conditional);
         write("]");
     }
     if (node->initializer)
     {
         write(" = ");
-        visitChild(node->initializer);
+        visitOperand(node->initializer.get(), Assignment);
     }
 }
 
@@ -471,6 +573,8 @@ void GLSLPrettyPrinterVisitor::visitCondition(GLSLCondition* node)
         write(" ");
         writeToken(node->name.get());
         write(" = ");
+        visitOperand(node->expression.get(), Assignment);
+        return;
     }
     visitChild(node->expression);
 }
@@ -562,7 +666,7 @@ void FunctionPrototypePrettyPrinterVisitor::visitVariable(GLSLVariable* node)
     if (!node->isArray)
         return;
     write("[");
-    visitChild(node->arraySize);
+    visitOperand(node->arraySize.get(), Conditional);
     write("]");
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace kglsl
 {
@@ -79,6 +80,14 @@ public:
     void visitStructDeclarationList(GLSLStructDeclarationList* node) override;
     void visitDeclarationList(GLSLDeclarationList* node) override;
     void visitFunctionDefinition(GLSLFunctionDefinition* node) override;
+
+protected:
+    // The operand, in parentheses when it binds more loosely than its place
+    // in the grammar requires (a tree built or rewritten in code need not
+    // hold the parentheses a parsed one would).
+    void visitOperand(GLSLExpression* operand, int required);
+    // Operands separated by ", ", each one an assignment expression.
+    void visitOperands(const std::vector<std::unique_ptr<GLSLExpression>>& operands);
 
 private:
     // Set while the type of a declaration that declares nothing is printed:

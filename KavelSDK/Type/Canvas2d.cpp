@@ -175,15 +175,27 @@ void Canvas2dSize::save(qix::ObjectExporter& exporter) const
 {
     const CanvasValue* w = getWidthValueObject();
     const CanvasValue* h = getHeightValueObject();
-    if (w == nullptr || h == nullptr || !w->isWaiting())
+    const CanvasValue* waiting = w == nullptr || h == nullptr ? nullptr
+                                 : w->isWaiting()             ? w
+                                 : h->isWaiting()             ? h
+                                                              : nullptr;
+    if (waiting == nullptr)
     {
         Size2d::save(exporter);
         return;
     }
+    // One unit for both sides: the side that does not wait in it is written
+    // as its amount in that unit, never as an amount it waited for earlier.
+    // A side the canvas cannot express in the unit yet is left out, so a load
+    // keeps that side as it is instead of taking a wrong amount.
+    const int64_t unit = waiting->getPendingUnit();
     exporter.exportVersion(getClass() != nullptr ? getClass()->getVersion() : 0);
-    exporter.exportVariable("unit", CanvasUnit(w->getPendingUnit()));
-    exporter.exportRealVariable("width", w->getPendingAmount());
-    exporter.exportRealVariable("height", h->getPendingAmount());
+    exporter.exportVariable("unit", CanvasUnit(unit));
+    double amount = 0.0;
+    if (w->getAmountInUnit(unit, amount))
+        exporter.exportRealVariable("width", amount);
+    if (h->getAmountInUnit(unit, amount))
+        exporter.exportRealVariable("height", amount);
     exporter.exportVariable("linked", linked);
 }
 

@@ -49,8 +49,8 @@ public:
     // The two sides, after a last conversion attempt of a waiting one.
     glm::vec2 getSize() const;
 
-    // While the width waits for its canvas, the waiting amounts and their
-    // unit are saved, so that loading restores the same request.
+    // While a side waits for its canvas, the amounts in the waiting unit are
+    // saved, so that loading restores the same request.
     void save(qix::ObjectExporter& exporter) const override;
     bool load(qix::ObjectImporter& importer) override;
 

@@ -102,6 +102,30 @@ void CanvasValue::resolve()
     }
 }
 
+bool CanvasValue::getAmountInUnit(int64_t unit, double& amount) const
+{
+    const bool waiting = isWaiting();
+    if (waiting && pendingUnit == unit)
+    {
+        amount = pendingAmount;
+        return true;
+    }
+    const Canvas& canvas = CanvasProvider::findCanvas(this);
+    const float extent = getCanvasExtent(canvas, unit);
+    if (extent == 0.0f)
+        return false;
+    double fraction = getValue();
+    if (waiting)
+    {
+        const float pendingExtent = getCanvasExtent(canvas, pendingUnit);
+        if (pendingExtent == 0.0f)
+            return false;
+        fraction = constrain(pendingAmount / static_cast<double>(pendingExtent));
+    }
+    amount = fraction * static_cast<double>(extent);
+    return true;
+}
+
 double CanvasValue::getResolvedValue()
 {
     if (resolveTrigger.isPending())

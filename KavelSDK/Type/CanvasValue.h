@@ -57,6 +57,10 @@ public:
     unsigned getResolveAttempts() const noexcept { return resolveAttempts; }
     int64_t getPendingUnit() const noexcept { return pendingUnit; }
     double getPendingAmount() const noexcept { return pendingAmount; }
+    // The value as an amount in the unit: the waiting amount when it waits in
+    // that unit, else its fraction (or its waiting amount) converted with the
+    // canvas; false while the canvas cannot tell the extents that takes.
+    bool getAmountInUnit(int64_t unit, double& amount) const;
 
     bool isBounded() const override { return false; }
     void setNumericValue(double x) override { setValue(x, true); }

@@ -25,6 +25,13 @@ float clampUnit(float value)
     return glm::clamp(value, -1.0f, 1.0f);
 }
 
+// The vector scaled to length 1; a zero vector stays as it is.
+glm::vec3 unitOrZero(const glm::vec3& v)
+{
+    const float length = glm::length(v);
+    return length > 0.0f ? v / length : v;
+}
+
 // acos of a/b, 0 when the quotient is no number (a rotation at gimbal lock).
 float acosOfRatio(float a, float b)
 {
@@ -90,17 +97,7 @@ void EulerAngles::setAnglesFromMatrix(const glm::mat4& m, int64_t inOrder)
 
     if (inOrder == EulerAnglesOrder::zxy)
     {
-        const glm::vec3 u = glm::normalize(glm::vec3(m[2]));
-        const float e = std::sqrt(u.x * u.x + u.z * u.z);
-        const float angleY = acosOfRatio(m[1][1] < 0.0f ? -u.z : u.z, e);
-        const glm::vec4 v = axisRotation(1, -angleY) * column(2);
-        const float t = std::acos(clampUnit(v.z));
-        const float angleX = v.y >= 0.0f ? 2.0f * glm::pi<float>() - t : t;
-        const glm::vec4 w = axisRotation(0, -angleX) * axisRotation(1, -angleY) * column(1);
-        const float angleZ = std::acos(clampUnit(w.y));
-        y.setValue(angleY, true);
-        x.setValue(angleX, true);
-        z.setValue(angleZ, true);
+        setZxyAnglesFromMatrix(m);
         return;
     }
 
@@ -132,6 +129,49 @@ void EulerAngles::setAnglesFromMatrix(const glm::mat4& m, int64_t inOrder)
     angles[k]->setValue(angleK, true);
     angles[j]->setValue(angleJ, true);
     angles[i]->setValue(angleI, true);
+}
+
+void EulerAngles::setZxyAnglesFromMatrix(const glm::mat4& m)
+{
+    // M = Ry·Rx·Rz has the row y (cos x·sin z, cos x·cos z, −sin x) and the
+    // column z (sin y·cos x, −sin x, cos y·cos x). Reading the angles off
+    // both with atan2 keeps their signs, so every rotation comes back.
+    const glm::vec3 columnX = unitOrZero(glm::vec3(m[0]));
+    const glm::vec3 columnY = unitOrZero(glm::vec3(m[1]));
+    const glm::vec3 columnZ = unitOrZero(glm::vec3(m[2]));
+    const float pi = glm::pi<float>();
+    const float sinX = clampUnit(-columnZ.y);
+    const float cosX = std::sqrt(columnX.y * columnX.y + columnY.y * columnY.y);
+    float angleX = std::atan2(sinX, cosX);
+    float angleY = 0.0f;
+    float angleZ = 0.0f;
+    if (cosX > 1e-6f)
+    {
+        angleZ = std::atan2(columnX.y, columnY.y);
+        angleY = std::atan2(columnZ.x, columnZ.z);
+    }
+    else
+    {
+        // Gimbal lock: only y − z (x a quarter turn) or y + z (x minus a
+        // quarter turn) is known; z is taken as 0.
+        angleY = std::atan2(sinX * columnY.x, columnX.x);
+    }
+    // Each rotation has two zxy angle sets, (z, x, y) and (z + π, π − x,
+    // y + π): the one with y in [0, π] is kept, x goes to [0, 2π) and z to
+    // (−π, π], which is [0, π] for every rotation whose angles allow it.
+    if (angleY < 0.0f)
+    {
+        angleY += pi;
+        angleX = pi - angleX;
+        angleZ += pi;
+        if (angleZ > pi)
+            angleZ -= 2.0f * pi;
+    }
+    if (angleX < 0.0f)
+        angleX += 2.0f * pi;
+    y.setValue(angleY, true);
+    x.setValue(angleX, true);
+    z.setValue(angleZ, true);
 }
 
 void EulerAngles::setFromQuaternion(const glm::quat& q)

@@ -72,6 +72,7 @@ private:
     int64_t cachedOrder = EulerAnglesOrder::xyz;
 
     void setAnglesFromMatrix(const glm::mat4& m, int64_t inOrder);
+    void setZxyAnglesFromMatrix(const glm::mat4& m);
 
     QIX_CLASS(EulerAngles, Object, .attributes = {{"learnable", "True"}},
               .members = {{QIX_MEMBER(x)}, {QIX_MEMBER(y)}, {QIX_MEMBER(z)}, {QIX_MEMBER(order)}})

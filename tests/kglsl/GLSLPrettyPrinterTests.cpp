@@ -4,8 +4,10 @@
 #include <kglsl/GLSLNodes.h>
 #include <kglsl/GLSLParser.h>
 #include <kglsl/GLSLPrettyPrinter.h>
+#include <kglsl/InlineRewriter.h>
 
 #include "DialectCorpus.h"
+#include "RewriteTestSupport.h"
 #include "SyntaxTreeSupport.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +198,10 @@ TEST(GLSLPrinter, Expressions)
         {"x = 1.5e-3 + 0x1Fu + 017 + .5;", "x = 1.5e-3 + 0x1Fu + 017 + .5;\n"},
         {"x = a.b.c(d)[2].e;", "x = a.b.c(d)[2].e;\n"},
         {"x = -(-y);", "x = -(-y);\n"},
+        // Parentheses the source wrote are printed once, never doubled.
+        {"x = (a + b) * (c - d) / (e % f);", "x = (a + b) * (c - d) / (e % f);\n"},
+        {"x = a - (b - c) - (d);", "x = a - (b - c) - (d);\n"},
+        {"x = (p ? q : r).y + -(a * b);", "x = (p ? q : r).y + -(a * b);\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(printStatements(c.source), std::vector<std::string>{c.printed}) << c.source;
@@ -266,6 +272,183 @@ TEST(GLSLPrinter, NegativeLiteralUnderAUnaryMinus)
                                  std::make_unique<GLSLPrimaryExpression>(
                                      ConstantToken(glsl::terminal::FloatConstant, "-1.0", ConstantToken::Floating)));
     EXPECT_EQ(print(&negation), "- -1.0");
+}
+
+// --- Operands of trees built in code ------------------------------------------------
+
+// The tree without its parenthesised primary expressions: what the
+// expression means, whichever parentheses its text needed.
+class WithoutParentheses : public Rewriter
+{
+public:
+    void visitPrimaryExpression(GLSLPrimaryExpression* node) override
+    {
+        if (node->expression)
+            result = rewrite(node->expression.get());
+        else
+            Rewriter::visitPrimaryExpression(node);
+    }
+};
+
+std::string meaningOf(GLSLExpression* expression)
+{
+    WithoutParentheses strip;
+    auto stripped = strip.rewrite(expression);
+    return kglsl::testing::dumpTree(stripped.get());
+}
+
+using Expression = std::unique_ptr<GLSLExpression>;
+
+Expression id(const char* name)
+{
+    return kglsl::testing::primary(name);
+}
+
+Expression binary(int32_t op, Expression left, Expression right)
+{
+    return std::make_unique<GLSLBinaryExpression>(Token(op, 0, 0), std::move(left), std::move(right));
+}
+
+Expression unary(int32_t op, Expression operand)
+{
+    return std::make_unique<GLSLUnaryExpression>(Token(op, 0, 0), std::move(operand));
+}
+
+Expression field(Expression operand, const char* name)
+{
+    const StringGenericToken selection(glsl::terminal::FieldSelection, name);
+    return std::make_unique<GLSLPostfixExpression>(Token(glsl::terminal::Dot, 0, 0), std::move(operand), &selection);
+}
+
+Expression conditional(Expression condition, Expression whenTrue, Expression whenFalse)
+{
+    return std::make_unique<GLSLConditionalExpression>(std::move(condition), std::move(whenTrue), std::move(whenFalse));
+}
+
+Expression assign(Expression target, Expression value)
+{
+    return std::make_unique<GLSLAssignmentExpression>(Token(glsl::terminal::Equal, 0, 0), std::move(target),
+                                                      std::move(value));
+}
+
+Expression comma(Expression left, Expression right)
+{
+    return std::make_unique<GLSLExpressionList>(Token(glsl::terminal::Comma, 0, 0), std::move(left), std::move(right));
+}
+
+Expression call(const char* name, Expression argument)
+{
+    auto result = std::make_unique<GLSLFunctionCall>(kglsl::testing::nameToken(name));
+    result->arguments.push_back(std::move(argument));
+    return result;
+}
+
+TEST(GLSLPrinter, OperandsThatBindLooserThanTheirPlaceGetParentheses)
+{
+    namespace t = glsl::terminal;
+    struct Case
+    {
+        Expression tree;
+        const char* printed;
+    };
+    Case cases[] = {
+        // Looser operands, on either side.
+        {binary(t::Star, binary(t::Plus, id("a"), id("b")), id("c")), "(a + b) * c"},
+        {binary(t::Star, id("c"), binary(t::Plus, id("a"), id("b"))), "c * (a + b)"},
+        {binary(t::AndOp, binary(t::OrOp, id("a"), id("b")), id("c")), "(a || b) && c"},
+        {binary(t::LeftOp, id("a"), binary(t::Ampersand, id("b"), id("c"))), "a << (b & c)"},
+        // The right operand of the same binding: the operators group from the left.
+        {binary(t::Dash, id("a"), binary(t::Dash, id("b"), id("c"))), "a - (b - c)"},
+        {binary(t::Slash, id("a"), binary(t::Star, id("b"), id("c"))), "a / (b * c)"},
+        {binary(t::Plus, id("a"), binary(t::Plus, id("b"), id("c"))), "a + (b + c)"},
+        // Operands that need none keep the text a parser reads back as the same tree.
+        {binary(t::Dash, binary(t::Dash, id("a"), id("b")), id("c")), "a - b - c"},
+        {binary(t::Plus, id("a"), binary(t::Star, id("b"), id("c"))), "a + b * c"},
+        {binary(t::EqOp, binary(t::LeftAngle, id("a"), id("b")), id("c")), "a < b == c"},
+        // Unary, postfix and call operands.
+        {unary(t::Dash, binary(t::Plus, id("a"), id("b"))), "-(a + b)"},
+        {unary(t::Dash, unary(t::Dash, id("a"))), "- -a"},
+        {field(binary(t::Plus, id("a"), id("b")), "xy"), "(a + b).xy"},
+        {field(unary(t::Bang, id("a")), "x"), "(!a).x"},
+        {call("f", comma(id("a"), id("b"))), "f((a, b))"},
+        {call("f", assign(id("a"), id("b"))), "f(a = b)"},
+        // Conditions, assignments and lists.
+        {binary(t::Plus, conditional(id("p"), id("q"), id("r")), id("s")), "(p ? q : r) + s"},
+        {conditional(conditional(id("p"), id("q"), id("r")), id("s"), id("u")), "(p ? q : r) ? s : u"},
+        {conditional(id("p"), comma(id("q"), id("r")), assign(id("s"), id("u"))), "p ? q, r : s = u"},
+        {conditional(id("p"), id("q"), comma(id("r"), id("s"))), "p ? q : (r, s)"},
+        {assign(id("x"), comma(id("a"), id("b"))), "x = (a, b)"},
+        {assign(id("x"), assign(id("y"), id("z"))), "x = y = z"},
+        {binary(t::Star, assign(id("x"), id("y")), id("z")), "(x = y) * z"},
+        {comma(id("a"), comma(id("b"), id("c"))), "a, (b, c)"},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.printed);
+        const std::string printed = print(c.tree.get());
+        EXPECT_EQ(printed, c.printed);
+        // The text means what the tree means.
+        auto reparsed = kglsl::testing::parseExpression(printed);
+        ASSERT_TRUE(reparsed);
+        EXPECT_EQ(meaningOf(reparsed.get()), meaningOf(c.tree.get()));
+    }
+}
+
+TEST(GLSLPrinter, InlinedExpressionsKeepTheirMeaning)
+{
+    struct Case
+    {
+        const char* replacement; // for x
+        const char* expression;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"a + b", "x * c", "(a + b) * c"},
+        {"a + b", "c - x", "c - (a + b)"},
+        {"a + b", "x - c", "a + b - c"},
+        {"a - b", "c / x + x", "c / (a - b) + (a - b)"},
+        {"a * b", "x + c", "a * b + c"},
+        {"a + b", "-x", "-(a + b)"},
+        {"a + b", "x.y", "(a + b).y"},
+        {"a + b", "x[1]", "(a + b)[1]"},
+        {"a + b", "v[x]", "v[a + b]"},
+        {"a + b", "f(x, x * 2)", "f(a + b, (a + b) * 2)"},
+        {"p ? q : r", "x + 1", "(p ? q : r) + 1"},
+        {"p ? q : r", "y = x", "y = p ? q : r"},
+        {"a, b", "y = x", "y = (a, b)"},
+        {"a = b", "x && c", "(a = b) && c"},
+        {"-a", "b - x", "b - -a"},
+        {"(a + b)", "x * c", "(a + b) * c"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.replacement) + " in " + c.expression);
+        InlineRewriter rewriter;
+        rewriter.replacements["x"] = kglsl::testing::parseExpression(c.replacement);
+        auto expression = kglsl::testing::parseExpression(c.expression);
+        ASSERT_TRUE(expression && rewriter.replacements["x"]);
+        auto inlined = rewriter.rewriteChild(expression);
+        ASSERT_TRUE(inlined);
+        const std::string printed = print(inlined.get());
+        EXPECT_EQ(printed, c.printed);
+        auto reparsed = kglsl::testing::parseExpression(printed);
+        ASSERT_TRUE(reparsed);
+        EXPECT_EQ(meaningOf(reparsed.get()), meaningOf(inlined.get()));
+    }
+}
+
+TEST(GLSLPrinter, SizesAndInitializersBuiltInCodeReadBack)
+{
+    namespace t = glsl::terminal;
+    // An array size is a constant expression and an initializer an assignment
+    // expression: a list or an assignment there needs its parentheses.
+    GLSLVariable sized(kglsl::testing::nameToken("w"), true);
+    sized.arraySize = comma(id("a"), id("b"));
+    sized.initializer = assign(id("c"), id("d"));
+    EXPECT_EQ(print(&sized), "w[(a, b)] = c = d");
+    sized.arraySize = binary(t::Plus, id("n"), id("m"));
+    sized.initializer = comma(id("c"), id("d"));
+    EXPECT_EQ(print(&sized), "w[n + m] = (c, d)");
 }
 
 // --- Round trips --------------------------------------------------------------------

@@ -24,7 +24,7 @@ public:
         operations.insert(#Name);                                                                                      \
         DefaultVisitor::visit##Name(node);                                                                             \
     }
-    KGLSL_FOR_EACH_VISIT(KGLSL_TRACE)
+    KGLSL_FOR_EACH_NODE_KIND(KGLSL_TRACE)
 #undef KGLSL_TRACE
 
     std::vector<std::string> trace;

@@ -30,7 +30,7 @@ public:
         collect(node);                                                                                                 \
         DefaultVisitor::visit##Name(node);                                                                             \
     }
-    KGLSL_FOR_EACH_VISIT(KGLSL_COLLECT_VISIT)
+    KGLSL_FOR_EACH_NODE_KIND(KGLSL_COLLECT_VISIT)
 #undef KGLSL_COLLECT_VISIT
 
     std::set<const void*> objects;

@@ -324,7 +324,7 @@ public:
         DefaultVisitor::visit##Name(node);                                                                             \
         --depth;                                                                                                       \
     }
-    KGLSL_FOR_EACH_VISIT(KGLSL_DUMP_VISIT)
+    KGLSL_FOR_EACH_NODE_KIND(KGLSL_DUMP_VISIT)
 #undef KGLSL_DUMP_VISIT
 
     std::string text;

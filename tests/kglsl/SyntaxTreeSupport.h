@@ -4,6 +4,7 @@
 
 #include <kglsl/GLSLNodeVisitor.h>
 #include <kglsl/GLSLNodes.h>
+#include <kglsl/NodeKinds.h>
 
 #include <memory>
 #include <string>
@@ -11,24 +12,6 @@
 
 namespace kglsl::testing
 {
-
-// clang-format off
-// The 38 concrete classes with their visit operation, in slot order.
-#define KGLSL_FOR_EACH_VISIT(X)                                     \
-    X(CompoundStatement) X(RawCodeStatement) X(WhileStatement)      \
-    X(SwitchStatement) X(SelectionStatement) X(JumpStatement)       \
-    X(ForStatement) X(ExpressionStatement) X(DoWhileStatement)      \
-    X(DeclarationStatement) X(CaseLabel) X(StatementList)           \
-    X(FunctionCall) X(ExpressionList) X(ConditionalExpression)      \
-    X(AssignmentExpression) X(BinaryExpression) X(UnaryExpression)  \
-    X(PostfixExpression) X(PrimaryExpression) X(StructSpecifier)    \
-    X(TypeSpecifier) X(TypeQualifier) X(StorageQualifier)           \
-    X(PrecisionQualifier) X(ParameterQualifier) X(LayoutQualifier)  \
-    X(InterpolationQualifier) X(FunctionPrototype) X(Parameter)     \
-    X(Variable) X(Condition) X(FunctionDeclaration)                 \
-    X(FieldDeclaration) X(StructDeclarationList) X(DeclarationList) \
-    X(FunctionDefinition) X(Translation)
-// clang-format on
 
 inline StringGenericToken nameToken(const std::string& text, int32_t id = 142)
 {

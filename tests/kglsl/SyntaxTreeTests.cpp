@@ -16,7 +16,7 @@ using namespace kglsl::testing;
 #define KGLSL_NO_COPY(Name)                                                                                            \
     static_assert(!std::is_copy_constructible_v<GLSL##Name>);                                                          \
     static_assert(!std::is_copy_assignable_v<GLSL##Name>);
-KGLSL_FOR_EACH_VISIT(KGLSL_NO_COPY)
+KGLSL_FOR_EACH_NODE_KIND(KGLSL_NO_COPY)
 KGLSL_NO_COPY(Node)
 KGLSL_NO_COPY(ExternalDeclaration)
 KGLSL_NO_COPY(Declaration)
@@ -61,7 +61,7 @@ public:
     {                                                                                                                  \
         calls.push_back(#Name);                                                                                        \
     }
-    KGLSL_FOR_EACH_VISIT(KGLSL_RECORD)
+    KGLSL_FOR_EACH_NODE_KIND(KGLSL_RECORD)
 #undef KGLSL_RECORD
     std::vector<std::string> calls;
 };

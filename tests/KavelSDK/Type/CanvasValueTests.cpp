@@ -349,6 +349,99 @@ TEST_F(TypeTest, SizesGivenInPixelsWaitAndReloadAsTheSameRequest)
     EXPECT_TRUE(errors.isEmpty()) << errors.joinIntoString("\n");
 }
 
+TEST_F(TypeTest, SizesWithAWaitingSideReloadBothSides)
+{
+    // Each side either waits (its canvas could not tell its extent when the
+    // amount came) or holds a fraction; a save and a load give both back.
+    enum Side
+    {
+        fraction, // set directly
+        pixels,   // waits for an amount in pixels
+        meters    // waits for an amount in meters
+    };
+    struct Case
+    {
+        Side width, height;
+        glm::vec2 expected; // on a 400 × 200 pixel, 4 × 2 m canvas
+    };
+    const Case cases[] = {
+        {fraction, fraction, {0.3f, 0.6f}}, {pixels, fraction, {0.25f, 0.6f}}, {fraction, pixels, {0.3f, 0.25f}},
+        {pixels, pixels, {0.25f, 0.25f}},   {pixels, meters, {0.25f, 0.75f}},  {meters, pixels, {0.5f, 0.25f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << ", height " << c.height);
+        CanvasHolder holder;
+        holder.canvas.setResolution(400, 200);
+        holder.canvas.setSize(4, 2);
+        auto size = make<kavel::Canvas2dSize>("Canvas2dSize");
+        ASSERT_NE(size.get(), nullptr);
+        holder.hold(*size);
+        const auto set = [&holder](CanvasValue& value, Side side, double fractionValue) {
+            if (side == fraction)
+            {
+                value.setValue(fractionValue, true);
+                return;
+            }
+            // The canvas does not know its extent yet when the amount comes.
+            holder.canvas.unknownResolutionQueries = 1;
+            const glm::vec2 sizeInMeters = holder.canvas.getSize();
+            holder.canvas.setSize(0, 0);
+            if (side == pixels)
+                value.setValueInUnit(dynamic_cast<kavel::HorizontalCanvasValue*>(&value) ? 100.0 : 50.0,
+                                     CanvasUnit::pixels);
+            else
+                value.setValueInUnit(dynamic_cast<kavel::HorizontalCanvasValue*>(&value) ? 2.0 : 1.5,
+                                     CanvasUnit::meters);
+            holder.canvas.unknownResolutionQueries = 0;
+            holder.canvas.setSize(sizeInMeters.x, sizeInMeters.y);
+        };
+        set(*size->getWidthValueObject(), c.width, 0.3);
+        set(*size->getHeightValueObject(), c.height, 0.6);
+        size->linked.setValue(true, true);
+        EXPECT_EQ(size->getWidthValueObject()->isWaiting(), c.width != fraction);
+        EXPECT_EQ(size->getHeightValueObject()->isWaiting(), c.height != fraction);
+
+        const juce::String saved = save(*size);
+        auto reloaded = make<kavel::Canvas2dSize>("Canvas2dSize");
+        holder.hold(*reloaded);
+        ASSERT_TRUE(load(*reloaded, saved)) << saved;
+        EXPECT_EQ(size->getSize(), c.expected) << saved;
+        EXPECT_EQ(reloaded->getSize(), c.expected) << saved;
+        EXPECT_TRUE(reloaded->linked.getValue());
+        size->setOwner(nullptr);
+        reloaded->setOwner(nullptr);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.joinIntoString("\n");
+}
+
+TEST_F(TypeTest, ASideTheWaitingUnitCannotExpressIsLeftOutOfTheSave)
+{
+    // No canvas extent at all: a height held as a fraction has no amount in
+    // pixels, and no earlier amount of it stands in.
+    CanvasHolder holder;
+    auto size = make<kavel::Canvas2dSize>("Canvas2dSize");
+    ASSERT_NE(size.get(), nullptr);
+    holder.hold(*size);
+    size->getHeightValueObject()->setValueInUnit(80.0, CanvasUnit::pixels);
+    size->getHeightValueObject()->setValue(0.6, true);
+    size->getWidthValueObject()->setValueInUnit(100.0, CanvasUnit::pixels);
+    const juce::String saved = save(*size);
+    EXPECT_TRUE(saved.contains("width = 100")) << saved;
+    EXPECT_FALSE(saved.contains("height")) << saved;
+
+    auto reloaded = make<kavel::Canvas2dSize>("Canvas2dSize");
+    holder.hold(*reloaded);
+    reloaded->getHeightValueObject()->setValue(0.6, true);
+    ASSERT_TRUE(load(*reloaded, saved)) << saved;
+    EXPECT_DOUBLE_EQ(reloaded->getHeightValue(), 0.6) << "the height is kept as it was";
+    holder.canvas.setResolution(400, 200);
+    EXPECT_EQ(reloaded->getSize(), glm::vec2(0.25f, 0.6f));
+    size->setOwner(nullptr);
+    reloaded->setOwner(nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.joinIntoString("\n");
+}
+
 TEST_F(TypeTest, SegmentsDrawALineAndTheirEnds)
 {
     const kavel::Canvas2dPosition from({0.0f, 0.5f});

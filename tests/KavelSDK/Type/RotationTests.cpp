@@ -63,12 +63,18 @@ TEST_F(TypeTest, EulerAnglesComposeTheirAxisRotationsInTheOrderOfTheirOrder)
     }
 }
 
-TEST_F(TypeTest, EulerAnglesRecoverTheirMatrixInEveryOrderButZxy)
+TEST_F(TypeTest, EulerAnglesRecoverTheirMatrixInEveryOrder)
 {
-    const glm::vec3 angleSets[] = {{0.3f, -0.2f, 0.5f}, {-1.1f, 0.7f, 2.5f}, {2.9f, -1.3f, -2.0f},
-                                   {0.0f, 0.4f, 0.0f},  {0.0f, 0.0f, -3.0f}, {1.0f, 0.0f, 0.0f}};
+    // Angles of either sign and beyond a quarter turn, and angles at and near
+    // gimbal lock, whose matrices still come back.
+    const glm::vec3 angleSets[] = {
+        {0.3f, -0.2f, 0.5f},  {-1.1f, 0.7f, 2.5f}, {2.9f, -1.3f, -2.0f}, {0.0f, 0.4f, 0.0f},    {0.0f, 0.0f, -3.0f},
+        {1.0f, 0.0f, 0.0f},   {0.4f, 0.3f, -0.6f}, {5.5f, 1.0f, 2.0f},   {0.4f, -0.3f, 0.6f},   {-0.4f, -2.8f, -2.9f},
+        {3.0f, 3.0f, 3.0f},   {0.0f, 0.0f, 0.0f},  {pi / 2, 0.3f, 0.2f}, {-pi / 2, 0.3f, 0.2f}, {0.2f, pi / 2, 0.4f},
+        {0.2f, 0.5f, pi / 2}, {1.5f, 0.7f, -1.2f},
+    };
     const int64_t orders[] = {kavel::EulerAnglesOrder::xyz, kavel::EulerAnglesOrder::xzy, kavel::EulerAnglesOrder::yxz,
-                              kavel::EulerAnglesOrder::yzx, kavel::EulerAnglesOrder::zyx};
+                              kavel::EulerAnglesOrder::yzx, kavel::EulerAnglesOrder::zxy, kavel::EulerAnglesOrder::zyx};
     for (const int64_t order : orders)
         for (const glm::vec3& a : angleSets)
         {
@@ -82,11 +88,19 @@ TEST_F(TypeTest, EulerAnglesRecoverTheirMatrixInEveryOrderButZxy)
 
 TEST_F(TypeTest, ZxyAnglesComeOutInTheirDocumentedRanges)
 {
-    // Rotations whose zxy angles are positive, with z at most a quarter
-    // turn, come back; y and z are read as arc cosines, so a rotation
-    // needing a negative one does not.
-    const glm::vec3 reachable[] = {{0.4f, 0.3f, 0.6f}, {5.5f, 1.0f, 1.2f}, {2.0f, 2.2f, 0.1f}, {3.5f, 0.2f, 1.5f}};
-    for (const glm::vec3& a : reachable)
+    // y in [0, π], x in [0, 2π); z in [0, π] whenever the rotation has such
+    // angles, which then come back as they were.
+    const glm::vec3 inRange[] = {{0.4f, 0.3f, 0.6f}, {5.5f, 1.0f, 1.2f}, {2.0f, 2.2f, 0.1f},
+                                 {3.5f, 0.2f, 1.5f}, {5.5f, 1.0f, 2.0f}, {1.0f, 2.5f, 3.0f}};
+    for (const glm::vec3& a : inRange)
+    {
+        kavel::EulerAngles e(0.0, 0.0, 0.0, kavel::EulerAnglesOrder::zxy);
+        e.setFromMatrix(kavel::EulerAngles::computeMatrix(a, kavel::EulerAnglesOrder::zxy));
+        EXPECT_LT(glm::length(anglesOf(e) - a), 1e-4f) << a.x << " " << a.y << " " << a.z;
+    }
+    // Rotations whose angles need a negative y or z: y is still in its range.
+    const glm::vec3 outOfRange[] = {{0.4f, 0.3f, -0.6f}, {0.4f, -0.3f, 0.6f}, {6.0f, -2.0f, -0.1f}};
+    for (const glm::vec3& a : outOfRange)
     {
         const glm::mat4 m = kavel::EulerAngles::computeMatrix(a, kavel::EulerAnglesOrder::zxy);
         kavel::EulerAngles e(0.0, 0.0, 0.0, kavel::EulerAnglesOrder::zxy);
@@ -94,23 +108,10 @@ TEST_F(TypeTest, ZxyAnglesComeOutInTheirDocumentedRanges)
         const glm::vec3 got = anglesOf(e);
         EXPECT_GE(got.y, 0.0f);
         EXPECT_LE(got.y, pi + 1e-5f);
-        EXPECT_GE(got.z, 0.0f);
-        EXPECT_LE(got.z, pi + 1e-5f);
         EXPECT_GE(got.x, 0.0f);
         EXPECT_LT(got.x, 2.0f * pi);
         EXPECT_LT(maxDifference(e.getMatrix(), m), 1e-4f) << a.x << " " << a.y << " " << a.z;
     }
-    const glm::mat4 negativeZ = kavel::EulerAngles::computeMatrix({0.4f, 0.3f, -0.6f}, kavel::EulerAnglesOrder::zxy);
-    kavel::EulerAngles e(0.0, 0.0, 0.0, kavel::EulerAnglesOrder::zxy);
-    e.setFromMatrix(negativeZ);
-    EXPECT_GT(maxDifference(e.getMatrix(), negativeZ), 1e-2f) << "zxy cannot give a negative z";
-
-    // The sign of the matrix's y diagonal (cos z cos x) decides y's sign:
-    // beyond a quarter turn of z that choice misleads, even with every angle
-    // in its range.
-    const glm::mat4 wideZ = kavel::EulerAngles::computeMatrix({5.5f, 1.0f, 2.0f}, kavel::EulerAnglesOrder::zxy);
-    e.setFromMatrix(wideZ);
-    EXPECT_GT(maxDifference(e.getMatrix(), wideZ), 1e-2f);
 }
 
 TEST_F(TypeTest, AnUnknownOrderOnlyStoresItself)
@@ -131,7 +132,7 @@ TEST_F(TypeTest, AnUnknownOrderOnlyStoresItself)
 TEST_F(TypeTest, AnOrderChangeKeepsTheOrientation)
 {
     const int64_t targets[] = {kavel::EulerAnglesOrder::zyx, kavel::EulerAnglesOrder::xzy, kavel::EulerAnglesOrder::yxz,
-                               kavel::EulerAnglesOrder::yzx};
+                               kavel::EulerAnglesOrder::yzx, kavel::EulerAnglesOrder::zxy};
     for (const int64_t target : targets)
     {
         kavel::EulerAngles e(0.3, -0.2, 0.5, kavel::EulerAnglesOrder::xyz);
