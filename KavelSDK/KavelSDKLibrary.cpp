@@ -1,5 +1,6 @@
 #include <KavelSDK/KavelSDKLibrary.h>
 
+#include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
@@ -12,6 +13,7 @@ KavelSDKLibrary::KavelSDKLibrary()
     addSubLibrary(createKavelSDKTypeLibrary());
     addSubLibrary(createKavelSDKEngineLibrary());
     addSubLibrary(createKavelSDKNetworkLibrary());
+    addSubLibrary(createKavelSDKElementLibrary());
     addSubLibrary(createKavelSDKToolLibrary());
 }
 
