@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
+#include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 #include <KavelSDK/Type/KavelSDKTypeLibrary.h>
 
@@ -15,6 +16,7 @@ KavelSDKLibrary::KavelSDKLibrary()
     addSubLibrary(createKavelSDKNetworkLibrary());
     addSubLibrary(createKavelSDKElementLibrary());
     addSubLibrary(createKavelSDKToolLibrary());
+    addSubLibrary(createKavelSDKNodeLibrary());
 }
 
 qix::Library* createKavelSDKLibrary()
