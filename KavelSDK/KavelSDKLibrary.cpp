@@ -1,7 +1,9 @@
 #include <KavelSDK/KavelSDKLibrary.h>
 
+#include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
+#include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 #include <KavelSDK/Type/KavelSDKTypeLibrary.h>
 
@@ -12,7 +14,9 @@ KavelSDKLibrary::KavelSDKLibrary()
     addSubLibrary(createKavelSDKTypeLibrary());
     addSubLibrary(createKavelSDKEngineLibrary());
     addSubLibrary(createKavelSDKNetworkLibrary());
+    addSubLibrary(createKavelSDKElementLibrary());
     addSubLibrary(createKavelSDKToolLibrary());
+    addSubLibrary(createKavelSDKNodeLibrary());
 }
 
 qix::Library* createKavelSDKLibrary()

@@ -6,6 +6,7 @@
 
 #include "qix/ProgramTestSupport.h"
 
+#include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
@@ -24,7 +25,7 @@
 namespace sdktest
 {
 // The module registries built so far, in the order the SDK's root adds them
-// (Engine, Network, then Tool), so that a class of one module may name a
+// (Engine, Network, Element, then Tool), so that a class of one module may name a
 // class of a later one.
 class SdkModules : public qix::Library
 {
@@ -33,6 +34,7 @@ public:
     {
         addSubLibrary(new kavel::KavelSDKEngineLibrary());
         addSubLibrary(new kavel::KavelSDKNetworkLibrary());
+        addSubLibrary(new kavel::KavelSDKElementLibrary());
         addSubLibrary(new kavel::KavelSDKToolLibrary());
     }
     ~SdkModules() override { removeEverything(); }
