@@ -1,9 +1,9 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 
-#include <qix/ClassRegistry.h>
-#include <qix/ObjectImporter.h>
-#include <qix/ObjectOwnedPointer.h>
-#include <qix/TransactionBuilder.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/state/TransactionBuilder.h>
 
 namespace kavel
 {

@@ -2,7 +2,7 @@
 
 #include <KavelSDK/Element/Tool.h>
 
-#include <qix/ObjectOwnedVector.h>
+#include <qix/containers/ObjectOwnedVector.h>
 
 #include <vector>
 

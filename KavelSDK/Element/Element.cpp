@@ -6,18 +6,18 @@
 #include <KavelSDK/Engine/RenderingService.h>
 
 #include <graphics/GraphicsOutput.h>
-#include <qix/ClassRegistry.h>
-#include <qix/DynamicVariable.h>
-#include <qix/ExecutionContext.h>
-#include <qix/ObjectImporter.h>
-#include <qix/ObjectMap.h>
-#include <qix/ObjectOwnedPointer.h>
-#include <qix/ObjectOwnedVector.h>
-#include <qix/Seed.h>
-#include <qix/ObjectWeakPointer.h>
-#include <qix/Service.h>
-#include <qix/TransactionBuilder.h>
-#include <qix/VariableDependencies.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/state/DynamicVariable.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/containers/ObjectMap.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/values/Seed.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/runtime/Service.h>
+#include <qix/state/TransactionBuilder.h>
+#include <qix/core/VariableDependencies.h>
 
 namespace kavel
 {

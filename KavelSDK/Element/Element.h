@@ -2,12 +2,12 @@
 
 #include <KavelSDK/Type/BuiltinHelpersRenderer.h>
 
-#include <qix/Color.h>
-#include <qix/Number.h>
-#include <qix/Preset.h>
-#include <qix/Real.h>
-#include <qix/StringObject.h>
-#include <qix/SuccessStatus.h>
+#include <qix/values/Color.h>
+#include <qix/values/Number.h>
+#include <qix/state/Preset.h>
+#include <qix/values/Real.h>
+#include <qix/values/StringObject.h>
+#include <qix/values/SuccessStatus.h>
 
 #include <cstdint>
 #include <functional>

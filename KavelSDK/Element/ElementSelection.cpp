@@ -1,6 +1,6 @@
 #include <KavelSDK/Element/ElementSelection.h>
 
-#include <qix/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedPointer.h>
 
 namespace kavel
 {

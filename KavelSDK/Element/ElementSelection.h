@@ -2,7 +2,7 @@
 
 #include <KavelSDK/Element/Element.h>
 
-#include <qix/ObjectSelection.h>
+#include <qix/containers/ObjectSelection.h>
 
 namespace kavel
 {

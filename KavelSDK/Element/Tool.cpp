@@ -2,9 +2,9 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 
-#include <qix/ClassRegistry.h>
-#include <qix/ObjectOwnedVector.h>
-#include <qix/Service.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/runtime/Service.h>
 
 namespace kavel
 {

@@ -2,7 +2,7 @@
 
 #include <KavelSDK/Element/Element.h>
 
-#include <qix/StringObject.h>
+#include <qix/values/StringObject.h>
 
 namespace kavel
 {

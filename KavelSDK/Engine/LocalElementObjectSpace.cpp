@@ -4,8 +4,8 @@
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/RenderingService.h>
 
-#include <qix/ExecutionContext.h>
-#include <qix/Service.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/runtime/Service.h>
 
 namespace kavel
 {

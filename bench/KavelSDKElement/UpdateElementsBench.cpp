@@ -6,7 +6,7 @@
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Engine/RenderingContext.h>
 
-#include <qix/CoreLibrary.h>
+#include <qix/runtime/CoreLibrary.h>
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 
 #include <KavelSDK/KavelSDKLibrary.h>
 
-#include <qix/ClassRegistry.h>
-#include <qix/CoreLibrary.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/runtime/CoreLibrary.h>
 
 #include <gtest/gtest.h>
 

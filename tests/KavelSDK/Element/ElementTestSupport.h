@@ -15,14 +15,14 @@
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/RenderingContext.h>
 
-#include <qix/Integer.h>
-#include <qix/Message.h>
-#include <qix/ObjectOwnedPointer.h>
-#include <qix/ObjectOwnedVector.h>
-#include <qix/ObjectSpace.h>
-#include <qix/ObjectWeakPointer.h>
-#include <qix/Seed.h>
-#include <qix/VariableAddress.h>
+#include <qix/values/Integer.h>
+#include <qix/state/Message.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/values/Seed.h>
+#include <qix/core/VariableAddress.h>
 
 #include <functional>
 #include <vector>

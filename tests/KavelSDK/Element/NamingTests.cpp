@@ -1,6 +1,6 @@
 #include "ElementTestSupport.h"
 
-#include <qix/State.h>
+#include <qix/core/State.h>
 
 #include <gtest/gtest.h>
 
