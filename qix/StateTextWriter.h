@@ -5,10 +5,14 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
-#include <vector>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace qix
 {
+class ClassExpression;
+
 // Writes State trees in the state text format: the text goes to one stream and
 // the bytes of buffer values to a binary side stream, which the text refers to
 // by offset and size. Lines are kept within 140 columns where a subtree fits.
@@ -37,18 +41,31 @@ private:
     uint64_t binaryPosition = 0;
     int64_t depth = 0;
     int64_t column = 0;
-    std::vector<bool> compactStack;
     bool pendingBreak = false;
     bool textOk = true;
     bool binaryOk = true;
+    // Text waiting for the stream: it is handed over in large pieces, and all
+    // of it before write returns.
+    std::string pending;
+    // Class-expression texts by expression, with their length in characters:
+    // a document names few classes many times.
+    struct ExpressionText
+    {
+        std::string text;
+        int64_t length;
+    };
+    std::unordered_map<const ClassExpression*, ExpressionText> expressionTexts;
 
-    void emit(const juce::String& piece);
-    void writeRaw(const juce::String& piece);
+    void writeState(const State& state, bool insideCompact);
+    void emit(std::string_view piece);
+    void emitString(const juce::String& text);
     void breakLine();
+    void flushText();
     void writeVariables(const State& state, bool compact);
     void writeBuffer(const StateBuffer& buffer);
-    int64_t measure(const State* state, int64_t limit) const;
-    void addMeasure(const State* state, int64_t& sum, int64_t limit) const;
+    const ExpressionText& expressionText(const ClassExpression* expression);
+    int64_t measure(const State* state, int64_t limit);
+    void addMeasure(const State* state, int64_t& sum, int64_t limit);
 };
 
 // Number, uid and string spellings of the text format.

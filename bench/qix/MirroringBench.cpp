@@ -19,9 +19,23 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace
 {
+// The mirror service, counting what each applied diff held.
+class MirrorService : public qix::Service
+{
+public:
+    using Service::Service;
+    void hook(qix::Message& message) override
+    {
+        const auto& diff = static_cast<qix::DiffObjectSpaceMessage&>(message);
+        lastEntries = diff.getNumCreations() + diff.getNumChanges();
+    }
+    int lastEntries = 0;
+};
+
 class MirroredWorld
 {
 public:
@@ -30,7 +44,7 @@ public:
         qix::initializeCoreLibraries();
         program = std::make_unique<qix::Program>("mirroring benchmark");
         source = std::make_unique<qix::Service>("data");
-        mirror = std::make_unique<qix::Service>("rendering");
+        mirror = std::make_unique<MirrorService>("rendering");
         program->addService(source.get());
         program->addService(mirror.get());
         sourceSpace = std::make_unique<qix::ObjectSpace>("data");
@@ -75,7 +89,8 @@ public:
         for (int i = 0; i < count; ++i)
         {
             auto* color = static_cast<qix::ColorWithAlpha*>(colors->getElement(i * stride));
-            color->red.setValue(static_cast<double>((round + i) % 1000) / 1000.0, true);
+            // Never the value it had, nor the first value of all (0.5).
+            color->red.setValue(0.25 + 0.5 * (round % 2) + 1e-6 * (i % 100), true);
         }
     }
 
@@ -91,6 +106,8 @@ public:
         mirror->processQueuedMessages(mirror->getExecutionContext());
     }
 
+    int getLastEntries() const { return mirror->lastEntries; }
+
     // The mirror holds what the source holds for a changed object.
     bool agrees(int index) const
     {
@@ -102,7 +119,7 @@ public:
 private:
     std::unique_ptr<qix::Program> program;
     std::unique_ptr<qix::Service> source;
-    std::unique_ptr<qix::Service> mirror;
+    std::unique_ptr<MirrorService> mirror;
     std::unique_ptr<qix::ObjectSpace> sourceSpace;
     std::unique_ptr<qix::ObjectSpace> mirrorSpace;
     qix::ObjectOwnedVector* colors = nullptr;
@@ -138,6 +155,8 @@ void mirroringTick(benchmark::State& state)
     }
     if (!world.agrees(0))
         state.SkipWithError("the mirror did not follow");
+    if (world.getLastEntries() != changed)
+        state.SkipWithError(("the diff held " + std::to_string(world.getLastEntries()) + " entries").c_str());
     const auto n = static_cast<double>(state.iterations());
     state.counters["flushMs"] = flushSeconds * 1e3 / n;
     state.counters["applyMs"] = applySeconds * 1e3 / n;

@@ -413,6 +413,9 @@ struct Corpus
     qix::StatePtr tree;
     int64_t nodes = 0;
     std::string stateText;
+    // The same text as the string type of the code base: the parser reads it
+    // where it lies.
+    juce::String stateTextString;
     std::string binary;
     std::string json;
 
@@ -428,6 +431,7 @@ struct Corpus
         writer.write(*tree);
         text << "\n";
         stateText.assign(static_cast<const char*>(text.getData()), text.getDataSize());
+        stateTextString = juce::String::fromUTF8(stateText.data(), static_cast<int>(stateText.size()));
         binary.assign(static_cast<const char*>(side.getData()), side.getDataSize());
 
         rapidjson::StringBuffer buffer;
@@ -445,7 +449,7 @@ const Corpus& corpus()
 
 // The State that the parser reads from the corpus; the whole text is checked
 // to have been read (the parser refuses a text with anything left over).
-qix::StatePtr parseStateText(const std::string& text, const std::string& binary)
+qix::StatePtr parseStateText(const juce::String& text, const std::string& binary)
 {
     qix::ExecutionContext silent;
     juce::MemoryInputStream side(binary.data(), binary.size(), false);
@@ -467,17 +471,73 @@ void sizeCounters(benchmark::State& state, size_t textBytes)
 }
 
 //==============================================================================
+// One parse each, counting the heap: the peak above what was live before (the
+// input text is already there for all three) and what the parsed tree keeps.
+// These run first, before any other parse: States come from a pool that keeps
+// its memory, and a later parse would find it there.
+void memoryCounters(benchmark::State& state, const heap::Span& span, int64_t kept)
+{
+    state.counters["peakMB"] = static_cast<double>(span.peakAbove()) / 1e6;
+    state.counters["treeMB"] = static_cast<double>(kept) / 1e6;
+    state.counters["bytesPerNode"] = static_cast<double>(kept) / static_cast<double>(corpus().nodes);
+}
+
+void stateTextParseMemory(benchmark::State& state)
+{
+    const auto& c = corpus();
+    for (auto _ : state)
+    {
+        qix::StatePtr parsed;
+        heap::Span span;
+        parsed = parseStateText(c.stateTextString, c.binary);
+        checkParsed(state, parsed != nullptr);
+        memoryCounters(state, span, span.liveAbove());
+    }
+}
+BENCHMARK(stateTextParseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void rapidjsonParseMemory(benchmark::State& state)
+{
+    const auto& c = corpus();
+    for (auto _ : state)
+    {
+        RapidDocument document;
+        heap::Span span;
+        document.Parse<rapidjson::kParseFullPrecisionFlag>(c.json.data(), c.json.size());
+        checkParsed(state, !document.HasParseError());
+        memoryCounters(state, span, span.liveAbove());
+    }
+}
+BENCHMARK(rapidjsonParseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void nlohmannParseMemory(benchmark::State& state)
+{
+    const auto& c = corpus();
+    for (auto _ : state)
+    {
+        nlohmann::json document;
+        heap::Span span;
+        document = nlohmann::json::parse(c.json, nullptr, false);
+        checkParsed(state, !document.is_discarded());
+        memoryCounters(state, span, span.liveAbove());
+    }
+}
+BENCHMARK(nlohmannParseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+//==============================================================================
 void stateTextParse(benchmark::State& state)
 {
     const auto& c = corpus();
     bool complete = true;
+    qix::StatePtr parsed;
     for (auto _ : state)
     {
-        auto parsed = parseStateText(c.stateText, c.binary);
-        complete = complete && parsed != nullptr && countNodes(*parsed) == c.nodes;
+        // The tree of the previous round goes here, as RapidJSON's and
+        // nlohmann's documents go at the end of theirs.
+        parsed = parseStateText(c.stateTextString, c.binary);
+        complete = complete && parsed != nullptr;
         benchmark::DoNotOptimize(parsed);
     }
-    checkParsed(state, complete);
+    checkParsed(state, complete && countNodes(*parsed) == c.nodes);
     sizeCounters(state, c.stateText.size());
 }
 BENCHMARK(stateTextParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -561,55 +621,4 @@ void nlohmannWrite(benchmark::State& state)
 }
 BENCHMARK(nlohmannWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-//==============================================================================
-// One parse each, counting the heap: the peak above what was live before (the
-// input text is already there for all three) and what the parsed tree keeps.
-void memoryCounters(benchmark::State& state, const heap::Span& span, int64_t kept)
-{
-    state.counters["peakMB"] = static_cast<double>(span.peakAbove()) / 1e6;
-    state.counters["treeMB"] = static_cast<double>(kept) / 1e6;
-    state.counters["bytesPerNode"] = static_cast<double>(kept) / static_cast<double>(corpus().nodes);
-}
-
-void stateTextParseMemory(benchmark::State& state)
-{
-    const auto& c = corpus();
-    for (auto _ : state)
-    {
-        qix::StatePtr parsed;
-        heap::Span span;
-        parsed = parseStateText(c.stateText, c.binary);
-        checkParsed(state, parsed != nullptr);
-        memoryCounters(state, span, span.liveAbove());
-    }
-}
-BENCHMARK(stateTextParseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void rapidjsonParseMemory(benchmark::State& state)
-{
-    const auto& c = corpus();
-    for (auto _ : state)
-    {
-        RapidDocument document;
-        heap::Span span;
-        document.Parse<rapidjson::kParseFullPrecisionFlag>(c.json.data(), c.json.size());
-        checkParsed(state, !document.HasParseError());
-        memoryCounters(state, span, span.liveAbove());
-    }
-}
-BENCHMARK(rapidjsonParseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void nlohmannParseMemory(benchmark::State& state)
-{
-    const auto& c = corpus();
-    for (auto _ : state)
-    {
-        nlohmann::json document;
-        heap::Span span;
-        document = nlohmann::json::parse(c.json, nullptr, false);
-        checkParsed(state, !document.is_discarded());
-        memoryCounters(state, span, span.liveAbove());
-    }
-}
-BENCHMARK(nlohmannParseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

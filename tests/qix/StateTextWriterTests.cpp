@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -87,6 +89,66 @@ TEST(StateTextWriter, RealForms)
     };
     for (auto& c : cases)
         EXPECT_EQ(formatStateReal(c.value), c.text) << c.text;
+}
+
+// The writer spells reals without going through printf; every spelling must
+// still be printf's %.12g (with the point the format adds). Values near the
+// twelve-digit rounding boundaries, at the edges between fixed and exponent
+// forms, and spread over the whole range of bit patterns.
+TEST(StateTextWriter, RealsAreSpelledAsPrintfG12)
+{
+    std::vector<double> values = {0.1 + 0.2,
+                                  1.0 - 1e-16,
+                                  999999999999.5,
+                                  999999999999.4,
+                                  9.9999999999995,
+                                  9.9999999999994,
+                                  0.00012345678901234,
+                                  0.000099999999999995,
+                                  1e-4,
+                                  9.99999999999e11,
+                                  1e11 + 0.5,
+                                  2.5e-308,
+                                  2.2250738585072014e-308,
+                                  5e-324,
+                                  1.7976931348623155e308,
+                                  123456789012.5,
+                                  0.5e-4,
+                                  1234567.8901234567};
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double pattern = std::bit_cast<double>(next());
+        if (std::isfinite(pattern))
+            values.push_back(pattern);
+        // Decimal-looking values with 11 to 15 digits, where a 5 in the
+        // thirteenth place decides the rounding.
+        const int64_t digits = static_cast<int64_t>(next() % 1000000000000000ull);
+        const int power = static_cast<int>(next() % 40) - 20;
+        values.push_back(static_cast<double>(digits) * std::pow(10.0, power));
+        values.push_back(static_cast<double>(digits / 100 * 100 + 50) * std::pow(10.0, power));
+    }
+    int mismatches = 0;
+    for (double value : values)
+    {
+        if (value == DBL_MAX || value == -DBL_MAX)
+            continue;
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "%.12g", value);
+        juce::String text(expected);
+        if (!text.containsChar('.'))
+            text << '.';
+        if (formatStateReal(value) != text && ++mismatches <= 10)
+            ADD_FAILURE() << "value bits " << std::hex << std::bit_cast<uint64_t>(value) << ": " << expected
+                          << " written as " << formatStateReal(value);
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(StateTextWriter, StringsEscapeOnlyBackslashesAndQuotes)
