@@ -1,7 +1,6 @@
 # Flags shared by every target of our own (not by third-party code such as JUCE).
 function(kavel_target_flags target)
-  # Member tables are aggregates whose trailing fields are often left to their defaults.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
   set(_sanitize "${KAVEL_SANITIZE}")
   if(KAVEL_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # The fuzz build instruments our code for libFuzzer's coverage, and checks

@@ -39,22 +39,10 @@ bool Color3dBuffer::isEmpty() const
 
 // --- OwnedColor3dBuffer -------------------------------------------------------------------------------------
 
-OwnedColor3dBuffer::OwnedColor3dBuffer()
-{
-    adoptMembers();
-}
+OwnedColor3dBuffer::OwnedColor3dBuffer() = default;
 
 OwnedColor3dBuffer::OwnedColor3dBuffer(const PixelFormat& format) : pixelFormat(format)
 {
-    adoptMembers();
-}
-
-void OwnedColor3dBuffer::adoptMembers()
-{
-    for (qix::Object* member : {static_cast<qix::Object*>(&pixelFormat), static_cast<qix::Object*>(&width),
-                                static_cast<qix::Object*>(&height), static_cast<qix::Object*>(&depth),
-                                static_cast<qix::Object*>(&pixelBuffer)})
-        member->setOwner(this);
 }
 
 void OwnedColor3dBuffer::setFormatAndSize(const PixelFormat& format, int newWidth, int newHeight, int newDepth)

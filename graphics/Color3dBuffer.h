@@ -8,8 +8,6 @@ namespace graphics
 // volume textures). Row and slice sizes are computed, never stored.
 class Color3dBuffer : public ColorBuffer
 {
-    QIX_OBJECT(Color3dBuffer)
-
 public:
     using ColorBuffer::ColorBuffer;
 
@@ -25,12 +23,12 @@ public:
     uint64_t getDataSize() const override;
     // True when any size is 0.
     bool isEmpty() const override;
+
+    QIX_CLASS(Color3dBuffer, ColorBuffer, .abstract = true, .attributes = {{"heightWhenUsedInParameterRow", "180"}})
 };
 
 class OwnedColor3dBuffer : public Color3dBuffer
 {
-    QIX_OBJECT(OwnedColor3dBuffer)
-
 public:
     OwnedColor3dBuffer();
     explicit OwnedColor3dBuffer(const PixelFormat& format);
@@ -62,7 +60,11 @@ public:
     // answers no.
     bool load(qix::ObjectImporter& importer) override;
 
-private:
-    void adoptMembers();
+    QIX_CLASS(OwnedColor3dBuffer, Color3dBuffer,
+              .members = {{QIX_MEMBER(pixelFormat)},
+                          {QIX_MEMBER(width)},
+                          {QIX_MEMBER(height)},
+                          {QIX_MEMBER(depth)},
+                          {QIX_MEMBER(pixelBuffer)}})
 };
 } // namespace graphics

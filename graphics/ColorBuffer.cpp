@@ -243,29 +243,16 @@ juce::Image Color2dBuffer::createJuceImage(Color2dBuffer& buffer, juce::Image::P
 
 // --- OwnedColor2dBuffer ----------------------------------------------------------------------------------
 
-OwnedColor2dBuffer::OwnedColor2dBuffer()
-{
-    adoptMembers();
-}
+OwnedColor2dBuffer::OwnedColor2dBuffer() = default;
 
 OwnedColor2dBuffer::OwnedColor2dBuffer(const PixelFormat& format, int w, int h)
 {
-    adoptMembers();
     setLayout(format, w, h, format.getRowSize(w), false);
 }
 
 OwnedColor2dBuffer::OwnedColor2dBuffer(const PixelFormat& format, int w, int h, int rowSize)
 {
-    adoptMembers();
     setLayout(format, w, h, rowSize, false);
-}
-
-void OwnedColor2dBuffer::adoptMembers()
-{
-    for (qix::Object* member : {static_cast<qix::Object*>(&pixelFormat), static_cast<qix::Object*>(&lineStride),
-                                static_cast<qix::Object*>(&width), static_cast<qix::Object*>(&height),
-                                static_cast<qix::Object*>(&pixelBuffer)})
-        member->setOwner(this);
 }
 
 bool OwnedColor2dBuffer::setLayout(const PixelFormat& format, int w, int h, int64_t rowSize, bool notify)

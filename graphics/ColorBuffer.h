@@ -17,8 +17,6 @@ namespace graphics
 // graphics card maps its pixels in between); the address is valid only there.
 class ColorBuffer : public qix::NameableObject
 {
-    QIX_OBJECT(ColorBuffer)
-
 public:
     ColorBuffer() = default;
     explicit ColorBuffer(const juce::String& initialName) : qix::NameableObject(initialName) {}
@@ -39,6 +37,8 @@ public:
     // Copies and conversions check it, since the sizes that describe a
     // buffer may come from a document and disagree with what it holds.
     virtual uint64_t getStorageSize() const { return getDataSize(); }
+
+    QIX_CLASS(ColorBuffer, NameableObject, .abstract = true)
 };
 
 // A 2D image: rows of getRowSize bytes, the pixel at column x starting x times
@@ -46,8 +46,6 @@ public:
 // says bottom to top.
 class Color2dBuffer : public ColorBuffer
 {
-    QIX_OBJECT(Color2dBuffer)
-
 public:
     using ColorBuffer::ColorBuffer;
 
@@ -79,13 +77,13 @@ public:
     // grayScale, grayScaleAndAlpha, rgba and bgra; null for anything else or
     // a buffer without readable pixels.
     static juce::Image copyToJuceImage(const Color2dBuffer& buffer);
+
+    QIX_CLASS(Color2dBuffer, ColorBuffer, .abstract = true, .attributes = {{"heightWhenUsedInParameterRow", "180"}})
 };
 
 // A colour buffer that owns its bytes, so it is stored with documents.
 class OwnedColor2dBuffer : public Color2dBuffer
 {
-    QIX_OBJECT(OwnedColor2dBuffer)
-
 public:
     OwnedColor2dBuffer();
     OwnedColor2dBuffer(const PixelFormat& format, int width, int height);
@@ -121,8 +119,14 @@ public:
     void convertFrom(const qix::Object& source) override;
 
 private:
-    void adoptMembers();
     bool setLayout(const PixelFormat& format, int newWidth, int newHeight, int64_t rowSize, bool notify);
     juce::String findInconsistency() const;
+
+    QIX_CLASS(OwnedColor2dBuffer, Color2dBuffer,
+              .members = {{QIX_MEMBER(pixelFormat)},
+                          {QIX_MEMBER(lineStride)},
+                          {QIX_MEMBER(width)},
+                          {QIX_MEMBER(height)},
+                          {QIX_MEMBER(pixelBuffer)}})
 };
 } // namespace graphics

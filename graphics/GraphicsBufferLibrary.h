@@ -1,24 +1,22 @@
 #pragma once
 
-#include <graphics/GraphicsModuleLibrary.h>
+#include <qix/Library.h>
 
 namespace graphics
 {
 // The module "Buffer": the colour buffers, then the sub-library
 // "Color2dBuffer" with the buffer over JUCE images.
-class GraphicsBufferLibrary : public GraphicsModuleLibrary
+class GraphicsBufferLibrary : public qix::Library
 {
 public:
     GraphicsBufferLibrary();
-    ~GraphicsBufferLibrary() override;
     juce::String getName() const override { return "Buffer"; }
 };
 
-class GraphicsBufferColor2dBufferLibrary : public GraphicsModuleLibrary
+class GraphicsBufferColor2dBufferLibrary : public qix::Library
 {
 public:
     GraphicsBufferColor2dBufferLibrary();
-    ~GraphicsBufferColor2dBufferLibrary() override;
     juce::String getName() const override { return "Color2dBuffer"; }
 };
 

@@ -187,65 +187,60 @@ uint32_t translate(const GraphicsEnumerationElement (&table)[N], int64_t value, 
     const auto* e = find(table, value);
     return e != nullptr ? e->gl : fallback;
 }
+template <size_t N>
+std::vector<qix::ElementDeclaration> elementsOf(const GraphicsEnumerationElement (&table)[N])
+{
+    std::vector<qix::ElementDeclaration> elements;
+    int32_t value = 0;
+    for (const auto& e : table)
+        elements.push_back({e.identifier, value++, e.displayName != nullptr ? e.displayName : ""});
+    return elements;
+}
 } // namespace
 
-BlendingEquationClass::BlendingEquationClass() : GraphicsEnumerationClass(blendingEquations)
+std::vector<qix::ElementDeclaration> getGraphicsEnumerationElements(const char* className)
 {
-}
-BlendingFactorClass::BlendingFactorClass() : GraphicsEnumerationClass(blendingFactors)
-{
-}
-BufferTypeClass::BufferTypeClass() : GraphicsEnumerationClass(bufferTypes)
-{
-}
-BufferUsageClass::BufferUsageClass() : GraphicsEnumerationClass(bufferUsages)
-{
-}
-CubeFaceClass::CubeFaceClass() : GraphicsEnumerationClass(cubeFaces)
-{
-}
-CullingModeClass::CullingModeClass() : GraphicsEnumerationClass(cullingModes)
-{
-}
-DepthPixelTypeClass::DepthPixelTypeClass() : GraphicsEnumerationClass(depthPixelTypes)
-{
-}
-GeometryTypeClass::GeometryTypeClass() : GraphicsEnumerationClass(geometryTypes)
-{
-}
-IndexBufferTypeClass::IndexBufferTypeClass() : GraphicsEnumerationClass(indexBufferTypes)
-{
-}
-PixelColorSpaceClass::PixelColorSpaceClass() : GraphicsEnumerationClass(pixelColorSpaces)
-{
-}
-PixelComponentsClass::PixelComponentsClass() : GraphicsEnumerationClass(pixelComponents)
-{
-}
-PixelCompressionClass::PixelCompressionClass() : GraphicsEnumerationClass(pixelCompressions)
-{
-}
-PixelSubSamplingClass::PixelSubSamplingClass() : GraphicsEnumerationClass(pixelSubSamplings)
-{
-}
-PixelTypeClass::PixelTypeClass() : GraphicsEnumerationClass(pixelTypes)
-{
-}
-PrimitiveTypeClass::PrimitiveTypeClass() : GraphicsEnumerationClass(primitiveTypes)
-{
-}
-RenderTargetTypeClass::RenderTargetTypeClass() : GraphicsEnumerationClass(renderTargetTypes)
-{
-}
-TextureWrapModeClass::TextureWrapModeClass() : GraphicsEnumerationClass(textureWrapModes)
-{
-}
-VerticalSynchronizationIntervalClass::VerticalSynchronizationIntervalClass()
-    : GraphicsEnumerationClass(verticalSynchronizationIntervals)
-{
-}
-WindingOrderClass::WindingOrderClass() : GraphicsEnumerationClass(windingOrders)
-{
+    const juce::String name(className);
+    if (name == "BlendingEquation")
+        return elementsOf(blendingEquations);
+    if (name == "BlendingFactor")
+        return elementsOf(blendingFactors);
+    if (name == "BufferType")
+        return elementsOf(bufferTypes);
+    if (name == "BufferUsage")
+        return elementsOf(bufferUsages);
+    if (name == "CubeFace")
+        return elementsOf(cubeFaces);
+    if (name == "CullingMode")
+        return elementsOf(cullingModes);
+    if (name == "DepthPixelType")
+        return elementsOf(depthPixelTypes);
+    if (name == "GeometryType")
+        return elementsOf(geometryTypes);
+    if (name == "IndexBufferType")
+        return elementsOf(indexBufferTypes);
+    if (name == "PixelColorSpace")
+        return elementsOf(pixelColorSpaces);
+    if (name == "PixelComponents")
+        return elementsOf(pixelComponents);
+    if (name == "PixelCompression")
+        return elementsOf(pixelCompressions);
+    if (name == "PixelSubSampling")
+        return elementsOf(pixelSubSamplings);
+    if (name == "PixelType")
+        return elementsOf(pixelTypes);
+    if (name == "PrimitiveType")
+        return elementsOf(primitiveTypes);
+    if (name == "RenderTargetType")
+        return elementsOf(renderTargetTypes);
+    if (name == "TextureWrapMode")
+        return elementsOf(textureWrapModes);
+    if (name == "VerticalSynchronizationInterval")
+        return elementsOf(verticalSynchronizationIntervals);
+    if (name == "WindingOrder")
+        return elementsOf(windingOrders);
+    jassertfalse; // a graphics enumeration without a table
+    return {};
 }
 
 uint32_t getGLBlendingEquation(int64_t value)

@@ -3,7 +3,7 @@
 #include <qix/Enumeration.h>
 
 #include <cstdint>
-#include <span>
+#include <vector>
 
 namespace graphics
 {
@@ -12,48 +12,21 @@ namespace graphics
 // buffer types: binding target and binding query).
 struct GraphicsEnumerationElement
 {
-    const char* identifier;
-    const char* displayName;
-    uint32_t gl;
-    uint32_t secondGL;
+    const char* identifier = nullptr;
+    const char* displayName = nullptr;
+    uint32_t gl = 0;
+    uint32_t secondGL = 0;
 };
 
-// The class object of a graphics enumeration: its elements in value order,
-// values from 0 without gaps.
-template <class T>
-class GraphicsEnumerationClass : public qix::DeclaredEnumerationClass<T>
-{
-public:
-    explicit GraphicsEnumerationClass(std::span<const GraphicsEnumerationElement> elements)
-        : qix::DeclaredEnumerationClass<T>(makeList(elements))
-    {
-    }
+// The elements of the graphics enumeration with the given class name, from its
+// table (see GraphicsEnumerations.cpp): values from 0 in table order.
+std::vector<qix::ElementDeclaration> getGraphicsEnumerationElements(const char* className);
 
-private:
-    using Element = typename qix::DeclaredEnumerationClass<T>::Element;
-
-    static std::vector<Element> makeList(std::span<const GraphicsEnumerationElement> elements)
-    {
-        std::vector<Element> list;
-        int32_t value = 0;
-        for (const auto& e : elements)
-            list.push_back({e.identifier, value++, e.displayName != nullptr ? e.displayName : ""});
-        return list;
-    }
-};
-
-// Declares an enumeration value class and its class object class.
-#define GRAPHICS_ENUMERATION(ClassName)                                                                                \
-    class ClassName##Class : public GraphicsEnumerationClass<ClassName>                                                \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        ClassName##Class();                                                                                            \
-    };
+// Declares a graphics enumeration; last in its class body.
+#define GRAPHICS_ENUMERATION(Name) QIX_ENUMERATION(Name, .elements = ::graphics::getGraphicsEnumerationElements(#Name))
 
 class BlendingEquation : public qix::Enumeration
 {
-    QIX_ENUMERATION(BlendingEquation)
-
 public:
     enum : int32_t
     {
@@ -63,13 +36,12 @@ public:
         min,
         max
     };
+
+    GRAPHICS_ENUMERATION(BlendingEquation)
 };
-GRAPHICS_ENUMERATION(BlendingEquation)
 
 class BlendingFactor : public qix::Enumeration
 {
-    QIX_ENUMERATION(BlendingFactor)
-
 public:
     enum : int32_t
     {
@@ -93,13 +65,12 @@ public:
         source1Alpha,
         oneMinusSource1Alpha
     };
+
+    GRAPHICS_ENUMERATION(BlendingFactor)
 };
-GRAPHICS_ENUMERATION(BlendingFactor)
 
 class BufferType : public qix::Enumeration
 {
-    QIX_ENUMERATION(BufferType)
-
 public:
     enum : int32_t
     {
@@ -111,13 +82,12 @@ public:
         uniform,
         samplerBuffer
     };
+
+    GRAPHICS_ENUMERATION(BufferType)
 };
-GRAPHICS_ENUMERATION(BufferType)
 
 class BufferUsage : public qix::Enumeration
 {
-    QIX_ENUMERATION(BufferUsage)
-
 public:
     enum : int32_t
     {
@@ -131,13 +101,12 @@ public:
         dynamicRead,
         dynamicCopy
     };
+
+    GRAPHICS_ENUMERATION(BufferUsage)
 };
-GRAPHICS_ENUMERATION(BufferUsage)
 
 class CubeFace : public qix::Enumeration
 {
-    QIX_ENUMERATION(CubeFace)
-
 public:
     enum : int32_t
     {
@@ -148,13 +117,12 @@ public:
         positiveZ,
         negativeZ
     };
+
+    GRAPHICS_ENUMERATION(CubeFace)
 };
-GRAPHICS_ENUMERATION(CubeFace)
 
 class CullingMode : public qix::Enumeration
 {
-    QIX_ENUMERATION(CullingMode)
-
 public:
     enum : int32_t
     {
@@ -162,13 +130,12 @@ public:
         back,
         front
     };
+
+    GRAPHICS_ENUMERATION(CullingMode)
 };
-GRAPHICS_ENUMERATION(CullingMode)
 
 class DepthPixelType : public qix::Enumeration
 {
-    QIX_ENUMERATION(DepthPixelType)
-
 public:
     enum : int32_t
     {
@@ -177,13 +144,12 @@ public:
         clamped32Bits,
         hdr32Bits
     };
+
+    GRAPHICS_ENUMERATION(DepthPixelType)
 };
-GRAPHICS_ENUMERATION(DepthPixelType)
 
 class GeometryType : public qix::Enumeration
 {
-    QIX_ENUMERATION(GeometryType)
-
 public:
     enum : int32_t
     {
@@ -193,13 +159,12 @@ public:
         triangles,
         trianglesAdjacency
     };
+
+    GRAPHICS_ENUMERATION(GeometryType)
 };
-GRAPHICS_ENUMERATION(GeometryType)
 
 class IndexBufferType : public qix::Enumeration
 {
-    QIX_ENUMERATION(IndexBufferType)
-
 public:
     enum : int32_t
     {
@@ -207,13 +172,12 @@ public:
         uint16,
         uint32
     };
+
+    GRAPHICS_ENUMERATION(IndexBufferType)
 };
-GRAPHICS_ENUMERATION(IndexBufferType)
 
 class PixelColorSpace : public qix::Enumeration
 {
-    QIX_ENUMERATION(PixelColorSpace)
-
 public:
     enum : int32_t
     {
@@ -232,13 +196,12 @@ public:
         yCoCg,
         depth
     };
+
+    GRAPHICS_ENUMERATION(PixelColorSpace)
 };
-GRAPHICS_ENUMERATION(PixelColorSpace)
 
 class PixelComponents : public qix::Enumeration
 {
-    QIX_ENUMERATION(PixelComponents)
-
 public:
     enum : int32_t
     {
@@ -247,13 +210,12 @@ public:
         grayscale,
         grayscaleWithAlpha
     };
+
+    GRAPHICS_ENUMERATION(PixelComponents)
 };
-GRAPHICS_ENUMERATION(PixelComponents)
 
 class PixelCompression : public qix::Enumeration
 {
-    QIX_ENUMERATION(PixelCompression)
-
 public:
     enum : int32_t
     {
@@ -262,13 +224,12 @@ public:
         s3tcDxt3,
         s3tcDxt5
     };
+
+    GRAPHICS_ENUMERATION(PixelCompression)
 };
-GRAPHICS_ENUMERATION(PixelCompression)
 
 class PixelSubSampling : public qix::Enumeration
 {
-    QIX_ENUMERATION(PixelSubSampling)
-
 public:
     enum : int32_t
     {
@@ -278,13 +239,12 @@ public:
         uyvy422,
         uyvy422rgba
     };
+
+    GRAPHICS_ENUMERATION(PixelSubSampling)
 };
-GRAPHICS_ENUMERATION(PixelSubSampling)
 
 class PixelType : public qix::Enumeration
 {
-    QIX_ENUMERATION(PixelType)
-
 public:
     enum : int32_t
     {
@@ -294,13 +254,12 @@ public:
         hdr16Bits,
         hdr32Bits
     };
+
+    GRAPHICS_ENUMERATION(PixelType)
 };
-GRAPHICS_ENUMERATION(PixelType)
 
 class PrimitiveType : public qix::Enumeration
 {
-    QIX_ENUMERATION(PrimitiveType)
-
 public:
     enum : int32_t
     {
@@ -316,13 +275,12 @@ public:
         trianglesAdjacency,
         triangleStripAdjacency
     };
+
+    GRAPHICS_ENUMERATION(PrimitiveType)
 };
-GRAPHICS_ENUMERATION(PrimitiveType)
 
 class RenderTargetType : public qix::Enumeration
 {
-    QIX_ENUMERATION(RenderTargetType)
-
 public:
     enum : int32_t
     {
@@ -331,13 +289,12 @@ public:
         pixel2dBufferArray,
         cubeMap
     };
+
+    GRAPHICS_ENUMERATION(RenderTargetType)
 };
-GRAPHICS_ENUMERATION(RenderTargetType)
 
 class TextureWrapMode : public qix::Enumeration
 {
-    QIX_ENUMERATION(TextureWrapMode)
-
 public:
     enum : int32_t
     {
@@ -346,13 +303,12 @@ public:
         clampToBorder,
         clampToEdge
     };
+
+    GRAPHICS_ENUMERATION(TextureWrapMode)
 };
-GRAPHICS_ENUMERATION(TextureWrapMode)
 
 class VerticalSynchronizationInterval : public qix::Enumeration
 {
-    QIX_ENUMERATION(VerticalSynchronizationInterval)
-
 public:
     enum : int32_t
     {
@@ -360,21 +316,21 @@ public:
         adaptive,
         none
     };
+
+    GRAPHICS_ENUMERATION(VerticalSynchronizationInterval)
 };
-GRAPHICS_ENUMERATION(VerticalSynchronizationInterval)
 
 class WindingOrder : public qix::Enumeration
 {
-    QIX_ENUMERATION(WindingOrder)
-
 public:
     enum : int32_t
     {
         counterClockwise,
         clockwise
     };
+
+    GRAPHICS_ENUMERATION(WindingOrder)
 };
-GRAPHICS_ENUMERATION(WindingOrder)
 
 #undef GRAPHICS_ENUMERATION
 

@@ -11,13 +11,6 @@ GraphicsLibrary::GraphicsLibrary()
     addSubLibrary(createGraphicsBufferLibrary());
 }
 
-GraphicsLibrary::~GraphicsLibrary()
-{
-    for (const char* name : {"Buffer", "Type"})
-        removeSubLibrary(name);
-    removeEverything();
-}
-
 qix::Library* createGraphicsLibrary()
 {
     return new GraphicsLibrary();

@@ -5,12 +5,11 @@
 namespace graphics
 {
 // The graphics library's registry: the sub-registries "Type" and "Buffer", in
-// that order, removed in the reverse order.
+// that order (removed in the reverse order, as every registry is).
 class GraphicsLibrary : public qix::Library
 {
 public:
     GraphicsLibrary();
-    ~GraphicsLibrary() override;
     juce::String getName() const override { return "Graphics"; }
 };
 

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <graphics/GraphicsModuleLibrary.h>
+#include <qix/Library.h>
 
 namespace graphics
 {
 // The module "Type": the graphics enumerations, the pixel format, the vector,
 // matrix and vector-buffer values and the "Vector3d" generator.
-class GraphicsTypeLibrary : public GraphicsModuleLibrary
+class GraphicsTypeLibrary : public qix::Library
 {
 public:
     GraphicsTypeLibrary();
-    ~GraphicsTypeLibrary() override;
     juce::String getName() const override { return "Type"; }
 };
 

@@ -10,8 +10,6 @@ namespace graphics
 // the image and a read-write access to its pixels for its whole life.
 class JuceImageColor2dBuffer : public Color2dBuffer
 {
-    QIX_OBJECT(JuceImageColor2dBuffer)
-
 public:
     explicit JuceImageColor2dBuffer(const juce::Image& image);
     ~JuceImageColor2dBuffer() override;
@@ -36,6 +34,8 @@ private:
     juce::Image image;
     std::unique_ptr<juce::Image::BitmapData> pixels;
     PixelFormat format;
+
+    QIX_CLASS(JuceImageColor2dBuffer, Color2dBuffer, .abstract = true)
 };
 
 // A JUCE image whose pixels are those of a colour buffer, without a copy. The

@@ -33,8 +33,6 @@ std::array<qix::Object*, 4> columnsOf4(Matrix4d& m)
 
 Matrix3d::Matrix3d() : x(realClass(), 1.0, 0.0, 0.0), y(realClass(), 0.0, 1.0, 0.0), z(realClass(), 0.0, 0.0, 1.0)
 {
-    for (Vector3d* column : {&x, &y, &z})
-        column->setOwner(this);
 }
 
 Matrix3d::Matrix3d(const glm::mat3& m) : Matrix3d()
@@ -72,23 +70,13 @@ juce::String Matrix3d::toString() const
 
 // --- Matrix4d ---------------------------------------------------------------------------------------
 
-Matrix4d::Matrix4d()
+Matrix4d::Matrix4d() : Matrix4d(glm::mat4(1.0f))
 {
-    // Written before the columns have their owner, so nobody is told.
-    setMatrix(glm::mat4(1.0f));
-    adoptMembers();
 }
 
-Matrix4d::Matrix4d(const glm::mat4& m)
+// The columns are built with their values, so nobody is told of them.
+Matrix4d::Matrix4d(const glm::mat4& m) : x(m[0]), y(m[1]), z(m[2]), w(m[3])
 {
-    setMatrix(m);
-    adoptMembers();
-}
-
-void Matrix4d::adoptMembers()
-{
-    for (Vector4d* column : {&x, &y, &z, &w})
-        column->setOwner(this);
 }
 
 glm::mat4 Matrix4d::getMatrix() const

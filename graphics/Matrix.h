@@ -11,8 +11,6 @@ namespace graphics
 // identity by default.
 class Matrix3d : public qix::Object
 {
-    QIX_OBJECT(Matrix3d)
-
 public:
     Matrix3d();
     explicit Matrix3d(const glm::mat3& m);
@@ -26,14 +24,18 @@ public:
     void copyTo(qix::Object& target) const override;
     bool equals(const qix::Object& other) const override;
     juce::String toString() const override;
+
+    QIX_CLASS(Matrix3d, Object,
+              .members = {
+                  {QIX_MEMBER(x), .type = "Vector3d(Real)", .attributes = {{"default", "{x=1.0, y=0.0, z=0.0}"}}},
+                  {QIX_MEMBER(y), .type = "Vector3d(Real)", .attributes = {{"default", "{x=0.0, y=1.0, z=0.0}"}}},
+                  {QIX_MEMBER(z), .type = "Vector3d(Real)", .attributes = {{"default", "{x=0.0, y=0.0, z=1.0}"}}}})
 };
 
 // A 4x4 matrix whose member i holds column i, so that a transform's translation
 // lies in w; the identity by default.
 class Matrix4d : public qix::Object
 {
-    QIX_OBJECT(Matrix4d)
-
 public:
     Matrix4d();
     explicit Matrix4d(const glm::mat4& m);
@@ -53,8 +55,12 @@ public:
     bool equals(const qix::Object& other) const override;
     juce::String toString() const override;
 
-private:
-    void adoptMembers();
+    QIX_CLASS(Matrix4d, Object,
+              .attributes = {{"heightWhenUsedInParameterRow", "70"}, {"resizableWhenUsedInParameterRow", "False"}},
+              .members = {{QIX_MEMBER(x), .attributes = {{"default", "{x=1.0, y=0.0, z=0.0, w=0.0}"}}},
+                          {QIX_MEMBER(y), .attributes = {{"default", "{x=0.0, y=1.0, z=0.0, w=0.0}"}}},
+                          {QIX_MEMBER(z), .attributes = {{"default", "{x=0.0, y=0.0, z=1.0, w=0.0}"}}},
+                          {QIX_MEMBER(w), .attributes = {{"default", "{x=0.0, y=0.0, z=0.0, w=1.0}"}}}})
 };
 
 // Whether the transform mirrors (its upper-left 3x3 block has a negative

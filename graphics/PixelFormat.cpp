@@ -97,21 +97,12 @@ PixelFormat::PixelFormat(int64_t colorSpaceValue, int32_t flagsValue, int64_t su
       componentType(componentTypeValue),
       compression(compressionValue)
 {
-    adoptMembers();
 }
 
 PixelFormat::PixelFormat(const PixelFormat& other)
     : PixelFormat(other.getColorSpace(), other.getFlags(), other.getSubSampling(), other.getComponentType(),
                   other.getCompression())
 {
-}
-
-void PixelFormat::adoptMembers()
-{
-    for (qix::Object* member : {static_cast<qix::Object*>(&colorSpace), static_cast<qix::Object*>(&flags),
-                                static_cast<qix::Object*>(&subSampling), static_cast<qix::Object*>(&componentType),
-                                static_cast<qix::Object*>(&compression)})
-        member->setOwner(this);
 }
 
 PixelFormat PixelFormat::createStandard(bool withAlpha)

@@ -17,8 +17,6 @@ namespace graphics
 // meaning that follows from them.
 class PixelFormat : public qix::Object
 {
-    QIX_OBJECT(PixelFormat)
-
 public:
     // Bits of the flags member.
     enum : int32_t
@@ -92,8 +90,12 @@ public:
     void copyTo(qix::Object& target) const override;
     bool equals(const qix::Object& other) const override;
 
-private:
-    void adoptMembers();
+    QIX_CLASS(PixelFormat, Object,
+              .members = {{QIX_MEMBER(colorSpace)},
+                          {QIX_MEMBER(flags)},
+                          {QIX_MEMBER(subSampling)},
+                          {QIX_MEMBER(componentType)},
+                          {QIX_MEMBER(compression)}})
 };
 
 // a x b, or the largest value when it does not fit.

@@ -53,11 +53,6 @@ juce::String joinTexts(const M&... members)
     return texts.joinIntoString(" ");
 }
 
-template <class... M>
-void adopt(qix::Object* owner, M&... members)
-{
-    (members.setOwner(owner), ...);
-}
 } // namespace
 
 double getNumberValue(const qix::Object* object)
@@ -82,7 +77,6 @@ Vector2d::Vector2d(double both) : Vector2d(both, both)
 
 Vector2d::Vector2d(double xValue, double yValue) : x(xValue), y(yValue)
 {
-    adopt(this, x, y);
 }
 
 glm::vec2 Vector2d::getVector() const
@@ -312,6 +306,11 @@ public:
     }
 };
 
+qix::ClassGenerator* createVector3dClassGenerator()
+{
+    return new Vector3dClassGenerator();
+}
+
 qix::TemplateGeneratedClass* Vector3dClassGenerator::createClass()
 {
     return new Vector3dClass();
@@ -339,12 +338,6 @@ Vector4d::Vector4d(double all) : Vector4d(all, all, all, all)
 Vector4d::Vector4d(double xValue, double yValue, double zValue, double wValue)
     : x(xValue), y(yValue), z(zValue), w(wValue)
 {
-    adoptMembers();
-}
-
-void Vector4d::adoptMembers()
-{
-    adopt(this, x, y, z, w);
 }
 
 void Vector4d::setValues(double xValue, double yValue, double zValue, double wValue)
@@ -456,7 +449,6 @@ IVector2d::IVector2d(int both) : IVector2d(both, both)
 }
 IVector2d::IVector2d(int xValue, int yValue) : x(xValue), y(yValue)
 {
-    adopt(this, x, y);
 }
 
 void IVector2d::copyTo(qix::Object& target) const
@@ -491,7 +483,6 @@ IVector3d::IVector3d(int all) : IVector3d(all, all, all)
 }
 IVector3d::IVector3d(int xValue, int yValue, int zValue) : x(xValue), y(yValue), z(zValue)
 {
-    adopt(this, x, y, z);
 }
 
 void IVector3d::copyTo(qix::Object& target) const
@@ -526,7 +517,6 @@ IVector4d::IVector4d(int all) : IVector4d(all, all, all, all)
 }
 IVector4d::IVector4d(int xValue, int yValue, int zValue, int wValue) : x(xValue), y(yValue), z(zValue), w(wValue)
 {
-    adopt(this, x, y, z, w);
 }
 
 void IVector4d::copyTo(qix::Object& target) const

@@ -12,12 +12,26 @@
 
 namespace graphics
 {
+// Nine points of the unit square; y grows downwards.
+inline constexpr const char* vector2dPresets = "{\n"
+                                               "center = {x=0.5, y=0.5},\n"
+                                               "left = {x=0.0, y=0.5},\n"
+                                               "topLeft = {x=0.0, y=0.0},\n"
+                                               "top = {x=0.5, y=0.0},\n"
+                                               "topRight = {x=1.0, y=0.0},\n"
+                                               "right = {x=1.0, y=0.5},\n"
+                                               "bottomRight = {x=1.0, y=1.0},\n"
+                                               "bottom = {x=0.5, y=1.0},\n"
+                                               "bottomLeft = {x=0.0, y=1.0}\n"
+                                               "}";
+
+// The generator of the classes "Vector3d(X)" (see Vector3dClassGenerator).
+qix::ClassGenerator* createVector3dClassGenerator();
+
 // Two real components; member values are doubles, the rendering side reads
 // them in single precision.
 class Vector2d : public qix::Object
 {
-    QIX_OBJECT(Vector2d)
-
 public:
     Vector2d();
     explicit Vector2d(const glm::vec2& v);
@@ -34,6 +48,9 @@ public:
     bool load(qix::ObjectImporter& importer) override;
     int getNumNumericComponents() const override { return 2; }
     qix::Object* getNumericComponent(int index) const override;
+
+    QIX_CLASS(Vector2d, Object, .attributes = {{"presets", vector2dPresets}},
+              .members = {{QIX_MEMBER(x)}, {QIX_MEMBER(y)}})
 };
 
 // Three components of a number class chosen per class: the class attribute
@@ -42,8 +59,6 @@ public:
 // Members are created when the class is set or on first access.
 class Vector3d : public qix::Object
 {
-    QIX_OBJECT(Vector3d)
-
 public:
     Vector3d() = default;
     // Members of the number class (qix::Real when none), class "Vector3d(X)".
@@ -79,6 +94,8 @@ private:
     qix::Object* member(int index) const;
     void createMissingMembers(qix::Class* numberClass) const;
     void setMember(int index, double value, bool notify);
+
+    QIX_CLASS(Vector3d, Object, .templates = {{.name = "Vector3d", .create = &createVector3dClassGenerator}})
 };
 
 // The generator of the classes "Vector3d(X)", X being the class of the components.
@@ -93,8 +110,6 @@ public:
 
 class Vector4d : public qix::Object
 {
-    QIX_OBJECT(Vector4d)
-
 public:
     Vector4d();
     explicit Vector4d(const glm::vec4& v);
@@ -119,14 +134,11 @@ public:
     int getNumNumericComponents() const override { return 4; }
     qix::Object* getNumericComponent(int index) const override;
 
-private:
-    void adoptMembers();
+    QIX_CLASS(Vector4d, Object, .members = {{QIX_MEMBER(x)}, {QIX_MEMBER(y)}, {QIX_MEMBER(z)}, {QIX_MEMBER(w)}})
 };
 
 class IVector2d : public qix::Object
 {
-    QIX_OBJECT(IVector2d)
-
 public:
     IVector2d();
     explicit IVector2d(const glm::ivec2& v);
@@ -142,12 +154,12 @@ public:
     juce::String toString() const override;
     int getNumNumericComponents() const override { return 2; }
     qix::Object* getNumericComponent(int index) const override;
+
+    QIX_CLASS(IVector2d, Object, .members = {{QIX_MEMBER(x)}, {QIX_MEMBER(y)}})
 };
 
 class IVector3d : public qix::Object
 {
-    QIX_OBJECT(IVector3d)
-
 public:
     IVector3d();
     explicit IVector3d(const glm::ivec3& v);
@@ -163,12 +175,12 @@ public:
     juce::String toString() const override;
     int getNumNumericComponents() const override { return 3; }
     qix::Object* getNumericComponent(int index) const override;
+
+    QIX_CLASS(IVector3d, Object, .members = {{QIX_MEMBER(x)}, {QIX_MEMBER(y)}, {QIX_MEMBER(z)}})
 };
 
 class IVector4d : public qix::Object
 {
-    QIX_OBJECT(IVector4d)
-
 public:
     IVector4d();
     explicit IVector4d(const glm::ivec4& v);
@@ -184,9 +196,31 @@ public:
     juce::String toString() const override;
     int getNumNumericComponents() const override { return 4; }
     qix::Object* getNumericComponent(int index) const override;
+
+    QIX_CLASS(IVector4d, Object, .members = {{QIX_MEMBER(x)}, {QIX_MEMBER(y)}, {QIX_MEMBER(z)}, {QIX_MEMBER(w)}})
 };
 
 // Contiguous single-precision vectors in the core buffer layout.
+} // namespace graphics
+
+template <>
+struct qix::VectorBufferClassName<glm::vec2, 2, qix::BufferComponentType::float32>
+{
+    static const char* get() { return "Vector2Buffer"; }
+};
+template <>
+struct qix::VectorBufferClassName<glm::vec3, 3, qix::BufferComponentType::float32>
+{
+    static const char* get() { return "Vector3Buffer"; }
+};
+template <>
+struct qix::VectorBufferClassName<glm::vec4, 4, qix::BufferComponentType::float32>
+{
+    static const char* get() { return "Vector4Buffer"; }
+};
+
+namespace graphics
+{
 using Vector2Buffer = qix::VectorBuffer<glm::vec2, 2, qix::BufferComponentType::float32>;
 using Vector3Buffer = qix::VectorBuffer<glm::vec3, 3, qix::BufferComponentType::float32>;
 using Vector4Buffer = qix::VectorBuffer<glm::vec4, 4, qix::BufferComponentType::float32>;

@@ -18,8 +18,6 @@ class ScopedTransaction;
 // silently (no undo step) or as a named transaction that enters the history.
 class Accessor : public Object
 {
-    QIX_OBJECT(Accessor)
-
 public:
     Accessor() = default;
 
@@ -29,6 +27,8 @@ public:
     // a backup, the undo step starts from the backup's state.
     virtual void assign(Object& variable, const Object& value, const juce::String& transactionName,
                         const Object* backupObject);
+
+    QIX_CLASS(Accessor, Object)
 };
 
 // The backup of a selection accessor: one clone of each edited object, owned
@@ -54,8 +54,6 @@ private:
 // in one transaction named after the selection.
 class SelectionAccessor : public Accessor
 {
-    QIX_OBJECT(SelectionAccessor)
-
 public:
     SelectionAccessor() = default;
 
@@ -75,5 +73,7 @@ public:
 
     WeakPointer<ObjectSelection> selection;
     WeakPointer<ObjectSpace> space;
+
+    QIX_CLASS(SelectionAccessor, Accessor)
 };
 } // namespace qix

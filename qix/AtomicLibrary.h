@@ -11,7 +11,6 @@ class QixAtomicLibrary : public Library
 {
 public:
     QixAtomicLibrary();
-    ~QixAtomicLibrary() override;
     juce::String getName() const override { return "Atomic"; }
 };
 

@@ -11,8 +11,6 @@ namespace qix
 // the attributes live in memory.
 class AttributedString : public Object
 {
-    QIX_OBJECT(AttributedString)
-
 public:
     // Every constructor ends with the whole text opaque white and centred.
     AttributedString();
@@ -39,5 +37,7 @@ private:
     juce::AttributedString value;
 
     void setDefaultAttributes();
+
+    QIX_CLASS(AttributedString, Object)
 };
 } // namespace qix

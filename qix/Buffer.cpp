@@ -33,10 +33,6 @@ uint64_t getBufferComponentSize(int64_t componentType)
 BufferLayout::BufferLayout(uint64_t components, int64_t type, uint64_t byteOffset, uint64_t byteStride)
     : numComponents(components), componentType(type), offset(byteOffset), stride(byteStride)
 {
-    numComponents.setOwner(this);
-    componentType.setOwner(this);
-    offset.setOwner(this);
-    stride.setOwner(this);
 }
 
 bool BufferLayout::equals(const Object& other) const
@@ -187,12 +183,6 @@ bool ResizableBuffer::loadBytes(ObjectImporter& importer)
 }
 
 // --- buffers with layouts ---------------------------------------------------------------------------
-
-BufferWithLayout::BufferWithLayout()
-{
-    buffer.setOwner(this);
-    layout.setOwner(this);
-}
 
 BufferWithLayout* BufferArray::addBuffer(const BufferLayout& layout, bool notify)
 {

@@ -14,8 +14,6 @@ namespace qix
 // The type of every component of a buffer element.
 class BufferComponentType : public Enumeration
 {
-    QIX_ENUMERATION(BufferComponentType)
-
 public:
     enum : int32_t
     {
@@ -32,6 +30,19 @@ public:
         float64 = 10,
         int24 = 11
     };
+
+    QIX_ENUMERATION(BufferComponentType, .elements = {{"int8", int8},
+                                                      {"uint8", uint8},
+                                                      {"int16", int16},
+                                                      {"uint16", uint16},
+                                                      {"int32", int32},
+                                                      {"uint32", uint32},
+                                                      {"int2_10_10_10", int2_10_10_10},
+                                                      {"uint2_10_10_10", uint2_10_10_10},
+                                                      {"float16", float16},
+                                                      {"float32", float32},
+                                                      {"float64", float64},
+                                                      {"int24", int24}})
 };
 
 // Bytes per component; the packed 2-10-10-10 forms count as one 4-byte
@@ -42,8 +53,6 @@ uint64_t getBufferComponentSize(int64_t componentType);
 // an interleaved element.
 class BufferLayout : public NameableObject
 {
-    QIX_OBJECT(BufferLayout)
-
 public:
     BufferLayout() : BufferLayout(4, BufferComponentType::float32, 0, 0) {}
     BufferLayout(uint64_t numComponents, int64_t componentType, uint64_t offset, uint64_t stride);
@@ -59,6 +68,12 @@ public:
 
     // Names and values are compared; classes are not.
     bool equals(const Object& other) const override;
+
+    QIX_CLASS(BufferLayout, NameableObject,
+              .members = {{QIX_MEMBER(numComponents), .attributes = {{"default", "4"}}},
+                          {QIX_MEMBER(componentType), .attributes = {{"default", "\"float32\""}}},
+                          {QIX_MEMBER(offset)},
+                          {QIX_MEMBER(stride)}})
 };
 
 // Typed data bytes. Every access is bracketed by a begin and an end operation,
@@ -66,8 +81,6 @@ public:
 // used only between its begin and its end.
 class Buffer : public Object
 {
-    QIX_OBJECT(Buffer)
-
 public:
     virtual uint64_t getDataSize() const = 0;
     // None when the buffer is empty.
@@ -91,13 +104,13 @@ public:
 
     void copyTo(Object& target) const override;
     bool equals(const Object& other) const override;
+
+    QIX_CLASS(Buffer, Object, .abstract = true)
 };
 
 // A buffer that owns its elements and can change their number.
 class ResizableBuffer : public Buffer
 {
-    QIX_OBJECT(ResizableBuffer)
-
 public:
     const BufferLayout& getLayout() const noexcept { return layout; }
 
@@ -122,6 +135,30 @@ private:
     BufferLayout layout;
 
     bool loadBytes(ObjectImporter& importer);
+
+    QIX_CLASS(ResizableBuffer, Buffer, .abstract = true)
+};
+
+// The registered names of the typed vector buffers.
+inline const char* vectorBufferClassName(int32_t componentType)
+{
+    switch (componentType)
+    {
+        case BufferComponentType::uint8: return "UInt8Buffer";
+        case BufferComponentType::int32: return "Int32Buffer";
+        case BufferComponentType::uint32: return "UInt32Buffer";
+        case BufferComponentType::float32: return "Float32Buffer";
+        case BufferComponentType::float64: return "Float64Buffer";
+        default: return "VectorBuffer";
+    }
+}
+
+// The registered name of VectorBuffer<T, N, CT>; a module with vector buffers
+// of its own element types names them by specialising this.
+template <class T, int N, int32_t CT>
+struct VectorBufferClassName
+{
+    static const char* get() { return vectorBufferClassName(CT); }
 };
 
 // A contiguous array of elements of type T, each made of N components of the
@@ -130,8 +167,6 @@ private:
 template <class T, int N, int32_t CT>
 class VectorBuffer : public ResizableBuffer
 {
-    QIX_OBJECT(VectorBuffer)
-
 public:
     using Element = T;
 
@@ -171,6 +206,8 @@ public:
 
 private:
     std::vector<T> elements;
+
+    QIX_CLASS(VectorBuffer, ResizableBuffer, .name = VectorBufferClassName<T, N, CT>::get())
 };
 
 using UInt8Buffer = VectorBuffer<uint8_t, 1, BufferComponentType::uint8>;
@@ -182,20 +219,16 @@ using Float64Buffer = VectorBuffer<double, 1, BufferComponentType::float64>;
 // One attribute of an element set: its layout and the buffer it reads.
 class BufferWithLayout : public Object
 {
-    QIX_OBJECT(BufferWithLayout)
-
 public:
-    BufferWithLayout();
-
     SharedPointer<Buffer> buffer;
     BufferLayout layout;
+
+    QIX_CLASS(BufferWithLayout, Object, .members = {{QIX_MEMBER(buffer)}, {QIX_MEMBER(layout)}})
 };
 
 // The attributes of an element set, interleaved in one buffer or each in its own.
 class BufferArray : public OwnedVector<BufferWithLayout>
 {
-    QIX_OBJECT(BufferArray)
-
 public:
     // Appends an entry with a copy of the layout, placed after the existing
     // attributes; every entry's stride becomes the full element size.
@@ -207,5 +240,7 @@ public:
     int64_t getComponentType() const;
     bool isInterleaved() const;
     void setBuffer(Buffer* newBuffer);
+
+    QIX_CLASS(BufferArray, OwnedVector<BufferWithLayout>)
 };
 } // namespace qix

@@ -20,12 +20,6 @@ Class*& Class::staticClassSlot()
     return slot;
 }
 
-Class*& ClassObject::staticClassSlot()
-{
-    static Class* slot = nullptr;
-    return slot;
-}
-
 juce::String VariableSignature::getFriendlyName() const
 {
     const juce::String declared = attributes.getString("friendlyName", {});
@@ -638,11 +632,6 @@ void TemplateGeneratedClass::setTemplateParameter(const juce::String& parameterN
 }
 
 // --- class-valued variables -------------------------------------------------------------------------------
-
-Class* ClassObject::computeClass() const
-{
-    return findClassFromTypeInfo(staticClassSlot());
-}
 
 void ClassObject::set(Class* classObject, bool notify)
 {

@@ -160,14 +160,17 @@ private:
     std::vector<std::pair<juce::String, StatePtr>> templateParameters;
 };
 
+} // namespace qix
+
+#include <qix/ClassDeclaration.h>
+
+namespace qix
+{
 // A variable whose value is a class.
 class ClassObject : public Object
 {
 public:
     ClassObject() = default;
-    Class* computeClass() const override;
-    static Class*& staticClassSlot();
-    static Class* getStaticClass() { return staticClassSlot(); }
 
     void set(Class* classObject, bool notify);
     Class* get() const noexcept { return value; }
@@ -180,128 +183,10 @@ public:
 
 private:
     Class* value = nullptr;
+
+    QIX_CLASS(ClassObject, Object)
 };
 
-// Gives a class its static class accessor: the class object declared by its
-// module, found without a lookup and gone once the module is destroyed.
-#define QIX_OBJECT(ClassName)                                                                                          \
-public:                                                                                                                \
-    static ::qix::Class*& staticClassSlot()                                                                            \
-    {                                                                                                                  \
-        static ::qix::Class* slot = nullptr;                                                                           \
-        return slot;                                                                                                   \
-    }                                                                                                                  \
-    static ::qix::Class* getStaticClass()                                                                              \
-    {                                                                                                                  \
-        return staticClassSlot();                                                                                      \
-    }                                                                                                                  \
-    ::qix::Class* computeClass() const override                                                                        \
-    {                                                                                                                  \
-        return findClassFromTypeInfo(staticClassSlot());                                                               \
-    }                                                                                                                  \
-                                                                                                                       \
-private:
-
-namespace detail
-{
-template <class C, class M>
-C ownerClassOf(M C::*);
-}
-
-// Accessor of one member object, for member tables.
-template <auto MemberPointer>
-Object* memberAccess(Object& instance)
-{
-    using Owner = decltype(detail::ownerClassOf(MemberPointer));
-    return &(static_cast<Owner&>(instance).*MemberPointer);
-}
-
-// A class object made from tables: the class's attributes and its members,
-// each with its class expression, flags, attribute literals and accessor.
-template <class T>
-class DeclaredClass : public Class
-{
-public:
-    struct Attribute
-    {
-        juce::String name;
-        juce::String literal;
-    };
-
-    struct Member
-    {
-        juce::String classExpression;
-        juce::String name;
-        Object* (*accessor)(Object&);
-        bool readOnly = false;
-        std::vector<Attribute> attributes;
-    };
-
-    struct Description
-    {
-        juce::String baseClass;
-        bool abstract = false;
-        std::vector<Attribute> attributes;
-        std::vector<Member> members;
-        int version = 0;
-    };
-
-    explicit DeclaredClass(Description d) : description(std::move(d)) { T::staticClassSlot() = this; }
-
-    ~DeclaredClass() override
-    {
-        if (T::staticClassSlot() == this)
-            T::staticClassSlot() = nullptr;
-    }
-
-    int getVersion() const override { return description.version; }
-    bool isAbstract() const override { return description.abstract; }
-
-    Class* getBaseClass() override
-    {
-        return description.baseClass.isEmpty() ? nullptr : resolveClassExpression(description.baseClass);
-    }
-
-    Object* createInstance() const override
-    {
-        if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T>)
-            return nullptr;
-        else
-            return description.abstract ? nullptr : new T();
-    }
-
-    void declareClassAttributes(ExecutionContext& context) override
-    {
-        for (const auto& a : description.attributes)
-            setAttribute(context, a.name, parseDeclarationLiteral(context, a.literal, a.name));
-    }
-
-    void declareVariables(ExecutionContext& context) override
-    {
-        for (const auto& m : description.members)
-        {
-            StateMap attributeMap;
-            for (const auto& a : m.attributes)
-                if (auto s = parseDeclarationLiteral(context, a.literal, a.name, m.name))
-                    attributeMap.set(a.name, s);
-            declareVariable(context, m.classExpression, m.name, m.readOnly, attributeMap);
-        }
-    }
-
-    Object* getVariable(Object* instance, int index) const override
-    {
-        const int ownStart = getNumVariables() - static_cast<int>(description.members.size());
-        if (index < ownStart)
-            return Class::getVariable(instance, index);
-        const auto k = static_cast<size_t>(index - ownStart);
-        if (k >= description.members.size() || instance == nullptr || description.members[k].accessor == nullptr)
-            return nullptr;
-        return description.members[k].accessor(*instance);
-    }
-
-private:
-    const Description description;
-};
 template <class T>
 bool Object::isInstanceOf(const Object* object)
 {

@@ -18,12 +18,19 @@ bool isExactly(const Object& object, const Class* classObject)
 }
 } // namespace
 
-// --- Color ------------------------------------------------------------------------------
-
-Color::Color()
+juce::String colorPresets(bool withAlpha)
 {
-    adoptChannels();
+    const char* const presets[][4] = {{"black", "0", "0", "0"}, {"gray", "0.5", "0.5", "0.5"}, {"white", "1", "1", "1"},
+                                      {"red", "1", "0", "0"},   {"green", "0", "1", "0"},      {"blue", "0", "0", "1"}};
+    juce::String text = "{";
+    for (const auto& p : presets)
+        text << "\n"
+             << p[0] << " = {red=" << p[1] << ", green=" << p[2] << ", blue=" << p[3] << (withAlpha ? ", alpha=1" : "")
+             << "},";
+    return text.dropLastCharacters(1) + "\n}";
 }
+
+// --- Color ------------------------------------------------------------------------------
 
 Color::Color(double grey) : Color(grey, grey, grey)
 {
@@ -31,20 +38,12 @@ Color::Color(double grey) : Color(grey, grey, grey)
 
 Color::Color(double r, double g, double b) : red(r), green(g), blue(b)
 {
-    adoptChannels();
 }
 
 Color::Color(juce::Colour colour)
     : Color(static_cast<double>(colour.getFloatRed()), static_cast<double>(colour.getFloatGreen()),
             static_cast<double>(colour.getFloatBlue()))
 {
-}
-
-void Color::adoptChannels()
-{
-    red.setOwner(this);
-    green.setOwner(this);
-    blue.setOwner(this);
 }
 
 void Color::setRGB(double r, double g, double b)
@@ -103,19 +102,12 @@ Object* Color::getNumericComponent(int index) const
 
 // --- ColorWithAlpha -------------------------------------------------------------------------
 
-ColorWithAlpha::ColorWithAlpha()
-{
-    alpha.setOwner(this);
-}
-
 ColorWithAlpha::ColorWithAlpha(double grey, double a) : Color(grey), alpha(a)
 {
-    alpha.setOwner(this);
 }
 
 ColorWithAlpha::ColorWithAlpha(double r, double g, double b, double a) : Color(r, g, b), alpha(a)
 {
-    alpha.setOwner(this);
 }
 
 ColorWithAlpha::ColorWithAlpha(juce::Colour colour)
@@ -177,13 +169,6 @@ Object* ColorWithAlpha::getNumericComponent(int index) const
 }
 
 // --- ColorShift ---------------------------------------------------------------------------------
-
-ColorShift::ColorShift()
-{
-    cyanRed.setOwner(this);
-    magentaGreen.setOwner(this);
-    yellowBlue.setOwner(this);
-}
 
 Object* ColorShift::getNumericComponent(int index) const
 {

@@ -8,13 +8,14 @@
 
 namespace qix
 {
+// The literal of the named colour presets, with alpha 1 for colours with alpha.
+juce::String colorPresets(bool withAlpha);
+
 // An RGB colour; channels 0 to 1 in normal use.
 class Color : public Object
 {
-    QIX_OBJECT(Color)
-
 public:
-    Color();
+    Color() = default;
     explicit Color(double grey);
     Color(double r, double g, double b);
     explicit Color(juce::Colour colour);
@@ -36,17 +37,18 @@ public:
     // Two lowercase hexadecimal digits of a channel: its integer part of v x 256, clamped.
     static juce::String channelText(double v);
 
-private:
-    void adoptChannels();
+    QIX_CLASS(Color, Object,
+              .attributes = {{"learnable", "True"},
+                             {"friendlyName", "\"RGB Color\""},
+                             {"presets", colorPresets(false)}},
+              .members = {{QIX_MEMBER(red)}, {QIX_MEMBER(green)}, {QIX_MEMBER(blue)}})
 };
 
 // An RGB colour with opacity; a new one is transparent black.
 class ColorWithAlpha : public Color
 {
-    QIX_OBJECT(ColorWithAlpha)
-
 public:
-    ColorWithAlpha();
+    ColorWithAlpha() = default;
     ColorWithAlpha(double grey, double a);
     ColorWithAlpha(double r, double g, double b, double a);
     explicit ColorWithAlpha(juce::Colour colour);
@@ -64,19 +66,24 @@ public:
     void assignTo(Object& target) const override;
     int getNumNumericComponents() const override { return 4; }
     Object* getNumericComponent(int index) const override;
+
+    QIX_CLASS(ColorWithAlpha, Color,
+              .attributes = {{"friendlyName", "\"RGBA Color\""},
+                             {"learnable", "True"},
+                             {"presets", colorPresets(true)}},
+              .members = {{QIX_MEMBER(alpha)}})
 };
 
 // A signed shift along the three colour axes.
 class ColorShift : public Object
 {
-    QIX_OBJECT(ColorShift)
-
 public:
-    ColorShift();
-
     SignedPercentage cyanRed, magentaGreen, yellowBlue;
 
     int getNumNumericComponents() const override { return 3; }
     Object* getNumericComponent(int index) const override;
+
+    QIX_CLASS(ColorShift, Object,
+              .members = {{QIX_MEMBER(cyanRed)}, {QIX_MEMBER(magentaGreen)}, {QIX_MEMBER(yellowBlue)}})
 };
 } // namespace qix

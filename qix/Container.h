@@ -10,8 +10,6 @@ namespace qix
 // selections and maps.
 class Container : public Object
 {
-    QIX_OBJECT(Container)
-
 public:
     virtual unsigned getNumElements() const = 0;
     virtual void clear(bool notify) = 0;
@@ -36,5 +34,7 @@ protected:
     void attachElement(Object* element);
     void detachElement(Object* element);
     void markElementDestroying(Object* element);
+
+    QIX_CLASS(Container, Object, .abstract = true)
 };
 } // namespace qix

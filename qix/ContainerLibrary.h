@@ -10,7 +10,6 @@ class QixContainerLibrary : public Library
 {
 public:
     QixContainerLibrary();
-    ~QixContainerLibrary() override;
     juce::String getName() const override { return "Container"; }
 };
 

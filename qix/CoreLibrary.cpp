@@ -43,14 +43,10 @@ QixCoreLibrary::QixCoreLibrary()
 {
     declareClass("Object", new ObjectClass());
     declareClass("Class", new ClassClass());
-    declareClass("Library", new DeclaredClass<Library>({"Object", true}));
-    declareClass("Model", new DeclaredClass<Model>({"Object", true}));
-    declareClass("ObjectSpace",
-                 new DeclaredClass<ObjectSpace>(
-                     {"Object", true, {}, {{"String", "name", &memberAccess<&ObjectSpace::name>, true}}}));
-    declareClass("ObjectConverter", new DeclaredClass<ObjectConverter>({"Object", true}));
-    declareClassGenerator("Converter", new ConverterClassGenerator());
-    declareClassGenerator("OwnedPointerConverter", new OwnedPointerConverterClassGenerator());
+    declare<Library>();
+    declare<Model>();
+    declare<ObjectSpace>();
+    declare<ObjectConverter>();
     // Before any class initialises, so that every converter class gets its instance.
     ClassRegistry::getInstance().addAutoDeclaredSingletons(&ObjectConverters::getInstance());
 }
@@ -60,9 +56,6 @@ QixCoreLibrary::~QixCoreLibrary()
     if (ClassRegistry* registry = ClassRegistry::getInstanceIfExists())
         if (ObjectConverters* converters = ObjectConverters::getInstanceIfExists())
             registry->removeAutoDeclaredSingletons(converters);
-    undeclareClassGenerator("OwnedPointerConverter");
-    undeclareClassGenerator("Converter");
-    // The classes go in reverse order of declaration, while they can still be reached.
     removeEverything();
 }
 

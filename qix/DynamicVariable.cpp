@@ -41,12 +41,10 @@ DynamicVariable::~DynamicVariable() = default;
 
 void DynamicVariable::initialiseMembers()
 {
-    // The class of `parameters`, Map({key=String,value=State}), is its
-    // declared class, given when the class initialises the new variable: a
-    // class lookup here would run under the lock of a prototype being made.
-    friendlyName.setOwner(this);
-    defaultValue.setOwner(this);
-    parameters.setOwner(this);
+    // The declared members get their owners from the class declaration; the
+    // class of `parameters`, Map({key=String,value=State}), is its declared
+    // class, given when the class initialises the new variable: a class lookup
+    // here would run under the lock of a prototype being made.
     target.setOwner(this);
 }
 

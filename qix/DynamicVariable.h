@@ -16,14 +16,14 @@
 
 namespace qix
 {
+class DynamicVariableClassGenerator;
+
 // A member declared at run time: a name, a value of any class, a default and
 // named parameters. It can be linked to a target object whose state it follows
 // and updates. A variable holding a value of class T has the generated class
 // DynamicVariable(T), which declares that value as its variable "value".
 class DynamicVariable : public Object, public View
 {
-    QIX_OBJECT(DynamicVariable)
-
 public:
     DynamicVariable();
     explicit DynamicVariable(const juce::String& name);
@@ -75,6 +75,12 @@ private:
     VariableSignature::Ptr declaration;
 
     void initialiseMembers();
+
+    QIX_CLASS(DynamicVariable, Object, .abstract = true,
+              .members = {{QIX_MEMBER(friendlyName)},
+                          {QIX_MEMBER(defaultValue), .readOnly = true},
+                          {QIX_MEMBER(parameters), .type = "Map({key=String,value=State})", .readOnly = true}},
+              .templates = {{.name = "DynamicVariable", .create = &makeGenerator<DynamicVariableClassGenerator>}})
 };
 
 // Receives the declarations of a dynamic-variable vector's variables.
@@ -127,8 +133,6 @@ private:
 // its variables through a declarator.
 class DynamicVariableVector : public OwnedVector<DynamicVariable>
 {
-    QIX_OBJECT(DynamicVariableVector)
-
 public:
     virtual void declareVariables(DynamicVariableDeclarator& declarator) = 0;
 
@@ -136,6 +140,8 @@ public:
     // Index of the first variable with that friendly name, or -1.
     int findVariableIndex(const juce::String& name) const;
     bool load(ObjectImporter& importer) override;
+
+    QIX_CLASS(DynamicVariableVector, OwnedVector<DynamicVariable>, .abstract = true)
 };
 
 // The generator of the classes DynamicVariable(T).

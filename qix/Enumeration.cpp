@@ -24,6 +24,19 @@ Class* Enumeration::computeClass() const
     return staticClassSlot();
 }
 
+const EnumerationDeclaration& Enumeration::getClassDeclaration()
+{
+    static const EnumerationDeclaration declaration{
+        .name = "Enumeration",
+        .templates = {{.name = "Enumeration", .create = &makeGenerator<EnumerationClassGenerator>}}};
+    return declaration;
+}
+
+Class* Enumeration::createClassObject()
+{
+    return new PlainEnumerationClass();
+}
+
 EnumerationClass* Enumeration::getEnumerationClass() const
 {
     return dynamic_cast<EnumerationClass*>(getClass());

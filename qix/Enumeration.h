@@ -9,6 +9,7 @@
 namespace qix
 {
 class EnumerationClass;
+struct EnumerationDeclaration;
 
 // An enumerated value: one integer whose class object lists the elements.
 class Enumeration : public Object
@@ -19,6 +20,12 @@ public:
     static Class*& staticClassSlot();
     static Class* getStaticClass() { return staticClassSlot(); }
     Class* computeClass() const override;
+
+    // The class "Enumeration" with its generator of enumerations over element names.
+    using QixThisClass = Enumeration;
+    static const EnumerationDeclaration& getClassDeclaration();
+    static juce::String getClassExpression() { return "Enumeration"; }
+    static Class* createClassObject();
 
     virtual EnumerationClass* getEnumerationClass() const;
 
@@ -79,24 +86,33 @@ protected:
     bool listed = true;
 };
 
+// One element of a declared enumeration: its name, its value and its "us-en"
+// display text (none when empty).
+struct ElementDeclaration
+{
+    juce::String name{};
+    int32_t value = 0;
+    juce::String displayText{};
+};
+
+// Everything a module needs to register an enumeration type.
+struct EnumerationDeclaration
+{
+    juce::String name{};
+    AttributeDeclarations attributes{};
+    std::vector<ElementDeclaration> elements{};
+    std::vector<TemplateDeclaration> templates{};
+};
+
 // The class object of an enumeration type of the code base: T is its value
 // class, whose default constructor takes this class object.
 template <class T>
 class DeclaredEnumerationClass : public EnumerationClass
 {
 public:
-    struct Element
+    DeclaredEnumerationClass() : EnumerationClass(std::vector<ElementEntry>()), declaration(T::getClassDeclaration())
     {
-        juce::String name;
-        int32_t value;
-        juce::String displayText; // the "us-en" text; none when empty
-    };
-
-    DeclaredEnumerationClass(std::vector<Element> list,
-                             std::vector<std::pair<juce::String, juce::String>> attributes = {})
-        : EnumerationClass(std::vector<ElementEntry>()), classAttributes(std::move(attributes))
-    {
-        for (const auto& e : list)
+        for (const auto& e : declaration.elements)
         {
             addElement(e.name, e.value);
             if (e.displayText.isNotEmpty())
@@ -115,18 +131,43 @@ public:
 
     void declareClassAttributes(ExecutionContext& context) override
     {
-        for (const auto& [name, literal] : classAttributes)
-            setAttribute(context, name, parseDeclarationLiteral(context, literal, name));
+        for (const auto& a : declaration.attributes)
+            setAttribute(context, a.name, parseDeclarationLiteral(context, a.literal, a.name));
     }
 
 private:
-    const std::vector<std::pair<juce::String, juce::String>> classAttributes;
+    const EnumerationDeclaration& declaration;
 };
 
-// Gives an enumeration value class its static class accessor and a default
-// constructor that knows its class from the start.
-#define QIX_ENUMERATION(ClassName)                                                                                     \
+// Declares the enumeration type Name, with the optional fields of an
+// EnumerationDeclaration, and gives it a default constructor that knows its
+// class from the start. Last in the class body, below the element constants:
+//
+//     class Orientation : public Enumeration
+//     {
+//     public:
+//         enum : int32_t { vertical = 0, horizontal = 1 };
+//
+//         QIX_ENUMERATION(Orientation, .elements = {{"vertical", vertical}, {"horizontal", horizontal}})
+//     };
+#define QIX_ENUMERATION(Name, ...)                                                                                     \
 public:                                                                                                                \
+    using QixThisClass = Name;                                                                                         \
+    static const ::qix::EnumerationDeclaration& getClassDeclaration()                                                  \
+    {                                                                                                                  \
+        static_assert(std::is_base_of_v<::qix::Enumeration, Name>, "QIX_ENUMERATION declares enumerations");           \
+        static const ::qix::EnumerationDeclaration declaration =                                                       \
+            ::qix::detail::named(::qix::EnumerationDeclaration{__VA_ARGS__}, #Name);                                   \
+        return declaration;                                                                                            \
+    }                                                                                                                  \
+    static juce::String getClassExpression()                                                                           \
+    {                                                                                                                  \
+        return getClassDeclaration().name;                                                                             \
+    }                                                                                                                  \
+    static ::qix::Class* createClassObject()                                                                           \
+    {                                                                                                                  \
+        return new ::qix::DeclaredEnumerationClass<Name>();                                                            \
+    }                                                                                                                  \
     static ::qix::Class*& staticClassSlot()                                                                            \
     {                                                                                                                  \
         static ::qix::Class* slot = nullptr;                                                                           \
@@ -140,7 +181,7 @@ public:                                                                         
     {                                                                                                                  \
         return staticClassSlot();                                                                                      \
     }                                                                                                                  \
-    explicit ClassName(int64_t initialValue = 0)                                                                       \
+    explicit Name(int64_t initialValue = 0)                                                                            \
         : ::qix::Enumeration(static_cast<::qix::EnumerationClass*>(staticClassSlot()), initialValue)                   \
     {                                                                                                                  \
     }                                                                                                                  \

@@ -7,8 +7,6 @@ namespace qix
 // Where a box sits inside another.
 class Justification : public Enumeration
 {
-    QIX_ENUMERATION(Justification)
-
 public:
     enum : int32_t
     {
@@ -22,13 +20,21 @@ public:
         centredBottom = 7,
         bottomRight = 8
     };
+
+    QIX_ENUMERATION(Justification, .elements = {{"centred", centred},
+                                                {"centredLeft", centredLeft},
+                                                {"centredRight", centredRight},
+                                                {"topLeft", topLeft},
+                                                {"centredTop", centredTop},
+                                                {"topRight", topRight},
+                                                {"bottomLeft", bottomLeft},
+                                                {"centredBottom", centredBottom},
+                                                {"bottomRight", bottomRight}})
 };
 
 // Which sides of a frame move together.
 class FrameSidesLink : public Enumeration
 {
-    QIX_ENUMERATION(FrameSidesLink)
-
 public:
     enum : int32_t
     {
@@ -38,18 +44,24 @@ public:
         leftRightAndTopBottom = 3,
         all = 4
     };
+
+    QIX_ENUMERATION(FrameSidesLink, .elements = {{"none", none},
+                                                 {"leftRight", leftRight},
+                                                 {"topBottom", topBottom},
+                                                 {"leftRightAndTopBottom", leftRightAndTopBottom},
+                                                 {"all", all}})
 };
 
 // Whether a row of things runs down or across.
 class Orientation : public Enumeration
 {
-    QIX_ENUMERATION(Orientation)
-
 public:
     enum : int32_t
     {
         vertical = 0,
         horizontal = 1
     };
+
+    QIX_ENUMERATION(Orientation, .elements = {{"vertical", vertical}, {"horizontal", horizontal}})
 };
 } // namespace qix

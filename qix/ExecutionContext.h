@@ -29,8 +29,6 @@ public:
 // reaches the views whole and in order, and a view may report to its own context.
 class ExecutionContext : public Object
 {
-    QIX_OBJECT(ExecutionContext)
-
 public:
     ExecutionContext() = default;
     ~ExecutionContext() override;
@@ -64,13 +62,13 @@ private:
 
     template <class Call>
     void tellViews(Call&& call);
+
+    QIX_CLASS(ExecutionContext, Object, .abstract = true)
 };
 
 // Collects every message into a text owned by the caller.
 class ToStringExecutionContext : public ExecutionContext
 {
-    QIX_OBJECT(ToStringExecutionContext)
-
 public:
     explicit ToStringExecutionContext(juce::String* target = nullptr) : target(target) {}
 
@@ -80,13 +78,13 @@ public:
 
 private:
     juce::String* target = nullptr;
+
+    QIX_CLASS(ToStringExecutionContext, ExecutionContext)
 };
 
 // Keeps the last report it receives in a status owned by the caller.
 class ToSuccessStatusExecutionContext : public ExecutionContext
 {
-    QIX_OBJECT(ToSuccessStatusExecutionContext)
-
 public:
     explicit ToSuccessStatusExecutionContext(SuccessStatus* target = nullptr) : target(target) {}
 
@@ -96,6 +94,8 @@ public:
 
 private:
     SuccessStatus* target = nullptr;
+
+    QIX_CLASS(ToSuccessStatusExecutionContext, ExecutionContext, .abstract = true)
 };
 
 // Opens a named scope for as long as it lives.

@@ -10,14 +10,6 @@ void setGamma(PositiveReal& channel, double value)
 }
 } // namespace
 
-GammaCorrection::GammaCorrection() : red(2.2), green(2.2), blue(2.2), uniform(true)
-{
-    red.setOwner(this);
-    green.setOwner(this);
-    blue.setOwner(this);
-    uniform.setOwner(this);
-}
-
 void GammaCorrection::variableChanged(Object* variable, Object*)
 {
     if (!uniform.getValue() || hasFlag(BeingAssigned))

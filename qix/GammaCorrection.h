@@ -10,15 +10,18 @@ namespace qix
 // Per-channel gamma; while "uniform" is on, the three channels stay equal.
 class GammaCorrection : public Object
 {
-    QIX_OBJECT(GammaCorrection)
-
 public:
-    GammaCorrection();
-
-    PositiveReal red, green, blue;
-    Boolean uniform;
+    // The same values as the declared defaults below.
+    PositiveReal red{2.2}, green{2.2}, blue{2.2};
+    Boolean uniform{true};
 
     bool isTransactionUnit() const override { return true; }
     void variableChanged(Object* variable, Object* origin) override;
+
+    QIX_CLASS(GammaCorrection, Object,
+              .members = {{QIX_MEMBER(red), .attributes = {{"default", "2.2"}}},
+                          {QIX_MEMBER(green), .attributes = {{"default", "2.2"}}},
+                          {QIX_MEMBER(blue), .attributes = {{"default", "2.2"}}},
+                          {QIX_MEMBER(uniform), .attributes = {{"default", "True"}}}})
 };
 } // namespace qix

@@ -2,13 +2,6 @@
 
 namespace qix
 {
-History::History()
-{
-    messageProcessor.setOwner(this);
-    transactions.setOwner(this);
-    position.setOwner(this);
-}
-
 void History::add(Transaction* transaction)
 {
     if (transaction == nullptr)

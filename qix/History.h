@@ -10,11 +10,7 @@ namespace qix
 // undone; `position` is the index of the last applied transaction.
 class History : public Object
 {
-    QIX_OBJECT(History)
-
 public:
-    History();
-
     // Forgets the undone transactions, then appends.
     void add(Transaction* transaction);
     // Leaves one base entry named `name`.
@@ -38,5 +34,8 @@ public:
     WeakPointer<MessageProcessor> messageProcessor;
     OwnedVector<Transaction> transactions;
     PositiveInteger position;
+
+    QIX_CLASS(History, Object,
+              .members = {{QIX_MEMBER(messageProcessor)}, {QIX_MEMBER(transactions)}, {QIX_MEMBER(position)}})
 };
 } // namespace qix

@@ -36,28 +36,6 @@ int readDecimalPrefix(const juce::String& text)
 
 // --- integers -----------------------------------------------------------------------------
 
-void Integer::setValue(int newValue, bool notify)
-{
-    if (newValue == value)
-        return;
-    value = newValue;
-    if (notify)
-        changed();
-}
-
-void Integer::copyTo(Object& target) const
-{
-    propagateClassTo(target);
-    if (auto* i = castTo<Integer>(&target))
-        i->setValue(value, true);
-}
-
-bool Integer::equals(const Object& other) const
-{
-    const auto* i = castTo<Integer>(&other);
-    return i != nullptr && i->value == value;
-}
-
 juce::String Integer::integerText(int v)
 {
     if (v == lowestInt)
@@ -69,12 +47,7 @@ juce::String Integer::integerText(int v)
 
 juce::String Integer::toString() const
 {
-    return integerText(value);
-}
-
-void Integer::save(ObjectExporter& exporter) const
-{
-    exporter.exportInteger(value);
+    return integerText(getValue());
 }
 
 bool Integer::loadNumber(ObjectImporter& importer)

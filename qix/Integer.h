@@ -8,24 +8,16 @@ namespace qix
 {
 // A signed 32-bit integer. Range attributes are applied by constrain and the
 // conversions, never by setValue.
-class Integer : public Number
+class Integer : public ScalarValue<Integer, Number, int>
 {
-    QIX_OBJECT(Integer)
-
 public:
     Integer() = default;
-    explicit Integer(int v) : value(v) {}
+    explicit Integer(int v) : ScalarValue(v) {}
 
-    int getValue() const noexcept { return value; }
-    virtual void setValue(int newValue, bool notify = true);
-
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
     juce::String toString() const override;
-    void save(ObjectExporter& exporter) const override;
     bool load(ObjectImporter& importer) override;
 
-    double getNumericValue() const override { return value; }
+    double getNumericValue() const override { return getValue(); }
     void setNumericValue(double x) override;
     double getMinimum() const override;
     double getMaximum() const override;
@@ -39,19 +31,15 @@ public:
     static juce::String integerText(int value);
 
 protected:
-    // Stores without notification, as parsing does.
-    void storeSilently(int newValue) noexcept { value = newValue; }
     bool loadNumber(ObjectImporter& importer);
 
-private:
-    int value = 0;
+    QIX_CLASS(Integer, Number,
+              .attributes = {{"keepNameInFriendlyNames", "True"}, {"allowedCharacters", "\"()+-*/0123456789o\""}})
 };
 
 // An integer shown one-based when "oneBased" is set.
 class PositiveInteger : public Integer
 {
-    QIX_OBJECT(PositiveInteger)
-
 public:
     PositiveInteger() = default;
     explicit PositiveInteger(int v) : Integer(v) {}
@@ -61,62 +49,63 @@ public:
 
 protected:
     bool isOneBased() const { return getBooleanAttribute("oneBased", false); }
+
+    QIX_CLASS(PositiveInteger, Integer,
+              .attributes = {{"minimum", "0"}, {"allowedCharacters", "\"()+-*/0123456789o\""}})
 };
 
 class PositiveInteger7Bits : public PositiveInteger
 {
-    QIX_OBJECT(PositiveInteger7Bits)
-
 public:
     PositiveInteger7Bits() = default;
     explicit PositiveInteger7Bits(int v) : PositiveInteger(v) {}
+
+    QIX_CLASS(PositiveInteger7Bits, PositiveInteger, .attributes = {{"maximum", "127"}})
 };
 
 class PositiveInteger8Bits : public PositiveInteger
 {
-    QIX_OBJECT(PositiveInteger8Bits)
-
 public:
     PositiveInteger8Bits() = default;
     explicit PositiveInteger8Bits(uint8_t v) : PositiveInteger(v) {}
     using PositiveInteger::setValue;
     void setByte(uint8_t v, bool notify = true) { setValue(static_cast<int>(v), notify); }
+
+    QIX_CLASS(PositiveInteger8Bits, PositiveInteger, .attributes = {{"maximum", "255"}})
 };
 
 class PositiveInteger9Bits : public PositiveInteger
 {
-    QIX_OBJECT(PositiveInteger9Bits)
-
 public:
     PositiveInteger9Bits() = default;
     explicit PositiveInteger9Bits(int v) : PositiveInteger(v) {}
     bool load(ObjectImporter& importer) override;
+
+    QIX_CLASS(PositiveInteger9Bits, PositiveInteger, .attributes = {{"maximum", "511"}})
 };
 
 class PositiveInteger14Bits : public PositiveInteger
 {
-    QIX_OBJECT(PositiveInteger14Bits)
-
 public:
     PositiveInteger14Bits() = default;
     explicit PositiveInteger14Bits(int v) : PositiveInteger(v) {}
+
+    QIX_CLASS(PositiveInteger14Bits, PositiveInteger, .attributes = {{"maximum", "16383"}})
 };
 
 class StrictlyPositiveInteger : public PositiveInteger
 {
-    QIX_OBJECT(StrictlyPositiveInteger)
-
 public:
     StrictlyPositiveInteger() : PositiveInteger(1) {}
     explicit StrictlyPositiveInteger(int v) : PositiveInteger(v) {}
+
+    QIX_CLASS(StrictlyPositiveInteger, PositiveInteger, .attributes = {{"minimum", "1"}})
 };
 
 // An index into a list of `bound` entries: value < bound when bound > 0,
 // value 0 when bound is 0.
 class BoundedPositiveInteger : public BoundedValue<PositiveInteger, int>
 {
-    QIX_OBJECT(BoundedPositiveInteger)
-
 public:
     BoundedPositiveInteger() = default;
     BoundedPositiveInteger(int value, uint64_t bound);
@@ -126,5 +115,7 @@ public:
 
 protected:
     int keepInBound(int candidate) const override;
+
+    QIX_CLASS(BoundedPositiveInteger, PositiveInteger, .attributes = {{"interpolationKey", "PositiveInteger"}})
 };
 } // namespace qix

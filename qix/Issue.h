@@ -13,28 +13,28 @@ namespace qix
 // A reported problem, shown to users in issue lists.
 class Issue : public Object
 {
-    QIX_OBJECT(Issue)
+    QIX_CLASS(Issue, Object, .abstract = true)
 };
 
 // One problem: its status and the objects it concerns.
 class LeafIssue : public Issue
 {
-    QIX_OBJECT(LeafIssue)
-
 public:
     SuccessStatus status;
     ObjectSelection relatedObjects;
+
+    QIX_CLASS(LeafIssue, Issue, .members = {{QIX_MEMBER(status)}, {QIX_MEMBER(relatedObjects)}})
 };
 
 // A named group of issues with a one-line summary.
 class GroupIssue : public Issue
 {
-    QIX_OBJECT(GroupIssue)
-
 public:
     StringObject name;
     StringObject status;
     OwnedVector<Issue> issues;
+
+    QIX_CLASS(GroupIssue, Issue, .members = {{QIX_MEMBER(name)}, {QIX_MEMBER(status)}, {QIX_MEMBER(issues)}})
 };
 
 // Turns the warnings and errors told to a context into leaf issues of a group,

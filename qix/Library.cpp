@@ -25,10 +25,15 @@ void Library::removeEverything()
 {
     while (!subLibraries.empty())
         removeSubLibrary(subLibraries.back());
-    while (!classes.empty())
-        undeclareClass(classes.back());
-    while (!classGenerators.empty())
-        undeclareClassGenerator(classGenerators.back()->name);
+    while (!declarationOrder.empty())
+    {
+        const Declared last = declarationOrder.back();
+        declarationOrder.pop_back();
+        if (last.classObject != nullptr)
+            undeclareClass(last.classObject);
+        else
+            undeclareClassGenerator(last.generator->name);
+    }
 }
 
 juce::String Library::getCopyright() const
@@ -49,6 +54,7 @@ void Library::declareClass(const juce::String& name, Class* classObject)
     classObject->setExpression(registry.internName(name));
     registry.addClass(classObject);
     classes.push_back(classObject);
+    declarationOrder.push_back({classObject, nullptr});
 }
 
 void Library::declareClassGenerator(const juce::String& name, ClassGenerator* generator)
@@ -56,6 +62,7 @@ void Library::declareClassGenerator(const juce::String& name, ClassGenerator* ge
     generator->name = name;
     ClassRegistry::getInstance().addClassGenerator(generator);
     classGenerators.push_back(generator);
+    declarationOrder.push_back({nullptr, generator});
 }
 
 void Library::undeclareClass(Class* classObject)
@@ -64,6 +71,7 @@ void Library::undeclareClass(Class* classObject)
     if (it == classes.end())
         return;
     classes.erase(it);
+    std::erase_if(declarationOrder, [classObject](const Declared& d) { return d.classObject == classObject; });
     if (ClassRegistry* registry = ClassRegistry::getInstanceIfExists())
         registry->removeClass(classObject);
     delete classObject;
@@ -77,6 +85,7 @@ void Library::undeclareClassGenerator(const juce::String& name)
         return;
     ClassGenerator* generator = *it;
     classGenerators.erase(it);
+    std::erase_if(declarationOrder, [generator](const Declared& d) { return d.generator == generator; });
     if (ClassRegistry* registry = ClassRegistry::getInstanceIfExists())
         registry->removeClassGenerator(generator);
     delete generator;
@@ -132,6 +141,14 @@ Library* Library::findLibraryByPath(const juce::String& path) const
         return findSubLibrary(path);
     Library* first = findSubLibrary(path.substring(0, slash));
     return first != nullptr ? first->findLibraryByPath(path.substring(slash + 1)) : nullptr;
+}
+
+juce::StringArray Library::getClassGeneratorNames() const
+{
+    juce::StringArray names;
+    for (const auto* g : classGenerators)
+        names.add(g->name);
+    return names;
 }
 
 void Library::collectClasses(const Class* baseClass, bool concreteOnly, std::vector<Class*>& out) const

@@ -9,11 +9,11 @@ namespace qix
 class ClassGenerator;
 
 // The registry of one module: creates the module's class objects and class
-// generators and declares them in the process-wide class registry.
+// generators and declares them in the process-wide class registry. A module's
+// constructor is the ordered list of its classes, one `declare<T>()` each
+// (see ClassDeclaration.h); they are removed in exactly the reverse order.
 class Library : public Object
 {
-    QIX_OBJECT(Library)
-
 public:
     Library() = default;
     ~Library() override;
@@ -25,6 +25,17 @@ public:
 
     juce::String toString() const override { return getName(); }
     juce::String getFriendlyName() const override { return getName(); }
+
+    // Declares the class T (and the templates declared with it) under its declared name.
+    template <class T>
+    void declare()
+    {
+        const juce::String name = T::getClassExpression();
+        declareClass(name, T::createClassObject());
+        for (const auto& t : T::getClassDeclaration().templates)
+            if (ClassGenerator* generator = detail::createGenerator<T>(t, name))
+                declareClassGenerator(t.name, generator);
+    }
 
     void declareClass(const juce::String& name, Class* classObject);
     void declareClassGenerator(const juce::String& name, ClassGenerator* generator);
@@ -43,6 +54,7 @@ public:
     Library* getSubLibrary(int index) const { return subLibraries[static_cast<size_t>(index)]; }
 
     const std::vector<Class*>& getClasses() const noexcept { return classes; }
+    juce::StringArray getClassGeneratorNames() const;
     void collectClasses(const Class* baseClass, bool concreteOnly, std::vector<Class*>& out) const;
     void releasePrototypes();
 
@@ -55,7 +67,16 @@ private:
     std::vector<Library*> subLibraries;
     std::vector<Class*> classes;
     std::vector<ClassGenerator*> classGenerators;
+    // Classes and generators in the order they were declared.
+    struct Declared
+    {
+        Class* classObject = nullptr;
+        ClassGenerator* generator = nullptr;
+    };
+    std::vector<Declared> declarationOrder;
     bool initialized = false;
+
+    QIX_CLASS(Library, Object)
 };
 
 // The root of the library tree; at most one per process.

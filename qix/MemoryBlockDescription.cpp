@@ -2,24 +2,8 @@
 
 namespace qix
 {
-Property::Property()
-{
-    name.setOwner(this);
-    value.setOwner(this);
-}
-
 Property::Property(const juce::String& n, const juce::String& v) : name(n), value(v)
 {
-    name.setOwner(this);
-    value.setOwner(this);
-}
-
-MemoryBlockDescription::MemoryBlockDescription()
-{
-    identifier.setOwner(this);
-    sizeInBytes.setOwner(this);
-    properties.setOwner(this);
-    subBlocks.setOwner(this);
 }
 
 MemoryBlockDescription::MemoryBlockDescription(const juce::String& id, uint64_t size) : MemoryBlockDescription()

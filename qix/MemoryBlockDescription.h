@@ -11,13 +11,13 @@ namespace qix
 // A named text that describes a memory block.
 class Property : public Object
 {
-    QIX_OBJECT(Property)
-
 public:
-    Property();
+    Property() = default;
     Property(const juce::String& name, const juce::String& value);
 
     StringObject name, value;
+
+    QIX_CLASS(Property, Object, .members = {{QIX_MEMBER(name)}, {QIX_MEMBER(value)}})
 };
 
 // One node of a tree that tells how much memory something uses and of what it
@@ -25,10 +25,8 @@ public:
 // addChild adds to it and updateSize recomputes it.
 class MemoryBlockDescription : public Object
 {
-    QIX_OBJECT(MemoryBlockDescription)
-
 public:
-    MemoryBlockDescription();
+    MemoryBlockDescription() = default;
     MemoryBlockDescription(const juce::String& identifier, uint64_t sizeInBytes);
     ~MemoryBlockDescription() override;
 
@@ -43,5 +41,11 @@ public:
     // Sum of the direct sub-blocks; deeper levels must be summed first.
     void updateSize();
     void clear();
+
+    QIX_CLASS(MemoryBlockDescription, Object,
+              .members = {{QIX_MEMBER(identifier)},
+                          {QIX_MEMBER(sizeInBytes)},
+                          {QIX_MEMBER(properties)},
+                          {QIX_MEMBER(subBlocks)}})
 };
 } // namespace qix

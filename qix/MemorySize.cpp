@@ -35,28 +35,6 @@ uint64_t readLargeCount(const juce::String& text)
 
 // --- memory sizes --------------------------------------------------------------------------
 
-void MemorySize::setValue(uint64_t size, bool notify)
-{
-    if (size == value)
-        return;
-    value = size;
-    if (notify)
-        changed();
-}
-
-void MemorySize::copyTo(Object& target) const
-{
-    propagateClassTo(target);
-    if (auto* m = castTo<MemorySize>(&target))
-        m->setValue(value, true);
-}
-
-bool MemorySize::equals(const Object& other) const
-{
-    const auto* m = castTo<MemorySize>(&other);
-    return m != nullptr && m->value == value;
-}
-
 juce::String MemorySize::sizeText(uint64_t size)
 {
     if (size == 0)
@@ -84,21 +62,7 @@ juce::String MemorySize::sizeText(uint64_t size)
 
 juce::String MemorySize::toString() const
 {
-    return sizeText(value);
-}
-
-void MemorySize::save(ObjectExporter& exporter) const
-{
-    exporter.exportInteger(static_cast<int64_t>(value));
-}
-
-bool MemorySize::load(ObjectImporter& importer)
-{
-    int64_t read = 0;
-    if (!importer.readInteger(read))
-        return false;
-    setValue(static_cast<uint64_t>(read), true);
-    return true;
+    return sizeText(getValue());
 }
 
 void MemorySize::setNumericValue(double x)

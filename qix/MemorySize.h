@@ -7,24 +7,15 @@
 namespace qix
 {
 // A byte count.
-class MemorySize : public Number
+class MemorySize : public ScalarValue<MemorySize, Number, uint64_t>
 {
-    QIX_OBJECT(MemorySize)
-
 public:
     MemorySize() = default;
-    explicit MemorySize(uint64_t size) : value(size) {}
+    explicit MemorySize(uint64_t size) : ScalarValue(size) {}
 
-    uint64_t getValue() const noexcept { return value; }
-    virtual void setValue(uint64_t size, bool notify = true);
-
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
     juce::String toString() const override;
-    void save(ObjectExporter& exporter) const override;
-    bool load(ObjectImporter& importer) override;
 
-    double getNumericValue() const override { return static_cast<double>(value); }
+    double getNumericValue() const override { return static_cast<double>(getValue()); }
     void setNumericValue(double x) override;
     double getMinimum() const override;
     double getMaximum() const override;
@@ -34,18 +25,12 @@ public:
     // "empty", "<n> bytes" or the size in Kb, Mb or Gb with at most one decimal.
     static juce::String sizeText(uint64_t size);
 
-protected:
-    void storeSilently(uint64_t size) noexcept { value = size; }
-
-private:
-    uint64_t value = 0;
+    QIX_CLASS(MemorySize, Number, .attributes = {{"minimum", "0"}, {"keepNameInFriendlyNames", "True"}})
 };
 
 // A used size and a capacity: value < bound when bound > 0, value 0 when bound is 0.
 class BoundedMemorySize : public BoundedValue<MemorySize, uint64_t>
 {
-    QIX_OBJECT(BoundedMemorySize)
-
 public:
     BoundedMemorySize() = default;
     BoundedMemorySize(uint64_t value, uint64_t bound);
@@ -58,5 +43,7 @@ public:
 
 protected:
     uint64_t keepInBound(uint64_t candidate) const override;
+
+    QIX_CLASS(BoundedMemorySize, MemorySize, .attributes = {{"interpolationKey", "MemorySize"}, {"unit", "\"bytes\""}})
 };
 } // namespace qix

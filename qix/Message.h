@@ -17,55 +17,53 @@ using MessageBatch = std::vector<StatePtr>;
 // processor in a batch, recreated on the processor's side and applied there.
 class Message : public Object
 {
-    QIX_OBJECT(Message)
-
 public:
     virtual void apply(ExecutionContext& /*context*/) {}
 
     // The object that delivered this message's state; none for local senders.
     ObjectWeakPointer sender;
+
+    QIX_CLASS(Message, Object, .abstract = true)
 };
 
 // Receives batches of exported messages.
 class MessageProcessor : public NameableObject
 {
-    QIX_OBJECT(MessageProcessor)
-
 public:
     using NameableObject::NameableObject;
     virtual void processMessages(const MessageBatch& batch, Object* sender) = 0;
+
+    QIX_CLASS(MessageProcessor, NameableObject, .abstract = true)
 };
 
 // Collects what it receives; transactions commit into one and hand the whole
 // collection to the real target in one call.
 class StoreMessageProcessor : public MessageProcessor
 {
-    QIX_OBJECT(StoreMessageProcessor)
-
 public:
     StoreMessageProcessor() : MessageProcessor("store") {}
     using MessageProcessor::MessageProcessor;
     void processMessages(const MessageBatch& batch, Object* sender) override;
 
     MessageBatch messages;
+
+    QIX_CLASS(StoreMessageProcessor, MessageProcessor)
 };
 
 // Hands every batch on to each of its targets.
 class MessageSender : public MessageProcessor
 {
-    QIX_OBJECT(MessageSender)
-
 public:
     void processMessages(const MessageBatch& batch, Object* sender) override;
 
     Selection<MessageProcessor> targets;
+
+    QIX_CLASS(MessageSender, MessageProcessor, .members = {{QIX_MEMBER(targets)}})
 };
 
 // The new state of one object, for the space that mirrors it.
 class MirroringMessage : public Message
 {
-    QIX_OBJECT(MirroringMessage)
-
 public:
     MirroringMessage() = default;
     MirroringMessage(Object* object, StatePtr objectState);
@@ -75,6 +73,8 @@ public:
 
     ObjectWeakPointer pointer;
     StateObject state;
+
+    QIX_CLASS(MirroringMessage, Message, .members = {{QIX_MEMBER(pointer)}, {QIX_MEMBER(state)}})
 };
 
 // Exports the message and hands it to the processor as a batch of one.

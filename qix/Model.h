@@ -20,8 +20,6 @@ class MTView;
 // under which the view registered.
 class Model : public Object
 {
-    QIX_OBJECT(Model)
-
 public:
     using ViewSet = std::unordered_set<MTView*>;
 
@@ -68,6 +66,8 @@ private:
 
     friend class MTNotificationCenter;
     friend class MTView;
+
+    QIX_CLASS(Model, Object, .abstract = true)
 };
 
 // Observer of models, told on the thread under which it registered. The

@@ -23,8 +23,6 @@ NativeFileChooser& getNativeFileChooser();
 // A file-system path to a file.
 class NativeFile : public Object
 {
-    QIX_OBJECT(NativeFile)
-
 public:
     NativeFile() = default;
     explicit NativeFile(const juce::File& f) : file(f) {}
@@ -43,24 +41,26 @@ public:
 
 private:
     juce::File file;
+
+    QIX_CLASS(NativeFile, Object)
 };
 
 // A file-system path to a directory.
 class NativeDirectory : public NativeFile
 {
-    QIX_OBJECT(NativeDirectory)
-
 public:
     NativeDirectory() = default;
     explicit NativeDirectory(const juce::File& f) : NativeFile(f) {}
 
     bool browse() override;
+
+    QIX_CLASS(NativeDirectory, NativeFile)
 };
 
 // A list of directories.
 class NativeDirectoryVector : public OwnedVector<NativeDirectory>
 {
-    QIX_OBJECT(NativeDirectoryVector)
+    QIX_CLASS(NativeDirectoryVector, OwnedVector<NativeDirectory>)
 };
 
 // A path text as a file, relative texts taken from the current directory.

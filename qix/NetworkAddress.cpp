@@ -4,12 +4,6 @@
 
 namespace qix
 {
-NetworkAddress::NetworkAddress()
-{
-    host.setOwner(this);
-    port.setOwner(this);
-}
-
 juce::String NetworkAddress::toString() const
 {
     return host.getValue() + ":" + port.toString();
@@ -32,26 +26,9 @@ juce::String LocalIp::getChoiceLabel(const juce::String& choice) const
     return {};
 }
 
-LocalNetworkAddress::LocalNetworkAddress()
-{
-    localIp.setOwner(this);
-    localPort.setOwner(this);
-}
-
 juce::String LocalNetworkAddress::toString() const
 {
     const juce::String& ip = localIp.getValue();
     return (ip == "0.0.0.0" ? juce::String("Any") : ip) + ":" + localPort.toString();
-}
-
-NetworkMachine::NetworkMachine()
-{
-    address.setOwner(this);
-    activation.setOwner(this);
-    programName.setOwner(this);
-    programSoftwareVersion.setOwner(this);
-    machineLabel.setOwner(this);
-    connectionStatus.setOwner(this);
-    connected.setOwner(this);
 }
 } // namespace qix

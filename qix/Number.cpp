@@ -279,42 +279,6 @@ Object* createNumber(Class* numberClass, double value)
 
 // --- booleans -------------------------------------------------------------------------------------
 
-void Boolean::setValue(bool newValue, bool notify)
-{
-    if (newValue == value)
-        return;
-    value = newValue;
-    if (notify)
-        changed();
-}
-
-void Boolean::copyTo(Object& target) const
-{
-    propagateClassTo(target);
-    if (auto* b = castTo<Boolean>(&target))
-        b->setValue(value, true);
-}
-
-bool Boolean::equals(const Object& other) const
-{
-    const auto* b = castTo<Boolean>(&other);
-    return b != nullptr && b->value == value;
-}
-
-void Boolean::save(ObjectExporter& exporter) const
-{
-    exporter.exportBoolean(value);
-}
-
-bool Boolean::load(ObjectImporter& importer)
-{
-    bool read = false;
-    if (!importer.readBoolean(read))
-        return false;
-    setValue(read, true);
-    return true;
-}
-
 bool Boolean::canAssignTo(const Object& target) const
 {
     if (const auto* number = castTo<Number>(&target); number != nullptr && number->isBounded())
@@ -326,7 +290,7 @@ void Boolean::assignTo(Object& target) const
 {
     if (auto* number = castTo<Number>(&target); number != nullptr && number->isBounded())
     {
-        number->setNumericValue(value ? number->getMaximum() : number->getMinimum());
+        number->setNumericValue(getValue() ? number->getMaximum() : number->getMinimum());
         return;
     }
     Object::assignTo(target);

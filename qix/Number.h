@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qix/Object.h>
+#include <qix/ScalarValue.h>
 
 #include <cstdint>
 #include <limits>
@@ -12,8 +13,6 @@ namespace qix
 // conversions of a number into other values.
 class Number : public Object
 {
-    QIX_OBJECT(Number)
-
 public:
     static constexpr double lowest = -std::numeric_limits<double>::max();
     static constexpr double largest = std::numeric_limits<double>::max();
@@ -50,6 +49,8 @@ public:
     // A numeric attribute, written as an integer or a real.
     bool findNumericAttribute(const juce::String& name, double& value) const;
     bool getBooleanAttribute(const juce::String& name, bool defaultValue) const;
+
+    QIX_CLASS(Number, Object, .attributes = {{"learnable", "True"}})
 };
 
 // A new instance of a number class holding the constrained value.
@@ -71,26 +72,15 @@ int32_t saturateToInt32(int64_t value);
 double readLeadingDouble(const juce::String& text);
 
 // A boolean value.
-class Boolean : public Object
+class Boolean : public ScalarValue<Boolean, Object, bool>
 {
-    QIX_OBJECT(Boolean)
-
 public:
     Boolean() = default;
-    explicit Boolean(bool v) : value(v) {}
+    explicit Boolean(bool v) : ScalarValue(v) {}
 
-    bool getValue() const noexcept { return value; }
-    void setValue(bool newValue, bool notify = true);
-
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
-    juce::String toString() const override { return value ? "True" : "False"; }
-    void save(ObjectExporter& exporter) const override;
-    bool load(ObjectImporter& importer) override;
     bool canAssignTo(const Object& target) const override;
     void assignTo(Object& target) const override;
 
-private:
-    bool value = false;
+    QIX_CLASS(Boolean, Object, .attributes = {{"learnable", "True"}})
 };
 } // namespace qix

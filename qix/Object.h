@@ -207,6 +207,10 @@ public:
     static Class*& staticClassSlot();
     static Class* getStaticClass() { return staticClassSlot(); }
 
+    // The root of every class declaration (see ClassDeclaration.h).
+    using QixThisClass = Object;
+    static juce::String getClassExpression() { return "Object"; }
+
 protected:
     void propagateClassTo(Object& target) const;
 

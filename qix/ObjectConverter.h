@@ -8,12 +8,13 @@
 
 namespace qix
 {
+class ConverterClassGenerator;
+class OwnedPointerConverterClassGenerator;
+
 // Turns an object of one class into the value of an object of another class.
 // The process keeps one instance of every concrete converter class.
 class ObjectConverter : public Object
 {
-    QIX_OBJECT(ObjectConverter)
-
 public:
     void setClass(Class* classObject) override;
 
@@ -30,6 +31,11 @@ public:
 private:
     mutable const Class* sourceClass = nullptr;
     mutable const Class* targetClass = nullptr;
+
+    QIX_CLASS(ObjectConverter, Object, .abstract = true,
+              .templates = {
+                  {.name = "Converter", .create = &makeGenerator<ConverterClassGenerator>},
+                  {.name = "OwnedPointerConverter", .create = &makeGenerator<OwnedPointerConverterClassGenerator>}})
 };
 
 // A converter between two known classes, with typed operations.
@@ -37,6 +43,14 @@ template <class Source, class Target>
 class Converter : public ObjectConverter
 {
 public:
+    // The class expression of this instance of the template ("Converter({source=S,target=T})").
+    using QixThisClass = Converter;
+    static juce::String getClassExpression()
+    {
+        return "Converter({source=" + detail::classExpressionOf<Source>()
+               + ",target=" + detail::classExpressionOf<Target>() + "})";
+    }
+
     virtual bool convertTyped(ExecutionContext& context, const Source& source, Target& target) const = 0;
     virtual bool canConvertTyped(const Source& /*source*/) const { return true; }
 
@@ -62,6 +76,15 @@ template <class SourcePointee, class TargetPointee>
 class OwnedPointerConverter : public Converter<ObjectOwnedPointer, ObjectOwnedPointer>
 {
 public:
+    // The class expression of this instance of the template
+    // ("OwnedPointerConverter({sourcePointed=S, targetPointed=T})").
+    using QixThisClass = OwnedPointerConverter;
+    static juce::String getClassExpression()
+    {
+        return "OwnedPointerConverter({sourcePointed=" + detail::classExpressionOf<SourcePointee>()
+               + ", targetPointed=" + detail::classExpressionOf<TargetPointee>() + "})";
+    }
+
     // The converted pointee, a new object that the target pointer will own;
     // none when the conversion failed.
     virtual TargetPointee* convertPointee(ExecutionContext& context, const SourcePointee& pointee,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qix/Container.h>
+#include <qix/StringObject.h>
 
 #include <functional>
 #include <unordered_map>
@@ -11,8 +12,6 @@ namespace qix
 // match by content, so that strings, classes or weak pointers serve as keys.
 class ObjectMap : public Container
 {
-    QIX_OBJECT(ObjectMap)
-
 public:
     struct KeyHash
     {
@@ -51,6 +50,9 @@ private:
 
     static Table makeTable();
     void forEachObject(const std::function<void(Object*)>& call) const;
+
+    QIX_CLASS(ObjectMap, Container,
+              .templates = {{.name = "Map", .parameters = {{"key", "Object"}, {"value", "Object"}}}})
 };
 
 // A map from K keys to V values.
@@ -58,17 +60,27 @@ template <class K, class V>
 class Map : public ObjectMap
 {
 public:
+    // The class expression of this instance of the template ("Map(...)").
+    using QixThisClass = Map;
+    static juce::String getClassExpression()
+    {
+        return "Map({key=" + detail::classExpressionOf<K>() + ",value=" + detail::classExpressionOf<V>() + "})";
+    }
+
     V* find(const K* key) const { return static_cast<V*>(ObjectMap::find(key)); }
     void set(K* key, V* value, bool notify) { ObjectMap::set(key, value, notify); }
     V* getOrCreate(K* key, bool notify) { return static_cast<V*>(ObjectMap::getOrCreate(key, notify)); }
 };
 
 // The registered map from names to objects.
-class NamedObjectMap : public ObjectMap
+class NamedObjectMap : public Map<StringObject, Object>
 {
-    QIX_OBJECT(NamedObjectMap)
-
 public:
     NamedObjectMap();
+
+private:
+    using StringToObjectMap = Map<StringObject, Object>;
+
+    QIX_CLASS(NamedObjectMap, StringToObjectMap)
 };
 } // namespace qix

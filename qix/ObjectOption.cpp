@@ -4,14 +4,8 @@
 
 namespace qix
 {
-ObjectOption::ObjectOption()
-{
-    enabled.setOwner(this);
-}
-
 ObjectOption::ObjectOption(Class* valueClass)
 {
-    enabled.setOwner(this);
     value.createIfEmpty(valueClass, this);
 }
 
@@ -38,5 +32,30 @@ bool ObjectOption::declareVariableDependencies(const Object* variable, VariableD
     // must hear when the flag changes.
     declarator.declare(const_cast<Boolean*>(&enabled));
     return editable && isEnabled();
+}
+
+namespace
+{
+class ObjectOptionClass : public TemplateGeneratedClass
+{
+public:
+    Class* getBaseClass() override { return resolveClassExpression("ObjectOption"); }
+    Object* createInstance() const override { return new ObjectOption(); }
+    void declareVariables(ExecutionContext& context) override { declareVariable(context, "value", "value", false); }
+    Object* getVariable(Object* instance, int index) const override
+    {
+        const Class* base = getBaseClassIfKnown();
+        const int own = base != nullptr ? base->getNumVariables() : 0;
+        if (index < own)
+            return Class::getVariable(instance, index);
+        auto* option = dynamic_cast<ObjectOption*>(instance);
+        return index == own && option != nullptr ? option->getValue() : nullptr;
+    }
+};
+} // namespace
+
+TemplateGeneratedClass* ObjectOptionClassGenerator::createClass()
+{
+    return new ObjectOptionClass();
 }
 } // namespace qix

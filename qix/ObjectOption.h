@@ -8,14 +8,14 @@
 
 namespace qix
 {
+class ObjectOptionClassGenerator;
+
 // An optional value: an "enabled" flag beside a value of the declared class.
 // The value keeps its content while the option is disabled.
 class ObjectOption : public Object
 {
-    QIX_OBJECT(ObjectOption)
-
 public:
-    ObjectOption();
+    ObjectOption() = default;
     explicit ObjectOption(Class* valueClass);
     ~ObjectOption() override = default;
 
@@ -31,6 +31,9 @@ public:
 
 private:
     VariableHolder value;
+
+    QIX_CLASS(ObjectOption, Object, .members = {{QIX_MEMBER(enabled)}},
+              .templates = {{.name = "Option", .create = &makeGenerator<ObjectOptionClassGenerator>}})
 };
 
 // An option whose value is of class T.
@@ -38,6 +41,10 @@ template <class T>
 class Option : public ObjectOption
 {
 public:
+    // The class expression of this instance of the template ("Option(...)").
+    using QixThisClass = Option;
+    static juce::String getClassExpression() { return "Option(" + detail::classExpressionOf<T>() + ")"; }
+
     Option() { setClass(computeClass()); }
 
     T* getValue() const noexcept { return static_cast<T*>(ObjectOption::getValue()); }
@@ -48,5 +55,14 @@ public:
         return c != nullptr ? c->getName() : juce::String("<InvalidClass>");
     }
     Class* computeClass() const override { return findTemplateClass("Option", T::getStaticClass()); }
+};
+
+// The template "Option(value)": the option's own variables, then the held
+// value of the parameter's class.
+class ObjectOptionClassGenerator : public TemplateClassGenerator
+{
+public:
+    TemplateGeneratedClass* createClass() override;
+    void declareParameters(ExecutionContext&) override { declareParameter("value", "Object"); }
 };
 } // namespace qix

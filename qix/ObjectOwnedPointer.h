@@ -24,8 +24,6 @@ Object& assignObject(Object& destination, const Object& source);
 // pointer; replacing or dropping it releases it.
 class ObjectOwnedPointer : public Object
 {
-    QIX_OBJECT(ObjectOwnedPointer)
-
 public:
     ObjectOwnedPointer() = default;
     explicit ObjectOwnedPointer(Object* initialPointee);
@@ -62,6 +60,9 @@ private:
     mutable Class* targetClass = nullptr;
 
     bool readDisplayAttribute(const char* name, bool defaultValue, const VariableSignature* declaration) const;
+
+    QIX_CLASS(ObjectOwnedPointer, Object, .attributes = {{"animatable", "False"}, {"target", "Object"}},
+              .templates = {{.name = "OwnedPointer", .parameters = {{"target", "Object"}}}})
 };
 
 // An owned pointer to objects of class T.
@@ -69,6 +70,10 @@ template <class T>
 class OwnedPointer : public ObjectOwnedPointer
 {
 public:
+    // The class expression of this instance of the template ("OwnedPointer(...)").
+    using QixThisClass = OwnedPointer;
+    static juce::String getClassExpression() { return "OwnedPointer(" + detail::classExpressionOf<T>() + ")"; }
+
     OwnedPointer() = default;
     explicit OwnedPointer(T* initialPointee) : ObjectOwnedPointer(initialPointee) {}
 

@@ -11,8 +11,6 @@ namespace qix
 // children. Each element is reference counted and owned by the vector.
 class ObjectOwnedVector : public Container
 {
-    QIX_OBJECT(ObjectOwnedVector)
-
 public:
     ObjectOwnedVector() = default;
     ~ObjectOwnedVector() override;
@@ -57,6 +55,9 @@ public:
 private:
     std::vector<Object*> elements;
     mutable Class* elementClass = nullptr;
+
+    QIX_CLASS(ObjectOwnedVector, Container, .attributes = {{"target", "Object"}},
+              .templates = {{.name = "OwnedVector", .parameters = {{"target", "Object"}}}})
 };
 
 // An owned vector of objects of class T.
@@ -64,6 +65,10 @@ template <class T>
 class OwnedVector : public ObjectOwnedVector
 {
 public:
+    // The class expression of this instance of the template ("OwnedVector(...)").
+    using QixThisClass = OwnedVector;
+    static juce::String getClassExpression() { return "OwnedVector(" + detail::classExpressionOf<T>() + ")"; }
+
     T* getElement(int index) const { return static_cast<T*>(ObjectOwnedVector::getElement(index)); }
     T* operator[](int index) const { return getElement(index); }
     void append(T* object, bool notify) { ObjectOwnedVector::append(object, notify); }

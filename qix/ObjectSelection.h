@@ -15,8 +15,6 @@ namespace qix
 // lazily, at the next read or when the service fires the purge trigger.
 class ObjectSelection : public Container
 {
-    QIX_OBJECT(ObjectSelection)
-
 public:
     ObjectSelection();
     ~ObjectSelection() override;
@@ -84,6 +82,9 @@ private:
     bool purge() const;
     void deleteRetired() const;
     void deleteEntries(std::vector<ObjectWeakPointer*>& list) const;
+
+    QIX_CLASS(ObjectSelection, Container, .attributes = {{"heightWhenUsedInParameterRow", "70"}},
+              .templates = {{.name = "Selection", .parameters = {{"target", "Object"}}}})
 };
 
 // A selection of objects of class T.
@@ -91,6 +92,10 @@ template <class T>
 class Selection : public ObjectSelection
 {
 public:
+    // The class expression of this instance of the template ("Selection(...)").
+    using QixThisClass = Selection;
+    static juce::String getClassExpression() { return "Selection(" + detail::classExpressionOf<T>() + ")"; }
+
     T* getElement(int index) const { return static_cast<T*>(ObjectSelection::getElement(index)); }
     void add(T* object, bool notify, bool unique, int position = -1)
     {

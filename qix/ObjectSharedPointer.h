@@ -10,8 +10,6 @@ namespace qix
 // take an unowned pointee becomes its owner; later holders only reference it.
 class ObjectSharedPointer : public Object
 {
-    QIX_OBJECT(ObjectSharedPointer)
-
 public:
     ObjectSharedPointer() = default;
     explicit ObjectSharedPointer(Object* initialPointee);
@@ -36,6 +34,9 @@ public:
 
 private:
     Object* pointee = nullptr;
+
+    QIX_CLASS(ObjectSharedPointer, Object, .attributes = {{"animatable", "False"}, {"target", "Object"}},
+              .templates = {{.name = "SharedPointer", .parameters = {{"target", "Object"}}}})
 };
 
 // A shared pointer to objects of class T.
@@ -43,6 +44,10 @@ template <class T>
 class SharedPointer : public ObjectSharedPointer
 {
 public:
+    // The class expression of this instance of the template ("SharedPointer(...)").
+    using QixThisClass = SharedPointer;
+    static juce::String getClassExpression() { return "SharedPointer(" + detail::classExpressionOf<T>() + ")"; }
+
     SharedPointer() = default;
     explicit SharedPointer(T* initialPointee) : ObjectSharedPointer(initialPointee) {}
 

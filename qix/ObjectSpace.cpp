@@ -11,7 +11,6 @@ namespace qix
 {
 ObjectSpace::ObjectSpace()
 {
-    name.setOwner(this);
     root.setOwner(this);
 }
 

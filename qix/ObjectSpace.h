@@ -38,8 +38,6 @@ private:
 // creations, changes, destructions and detachments.
 class ObjectSpace : public Object
 {
-    QIX_OBJECT(ObjectSpace)
-
 public:
     ObjectSpace();
     explicit ObjectSpace(const juce::String& name);
@@ -146,5 +144,7 @@ private:
     void moveHeldObjectsOffRoot();
     template <class Call>
     void tellViews(Call&& call);
+
+    QIX_CLASS(ObjectSpace, Object, .abstract = true, .members = {{QIX_MEMBER(name), .readOnly = true}})
 };
 } // namespace qix

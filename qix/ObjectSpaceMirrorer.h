@@ -15,8 +15,6 @@ namespace qix
 // uid and states of changed objects by variable address.
 class DiffObjectSpaceMessage : public Message
 {
-    QIX_OBJECT(DiffObjectSpaceMessage)
-
 public:
     DiffObjectSpaceMessage() = default;
     DiffObjectSpaceMessage(ObjectSpace* space, bool discardBasedOnNumChanges);
@@ -44,13 +42,13 @@ private:
     bool discardBasedOnNumChanges = false;
     std::unordered_map<uint64_t, StatePtr> creations;
     std::map<VariableAddress, StatePtr> changes;
+
+    QIX_CLASS(DiffObjectSpaceMessage, Message)
 };
 
 // Empties the space of the same name on the receiving side.
 class ClearObjectSpaceMessage : public Message
 {
-    QIX_OBJECT(ClearObjectSpaceMessage)
-
 public:
     ClearObjectSpaceMessage() = default;
     explicit ClearObjectSpaceMessage(const ObjectSpace& space);
@@ -58,6 +56,8 @@ public:
     void apply(ExecutionContext& context) override;
 
     StringObject objectSpaceName;
+
+    QIX_CLASS(ClearObjectSpaceMessage, Message, .members = {{QIX_MEMBER(objectSpaceName)}})
 };
 
 // Watches a space and sends what was created and changed there, at most once

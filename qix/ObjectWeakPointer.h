@@ -14,8 +14,6 @@ namespace qix
 // again once it is back in its space. In object state it is that address.
 class ObjectWeakPointer : public Object, public View
 {
-    QIX_OBJECT(ObjectWeakPointer)
-
 public:
     ObjectWeakPointer() = default;
     explicit ObjectWeakPointer(Object* initialTarget);
@@ -66,6 +64,9 @@ private:
 
     void startObserving(Object* object) const;
     void notifyTargets(Object* oldTarget, Object* newTarget);
+
+    QIX_CLASS(ObjectWeakPointer, Object, .attributes = {{"target", "Object"}},
+              .templates = {{.name = "WeakPointer", .parameters = {{"target", "Object"}}}})
 };
 
 // A weak pointer to objects of class T.
@@ -73,6 +74,10 @@ template <class T>
 class WeakPointer : public ObjectWeakPointer
 {
 public:
+    // The class expression of this instance of the template ("WeakPointer(...)").
+    using QixThisClass = WeakPointer;
+    static juce::String getClassExpression() { return "WeakPointer(" + detail::classExpressionOf<T>() + ")"; }
+
     WeakPointer() = default;
     explicit WeakPointer(T* initialTarget) : ObjectWeakPointer(initialTarget) {}
     // The target may live on another thread, whose notifications may call

@@ -6,8 +6,6 @@ namespace qix
 {
 PixelPoint::PixelPoint(int xValue, int yValue) : x(xValue), y(yValue)
 {
-    x.setOwner(this);
-    y.setOwner(this);
 }
 
 juce::String PixelPoint::toString() const
@@ -17,8 +15,6 @@ juce::String PixelPoint::toString() const
 
 PixelSize::PixelSize(int widthValue, int heightValue) : width(widthValue), height(heightValue)
 {
-    width.setOwner(this);
-    height.setOwner(this);
 }
 
 juce::String PixelSize::toString() const
@@ -36,8 +32,6 @@ bool PixelSize::loadVariable(ObjectImporter& importer, const juce::String& name)
 
 PixelRectangle::PixelRectangle(int x, int y, int width, int height) : position(x, y), size(width, height)
 {
-    position.setOwner(this);
-    size.setOwner(this);
 }
 
 juce::String PixelRectangle::toString() const

@@ -7,8 +7,6 @@ namespace qix
 // An integer position in pixels.
 class PixelPoint : public Object
 {
-    QIX_OBJECT(PixelPoint)
-
 public:
     PixelPoint() : PixelPoint(0, 0) {}
     PixelPoint(int xValue, int yValue);
@@ -17,13 +15,13 @@ public:
     Integer y;
 
     juce::String toString() const override;
+
+    QIX_CLASS(PixelPoint, Object, .members = {{QIX_MEMBER(x)}, {QIX_MEMBER(y)}})
 };
 
 // An integer size in pixels.
 class PixelSize : public Object
 {
-    QIX_OBJECT(PixelSize)
-
 public:
     PixelSize() : PixelSize(0, 0) {}
     PixelSize(int widthValue, int heightValue);
@@ -34,13 +32,13 @@ public:
     juce::String toString() const override;
     // A size stored under the name "size" loads as this size's whole state.
     bool loadVariable(ObjectImporter& importer, const juce::String& name) override;
+
+    QIX_CLASS(PixelSize, Object, .members = {{QIX_MEMBER(width)}, {QIX_MEMBER(height)}})
 };
 
 // An integer rectangle in pixels.
 class PixelRectangle : public Object
 {
-    QIX_OBJECT(PixelRectangle)
-
 public:
     PixelRectangle() : PixelRectangle(0, 0, 0, 0) {}
     PixelRectangle(int x, int y, int width, int height);
@@ -49,5 +47,7 @@ public:
     PixelSize size;
 
     juce::String toString() const override;
+
+    QIX_CLASS(PixelRectangle, Object, .members = {{QIX_MEMBER(position)}, {QIX_MEMBER(size)}})
 };
 } // namespace qix

@@ -53,7 +53,6 @@ bool ObjectPresets::makeUniquePresetName(juce::String& presetName) const
 
 PresetSelector::PresetSelector() : modifiedDependencies(this)
 {
-    modified.setOwner(this);
 }
 
 PresetSelector::~PresetSelector()

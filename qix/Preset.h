@@ -17,8 +17,6 @@ class ScopedTransaction;
 // A named, stored state of an object that can be given to it again.
 class Preset : public Object
 {
-    QIX_OBJECT(Preset)
-
 public:
     Preset() = default;
     explicit Preset(const juce::String& presetName) : name(presetName) {}
@@ -32,28 +30,26 @@ public:
     virtual void apply(Object& target, ScopedTransaction* transaction) = 0;
 
     juce::String getName() const { return name.getValue(); }
+
+    QIX_CLASS(Preset, Object, .abstract = true, .members = {{QIX_MEMBER(name)}})
 };
 
 // The preset that resets its target to its class's defaults.
 class DefaultPreset : public Preset
 {
-    QIX_OBJECT(DefaultPreset)
-
 public:
     DefaultPreset() : Preset("Default") {}
 
     void store(Object& /*target*/) override {}
     void apply(Object& target, ScopedTransaction* transaction) override;
+
+    QIX_CLASS(DefaultPreset, Preset)
 };
 
 // The presets of one object.
 class ObjectPresets : public Object
 {
-    QIX_OBJECT(ObjectPresets)
-
 public:
-    ObjectPresets() { presets.setOwner(this); }
-
     OwnedVector<Preset> presets;
 
     // Makes a preset of the collection's kind under that name, stores the
@@ -69,14 +65,14 @@ public:
     // Makes the name unique among the presets' names; false when no unique
     // name could be made.
     bool makeUniquePresetName(juce::String& presetName) const;
+
+    QIX_CLASS(ObjectPresets, Object, .abstract = true, .members = {{QIX_MEMBER(presets)}})
 };
 
 // Remembers which preset an object was last set to, and whether the object
 // has been modified since.
 class PresetSelector : public Object
 {
-    QIX_OBJECT(PresetSelector)
-
 public:
     PresetSelector();
     ~PresetSelector() override;
@@ -113,17 +109,15 @@ public:
 
 private:
     PresetModifiedDependencies modifiedDependencies;
+
+    QIX_CLASS(PresetSelector, Object, .abstract = true, .members = {{QIX_MEMBER(modified), .readOnly = true}})
 };
 
 // A selector whose choice is a weak pointer, so that it survives mirroring
 // and is saved as the preset's address.
 class MirrorablePresetSelector : public PresetSelector
 {
-    QIX_OBJECT(MirrorablePresetSelector)
-
 public:
-    MirrorablePresetSelector() { currentPreset.setOwner(this); }
-
     WeakPointer<Preset> currentPreset;
 
     // The presets to choose from, in order.
@@ -137,5 +131,7 @@ public:
     void declarePresetDependencies(VariableDependenciesDeclarator& declarator) override;
     bool isTransactionUnit() const override { return true; }
     void variableChanged(Object* variable, Object* origin) override;
+
+    QIX_CLASS(MirrorablePresetSelector, PresetSelector, .abstract = true, .members = {{QIX_MEMBER(currentPreset)}})
 };
 } // namespace qix

@@ -25,10 +25,6 @@ constexpr int loggerStopTimeOutMilliseconds = 1000;
 SoftwareVersion::SoftwareVersion(int major, int minor, int build, const juce::String& revision)
     : majorVersion(major), minorVersion(minor), buildRevision(build), revisionString(revision)
 {
-    majorVersion.setOwner(this);
-    minorVersion.setOwner(this);
-    buildRevision.setOwner(this);
-    revisionString.setOwner(this);
 }
 
 SoftwareVersion::SoftwareVersion(const SoftwareVersion& other)
@@ -55,8 +51,6 @@ bool SoftwareVersion::isLowerThan(const SoftwareVersion& other) const
 Program::Program(const juce::String& programName, const juce::String& branch)
     : NameableObject(programName), branchText(branch)
 {
-    startTime.setOwner(this);
-    softwareVersion.setOwner(this);
     Program* expected = nullptr;
     // A second program object would leave the first unreachable.
     jassert(theProgram.load() == nullptr);

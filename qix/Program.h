@@ -23,8 +23,6 @@ class TopLevelLibrary;
 // The version of a program: three numbers and a free revision text.
 class SoftwareVersion : public Object
 {
-    QIX_OBJECT(SoftwareVersion)
-
 public:
     SoftwareVersion() : SoftwareVersion(0, 0, 0, {}) {}
     SoftwareVersion(int major, int minor, int build, const juce::String& revision);
@@ -38,6 +36,12 @@ public:
     // major.minor.buildRevision; the revision text is not part of it.
     juce::String toString() const override;
     bool isLowerThan(const SoftwareVersion& other) const;
+
+    QIX_CLASS(SoftwareVersion, Object,
+              .members = {{QIX_MEMBER(majorVersion)},
+                          {QIX_MEMBER(minorVersion)},
+                          {QIX_MEMBER(buildRevision)},
+                          {QIX_MEMBER(revisionString)}})
 };
 
 // The process-wide program object: names the program, holds its start time,
@@ -46,8 +50,6 @@ public:
 // most one at a time.
 class Program : public NameableObject
 {
-    QIX_OBJECT(Program)
-
 public:
     // The branch text only names log files and crash dumps.
     explicit Program(const juce::String& name, const juce::String& branchText = {});
@@ -132,6 +134,9 @@ private:
 
     void queueLogRequest(const juce::String& file, int kind, const juce::String& text);
     void stopLoggerThread();
+
+    QIX_CLASS(Program, NameableObject, .abstract = true,
+              .members = {{QIX_MEMBER(startTime), .readOnly = true}, {QIX_MEMBER(softwareVersion), .readOnly = true}})
 };
 
 bool hasProgram();

@@ -24,8 +24,6 @@ Rational::Rational() : Rational(0, 1)
 
 Rational::Rational(int numerator, int denominator) : p(numerator), q(denominator)
 {
-    p.setOwner(this);
-    q.setOwner(this);
 }
 
 uint64_t Rational::getGreatestCommonDivisor() const

@@ -10,8 +10,6 @@ uint64_t greatestCommonDivisor(uint64_t a, uint64_t b);
 // An exact fraction p/q, kept as given until reduced.
 class Rational : public Object
 {
-    QIX_OBJECT(Rational)
-
 public:
     Rational();
     Rational(int numerator, int denominator);
@@ -28,5 +26,7 @@ public:
 
     juce::String toString() const override;
     bool load(ObjectImporter& importer) override;
+
+    QIX_CLASS(Rational, Object, .members = {{QIX_MEMBER(p)}, {QIX_MEMBER(q)}})
 };
 } // namespace qix

@@ -45,37 +45,9 @@ juce::String zeroPadded(int64_t number, int width)
 
 // --- reals -----------------------------------------------------------------------------------
 
-void Real::setValue(double newValue, bool notify)
-{
-    // NaN compares unequal to everything, itself included, so it always stores.
-    if (newValue == value)
-        return;
-    value = newValue;
-    if (notify)
-        changed();
-}
-
-void Real::copyTo(Object& target) const
-{
-    propagateClassTo(target);
-    if (auto* r = castTo<Real>(&target))
-        r->setValue(value, true);
-}
-
-bool Real::equals(const Object& other) const
-{
-    const auto* r = castTo<Real>(&other);
-    return r != nullptr && r->value == value;
-}
-
 juce::String Real::toString() const
 {
-    return value == largest ? juce::String("+oo") : formatStreamNumber(value);
-}
-
-void Real::save(ObjectExporter& exporter) const
-{
-    exporter.exportReal(value);
+    return getValue() == largest ? juce::String("+oo") : formatStreamNumber(getValue());
 }
 
 bool Real::loadNumber(ObjectImporter& importer)

@@ -2,12 +2,6 @@
 
 namespace qix
 {
-Seed::Seed()
-{
-    value.setOwner(this);
-    incrementAtActivation.setOwner(this);
-}
-
 bool Seed::canAssignTo(const Object& target) const
 {
     return isInstanceOf<Integer>(&target) || Object::canAssignTo(target);

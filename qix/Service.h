@@ -49,8 +49,6 @@ public:
 // thread, where the owner calls threadStarted, step, idle and threadStopping.
 class Service : public MessageProcessor
 {
-    QIX_OBJECT(Service)
-
 public:
     // Seeds the generator with 0.
     Service();
@@ -199,6 +197,8 @@ private:
 
     void collectObjectSpaces();
     void runPendingCalls();
+
+    QIX_CLASS(Service, MessageProcessor, .abstract = true, .members = {{QIX_MEMBER(insideModalLoop)}})
 };
 
 // Holds the calling thread's service in modal-loop mode for as long as it

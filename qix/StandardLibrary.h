@@ -9,7 +9,6 @@ class QixStandardLibrary : public Library
 {
 public:
     QixStandardLibrary();
-    ~QixStandardLibrary() override;
     juce::String getName() const override { return "Standard"; }
 };
 

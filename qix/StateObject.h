@@ -10,8 +10,6 @@ namespace qix
 // a State can sit wherever an object is expected.
 class StateObject : public Object
 {
-    QIX_OBJECT(StateObject)
-
 public:
     StateObject() = default;
     explicit StateObject(StatePtr initialState) : state(std::move(initialState)) {}
@@ -27,5 +25,7 @@ public:
 
 private:
     StatePtr state;
+
+    QIX_CLASS(StateObject, Object, .name = "State")
 };
 } // namespace qix

@@ -10,48 +10,11 @@ namespace qix
 {
 // --- strings -------------------------------------------------------------------------------
 
-void StringObject::setValue(const juce::String& text, bool notify)
-{
-    // juce::String's == is exact and case-sensitive.
-    if (text == value)
-        return;
-    value = text;
-    if (notify)
-        changed();
-}
-
 juce::String StringObject::getClassName() const
 {
     if (getClass() == nullptr && typeid(*this) == typeid(StringObject))
         return "String";
     return Object::getClassName();
-}
-
-void StringObject::copyTo(Object& target) const
-{
-    propagateClassTo(target);
-    if (auto* s = dynamic_cast<StringObject*>(&target))
-        s->setValue(value, true);
-}
-
-bool StringObject::equals(const Object& other) const
-{
-    const auto* s = dynamic_cast<const StringObject*>(&other);
-    return s != nullptr && s->value == value;
-}
-
-void StringObject::save(ObjectExporter& exporter) const
-{
-    exporter.exportString(value);
-}
-
-bool StringObject::load(ObjectImporter& importer)
-{
-    juce::String read;
-    if (!importer.readString(read))
-        return false;
-    setValue(read, true);
-    return true;
 }
 
 bool StringObject::canConvertFrom(const Object& source) const
@@ -199,13 +162,7 @@ bool StringWithChoices::load(ObjectImporter& importer)
 
 // --- nameable objects ------------------------------------------------------------------------------
 
-NameableObject::NameableObject()
-{
-    name.setOwner(this);
-}
-
 NameableObject::NameableObject(const juce::String& initialName) : name(initialName)
 {
-    name.setOwner(this);
 }
 } // namespace qix

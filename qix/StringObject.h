@@ -1,74 +1,59 @@
 #pragma once
 
 #include <qix/Object.h>
+#include <qix/ScalarValue.h>
 
 namespace qix
 {
-// A text value (the class "String").
-class StringObject : public Object
+// A text value (the class "String"); texts compare case-sensitively.
+class StringObject : public ScalarValue<StringObject, Object, juce::String>
 {
-    QIX_OBJECT(StringObject)
-
 public:
     StringObject() = default;
-    explicit StringObject(const juce::String& text) : value(text) {}
-
-    const juce::String& getValue() const noexcept { return value; }
-    // Stores when the text differs (case-sensitive).
-    void setValue(const juce::String& text, bool notify = true);
+    explicit StringObject(const juce::String& text) : ScalarValue(text) {}
 
     juce::String getClassName() const override;
-    void copyTo(Object& target) const override;
-    bool equals(const Object& other) const override;
-    juce::String toString() const override { return value; }
-    void save(ObjectExporter& exporter) const override;
-    bool load(ObjectImporter& importer) override;
     bool canConvertFrom(const Object& source) const override;
     void convertFrom(const Object& source) override;
 
-protected:
-    void storeSilently(const juce::String& text) { value = text; }
-
-private:
-    juce::String value;
+    QIX_CLASS(StringObject, Object, .name = "String", .attributes = {{"learnable", "True"}})
 };
 
 class MultiLineString : public StringObject
 {
-    QIX_OBJECT(MultiLineString)
-
 public:
     MultiLineString() = default;
     explicit MultiLineString(const juce::String& text) : StringObject(text) {}
+
+    QIX_CLASS(MultiLineString, StringObject,
+              .attributes = {{"friendlyName", "\"Multi-line Text\""}, {"heightWhenUsedInParameterRow", "100"}})
 };
 
 class SourceCode : public MultiLineString
 {
-    QIX_OBJECT(SourceCode)
-
 public:
     SourceCode() = default;
     explicit SourceCode(const juce::String& text) : MultiLineString(text) {}
+
+    QIX_CLASS(SourceCode, MultiLineString, .attributes = {{"displayInParameters", "False"}})
 };
 
 // A text whose allowed values come from elsewhere.
 class ConfigurableString : public StringObject
 {
-    QIX_OBJECT(ConfigurableString)
-
 public:
     ConfigurableString() = default;
     explicit ConfigurableString(const juce::String& text) : StringObject(text) {}
 
     virtual void getChoices(juce::StringArray& choices) const = 0;
     virtual juce::String getChoiceLabel(const juce::String& /*choice*/) const { return {}; }
+
+    QIX_CLASS(ConfigurableString, StringObject)
 };
 
 // A text with its own list of choices.
 class StringWithChoices : public ConfigurableString
 {
-    QIX_OBJECT(StringWithChoices)
-
 public:
     StringWithChoices() = default;
     explicit StringWithChoices(const juce::String& text) : ConfigurableString(text) {}
@@ -87,15 +72,15 @@ public:
 
 private:
     juce::StringArray list;
+
+    QIX_CLASS(StringWithChoices, ConfigurableString)
 };
 
 // An object with a "name".
 class NameableObject : public Object
 {
-    QIX_OBJECT(NameableObject)
-
 public:
-    NameableObject();
+    NameableObject() = default;
     explicit NameableObject(const juce::String& initialName);
 
     StringObject name;
@@ -103,11 +88,13 @@ public:
     const juce::String& getName() const noexcept { return name.getValue(); }
     void setName(const juce::String& newName, bool notify = true) { name.setValue(newName, notify); }
     juce::String toString() const override { return name.getValue(); }
+
+    QIX_CLASS(NameableObject, Object, .members = {{QIX_MEMBER(name)}})
 };
 
 // The empty value: what members of unknown classes become.
 class Void : public Object
 {
-    QIX_OBJECT(Void)
+    QIX_CLASS(Void, Object, .attributes = {{"animatable", "False"}})
 };
 } // namespace qix

@@ -4,19 +4,6 @@
 
 namespace qix
 {
-juce::String StringVector::getClassName() const
-{
-    const Class* c = getClass();
-    return c != nullptr ? c->getName() : juce::String("<InvalidClass>");
-}
-
-Class* StringVector::computeClass() const
-{
-    if (Class* registered = staticClassSlot())
-        return registered;
-    return findClass("OwnedVector(String)");
-}
-
 void StringVector::setStrings(const std::vector<juce::String>& texts, bool notify)
 {
     const int count = static_cast<int>(texts.size());

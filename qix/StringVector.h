@@ -1,23 +1,14 @@
 #pragma once
 
 #include <qix/ObjectOwnedVector.h>
+#include <qix/StringObject.h>
 
 namespace qix
 {
 // The vector of strings.
-class StringVector : public ObjectOwnedVector
+class StringVector : public OwnedVector<StringObject>
 {
 public:
-    static Class*& staticClassSlot()
-    {
-        static Class* slot = nullptr;
-        return slot;
-    }
-    static Class* getStaticClass() { return staticClassSlot(); }
-
-    juce::String getClassName() const override;
-    Class* computeClass() const override;
-
     void setStrings(const std::vector<juce::String>& texts, bool notify);
     void setStrings(const juce::StringArray& texts, bool notify);
     std::vector<juce::String> getStrings() const;
@@ -26,5 +17,7 @@ public:
     bool contains(const juce::String& text) const { return indexOf(text) >= 0; }
     using ObjectOwnedVector::contains;
     using ObjectOwnedVector::indexOf;
+
+    QIX_CLASS(StringVector, OwnedVector<StringObject>)
 };
 } // namespace qix

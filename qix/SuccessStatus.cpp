@@ -12,8 +12,6 @@ SuccessStatus::SuccessStatus() : SuccessStatus(static_cast<int64_t>(SuccessState
 SuccessStatus::SuccessStatus(int64_t stateValue, const juce::String& messageText)
     : state(stateValue), message(messageText)
 {
-    state.setOwner(this);
-    message.setOwner(this);
 }
 
 SuccessStatus::SuccessStatus(bool succeeded, const juce::String& messageText) : SuccessStatus()

@@ -8,8 +8,6 @@ namespace qix
 // How an operation ended.
 class SuccessState : public Enumeration
 {
-    QIX_ENUMERATION(SuccessState)
-
 public:
     enum : int32_t
     {
@@ -17,14 +15,14 @@ public:
         warning = 1,
         error = 2
     };
+
+    QIX_ENUMERATION(SuccessState, .elements = {{"success", success}, {"warning", warning}, {"error", error}})
 };
 
 // An outcome with its message for the user. Outcomes are reported, not
 // thrown: operations that can fail record them here.
 class SuccessStatus : public Object
 {
-    QIX_OBJECT(SuccessStatus)
-
 public:
     SuccessStatus();
     SuccessStatus(int64_t stateValue, const juce::String& messageText);
@@ -51,14 +49,14 @@ public:
 
     // "success", "warning" or "error"; the number for any other value.
     static juce::String getStateIdentifier(int64_t stateValue);
+
+    QIX_CLASS(SuccessStatus, Object, .members = {{QIX_MEMBER(state)}, {QIX_MEMBER(message)}})
 };
 
 // Whether an element is on: only a fully active element counts as on when
 // the state is read as a yes/no value.
 class ActivationState : public Enumeration
 {
-    QIX_ENUMERATION(ActivationState)
-
 public:
     enum : int32_t
     {
@@ -71,5 +69,9 @@ public:
     void assignTo(Object& target) const override;
     bool canConvertFrom(const Object& source) const override;
     void convertFrom(const Object& source) override;
+
+    QIX_ENUMERATION(ActivationState, .attributes = {{"interpolationKey", "Boolean"}, {"learnable", "True"}},
+                    .elements = {
+                        {"active", active}, {"activationRequested", activationRequested}, {"inactive", inactive}})
 };
 } // namespace qix

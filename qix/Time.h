@@ -8,8 +8,6 @@ namespace qix
 // A point in time: milliseconds since 1970-01-01 00:00 UTC; 0 means not set.
 class Time : public Object
 {
-    QIX_OBJECT(Time)
-
 public:
     Time() = default;
     explicit Time(int64_t milliseconds) : value(milliseconds) {}
@@ -29,5 +27,7 @@ public:
 
 private:
     int64_t value = 0;
+
+    QIX_CLASS(Time, Object)
 };
 } // namespace qix

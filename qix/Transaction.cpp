@@ -6,14 +6,8 @@
 
 namespace qix
 {
-Transaction::Transaction()
-{
-    performTime.setOwner(this);
-}
-
 Transaction::Transaction(const juce::String& name) : NameableObject(name)
 {
-    performTime.setOwner(this);
 }
 
 namespace
@@ -46,14 +40,8 @@ void Transaction::sendRedo(MessageProcessor* target)
 
 // --- composite -------------------------------------------------------------------
 
-CompositeTransaction::CompositeTransaction()
-{
-    transactions.setOwner(this);
-}
-
 CompositeTransaction::CompositeTransaction(const juce::String& name) : Transaction(name)
 {
-    transactions.setOwner(this);
 }
 
 void CompositeTransaction::commit(MessageProcessor& processor)

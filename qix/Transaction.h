@@ -14,10 +14,8 @@ class MessageProcessor;
 // messages for a processor (undo and redo apply them locally first).
 class Transaction : public NameableObject
 {
-    QIX_OBJECT(Transaction)
-
 public:
-    Transaction();
+    Transaction() = default;
     explicit Transaction(const juce::String& name);
 
     // Sends the messages of the edit as it happened.
@@ -35,13 +33,13 @@ public:
 
     // Wall-clock time of the last commit.
     Time performTime;
+
+    QIX_CLASS(Transaction, NameableObject, .abstract = true, .members = {{QIX_MEMBER(performTime)}})
 };
 
 // Carries a name and nothing else: the base entry of a history.
 class DummyTransaction : public Transaction
 {
-    QIX_OBJECT(DummyTransaction)
-
 public:
     DummyTransaction() = default;
     explicit DummyTransaction(const juce::String& name) : Transaction(name) {}
@@ -49,15 +47,15 @@ public:
     void commit(MessageProcessor&) override {}
     void undo(MessageProcessor&) override {}
     juce::String toString() const override { return getName(); }
+
+    QIX_CLASS(DummyTransaction, Transaction)
 };
 
 // The transactions of one edit, in the order in which they were recorded.
 class CompositeTransaction : public Transaction
 {
-    QIX_OBJECT(CompositeTransaction)
-
 public:
-    CompositeTransaction();
+    CompositeTransaction() = default;
     explicit CompositeTransaction(const juce::String& name);
 
     void commit(MessageProcessor& processor) override;
@@ -69,6 +67,8 @@ public:
     Transaction* getTransaction(int index) const { return transactions.getElement(index); }
 
     OwnedVector<Transaction> transactions;
+
+    QIX_CLASS(CompositeTransaction, Transaction, .members = {{QIX_MEMBER(transactions)}})
 };
 
 // The creation, update or destruction of one object, carried to the other
@@ -76,8 +76,6 @@ public:
 // transaction is built, so it still names the object once the object is gone.
 class MirroredTransaction : public Transaction
 {
-    QIX_OBJECT(MirroredTransaction)
-
 public:
     const ObjectWeakPointer& getPointer() const noexcept { return pointer; }
     const StatePtr& getState() const noexcept { return state; }
@@ -92,12 +90,12 @@ protected:
 
     ObjectWeakPointer pointer;
     StatePtr state;
+
+    QIX_CLASS(MirroredTransaction, Transaction, .abstract = true)
 };
 
 class CreateObjectMirroredTransaction : public MirroredTransaction
 {
-    QIX_OBJECT(CreateObjectMirroredTransaction)
-
 public:
     CreateObjectMirroredTransaction() = default;
     CreateObjectMirroredTransaction(Object* object, StatePtr objectState)
@@ -110,12 +108,12 @@ public:
     void undo(MessageProcessor&) override {}
     void redo(MessageProcessor& processor) override { applyAndSend(processor, state); }
     juce::String toString() const override { return describe("Create "); }
+
+    QIX_CLASS(CreateObjectMirroredTransaction, MirroredTransaction)
 };
 
 class UpdateObjectMirroredTransaction : public MirroredTransaction
 {
-    QIX_OBJECT(UpdateObjectMirroredTransaction)
-
 public:
     UpdateObjectMirroredTransaction() = default;
     UpdateObjectMirroredTransaction(Object* object, StatePtr newState, StatePtr previousState)
@@ -134,12 +132,12 @@ private:
     // Empty when the object was not recorded before it changed: such an update
     // cannot be undone.
     StatePtr oldState;
+
+    QIX_CLASS(UpdateObjectMirroredTransaction, MirroredTransaction)
 };
 
 class DestroyObjectMirroredTransaction : public MirroredTransaction
 {
-    QIX_OBJECT(DestroyObjectMirroredTransaction)
-
 public:
     DestroyObjectMirroredTransaction() = default;
     DestroyObjectMirroredTransaction(Object* object, StatePtr objectState)
@@ -151,5 +149,7 @@ public:
     void commit(MessageProcessor&) override {}
     void undo(MessageProcessor& processor) override { applyAndSend(processor, state); }
     juce::String toString() const override { return describe("Delete "); }
+
+    QIX_CLASS(DestroyObjectMirroredTransaction, MirroredTransaction)
 };
 } // namespace qix

@@ -11,8 +11,6 @@ class Service;
 // A counted event: each firing adds one and notifies.
 class Trigger : public Object
 {
-    QIX_OBJECT(Trigger)
-
 public:
     Trigger() = default;
     explicit Trigger(uint64_t initialCount) : count(initialCount) {}
@@ -28,14 +26,14 @@ public:
 
 private:
     uint64_t count = 0;
+
+    QIX_CLASS(Trigger, Object, .attributes = {{"learnable", "True"}})
 };
 
 // An event fired later: pending until the service of the thread that fired it
 // flushes it after its step, or until its owner flushes it.
 class AsyncTrigger : public Object
 {
-    QIX_OBJECT(AsyncTrigger)
-
 public:
     AsyncTrigger() = default;
     ~AsyncTrigger() override;
@@ -52,5 +50,7 @@ private:
     // thread must still leave that list, or its next flush would reach freed
     // memory. The service clears it when it lets the trigger go.
     Service* registeredWith = nullptr;
+
+    QIX_CLASS(AsyncTrigger, Object)
 };
 } // namespace qix

@@ -28,11 +28,6 @@ RenderingContext* renderingContextMemberOf(const qix::Object& object)
 }
 } // namespace
 
-Engine::Engine()
-{
-    renderingContext.setOwner(this);
-}
-
 Engine* findEngine(const qix::Object* object)
 {
     if (object != nullptr)

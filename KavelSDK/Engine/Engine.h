@@ -9,12 +9,10 @@ namespace kavel
 // need is here so far.
 class Engine : public qix::Object
 {
-    QIX_OBJECT(Engine)
-
 public:
-    Engine();
-
     RenderingContext renderingContext;
+
+    QIX_CLASS(Engine, Object, .members = {{QIX_MEMBER(renderingContext)}})
 };
 
 // The engine that serves the object: the root of the space "engine" it lies

@@ -36,10 +36,6 @@ double configuredFrameRate(const Engine& engine)
 FrameInformation::FrameInformation()
     : rateCurveHistorySize(defaultRateCurveHistorySize), counter(&readHighResolutionCounter)
 {
-    for (qix::Object* member : std::initializer_list<qix::Object*>{
-             &time, &deltaTime, &number, &rate, &imperfectRate, &rateCurveHistorySize, &rateCurve, &synchronous,
-             &clockSync, &outputToLog, &logTrig, &profile, &lastUnsyncTime})
-        member->setOwner(this);
 }
 
 void FrameInformation::setCounter(Counter newCounter)

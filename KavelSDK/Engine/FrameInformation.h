@@ -21,8 +21,6 @@ namespace kavel
 // thread that renders.
 class FrameInformation : public qix::Object
 {
-    QIX_OBJECT(FrameInformation)
-
 public:
     // The high-resolution counter, in milliseconds.
     using Counter = std::function<double()>;
@@ -97,5 +95,21 @@ private:
     static void pushTime(std::deque<double>& window, double milliseconds);
     static double rateOf(const std::deque<double>& window);
     void writeToLog(const juce::String& text) const;
+
+    QIX_CLASS(FrameInformation, Object,
+              .members = {{QIX_MEMBER(time), .readOnly = true},
+                          {QIX_MEMBER(deltaTime), .readOnly = true},
+                          {QIX_MEMBER(number), .readOnly = true},
+                          {QIX_MEMBER(rate), .readOnly = true},
+                          {QIX_MEMBER(imperfectRate), .readOnly = true},
+                          {QIX_MEMBER(rateCurveHistorySize),
+                           .attributes = {{"default", juce::String(defaultRateCurveHistorySize)}}},
+                          {QIX_MEMBER(rateCurve)},
+                          {QIX_MEMBER(synchronous)},
+                          {QIX_MEMBER(clockSync), .readOnly = true},
+                          {QIX_MEMBER(outputToLog)},
+                          {QIX_MEMBER(logTrig)},
+                          {QIX_MEMBER(profile)},
+                          {QIX_MEMBER(lastUnsyncTime), .readOnly = true}})
 };
 } // namespace kavel

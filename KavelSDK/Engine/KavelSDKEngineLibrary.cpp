@@ -7,47 +7,13 @@
 
 namespace kavel
 {
-using qix::DeclaredClass;
-using qix::memberAccess;
-
 // The module's catalogue in declaration order; torn down in reverse.
 KavelSDKEngineLibrary::KavelSDKEngineLibrary()
 {
-    using F = FrameInformation;
-    declareClass("FrameInformation",
-                 new DeclaredClass<F>({"Object",
-                                       false,
-                                       {},
-                                       {{"Seconds", "time", &memberAccess<&F::time>, true},
-                                        {"Seconds", "deltaTime", &memberAccess<&F::deltaTime>, true},
-                                        {"PositiveInteger", "number", &memberAccess<&F::number>, true},
-                                        {"FramePerSecond", "rate", &memberAccess<&F::rate>, true},
-                                        {"FramePerSecond", "imperfectRate", &memberAccess<&F::imperfectRate>, true},
-                                        {"PositiveInteger",
-                                         "rateCurveHistorySize",
-                                         &memberAccess<&F::rateCurveHistorySize>,
-                                         false,
-                                         {{"default", juce::String(F::defaultRateCurveHistorySize)}}},
-                                        {"SampledRealFunction", "rateCurve", &memberAccess<&F::rateCurve>},
-                                        {"Boolean", "synchronous", &memberAccess<&F::synchronous>},
-                                        {"Boolean", "clockSync", &memberAccess<&F::clockSync>, true},
-                                        {"Boolean", "outputToLog", &memberAccess<&F::outputToLog>},
-                                        {"Trigger", "logTrig", &memberAccess<&F::logTrig>},
-                                        {"Boolean", "profile", &memberAccess<&F::profile>},
-                                        {"Seconds", "lastUnsyncTime", &memberAccess<&F::lastUnsyncTime>, true}}}));
-    declareClass("RenderingContext",
-                 new DeclaredClass<RenderingContext>(
-                     {"Object",
-                      false,
-                      {},
-                      {{"FrameInformation", "frameInformation", &memberAccess<&RenderingContext::frameInformation>}}}));
-    declareClass("LocalElementObjectSpace", new DeclaredClass<LocalElementObjectSpace>({"ObjectSpace"}));
-    declareClass("LocalElementRenderingContext", new DeclaredClass<LocalElementRenderingContext>({"RenderingContext"}));
-    declareClass("RenderingService", new DeclaredClass<RenderingService>({"Service"}));
-}
-
-KavelSDKEngineLibrary::~KavelSDKEngineLibrary()
-{
-    removeEverything();
+    declare<FrameInformation>();
+    declare<RenderingContext>();
+    declare<LocalElementObjectSpace>();
+    declare<LocalElementRenderingContext>();
+    declare<RenderingService>();
 }
 } // namespace kavel

@@ -11,7 +11,6 @@ class KavelSDKEngineLibrary : public qix::Library
 public:
     KavelSDKEngineLibrary();
     // Undeclares the classes in reverse order.
-    ~KavelSDKEngineLibrary() override;
 
     juce::String getName() const override { return "Engine"; }
 };

@@ -10,8 +10,6 @@ namespace kavel
 // hold go on to the parent space the copy was made from.
 class LocalElementObjectSpace : public qix::ObjectSpace
 {
-    QIX_OBJECT(LocalElementObjectSpace)
-
 public:
     LocalElementObjectSpace();
     // Releases the root before the space goes.
@@ -19,5 +17,7 @@ public:
 
     qix::Object* getRootElement() const noexcept { return getRootObject(); }
     bool hasRootElement() const noexcept { return getRootObject() != nullptr; }
+
+    QIX_CLASS(LocalElementObjectSpace, ObjectSpace)
 };
 } // namespace kavel

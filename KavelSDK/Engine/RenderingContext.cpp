@@ -2,11 +2,6 @@
 
 namespace kavel
 {
-RenderingContext::RenderingContext()
-{
-    frameInformation.setOwner(this);
-}
-
 Project* RenderingContext::getProject(const qix::Object* /*object*/) const
 {
     return nullptr;

@@ -12,26 +12,24 @@ class Project;
 // render apart from the engine have their own.
 class RenderingContext : public qix::Object
 {
-    QIX_OBJECT(RenderingContext)
-
 public:
-    RenderingContext();
-
     FrameInformation frameInformation;
 
     // The project and the document the object is shown for; none until
     // documents and projects exist.
     virtual Project* getProject(const qix::Object* object) const;
     virtual Document* getDocument(const qix::Object* object) const;
+
+    QIX_CLASS(RenderingContext, Object, .members = {{QIX_MEMBER(frameInformation)}})
 };
 
 // The context of elements that render apart from the engine, in a local
 // element space of the task that owns both.
 class LocalElementRenderingContext : public RenderingContext
 {
-    QIX_OBJECT(LocalElementRenderingContext)
-
 public:
     LocalElementRenderingContext() = default;
+
+    QIX_CLASS(LocalElementRenderingContext, RenderingContext)
 };
 } // namespace kavel

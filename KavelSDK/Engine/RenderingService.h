@@ -10,8 +10,6 @@ namespace kavel
 // directly from start and stop, on the calling thread.
 class RenderingService : public qix::Service
 {
-    QIX_OBJECT(RenderingService)
-
 public:
     // The service "rendering".
     explicit RenderingService(bool withoutWindows = false);
@@ -37,6 +35,8 @@ public:
 
 private:
     const bool withoutWindows;
+
+    QIX_CLASS(RenderingService, Service)
 };
 
 // Whether the calling thread's service is a rendering service.

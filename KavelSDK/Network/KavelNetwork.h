@@ -9,12 +9,10 @@ namespace kavel
 // A machine of a networked installation, with named values attached to it.
 class KavelNetworkMachine : public qix::NetworkMachine
 {
-    QIX_OBJECT(KavelNetworkMachine)
-
 public:
-    KavelNetworkMachine();
-
     qix::OwnedVector<qix::DynamicVariable> variables;
+
+    QIX_CLASS(KavelNetworkMachine, NetworkMachine, .members = {{QIX_MEMBER(variables)}})
 };
 
 // The machines of a networked installation: the rendering stations and the
@@ -22,12 +20,10 @@ public:
 // connected to.
 class KavelNetwork : public qix::Object
 {
-    QIX_OBJECT(KavelNetwork)
-
 public:
-    KavelNetwork();
-
     qix::OwnedVector<KavelNetworkMachine> renderingStations;
     qix::OwnedVector<KavelNetworkMachine> clients;
+
+    QIX_CLASS(KavelNetwork, Object, .members = {{QIX_MEMBER(renderingStations)}, {QIX_MEMBER(clients)}})
 };
 } // namespace kavel

@@ -11,7 +11,6 @@ class KavelSDKNetworkLibrary : public qix::Library
 public:
     KavelSDKNetworkLibrary();
     // Undeclares the classes in reverse order.
-    ~KavelSDKNetworkLibrary() override;
 
     juce::String getName() const override { return "Network"; }
 };

@@ -8,12 +8,12 @@ namespace kavel
 // rounded rate: "16.67 ms / 60".
 class FramePerSecond : public qix::PositiveReal
 {
-    QIX_OBJECT(FramePerSecond)
-
 public:
     FramePerSecond() = default;
     explicit FramePerSecond(double framesPerSecond) : qix::PositiveReal(framesPerSecond) {}
 
     juce::String toString() const override;
+
+    QIX_CLASS(FramePerSecond, PositiveReal, .attributes = {{"unit", "\"fps\""}})
 };
 } // namespace kavel

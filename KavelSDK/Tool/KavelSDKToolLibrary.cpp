@@ -5,17 +5,10 @@
 
 namespace kavel
 {
-using qix::DeclaredClass;
-
 // The module's classes in registration order, then its sub-library.
 KavelSDKToolLibrary::KavelSDKToolLibrary()
 {
-    declareClass("FramePerSecond", new DeclaredClass<FramePerSecond>({"PositiveReal", false, {{"unit", "\"fps\""}}}));
+    declare<FramePerSecond>();
     addSubLibrary(new KavelSDKToolFunctionLibrary());
-}
-
-KavelSDKToolLibrary::~KavelSDKToolLibrary()
-{
-    removeEverything();
 }
 } // namespace kavel

@@ -11,7 +11,6 @@ class KavelSDKToolLibrary : public qix::Library
 public:
     KavelSDKToolLibrary();
     // Removes the "Function" module first, then the classes in reverse order.
-    ~KavelSDKToolLibrary() override;
 
     juce::String getName() const override { return "Tool"; }
 };

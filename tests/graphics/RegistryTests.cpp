@@ -1,8 +1,8 @@
 #include "GraphicsTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
 
 #include <graphics/Color3dBuffer.h>
 #include <graphics/GraphicsEnumerations.h>
-#include <graphics/GraphicsModuleLibrary.h>
 #include <graphics/JuceImageColor2dBuffer.h>
 #include <graphics/Matrix.h>
 #include <graphics/PixelFormat.h>
@@ -166,6 +166,13 @@ TEST_F(Registries, TheAggregateHoldsTypeThenBuffer)
     EXPECT_TRUE(graphicsLibrary->isInitialized());
 }
 
+TEST_F(Registries, EveryClassMatchesItsDeclaration)
+{
+    const qix::Library* graphicsLibrary = qix::TopLevelLibrary::getInstance().findSubLibrary("Graphics");
+    ASSERT_NE(graphicsLibrary, nullptr);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*graphicsLibrary);
+}
+
 TEST_F(Registries, ClassesAreDeclaredInTableOrder)
 {
     const auto& top = qix::TopLevelLibrary::getInstance();
@@ -301,22 +308,17 @@ private:
     std::string label;
 };
 
-class OrderedModule : public graphics::GraphicsModuleLibrary
+class OrderedModule : public qix::Library
 {
 public:
     OrderedModule()
     {
-        declare("OrderedA", new LoggedClass("class A"));
-        declare("OrderedB", new LoggedClass("class B"));
-        declareGenerator("OrderedB", new LoggedGenerator("generator B"));
-        declare("OrderedC", new LoggedClass("class C"));
-        declareGenerator("OrderedD", new LoggedGenerator("generator D"));
-        declare("OrderedE", new LoggedClass("class E"));
-    }
-    ~OrderedModule() override
-    {
-        undoDeclarations();
-        removeEverything();
+        declareClass("OrderedA", new LoggedClass("class A"));
+        declareClass("OrderedB", new LoggedClass("class B"));
+        declareClassGenerator("OrderedB", new LoggedGenerator("generator B"));
+        declareClass("OrderedC", new LoggedClass("class C"));
+        declareClassGenerator("OrderedD", new LoggedGenerator("generator D"));
+        declareClass("OrderedE", new LoggedClass("class E"));
     }
     juce::String getName() const override { return "Ordered"; }
 };

@@ -15,19 +15,17 @@ using editing::Value;
 // A widget-like object bound to a target: records what it is told.
 class Widget : public qix::Object, public qix::Attachable
 {
-    QIX_OBJECT(Widget)
-
 public:
     juce::StringArray calls;
     void targetChanged() override { calls.add("changed"); }
     void editabilityChanged(bool editable) override { calls.add(editable ? "editable" : "not editable"); }
+
+    QIX_CLASS(Widget, Object, .attributes = {{"target", "EditingItem"}})
 };
 
 // Its value may be edited only while the settings' value is 0.
 class Gate : public qix::Object
 {
-    QIX_OBJECT(Gate)
-
 public:
     Item settings;
     Value value;
@@ -40,23 +38,47 @@ public:
         declarator.declare(const_cast<Item*>(&settings));
         return settings.value.get() == 0 && declareDependencies(declarator);
     }
+
+    QIX_CLASS(Gate, Object, .members = {{QIX_MEMBER(settings)}, {QIX_MEMBER(value)}})
 };
 
 // Holds an accessor of its own and points at a target.
 class Panel : public qix::Object
 {
-    QIX_OBJECT(Panel)
-
 public:
     qix::Accessor accessor;
     qix::WeakPointer<Item> target;
     Value inner;
+
+    QIX_CLASS(Panel, Object, .members = {{QIX_MEMBER(accessor)}, {QIX_MEMBER(target)}, {QIX_MEMBER(inner)}})
 };
+
+// Attachables that accept targets by one class rule each.
+struct Rule
+{
+    const char* name;
+    const char* attribute;
+    const char* literal;
+};
+constexpr Rule rules[] = {{"AnyTarget", nullptr, nullptr},
+                          {"ItemTarget", "target", "EditingItem"},
+                          {"NoAncestorAccepted", "requiresAncestorOfClass", "{}"},
+                          {"InsideADocument", "requiresAncestorOfClass", "{EditingUnit, EditingDocument}"},
+                          {"NeedsAUnit", "requiresVariableOfClass", "EditingUnit"},
+                          {"NeedsVariables", "requiresVariables", "True"},
+                          {"NeedsAValue", "mustBeConvertibleTo", "EditingValue"}};
+
+qix::AttributeDeclarations ruleAttributes(const Rule& rule)
+{
+    if (rule.attribute == nullptr)
+        return {};
+    return {{rule.attribute, rule.literal}};
+}
 
 template <int N>
 class RuleWidget : public qix::Object
 {
-    QIX_OBJECT(RuleWidget)
+    QIX_CLASS(RuleWidget, Object, .name = rules[N].name, .attributes = ruleAttributes(rules[N]))
 };
 
 class AttachablesLibrary : public qix::Library
@@ -64,37 +86,20 @@ class AttachablesLibrary : public qix::Library
 public:
     AttachablesLibrary()
     {
-        using qix::memberAccess;
-        declareClass("Widget", new qix::DeclaredClass<Widget>({"Object", false, {{"target", "EditingItem"}}}));
-        declareClass("Gate", new qix::DeclaredClass<Gate>({"Object",
-                                                           false,
-                                                           {},
-                                                           {{"EditingItem", "settings", &memberAccess<&Gate::settings>},
-                                                            {"EditingValue", "value", &memberAccess<&Gate::value>}}}));
-        declareClass("Panel", new qix::DeclaredClass<Panel>(
-                                  {"Object",
-                                   false,
-                                   {},
-                                   {{"Accessor", "accessor", &memberAccess<&Panel::accessor>},
-                                    {"WeakPointer(EditingItem)", "target", &memberAccess<&Panel::target>},
-                                    {"EditingValue", "inner", &memberAccess<&Panel::inner>}}}));
-        declareRule<0>("AnyTarget", {});
-        declareRule<1>("ItemTarget", {{"target", "EditingItem"}});
-        declareRule<2>("NoAncestorAccepted", {{"requiresAncestorOfClass", "{}"}});
-        declareRule<3>("InsideADocument", {{"requiresAncestorOfClass", "{EditingUnit, EditingDocument}"}});
-        declareRule<4>("NeedsAUnit", {{"requiresVariableOfClass", "EditingUnit"}});
-        declareRule<5>("NeedsVariables", {{"requiresVariables", "True"}});
-        declareRule<6>("NeedsAValue", {{"mustBeConvertibleTo", "EditingValue"}});
+        declare<Widget>();
+        declare<Gate>();
+        declare<Panel>();
+        declare<RuleWidget<0>>();
+        declare<RuleWidget<1>>();
+        declare<RuleWidget<2>>();
+        declare<RuleWidget<3>>();
+        declare<RuleWidget<4>>();
+        declare<RuleWidget<5>>();
+        declare<RuleWidget<6>>();
     }
-    ~AttachablesLibrary() override { removeEverything(); }
     juce::String getName() const override { return "Attachables"; }
 
 private:
-    template <int N>
-    void declareRule(const char* name, std::vector<typename qix::DeclaredClass<RuleWidget<N>>::Attribute> attributes)
-    {
-        declareClass(name, new qix::DeclaredClass<RuleWidget<N>>({"Object", false, std::move(attributes)}));
-    }
 };
 
 class Attachables : public editing::EditingFixture

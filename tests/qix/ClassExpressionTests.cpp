@@ -39,12 +39,18 @@ public:
     }
 };
 
+// The abstract class the generated boxes derive from.
+class Box : public qix::Object
+{
+    QIX_CLASS(Box, Object, .abstract = true)
+};
+
 class TemplateLibrary : public qix::Library
 {
 public:
     TemplateLibrary()
     {
-        declareClass("Box", new qix::DeclaredClass<Tool>({"Object", true}));
+        declare<Box>();
         declareClassGenerator("Box", new BoxGenerator());
         declareClassGenerator("Pair", new PairGenerator());
     }

@@ -12,18 +12,18 @@ namespace
 // Elements named through a "name" string, and a label that wins over it.
 class PtNamed : public qix::Object
 {
-    QIX_OBJECT(PtNamed)
-
 public:
     qix::StringObject name;
+
+    QIX_CLASS(PtNamed, Object, .members = {{QIX_MEMBER(name)}})
 };
 
 class PtLabelled : public PtNamed
 {
-    QIX_OBJECT(PtLabelled)
-
 public:
     qix::StringObject label;
+
+    QIX_CLASS(PtLabelled, PtNamed, .members = {{QIX_MEMBER(label)}})
 };
 
 class NamingLibrary : public qix::Library
@@ -31,14 +31,9 @@ class NamingLibrary : public qix::Library
 public:
     NamingLibrary()
     {
-        using qix::memberAccess;
-        declareClass("PtNamed", new qix::DeclaredClass<PtNamed>(
-                                    {"Object", false, {}, {{"String", "name", &memberAccess<&PtNamed::name>}}}));
-        declareClass("PtLabelled",
-                     new qix::DeclaredClass<PtLabelled>(
-                         {"PtNamed", false, {}, {{"String", "label", &memberAccess<&PtLabelled::label>}}}));
+        declare<PtNamed>();
+        declare<PtLabelled>();
     }
-    ~NamingLibrary() override { removeEverything(); }
     juce::String getName() const override { return "NamingTest"; }
 };
 

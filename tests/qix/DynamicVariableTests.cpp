@@ -18,8 +18,6 @@ using editing::Value;
 // A vector whose variables are whatever the test declares.
 class TestVariables : public qix::DynamicVariableVector
 {
-    QIX_OBJECT(TestVariables)
-
 public:
     std::function<void(qix::DynamicVariableDeclarator&)> declarations;
 
@@ -28,14 +26,16 @@ public:
         if (declarations)
             declarations(declarator);
     }
+
+    QIX_CLASS(TestVariables, DynamicVariableVector)
 };
 
 class VariablesHolder : public qix::Object
 {
-    QIX_OBJECT(VariablesHolder)
-
 public:
     TestVariables variables;
+
+    QIX_CLASS(VariablesHolder, Object, .members = {{QIX_MEMBER(variables)}})
 };
 
 class DynamicVariablesLibrary : public qix::Library
@@ -43,15 +43,9 @@ class DynamicVariablesLibrary : public qix::Library
 public:
     DynamicVariablesLibrary()
     {
-        declareClass("TestVariables", new qix::DeclaredClass<TestVariables>({"DynamicVariableVector"}));
-        declareClass("VariablesHolder",
-                     new qix::DeclaredClass<VariablesHolder>(
-                         {"Object",
-                          false,
-                          {},
-                          {{"TestVariables", "variables", &qix::memberAccess<&VariablesHolder::variables>}}}));
+        declare<TestVariables>();
+        declare<VariablesHolder>();
     }
-    ~DynamicVariablesLibrary() override { removeEverything(); }
     juce::String getName() const override { return "DynamicVariables"; }
 };
 

@@ -4,8 +4,6 @@
 // with its history and a processor that receives what the transactions send:
 // the setting in which edits, presets and dynamic variables are tried.
 
-#include "TestIntegerValue.h"
-
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/CoreLibrary.h>
@@ -17,6 +15,7 @@
 #include <qix/ObjectOwnedVector.h>
 #include <qix/ObjectSpace.h>
 #include <qix/Program.h>
+#include <qix/ScalarValue.h>
 #include <qix/Service.h>
 #include <qix/StringObject.h>
 #include <qix/Transaction.h>
@@ -31,40 +30,52 @@
 
 namespace editing
 {
-using Value = testvalues::IntegerValue<struct EditingValueTag>;
+// The integer value of these tests.
+class Value : public qix::ScalarValue<Value, qix::Object, int64_t>
+{
+public:
+    int64_t get() const noexcept { return getValue(); }
+    void set(int64_t v, bool notify = true) { setValue(v, notify); }
+
+    QIX_CLASS(Value, Object, .name = "EditingValue")
+};
 
 // An element: a name, an editable value and a read-only one.
 class Item : public qix::Object
 {
-    QIX_OBJECT(Item)
-
 public:
     qix::StringObject name;
     Value value;
     Value fixed;
+
+    QIX_CLASS(Item, Object, .name = "EditingItem",
+              .members = {{QIX_MEMBER(name)}, {QIX_MEMBER(value)}, {QIX_MEMBER(fixed), .readOnly = true}})
 };
 
 // Edits of its parts are recorded as edits of the whole.
 class Unit : public qix::Object
 {
-    QIX_OBJECT(Unit)
-
 public:
     Value a;
     Value b;
     bool isTransactionUnit() const override { return true; }
+
+    QIX_CLASS(Unit, Object, .name = "EditingUnit", .members = {{QIX_MEMBER(a)}, {QIX_MEMBER(b)}})
 };
 
 class Document : public qix::Object
 {
-    QIX_OBJECT(Document)
-
 public:
     qix::StringObject name;
     Value value;
     qix::OwnedVector<Item> items;
     qix::OwnedPointer<Item> child;
     Unit unit;
+
+    QIX_CLASS(
+        Document, Object, .name = "EditingDocument",
+        .members = {
+            {QIX_MEMBER(name)}, {QIX_MEMBER(value)}, {QIX_MEMBER(items)}, {QIX_MEMBER(child)}, {QIX_MEMBER(unit)}})
 };
 
 // A library for the test classes; each test module may add classes of its own.
@@ -73,31 +84,11 @@ class EditingLibrary : public qix::Library
 public:
     EditingLibrary()
     {
-        using qix::memberAccess;
-        declareClass("EditingValue", new qix::DeclaredClass<Value>({"Object"}));
-        declareClass("EditingItem",
-                     new qix::DeclaredClass<Item>({"Object",
-                                                   false,
-                                                   {},
-                                                   {{"String", "name", &memberAccess<&Item::name>},
-                                                    {"EditingValue", "value", &memberAccess<&Item::value>},
-                                                    {"EditingValue", "fixed", &memberAccess<&Item::fixed>, true}}}));
-        declareClass("EditingUnit", new qix::DeclaredClass<Unit>({"Object",
-                                                                  false,
-                                                                  {},
-                                                                  {{"EditingValue", "a", &memberAccess<&Unit::a>},
-                                                                   {"EditingValue", "b", &memberAccess<&Unit::b>}}}));
-        declareClass("EditingDocument", new qix::DeclaredClass<Document>(
-                                            {"Object",
-                                             false,
-                                             {},
-                                             {{"String", "name", &memberAccess<&Document::name>},
-                                              {"EditingValue", "value", &memberAccess<&Document::value>},
-                                              {"OwnedVector(EditingItem)", "items", &memberAccess<&Document::items>},
-                                              {"OwnedPointer(EditingItem)", "child", &memberAccess<&Document::child>},
-                                              {"EditingUnit", "unit", &memberAccess<&Document::unit>}}}));
+        declare<Value>();
+        declare<Item>();
+        declare<Unit>();
+        declare<Document>();
     }
-    ~EditingLibrary() override { removeEverything(); }
     juce::String getName() const override { return "Editing"; }
 };
 

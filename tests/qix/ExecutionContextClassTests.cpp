@@ -16,56 +16,23 @@ class RuntimeClassesLibrary : public Library
 public:
     RuntimeClassesLibrary()
     {
-        declareIfMissing("SuccessState", [] {
-            return new DeclaredEnumerationClass<SuccessState>(
-                {{"success", 0, {}}, {"warning", 1, {}}, {"error", 2, {}}});
-        });
-        declareIfMissing("SuccessStatus", [] {
-            return new DeclaredClass<SuccessStatus>({"Object",
-                                                     false,
-                                                     {},
-                                                     {{"SuccessState", "state", &memberAccess<&SuccessStatus::state>},
-                                                      {"String", "message", &memberAccess<&SuccessStatus::message>}}});
-        });
-        declareIfMissing("ActivationState", [] {
-            return new DeclaredEnumerationClass<ActivationState>(
-                {{"active", 0, {}}, {"activationRequested", 1, {}}, {"inactive", 2, {}}},
-                {{"interpolationKey", "Boolean"}, {"learnable", "True"}});
-        });
-        declareIfMissing("SoftwareVersion", [] {
-            return new DeclaredClass<SoftwareVersion>(
-                {"Object",
-                 false,
-                 {},
-                 {{"PositiveInteger", "majorVersion", &memberAccess<&SoftwareVersion::majorVersion>},
-                  {"PositiveInteger", "minorVersion", &memberAccess<&SoftwareVersion::minorVersion>},
-                  {"PositiveInteger", "buildRevision", &memberAccess<&SoftwareVersion::buildRevision>},
-                  {"String", "revisionString", &memberAccess<&SoftwareVersion::revisionString>}}});
-        });
-        declareIfMissing("Program", [] {
-            return new DeclaredClass<Program>(
-                {"NameableObject",
-                 true,
-                 {},
-                 {{"Time", "startTime", &memberAccess<&Program::startTime>, true},
-                  {"SoftwareVersion", "softwareVersion", &memberAccess<&Program::softwareVersion>, true}}});
-        });
-        declareIfMissing("ExecutionContext", [] { return new DeclaredClass<ExecutionContext>({"Object", true}); });
-        declareIfMissing("ToStringExecutionContext",
-                         [] { return new DeclaredClass<ToStringExecutionContext>({"ExecutionContext"}); });
-        declareIfMissing("ToSuccessStatusExecutionContext", [] {
-            return new DeclaredClass<ToSuccessStatusExecutionContext>({"ExecutionContext", true});
-        });
+        declareIfMissing<SuccessState>();
+        declareIfMissing<SuccessStatus>();
+        declareIfMissing<ActivationState>();
+        declareIfMissing<SoftwareVersion>();
+        declareIfMissing<Program>();
+        declareIfMissing<ExecutionContext>();
+        declareIfMissing<ToStringExecutionContext>();
+        declareIfMissing<ToSuccessStatusExecutionContext>();
     }
-    ~RuntimeClassesLibrary() override { removeEverything(); }
     juce::String getName() const override { return "RuntimeClassesTest"; }
 
 private:
-    template <class Make>
-    void declareIfMissing(const juce::String& name, Make make)
+    template <class T>
+    void declareIfMissing()
     {
-        if (findClass(name) == nullptr)
-            declareClass(name, make());
+        if (findClass(T::getClassExpression()) == nullptr)
+            declare<T>();
     }
 };
 

@@ -25,30 +25,30 @@ namespace
 // A document-like root holding toys in an owned vector.
 class Shelf : public qix::Object
 {
-    QIX_OBJECT(Shelf)
-
 public:
     Number label;
     qix::OwnedVector<Toy> toys;
+
+    QIX_CLASS(Shelf, Object, .members = {{QIX_MEMBER(label)}, {QIX_MEMBER(toys)}})
 };
 
 // Like a toy, but it records nothing: two threads change marbles at once.
 class Marble : public qix::Object
 {
-    QIX_OBJECT(Marble)
-
 public:
     Number count;
     Number size;
+
+    QIX_CLASS(Marble, Object, .members = {{QIX_MEMBER(count)}, {QIX_MEMBER(size)}})
 };
 
 class Tray : public qix::Object
 {
-    QIX_OBJECT(Tray)
-
 public:
     Number label;
     qix::OwnedVector<Marble> marbles;
+
+    QIX_CLASS(Tray, Object, .members = {{QIX_MEMBER(label)}, {QIX_MEMBER(marbles)}})
 };
 
 class MessagesTestLibrary : public qix::Library
@@ -56,26 +56,10 @@ class MessagesTestLibrary : public qix::Library
 public:
     MessagesTestLibrary()
     {
-        using qix::memberAccess;
-        declareClass("Marble", new qix::DeclaredClass<Marble>({"Object",
-                                                               false,
-                                                               {},
-                                                               {{"Number", "count", &memberAccess<&Marble::count>},
-                                                                {"Number", "size", &memberAccess<&Marble::size>}}}));
-        declareClass("Tray", new qix::DeclaredClass<Tray>(
-                                 {"Object",
-                                  false,
-                                  {},
-                                  {{"Number", "label", &memberAccess<&Tray::label>},
-                                   {"OwnedVector(Marble)", "marbles", &memberAccess<&Tray::marbles>}}}));
-        declareClass("Shelf",
-                     new qix::DeclaredClass<Shelf>({"Object",
-                                                    false,
-                                                    {},
-                                                    {{"Number", "label", &memberAccess<&Shelf::label>},
-                                                     {"OwnedVector(Toy)", "toys", &memberAccess<&Shelf::toys>}}}));
+        declare<Marble>();
+        declare<Tray>();
+        declare<Shelf>();
     }
-    ~MessagesTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "MessagesTest"; }
 };
 

@@ -3,6 +3,7 @@
 #include <qix/ObjectSpace.h>
 #include <qix/Program.h>
 #include <qix/RandomGenerator.h>
+#include <qix/ScopedAssignment.h>
 #include <qix/Service.h>
 #include <qix/View.h>
 
@@ -341,6 +342,31 @@ TEST_F(Kernel, AttachablesAreToldOfEditsExceptTheirSource)
     second.unobserveAll();
 }
 
+TEST(ScopedAssignment, MarksTheObjectAndClearsOnlyTheMarkItSet)
+{
+    qix::Integer value;
+    {
+        qix::ScopedAssignment outer(value);
+        EXPECT_FALSE(outer.wasAlreadyAssigned());
+        EXPECT_TRUE(value.hasFlag(qix::Object::BeingAssigned));
+        {
+            qix::ScopedAssignment inner(value);
+            EXPECT_TRUE(inner.wasAlreadyAssigned());
+        }
+        EXPECT_TRUE(value.hasFlag(qix::Object::BeingAssigned)) << "the inner guard cleared the outer one's mark";
+    }
+    EXPECT_FALSE(value.hasFlag(qix::Object::BeingAssigned));
+
+    // A mark set by someone else (a copy or a load under way) stays theirs.
+    value.setFlag(qix::Object::BeingAssigned);
+    {
+        qix::ScopedAssignment guard(value);
+    }
+    EXPECT_TRUE(value.hasFlag(qix::Object::BeingAssigned));
+    value.setFlag(qix::Object::BeingAssigned, false);
+    EXPECT_FALSE(value.hasFlag(qix::Object::Attached)) << "other flags untouched";
+}
+
 TEST_F(Kernel, OwnerTreeQueries)
 {
     auto gadget = make<Gadget>("Gadget");
@@ -453,8 +479,7 @@ TEST_F(Kernel, RegistryKeepsTheLastDeclarationOfAName)
     class Duplicate : public qix::Library
     {
     public:
-        Duplicate() { declareClass("Tool", new qix::DeclaredClass<Tool>({"Object"})); }
-        ~Duplicate() override { removeEverything(); }
+        Duplicate() { declare<Tool>(); }
         juce::String getName() const override { return "Duplicate"; }
     };
     qix::Class* first = classNamed("Tool");

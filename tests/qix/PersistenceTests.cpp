@@ -674,10 +674,10 @@ TEST_F(Persistence, AssignmentIsPossibleThroughARegisteredConverter)
 }
 
 // Turns a boxed number into a boxed toy that counts it; negative numbers do not convert.
-class BoxedNumberToToy : public qix::OwnedPointerConverter<Number, Toy>
-{
-    QIX_OBJECT(BoxedNumberToToy)
+using BoxedNumberToToyBase = qix::OwnedPointerConverter<Number, Toy>;
 
+class BoxedNumberToToy : public BoxedNumberToToyBase
+{
 public:
     Toy* convertPointee(qix::ExecutionContext&, const Number& pointee, qix::ObjectOwnedPointer&) const override
     {
@@ -687,6 +687,8 @@ public:
         toy->count.set(pointee.get());
         return toy;
     }
+
+    QIX_CLASS(BoxedNumberToToy, BoxedNumberToToyBase)
 };
 
 class PointeeConverters : public Persistence
@@ -694,12 +696,7 @@ class PointeeConverters : public Persistence
 protected:
     struct ConverterLibrary : qix::Library
     {
-        ConverterLibrary()
-        {
-            declareClass("BoxedNumberToToy", new qix::DeclaredClass<BoxedNumberToToy>(
-                                                 {"OwnedPointerConverter({sourcePointed=Number, targetPointed=Toy})"}));
-        }
-        ~ConverterLibrary() override { removeEverything(); }
+        ConverterLibrary() { declare<BoxedNumberToToy>(); }
         juce::String getName() const override { return "PointeeConverterTest"; }
     };
 

@@ -4,8 +4,6 @@
 // with a service "data" running on the test thread and its space "data", so
 // that uids can be drawn and addresses resolved.
 
-#include "TestIntegerValue.h"
-
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/CoreLibrary.h>
@@ -18,6 +16,7 @@
 #include <qix/ObjectSpace.h>
 #include <qix/ObjectWeakPointer.h>
 #include <qix/Program.h>
+#include <qix/ScalarValue.h>
 #include <qix/Service.h>
 #include <qix/View.h>
 
@@ -29,43 +28,55 @@
 
 namespace pointertest
 {
-using PtValue = testvalues::IntegerValue<struct PtValueTag>;
+class PtValue : public qix::ScalarValue<PtValue, qix::Object, int64_t>
+{
+public:
+    int64_t get() const noexcept { return getValue(); }
+    void set(int64_t v, bool notify = true) { setValue(v, notify); }
+
+    QIX_CLASS(PtValue, Object)
+};
 
 class PtPosition : public qix::Object
 {
-    QIX_OBJECT(PtPosition)
-
 public:
     PtValue x, y;
+
+    QIX_CLASS(PtPosition, Object, .members = {{QIX_MEMBER(x)}, {QIX_MEMBER(y)}})
 };
 
 // A tree node with every kind of pointer member.
 class PtNode : public qix::Object
 {
-    QIX_OBJECT(PtNode)
-
 public:
     PtValue value;
     PtPosition position;
     qix::OwnedPointer<PtNode> child;
     qix::OwnedVector<PtNode> children;
     qix::WeakPointer<PtNode> link;
+
+    QIX_CLASS(PtNode, Object,
+              .members = {{QIX_MEMBER(value)},
+                          {QIX_MEMBER(position)},
+                          {QIX_MEMBER(child)},
+                          {QIX_MEMBER(children)},
+                          {QIX_MEMBER(link)}})
 };
 
 class PtLeaf : public PtNode
 {
-    QIX_OBJECT(PtLeaf)
-
 public:
     PtValue weight;
+
+    QIX_CLASS(PtLeaf, PtNode, .members = {{QIX_MEMBER(weight)}})
 };
 
 class PtOther : public qix::Object
 {
-    QIX_OBJECT(PtOther)
-
 public:
     PtValue value;
+
+    QIX_CLASS(PtOther, Object, .members = {{QIX_MEMBER(value)}})
 };
 
 class PointerTestLibrary : public qix::Library
@@ -73,29 +84,12 @@ class PointerTestLibrary : public qix::Library
 public:
     PointerTestLibrary()
     {
-        using qix::memberAccess;
-        declareClass("PtValue", new qix::DeclaredClass<PtValue>({"Object"}));
-        declareClass("PtPosition",
-                     new qix::DeclaredClass<PtPosition>({"Object",
-                                                         false,
-                                                         {},
-                                                         {{"PtValue", "x", &memberAccess<&PtPosition::x>},
-                                                          {"PtValue", "y", &memberAccess<&PtPosition::y>}}}));
-        declareClass("PtNode", new qix::DeclaredClass<PtNode>(
-                                   {"Object",
-                                    false,
-                                    {},
-                                    {{"PtValue", "value", &memberAccess<&PtNode::value>},
-                                     {"PtPosition", "position", &memberAccess<&PtNode::position>},
-                                     {"OwnedPointer(PtNode)", "child", &memberAccess<&PtNode::child>},
-                                     {"OwnedVector(PtNode)", "children", &memberAccess<&PtNode::children>},
-                                     {"WeakPointer(PtNode)", "link", &memberAccess<&PtNode::link>}}}));
-        declareClass("PtLeaf", new qix::DeclaredClass<PtLeaf>(
-                                   {"PtNode", false, {}, {{"PtValue", "weight", &memberAccess<&PtLeaf::weight>}}}));
-        declareClass("PtOther", new qix::DeclaredClass<PtOther>(
-                                    {"Object", false, {}, {{"PtValue", "value", &memberAccess<&PtOther::value>}}}));
+        declare<PtValue>();
+        declare<PtPosition>();
+        declare<PtNode>();
+        declare<PtLeaf>();
+        declare<PtOther>();
     }
-    ~PointerTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "PointerTest"; }
 };
 

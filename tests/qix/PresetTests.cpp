@@ -12,18 +12,16 @@ using editing::Value;
 // The object whose presets are chosen; "b" defaults to 5.
 class Params : public qix::Object
 {
-    QIX_OBJECT(Params)
-
 public:
     Value a;
     Value b;
+
+    QIX_CLASS(Params, Object, .members = {{QIX_MEMBER(a)}, {QIX_MEMBER(b), .attributes = {{"default", "5"}}}})
 };
 
 // Remembers the two values of a Params.
 class StoredPreset : public qix::Preset
 {
-    QIX_OBJECT(StoredPreset)
-
 public:
     Value a;
     Value b;
@@ -43,12 +41,12 @@ public:
         a.copyTo(params.a);
         b.copyTo(params.b);
     }
+
+    QIX_CLASS(StoredPreset, Preset, .members = {{QIX_MEMBER(a)}, {QIX_MEMBER(b)}})
 };
 
 class TestPresets : public qix::ObjectPresets
 {
-    QIX_OBJECT(TestPresets)
-
 public:
     qix::Preset* createPreset(qix::Object& target, const juce::String& presetName, qix::ScopedTransaction*) override
     {
@@ -63,29 +61,31 @@ public:
         preset.apply(target, nullptr);
         return true;
     }
+
+    QIX_CLASS(TestPresets, ObjectPresets)
 };
 
 class Patch;
 
 class TestPresetSelector : public qix::MirrorablePresetSelector
 {
-    QIX_OBJECT(TestPresetSelector)
-
 public:
     void collectPresets(std::vector<qix::Preset*>& out) const override;
     qix::Object* getTarget() const override;
     void declareModifyingVariables(qix::VariableDependenciesDeclarator& declarator) override;
     void createPreset() override;
+
+    QIX_CLASS(TestPresetSelector, MirrorablePresetSelector)
 };
 
 class Patch : public qix::Object
 {
-    QIX_OBJECT(Patch)
-
 public:
     Params params;
     TestPresets presets;
     TestPresetSelector selector;
+
+    QIX_CLASS(Patch, Object, .members = {{QIX_MEMBER(params)}, {QIX_MEMBER(presets)}, {QIX_MEMBER(selector)}})
 };
 
 Patch& patchOf(const TestPresetSelector& selector)
@@ -119,30 +119,12 @@ class PresetsLibrary : public qix::Library
 public:
     PresetsLibrary()
     {
-        using qix::memberAccess;
-        declareClass("Params", new qix::DeclaredClass<Params>(
-                                   {"Object",
-                                    false,
-                                    {},
-                                    {{"EditingValue", "a", &memberAccess<&Params::a>},
-                                     {"EditingValue", "b", &memberAccess<&Params::b>, false, {{"default", "5"}}}}}));
-        declareClass("StoredPreset",
-                     new qix::DeclaredClass<StoredPreset>({"Preset",
-                                                           false,
-                                                           {},
-                                                           {{"EditingValue", "a", &memberAccess<&StoredPreset::a>},
-                                                            {"EditingValue", "b", &memberAccess<&StoredPreset::b>}}}));
-        declareClass("TestPresets", new qix::DeclaredClass<TestPresets>({"ObjectPresets"}));
-        declareClass("TestPresetSelector", new qix::DeclaredClass<TestPresetSelector>({"MirrorablePresetSelector"}));
-        declareClass("Patch", new qix::DeclaredClass<Patch>(
-                                  {"Object",
-                                   false,
-                                   {},
-                                   {{"Params", "params", &memberAccess<&Patch::params>},
-                                    {"TestPresets", "presets", &memberAccess<&Patch::presets>},
-                                    {"TestPresetSelector", "selector", &memberAccess<&Patch::selector>}}}));
+        declare<Params>();
+        declare<StoredPreset>();
+        declare<TestPresets>();
+        declare<TestPresetSelector>();
+        declare<Patch>();
     }
-    ~PresetsLibrary() override { removeEverything(); }
     juce::String getName() const override { return "Presets"; }
 };
 

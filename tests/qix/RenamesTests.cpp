@@ -22,7 +22,7 @@ namespace
 {
 class Plain : public Object
 {
-    QIX_OBJECT(Plain)
+    QIX_CLASS(Plain, Object)
 };
 
 // One C++ type serves every plain test class, so that no class object claims
@@ -52,7 +52,6 @@ public:
         for (const char* name : {"SharedElement", "Size2d", "ParameterTool", "FunctionLinkModifier", "FalloffFunction"})
             declareClassGenerator(name, new AnyParameterGenerator());
     }
-    ~RenamesTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "RenamesTest"; }
 };
 

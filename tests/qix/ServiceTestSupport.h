@@ -52,36 +52,22 @@ inline ProbeLog& probeLog()
 // A message that only records its poster and sequence number when applied.
 class ProbeMessage : public qix::Message
 {
-    QIX_OBJECT(ProbeMessage)
-
 public:
     ProbeMessage() : ProbeMessage(0, 0) {}
-    ProbeMessage(int posterNumber, int sequenceNumber) : poster(posterNumber), sequence(sequenceNumber)
-    {
-        poster.setOwner(this);
-        sequence.setOwner(this);
-    }
+    ProbeMessage(int posterNumber, int sequenceNumber) : poster(posterNumber), sequence(sequenceNumber) {}
 
     void apply(qix::ExecutionContext& /*context*/) override { probeLog().add(poster.getValue(), sequence.getValue()); }
 
     qix::Integer poster;
     qix::Integer sequence;
+
+    QIX_CLASS(ProbeMessage, Message, .members = {{QIX_MEMBER(poster)}, {QIX_MEMBER(sequence)}})
 };
 
 class ServiceTestLibrary : public qix::Library
 {
 public:
-    ServiceTestLibrary()
-    {
-        using qix::memberAccess;
-        declareClass("ProbeMessage", new qix::DeclaredClass<ProbeMessage>(
-                                         {"Message",
-                                          false,
-                                          {},
-                                          {{"Integer", "poster", &memberAccess<&ProbeMessage::poster>},
-                                           {"Integer", "sequence", &memberAccess<&ProbeMessage::sequence>}}}));
-    }
-    ~ServiceTestLibrary() override { removeEverything(); }
+    ServiceTestLibrary() { declare<ProbeMessage>(); }
     juce::String getName() const override { return "ServiceTest"; }
 };
 } // namespace servicetest

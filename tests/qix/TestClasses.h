@@ -2,8 +2,6 @@
 
 // Small classes with plain names that exercise the object kernel.
 
-#include "TestIntegerValue.h"
-
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/CoreLibrary.h>
@@ -12,6 +10,7 @@
 #include <qix/ObjectExporter.h>
 #include <qix/ObjectConverter.h>
 #include <qix/ObjectImporter.h>
+#include <qix/ScalarValue.h>
 
 #include <cmath>
 
@@ -46,11 +45,12 @@ inline void record(const juce::String& text)
 }
 
 // A value class: an integer with change notification that can record it.
-class Number : public testvalues::IntegerValue<struct NumberTag>
+class Number : public qix::ScalarValue<Number, qix::Object, int64_t>
 {
-    QIX_OBJECT(Number)
-
 public:
+    int64_t get() const noexcept { return getValue(); }
+    void set(int64_t v, bool notify = true) { setValue(v, notify); }
+
     void onChanged() override
     {
         if (recording)
@@ -58,13 +58,13 @@ public:
     }
 
     bool recording = false;
+
+    QIX_CLASS(Number, Object)
 };
 
 // A real value, for hashing and number forms.
 class Real : public qix::Object
 {
-    QIX_OBJECT(Real)
-
 public:
     double value = 0.0;
     void set(double v)
@@ -94,13 +94,13 @@ public:
         set(v);
         return true;
     }
+
+    QIX_CLASS(Real, Object)
 };
 
 // A text value.
 class Text : public qix::Object
 {
-    QIX_OBJECT(Text)
-
 public:
     juce::String value;
     void set(const juce::String& v)
@@ -130,40 +130,48 @@ public:
         set(v);
         return true;
     }
+
+    QIX_CLASS(Text, Object)
 };
 
 // Read-only and internal members next to ordinary ones.
 class Settings : public qix::Object
 {
-    QIX_OBJECT(Settings)
-
 public:
     Number plain;
     Number fixed;
     Number hidden;
     Real ratio;
     Text label;
+
+    QIX_CLASS(Settings, Object,
+              .members = {{QIX_MEMBER(plain)},
+                          {QIX_MEMBER(fixed), .readOnly = true, .attributes = {{"default", "5"}}},
+                          {QIX_MEMBER(hidden), .attributes = {{"internal", "True"}}},
+                          {QIX_MEMBER(ratio), .attributes = {{"default", "0.5"}}},
+                          {QIX_MEMBER(label)}})
 };
 
 // Converts a number into a toy whose count holds the number.
 class NumberToToy : public qix::Converter<Number, class Toy>
 {
-    QIX_OBJECT(NumberToToy)
-
 public:
     bool convertTyped(qix::ExecutionContext& context, const Number& source, Toy& target) const override;
+
+private:
+    using NumberToToyConverter = qix::Converter<Number, Toy>;
+
+    QIX_CLASS(NumberToToy, NumberToToyConverter)
 };
 
 class SecretNumberToToy : public NumberToToy
 {
-    QIX_OBJECT(SecretNumberToToy)
+    QIX_CLASS(SecretNumberToToy, NumberToToy, .attributes = {{"secret", "True"}})
 };
 
 // An object with embedded members that records what reaches it.
 class Toy : public qix::Object
 {
-    QIX_OBJECT(Toy)
-
 public:
     Number count;
     Number size;
@@ -173,40 +181,46 @@ public:
         record("variableChanged " + getClassName() + " " + juce::String(getVariableIndex(variable))
                + (origin == variable ? " direct" : " nested"));
     }
+
+    QIX_CLASS(Toy, Object, .attributes = {{"colour", "1"}, {"shape", "\"round\""}},
+              .members = {{QIX_MEMBER(count), .attributes = {{"default", "3"}}},
+                          {QIX_MEMBER(size),
+                           .attributes = {{"propagateChildrenChanges", "True"}, {"friendlyName", "\"Toy size\""}}}})
 };
 
 class Gadget : public Toy
 {
-    QIX_OBJECT(Gadget)
-
 public:
     Toy inner;
     Number extra;
+
+    QIX_CLASS(Gadget, Toy, .attributes = {{"friendlyName", "\"Gadget\""}, {"colour", "2"}},
+              .members = {{QIX_MEMBER(inner)}, {QIX_MEMBER(extra), .readOnly = true}})
 };
 
 class AbstractThing : public qix::Object
 {
-    QIX_OBJECT(AbstractThing)
+    QIX_CLASS(AbstractThing, Object, .abstract = true)
 };
 
 class ThingA : public AbstractThing
 {
-    QIX_OBJECT(ThingA)
+    QIX_CLASS(ThingA, AbstractThing)
 };
 
 class ThingB : public AbstractThing
 {
-    QIX_OBJECT(ThingB)
-};
-
-class ColorTool : public qix::Object
-{
-    QIX_OBJECT(ColorTool)
+    QIX_CLASS(ThingB, AbstractThing)
 };
 
 class Tool : public qix::Object
 {
-    QIX_OBJECT(Tool)
+    QIX_CLASS(Tool, Object)
+};
+
+class ColorTool : public Tool
+{
+    QIX_CLASS(ColorTool, Tool)
 };
 
 // Declares Gadget before its base class Toy, so that initialisation must
@@ -216,46 +230,20 @@ class KernelTestLibrary : public qix::Library
 public:
     KernelTestLibrary()
     {
-        using qix::memberAccess;
-        declareClass("Gadget",
-                     new qix::DeclaredClass<Gadget>({"Toy",
-                                                     false,
-                                                     {{"friendlyName", "\"Gadget\""}, {"colour", "2"}},
-                                                     {{"Toy", "inner", &memberAccess<&Gadget::inner>},
-                                                      {"Number", "extra", &memberAccess<&Gadget::extra>, true}}}));
-        declareClass("Number", new qix::DeclaredClass<Number>({"Object"}));
-        declareClass("Toy", new qix::DeclaredClass<Toy>(
-                                {"Object",
-                                 false,
-                                 {{"colour", "1"}, {"shape", "\"round\""}},
-                                 {{"Number", "count", &memberAccess<&Toy::count>, false, {{"default", "3"}}},
-                                  {"Number",
-                                   "size",
-                                   &memberAccess<&Toy::size>,
-                                   false,
-                                   {{"propagateChildrenChanges", "True"}, {"friendlyName", "\"Toy size\""}}}}}));
-        declareClass("AbstractThing", new qix::DeclaredClass<AbstractThing>({"Object", true}));
-        declareClass("ThingA", new qix::DeclaredClass<ThingA>({"AbstractThing"}));
-        declareClass("ThingB", new qix::DeclaredClass<ThingB>({"AbstractThing"}));
-        declareClass("Tool", new qix::DeclaredClass<Tool>({"Object"}));
-        declareClass("ColorTool", new qix::DeclaredClass<ColorTool>({"Tool"}));
-        declareClass("Real", new qix::DeclaredClass<Real>({"Object"}));
-        declareClass("Text", new qix::DeclaredClass<Text>({"Object"}));
-        declareClass("Settings",
-                     new qix::DeclaredClass<Settings>(
-                         {"Object",
-                          false,
-                          {},
-                          {{"Number", "plain", &memberAccess<&Settings::plain>},
-                           {"Number", "fixed", &memberAccess<&Settings::fixed>, true, {{"default", "5"}}},
-                           {"Number", "hidden", &memberAccess<&Settings::hidden>, false, {{"internal", "True"}}},
-                           {"Real", "ratio", &memberAccess<&Settings::ratio>, false, {{"default", "0.5"}}},
-                           {"Text", "label", &memberAccess<&Settings::label>}}}));
-        declareClass("NumberToToy", new qix::DeclaredClass<NumberToToy>({"Converter({source=Number, target=Toy})"}));
-        declareClass("SecretNumberToToy",
-                     new qix::DeclaredClass<SecretNumberToToy>({"NumberToToy", false, {{"secret", "True"}}}));
+        declare<Gadget>();
+        declare<Number>();
+        declare<Toy>();
+        declare<AbstractThing>();
+        declare<ThingA>();
+        declare<ThingB>();
+        declare<Tool>();
+        declare<ColorTool>();
+        declare<Real>();
+        declare<Text>();
+        declare<Settings>();
+        declare<NumberToToy>();
+        declare<SecretNumberToToy>();
     }
-    ~KernelTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "KernelTest"; }
 };
 inline bool NumberToToy::convertTyped(qix::ExecutionContext&, const Number& source, Toy& target) const

@@ -2,8 +2,6 @@
 // transaction scopes. A program runs the service "data" on the test thread,
 // so that the space "data" draws uids and mirroring messages find it again.
 
-#include "TestIntegerValue.h"
-
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/CoreLibrary.h>
@@ -36,38 +34,50 @@
 
 namespace
 {
-using TxValue = testvalues::IntegerValue<struct TxValueTag>;
+class TxValue : public qix::ScalarValue<TxValue, qix::Object, int64_t>
+{
+public:
+    int64_t get() const noexcept { return getValue(); }
+    void set(int64_t v, bool notify = true) { setValue(v, notify); }
+
+    QIX_CLASS(TxValue, Object)
+};
 
 class TxItem : public qix::Object
 {
-    QIX_OBJECT(TxItem)
-
 public:
     TxValue value;
     qix::WeakPointer<TxItem> link;
+
+    QIX_CLASS(TxItem, Object, .members = {{QIX_MEMBER(value)}, {QIX_MEMBER(link)}})
 };
 
 // Edits of its parts are recorded as edits of the whole.
 class TxUnit : public qix::Object
 {
-    QIX_OBJECT(TxUnit)
-
 public:
     TxValue a;
     TxValue b;
     bool isTransactionUnit() const override { return true; }
+
+    QIX_CLASS(TxUnit, Object, .members = {{QIX_MEMBER(a)}, {QIX_MEMBER(b)}})
 };
 
 class TxDocument : public qix::Object
 {
-    QIX_OBJECT(TxDocument)
-
 public:
     TxValue value;
     qix::OwnedVector<TxItem> items;
     qix::OwnedPointer<TxItem> child;
     TxUnit unit;
     qix::ObjectMap named;
+
+    QIX_CLASS(TxDocument, Object,
+              .members = {{QIX_MEMBER(value)},
+                          {QIX_MEMBER(items)},
+                          {QIX_MEMBER(child)},
+                          {QIX_MEMBER(unit)},
+                          {QIX_MEMBER(named), .type = "Map({key=TxValue,value=TxItem})"}})
 };
 
 class TransactionTestLibrary : public qix::Library
@@ -75,78 +85,36 @@ class TransactionTestLibrary : public qix::Library
 public:
     TransactionTestLibrary()
     {
-        using qix::memberAccess;
         // The classes of the object library that these tests rely on, for as
         // long as no module of the library declares them.
-        declareIfAbsent<qix::Time>("Time", {"Object"});
-        declareIfAbsent<qix::StateObject>("State", {"Object"});
-        declareIfAbsent<qix::Message>("Message", {"Object", true});
-        declareIfAbsent<qix::MessageProcessor>("MessageProcessor", {"NameableObject", true});
-        declareIfAbsent<qix::StoreMessageProcessor>("StoreMessageProcessor", {"MessageProcessor"});
-        declareIfAbsent<qix::MirroringMessage>(
-            "MirroringMessage", {"Message",
-                                 false,
-                                 {},
-                                 {{"ObjectWeakPointer", "pointer", &memberAccess<&qix::MirroringMessage::pointer>},
-                                  {"State", "state", &memberAccess<&qix::MirroringMessage::state>}}});
-        declareIfAbsent<qix::Transaction>(
-            "Transaction",
-            {"NameableObject", true, {}, {{"Time", "performTime", &memberAccess<&qix::Transaction::performTime>}}});
-        declareIfAbsent<qix::DummyTransaction>("DummyTransaction", {"Transaction"});
-        declareIfAbsent<qix::CompositeTransaction>(
-            "CompositeTransaction",
-            {"Transaction",
-             false,
-             {},
-             {{"OwnedVector(Transaction)", "transactions", &memberAccess<&qix::CompositeTransaction::transactions>}}});
-        declareIfAbsent<qix::MirroredTransaction>("MirroredTransaction", {"Transaction", true});
-        declareIfAbsent<qix::CreateObjectMirroredTransaction>("CreateObjectMirroredTransaction",
-                                                              {"MirroredTransaction"});
-        declareIfAbsent<qix::UpdateObjectMirroredTransaction>("UpdateObjectMirroredTransaction",
-                                                              {"MirroredTransaction"});
-        declareIfAbsent<qix::DestroyObjectMirroredTransaction>("DestroyObjectMirroredTransaction",
-                                                               {"MirroredTransaction"});
-        declareIfAbsent<qix::History>(
-            "History",
-            {"Object",
-             false,
-             {},
-             {{"WeakPointer(MessageProcessor)", "messageProcessor", &memberAccess<&qix::History::messageProcessor>},
-              {"OwnedVector(Transaction)", "transactions", &memberAccess<&qix::History::transactions>},
-              {"PositiveInteger", "position", &memberAccess<&qix::History::position>}}});
+        declareIfAbsent<qix::Time>();
+        declareIfAbsent<qix::StateObject>();
+        declareIfAbsent<qix::Message>();
+        declareIfAbsent<qix::MessageProcessor>();
+        declareIfAbsent<qix::StoreMessageProcessor>();
+        declareIfAbsent<qix::MirroringMessage>();
+        declareIfAbsent<qix::Transaction>();
+        declareIfAbsent<qix::DummyTransaction>();
+        declareIfAbsent<qix::CompositeTransaction>();
+        declareIfAbsent<qix::MirroredTransaction>();
+        declareIfAbsent<qix::CreateObjectMirroredTransaction>();
+        declareIfAbsent<qix::UpdateObjectMirroredTransaction>();
+        declareIfAbsent<qix::DestroyObjectMirroredTransaction>();
+        declareIfAbsent<qix::History>();
 
-        declareClass("TxValue", new qix::DeclaredClass<TxValue>({"Object"}));
-        declareClass("TxItem",
-                     new qix::DeclaredClass<TxItem>({"Object",
-                                                     false,
-                                                     {},
-                                                     {{"TxValue", "value", &memberAccess<&TxItem::value>},
-                                                      {"WeakPointer(TxItem)", "link", &memberAccess<&TxItem::link>}}}));
-        declareClass("TxUnit", new qix::DeclaredClass<TxUnit>({"Object",
-                                                               false,
-                                                               {},
-                                                               {{"TxValue", "a", &memberAccess<&TxUnit::a>},
-                                                                {"TxValue", "b", &memberAccess<&TxUnit::b>}}}));
-        declareClass("TxDocument",
-                     new qix::DeclaredClass<TxDocument>(
-                         {"Object",
-                          false,
-                          {},
-                          {{"TxValue", "value", &memberAccess<&TxDocument::value>},
-                           {"OwnedVector(TxItem)", "items", &memberAccess<&TxDocument::items>},
-                           {"OwnedPointer(TxItem)", "child", &memberAccess<&TxDocument::child>},
-                           {"TxUnit", "unit", &memberAccess<&TxDocument::unit>},
-                           {"Map({key=TxValue,value=TxItem})", "named", &memberAccess<&TxDocument::named>}}}));
+        declare<TxValue>();
+        declare<TxItem>();
+        declare<TxUnit>();
+        declare<TxDocument>();
     }
-    ~TransactionTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "TransactionTest"; }
 
 private:
     template <class T>
-    void declareIfAbsent(const char* name, typename qix::DeclaredClass<T>::Description description)
+    void declareIfAbsent()
     {
-        if (qix::findClass(name) == nullptr)
-            declareClass(name, new qix::DeclaredClass<T>(std::move(description)));
+        if (qix::findClass(T::getClassExpression()) == nullptr)
+            declare<T>();
     }
 };
 

@@ -28,20 +28,22 @@ namespace valuetest
 // Bit flags a = 1, b = 2, c = 4; the class itself says nothing about bit flags.
 class TestFlags : public qix::Enumeration
 {
-    QIX_ENUMERATION(TestFlags)
+    QIX_ENUMERATION(TestFlags, .name = "ValueTestFlags", .elements = {{"a", 1}, {"b", 2}, {"c", 4}})
 };
 
 // A blending-mode-like enumeration with display texts.
 class Mode : public qix::Enumeration
 {
-    QIX_ENUMERATION(Mode)
+    QIX_ENUMERATION(Mode, .name = "ValueTestMode",
+                    .elements = {{"normal", 0},
+                                 {"linearDodge", 1, "Linear Dodge (Add)"},
+                                 {"oneKSquare", 2, "1K Square"},
+                                 {"colorOfLight", 3}})
 };
 
 // Value members whose declarations carry their own attributes.
 class Holder : public qix::Object
 {
-    QIX_OBJECT(Holder)
-
 public:
     qix::PositiveInteger index; // oneBased
     qix::Integer limited;       // minimum -5, maximum 5
@@ -55,6 +57,21 @@ public:
     qix::MemorySize cache;      // default 4352
     qix::StringObject label;    // default "none"
     qix::Boolean enabled;       // default True
+
+    QIX_CLASS(Holder, Object, .name = "ValueHolder",
+              .members = {
+                  {QIX_MEMBER(index), .attributes = {{"oneBased", "True"}}},
+                  {QIX_MEMBER(limited), .attributes = {{"minimum", "-5"}, {"maximum", "5"}}},
+                  {QIX_MEMBER(amount), .attributes = {{"maximum", "2.0"}, {"unit", "\"parts\""}, {"default", "0.25"}}},
+                  {QIX_MEMBER(angle), .attributes = {{"default", "\"30 deg\""}}},
+                  {QIX_MEMBER(time)},
+                  {QIX_MEMBER(timeBase), .attributes = {{"default", "{p=25,q=1}"}}},
+                  {QIX_MEMBER(flags), .attributes = {{"bitFlags", "True"}}},
+                  {QIX_MEMBER(plainFlags)},
+                  {QIX_MEMBER(mode), .attributes = {{"default", "\"linearDodge\""}}},
+                  {QIX_MEMBER(cache), .attributes = {{"default", "4352"}}},
+                  {QIX_MEMBER(label), .attributes = {{"default", "\"none\""}}},
+                  {QIX_MEMBER(enabled), .attributes = {{"default", "True"}}}})
 };
 
 class ValueTestLibrary : public qix::Library
@@ -62,37 +79,10 @@ class ValueTestLibrary : public qix::Library
 public:
     ValueTestLibrary()
     {
-        using qix::memberAccess;
-        declareClass("ValueTestFlags",
-                     new qix::DeclaredEnumerationClass<TestFlags>({{"a", 1, {}}, {"b", 2, {}}, {"c", 4, {}}}));
-        declareClass("ValueTestMode", new qix::DeclaredEnumerationClass<Mode>({{"normal", 0, {}},
-                                                                               {"linearDodge", 1, "Linear Dodge (Add)"},
-                                                                               {"oneKSquare", 2, "1K Square"},
-                                                                               {"colorOfLight", 3, {}}}));
-        declareClass(
-            "ValueHolder",
-            new qix::DeclaredClass<Holder>(
-                {"Object",
-                 false,
-                 {},
-                 {{"PositiveInteger", "index", &memberAccess<&Holder::index>, false, {{"oneBased", "True"}}},
-                  {"Integer", "limited", &memberAccess<&Holder::limited>, false, {{"minimum", "-5"}, {"maximum", "5"}}},
-                  {"Percentage",
-                   "amount",
-                   &memberAccess<&Holder::amount>,
-                   false,
-                   {{"maximum", "2.0"}, {"unit", "\"parts\""}, {"default", "0.25"}}},
-                  {"Angle", "angle", &memberAccess<&Holder::angle>, false, {{"default", "\"30 deg\""}}},
-                  {"Seconds", "time", &memberAccess<&Holder::time>},
-                  {"Rational", "timeBase", &memberAccess<&Holder::timeBase>, false, {{"default", "{p=25,q=1}"}}},
-                  {"ValueTestFlags", "flags", &memberAccess<&Holder::flags>, false, {{"bitFlags", "True"}}},
-                  {"ValueTestFlags", "plainFlags", &memberAccess<&Holder::plainFlags>},
-                  {"ValueTestMode", "mode", &memberAccess<&Holder::mode>, false, {{"default", "\"linearDodge\""}}},
-                  {"MemorySize", "cache", &memberAccess<&Holder::cache>, false, {{"default", "4352"}}},
-                  {"String", "label", &memberAccess<&Holder::label>, false, {{"default", "\"none\""}}},
-                  {"Boolean", "enabled", &memberAccess<&Holder::enabled>, false, {{"default", "True"}}}}}));
+        declare<TestFlags>();
+        declare<Mode>();
+        declare<Holder>();
     }
-    ~ValueTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "ValueTest"; }
 };
 

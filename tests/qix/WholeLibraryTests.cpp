@@ -1,3 +1,4 @@
+#include "GoldenFileSupport.h"
 #include "ServiceTestSupport.h"
 
 #include <qix/AttributedString.h>
@@ -32,8 +33,6 @@ namespace
 // Parameters declared at run time: one mix level.
 class EverythingParameters : public qix::DynamicVariableVector
 {
-    QIX_OBJECT(EverythingParameters)
-
 public:
     void declareVariables(qix::DynamicVariableDeclarator& declarator) override
     {
@@ -41,22 +40,14 @@ public:
         mix.setValue(0.25, false);
         declarator.declare("mix", &mix, &mix, {}, qix::DynamicVariable::getStaticClass());
     }
+
+    QIX_CLASS(EverythingParameters, DynamicVariableVector)
 };
 
 // A node that holds a value of every module of the library.
 class Everything : public qix::Object
 {
-    QIX_OBJECT(Everything)
-
 public:
-    Everything()
-    {
-        for (qix::Object* member : std::initializer_list<qix::Object*>{
-                 &count, &ratio, &name, &flag, &size, &color, &gamma, &justification, &fraction, &children, &buddy,
-                 &samples, &caption, &address, &parameters})
-            member->setOwner(this);
-    }
-
     qix::Integer count;
     qix::Real ratio;
     qix::StringObject name;
@@ -72,6 +63,23 @@ public:
     qix::AttributedString caption;
     qix::NetworkAddress address;
     EverythingParameters parameters;
+
+    QIX_CLASS(Everything, Object,
+              .members = {{QIX_MEMBER(count)},
+                          {QIX_MEMBER(ratio)},
+                          {QIX_MEMBER(name)},
+                          {QIX_MEMBER(flag)},
+                          {QIX_MEMBER(size)},
+                          {QIX_MEMBER(color)},
+                          {QIX_MEMBER(gamma)},
+                          {QIX_MEMBER(justification)},
+                          {QIX_MEMBER(fraction)},
+                          {QIX_MEMBER(children)},
+                          {QIX_MEMBER(buddy)},
+                          {QIX_MEMBER(samples)},
+                          {QIX_MEMBER(caption)},
+                          {QIX_MEMBER(address)},
+                          {QIX_MEMBER(parameters)}})
 };
 
 class WholeLibraryTestLibrary : public qix::Library
@@ -79,30 +87,9 @@ class WholeLibraryTestLibrary : public qix::Library
 public:
     WholeLibraryTestLibrary()
     {
-        using qix::memberAccess;
-        declareClass("EverythingParameters", new qix::DeclaredClass<EverythingParameters>({"DynamicVariableVector"}));
-        declareClass("Everything",
-                     new qix::DeclaredClass<Everything>(
-                         {"Object",
-                          false,
-                          {},
-                          {{"Integer", "count", &memberAccess<&Everything::count>},
-                           {"Real", "ratio", &memberAccess<&Everything::ratio>},
-                           {"String", "name", &memberAccess<&Everything::name>},
-                           {"Boolean", "flag", &memberAccess<&Everything::flag>},
-                           {"MemorySize", "size", &memberAccess<&Everything::size>},
-                           {"Color", "color", &memberAccess<&Everything::color>},
-                           {"GammaCorrection", "gamma", &memberAccess<&Everything::gamma>},
-                           {"Justification", "justification", &memberAccess<&Everything::justification>},
-                           {"Rational", "fraction", &memberAccess<&Everything::fraction>},
-                           {"OwnedVector(Everything)", "children", &memberAccess<&Everything::children>},
-                           {"WeakPointer(Everything)", "buddy", &memberAccess<&Everything::buddy>},
-                           {"Float32Buffer", "samples", &memberAccess<&Everything::samples>},
-                           {"AttributedString", "caption", &memberAccess<&Everything::caption>},
-                           {"NetworkAddress", "address", &memberAccess<&Everything::address>},
-                           {"EverythingParameters", "parameters", &memberAccess<&Everything::parameters>}}}));
+        declare<EverythingParameters>();
+        declare<Everything>();
     }
-    ~WholeLibraryTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "WholeLibraryTest"; }
 };
 
@@ -205,6 +192,48 @@ TEST(WholeLibrary, ATreeOfEveryModuleSavesLoadsAndMirrorsIntoAnotherThread)
         mirror.stop(20000);
         source.space.disableMirroring();
         source.space.clear();
+        source.setThreadId(qix::invalidThreadId);
+        directory.deleteRecursively();
+    }
+    auto& top = qix::TopLevelLibrary::getInstance();
+    top.releasePrototypes();
+    top.removeSubLibrary("WholeLibraryTest");
+    qix::shutdownCoreLibraries();
+}
+
+// The same tree saved with a fixed generator seed is byte for byte the golden
+// state file and side file: declarations may change form, their files may not.
+TEST(WholeLibrary, TheTreeSavedWithAFixedSeedMatchesTheGoldenFiles)
+{
+    qix::initializeCoreLibraries();
+    qix::TopLevelLibrary::getInstance().addSubLibrary(new WholeLibraryTestLibrary());
+    {
+        qix::Program program("whole library tests");
+        SpaceService source("data");
+        program.addService(&source);
+        source.setServiceThreadToCurrent();
+        source.getRandomGenerator() = qix::RandomGenerator::fromSeed(17);
+
+        const juce::File directory = juce::File::createTempFile("whole-library-golden");
+        ASSERT_TRUE(directory.createDirectory());
+        const juce::File file = directory.getChildFile("tree.state");
+        {
+            Everything* root = makeEverything(1);
+            source.space.setRootObject(root, true);
+            Everything* child = makeEverything(2);
+            root->children.append(child, true);
+            root->children.append(makeEverything(3), true);
+            child->buddy.set(root->children[1], true);
+            ASSERT_TRUE(root->saveToFile(source.getExecutionContext(), file));
+            source.space.clear();
+        }
+        juce::MemoryBlock text;
+        juce::MemoryBlock side;
+        ASSERT_TRUE(file.loadFileAsData(text));
+        ASSERT_TRUE(file.getSiblingFile("tree.state.bin").loadFileAsData(side));
+        goldentest::expectEqualsGoldenFile(text, "whole-library.state");
+        goldentest::expectEqualsGoldenFile(side, "whole-library.state.bin");
+
         source.setThreadId(qix::invalidThreadId);
         directory.deleteRecursively();
     }

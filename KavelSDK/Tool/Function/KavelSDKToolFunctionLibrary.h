@@ -10,7 +10,6 @@ class KavelSDKToolFunctionLibrary : public qix::Library
 {
 public:
     KavelSDKToolFunctionLibrary();
-    ~KavelSDKToolFunctionLibrary() override;
 
     juce::String getName() const override { return "Function"; }
 };

@@ -2,11 +2,6 @@
 
 namespace kavel
 {
-SampledRealFunction::SampledRealFunction()
-{
-    values.setOwner(this);
-}
-
 void SampledRealFunction::clearValues()
 {
     values.clear(false);

@@ -9,11 +9,7 @@ namespace kavel
 // kept in it.
 class SampledRealFunction : public qix::Object
 {
-    QIX_OBJECT(SampledRealFunction)
-
 public:
-    SampledRealFunction();
-
     qix::Float32Buffer values;
 
     // Empties the samples and tells it.
@@ -25,6 +21,9 @@ public:
     // when a sample or the count differs.
     template <class Container>
     void setValues(const Container& list);
+
+    // Declared on "Object" until the function classes it derives from exist.
+    QIX_CLASS(SampledRealFunction, Object, .members = {{QIX_MEMBER(values)}})
 };
 
 template <class Container>

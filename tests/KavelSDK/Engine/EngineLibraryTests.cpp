@@ -1,4 +1,5 @@
 #include "KavelSDK/SdkTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
@@ -126,3 +127,10 @@ TEST_F(EngineLibrary, NothingResolvesOnceTheModulesAreGone)
     EXPECT_EQ(kavel::RenderingService::getStaticClass(), nullptr);
 }
 } // namespace
+
+TEST_F(EngineLibrary, EveryClassMatchesItsDeclaration)
+{
+    const qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Engine");
+    ASSERT_NE(library, nullptr);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library);
+}

@@ -1,9 +1,9 @@
 #pragma once
 
-// Test classes around the engine module: an engine whose configuration
-// states the requested frame rate, declared under the name "Engine" so that
-// the engine lookups recognise it, and holders of local element spaces with
-// and without a rendering context of their own.
+// Test classes around the engine module: the class "Engine" and a test engine
+// derived from it whose configuration states the requested frame rate, and
+// holders of local element spaces with and without a rendering context of
+// their own.
 
 #include "KavelSDK/SdkTestSupport.h"
 
@@ -16,137 +16,83 @@ namespace enginetest
 {
 class TestGeneralConfiguration : public qix::Object
 {
-    QIX_OBJECT(TestGeneralConfiguration)
-
 public:
-    TestGeneralConfiguration() : requestedFrameRate(50.0) { requestedFrameRate.setOwner(this); }
-    qix::Frequency requestedFrameRate;
+    qix::Frequency requestedFrameRate{50.0};
+
+    QIX_CLASS(TestGeneralConfiguration, Object,
+              .members = {{QIX_MEMBER(requestedFrameRate), .attributes = {{"default", "50"}}}})
 };
 
 class TestEngineConfiguration : public qix::Object
 {
-    QIX_OBJECT(TestEngineConfiguration)
-
 public:
-    TestEngineConfiguration() { general.setOwner(this); }
     TestGeneralConfiguration general;
+
+    QIX_CLASS(TestEngineConfiguration, Object, .members = {{QIX_MEMBER(general)}})
 };
 
-// Presents itself as class "Engine", as the rendering engine does.
+// An engine with the configuration in which the rendering engine states its
+// requested frame rate.
 class TestEngine : public kavel::Engine
 {
 public:
-    TestEngine() { configuration.setOwner(this); }
     TestEngineConfiguration configuration;
 
     void setRequestedFrameRate(double rate) { configuration.general.requestedFrameRate.setValue(rate); }
-};
 
-// The class "Engine" of these tests: its instances are test engines.
-class TestEngineClass : public qix::DeclaredClass<kavel::Engine>
-{
-public:
-    using DeclaredClass::DeclaredClass;
-    qix::Object* createInstance() const override { return new TestEngine(); }
+    QIX_CLASS(TestEngine, Engine, .members = {{QIX_MEMBER(configuration)}})
 };
 
 // A task that renders apart from the engine: it owns a local element space
 // and declares a rendering context that serves that space.
 class TestTask : public qix::Object
 {
-    QIX_OBJECT(TestTask)
-
 public:
-    TestTask()
-    {
-        context.setOwner(this);
-        space.setOwner(this);
-    }
+    // The space is no declared member, so it gets its owner here.
+    TestTask() { space.setOwner(this); }
+
     kavel::LocalElementRenderingContext context;
     kavel::LocalElementObjectSpace space;
+
+    QIX_CLASS(TestTask, Object, .members = {{QIX_MEMBER(context)}})
 };
 
 // An element reference: its copy lives in a local element space of its own,
 // and it has no rendering context.
 class TestReference : public qix::Object
 {
-    QIX_OBJECT(TestReference)
-
 public:
-    TestReference()
-    {
-        label.setOwner(this);
-        space.setOwner(this);
-    }
+    TestReference() { space.setOwner(this); }
+
     qix::StringObject label;
     kavel::LocalElementObjectSpace space;
+
+    QIX_CLASS(TestReference, Object, .members = {{QIX_MEMBER(label)}})
 };
 
 // A node of a tree: holds a reference and a value.
 class TestNode : public qix::Object
 {
-    QIX_OBJECT(TestNode)
-
 public:
-    TestNode()
-    {
-        reference.setOwner(this);
-        value.setOwner(this);
-    }
     TestReference reference;
     qix::Integer value;
-};
 
-inline qix::Object* testEngineConfiguration(qix::Object& engine)
-{
-    return &static_cast<TestEngine&>(engine).configuration;
-}
+    QIX_CLASS(TestNode, Object, .members = {{QIX_MEMBER(reference)}, {QIX_MEMBER(value)}})
+};
 
 class EngineTestLibrary : public qix::Library
 {
 public:
     EngineTestLibrary()
     {
-        using qix::memberAccess;
-        declareClass("TestGeneralConfiguration", new qix::DeclaredClass<TestGeneralConfiguration>(
-                                                     {"Object",
-                                                      false,
-                                                      {},
-                                                      {{"Frequency",
-                                                        "requestedFrameRate",
-                                                        &memberAccess<&TestGeneralConfiguration::requestedFrameRate>,
-                                                        false,
-                                                        {{"default", "50"}}}}}));
-        declareClass(
-            "TestEngineConfiguration",
-            new qix::DeclaredClass<TestEngineConfiguration>(
-                {"Object",
-                 false,
-                 {},
-                 {{"TestGeneralConfiguration", "general", &memberAccess<&TestEngineConfiguration::general>}}}));
-        declareClass("Engine",
-                     new TestEngineClass({"Object",
-                                          false,
-                                          {},
-                                          {{"TestEngineConfiguration", "configuration", &testEngineConfiguration},
-                                           {"RenderingContext", "renderingContext",
-                                            &memberAccess<&kavel::Engine::renderingContext>}}}));
-        declareClass("TestTask", new qix::DeclaredClass<TestTask>({"Object",
-                                                                   false,
-                                                                   {},
-                                                                   {{"LocalElementRenderingContext", "context",
-                                                                     &memberAccess<&TestTask::context>}}}));
-        declareClass("TestReference",
-                     new qix::DeclaredClass<TestReference>(
-                         {"Object", false, {}, {{"String", "label", &memberAccess<&TestReference::label>}}}));
-        declareClass("TestNode", new qix::DeclaredClass<TestNode>(
-                                     {"Object",
-                                      false,
-                                      {},
-                                      {{"TestReference", "reference", &memberAccess<&TestNode::reference>},
-                                       {"Integer", "value", &memberAccess<&TestNode::value>}}}));
+        declare<TestGeneralConfiguration>();
+        declare<TestEngineConfiguration>();
+        declare<kavel::Engine>();
+        declare<TestEngine>();
+        declare<TestTask>();
+        declare<TestReference>();
+        declare<TestNode>();
     }
-    ~EngineTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "EngineTest"; }
 };
 

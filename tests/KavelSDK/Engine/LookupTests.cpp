@@ -48,7 +48,7 @@ protected:
 TEST_F(Lookups, AnObjectInALocalSpaceOfATaskIsServedByTheTasksContext)
 {
     auto task = make<TestTask>("TestTask");
-    auto engine = make<TestEngine>("Engine");
+    auto engine = make<TestEngine>("TestEngine");
     auto* node = new TestNode();
     task->space.setRootObject(node, false);
     ASSERT_EQ(node->getSpace(), &task->space);
@@ -76,8 +76,8 @@ TEST_F(Lookups, TheSearchGoesOnFromTheOwnerOfAnOwnerThatLiesInAnotherLocalSpace)
 
 TEST_F(Lookups, WhenTheChainLeavesLocalSpacesTheEnginesContextServes)
 {
-    auto engine = make<TestEngine>("Engine");
-    auto other = make<TestEngine>("Engine");
+    auto engine = make<TestEngine>("TestEngine");
+    auto other = make<TestEngine>("TestEngine");
     // A node owned by the engine, not in any space; its reference's copy is local.
     TestNode holder;
     holder.setOwner(engine.get());
@@ -128,7 +128,7 @@ TEST_F(Lookups, TheEngineIsTheRootOfTheEngineSpaceThenTheNearestOwnerThenTheServ
     ASSERT_EQ(serviceEngine->getUid(), 1u);
 
     // In the space "engine" even with another engine among its owners.
-    auto ownerEngine = make<TestEngine>("Engine");
+    auto ownerEngine = make<TestEngine>("TestEngine");
     qix::Ref<TestNode> inEngineSpace(new TestNode());
     inEngineSpace->attach(&engineSpace, nullptr, ownerEngine.get());
     EXPECT_EQ(findEngine(inEngineSpace.get()), serviceEngine);

@@ -1,4 +1,5 @@
 #include "KavelSDK/SdkTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Network/KavelNetwork.h>
 
@@ -166,3 +167,10 @@ TEST_F(NetworkDescription, AnAddressReadsAsHostColonPort)
     EXPECT_EQ(m->address.toString(), ":7000");
 }
 } // namespace
+
+TEST_F(NetworkDescription, EveryClassMatchesItsDeclaration)
+{
+    const qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Network");
+    ASSERT_NE(library, nullptr);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library);
+}

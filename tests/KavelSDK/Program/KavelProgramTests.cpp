@@ -23,20 +23,18 @@ namespace
 {
 class TestGeneralConfiguration : public qix::Object
 {
-    QIX_OBJECT(TestGeneralConfiguration)
-
 public:
-    TestGeneralConfiguration() { onAir.setOwner(this); }
     qix::Boolean onAir;
+
+    QIX_CLASS(TestGeneralConfiguration, Object, .members = {{QIX_MEMBER(onAir)}})
 };
 
 class TestEngineConfiguration : public qix::Object
 {
-    QIX_OBJECT(TestEngineConfiguration)
-
 public:
-    TestEngineConfiguration() { general.setOwner(this); }
     TestGeneralConfiguration general;
+
+    QIX_CLASS(TestEngineConfiguration, Object, .members = {{QIX_MEMBER(general)}})
 };
 
 class ProgramTestLibrary : public qix::Library
@@ -44,20 +42,9 @@ class ProgramTestLibrary : public qix::Library
 public:
     ProgramTestLibrary()
     {
-        using qix::memberAccess;
-        declareClass(
-            "TestGeneralConfiguration",
-            new qix::DeclaredClass<TestGeneralConfiguration>(
-                {"Object", false, {}, {{"Boolean", "onAir", &memberAccess<&TestGeneralConfiguration::onAir>}}}));
-        declareClass(
-            "TestEngineConfiguration",
-            new qix::DeclaredClass<TestEngineConfiguration>(
-                {"Object",
-                 false,
-                 {},
-                 {{"TestGeneralConfiguration", "general", &memberAccess<&TestEngineConfiguration::general>}}}));
+        declare<TestGeneralConfiguration>();
+        declare<TestEngineConfiguration>();
     }
-    ~ProgramTestLibrary() override { removeEverything(); }
     juce::String getName() const override { return "ProgramTest"; }
 };
 

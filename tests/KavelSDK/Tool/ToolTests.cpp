@@ -1,4 +1,5 @@
 #include "KavelSDK/SdkTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Tool/FramePerSecond.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
@@ -144,3 +145,10 @@ TEST_F(ToolModule, SettingTheSamplesTellsAChangeOnlyWhenOneDiffers)
     counter.unobserve(&function.values);
 }
 } // namespace
+
+TEST_F(ToolModule, EveryClassMatchesItsDeclaration)
+{
+    const qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Tool");
+    ASSERT_NE(library, nullptr);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// The check every module's tests run over the classes the module declares.
+
+#include <qix/Class.h>
+#include <qix/Library.h>
+#include <qix/ObjectExporter.h>
+#include <qix/State.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace declarationtest
+{
+inline juce::String exportedText(const qix::Object& object)
+{
+    return qix::exportObjectToState(object, 0)->toText();
+}
+
+// Every member of the object belongs to it, and its C++ class is its
+// declared class or a base of it.
+inline void expectMembersBelongTo(const qix::Class& c, qix::Object& object, const char* how)
+{
+    for (int i = 0; i < c.getNumVariables(); ++i)
+    {
+        const qix::VariableSignature* declaration = c.getVariableDeclaration(i);
+        qix::Object* member = c.getVariable(&object, i);
+        if (member == nullptr)
+            continue;
+        EXPECT_EQ(member->getOwner(), &object)
+            << c.getName() << "::" << declaration->name << " made by " << how << " belongs to another object";
+        if (const qix::Class* own = member->computeClass(); own != nullptr && declaration->declaredClass != nullptr)
+        {
+            EXPECT_TRUE(declaration->declaredClass->inheritsFrom(own))
+                << c.getName() << "::" << declaration->name << " is declared " << declaration->declaredClass->getName()
+                << " but holds a " << own->getName();
+        }
+    }
+}
+
+// For every class the library declares that instances can be made of,
+// `new T` (the class's factory) and findClass("T")->createObject() give
+// objects equal by equals() and with the same exported state, so that the
+// declared default literals and the C++ initial values agree; and every
+// member of both belongs to its object.
+inline void expectEveryClassMatchesItsDeclaration(const qix::Library& library)
+{
+    for (qix::Class* c : library.getClasses())
+    {
+        if (c->isAbstract())
+            continue;
+        std::unique_ptr<qix::Object> made(c->createInstance());
+        if (made == nullptr)
+            continue;
+        const qix::Ref<qix::Object> created(c->createObject());
+        ASSERT_NE(created.get(), nullptr) << c->getName();
+        EXPECT_EQ(made->getClass(), c) << c->getName();
+        EXPECT_TRUE(made->equals(*created))
+            << c->getName() << ": new gives " << made->toString() << ", the class gives " << created->toString();
+        EXPECT_TRUE(created->equals(*made)) << c->getName();
+        EXPECT_EQ(exportedText(*made), exportedText(*created)) << c->getName();
+        expectMembersBelongTo(*c, *made, "new");
+        expectMembersBelongTo(*c, *created, "the class");
+    }
+    for (int i = 0; i < library.getNumSubLibraries(); ++i)
+        expectEveryClassMatchesItsDeclaration(*library.getSubLibrary(i));
+}
+} // namespace declarationtest
