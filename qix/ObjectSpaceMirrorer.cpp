@@ -8,6 +8,7 @@
 #include <qix/Service.h>
 
 #include <set>
+#include <vector>
 
 namespace qix
 {
@@ -190,7 +191,7 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
                     ok = false;
                     break;
                 }
-                changes[address] = second.getPointedState();
+                changes.insert_or_assign(std::move(address), second.getPointedState());
             }
     }
     changed();
@@ -220,7 +221,9 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
             }
     }
 
-    std::map<VariableAddress, StatePtr> changesLeft(changes.begin(), changes.end());
+    // Creations of objects this side already has become changes; they take
+    // the place of a change of the same address.
+    std::map<VariableAddress, StatePtr> converted;
     for (auto it = creationsLeft.begin(); it != creationsLeft.end();)
     {
         Object* existing = targetSpace->findObject(it->first);
@@ -231,26 +234,51 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
         }
         StatePtr state = new State(*it->second);
         state->changeNumber = static_cast<int64_t>(existing->getNumChanges());
-        changesLeft[VariableAddress(existing)] = state;
+        converted[VariableAddress(existing)] = state;
         it = creationsLeft.erase(it);
+    }
+
+    // The changes left, in address order, as references into the two maps:
+    // a tick of the rendering service copies no address.
+    struct Left
+    {
+        const VariableAddress* address;
+        const StatePtr* state;
+    };
+    std::vector<Left> left;
+    left.reserve(changes.size() + converted.size());
+    for (auto a = changes.begin(), b = converted.begin(); a != changes.end() || b != converted.end();)
+    {
+        if (b == converted.end() || (a != changes.end() && a->first < b->first))
+        {
+            left.push_back({&a->first, &a->second});
+            ++a;
+        }
+        else
+        {
+            if (a != changes.end() && !(b->first < a->first))
+                ++a;
+            left.push_back({&b->first, &b->second});
+            ++b;
+        }
     }
 
     importer.setKeepNewerObjects(discardBasedOnNumChanges);
     std::set<Object*> held;
+    size_t remaining = left.size();
     bool removedAny = true;
-    while (removedAny && !changesLeft.empty())
+    while (removedAny && remaining > 0)
     {
         removedAny = false;
-        for (auto it = changesLeft.begin(); it != changesLeft.end();)
+        for (auto& change : left)
         {
+            if (change.address == nullptr)
+                continue;
             ObjectSpace* space = nullptr;
             bool leftOwnership = false;
-            Object* object = it->first.resolve(nullptr, space, leftOwnership);
+            Object* object = change.address->resolve(nullptr, space, leftOwnership);
             if (object == nullptr)
-            {
-                ++it;
                 continue;
-            }
             importer.setSpace(space);
             // Children that the new state no longer holds survive until every
             // change had the chance to adopt them again.
@@ -263,8 +291,9 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
                     hold(element);
             else if (auto* pointer = dynamic_cast<ObjectOwnedPointer*>(object))
                 hold(pointer->get());
-            object->loadFromStateWith(importer, *it->second);
-            it = changesLeft.erase(it);
+            object->loadFromStateWith(importer, *change.state);
+            change.address = nullptr;
+            --remaining;
             removedAny = true;
         }
     }

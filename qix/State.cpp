@@ -173,6 +173,9 @@ struct FreeBlock
     FreeBlock* next;
 };
 
+// Documents hold States by the hundred thousand: a field more is felt.
+static_assert(sizeof(State) <= 72, "a State keeps its value in place");
+
 constexpr size_t blockBytes = (sizeof(State) + alignof(FreeBlock) - 1) & ~(alignof(FreeBlock) - 1);
 constexpr int batchSize = 256;
 constexpr size_t chunkBlocks = 4096;

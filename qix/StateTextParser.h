@@ -29,6 +29,9 @@ public:
                     juce::InputStream* binaryInput = nullptr);
     StateTextParser(const juce::String& text, const juce::String& streamName, ExecutionContext& context,
                     juce::InputStream* binaryInput = nullptr);
+    // The parser reads a view of its own text.
+    StateTextParser(const StateTextParser&) = delete;
+    StateTextParser& operator=(const StateTextParser&) = delete;
 
     // One State with its prefixes; at top level the text must end after it.
     StatePtr parseState(bool topLevel);

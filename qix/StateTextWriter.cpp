@@ -53,8 +53,9 @@ size_t realToPrecise(char* out, double value) noexcept
 // them, or when there are fourteen or more (then no decimal of thirteen digits
 // lies between the value and them, so both round alike). Thirteen digits, the
 // one case where they might not, take the exact conversion.
-size_t realToGeneral(char* out, double value) noexcept
+size_t realToGeneral(char* out, double value, bool& hasPoint) noexcept
 {
+    hasPoint = true;
     char shortest[40];
     const auto converted = std::to_chars(shortest, shortest + sizeof(shortest), value, std::chars_format::scientific);
     const char* p = shortest;
@@ -71,7 +72,11 @@ size_t realToGeneral(char* out, double value) noexcept
     std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
 
     if (count == 13)
-        return realToPrecise(out, value);
+    {
+        const size_t n = realToPrecise(out, value);
+        hasPoint = std::memchr(out, '.', n) != nullptr;
+        return n;
+    }
     if (count > 12)
     {
         // Fourteen digits or more end in a non-zero digit: a 5 in the
@@ -100,6 +105,7 @@ size_t realToGeneral(char* out, double value) noexcept
         *o++ = '-';
     if (exponent < -4 || exponent >= 12)
     {
+        hasPoint = count > 1;
         *o++ = digits[0];
         if (count > 1)
         {
@@ -117,6 +123,7 @@ size_t realToGeneral(char* out, double value) noexcept
     else if (exponent >= 0)
     {
         const int whole = exponent + 1;
+        hasPoint = count > whole;
         for (int i = 0; i < whole; ++i)
             *o++ = i < count ? digits[i] : '0';
         if (count > whole)
@@ -154,8 +161,9 @@ size_t realTo(char* out, double value) noexcept
         return 3;
     }
     // The same text whatever the process locale is.
-    auto n = realToGeneral(out, value);
-    if (std::memchr(out, '.', n) == nullptr)
+    bool hasPoint = true;
+    auto n = realToGeneral(out, value, hasPoint);
+    if (!hasPoint)
         out[n++] = '.';
     return n;
 }
@@ -187,7 +195,7 @@ int64_t characters(std::string_view bytes) noexcept
 
 int64_t characters(const juce::String& text) noexcept
 {
-    return characters(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return characters(text.toRawUTF8(), std::strlen(text.toRawUTF8()));
 }
 
 int64_t decimalDigits(uint64_t value) noexcept
@@ -204,7 +212,7 @@ int64_t decimalDigits(uint64_t value) noexcept
 void appendEscaped(std::string& out, const juce::String& text)
 {
     const char* bytes = text.toRawUTF8();
-    const size_t size = text.getNumBytesAsUTF8();
+    const size_t size = std::strlen(text.toRawUTF8());
     out.reserve(out.size() + size + 2);
     out += '"';
     size_t start = 0;
@@ -234,7 +242,7 @@ std::string expressionString(const ClassExpression* expression)
     if (expression == nullptr)
         return "<noclass>";
     const auto text = expression->toString();
-    return std::string(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return std::string(text.toRawUTF8(), std::strlen(text.toRawUTF8()));
 }
 
 // The one-line form of toString, appended: scalar kinds as the writer spells
@@ -273,7 +281,7 @@ void appendOneLine(std::string& out, const State& state, int depth)
                 const auto& entry = state.getVariableEntry(i);
                 if (entry.name.isNotEmpty())
                 {
-                    out.append(entry.name.toRawUTF8(), entry.name.getNumBytesAsUTF8());
+                    out.append(entry.name.toRawUTF8(), std::strlen(entry.name.toRawUTF8()));
                     out += " = ";
                 }
                 if (entry.state == nullptr)
@@ -495,7 +503,7 @@ void StateTextWriter::writeVariables(const State& state, bool compact)
         auto& entry = state.getVariableEntry(i);
         if (entry.name.isNotEmpty())
         {
-            emit(std::string_view(entry.name.toRawUTF8(), entry.name.getNumBytesAsUTF8()));
+            emit(std::string_view(entry.name.toRawUTF8(), std::strlen(entry.name.toRawUTF8())));
             emit(" = ");
         }
         if (entry.state != nullptr)
@@ -625,7 +633,7 @@ void StateTextWriter::addMeasure(const State* state, int64_t& sum, int64_t limit
             // A long text (an embedded shader source, say) is measured by every
             // list above it: settle those that cannot fit without escaping them.
             const auto& text = state->getString();
-            const size_t bytes = text.getNumBytesAsUTF8();
+            const size_t bytes = std::strlen(text.toRawUTF8());
             const auto leastLength = static_cast<int64_t>(bytes / 4) + 2;
             if (leastLength >= limit - sum)
             {

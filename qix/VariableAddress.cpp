@@ -37,14 +37,15 @@ bool VariableAddress::setFromObject(const Object* object, ObjectSpace* defaultSp
     clear();
     if (object == nullptr)
         return false;
-    std::vector<juce::String> names;
+    // The path is as deep as the embedded variables above the object: count
+    // them, then fill the path from its end, with no second list.
+    size_t depth = 0;
     const Object* current = object;
     while (current->getOwner() != nullptr && current->isNotReferenceCounted())
     {
-        const VariableSignature* declaration = current->getDeclaration();
-        if (declaration == nullptr)
+        if (current->getDeclaration() == nullptr)
             return false;
-        names.push_back(declaration->name);
+        ++depth;
         current = current->getOwner();
     }
     ObjectSpace* space = current->getSpace() != nullptr ? current->getSpace() : defaultSpace;
@@ -52,7 +53,9 @@ bool VariableAddress::setFromObject(const Object* object, ObjectSpace* defaultSp
         return false;
     uid = current->getUid();
     spaceName = space->getName();
-    path.assign(names.rbegin(), names.rend());
+    path.resize(depth);
+    for (const Object* o = object; depth > 0; o = o->getOwner())
+        path[--depth] = o->getDeclaration()->name;
     return true;
 }
 

@@ -579,7 +579,9 @@ void stateTextWrite(benchmark::State& state)
     size_t written = 0;
     for (auto _ : state)
     {
-        juce::MemoryOutputStream text, side;
+        // Room for the whole text, as RapidJSON's buffer gets below: the
+        // growth of an output buffer is no part of the writer.
+        juce::MemoryOutputStream text(c.stateText.size() + 1), side;
         qix::StateTextWriter writer(text, &side);
         writer.write(*c.tree);
         text << "\n";
@@ -599,7 +601,7 @@ void rapidjsonWrite(benchmark::State& state)
     document.Parse<rapidjson::kParseFullPrecisionFlag>(c.json.data(), c.json.size());
     for (auto _ : state)
     {
-        rapidjson::StringBuffer buffer;
+        rapidjson::StringBuffer buffer(nullptr, c.json.size() + 1);
         RapidWriter writer(buffer);
         document.Accept(writer);
         benchmark::DoNotOptimize(buffer.GetString());
