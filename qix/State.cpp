@@ -568,8 +568,13 @@ void State::setBuffer(uint64_t size, const void* data, bool copy)
 
 StateBuffer& State::getBuffer()
 {
-    setKind(Kind::Buffer);
-    return *value.buffer;
+    if (kind == Kind::Buffer)
+        return *value.buffer;
+    // Readers that hold a State for writing still only read here: the State
+    // keeps its kind.
+    thread_local StateBuffer none;
+    none.clear();
+    return none;
 }
 
 //==============================================================================

@@ -144,7 +144,8 @@ public:
         return reinterpret_cast<const void*>(static_cast<uintptr_t>(getWord()));
     }
     const StateBuffer& getBuffer() const noexcept { return kind == Kind::Buffer ? *value.buffer : emptyBuffer(); }
-    // On a State of another kind, the State becomes an empty buffer first.
+    // On a State of another kind, an empty buffer of no State: what is
+    // written to it goes nowhere.
     StateBuffer& getBuffer();
 
     // --- labels -----------------------------------------------------------

@@ -48,14 +48,23 @@ size_t realToPrecise(char* out, double value) noexcept
     return static_cast<size_t>(result.ptr - out);
 }
 
-// %.12g from the shortest digits that read back as the value: those are the
-// twelve-digit rounding of the value itself when there are at most twelve of
-// them, or when there are fourteen or more (then no decimal of thirteen digits
-// lies between the value and them, so both round alike). Thirteen digits, the
-// one case where they might not, take the exact conversion.
+// %.12g from the shortest digits that read back as the value: for a normal
+// double those are the twelve-digit rounding of the value itself when there
+// are at most twelve of them, or when there are fourteen or more (then no
+// decimal of thirteen digits lies between the value and them, so both round
+// alike). Thirteen digits, the one case where they might not, and subnormal
+// values take the exact conversion.
 size_t realToGeneral(char* out, double value, bool& hasPoint) noexcept
 {
     hasPoint = true;
+    // Below the normal range a double holds fewer digits than twelve, and
+    // its shortest digits say less than its twelve-digit rounding.
+    if (value != 0.0 && std::fabs(value) < DBL_MIN)
+    {
+        const size_t n = realToPrecise(out, value);
+        hasPoint = std::memchr(out, '.', n) != nullptr;
+        return n;
+    }
     char shortest[40];
     const auto converted = std::to_chars(shortest, shortest + sizeof(shortest), value, std::chars_format::scientific);
     const char* p = shortest;

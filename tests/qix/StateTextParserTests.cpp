@@ -1,6 +1,7 @@
 #include "StateTestSupport.h"
 
 #include <qix/StateTextParser.h>
+#include <qix/StateTextWriter.h>
 
 #include <gtest/gtest.h>
 

@@ -250,6 +250,9 @@ TEST(StateValue, GettersOfOtherKindsReadEmptyValues)
             const State& constant = *s;
             EXPECT_EQ(constant.getBuffer().size, 0u);
             EXPECT_EQ(constant.getBuffer().data, nullptr);
+            // Reading through a State held for writing leaves its kind.
+            EXPECT_EQ(s->getBuffer().size, 0u);
+            EXPECT_EQ(s->getKind(), kind);
         }
         EXPECT_EQ(s->getClassExpressionValue(), nullptr);
     }
