@@ -1,8 +1,13 @@
 #include <graphics/GraphicsTypeLibrary.h>
 
+#include <graphics/FrameBufferParameters.h>
+#include <graphics/GraphicsCardChoice.h>
+#include <graphics/GraphicsConfiguration.h>
 #include <graphics/GraphicsEnumerations.h>
 #include <graphics/Matrix.h>
+#include <graphics/MultiSamplingQuality.h>
 #include <graphics/PixelFormat.h>
+#include <graphics/SamplingParameters.h>
 #include <graphics/Vector.h>
 
 namespace graphics
@@ -14,12 +19,22 @@ GraphicsTypeLibrary::GraphicsTypeLibrary()
     declare<PixelCompression>();
     declare<PixelFormat>();
     declare<TextureWrapMode>();
+    declare<SamplingParameters>();
     declare<CubeFace>();
     declare<PixelType>();
     declare<DepthPixelType>();
     declare<PixelComponents>();
     declare<RenderTargetType>();
+    declare<RenderTargetParameters>();
+    declare<ColorRenderTargetParameters>();
+    declare<DepthRenderTargetParameters>();
+    declare<MultiSamplingQuality>();
+    declare<FrameBufferParameters>();
+    declare<GraphicsDeviceParameters>();
     declare<VerticalSynchronizationInterval>();
+    declare<GraphicsCardChoice>();
+    declare<GraphicsWindowConfiguration>();
+    declare<GraphicsContextConfiguration>();
     declare<BufferType>();
     declare<PrimitiveType>();
     declare<IndexBufferType>();

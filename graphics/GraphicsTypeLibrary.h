@@ -4,8 +4,9 @@
 
 namespace graphics
 {
-// The module "Type": the graphics enumerations, the pixel format, the vector,
-// matrix and vector-buffer values and the "Vector3d" generator.
+// The module "Type": the graphics enumerations, the pixel format, the
+// configuration, frame-buffer and sampling records, the graphics card choice,
+// the vector, matrix and vector-buffer values and the "Vector3d" generator.
 class GraphicsTypeLibrary : public qix::Library
 {
 public:

@@ -7,7 +7,11 @@
 // whole tree; an override that wants the default walk of its node calls the
 // DefaultVisitor operation of the same name.
 //
-// The rewriter base (kglsl::Rewriter, with rewriteList) comes with the rewriters.
+// Rewriter is the base of the passes that build a new tree beside the one they
+// read: each of its visit operations makes an independent copy of the visited
+// node from rewritten copies of its children, so a pass overrides only the
+// node classes it changes. Nodes have no copy operations; this is the one way
+// to copy a tree.
 #pragma once
 
 #include <kglsl/GLSLNodes.h>
@@ -122,6 +126,98 @@ public:
         for (size_t i = 0; i < list.size(); ++i)
             visitChild(static_cast<GLSLNode*>(list[i].get()));
     }
+};
+
+class Rewriter : public GLSLNodeVisitor
+{
+public:
+    Rewriter() = default;
+    ~Rewriter() override = default;
+
+    Rewriter(const Rewriter&) = delete;
+    Rewriter& operator=(const Rewriter&) = delete;
+
+    // The rewritten copy of the node (null for null). A pass may remove a node
+    // by leaving `result` empty in its visit, so the answer may be null even
+    // for a node.
+    std::unique_ptr<GLSLNode> rewrite(GLSLNode* node);
+
+    // rewrite() for an owned field: the copy as the field's class. A
+    // replacement of another class cannot stand in that field and is dropped.
+    template <class T>
+    std::unique_ptr<T> rewriteChild(const std::unique_ptr<T>& child)
+    {
+        return castTo<T>(rewrite(child.get()));
+    }
+
+    // A list of the same length: entry i is the rewrite of entry i, first to
+    // last; a null entry, and an entry whose rewrite is null, stay as empty
+    // entries.
+    template <class T>
+    std::vector<std::unique_ptr<T>> rewriteList(const std::vector<std::unique_ptr<T>>& list)
+    {
+        std::vector<std::unique_ptr<T>> copy;
+        copy.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            copy.push_back(castTo<T>(rewrite(list[i].get())));
+        return copy;
+    }
+
+    void visitCompoundStatement(GLSLCompoundStatement* node) override;
+    void visitRawCodeStatement(GLSLRawCodeStatement* node) override;
+    void visitWhileStatement(GLSLWhileStatement* node) override;
+    void visitSwitchStatement(GLSLSwitchStatement* node) override;
+    void visitSelectionStatement(GLSLSelectionStatement* node) override;
+    void visitJumpStatement(GLSLJumpStatement* node) override;
+    void visitForStatement(GLSLForStatement* node) override;
+    void visitExpressionStatement(GLSLExpressionStatement* node) override;
+    void visitDoWhileStatement(GLSLDoWhileStatement* node) override;
+    void visitDeclarationStatement(GLSLDeclarationStatement* node) override;
+    void visitCaseLabel(GLSLCaseLabel* node) override;
+    void visitStatementList(GLSLStatementList* node) override;
+    void visitFunctionCall(GLSLFunctionCall* node) override;
+    void visitExpressionList(GLSLExpressionList* node) override;
+    void visitConditionalExpression(GLSLConditionalExpression* node) override;
+    void visitAssignmentExpression(GLSLAssignmentExpression* node) override;
+    void visitBinaryExpression(GLSLBinaryExpression* node) override;
+    void visitUnaryExpression(GLSLUnaryExpression* node) override;
+    void visitPostfixExpression(GLSLPostfixExpression* node) override;
+    void visitPrimaryExpression(GLSLPrimaryExpression* node) override;
+    void visitStructSpecifier(GLSLStructSpecifier* node) override;
+    void visitTypeSpecifier(GLSLTypeSpecifier* node) override;
+    void visitTypeQualifier(GLSLTypeQualifier* node) override;
+    void visitStorageQualifier(GLSLStorageQualifier* node) override;
+    void visitPrecisionQualifier(GLSLPrecisionQualifier* node) override;
+    void visitParameterQualifier(GLSLParameterQualifier* node) override;
+    void visitLayoutQualifier(GLSLLayoutQualifier* node) override;
+    void visitInterpolationQualifier(GLSLInterpolationQualifier* node) override;
+    void visitFunctionPrototype(GLSLFunctionPrototype* node) override;
+    void visitParameter(GLSLParameter* node) override;
+    void visitVariable(GLSLVariable* node) override;
+    void visitCondition(GLSLCondition* node) override;
+    void visitFunctionDeclaration(GLSLFunctionDeclaration* node) override;
+    void visitFieldDeclaration(GLSLFieldDeclaration* node) override;
+    void visitStructDeclarationList(GLSLStructDeclarationList* node) override;
+    void visitDeclarationList(GLSLDeclarationList* node) override;
+    void visitFunctionDefinition(GLSLFunctionDefinition* node) override;
+    void visitTranslation(GLSLTranslation* node) override;
+
+protected:
+    template <class T>
+    static std::unique_ptr<T> castTo(std::unique_ptr<GLSLNode> node)
+    {
+        if (auto* typed = dynamic_cast<T*>(node.get()))
+        {
+            node.release();
+            return std::unique_ptr<T>(typed);
+        }
+        return nullptr;
+    }
+
+    // The node the last visit built, held until rewrite() hands it to its
+    // caller; empty between rewrites. A visit that leaves it empty removes
+    // the node from the copy.
+    std::unique_ptr<GLSLNode> result;
 };
 
 } // namespace kglsl

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <kglsl/GLSLNodes.h>
+#include <kglsl/StructInstance.h>
 #include <kglsl/VariableList.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,9 @@ public:
     std::string name;
     VariableList globals;                           // brought in by merged custom code
     std::vector<GLSLFunctionDefinition*> functions; // not owned
+    // The struct as generated for each set of arguments, kept for the
+    // library's life; program generation fills it.
+    std::map<InstanceKey, std::unique_ptr<StructInstance>> instances;
 
 private:
     void error(const std::string& text) const;

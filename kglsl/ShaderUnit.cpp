@@ -2,6 +2,7 @@
 
 #include <kglsl/GLSLParser.h>
 #include <kglsl/ShaderLibrary.h>
+#include <kglsl/TreePrettyPrinter.h>
 
 #include <algorithm>
 #include <sstream>
@@ -34,11 +35,21 @@ bool ShaderUnit::compile(ShaderLibrary& library, bool importCommonUnit)
 {
     variables.library = &library;
     functions.clear();
+    if (dumpInput)
+        logInput(library, source);
+    if (dumpPreprocessorTokens)
+        logPreprocessorTokens(library, source);
     const std::string preprocessed = preprocess(library, source, importCommonUnit);
+    if (dumpTokens)
+        logTokens(library, preprocessed);
     tree = parse(library, preprocessed);
     if (!tree)
         return false;
+    if (dumpPrettyPrint)
+        logPrettyPrint(library, tree.get());
     registerDeclarations(library, *tree);
+    if (dumpRewriterCheck)
+        checkRewriter(library, tree.get());
     return true;
 }
 
@@ -59,6 +70,9 @@ std::string ShaderUnit::preprocess(ShaderLibrary& library, const std::string& te
     {
         library.information("Preprocessor Log ===> " + log);
         library.information("Preprocessor Res ===>\n" + result);
+        logSymbols(library);
+        if (writeDumpFiles)
+            writeDumpFile(result, "preprocessed.txt");
     }
     else if (!beginsWith(log, kAccepted))
     {
@@ -90,7 +104,10 @@ std::unique_ptr<GLSLTranslation> ShaderUnit::parse(ShaderLibrary& library, const
         return nullptr;
     }
     if (dumpParserLog)
+    {
         library.information("Parser Log ===>\n" + log);
+        library.information("Parser Print ===>\n" + dumpSyntaxTree(translation));
+    }
     root.release();
     return std::unique_ptr<GLSLTranslation>(translation);
 }

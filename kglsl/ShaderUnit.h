@@ -45,6 +45,31 @@ public:
     void registerDeclarations(ShaderLibrary& library, GLSLTranslation& translation);
     bool registerStruct(ShaderLibrary& library, GLSLStructSpecifier& specifier);
 
+    // The global variables, as the reader of a user shader's custom
+    // variables asks for them (see VariableList).
+    int32_t getNumVariables() const { return variables.getNumVariables(); }
+    std::string getVariableName(int32_t i) const { return variables.getVariableName(i); }
+    std::string getVariableTypeName(int32_t i) const { return variables.getVariableTypeName(i); }
+    int32_t getVariableTypeKind(int32_t i) const { return variables.getVariableTypeKind(i); }
+    std::string getVariableInitializer(int32_t i) const { return variables.getVariableInitializer(i); }
+    bool isUniform(int32_t i) const { return variables.isUniform(i); }
+
+    // Debug dumps, each called by compile when its switch is on; all go to
+    // the library's logger as information.
+    void logInput(ShaderLibrary& library, const std::string& text);
+    void logPreprocessorTokens(ShaderLibrary& library, const std::string& text);
+    void logTokens(ShaderLibrary& library, const std::string& preprocessed);
+    void logPrettyPrint(ShaderLibrary& library, GLSLTranslation* translation);
+    void logSymbols(ShaderLibrary& library);
+    // Compares the tree's GLSL text with that of a rewriter copy; a
+    // difference is an error (" == Rewriter error == ") with both texts.
+    void checkRewriter(ShaderLibrary& library, GLSLTranslation* translation);
+    // Replaces the file of that name in the program's "diagnostics" folder
+    // with the text (folder 0700, file 0600, never through a link). Fixed
+    // plain names only; without a program, or on any failure, nothing is
+    // written and nothing is reported.
+    static void writeDumpFile(const std::string& text, const std::string& fileName);
+
     VariableList variables;
     std::string name;
     std::string source;

@@ -1,6 +1,8 @@
 #include <kglsl/Token.h>
 
-#include <cstdio>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 
 namespace kglsl
 {
@@ -16,15 +18,26 @@ static std::string floatLiteralText(float number)
         return "0.0";
     if (number == 1.0f)
         return "1.0";
-    // Fixed-point, 9 digits after the point. The largest float has 39 digits
-    // before the point, so 128 bytes always suffice.
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%.9f", static_cast<double>(number));
-    std::string text(buffer);
-    for (char& c : text)
-        if (c == ',')
-            c = '.'; // a decimal comma from a foreign C locale
-    return text;
+    return realText(number);
+}
+
+std::string realText(double value)
+{
+    // The largest double has 309 digits before the point.
+    char buffer[400];
+    const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 9);
+    const std::string fixedText(buffer, fixed.ptr);
+    if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(FLT_MAX))
+        return fixedText;
+
+    const float single = static_cast<float>(value);
+    float readBack = 0.0f;
+    const auto parsed = std::from_chars(fixedText.data(), fixedText.data() + fixedText.size(), readBack);
+    if (parsed.ec == std::errc() && parsed.ptr == fixedText.data() + fixedText.size() && readBack == single)
+        return fixedText;
+
+    const auto exponent = std::to_chars(buffer, buffer + sizeof buffer, single, std::chars_format::scientific);
+    return std::string(buffer, exponent.ptr);
 }
 
 ConstantToken::ConstantToken(int32_t id, float number)

@@ -103,8 +103,8 @@ public:
         : TextToken(id, std::move(text)), constantKind(constantKind), radix(radix)
     {
     }
-    // A floating-point literal made in code: "0.0" for 0, "1.0" for 1, otherwise
-    // fixed-point with 9 digits after the point ("0.500000000"); kind 2, radix 1.
+    // A floating-point literal made in code: "0.0" for 0, "1.0" for 1,
+    // otherwise realText ("0.500000000"); kind 2, radix 1.
     ConstantToken(int32_t id, float number);
     ConstantToken(const ConstantToken&) = default;
     ConstantToken& operator=(const ConstantToken&) = default;
@@ -127,6 +127,15 @@ public:
 
     std::unique_ptr<Token> clone() const override { return std::make_unique<AnnotationToken>(*this); }
 };
+
+// The text of a real number in generated GLSL, signatures and instance keys:
+// fixed-point with 9 digits after the point ("0.250000000") wherever that
+// text reads back as the same single-precision float, which is what GLSL
+// makes of it; otherwise the shortest exponent form that does ("1e-10",
+// "1.2345678e-05"), so that small values keep their value and two keys
+// differing only in them stay apart. Independent of the C locale. Values
+// beyond the float range, infinities and NaN keep the fixed-point text.
+std::string realText(double value);
 
 // Clone a token keeping its static class (clone preserves the dynamic class,
 // which is T or derived from T).

@@ -1,5 +1,6 @@
 #include <kglsl/VariableList.h>
 
+#include <kglsl/ComputeTypeVisitor.h>
 #include <kglsl/ShaderLibrary.h>
 
 namespace kglsl
@@ -12,6 +13,13 @@ std::string nameOf(const GLSLVariable* variable)
 {
     return variable && variable->name ? variable->name->value : std::string();
 }
+
+namespace t = glsl::terminal;
+
+// The built-in type keywords: "bool" (79) to "mat4x4" (106), then the
+// sampler types "sampler1D" (107) to "usampler2DMSArray" (141).
+constexpr int32_t LastBasicType = 106;
+constexpr int32_t FirstSamplerType = 107;
 
 } // namespace
 
@@ -70,6 +78,82 @@ std::string VariableList::getVariableName(int32_t i) const
     if (i < 0 || i >= getNumVariables())
         return std::string();
     return nameOf(variables[static_cast<size_t>(i)].second);
+}
+
+const std::pair<GLSLTypeSpecifier*, GLSLVariable*>* VariableList::pairAt(int32_t i) const
+{
+    if (i < 0 || i >= getNumVariables())
+        return nullptr;
+    return &variables[static_cast<size_t>(i)];
+}
+
+void VariableList::error(const std::string& text) const
+{
+    if (library)
+        library->error(text);
+}
+
+std::string VariableList::getVariableTypeName(int32_t i) const
+{
+    const auto* pair = pairAt(i);
+    if (!pair || !pair->first)
+        return std::string();
+    return typeNameOf(pair->first->name.get());
+}
+
+int32_t VariableList::getVariableTypeKind(int32_t i) const
+{
+    const auto* pair = pairAt(i);
+    if (!pair || !pair->first || !pair->first->name)
+    {
+        error("Missing type specifier");
+        return Invalid;
+    }
+    const Token& token = *pair->first->name;
+    const std::string text = typeNameOf(&token);
+    if (token.id == t::TypeName)
+    {
+        const ShaderStruct* found = library ? library->findStruct(text) : nullptr;
+        if (!found)
+        {
+            error("Could not find struct " + text);
+            return Invalid;
+        }
+        const bool isArray = pair->second && pair->second->isArray;
+        return found->isInterface() || isArray ? StructArrayOrInterface : Struct;
+    }
+    if (token.id >= t::FirstBuiltinType && token.id <= LastBasicType)
+        return Basic;
+    if (token.id >= FirstSamplerType && token.id <= t::LastBuiltinType)
+        return Sampler;
+    error("Unknown type token " + text);
+    return Invalid;
+}
+
+std::string VariableList::getVariableInitializer(int32_t i) const
+{
+    const auto* pair = pairAt(i);
+    if (!pair || !pair->second)
+    {
+        error("Missing variable");
+        return std::string();
+    }
+    if (!pair->second->initializer)
+        return std::string();
+    return toGlslText(pair->second->initializer.get());
+}
+
+bool VariableList::isUniform(int32_t i) const
+{
+    const auto* pair = pairAt(i);
+    const GLSLTypeSpecifier* type = pair ? pair->first : nullptr;
+    const GLSLStorageQualifier* storage = type && type->qualifier ? type->qualifier->storage.get() : nullptr;
+    return storage && storage->token && storage->token->id == t::Uniform;
+}
+
+qix::ExecutionContext* VariableList::getLogger() const
+{
+    return library ? library->logger : nullptr;
 }
 
 } // namespace kglsl

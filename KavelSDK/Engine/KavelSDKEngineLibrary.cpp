@@ -16,4 +16,9 @@ KavelSDKEngineLibrary::KavelSDKEngineLibrary()
     declare<LocalElementRenderingContext>();
     declare<RenderingService>();
 }
+
+qix::Library* createKavelSDKEngineLibrary()
+{
+    return new KavelSDKEngineLibrary();
+}
 } // namespace kavel

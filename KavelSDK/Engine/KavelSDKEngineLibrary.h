@@ -10,8 +10,9 @@ class KavelSDKEngineLibrary : public qix::Library
 {
 public:
     KavelSDKEngineLibrary();
-    // Undeclares the classes in reverse order.
 
     juce::String getName() const override { return "Engine"; }
 };
+
+qix::Library* createKavelSDKEngineLibrary();
 } // namespace kavel

@@ -10,4 +10,9 @@ KavelSDKNetworkLibrary::KavelSDKNetworkLibrary()
     declare<KavelNetworkMachine>();
     declare<KavelNetwork>();
 }
+
+qix::Library* createKavelSDKNetworkLibrary()
+{
+    return new KavelSDKNetworkLibrary();
+}
 } // namespace kavel

@@ -10,8 +10,9 @@ class KavelSDKNetworkLibrary : public qix::Library
 {
 public:
     KavelSDKNetworkLibrary();
-    // Undeclares the classes in reverse order.
 
     juce::String getName() const override { return "Network"; }
 };
+
+qix::Library* createKavelSDKNetworkLibrary();
 } // namespace kavel

@@ -11,4 +11,9 @@ KavelSDKToolLibrary::KavelSDKToolLibrary()
     declare<FramePerSecond>();
     addSubLibrary(new KavelSDKToolFunctionLibrary());
 }
+
+qix::Library* createKavelSDKToolLibrary()
+{
+    return new KavelSDKToolLibrary();
+}
 } // namespace kavel

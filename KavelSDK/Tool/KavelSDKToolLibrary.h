@@ -14,4 +14,6 @@ public:
 
     juce::String getName() const override { return "Tool"; }
 };
+
+qix::Library* createKavelSDKToolLibrary();
 } // namespace kavel

@@ -2,10 +2,15 @@
 #include "qix/DeclarationTestSupport.h"
 
 #include <graphics/Color3dBuffer.h>
+#include <graphics/FrameBufferParameters.h>
+#include <graphics/GraphicsCardChoice.h>
+#include <graphics/GraphicsConfiguration.h>
 #include <graphics/GraphicsEnumerations.h>
 #include <graphics/JuceImageColor2dBuffer.h>
 #include <graphics/Matrix.h>
+#include <graphics/MultiSamplingQuality.h>
 #include <graphics/PixelFormat.h>
+#include <graphics/SamplingParameters.h>
 #include <graphics/Vector.h>
 
 #include <set>
@@ -64,19 +69,7 @@ const char* const typeRows[] = {"PixelColorSpace",
                                 "GammaCorrectionToVector3d"};
 
 // Rows whose classes come with the records, the card choice and the converters.
-const std::set<std::string> laterTypeRows = {"SamplingParameters",
-                                             "RenderTargetParameters",
-                                             "ColorRenderTargetParameters",
-                                             "DepthRenderTargetParameters",
-                                             "MultiSamplingQuality",
-                                             "FrameBufferParameters",
-                                             "GraphicsDeviceParameters",
-                                             "GraphicsCardChoice",
-                                             "GraphicsWindowConfiguration",
-                                             "GraphicsContextConfiguration",
-                                             "PixelSizeToIVector2d",
-                                             "AngleToVector2d",
-                                             "ColorToVector3d",
+const std::set<std::string> laterTypeRows = {"PixelSizeToIVector2d", "AngleToVector2d", "ColorToVector3d",
                                              "GammaCorrectionToVector3d"};
 
 const char* const bufferRows[] = {
@@ -118,12 +111,22 @@ std::vector<qix::Class*> staticClasses()
             PixelCompression::getStaticClass(),
             PixelFormat::getStaticClass(),
             TextureWrapMode::getStaticClass(),
+            SamplingParameters::getStaticClass(),
             CubeFace::getStaticClass(),
             PixelType::getStaticClass(),
             DepthPixelType::getStaticClass(),
             PixelComponents::getStaticClass(),
             RenderTargetType::getStaticClass(),
+            RenderTargetParameters::getStaticClass(),
+            ColorRenderTargetParameters::getStaticClass(),
+            DepthRenderTargetParameters::getStaticClass(),
+            MultiSamplingQuality::getStaticClass(),
+            FrameBufferParameters::getStaticClass(),
+            GraphicsDeviceParameters::getStaticClass(),
             VerticalSynchronizationInterval::getStaticClass(),
+            GraphicsCardChoice::getStaticClass(),
+            GraphicsWindowConfiguration::getStaticClass(),
+            GraphicsContextConfiguration::getStaticClass(),
             BufferType::getStaticClass(),
             PrimitiveType::getStaticClass(),
             IndexBufferType::getStaticClass(),

@@ -73,7 +73,8 @@ TEST(Token, FloatConstantsMadeInCode)
     EXPECT_EQ(ConstantToken(144, 2.5f).value, "2.500000000");
     EXPECT_EQ(ConstantToken(144, 0.5f).value, "0.500000000");
     EXPECT_EQ(ConstantToken(144, -3.0f).value, "-3.000000000");
-    EXPECT_EQ(ConstantToken(144, 1e-10f).value, "0.000000000"); // fixed-point with nine decimals
+    // Nine decimals would make it 0: the exponent form keeps its value.
+    EXPECT_EQ(ConstantToken(144, 1e-10f).value, "1e-10");
     EXPECT_EQ(ConstantToken(144, std::numeric_limits<float>::max()).value.substr(0, 10), "3402823466");
     ConstantToken made(144, 0.25f);
     EXPECT_EQ(made.constantKind, 2);

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,15 +19,9 @@ using namespace qix::testing;
 
 namespace
 {
-constexpr double boundInSeconds = 10.0;
-
-// Processor time, so that other work on a shared machine does not count.
-double secondsOf(const std::function<void()>& work)
-{
-    const std::clock_t start = std::clock();
-    work();
-    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-}
+// The inputs are large enough that a reader or writer slower than linear in
+// them runs into the test's time limit instead of passing quietly; their speed
+// itself is measured by the state text benchmark, not here.
 
 std::string times(const std::string& piece, size_t count)
 {
@@ -67,7 +60,7 @@ protected:
 
 // Bytes read as a state file: decoded, parsed, and when they load, written
 // again and read back.
-TEST_F(HostileStateText, FilesLoadOrFailInLinearTime)
+TEST_F(HostileStateText, HugeHostileFilesLoadOrFailWithTheirMessage)
 {
     struct Case
     {
@@ -126,12 +119,9 @@ TEST_F(HostileStateText, FilesLoadOrFailInLinearTime)
         ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
         RecordingContext context;
         StatePtr loaded, reread;
-        const double seconds = secondsOf([&] {
-            loaded = loadStateFile(context.context, file);
-            if (loaded != nullptr)
-                reread = State::parse(context.context, loaded->toText(), "written");
-        });
-        EXPECT_LT(seconds, boundInSeconds);
+        loaded = loadStateFile(context.context, file);
+        if (loaded != nullptr)
+            reread = State::parse(context.context, loaded->toText(), "written");
         if (c.failure)
         {
             EXPECT_EQ(loaded, nullptr);
@@ -149,7 +139,7 @@ TEST_F(HostileStateText, FilesLoadOrFailInLinearTime)
 }
 
 // Trees made in memory reach the writer without the reader's limits.
-TEST_F(HostileStateText, TreesAreWrittenInLinearTime)
+TEST_F(HostileStateText, HugeTreesAreWrittenWhole)
 {
     auto& registry = ClassRegistry::getInstance();
     const ClassExpression* longChain = registry.internName("Object");
@@ -180,8 +170,7 @@ TEST_F(HostileStateText, TreesAreWrittenInLinearTime)
     {
         SCOPED_TRACE(c.what);
         juce::String text;
-        const double seconds = secondsOf([&] { text = c.tree->toText(); });
-        EXPECT_LT(seconds, boundInSeconds);
+        text = c.tree->toText();
         if (c.textLength != 0)
             EXPECT_EQ(static_cast<size_t>(text.getNumBytesAsUTF8()), c.textLength);
         else

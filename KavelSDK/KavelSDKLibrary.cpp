@@ -1,0 +1,22 @@
+#include <KavelSDK/KavelSDKLibrary.h>
+
+#include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
+#include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
+#include <KavelSDK/Tool/KavelSDKToolLibrary.h>
+#include <KavelSDK/Type/KavelSDKTypeLibrary.h>
+
+namespace kavel
+{
+KavelSDKLibrary::KavelSDKLibrary()
+{
+    addSubLibrary(createKavelSDKTypeLibrary());
+    addSubLibrary(createKavelSDKEngineLibrary());
+    addSubLibrary(createKavelSDKNetworkLibrary());
+    addSubLibrary(createKavelSDKToolLibrary());
+}
+
+qix::Library* createKavelSDKLibrary()
+{
+    return new KavelSDKLibrary();
+}
+} // namespace kavel

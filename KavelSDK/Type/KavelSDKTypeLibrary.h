@@ -1,0 +1,20 @@
+#pragma once
+
+#include <qix/Library.h>
+
+namespace kavel
+{
+// The registry of the type module: the SDK's value classes (resolutions,
+// linked sizes and intervals, canvas values) and their enumerations. The
+// library base tears them down in reverse, each generator just before its
+// class.
+class KavelSDKTypeLibrary : public qix::Library
+{
+public:
+    KavelSDKTypeLibrary();
+
+    juce::String getName() const override { return "Type"; }
+};
+
+qix::Library* createKavelSDKTypeLibrary();
+} // namespace kavel

@@ -1,0 +1,280 @@
+#include "TypeTestSupport.h"
+
+#include "qix/DeclarationTestSupport.h"
+
+#include <KavelSDK/Type/Canvas2d.h>
+#include <KavelSDK/Type/CanvasValue.h>
+#include <KavelSDK/Type/FitMode.h>
+#include <KavelSDK/Type/ImageResolution.h>
+#include <KavelSDK/Type/Interval.h>
+#include <KavelSDK/Type/Size2d.h>
+#include <KavelSDK/Type/Size3d.h>
+
+#include <qix/Enumeration.h>
+
+using typetest::TypeTest;
+
+namespace
+{
+const char* const typeClasses[] = {"ImageResolutionPreset",
+                                   "ImageResolution",
+                                   "InheritableImageResolution",
+                                   "Size2d",
+                                   "Size3d",
+                                   "Interval",
+                                   "CanvasUnit",
+                                   "CanvasValue",
+                                   "HorizontalCanvasValue",
+                                   "ClampedHorizontalCanvasValue",
+                                   "VerticalCanvasValue",
+                                   "ClampedVerticalCanvasValue",
+                                   "Canvas2dPosition",
+                                   "Canvas2dSize",
+                                   "FitMode"};
+
+juce::StringArray namesOf(const std::vector<qix::Class*>& classes)
+{
+    juce::StringArray names;
+    for (const qix::Class* c : classes)
+        names.add(c->getName());
+    return names;
+}
+
+// The names of the classes as the registry deinitialises them, in a list
+// the test keeps: the registry deletes the set when it is removed.
+class DeinitialisationOrder : public qix::AutoDeclaredSingletons
+{
+public:
+    explicit DeinitialisationOrder(juce::StringArray& target) : AutoDeclaredSingletons("Object"), names(target) {}
+    void classInitialized(qix::Class*) override {}
+    void classDeinitialized(qix::Class* c) override { names.add(c->getName()); }
+    juce::StringArray& names;
+};
+
+qix::Library* typeLibrary()
+{
+    return qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDK/Type");
+}
+} // namespace
+
+TEST_F(TypeTest, TheRootHoldsTheModulesInTheSdksOrder)
+{
+    qix::Library* root = qix::TopLevelLibrary::getInstance().findSubLibrary("KavelSDK");
+    ASSERT_NE(root, nullptr);
+    juce::StringArray modules;
+    for (int i = 0; i < root->getNumSubLibraries(); ++i)
+        modules.add(root->getSubLibrary(i)->getName());
+    EXPECT_EQ(modules.joinIntoString(" "), "Type Engine Network Tool");
+    EXPECT_TRUE(root->getClasses().empty()) << "the root declares no class of its own";
+}
+
+TEST_F(TypeTest, TheTypeModuleListsItsClassesAndGeneratorsInOrder)
+{
+    qix::Library* type = typeLibrary();
+    ASSERT_NE(type, nullptr);
+    juce::StringArray expected;
+    for (const char* name : typeClasses)
+        expected.add(name);
+    EXPECT_EQ(namesOf(type->getClasses()), expected);
+    EXPECT_EQ(type->getClassGeneratorNames().joinIntoString(" "), "Size2d Size3d Interval");
+    for (const char* name : typeClasses)
+        EXPECT_EQ(qix::findClass(name), type->getClasses()[static_cast<size_t>(expected.indexOf(name))]) << name;
+}
+
+TEST_F(TypeTest, EveryClassMatchesItsDeclaration)
+{
+    qix::Library* type = typeLibrary();
+    ASSERT_NE(type, nullptr);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*type);
+}
+
+TEST_F(TypeTest, ClassesDeclareTheirBasesAttributesAndMembers)
+{
+    struct ClassCase
+    {
+        const char* name;
+        const char* base;
+        bool abstract;
+    };
+    const ClassCase classes[] = {
+        {"ImageResolutionPreset", "Enumeration", false},
+        {"ImageResolution", "Object", false},
+        {"InheritableImageResolution", "ImageResolution", false},
+        {"Size2d", "Object", true},
+        {"Size3d", "Object", true},
+        {"Interval", "Object", true},
+        {"CanvasUnit", "Enumeration", false},
+        {"CanvasValue", "UnboundedPercentage", true},
+        {"HorizontalCanvasValue", "CanvasValue", false},
+        {"ClampedHorizontalCanvasValue", "HorizontalCanvasValue", false},
+        {"VerticalCanvasValue", "CanvasValue", false},
+        {"ClampedVerticalCanvasValue", "VerticalCanvasValue", false},
+        {"Canvas2dPosition", "Object", false},
+        {"Canvas2dSize", "Size2d(UnboundedPercentage)", false},
+        {"FitMode", "Enumeration", false},
+    };
+    for (const ClassCase& c : classes)
+    {
+        SCOPED_TRACE(c.name);
+        qix::Class* classObject = qix::findClass(c.name);
+        ASSERT_NE(classObject, nullptr);
+        ASSERT_NE(classObject->getBaseClass(), nullptr);
+        EXPECT_EQ(classObject->getBaseClass()->getName(), c.base);
+        EXPECT_EQ(classObject->isAbstract(), c.abstract);
+    }
+
+    struct AttributeCase
+    {
+        const char* className;
+        const char* attribute;
+        const char* text;
+    };
+    const AttributeCase attributes[] = {
+        {"ImageResolution", "animatable", "False"},
+        {"InheritableImageResolution", "heightWhenUsedInParameterRow", "55"},
+        {"InheritableImageResolution", "resizableWhenUsedInParameterRow", "False"},
+        {"Size2d", "friendlyName", "\"2D Size\""},
+        {"Size3d", "friendlyName", "\"3D Size\""},
+        {"CanvasValue", "allowedCharacters", "\"+-*/0123456789.%pxm\""},
+        {"ClampedHorizontalCanvasValue", "minimum", "0."},
+        {"ClampedVerticalCanvasValue", "maximum", "1."},
+        {"Canvas2dPosition", "friendlyName", "\"2D Position\""},
+        {"Canvas2dSize", "friendlyName", "\"2D Size\""},
+        {"Size2d(Real)", "friendlyName", "\"2D Size\""},
+    };
+    for (const AttributeCase& a : attributes)
+    {
+        SCOPED_TRACE(juce::String(a.className) + "::" + a.attribute);
+        qix::Class* classObject = qix::findClass(a.className);
+        ASSERT_NE(classObject, nullptr);
+        const qix::StatePtr state = classObject->getAttribute(a.attribute);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->toString(), a.text);
+    }
+
+    struct MemberCase
+    {
+        const char* className;
+        const char* members; // name:type, with ! for read-only
+        const char* defaults;
+    };
+    const MemberCase members[] = {
+        {"ImageResolution",
+         "preset:ImageResolutionPreset width:PositiveInteger height:PositiveInteger "
+         "linked:Boolean aspectRatio:Rational!",
+         "\"hd1080\" 1920 1080 False {p = 16, q = 9}"},
+        {"InheritableImageResolution",
+         "preset:ImageResolutionPreset width:PositiveInteger height:PositiveInteger linked:Boolean "
+         "aspectRatio:Rational! sourceResolutionName:String! sourceResolutionCanvas:ObjectWeakPointer! "
+         "sourceResolution:PixelSize!",
+         "\"inheritedResolution\" 1920 1080 False {p = 16, q = 9} \"Inherited Resolution\" - -"},
+        {"Canvas2dPosition", "x:HorizontalCanvasValue y:VerticalCanvasValue", "- -"},
+        {"Canvas2dSize", "width:HorizontalCanvasValue height:VerticalCanvasValue linked:Boolean", "- - -"},
+        {"Size2d(UnboundedPercentage)", "width:UnboundedPercentage height:UnboundedPercentage linked:Boolean", "- - -"},
+        {"Interval(Angle)", "center:Angle size:Angle begin:Angle end:Angle", "0.5 1. 0. 1."},
+    };
+    for (const MemberCase& m : members)
+    {
+        SCOPED_TRACE(m.className);
+        qix::Class* classObject = qix::findClass(m.className);
+        ASSERT_NE(classObject, nullptr);
+        juce::StringArray declared, defaults;
+        for (int i = 0; i < classObject->getNumVariables(); ++i)
+        {
+            const qix::VariableSignature* d = classObject->getVariableDeclaration(i);
+            declared.add(d->name + ":" + (d->declaredClass != nullptr ? d->declaredClass->getName() : "?")
+                         + (d->readOnly ? "!" : ""));
+            const qix::State* state = d->attributes.getState("default");
+            defaults.add(state != nullptr ? state->toString() : "-");
+        }
+        EXPECT_EQ(declared.joinIntoString(" "), m.members);
+        EXPECT_EQ(defaults.joinIntoString(" "), m.defaults);
+    }
+    const qix::VariableSignature* width = qix::findClass("ImageResolution")->findVariableDeclaration("width");
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->attributes.getInteger("maximum", 0), 16384);
+}
+
+TEST_F(TypeTest, EnumerationsKeepTheirIdentifiersAndDisplayNames)
+{
+    struct Case
+    {
+        const char* className;
+        const char* elements; // identifier=value[:us-en]
+    };
+    const Case cases[] = {
+        {"CanvasUnit", "percents=0:% pixels=1:px meters=2:m"},
+        {"FitMode", "fitInside=0 fitOutside=1 pixelPerfect=2 stretch=3"},
+    };
+    for (const Case& c : cases)
+    {
+        auto* e = dynamic_cast<qix::EnumerationClass*>(qix::findClass(c.className));
+        ASSERT_NE(e, nullptr) << c.className;
+        juce::StringArray elements;
+        for (int i = 0; i < e->getNumElements(); ++i)
+        {
+            const juce::String display = e->getElementAttribute(i, "us-en");
+            elements.add(e->getElementName(i) + "=" + juce::String(e->getElementValue(i))
+                         + (display.isNotEmpty() ? ":" + display : ""));
+        }
+        EXPECT_EQ(elements.joinIntoString(" "), c.elements);
+    }
+    EXPECT_EQ(kavel::CanvasUnit().getValue(), kavel::CanvasUnit::percents);
+    EXPECT_EQ(kavel::FitMode().getValue(), kavel::FitMode::fitInside);
+    EXPECT_EQ(kavel::ImageResolutionPreset().getValue(), kavel::ImageResolutionPreset::cga);
+}
+
+TEST_F(TypeTest, DeclarationLiteralsNameTheirPlaceWhenTheyFail)
+{
+    juce::StringArray reports;
+    qix::ExecutionContext context;
+    context.addView(new typetest::Messages(reports));
+    qix::Class* resolution = qix::findClass("ImageResolution");
+    ASSERT_NE(resolution, nullptr);
+    EXPECT_EQ(resolution->parseDeclarationLiteral(context, "{unclosed", "maximum", "width"), nullptr);
+    EXPECT_EQ(resolution->parseDeclarationLiteral(context, "{unclosed", "animatable"), nullptr);
+    const juce::String text = reports.joinIntoString("\n");
+    EXPECT_TRUE(text.contains("Declaration of ImageResolution::width::maximum")) << text;
+    EXPECT_TRUE(text.contains("Declaration of ImageResolution::animatable")) << text;
+}
+
+TEST_F(TypeTest, UnloadingTheSdkTearsModulesAndClassesDownInReverse)
+{
+    ASSERT_NE(kavel::ImageResolution::getStaticClass(), nullptr);
+    struct
+    {
+        juce::StringArray names;
+    } order;
+    auto* recorder = new DeinitialisationOrder(order.names);
+    qix::ClassRegistry::getInstance().addAutoDeclaredSingletons(recorder);
+    qix::TopLevelLibrary::getInstance().releasePrototypes();
+    qix::TopLevelLibrary::getInstance().removeSubLibrary("KavelSDK");
+    qix::ClassRegistry::getInstance().removeAutoDeclaredSingletons(recorder);
+
+    // The type module goes last, its classes from the last to the first.
+    juce::StringArray typeOrder;
+    for (const juce::String& name : order.names)
+        if (std::find(std::begin(typeClasses), std::end(typeClasses), name) != std::end(typeClasses))
+            typeOrder.add(name);
+    juce::StringArray reversed;
+    for (int i = static_cast<int>(std::size(typeClasses)); --i >= 0;)
+        reversed.add(typeClasses[i]);
+    EXPECT_EQ(typeOrder, reversed);
+    ASSERT_FALSE(order.names.isEmpty());
+    EXPECT_EQ(order.names[order.names.size() - 1], "ImageResolutionPreset");
+    const int firstType = order.names.indexOf("FitMode");
+    EXPECT_EQ(firstType, order.names.size() - static_cast<int>(std::size(typeClasses)))
+        << "every other module's classes went before";
+    EXPECT_LT(order.names.indexOf("FramePerSecond"), order.names.indexOf("FrameInformation"))
+        << "the tool module goes before the engine module";
+
+    EXPECT_EQ(kavel::ImageResolution::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::InheritableImageResolution::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::Size2d::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::Interval::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::CanvasUnit::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::Canvas2dSize::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::FitMode::getStaticClass(), nullptr);
+    EXPECT_EQ(qix::findClass("ImageResolution"), nullptr);
+    EXPECT_EQ(qix::findClass("Interval(Meters)"), nullptr) << "the generator went with its class";
+}

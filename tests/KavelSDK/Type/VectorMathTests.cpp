@@ -1,0 +1,281 @@
+#include <KavelSDK/Type/FitMode.h>
+#include <KavelSDK/Type/VectorMath.h>
+
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+#include <limits>
+
+using namespace kavel;
+
+namespace
+{
+void expectNear(const glm::vec2& actual, const glm::vec2& expected, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+} // namespace
+
+TEST(VectorMath, HomographiesDivideByTheThirdComponent)
+{
+    const glm::vec2 p(0.5f, 0.5f);
+    glm::mat3 scale(1.0f);
+    scale[0][0] = 2.0f;
+    scale[1][1] = 2.0f;
+    expectNear(applyHomography(scale, p), {1.0f, 1.0f});
+
+    glm::mat3 lastRow(1.0f);
+    lastRow[2][2] = 2.0f; // the last row (0, 0, 2)
+    expectNear(applyHomography(lastRow, p), {0.25f, 0.25f});
+
+    glm::mat3 translation(1.0f);
+    translation[2] = glm::vec3(3.0f, 4.0f, 1.0f);
+    expectNear(applyHomography(translation, p), {3.5f, 4.5f});
+    expectNear(transformVector2d(translation, p), p); // directions ignore the translation
+}
+
+TEST(VectorMath, ProjectiveTransformsOfPointsAndDirections)
+{
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f));
+    m[3][3] = 2.0f; // w of every point becomes 2
+    expectNear(transformPointProjective(m, {1.0f, 1.0f, 1.0f}), {1.0f, 1.5f, 2.0f});
+    expectNear(transformPoint2dProjective(m, {1.0f, 1.0f}), {1.0f, 1.5f});
+    expectNear(transformDirection3d(m, {1.0f, 1.0f, 1.0f}), {1.0f, 1.0f, 1.0f});
+    expectNear(transformDirection2d(glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, 3.0f, 4.0f)), {1.0f, 1.0f}),
+               {2.0f, 3.0f});
+}
+
+TEST(VectorMath, HomographyAndTransformConversionsKeepTheirValues)
+{
+    glm::mat3 h;
+    float n = 1.0f;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            h[c][r] = n++;
+    const glm::mat4 m = xyHomographyToMat4(h);
+    EXPECT_EQ(m[2], glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(m[0], glm::vec4(1.0f, 2.0f, 0.0f, 3.0f));
+    EXPECT_EQ(m[3], glm::vec4(7.0f, 8.0f, 0.0f, 9.0f));
+    EXPECT_EQ(mat4ToXYHomography(m), h);
+
+    // The same point through both forms.
+    const glm::vec2 p(0.3f, -0.7f);
+    expectNear(transformPoint2dProjective(m, p), applyHomography(h, p));
+
+    glm::mat4 full;
+    n = 1.0f;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            full[c][r] = n++;
+    const glm::mat4x3 xyw = mat4ToXYWMatrix4x3(full);
+    EXPECT_EQ(xyw[2], glm::vec3(9.0f, 10.0f, 12.0f)) << "the z column is kept without its z row";
+    const glm::mat4 back = xywMatrix4x3ToMat4(xyw);
+    EXPECT_EQ(back[0], glm::vec4(1.0f, 2.0f, 0.0f, 4.0f));
+    EXPECT_EQ(back[2], glm::vec4(9.0f, 10.0f, 1.0f, 12.0f));
+}
+
+TEST(VectorMath, AxisDirectionsAndAlignedMatrices)
+{
+    struct Case
+    {
+        glm::vec4 v;
+        bool axis;
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 0}, true},     {{0, -3, 0, 0}, true},     {{0, 0, 0.5f, 0}, true},
+        {{1, 1, 0, 0}, false},    {{0, 0, 0, 1}, false},     {{0, 0, 0, 0}, false},
+        {{1, 0.04f, 0, 0}, true}, {{1, 0.05f, 0, 0}, false}, {{1, 0, 0, 0.05f}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isAxisDirection(c.v), c.axis) << c.v.x << " " << c.v.y << " " << c.v.z << " " << c.v.w;
+
+    EXPECT_TRUE(isAxisAlignedMatrix(glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, -1.0f, 3.0f))));
+    EXPECT_TRUE(isAxisAlignedMatrix(glm::rotate(glm::mat4(1.0f), 1.5707964f, glm::vec3(0.0f, 0.0f, 1.0f))));
+    EXPECT_FALSE(isAxisAlignedMatrix(glm::rotate(glm::mat4(1.0f), 0.3f, glm::vec3(0.0f, 0.0f, 1.0f))));
+}
+
+TEST(VectorMath, IntersectionsWithAxisPlanes)
+{
+    glm::vec2 out(-9.0f);
+    EXPECT_TRUE(intersectWithAxisPlane({1, 2, 3}, {1, 2, -1}, 2, out));
+    expectNear(out, {1.0f, 2.0f});
+
+    out = glm::vec2(-9.0f);
+    EXPECT_FALSE(intersectWithAxisPlane({0, 0, 1}, {1, 1, 1.00005f}, 2, out));
+    EXPECT_EQ(out, glm::vec2(-9.0f)) << "a refused intersection leaves out unchanged";
+    EXPECT_FALSE(intersectWithAxisPlane({0, 0, 1}, {1, 1, -1}, 3, out)) << "no fourth axis";
+    EXPECT_FALSE(intersectWithAxisPlane({0, 0, 1}, {1, 1, -1}, -1, out));
+
+    // The same line through the plane of each axis, given as a 3D point.
+    struct Case
+    {
+        int axis;
+        glm::vec3 p1, p2, expected;
+    };
+    const Case cases[] = {
+        {0, {1, 2, 3}, {-1, 4, 5}, {0, 3, 4}},
+        {1, {2, 1, 3}, {4, -1, 5}, {3, 0, 4}},
+        {2, {2, 3, 1}, {4, 5, -1}, {3, 4, 0}},
+        {2, {2, 3, 1}, {4, 5, 1}, {0, 0, 0}}, // parallel: the origin
+    };
+    for (const auto& c : cases)
+        expectNear(intersectLineWithAxisPlane(c.p1, c.p2, c.axis), c.expected);
+
+    glm::vec3 hit(0.0f);
+    EXPECT_TRUE(intersectLineWithPlane({0, 0, 1}, {0, 0, 2}, {1, 1, 0}, {1, 1, 4}, hit));
+    expectNear(hit, {1.0f, 1.0f, 2.0f});
+    EXPECT_FALSE(intersectLineWithPlane({0, 0, 1}, {0, 0, 2}, {1, 1, 0}, {5, 1, 0}, hit));
+}
+
+TEST(VectorMath, ClosestPointsOffsetsAndDistances)
+{
+    struct SegmentCase
+    {
+        glm::vec2 p, expected;
+    };
+    const SegmentCase segment[] = {{{1, 5}, {1, 0}}, {{7, 1}, {2, 0}}, {{-3, -1}, {0, 0}}};
+    for (const auto& c : segment)
+        expectNear(closestPointOnSegment({0, 0}, {2, 0}, c.p), c.expected);
+    expectNear(closestPointOnSegment({1, 1}, {1, 1}, {5, 5}), {1, 1}); // a segment of one point
+
+    expectNear(offsetToLine2d({1, 3}, {0, 0}, {4, 0}), {0, -3});
+    EXPECT_FLOAT_EQ(distancePointToLine2d({1, 3}, {0, 0}, {4, 0}), 3.0f);
+    EXPECT_EQ(offsetToLine2d({1, 3}, {2, 2}, {2, 2}), glm::vec2(0.0f));
+    EXPECT_EQ(distancePointToLine2d({1, 3}, {2, 2}, {2, 2}), 0.0f);
+
+    expectNear(offsetToLine3d({1, 3, 4}, {0, 0, 0}, {2, 0, 0}), {0, -3, -4});
+    EXPECT_FLOAT_EQ(distancePointToLine3d({1, 3, 4}, {0, 0, 0}, {2, 0, 0}), 5.0f);
+    EXPECT_EQ(distancePointToLine3d({1, 3, 4}, {1, 1, 1}, {1, 1, 1}), 0.0f);
+    expectNear(projectPointOnLine3d({1, 3, 4}, {0, 0, 0}, {2, 0, 0}), {1, 0, 0});
+    expectNear(projectPointOnLine2d({3, 1}, {0, 0}, {1, 1}), {2, 2});
+    expectNear(projectPointOnLine3d({3, 1, 0}, {1, 1, 1}, {1, 1, 1}), {1, 1, 1});
+
+    // Skew lines one unit apart along z; parallel lines three apart.
+    EXPECT_FLOAT_EQ(distanceBetweenLines({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 1}), 1.0f);
+    EXPECT_FLOAT_EQ(distanceBetweenLines({0, 0, 0}, {1, 0, 0}, {0, 3, 0}, {2, 3, 0}), 3.0f);
+    EXPECT_TRUE(std::isfinite(distanceBetweenLines({0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 0})));
+
+    // A line crossing the plane z = 0 at (3, 4, 0), seen from the origin with radius 1.
+    EXPECT_FLOAT_EQ(distanceToLineInPlane({3, 4, 1}, {3, 4, -1}, {0, 0, 0}, {0, 0, 1}, 1.0f), 4.0f);
+    // Parallel to the plane: the distance from its point to the line.
+    EXPECT_FLOAT_EQ(distanceToLineInPlane({0, 2, 1}, {1, 2, 1}, {0, 0, 1}, {0, 0, 1}, 1.0f), 2.0f);
+}
+
+TEST(VectorMath, PerpendicularAxesAndTangentFrames)
+{
+    glm::vec3 tangent, bitangent;
+    makePerpendicularAxes({0, 1, 0}, tangent, bitangent);
+    expectNear(tangent, {1, 0, 0});
+    expectNear(bitangent, {0, 0, -1});
+    makePerpendicularAxes({0, 0, 1}, tangent, bitangent);
+    expectNear(tangent, {1, 0, 0});
+    expectNear(bitangent, {0, 1, 0});
+
+    const glm::vec3 normals[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, glm::normalize(glm::vec3(1, -2, 3))};
+    for (const glm::vec3& n : normals)
+    {
+        makeTangentFrame(n, tangent, bitangent);
+        EXPECT_NEAR(glm::length(tangent), 1.0f, 1e-5f);
+        EXPECT_NEAR(glm::length(bitangent), 1.0f, 1e-5f);
+        EXPECT_NEAR(glm::dot(tangent, bitangent), 0.0f, 1e-5f);
+        // The rotation takes z onto n, so x × y (= z) goes onto n too.
+        expectNear(glm::cross(tangent, bitangent), n, 1e-4f);
+    }
+    makeTangentFrame({0, 0, 1}, tangent, bitangent);
+    expectNear(tangent, {1, 0, 0});
+    expectNear(bitangent, {0, 1, 0});
+}
+
+TEST(VectorMath, FitMatrices)
+{
+    struct Case
+    {
+        int64_t mode;
+        glm::vec2 content, frame, anchor;
+        float sx, sy, tx, ty;
+    };
+    const Case cases[] = {
+        {FitMode::fitInside, {100, 50}, {200, 200}, {0.5f, 0.5f}, 1.0f, 0.5f, 0.0f, 0.25f},
+        {FitMode::pixelPerfect, {100, 50}, {200, 200}, {0.5f, 0.5f}, 0.5f, 0.25f, 0.25f, 0.375f},
+        {FitMode::fitOutside, {100, 50}, {200, 200}, {0.5f, 0.5f}, 2.0f, 1.0f, -0.5f, 0.0f},
+        {FitMode::fitInside, {100, 50}, {200, 200}, {0.0f, 0.0f}, 1.0f, 0.5f, 0.0f, 0.0f},
+        {FitMode::fitInside, {100, 50}, {200, 200}, {1.0f, 1.0f}, 1.0f, 0.5f, 0.0f, 0.5f},
+        {FitMode::stretch, {100, 50}, {200, 200}, {0.5f, 0.5f}, 1.0f, 1.0f, 0.0f, 0.0f},
+        {FitMode::fitInside, {0, 50}, {200, 200}, {0.5f, 0.5f}, 1.0f, 1.0f, 0.0f, 0.0f},
+        {FitMode::fitInside, {100, 50}, {200, 0}, {0.5f, 0.5f}, 1.0f, 1.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const glm::mat4 m = computeFitMatrix(c.content, c.frame, c.mode, c.anchor);
+        EXPECT_FLOAT_EQ(m[0][0], c.sx) << "mode " << c.mode;
+        EXPECT_FLOAT_EQ(m[1][1], c.sy) << "mode " << c.mode;
+        EXPECT_FLOAT_EQ(m[3][0], c.tx) << "mode " << c.mode;
+        EXPECT_FLOAT_EQ(m[3][1], c.ty) << "mode " << c.mode;
+        EXPECT_EQ(m[2], glm::vec4(0, 0, 1, 0));
+    }
+    EXPECT_TRUE(isNonZeroSize({1, 2}));
+    EXPECT_FALSE(isNonZeroSize({0, 2}));
+    EXPECT_TRUE(isInUnitSquare({0, 1}));
+    EXPECT_FALSE(isInUnitSquare({0.5f, 1.01f}));
+}
+
+TEST(VectorMath, LimitedSizes)
+{
+    struct Case
+    {
+        glm::ivec2 size, maximum;
+        int64_t pixels;
+        glm::ivec2 expected;
+    };
+    const Case cases[] = {
+        {{4000, 3000}, {1920, 0}, 0, {1920, 1440}},
+        {{4000, 3000}, {1920, 0}, 1000000, {1155, 866}},
+        {{4000, 3000}, {0, 0}, 0, {4000, 3000}},              // no limit
+        {{4000, 3000}, {8000, 8000}, 20000000, {4000, 3000}}, // within every limit
+        {{4000, 3000}, {0, 1500}, 0, {2000, 1500}},
+        {{4000, 3000}, {3000, 1200}, 0, {1600, 1200}}, // the stricter side wins
+        {{0, 3000}, {100, 100}, 1, {0, 3000}},         // an empty size stays
+        {{3, 3}, {0, 0}, 4, {2, 2}},                   // 3 × 2/3 = 2
+        {{5, 1}, {1, 0}, 0, {1, 0}},                   // 0.2 rounds to 0
+        {{60000, 60000}, {0, 0}, 3600, {60, 60}},      // beyond 32-bit pixel counts
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(limitSize(c.size, c.maximum, c.pixels), c.expected)
+            << c.size.x << "x" << c.size.y << " max " << c.maximum.x << "x" << c.maximum.y << " n " << c.pixels;
+}
+
+TEST(VectorMath, HistoryCopiesNotifyOnlyOnChange)
+{
+    qix::Float32Buffer buffer;
+    std::deque<double> history{1.0, 2.0, 3.0};
+    copyDequeToBuffer(history, buffer);
+    ASSERT_EQ(buffer.getNumElements(), 3u);
+    EXPECT_EQ(buffer[2], 3.0f);
+    const uint64_t afterFirst = buffer.getNumChanges();
+    EXPECT_EQ(afterFirst, 1u) << "resizing and writing notify once";
+
+    copyDequeToBuffer(history, buffer);
+    EXPECT_EQ(buffer.getNumChanges(), afterFirst) << "an unchanged history changes nothing";
+
+    history.pop_front();
+    history.push_back(4.0);
+    copyDequeToBuffer(history, buffer);
+    EXPECT_EQ(buffer.getNumChanges(), afterFirst + 1);
+    EXPECT_EQ(buffer[0], 2.0f);
+    EXPECT_EQ(buffer[2], 4.0f);
+
+    copyDequeToBuffer({}, buffer);
+    EXPECT_EQ(buffer.getNumElements(), 0u);
+    EXPECT_EQ(buffer.getNumChanges(), afterFirst + 2);
+}
