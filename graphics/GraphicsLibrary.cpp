@@ -1,6 +1,7 @@
 #include <graphics/GraphicsLibrary.h>
 
 #include <graphics/GraphicsBufferLibrary.h>
+#include <graphics/GraphicsOutputLibrary.h>
 #include <graphics/GraphicsTypeLibrary.h>
 
 namespace graphics
@@ -9,6 +10,7 @@ GraphicsLibrary::GraphicsLibrary()
 {
     addSubLibrary(createGraphicsTypeLibrary());
     addSubLibrary(createGraphicsBufferLibrary());
+    addSubLibrary(createGraphicsOutputLibrary());
 }
 
 qix::Library* createGraphicsLibrary()

@@ -4,8 +4,8 @@
 
 namespace graphics
 {
-// The graphics library's registry: the sub-registries "Type" and "Buffer", in
-// that order (removed in the reverse order, as every registry is).
+// The graphics library's registry: the sub-registries "Type", "Buffer" and
+// "Output", in that order (removed in the reverse order, as every registry is).
 class GraphicsLibrary : public qix::Library
 {
 public:

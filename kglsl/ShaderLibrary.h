@@ -11,6 +11,7 @@
 #include <kglsl/Token.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ class ExecutionContext;
 
 namespace kglsl
 {
+
+class ProgramSignature;
 
 class ShaderLibrary
 {
@@ -54,6 +57,10 @@ public:
     bool hasStruct(const std::string& name) const;
     // The entry of that name, inserted empty when absent.
     ShaderStruct& getOrCreateStruct(const std::string& name);
+
+    // The GLSL 3.30 text of one stage of the program; false when generation
+    // failed (only the version line was written, the reasons reported).
+    bool generateProgram(const ProgramSignature& signature, int32_t stage, std::ostream& out);
 
     // Deletes every unit and struct and forgets every type name.
     void clear();

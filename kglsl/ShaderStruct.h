@@ -17,6 +17,7 @@ namespace kglsl
 
 class ShaderLibrary;
 class ShaderUnit;
+class ProgramSignature;
 
 class ShaderStruct
 {
@@ -44,13 +45,27 @@ public:
     // Declared with the keyword "interface".
     bool isInterface() const;
 
+    // The definition of the entry function "kglslMain", or null (reported).
+    GLSLFunctionDefinition* findMain();
+    // The GLSL text of the entry function's input type and return type.
+    bool getMainTypes(std::string& inputType, std::string& outputType);
+    // The index of the member "position" of type vec3 or vec4, or -1 (reported).
+    int32_t findPositionVariable();
+    // The instance for the key, from the cache or made now; null on failure.
+    StructInstance* generateInstance(const InstanceKey& key, bool root, int32_t stage,
+                                     const ProgramSignature& signature);
+    // Every interface-typed member is bound by a struct argument of the key.
+    bool checkInterfaceArguments(const InstanceKey& key);
+
     VariableList members;
     ShaderUnit* unit = nullptr;               // the unit that declared the struct; not owned
     GLSLStructSpecifier* specifier = nullptr; // in the unit's tree; owned only by a merged copy
     bool isMerged = false;
     ShaderStruct* base = nullptr;
     std::string name;
-    VariableList globals;                           // brought in by merged custom code
+    VariableList globals; // brought in by merged custom code
+    // The nodes of `globals` in a merged copy, which owns them.
+    std::vector<std::unique_ptr<GLSLNode>> ownedGlobals;
     std::vector<GLSLFunctionDefinition*> functions; // not owned
     // The struct as generated for each set of arguments, kept for the
     // library's life; program generation fills it.

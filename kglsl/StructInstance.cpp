@@ -56,6 +56,10 @@ bool InstanceKey::operator<(const InstanceKey& other) const
         return sourceCode < other.sourceCode;
     if (vargs != other.vargs)
         return !vargs;
+    if (stage != other.stage)
+        return stage < other.stage;
+    if (root != other.root)
+        return !root;
     if (structArguments != other.structArguments)
         return lexicographicallyBefore(structArguments, other.structArguments, structArgumentBefore);
     return constants < other.constants;

@@ -50,6 +50,11 @@ public:
     // Boolean, integer and real arguments with their value text.
     std::vector<Constant> constants;
     std::string sourceCode;
+    // A root instance carries the stage's entry code and in/out variables,
+    // so the stage and the root flag keep programs of different stages and
+    // roles apart.
+    int32_t stage = 0;
+    bool root = false;
 };
 
 class StructInstance

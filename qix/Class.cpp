@@ -5,6 +5,7 @@
 #include <qix/ExecutionContext.h>
 #include <qix/Library.h>
 #include <qix/ObjectImporter.h>
+#include <qix/ScopedAssignment.h>
 
 namespace qix
 {
@@ -366,8 +367,7 @@ Object* Class::createObjectFromState(ExecutionContext& context, const State& sta
 void Class::initializeObject(Object* instance, Object* proto)
 {
     instance->setClass(this);
-    const bool marked = !instance->hasFlag(BeingAssigned);
-    instance->setFlag(BeingAssigned);
+    const ScopedAssignment initializing(*instance);
     for (int i = 0; i < getNumVariables(); ++i)
     {
         const VariableSignature* d = declarations[static_cast<size_t>(i)].get();
@@ -384,8 +384,6 @@ void Class::initializeObject(Object* instance, Object* proto)
             d->declaredClass->initializeObject(v, nullptr);
         v->setNumChanges(0);
     }
-    if (marked)
-        instance->setFlag(BeingAssigned, false);
 }
 
 void Class::initializePrototype(Object* instance)

@@ -1,5 +1,7 @@
 #include <qix/GammaCorrection.h>
 
+#include <qix/ScopedAssignment.h>
+
 namespace qix
 {
 namespace
@@ -15,7 +17,7 @@ void GammaCorrection::variableChanged(Object* variable, Object*)
     if (!uniform.getValue() || hasFlag(BeingAssigned))
         return;
     // Our own adjustments must not come back here.
-    setFlag(BeingAssigned);
+    const ScopedAssignment adjusting(*this);
     if (variable == &uniform)
     {
         const double mean = (red.getValue() + green.getValue() + blue.getValue()) / 3.0;
@@ -38,6 +40,5 @@ void GammaCorrection::variableChanged(Object* variable, Object*)
         setGamma(red, blue.getValue());
         setGamma(green, blue.getValue());
     }
-    setFlag(BeingAssigned, false);
 }
 } // namespace qix

@@ -8,6 +8,7 @@
 #include <qix/ObjectImporter.h>
 #include <qix/ObjectConverter.h>
 #include <qix/ObjectSpace.h>
+#include <qix/ScopedAssignment.h>
 #include <qix/VariableDependencies.h>
 #include <qix/View.h>
 
@@ -783,8 +784,7 @@ void Object::copyTo(Object& target) const
 {
     if (&target == this)
         return;
-    const bool marked = !target.hasFlag(BeingAssigned);
-    target.setFlag(BeingAssigned);
+    const ScopedAssignment copying(target);
     getClass();
     propagateClassTo(target);
     const int n = getNumVariables();
@@ -795,8 +795,6 @@ void Object::copyTo(Object& target) const
         if (from != nullptr && to != nullptr)
             from->copyTo(*to);
     }
-    if (marked)
-        target.setFlag(BeingAssigned, false);
 }
 
 bool Object::canAssignTo(const Object& target) const

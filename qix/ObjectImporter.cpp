@@ -7,6 +7,7 @@
 #include <qix/Object.h>
 #include <qix/ObjectOwnedPointer.h>
 #include <qix/ObjectSpace.h>
+#include <qix/ScopedAssignment.h>
 #include <qix/Service.h>
 #include <qix/StateObject.h>
 
@@ -157,12 +158,8 @@ bool ObjectImporter::readPointeeState(StatePtr& pointee)
 
 bool ObjectImporter::loadMarked(Object& object)
 {
-    const bool marked = !object.hasFlag(Object::BeingAssigned);
-    object.setFlag(Object::BeingAssigned);
-    const bool ok = object.load(*this);
-    if (marked)
-        object.setFlag(Object::BeingAssigned, false);
-    return ok;
+    const ScopedAssignment loading(object);
+    return object.load(*this);
 }
 
 bool ObjectImporter::importVariable(const juce::String& name, Object& object)

@@ -11,6 +11,8 @@ bash tools/check-format.sh
 jobs=$(nproc)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# The OpenGL driver's own allocations outlive every context; our code's never do.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 
@@ -26,6 +28,6 @@ build/tsan/tests/qix_tests --gtest_brief=1
 build/tsan/tests/KavelSDKProgram_tests --gtest_brief=1
 build/tsan/tests/KavelSDKEngine_tests --gtest_brief=1
 build/tsan/tests/KavelSDKType_tests --gtest_brief=1
-build/tsan/tests/graphics_tests --gtest_brief=1
+"${xvfb[@]}" build/tsan/tests/graphics_tests --gtest_brief=1
 "${xvfb[@]}" build/tsan/tests/kedid_tests --gtest_brief=1
 "${xvfb[@]}" build/tsan/tests/platform_tests --gtest_brief=1

@@ -1,6 +1,7 @@
 #include "GraphicsTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
+#include <graphics/GraphicsWindow.h>
 #include <graphics/Color3dBuffer.h>
 #include <graphics/FrameBufferParameters.h>
 #include <graphics/GraphicsCardChoice.h>
@@ -152,19 +153,23 @@ std::vector<qix::Class*> staticClasses()
             OwnedColor2dBuffer::getStaticClass(),
             Color3dBuffer::getStaticClass(),
             OwnedColor3dBuffer::getStaticClass(),
-            JuceImageColor2dBuffer::getStaticClass()};
+            JuceImageColor2dBuffer::getStaticClass(),
+            GraphicsOutputCallback::getStaticClass(),
+            GraphicsOutput::getStaticClass(),
+            GraphicsWindow::getStaticClass()};
 }
 
 using Registries = GraphicsTest;
 } // namespace
 
-TEST_F(Registries, TheAggregateHoldsTypeThenBuffer)
+TEST_F(Registries, TheAggregateHoldsTypeThenBufferThenOutput)
 {
     qix::Library* graphicsLibrary = qix::TopLevelLibrary::getInstance().findSubLibrary("Graphics");
     ASSERT_NE(graphicsLibrary, nullptr);
-    ASSERT_EQ(graphicsLibrary->getNumSubLibraries(), 2);
+    ASSERT_EQ(graphicsLibrary->getNumSubLibraries(), 3);
     EXPECT_EQ(graphicsLibrary->getSubLibrary(0)->getName(), "Type");
     EXPECT_EQ(graphicsLibrary->getSubLibrary(1)->getName(), "Buffer");
+    EXPECT_EQ(graphicsLibrary->getSubLibrary(2)->getName(), "Output");
     EXPECT_TRUE(graphicsLibrary->getClasses().empty());
     EXPECT_TRUE(graphicsLibrary->isInitialized());
 }
@@ -192,11 +197,22 @@ TEST_F(Registries, ClassesAreDeclaredInTableOrder)
     ASSERT_NE(images, nullptr);
     EXPECT_EQ(declaredNames(*images), std::vector<std::string>{"JuceImageColor2dBuffer"});
 
-    for (const qix::Library* library : {type, buffer, images})
+    const qix::Library* output = top.findLibraryByPath("Graphics/Output");
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(declaredNames(*output),
+              (std::vector<std::string>{"GraphicsOutputCallback", "GraphicsOutput", "GraphicsWindow"}));
+    EXPECT_EQ(graphics::GraphicsOutput::getStaticClass()->getBaseClass()->getName(), "Object");
+    EXPECT_EQ(graphics::GraphicsWindow::getStaticClass()->getBaseClass(), graphics::GraphicsOutput::getStaticClass());
+    EXPECT_TRUE(graphics::GraphicsOutput::getStaticClass()->isAbstract());
+    EXPECT_TRUE(graphics::GraphicsOutputCallback::getStaticClass()->isAbstract());
+    EXPECT_FALSE(graphics::GraphicsWindow::getStaticClass()->isAbstract());
+
+    for (const qix::Library* library : {type, buffer, images, output})
         for (qix::Class* c : library->getClasses())
             EXPECT_EQ(qix::findClass(c->getName()), c) << c->getName();
     std::vector<qix::Class*> accessors = staticClasses();
-    EXPECT_EQ(accessors.size(), type->getClasses().size() + buffer->getClasses().size() + 1);
+    EXPECT_EQ(accessors.size(),
+              type->getClasses().size() + buffer->getClasses().size() + 1 + output->getClasses().size());
     for (qix::Class* c : accessors)
         EXPECT_NE(c, nullptr);
 }

@@ -43,8 +43,10 @@ inline void expectMembersBelongTo(const qix::Class& c, qix::Object& object, cons
 // `new T` (the class's factory) and findClass("T")->createObject() give
 // objects equal by equals() and with the same exported state, so that the
 // declared default literals and the C++ initial values agree; and every
-// member of both belongs to its object.
-inline void expectEveryClassMatchesItsDeclaration(const qix::Library& library)
+// member of both belongs to its object. Classes listed in neverEqual answer
+// equals() false for two distinct new instances by design: only their state
+// and members are compared.
+inline void expectEveryClassMatchesItsDeclaration(const qix::Library& library, const juce::StringArray& neverEqual = {})
 {
     for (qix::Class* c : library.getClasses())
     {
@@ -56,14 +58,17 @@ inline void expectEveryClassMatchesItsDeclaration(const qix::Library& library)
         const qix::Ref<qix::Object> created(c->createObject());
         ASSERT_NE(created.get(), nullptr) << c->getName();
         EXPECT_EQ(made->getClass(), c) << c->getName();
-        EXPECT_TRUE(made->equals(*created))
-            << c->getName() << ": new gives " << made->toString() << ", the class gives " << created->toString();
-        EXPECT_TRUE(created->equals(*made)) << c->getName();
+        if (!neverEqual.contains(c->getName()))
+        {
+            EXPECT_TRUE(made->equals(*created))
+                << c->getName() << ": new gives " << made->toString() << ", the class gives " << created->toString();
+            EXPECT_TRUE(created->equals(*made)) << c->getName();
+        }
         EXPECT_EQ(exportedText(*made), exportedText(*created)) << c->getName();
         expectMembersBelongTo(*c, *made, "new");
         expectMembersBelongTo(*c, *created, "the class");
     }
     for (int i = 0; i < library.getNumSubLibraries(); ++i)
-        expectEveryClassMatchesItsDeclaration(*library.getSubLibrary(i));
+        expectEveryClassMatchesItsDeclaration(*library.getSubLibrary(i), neverEqual);
 }
 } // namespace declarationtest

@@ -3,6 +3,15 @@
 #include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Type/Canvas2d.h>
+#include <KavelSDK/Type/EulerAngles.h>
+#include <KavelSDK/Type/Font.h>
+#include <KavelSDK/Type/ObjectAndSpeed.h>
+#include <KavelSDK/Type/Position3d.h>
+#include <KavelSDK/Type/Precision.h>
+#include <KavelSDK/Type/Quadrilateral.h>
+#include <KavelSDK/Type/RenderingQuality.h>
+#include <KavelSDK/Type/Shapes.h>
+#include <KavelSDK/Type/Task.h>
 #include <KavelSDK/Type/CanvasValue.h>
 #include <KavelSDK/Type/FitMode.h>
 #include <KavelSDK/Type/ImageResolution.h>
@@ -16,9 +25,18 @@ using typetest::TypeTest;
 
 namespace
 {
+// The module's 43 rows, in registration order.
 const char* const typeClasses[] = {"ImageResolutionPreset",
                                    "ImageResolution",
                                    "InheritableImageResolution",
+                                   "Position3d",
+                                   "Anchor3d",
+                                   "Segment3d",
+                                   "Precision2d",
+                                   "Precision3d",
+                                   "TaskState",
+                                   "Task",
+                                   "GroupTask",
                                    "Size2d",
                                    "Size3d",
                                    "Interval",
@@ -30,7 +48,27 @@ const char* const typeClasses[] = {"ImageResolutionPreset",
                                    "ClampedVerticalCanvasValue",
                                    "Canvas2dPosition",
                                    "Canvas2dSize",
-                                   "FitMode"};
+                                   "Segment2d",
+                                   "Quadrilateral",
+                                   "MatrixEstimatorQuadrilateral",
+                                   "Direction3d",
+                                   "EulerAnglesOrder",
+                                   "EulerAngles",
+                                   "Ellipse",
+                                   "Sphere",
+                                   "FontName",
+                                   "FontOptions",
+                                   "Font",
+                                   "DownSamplingFactor",
+                                   "DownSamplingFactors",
+                                   "RenderingQuality",
+                                   "FitMode",
+                                   "ObjectAndSpeed",
+                                   "RealAndSpeed",
+                                   "Position3dAndSpeed",
+                                   "MetersAndSpeed",
+                                   "AngleAndSpeed",
+                                   "Rotation3dAndSpeed"};
 
 juce::StringArray namesOf(const std::vector<qix::Class*>& classes)
 {
@@ -76,7 +114,7 @@ TEST_F(TypeTest, TheTypeModuleListsItsClassesAndGeneratorsInOrder)
     for (const char* name : typeClasses)
         expected.add(name);
     EXPECT_EQ(namesOf(type->getClasses()), expected);
-    EXPECT_EQ(type->getClassGeneratorNames().joinIntoString(" "), "Size2d Size3d Interval");
+    EXPECT_EQ(type->getClassGeneratorNames().joinIntoString(" "), "Size2d Size3d Interval ObjectAndSpeed");
     for (const char* name : typeClasses)
         EXPECT_EQ(qix::findClass(name), type->getClasses()[static_cast<size_t>(expected.indexOf(name))]) << name;
 }
@@ -85,7 +123,8 @@ TEST_F(TypeTest, EveryClassMatchesItsDeclaration)
 {
     qix::Library* type = typeLibrary();
     ASSERT_NE(type, nullptr);
-    declarationtest::expectEveryClassMatchesItsDeclaration(*type);
+    // A value with speed without value and speed equals no other object.
+    declarationtest::expectEveryClassMatchesItsDeclaration(*type, {"ObjectAndSpeed"});
 }
 
 TEST_F(TypeTest, ClassesDeclareTheirBasesAttributesAndMembers)
@@ -100,6 +139,14 @@ TEST_F(TypeTest, ClassesDeclareTheirBasesAttributesAndMembers)
         {"ImageResolutionPreset", "Enumeration", false},
         {"ImageResolution", "Object", false},
         {"InheritableImageResolution", "ImageResolution", false},
+        {"Position3d", "Vector3d(Meters)", false},
+        {"Anchor3d", "Position3d", false},
+        {"Segment3d", "Object", false},
+        {"Precision2d", "Object", false},
+        {"Precision3d", "Object", false},
+        {"TaskState", "Enumeration", false},
+        {"Task", "NameableObject", true},
+        {"GroupTask", "Task", false},
         {"Size2d", "Object", true},
         {"Size3d", "Object", true},
         {"Interval", "Object", true},
@@ -111,7 +158,28 @@ TEST_F(TypeTest, ClassesDeclareTheirBasesAttributesAndMembers)
         {"ClampedVerticalCanvasValue", "VerticalCanvasValue", false},
         {"Canvas2dPosition", "Object", false},
         {"Canvas2dSize", "Size2d(UnboundedPercentage)", false},
+        {"Segment2d", "Object", false},
+        {"Quadrilateral", "Object", false},
+        {"MatrixEstimatorQuadrilateral", "Quadrilateral", false},
+        {"Direction3d", "Object", false},
+        {"EulerAnglesOrder", "Enumeration", false},
+        {"EulerAngles", "Object", false},
+        {"Ellipse", "Object", false},
+        {"Sphere", "Object", false},
+        {"FontName", "ConfigurableString", false},
+        {"FontOptions", "Object", false},
+        {"Font", "Object", false},
+        {"DownSamplingFactor", "Enumeration", false},
+        {"DownSamplingFactors", "Object", false},
+        {"RenderingQuality", "Object", false},
         {"FitMode", "Enumeration", false},
+        {"ObjectAndSpeed", "Object", false},
+        {"RealAndSpeed", "ObjectAndSpeed(Real)", false},
+        {"Position3dAndSpeed", "ObjectAndSpeed(Position3d)", false},
+        {"MetersAndSpeed", "ObjectAndSpeed(Meters)", false},
+        {"AngleAndSpeed", "ObjectAndSpeed(Angle)", false},
+        {"Rotation3dAndSpeed", "ObjectAndSpeed(EulerAngles)", false},
+        {"ObjectAndSpeed(Meters)", "Object", false},
     };
     for (const ClassCase& c : classes)
     {
@@ -141,6 +209,16 @@ TEST_F(TypeTest, ClassesDeclareTheirBasesAttributesAndMembers)
         {"Canvas2dPosition", "friendlyName", "\"2D Position\""},
         {"Canvas2dSize", "friendlyName", "\"2D Size\""},
         {"Size2d(Real)", "friendlyName", "\"2D Size\""},
+        {"Position3d", "friendlyName", "\"3D Position\""},
+        {"Position3d", "learnable", "True"},
+        {"Anchor3d", "friendlyName", "\"3D Anchor\""},
+        {"EulerAngles", "learnable", "True"},
+        {"Segment2d", "friendlyName", "\"2D Segment\""},
+        {"Segment3d", "friendlyName", "\"3D Segment\""},
+        {"Precision2d", "friendlyName", "\"2D Precision\""},
+        {"Precision3d", "friendlyName", "\"3D Precision\""},
+        {"ObjectAndSpeed", "friendlyName", "\"Position and Speed\""},
+        {"ObjectAndSpeed", "learnable", "True"},
     };
     for (const AttributeCase& a : attributes)
     {
@@ -172,6 +250,41 @@ TEST_F(TypeTest, ClassesDeclareTheirBasesAttributesAndMembers)
         {"Canvas2dSize", "width:HorizontalCanvasValue height:VerticalCanvasValue linked:Boolean", "- - -"},
         {"Size2d(UnboundedPercentage)", "width:UnboundedPercentage height:UnboundedPercentage linked:Boolean", "- - -"},
         {"Interval(Angle)", "center:Angle size:Angle begin:Angle end:Angle", "0.5 1. 0. 1."},
+        {"Position3d", "x:Meters y:Meters z:Meters", "- - -"},
+        {"Segment3d", "begin:Position3d end:Position3d", "- -"},
+        {"Precision2d", "x:StrictlyPositiveInteger y:StrictlyPositiveInteger uniform:Boolean", "- - True"},
+        {"Precision3d", "x:StrictlyPositiveInteger y:StrictlyPositiveInteger z:StrictlyPositiveInteger uniform:Boolean",
+         "- - - -"},
+        {"Task",
+         "name:String paused:Boolean progression:Percentage! progressionString:String! image:OwnedColor2dBuffer! "
+         "status:SuccessStatus! state:TaskState! relatedFile:NativeFile",
+         "- False - - - - - -"},
+        {"GroupTask",
+         "name:String paused:Boolean progression:Percentage! progressionString:String! image:OwnedColor2dBuffer! "
+         "status:SuccessStatus! state:TaskState! relatedFile:NativeFile tasks:OwnedVector(Task) pausable:Boolean "
+         "cancelable:Boolean",
+         "- False - - - - - - - False False"},
+        {"Segment2d", "begin:Canvas2dPosition end:Canvas2dPosition", "- -"},
+        {"Quadrilateral", "a:Canvas2dPosition b:Canvas2dPosition c:Canvas2dPosition d:Canvas2dPosition",
+         "{x = 0., y = 0.} {x = 1., y = 0.} {x = 1., y = 1.} {x = 0., y = 1.}"},
+        {"MatrixEstimatorQuadrilateral", "a:Canvas2dPosition b:Canvas2dPosition c:Canvas2dPosition d:Canvas2dPosition",
+         "{x = 0., y = 0.} {x = 1., y = 0.} {x = 1., y = 1.} {x = 0., y = 1.}"},
+        {"Direction3d", "phi:Angle theta:Angle", "- -"},
+        {"EulerAngles", "x:Angle y:Angle z:Angle order:EulerAnglesOrder", "- - - -"},
+        {"Ellipse", "center:Canvas2dPosition size:Canvas2dSize rotation:Angle",
+         "{x = 0.5, y = 0.5} {width = 0.5, height = 0.5, linked = True} -"},
+        {"Sphere", "center:Position3d radius:PositiveMeters", "- -"},
+        {"FontOptions", "bold:Boolean italic:Boolean underlined:Boolean", "- - -"},
+        {"Font", "name:FontName size:PositiveInteger extraKerning:Real options:FontOptions", "\"Arial\" 100 0. -"},
+        {"DownSamplingFactors", "width:DownSamplingFactor height:DownSamplingFactor link:Boolean", "- - True"},
+        {"RenderingQuality",
+         "automatic:Boolean multiSampling:MultiSamplingQuality pixelType:PixelType enableMipMapping:Boolean "
+         "downSampling:DownSamplingFactors samplingParameters:SamplingParameters",
+         "True 1 - False - -"},
+        {"ObjectAndSpeed", "", ""},
+        {"ObjectAndSpeed(Meters)", "value:Meters speed:Meters", "- -"},
+        {"RealAndSpeed", "value:Real speed:Real", "- -"},
+        {"Rotation3dAndSpeed", "value:EulerAngles speed:EulerAngles", "- -"},
     };
     for (const MemberCase& m : members)
     {
@@ -205,6 +318,10 @@ TEST_F(TypeTest, EnumerationsKeepTheirIdentifiersAndDisplayNames)
     const Case cases[] = {
         {"CanvasUnit", "percents=0:% pixels=1:px meters=2:m"},
         {"FitMode", "fitInside=0 fitOutside=1 pixelPerfect=2 stretch=3"},
+        {"TaskState", "uninitialized=0 running=1 canceled=2 terminated=3"},
+        {"EulerAnglesOrder", "xyz=0 xzy=1 yxz=2 yzx=3 zxy=4 zyx=5"},
+        {"DownSamplingFactor", "one=0:1 oneOverTwo=1:1 / 2 oneOverFour=2:1 / 4 oneOverEight=3:1 / 8 "
+                               "oneOverSixteen=4:1 / 16 oneOverThiryTwo=5:1 / 32 oneOverSixtyFour=6:1 / 64"},
     };
     for (const Case& c : cases)
     {
@@ -262,7 +379,7 @@ TEST_F(TypeTest, UnloadingTheSdkTearsModulesAndClassesDownInReverse)
     EXPECT_EQ(typeOrder, reversed);
     ASSERT_FALSE(order.names.isEmpty());
     EXPECT_EQ(order.names[order.names.size() - 1], "ImageResolutionPreset");
-    const int firstType = order.names.indexOf("FitMode");
+    const int firstType = order.names.indexOf("Rotation3dAndSpeed");
     EXPECT_EQ(firstType, order.names.size() - static_cast<int>(std::size(typeClasses)))
         << "every other module's classes went before";
     EXPECT_LT(order.names.indexOf("FramePerSecond"), order.names.indexOf("FrameInformation"))
@@ -275,6 +392,37 @@ TEST_F(TypeTest, UnloadingTheSdkTearsModulesAndClassesDownInReverse)
     EXPECT_EQ(kavel::CanvasUnit::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::Canvas2dSize::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::FitMode::getStaticClass(), nullptr);
+    const qix::Class* const getters[] = {kavel::Position3d::getStaticClass(),
+                                         kavel::Anchor3d::getStaticClass(),
+                                         kavel::Segment3d::getStaticClass(),
+                                         kavel::Precision2d::getStaticClass(),
+                                         kavel::Precision3d::getStaticClass(),
+                                         kavel::TaskState::getStaticClass(),
+                                         kavel::Task::getStaticClass(),
+                                         kavel::GroupTask::getStaticClass(),
+                                         kavel::Segment2d::getStaticClass(),
+                                         kavel::Quadrilateral::getStaticClass(),
+                                         kavel::MatrixEstimatorQuadrilateral::getStaticClass(),
+                                         kavel::Direction3d::getStaticClass(),
+                                         kavel::EulerAnglesOrder::getStaticClass(),
+                                         kavel::EulerAngles::getStaticClass(),
+                                         kavel::Ellipse::getStaticClass(),
+                                         kavel::Sphere::getStaticClass(),
+                                         kavel::FontName::getStaticClass(),
+                                         kavel::FontOptions::getStaticClass(),
+                                         kavel::Font::getStaticClass(),
+                                         kavel::DownSamplingFactor::getStaticClass(),
+                                         kavel::DownSamplingFactors::getStaticClass(),
+                                         kavel::RenderingQuality::getStaticClass(),
+                                         kavel::ObjectAndSpeed::getStaticClass(),
+                                         kavel::RealAndSpeed::getStaticClass(),
+                                         kavel::Position3dAndSpeed::getStaticClass(),
+                                         kavel::MetersAndSpeed::getStaticClass(),
+                                         kavel::AngleAndSpeed::getStaticClass(),
+                                         kavel::Rotation3dAndSpeed::getStaticClass()};
+    for (const qix::Class* getter : getters)
+        EXPECT_EQ(getter, nullptr);
+    EXPECT_EQ(qix::findClass("ObjectAndSpeed(Real)"), nullptr);
     EXPECT_EQ(qix::findClass("ImageResolution"), nullptr);
     EXPECT_EQ(qix::findClass("Interval(Meters)"), nullptr) << "the generator went with its class";
 }

@@ -129,6 +129,19 @@ protected:
         return exporter.getRootState()->toString();
     }
 
+    // Declares a class of a test in the type module, ready for use as the
+    // module's own classes are once loaded.
+    static void declareTestClass(const juce::String& name, qix::Class* classObject)
+    {
+        qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDK/Type")->declareClass(name, classObject);
+        classObject->initialize();
+    }
+
+    static void undeclareTestClass(qix::Class* classObject)
+    {
+        qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDK/Type")->undeclareClass(classObject);
+    }
+
     juce::StringArray errors;
 };
 } // namespace typetest

@@ -1,0 +1,75 @@
+// Member functions of one struct made free GLSL functions of one struct
+// instance for one stage: the implicit object becomes the first parameter
+// "_this_", member reads and calls go through it, fixed members become
+// literals, loops over arrays of bound instances are unrolled, and the global
+// variables of merged custom code become declarations of the instance.
+#pragma once
+
+#include <kglsl/ScopeAwareRewriter.h>
+#include <kglsl/ShaderStruct.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kglsl
+{
+
+class ExtractMemberFunctionRewriter : public ScopeAwareRewriter
+{
+public:
+    // Fills the outermost scope (members, globals of custom code, "globals",
+    // flattened arrays, constants, in that order) and declares the custom
+    // code's globals in the instance.
+    ExtractMemberFunctionRewriter(ShaderStruct& shaderStruct, StructInstance& instance, const InstanceKey& key,
+                                  int32_t stage, ShaderStruct* globalsStruct);
+
+    void visitForStatement(GLSLForStatement* node) override;
+    void visitStatementList(GLSLStatementList* node) override;
+    void visitFunctionCall(GLSLFunctionCall* node) override;
+    void visitPostfixExpression(GLSLPostfixExpression* node) override;
+    void visitPrimaryExpression(GLSLPrimaryExpression* node) override;
+    void visitFunctionPrototype(GLSLFunctionPrototype* node) override;
+    void visitFunctionDefinition(GLSLFunctionDefinition* node) override;
+
+    static std::string prefixedName(const std::string& prefix, const std::string& name) { return prefix + "_" + name; }
+    void declareStructMembers(const GLSLStructSpecifier* specifier, Scope& scope);
+    // A literal for a value text of an instance key, or null.
+    static std::unique_ptr<GLSLExpression> literalFromValue(const std::string& value);
+    // for (int i = K; i < a.length; ++i) with a a flattened array.
+    bool matchInterfaceArrayLoop(GLSLForStatement* node, std::string& loopVariable, int32_t& first, int32_t& end);
+
+    ShaderStruct& shaderStruct;
+    StructInstance& instance;
+    const InstanceKey& key;
+    int32_t stage;
+    std::string inputName;
+    std::string inputTypeName;
+    std::vector<std::pair<std::string, GLSLExpression*>> pendingInitializations; // expressions not owned
+    bool inEntryFunction = false;
+
+private:
+    std::string instanceName() const { return instance.getName(); }
+    std::optional<TypeInfo> typeOf(GLSLNode* expression);
+    // The type names that calls may be made free for: registered structs and
+    // the instances bound by the key.
+    bool namesStructOrInstance(const std::string& typeName) const;
+};
+
+// One copy of the body per index from `first` to `end` - 1, the loop
+// variable replaced by the index literal.
+std::unique_ptr<GLSLStatementList> unrollLoopBody(GLSLStatement* body, const std::string& loopVariable, int32_t first,
+                                                  int32_t end);
+std::unique_ptr<GLSLPrimaryExpression> makeIdentifierExpression(const std::string& text);
+std::unique_ptr<GLSLPrimaryExpression> makeThisExpression();
+// An optional "-" and decimal digits only.
+bool parseIntegerText(const std::string& text, int32_t& value);
+// An optional "-", then digits with a point (digits.digits or .digits) and
+// an optional exponent, or digits with an exponent ("1e-12"): the forms that
+// real values of signatures are written in.
+bool parseDecimalText(const std::string& text, float& value);
+
+} // namespace kglsl

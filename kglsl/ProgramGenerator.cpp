@@ -1,0 +1,414 @@
+#include <kglsl/ProgramGenerator.h>
+
+#include <kglsl/ConstantFolding.h>
+#include <kglsl/ExtractMemberFunctionRewriter.h>
+#include <kglsl/GLSLPrettyPrinter.h>
+#include <kglsl/ShaderLibrary.h>
+#include <kglsl/ShaderUnit.h>
+#include <kglsl/StructRewriter.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace kglsl
+{
+
+namespace t = glsl::terminal;
+
+namespace
+{
+
+// The keyword "float" among the built-in type keywords.
+constexpr int32_t FloatKeyword = 80;
+
+std::string functionName(const GLSLFunctionDefinition* definition)
+{
+    return definition && definition->prototype && definition->prototype->name ? definition->prototype->name->value
+                                                                              : std::string();
+}
+
+template <class T>
+std::unique_ptr<T> rewriteAs(Rewriter& rewriter, GLSLNode* node)
+{
+    std::unique_ptr<GLSLNode> copy = rewriter.rewrite(node);
+    if (auto* typed = dynamic_cast<T*>(copy.get()))
+    {
+        copy.release();
+        return std::unique_ptr<T>(typed);
+    }
+    return nullptr;
+}
+
+// A dependent struct as GLSL wants it: its name and its member variables,
+// the inherited ones first, without base clause and member functions.
+std::unique_ptr<GLSLStructSpecifier> plainStruct(const ShaderStruct& shaderStruct)
+{
+    std::unique_ptr<GLSLStructDeclarationList> members;
+    for (const auto& [type, variable] : shaderStruct.members.variables)
+    {
+        Rewriter plain;
+        auto typeCopy = rewriteAs<GLSLTypeSpecifier>(plain, type);
+        auto variableCopy = rewriteAs<GLSLVariable>(plain, variable);
+        if (!typeCopy || !variableCopy)
+            continue;
+        typeCopy->qualifier.reset();
+        variableCopy->initializer.reset();
+        auto list = std::make_unique<GLSLDeclarationList>(std::move(typeCopy), std::move(variableCopy));
+        if (!members)
+            members = std::make_unique<GLSLStructDeclarationList>(std::move(list));
+        else
+            members->declarations.push_back(std::move(list));
+    }
+    if (!members)
+        members = std::make_unique<GLSLStructDeclarationList>(
+            std::make_unique<GLSLDeclarationList>(std::make_unique<GLSLTypeSpecifier>(Token(FloatKeyword, 0, 0)),
+                                                  std::make_unique<GLSLVariable>("_dummy_", 0)));
+    return std::make_unique<GLSLStructSpecifier>(
+        Token(t::Struct, 0, 0), StringGenericToken(t::Identifier, shaderStruct.name), std::move(members));
+}
+
+} // namespace
+
+bool ShaderLibrary::generateProgram(const ProgramSignature& signature, int32_t stage, std::ostream& out)
+{
+    ProgramGenerator generator(*this, stage, out);
+    return generator.generate(signature);
+}
+
+bool ProgramGenerator::generate(const ProgramSignature& signature)
+{
+    out << "#version 330 core\n\n";
+    if (!signature.root)
+        return false;
+    StructInstance* root = instantiate(*signature.root, true, signature);
+    if (!root)
+        return false;
+    // Without the stage's main (its entry code failed, reported then) the
+    // text would be no program at all.
+    const bool hasMain = std::any_of(root->functions.begin(), root->functions.end(),
+                                     [](const auto& definition) { return functionName(definition.get()) == "main"; });
+    if (!hasMain)
+        return false;
+
+    ShaderStruct* rootStruct = signature.root->shaderStruct;
+    if (rootStruct && rootStruct->unit && !rootStruct->unit->layouts.empty())
+    {
+        out << "/// Layouts ///\n";
+        for (GLSLTypeSpecifier* layout : rootStruct->unit->layouts)
+        {
+            printGlsl(layout, out);
+            out << ";\n";
+        }
+        out << "\n";
+    }
+
+    std::vector<ShaderStruct*> dependent;
+    collectDependentStructs(signature.globals, dependent);
+    if (!dependent.empty())
+    {
+        out << "/// Dependent structs ///\n";
+        for (const ShaderStruct* shaderStruct : dependent)
+        {
+            auto specifier = plainStruct(*shaderStruct);
+            printGlsl(specifier.get(), out);
+            out << ";\n";
+        }
+        out << "\n";
+    }
+
+    out << "/// Structs ///\n";
+    for (const StructInstance* instance : instances)
+        instance->printStruct(out);
+    out << "\n";
+
+    out << "/// Variables ///\n";
+    for (const StructInstance* instance : instances)
+        instance->printVariables(out);
+    if (signature.globals)
+        out << "uniform " << signature.globals->name << " globals;\n";
+    out << "\n";
+
+    out << "/// Functions ///\n";
+    std::vector<GLSLFunctionDefinition*> collected;
+    auto collect = [&](GLSLFunctionDefinition* definition) {
+        if (definition && std::find(collected.begin(), collected.end(), definition) == collected.end())
+            collected.push_back(definition);
+    };
+    for (const StructInstance* instance : instances)
+    {
+        if (instance->declaration && instance->declaration->unit)
+            for (GLSLFunctionDefinition* definition : instance->declaration->unit->functions)
+                collect(definition);
+        for (const auto& definition : instance->functions)
+            collect(definition.get());
+    }
+    std::vector<GLSLFunctionDefinition*> ordered;
+    ReorderFunctionsVisitor reorder(library);
+    reorder.reorder(collected, ordered);
+    for (GLSLFunctionDefinition* definition : ordered)
+    {
+        printGlsl(definition, out);
+        out << "\n";
+    }
+    out << "\n";
+    return true;
+}
+
+StructInstance* ProgramGenerator::instantiate(const StructSignature& structSignature, bool root,
+                                              const ProgramSignature& signature)
+{
+    ShaderStruct* shaderStruct = structSignature.shaderStruct;
+    if (!shaderStruct)
+        return nullptr;
+    InstanceKey key;
+    key.vargs = signature.vargs;
+    key.sourceCode = structSignature.sourceCode;
+    key.stage = stage;
+    key.root = root;
+    if (shaderStruct->isInterface())
+    {
+        library.error("Cannot instantiate interface " + shaderStruct->name + " in signature " + signature.toString());
+        return nullptr;
+    }
+    for (const auto& argument : structSignature.arguments)
+    {
+        if (!argument)
+            continue;
+        switch (argument->kind)
+        {
+            case SignatureArgument::Structure: {
+                StructInstance* child =
+                    argument->structureValue ? instantiate(*argument->structureValue, false, signature) : nullptr;
+                if (!child)
+                    return nullptr;
+                key.structArguments.emplace_back(argument->name, std::vector<StructInstance*>{child});
+                break;
+            }
+            case SignatureArgument::StructureArray: {
+                std::vector<StructInstance*> children;
+                for (const auto& entry : argument->structureArrayValue)
+                {
+                    StructInstance* child = entry ? instantiate(*entry, false, signature) : nullptr;
+                    if (!child)
+                        return nullptr;
+                    children.push_back(child);
+                }
+                key.structArguments.emplace_back(argument->name, std::move(children));
+                break;
+            }
+            default: key.constants.emplace_back(argument->name, argument->valueToString()); break;
+        }
+    }
+    for (const auto& [type, variable] : shaderStruct->members.variables)
+    {
+        if (!variable || !variable->name || structSignature.findArgument(variable->name->value) != -1)
+            continue;
+        const std::string typeName = type ? typeNameOf(type->name.get()) : std::string();
+        ShaderStruct* memberStruct = library.findStruct(typeName);
+        if (!memberStruct || typeName == "GraphicsRendererGlobals")
+            continue;
+        // The default instance of a struct depends on nothing but the struct:
+        // meeting it again while it is being made would never end.
+        if (std::find(defaulting.begin(), defaulting.end(), memberStruct) != defaulting.end())
+        {
+            library.error("Struct " + memberStruct->name + " contains itself in signature " + signature.toString());
+            return nullptr;
+        }
+        StructSignature defaulted(memberStruct);
+        defaulting.push_back(memberStruct);
+        StructInstance* child = instantiate(defaulted, false, signature);
+        defaulting.pop_back();
+        if (!child)
+            return nullptr;
+        key.structArguments.emplace_back(variable->name->value, std::vector<StructInstance*>{child});
+    }
+    StructInstance* instance = shaderStruct->generateInstance(key, root, stage, signature);
+    if (instance && std::find(instances.begin(), instances.end(), instance) == instances.end())
+        instances.push_back(instance);
+    return instance;
+}
+
+StructInstance* ShaderStruct::generateInstance(const InstanceKey& key, bool root, int32_t stage,
+                                               const ProgramSignature& signature)
+{
+    if (const auto cached = instances.find(key); cached != instances.end())
+        return cached->second.get();
+
+    std::unique_ptr<ShaderStruct> merged;
+    if (!key.sourceCode.empty())
+    {
+        merged = mergeCustomSourceCode(*this, name + " code", key.sourceCode);
+        if (!merged)
+            return nullptr;
+    }
+    ShaderStruct& source = merged ? *merged : *this;
+    if (!source.checkInterfaceArguments(key))
+        return nullptr;
+
+    StructRewriter structRewriter(source, key, instances.size());
+    auto specifier = rewriteAs<GLSLStructSpecifier>(structRewriter, source.specifier);
+    if (specifier && !specifier->members)
+        specifier->members = std::make_unique<GLSLStructDeclarationList>(
+            std::make_unique<GLSLDeclarationList>(std::make_unique<GLSLTypeSpecifier>(Token(FloatKeyword, 0, 0)),
+                                                  std::make_unique<GLSLVariable>("_dummy_", 0)));
+    auto instance = std::make_unique<StructInstance>(this, std::move(specifier));
+    {
+        ExtractMemberFunctionRewriter extraction(source, *instance, key, stage, signature.globals);
+        for (GLSLFunctionDefinition* function : source.functions)
+        {
+            auto free = rewriteAs<GLSLFunctionDefinition>(extraction, function);
+            if (free && signature.constantFolding)
+            {
+                ConstantFoldingRewriter folding;
+                free = rewriteAs<GLSLFunctionDefinition>(folding, free.get()); // the extraction's tree goes here
+            }
+            instance->functions.push_back(std::move(free));
+        }
+    }
+    if (root)
+    {
+        GLSLFunctionDefinition* entry = findMain();
+        if (!entry)
+        {
+            instance.reset();
+        }
+        else
+        {
+            if (stage == GeometryStage)
+                generateEmitVertex(*instance, *members.library, entry);
+            generateStageMain(*instance, *members.library, entry, stage, signature.vargs);
+        }
+    }
+    merged.reset();
+    StructInstance* answer = instance.get();
+    instances[key] = std::move(instance);
+    return answer;
+}
+
+bool ShaderStruct::checkInterfaceArguments(const InstanceKey& key)
+{
+    ShaderLibrary* library = members.library;
+    if (!library)
+        return true;
+    for (const auto& [type, variable] : members.variables)
+    {
+        if (!type || !variable || !variable->name || !dynamic_cast<const StringGenericToken*>(type->name.get()))
+            continue;
+        ShaderStruct* memberStruct = library->findStruct(typeNameOf(type->name.get()));
+        if (!memberStruct || !memberStruct->isInterface())
+            continue;
+        if (!key.findStructArguments(variable->name->value))
+        {
+            error("Missing type inline for variable '" + name + "::" + variable->name->value + "'");
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- Dependent structs -------------------------------------------------------------
+
+void ProgramGenerator::collectDependentStructs(ShaderStruct* globals, std::vector<ShaderStruct*>& structs)
+{
+    std::set<std::string> names;
+    std::vector<ShaderStruct*> found;
+    if (globals)
+    {
+        names.insert(globals->name);
+        found.push_back(globals);
+    }
+    for (const StructInstance* instance : instances)
+        names.insert(instance->getName());
+    EnumerateDependentStructsVisitor visitor(library, names, found);
+    for (const StructInstance* instance : instances)
+    {
+        visitor.visitChild(instance->specifier);
+        visitor.visitEach(instance->functions);
+        if (instance->declaration && instance->declaration->unit)
+            for (GLSLFunctionDefinition* definition : instance->declaration->unit->functions)
+                visitor.visitChild(definition);
+    }
+
+    // GLSL wants a struct declared before the structs whose members use it:
+    // each found struct is placed after the registered structs its members
+    // name, which join the list when the generated code did not name them.
+    std::set<const ShaderStruct*> placed;
+    std::set<const ShaderStruct*> visiting;
+    std::function<void(ShaderStruct*)> place = [&](ShaderStruct* shaderStruct) {
+        if (!shaderStruct || placed.count(shaderStruct) || visiting.count(shaderStruct))
+            return;
+        visiting.insert(shaderStruct);
+        for (const auto& member : shaderStruct->members.variables)
+        {
+            if (!member.first)
+                continue;
+            const std::string typeName = typeNameOf(member.first->name.get());
+            ShaderStruct* memberStruct = library.findStruct(typeName);
+            if (memberStruct && !memberStruct->isInterface())
+                place(memberStruct);
+        }
+        visiting.erase(shaderStruct);
+        placed.insert(shaderStruct);
+        structs.push_back(shaderStruct);
+    };
+    for (ShaderStruct* shaderStruct : found)
+        place(shaderStruct);
+}
+
+void EnumerateDependentStructsVisitor::visitTypeSpecifier(GLSLTypeSpecifier* node)
+{
+    const auto* token = dynamic_cast<const StringGenericToken*>(node->name.get());
+    if (token && token->id == t::TypeName && !seen.count(token->value))
+    {
+        seen.insert(token->value);
+        ShaderStruct* found = library.findStruct(token->value);
+        if (!found)
+            library.error("Could not find struct " + token->value);
+        else if (found->isInterface())
+            library.error("Struct " + token->value + " is an interface");
+        else
+            structs.push_back(found);
+    }
+    DefaultVisitor::visitTypeSpecifier(node);
+}
+
+// --- Function order ----------------------------------------------------------------
+
+bool ReorderFunctionsVisitor::reorder(const std::vector<GLSLFunctionDefinition*>& functions,
+                                      std::vector<GLSLFunctionDefinition*>& ordered)
+{
+    for (GLSLFunctionDefinition* definition : functions)
+        functionsByName[functionName(definition)].push_back(definition);
+    out = &ordered;
+    visitFunction("main");
+    out = nullptr;
+    return true;
+}
+
+bool ReorderFunctionsVisitor::visitFunction(const std::string& functionToPlace)
+{
+    const std::string name = functionToPlace;
+    const auto entry = functionsByName.find(name);
+    if (entry == functionsByName.end() || inProgress.count(name))
+        return true;
+    const std::vector<GLSLFunctionDefinition*> definitions = entry->second;
+    inProgress.insert(name);
+    for (GLSLFunctionDefinition* definition : definitions)
+    {
+        visitChild(definition);
+        if (out)
+            out->push_back(definition);
+    }
+    inProgress.erase(name);
+    functionsByName.erase(name);
+    return true;
+}
+
+void ReorderFunctionsVisitor::visitFunctionCall(GLSLFunctionCall* node)
+{
+    if (node->name && functionsByName.count(node->name->value))
+        visitFunction(node->name->value);
+    DefaultVisitor::visitFunctionCall(node);
+}
+
+} // namespace kglsl

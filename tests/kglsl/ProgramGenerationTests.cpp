@@ -1,0 +1,711 @@
+// Program generation: instances of the signature's structs, member functions
+// made free, stage entry code, dependent structs and function order, custom
+// source merged into a struct, constant folding, and every generated program
+// checked by glslangValidator (vertex and fragment linked together).
+#include <kglsl/ConstantFolding.h>
+#include <kglsl/ExtractMemberFunctionRewriter.h>
+#include <kglsl/GLSLPrettyPrinter.h>
+#include <kglsl/ProgramGenerator.h>
+#include <kglsl/ProgramSignature.h>
+#include <kglsl/ShaderLibrary.h>
+
+#include "RewriteTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+#include <qix/ExecutionContext.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace kglsl;
+using Events = std::vector<std::string>;
+
+class Recorder : public qix::ExecutionContextView
+{
+public:
+    explicit Recorder(Events& events) : events(events) {}
+    void enterScope(const juce::String&) override {}
+    void leaveScope() override {}
+    void warning(const juce::String& text) override { events.push_back("warning " + text.toStdString()); }
+    void error(const juce::String& text) override { events.push_back("error " + text.toStdString()); }
+    void information(const juce::String&) override {}
+
+private:
+    Events& events;
+};
+
+struct Validation
+{
+    bool passed = false;
+    std::string output;
+};
+
+// glslangValidator on the stages' texts, linked together when more than one.
+Validation validate(const std::vector<std::pair<std::string, std::string>>& stages)
+{
+    Validation result;
+    juce::TemporaryFile folder;
+    const juce::File directory = folder.getFile();
+    if (!directory.createDirectory())
+    {
+        result.output = "cannot create " + directory.getFullPathName().toStdString();
+        return result;
+    }
+    juce::StringArray arguments{"glslangValidator"};
+    if (stages.size() > 1)
+        arguments.add("-l");
+    for (const auto& [text, stage] : stages)
+    {
+        const juce::File file = directory.getChildFile(juce::String("program.") + stage);
+        file.replaceWithText(juce::String::fromUTF8(text.c_str()));
+        arguments.add(file.getFullPathName());
+    }
+    juce::ChildProcess validator;
+    if (!validator.start(arguments))
+    {
+        result.output = "glslangValidator did not start";
+        directory.deleteRecursively();
+        return result;
+    }
+    result.output = validator.readAllProcessOutput().toStdString();
+    result.passed = validator.waitForProcessToFinish(60000) && validator.getExitCode() == 0;
+    directory.deleteRecursively();
+    return result;
+}
+
+class ProgramGenerationTest : public ::testing::Test
+{
+protected:
+    ProgramGenerationTest() { context.addView(new Recorder(events)); }
+
+    Events takeErrors()
+    {
+        Events errors;
+        for (const std::string& event : events)
+            if (event.rfind("error ", 0) == 0)
+                errors.push_back(event.substr(6));
+        events.clear();
+        return errors;
+    }
+
+    void load(const std::string& name, const std::string& source)
+    {
+        ASSERT_TRUE(library.addSource(name, source));
+        ASSERT_NE(library.getCompiledUnit(name), nullptr) << source;
+    }
+
+    ShaderStruct* find(const std::string& name)
+    {
+        ShaderStruct* found = library.findStruct(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    std::unique_ptr<ProgramSignature> signature(std::unique_ptr<StructSignature> root, bool folding = false,
+                                                ShaderStruct* globals = nullptr, bool vargs = false)
+    {
+        return std::make_unique<ProgramSignature>(std::move(root), vargs, globals, folding);
+    }
+
+    std::string generate(const ProgramSignature& program, int32_t stage, bool expected = true)
+    {
+        std::ostringstream text;
+        EXPECT_EQ(library.generateProgram(program, stage, text), expected) << text.str();
+        return text.str();
+    }
+
+    Events events;
+    qix::ExecutionContext context;
+    ShaderLibrary library{context};
+};
+
+const char* const kVertexTypes = R"(
+struct VertexIn { vec3 position; vec2 uv; };
+struct VertexOut { vec4 position; vec2 uv; };
+struct FragmentOut { vec4 color; };
+)";
+
+const char* const kPassThrough = R"(
+struct PassThrough { float scale; VertexOut kglslMain(VertexIn v) { VertexOut o; o.position = vec4(v.position * scale, 1.0); o.uv = v.uv; return o; } };
+)";
+
+const char* const kPassThroughVertexText = R"(#version 330 core
+
+/// Dependent structs ///
+struct VertexOut
+{
+  vec4 position;
+  vec2 uv;
+};
+struct VertexIn
+{
+  vec3 position;
+  vec2 uv;
+};
+
+/// Structs ///
+struct PassThrough_0
+{
+  float scale;
+};
+
+/// Variables ///
+uniform PassThrough_0 vertexShader;
+
+in vec3 position;
+
+in vec2 uv;
+
+out vec4 var_position;
+
+out vec2 var_uv;
+
+
+/// Functions ///
+VertexOut PassThrough_0_kglslMain(const PassThrough_0 _this_, VertexIn v)
+{
+  VertexOut o;
+  o.position = vec4(v.position * _this_.scale, 1.0);
+  o.uv = v.uv;
+  return o;
+}
+
+
+void main()
+{
+  VertexOut res = PassThrough_0_kglslMain(vertexShader, VertexIn(position, uv));
+  var_position = res.position;
+  var_uv = res.uv;
+  gl_Position = res.position;
+}
+
+
+
+)";
+
+TEST_F(ProgramGenerationTest, ASimpleVertexShaderPrintsEverySection)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("PassThrough.kglsl", std::string("#include \"Types.kglsl\"\n") + kPassThrough);
+    auto program = signature(std::make_unique<StructSignature>(find("PassThrough")));
+    const std::string text = generate(*program, VertexStage);
+    EXPECT_EQ(text, kPassThroughVertexText);
+    EXPECT_EQ(takeErrors(), Events{});
+    const Validation validation = validate({{text, "vert"}});
+    EXPECT_TRUE(validation.passed) << validation.output << text;
+}
+
+// A vertex/fragment pair from structs with member functions, an interface
+// bound to instances, an array of bound instances, constants, uniforms of the
+// globals struct and loops.
+const char* const kShading = R"(
+#include "Types.kglsl"
+struct Globals { float time; mat4 projection; };
+interface Modifier { vec4 apply(vec4 c); };
+struct Tint : Modifier { vec4 tint; vec4 apply(vec4 c) { return c * tint; } };
+struct Gain : Modifier { float gain; bool invert; vec4 apply(vec4 c) { if (invert) return vec4(1.0) - c * gain; return c * gain; } };
+struct Texture { sampler2D image; vec4 sample(vec2 uv) { return texture(image, uv); } };
+struct Shade {
+  Texture tex;
+  Modifier mods[];
+  float k;
+  int count;
+  vec4 base() { vec4 c = tex.sample(vec2(0.5)); for (int i = 0; i < mods.length; ++i) c = mods[i].apply(c); return c; }
+  float twice(float x) { return mul(x, 2.0) * k; }
+  FragmentOut kglslMain(VertexOut v) {
+    FragmentOut o;
+    vec4 c = base();
+    float sum = 0.0;
+    for (int j = 0; j < count; j++) sum += twice(float(j)) + globals.time;
+    o.color = c * sum;
+    return o;
+  }
+};
+struct Project {
+  VertexOut kglslMain(VertexIn v) { VertexOut o; o.position = mul(globals.projection, vec4(v.position, 1.0)); o.uv = v.uv; return o; }
+};
+)";
+
+std::unique_ptr<StructSignature> shadeSignature(ShaderLibrary& library)
+{
+    auto root = std::make_unique<StructSignature>(library.findStruct("Shade"));
+    auto tint = std::make_unique<StructSignature>(library.findStruct("Tint"));
+    auto gain = std::make_unique<StructSignature>(library.findStruct("Gain"));
+    gain->addReal("gain", -0.5);
+    gain->addBoolean("invert", true);
+    std::vector<std::unique_ptr<StructSignature>> mods;
+    mods.push_back(std::move(tint));
+    mods.push_back(std::move(gain));
+    root->addStructureArray("mods", std::move(mods));
+    root->addInteger("count", -3);
+    return root;
+}
+
+TEST_F(ProgramGenerationTest, AVertexFragmentPairFromStructsPassesGlslangLinked)
+{
+    // The check itself must be able to fail.
+    EXPECT_FALSE(validate({{"#version 330 core\nvoid main()\n{\n  undeclared = 1;\n}\n", "frag"}}).passed);
+
+    load("Types.kglsl", kVertexTypes);
+    load("Shading.kglsl", kShading);
+    ASSERT_EQ(takeErrors(), Events{});
+    for (const bool folding : {false, true})
+    {
+        auto vertex = signature(std::make_unique<StructSignature>(find("Project")), folding, find("Globals"));
+        auto fragment = signature(shadeSignature(library), folding, find("Globals"));
+        const std::string vertexText = generate(*vertex, VertexStage);
+        const std::string fragmentText = generate(*fragment, FragmentStage);
+        const Validation validation = validate({{vertexText, "vert"}, {fragmentText, "frag"}});
+        EXPECT_TRUE(validation.passed) << validation.output << vertexText << fragmentText;
+
+        EXPECT_NE(fragmentText.find("uniform Globals globals;\n"), std::string::npos);
+        EXPECT_NE(fragmentText.find("/// Dependent structs ///\nstruct Globals\n"), std::string::npos) << fragmentText;
+        EXPECT_NE(fragmentText.find("in vec4 var_position;"), std::string::npos);
+        EXPECT_NE(fragmentText.find("out vec4 color;"), std::string::npos);
+        EXPECT_NE(fragmentText.find("color = res.color;"), std::string::npos);
+        EXPECT_NE(vertexText.find("o.position = ((vec4(v.position, 1.0)) * (globals.projection));"), std::string::npos)
+            << vertexText;
+        EXPECT_NE(fragmentText.find("c = Tint_0_apply(_this_.mods_0, c);\n"), std::string::npos) << fragmentText;
+        EXPECT_NE(fragmentText.find("c = Gain_0_apply(_this_.mods_1, c);\n"), std::string::npos);
+        EXPECT_NE(fragmentText.find("vec4 c = Texture_0_sample(_this_.tex, vec2(0.5));"), std::string::npos);
+        // A struct holding a sampler passed as a const parameter.
+        EXPECT_NE(fragmentText.find("vec4 Texture_0_sample(const Texture_0 _this_, vec2 uv)"), std::string::npos);
+        EXPECT_LT(fragmentText.find("float Shade_0_twice"), fragmentText.find("FragmentOut Shade_0_kglslMain"));
+        std::cout << fragmentText;
+    }
+    EXPECT_EQ(takeErrors(), Events{});
+}
+
+TEST_F(ProgramGenerationTest, ProgramsOfOtherStagesOrRolesAreCachedApart)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Both.kglsl", R"(#include "Types.kglsl"
+struct Both { vec4 tint; VertexOut kglslMain(VertexIn v) { VertexOut o; o.position = vec4(v.position, 1.0) * tint; o.uv = v.uv; return o; } };
+struct Holder { Both inner; VertexOut kglslMain(VertexIn v) { return inner.kglslMain(v); } };
+)");
+    auto program = signature(std::make_unique<StructSignature>(find("Both")));
+    const std::string vertexText = generate(*program, VertexStage);
+    EXPECT_EQ(vertexText, generate(*program, VertexStage));
+    const std::string geometryText = generate(*program, GeometryStage);
+    EXPECT_NE(geometryText.find("uniform Both_1 geometryShader;"), std::string::npos) << geometryText;
+    EXPECT_NE(geometryText.find("in vec3[] vargs_position;"), std::string::npos) << geometryText;
+    EXPECT_NE(geometryText.find("  Both_1_kglslMain(geometryShader);\n"), std::string::npos) << geometryText;
+    EXPECT_EQ(find("Both")->instances.size(), 2u);
+    auto holder = signature(std::make_unique<StructSignature>(find("Holder")));
+    const std::string holderText = generate(*holder, VertexStage);
+    EXPECT_EQ(holderText.find("void main()"), holderText.rfind("void main()"));
+    EXPECT_NE(holderText.find("Both_2_kglslMain(_this_.inner, v)"), std::string::npos) << holderText;
+    const Validation validation = validate({{holderText, "vert"}});
+    EXPECT_TRUE(validation.passed) << validation.output << holderText;
+    EXPECT_EQ(takeErrors(), Events{});
+}
+
+TEST_F(ProgramGenerationTest, FailuresWriteOnlyTheVersionLineAndReport)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Bad.kglsl", R"(#include "Types.kglsl"
+interface Shape { float area(); };
+struct Holder { Shape shape; VertexOut kglslMain(VertexIn v) { VertexOut o; return o; } };
+struct NoMain { float x; };
+struct TwoParameters { VertexOut kglslMain(VertexIn a, VertexIn b) { VertexOut o; return o; } };
+struct Flat2 { vec2 position; };
+struct NoPosition { vec4 where; };
+struct Short { Flat2 kglslMain(VertexIn v) { Flat2 o; return o; } };
+struct Lost { NoPosition kglslMain(VertexIn v) { NoPosition o; return o; } };
+)");
+    ASSERT_EQ(takeErrors(), Events{});
+    struct Case
+    {
+        const char* root;
+        bool withBoolean;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"Shape", false, "Cannot instantiate interface Shape in signature Shape"},
+        {"Holder", true, "Missing type inline for variable 'Holder::shape'"},
+        {"NoMain", false, "Could not find main function in NoMain"},
+        {"TwoParameters", false, "Invalid number of parameters in TwoParameters::kglslMain()"},
+        {"Short", false, "Variable Flat2::position should be of type 'vec3' or 'vec4'"},
+        {"Lost", false, "Struct NoPosition has no member variable called 'position'"},
+    };
+    for (const Case& c : cases)
+    {
+        auto root = std::make_unique<StructSignature>(find(c.root));
+        if (c.withBoolean)
+            root->addBoolean("shape", true);
+        auto program = signature(std::move(root));
+        // A stage whose entry code failed is no program either: false, not
+        // a text without main.
+        EXPECT_EQ(generate(*program, VertexStage, false), "#version 330 core\n\n") << c.root;
+        EXPECT_EQ(takeErrors(), Events{c.error}) << c.root;
+    }
+    auto again = signature(std::make_unique<StructSignature>(find("NoMain")));
+    generate(*again, VertexStage, false);
+    EXPECT_EQ(takeErrors(), Events{});
+    EXPECT_EQ(find("NoMain")->instances.size(), 1u);
+    EXPECT_EQ(find("Holder")->instances.size(), 0u);
+}
+
+const char* const kImage = R"(#include "Types.kglsl"
+struct Image {
+  vec3 iResolution;
+  vec3 iChannelResolution0;
+  FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = mainImage(v.uv); return o; }
+};
+struct Pair { Image a; Image b; FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = a.mainImage(v.uv) + b.mainImage(v.uv); return o; } };
+)";
+
+TEST_F(ProgramGenerationTest, CustomSourceIsMergedIntoTheStruct)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Image.kglsl", kImage);
+    const std::string user = "uniform float gain;\nfloat scale = 2.0;\nconst float halfway = 0.5;\n"
+                             "vec4 mainImage(vec2 uv) { return vec4(uv * gain * scale * halfway, "
+                             "iChannelResolution[0].x, 1.0); }\n";
+    for (const bool folding : {false, true})
+    {
+        auto root = std::make_unique<StructSignature>(find("Pair"));
+        auto plain = std::make_unique<StructSignature>(find("Image"));
+        plain->sourceCode = "vec4 mainImage(vec2 uv) { return vec4(uv, 0.0, 1.0); }";
+        auto custom = std::make_unique<StructSignature>(find("Image"));
+        custom->sourceCode = user;
+        root->addStructure("a", std::move(plain));
+        root->addStructure("b", std::move(custom));
+        auto program = signature(std::move(root), folding);
+        const std::string text = generate(*program, FragmentStage);
+        // The folded program asks for the same keys: the cached instances.
+        const std::string customName = "Image_1";
+        EXPECT_NE(text.find("struct " + customName
+                            + "\n{\n  vec3 iResolution;\n  vec3 iChannelResolution0;\n"
+                              "  float gain;\n};"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("float " + customName + "_scale;"), std::string::npos) << text;
+        EXPECT_NE(text.find("const float " + customName + "_halfway = 0.5;"), std::string::npos) << text;
+        EXPECT_NE(text.find("_this_.iChannelResolution0.x"), std::string::npos) << text;
+        const Validation validation = validate({{text, "frag"}});
+        EXPECT_TRUE(validation.passed) << validation.output << text;
+    }
+    EXPECT_EQ(takeErrors(), Events{});
+
+    // As the root, the custom code's initialisers start its entry function.
+    auto custom = std::make_unique<StructSignature>(find("Image"));
+    custom->sourceCode = user;
+    auto program = signature(std::move(custom));
+    const std::string text = generate(*program, FragmentStage);
+    EXPECT_NE(text.find("{\n  Image_2_scale = 2.0;\n  FragmentOut o;"), std::string::npos) << text;
+    const Validation validation = validate({{text, "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << text;
+}
+
+TEST_F(ProgramGenerationTest, UserStructsLeaveNoRegistrationAndBrokenCodeIsTriedAgain)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Image.kglsl", kImage);
+    for (int round = 0; round < 2; ++round)
+    {
+        auto custom = std::make_unique<StructSignature>(find("Image"));
+        custom->sourceCode = "struct Helper { float w; };\nvec4 mainImage(vec2 uv) { return vec4(uv, 0.0, 1.0); }\n"
+                             + std::string(round ? "// again\n" : "");
+        auto program = signature(std::move(custom));
+        generate(*program, FragmentStage);
+        EXPECT_EQ(library.findStruct("Helper"), nullptr);
+        EXPECT_EQ(library.typeNames.count("Helper"), 0u);
+        const Events errors = takeErrors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), "Struct Helper is already declared"), 0);
+    }
+
+    auto broken = std::make_unique<StructSignature>(find("Image"));
+    broken->sourceCode = "vec4 mainImage(vec2 uv) { return ; ; }}";
+    auto program = signature(std::move(broken));
+    const size_t before = find("Image")->instances.size();
+    generate(*program, FragmentStage, false);
+    EXPECT_FALSE(takeErrors().empty());
+    generate(*program, FragmentStage, false);
+    EXPECT_FALSE(takeErrors().empty());
+    EXPECT_EQ(find("Image")->instances.size(), before);
+}
+
+TEST_F(ProgramGenerationTest, DependentStructsPrintAsPlainStructsBeforeTheirUsers)
+{
+    load("Types.kglsl", R"(
+struct Base { float weight; };
+struct Inner { vec3 a; };
+struct Outer : Base { Inner inner; float scale() { return weight; } };
+struct VertexIn { vec3 position; };
+struct FragmentOut { vec4 color; };
+)");
+    load("Use.kglsl", R"(#include "Types.kglsl"
+struct Use { FragmentOut kglslMain(VertexIn v) { FragmentOut f; Outer o; o.weight = 1.0; o.inner.a = v.position; f.color = vec4(o.inner.a, o.weight); return f; } };
+)");
+    auto program = signature(std::make_unique<StructSignature>(find("Use")));
+    const std::string text = generate(*program, FragmentStage);
+    const size_t inner = text.find("struct Inner\n{\n  vec3 a;\n};");
+    const size_t outer = text.find("struct Outer\n{\n  float weight;\n  Inner inner;\n};");
+    EXPECT_NE(inner, std::string::npos) << text;
+    EXPECT_LT(inner, outer) << text;
+    EXPECT_EQ(text.find(" : Base"), std::string::npos);
+    const Validation validation = validate({{text, "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << text;
+}
+
+TEST_F(ProgramGenerationTest, MethodCallsOnValuesThatAreNoStructStayMethodCalls)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Len.kglsl", R"(#include "Types.kglsl"
+struct Len { FragmentOut kglslMain(VertexOut v) { FragmentOut o; float arr[3]; vec3 w = vec3(1.0); o.color = vec4(float(arr.length()), float(w.length()), 0.0, 1.0); return o; } };
+)");
+    auto program = signature(std::make_unique<StructSignature>(find("Len")));
+    const std::string text = generate(*program, FragmentStage);
+    EXPECT_NE(text.find("float(arr.length()), float(w.length())"), std::string::npos) << text;
+    // GLSL 3.30 has length() on arrays only.
+    std::string arraysOnly = text;
+    arraysOnly.replace(arraysOnly.find("float(w.length())"), 17, "0.0");
+    const Validation validation = validate({{arraysOnly, "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << text;
+}
+
+TEST_F(ProgramGenerationTest, ConstantArgumentsBecomeLiterals)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Values.kglsl", R"(#include "Types.kglsl"
+struct Values { bool b; int n; float x; float tiny; float small;
+  FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = vec4(b ? float(n) : x, tiny, small, 1.0); return o; } };
+)");
+    auto root = std::make_unique<StructSignature>(find("Values"));
+    root->addBoolean("b", true);
+    root->addInteger("n", -3);
+    root->addReal("x", 0.5);
+    root->addReal("tiny", 1e-12);
+    root->addReal("small", -2.5e-7);
+    auto program = signature(std::move(root));
+    const std::string text = generate(*program, FragmentStage);
+    EXPECT_NE(text.find("vec4(true ? float((-3)) : 0.500000000, 1e-12, (-0.000000250), 1.0)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("struct Values_0\n{\n  float _dummy_;\n};"), std::string::npos) << text;
+    const Validation validation = validate({{text, "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << text;
+}
+
+TEST(LiteralTexts, ValueTextsReadBack)
+{
+    struct Case
+    {
+        const char* text;
+        bool isInteger;
+        bool isDecimal;
+        float value;
+    };
+    const Case cases[] = {
+        {"12", true, false, 12.0f},
+        {"-7", true, false, -7.0f},
+        {"0.250000000", false, true, 0.25f},
+        {".5", false, true, 0.5f},
+        {"-1.5", false, true, -1.5f},
+        {"1e-12", false, true, 1e-12f},
+        {"1.2345678e-05", false, true, 1.2345678e-05f},
+        {"5.", false, false, 0.0f},
+        {"abc", false, false, 0.0f},
+        {"1e", false, false, 0.0f},
+        {"--1.0", false, true, 1.0f},
+        {"", false, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t integer = 0;
+        float real = 0.0f;
+        EXPECT_EQ(parseIntegerText(c.text, integer), c.isInteger) << c.text;
+        if (c.isInteger)
+        {
+            EXPECT_EQ(static_cast<float>(integer), c.value) << c.text;
+        }
+        EXPECT_EQ(parseDecimalText(c.text, real), c.isDecimal) << c.text;
+        if (c.isDecimal)
+        {
+            EXPECT_EQ(real, c.value) << c.text;
+        }
+    }
+}
+
+TEST_F(ProgramGenerationTest, AVertexGeometryFragmentChainLinks)
+{
+    load("Types.kglsl", R"(
+struct VertexIn { vec3 position; vec2 uv; };
+struct VertexOut { vec3 position; vec2 uv; float seed; };
+struct FragmentOut { vec4 color; };
+)");
+    // Layouts come from the root's unit only: the geometry stage has its own.
+    load("Chain.kglsl", R"(#include "Types.kglsl"
+struct Pass { VertexOut kglslMain(VertexIn v) { VertexOut o; o.position = v.position; o.uv = v.uv; o.seed = 1.0; return o; } };
+struct Paint { FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = vec4(v.uv, v.seed, 1.0); return o; } };
+)");
+    load("Grow.kglsl", R"(#include "Types.kglsl"
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+struct Grow { float amount;
+  VertexOut kglslMain(const VertexOut vertices[]) {
+    for (int k = 0; k < 3; ++k) { VertexOut o = vertices[k]; o.position = o.position * amount + vertices[0].position; emitVertex(o); }
+  } };
+)");
+    auto vertex = signature(std::make_unique<StructSignature>(find("Pass")), false, nullptr, true);
+    auto geometry = signature(std::make_unique<StructSignature>(find("Grow")), false, nullptr, true);
+    auto fragment = signature(std::make_unique<StructSignature>(find("Paint")), false, nullptr, true);
+    const std::string vertexText = generate(*vertex, VertexStage);
+    const std::string geometryText = generate(*geometry, GeometryStage);
+    const std::string fragmentText = generate(*fragment, FragmentStage);
+    EXPECT_EQ(takeErrors(), Events{});
+
+    EXPECT_NE(vertexText.find("out float vargs_seed;"), std::string::npos) << vertexText;
+    EXPECT_NE(vertexText.find("gl_Position = vec4(res.position.xyz, 1.0);"), std::string::npos) << vertexText;
+    EXPECT_NE(geometryText.find(
+                  "/// Layouts ///\nlayout (triangles) in ;\nlayout (triangle_strip, max_vertices = 3) out ;\n\n"),
+              std::string::npos)
+        << geometryText;
+    EXPECT_NE(geometryText.find("in float[] vargs_seed;"), std::string::npos) << geometryText;
+    EXPECT_NE(geometryText.find("flat out float var_seed;"), std::string::npos) << geometryText;
+    EXPECT_NE(geometryText.find("void Grow_0_kglslMain(const Grow_0 _this_)"), std::string::npos) << geometryText;
+    EXPECT_NE(geometryText.find("VertexOut o = VertexOut(vargs_position[k], vargs_uv[k], vargs_seed[k]);"),
+              std::string::npos)
+        << geometryText;
+    EXPECT_NE(geometryText.find("_this_.amount + vargs_position[0];"), std::string::npos) << geometryText;
+    EXPECT_NE(geometryText.find("gl_Position = vec4(res.position.xyz, 1.0); EmitVertex();"), std::string::npos)
+        << geometryText;
+    EXPECT_LT(geometryText.find("void emitVertex(const VertexOut res)"), geometryText.find("void Grow_0_kglslMain"));
+    EXPECT_NE(fragmentText.find("flat in float var_seed;"), std::string::npos) << fragmentText;
+
+    const Validation validation = validate({{vertexText, "vert"}, {geometryText, "geom"}, {fragmentText, "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << vertexText << geometryText << fragmentText;
+}
+
+TEST_F(ProgramGenerationTest, AStructHoldingItselfFailsInsteadOfRecursing)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Loop.kglsl", R"(#include "Types.kglsl"
+struct Knot { Knot next; float x; FragmentOut kglslMain(VertexOut v) { FragmentOut o; return o; } };
+)");
+    takeErrors();
+    auto program = signature(std::make_unique<StructSignature>(find("Knot")));
+    EXPECT_EQ(generate(*program, FragmentStage, false), "#version 330 core\n\n");
+    EXPECT_EQ(takeErrors(), Events{"Struct Knot contains itself in signature Knot"});
+}
+
+TEST_F(ProgramGenerationTest, MemberReadsCallsAndShadowing)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Light.kglsl", R"(#include "Types.kglsl"
+struct Light { float k;
+  float g(float x) { return x; }
+  float f(float x) { return k * g(x); }
+  float shadow(float k) { float g = k; return g; }
+  float none(void) { return k; }
+  FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = vec4(f(1.0), shadow(2.0), none(), 1.0); return o; } };
+)");
+    auto program = signature(std::make_unique<StructSignature>(find("Light")));
+    const std::string text = generate(*program, FragmentStage);
+    EXPECT_NE(
+        text.find("float Light_0_f(const Light_0 _this_, float x)\n{\n  return _this_.k * Light_0_g(_this_, x);\n}"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("float Light_0_shadow(const Light_0 _this_, float k)\n{\n  float g = k;\n  return g;\n}"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("float Light_0_none(const Light_0 _this_)\n"), std::string::npos) << text;
+    const Validation validation = validate({{text, "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << text;
+}
+
+TEST_F(ProgramGenerationTest, VaryingsOfCustomCodeFollowTheStage)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Image.kglsl", kImage);
+    auto custom = std::make_unique<StructSignature>(find("Image"));
+    custom->sourceCode = "varying vec3 n;\nvec4 mainImage(vec2 uv) { return vec4(n, 1.0); }\n";
+    auto program = signature(std::move(custom));
+    const std::string text = generate(*program, FragmentStage);
+    EXPECT_NE(text.find("\nin vec3 n;\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("return vec4(n, 1.0);"), std::string::npos) << text;
+}
+
+std::string folded(const std::string& expression)
+{
+    auto parsed = kglsl::testing::parseExpression(expression);
+    EXPECT_NE(parsed, nullptr) << expression;
+    ConstantFoldingRewriter folding;
+    auto copy = folding.rewrite(parsed.get());
+    return kglsl::testing::printed(copy.get());
+}
+
+TEST(ConstantFolding, ExpressionsFoldAsGlslComputesThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"2 + 3", "5"},
+        {"2 + 3.0", "5.000000000"},
+        {"1.0 / 4", "0.250000000"},
+        {"7 / 2", "3"},
+        {"-7 / 2", "-3"},
+        {"1 / 0", "1 / 0"},
+        {"1.0 / 0.0", "1.0 / 0.0"},
+        {"0.5 * 2.0", "1.0"},
+        {"0.25 - 0.25", "0.0"},
+        {"-(2)", "-2"},
+        {"-(-1.5)", "1.500000000"},
+        {"x * 1", "x"},
+        {"1.0 * x", "x"},
+        {"x / 1", "x"},
+        {"x + 0", "x"},
+        {"0.0 + x", "x"},
+        {"x - 0.0", "x"},
+        {"0 - x", "0 - x"},
+        {"2 * x", "2 * x"},
+        {"1 < 2", "true"},
+        // GLSL converts the int: these differ from a kind-strict comparison.
+        {"1 == 1.0", "true"},
+        {"1 != 1.0", "false"},
+        {"2 == 1.0", "false"},
+        {"true == 1", "true == 1"},
+        {"true == false", "false"},
+        {"true && false", "true && false"},
+        {"c ? x : y", "c ? x : y"},
+        {"true ? x : y", "x"},
+        {"(3 + 4) * y", "7 * y"},
+        {"((x))", "x"},
+        {"0x10 + 1", "17"},
+        {"010 + 0", "8"},
+        {"1e-12 * 2.0", "2e-12"},
+        {"2147483647 + 1", "-2147483648"},
+        {"3e38 * 10.0", "3e38 * 10.0"},
+        {"-(2147483647 + 1)", "-2147483648"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(folded(expression), expected) << expression;
+}
+
+TEST(ConstantFolding, RemovedBranchesLeaveAnEmptyStatementWhereABodyMustStand)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"void f() { int a; if (true) a = 1; else a = 2; }", "void f()\n{\n  int a;\n  a = 1;\n}\n\n"},
+        {"void f() { int a; if (false) { a = 1; } }", "void f()\n{\n  int a;\n}\n\n"},
+        {"void f() { int a; if (1) a = 1; }", "void f()\n{\n  int a;\n  if (1)\n    a = 1;\n}\n\n"},
+        {"void f() { int x; for (int i = 0; i < 3; ++i) if (false) x = 1; }",
+         "void f()\n{\n  int x;\n  for (int i = 0;\n  i < 3; ++i)\n    ;\n}\n\n"},
+        {"void f() { int x; while (x < 3) if (false) x = 1; }", "void f()\n{\n  int x;\n  while (x < 3)\n    ;\n}\n\n"},
+        {"void f(bool c) { int x; if (c) if (false) x = 1; }", "void f(bool c)\n{\n  int x;\n  if (c)\n    ;\n}\n\n"},
+    };
+    for (const auto& [source, expected] : cases)
+    {
+        auto unit = kglsl::testing::parseSource(source);
+        ASSERT_NE(unit, nullptr) << source;
+        ConstantFoldingRewriter folding;
+        auto copy = folding.rewrite(unit->declarations.front().get());
+        EXPECT_EQ(kglsl::testing::printed(copy.get()), expected) << source;
+    }
+}
+
+} // namespace
