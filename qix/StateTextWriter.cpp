@@ -202,11 +202,6 @@ int64_t characters(std::string_view bytes) noexcept
     return characters(bytes.data(), bytes.size());
 }
 
-int64_t characters(const juce::String& text) noexcept
-{
-    return characters(text.toRawUTF8(), std::strlen(text.toRawUTF8()));
-}
-
 int64_t decimalDigits(uint64_t value) noexcept
 {
     int64_t digits = 1;
@@ -375,46 +370,90 @@ StateTextWriter::StateTextWriter(juce::OutputStream& text, juce::OutputStream* b
 {
 }
 
+namespace
+{
+constexpr size_t flushSize = size_t(1) << 16;
+
+bool isAscii(const char* bytes, size_t size) noexcept
+{
+    for (size_t i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+int64_t charactersOf(const char* bytes, size_t size) noexcept
+{
+    return isAscii(bytes, size) ? static_cast<int64_t>(size) : characters(bytes, size);
+}
+} // namespace
+
+void StateTextWriter::grow(size_t bytes)
+{
+    const size_t capacity = std::max({pendingCapacity * 2, pendingSize + bytes, flushSize * 2});
+    auto grown = std::make_unique<char[]>(capacity);
+    if (pendingSize > 0)
+        std::memcpy(grown.get(), pending.get(), pendingSize);
+    pending = std::move(grown);
+    pendingCapacity = capacity;
+}
+
 void StateTextWriter::flushText()
 {
-    if (pending.empty())
+    if (pendingSize == 0)
         return;
-    if (!textStream.write(pending.data(), pending.size()))
+    if (!textStream.write(pending.get(), pendingSize))
         textOk = false;
-    pending.clear();
+    pendingSize = 0;
+}
+
+void StateTextWriter::flushIfFull()
+{
+    if (!trial.active && pendingSize >= flushSize)
+        flushText();
 }
 
 void StateTextWriter::breakLine()
 {
-    pending += '\n';
-    pending.append(static_cast<size_t>(2 * depth), ' ');
+    const auto indent = static_cast<size_t>(2 * depth);
+    char* out = room(indent + 1);
+    *out = '\n';
+    std::memset(out + 1, ' ', indent);
+    pendingSize += indent + 1;
     column = 2 * depth;
     pendingBreak = false;
 }
 
-void StateTextWriter::emit(std::string_view piece)
+void StateTextWriter::putString(const juce::String& text)
 {
-    if (pendingBreak)
-        breakLine();
-    pending.append(piece);
-    column += characters(piece);
-    if (pending.size() >= 1 << 16)
-        flushText();
-}
-
-void StateTextWriter::emitString(const juce::String& text)
-{
-    if (pendingBreak)
-        breakLine();
-    const size_t before = pending.size();
-    appendEscaped(pending, text);
-    column += characters(std::string_view(pending).substr(before));
-    if (pending.size() >= 1 << 16)
-        flushText();
+    beginPiece();
+    const char* bytes = text.toRawUTF8();
+    const size_t size = std::strlen(bytes);
+    // Every byte may need its escape, and the two quotes.
+    char* const start = room(2 * size + 2);
+    char* out = start;
+    *out++ = '"';
+    int64_t count = 2;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const char c = bytes[i];
+        if (c == '\\' || c == '"')
+        {
+            *out++ = '\\';
+            ++count;
+        }
+        *out++ = c;
+        count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    }
+    *out++ = '"';
+    pendingSize += static_cast<size_t>(out - start);
+    column += count;
 }
 
 const StateTextWriter::ExpressionText& StateTextWriter::expressionText(const ClassExpression* expression)
 {
+    if (expression == lastExpression && lastExpressionText != nullptr)
+        return *lastExpressionText;
     auto found = expressionTexts.find(expression);
     if (found == expressionTexts.end())
     {
@@ -422,88 +461,275 @@ const StateTextWriter::ExpressionText& StateTextWriter::expressionText(const Cla
         const auto length = characters(std::string_view(text));
         found = expressionTexts.emplace(expression, ExpressionText{std::move(text), length}).first;
     }
+    lastExpression = expression;
+    lastExpressionText = &found->second;
     return found->second;
 }
 
 void StateTextWriter::write(const State& state)
 {
-    writeState(state, false);
+    writeState(state);
     flushText();
 }
 
-void StateTextWriter::writeState(const State& state, bool insideCompact)
+void StateTextWriter::writeLabels(const State& state)
 {
-    bool compact = insideCompact;
-    if (!compact)
-    {
-        const int64_t start = column != 0 ? column : 2 * depth;
-        const int64_t room = lineWidth - start;
-        compact = start < lineWidth && measure(&state, room) < room;
-    }
-
-    char buffer[48];
     if (auto* expression = state.getClassExpression())
     {
-        emit("'");
-        emit(expressionText(expression).text);
-        emit(" ");
+        const auto& text = expressionText(expression);
+        beginPiece();
+        char* out = room(text.text.size() + 2);
+        out[0] = '\'';
+        std::memcpy(out + 1, text.text.data(), text.text.size());
+        out[text.text.size() + 1] = ' ';
+        pendingSize += text.text.size() + 2;
+        column += text.length + 2;
     }
     if (state.uid != 0)
     {
-        const size_t n = uidTo(buffer, state.uid);
-        buffer[n] = ' ';
-        emit(std::string_view(buffer, n + 1));
+        beginPiece();
+        char* out = room(24);
+        const size_t n = uidTo(out, state.uid);
+        out[n] = ' ';
+        commitAscii(n + 1);
     }
     if (state.version != 0)
     {
-        buffer[0] = '#';
-        const size_t n = 1 + integerTo(buffer + 1, state.version);
-        buffer[n] = ' ';
-        emit(std::string_view(buffer, n + 1));
-    }
-
-    switch (state.getKind())
-    {
-        case State::Kind::OwnedPointer:
-            emit("=> ");
-            if (auto& pointed = state.getPointedState(); pointed != nullptr)
-                writeState(*pointed, compact);
-            else
-                emit("void");
-            break;
-        case State::Kind::Variables:
-            if (state.getNumVariables() > 0)
-                writeVariables(state, compact);
-            else
-                emit("void");
-            break;
-        case State::Kind::NativePointer:
-            buffer[0] = '0';
-            buffer[1] = 'x';
-            emit(
-                std::string_view(buffer, 2 + hexTo(buffer + 2, reinterpret_cast<uintptr_t>(state.getNativePointer()))));
-            break;
-        case State::Kind::Buffer: writeBuffer(state.getBuffer()); break;
-        case State::Kind::String: emitString(state.getString()); break;
-        case State::Kind::Void: emit("void"); break;
-        case State::Kind::Boolean: emit(state.getBoolean() ? "True" : "False"); break;
-        case State::Kind::Integer: emit(std::string_view(buffer, integerTo(buffer, state.getInteger()))); break;
-        case State::Kind::Real: emit(std::string_view(buffer, realTo(buffer, state.getReal()))); break;
-        case State::Kind::WeakPointer:
-            std::memcpy(buffer, "-> ", 3);
-            emit(std::string_view(buffer, 3 + uidTo(buffer + 3, state.getWeakPointerUid())));
-            break;
-        case State::Kind::ClassExpression: emit(expressionText(state.getClassExpressionValue()).text); break;
+        beginPiece();
+        char* out = room(24);
+        out[0] = '#';
+        const size_t n = 1 + integerTo(out + 1, state.version);
+        out[n] = ' ';
+        commitAscii(n + 1);
     }
 }
 
-void StateTextWriter::writeVariables(const State& state, bool compact)
+// The labels counted as the line-fitting rule counts them; false once the
+// line is full.
+bool StateTextWriter::measureLabels(const State& state)
 {
-    if (!compact)
-        pendingBreak = true;
-    emit("{");
-    if (!compact)
-        pendingBreak = true;
+    if (auto* expression = state.getClassExpression())
+        trial.measured += expressionText(expression).length + 2;
+    if (state.uid != 0)
+    {
+        char buffer[24];
+        trial.measured += static_cast<int64_t>(uidTo(buffer, state.uid)) + 1;
+    }
+    if (state.version != 0)
+    {
+        char buffer[24];
+        trial.measured += static_cast<int64_t>(integerTo(buffer, state.version)) + 2;
+    }
+    return trial.measured < trial.room;
+}
+
+void StateTextWriter::writeScalar(const State& state)
+{
+    beginPiece();
+    switch (state.getKind())
+    {
+        case State::Kind::NativePointer: {
+            char* out = room(24);
+            out[0] = '0';
+            out[1] = 'x';
+            commitAscii(2 + hexTo(out + 2, reinterpret_cast<uintptr_t>(state.getNativePointer())));
+            return;
+        }
+        case State::Kind::String: putString(state.getString()); return;
+        case State::Kind::Void: putAscii("void"); return;
+        case State::Kind::Boolean: putAscii(state.getBoolean() ? "True" : "False"); return;
+        case State::Kind::Integer: commitAscii(integerTo(room(24), state.getInteger())); return;
+        case State::Kind::Real: commitAscii(realTo(room(48), state.getReal())); return;
+        case State::Kind::WeakPointer: {
+            char* out = room(24);
+            std::memcpy(out, "-> ", 3);
+            commitAscii(3 + uidTo(out + 3, state.getWeakPointerUid()));
+            return;
+        }
+        case State::Kind::ClassExpression: {
+            const auto& text = expressionText(state.getClassExpressionValue());
+            put(text.text.data(), text.text.size(), text.length);
+            return;
+        }
+        case State::Kind::Buffer:
+        case State::Kind::OwnedPointer:
+        case State::Kind::Variables: return;
+    }
+}
+
+void StateTextWriter::writeState(const State& state)
+{
+    const auto kind = state.getKind();
+    const bool nested = (kind == State::Kind::Variables && state.getNumVariables() > 0)
+                        || (kind == State::Kind::OwnedPointer && state.getPointedState() != nullptr);
+    if (nested)
+    {
+        const int64_t start = column != 0 ? column : 2 * depth;
+        if (start < lineWidth && fitsOnOneLine(state, lineWidth - start))
+            return;
+    }
+
+    writeLabels(state);
+    switch (kind)
+    {
+        case State::Kind::OwnedPointer:
+            putAscii("=> ");
+            if (auto& pointed = state.getPointedState(); pointed != nullptr)
+                writeState(*pointed);
+            else
+                putAscii("void");
+            break;
+        case State::Kind::Variables:
+            if (state.getNumVariables() > 0)
+                writeVariables(state);
+            else
+                putAscii("void");
+            break;
+        case State::Kind::Buffer:
+            writeBufferRecord(state.getBuffer());
+            writeBufferBytes(state.getBuffer());
+            break;
+        default: writeScalar(state); break;
+    }
+    flushIfFull();
+}
+
+bool StateTextWriter::fitsOnOneLine(const State& state, int64_t lineRoom)
+{
+    trial.active = true;
+    trial.measured = 0;
+    trial.room = lineRoom;
+    trial.start = pendingSize;
+    trial.column = column;
+    trial.pendingBreak = pendingBreak;
+    trial.binaryPosition = binaryPosition;
+    trial.buffers.clear();
+
+    const bool fits = writeOneLine(state) && trial.measured < trial.room;
+    trial.active = false;
+    if (!fits)
+    {
+        pendingSize = trial.start;
+        column = trial.column;
+        pendingBreak = trial.pendingBreak;
+        binaryPosition = trial.binaryPosition;
+        return false;
+    }
+    for (const auto* buffer : trial.buffers)
+        writeBufferBytes(*buffer);
+    flushIfFull();
+    return true;
+}
+
+// The one-line form, counted as it goes; false as soon as it cannot fit.
+bool StateTextWriter::writeOneLine(const State& state)
+{
+    if (!measureLabels(state))
+        return false;
+    writeLabels(state);
+
+    auto& measured = trial.measured;
+    switch (state.getKind())
+    {
+        case State::Kind::OwnedPointer:
+            measured += 3;
+            putAscii("=> ");
+            if (auto& pointed = state.getPointedState(); pointed != nullptr)
+                return writeOneLine(*pointed);
+            measured += 4;
+            putAscii("void");
+            return true;
+        case State::Kind::Variables: {
+            const int count = state.getNumVariables();
+            if (count == 0)
+            {
+                // Counted as "{}", written as "void".
+                measured += 2;
+                putAscii("void");
+                return true;
+            }
+            measured += 1;
+            putAscii("{");
+            for (int i = 0; i < count; ++i)
+            {
+                if (measured >= trial.room)
+                    return false;
+                auto& entry = state.getVariableEntry(i);
+                if (entry.name.isNotEmpty())
+                {
+                    const char* name = entry.name.toRawUTF8();
+                    const size_t size = std::strlen(name);
+                    const int64_t length = charactersOf(name, size);
+                    measured += length + 3;
+                    beginPiece();
+                    char* out = room(size + 3);
+                    std::memcpy(out, name, size);
+                    std::memcpy(out + size, " = ", 3);
+                    pendingSize += size + 3;
+                    column += length + 3;
+                }
+                if (entry.state != nullptr)
+                {
+                    if (!writeOneLine(*entry.state))
+                        return false;
+                }
+                else
+                {
+                    measured += 4;
+                    putAscii("void");
+                }
+                if (i + 1 < count)
+                {
+                    measured += 2;
+                    putAscii(", ");
+                }
+            }
+            measured += 1;
+            putAscii("}");
+            return true;
+        }
+        case State::Kind::NativePointer:
+            // Counted as ten characters whatever the address.
+            measured += 10;
+            writeScalar(state);
+            return true;
+        case State::Kind::Buffer: {
+            // Counted from the side-file offset where the line began.
+            const auto& buffer = state.getBuffer();
+            measured += decimalDigits(trial.binaryPosition) + decimalDigits(buffer.size) + 3;
+            writeBufferRecord(buffer);
+            trial.buffers.push_back(&buffer);
+            return true;
+        }
+        case State::Kind::String: {
+            // A long text (an embedded shader source, say) is tried by every
+            // list above it: settle those that cannot fit without copying it.
+            const auto& text = state.getString();
+            const size_t bytes = std::strlen(text.toRawUTF8());
+            if (static_cast<int64_t>(bytes / 4) + 2 >= trial.room - measured)
+                return false;
+            beginPiece();
+            const int64_t before = column;
+            putString(text);
+            measured += column - before;
+            return true;
+        }
+        default: {
+            // Scalars are counted as written.
+            beginPiece();
+            const int64_t before = column;
+            writeScalar(state);
+            measured += column - before;
+            return true;
+        }
+    }
+}
+
+void StateTextWriter::writeVariables(const State& state)
+{
+    pendingBreak = true;
+    putAscii("{");
+    pendingBreak = true;
     ++depth;
 
     const int count = state.getNumVariables();
@@ -512,31 +738,30 @@ void StateTextWriter::writeVariables(const State& state, bool compact)
         auto& entry = state.getVariableEntry(i);
         if (entry.name.isNotEmpty())
         {
-            emit(std::string_view(entry.name.toRawUTF8(), std::strlen(entry.name.toRawUTF8())));
-            emit(" = ");
+            const char* name = entry.name.toRawUTF8();
+            const size_t size = std::strlen(name);
+            put(name, size, charactersOf(name, size));
+            putAscii(" = ");
         }
         if (entry.state != nullptr)
-            writeState(*entry.state, compact);
+            writeState(*entry.state);
         else
-            emit("void");
+            putAscii("void");
         if (i + 1 < count)
-            emit(", ");
-        if (!compact)
-            pendingBreak = true;
+            putAscii(", ");
+        pendingBreak = true;
     }
 
     --depth;
-    if (!compact)
-        pendingBreak = true;
     // The closing brace goes on its own line without being measured or
     // indented as a piece.
-    if (pendingBreak)
-        breakLine();
-    pending += '}';
+    breakLine();
+    *room(1) = '}';
+    pendingSize += 1;
     column += 1;
 }
 
-void StateTextWriter::writeBuffer(const StateBuffer& buffer)
+void StateTextWriter::writeBufferRecord(const StateBuffer& buffer)
 {
     // "[", two numbers of at most 20 digits, " " and "]".
     char record[48];
@@ -546,7 +771,12 @@ void StateTextWriter::writeBuffer(const StateBuffer& buffer)
     *end++ = ' ';
     end = std::to_chars(end, end + 20, buffer.size).ptr;
     *end++ = ']';
-    emit(std::string_view(record, static_cast<size_t>(end - record)));
+    putAscii(std::string_view(record, static_cast<size_t>(end - record)));
+    binaryPosition += buffer.size;
+}
+
+void StateTextWriter::writeBufferBytes(const StateBuffer& buffer)
+{
     // Written in pieces with 64-bit counts: a buffer of 2 GiB or more must not
     // be cut short while its record claims the full size.
     static constexpr uint64_t chunk = uint64_t(1) << 30;
@@ -575,98 +805,6 @@ void StateTextWriter::writeBuffer(const StateBuffer& buffer)
             break;
         }
         done += count;
-    }
-    binaryPosition += buffer.size;
-}
-
-int64_t StateTextWriter::measure(const State* state, int64_t limit)
-{
-    int64_t sum = 0;
-    addMeasure(state, sum, limit);
-    return sum;
-}
-
-void StateTextWriter::addMeasure(const State* state, int64_t& sum, int64_t limit)
-{
-    if (sum >= limit)
-        return;
-    if (state == nullptr)
-    {
-        sum += 4;
-        return;
-    }
-
-    char buffer[48];
-    if (auto* expression = state->getClassExpression())
-        sum += expressionText(expression).length + 2;
-    if (state->uid != 0)
-        sum += static_cast<int64_t>(uidTo(buffer, state->uid)) + 1;
-    if (state->version != 0)
-        sum += static_cast<int64_t>(integerTo(buffer, state->version)) + 2;
-    if (sum >= limit)
-        return;
-
-    switch (state->getKind())
-    {
-        case State::Kind::OwnedPointer:
-            sum += 3;
-            addMeasure(state->getPointedState().get(), sum, limit);
-            return;
-        case State::Kind::Variables: {
-            const int count = state->getNumVariables();
-            if (count == 0)
-            {
-                sum += 2; // "{}"
-                return;
-            }
-            sum += 1;
-            for (int i = 0; i < count; ++i)
-            {
-                if (sum >= limit)
-                    return;
-                auto& entry = state->getVariableEntry(i);
-                if (entry.name.isNotEmpty())
-                    sum += characters(entry.name) + 3;
-                addMeasure(entry.state.get(), sum, limit);
-                if (i + 1 < count)
-                    sum += 2;
-            }
-            sum += 1;
-            return;
-        }
-        case State::Kind::NativePointer: sum += 10; return;
-        case State::Kind::Buffer:
-            sum += decimalDigits(binaryPosition) + decimalDigits(state->getBuffer().size) + 3;
-            return;
-        case State::Kind::String: {
-            // A long text (an embedded shader source, say) is measured by every
-            // list above it: settle those that cannot fit without escaping them.
-            const auto& text = state->getString();
-            const size_t bytes = std::strlen(text.toRawUTF8());
-            const auto leastLength = static_cast<int64_t>(bytes / 4) + 2;
-            if (leastLength >= limit - sum)
-            {
-                sum += leastLength;
-                return;
-            }
-            const char* raw = text.toRawUTF8();
-            int64_t length = 2;
-            for (size_t i = 0; i < bytes; ++i)
-            {
-                const auto c = static_cast<unsigned char>(raw[i]);
-                length += ((c & 0xc0) != 0x80) + (c == '\\' || c == '"');
-            }
-            sum += length;
-            return;
-        }
-        case State::Kind::Void: sum += 4; return;
-        case State::Kind::Boolean: sum += state->getBoolean() ? 4 : 5; return;
-        case State::Kind::Integer: sum += static_cast<int64_t>(integerTo(buffer, state->getInteger())); return;
-        case State::Kind::Real: sum += static_cast<int64_t>(realTo(buffer, state->getReal())); return;
-        case State::Kind::WeakPointer:
-            sum += 3 + static_cast<int64_t>(uidTo(buffer, state->getWeakPointerUid()));
-            return;
-        case State::Kind::ClassExpression: sum += expressionText(state->getClassExpressionValue()).length; return;
     }
 }
 } // namespace qix

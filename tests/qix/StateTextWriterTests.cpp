@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 using namespace qix;
@@ -231,6 +232,98 @@ TEST(StateTextWriter, AnUnnamedVariableIsMeasuredFromWhereThePreviousLineEnded)
     const auto second = list({{"a", StatePtr(new State(repeated("z", 20)))}}); // 28 columns
     auto state = list({{"", StatePtr(new State(first))}, {"", second}});
     EXPECT_EQ(state->toText(), "\n{\n  \"" + first + "\", \n  {\n    a = \"" + repeated("z", 20) + "\"\n  }\n}\n");
+}
+
+TEST(StateTextWriter, AListFitsByTheLengthItsFittingRuleCounts)
+{
+    // Each list holds a text of n characters; `largest` is the longest text
+    // with which the list still goes on one line. A few kinds are counted
+    // otherwise than written, and stored files depend on that count.
+    struct Case
+    {
+        const char* what;
+        std::function<StatePtr(const juce::String&)> make;
+        int largest;
+    };
+    const auto text = [](const juce::String& t) { return StatePtr(new State(t)); };
+    const std::vector<Case> cases = {
+        {"a text alone",
+         [&](auto& t) {
+             return list({{"a", text(t)}});
+         },
+         131},
+        {"labels",
+         [&](auto& t) {
+             return tagged(list({{"a", text(t)}}), "Foo", 0x1f, 1);
+         },
+         119},
+        {"a version spelled +oo",
+         [&](auto& t) {
+             return tagged(list({{"a", text(t)}}), nullptr, 0, std::numeric_limits<int32_t>::max());
+         },
+         126},
+        {"an owned list",
+         [&](auto& t) {
+             return owned(list({{"a", text(t)}}));
+         },
+         128},
+        {"an empty list, counted as {}",
+         [&](auto& t) {
+             return list({{"a", list({})}, {"b", text(t)}});
+         },
+         123},
+        {"a native pointer, counted as ten characters",
+         [&](auto& t) {
+             return list(
+                 {{"a", StatePtr(new State(reinterpret_cast<const void*>(uintptr_t(0xbeef))))}, {"b", text(t)}});
+         },
+         115},
+        {"buffers, counted from the side-file offset where the line begins",
+         [&](auto& t) {
+             return list({{"a", buffer("0123456789")}, {"b", buffer("x")}, {"c", text(t)}});
+         },
+         108},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto fits = c.make(repeated("x", c.largest))->toText();
+        const auto breaks = c.make(repeated("x", c.largest + 1))->toText();
+        EXPECT_EQ(fits.indexOfChar('\n'), fits.length() - 1) << fits;
+        EXPECT_GT(breaks.trimEnd().indexOfChar('\n'), -1) << breaks;
+    }
+}
+
+TEST(StateTextWriter, AListTooLongForItsLineWritesItsBuffersOnce)
+{
+    const auto longText = StatePtr(new State(repeated("x", 140)));
+    struct Case
+    {
+        const char* what;
+        StatePtr state;
+        juce::String text;
+        juce::String side;
+    };
+    const std::vector<Case> cases = {
+        {"buffers before and after the text",
+         list({{"a", buffer("abcd")}, {"b", longText}, {"c", list({{"d", buffer("efg")}})}}),
+         "\n{\n  a = [0 4], \n  b = \"" + repeated("x", 140) + "\", \n  c = {d = [4 3]}\n}", "abcdefg"},
+        {"a buffer in a list that breaks below one that fits",
+         list({{"a", list({{"b", buffer("ab")}, {"c", longText}})}, {"d", list({{"e", buffer("cd")}})}}),
+         "\n{\n  a = \n  {\n    b = [0 2], \n    c = \"" + repeated("x", 140) + "\"\n  }, \n  d = {e = [2 2]}\n}",
+         "abcd"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::MemoryOutputStream text, side;
+        StateTextWriter writer(text, &side);
+        writer.write(*c.state);
+        EXPECT_TRUE(writer.succeeded());
+        EXPECT_EQ(text.toString(), c.text);
+        EXPECT_EQ(side.toString(), c.side);
+        EXPECT_EQ(writer.getBinaryPosition(), static_cast<uint64_t>(c.side.length()));
+    }
 }
 
 TEST(StateTextWriter, ACompactListMakesEverythingUnderItCompact)

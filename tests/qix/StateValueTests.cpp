@@ -236,7 +236,9 @@ TEST(StateValue, GettersOfOtherKindsReadEmptyValues)
         const auto kind = s->getKind();
         SCOPED_TRACE(State::getKindName(kind).toStdString());
         if (kind != State::Kind::String)
+        {
             EXPECT_TRUE(s->getString().isEmpty());
+        }
         if (kind != State::Kind::Integer && kind != State::Kind::Real)
         {
             EXPECT_EQ(s->getInteger(), 0);
@@ -244,7 +246,9 @@ TEST(StateValue, GettersOfOtherKindsReadEmptyValues)
             EXPECT_FALSE(s->getBoolean());
         }
         if (kind != State::Kind::OwnedPointer)
+        {
             EXPECT_EQ(s->getPointedState(), nullptr);
+        }
         if (kind != State::Kind::Buffer)
         {
             const State& constant = *s;
