@@ -315,6 +315,35 @@ void giveBlock(void* memory) noexcept
     sharedStore().give(batch, batchSize);
 }
 #endif
+
+// Lists of three or four variables (those that objects export, grown to
+// four) take a block of the pool too: they come and go with their States,
+// every mirroring tick by the thousand. Smaller lists stay on the heap, where
+// they take less room.
+State::Variable* allocateItems(uint32_t capacity)
+{
+#if QIX_STATE_POOL
+    static_assert(4 * sizeof(State::Variable) <= blockBytes && alignof(State::Variable) <= alignof(FreeBlock));
+    if (capacity == 3 || capacity == 4)
+        return static_cast<State::Variable*>(takeBlock());
+#endif
+    return static_cast<State::Variable*>(::operator new(sizeof(State::Variable) * capacity));
+}
+
+void freeItems(State::Variable* items, uint32_t capacity) noexcept
+{
+    if (items == nullptr)
+        return;
+#if QIX_STATE_POOL
+    if (capacity == 3 || capacity == 4)
+    {
+        giveBlock(items);
+        return;
+    }
+#endif
+    juce::ignoreUnused(capacity);
+    ::operator delete(items);
+}
 } // namespace
 
 void* State::operator new(std::size_t size)
@@ -438,7 +467,7 @@ void State::releaseValue() noexcept
         case Kind::Variables:
             for (uint32_t i = 0; i < value.list.count; ++i)
                 value.list.items[i].~Variable();
-            ::operator delete(value.list.items);
+            freeItems(value.list.items, value.list.capacity);
             break;
         case Kind::ClassExpression: value.expression.~ExpressionValue(); break;
         case Kind::Buffer: delete value.buffer; break;
@@ -640,13 +669,13 @@ void State::growVariables(uint32_t wanted)
     auto& list = value.list;
     if (wanted <= list.capacity)
         return;
-    auto* items = static_cast<Variable*>(::operator new(sizeof(Variable) * wanted));
+    auto* items = allocateItems(wanted);
     for (uint32_t i = 0; i < list.count; ++i)
     {
         new (items + i) Variable(std::move(list.items[i]));
         list.items[i].~Variable();
     }
-    ::operator delete(list.items);
+    freeItems(list.items, list.capacity);
     list.items = items;
     list.capacity = wanted;
 }

@@ -196,8 +196,20 @@ TEST_F(CrossThread, StatesMadeOnOneThreadAreReleasedOnOthers)
 {
     qix::ExecutionContext silent;
     const juce::String text = "{a = 1, b = {x = 2.5, y = \"two\"}, c = => @7 {d = {1, 2, 3}}, e = -> @7}";
+    // Lists grown one variable at a time as exporters grow them, past the
+    // sizes that share the pool of States and out of it again.
+    const auto grow = [](qix::State& tree) {
+        for (const int size : {3, 4, 5, 9})
+        {
+            qix::StatePtr list = new qix::State();
+            for (int i = 0; i < size; ++i)
+                list->addUnnamedVariable(new qix::State(int64_t(i)));
+            tree.addVariable("n" + juce::String(size), list);
+        }
+    };
     const qix::StatePtr expected = qix::State::parse(silent, text, "expected");
     ASSERT_NE(expected, nullptr);
+    grow(*expected);
 
     constexpr int trees = 3000;
     std::mutex lock;
@@ -236,6 +248,8 @@ TEST_F(CrossThread, StatesMadeOnOneThreadAreReleasedOnOthers)
         for (int i = 0; i < trees; ++i)
         {
             auto tree = qix::State::parse(context, text, "produced");
+            if (tree != nullptr)
+                grow(*tree);
             const std::lock_guard<std::mutex> guard(lock);
             handed.push_back(std::move(tree));
         }
