@@ -366,7 +366,10 @@ void State::operator delete(void* block, std::size_t size) noexcept
         return;
     }
 #endif
-    ::operator delete(block, size);
+    // The unsized form: clang offers the sized one only with
+    // -fsized-deallocation.
+    juce::ignoreUnused(size);
+    ::operator delete(block);
 }
 
 //==============================================================================
