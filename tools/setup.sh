@@ -13,7 +13,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libgl1-mesa-dri libgl-dev xvfb xauth libasound2-dev fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev glslang-tools ffmpeg libxtst-dev x11-utils
-  libxss-dev
+  libxss-dev rapidjson-dev nlohmann-json3-dev
 )
 
 missing=()

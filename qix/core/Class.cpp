@@ -9,6 +9,16 @@
 
 namespace qix
 {
+namespace
+{
+// Asked for every member of every new object.
+const juce::String& propagateChildrenChangesName()
+{
+    static const juce::String name("propagateChildrenChanges");
+    return name;
+}
+} // namespace
+
 Class*& Object::staticClassSlot()
 {
     static Class* slot = nullptr;
@@ -378,7 +388,7 @@ void Class::initializeObject(Object* instance, Object* proto)
         if (proto != nullptr)
             if (Object* from = getVariable(proto, i))
                 from->copyTo(*v);
-        if (d->attributes.getBoolean("propagateChildrenChanges", false))
+        if (d->attributes.getBoolean(propagateChildrenChangesName(), false))
             v->setFlag(PropagateChildrenChanges);
         if (d->declaredClass != nullptr)
             d->declaredClass->initializeObject(v, nullptr);
@@ -403,7 +413,7 @@ void Class::initializePrototype(Object* instance)
             ExecutionContext silent;
             v->loadFromState(silent, *defaultState, nullptr, 1);
         }
-        if (d->attributes.getBoolean("propagateChildrenChanges", false))
+        if (d->attributes.getBoolean(propagateChildrenChangesName(), false))
             v->setFlag(PropagateChildrenChanges);
     }
 }

@@ -768,7 +768,8 @@ bool Object::isVisible() const
 bool Object::isVariableVisible(const Object* variable) const
 {
     const VariableSignature* d = getDeclarationOfVariable(variable);
-    return d == nullptr || d->attributes.getBoolean("visible", true);
+    static const juce::String visible("visible");
+    return d == nullptr || d->attributes.getBoolean(visible, true);
 }
 
 // --- copy, compare, text -------------------------------------------------------------------------
@@ -983,10 +984,11 @@ void Object::saveVariable(ObjectExporter& exporter, int index) const
 bool Object::load(ObjectImporter& importer)
 {
     const State& state = importer.getCurrentState();
-    const juce::String where = getClassName() + "::load()";
+    // Spelled only for a report: objects are loaded every frame by mirroring.
+    const auto where = [this] { return getClassName() + "::load()"; };
     if (state.getKind() != State::Kind::Variables && state.getKind() != State::Kind::Void)
     {
-        importer.reportError(where, "Unexpected state type");
+        importer.reportError(where(), "Unexpected state type");
         return false;
     }
     const int count = state.getNumVariables();
@@ -995,7 +997,7 @@ bool Object::load(ObjectImporter& importer)
     bool ok = true;
     for (int i = 0; i < count; ++i)
     {
-        const juce::String name = state.getVariableEntry(i).name;
+        const juce::String& name = state.getVariableEntry(i).name;
         if (name.isNotEmpty())
         {
             named = true;
@@ -1005,7 +1007,7 @@ bool Object::load(ObjectImporter& importer)
         unnamed = true;
         if (i >= getNumVariables())
         {
-            importer.reportError(where, "Too many unnamed variables");
+            importer.reportError(where(), "Too many unnamed variables");
             return false;
         }
         if (Object* v = getVariable(i))
@@ -1013,7 +1015,7 @@ bool Object::load(ObjectImporter& importer)
     }
     if (named && unnamed)
     {
-        importer.reportError(where, "Mixing named and unnamed variables");
+        importer.reportError(where(), "Mixing named and unnamed variables");
         return false;
     }
     return ok;
@@ -1042,21 +1044,30 @@ bool Object::loadFromState(ExecutionContext& context, const State& state, Object
 
 bool Object::loadFromStateWith(ObjectImporter& importer, const StatePtr& state)
 {
-    std::vector<Object*> marked;
+    // The chain up to the nearest standalone owner is short: it is kept in
+    // place, without a list on the heap, unless it is unusually long.
+    Object* nearMarked[8];
+    size_t numMarked = 0;
+    std::vector<Object*> farMarked;
     for (Object* o = this; o != nullptr; o = o->owner)
     {
         if (o->hasFlag(BeingAssigned))
             break;
         o->setFlag(BeingAssigned);
-        marked.push_back(o);
+        if (numMarked < std::size(nearMarked))
+            nearMarked[numMarked++] = o;
+        else
+            farMarked.push_back(o);
         if (!o->isNotReferenceCounted())
             break;
     }
     importer.pushState(state);
     const bool ok = importer.importObject(*this);
     importer.popState();
-    for (auto it = marked.rbegin(); it != marked.rend(); ++it)
+    for (auto it = farMarked.rbegin(); it != farMarked.rend(); ++it)
         (*it)->setFlag(BeingAssigned, false);
+    while (numMarked > 0)
+        nearMarked[--numMarked]->setFlag(BeingAssigned, false);
     return ok;
 }
 

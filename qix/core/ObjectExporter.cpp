@@ -91,7 +91,8 @@ void ObjectExporter::exportDeclaredVariable(const VariableSignature& declaration
 {
     if (declaration.readOnly && !hasOption(ExportComplete))
         return;
-    if (declaration.attributes.getBoolean("internal", false))
+    static const juce::String internal("internal");
+    if (declaration.attributes.getBoolean(internal, false))
         return;
     exportVariable(declaration.name, value);
 }

@@ -8,7 +8,20 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <unordered_set>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QIX_STATE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QIX_STATE_POOL 0
+#endif
+#endif
+#ifndef QIX_STATE_POOL
+#define QIX_STATE_POOL 1
+#endif
 
 namespace qix
 {
@@ -143,26 +156,243 @@ void* StateBuffer::releaseData()
 }
 
 //==============================================================================
-State::State() = default;
-
-State::State(bool value)
+// The pool of States. Blocks are handed out and taken back by a cache of the
+// calling thread; caches trade full batches with one shared store under a
+// lock, so a thread that only releases States (a consumer of messages) gives
+// its blocks back to the threads that make them, and memory stays bounded by
+// the most States alive at once. The store keeps its memory for the life of
+// the process.
+//
+// Under AddressSanitizer every State comes from the ordinary heap instead, so
+// that a use after release is still caught.
+namespace
 {
-    setBoolean(value);
+#if QIX_STATE_POOL
+struct FreeBlock
+{
+    FreeBlock* next;
+};
+
+// Documents hold States by the hundred thousand: a field more is felt.
+static_assert(sizeof(State) <= 72, "a State keeps its value in place");
+
+constexpr size_t blockBytes = (sizeof(State) + alignof(FreeBlock) - 1) & ~(alignof(FreeBlock) - 1);
+constexpr int batchSize = 256;
+constexpr size_t chunkBlocks = 4096;
+
+class SharedStore
+{
+public:
+    // A list of free blocks and its length.
+    FreeBlock* take(int& count)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!batches.empty())
+        {
+            const auto batch = batches.back();
+            batches.pop_back();
+            count = batch.count;
+            return batch.head;
+        }
+        auto* chunk = static_cast<char*>(::operator new(chunkBlocks* blockBytes));
+        FreeBlock* head = nullptr;
+        for (size_t i = chunkBlocks; i-- > 0;)
+        {
+            auto* block = reinterpret_cast<FreeBlock*>(chunk + i * blockBytes);
+            block->next = head;
+            head = block;
+        }
+        count = static_cast<int>(chunkBlocks);
+        return head;
+    }
+
+    void give(FreeBlock* head, int count)
+    {
+        if (head == nullptr)
+            return;
+        const std::lock_guard<std::mutex> guard(lock);
+        batches.push_back({head, count});
+    }
+
+private:
+    struct Batch
+    {
+        FreeBlock* head;
+        int count;
+    };
+    std::mutex lock;
+    std::vector<Batch> batches;
+};
+
+// Never destroyed: States may still be released while the program's static
+// objects go.
+SharedStore& sharedStore()
+{
+    static auto* store = new SharedStore();
+    return *store;
 }
 
-State::State(int64_t value)
+struct ThreadCache
 {
-    setInteger(value);
+    FreeBlock* head = nullptr;
+    int count = 0;
+    bool watched = false;
+    bool closed = false;
+};
+thread_local ThreadCache threadCache;
+
+// Gives the cache back when its thread ends; blocks released after that go
+// straight to the store.
+struct ThreadCacheCloser
+{
+    ~ThreadCacheCloser()
+    {
+        sharedStore().give(threadCache.head, threadCache.count);
+        threadCache.head = nullptr;
+        threadCache.count = 0;
+        threadCache.closed = true;
+    }
+};
+thread_local ThreadCacheCloser threadCacheCloser;
+
+void watchThreadCache(ThreadCache& cache)
+{
+    // Touching the closer registers its destructor for this thread.
+    static_cast<void>(&threadCacheCloser);
+    cache.watched = true;
 }
 
-State::State(double value)
+void* takeBlock()
 {
-    setReal(value);
+    auto& cache = threadCache;
+    if (cache.head == nullptr)
+    {
+        if (!cache.watched)
+            watchThreadCache(cache);
+        int count = 0;
+        FreeBlock* list = sharedStore().take(count);
+        if (cache.closed)
+        {
+            // A thread on its way out: keep one block, give the rest back.
+            sharedStore().give(list->next, count - 1);
+            return list;
+        }
+        cache.head = list;
+        cache.count = count;
+    }
+    FreeBlock* block = cache.head;
+    cache.head = block->next;
+    --cache.count;
+    if (cache.head != nullptr)
+        __builtin_prefetch(cache.head, 1);
+    return block;
 }
 
-State::State(const juce::String& value)
+void giveBlock(void* memory) noexcept
 {
-    setString(value);
+    auto* block = static_cast<FreeBlock*>(memory);
+    auto& cache = threadCache;
+    if (cache.closed)
+    {
+        block->next = nullptr;
+        sharedStore().give(block, 1);
+        return;
+    }
+    if (!cache.watched)
+        watchThreadCache(cache);
+    block->next = cache.head;
+    cache.head = block;
+    if (++cache.count < 2 * batchSize)
+        return;
+    // Keep one batch, hand the other to the store.
+    FreeBlock* batch = cache.head;
+    FreeBlock* last = batch;
+    for (int i = 1; i < batchSize; ++i)
+        last = last->next;
+    cache.head = last->next;
+    last->next = nullptr;
+    cache.count -= batchSize;
+    sharedStore().give(batch, batchSize);
+}
+#endif
+
+// Lists of three or four variables (those that objects export, grown to
+// four) take a block of the pool too: they come and go with their States,
+// every mirroring tick by the thousand. Smaller lists stay on the heap, where
+// they take less room.
+State::Variable* allocateItems(uint32_t capacity)
+{
+#if QIX_STATE_POOL
+    static_assert(4 * sizeof(State::Variable) <= blockBytes && alignof(State::Variable) <= alignof(FreeBlock));
+    if (capacity == 3 || capacity == 4)
+        return static_cast<State::Variable*>(takeBlock());
+#endif
+    return static_cast<State::Variable*>(::operator new(sizeof(State::Variable) * capacity));
+}
+
+void freeItems(State::Variable* items, uint32_t capacity) noexcept
+{
+    if (items == nullptr)
+        return;
+#if QIX_STATE_POOL
+    if (capacity == 3 || capacity == 4)
+    {
+        giveBlock(items);
+        return;
+    }
+#endif
+    juce::ignoreUnused(capacity);
+    ::operator delete(items);
+}
+} // namespace
+
+void* State::operator new(std::size_t size)
+{
+#if QIX_STATE_POOL
+    if (size == sizeof(State))
+        return takeBlock();
+#endif
+    return ::operator new(size);
+}
+
+void State::operator delete(void* block, std::size_t size) noexcept
+{
+    if (block == nullptr)
+        return;
+#if QIX_STATE_POOL
+    if (size == sizeof(State))
+    {
+        giveBlock(block);
+        return;
+    }
+#endif
+    // The unsized form: clang offers the sized one only with
+    // -fsized-deallocation.
+    juce::ignoreUnused(size);
+    ::operator delete(block);
+}
+
+//==============================================================================
+State::State() noexcept = default;
+
+State::State(bool v)
+{
+    setBoolean(v);
+}
+
+State::State(int64_t v)
+{
+    setInteger(v);
+}
+
+State::State(double v)
+{
+    setReal(v);
+}
+
+State::State(const juce::String& v)
+{
+    setString(v);
 }
 
 State::State(const qix::ClassExpression* expression)
@@ -182,7 +412,7 @@ StatePtr State::makeWeakPointer(uint64_t targetUid)
     return state;
 }
 
-State::State(const State& other) : juce::ReferenceCountedObject()
+State::State(const State& other)
 {
     assign(other);
 }
@@ -193,7 +423,28 @@ State& State::operator=(const State& other)
     return *this;
 }
 
-State::~State() = default;
+State::~State()
+{
+    releaseValue();
+}
+
+const juce::String& State::emptyText() noexcept
+{
+    static const juce::String empty;
+    return empty;
+}
+
+const StatePtr& State::emptyPointer() noexcept
+{
+    static const StatePtr none;
+    return none;
+}
+
+const StateBuffer& State::emptyBuffer() noexcept
+{
+    static const StateBuffer empty;
+    return empty;
+}
 
 juce::String State::getKindName(Kind k)
 {
@@ -210,14 +461,47 @@ juce::String State::getKindName(int32_t code)
     return names[code];
 }
 
-void State::releaseValue()
+void State::releaseValue() noexcept
 {
-    word = 0;
-    text = juce::String();
-    pointed = nullptr;
-    variables.clear();
-    classValue = nullptr;
-    buffer.clear();
+    switch (kind)
+    {
+        case Kind::String: value.text.~String(); break;
+        case Kind::OwnedPointer: value.pointed.~StatePtr(); break;
+        case Kind::Variables:
+            for (uint32_t i = 0; i < value.list.count; ++i)
+                value.list.items[i].~Variable();
+            freeItems(value.list.items, value.list.capacity);
+            break;
+        case Kind::ClassExpression: value.expression.~ExpressionValue(); break;
+        case Kind::Buffer: delete value.buffer; break;
+        case Kind::Void:
+        case Kind::Boolean:
+        case Kind::Integer:
+        case Kind::Real:
+        case Kind::WeakPointer:
+        case Kind::NativePointer: break;
+    }
+    kind = Kind::Void;
+    value.word = 0;
+}
+
+void State::makeEmptyValue(Kind newKind)
+{
+    switch (newKind)
+    {
+        case Kind::String: new (&value.text) juce::String(); break;
+        case Kind::OwnedPointer: new (&value.pointed) StatePtr(); break;
+        case Kind::Variables: value.list = {nullptr, 0, 0}; break;
+        case Kind::ClassExpression: new (&value.expression) ExpressionValue{nullptr, {}}; break;
+        case Kind::Buffer: value.buffer = new StateBuffer(); break;
+        case Kind::Void:
+        case Kind::Boolean:
+        case Kind::Integer:
+        case Kind::Real:
+        case Kind::WeakPointer:
+        case Kind::NativePointer: value.word = 0; break;
+    }
+    kind = newKind;
 }
 
 void State::setKind(Kind newKind)
@@ -225,8 +509,7 @@ void State::setKind(Kind newKind)
     if (kind == newKind)
         return;
     releaseValue();
-    cachedValueClass = nullptr;
-    kind = newKind;
+    makeEmptyValue(newKind);
 }
 
 void State::setVoid()
@@ -234,77 +517,96 @@ void State::setVoid()
     setKind(Kind::Void);
 }
 
-void State::setBoolean(bool value)
+void State::setBoolean(bool v)
 {
     setKind(Kind::Boolean);
-    word = value ? 1 : 0;
+    value.word = v ? 1 : 0;
 }
 
-void State::setInteger(int64_t value)
+void State::setInteger(int64_t v)
 {
     setKind(Kind::Integer);
-    word = static_cast<uint64_t>(value);
+    value.word = static_cast<uint64_t>(v);
 }
 
-void State::setReal(double value)
+void State::setReal(double v)
 {
     setKind(Kind::Real);
-    word = std::bit_cast<uint64_t>(value);
+    value.word = std::bit_cast<uint64_t>(v);
 }
 
 double State::getReal() const noexcept
 {
-    return std::bit_cast<double>(word);
+    return std::bit_cast<double>(getWord());
 }
 
-void State::setString(const juce::String& value)
+void State::setString(const juce::String& v)
 {
-    setKind(Kind::String);
-    text = value;
+    if (kind == Kind::String)
+    {
+        value.text = v;
+        return;
+    }
+    releaseValue();
+    new (&value.text) juce::String(v);
+    kind = Kind::String;
 }
 
 void State::setWeakPointer(uint64_t targetUid)
 {
     setKind(Kind::WeakPointer);
-    word = targetUid;
+    value.word = targetUid;
 }
 
 void State::setOwnedPointer(StatePtr newPointed)
 {
     setKind(Kind::OwnedPointer);
-    pointed = std::move(newPointed);
+    value.pointed = std::move(newPointed);
 }
 
 void State::setClassExpressionValue(const qix::ClassExpression* expression)
 {
     setKind(Kind::ClassExpression);
-    classValue = expression;
-    cachedValueClass = nullptr;
+    value.expression.expression = expression;
+    value.expression.cachedClass = nullptr;
 }
 
 void State::setClassValue(const Class* classObject)
 {
     setKind(Kind::ClassExpression);
-    classValue = expressionOf(classObject);
-    cachedValueClass = classObject;
+    value.expression.expression = expressionOf(classObject);
+    value.expression.cachedClass = classObject;
 }
 
 void State::setNativePointer(const void* address)
 {
     setKind(Kind::NativePointer);
-    word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
+    value.word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
 }
 
 void State::setBuffer(const StateBuffer& newBuffer)
 {
+    if (kind == Kind::Buffer && value.buffer == &newBuffer)
+        return;
     setKind(Kind::Buffer);
-    buffer.assign(newBuffer);
+    value.buffer->assign(newBuffer);
 }
 
 void State::setBuffer(uint64_t size, const void* data, bool copy)
 {
     setKind(Kind::Buffer);
-    buffer.set(size, data, copy);
+    value.buffer->set(size, data, copy);
+}
+
+StateBuffer& State::getBuffer()
+{
+    if (kind == Kind::Buffer)
+        return *value.buffer;
+    // Readers that hold a State for writing still only read here: the State
+    // keeps its kind.
+    thread_local StateBuffer none;
+    none.clear();
+    return none;
 }
 
 //==============================================================================
@@ -337,11 +639,12 @@ const Class* State::getClass(juce::String* errorText) const
 
 const Class* State::getClassValue() const
 {
-    if (classValue == nullptr)
+    if (kind != Kind::ClassExpression || value.expression.expression == nullptr)
         return nullptr;
-    if (cachedValueClass == nullptr)
-        cachedValueClass = lookUpClass(classValue, nullptr);
-    return cachedValueClass;
+    auto& cache = value.expression.cachedClass;
+    if (cache == nullptr)
+        const_cast<ClassCache&>(cache) = lookUpClass(value.expression.expression, nullptr);
+    return cache;
 }
 
 std::vector<const Class*> State::getClassList() const
@@ -354,8 +657,9 @@ std::vector<const Class*> State::getClassList() const
     }
     else if (kind == Kind::Variables)
     {
-        for (auto& variable : variables)
-            if (variable.state != nullptr && variable.state->kind == Kind::ClassExpression)
+        for (uint32_t i = 0; i < value.list.count; ++i)
+            if (auto& variable = value.list.items[i];
+                variable.state != nullptr && variable.state->kind == Kind::ClassExpression)
                 if (auto* c = variable.state->getClassValue())
                     classes.push_back(c);
     }
@@ -363,28 +667,60 @@ std::vector<const Class*> State::getClassList() const
 }
 
 //==============================================================================
-int State::getNumVariables() const noexcept
+void State::growVariables(uint32_t wanted)
 {
-    return kind == Kind::Variables ? static_cast<int>(variables.size()) : 0;
+    auto& list = value.list;
+    if (wanted <= list.capacity)
+        return;
+    auto* items = allocateItems(wanted);
+    for (uint32_t i = 0; i < list.count; ++i)
+    {
+        new (items + i) Variable(std::move(list.items[i]));
+        list.items[i].~Variable();
+    }
+    freeItems(list.items, list.capacity);
+    list.items = items;
+    list.capacity = wanted;
+}
+
+void State::adoptVariables(Variable* first, uint32_t count)
+{
+    setKind(Kind::Variables);
+    growVariables(value.list.count + count);
+    for (uint32_t i = 0; i < count; ++i)
+        new (value.list.items + value.list.count + i) Variable(std::move(first[i]));
+    value.list.count += count;
 }
 
 StatePtr State::findVariable(const juce::String& name) const
 {
     if (kind != Kind::Variables)
         return nullptr;
-    for (auto& variable : variables)
-        if (variable.name == name)
-            return variable.state;
+    for (uint32_t i = 0; i < value.list.count; ++i)
+        if (value.list.items[i].name == name)
+            return value.list.items[i].state;
     return nullptr;
 }
 
 void State::addVariable(const juce::String& name, StatePtr state, bool atFront)
 {
+    // The entry is made first: the name may be one of this list's own.
+    Variable entry{name, std::move(state)};
     setKind(Kind::Variables);
-    if (atFront)
-        variables.insert(variables.begin(), Variable{name, std::move(state)});
-    else
-        variables.push_back(Variable{name, std::move(state)});
+    auto& list = value.list;
+    if (list.count == list.capacity)
+        growVariables(list.capacity < 4 ? 4 : list.capacity * 2);
+    if (!atFront || list.count == 0)
+    {
+        new (list.items + list.count) Variable(std::move(entry));
+        ++list.count;
+        return;
+    }
+    new (list.items + list.count) Variable(std::move(list.items[list.count - 1]));
+    for (uint32_t i = list.count - 1; i > 0; --i)
+        list.items[i] = std::move(list.items[i - 1]);
+    list.items[0] = std::move(entry);
+    ++list.count;
 }
 
 void State::addUnnamedVariable(StatePtr state, bool atFront)
@@ -395,60 +731,90 @@ void State::addUnnamedVariable(StatePtr state, bool atFront)
 void State::setVariableName(int index, const juce::String& name)
 {
     if (index >= 0 && index < getNumVariables())
-        variables[static_cast<size_t>(index)].name = name;
+        value.list.items[index].name = name;
 }
 
 void State::setVariable(int index, StatePtr state)
 {
     if (index >= 0 && index < getNumVariables())
-        variables[static_cast<size_t>(index)].state = std::move(state);
+        value.list.items[index].state = std::move(state);
 }
 
 void State::removeVariable(const juce::String& name)
 {
     if (kind != Kind::Variables)
         return;
-    for (auto i = variables.begin(); i != variables.end(); ++i)
-    {
-        if (i->name == name)
+    for (uint32_t i = 0; i < value.list.count; ++i)
+        if (value.list.items[i].name == name)
         {
-            variables.erase(i);
+            removeVariableAt(static_cast<int>(i));
             return;
         }
-    }
 }
 
 void State::removeVariableAt(int index)
 {
-    if (index >= 0 && index < getNumVariables())
-        variables.erase(variables.begin() + index);
+    if (index < 0 || index >= getNumVariables())
+        return;
+    auto& list = value.list;
+    for (auto i = static_cast<uint32_t>(index); i + 1 < list.count; ++i)
+        list.items[i] = std::move(list.items[i + 1]);
+    --list.count;
+    list.items[list.count].~Variable();
 }
 
 void State::reserveVariables(int count)
 {
     setKind(Kind::Variables);
     if (count > 0)
-        variables.reserve(static_cast<size_t>(count));
+        growVariables(static_cast<uint32_t>(count));
 }
 
 void State::removeVoidVariables()
 {
     if (kind != Kind::Variables)
         return;
-    std::erase_if(variables, [](const Variable& v) { return isVoidOrAbsent(v.state); });
-    if (variables.empty())
+    auto& list = value.list;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < list.count; ++i)
+        if (!isVoidOrAbsent(list.items[i].state))
+        {
+            if (kept != i)
+                list.items[kept] = std::move(list.items[i]);
+            ++kept;
+        }
+    for (uint32_t i = kept; i < list.count; ++i)
+        list.items[i].~Variable();
+    list.count = kept;
+    if (kept == 0)
         setKind(Kind::Void);
 }
 
 //==============================================================================
 void State::copyValueFrom(const State& other)
 {
-    word = other.word;
-    text = other.text;
-    pointed = other.pointed;
-    variables = other.variables;
-    classValue = other.classValue;
-    buffer.assign(other.buffer);
+    switch (other.kind)
+    {
+        case Kind::String: value.text = other.value.text; break;
+        case Kind::OwnedPointer: value.pointed = other.value.pointed; break;
+        case Kind::Variables: {
+            while (value.list.count > 0)
+                value.list.items[--value.list.count].~Variable();
+            growVariables(other.value.list.count);
+            for (uint32_t i = 0; i < other.value.list.count; ++i)
+                new (value.list.items + i) Variable(other.value.list.items[i]);
+            value.list.count = other.value.list.count;
+            break;
+        }
+        case Kind::ClassExpression: value.expression = other.value.expression; break;
+        case Kind::Buffer: value.buffer->assign(*other.value.buffer); break;
+        case Kind::Void:
+        case Kind::Boolean:
+        case Kind::Integer:
+        case Kind::Real:
+        case Kind::WeakPointer:
+        case Kind::NativePointer: value.word = other.value.word; break;
+    }
 }
 
 void State::assign(const State& other)
@@ -463,7 +829,6 @@ void State::assign(const State& other)
     cachedTagClass = other.cachedTagClass;
     setKind(other.kind);
     copyValueFrom(other);
-    cachedValueClass = other.cachedValueClass;
 }
 
 bool State::equals(const State& other) const
@@ -481,31 +846,36 @@ bool State::equals(const State& other) const
 
     switch (kind)
     {
-        case Kind::String: return text == other.text;
-        case Kind::OwnedPointer: return sameChild(pointed, other.pointed);
-        case Kind::Variables:
-            if (variables.size() != other.variables.size())
+        case Kind::String: return value.text == other.value.text;
+        case Kind::OwnedPointer: return sameChild(value.pointed, other.value.pointed);
+        case Kind::Variables: {
+            const auto& a = value.list;
+            const auto& b = other.value.list;
+            if (a.count != b.count)
                 return false;
-            for (size_t i = 0; i < variables.size(); ++i)
-                if (variables[i].name != other.variables[i].name
-                    || !sameChild(variables[i].state, other.variables[i].state))
+            for (uint32_t i = 0; i < a.count; ++i)
+                if (a.items[i].name != b.items[i].name || !sameChild(a.items[i].state, b.items[i].state))
                     return false;
             return true;
-        case Kind::ClassExpression: return classValue == other.classValue;
-        case Kind::Buffer:
-            if (buffer.size != other.buffer.size || buffer.owned != other.buffer.owned)
+        }
+        case Kind::ClassExpression: return value.expression.expression == other.value.expression.expression;
+        case Kind::Buffer: {
+            const auto& buffer = *value.buffer;
+            const auto& otherBuffer = *other.value.buffer;
+            if (buffer.size != otherBuffer.size || buffer.owned != otherBuffer.owned)
                 return false;
-            if (buffer.data == other.buffer.data || buffer.size == 0)
+            if (buffer.data == otherBuffer.data || buffer.size == 0)
                 return true;
-            if (buffer.data == nullptr || other.buffer.data == nullptr)
+            if (buffer.data == nullptr || otherBuffer.data == nullptr)
                 return false;
-            return std::memcmp(buffer.data, other.buffer.data, static_cast<size_t>(buffer.size)) == 0;
+            return std::memcmp(buffer.data, otherBuffer.data, static_cast<size_t>(buffer.size)) == 0;
+        }
         case Kind::Void:
         case Kind::Boolean:
         case Kind::Integer:
         case Kind::Real:
         case Kind::WeakPointer:
-        case Kind::NativePointer: return word == other.word;
+        case Kind::NativePointer: return value.word == other.value.word;
     }
     return false;
 }

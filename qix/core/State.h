@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +43,12 @@ public:
 // The value form of object state: a tagged variant of eleven kinds, optionally
 // labelled with the class expression, uid and class version of the object it
 // describes.
-class State : public juce::ReferenceCountedObject
+//
+// Documents hold States by the hundred thousand, so a State keeps its value in
+// place (one payload shared by the kinds) and comes from a pool of its own.
+// The pool is safe across threads: a State built on one thread may be released
+// on another.
+class State
 {
 public:
     enum class Kind : int32_t
@@ -66,7 +72,7 @@ public:
         StatePtr state;
     };
 
-    State();
+    State() noexcept;
     explicit State(bool value);
     explicit State(int64_t value);
     explicit State(int value) : State(static_cast<int64_t>(value)) {}
@@ -79,7 +85,26 @@ public:
 
     State(const State& other);
     State& operator=(const State& other);
-    ~State() override;
+    ~State();
+
+    // Shared references (StatePtr) count atomically.
+    void incReferenceCount() noexcept { referenceCount.fetch_add(1, std::memory_order_relaxed); }
+    bool decReferenceCountWithoutDeleting() noexcept
+    {
+        // The last holder cannot be raced by another: no one else holds a
+        // reference to count up from. Trees are released this way, node by
+        // node, without a locked instruction for each.
+        if (referenceCount.load(std::memory_order_acquire) == 1)
+        {
+            referenceCount.store(0, std::memory_order_relaxed);
+            return true;
+        }
+        return referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    }
+    int getReferenceCount() const noexcept { return referenceCount.load(std::memory_order_relaxed); }
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // --- kind and value -------------------------------------------------
     Kind getKind() const noexcept { return kind; }
@@ -100,19 +125,28 @@ public:
     void setBuffer(const StateBuffer& buffer);
     void setBuffer(uint64_t size, const void* data, bool copy);
 
-    bool getBoolean() const noexcept { return word != 0; }
-    int64_t getInteger() const noexcept { return static_cast<int64_t>(word); }
+    // The getters read a value of another kind as the empty value of their own.
+    bool getBoolean() const noexcept { return getWord() != 0; }
+    int64_t getInteger() const noexcept { return static_cast<int64_t>(getWord()); }
     double getReal() const noexcept;
-    const juce::String& getString() const noexcept { return text; }
-    uint64_t getWeakPointerUid() const noexcept { return word; }
-    const StatePtr& getPointedState() const noexcept { return pointed; }
-    const qix::ClassExpression* getClassExpressionValue() const noexcept { return classValue; }
+    const juce::String& getString() const noexcept { return kind == Kind::String ? value.text : emptyText(); }
+    uint64_t getWeakPointerUid() const noexcept { return getWord(); }
+    const StatePtr& getPointedState() const noexcept
+    {
+        return kind == Kind::OwnedPointer ? value.pointed : emptyPointer();
+    }
+    const qix::ClassExpression* getClassExpressionValue() const noexcept
+    {
+        return kind == Kind::ClassExpression ? value.expression.expression : nullptr;
+    }
     const void* getNativePointer() const noexcept
     {
-        return reinterpret_cast<const void*>(static_cast<uintptr_t>(word));
+        return reinterpret_cast<const void*>(static_cast<uintptr_t>(getWord()));
     }
-    const StateBuffer& getBuffer() const noexcept { return buffer; }
-    StateBuffer& getBuffer() noexcept { return buffer; }
+    const StateBuffer& getBuffer() const noexcept { return kind == Kind::Buffer ? *value.buffer : emptyBuffer(); }
+    // On a State of another kind, an empty buffer of no State: what is
+    // written to it goes nowhere.
+    StateBuffer& getBuffer();
 
     // --- labels -----------------------------------------------------------
     const qix::ClassExpression* getClassExpression() const noexcept { return classExpression; }
@@ -124,16 +158,20 @@ public:
     const Class* getClassValue() const;
     std::vector<const Class*> getClassList() const;
 
-    uint64_t uid = 0;
+private:
+    std::atomic<int32_t> referenceCount{0};
+
+public:
     int32_t version = 0;
+    uint64_t uid = 0;
     int64_t changeNumber = -1;
     juce::String streamName;
 
     // --- variables ----------------------------------------------------------
-    int getNumVariables() const noexcept;
-    const Variable& getVariableEntry(int index) const { return variables[static_cast<size_t>(index)]; }
-    const StatePtr& getVariable(int index) const { return variables[static_cast<size_t>(index)].state; }
-    State& getVariableState(int index) const { return *variables[static_cast<size_t>(index)].state; }
+    int getNumVariables() const noexcept { return kind == Kind::Variables ? static_cast<int>(value.list.count) : 0; }
+    const Variable& getVariableEntry(int index) const { return value.list.items[index]; }
+    const StatePtr& getVariable(int index) const { return value.list.items[index].state; }
+    State& getVariableState(int index) const { return *value.list.items[index].state; }
     StatePtr findVariable(const juce::String& name) const;
     void addVariable(const juce::String& name, StatePtr state, bool atFront = false);
     void addUnnamedVariable(StatePtr state, bool atFront = false);
@@ -177,8 +215,8 @@ public:
     bool saveToFile(ExecutionContext& context, const juce::File& file, const juce::File& temporaryDirectory = {}) const;
 
 private:
-    const qix::ClassExpression* classExpression = nullptr;
-    Kind kind = Kind::Void;
+    friend class StateTextParser;
+
     // Filled on first use by whichever thread asks first: one State may be
     // read by several threads at once.
     class ClassCache
@@ -197,18 +235,64 @@ private:
     private:
         std::atomic<const Class*> cached{nullptr};
     };
-    mutable ClassCache cachedValueClass;
+
+    // The variables, sized as the list needs and no more.
+    struct VariableList
+    {
+        Variable* items;
+        uint32_t count;
+        uint32_t capacity;
+    };
+
+    struct ExpressionValue
+    {
+        const qix::ClassExpression* expression;
+        ClassCache cachedClass;
+    };
+
+    // One member per kind: the word for boolean, integer, real bits, weak
+    // pointer uid and native pointer; the others as named. Buffers are rare
+    // and kept apart so that they do not widen every State.
+    union Payload
+    {
+        Payload() noexcept : word(0) {}
+        ~Payload() {}
+        uint64_t word;
+        juce::String text;
+        StatePtr pointed;
+        VariableList list;
+        ExpressionValue expression;
+        StateBuffer* buffer;
+    };
+
+    Kind kind = Kind::Void;
+    const qix::ClassExpression* classExpression = nullptr;
     mutable ClassCache cachedTagClass;
+    Payload value;
 
-    uint64_t word = 0; // boolean, integer, real bits, weak-pointer uid, native pointer
-    juce::String text;
-    StatePtr pointed;
-    std::vector<Variable> variables;
-    const qix::ClassExpression* classValue = nullptr;
-    StateBuffer buffer;
+    uint64_t getWord() const noexcept
+    {
+        switch (kind)
+        {
+            case Kind::Boolean:
+            case Kind::Integer:
+            case Kind::Real:
+            case Kind::WeakPointer:
+            case Kind::NativePointer: return value.word;
+            default: return 0;
+        }
+    }
+    static const juce::String& emptyText() noexcept;
+    static const StatePtr& emptyPointer() noexcept;
+    static const StateBuffer& emptyBuffer() noexcept;
 
-    void releaseValue();
+    void releaseValue() noexcept;
+    void makeEmptyValue(Kind newKind);
     void copyValueFrom(const State& other);
+    void growVariables(uint32_t wanted);
+    // Takes the variables of a finished list at once (the parser builds each
+    // list apart and hands it over sized).
+    void adoptVariables(Variable* first, uint32_t count);
 };
 
 // Reads a state file and its ".bin" side file; an empty reference on failure.

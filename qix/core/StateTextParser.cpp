@@ -16,6 +16,34 @@ namespace
 constexpr std::string_view ordinaryDelimiters(" ,{}():=\t\r\n}][");
 constexpr std::string_view uidDelimiters(" ,{\r\n}");
 
+// Byte classes for the scanning loops, one table lookup per byte.
+enum : uint8_t
+{
+    ordinaryDelimiter = 1,
+    uidDelimiter = 2,
+    whitespace = 4
+};
+
+struct ByteClasses
+{
+    uint8_t of[256] = {};
+    constexpr ByteClasses()
+    {
+        for (char c : ordinaryDelimiters)
+            of[static_cast<uint8_t>(c)] |= ordinaryDelimiter;
+        for (char c : uidDelimiters)
+            of[static_cast<uint8_t>(c)] |= uidDelimiter;
+        for (char c : std::string_view(" \t\r\n"))
+            of[static_cast<uint8_t>(c)] |= whitespace;
+    }
+};
+constexpr ByteClasses byteClasses;
+
+bool isIn(char c, uint8_t byteClass) noexcept
+{
+    return (byteClasses.of[static_cast<uint8_t>(c)] & byteClass) != 0;
+}
+
 bool isDigit(char c) noexcept
 {
     return c >= '0' && c <= '9';
@@ -68,6 +96,77 @@ bool readIntegerToken(std::string_view token, int64_t& value)
         value = magnitude == limit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
     else
         value = static_cast<int64_t>(magnitude);
+    return true;
+}
+
+// The common real, digits with one point and perhaps an exponent, whose
+// digits fit in 53 bits and whose power of ten is exact in a double: then one
+// multiplication or division gives the correctly rounded value, as strtod
+// does. False when the token needs the general reading.
+bool readSimpleReal(std::string_view token, double& value) noexcept
+{
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    const size_t n = token.size();
+    bool negative = false;
+    if (i < n && (token[i] == '-' || token[i] == '+'))
+        negative = token[i++] == '-';
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool anyDigit = false, point = false;
+    for (; i < n; ++i)
+    {
+        const char c = token[i];
+        if (c >= '0' && c <= '9')
+        {
+            anyDigit = true;
+            if (point)
+                ++fraction;
+            if (mantissa == 0 && c == '0')
+                continue;
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        }
+        else if (c == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!anyDigit)
+        return false;
+    int exponent = 0;
+    if (i < n && token[i] == 'e')
+    {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (token[i] == '-' || token[i] == '+'))
+            negativeExponent = token[i++] == '-';
+        if (i == n)
+            return false;
+        for (; i < n; ++i)
+        {
+            if (token[i] < '0' || token[i] > '9' || exponent > 1000)
+                return false;
+            exponent = exponent * 10 + (token[i] - '0');
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (i != n)
+        return false;
+    const int power = exponent - fraction;
+    double result = static_cast<double>(mantissa);
+    if (mantissa == 0)
+        result = 0.0;
+    else if (power >= 0 && power <= 22)
+        result *= powers[power];
+    else if (power < 0 && power >= -22)
+        result /= powers[-power];
+    else
+        return false;
+    value = negative ? -result : result;
     return true;
 }
 
@@ -128,11 +227,21 @@ double readRealPrefix(std::string_view token)
 
 bool isRealToken(std::string_view token)
 {
-    if (!std::all_of(token.begin(), token.end(),
-                     [](char c) { return isDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e'; }))
-        return false;
-    return std::count(token.begin(), token.end(), '.') == 1 && std::count(token.begin(), token.end(), 'e') <= 1
-           && std::count(token.begin(), token.end(), '-') <= 2 && std::count(token.begin(), token.end(), '+') <= 2;
+    int points = 0, exponents = 0, minus = 0, plus = 0;
+    for (char c : token)
+    {
+        if (isDigit(c))
+            continue;
+        switch (c)
+        {
+            case '.': ++points; break;
+            case 'e': ++exponents; break;
+            case '-': ++minus; break;
+            case '+': ++plus; break;
+            default: return false;
+        }
+    }
+    return points == 1 && exponents <= 1 && minus <= 2 && plus <= 2;
 }
 
 bool isVariableName(std::string_view token)
@@ -161,27 +270,51 @@ private:
 //==============================================================================
 StateTextParser::StateTextParser(std::string utf8Text, const juce::String& name, ExecutionContext& c,
                                  juce::InputStream* binary)
-    : text(std::move(utf8Text)), streamName(name), context(c), binaryInput(binary)
+    : ownedText(std::move(utf8Text)), streamName(name), context(c), binaryInput(binary)
 {
-    if (auto zero = text.find('\0'); zero != std::string::npos)
-        text.resize(zero);
+    text = ownedText;
+    if (auto zero = text.find('\0'); zero != std::string_view::npos)
+        text = text.substr(0, zero);
 }
 
 StateTextParser::StateTextParser(const juce::String& t, const juce::String& name, ExecutionContext& c,
                                  juce::InputStream* binary)
-    : StateTextParser(t.toStdString(), name, c, binary)
+    : heldText(t), streamName(name), context(c), binaryInput(binary)
 {
+    // A juce::String is UTF-8 inside and holds no zero byte.
+    text = std::string_view(heldText.toRawUTF8());
 }
 
-void StateTextParser::skipWhitespace() noexcept
+void StateTextParser::skipWhitespaceRun() noexcept
 {
-    while (position < text.size())
-    {
-        const char c = text[position];
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            break;
+    const size_t size = text.size();
+    while (position < size && isIn(text[position], whitespace))
         ++position;
+}
+
+char StateTextParser::nextByte() const noexcept
+{
+    size_t at = position;
+    while (at < text.size() && isIn(text[at], whitespace))
+        ++at;
+    return at < text.size() ? text[at] : '\0';
+}
+
+const juce::String& StateTextParser::variableName(std::string_view bytes)
+{
+    static constexpr size_t cacheSize = 256;
+    if (nameCache.empty())
+        nameCache.resize(cacheSize);
+    uint32_t h = 2166136261u;
+    for (char c : bytes)
+        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    auto& entry = nameCache[h & (cacheSize - 1)];
+    if (entry.bytes != bytes || entry.name.isEmpty())
+    {
+        entry.bytes = bytes;
+        entry.name = fromBytes(bytes);
     }
+    return entry.name;
 }
 
 bool StateTextParser::isAtEnd()
@@ -194,29 +327,32 @@ bool StateTextParser::literal(std::string_view punctuation)
 {
     const size_t start = position;
     skipWhitespace();
-    if (std::string_view(text).substr(position, punctuation.size()) != punctuation)
+    const size_t size = punctuation.size();
+    if (text.size() - position < size || text[position] != punctuation[0]
+        || (size > 1 && text.compare(position + 1, size - 1, punctuation.substr(1)) != 0))
     {
         position = start;
         return false;
     }
-    position += punctuation.size();
+    position += size;
     skipWhitespace();
     return true;
 }
 
 bool StateTextParser::token(std::string_view delimiters, std::string_view& result)
 {
+    const uint8_t byteClass = delimiters == uidDelimiters ? uidDelimiter : ordinaryDelimiter;
     const size_t start = position;
     skipWhitespace();
     const size_t first = position;
-    if (first < text.size() && delimiters.find(text[first]) != std::string_view::npos)
+    if (first < text.size() && isIn(text[first], byteClass))
     {
         position = start;
         return false;
     }
-    while (position < text.size() && delimiters.find(text[position]) == std::string_view::npos)
+    while (position < text.size() && !isIn(text[position], byteClass))
         ++position;
-    result = std::string_view(text).substr(first, position - first);
+    result = text.substr(first, position - first);
     skipWhitespace();
     return true;
 }
@@ -232,7 +368,7 @@ bool StateTextParser::ordinaryToken(std::string_view& result)
 // scanned again at every level of nesting.
 bool StateTextParser::endsUidToken(size_t index) const noexcept
 {
-    return index >= text.size() || uidDelimiters.find(text[index]) != std::string_view::npos;
+    return index >= text.size() || isIn(text[index], uidDelimiter);
 }
 
 bool StateTextParser::uidToken(uint64_t& uid)
@@ -315,8 +451,10 @@ StatePtr StateTextParser::parseState(bool topLevel)
 
     StatePtr state = new State();
 
+    // Most States have no prefix: each is tried only when its first byte is
+    // there.
     const size_t beforeTag = position;
-    if (literal("'"))
+    if (nextByte() == '\'' && literal("'"))
     {
         if (auto* expression = parseClassExpression())
             state->setClassExpression(expression);
@@ -325,11 +463,11 @@ StatePtr StateTextParser::parseState(bool topLevel)
     }
 
     uint64_t uid = 0;
-    if (uidToken(uid))
+    if (const char c = nextByte(); (c == '@' || c == 'n') && uidToken(uid))
         state->uid = uid;
 
     int32_t version = 0;
-    if (versionToken(version))
+    if (nextByte() == '#' && versionToken(version))
         state->version = version;
 
     if (!parseValue(*state) || limitReached)
@@ -348,10 +486,17 @@ StatePtr StateTextParser::parseState(bool topLevel)
 
 bool StateTextParser::parseValue(State& state)
 {
+    const size_t origin = position;
+    skipWhitespace();
     const size_t start = position;
     std::string_view t;
 
-    if (ordinaryToken(t))
+    // Void, booleans, integers and reals are tokens that begin with one of
+    // these bytes (or the empty token at the end of the text); any other
+    // token is none of them.
+    const bool mayBeScalarToken =
+        position >= text.size() || std::string_view("vTF0123456789-+.e").find(text[position]) != std::string_view::npos;
+    if (mayBeScalarToken && ordinaryToken(t))
     {
         if (t == "void")
         {
@@ -376,7 +521,10 @@ bool StateTextParser::parseValue(State& state)
         }
         if (isRealToken(t))
         {
-            state.setReal(readRealPrefix(t));
+            double real = 0.0;
+            if (!readSimpleReal(t, real))
+                real = readRealPrefix(t);
+            state.setReal(real);
             return true;
         }
     }
@@ -432,7 +580,7 @@ bool StateTextParser::parseValue(State& state)
         state.setClassExpressionValue(expression);
         return true;
     }
-    position = start;
+    position = origin;
     return false;
 }
 
@@ -443,22 +591,35 @@ bool StateTextParser::parseString(State& state)
         return false;
 
     size_t end = position + 1;
+    bool escaped = false;
     while (end < text.size() && text[end] != '"')
-        end += text[end] == '\\' ? 2 : 1;
+    {
+        if (text[end] == '\\')
+        {
+            escaped = true;
+            ++end;
+        }
+        ++end;
+    }
     if (end >= text.size())
         return false;
 
-    // One pass over the text: a backslash before a backslash or a quote
-    // stands for that character; any other backslash stands for itself.
-    std::string content;
-    content.reserve(end - position - 1);
-    for (size_t i = position + 1; i < end; ++i)
+    const std::string_view content = text.substr(position + 1, end - position - 1);
+    if (!escaped)
+        state.setString(fromBytes(content));
+    else
     {
-        if (text[i] == '\\' && i + 1 < end && (text[i + 1] == '\\' || text[i + 1] == '"'))
-            ++i;
-        content += text[i];
+        // A backslash before a backslash or a quote stands for that
+        // character; any other backslash stands for itself.
+        unescaped.clear();
+        for (size_t i = 0; i < content.size(); ++i)
+        {
+            if (content[i] == '\\' && i + 1 < content.size() && (content[i + 1] == '\\' || content[i + 1] == '"'))
+                ++i;
+            unescaped += content[i];
+        }
+        state.setString(fromBytes(unescaped));
     }
-    state.setString(fromBytes(content));
     position = end + 1;
     return true;
 }
@@ -513,28 +674,36 @@ bool StateTextParser::parseBuffer(State& state)
 
 bool StateTextParser::parseVariables(State& state)
 {
+    const size_t first = pendingVariables.size();
+    const auto finish = [this, first, &state](bool complete) {
+        if (complete && pendingVariables.size() > first)
+            state.adoptVariables(pendingVariables.data() + first,
+                                 static_cast<uint32_t>(pendingVariables.size() - first));
+        pendingVariables.erase(pendingVariables.begin() + static_cast<std::ptrdiff_t>(first), pendingVariables.end());
+        return complete;
+    };
     for (;;)
     {
         skipWhitespace();
         if (position < text.size() && text[position] == '}')
-            return true;
+            return finish(true);
 
         juce::String name;
         const size_t beforeName = position;
         std::string_view t;
         if (ordinaryToken(t) && isVariableName(t) && literal("="))
-            name = fromBytes(t);
+            name = variableName(t);
         else
             position = beforeName;
 
         auto value = parseState(false);
         if (value == nullptr)
-            return false;
-        state.addVariable(name, value);
+            return finish(false);
+        pendingVariables.push_back(State::Variable{std::move(name), std::move(value)});
 
         skipWhitespace();
         if (position >= text.size() || text[position] != ',')
-            return true;
+            return finish(true);
         ++position;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qix
 {
@@ -28,6 +29,9 @@ public:
                     juce::InputStream* binaryInput = nullptr);
     StateTextParser(const juce::String& text, const juce::String& streamName, ExecutionContext& context,
                     juce::InputStream* binaryInput = nullptr);
+    // The parser reads a view of its own text.
+    StateTextParser(const StateTextParser&) = delete;
+    StateTextParser& operator=(const StateTextParser&) = delete;
 
     // One State with its prefixes; at top level the text must end after it.
     StatePtr parseState(bool topLevel);
@@ -47,7 +51,11 @@ public:
     static constexpr int maximumQualifiers = 512;
 
 private:
-    std::string text;
+    // The text read is `text`: a view of the owned bytes or of the held
+    // string, whichever the parser was given, so that no text is copied.
+    std::string ownedText;
+    juce::String heldText;
+    std::string_view text;
     juce::String streamName;
     ExecutionContext& context;
     juce::InputStream* binaryInput = nullptr;
@@ -58,7 +66,29 @@ private:
     // reading of it might give.
     bool limitReached = false;
 
-    void skipWhitespace() noexcept;
+    // Variables of the lists being read, innermost last: each list is handed
+    // to its State whole, at its final size.
+    std::vector<State::Variable> pendingVariables;
+    // Variable names repeat throughout a document: one string per name.
+    struct CachedName
+    {
+        std::string_view bytes;
+        juce::String name;
+    };
+    std::vector<CachedName> nameCache;
+    std::string unescaped;
+
+    const juce::String& variableName(std::string_view bytes);
+
+    void skipWhitespace() noexcept
+    {
+        if (position < text.size()
+            && (text[position] == ' ' || text[position] == '\n' || text[position] == '\t' || text[position] == '\r'))
+            skipWhitespaceRun();
+    }
+    void skipWhitespaceRun() noexcept;
+    // The byte after whitespace, without moving; 0 at the end of the text.
+    char nextByte() const noexcept;
     bool literal(std::string_view punctuation);
     bool token(std::string_view delimiters, std::string_view& result);
     bool ordinaryToken(std::string_view& result);

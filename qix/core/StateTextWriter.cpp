@@ -6,120 +6,203 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
 namespace qix
 {
-juce::String toLowerHex(uint64_t value)
+namespace
 {
-    char digits[17];
-    int n = 16;
-    digits[n] = 0;
+// Spellings into a caller's buffer: the writer puts hundreds of thousands of
+// numbers into one text and makes no string for any of them.
+size_t hexTo(char* out, uint64_t value) noexcept
+{
+    char digits[16];
+    size_t n = 0;
     do
     {
-        digits[--n] = "0123456789abcdef"[value & 0xf];
+        digits[n++] = "0123456789abcdef"[value & 0xf];
         value >>= 4;
     } while (value != 0);
-    return juce::String(digits + n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = digits[n - 1 - i];
+    return n;
 }
 
-juce::String formatStateUid(uint64_t uid)
+// At least 24 bytes of room.
+size_t integerTo(char* out, int64_t value) noexcept
 {
-    return uid == 0 ? juce::String("nil") : "@" + toLowerHex(uid);
-}
-
-juce::String formatStateInteger(int64_t value)
-{
-    if (value == std::numeric_limits<int32_t>::max())
-        return "+oo";
-    if (value == std::numeric_limits<int32_t>::min())
-        return "-oo";
-    return juce::String(value);
-}
-
-juce::String formatStateReal(double value)
-{
-    if (value == DBL_MAX)
-        return "+oo";
-    if (value == -DBL_MAX)
-        return "-oo";
-    if (!std::isfinite(value))
-        return "0.0";
-
-    // to_chars follows printf's %.12g in the classic locale, whatever the
-    // process locale is.
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 12);
-    juce::String formatted(text, static_cast<size_t>(result.ptr - text));
-    if (!formatted.containsChar('.'))
-        formatted << '.';
-    return formatted;
-}
-
-namespace
-{
-// Texts are put together in one growing buffer: juce::String appends and
-// replaces copy the whole text each time, which makes long texts quadratic.
-void appendUtf8(std::string& out, const juce::String& text)
-{
-    out.append(text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
-
-juce::String fromUtf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
-} // namespace
-
-juce::String formatStateString(const juce::String& text)
-{
-    const char* bytes = text.toRawUTF8();
-    const size_t size = text.getNumBytesAsUTF8();
-    std::string quoted;
-    quoted.reserve(size + 2);
-    quoted += '"';
-    for (size_t i = 0; i < size; ++i)
+    if (value == std::numeric_limits<int32_t>::max() || value == std::numeric_limits<int32_t>::min())
     {
-        if (bytes[i] == '\\' || bytes[i] == '"')
-            quoted += '\\';
-        quoted += bytes[i];
+        std::memcpy(out, value > 0 ? "+oo" : "-oo", 3);
+        return 3;
     }
-    quoted += '"';
-    return fromUtf8(quoted);
+    return static_cast<size_t>(std::to_chars(out, out + 24, value).ptr - out);
 }
 
-namespace
+// printf's %.12g in the classic locale, through the exact conversion.
+size_t realToPrecise(char* out, double value) noexcept
 {
-juce::String expressionText(const ClassExpression* expression)
-{
-    return expression != nullptr ? expression->toString() : juce::String("<noclass>");
+    const auto result = std::to_chars(out, out + 39, value, std::chars_format::general, 12);
+    return static_cast<size_t>(result.ptr - out);
 }
 
-void appendVariables(std::string& out, const State& state, int depth)
+// %.12g from the shortest digits that read back as the value: for a normal
+// double those are the twelve-digit rounding of the value itself when there
+// are at most twelve of them, or when there are fourteen or more (then no
+// decimal of thirteen digits lies between the value and them, so both round
+// alike). Thirteen digits, the one case where they might not, and subnormal
+// values take the exact conversion.
+size_t realToGeneral(char* out, double value, bool& hasPoint) noexcept
 {
-    out += '{';
-    for (int i = 0; i < state.getNumVariables(); ++i)
+    hasPoint = true;
+    // Below the normal range a double holds fewer digits than twelve, and
+    // its shortest digits say less than its twelve-digit rounding.
+    if (value != 0.0 && std::fabs(value) < DBL_MIN)
     {
-        if (i > 0)
-            out += ", ";
-        const auto& entry = state.getVariableEntry(i);
-        if (entry.name.isNotEmpty())
+        const size_t n = realToPrecise(out, value);
+        hasPoint = std::memchr(out, '.', n) != nullptr;
+        return n;
+    }
+    char shortest[40];
+    const auto converted = std::to_chars(shortest, shortest + sizeof(shortest), value, std::chars_format::scientific);
+    const char* p = shortest;
+    const char* end = converted.ptr;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[24];
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+
+    if (count == 13)
+    {
+        const size_t n = realToPrecise(out, value);
+        hasPoint = std::memchr(out, '.', n) != nullptr;
+        return n;
+    }
+    if (count > 12)
+    {
+        // Fourteen digits or more end in a non-zero digit: a 5 in the
+        // thirteenth place is more than half.
+        const bool up = digits[12] >= '5';
+        count = 12;
+        if (up)
         {
-            appendUtf8(out, entry.name);
-            out += " = ";
+            int i = 11;
+            while (i >= 0 && digits[i] == '9')
+                digits[i--] = '0';
+            if (i >= 0)
+                ++digits[i];
+            else
+            {
+                digits[0] = '1';
+                ++exponent;
+            }
         }
-        if (entry.state == nullptr)
-            out += "void";
-        else if (entry.state->getKind() == State::Kind::Variables && depth - 1 != 0)
-            appendVariables(out, *entry.state, depth - 1);
-        else
-            appendUtf8(out, entry.state->toString(depth - 1));
     }
-    out += '}';
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+
+    char* o = out;
+    if (negative)
+        *o++ = '-';
+    if (exponent < -4 || exponent >= 12)
+    {
+        hasPoint = count > 1;
+        *o++ = digits[0];
+        if (count > 1)
+        {
+            *o++ = '.';
+            std::memcpy(o, digits + 1, static_cast<size_t>(count - 1));
+            o += count - 1;
+        }
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10)
+            *o++ = '0';
+        o = std::to_chars(o, o + 4, magnitude).ptr;
+    }
+    else if (exponent >= 0)
+    {
+        const int whole = exponent + 1;
+        hasPoint = count > whole;
+        for (int i = 0; i < whole; ++i)
+            *o++ = i < count ? digits[i] : '0';
+        if (count > whole)
+        {
+            *o++ = '.';
+            std::memcpy(o, digits + whole, static_cast<size_t>(count - whole));
+            o += count - whole;
+        }
+    }
+    else
+    {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -exponent - 1; ++i)
+            *o++ = '0';
+        std::memcpy(o, digits, static_cast<size_t>(count));
+        o += count;
+    }
+    return static_cast<size_t>(o - out);
 }
 
-int64_t decimalDigits(uint64_t value)
+// At least 40 bytes of room.
+size_t realTo(char* out, double value) noexcept
+{
+    const char* fixed = nullptr;
+    if (value == DBL_MAX)
+        fixed = "+oo";
+    else if (value == -DBL_MAX)
+        fixed = "-oo";
+    else if (!std::isfinite(value))
+        fixed = "0.0";
+    if (fixed != nullptr)
+    {
+        std::memcpy(out, fixed, 3);
+        return 3;
+    }
+    // The same text whatever the process locale is.
+    bool hasPoint = true;
+    auto n = realToGeneral(out, value, hasPoint);
+    if (!hasPoint)
+        out[n++] = '.';
+    return n;
+}
+
+size_t uidTo(char* out, uint64_t uid) noexcept
+{
+    if (uid == 0)
+    {
+        std::memcpy(out, "nil", 3);
+        return 3;
+    }
+    out[0] = '@';
+    return 1 + hexTo(out + 1, uid);
+}
+
+// Characters (code points) in UTF-8 bytes.
+int64_t characters(const char* bytes, size_t size) noexcept
+{
+    int64_t count = 0;
+    for (size_t i = 0; i < size; ++i)
+        count += (static_cast<unsigned char>(bytes[i]) & 0xc0) != 0x80;
+    return count;
+}
+
+int64_t characters(std::string_view bytes) noexcept
+{
+    return characters(bytes.data(), bytes.size());
+}
+
+int64_t decimalDigits(uint64_t value) noexcept
 {
     int64_t digits = 1;
     while (value >= 10)
@@ -129,7 +212,129 @@ int64_t decimalDigits(uint64_t value)
     }
     return digits;
 }
+
+void appendEscaped(std::string& out, const juce::String& text)
+{
+    const char* bytes = text.toRawUTF8();
+    const size_t size = std::strlen(text.toRawUTF8());
+    out.reserve(out.size() + size + 2);
+    out += '"';
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] == '\\' || bytes[i] == '"')
+        {
+            out.append(bytes + start, i - start);
+            out += '\\';
+            start = i;
+        }
+    out.append(bytes + start, size - start);
+    out += '"';
+}
+
+juce::String fromUtf8(const std::string& text)
+{
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+juce::String fromUtf8(const char* text, size_t size)
+{
+    return juce::String::fromUTF8(text, static_cast<int>(size));
+}
+
+std::string expressionString(const ClassExpression* expression)
+{
+    if (expression == nullptr)
+        return "<noclass>";
+    const auto text = expression->toString();
+    return std::string(text.toRawUTF8(), std::strlen(text.toRawUTF8()));
+}
+
+// The one-line form of toString, appended: scalar kinds as the writer spells
+// them, lists `depth` levels deep.
+void appendOneLine(std::string& out, const State& state, int depth)
+{
+    char buffer[48];
+    switch (state.getKind())
+    {
+        case State::Kind::Void: out += "void"; return;
+        case State::Kind::Boolean: out += state.getBoolean() ? "True" : "False"; return;
+        case State::Kind::Integer: out.append(buffer, integerTo(buffer, state.getInteger())); return;
+        case State::Kind::Real: out.append(buffer, realTo(buffer, state.getReal())); return;
+        case State::Kind::String: appendEscaped(out, state.getString()); return;
+        case State::Kind::WeakPointer:
+            out += "-> ";
+            out.append(buffer, uidTo(buffer, state.getWeakPointerUid()));
+            return;
+        case State::Kind::OwnedPointer: {
+            const auto& pointed = state.getPointedState();
+            out += "=> ";
+            out.append(buffer, uidTo(buffer, pointed != nullptr ? pointed->uid : 0));
+            return;
+        }
+        case State::Kind::Variables:
+            if (depth == 0)
+            {
+                out += "{...}";
+                return;
+            }
+            out += '{';
+            for (int i = 0; i < state.getNumVariables(); ++i)
+            {
+                if (i > 0)
+                    out += ", ";
+                const auto& entry = state.getVariableEntry(i);
+                if (entry.name.isNotEmpty())
+                {
+                    out.append(entry.name.toRawUTF8(), std::strlen(entry.name.toRawUTF8()));
+                    out += " = ";
+                }
+                if (entry.state == nullptr)
+                    out += "void";
+                else
+                    appendOneLine(out, *entry.state, depth - 1);
+            }
+            out += '}';
+            return;
+        case State::Kind::ClassExpression: out += expressionString(state.getClassExpressionValue()); return;
+        case State::Kind::NativePointer:
+            out += "0x";
+            out.append(buffer, hexTo(buffer, reinterpret_cast<uintptr_t>(state.getNativePointer())));
+            return;
+        case State::Kind::Buffer: return;
+    }
+}
 } // namespace
+
+juce::String toLowerHex(uint64_t value)
+{
+    char digits[16];
+    return fromUtf8(digits, hexTo(digits, value));
+}
+
+juce::String formatStateUid(uint64_t uid)
+{
+    char text[24];
+    return fromUtf8(text, uidTo(text, uid));
+}
+
+juce::String formatStateInteger(int64_t value)
+{
+    char text[24];
+    return fromUtf8(text, integerTo(text, value));
+}
+
+juce::String formatStateReal(double value)
+{
+    char text[40];
+    return fromUtf8(text, realTo(text, value));
+}
+
+juce::String formatStateString(const juce::String& text)
+{
+    std::string quoted;
+    appendEscaped(quoted, text);
+    return fromUtf8(quoted);
+}
 
 //==============================================================================
 juce::String State::toString(int depth) const
@@ -138,23 +343,16 @@ juce::String State::toString(int depth) const
     {
         case Kind::Void: return "void";
         case Kind::Boolean: return getBoolean() ? "True" : "False";
-        case Kind::Integer: return formatStateInteger(getInteger());
-        case Kind::Real: return formatStateReal(getReal());
-        case Kind::String: return formatStateString(text);
-        case Kind::WeakPointer: return "-> " + formatStateUid(word);
-        case Kind::OwnedPointer: return "=> " + formatStateUid(pointed != nullptr ? pointed->uid : 0);
-        case Kind::Variables: {
+        case Kind::Variables:
             if (depth == 0)
                 return "{...}";
-            std::string result;
-            appendVariables(result, *this, depth);
-            return fromUtf8(result);
-        }
-        case Kind::ClassExpression: return expressionText(classValue);
-        case Kind::NativePointer: return "0x" + toLowerHex(word);
+            break;
         case Kind::Buffer: return {};
+        default: break;
     }
-    return {};
+    std::string result;
+    appendOneLine(result, *this, depth);
+    return fromUtf8(result);
 }
 
 juce::String State::toText() const
@@ -172,79 +370,366 @@ StateTextWriter::StateTextWriter(juce::OutputStream& text, juce::OutputStream* b
 {
 }
 
-void StateTextWriter::writeRaw(const juce::String& piece)
+namespace
 {
-    if (!textStream.write(piece.toRawUTF8(), piece.getNumBytesAsUTF8()))
+constexpr size_t flushSize = size_t(1) << 16;
+
+bool isAscii(const char* bytes, size_t size) noexcept
+{
+    for (size_t i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+int64_t charactersOf(const char* bytes, size_t size) noexcept
+{
+    return isAscii(bytes, size) ? static_cast<int64_t>(size) : characters(bytes, size);
+}
+} // namespace
+
+void StateTextWriter::grow(size_t bytes)
+{
+    const size_t capacity = std::max({pendingCapacity * 2, pendingSize + bytes, flushSize * 2});
+    auto grown = std::make_unique<char[]>(capacity);
+    if (pendingSize > 0)
+        std::memcpy(grown.get(), pending.get(), pendingSize);
+    pending = std::move(grown);
+    pendingCapacity = capacity;
+}
+
+void StateTextWriter::flushText()
+{
+    if (pendingSize == 0)
+        return;
+    if (!textStream.write(pending.get(), pendingSize))
         textOk = false;
+    pendingSize = 0;
+}
+
+void StateTextWriter::flushIfFull()
+{
+    if (!trial.active && pendingSize >= flushSize)
+        flushText();
 }
 
 void StateTextWriter::breakLine()
 {
-    writeRaw("\n" + juce::String::repeatedString(" ", static_cast<int>(2 * depth)));
+    const auto indent = static_cast<size_t>(2 * depth);
+    char* out = room(indent + 1);
+    *out = '\n';
+    std::memset(out + 1, ' ', indent);
+    pendingSize += indent + 1;
     column = 2 * depth;
     pendingBreak = false;
 }
 
-void StateTextWriter::emit(const juce::String& piece)
+void StateTextWriter::putString(const juce::String& text)
 {
-    if (pendingBreak)
-        breakLine();
-    writeRaw(piece);
-    column += piece.length();
+    beginPiece();
+    const char* bytes = text.toRawUTF8();
+    const size_t size = std::strlen(bytes);
+    // Every byte may need its escape, and the two quotes.
+    char* const start = room(2 * size + 2);
+    char* out = start;
+    *out++ = '"';
+    int64_t count = 2;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const char c = bytes[i];
+        if (c == '\\' || c == '"')
+        {
+            *out++ = '\\';
+            ++count;
+        }
+        *out++ = c;
+        count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    }
+    *out++ = '"';
+    pendingSize += static_cast<size_t>(out - start);
+    column += count;
+}
+
+const StateTextWriter::ExpressionText& StateTextWriter::expressionText(const ClassExpression* expression)
+{
+    if (expression == lastExpression && lastExpressionText != nullptr)
+        return *lastExpressionText;
+    auto found = expressionTexts.find(expression);
+    if (found == expressionTexts.end())
+    {
+        auto text = expressionString(expression);
+        const auto length = characters(std::string_view(text));
+        found = expressionTexts.emplace(expression, ExpressionText{std::move(text), length}).first;
+    }
+    lastExpression = expression;
+    lastExpressionText = &found->second;
+    return found->second;
 }
 
 void StateTextWriter::write(const State& state)
 {
-    bool compact = false;
-    if (!compactStack.empty() && compactStack.back())
-        compact = true;
-    else
-    {
-        const int64_t start = column != 0 ? column : 2 * depth;
-        const int64_t room = lineWidth - start;
-        compact = start < lineWidth && measure(&state, room) < room;
-    }
-    compactStack.push_back(compact);
+    writeState(state);
+    flushText();
+}
 
+void StateTextWriter::writeLabels(const State& state)
+{
     if (auto* expression = state.getClassExpression())
-        emit("'" + expression->toString() + " ");
+    {
+        const auto& text = expressionText(expression);
+        beginPiece();
+        char* out = room(text.text.size() + 2);
+        out[0] = '\'';
+        std::memcpy(out + 1, text.text.data(), text.text.size());
+        out[text.text.size() + 1] = ' ';
+        pendingSize += text.text.size() + 2;
+        column += text.length + 2;
+    }
     if (state.uid != 0)
-        emit(formatStateUid(state.uid) + " ");
+    {
+        beginPiece();
+        char* out = room(24);
+        const size_t n = uidTo(out, state.uid);
+        out[n] = ' ';
+        commitAscii(n + 1);
+    }
     if (state.version != 0)
-        emit("#" + juce::String(state.version) + " ");
+    {
+        beginPiece();
+        char* out = room(24);
+        out[0] = '#';
+        const size_t n = 1 + integerTo(out + 1, state.version);
+        out[n] = ' ';
+        commitAscii(n + 1);
+    }
+}
 
+// The labels counted as the line-fitting rule counts them; false once the
+// line is full.
+bool StateTextWriter::measureLabels(const State& state)
+{
+    if (auto* expression = state.getClassExpression())
+        trial.measured += expressionText(expression).length + 2;
+    if (state.uid != 0)
+    {
+        char buffer[24];
+        trial.measured += static_cast<int64_t>(uidTo(buffer, state.uid)) + 1;
+    }
+    if (state.version != 0)
+    {
+        char buffer[24];
+        trial.measured += static_cast<int64_t>(integerTo(buffer, state.version)) + 2;
+    }
+    return trial.measured < trial.room;
+}
+
+void StateTextWriter::writeScalar(const State& state)
+{
+    beginPiece();
     switch (state.getKind())
     {
+        case State::Kind::NativePointer: {
+            char* out = room(24);
+            out[0] = '0';
+            out[1] = 'x';
+            commitAscii(2 + hexTo(out + 2, reinterpret_cast<uintptr_t>(state.getNativePointer())));
+            return;
+        }
+        case State::Kind::String: putString(state.getString()); return;
+        case State::Kind::Void: putAscii("void"); return;
+        case State::Kind::Boolean: putAscii(state.getBoolean() ? "True" : "False"); return;
+        case State::Kind::Integer: commitAscii(integerTo(room(24), state.getInteger())); return;
+        case State::Kind::Real: commitAscii(realTo(room(48), state.getReal())); return;
+        case State::Kind::WeakPointer: {
+            char* out = room(24);
+            std::memcpy(out, "-> ", 3);
+            commitAscii(3 + uidTo(out + 3, state.getWeakPointerUid()));
+            return;
+        }
+        case State::Kind::ClassExpression: {
+            const auto& text = expressionText(state.getClassExpressionValue());
+            put(text.text.data(), text.text.size(), text.length);
+            return;
+        }
+        case State::Kind::Buffer:
         case State::Kind::OwnedPointer:
-            emit("=> ");
+        case State::Kind::Variables: return;
+    }
+}
+
+void StateTextWriter::writeState(const State& state)
+{
+    const auto kind = state.getKind();
+    const bool nested = (kind == State::Kind::Variables && state.getNumVariables() > 0)
+                        || (kind == State::Kind::OwnedPointer && state.getPointedState() != nullptr);
+    if (nested)
+    {
+        const int64_t start = column != 0 ? column : 2 * depth;
+        if (start < lineWidth && fitsOnOneLine(state, lineWidth - start))
+            return;
+    }
+
+    writeLabels(state);
+    switch (kind)
+    {
+        case State::Kind::OwnedPointer:
+            putAscii("=> ");
             if (auto& pointed = state.getPointedState(); pointed != nullptr)
-                write(*pointed);
+                writeState(*pointed);
             else
-                emit("void");
+                putAscii("void");
             break;
         case State::Kind::Variables:
             if (state.getNumVariables() > 0)
-                writeVariables(state, compact);
+                writeVariables(state);
             else
-                emit("void");
+                putAscii("void");
             break;
-        case State::Kind::NativePointer:
-            emit("0x" + toLowerHex(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(state.getNativePointer()))));
+        case State::Kind::Buffer:
+            writeBufferRecord(state.getBuffer());
+            writeBufferBytes(state.getBuffer());
             break;
-        case State::Kind::Buffer: writeBuffer(state.getBuffer()); break;
-        default: emit(state.toString(1)); break;
+        default: writeScalar(state); break;
     }
-
-    compactStack.pop_back();
+    flushIfFull();
 }
 
-void StateTextWriter::writeVariables(const State& state, bool compact)
+bool StateTextWriter::fitsOnOneLine(const State& state, int64_t lineRoom)
 {
-    if (!compact)
-        pendingBreak = true;
-    emit("{");
-    if (!compact)
-        pendingBreak = true;
+    trial.active = true;
+    trial.measured = 0;
+    trial.room = lineRoom;
+    trial.start = pendingSize;
+    trial.column = column;
+    trial.pendingBreak = pendingBreak;
+    trial.binaryPosition = binaryPosition;
+    trial.buffers.clear();
+
+    const bool fits = writeOneLine(state) && trial.measured < trial.room;
+    trial.active = false;
+    if (!fits)
+    {
+        pendingSize = trial.start;
+        column = trial.column;
+        pendingBreak = trial.pendingBreak;
+        binaryPosition = trial.binaryPosition;
+        return false;
+    }
+    for (const auto* buffer : trial.buffers)
+        writeBufferBytes(*buffer);
+    flushIfFull();
+    return true;
+}
+
+// The one-line form, counted as it goes; false as soon as it cannot fit.
+bool StateTextWriter::writeOneLine(const State& state)
+{
+    if (!measureLabels(state))
+        return false;
+    writeLabels(state);
+
+    auto& measured = trial.measured;
+    switch (state.getKind())
+    {
+        case State::Kind::OwnedPointer:
+            measured += 3;
+            putAscii("=> ");
+            if (auto& pointed = state.getPointedState(); pointed != nullptr)
+                return writeOneLine(*pointed);
+            measured += 4;
+            putAscii("void");
+            return true;
+        case State::Kind::Variables: {
+            const int count = state.getNumVariables();
+            if (count == 0)
+            {
+                // Counted as "{}", written as "void".
+                measured += 2;
+                putAscii("void");
+                return true;
+            }
+            measured += 1;
+            putAscii("{");
+            for (int i = 0; i < count; ++i)
+            {
+                if (measured >= trial.room)
+                    return false;
+                auto& entry = state.getVariableEntry(i);
+                if (entry.name.isNotEmpty())
+                {
+                    const char* name = entry.name.toRawUTF8();
+                    const size_t size = std::strlen(name);
+                    const int64_t length = charactersOf(name, size);
+                    measured += length + 3;
+                    beginPiece();
+                    char* out = room(size + 3);
+                    std::memcpy(out, name, size);
+                    std::memcpy(out + size, " = ", 3);
+                    pendingSize += size + 3;
+                    column += length + 3;
+                }
+                if (entry.state != nullptr)
+                {
+                    if (!writeOneLine(*entry.state))
+                        return false;
+                }
+                else
+                {
+                    measured += 4;
+                    putAscii("void");
+                }
+                if (i + 1 < count)
+                {
+                    measured += 2;
+                    putAscii(", ");
+                }
+            }
+            measured += 1;
+            putAscii("}");
+            return true;
+        }
+        case State::Kind::NativePointer:
+            // Counted as ten characters whatever the address.
+            measured += 10;
+            writeScalar(state);
+            return true;
+        case State::Kind::Buffer: {
+            // Counted from the side-file offset where the line began.
+            const auto& buffer = state.getBuffer();
+            measured += decimalDigits(trial.binaryPosition) + decimalDigits(buffer.size) + 3;
+            writeBufferRecord(buffer);
+            trial.buffers.push_back(&buffer);
+            return true;
+        }
+        case State::Kind::String: {
+            // A long text (an embedded shader source, say) is tried by every
+            // list above it: settle those that cannot fit without copying it.
+            const auto& text = state.getString();
+            const size_t bytes = std::strlen(text.toRawUTF8());
+            if (static_cast<int64_t>(bytes / 4) + 2 >= trial.room - measured)
+                return false;
+            beginPiece();
+            const int64_t before = column;
+            putString(text);
+            measured += column - before;
+            return true;
+        }
+        default: {
+            // Scalars are counted as written.
+            beginPiece();
+            const int64_t before = column;
+            writeScalar(state);
+            measured += column - before;
+            return true;
+        }
+    }
+}
+
+void StateTextWriter::writeVariables(const State& state)
+{
+    pendingBreak = true;
+    putAscii("{");
+    pendingBreak = true;
     ++depth;
 
     const int count = state.getNumVariables();
@@ -252,32 +737,46 @@ void StateTextWriter::writeVariables(const State& state, bool compact)
     {
         auto& entry = state.getVariableEntry(i);
         if (entry.name.isNotEmpty())
-            emit(entry.name + " = ");
+        {
+            const char* name = entry.name.toRawUTF8();
+            const size_t size = std::strlen(name);
+            put(name, size, charactersOf(name, size));
+            putAscii(" = ");
+        }
         if (entry.state != nullptr)
-            write(*entry.state);
+            writeState(*entry.state);
         else
-            emit("void");
+            putAscii("void");
         if (i + 1 < count)
-            emit(", ");
-        if (!compact)
-            pendingBreak = true;
+            putAscii(", ");
+        pendingBreak = true;
     }
 
     --depth;
-    if (!compact)
-        pendingBreak = true;
     // The closing brace goes on its own line without being measured or
     // indented as a piece.
-    if (pendingBreak)
-        breakLine();
-    writeRaw("}");
+    breakLine();
+    *room(1) = '}';
+    pendingSize += 1;
     column += 1;
 }
 
-void StateTextWriter::writeBuffer(const StateBuffer& buffer)
+void StateTextWriter::writeBufferRecord(const StateBuffer& buffer)
 {
-    emit("[" + juce::String(binaryPosition) + " " + juce::String(buffer.size) + "]");
+    // "[", two numbers of at most 20 digits, " " and "]".
+    char record[48];
+    char* end = record;
+    *end++ = '[';
+    end = std::to_chars(end, end + 20, binaryPosition).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, end + 20, buffer.size).ptr;
+    *end++ = ']';
+    putAscii(std::string_view(record, static_cast<size_t>(end - record)));
+    binaryPosition += buffer.size;
+}
 
+void StateTextWriter::writeBufferBytes(const StateBuffer& buffer)
+{
     // Written in pieces with 64-bit counts: a buffer of 2 GiB or more must not
     // be cut short while its record claims the full size.
     static constexpr uint64_t chunk = uint64_t(1) << 30;
@@ -307,77 +806,5 @@ void StateTextWriter::writeBuffer(const StateBuffer& buffer)
         }
         done += count;
     }
-    binaryPosition += buffer.size;
-}
-
-int64_t StateTextWriter::measure(const State* state, int64_t limit) const
-{
-    int64_t sum = 0;
-    addMeasure(state, sum, limit);
-    return sum;
-}
-
-void StateTextWriter::addMeasure(const State* state, int64_t& sum, int64_t limit) const
-{
-    if (sum >= limit)
-        return;
-    if (state == nullptr)
-    {
-        sum += 4;
-        return;
-    }
-
-    if (auto* expression = state->getClassExpression())
-        sum += expression->toString().length() + 2;
-    if (state->uid != 0)
-        sum += formatStateUid(state->uid).length() + 1;
-    if (state->version != 0)
-        sum += juce::String(state->version).length() + 2;
-    if (sum >= limit)
-        return;
-
-    switch (state->getKind())
-    {
-        case State::Kind::OwnedPointer:
-            sum += 3;
-            addMeasure(state->getPointedState().get(), sum, limit);
-            return;
-        case State::Kind::Variables: {
-            const int count = state->getNumVariables();
-            if (count == 0)
-                break;
-            sum += 1;
-            for (int i = 0; i < count; ++i)
-            {
-                if (sum >= limit)
-                    return;
-                auto& entry = state->getVariableEntry(i);
-                if (entry.name.isNotEmpty())
-                    sum += entry.name.length() + 3;
-                addMeasure(entry.state.get(), sum, limit);
-                if (i + 1 < count)
-                    sum += 2;
-            }
-            sum += 1;
-            return;
-        }
-        case State::Kind::NativePointer: sum += 10; return;
-        case State::Kind::Buffer:
-            sum += decimalDigits(binaryPosition) + decimalDigits(state->getBuffer().size) + 3;
-            return;
-        case State::Kind::String: {
-            // A long text (an embedded shader source, say) is measured by every
-            // list above it: settle those that cannot fit without escaping them.
-            const auto leastLength = static_cast<int64_t>(state->getString().getNumBytesAsUTF8() / 4) + 2;
-            if (leastLength >= limit - sum)
-            {
-                sum += leastLength;
-                return;
-            }
-            break;
-        }
-        default: break;
-    }
-    sum += state->toString(1).length();
 }
 } // namespace qix

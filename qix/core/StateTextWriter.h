@@ -5,10 +5,17 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qix
 {
+class ClassExpression;
+
 // Writes State trees in the state text format: the text goes to one stream and
 // the bytes of buffer values to a binary side stream, which the text refers to
 // by offset and size. Lines are kept within 140 columns where a subtree fits.
@@ -37,18 +44,87 @@ private:
     uint64_t binaryPosition = 0;
     int64_t depth = 0;
     int64_t column = 0;
-    std::vector<bool> compactStack;
     bool pendingBreak = false;
     bool textOk = true;
     bool binaryOk = true;
 
-    void emit(const juce::String& piece);
-    void writeRaw(const juce::String& piece);
+    // Text waiting for the stream: it is handed over in large pieces, and all
+    // of it before write returns.
+    std::unique_ptr<char[]> pending;
+    size_t pendingSize = 0;
+    size_t pendingCapacity = 0;
+
+    // A list goes on one line when its one-line form fits in the room left on
+    // the line. That form is written straight away and taken back when it
+    // turns out too long: most lists fit, and each is then spelled once. While
+    // a one-line form is on trial nothing leaves the writer; its buffers wait.
+    struct Trial
+    {
+        bool active = false;
+        // The length the line-fitting rule counts, which for a few kinds is
+        // not the written length.
+        int64_t measured = 0;
+        int64_t room = 0;
+        size_t start = 0;
+        int64_t column = 0;
+        bool pendingBreak = false;
+        uint64_t binaryPosition = 0;
+        std::vector<const StateBuffer*> buffers;
+    } trial;
+
+    // Class-expression texts by expression, with their length in characters:
+    // a document names few classes many times.
+    struct ExpressionText
+    {
+        std::string text;
+        int64_t length;
+    };
+    std::unordered_map<const ClassExpression*, ExpressionText> expressionTexts;
+    const ClassExpression* lastExpression = nullptr;
+    const ExpressionText* lastExpressionText = nullptr;
+
+    void writeState(const State& state);
+    bool writeOneLine(const State& state);
+    bool fitsOnOneLine(const State& state, int64_t room);
+    void writeLabels(const State& state);
+    bool measureLabels(const State& state);
+    void writeScalar(const State& state);
+    void writeVariables(const State& state);
+    void writeBufferRecord(const StateBuffer& buffer);
+    void writeBufferBytes(const StateBuffer& buffer);
+
+    // Room for `bytes` more at the end of the pending text.
+    char* room(size_t bytes)
+    {
+        if (pendingSize + bytes > pendingCapacity)
+            grow(bytes);
+        return pending.get() + pendingSize;
+    }
+    void grow(size_t bytes);
+    void beginPiece()
+    {
+        if (pendingBreak)
+            breakLine();
+    }
+    void put(const char* piece, size_t size, int64_t characters)
+    {
+        beginPiece();
+        std::memcpy(room(size), piece, size);
+        pendingSize += size;
+        column += characters;
+    }
+    void putAscii(std::string_view piece) { put(piece.data(), piece.size(), static_cast<int64_t>(piece.size())); }
+    // Text the caller spelled in place at room(): ASCII only.
+    void commitAscii(size_t size)
+    {
+        pendingSize += size;
+        column += static_cast<int64_t>(size);
+    }
+    void putString(const juce::String& text);
     void breakLine();
-    void writeVariables(const State& state, bool compact);
-    void writeBuffer(const StateBuffer& buffer);
-    int64_t measure(const State* state, int64_t limit) const;
-    void addMeasure(const State* state, int64_t& sum, int64_t limit) const;
+    void flushIfFull();
+    void flushText();
+    const ExpressionText& expressionText(const ClassExpression* expression);
 };
 
 // Number, uid and string spellings of the text format.

@@ -36,14 +36,15 @@ bool VariableAddress::setFromObject(const Object* object, ObjectSpace* defaultSp
     clear();
     if (object == nullptr)
         return false;
-    std::vector<juce::String> names;
+    // The path is as deep as the embedded variables above the object: count
+    // them, then fill the path from its end, with no second list.
+    size_t depth = 0;
     const Object* current = object;
     while (current->getOwner() != nullptr && current->isNotReferenceCounted())
     {
-        const VariableSignature* declaration = current->getDeclaration();
-        if (declaration == nullptr)
+        if (current->getDeclaration() == nullptr)
             return false;
-        names.push_back(declaration->name);
+        ++depth;
         current = current->getOwner();
     }
     ObjectSpace* space = current->getSpace() != nullptr ? current->getSpace() : defaultSpace;
@@ -51,7 +52,9 @@ bool VariableAddress::setFromObject(const Object* object, ObjectSpace* defaultSp
         return false;
     uid = current->getUid();
     spaceName = spaceCalls::getName(*space);
-    path.assign(names.rbegin(), names.rend());
+    path.resize(depth);
+    for (const Object* o = object; depth > 0; o = o->getOwner())
+        path[--depth] = o->getDeclaration()->name;
     return true;
 }
 
@@ -162,18 +165,36 @@ juce::String VariableAddress::toString() const
     return text;
 }
 
+namespace
+{
+// Addresses of one space share their name texts with the space and the
+// declarations: the same text needs no comparing.
+int compareNames(const juce::String& a, const juce::String& b)
+{
+    if (a.getCharPointer().getAddress() == b.getCharPointer().getAddress())
+        return 0;
+    return a.compare(b);
+}
+} // namespace
+
 bool VariableAddress::operator==(const VariableAddress& other) const
 {
-    return uid == other.uid && spaceName == other.spaceName && path == other.path;
+    if (uid != other.uid || path.size() != other.path.size() || compareNames(spaceName, other.spaceName) != 0)
+        return false;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (compareNames(path[i], other.path[i]) != 0)
+            return false;
+    return true;
 }
 
 bool VariableAddress::operator<(const VariableAddress& other) const
 {
-    if (const int c = spaceName.compare(other.spaceName); c != 0)
+    if (const int c = compareNames(spaceName, other.spaceName); c != 0)
         return c < 0;
     if (uid != other.uid)
         return static_cast<int64_t>(uid) < static_cast<int64_t>(other.uid);
-    return std::lexicographical_compare(path.begin(), path.end(), other.path.begin(), other.path.end(),
-                                        [](const juce::String& a, const juce::String& b) { return a.compare(b) < 0; });
+    return std::lexicographical_compare(
+        path.begin(), path.end(), other.path.begin(), other.path.end(),
+        [](const juce::String& a, const juce::String& b) { return compareNames(a, b) < 0; });
 }
 } // namespace qix

@@ -7,7 +7,10 @@
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/core/RuntimeHooks.h>
 
+#include <algorithm>
 #include <set>
+#include <typeinfo>
+#include <vector>
 
 namespace qix
 {
@@ -21,7 +24,8 @@ StatePtr mirrorState(const Object& object)
 bool isDeclaredInternal(const Object* object)
 {
     const VariableSignature* d = object != nullptr ? object->getDeclaration() : nullptr;
-    return d != nullptr && d->attributes.getBoolean("internal", false);
+    static const juce::String internal("internal");
+    return d != nullptr && d->attributes.getBoolean(internal, false);
 }
 } // namespace
 
@@ -42,9 +46,46 @@ void DiffObjectSpaceMessage::removeCreation(const Object* object)
     creations.erase(object->getUid());
 }
 
+void DiffObjectSpaceMessage::putChange(VariableAddress address, StatePtr state)
+{
+    if (changesInOrder && !changes.empty() && !(changes.back().address < address))
+        changesInOrder = false;
+    changes.push_back({std::move(address), std::move(state)});
+}
+
+const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::orderedChanges() const
+{
+    if (changesInOrder)
+        return changes;
+    // Sorted by position, the position deciding between equal addresses so
+    // that the one put last is kept: positions move, entries only once.
+    std::vector<uint32_t> order(changes.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        if (changes[a].address < changes[b].address)
+            return true;
+        if (changes[b].address < changes[a].address)
+            return false;
+        return a < b;
+    });
+    std::vector<Change> sorted;
+    sorted.reserve(changes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        auto& change = changes[order[i]];
+        if (i + 1 < order.size() && !(change.address < changes[order[i + 1]].address))
+            continue;
+        sorted.push_back(std::move(change));
+    }
+    changes.swap(sorted);
+    changesInOrder = true;
+    return changes;
+}
+
 void DiffObjectSpaceMessage::addChange(const Object* object)
 {
-    changes[VariableAddress(object)] = mirrorState(*object);
+    putChange(VariableAddress(object), mirrorState(*object));
 }
 
 void DiffObjectSpaceMessage::clear(bool notify)
@@ -53,6 +94,7 @@ void DiffObjectSpaceMessage::clear(bool notify)
         return;
     creations.clear();
     changes.clear();
+    changesInOrder = true;
     if (notify)
         changed();
 }
@@ -61,19 +103,19 @@ void DiffObjectSpaceMessage::merge(const DiffObjectSpaceMessage& other)
 {
     for (const auto& [uid, state] : other.creations)
         creations[uid] = state;
-    for (const auto& [address, state] : other.changes)
-        changes[address] = state;
+    for (const auto& change : other.orderedChanges())
+        putChange(change.address, change.state);
 }
 
 void DiffObjectSpaceMessage::mergeInside(const DiffObjectSpaceMessage& other, const Object* object)
 {
     for (const auto& [uid, state] : other.creations)
         creations[uid] = state;
-    for (const auto& [address, state] : other.changes)
+    for (const auto& change : other.orderedChanges())
     {
-        const Object* resolved = address.resolve(targetSpace);
+        const Object* resolved = change.address.resolve(targetSpace);
         if (resolved != nullptr && resolved->isInside(object, false))
-            changes[address] = state;
+            putChange(change.address, change.state);
     }
 }
 
@@ -83,12 +125,14 @@ juce::String DiffObjectSpaceMessage::toString() const
     if (!creations.empty())
         text << static_cast<int>(creations.size()) << " creations, ";
     if (!changes.empty())
-        text << static_cast<int>(changes.size()) << " changes";
+        text << getNumChanges() << " changes";
     return text;
 }
 
 void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
 {
+    // Each change is written every tick: its names are spelled once.
+    static const juce::String addressName("address"), stateName("state");
     if (targetSpace != nullptr)
         exporter.exportStringVariable("targetSpace", targetSpace->getName());
     exporter.exportBooleanVariable("discardBasedOnNumChanges", discardBasedOnNumChanges);
@@ -106,13 +150,13 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
     if (!changes.empty())
     {
         exporter.beginVariable("changes");
-        for (const auto& [address, state] : changes)
+        for (const auto& change : orderedChanges())
         {
             exporter.beginVariable({});
-            exporter.beginVariable("address");
-            address.save(exporter);
+            exporter.beginVariable(addressName);
+            change.address.save(exporter);
             exporter.end();
-            exporter.exportStateVariable("state", state);
+            exporter.exportStateVariable(stateName, change.state);
             exporter.end();
         }
         exporter.end();
@@ -124,6 +168,7 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
     static const juce::String where = "DiffObjectSpaceMessage::load";
     creations.clear();
     changes.clear();
+    changesInOrder = true;
     targetSpace = nullptr;
     bool ok = true;
     {
@@ -190,7 +235,7 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
                     ok = false;
                     break;
                 }
-                changes[address] = second.getPointedState();
+                putChange(std::move(address), second.getPointedState());
             }
     }
     changed();
@@ -220,7 +265,9 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
             }
     }
 
-    std::map<VariableAddress, StatePtr> changesLeft(changes.begin(), changes.end());
+    // Creations of objects this side already has become changes; they take
+    // the place of a change of the same address.
+    std::map<VariableAddress, StatePtr> converted;
     for (auto it = creationsLeft.begin(); it != creationsLeft.end();)
     {
         Object* existing = targetSpace->findObject(it->first);
@@ -231,26 +278,62 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
         }
         StatePtr state = new State(*it->second);
         state->changeNumber = static_cast<int64_t>(existing->getNumChanges());
-        changesLeft[VariableAddress(existing)] = state;
+        converted[VariableAddress(existing)] = state;
         it = creationsLeft.erase(it);
+    }
+
+    // The changes left, in address order, as references into the change list
+    // and the map:
+    // a tick of the rendering service copies no address.
+    struct Left
+    {
+        const VariableAddress* address;
+        const StatePtr* state;
+    };
+    const auto& ordered = orderedChanges();
+    std::vector<Left> left;
+    left.reserve(ordered.size() + converted.size());
+    auto a = ordered.begin();
+    for (auto b = converted.begin(); a != ordered.end() || b != converted.end();)
+    {
+        if (b == converted.end() || (a != ordered.end() && a->address < b->first))
+        {
+            left.push_back({&a->address, &a->state});
+            ++a;
+        }
+        else
+        {
+            if (a != ordered.end() && !(b->first < a->address))
+                ++a;
+            left.push_back({&b->first, &b->second});
+            ++b;
+        }
     }
 
     importer.setKeepNewerObjects(discardBasedOnNumChanges);
     std::set<Object*> held;
+    enum class Owning
+    {
+        none,
+        vector,
+        pointer
+    };
+    const std::type_info* lastType = nullptr;
+    Owning lastOwning = Owning::none;
+    size_t remaining = left.size();
     bool removedAny = true;
-    while (removedAny && !changesLeft.empty())
+    while (removedAny && remaining > 0)
     {
         removedAny = false;
-        for (auto it = changesLeft.begin(); it != changesLeft.end();)
+        for (auto& change : left)
         {
+            if (change.address == nullptr)
+                continue;
             ObjectSpace* space = nullptr;
             bool leftOwnership = false;
-            Object* object = it->first.resolve(nullptr, space, leftOwnership);
+            Object* object = change.address->resolve(nullptr, space, leftOwnership);
             if (object == nullptr)
-            {
-                ++it;
                 continue;
-            }
             importer.setSpace(space);
             // Children that the new state no longer holds survive until every
             // change had the chance to adopt them again.
@@ -258,13 +341,23 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
                 if (child != nullptr && held.insert(child).second)
                     child->addReference();
             };
-            if (auto* vector = dynamic_cast<ObjectOwnedVector*>(object))
-                for (Object* element : vector->getElements())
+            // A tick changes objects of few classes: the owning kind is asked
+            // once per class, not once per change.
+            if (const std::type_info& type = typeid(*object); &type != lastType)
+            {
+                lastType = &type;
+                lastOwning = dynamic_cast<ObjectOwnedVector*>(object) != nullptr    ? Owning::vector
+                             : dynamic_cast<ObjectOwnedPointer*>(object) != nullptr ? Owning::pointer
+                                                                                    : Owning::none;
+            }
+            if (lastOwning == Owning::vector)
+                for (Object* element : static_cast<ObjectOwnedVector*>(object)->getElements())
                     hold(element);
-            else if (auto* pointer = dynamic_cast<ObjectOwnedPointer*>(object))
-                hold(pointer->get());
-            object->loadFromStateWith(importer, *it->second);
-            it = changesLeft.erase(it);
+            else if (lastOwning == Owning::pointer)
+                hold(static_cast<ObjectOwnedPointer*>(object)->get());
+            object->loadFromStateWith(importer, *change.state);
+            change.address = nullptr;
+            --remaining;
             removedAny = true;
         }
     }

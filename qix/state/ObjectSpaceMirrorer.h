@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace qix
 {
@@ -30,7 +31,7 @@ public:
     void merge(const DiffObjectSpaceMessage& other);
     void mergeInside(const DiffObjectSpaceMessage& other, const Object* object);
     int getNumCreations() const noexcept { return static_cast<int>(creations.size()); }
-    int getNumChanges() const noexcept { return static_cast<int>(changes.size()); }
+    int getNumChanges() const { return static_cast<int>(orderedChanges().size()); }
 
     juce::String toString() const override;
     void save(ObjectExporter& exporter) const override;
@@ -41,7 +42,20 @@ private:
     ObjectSpace* targetSpace = nullptr;
     bool discardBasedOnNumChanges = false;
     std::unordered_map<uint64_t, StatePtr> creations;
-    std::map<VariableAddress, StatePtr> changes;
+
+    // The changes by address, the later of two for one address winning. A
+    // flush adds a thousand of them at a time: they are appended and put in
+    // address order once, when they are next read.
+    struct Change
+    {
+        VariableAddress address;
+        StatePtr state;
+    };
+    mutable std::vector<Change> changes;
+    mutable bool changesInOrder = true;
+
+    void putChange(VariableAddress address, StatePtr state);
+    const std::vector<Change>& orderedChanges() const;
 
     QIX_CLASS(DiffObjectSpaceMessage, Message)
 };

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -184,4 +185,82 @@ TEST_F(CrossThread, TwoThreadsAskOneStateForItsClassAtOnce)
             EXPECT_EQ(answers[1], integer);
         }
     }
+}
+
+// Trees made on one thread are released on others, as transactions and
+// messages carry them: a producer parses trees and hands them over; two
+// consumers check and drop them, one of them ending its thread with States
+// it released still cached. Every tree must arrive whole, and what the
+// producer makes later must not meet what the consumers still hold.
+TEST_F(CrossThread, StatesMadeOnOneThreadAreReleasedOnOthers)
+{
+    qix::ExecutionContext silent;
+    const juce::String text = "{a = 1, b = {x = 2.5, y = \"two\"}, c = => @7 {d = {1, 2, 3}}, e = -> @7}";
+    // Lists grown one variable at a time as exporters grow them, past the
+    // sizes that share the pool of States and out of it again.
+    const auto grow = [](qix::State& tree) {
+        for (const int size : {3, 4, 5, 9})
+        {
+            qix::StatePtr list = new qix::State();
+            for (int i = 0; i < size; ++i)
+                list->addUnnamedVariable(new qix::State(int64_t(i)));
+            tree.addVariable("n" + juce::String(size), list);
+        }
+    };
+    const qix::StatePtr expected = qix::State::parse(silent, text, "expected");
+    ASSERT_NE(expected, nullptr);
+    grow(*expected);
+
+    constexpr int trees = 3000;
+    std::mutex lock;
+    std::vector<qix::StatePtr> handed;
+    std::atomic<bool> producing{true};
+    std::atomic<int> checked{0}, wrong{0};
+
+    const auto consume = [&](int limit) {
+        for (int taken = 0; taken < limit;)
+        {
+            qix::StatePtr tree;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                if (!handed.empty())
+                {
+                    tree = std::move(handed.back());
+                    handed.pop_back();
+                }
+            }
+            if (tree == nullptr)
+            {
+                if (!producing)
+                    return;
+                std::this_thread::yield();
+                continue;
+            }
+            if (!tree->equals(*expected))
+                ++wrong;
+            ++checked;
+            ++taken;
+        }
+    };
+
+    std::thread producer([&] {
+        qix::ExecutionContext context;
+        for (int i = 0; i < trees; ++i)
+        {
+            auto tree = qix::State::parse(context, text, "produced");
+            if (tree != nullptr)
+                grow(*tree);
+            const std::lock_guard<std::mutex> guard(lock);
+            handed.push_back(std::move(tree));
+        }
+        producing = false;
+    });
+    // A short-lived consumer that ends while its thread still caches States.
+    std::thread brief(consume, 100);
+    std::thread steady(consume, trees);
+    producer.join();
+    brief.join();
+    steady.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(checked, trees);
 }

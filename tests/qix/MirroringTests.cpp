@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -252,6 +253,67 @@ TEST_F(Mirroring, DiffMessageTexts)
     diff.addChange(&a->count);
     diff.addChange(&b->count);
     EXPECT_EQ(diff.toString(), "DiffObjectSpaceMessage: 3 creations, 2 changes");
+    for (auto* t : {a.get(), b.get(), c.get()})
+        t->detach();
+}
+
+TEST_F(Mirroring, ADiffSendsItsChangesInAddressOrderAndTheLaterOfOneAddress)
+{
+    qix::Ref<Toy> a(static_cast<Toy*>(qix::findClass("Toy")->createObject()));
+    qix::Ref<Toy> b(static_cast<Toy*>(qix::findClass("Toy")->createObject()));
+    qix::Ref<Toy> c(static_cast<Toy*>(qix::findClass("Toy")->createObject()));
+    for (auto* t : {a.get(), b.get(), c.get()})
+        t->attach(sourceSpace.get(), nullptr, nullptr);
+
+    // Put out of order, one address twice in one diff and once more in a
+    // diff merged into it.
+    qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false), later(sourceSpace.get(), false);
+    c->count.set(1);
+    diff.addChange(&c->count);
+    a->count.set(2);
+    diff.addChange(&a->count);
+    b->size.set(3);
+    diff.addChange(&b->size);
+    a->count.set(4);
+    diff.addChange(&a->count);
+    diff.addChange(&b->count);
+    b->size.set(5);
+    later.addChange(&b->size);
+    diff.merge(later);
+    EXPECT_EQ(diff.getNumChanges(), 4);
+
+    const auto text = [](const qix::Object& o) { return qix::exportObjectToTrackedState(o, true, true)->toString(); };
+    struct Sent
+    {
+        const Toy* toy;
+        const char* member;
+        juce::String state;
+    };
+    std::vector<Sent> expected{{a.get(), "count", text(a->count)},
+                               {b.get(), "count", text(b->count)},
+                               {b.get(), "size", text(b->size)},
+                               {c.get(), "count", text(c->count)}};
+    std::sort(expected.begin(), expected.end(), [](const Sent& x, const Sent& y) {
+        return x.toy->getUid() != y.toy->getUid()
+                   ? static_cast<int64_t>(x.toy->getUid()) < static_cast<int64_t>(y.toy->getUid())
+                   : juce::String(x.member) < juce::String(y.member);
+    });
+
+    const qix::StatePtr saved = qix::exportObjectToState(diff, 0);
+    const qix::StatePtr changes = saved->findVariable("changes");
+    ASSERT_NE(changes, nullptr);
+    ASSERT_EQ(changes->getNumVariables(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const qix::State& entry = changes->getVariableState(i);
+        const qix::State& address = entry.getVariableState(0);
+        ASSERT_EQ(address.getNumVariables(), 3);
+        EXPECT_EQ(address.getVariableState(1).getWeakPointerUid(), expected[static_cast<size_t>(i)].toy->getUid());
+        EXPECT_EQ(address.getVariableState(2).getString(), expected[static_cast<size_t>(i)].member);
+        ASSERT_NE(entry.getVariableState(1).getPointedState(), nullptr);
+        EXPECT_EQ(entry.getVariableState(1).getPointedState()->toString(), expected[static_cast<size_t>(i)].state);
+    }
     for (auto* t : {a.get(), b.get(), c.get()})
         t->detach();
 }

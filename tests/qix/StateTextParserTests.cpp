@@ -1,10 +1,16 @@
 #include "StateTestSupport.h"
 
 #include <qix/core/StateTextParser.h>
+#include <qix/core/StateTextWriter.h>
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -94,6 +100,72 @@ TEST(StateTextParser, ReadsValues)
         ASSERT_NE(parsed, nullptr) << c.text;
         EXPECT_TRUE(parsed->equals(*c.expected)) << c.text << " read as " << parsed->toText();
     }
+}
+
+// Reals are read without strtod where a shorter way gives the same double;
+// every reading must still be strtod's (from the first character that does
+// not continue a number on, nothing counts).
+TEST(StateTextParser, RealsReadAsStrtodReadsThem)
+{
+    std::vector<std::string> tokens = {"0.1",
+                                       "-0.",
+                                       ".5",
+                                       "5.",
+                                       "1e5.",
+                                       "1.5e-07",
+                                       "1.e22",
+                                       "1.e23",
+                                       "9007199254740993.",
+                                       "123456789012345.",
+                                       "1234567890123456.",
+                                       "0.000000000000000000001",
+                                       "4.94065645841e-324",
+                                       "1.79769313486e+308",
+                                       "5.e",
+                                       "5.-3",
+                                       "+2.5",
+                                       "-2.5e+3",
+                                       "00012.500",
+                                       "1.2e-22",
+                                       "1.2e-23"};
+    uint64_t seed = 0x2545f4914f6cdd1dull;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    char text[64];
+    for (int i = 0; i < 100000; ++i)
+    {
+        const double value = std::bit_cast<double>(next());
+        if (!std::isfinite(value))
+            continue;
+        tokens.push_back(formatStateReal(value).toStdString());
+        std::snprintf(text, sizeof(text), "%.*e", static_cast<int>(next() % 17), value);
+        tokens.push_back(std::string(text).find('.') == std::string::npos ? std::string(text) + "." : text);
+        std::snprintf(text, sizeof(text), "%.*f", static_cast<int>(next() % 20),
+                      static_cast<double>(next() % 100000000000ull) / 1e5);
+        tokens.push_back(std::string(text).find('.') == std::string::npos ? std::string(text) + "." : text);
+    }
+    int mismatches = 0;
+    for (const auto& token : tokens)
+    {
+        auto parsed = parseQuietly(juce::String(token));
+        if (parsed == nullptr || parsed->getKind() != State::Kind::Real)
+        {
+            ADD_FAILURE() << token << " is no real";
+            continue;
+        }
+        const bool negative = token[0] == '-';
+        const char* digits = token.c_str() + (token[0] == '-' || token[0] == '+');
+        double expected = *digits == '-' || *digits == '+' ? 0.0 : std::strtod(digits, nullptr);
+        if (negative)
+            expected = -expected;
+        if (std::bit_cast<uint64_t>(parsed->getReal()) != std::bit_cast<uint64_t>(expected) && ++mismatches <= 10)
+            ADD_FAILURE() << token << " read as " << parsed->getReal() << ", strtod gives " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(StateTextParser, ReadsClassExpressions)

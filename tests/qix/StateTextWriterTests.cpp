@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 using namespace qix;
@@ -89,6 +92,66 @@ TEST(StateTextWriter, RealForms)
         EXPECT_EQ(formatStateReal(c.value), c.text) << c.text;
 }
 
+// The writer spells reals without going through printf; every spelling must
+// still be printf's %.12g (with the point the format adds). Values near the
+// twelve-digit rounding boundaries, at the edges between fixed and exponent
+// forms, and spread over the whole range of bit patterns.
+TEST(StateTextWriter, RealsAreSpelledAsPrintfG12)
+{
+    std::vector<double> values = {0.1 + 0.2,
+                                  1.0 - 1e-16,
+                                  999999999999.5,
+                                  999999999999.4,
+                                  9.9999999999995,
+                                  9.9999999999994,
+                                  0.00012345678901234,
+                                  0.000099999999999995,
+                                  1e-4,
+                                  9.99999999999e11,
+                                  1e11 + 0.5,
+                                  2.5e-308,
+                                  2.2250738585072014e-308,
+                                  5e-324,
+                                  1.7976931348623155e308,
+                                  123456789012.5,
+                                  0.5e-4,
+                                  1234567.8901234567};
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double pattern = std::bit_cast<double>(next());
+        if (std::isfinite(pattern))
+            values.push_back(pattern);
+        // Decimal-looking values with 11 to 15 digits, where a 5 in the
+        // thirteenth place decides the rounding.
+        const int64_t digits = static_cast<int64_t>(next() % 1000000000000000ull);
+        const int power = static_cast<int>(next() % 40) - 20;
+        values.push_back(static_cast<double>(digits) * std::pow(10.0, power));
+        values.push_back(static_cast<double>(digits / 100 * 100 + 50) * std::pow(10.0, power));
+    }
+    int mismatches = 0;
+    for (double value : values)
+    {
+        if (value == DBL_MAX || value == -DBL_MAX)
+            continue;
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "%.12g", value);
+        juce::String text(expected);
+        if (!text.containsChar('.'))
+            text << '.';
+        if (formatStateReal(value) != text && ++mismatches <= 10)
+            ADD_FAILURE() << "value bits " << std::hex << std::bit_cast<uint64_t>(value) << ": " << expected
+                          << " written as " << formatStateReal(value);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(StateTextWriter, StringsEscapeOnlyBackslashesAndQuotes)
 {
     const std::vector<GoldenCase> cases = {
@@ -169,6 +232,98 @@ TEST(StateTextWriter, AnUnnamedVariableIsMeasuredFromWhereThePreviousLineEnded)
     const auto second = list({{"a", StatePtr(new State(repeated("z", 20)))}}); // 28 columns
     auto state = list({{"", StatePtr(new State(first))}, {"", second}});
     EXPECT_EQ(state->toText(), "\n{\n  \"" + first + "\", \n  {\n    a = \"" + repeated("z", 20) + "\"\n  }\n}\n");
+}
+
+TEST(StateTextWriter, AListFitsByTheLengthItsFittingRuleCounts)
+{
+    // Each list holds a text of n characters; `largest` is the longest text
+    // with which the list still goes on one line. A few kinds are counted
+    // otherwise than written, and stored files depend on that count.
+    struct Case
+    {
+        const char* what;
+        std::function<StatePtr(const juce::String&)> make;
+        int largest;
+    };
+    const auto text = [](const juce::String& t) { return StatePtr(new State(t)); };
+    const std::vector<Case> cases = {
+        {"a text alone",
+         [&](auto& t) {
+             return list({{"a", text(t)}});
+         },
+         131},
+        {"labels",
+         [&](auto& t) {
+             return tagged(list({{"a", text(t)}}), "Foo", 0x1f, 1);
+         },
+         119},
+        {"a version spelled +oo",
+         [&](auto& t) {
+             return tagged(list({{"a", text(t)}}), nullptr, 0, std::numeric_limits<int32_t>::max());
+         },
+         126},
+        {"an owned list",
+         [&](auto& t) {
+             return owned(list({{"a", text(t)}}));
+         },
+         128},
+        {"an empty list, counted as {}",
+         [&](auto& t) {
+             return list({{"a", list({})}, {"b", text(t)}});
+         },
+         123},
+        {"a native pointer, counted as ten characters",
+         [&](auto& t) {
+             return list(
+                 {{"a", StatePtr(new State(reinterpret_cast<const void*>(uintptr_t(0xbeef))))}, {"b", text(t)}});
+         },
+         115},
+        {"buffers, counted from the side-file offset where the line begins",
+         [&](auto& t) {
+             return list({{"a", buffer("0123456789")}, {"b", buffer("x")}, {"c", text(t)}});
+         },
+         108},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto fits = c.make(repeated("x", c.largest))->toText();
+        const auto breaks = c.make(repeated("x", c.largest + 1))->toText();
+        EXPECT_EQ(fits.indexOfChar('\n'), fits.length() - 1) << fits;
+        EXPECT_GT(breaks.trimEnd().indexOfChar('\n'), -1) << breaks;
+    }
+}
+
+TEST(StateTextWriter, AListTooLongForItsLineWritesItsBuffersOnce)
+{
+    const auto longText = StatePtr(new State(repeated("x", 140)));
+    struct Case
+    {
+        const char* what;
+        StatePtr state;
+        juce::String text;
+        juce::String side;
+    };
+    const std::vector<Case> cases = {
+        {"buffers before and after the text",
+         list({{"a", buffer("abcd")}, {"b", longText}, {"c", list({{"d", buffer("efg")}})}}),
+         "\n{\n  a = [0 4], \n  b = \"" + repeated("x", 140) + "\", \n  c = {d = [4 3]}\n}", "abcdefg"},
+        {"a buffer in a list that breaks below one that fits",
+         list({{"a", list({{"b", buffer("ab")}, {"c", longText}})}, {"d", list({{"e", buffer("cd")}})}}),
+         "\n{\n  a = \n  {\n    b = [0 2], \n    c = \"" + repeated("x", 140) + "\"\n  }, \n  d = {e = [2 2]}\n}",
+         "abcd"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::MemoryOutputStream text, side;
+        StateTextWriter writer(text, &side);
+        writer.write(*c.state);
+        EXPECT_TRUE(writer.succeeded());
+        EXPECT_EQ(text.toString(), c.text);
+        EXPECT_EQ(side.toString(), c.side);
+        EXPECT_EQ(writer.getBinaryPosition(), static_cast<uint64_t>(c.side.length()));
+    }
 }
 
 TEST(StateTextWriter, ACompactListMakesEverythingUnderItCompact)

@@ -221,6 +221,82 @@ TEST(StateValue, BufferCopiesDuplicateOwnedBytesAndShareForeignOnes)
     std::free(released);
 }
 
+// A State keeps one value for its kind; the getters of the other kinds read
+// their empty value, never the bytes of another kind's value.
+TEST(StateValue, GettersOfOtherKindsReadEmptyValues)
+{
+    const char bytes[] = "abcd";
+    StatePtr buffer = new State();
+    buffer->setBuffer(4, bytes, true);
+    StatePtr owned = new State();
+    owned->setOwnedPointer(in(3));
+    const StatePtr states[] = {st("text"), in(-5), re(2.5), buffer, owned, list({{"a", in(1)}}), vd()};
+    for (const auto& s : states)
+    {
+        const auto kind = s->getKind();
+        SCOPED_TRACE(State::getKindName(kind).toStdString());
+        if (kind != State::Kind::String)
+        {
+            EXPECT_TRUE(s->getString().isEmpty());
+        }
+        if (kind != State::Kind::Integer && kind != State::Kind::Real)
+        {
+            EXPECT_EQ(s->getInteger(), 0);
+            EXPECT_EQ(s->getWeakPointerUid(), 0u);
+            EXPECT_FALSE(s->getBoolean());
+        }
+        if (kind != State::Kind::OwnedPointer)
+        {
+            EXPECT_EQ(s->getPointedState(), nullptr);
+        }
+        if (kind != State::Kind::Buffer)
+        {
+            const State& constant = *s;
+            EXPECT_EQ(constant.getBuffer().size, 0u);
+            EXPECT_EQ(constant.getBuffer().data, nullptr);
+            // Reading through a State held for writing leaves its kind.
+            EXPECT_EQ(s->getBuffer().size, 0u);
+            EXPECT_EQ(s->getKind(), kind);
+        }
+        EXPECT_EQ(s->getClassExpressionValue(), nullptr);
+    }
+    // A kind change releases the old value and starts from the empty one.
+    StatePtr changing = st("gone");
+    changing->setInteger(7);
+    EXPECT_EQ(changing->getInteger(), 7);
+    changing->addVariable("x", in(1));
+    changing->setString("back");
+    EXPECT_EQ(changing->getString(), "back");
+    EXPECT_EQ(changing->getNumVariables(), 0);
+}
+
+// Lists keep their order through insertions at the front, removals and
+// copies, also past the room first reserved.
+TEST(StateValue, ListsGrowAndShrinkInOrder)
+{
+    StatePtr s = new State();
+    for (int i = 0; i < 40; ++i)
+        s->addVariable("v" + juce::String(i), in(i), i % 2 == 1);
+    ASSERT_EQ(s->getNumVariables(), 40);
+    // Odd numbers went to the front, the last one first.
+    EXPECT_EQ(s->getVariableEntry(0).name, "v39");
+    EXPECT_EQ(s->getVariableEntry(19).name, "v1");
+    EXPECT_EQ(s->getVariableEntry(20).name, "v0");
+    EXPECT_EQ(s->getVariableEntry(39).name, "v38");
+    s->removeVariable("v1");
+    s->removeVariableAt(0);
+    EXPECT_EQ(s->getNumVariables(), 38);
+    EXPECT_EQ(s->getVariableEntry(0).name, "v37");
+    EXPECT_EQ(s->getVariableEntry(18).name, "v0");
+    State copy(*s);
+    EXPECT_TRUE(copy.equals(*s));
+    EXPECT_EQ(copy.getVariable(5).get(), s->getVariable(5).get()) << "a copy shares its children";
+    // A name taken from the list itself survives the list growing.
+    s->addVariable(s->getVariableEntry(0).name, in(99), true);
+    EXPECT_EQ(s->getVariableEntry(0).name, "v37");
+    EXPECT_EQ(s->getVariableEntry(1).name, "v37");
+}
+
 TEST(StateValue, GetClassWithoutTagSaysSo)
 {
     State s;
