@@ -2,6 +2,8 @@
 
 #include <graphics/Color3dBuffer.h>
 #include <graphics/JuceImageColor2dBuffer.h>
+#include <graphics/PixelBuffer.h>
+#include <graphics/Sampler.h>
 
 namespace graphics
 {
@@ -12,6 +14,20 @@ GraphicsBufferLibrary::GraphicsBufferLibrary()
     declare<OwnedColor2dBuffer>();
     declare<Color3dBuffer>();
     declare<OwnedColor3dBuffer>();
+    declare<PixelBuffer>();
+    declare<Pixel1dBuffer>();
+    declare<Pixel2dBuffer>();
+    declare<Pixel3dBuffer>();
+    declare<Pixel2dBufferArray>();
+    declare<PixelCubeMapBuffer>();
+    declare<PixelRectangleBuffer>();
+    declare<SamplerPixelBuffer>();
+    declare<Sampler1d>();
+    declare<Sampler2d>();
+    declare<SamplerRectangle>();
+    declare<Sampler3d>();
+    declare<SamplerCube>();
+    declare<Sampler2dArray>();
     addSubLibrary(new GraphicsBufferColor2dBufferLibrary());
 }
 

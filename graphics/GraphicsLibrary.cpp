@@ -1,6 +1,7 @@
 #include <graphics/GraphicsLibrary.h>
 
 #include <graphics/GraphicsBufferLibrary.h>
+#include <graphics/GraphicsContextLibrary.h>
 #include <graphics/GraphicsOutputLibrary.h>
 #include <graphics/GraphicsTypeLibrary.h>
 
@@ -10,6 +11,7 @@ GraphicsLibrary::GraphicsLibrary()
 {
     addSubLibrary(createGraphicsTypeLibrary());
     addSubLibrary(createGraphicsBufferLibrary());
+    addSubLibrary(createGraphicsContextLibrary());
     addSubLibrary(createGraphicsOutputLibrary());
 }
 
