@@ -8,11 +8,11 @@
 
 namespace graphics
 {
+class Color2dBuffer;
 class GLPixelBuffer;
 
 // An image held by the graphics card (a texture). Its members never join an
-// object space: a pixel buffer is a resource of one graphics context, not
-// document state.
+// object space: a pixel buffer is a run-time resource, not document content.
 class PixelBuffer : public qix::NameableObject
 {
 public:
@@ -22,9 +22,9 @@ public:
     virtual const PixelFormat& getPixelFormat() const = 0;
     virtual uint32_t getTextureId() const = 0;
     virtual bool hasMipMaps() const = 0;
-    // Levels below the base level; 0 without mip-maps.
+    // Levels below the base level; 0 without mipmaps.
     virtual int32_t getNumMipMapLevels() const = 0;
-    // The side that binds the texture in a given context; none when there is none.
+    // The OpenGL side, which names the texture to bind in a given context.
     virtual GLPixelBuffer* getGLPixelBuffer() = 0;
 
     bool hasPremultipliedAlpha() const { return getPixelFormat().isPremultiplied(); }
@@ -33,15 +33,15 @@ public:
     void attachVariables() override {}
     void detachVariables() override {}
 
-    QIX_CLASS(PixelBuffer, NameableObject, .abstract = true)
+    QIX_CLASS(PixelBuffer, qix::NameableObject, .abstract = true)
 };
-
-// The kinds of texture, one class each, so that a sampler can say which kind it takes.
 
 class Pixel1dBuffer : public PixelBuffer
 {
 public:
     using PixelBuffer::PixelBuffer;
+    virtual int getWidth() const = 0;
+
     QIX_CLASS(Pixel1dBuffer, PixelBuffer, .abstract = true)
 };
 
@@ -49,6 +49,13 @@ class Pixel2dBuffer : public PixelBuffer
 {
 public:
     using PixelBuffer::PixelBuffer;
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+    // Reads the base level into a colour buffer of the same size and
+    // format; false, reading nothing, when they differ or no context of
+    // the texture is current.
+    virtual bool downloadTo(Color2dBuffer& target) = 0;
+
     QIX_CLASS(Pixel2dBuffer, PixelBuffer, .abstract = true)
 };
 
@@ -56,6 +63,10 @@ class Pixel3dBuffer : public PixelBuffer
 {
 public:
     using PixelBuffer::PixelBuffer;
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+    virtual int getDepth() const = 0;
+
     QIX_CLASS(Pixel3dBuffer, PixelBuffer, .abstract = true)
 };
 
@@ -63,6 +74,10 @@ class Pixel2dBufferArray : public PixelBuffer
 {
 public:
     using PixelBuffer::PixelBuffer;
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+    virtual int getNumLayers() const = 0;
+
     QIX_CLASS(Pixel2dBufferArray, PixelBuffer, .abstract = true)
 };
 
@@ -70,6 +85,9 @@ class PixelCubeMapBuffer : public PixelBuffer
 {
 public:
     using PixelBuffer::PixelBuffer;
+    // The width and height of each face.
+    virtual int getSize() const = 0;
+
     QIX_CLASS(PixelCubeMapBuffer, PixelBuffer, .abstract = true)
 };
 
@@ -77,6 +95,9 @@ class PixelRectangleBuffer : public PixelBuffer
 {
 public:
     using PixelBuffer::PixelBuffer;
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+
     QIX_CLASS(PixelRectangleBuffer, PixelBuffer, .abstract = true)
 };
 } // namespace graphics

@@ -21,6 +21,9 @@ public:
     bool hasMipMaps() const override { return false; }
     int32_t getNumMipMapLevels() const override { return 0; }
     graphics::GLPixelBuffer* getGLPixelBuffer() override { return nullptr; }
+    int getWidth() const override { return 1; }
+    int getHeight() const override { return 1; }
+    bool downloadTo(graphics::Color2dBuffer&) override { return false; }
 
 private:
     graphics::PixelFormat format;
