@@ -75,6 +75,7 @@ GLGraphicsContext::GLGraphicsContext(GLXGraphicsSystem* system,
       samplingParametersManager(deleter),
       transformFeedbackManager(bufferManager),
       managers(this),
+      programManager([this] { return getCurrentFunctions(); }, interface, contextConfiguration),
       shaderInterface(interface)
 {
     setClass(GraphicsContext::getStaticClass());
@@ -85,6 +86,7 @@ GLGraphicsContext::~GLGraphicsContext()
     qix::ExecutionContext& context = qix::getCurrentExecutionContext();
     context.enterScope("Deinitialize OpenGL Graphics");
     graphicsEnvironment.deinitialize();
+    programManager.deinitialize(context);
     managers.releaseAllObjects();
     bufferArrayManager.releaseAll();
     bufferManager.releaseAll();
@@ -117,6 +119,9 @@ bool GLGraphicsContext::initialize(qix::ExecutionContext& context)
     version = glString(functions->getVersion());
     shadingLanguageVersion = glString(functions->getShadingLanguageVersion());
     amdGpu = functions->isAmd();
+    // The program manager has said why when it fails.
+    if (!programManager.initialize(context))
+        return false;
 
     managers.add(&uploadManager);
     managers.add(&frameBufferPool);
@@ -225,6 +230,7 @@ void GLGraphicsContext::releaseUnusedObjects()
         bufferArrayPool.releaseUnused(functions);
         frameBufferObjectPool.releaseUnused(functions);
     }
+    programManager.releaseUnused();
 }
 
 void GLGraphicsContext::releaseNativeContextObjects()
@@ -265,8 +271,9 @@ void GLGraphicsContext::collectMemoryUsage(qix::MemoryBlockDescription* descript
 {
     if (description == nullptr)
         return;
-    // The shader layer describes its programs here once it exists.
-    description->addChild(new qix::MemoryBlockDescription("Shader and Program", 0));
+    auto* programs = new qix::MemoryBlockDescription("Shader and Program", 0);
+    programManager.describeMemory(programs);
+    description->addChild(programs);
     auto* buffers = new qix::MemoryBlockDescription("Buffer", 0);
     bufferManager.describeMemory(buffers);
     buffers->updateSize();
@@ -738,15 +745,15 @@ bool GLGraphicsContext::drawTransformFeedbackInstanced(TransformFeedback* feedba
 
 // --- programs --------------------------------------------------------------------------------------
 
-bool GLGraphicsContext::bindShaderProgram(qix::Object*, qix::Object*, qix::Object*, TransformFeedback*, qix::Object*,
-                                          bool& programChanged)
+bool GLGraphicsContext::bindShaderProgram(qix::Object* first, qix::Object* second, qix::Object* third,
+                                          TransformFeedback* feedback, qix::Object* uniformBlock, bool& programChanged)
 {
-    programChanged = false;
-    return false;
+    return programManager.bindProgram(first, second, third, feedback, uniformBlock, programChanged);
 }
 
-void GLGraphicsContext::updateSourceCode(qix::Class*, const juce::String&)
+void GLGraphicsContext::updateSourceCode(qix::Class* shaderClass, const juce::String& source)
 {
+    programManager.updateSourceCode(shaderClass, source, qix::getCurrentExecutionContext());
 }
 
 // --- render state ----------------------------------------------------------------------------------

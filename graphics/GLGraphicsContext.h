@@ -1,5 +1,6 @@
 #pragma once
 
+#include <graphics/GLProgramManager.h>
 #include <graphics/GLBufferManager.h>
 #include <graphics/GLMultiContextBufferArrayManager.h>
 #include <graphics/GLObjectDeleter.h>
@@ -115,8 +116,9 @@ public:
     bool drawTransformFeedbackInstanced(TransformFeedback* feedback, int32_t primitiveType, int instances) override;
 
     const ShaderInterface& getShaderInterface() const override { return shaderInterface; }
-    // The program manager comes with the shader layer; until then no
-    // program can be had.
+    GLProgramManager& getProgramManager() noexcept { return programManager; }
+    // Programs of shader objects need the shader dialect's library, which
+    // the program manager does not hold yet: none can be had.
     bool bindShaderProgram(qix::Object* first, qix::Object* second, qix::Object* third, TransformFeedback* feedback,
                            qix::Object* uniformBlock, bool& programChanged) override;
     void updateSourceCode(qix::Class* shaderClass, const juce::String& source) override;
@@ -211,6 +213,7 @@ private:
     MultiContextBufferArrayPool bufferArrayPool;
     MultiContextFrameBufferPool frameBufferObjectPool;
     CompositeGraphicsContextObjectManager managers;
+    GLProgramManager programManager;
     int64_t totalVideoMemory = 0;
     int64_t usedVideoMemory = 0;
     juce::String vendor, renderer, version, shadingLanguageVersion;
