@@ -1,6 +1,7 @@
 #include <graphics/GraphicsBufferLibrary.h>
 
 #include <graphics/Color3dBuffer.h>
+#include <graphics/FrameBuffer.h>
 #include <graphics/JuceImageColor2dBuffer.h>
 #include <graphics/PixelBuffer.h>
 #include <graphics/Sampler.h>
@@ -28,6 +29,7 @@ GraphicsBufferLibrary::GraphicsBufferLibrary()
     declare<Sampler3d>();
     declare<SamplerCube>();
     declare<Sampler2dArray>();
+    declare<FrameBuffer>();
     addSubLibrary(new GraphicsBufferColor2dBufferLibrary());
 }
 

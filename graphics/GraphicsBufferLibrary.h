@@ -5,7 +5,8 @@
 namespace graphics
 {
 // The module "Buffer": the colour buffers, the textures and their samplers,
-// then the sub-library "Color2dBuffer" with the buffer over JUCE images.
+// the frame buffer, then the sub-library "Color2dBuffer" with the buffer over
+// JUCE images.
 class GraphicsBufferLibrary : public qix::Library
 {
 public:

@@ -2,6 +2,7 @@
 
 #include <graphics/GraphicsBufferLibrary.h>
 #include <graphics/GraphicsContextLibrary.h>
+#include <graphics/GraphicsOpenGLLibrary.h>
 #include <graphics/GraphicsOutputLibrary.h>
 #include <graphics/GraphicsTypeLibrary.h>
 
@@ -13,6 +14,7 @@ GraphicsLibrary::GraphicsLibrary()
     addSubLibrary(createGraphicsBufferLibrary());
     addSubLibrary(createGraphicsContextLibrary());
     addSubLibrary(createGraphicsOutputLibrary());
+    addSubLibrary(createGraphicsOpenGLLibrary());
 }
 
 qix::Library* createGraphicsLibrary()

@@ -5,8 +5,8 @@
 namespace graphics
 {
 // The graphics library's registry: the sub-registries "Type", "Buffer",
-// "Context" and "Output", in that order (removed in the reverse order, as
-// every registry is).
+// "Context", "Output" and "OpenGL", in that order (removed in the reverse
+// order, as every registry is).
 class GraphicsLibrary : public qix::Library
 {
 public:

@@ -3,6 +3,8 @@
 
 #include <graphics/GraphicsWindow.h>
 #include <graphics/Color3dBuffer.h>
+#include <graphics/FrameBuffer.h>
+#include <graphics/GLBufferAdapter.h>
 #include <graphics/GraphicsContext.h>
 #include <graphics/FrameBufferParameters.h>
 #include <graphics/GraphicsCardChoice.h>
@@ -19,7 +21,6 @@
 #include <graphics/Vector.h>
 #include <graphics/VectorConverters.h>
 
-#include <set>
 #include <string>
 
 using namespace graphicstest;
@@ -83,9 +84,6 @@ const char* const bufferRows[] = {
 
 const char* const contextRows[] = {"VertexShader", "GeometryShader", "FragmentShader", "GraphicsContext",
                                    "ShaderSourceCode"};
-
-// The frame buffer comes with the OpenGL resources.
-const std::set<std::string> laterBufferRows = {"FrameBuffer"};
 
 template <size_t N>
 std::vector<std::string> expectedRows(const char* const (&rows)[N],
@@ -174,6 +172,7 @@ std::vector<qix::Class*> staticClasses()
             Sampler3d::getStaticClass(),
             SamplerCube::getStaticClass(),
             Sampler2dArray::getStaticClass(),
+            FrameBuffer::getStaticClass(),
             JuceImageColor2dBuffer::getStaticClass(),
             VertexShader::getStaticClass(),
             GeometryShader::getStaticClass(),
@@ -182,7 +181,8 @@ std::vector<qix::Class*> staticClasses()
             ShaderSourceCode::getStaticClass(),
             GraphicsOutputCallback::getStaticClass(),
             GraphicsOutput::getStaticClass(),
-            GraphicsWindow::getStaticClass()};
+            GraphicsWindow::getStaticClass(),
+            GLBufferAdapter::getStaticClass()};
 }
 
 using Registries = GraphicsTest;
@@ -196,7 +196,7 @@ TEST_F(Registries, TheAggregateHoldsItsModulesInOrder)
     std::vector<std::string> names;
     for (int i = 0; i < graphicsLibrary->getNumSubLibraries(); ++i)
         names.push_back(graphicsLibrary->getSubLibrary(i)->getName().toStdString());
-    EXPECT_EQ(names, (std::vector<std::string>{"Type", "Buffer", "Context", "Output"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Type", "Buffer", "Context", "Output", "OpenGL"}));
     EXPECT_TRUE(graphicsLibrary->getClasses().empty());
     EXPECT_TRUE(graphicsLibrary->isInitialized());
 }
@@ -217,8 +217,7 @@ TEST_F(Registries, ClassesAreDeclaredInTableOrder)
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(declaredNames(*type), expectedRows(typeRows, [](const std::string&) { return true; }));
     EXPECT_EQ(type->getClassGeneratorNames(), juce::StringArray("Vector3d"));
-    EXPECT_EQ(declaredNames(*buffer),
-              expectedRows(bufferRows, [](const std::string& row) { return laterBufferRows.count(row) == 0; }));
+    EXPECT_EQ(declaredNames(*buffer), expectedRows(bufferRows, [](const std::string&) { return true; }));
 
     const qix::Library* images = top.findLibraryByPath("Graphics/Buffer/Color2dBuffer");
     ASSERT_NE(images, nullptr);
@@ -230,6 +229,14 @@ TEST_F(Registries, ClassesAreDeclaredInTableOrder)
 
     const qix::Library* output = top.findLibraryByPath("Graphics/Output");
     ASSERT_NE(output, nullptr);
+    const qix::Library* openGL = top.findLibraryByPath("Graphics/OpenGL");
+    ASSERT_NE(openGL, nullptr);
+    EXPECT_EQ(declaredNames(*openGL), std::vector<std::string>{"GLBufferAdapter"});
+    EXPECT_EQ(graphics::GLBufferAdapter::getStaticClass()->getBaseClass(), qix::findClass("Buffer"));
+    EXPECT_FALSE(graphics::GLBufferAdapter::getStaticClass()->isAbstract());
+    EXPECT_EQ(graphics::FrameBuffer::getStaticClass()->getVariableDeclaration(1)->name, "owner");
+    EXPECT_EQ(graphics::FrameBuffer::getStaticClass()->getVariableDeclaration(1)->declaredClass,
+              qix::findClass("ObjectWeakPointer"));
     EXPECT_EQ(declaredNames(*output),
               (std::vector<std::string>{"GraphicsOutputCallback", "GraphicsOutput", "GraphicsWindow"}));
     EXPECT_EQ(graphics::GraphicsOutput::getStaticClass()->getBaseClass()->getName(), "Object");
@@ -239,7 +246,7 @@ TEST_F(Registries, ClassesAreDeclaredInTableOrder)
     EXPECT_FALSE(graphics::GraphicsWindow::getStaticClass()->isAbstract());
 
     size_t declared = 0;
-    for (const qix::Library* library : {type, buffer, images, context, output})
+    for (const qix::Library* library : {type, buffer, images, context, output, openGL})
     {
         for (qix::Class* c : library->getClasses())
             EXPECT_EQ(qix::findClass(c->getName()), c) << c->getName();
@@ -328,6 +335,7 @@ TEST_F(Registries, NothingResolvesOnceTheAggregateIsGone)
     for (const char* name : contextRows)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
     EXPECT_EQ(qix::findClass("JuceImageColor2dBuffer"), nullptr);
+    EXPECT_EQ(qix::findClass("GLBufferAdapter"), nullptr);
     EXPECT_EQ(qix::findClass("Vector3d(Meters)"), nullptr);
     EXPECT_NE(qix::findClass("Real"), nullptr) << "the object library itself stays";
 
@@ -409,5 +417,6 @@ TEST(RegistryLifetime, NoGraphicsClassResolvesAfterShutdown)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
     for (const char* name : contextRows)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
+    EXPECT_EQ(qix::findClass("GLBufferAdapter"), nullptr);
     qix::ClassRegistry::deleteInstance();
 }
