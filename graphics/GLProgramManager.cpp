@@ -104,15 +104,7 @@ bool GLProgramManager::initialize(qix::ExecutionContext& context)
 
     binaryCache.reset();
     const bool wanted = configuration == nullptr || configuration->useShaderCache.getValue();
-    if (wanted && gl->hasProgramBinary())
-        if (qix::Program* program = qix::getProgram())
-        {
-            const juce::File directory = program->getDataDirectory("shaders");
-            if (directory.isDirectory())
-                binaryCache = std::make_unique<GLProgramBinaryCache>(directory);
-            else
-                context.warning("Program binaries are not kept: no folder " + directory.getFullPathName());
-        }
+    binaryCacheWanted = wanted && gl->hasProgramBinary() && qix::getProgram() != nullptr;
     initialized = true;
     return true;
 }
@@ -128,6 +120,7 @@ void GLProgramManager::deinitialize(qix::ExecutionContext&)
     else
         programs.clear();
     binaryCache.reset();
+    binaryCacheWanted = false;
     initialized = false;
 }
 
@@ -178,27 +171,44 @@ GLProgramPtr GLProgramManager::getProgram(const GLSLProgramSource& source, qix::
     return program;
 }
 
+GLProgramBinaryCache* GLProgramManager::prepareBinaryCache(qix::ExecutionContext& context)
+{
+    if (!binaryCacheWanted || binaryCache != nullptr)
+        return binaryCache.get();
+    qix::Program* program = qix::getProgram();
+    const juce::File directory = program != nullptr ? program->getDataDirectory("shaders") : juce::File();
+    if (!directory.isDirectory())
+    {
+        binaryCacheWanted = false;
+        context.warning("Program binaries are not kept: no folder " + directory.getFullPathName());
+        return nullptr;
+    }
+    binaryCache = std::make_unique<GLProgramBinaryCache>(directory);
+    return binaryCache.get();
+}
+
 GLProgramPtr GLProgramManager::buildProgram(GLFunctions& gl, const GLSLProgramSource& source, const juce::String& key,
                                             qix::ExecutionContext& context)
 {
-    if (binaryCache != nullptr)
-        if (const GLuint cached = loadCachedBinary(gl, source, key, context); cached != 0)
+    GLProgramBinaryCache* cache = prepareBinaryCache(context);
+    if (cache != nullptr)
+        if (const GLuint cached = loadCachedBinary(gl, *cache, source, key, context); cached != 0)
             return std::make_shared<GLProgram>(cached, binarySizeOf(gl, cached), true);
 
-    const GLuint program = compileAndLink(gl, source, context);
+    const GLuint program = compileAndLink(gl, source, cache != nullptr, context);
     if (program == 0)
         return {};
-    if (binaryCache != nullptr)
-        storeBinary(gl, program, key, context);
+    if (cache != nullptr)
+        storeBinary(gl, *cache, program, key, context);
     return std::make_shared<GLProgram>(program, binarySizeOf(gl, program), false);
 }
 
-GLuint GLProgramManager::loadCachedBinary(GLFunctions& gl, const GLSLProgramSource& source, const juce::String& key,
-                                          qix::ExecutionContext& context)
+GLuint GLProgramManager::loadCachedBinary(GLFunctions& gl, GLProgramBinaryCache& cache, const GLSLProgramSource& source,
+                                          const juce::String& key, qix::ExecutionContext& context)
 {
     ProgramBinary binary;
     juce::String refusal;
-    const auto lookup = binaryCache->read(key, binary, refusal);
+    const auto lookup = cache.read(key, binary, refusal);
     if (lookup == GLProgramBinaryCache::Lookup::missing)
         return 0;
     if (lookup == GLProgramBinaryCache::Lookup::found)
@@ -213,12 +223,12 @@ GLuint GLProgramManager::loadCachedBinary(GLFunctions& gl, const GLSLProgramSour
         gl.drainErrors();
         refusal = "the driver did not take it";
     }
-    context.warning("Refused the cached binary " + binaryCache->getFile(key).getFileName() + " of the program \""
-                    + source.name + "\" (" + refusal + "); compiling it again");
+    context.warning("Refused the cached binary " + cache.getFile(key).getFileName() + " of the program \"" + source.name
+                    + "\" (" + refusal + "); compiling it again");
     return 0;
 }
 
-GLuint GLProgramManager::compileAndLink(GLFunctions& gl, const GLSLProgramSource& source,
+GLuint GLProgramManager::compileAndLink(GLFunctions& gl, const GLSLProgramSource& source, bool retrievable,
                                         qix::ExecutionContext& context)
 {
     const GLuint program = gl.createProgram();
@@ -275,7 +285,7 @@ GLuint GLProgramManager::compileAndLink(GLFunctions& gl, const GLSLProgramSource
             names.push_back(varying.toRawUTF8());
         gl.transformFeedbackVaryings(program, static_cast<GLsizei>(names.size()), names.data(), GL_INTERLEAVED_ATTRIBS);
     }
-    if (binaryCache != nullptr)
+    if (retrievable)
         gl.programParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     gl.linkProgram(program);
     if (!isLinked(gl, program))
@@ -287,8 +297,8 @@ GLuint GLProgramManager::compileAndLink(GLFunctions& gl, const GLSLProgramSource
     return cleanUp(true);
 }
 
-void GLProgramManager::storeBinary(GLFunctions& gl, GLuint program, const juce::String& key,
-                                   qix::ExecutionContext& context)
+void GLProgramManager::storeBinary(GLFunctions& gl, GLProgramBinaryCache& cache, GLuint program,
+                                   const juce::String& key, qix::ExecutionContext& context)
 {
     GLint length = 0;
     gl.getProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
@@ -303,8 +313,8 @@ void GLProgramManager::storeBinary(GLFunctions& gl, GLuint program, const juce::
         return;
     binary.bytes.resize(static_cast<size_t>(written));
     binary.format = format;
-    if (!binaryCache->write(key, binary))
-        context.warning("Could not keep the program binary in " + binaryCache->getFile(key).getFullPathName());
+    if (!cache.write(key, binary))
+        context.warning("Could not keep the program binary in " + cache.getFile(key).getFullPathName());
 }
 
 bool GLProgramManager::bindProgram(const GLProgram& program, bool& programChanged)

@@ -103,7 +103,11 @@ public:
     void describeMemory(qix::MemoryBlockDescription* block) const;
 
     int getNumPrograms() const { return static_cast<int>(programs.size()); }
-    // Where binaries go, or none when the binary cache is not used.
+    // Whether linked programs are kept on disk: the configuration allows it,
+    // the driver offers program binaries and a program names the data folder.
+    bool usesBinaryCache() const noexcept { return binaryCacheWanted; }
+    // Where binaries go; none until the first program is built with the
+    // cache (its folder is made then, not before), or without the cache.
     const GLProgramBinaryCache* getBinaryCache() const { return binaryCache.get(); }
     const juce::String& getDriverIdentity() const noexcept { return driverIdentity; }
 
@@ -117,15 +121,19 @@ private:
     const GraphicsContextConfiguration* configuration;
     bool initialized = false;
     juce::String driverIdentity;
+    bool binaryCacheWanted = false;
     std::unique_ptr<GLProgramBinaryCache> binaryCache;
     std::map<juce::String, GLProgramPtr> programs;
 
     GLProgramPtr buildProgram(GLFunctions& gl, const GLSLProgramSource& source, const juce::String& key,
                               qix::ExecutionContext& context);
-    GLuint loadCachedBinary(GLFunctions& gl, const GLSLProgramSource& source, const juce::String& key,
-                            qix::ExecutionContext& context);
-    GLuint compileAndLink(GLFunctions& gl, const GLSLProgramSource& source, qix::ExecutionContext& context);
-    void storeBinary(GLFunctions& gl, GLuint program, const juce::String& key, qix::ExecutionContext& context);
+    GLuint loadCachedBinary(GLFunctions& gl, GLProgramBinaryCache& cache, const GLSLProgramSource& source,
+                            const juce::String& key, qix::ExecutionContext& context);
+    GLProgramBinaryCache* prepareBinaryCache(qix::ExecutionContext& context);
+    GLuint compileAndLink(GLFunctions& gl, const GLSLProgramSource& source, bool retrievable,
+                          qix::ExecutionContext& context);
+    void storeBinary(GLFunctions& gl, GLProgramBinaryCache& cache, GLuint program, const juce::String& key,
+                     qix::ExecutionContext& context);
     void deleteAllPrograms();
 };
 } // namespace graphics

@@ -93,7 +93,7 @@ TEST_F(ContextProgramTest, TheContextStartsUsesAndEndsItsProgramManager)
 
     GLProgramManager& manager = graphicsContext->getProgramManager();
     EXPECT_TRUE(manager.isInitialized());
-    EXPECT_EQ(manager.getBinaryCache(), nullptr) << "the configuration turns the cache off";
+    EXPECT_FALSE(manager.usesBinaryCache()) << "the configuration turns the cache off";
     const GLProgramPtr program = manager.getProgram(whiteProgram(), context);
     ASSERT_NE(program, nullptr);
     bool changed = false;

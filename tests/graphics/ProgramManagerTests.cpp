@@ -179,15 +179,10 @@ TEST(ProgramBinaryCacheChoice, TheCacheNeedsTheSettingTheDriverAndAProgram)
             GLProgramManager manager([&] { return &table; }, testInterface(), &configuration);
             qix::ExecutionContext context;
             EXPECT_TRUE(manager.initialize(context)) << c.label;
-            EXPECT_EQ(manager.getBinaryCache() != nullptr, c.cached) << c.label;
-            if (c.cached)
-            {
-                const juce::File expected = home.directory.getChildFile("Program Cache Choice/shaders");
-                EXPECT_EQ(manager.getBinaryCache()->getDirectory(), expected);
-                EXPECT_EQ(std::filesystem::status(expected.getFullPathName().toStdString()).permissions()
-                              & std::filesystem::perms::all,
-                          std::filesystem::perms::owner_all);
-            }
+            EXPECT_EQ(manager.usesBinaryCache(), c.cached) << c.label;
+            EXPECT_EQ(manager.getBinaryCache(), nullptr) << c.label << ": nothing is prepared before a build";
+            EXPECT_FALSE(home.directory.getChildFile("Program Cache Choice/shaders").exists())
+                << c.label << ": no folder is made before a program is built";
             EXPECT_EQ(manager.getDriverIdentity(), "Mesa\n\n") << c.label;
         }
     }
@@ -408,6 +403,9 @@ TEST_F(ProgramManagerTest, LinkedProgramsAreKeptOnDiskAndLoadedInTheNextRun)
         ASSERT_NE(compiled, nullptr);
         EXPECT_FALSE(compiled->wasLoadedFromCache());
     }
+    EXPECT_EQ(std::filesystem::status(shadersDirectory().getFullPathName().toStdString()).permissions()
+                  & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
     const auto files = cacheFiles();
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files[0].getFileName().endsWith(".shdr")) << files[0].getFileName();
@@ -500,9 +498,10 @@ TEST_F(ProgramManagerTest, WithoutTheSettingNothingIsWritten)
 {
     configuration.useShaderCache.setValue(false, false);
     GLProgramManager& manager = makeManager();
-    EXPECT_EQ(manager.getBinaryCache(), nullptr);
+    EXPECT_FALSE(manager.usesBinaryCache());
     const GLProgramPtr linked = manager.getProgram(tintProgram(), context);
     ASSERT_NE(linked, nullptr);
     EXPECT_FALSE(linked->wasLoadedFromCache());
     EXPECT_TRUE(cacheFiles().isEmpty());
+    EXPECT_EQ(manager.getBinaryCache(), nullptr);
 }

@@ -128,7 +128,8 @@ TEST_F(StateFileTest, AReplacedFileIsWholeAndOwnerOnlyWhenAsked)
         {
             ASSERT_TRUE(target.replaceWithText("a much longer old content"));
             fs::permissions(target.getFullPathName().toStdString(), fs::perms::owner_read | fs::perms::owner_write
-                                                                        | fs::perms::group_read | fs::perms::others_read);
+                                                                        | fs::perms::group_read
+                                                                        | fs::perms::others_read);
         }
         ASSERT_TRUE(replaceFileContent(target, "new", 3, c.ownerOnly)) << c.name;
         EXPECT_EQ(target.loadFileAsString(), "new") << c.name;
