@@ -18,11 +18,18 @@ GLBufferManager::~GLBufferManager()
 std::shared_ptr<GLBuffer> GLBufferManager::getBuffer(qix::Buffer* buffer, const juce::String& name, int32_t type,
                                                      int32_t usage)
 {
+    if (auto* adapter = dynamic_cast<GLBufferAdapter*>(buffer))
+        return adapter->getGLBuffer();
+    return getBuffer(buffer != nullptr ? deleter->getCurrentFunctions() : nullptr, buffer, name, type, usage);
+}
+
+std::shared_ptr<GLBuffer> GLBufferManager::getBuffer(GLFunctions* functions, qix::Buffer* buffer,
+                                                     const juce::String& name, int32_t type, int32_t usage)
+{
     if (buffer == nullptr)
         return {};
     if (auto* adapter = dynamic_cast<GLBufferAdapter*>(buffer))
         return adapter->getGLBuffer();
-    GLFunctions* functions = deleter->getCurrentFunctions();
     if (functions == nullptr)
         return {};
 

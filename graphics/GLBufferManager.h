@@ -25,6 +25,10 @@ public:
     // A GLBufferAdapter answers its own buffer. None when no context of ours
     // is current or the storage cannot be had.
     std::shared_ptr<GLBuffer> getBuffer(qix::Buffer* buffer, const juce::String& name, int32_t type, int32_t usage);
+    // The same on the given functions of the current context, for callers
+    // that already looked them up.
+    std::shared_ptr<GLBuffer> getBuffer(GLFunctions* functions, qix::Buffer* buffer, const juce::String& name,
+                                        int32_t type, int32_t usage);
     void eraseBuffer(qix::Buffer* buffer);
     void describeMemory(qix::MemoryBlockDescription* block);
     void releaseAll();

@@ -285,6 +285,12 @@ namespace graphics
     X(void, texParameteri, TexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))          \
     X(void, samplerParameterf, SamplerParameterf, (GLuint sampler, GLenum pname, GLfloat param),                       \
       (sampler, pname, param))                                                                                         \
+    X(void, getVertexAttribiv, GetVertexAttribiv, (GLuint index, GLenum pname, GLint * params),                        \
+      (index, pname, params))                                                                                          \
+    X(GLboolean, isVertexArray, IsVertexArray, (GLuint array), (array))                                                \
+    X(GLboolean, isTexture, IsTexture, (GLuint texture), (texture))                                                    \
+    X(void, getSamplerParameteriv, GetSamplerParameteriv, (GLuint sampler, GLenum pname, GLint * params),              \
+      (sampler, pname, params))                                                                                        \
     X(void, getIntegerv, GetIntegerv, (GLenum pname, GLint * data), (pname, data))                                     \
     X(void, getInteger64v, GetInteger64v, (GLenum pname, GLint64 * data), (pname, data))                               \
     X(void, getIntegeri_v, GetIntegeri_v, (GLenum target, GLuint index, GLint * data), (target, index, data))          \

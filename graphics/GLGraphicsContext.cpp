@@ -586,7 +586,14 @@ void GLGraphicsContext::releaseBuffer(qix::Buffer* buffer)
 std::shared_ptr<GLMultiContextBufferArray> GLGraphicsContext::getMultiContextBufferArray(qix::BufferArray* arrays,
                                                                                          int32_t type, int32_t usage)
 {
-    if (arrays == nullptr)
+    return getMultiContextBufferArray(getCurrentFunctions(), arrays, type, usage);
+}
+
+std::shared_ptr<GLMultiContextBufferArray> GLGraphicsContext::getMultiContextBufferArray(GLFunctions* functions,
+                                                                                         qix::BufferArray* arrays,
+                                                                                         int32_t type, int32_t usage)
+{
+    if (arrays == nullptr || functions == nullptr)
         return {};
     std::shared_ptr<GLMultiContextBufferArray> array = bufferArrayManager.find(arrays);
     const juce::String name = "<BufferArray>";
@@ -594,7 +601,7 @@ std::shared_ptr<GLMultiContextBufferArray> GLGraphicsContext::getMultiContextBuf
     {
         for (int i = 0; i < arrays->size(); ++i)
             if (qix::Buffer* buffer = (*arrays)[i]->buffer.get())
-                bufferManager.getBuffer(buffer, name, type, usage);
+                bufferManager.getBuffer(functions, buffer, name, type, usage);
         return array;
     }
     if (array == nullptr)
@@ -616,7 +623,7 @@ std::shared_ptr<GLMultiContextBufferArray> GLGraphicsContext::getMultiContextBuf
         if (attribute == shaderInterface.vertexAttributes.end() || attribute->location == -1)
             continue;
         array->setWantedBinding(static_cast<uint64_t>(attribute->location),
-                                bufferManager.getBuffer(buffer, name + ":" + layoutName, type, usage),
+                                bufferManager.getBuffer(functions, buffer, name + ":" + layoutName, type, usage),
                                 VertexLayout::from(element->layout));
     }
     array->setRecordedChanges(arrays->getNumChanges());
@@ -631,34 +638,39 @@ constexpr const char* indexBufferName = "BufferArray index";
 bool GLGraphicsContext::drawElements(qix::BufferArray* arrays, int32_t primitiveType, qix::Buffer* indices, int count,
                                      int32_t indexType, int offset)
 {
-    auto array = getMultiContextBufferArray(arrays, BufferType::array, BufferUsage::dynamicDraw);
-    auto gpuIndices = bufferManager.getBuffer(indices, indexBufferName, BufferType::index, BufferUsage::dynamicDraw);
+    GLFunctions* functions = getCurrentFunctions();
+    auto array = getMultiContextBufferArray(functions, arrays, BufferType::array, BufferUsage::dynamicDraw);
+    auto gpuIndices =
+        bufferManager.getBuffer(functions, indices, indexBufferName, BufferType::index, BufferUsage::dynamicDraw);
     return array != nullptr
-           && array->drawElements(getCurrentFunctions(), primitiveType, gpuIndices.get(), count, indexType, offset);
+           && array->drawElements(functions, primitiveType, gpuIndices.get(), count, indexType, offset);
 }
 
 bool GLGraphicsContext::drawArrays(qix::BufferArray* arrays, int32_t primitiveType, int first, int count)
 {
-    auto array = getMultiContextBufferArray(arrays, BufferType::array, BufferUsage::dynamicDraw);
-    return array != nullptr && array->drawArrays(getCurrentFunctions(), primitiveType, first, count);
+    GLFunctions* functions = getCurrentFunctions();
+    auto array = getMultiContextBufferArray(functions, arrays, BufferType::array, BufferUsage::dynamicDraw);
+    return array != nullptr && array->drawArrays(functions, primitiveType, first, count);
 }
 
 bool GLGraphicsContext::drawElementsInstanced(qix::BufferArray* arrays, int32_t primitiveType, qix::Buffer* indices,
                                               int count, int32_t indexType, int offset, int instances)
 {
-    auto array = getMultiContextBufferArray(arrays, BufferType::array, BufferUsage::dynamicDraw);
-    auto gpuIndices = bufferManager.getBuffer(indices, indexBufferName, BufferType::index, BufferUsage::dynamicDraw);
+    GLFunctions* functions = getCurrentFunctions();
+    auto array = getMultiContextBufferArray(functions, arrays, BufferType::array, BufferUsage::dynamicDraw);
+    auto gpuIndices =
+        bufferManager.getBuffer(functions, indices, indexBufferName, BufferType::index, BufferUsage::dynamicDraw);
     return array != nullptr
-           && array->drawElementsInstanced(getCurrentFunctions(), primitiveType, gpuIndices.get(), count, indexType,
-                                           offset, instances);
+           && array->drawElementsInstanced(functions, primitiveType, gpuIndices.get(), count, indexType, offset,
+                                           instances);
 }
 
 bool GLGraphicsContext::drawArraysInstanced(qix::BufferArray* arrays, int32_t primitiveType, int first, int count,
                                             int instances)
 {
-    auto array = getMultiContextBufferArray(arrays, BufferType::array, BufferUsage::dynamicDraw);
-    return array != nullptr
-           && array->drawArraysInstanced(getCurrentFunctions(), primitiveType, first, count, instances);
+    GLFunctions* functions = getCurrentFunctions();
+    auto array = getMultiContextBufferArray(functions, arrays, BufferType::array, BufferUsage::dynamicDraw);
+    return array != nullptr && array->drawArraysInstanced(functions, primitiveType, first, count, instances);
 }
 
 void GLGraphicsContext::releaseBufferArray(qix::BufferArray* arrays)

@@ -199,6 +199,8 @@ public:
 
 private:
     int64_t computeTotalVideoMemory(GLFunctions& functions);
+    std::shared_ptr<GLMultiContextBufferArray>
+    getMultiContextBufferArray(GLFunctions* functions, qix::BufferArray* arrays, int32_t type, int32_t usage);
 
     const GraphicsContextConfiguration* configuration;
     uint64_t frameIndex = 0;

@@ -19,10 +19,19 @@
 #include <qix/Buffer.h>
 #include <qix/Program.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace graphicstest
 {
+#if defined(__SANITIZE_THREAD__)
+// llvmpipe's rasterizer threads hand their fences back through futex-based
+// primitives that ThreadSanitizer cannot see, so it reports the driver's own
+// fence teardown as a race. Under it the driver rasterizes on the calling
+// thread; our threads and contexts stay as they are.
+inline const bool rasterizerOnCallingThread = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
+#endif
+
 // Every report told to a context, as "<kind> <scope>|<text>".
 struct AllMessages : qix::ExecutionContextView
 {
