@@ -1,5 +1,7 @@
 #include <graphics/ColorBuffer.h>
 
+#include <graphics/GLColor2dBuffer.h>
+#include <graphics/GraphicsOutput.h>
 #include <graphics/JuceImageColor2dBuffer.h>
 
 #include <qix/core/ObjectImporter.h>
@@ -237,7 +239,12 @@ juce::Image Color2dBuffer::createJuceImage(Color2dBuffer& buffer, juce::Image::P
                            && pixelFormat.isPremultiplied() && !pixelFormat.isCompressed()
                            && buffer.getBytesPerPixel() == 4 && buffer.hasReadableRows();
     if (shareable && format != juce::Image::SingleChannel)
-        return juce::Image(new Color2dBufferRerefenceImage(buffer, format));
+    {
+        // A buffer on the graphics card is read through the application's
+        // graphics context, on an offscreen context of its own.
+        GraphicsContext* context = dynamic_cast<GLColor2dBuffer*>(&buffer) != nullptr ? getGraphicsContext() : nullptr;
+        return juce::Image(new Color2dBufferRerefenceImage(buffer, format, context));
+    }
     return copyToJuceImage(buffer);
 }
 

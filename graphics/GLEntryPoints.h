@@ -277,6 +277,20 @@ namespace graphics
     X(void, getSynciv, GetSynciv, (GLsync sync, GLenum pname, GLsizei count, GLsizei * length, GLint * values),        \
       (sync, pname, count, length, values))                                                                            \
     X(void, deleteSync, DeleteSync, (GLsync sync), (sync))                                                             \
+    X(void, readPixels, ReadPixels,                                                                                    \
+      (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels),                     \
+      (x, y, width, height, format, type, pixels))                                                                     \
+    X(void, flush, Flush, (), ())                                                                                      \
+    X(void, finish, Finish, (), ())                                                                                    \
+    X(void, texParameteri, TexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))          \
+    X(void, samplerParameterf, SamplerParameterf, (GLuint sampler, GLenum pname, GLfloat param),                       \
+      (sampler, pname, param))                                                                                         \
+    X(void, getVertexAttribiv, GetVertexAttribiv, (GLuint index, GLenum pname, GLint * params),                        \
+      (index, pname, params))                                                                                          \
+    X(GLboolean, isVertexArray, IsVertexArray, (GLuint array), (array))                                                \
+    X(GLboolean, isTexture, IsTexture, (GLuint texture), (texture))                                                    \
+    X(void, getSamplerParameteriv, GetSamplerParameteriv, (GLuint sampler, GLenum pname, GLint * params),              \
+      (sampler, pname, params))                                                                                        \
     X(void, getIntegerv, GetIntegerv, (GLenum pname, GLint * data), (pname, data))                                     \
     X(void, getInteger64v, GetInteger64v, (GLenum pname, GLint64 * data), (pname, data))                               \
     X(void, getIntegeri_v, GetIntegeri_v, (GLenum target, GLuint index, GLint * data), (target, index, data))          \

@@ -264,6 +264,8 @@ public:
                                GLint baseVertex);
 
     void drainErrors();
+    // The next pending error, GL_NO_ERROR when none is left.
+    GLenum getError() { return gl.GetError(); }
     bool hasErrorQueued(GLenum code);
 
     // Renderbuffer storage; false when OpenGL ran out of memory.

@@ -4,8 +4,9 @@
 
 namespace graphics
 {
-// The module "Buffer": the colour buffers, then the sub-library
-// "Color2dBuffer" with the buffer over JUCE images.
+// The module "Buffer": the colour buffers, the textures and their samplers,
+// the frame buffer, then the sub-library "Color2dBuffer" with the buffer over
+// JUCE images.
 class GraphicsBufferLibrary : public qix::Library
 {
 public:

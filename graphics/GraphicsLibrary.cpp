@@ -1,6 +1,8 @@
 #include <graphics/GraphicsLibrary.h>
 
 #include <graphics/GraphicsBufferLibrary.h>
+#include <graphics/GraphicsContextLibrary.h>
+#include <graphics/GraphicsOpenGLLibrary.h>
 #include <graphics/GraphicsOutputLibrary.h>
 #include <graphics/GraphicsTypeLibrary.h>
 
@@ -10,7 +12,9 @@ GraphicsLibrary::GraphicsLibrary()
 {
     addSubLibrary(createGraphicsTypeLibrary());
     addSubLibrary(createGraphicsBufferLibrary());
+    addSubLibrary(createGraphicsContextLibrary());
     addSubLibrary(createGraphicsOutputLibrary());
+    addSubLibrary(createGraphicsOpenGLLibrary());
 }
 
 qix::Library* createGraphicsLibrary()

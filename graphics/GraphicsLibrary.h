@@ -4,8 +4,9 @@
 
 namespace graphics
 {
-// The graphics library's registry: the sub-registries "Type", "Buffer" and
-// "Output", in that order (removed in the reverse order, as every registry is).
+// The graphics library's registry: the sub-registries "Type", "Buffer",
+// "Context", "Output" and "OpenGL", in that order (removed in the reverse
+// order, as every registry is).
 class GraphicsLibrary : public qix::Library
 {
 public:

@@ -9,6 +9,7 @@
 #include <graphics/PixelFormat.h>
 #include <graphics/SamplingParameters.h>
 #include <graphics/Vector.h>
+#include <graphics/VectorConverters.h>
 
 namespace graphics
 {
@@ -55,6 +56,10 @@ GraphicsTypeLibrary::GraphicsTypeLibrary()
     declare<Vector2Buffer>();
     declare<Vector3Buffer>();
     declare<Vector4Buffer>();
+    declare<PixelSizeToIVector2d>();
+    declare<AngleToVector2d>();
+    declare<ColorToVector3d>();
+    declare<GammaCorrectionToVector3d>();
 }
 
 qix::Library* createGraphicsTypeLibrary()

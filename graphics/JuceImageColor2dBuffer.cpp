@@ -1,4 +1,6 @@
+#include <graphics/GraphicsContext.h>
 #include <graphics/JuceImageColor2dBuffer.h>
+#include <graphics/NativeGraphicsContext.h>
 
 namespace graphics
 {
@@ -83,8 +85,9 @@ uint64_t JuceImageColor2dBuffer::getStorageSize() const
 
 // --- Color2dBufferRerefenceImage ------------------------------------------------------------------------
 
-Color2dBufferRerefenceImage::Color2dBufferRerefenceImage(Color2dBuffer& source, juce::Image::PixelFormat format)
-    : juce::ImagePixelData(format, source.getWidth(), source.getHeight()), buffer(source)
+Color2dBufferRerefenceImage::Color2dBufferRerefenceImage(Color2dBuffer& source, juce::Image::PixelFormat format,
+                                                         GraphicsContext* context)
+    : juce::ImagePixelData(format, source.getWidth(), source.getHeight()), buffer(source), graphicsContext(context)
 {
 }
 
@@ -108,7 +111,7 @@ void Color2dBufferRerefenceImage::initialiseBitmapData(juce::Image::BitmapData& 
     data.pixelFormat = pixelFormat;
     data.pixelStride = pixelStride;
 
-    auto releaser = std::make_unique<Color2dBufferReleaser>(buffer, mode);
+    auto releaser = std::make_unique<Color2dBufferReleaser>(buffer, mode, graphicsContext);
     uint8_t* start = releaser->getAddress();
     data.dataReleaser = std::move(releaser);
     if (start == nullptr)
@@ -134,9 +137,24 @@ void Color2dBufferRerefenceImage::initialiseBitmapData(juce::Image::BitmapData& 
 }
 
 Color2dBufferRerefenceImage::Color2dBufferReleaser::Color2dBufferReleaser(
-    Color2dBuffer& source, juce::Image::BitmapData::ReadWriteMode accessMode)
+    Color2dBuffer& source, juce::Image::BitmapData::ReadWriteMode accessMode, GraphicsContext* graphicsContext)
     : buffer(source), mode(accessMode)
 {
+    if (graphicsContext != nullptr)
+    {
+        NativeGraphicsContextManager* manager = graphicsContext->getNativeContextManager();
+        NativeGraphicsContext* offscreen = manager != nullptr ? manager->getNextOffscreenContext() : nullptr;
+        // Without an offscreen context the pixels cannot be mapped: the access
+        // is refused rather than tried with no context current.
+        if (offscreen == nullptr)
+            return;
+        scope = std::make_unique<NativeGraphicsContextScope>(manager, offscreen);
+        if (!scope->isMadeCurrent())
+        {
+            scope.reset();
+            return;
+        }
+    }
     switch (mode)
     {
         case juce::Image::BitmapData::readOnly: address = const_cast<uint8_t*>(buffer.beginRead()); break;
@@ -148,7 +166,10 @@ Color2dBufferRerefenceImage::Color2dBufferReleaser::Color2dBufferReleaser(
 Color2dBufferRerefenceImage::Color2dBufferReleaser::~Color2dBufferReleaser()
 {
     if (address == nullptr)
+    {
+        scope.reset();
         return;
+    }
     switch (mode)
     {
         case juce::Image::BitmapData::readOnly: buffer.endRead(address); break;

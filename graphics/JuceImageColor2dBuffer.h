@@ -6,6 +6,9 @@
 
 namespace graphics
 {
+class GraphicsContext;
+class NativeGraphicsContextScope;
+
 // A colour buffer over a JUCE image, which exists only at run time: it holds
 // the image and a read-write access to its pixels for its whole life.
 class JuceImageColor2dBuffer : public Color2dBuffer
@@ -40,11 +43,14 @@ private:
 
 // A JUCE image whose pixels are those of a colour buffer, without a copy. The
 // buffer must outlive the image; every pixel access JUCE makes is bracketed by
-// the buffer's begin and end operations.
+// the buffer's begin and end operations. A buffer on the graphics card is
+// reached through the next offscreen context of the given graphics context,
+// current for the access; without one the access gets no pixels.
 class Color2dBufferRerefenceImage : public juce::ImagePixelData
 {
 public:
-    Color2dBufferRerefenceImage(Color2dBuffer& buffer, juce::Image::PixelFormat format);
+    Color2dBufferRerefenceImage(Color2dBuffer& buffer, juce::Image::PixelFormat format,
+                                GraphicsContext* graphicsContext = nullptr);
 
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
     // A reference image cannot be cloned.
@@ -57,7 +63,8 @@ public:
     class Color2dBufferReleaser : public juce::Image::BitmapData::BitmapDataReleaser
     {
     public:
-        Color2dBufferReleaser(Color2dBuffer& buffer, juce::Image::BitmapData::ReadWriteMode mode);
+        Color2dBufferReleaser(Color2dBuffer& buffer, juce::Image::BitmapData::ReadWriteMode mode,
+                              GraphicsContext* graphicsContext);
         ~Color2dBufferReleaser() override;
 
         uint8_t* getAddress() const noexcept { return address; }
@@ -65,10 +72,16 @@ public:
     private:
         Color2dBuffer& buffer;
         const juce::Image::BitmapData::ReadWriteMode mode;
+        // Puts back what was current on the thread before, so that an access
+        // from the rendering thread leaves its own context current.
+        std::unique_ptr<NativeGraphicsContextScope> scope;
         uint8_t* address = nullptr;
     };
 
+    GraphicsContext* getGraphicsContext() const noexcept { return graphicsContext; }
+
 private:
     Color2dBuffer& buffer;
+    GraphicsContext* const graphicsContext;
 };
 } // namespace graphics

@@ -1,3 +1,4 @@
+#include <graphics/GLColor2dBuffer.h>
 #include <graphics/TextureUploads.h>
 
 #include <graphics/Color3dBuffer.h>
@@ -143,6 +144,15 @@ bool allocateCubeMapFaces(GLFunctions& table, GLint level, int size, const Pixel
 
 bool texImage2D(GLFunctions& table, GLint level, const Color2dBuffer& buffer)
 {
+    if (const auto* onCard = dynamic_cast<const GLColor2dBuffer*>(&buffer))
+    {
+        // Straight from the buffer object: offset 0 of the unpack buffer.
+        const GLuint previous = onCard->lockAndBindForUnpack(table);
+        texImage2D(table, GL_TEXTURE_2D, level, buffer.getWidth(), buffer.getHeight(), buffer.getRowSize(),
+                   buffer.getPixelFormat(), buffer.getDataSize(), nullptr);
+        onCard->unbindAndUnlock(table, previous);
+        return true;
+    }
     const uint8_t* pixels = buffer.beginRead();
     texImage2D(table, GL_TEXTURE_2D, level, buffer.getWidth(), buffer.getHeight(), buffer.getRowSize(),
                buffer.getPixelFormat(), buffer.getDataSize(), pixels);
@@ -157,6 +167,14 @@ bool texSubImage2D(GLFunctions& table, GLint level, const Color2dBuffer& buffer)
 
 bool texSubImage2D(GLFunctions& table, GLenum target, GLint level, const Color2dBuffer& buffer)
 {
+    if (const auto* onCard = dynamic_cast<const GLColor2dBuffer*>(&buffer))
+    {
+        const GLuint previous = onCard->lockAndBindForUnpack(table);
+        texSubImage2D(table, target, level, 0, 0, buffer.getWidth(), buffer.getHeight(), buffer.getRowSize(),
+                      buffer.getPixelFormat(), buffer.getDataSize(), nullptr);
+        onCard->unbindAndUnlock(table, previous);
+        return true;
+    }
     const uint8_t* pixels = buffer.beginRead();
     texSubImage2D(table, target, level, 0, 0, buffer.getWidth(), buffer.getHeight(), buffer.getRowSize(),
                   buffer.getPixelFormat(), buffer.getDataSize(), pixels);

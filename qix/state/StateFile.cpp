@@ -496,31 +496,52 @@ void removeStaleFiles(const juce::File& file, const std::set<juce::String>& keep
     }
 }
 
-// Writes the intent next to its final name and renames it into place, so that
-// the intent file is always whole.
-bool writeIntent(const SaveIntent& intent, const juce::File& intentFile)
+// Writes the bytes next to the target's final name and renames them into
+// place; the step is reported (when given) once the temporary is on disk.
+bool writeReplacing(const juce::File& target, const void* data, size_t size, bool ownerOnly, const char* writtenStep)
 {
     juce::File temporary;
-    auto* handle = createTemporaryFile(intentFile.getParentDirectory(), intentFile.getFileName(), temporary);
+    auto* handle = createTemporaryFile(target.getParentDirectory(), target.getFileName(), temporary);
     if (handle == nullptr)
         return false;
-    const auto text = intentText(intent);
-    bool written;
+    bool written = true;
+    if (ownerOnly)
+    {
+        // Before any byte is written, so that no one else can open it meanwhile.
+        std::error_code error;
+        std::filesystem::permissions(pathOf(temporary),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace, error);
+        written = !error;
+    }
     {
         CreatedFileOutputStream stream(handle);
-        written = stream.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        written = written && stream.write(data, size);
         written = stream.close() && written;
     }
     if (written && platform::syncFile(pathOf(temporary)))
     {
-        reached("intent temporary written");
-        if (renameOver(temporary, intentFile))
+        if (writtenStep != nullptr)
+            reached(writtenStep);
+        if (renameOver(temporary, target))
             return true;
     }
     removeFile(temporary);
     return false;
 }
+
+// The intent file is always whole.
+bool writeIntent(const SaveIntent& intent, const juce::File& intentFile)
+{
+    const auto text = intentText(intent);
+    return writeReplacing(intentFile, text.toRawUTF8(), text.getNumBytesAsUTF8(), false, "intent temporary written");
+}
 } // namespace
+
+bool replaceFileContent(const juce::File& target, const void* data, size_t size, bool ownerOnly)
+{
+    return writeReplacing(target, data, size, ownerOnly, nullptr);
+}
 
 juce::File getSaveIntentFile(const juce::File& stateFile)
 {

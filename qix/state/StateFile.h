@@ -23,6 +23,13 @@ namespace qix
 // The intent file of a state file.
 juce::File getSaveIntentFile(const juce::File& stateFile);
 
+// Writes the bytes to a new temporary file beside the target ("temp_<hex>.
+// <target name>"), syncs it and renames it over the target, so that a reader
+// sees the old file or the whole new one, never part of one. With ownerOnly
+// the file is readable and writable by its owner alone. On failure the
+// temporary is removed and the old file stays as it was.
+bool replaceFileContent(const juce::File& target, const void* data, size_t size, bool ownerOnly = false);
+
 // Test seam: called with the name of each step a save has just finished, on the
 // saving thread. A test stops the process there to see what a kill leaves.
 using SaveStepHook = void (*)(const char* step);

@@ -3,6 +3,9 @@
 
 #include <graphics/GraphicsWindow.h>
 #include <graphics/Color3dBuffer.h>
+#include <graphics/FrameBuffer.h>
+#include <graphics/GLBufferAdapter.h>
+#include <graphics/GraphicsContext.h>
 #include <graphics/FrameBufferParameters.h>
 #include <graphics/GraphicsCardChoice.h>
 #include <graphics/GraphicsConfiguration.h>
@@ -10,11 +13,14 @@
 #include <graphics/JuceImageColor2dBuffer.h>
 #include <graphics/Matrix.h>
 #include <graphics/MultiSamplingQuality.h>
+#include <graphics/PixelBuffer.h>
 #include <graphics/PixelFormat.h>
+#include <graphics/Sampler.h>
 #include <graphics/SamplingParameters.h>
+#include <graphics/ShaderSourceCode.h>
 #include <graphics/Vector.h>
+#include <graphics/VectorConverters.h>
 
-#include <set>
 #include <string>
 
 using namespace graphicstest;
@@ -69,10 +75,6 @@ const char* const typeRows[] = {"PixelColorSpace",
                                 "ColorToVector3d",
                                 "GammaCorrectionToVector3d"};
 
-// Rows whose classes come with the records, the card choice and the converters.
-const std::set<std::string> laterTypeRows = {"PixelSizeToIVector2d", "AngleToVector2d", "ColorToVector3d",
-                                             "GammaCorrectionToVector3d"};
-
 const char* const bufferRows[] = {
     "ColorBuffer",        "Color2dBuffer",      "OwnedColor2dBuffer", "Color3dBuffer",
     "OwnedColor3dBuffer", "PixelBuffer",        "Pixel1dBuffer",      "Pixel2dBuffer",
@@ -80,9 +82,8 @@ const char* const bufferRows[] = {
     "SamplerPixelBuffer", "Sampler1d",          "Sampler2d",          "SamplerRectangle",
     "Sampler3d",          "SamplerCube",        "Sampler2dArray",     "FrameBuffer"};
 
-// The pixel buffers, samplers and frame buffers come with the OpenGL resources.
-const std::set<std::string> builtBufferRows = {"ColorBuffer", "Color2dBuffer", "OwnedColor2dBuffer", "Color3dBuffer",
-                                               "OwnedColor3dBuffer"};
+const char* const contextRows[] = {"VertexShader", "GeometryShader", "FragmentShader", "GraphicsContext",
+                                   "ShaderSourceCode"};
 
 template <size_t N>
 std::vector<std::string> expectedRows(const char* const (&rows)[N],
@@ -148,28 +149,54 @@ std::vector<qix::Class*> staticClasses()
             Vector2Buffer::getStaticClass(),
             Vector3Buffer::getStaticClass(),
             Vector4Buffer::getStaticClass(),
+            PixelSizeToIVector2d::getStaticClass(),
+            AngleToVector2d::getStaticClass(),
+            ColorToVector3d::getStaticClass(),
+            GammaCorrectionToVector3d::getStaticClass(),
             ColorBuffer::getStaticClass(),
             Color2dBuffer::getStaticClass(),
             OwnedColor2dBuffer::getStaticClass(),
             Color3dBuffer::getStaticClass(),
             OwnedColor3dBuffer::getStaticClass(),
+            PixelBuffer::getStaticClass(),
+            Pixel1dBuffer::getStaticClass(),
+            Pixel2dBuffer::getStaticClass(),
+            Pixel3dBuffer::getStaticClass(),
+            Pixel2dBufferArray::getStaticClass(),
+            PixelCubeMapBuffer::getStaticClass(),
+            PixelRectangleBuffer::getStaticClass(),
+            SamplerPixelBuffer::getStaticClass(),
+            Sampler1d::getStaticClass(),
+            Sampler2d::getStaticClass(),
+            SamplerRectangle::getStaticClass(),
+            Sampler3d::getStaticClass(),
+            SamplerCube::getStaticClass(),
+            Sampler2dArray::getStaticClass(),
+            FrameBuffer::getStaticClass(),
             JuceImageColor2dBuffer::getStaticClass(),
+            VertexShader::getStaticClass(),
+            GeometryShader::getStaticClass(),
+            FragmentShader::getStaticClass(),
+            GraphicsContext::getStaticClass(),
+            ShaderSourceCode::getStaticClass(),
             GraphicsOutputCallback::getStaticClass(),
             GraphicsOutput::getStaticClass(),
-            GraphicsWindow::getStaticClass()};
+            GraphicsWindow::getStaticClass(),
+            GLBufferAdapter::getStaticClass()};
 }
 
 using Registries = GraphicsTest;
 } // namespace
 
-TEST_F(Registries, TheAggregateHoldsTypeThenBufferThenOutput)
+TEST_F(Registries, TheAggregateHoldsItsModulesInOrder)
 {
     qix::Library* graphicsLibrary = qix::TopLevelLibrary::getInstance().findSubLibrary("Graphics");
     ASSERT_NE(graphicsLibrary, nullptr);
-    ASSERT_EQ(graphicsLibrary->getNumSubLibraries(), 3);
-    EXPECT_EQ(graphicsLibrary->getSubLibrary(0)->getName(), "Type");
-    EXPECT_EQ(graphicsLibrary->getSubLibrary(1)->getName(), "Buffer");
-    EXPECT_EQ(graphicsLibrary->getSubLibrary(2)->getName(), "Output");
+    EXPECT_EQ(graphicsLibrary->getName(), "Graphics");
+    std::vector<std::string> names;
+    for (int i = 0; i < graphicsLibrary->getNumSubLibraries(); ++i)
+        names.push_back(graphicsLibrary->getSubLibrary(i)->getName().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Type", "Buffer", "Context", "Output", "OpenGL"}));
     EXPECT_TRUE(graphicsLibrary->getClasses().empty());
     EXPECT_TRUE(graphicsLibrary->isInitialized());
 }
@@ -188,17 +215,28 @@ TEST_F(Registries, ClassesAreDeclaredInTableOrder)
     const qix::Library* buffer = top.findLibraryByPath("Graphics/Buffer");
     ASSERT_NE(type, nullptr);
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(declaredNames(*type),
-              expectedRows(typeRows, [](const std::string& row) { return laterTypeRows.count(row) == 0; }));
-    EXPECT_EQ(declaredNames(*buffer),
-              expectedRows(bufferRows, [](const std::string& row) { return builtBufferRows.count(row) != 0; }));
+    EXPECT_EQ(declaredNames(*type), expectedRows(typeRows, [](const std::string&) { return true; }));
+    EXPECT_EQ(type->getClassGeneratorNames(), juce::StringArray("Vector3d"));
+    EXPECT_EQ(declaredNames(*buffer), expectedRows(bufferRows, [](const std::string&) { return true; }));
 
     const qix::Library* images = top.findLibraryByPath("Graphics/Buffer/Color2dBuffer");
     ASSERT_NE(images, nullptr);
     EXPECT_EQ(declaredNames(*images), std::vector<std::string>{"JuceImageColor2dBuffer"});
 
+    const qix::Library* context = top.findLibraryByPath("Graphics/Context");
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(declaredNames(*context), expectedRows(contextRows, [](const std::string&) { return true; }));
+
     const qix::Library* output = top.findLibraryByPath("Graphics/Output");
     ASSERT_NE(output, nullptr);
+    const qix::Library* openGL = top.findLibraryByPath("Graphics/OpenGL");
+    ASSERT_NE(openGL, nullptr);
+    EXPECT_EQ(declaredNames(*openGL), std::vector<std::string>{"GLBufferAdapter"});
+    EXPECT_EQ(graphics::GLBufferAdapter::getStaticClass()->getBaseClass(), qix::findClass("Buffer"));
+    EXPECT_FALSE(graphics::GLBufferAdapter::getStaticClass()->isAbstract());
+    EXPECT_EQ(graphics::FrameBuffer::getStaticClass()->getVariableDeclaration(1)->name, "owner");
+    EXPECT_EQ(graphics::FrameBuffer::getStaticClass()->getVariableDeclaration(1)->declaredClass,
+              qix::findClass("ObjectWeakPointer"));
     EXPECT_EQ(declaredNames(*output),
               (std::vector<std::string>{"GraphicsOutputCallback", "GraphicsOutput", "GraphicsWindow"}));
     EXPECT_EQ(graphics::GraphicsOutput::getStaticClass()->getBaseClass()->getName(), "Object");
@@ -207,12 +245,15 @@ TEST_F(Registries, ClassesAreDeclaredInTableOrder)
     EXPECT_TRUE(graphics::GraphicsOutputCallback::getStaticClass()->isAbstract());
     EXPECT_FALSE(graphics::GraphicsWindow::getStaticClass()->isAbstract());
 
-    for (const qix::Library* library : {type, buffer, images, output})
+    size_t declared = 0;
+    for (const qix::Library* library : {type, buffer, images, context, output, openGL})
+    {
         for (qix::Class* c : library->getClasses())
             EXPECT_EQ(qix::findClass(c->getName()), c) << c->getName();
+        declared += library->getClasses().size();
+    }
     std::vector<qix::Class*> accessors = staticClasses();
-    EXPECT_EQ(accessors.size(),
-              type->getClasses().size() + buffer->getClasses().size() + 1 + output->getClasses().size());
+    EXPECT_EQ(accessors.size(), declared);
     for (qix::Class* c : accessors)
         EXPECT_NE(c, nullptr);
 }
@@ -291,7 +332,10 @@ TEST_F(Registries, NothingResolvesOnceTheAggregateIsGone)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
     for (const char* name : bufferRows)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
+    for (const char* name : contextRows)
+        EXPECT_EQ(qix::findClass(name), nullptr) << name;
     EXPECT_EQ(qix::findClass("JuceImageColor2dBuffer"), nullptr);
+    EXPECT_EQ(qix::findClass("GLBufferAdapter"), nullptr);
     EXPECT_EQ(qix::findClass("Vector3d(Meters)"), nullptr);
     EXPECT_NE(qix::findClass("Real"), nullptr) << "the object library itself stays";
 
@@ -371,5 +415,8 @@ TEST(RegistryLifetime, NoGraphicsClassResolvesAfterShutdown)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
     for (const char* name : bufferRows)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
+    for (const char* name : contextRows)
+        EXPECT_EQ(qix::findClass(name), nullptr) << name;
+    EXPECT_EQ(qix::findClass("GLBufferAdapter"), nullptr);
     qix::ClassRegistry::deleteInstance();
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <qix/StateFile.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 using namespace qix;
@@ -106,6 +109,45 @@ TEST_F(StateFileTest, SavingReplacesTheOldFilesAndLeavesNoTemporaries)
         ASSERT_TRUE(save(*twoBuffers(), file("doc.compo")));
     EXPECT_EQ(names(), juce::StringArray({"doc.compo", "doc.compo.bin"}));
     EXPECT_EQ(file("doc.compo.bin").loadFileAsString(), "abcdefghij");
+}
+
+// The whole-file write that other files (program binaries, intents) use.
+TEST_F(StateFileTest, AReplacedFileIsWholeAndOwnerOnlyWhenAsked)
+{
+    namespace fs = std::filesystem;
+    const struct
+    {
+        const char* name;
+        bool ownerOnly;
+        bool existed;
+    } cases[] = {{"private.bin", true, false}, {"private-again.bin", true, true}, {"plain.txt", false, true}};
+    for (const auto& c : cases)
+    {
+        const juce::File target = file(c.name);
+        if (c.existed)
+        {
+            ASSERT_TRUE(target.replaceWithText("a much longer old content"));
+            fs::permissions(target.getFullPathName().toStdString(), fs::perms::owner_read | fs::perms::owner_write
+                                                                        | fs::perms::group_read
+                                                                        | fs::perms::others_read);
+        }
+        ASSERT_TRUE(replaceFileContent(target, "new", 3, c.ownerOnly)) << c.name;
+        EXPECT_EQ(target.loadFileAsString(), "new") << c.name;
+        const auto mode = fs::status(target.getFullPathName().toStdString()).permissions();
+        if (c.ownerOnly)
+            EXPECT_EQ(mode & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << c.name;
+        else
+            EXPECT_NE(mode & fs::perms::owner_read, fs::perms::none) << c.name;
+    }
+    EXPECT_EQ(names(), juce::StringArray({"plain.txt", "private-again.bin", "private.bin"})) << "no temporaries left";
+
+    // A target whose folder is missing is not written, and nothing is left behind.
+    EXPECT_FALSE(replaceFileContent(file("missing").getChildFile("x.bin"), "new", 3, true));
+    // A target that is a folder stays a folder.
+    ASSERT_TRUE(file("folder").createDirectory());
+    EXPECT_FALSE(replaceFileContent(file("folder"), "new", 3, false));
+    EXPECT_TRUE(file("folder").isDirectory());
+    EXPECT_EQ(names(), juce::StringArray({"folder", "plain.txt", "private-again.bin", "private.bin"}));
 }
 
 TEST_F(StateFileTest, TemporaryFilesStayNextToTheTarget)

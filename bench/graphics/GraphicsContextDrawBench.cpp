@@ -1,0 +1,233 @@
+// One frame of many buffer-array draws into a frame buffer, through the
+// graphics context (state cache, frame-buffer pool, buffer managers,
+// per-context vertex arrays) and straight to OpenGL with the same work
+// prepared by hand (run under xvfb-run). The frame ends with glFinish in
+// both, since what the player pays is the whole frame.
+
+#include <graphics/FrameBufferParameters.h>
+#include <graphics/GLFrameBuffer.h>
+#include <graphics/GLFunctions.h>
+#include <graphics/GLGraphicsContext.h>
+#include <graphics/GLXGraphicsSystem.h>
+#include <graphics/GraphicsConfiguration.h>
+#include <graphics/GraphicsLibrary.h>
+#include <graphics/NativeGraphicsContext.h>
+#include <graphics/X11GraphicsWindow.h>
+
+#include <platform/XlibThreads.h>
+
+#include <qix/Buffer.h>
+#include <qix/ClassRegistry.h>
+#include <qix/ExecutionContext.h>
+#include <qix/Library.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace graphics;
+
+constexpr int arrayCount = 32;
+constexpr int drawsPerArray = 8;
+constexpr int frameSize = 128;
+
+GLuint compile(GLFunctions& gl, GLenum kind, const char* source)
+{
+    const GLuint shader = gl.createShader(kind);
+    gl.shaderSource(shader, 1, &source, nullptr);
+    gl.compileShader(shader);
+    return shader;
+}
+
+struct DrawContext
+{
+    DrawContext()
+    {
+        platform::initializeXlibThreads();
+        qix::initializeCoreLibraries();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(createGraphicsLibrary());
+        system = std::make_unique<GLXGraphicsSystem>(&configuration, false);
+        window.reset(system->createWindow());
+        window->configuration.bounds.size.width.setValue(16, false);
+        window->configuration.bounds.size.height.setValue(16, false);
+        qix::ExecutionContext messages;
+        if (!window->create(messages))
+            return;
+        NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        if (!scope.isMadeCurrent())
+            return;
+        ShaderInterface interface;
+        interface.vertexAttributes = {{"position", 0, {0, 0, 0, 1}}, {"color", 1, {1, 1, 1, 1}}};
+        context = std::make_unique<GLGraphicsContext>(system.get(), &configuration, interface);
+        if (!context->initialize(messages))
+        {
+            context.reset();
+            return;
+        }
+        gl = context->getCurrentFunctions();
+        program = gl->createProgram();
+        gl->attachShader(program, compile(*gl, GL_VERTEX_SHADER,
+                                          "#version 330 core\n"
+                                          "layout(location = 0) in vec2 position;\n"
+                                          "layout(location = 1) in vec4 color;\n"
+                                          "out vec4 c;\n"
+                                          "void main() { c = color; gl_Position = vec4(position, 0.0, 1.0); }\n"));
+        gl->attachShader(program, compile(*gl, GL_FRAGMENT_SHADER,
+                                          "#version 330 core\n"
+                                          "in vec4 c; out vec4 o;\n"
+                                          "void main() { o = c; }\n"));
+        gl->linkProgram(program);
+
+        parameters = std::make_unique<FrameBufferParameters>(frameSize, frameSize);
+        parameters->addColorRenderTarget(RenderTargetType::pixel2dBuffer, PixelComponents::colorWithAlpha,
+                                         PixelType::clamped8Bits, true, true, 0);
+        for (int i = 0; i < arrayCount; ++i)
+        {
+            auto geometry = std::make_unique<Geometry>();
+            const float x = -1.0f + 2.0f * static_cast<float>(i) / arrayCount;
+            const float w = 2.0f / arrayCount;
+            const float corners[3][2] = {{x, -1.0f}, {x + w, -1.0f}, {x, 1.0f}};
+            for (const auto& corner : corners)
+            {
+                for (float v : {corner[0], corner[1], 1.0f, 0.5f, 0.0f, 1.0f})
+                    geometry->values.append(v);
+            }
+            qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 0);
+            position.setName("position", false);
+            qix::BufferLayout color(4, qix::BufferComponentType::float32, 0, 0);
+            color.setName("color", false);
+            geometry->arrays.addBuffer(position, false);
+            geometry->arrays.addBuffer(color, false);
+            geometry->arrays.setBuffer(&geometry->values);
+            geometries.push_back(std::move(geometry));
+        }
+    }
+
+    struct Geometry
+    {
+        qix::Float32Buffer values;
+        qix::BufferArray arrays;
+    };
+
+    GraphicsContextConfiguration configuration;
+    std::unique_ptr<GLXGraphicsSystem> system;
+    std::unique_ptr<X11GraphicsWindow> window;
+    std::unique_ptr<GLGraphicsContext> context;
+    std::unique_ptr<FrameBufferParameters> parameters;
+    std::vector<std::unique_ptr<Geometry>> geometries;
+    GLFunctions* gl = nullptr;
+    GLuint program = 0;
+};
+
+DrawContext& getDrawContext()
+{
+    static DrawContext* context = new DrawContext();
+    return *context;
+}
+
+void BM_FrameThroughTheGraphicsContext(benchmark::State& state)
+{
+    DrawContext& d = getDrawContext();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    uint64_t frame = 1;
+    for (auto _ : state)
+    {
+        d.context->beginFrame({}, frame++);
+        GLFrameBuffer* target = d.context->createManagedFrameBuffer(*d.parameters, nullptr, "frame");
+        target->bind();
+        d.context->resetRenderState();
+        d.context->clearColorBuffer({0.0f, 0.0f, 0.0f, 1.0f});
+        d.gl->useProgram(d.program);
+        for (int pass = 0; pass < drawsPerArray; ++pass)
+            for (auto& geometry : d.geometries)
+            {
+                d.context->setDepthTest(false, false);
+                d.context->setBlending(BlendingEquation::add, BlendingEquation::add, BlendingFactor::one,
+                                       BlendingFactor::oneMinusSourceAlpha, BlendingFactor::one,
+                                       BlendingFactor::oneMinusSourceAlpha);
+                d.context->drawArrays(&geometry->arrays, PrimitiveType::triangles, 0, 3);
+            }
+        d.context->disableBlending();
+        target->unbind();
+        d.context->releaseManagedFrameBuffer(target);
+        d.gl->finish();
+    }
+    state.counters["draws/frame"] = arrayCount * drawsPerArray;
+}
+BENCHMARK(BM_FrameThroughTheGraphicsContext)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_FrameStraightToOpenGL(benchmark::State& state)
+{
+    DrawContext& d = getDrawContext();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    const GLEntryPoints& gl = d.gl->getEntryPoints();
+    // The same objects made by hand: a texture, a frame buffer object and a
+    // vertex array per buffer array over its own buffer.
+    GLuint texture = 0, framebuffer = 0;
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameSize, frameSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::vector<GLuint> arrays(d.geometries.size()), buffers(d.geometries.size());
+    gl.GenVertexArrays(static_cast<GLsizei>(arrays.size()), arrays.data());
+    gl.GenBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    for (size_t i = 0; i < arrays.size(); ++i)
+    {
+        gl.BindVertexArray(arrays[i]);
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+        const auto& values = d.geometries[i]->values;
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(values.getDataSize()), values.getData(),
+                      GL_DYNAMIC_DRAW);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, nullptr);
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(8));
+    }
+    gl.BindVertexArray(0);
+    for (auto _ : state)
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, frameSize, frameSize);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.UseProgram(d.program);
+        gl.Disable(GL_DEPTH_TEST);
+        gl.Enable(GL_BLEND);
+        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        for (int pass = 0; pass < drawsPerArray; ++pass)
+            for (GLuint array : arrays)
+            {
+                gl.BindVertexArray(array);
+                gl.DrawArrays(GL_TRIANGLES, 0, 3);
+            }
+        gl.Disable(GL_BLEND);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+    gl.BindVertexArray(0);
+    gl.DeleteVertexArrays(static_cast<GLsizei>(arrays.size()), arrays.data());
+    gl.DeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    gl.DeleteFramebuffers(1, &framebuffer);
+    gl.DeleteTextures(1, &texture);
+    d.gl->resetStateCache();
+    state.counters["draws/frame"] = arrayCount * drawsPerArray;
+}
+BENCHMARK(BM_FrameStraightToOpenGL)->Unit(benchmark::kMicrosecond)->UseRealTime();
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <qix/ObjectWeakPointer.h>
+#include <qix/StringObject.h>
+
+namespace graphics
+{
+class Color2dBuffer;
+class FrameBufferParameters;
+class Pixel2dBuffer;
+class PixelCubeMapBuffer;
+
+// A set of render targets that drawing goes to between bind and unbind.
+class FrameBuffer : public qix::NameableObject
+{
+public:
+    FrameBuffer() = default;
+    explicit FrameBuffer(const juce::String& initialName) : qix::NameableObject(initialName) {}
+
+    // Who uses the frame buffer, for memory reports; not an owner in the
+    // object tree's sense (hence not Object::setOwner).
+    qix::ObjectWeakPointer owner;
+
+    void setOwnerObject(qix::Object* object, bool notify = false) { owner.set(object, notify); }
+
+    // Makes the frame buffer the drawing target of the current context and
+    // its viewport the frame buffer's size; the previous target and viewport
+    // are kept for unbind. False when it has no storage on this context.
+    virtual bool bind() = 0;
+    // Puts the previous target and viewport back and regenerates the
+    // targets' mipmaps when the frame buffer has them.
+    virtual void unbind() = 0;
+
+    virtual const FrameBufferParameters& getParameters() const = 0;
+    virtual int getNumRenderTargets() const = 0;
+    // The texture behind a render target; none for render buffers or other
+    // target kinds.
+    virtual Pixel2dBuffer* getRenderTargetPixel2dBuffer(int index) const = 0;
+    virtual PixelCubeMapBuffer* getRenderTargetPixelCubeMapBuffer(int index) const = 0;
+
+    // Reads a colour render target into a colour buffer of the same size
+    // (the read-back format of PixelFormat::createStandard or the target's
+    // own); false when the sizes or formats do not match or nothing is bound.
+    virtual bool downloadTo(Color2dBuffer& target, int renderTarget = 0) = 0;
+
+    QIX_CLASS(FrameBuffer, qix::NameableObject, .abstract = true, .members = {{QIX_MEMBER(owner)}})
+};
+} // namespace graphics

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <graphics/GLBuffer.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace qix
+{
+class Buffer;
+class MemoryBlockDescription;
+} // namespace qix
+
+namespace graphics
+{
+// The GPU copies of CPU buffers, keyed by the CPU buffer's identity: a copy
+// is uploaded again when the CPU buffer's change count moved since.
+class GLBufferManager
+{
+public:
+    explicit GLBufferManager(GLObjectDeleterPtr deleter);
+    ~GLBufferManager();
+
+    // A GLBufferAdapter answers its own buffer. None when no context of ours
+    // is current or the storage cannot be had.
+    std::shared_ptr<GLBuffer> getBuffer(qix::Buffer* buffer, const juce::String& name, int32_t type, int32_t usage);
+    // The same on the given functions of the current context, for callers
+    // that already looked them up.
+    std::shared_ptr<GLBuffer> getBuffer(GLFunctions* functions, qix::Buffer* buffer, const juce::String& name,
+                                        int32_t type, int32_t usage);
+    void eraseBuffer(qix::Buffer* buffer);
+    void describeMemory(qix::MemoryBlockDescription* block);
+    void releaseAll();
+    void processDeferredDeletions();
+    size_t getNumBuffers();
+
+    const GLObjectDeleterPtr& getDeleter() const noexcept { return deleter; }
+
+private:
+    GLObjectDeleterPtr deleter;
+    std::mutex lock;
+    std::map<const qix::Buffer*, std::shared_ptr<GLBuffer>> buffers;
+};
+} // namespace graphics

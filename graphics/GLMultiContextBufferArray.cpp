@@ -1,0 +1,86 @@
+#include <graphics/ContextVertexArray.h>
+#include <graphics/GLFunctions.h>
+#include <graphics/GLMultiContextBufferArray.h>
+#include <graphics/GraphicsEnumerations.h>
+
+namespace graphics
+{
+GLMultiContextBufferArray::GLMultiContextBufferArray(const juce::String& arrayName, MultiContextBufferArrayPool& owner)
+    : name(arrayName), pool(owner)
+{
+}
+
+void GLMultiContextBufferArray::setWantedBinding(uint64_t location, std::shared_ptr<GLBuffer> buffer,
+                                                 const VertexLayout& layout)
+{
+    wanted[location] = {std::move(buffer), layout};
+}
+
+bool GLMultiContextBufferArray::bindVertexArray(GLFunctions* functions)
+{
+    if (functions == nullptr)
+        return false;
+    ContextVertexArray* vertexArray = pool.get(functions, shared_from_this());
+    if (!vertexArray->synchronize(*functions, wanted))
+        return false;
+    if (functions->getVertexArray() != vertexArray->getVertexArray())
+        functions->bindVertexArray(vertexArray->getVertexArray());
+    return true;
+}
+
+bool GLMultiContextBufferArray::bindIndices(GLFunctions* functions, GLBuffer* indices)
+{
+    if (indices == nullptr || indices->getType() != BufferType::index)
+        return false;
+    if (!bindVertexArray(functions))
+        return false;
+    // Part of the vertex array's state: bound without the table's record.
+    functions->bindBufferUncached(GL_ELEMENT_ARRAY_BUFFER, indices->getGLName());
+    return true;
+}
+
+namespace
+{
+const void* byteOffsetPointer(int byteOffset)
+{
+    return reinterpret_cast<const void*>(static_cast<intptr_t>(byteOffset));
+}
+} // namespace
+
+bool GLMultiContextBufferArray::drawElements(GLFunctions* functions, int32_t primitiveType, GLBuffer* indices,
+                                             int count, int32_t indexType, int byteOffset)
+{
+    if (!bindIndices(functions, indices))
+        return false;
+    functions->drawElements(getGLPrimitiveType(primitiveType), count, getGLIndexType(indexType),
+                            byteOffsetPointer(byteOffset), 0);
+    return true;
+}
+
+bool GLMultiContextBufferArray::drawArrays(GLFunctions* functions, int32_t primitiveType, int first, int count)
+{
+    if (!bindVertexArray(functions))
+        return false;
+    functions->drawArrays(getGLPrimitiveType(primitiveType), first, count);
+    return true;
+}
+
+bool GLMultiContextBufferArray::drawElementsInstanced(GLFunctions* functions, int32_t primitiveType, GLBuffer* indices,
+                                                      int count, int32_t indexType, int byteOffset, int instances)
+{
+    if (!bindIndices(functions, indices))
+        return false;
+    functions->drawElementsInstanced(getGLPrimitiveType(primitiveType), count, getGLIndexType(indexType),
+                                     byteOffsetPointer(byteOffset), instances, 0);
+    return true;
+}
+
+bool GLMultiContextBufferArray::drawArraysInstanced(GLFunctions* functions, int32_t primitiveType, int first, int count,
+                                                    int instances)
+{
+    if (!bindVertexArray(functions))
+        return false;
+    functions->drawArraysInstanced(getGLPrimitiveType(primitiveType), first, count, instances);
+    return true;
+}
+} // namespace graphics

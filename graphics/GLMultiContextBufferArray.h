@@ -1,0 +1,48 @@
+#pragma once
+
+#include <graphics/MultiContextObjectPool.h>
+#include <graphics/VertexAttributeBinding.h>
+
+#include <memory>
+
+namespace graphics
+{
+class GLFunctions;
+
+// The GPU side of a CPU buffer array, drawable on any native context: it
+// keeps the wanted attribute bindings, and each native context gets its own
+// vertex array from the pool, brought up to date before each draw.
+class GLMultiContextBufferArray : public std::enable_shared_from_this<GLMultiContextBufferArray>
+{
+public:
+    GLMultiContextBufferArray(const juce::String& name, MultiContextBufferArrayPool& pool);
+
+    const juce::String& getName() const noexcept { return name; }
+
+    void setWantedBinding(uint64_t location, std::shared_ptr<GLBuffer> buffer, const VertexLayout& layout);
+    void clearWantedBindings() { wanted.clear(); }
+    const VertexAttributeBindings& getWantedBindings() const noexcept { return wanted; }
+
+    // The change count of the CPU buffer array at the last rebuild.
+    uint64_t getRecordedChanges() const noexcept { return recordedChanges; }
+    void setRecordedChanges(uint64_t changes) noexcept { recordedChanges = changes; }
+
+    // Makes this native context's vertex array current, synchronised; false
+    // when it cannot be.
+    bool bindVertexArray(GLFunctions* functions);
+    bool drawElements(GLFunctions* functions, int32_t primitiveType, GLBuffer* indices, int count, int32_t indexType,
+                      int byteOffset);
+    bool drawArrays(GLFunctions* functions, int32_t primitiveType, int first, int count);
+    bool drawElementsInstanced(GLFunctions* functions, int32_t primitiveType, GLBuffer* indices, int count,
+                               int32_t indexType, int byteOffset, int instances);
+    bool drawArraysInstanced(GLFunctions* functions, int32_t primitiveType, int first, int count, int instances);
+
+private:
+    bool bindIndices(GLFunctions* functions, GLBuffer* indices);
+
+    const juce::String name;
+    MultiContextBufferArrayPool& pool;
+    VertexAttributeBindings wanted;
+    uint64_t recordedChanges = 0;
+};
+} // namespace graphics

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <qix/Buffer.h>
+#include <qix/ObjectWeakPointer.h>
+
+namespace graphics
+{
+// Where a transform feedback capture goes: the buffers of a buffer array,
+// one captured varying per buffer, in the array's order.
+class TransformFeedback : public qix::Object
+{
+public:
+    qix::WeakPointer<qix::BufferArray> bufferArray;
+
+    QIX_CLASS(TransformFeedback, qix::Object, .members = {{QIX_MEMBER(bufferArray)}})
+};
+} // namespace graphics
