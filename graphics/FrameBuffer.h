@@ -1,7 +1,7 @@
 #pragma once
 
-#include <qix/ObjectWeakPointer.h>
-#include <qix/StringObject.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/values/StringObject.h>
 
 namespace graphics
 {

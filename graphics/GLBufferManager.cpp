@@ -2,7 +2,7 @@
 #include <graphics/GLBufferManager.h>
 #include <graphics/GLFunctions.h>
 
-#include <qix/MemoryBlockDescription.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 namespace graphics
 {

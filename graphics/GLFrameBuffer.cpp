@@ -5,7 +5,7 @@
 #include <graphics/ReusableGraphicsContextObjectManager.h>
 #include <graphics/TextureUploads.h>
 
-#include <qix/MemoryBlockDescription.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 namespace graphics
 {

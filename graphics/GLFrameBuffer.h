@@ -8,7 +8,7 @@
 #include <graphics/GraphicsContextObject.h>
 #include <graphics/PixelBuffer.h>
 
-#include <qix/Object.h>
+#include <qix/core/Object.h>
 
 #include <array>
 #include <memory>

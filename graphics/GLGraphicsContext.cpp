@@ -17,8 +17,8 @@
 #include <graphics/TransformFeedback.h>
 #include <graphics/X11GraphicsWindow.h>
 
-#include <qix/ExecutionContext.h>
-#include <qix/MemoryBlockDescription.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 #include <algorithm>
 #include <cmath>

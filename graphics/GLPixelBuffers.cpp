@@ -3,8 +3,8 @@
 #include <graphics/GLPixelBuffers.h>
 #include <graphics/TextureUploads.h>
 
-#include <qix/Buffer.h>
-#include <qix/MemoryBlockDescription.h>
+#include <qix/containers/Buffer.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 namespace graphics
 {

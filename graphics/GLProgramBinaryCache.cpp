@@ -1,7 +1,7 @@
 #include <graphics/GLProgramBinaryCache.h>
 
-#include <qix/ComputeHashObjectExporter.h>
-#include <qix/StateFile.h>
+#include <qix/core/ComputeHashObjectExporter.h>
+#include <qix/state/StateFile.h>
 
 #include <cstring>
 

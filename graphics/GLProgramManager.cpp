@@ -4,11 +4,11 @@
 #include <graphics/GLFunctions.h>
 #include <graphics/GraphicsConfiguration.h>
 
-#include <qix/Class.h>
-#include <qix/ExecutionContext.h>
-#include <qix/MemoryBlockDescription.h>
-#include <qix/Program.h>
-#include <qix/State.h>
+#include <qix/core/Class.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/containers/MemoryBlockDescription.h>
+#include <qix/runtime/Program.h>
+#include <qix/core/State.h>
 
 namespace graphics
 {

@@ -1,7 +1,7 @@
 #include <graphics/GraphicsContextObject.h>
 #include <graphics/GraphicsContextObjectUploadManager.h>
 
-#include <qix/MemoryBlockDescription.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 namespace graphics
 {

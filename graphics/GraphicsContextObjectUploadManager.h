@@ -2,7 +2,7 @@
 
 #include <graphics/GraphicsContextObjectManager.h>
 
-#include <qix/Object.h>
+#include <qix/core/Object.h>
 
 #include <list>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qix/Library.h>
+#include <qix/core/Library.h>
 
 namespace graphics
 {

@@ -2,7 +2,7 @@
 
 #include <graphics/PixelFormat.h>
 
-#include <qix/StringObject.h>
+#include <qix/values/StringObject.h>
 
 #include <cstdint>
 

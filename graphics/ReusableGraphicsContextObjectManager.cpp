@@ -2,7 +2,7 @@
 #include <graphics/GLGraphicsContext.h>
 #include <graphics/ReusableGraphicsContextObjectManager.h>
 
-#include <qix/MemoryBlockDescription.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 namespace graphics
 {

@@ -3,7 +3,7 @@
 #include <graphics/FrameBufferParameters.h>
 #include <graphics/GraphicsContextObjectManager.h>
 
-#include <qix/Object.h>
+#include <qix/core/Object.h>
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <graphics/PixelBuffer.h>
 #include <graphics/SamplingParameters.h>
 
-#include <qix/ObjectWeakPointer.h>
+#include <qix/containers/ObjectWeakPointer.h>
 
 namespace graphics
 {

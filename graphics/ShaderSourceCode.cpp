@@ -1,8 +1,8 @@
 #include <graphics/ShaderSourceCode.h>
 
-#include <qix/Class.h>
-#include <qix/ExecutionContext.h>
-#include <qix/State.h>
+#include <qix/core/Class.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
 
 namespace graphics
 {

@@ -2,7 +2,7 @@
 
 #include <graphics/GraphicsEnumerations.h>
 
-#include <qix/StringObject.h>
+#include <qix/values/StringObject.h>
 
 namespace graphics
 {

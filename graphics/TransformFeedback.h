@@ -1,7 +1,7 @@
 #pragma once
 
-#include <qix/Buffer.h>
-#include <qix/ObjectWeakPointer.h>
+#include <qix/containers/Buffer.h>
+#include <qix/containers/ObjectWeakPointer.h>
 
 namespace graphics
 {

@@ -2,11 +2,11 @@
 
 #include <graphics/Vector.h>
 
-#include <qix/Color.h>
-#include <qix/GammaCorrection.h>
-#include <qix/ObjectConverter.h>
-#include <qix/PixelGeometry.h>
-#include <qix/Real.h>
+#include <qix/values/Color.h>
+#include <qix/values/GammaCorrection.h>
+#include <qix/containers/ObjectConverter.h>
+#include <qix/values/PixelGeometry.h>
+#include <qix/values/Real.h>
 
 namespace graphics
 {

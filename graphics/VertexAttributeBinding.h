@@ -2,7 +2,7 @@
 
 #include <graphics/GLBuffer.h>
 
-#include <qix/Buffer.h>
+#include <qix/containers/Buffer.h>
 
 #include <cstdint>
 #include <map>

@@ -16,10 +16,10 @@
 
 #include <platform/XlibThreads.h>
 
-#include <qix/Buffer.h>
-#include <qix/ClassRegistry.h>
-#include <qix/ExecutionContext.h>
-#include <qix/Library.h>
+#include <qix/containers/Buffer.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 #include <graphics/SamplingParametersManager.h>
 #include <graphics/X11GraphicsWindow.h>
 
-#include <qix/MemoryBlockDescription.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 #include <algorithm>
 

@@ -16,8 +16,8 @@
 
 #include <platform/GlxGraphics.h>
 
-#include <qix/Buffer.h>
-#include <qix/Program.h>
+#include <qix/containers/Buffer.h>
+#include <qix/runtime/Program.h>
 
 #include <cstdlib>
 #include <memory>

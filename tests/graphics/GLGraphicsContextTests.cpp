@@ -8,7 +8,7 @@
 #include <graphics/GLFrameBuffer.h>
 #include <graphics/GLMultiContextBufferArray.h>
 
-#include <qix/MemoryBlockDescription.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 #include <thread>
 

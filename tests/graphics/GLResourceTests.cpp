@@ -17,7 +17,7 @@
 #include <graphics/SamplingParameters.h>
 #include <graphics/TransformFeedback.h>
 
-#include <qix/MemoryBlockDescription.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 #include <atomic>
 #include <thread>

@@ -10,9 +10,9 @@
 #include <graphics/NativeGraphicsContext.h>
 #include <graphics/X11GraphicsWindow.h>
 
-#include <qix/MemoryBlockDescription.h>
-#include <qix/Program.h>
-#include <qix/State.h>
+#include <qix/containers/MemoryBlockDescription.h>
+#include <qix/runtime/Program.h>
+#include <qix/core/State.h>
 
 #include <filesystem>
 #include <fstream>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <qix/StateFile.h>
+#include <qix/state/StateFile.h>
 
 #include <atomic>
 #include <filesystem>
