@@ -6,9 +6,9 @@
 #include <graphics/GLColor2dBuffer.h>
 #include <graphics/GraphicsOutput.h>
 
-#include <qix/Library.h>
-#include <qix/ObjectOwnedPointer.h>
-#include <qix/Service.h>
+#include <qix/core/Library.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/runtime/Service.h>
 
 #include <thread>
 
