@@ -1,6 +1,7 @@
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
+#include <KavelSDK/File/KavelSDKFileLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 #include <KavelSDK/Type/KavelSDKTypeLibrary.h>
@@ -10,6 +11,7 @@ namespace kavel
 KavelSDKLibrary::KavelSDKLibrary()
 {
     addSubLibrary(createKavelSDKTypeLibrary());
+    addSubLibrary(createKavelSDKFileLibrary());
     addSubLibrary(createKavelSDKEngineLibrary());
     addSubLibrary(createKavelSDKNetworkLibrary());
     addSubLibrary(createKavelSDKToolLibrary());

@@ -1,5 +1,7 @@
 #include <KavelSDK/Program/KavelProgram.h>
 
+#include <KavelSDK/File/DataService.h>
+
 #include <qix/Class.h>
 #include <qix/ClassRegistry.h>
 #include <qix/ObjectSpace.h>
@@ -57,7 +59,7 @@ qix::Service* KavelProgram::getServiceByName(const juce::String& serviceName) co
 
 qix::Service* KavelProgram::makeDataService()
 {
-    return new qix::Service("data");
+    return new DataService();
 }
 
 qix::Service* KavelProgram::makeRenderingService(bool /*synchronous*/)
