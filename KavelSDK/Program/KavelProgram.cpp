@@ -11,8 +11,6 @@ namespace kavel
 {
 KavelProgram::KavelProgram(const juce::String& name, const juce::String& branchText) : qix::Program(name, branchText)
 {
-    renderingService.setOwner(this);
-    dataService.setOwner(this);
 }
 
 KavelProgram::~KavelProgram()
