@@ -2,6 +2,37 @@
 
 namespace kavel
 {
+RenderingContext::RenderingContext()
+{
+    updatedElements.setOwner(this);
+}
+
+void RenderingContext::registerElement(Element* element)
+{
+    if (element != nullptr)
+        updatedElements.add(element, false, false);
+}
+
+void RenderingContext::unregisterElement(Element* element)
+{
+    updatedElements.remove(element, true);
+}
+
+void RenderingContext::updateElements()
+{
+    // The count is read again after every element: an update may register or
+    // unregister elements, and entries whose element went are dropped first.
+    for (int i = 0;; ++i)
+    {
+        updatedElements.update();
+        if (i >= updatedElements.size())
+            break;
+        Element* element = updatedElements.getElement(i);
+        if (element != nullptr && element->loading.getValue() == qix::ActivationState::active)
+            element->callUpdate(frameInformation);
+    }
+}
+
 Project* RenderingContext::getProject(const qix::Object* /*object*/) const
 {
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <KavelSDK/Element/ElementSelection.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 
 namespace kavel
@@ -13,7 +14,17 @@ class Project;
 class RenderingContext : public qix::Object
 {
 public:
+    RenderingContext();
+
     FrameInformation frameInformation;
+    // The elements updated every frame, in registration order. Not saved.
+    ElementSelection updatedElements;
+
+    // Appends without notification: an element registered twice is updated twice.
+    void registerElement(Element* element);
+    void unregisterElement(Element* element);
+    // The per-frame update of the registered elements whose loading is on.
+    void updateElements();
 
     // The project and the document the object is shown for; none until
     // documents and projects exist.

@@ -6,6 +6,7 @@
 
 #include "qix/ProgramTestSupport.h"
 
+#include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataService.h>
@@ -28,8 +29,8 @@
 namespace sdktest
 {
 // The graphics library the SDK builds on, then the module registries built so
-// far, in the order the SDK's root adds them (File, Engine, Network, then
-// Tool), so that a class of one module may name a class of a later one.
+// far, in the order the SDK's root adds them (File, Engine, Network, Element,
+// then Tool), so that a class of one module may name a class of a later one.
 // A module's tests may put a library of their own first, for test classes
 // under names that the modules look up.
 class SdkModules : public qix::Library
@@ -42,6 +43,7 @@ public:
         addSubLibrary(new kavel::KavelSDKFileLibrary());
         addSubLibrary(new kavel::KavelSDKEngineLibrary());
         addSubLibrary(new kavel::KavelSDKNetworkLibrary());
+        addSubLibrary(new kavel::KavelSDKElementLibrary());
         addSubLibrary(new kavel::KavelSDKToolLibrary());
     }
     ~SdkModules() override { removeEverything(); }

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <KavelSDK/Type/BuiltinHelpersRenderer.h>
+
+#include <qix/Color.h>
+#include <qix/Number.h>
+#include <qix/Preset.h>
+#include <qix/Real.h>
+#include <qix/StringObject.h>
+#include <qix/SuccessStatus.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace graphics
+{
+class GraphicsContext;
+}
+
+namespace kavel
+{
+class Engine;
+class FrameInformation;
+class RenderingContext;
+
+// The preset selector every element holds; choosing and storing presets come
+// with the element presets.
+class ElementPresetSelector : public qix::PresetSelector
+{
+public:
+    void createPreset() override {}
+    qix::Object* getTarget() const override { return getOwner(); }
+    void declareModifyingVariables(qix::VariableDependenciesDeclarator& /*declarator*/) override {}
+
+    QIX_CLASS(ElementPresetSelector, PresetSelector)
+};
+
+// The base of everything a composition document holds: the wanted loading,
+// activation and editing states, the user-facing label, colour and status,
+// and a life cycle of preload, activation, per-frame update, deactivation and
+// unload that reaches every child element without code in the subclasses.
+class Element : public qix::Object, public BuiltinHelpersRenderer
+{
+public:
+    Element();
+    ~Element() override;
+
+    qix::ActivationState loading;
+    qix::ActivationState activation;
+    qix::StringObject label;
+    qix::Color colorLabel;
+    qix::Boolean solo;
+    qix::ActivationState editable;
+    ElementPresetSelector preset;
+    qix::SuccessStatus status;
+    qix::PositiveReal frameProfileTime;
+    qix::Boolean frameProfileRendered;
+
+    // The variables every element declares; the child list starts after them.
+    static constexpr int numElementVariables = 10;
+
+    // How elements hang from one variable of their parent.
+    enum class ChildKind
+    {
+        embedded,
+        ownedPointer,
+        ownedVector,
+        map,
+        dynamicVariables
+    };
+
+    struct ChildSlot
+    {
+        qix::Object* holder = nullptr;
+        ChildKind kind = ChildKind::embedded;
+    };
+
+    // --- virtual operations ---------------------------------------------------
+    // 32-bit ARGB.
+    virtual uint32_t getTypeColour() const;
+    virtual bool isLoadedFor(const qix::Object* requester) const;
+    virtual bool hasIndependentActivation() const;
+    virtual bool isActiveFor(const qix::Object* requester) const;
+    virtual bool canEditVariables(qix::VariableDependenciesDeclarator& declarator) const;
+    virtual qix::Percentage* getIntensityVariable() const;
+    // The cue transport that drives the element, or none.
+    virtual qix::Object* findTransport() const;
+    virtual Element* getContentElement() const { return const_cast<Element*>(this); }
+    virtual void declareFriendlyNameDependencies(qix::VariableDependenciesDeclarator& declarator) const;
+    virtual bool isProfiled() const { return false; }
+    virtual uint64_t getChangeCount() const;
+    virtual void preUpdate(const FrameInformation& frame);
+    virtual void update(const FrameInformation& frame);
+    virtual bool checkValidity(qix::SuccessStatus& result);
+    virtual juce::String getDefaultFriendlyName() const;
+    virtual bool onPreload() { return true; }
+    virtual void onUnload() {}
+    virtual bool onActivate() { return true; }
+    virtual void onDeactivate() {}
+
+    void renderBuiltinHelpers(GraphicsRenderer& /*renderer*/, bool /*selected*/) override {}
+
+    // --- life cycle (rendering-service thread) ----------------------------------
+    void preloadAndActivate(Engine* engine, bool registerForUpdates);
+    void applyLoadingState(Engine* engine);
+    void preload(Engine* engine);
+    void unload(bool withChildren);
+    bool activate();
+    void deactivate(bool refresh, bool withChildren);
+    void updateActivation();
+    bool shouldBeActive() const;
+    void refreshActivationState(bool isActive);
+    bool isLoadAllowedByParent() const;
+    void callUpdate(const FrameInformation& frame);
+    void deactivateAndUnload();
+    void setActive(bool on);
+    void beginTiming();
+    void endTiming();
+    void deferChildrenLoading();
+    void resumeChildrenLoading();
+    void propagateEditable();
+
+    bool isLoaded() const noexcept { return loadTime != -1.0; }
+    bool isActive() const noexcept { return activationTime != -1.0; }
+    double getLoadTime() const noexcept { return loadTime; }
+    double getActivationTime() const noexcept { return activationTime; }
+    int getLastUpdatedFrame() const noexcept { return lastUpdatedFrame; }
+
+    // --- accessors ----------------------------------------------------------------
+    Element* getParentElement() const;
+    Engine* getEngine() const;
+    graphics::GraphicsContext* getGraphicsContext() const;
+    RenderingContext* getRenderingContext() const;
+    const FrameInformation* getFrameInformation() const;
+    int getCurrentFrameNumber() const;
+    double getTimeSinceActivation() const;
+    void setActivation(int64_t state);
+    const std::vector<ChildSlot>& getChildSlots() const;
+    // Every child element, in child-list order.
+    void forEachChild(const std::function<void(Element&)>& visit) const;
+
+    // --- naming, status, validity -------------------------------------------------
+    juce::String getFriendlyName() const override;
+    // maxLength < 0: no limit.
+    juce::String getPath(int maxLength = -1) const;
+    static juce::String getObjectPath(const qix::Object* object, int maxLength = -1);
+    static juce::String getVariablePath(const Element* element, const qix::Object* object);
+    static juce::String getVariableDisplayName(const qix::Object* object);
+    static bool isShownInElementTree(const qix::Object* object);
+    static Element* findElementTreeAncestor(const qix::Object* object);
+    static Element* findRootElement(const qix::Object* object);
+    // Drops whole leading segments of a path until it fits, never cutting the last.
+    static juce::String shortenPath(juce::String path, int maxLength);
+    // A deep copy whose uids, and the references between them, are all moved
+    // by one random value of the calling thread's service.
+    Element* duplicate(qix::Object* owner) const;
+    bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
+    void renderVariablesBuiltinHelpers(GraphicsRenderer& renderer, bool selected);
+
+    // --- object overrides ---------------------------------------------------------
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    void destroy() override;
+    void detachVariables() override;
+    bool declareVariableDependencies(const qix::Object* variable,
+                                     qix::VariableDependenciesDeclarator& declarator) const override;
+
+    // The four flag bits that mark a state variable written by its own element
+    // from inside the life cycle.
+    static constexpr uint32_t guardFlags = 0xF000u;
+    static bool isGuarded(const qix::Object& variable) noexcept { return (variable.getFlags() & guardFlags) != 0; }
+
+private:
+    double loadTime = -1.0;
+    double activationTime = -1.0;
+    int lastUpdatedFrame = -1;
+    int timingDepth = 0;
+    mutable Engine* engine = nullptr;
+    mutable graphics::GraphicsContext* graphicsContext = nullptr;
+    mutable RenderingContext* renderingContext = nullptr;
+    mutable std::unique_ptr<std::vector<ChildSlot>> childSlots;
+
+    double getFrameTime() const;
+    bool isProfilingOn() const;
+    void reactToVariableChange(qix::Object* variable, qix::Object* origin);
+    void loadNewChildren(qix::Object* variable);
+
+    QIX_CLASS(Element, Object, .abstract = true, .attributes = {{"heightWhenUsedInParameterRow", "22"}},
+              .members = {
+                  {QIX_MEMBER(loading), .attributes = {{"advanced", "True"}}},
+                  {QIX_MEMBER(activation), .attributes = {{"advanced", "True"}}},
+                  {QIX_MEMBER(label)},
+                  {QIX_MEMBER(colorLabel)},
+                  {QIX_MEMBER(solo)},
+                  {QIX_MEMBER(editable)},
+                  {QIX_MEMBER(preset), .attributes = {{"defaultValueWidget", "\"GizmoPresetSelectorDefaultWidget\""}}},
+                  {QIX_MEMBER(status), .readOnly = true},
+                  {QIX_MEMBER(frameProfileTime), .readOnly = true},
+                  {QIX_MEMBER(frameProfileRendered), .readOnly = true}})
+};
+
+// Writes a state variable inside a volatile transaction, so that the write
+// reaches the other side but never becomes an undo step; with `guarded`, the
+// variable carries the element's guard while the write runs.
+void setQuietly(qix::ActivationState& variable, int64_t value, bool guarded);
+
+// Whether the object's class is, or derives from, the class registered under
+// the name; false while no such class is registered.
+bool isOfClassNamed(const qix::Object* object, const juce::String& className);
+// The object or its nearest owner of the class registered under the name.
+qix::Object* findSelfOrAncestorOfClassNamed(const qix::Object* object, const juce::String& className);
+// The document the object lies in (it or an owner is a "Document").
+qix::Object* findEnclosingDocument(const qix::Object* object);
+// Whether the element is a document's content: its owner's owner is a "Document".
+bool isDocumentContent(const qix::Object* element);
+} // namespace kavel

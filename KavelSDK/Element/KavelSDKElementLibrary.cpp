@@ -1,0 +1,27 @@
+#include <KavelSDK/Element/KavelSDKElementLibrary.h>
+
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Element/ElementSelection.h>
+#include <KavelSDK/Element/Tool.h>
+
+namespace kavel
+{
+// The module's catalogue in declaration order; torn down in reverse.
+KavelSDKElementLibrary::KavelSDKElementLibrary()
+{
+    declare<ElementPresetSelector>();
+    declare<Element>();
+    declare<AnnotatedElement>();
+    declare<ElementSelection>();
+    declare<Tool>();
+    declare<ExposableTool>();
+    declare<ControlTool>();
+    declare<DescriptionTool>();
+}
+
+qix::Library* createKavelSDKElementLibrary()
+{
+    return new KavelSDKElementLibrary();
+}
+} // namespace kavel

@@ -1,0 +1,50 @@
+#include <KavelSDK/Element/Tool.h>
+
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/File/DataService.h>
+
+#include <qix/ClassRegistry.h>
+#include <qix/ObjectOwnedVector.h>
+#include <qix/Service.h>
+
+namespace kavel
+{
+bool ExposableTool::isVariableVisible(const qix::Object* variable) const
+{
+    if (variable != &expose)
+        return Tool::isVariableVisible(variable);
+    // Shown only in a vector of tools that can all be exposed.
+    const auto* vector = dynamic_cast<const qix::ObjectOwnedVector*>(getOwner());
+    if (vector == nullptr)
+        return false;
+    const qix::Class* elementClass = vector->getElementClass();
+    return elementClass != nullptr && elementClass->findVariableIndex("expose") >= 0;
+}
+
+bool DescriptionTool::loadVariable(qix::ObjectImporter& importer, const juce::String& name)
+{
+    // Old documents kept a preview picture here; it is no longer read.
+    if (name == "preview")
+        return true;
+    return Tool::loadVariable(importer, name);
+}
+
+void DescriptionTool::variableChanged(qix::Object* variable, qix::Object* origin)
+{
+    if ((variable == &author || variable == &description) && isDataServiceThread())
+    {
+        AnnotatedElement* annotated = nullptr;
+        for (qix::Object* o = getOwner(); o != nullptr && annotated == nullptr; o = o->getOwner())
+            annotated = castTo<AnnotatedElement>(o);
+        if (annotated != nullptr && isDocumentContent(annotated))
+        {
+            qix::Object* document = annotated->getOwner()->getOwner();
+            if (auto* documentAuthor = castTo<qix::StringObject>(document->getVariableByName("author")))
+                documentAuthor->setValue(author.getValue(), true);
+            if (auto* documentDescription = castTo<qix::StringObject>(document->getVariableByName("description")))
+                documentDescription->setValue(description.getValue(), true);
+        }
+    }
+    Tool::variableChanged(variable, origin);
+}
+} // namespace kavel

@@ -1,0 +1,164 @@
+#include "ElementTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
+
+#include <KavelSDK/KavelSDKLibrary.h>
+
+#include <qix/ClassRegistry.h>
+#include <qix/CoreLibrary.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using ElementLibrary = sdktest::SdkTest;
+
+struct Row
+{
+    const char* name;
+    const char* base;
+    bool abstract;
+};
+
+// The rows of the module's catalogue built so far, in catalogue order.
+const Row elementRows[] = {{"ElementPresetSelector", "PresetSelector", false},
+                           {"Element", "Object", true},
+                           {"AnnotatedElement", "Element", true},
+                           {"ElementSelection", "Selection(Element)", false},
+                           {"Tool", "Element", true},
+                           {"ExposableTool", "Tool", true},
+                           {"ControlTool", "Tool", true},
+                           {"DescriptionTool", "Tool", false}};
+
+TEST_F(ElementLibrary, DeclaresItsRowsInCatalogueOrderAndMakesOnlyTheConcreteOnes)
+{
+    qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Element");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->getName(), "Element");
+    const auto& classes = library->getClasses();
+    ASSERT_EQ(classes.size(), std::size(elementRows));
+    for (size_t i = 0; i < classes.size(); ++i)
+    {
+        const Row& row = elementRows[i];
+        qix::Class* c = qix::findClass(row.name);
+        ASSERT_NE(c, nullptr) << row.name;
+        EXPECT_EQ(classes[i], c) << row.name;
+        ASSERT_NE(c->getBaseClass(), nullptr) << row.name;
+        EXPECT_EQ(c->getBaseClass()->getName(), row.base) << row.name;
+        EXPECT_EQ(c->isAbstract(), row.abstract) << row.name;
+        EXPECT_EQ(c->getVersion(), 0) << row.name;
+        qix::Ref<qix::Object> made(c->createObject());
+        if (row.abstract)
+            EXPECT_EQ(made.get(), nullptr) << row.name;
+        else
+        {
+            ASSERT_NE(made.get(), nullptr) << row.name;
+            EXPECT_EQ(made->getClass(), c) << row.name;
+        }
+    }
+    EXPECT_EQ(kavel::Element::getStaticClass(), qix::findClass("Element"));
+    EXPECT_EQ(kavel::Tool::getStaticClass(), qix::findClass("Tool"));
+    // The container templates over the module's classes resolve.
+    qix::Class* tools = qix::findClass("OwnedVector(Tool)");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->getClassAttribute("target"), kavel::Tool::getStaticClass());
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library);
+}
+
+TEST_F(ElementLibrary, ClassAttributesAreParsedFromTheirLiterals)
+{
+    EXPECT_EQ(qix::findClass("Element")->getIntegerAttribute("heightWhenUsedInParameterRow", 0), 22);
+    EXPECT_EQ(qix::findClass("DescriptionTool")->getTextAttribute("mainValue"), "author");
+    const qix::VariableSignature* tools = qix::findClass("AnnotatedElement")->findVariableDeclaration("tools");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->declaredClass, qix::findClass("OwnedVector(Tool)"));
+    EXPECT_TRUE(tools->attributes.getBoolean("excludeFromPresets", false));
+    const qix::VariableSignature* expose = qix::findClass("ExposableTool")->findVariableDeclaration("expose");
+    ASSERT_NE(expose, nullptr);
+    EXPECT_TRUE(expose->attributes.getBoolean("default", false));
+}
+
+TEST_F(ElementLibrary, TheElementDeclaresItsTenVariablesInOrder)
+{
+    struct Member
+    {
+        const char* name;
+        const char* type;
+        bool readOnly;
+    };
+    const Member members[] = {{"loading", "ActivationState", false},
+                              {"activation", "ActivationState", false},
+                              {"label", "String", false},
+                              {"colorLabel", "Color", false},
+                              {"solo", "Boolean", false},
+                              {"editable", "ActivationState", false},
+                              {"preset", "ElementPresetSelector", false},
+                              {"status", "SuccessStatus", true},
+                              {"frameProfileTime", "PositiveReal", true},
+                              {"frameProfileRendered", "Boolean", true}};
+    qix::Class* element = qix::findClass("Element");
+    ASSERT_EQ(element->getNumVariables(), kavel::Element::numElementVariables);
+    for (int i = 0; i < element->getNumVariables(); ++i)
+    {
+        const qix::VariableSignature* d = element->getVariableDeclaration(i);
+        EXPECT_EQ(d->name, members[i].name);
+        ASSERT_NE(d->declaredClass, nullptr) << members[i].name;
+        EXPECT_EQ(d->declaredClass->getName(), members[i].type) << members[i].name;
+        EXPECT_EQ(d->readOnly, members[i].readOnly) << members[i].name;
+    }
+    EXPECT_TRUE(element->getVariableDeclaration(0)->attributes.getBoolean("advanced", false));
+    EXPECT_EQ(element->getVariableDeclaration(6)->attributes.getString("defaultValueWidget", {}),
+              "GizmoPresetSelectorDefaultWidget");
+}
+
+TEST_F(ElementLibrary, ANewElementWantsEverythingOnButIsNeitherLoadedNorActive)
+{
+    qix::Ref<kavel::DescriptionTool> tool(new kavel::DescriptionTool());
+    for (const qix::ActivationState* s : {&tool->loading, &tool->activation, &tool->editable})
+        EXPECT_EQ(s->getValue(), qix::ActivationState::active);
+    EXPECT_FALSE(tool->isLoaded());
+    EXPECT_FALSE(tool->isActive());
+    EXPECT_EQ(tool->getLoadTime(), -1.0);
+    EXPECT_EQ(tool->getActivationTime(), -1.0);
+    EXPECT_EQ(tool->getLastUpdatedFrame(), -1);
+    EXPECT_TRUE(tool->status.isSuccess());
+    EXPECT_EQ(tool->colorLabel.red.getValue(), 0.0);
+}
+
+TEST_F(ElementLibrary, NothingOfTheModuleResolvesOnceItsRegistryIsGone)
+{
+    ASSERT_NE(qix::findClass("DescriptionTool"), nullptr);
+    auto& top = qix::TopLevelLibrary::getInstance();
+    top.releasePrototypes();
+    top.removeSubLibrary("KavelSDKTest");
+    for (const Row& row : elementRows)
+        EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
+    EXPECT_EQ(kavel::Element::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::ElementSelection::getStaticClass(), nullptr);
+    // Put back what the fixture removes.
+    top.addSubLibrary(new sdktest::SdkModules());
+}
+
+// The SDK's root adds the element registry in its slot: after the network
+// module and before the tool module.
+TEST_F(ElementLibrary, TheRootHoldsTheElementRegistryInItsSlot)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    top.releasePrototypes();
+    top.removeSubLibrary("KavelSDKTest");
+    top.addSubLibrary(kavel::createKavelSDKLibrary());
+    qix::Library* root = top.findLibraryByPath("KavelSDK");
+    ASSERT_NE(root, nullptr);
+    juce::StringArray names;
+    for (int i = 0; i < root->getNumSubLibraries(); ++i)
+        names.add(root->getSubLibrary(i)->getName());
+    const int element = names.indexOf("Element");
+    ASSERT_GE(element, 0) << names.joinIntoString(",");
+    EXPECT_LT(names.indexOf("Network"), element);
+    EXPECT_GT(names.indexOf("Tool"), element);
+    EXPECT_NE(qix::findClass("AnnotatedElement"), nullptr);
+    top.releasePrototypes();
+    top.removeSubLibrary("KavelSDK");
+    EXPECT_EQ(qix::findClass("AnnotatedElement"), nullptr);
+    top.addSubLibrary(new sdktest::SdkModules());
+}
+} // namespace

@@ -1,0 +1,386 @@
+#pragma once
+
+// Test element classes (the element bases are abstract), stand-ins for the
+// classes of later modules that the element module looks up by name, and a
+// fixture that runs elements in a local element space owned by a task with
+// its own rendering context, on the rendering service of the test thread.
+
+#include "KavelSDK/Engine/EngineTestSupport.h"
+#include "qix/ProgramTestSupport.h"
+
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Element/ElementSelection.h>
+#include <KavelSDK/Element/KavelSDKElementLibrary.h>
+#include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/Engine/RenderingContext.h>
+
+#include <qix/Integer.h>
+#include <qix/Message.h>
+#include <qix/ObjectOwnedPointer.h>
+#include <qix/ObjectOwnedVector.h>
+#include <qix/ObjectSpace.h>
+#include <qix/ObjectWeakPointer.h>
+#include <qix/Seed.h>
+#include <qix/VariableAddress.h>
+
+#include <functional>
+#include <vector>
+
+namespace elementtest
+{
+// What the hooks of test elements did, in order, over the whole tree.
+struct Journal
+{
+    std::vector<juce::String> events;
+
+    void add(const juce::String& event) { events.push_back(event); }
+    void clear() { events.clear(); }
+};
+
+// An element with a list of child elements and one part held by pointer,
+// whose hooks can fail and report to a journal.
+class TestElement : public kavel::Element
+{
+public:
+    qix::OwnedVector<kavel::Element> children;
+    qix::OwnedPointer<kavel::Element> part;
+    qix::WeakPointer<kavel::Element> buddy;
+
+    Journal* journal = nullptr;
+    bool failPreload = false;
+    bool failActivate = false;
+    int updates = 0;
+    std::function<void()> onUpdate;
+    std::function<void()> whilePreloading;
+
+    bool onPreload() override
+    {
+        record("preload");
+        if (whilePreloading)
+            whilePreloading();
+        return !failPreload;
+    }
+    void onUnload() override { record("unload"); }
+    bool onActivate() override
+    {
+        record("activate");
+        return !failActivate;
+    }
+    void onDeactivate() override { record("deactivate"); }
+    void update(const kavel::FrameInformation& frame) override
+    {
+        ++updates;
+        record("update");
+        Element::update(frame);
+        if (onUpdate)
+            onUpdate();
+    }
+
+    TestElement* addChild(const juce::String& name, bool notify = false)
+    {
+        auto* child = new TestElement();
+        child->label.setValue(name, false);
+        child->journal = journal;
+        children.append(child, notify);
+        return child;
+    }
+
+    TestElement* child(int index) const { return static_cast<TestElement*>(children.getElement(index)); }
+
+private:
+    void record(const char* what)
+    {
+        if (journal != nullptr)
+            journal->add(juce::String(what) + " " + label.getValue());
+    }
+
+    QIX_CLASS(TestElement, Element, .members = {{QIX_MEMBER(children)}, {QIX_MEMBER(part)}, {QIX_MEMBER(buddy)}})
+};
+
+// A plain value holding an element one level down, and one holding that
+// value: only the first level is looked into.
+class TestInner : public kavel::Element
+{
+public:
+    QIX_CLASS(TestInner, Element)
+};
+
+class TestPlainValue : public qix::Object
+{
+public:
+    TestInner inner;
+
+    QIX_CLASS(TestPlainValue, Object, .members = {{QIX_MEMBER(inner)}})
+};
+
+class TestNestedValue : public qix::Object
+{
+public:
+    TestPlainValue plain;
+
+    QIX_CLASS(TestNestedValue, Object, .members = {{QIX_MEMBER(plain)}})
+};
+
+// Children of every kind, in a known declaration order.
+class TestClassifiedElement : public kavel::Element
+{
+public:
+    qix::Integer number;
+    qix::OwnedVector<kavel::Element> list;
+    qix::OwnedPointer<kavel::Element> pointer;
+    TestPlainValue plain;
+    TestNestedValue nested;
+    TestInner embedded;
+
+    QIX_CLASS(TestClassifiedElement, Element,
+              .members = {{QIX_MEMBER(number)},
+                          {QIX_MEMBER(list)},
+                          {QIX_MEMBER(pointer)},
+                          {QIX_MEMBER(plain)},
+                          {QIX_MEMBER(nested)},
+                          {QIX_MEMBER(embedded)}})
+};
+
+// An element with a seed that moves on at each activation, and an opacity.
+class TestSeededElement : public kavel::Element
+{
+public:
+    qix::Seed seed;
+    qix::Percentage intensity;
+    qix::Percentage opacity;
+
+    QIX_CLASS(TestSeededElement, Element,
+              .members = {{QIX_MEMBER(seed)}, {QIX_MEMBER(intensity)}, {QIX_MEMBER(opacity)}})
+};
+
+// --- stand-ins for the classes of later modules, found by name ------------------
+
+class CueTransport : public qix::Object
+{
+public:
+    qix::Integer position;
+
+    QIX_CLASS(CueTransport, Object, .members = {{QIX_MEMBER(position)}})
+};
+
+class StandalonePlayer : public kavel::Element
+{
+public:
+    qix::Integer speed;
+
+    QIX_CLASS(StandalonePlayer, Element, .members = {{QIX_MEMBER(speed)}})
+};
+
+class StandalonePlayableCueTransport : public CueTransport
+{
+public:
+    qix::OwnedPointer<kavel::Element> player;
+
+    QIX_CLASS(StandalonePlayableCueTransport, CueTransport, .members = {{QIX_MEMBER(player)}})
+};
+
+class Animation : public kavel::Element
+{
+public:
+    qix::Integer length;
+
+    QIX_CLASS(Animation, Element, .members = {{QIX_MEMBER(length)}})
+};
+
+class Cue : public Animation
+{
+public:
+    CueTransport transport;
+
+    QIX_CLASS(Cue, Animation, .members = {{QIX_MEMBER(transport)}})
+};
+
+class AnimationBank : public kavel::Tool
+{
+public:
+    qix::OwnedVector<kavel::Element> animations;
+
+    QIX_CLASS(AnimationBank, Tool, .members = {{QIX_MEMBER(animations)}})
+};
+
+class ParameterTool : public kavel::Tool
+{
+public:
+    QIX_CLASS(ParameterTool, Tool)
+};
+
+class LinkBank : public kavel::Tool
+{
+public:
+    QIX_CLASS(LinkBank, Tool)
+};
+
+class ParameterBank : public kavel::ExposableTool
+{
+public:
+    qix::OwnedVector<kavel::Tool> parameters;
+
+    qix::Object* getExposedObject() const override { return const_cast<qix::OwnedVector<kavel::Tool>*>(&parameters); }
+
+    QIX_CLASS(ParameterBank, ExposableTool, .members = {{QIX_MEMBER(parameters)}})
+};
+
+// An annotated element that may be driven by a standalone transport.
+class TestAnnotated : public kavel::AnnotatedElement
+{
+public:
+    StandalonePlayableCueTransport transport;
+
+    QIX_CLASS(TestAnnotated, AnnotatedElement, .members = {{QIX_MEMBER(transport)}})
+};
+
+class Document : public qix::Object
+{
+public:
+    qix::StringObject name;
+    qix::StringObject author;
+    qix::StringObject description;
+    qix::OwnedPointer<kavel::Element> content;
+
+    QIX_CLASS(Document, Object,
+              .members = {{QIX_MEMBER(name)}, {QIX_MEMBER(author)}, {QIX_MEMBER(description)}, {QIX_MEMBER(content)}})
+};
+
+// A class whose elements are no longer made.
+class TestOldElement : public kavel::Element
+{
+public:
+    QIX_CLASS(TestOldElement, Element, .attributes = {{"deprecated", "True"}, {"friendlyName", "\"Old Thing\""}})
+};
+
+class TestOldExplainedElement : public kavel::Element
+{
+public:
+    QIX_CLASS(TestOldExplainedElement, Element,
+              .attributes = {{"deprecated", "True"},
+                             {"friendlyName", "\"Older Thing\""},
+                             {"deprecationMessage", "\"Use a new thing\""}})
+};
+
+class ElementTestLibrary : public qix::Library
+{
+public:
+    ElementTestLibrary()
+    {
+        declare<TestElement>();
+        declare<TestInner>();
+        declare<TestPlainValue>();
+        declare<TestNestedValue>();
+        declare<TestClassifiedElement>();
+        declare<TestSeededElement>();
+        declare<CueTransport>();
+        declare<StandalonePlayer>();
+        declare<StandalonePlayableCueTransport>();
+        declare<Animation>();
+        declare<Cue>();
+        declare<AnimationBank>();
+        declare<ParameterTool>();
+        declare<LinkBank>();
+        declare<ParameterBank>();
+        declare<TestAnnotated>();
+        declare<Document>();
+        declare<TestOldElement>();
+        declare<TestOldExplainedElement>();
+    }
+    juce::String getName() const override { return "ElementTest"; }
+};
+
+// Records, for each change of a state variable the space sees, whether it was
+// made inside a volatile transaction.
+struct QuietnessView : qix::ObjectSpaceView
+{
+    std::vector<std::pair<juce::String, bool>> writes;
+
+    void objectCreated(qix::Object*) override {}
+    void objectChanged(qix::Object* object) override
+    {
+        auto* element = qix::Object::castTo<kavel::Element>(object->getOwner());
+        if (element == nullptr)
+            return;
+        const char* name = object == &element->loading      ? "loading"
+                           : object == &element->activation ? "activation"
+                           : object == &element->editable   ? "editable"
+                                                            : nullptr;
+        if (name != nullptr)
+            writes.emplace_back(element->label.getValue() + "." + name, getSpace()->isInsideVolatileTransaction());
+    }
+};
+
+// The rendering service runs on the test thread; elements live in the local
+// element space of a task that declares its own rendering context.
+class ElementTest : public enginetest::EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new ElementTestLibrary());
+        startServices();
+        program->rendering()->getExecutionContext().addView(new runtime_test::RecordingView(reported));
+        task = std::make_unique<enginetest::TestTask>();
+        task->context.frameInformation.time.setValue(12.5, false);
+    }
+
+    void TearDown() override
+    {
+        task.reset();
+        if (program != nullptr)
+        {
+            stopServices();
+            program.reset();
+        }
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("ElementTest");
+        EngineTest::TearDown();
+    }
+
+    // A root with the given child names, each sharing the journal.
+    TestElement* makeTree(std::initializer_list<const char*> childNames)
+    {
+        auto* root = new TestElement();
+        root->label.setValue("root", false);
+        root->journal = &journal;
+        for (const char* name : childNames)
+            root->addChild(name);
+        return root;
+    }
+
+    TestElement* setRoot(TestElement* root, bool active = true)
+    {
+        EXPECT_TRUE(task->space.setRootElement(root, nullptr, active));
+        return root;
+    }
+
+    // The reported lines that start with the prefix.
+    std::vector<juce::String> reportedStartingWith(const juce::String& prefix) const
+    {
+        std::vector<juce::String> found;
+        for (const auto& line : reported)
+            if (line.startsWith(prefix))
+                found.push_back(line);
+        return found;
+    }
+
+    Journal journal;
+    std::vector<juce::String> reported;
+    std::unique_ptr<enginetest::TestTask> task;
+};
+
+inline const char* stateName(const qix::ActivationState& state)
+{
+    switch (state.getValue())
+    {
+        case qix::ActivationState::active: return "active";
+        case qix::ActivationState::activationRequested: return "activationRequested";
+        case qix::ActivationState::inactive: return "inactive";
+        default: return "?";
+    }
+}
+} // namespace elementtest
