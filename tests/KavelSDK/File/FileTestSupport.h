@@ -8,6 +8,8 @@
 #include "KavelSDK/SdkTestSupport.h"
 #include "qix/ServiceTestSupport.h"
 
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/File.h>
 #include <KavelSDK/File/FileMessages.h>
@@ -36,6 +38,32 @@ class TestDocument : public kavel::File
 class TestImportOptions : public qix::Object
 {
     QIX_CLASS(TestImportOptions, Object, .name = "DocumentImportOptions")
+};
+
+// Tools of the bank family under the names the legacy grouping looks for.
+class ParameterTool : public kavel::Tool
+{
+    QIX_CLASS(ParameterTool, Tool)
+};
+
+class LinkBank : public kavel::Tool
+{
+    QIX_CLASS(LinkBank, Tool)
+};
+
+class ParameterBank : public kavel::ExposableTool
+{
+public:
+    qix::OwnedVector<kavel::Tool> parameters;
+
+    qix::Object* getExposedObject() const override { return const_cast<qix::OwnedVector<kavel::Tool>*>(&parameters); }
+
+    QIX_CLASS(ParameterBank, ExposableTool, .members = {{QIX_MEMBER(parameters)}})
+};
+
+class TestAnnotated : public kavel::AnnotatedElement
+{
+    QIX_CLASS(TestAnnotated, AnnotatedElement)
 };
 
 // A file whose content is a flag. It logs, on the data thread, each check
@@ -113,6 +141,10 @@ public:
         declare<TestFile>();
         declare<TestFolder>();
         declare<TestDataRoot>();
+        declare<ParameterTool>();
+        declare<LinkBank>();
+        declare<ParameterBank>();
+        declare<TestAnnotated>();
     }
     juce::String getName() const override { return "FileTest"; }
 };
