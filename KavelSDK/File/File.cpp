@@ -430,11 +430,8 @@ void File::checkIsUpToDate()
     if (!isDataServiceThread() && !isAttached())
         return;
 
-    // Unsigned 32-bit milliseconds: the difference stays right across the
-    // counter's wrap.
     const uint32_t now = juce::Time::getMillisecondCounter();
-    const uint32_t last = lastUpToDateRequestTime.load();
-    if (last != 0 && now - last < static_cast<uint32_t>(upToDateRequestIntervalMilliseconds))
+    if (isWithinUpToDateRequestInterval(lastUpToDateRequestTime.load(), now))
         return;
     lastUpToDateRequestTime.store(now);
 

@@ -103,6 +103,13 @@ public:
     // At most one request a second per file: run at once on the data
     // service's thread, queued there from other threads.
     void checkIsUpToDate();
+    // Whether a request at now, on the 32-bit millisecond clock, falls within
+    // a second of the last accepted one (0: none yet). The unsigned
+    // difference stays right across the clock's wrap.
+    static bool isWithinUpToDateRequestInterval(uint32_t lastRequest, uint32_t now) noexcept
+    {
+        return lastRequest != 0 && now - lastRequest < static_cast<uint32_t>(upToDateRequestIntervalMilliseconds);
+    }
 
     // --- preview -----------------------------------------------------------------------
     juce::File getPreviewImageFile() const;

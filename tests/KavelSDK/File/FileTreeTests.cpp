@@ -312,6 +312,25 @@ TEST_F(FileTree, TwoChecksWithinASecondCheckOnce)
     EXPECT_EQ(checks, 1);
 }
 
+TEST_F(FileTree, TheRequestIntervalIsMeasuredAcrossTheClocksWrap)
+{
+    const struct
+    {
+        uint32_t last;
+        uint32_t now;
+        bool within;
+    } cases[] = {{0, 5, false},
+                 {1000, 1000, true},
+                 {1000, 1999, true},
+                 {1000, 2000, false},
+                 {0xFFFFFF00u, 0x000002E7u, true},
+                 {0xFFFFFF00u, 0x000002E8u, false},
+                 // A clock read before the last request is far from it.
+                 {5000, 4999, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(kavel::File::isWithinUpToDateRequestInterval(c.last, c.now), c.within) << c.last << " " << c.now;
+}
+
 TEST_F(FileTree, QueuedFilesAreServedOneAStepNewestFirst)
 {
     startDataService();
