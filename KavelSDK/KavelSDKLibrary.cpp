@@ -4,6 +4,7 @@
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
+#include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 #include <KavelSDK/Type/KavelSDKTypeLibrary.h>
 
@@ -17,6 +18,7 @@ KavelSDKLibrary::KavelSDKLibrary()
     addSubLibrary(createKavelSDKNetworkLibrary());
     addSubLibrary(createKavelSDKElementLibrary());
     addSubLibrary(createKavelSDKToolLibrary());
+    addSubLibrary(createKavelSDKNodeLibrary());
 }
 
 qix::Library* createKavelSDKLibrary()

@@ -14,6 +14,7 @@
 #include <qix/ObjectOwnedPointer.h>
 #include <qix/ObjectOwnedVector.h>
 #include <qix/Seed.h>
+#include <qix/ObjectWeakPointer.h>
 #include <qix/Service.h>
 #include <qix/TransactionBuilder.h>
 #include <qix/VariableDependencies.h>
@@ -1122,5 +1123,52 @@ void Element::renderVariablesBuiltinHelpers(GraphicsRenderer& renderer, bool sel
     for (int i = numElementVariables; i < count; ++i)
         if (auto* helpers = dynamic_cast<BuiltinHelpersRenderer*>(getVariable(i)))
             helpers->renderBuiltinHelpers(renderer, selected);
+}
+
+bool Element::isAnimatable(const qix::Object* variable) const
+{
+    if (variable == nullptr)
+        return false;
+    // A list of values that have nothing numeric to animate.
+    if (const auto* vector = dynamic_cast<const qix::ObjectOwnedVector*>(variable))
+        if (qix::Class* target = vector->getElementClass(); target != nullptr && !target->isAbstract())
+            if (qix::Object* prototype = target->getPrototype();
+                prototype != nullptr && prototype->getNumNumericComponents() == 0)
+                return false;
+    const qix::VariableSignature* own = variable->getDeclaration();
+    if (own != nullptr
+        && (!own->attributes.getBoolean("animatable", true) || own->attributes.getBoolean("deprecated", false)))
+        return false;
+    int depth = 0;
+    for (const qix::Object* current = variable; depth < maxOwnerDepth; ++depth)
+    {
+        qix::Object* owner = current->getOwner();
+        const qix::VariableSignature* declaration = current->getDeclaration();
+        if (owner == nullptr || declaration == nullptr || !current->isNotReferenceCounted())
+            break;
+        if (!owner->isVariableVisible(current) || declaration->readOnly
+            || declaration->attributes.getBoolean("internal", false))
+            return false;
+        current = owner;
+    }
+    return true;
+}
+
+std::vector<Element*> Element::findTimelineCueUsers() const
+{
+    std::vector<Element*> users;
+    const int count = getNumObservers();
+    for (int i = 0; i < count; ++i)
+    {
+        qix::View* view = getObserver(i);
+        auto* pointer =
+            view != nullptr && view->isWeakPointer() ? dynamic_cast<qix::ObjectWeakPointer*>(view) : nullptr;
+        if (pointer == nullptr || !pointer->isAttached())
+            continue;
+        Element* user = nearestElementAbove(pointer);
+        if (user != nullptr && user != this && user->getClassName() == "TimelineCue")
+            users.push_back(user);
+    }
+    return users;
 }
 } // namespace kavel

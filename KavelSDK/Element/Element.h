@@ -158,6 +158,10 @@ public:
     Element* duplicate(qix::Object* owner) const;
     bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
     void renderVariablesBuiltinHelpers(GraphicsRenderer& renderer, bool selected);
+    // Whether a variable of the element may be driven by animations.
+    bool isAnimatable(const qix::Object* variable) const;
+    // The timeline cues that point at this element, in the order of their pointers.
+    std::vector<Element*> findTimelineCueUsers() const;
 
     // --- object overrides ---------------------------------------------------------
     void variableChanged(qix::Object* variable, qix::Object* origin) override;

@@ -235,6 +235,31 @@ public:
     QIX_CLASS(TestAnnotated, AnnotatedElement, .members = {{QIX_MEMBER(transport)}})
 };
 
+// An annotated element with nothing of its own that drives it.
+class TestPlainAnnotated : public kavel::AnnotatedElement
+{
+public:
+    QIX_CLASS(TestPlainAnnotated, AnnotatedElement)
+};
+
+// A vector of tools that may all be exposed.
+class TestExposingHolder : public kavel::Element
+{
+public:
+    qix::OwnedVector<kavel::ExposableTool> exposables;
+
+    QIX_CLASS(TestExposingHolder, Element, .members = {{QIX_MEMBER(exposables)}})
+};
+
+// An element that points at others, as timeline cues do.
+class TimelineCue : public kavel::Element
+{
+public:
+    qix::WeakPointer<kavel::Element> target;
+
+    QIX_CLASS(TimelineCue, Element, .members = {{QIX_MEMBER(target)}})
+};
+
 class Document : public qix::Object
 {
 public:
@@ -284,6 +309,9 @@ public:
         declare<LinkBank>();
         declare<ParameterBank>();
         declare<TestAnnotated>();
+        declare<TestPlainAnnotated>();
+        declare<TestExposingHolder>();
+        declare<TimelineCue>();
         declare<Document>();
         declare<TestOldElement>();
         declare<TestOldExplainedElement>();

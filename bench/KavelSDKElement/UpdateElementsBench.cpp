@@ -1,0 +1,107 @@
+// The rendering context's per-frame pass over its registered elements: it runs
+// every frame, so its cost per element bounds how large a shown tree can be.
+
+#include "KavelSDK/Engine/EngineTestSupport.h"
+
+#include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Engine/RenderingContext.h>
+
+#include <qix/CoreLibrary.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+class BenchElement : public kavel::Element
+{
+public:
+    qix::OwnedVector<kavel::Element> children;
+
+    QIX_CLASS(BenchElement, Element, .members = {{QIX_MEMBER(children)}})
+};
+
+class BenchLibrary : public qix::Library
+{
+public:
+    BenchLibrary() { declare<BenchElement>(); }
+    juce::String getName() const override { return "ElementBench"; }
+};
+
+// A rendering service on this thread and a task whose local space holds a
+// root of `groups` groups of `leaves` leaves each; every leaf is registered
+// for per-frame updates. Groups keep the lists short: activating an element
+// of a list looks over its siblings for a solo one.
+class World
+{
+public:
+    World(int groups, int leaves)
+    {
+        qix::initializeCoreLibraries();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.addSubLibrary(new sdktest::SdkModules());
+        top.addSubLibrary(new enginetest::EngineTestLibrary());
+        top.addSubLibrary(new BenchLibrary());
+        program = std::make_unique<sdktest::SdkTestProgram>();
+        program->createServices(false, false);
+        program->startDataService({}, {});
+        program->startRenderingService(true);
+        task = std::make_unique<enginetest::TestTask>();
+        auto* root = new BenchElement();
+        for (int g = 0; g < groups; ++g)
+        {
+            auto* group = new BenchElement();
+            for (int i = 0; i < leaves; ++i)
+                group->children.append(new BenchElement(), false);
+            root->children.append(group, false);
+        }
+        task->space.setRootElement(root, nullptr, true);
+        for (int g = 0; g < groups; ++g)
+        {
+            auto* group = static_cast<BenchElement*>(root->children.getElement(g));
+            for (int i = 0; i < leaves; ++i)
+                static_cast<kavel::Element*>(group->children.getElement(i))->preloadAndActivate(nullptr, true);
+        }
+    }
+
+    ~World()
+    {
+        task.reset();
+        program->stopRenderingService(true);
+        program->stopDataService();
+        program.reset();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("ElementBench");
+        top.removeSubLibrary("EngineTest");
+        top.removeSubLibrary("KavelSDKTest");
+        qix::shutdownCoreLibraries();
+    }
+
+    kavel::RenderingContext& context() { return task->context; }
+
+private:
+    runtime_test::TemporaryDataHome home;
+    std::unique_ptr<sdktest::SdkTestProgram> program;
+    std::unique_ptr<enginetest::TestTask> task;
+};
+
+void updateRegisteredElements(benchmark::State& state)
+{
+    const auto groups = static_cast<int>(state.range(0));
+    const auto leaves = static_cast<int>(state.range(1));
+    const int count = groups * leaves;
+    World world(groups, leaves);
+    for (auto _ : state)
+    {
+        world.context().updateElements();
+        world.context().frameInformation.number.setValue(world.context().frameInformation.number.getValue() + 1, false);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    // Seconds per element and pass.
+    state.counters["perElement"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(updateRegisteredElements)->Args({10, 100})->Args({100, 100})->Args({316, 316})->Unit(benchmark::kMillisecond);
+} // namespace
