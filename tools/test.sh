@@ -24,10 +24,11 @@ cmake --build build/asan -j "$jobs"
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DKAVEL_SANITIZE=thread > /dev/null
-cmake --build build/tsan -j "$jobs" --target qix_tests KavelSDKProgram_tests KavelSDKEngine_tests KavelSDKElement_tests KavelSDKType_tests graphics_tests kedid_tests platform_tests
+cmake --build build/tsan -j "$jobs" --target qix_tests KavelSDKProgram_tests KavelSDKEngine_tests KavelSDKFile_tests KavelSDKElement_tests KavelSDKType_tests graphics_tests kedid_tests platform_tests
 build/tsan/tests/qix_tests --gtest_brief=1
 build/tsan/tests/KavelSDKProgram_tests --gtest_brief=1
 build/tsan/tests/KavelSDKEngine_tests --gtest_brief=1
+build/tsan/tests/KavelSDKFile_tests --gtest_brief=1
 build/tsan/tests/KavelSDKElement_tests --gtest_brief=1
 build/tsan/tests/KavelSDKType_tests --gtest_brief=1
 "${xvfb[@]}" build/tsan/tests/graphics_tests --gtest_brief=1

@@ -1,5 +1,7 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 
+#include <KavelSDK/File/DataService.h>
+
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ObjectImporter.h>
 #include <qix/containers/ObjectOwnedPointer.h>

@@ -1,6 +1,7 @@
 #include <KavelSDK/Element/Tool.h>
 
 #include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/File/DataService.h>
 
 #include <qix/core/ClassRegistry.h>
 #include <qix/containers/ObjectOwnedVector.h>
@@ -8,12 +9,6 @@
 
 namespace kavel
 {
-bool isDataServiceThread()
-{
-    qix::Service* service = qix::getCurrentService();
-    return service != nullptr && isOfClassNamed(service, "DataService");
-}
-
 bool ExposableTool::isVariableVisible(const qix::Object* variable) const
 {
     if (variable != &expose)

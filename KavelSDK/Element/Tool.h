@@ -70,7 +70,4 @@ public:
     QIX_CLASS(DescriptionTool, Tool, .attributes = {{"mainValue", "\"author\""}},
               .members = {{QIX_MEMBER(author)}, {QIX_MEMBER(description)}})
 };
-
-// Whether the calling thread runs the service "data" of the data tree.
-bool isDataServiceThread();
 } // namespace kavel

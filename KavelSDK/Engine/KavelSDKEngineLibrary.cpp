@@ -4,6 +4,7 @@
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
 #include <KavelSDK/Engine/RenderingContext.h>
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/Program/KavelProgram.h>
 
 namespace kavel
 {
@@ -15,6 +16,7 @@ KavelSDKEngineLibrary::KavelSDKEngineLibrary()
     declare<LocalElementObjectSpace>();
     declare<LocalElementRenderingContext>();
     declare<RenderingService>();
+    declare<KavelProgram>();
 }
 
 qix::Library* createKavelSDKEngineLibrary()

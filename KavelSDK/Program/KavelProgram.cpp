@@ -1,5 +1,7 @@
 #include <KavelSDK/Program/KavelProgram.h>
 
+#include <KavelSDK/File/DataService.h>
+
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/state/ObjectSpace.h>
@@ -9,8 +11,6 @@ namespace kavel
 {
 KavelProgram::KavelProgram(const juce::String& name, const juce::String& branchText) : qix::Program(name, branchText)
 {
-    renderingService.setOwner(this);
-    dataService.setOwner(this);
 }
 
 KavelProgram::~KavelProgram()
@@ -57,7 +57,7 @@ qix::Service* KavelProgram::getServiceByName(const juce::String& serviceName) co
 
 qix::Service* KavelProgram::makeDataService()
 {
-    return new qix::Service("data");
+    return new DataService();
 }
 
 qix::Service* KavelProgram::makeRenderingService(bool /*synchronous*/)

@@ -60,5 +60,11 @@ private:
     // A service whose thread did not end in time still runs its code: it is
     // handed out of the pointer and left alive rather than deleted under it.
     static void releaseService(qix::OwnedPointer<qix::Service>& pointer);
+
+    // The pointers hold any service, so that a program may run services of
+    // its own making; the declared classes are the SDK's.
+    QIX_CLASS(KavelProgram, Program,
+              .members = {{QIX_MEMBER(renderingService), .type = "OwnedPointer(RenderingService)"},
+                          {QIX_MEMBER(dataService), .type = "OwnedPointer(DataService)"}})
 };
 } // namespace kavel

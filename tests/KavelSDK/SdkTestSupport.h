@@ -1,17 +1,21 @@
 #pragma once
 
 // The SDK's module registries under a root of their own, and a program whose
-// rendering service is a real rendering service built without windows, for
-// the tests of the SDK modules.
+// services are the SDK's own (its rendering service built without windows),
+// for the tests of the SDK modules.
 
 #include "qix/ProgramTestSupport.h"
 
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/KavelSDKFileLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
+
+#include <graphics/GraphicsLibrary.h>
 
 #include <qix/core/Class.h>
 #include <qix/runtime/CoreLibrary.h>
@@ -24,14 +28,19 @@
 
 namespace sdktest
 {
-// The module registries built so far, in the order the SDK's root adds them
-// (Engine, Network, Element, then Tool), so that a class of one module may name a
-// class of a later one.
+// The graphics library the SDK builds on, then the module registries built so
+// far, in the order the SDK's root adds them (File, Engine, Network, Element,
+// then Tool), so that a class of one module may name a class of a later one.
+// A module's tests may put a library of their own first, for test classes
+// under names that the modules look up.
 class SdkModules : public qix::Library
 {
 public:
-    SdkModules()
+    explicit SdkModules(qix::Library* testClassesFirst = nullptr)
     {
+        addSubLibrary(testClassesFirst);
+        addSubLibrary(graphics::createGraphicsLibrary());
+        addSubLibrary(new kavel::KavelSDKFileLibrary());
         addSubLibrary(new kavel::KavelSDKEngineLibrary());
         addSubLibrary(new kavel::KavelSDKNetworkLibrary());
         addSubLibrary(new kavel::KavelSDKElementLibrary());
@@ -41,7 +50,7 @@ public:
     juce::String getName() const override { return "KavelSDKTest"; }
 };
 
-// A program of the SDK: a plain service "data" on its own thread, and a
+// A program of the SDK: a data service on its own thread, and a
 // rendering service built without windows, so that starting it runs its start
 // work on the calling thread (or, with `renderingWithWindows`, one that runs
 // on a thread of its own).
@@ -60,7 +69,7 @@ public:
     bool renderingWithWindows = false;
 
 protected:
-    qix::Service* makeDataService() override { return new qix::Service("data"); }
+    qix::Service* makeDataService() override { return new kavel::DataService(); }
     qix::Service* makeRenderingService(bool) override { return new kavel::RenderingService(!renderingWithWindows); }
     qix::Object* makeEngineConfiguration() override { return new qix::Integer(0); }
     qix::Object* makeDataServiceConfiguration() override { return new qix::Integer(0); }
@@ -74,9 +83,12 @@ protected:
     void SetUp() override
     {
         qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(new SdkModules());
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new SdkModules(makeTestClassesFirst()));
         program = std::make_unique<SdkTestProgram>();
     }
+
+    // Test classes the modules' classes name, declared ahead of the modules.
+    virtual qix::Library* makeTestClassesFirst() { return nullptr; }
 
     void TearDown() override
     {

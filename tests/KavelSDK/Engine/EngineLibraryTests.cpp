@@ -20,6 +20,7 @@ struct Row
 {
     const char* name;
     const char* base;
+    bool abstract = false;
 };
 
 // The rows of the module's catalogue built so far, in catalogue order.
@@ -27,9 +28,10 @@ const Row engineRows[] = {{"FrameInformation", "Object"},
                           {"RenderingContext", "Object"},
                           {"LocalElementObjectSpace", "ObjectSpace"},
                           {"LocalElementRenderingContext", "RenderingContext"},
-                          {"RenderingService", "Service"}};
+                          {"RenderingService", "Service"},
+                          {"KavelProgram", "Program", true}};
 
-TEST_F(EngineLibrary, DeclaresItsRowsInCatalogueOrderEachConcreteOnItsBase)
+TEST_F(EngineLibrary, DeclaresItsRowsInCatalogueOrderEachOnItsBase)
 {
     qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Engine");
     ASSERT_NE(library, nullptr);
@@ -43,8 +45,13 @@ TEST_F(EngineLibrary, DeclaresItsRowsInCatalogueOrderEachConcreteOnItsBase)
         EXPECT_EQ(classes[i], c) << row.name;
         ASSERT_NE(c->getBaseClassIfKnown(), nullptr) << row.name;
         EXPECT_EQ(c->getBaseClassIfKnown()->getName(), row.base) << row.name;
-        EXPECT_FALSE(c->isAbstract()) << row.name;
+        EXPECT_EQ(c->isAbstract(), row.abstract) << row.name;
         qix::Ref<qix::Object> instance = c->createObject();
+        if (row.abstract)
+        {
+            EXPECT_EQ(instance.get(), nullptr) << row.name;
+            continue;
+        }
         ASSERT_NE(instance.get(), nullptr) << row.name;
         EXPECT_EQ(instance->getClass(), c) << row.name;
     }
@@ -90,6 +97,33 @@ TEST_F(EngineLibrary, TheFrameClockDeclaresItsMembersInOrderWithTheirFlags)
     EXPECT_EQ(qix::findClass("LocalElementRenderingContext")->getNumVariables(), 1);
 }
 
+TEST_F(EngineLibrary, TheProgramDeclaresItsTwoServicesAfterThoseOfItsBase)
+{
+    const qix::Class* c = qix::findClass("KavelProgram");
+    ASSERT_NE(c, nullptr);
+    const qix::Class* base = qix::findClass("Program");
+    ASSERT_NE(base, nullptr);
+    ASSERT_EQ(c->getNumVariables(), base->getNumVariables() + 2);
+    const struct
+    {
+        const char* name;
+        const char* type;
+    } members[] = {{"renderingService", "OwnedPointer(RenderingService)"},
+                   {"dataService", "OwnedPointer(DataService)"}};
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto* d = c->getVariableDeclaration(base->getNumVariables() + i);
+        EXPECT_EQ(d->name, members[i].name);
+        ASSERT_NE(d->declaredClass, nullptr) << members[i].name;
+        EXPECT_EQ(d->declaredClass->getName(), members[i].type);
+        EXPECT_FALSE(d->readOnly) << members[i].name;
+        EXPECT_EQ(d->attributes.getState("default"), nullptr) << members[i].name;
+    }
+    // The program's pointers are its declared members.
+    EXPECT_EQ(program->getVariableByName("dataService"), &program->dataService);
+    EXPECT_EQ(program->getVariableByName("renderingService"), &program->renderingService);
+}
+
 TEST_F(EngineLibrary, ALocalElementSpaceCreatedByNameIsAnEmptySpaceNamedData)
 {
     qix::Ref<qix::Object> made = qix::findClass("LocalElementObjectSpace")->createObject();
@@ -125,6 +159,7 @@ TEST_F(EngineLibrary, NothingResolvesOnceTheModulesAreGone)
     EXPECT_EQ(kavel::LocalElementObjectSpace::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::LocalElementRenderingContext::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::RenderingService::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::KavelProgram::getStaticClass(), nullptr);
 }
 } // namespace
 

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <KavelSDK/File/File.h>
+
+#include <qix/containers/ObjectSelection.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/runtime/Service.h>
+
+#include <juce_core/juce_core.h>
+
+namespace kavel
+{
+// The object space "data": the data tree, rooted at the data root.
+class DataObjectSpace : public qix::ObjectSpace
+{
+public:
+    DataObjectSpace();
+    ~DataObjectSpace() override;
+
+    // Makes the object the root of the space, with the calling thread's data
+    // service holding its up-to-date checks meanwhile, then asks for a check
+    // of the root's media directories.
+    void registerRootDirectory(qix::Object* root);
+
+    QIX_CLASS(DataObjectSpace, ObjectSpace)
+};
+
+// The service "data": it owns the data space and runs all file work on its
+// thread, applying the file messages that other threads post to it and
+// bringing queued files up to date, one a step.
+class DataService : public qix::Service
+{
+public:
+    DataService();
+    ~DataService() override;
+
+    DataObjectSpace dataSpace;
+
+    bool threadStarted(const qix::Object* configuration) override;
+    bool step() override;
+    // Yields while work waits; otherwise waits for a posted message, at most
+    // idleWaitMilliseconds, so that an idle service does not spin.
+    void idle() override;
+    void processMessages(const qix::MessageBatch& batch, qix::Object* sender) override;
+
+    // Moves the file to the end of the files waiting for their up-to-date
+    // check; the last one is served first.
+    void queueFileUpdate(File* file);
+    const qix::Selection<File>& getPendingUpToDateFiles() const noexcept { return pendingUpToDateFiles; }
+    // Brings the most recently queued file up to date; false when none waits.
+    bool servePendingUpToDateFile();
+
+    bool areUpToDateChecksSuspended() const noexcept { return upToDateChecksSuspended; }
+    void setUpToDateChecksSuspended(bool suspended) noexcept { upToDateChecksSuspended = suspended; }
+
+    // Short enough to keep the step's 100 ms and 500 ms periods.
+    static constexpr int idleWaitMilliseconds = 10;
+
+protected:
+    // The root of the data tree made from the configuration; none leaves the
+    // data space empty.
+    virtual qix::Object* createRootDirectory(const qix::Object* /*configuration*/) { return nullptr; }
+    // Waits until a message is posted or the time-out has passed.
+    virtual void waitForWork(int timeOutMilliseconds);
+
+private:
+    bool upToDateChecksSuspended = false;
+    qix::Selection<File> pendingUpToDateFiles;
+    juce::WaitableEvent workPosted;
+
+    QIX_CLASS(DataService, Service, .members = {{QIX_MEMBER(dataSpace)}})
+};
+
+// Whether the calling thread's service is a data service.
+bool isDataServiceThread();
+// The program's data service, if it has one.
+DataService* findDataService();
+} // namespace kavel

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <KavelSDK/File/NamedTargetPointers.h>
+
+#include <graphics/ColorBuffer.h>
+
+#include <qix/values/AttributedString.h>
+#include <qix/values/Color.h>
+#include <qix/values/Integer.h>
+#include <qix/containers/NativeFile.h>
+#include <qix/values/Number.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/containers/ObjectSelection.h>
+#include <qix/values/SuccessStatus.h>
+#include <qix/values/Time.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace kavel
+{
+// Receives, one at a time, the members of a file that the directory cache
+// keeps for it.
+class FileVariableDeclarator
+{
+public:
+    virtual ~FileVariableDeclarator() = default;
+    virtual void declare(qix::Object& variable) = 0;
+};
+
+// One entry of the data tree: a native file or directory with what the rest
+// of the program needs to know about it without reading it, and the count of
+// its users. Its content is loaded, on the data service's thread, while it
+// has users.
+class File : public qix::Object
+{
+public:
+    File();
+    explicit File(const juce::File& file);
+    ~File() override;
+
+    qix::NativeFile nativeFile;
+    qix::Time lastModificationTime;
+    qix::ActivationState editable;
+    qix::Boolean autoReload;
+    graphics::OwnedColor2dBuffer preview;
+    qix::Color colorLabel;
+    qix::Boolean modified;
+    // Weak entries: the file references that registered as users.
+    SelectionOf<fileReferenceClassName> users;
+    qix::PositiveInteger numUsers;
+    qix::Time lastCachedTime;
+
+    // --- users (any thread) -------------------------------------------------------------
+    void addUser(qix::Object* fileReference);
+    void removeUser(qix::Object* fileReference);
+
+    // --- tree and names -------------------------------------------------------------------
+    virtual void populate(qix::ExecutionContext& /*context*/) {}
+    virtual File* findFileByNativeFile(const juce::File& file);
+    virtual int getNumChildren() const { return 0; }
+    virtual File* getChild(int /*index*/) const { return nullptr; }
+    virtual qix::Object* getChildObject(int /*index*/) const { return nullptr; }
+    // The child of the native directory with that name; an empty path when the
+    // directory is not on disk, and, with an error to the calling thread's
+    // context, when the name is not exactly one path component.
+    virtual juce::File getNativeChildFile(const juce::String& name) const;
+    virtual void declareCacheVariables(FileVariableDeclarator& declarator);
+    virtual bool isContentLoaded() const { return false; }
+    virtual void getInformation(qix::AttributedString& information) const;
+    virtual int64_t getNativeLastModificationTime() const;
+    virtual bool moveNativeFileTo(const juce::File& /*destination*/, File* /*destinationDirectory*/,
+                                  qix::ExecutionContext& /*context*/)
+    {
+        return false;
+    }
+    virtual bool cloneNativeFileTo(const juce::File& /*destination*/, File* /*destinationDirectory*/,
+                                   qix::ExecutionContext& /*context*/)
+    {
+        return false;
+    }
+    virtual bool loadContent() { return true; }
+    virtual void unloadContent() {}
+    virtual void onAddedByPopulate() {}
+
+    juce::String getPath() const;
+    juce::String getNameWithoutExtension() const;
+    juce::String getExtension() const;
+    File* findChild(const juce::String& name) const;
+    static File* findChildByPath(File* start, const juce::String& path);
+    // The nearest owner that is a file.
+    File* getEnclosingFile() const;
+
+    // --- keeping up with the disk (data service's thread) ------------------------------
+    // Unloads and reloads the content, forgets the preview and the recorded
+    // time, and brings the file up to date again.
+    virtual void reload(bool recursively);
+    // Records a newer native modification time (marking the file modified
+    // when one was known) and lists the file again.
+    virtual void ensureIsUpToDate();
+    // Reloads the file when it is set to follow its native file and that changed.
+    virtual void checkAutoReload();
+    // At most one request a second per file: run at once on the data
+    // service's thread, queued there from other threads.
+    void checkIsUpToDate();
+    // Whether a request at now, on the 32-bit millisecond clock, falls within
+    // a second of the last accepted one (0: none yet). The unsigned
+    // difference stays right across the clock's wrap.
+    static bool isWithinUpToDateRequestInterval(uint32_t lastRequest, uint32_t now) noexcept
+    {
+        return lastRequest != 0 && now - lastRequest < static_cast<uint32_t>(upToDateRequestIntervalMilliseconds);
+    }
+
+    // --- preview -----------------------------------------------------------------------
+    juce::File getPreviewImageFile() const;
+    void loadPreviewImage();
+    void writePreviewImage();
+    void setPreview(const graphics::Color2dBuffer* buffer);
+    void clearPreview();
+
+    bool canBeWritten() const;
+
+    // --- object ---------------------------------------------------------------------------
+    juce::String toString() const override { return getPath(); }
+    juce::String getFriendlyName() const override;
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    bool declareVariableDependencies(const qix::Object* variable,
+                                     qix::VariableDependenciesDeclarator& declarator) const override;
+
+    bool isLoadingContent() const noexcept { return loadingContent; }
+
+    // Flag bits of the preview while it is being loaded from its picture file:
+    // that change is no new preview to write back.
+    static constexpr uint32_t loadingFromCacheMark = 0xF000u;
+    static constexpr int upToDateRequestIntervalMilliseconds = 1000;
+
+private:
+    bool loadingContent = false;
+    bool settingPreview = false;
+    // Read and written from any thread that asks for a check.
+    std::atomic<uint32_t> lastUpToDateRequestTime{0};
+
+    void propagateEditable();
+
+    QIX_CLASS(File, Object, .abstract = true,
+              .members = {{QIX_MEMBER(nativeFile)},
+                          {QIX_MEMBER(lastModificationTime), .readOnly = true},
+                          {QIX_MEMBER(editable)},
+                          {QIX_MEMBER(autoReload)},
+                          {QIX_MEMBER(preview)},
+                          {QIX_MEMBER(colorLabel), .attributes = {{"default", "{red=0., green=0., blue=0.}"}}},
+                          {QIX_MEMBER(modified)},
+                          {QIX_MEMBER(users), .type = "Selection(FileReference)", .readOnly = true},
+                          {QIX_MEMBER(numUsers), .readOnly = true},
+                          {QIX_MEMBER(lastCachedTime), .readOnly = true}})
+};
+
+// The files of a composite file: owned, kept in ascending order of friendly
+// names by the ordering operations (case-sensitive, by character code).
+class FileVector : public qix::OwnedVector<File>
+{
+public:
+    int getInsertionIndex(const File& file) const;
+    void insertSorted(File* file);
+    void moveSorted(File* file, FileVector& destination);
+    File* findByName(const juce::String& name) const;
+    void removeByName(const juce::String& name);
+
+    QIX_CLASS(FileVector, qix::OwnedVector<File>, .attributes = {{"enableDragAndDrop", "False"}})
+};
+
+// Files referred to without being owned.
+class FileSelection : public qix::Selection<File>
+{
+    QIX_CLASS(FileSelection, qix::Selection<File>)
+};
+
+// False when the directory lies inside one of the system's folders for
+// installed programs, where nothing of the data tree is written.
+bool isOutsideProgramFiles(const juce::File& directory);
+
+// Empty when the name is exactly one path component; otherwise the error
+// that refuses it.
+juce::String getFileNameError(const juce::String& name);
+
+// The root of the data tree the object belongs to: the root of its space
+// "data", else its nearest owner that is one, else the root of the calling
+// thread's space "data"; none without any.
+qix::Object* findDataRootDirectory(const qix::Object* object);
+// The named member of the data root (the object it points to, for a
+// pointer); none without a root or such a member.
+qix::Object* getDataRootPart(const qix::Object* root, const juce::String& name);
+} // namespace kavel

@@ -1,0 +1,80 @@
+#include <KavelSDK/File/FileMessages.h>
+
+#include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/File.h>
+
+#include <qix/core/ExecutionContext.h>
+#include <qix/runtime/Service.h>
+#include <qix/core/VariableAddress.h>
+
+namespace kavel
+{
+Posting postToDataService(const qix::Message& message)
+{
+    DataService* data = findDataService();
+    if (data == nullptr)
+        return Posting::handled;
+    if (isDataServiceThread())
+        return Posting::notPosted;
+    qix::processMessage(*data, message, nullptr);
+    return Posting::handled;
+}
+
+void pointAt(qix::ObjectWeakPointer& pointer, qix::Object* target)
+{
+    // An object outside any space has no address another thread could
+    // resolve: the pointer stays empty rather than carry a memory address.
+    const qix::VariableAddress address(target);
+    if (target == nullptr || address.isEmpty())
+    {
+        pointer.set(nullptr, false);
+        return;
+    }
+    pointer.setAddress(address, false);
+}
+
+File* FileMessage::getFile() const
+{
+    return file.get();
+}
+
+void EnsureIsUpToDateFileMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    auto* data = dynamic_cast<DataService*>(qix::getCurrentService());
+    if (data == nullptr)
+        return;
+    if (File* target = getFile())
+        data->queueFileUpdate(target);
+}
+
+void ReloadFileMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (File* target = getFile())
+        target->reload(recursively.getValue());
+}
+
+void AddUserFileMessage::apply(qix::ExecutionContext& context)
+{
+    if (File* target = getFile())
+    {
+        target->addUser(fileReference.get());
+        return;
+    }
+    // The file may not have reached the data space yet: the message goes to
+    // the end of the queue and tries again at the next step.
+    if (numFailures.getValue() <= maximumNumFailures)
+    {
+        numFailures.setValue(numFailures.getValue() + 1, false);
+        if (qix::Service* service = qix::getCurrentService())
+            qix::processMessage(*service, *this, nullptr);
+        return;
+    }
+    context.error("Something went wrong while trying to synchronize number of users in data service");
+}
+
+void RemoveUserFileMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (File* target = getFile())
+        target->removeUser(fileReference.get());
+}
+} // namespace kavel

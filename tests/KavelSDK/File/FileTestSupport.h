@@ -1,0 +1,312 @@
+#pragma once
+
+// The file module over a temporary media tree: a data service on its own
+// thread whose data space holds a test root with the members the file module
+// looks up, test files that log their checks and loads, and stand-ins for the
+// classes of the data tree that the module's messages name.
+
+#include "KavelSDK/SdkTestSupport.h"
+#include "qix/ServiceTestSupport.h"
+
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/File.h>
+#include <KavelSDK/File/FileMessages.h>
+
+#include <qix/core/ExecutionContext.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace filetest
+{
+// Stand-ins under the names of classes that later modules declare.
+class TestFileReference : public qix::Object
+{
+    QIX_CLASS(TestFileReference, Object, .name = "FileReference")
+};
+
+class TestDocument : public kavel::File
+{
+    QIX_CLASS(TestDocument, File, .name = "Document")
+};
+
+class TestImportOptions : public qix::Object
+{
+    QIX_CLASS(TestImportOptions, Object, .name = "DocumentImportOptions")
+};
+
+// Tools of the bank family under the names the legacy grouping looks for.
+class ParameterTool : public kavel::Tool
+{
+    QIX_CLASS(ParameterTool, Tool)
+};
+
+class LinkBank : public kavel::Tool
+{
+    QIX_CLASS(LinkBank, Tool)
+};
+
+class ParameterBank : public kavel::ExposableTool
+{
+public:
+    qix::OwnedVector<kavel::Tool> parameters;
+
+    qix::Object* getExposedObject() const override { return const_cast<qix::OwnedVector<kavel::Tool>*>(&parameters); }
+
+    QIX_CLASS(ParameterBank, ExposableTool, .members = {{QIX_MEMBER(parameters)}})
+};
+
+class TestAnnotated : public kavel::AnnotatedElement
+{
+    QIX_CLASS(TestAnnotated, AnnotatedElement)
+};
+
+// A file whose content is a flag. It logs, on the data thread, each check
+// against the disk and each load (with whether the loading guard was set).
+class TestFile : public kavel::File
+{
+public:
+    TestFile() = default;
+    explicit TestFile(const juce::File& file) : File(file) {}
+
+    bool loadContent() override
+    {
+        events.add(isLoadingContent() ? "load guarded" : "load");
+        contentLoaded = true;
+        return true;
+    }
+    void unloadContent() override
+    {
+        events.add("unload");
+        contentLoaded = false;
+    }
+    void ensureIsUpToDate() override
+    {
+        events.add("check");
+        File::ensureIsUpToDate();
+    }
+    void populate(qix::ExecutionContext& /*context*/) override { events.add("populate"); }
+    bool isContentLoaded() const override { return contentLoaded; }
+
+    juce::StringArray events;
+    bool contentLoaded = false;
+
+    QIX_CLASS(TestFile, File)
+};
+
+// A folder: a test file with children.
+class TestFolder : public TestFile
+{
+public:
+    TestFolder() = default;
+    explicit TestFolder(const juce::File& file) : TestFile(file) {}
+
+    int getNumChildren() const override { return files.size(); }
+    kavel::File* getChild(int index) const override { return files.getElement(index); }
+
+    kavel::FileVector files;
+
+    QIX_CLASS(TestFolder, TestFile, .members = {{QIX_MEMBER(files)}})
+};
+
+// The root of the data space with the members the file module asks for.
+class TestDataRoot : public qix::Object
+{
+public:
+    TestFolder mediaDirectories;
+    kavel::FileVector unsavedDocuments;
+    TestFolder externalFiles;
+    kavel::FileSelection previewedFiles;
+
+    QIX_CLASS(TestDataRoot, Object, .name = "DataRootDirectory",
+              .members = {{QIX_MEMBER(mediaDirectories)},
+                          {QIX_MEMBER(unsavedDocuments)},
+                          {QIX_MEMBER(externalFiles)},
+                          {QIX_MEMBER(previewedFiles)}})
+};
+
+class FileTestLibrary : public qix::Library
+{
+public:
+    FileTestLibrary()
+    {
+        declare<TestFileReference>();
+        declare<TestDocument>();
+        declare<TestImportOptions>();
+        declare<TestFile>();
+        declare<TestFolder>();
+        declare<TestDataRoot>();
+        declare<ParameterTool>();
+        declare<LinkBank>();
+        declare<ParameterBank>();
+        declare<TestAnnotated>();
+    }
+    juce::String getName() const override { return "FileTest"; }
+};
+
+// What a context was told, from any thread.
+struct ContextLog
+{
+    std::mutex lock;
+    juce::StringArray lines;
+
+    void add(const juce::String& line)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        lines.add(line);
+    }
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return lines;
+    }
+    int count(const juce::String& line)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        int n = 0;
+        for (const auto& l : lines)
+            n += l == line ? 1 : 0;
+        return n;
+    }
+};
+
+class ContextLogView : public qix::ExecutionContextView
+{
+public:
+    explicit ContextLogView(std::shared_ptr<ContextLog> l) : log(std::move(l)) {}
+    void enterScope(const juce::String& name) override { log->add("scope " + name); }
+    void error(const juce::String& text) override { log->add("error " + text); }
+    void warning(const juce::String& text) override { log->add("warning " + text); }
+    void information(const juce::String& text) override { log->add("information " + text); }
+
+private:
+    std::shared_ptr<ContextLog> log;
+};
+
+// A data service whose root is a test root over the media tree, and whose
+// idle waits are counted.
+class TestDataService : public kavel::DataService
+{
+public:
+    explicit TestDataService(const juce::File& media) : mediaRoot(media) {}
+
+    std::atomic<int> numWaits{0};
+    std::atomic<int> lastWaitMilliseconds{-1};
+
+protected:
+    qix::Object* createRootDirectory(const qix::Object* /*configuration*/) override
+    {
+        auto* root = new TestDataRoot();
+        root->mediaDirectories.nativeFile.setValue(mediaRoot, false);
+        return root;
+    }
+    void waitForWork(int timeOutMilliseconds) override
+    {
+        ++numWaits;
+        lastWaitMilliseconds = timeOutMilliseconds;
+        DataService::waitForWork(timeOutMilliseconds);
+    }
+
+private:
+    const juce::File mediaRoot;
+};
+
+class FileTestProgram : public sdktest::SdkTestProgram
+{
+public:
+    explicit FileTestProgram(const juce::File& media) : mediaRoot(media) {}
+
+    // Only the data service: these tests render nothing.
+    void createDataService()
+    {
+        dataService.set(makeDataService(), true);
+        dataService.get()->setFlag(qix::Object::Prototype);
+    }
+
+    // The data service of the SDK's own program base.
+    qix::Service* makeBaseDataService() { return KavelProgram::makeDataService(); }
+
+protected:
+    qix::Service* makeDataService() override { return new TestDataService(mediaRoot); }
+
+private:
+    const juce::File mediaRoot;
+};
+
+// A temporary directory, deleted with everything in it.
+struct TemporaryTree
+{
+    TemporaryTree()
+    {
+        directory = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                        .getChildFile("kavel-file-test-" + juce::String::toHexString(juce::Random().nextInt64()));
+        directory.createDirectory();
+    }
+    ~TemporaryTree() { directory.deleteRecursively(); }
+
+    juce::File write(const juce::String& path, const juce::String& text = "content") const
+    {
+        const juce::File file = directory.getChildFile(path);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText(text);
+        return file;
+    }
+
+    juce::File directory;
+};
+
+// The SDK's modules with the file test classes first, a temporary media tree
+// and a program whose data service runs on its own thread once started.
+class FileTest : public sdktest::SdkTest
+{
+protected:
+    qix::Library* makeTestClassesFirst() override { return new FileTestLibrary(); }
+
+    void SetUp() override
+    {
+        SdkTest::SetUp();
+        // One program at a time.
+        program.reset();
+        program = std::make_unique<FileTestProgram>(tree.directory);
+    }
+
+    void startDataService()
+    {
+        static_cast<FileTestProgram&>(*program).createDataService();
+        data().getExecutionContext().addView(new ContextLogView(log));
+        ASSERT_TRUE(program->startDataService({}, {}));
+    }
+
+    TestDataService& data() { return static_cast<TestDataService&>(*program->dataService.get()); }
+
+    // Runs the call on the data service's thread and waits for it.
+    void onDataThread(const std::function<void()>& call) { data().runOnServiceThread(call); }
+
+    // The test root; on the data thread only.
+    TestDataRoot& root() { return static_cast<TestDataRoot&>(*data().dataSpace.getRootObject()); }
+
+    // A test file in the media root of the data tree; on the data thread only.
+    TestFile* addMediaFile(const juce::String& name)
+    {
+        auto* file = new TestFile(tree.write(name));
+        root().mediaDirectories.files.insertSorted(file);
+        return file;
+    }
+
+    // The number of users once the data thread has applied what was posted.
+    int numUsersOf(TestFile* file)
+    {
+        int n = -1;
+        onDataThread([&] { n = static_cast<int>(file->numUsers.getValue()); });
+        return n;
+    }
+
+    TemporaryTree tree;
+    std::shared_ptr<ContextLog> log = std::make_shared<ContextLog>();
+};
+} // namespace filetest
