@@ -117,11 +117,22 @@ public:
 
     const ShaderInterface& getShaderInterface() const override { return shaderInterface; }
     GLProgramManager& getProgramManager() noexcept { return programManager; }
-    // Programs of shader objects need the shader dialect's library, which
-    // the program manager does not hold yet: none can be had.
+    // The program of a chain of shader objects, from the program manager.
     bool bindShaderProgram(qix::Object* first, qix::Object* second, qix::Object* third, TransformFeedback* feedback,
                            qix::Object* uniformBlock, bool& programChanged) override;
+    // Replaces the class's "shaderSourceCode" and rebuilds the shader library.
     void updateSourceCode(qix::Class* shaderClass, const juce::String& source) override;
+
+    // --- the shader dialect ---------------------------------------------------------------------------
+    // The context's shader library, built when the context starts (in the
+    // scope "Initialize glsl") and rebuilt when a class's source changes.
+    void initializeGlsl(qix::ExecutionContext& context);
+    void releaseGlsl();
+    kglsl::ShaderLibrary* getShaderLibrary() const noexcept;
+    // One stage's signature of a shader chain (see GLProgramManager).
+    std::unique_ptr<kglsl::ProgramSignature> createProgramSignature(qix::Object* shaderObject, int32_t stage,
+                                                                    bool withGeometryStage = false,
+                                                                    qix::Object* uniformBlock = nullptr);
     bool isAmdGpu() const override { return amdGpu; }
     GraphicsWindow* getMainWindow() const override;
     NativeGraphicsContextManager* getNativeContextManager() override;

@@ -3,6 +3,9 @@
 #include <graphics/GLDebugOutput.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/GraphicsConfiguration.h>
+#include <graphics/KglslProgramInstance.h>
+
+#include <kglsl/ShaderLibrary.h>
 
 #include <qix/core/Class.h>
 #include <qix/core/ExecutionContext.h>
@@ -101,6 +104,8 @@ bool GLProgramManager::initialize(qix::ExecutionContext& context)
         return false;
     }
     driverIdentity = textOf(gl->getVendor()) + "\n" + textOf(gl->getRenderer()) + "\n" + textOf(gl->getVersion());
+    amdGpu = gl->isAmd();
+    buildShaderLibrary(context);
 
     binaryCache.reset();
     const bool wanted = configuration == nullptr || configuration->useShaderCache.getValue();
@@ -111,6 +116,7 @@ bool GLProgramManager::initialize(qix::ExecutionContext& context)
 
 void GLProgramManager::deinitialize(qix::ExecutionContext&)
 {
+    releaseGlsl();
     if (GLFunctions* gl = currentFunctions ? currentFunctions() : nullptr)
     {
         if (gl->getCurrentProgram() != 0)
@@ -329,13 +335,6 @@ bool GLProgramManager::bindProgram(const GLProgram& program, bool& programChange
         programChanged = true;
     }
     return true;
-}
-
-bool GLProgramManager::bindProgram(qix::Object*, qix::Object*, qix::Object*, TransformFeedback*, qix::Object*,
-                                   bool& programChanged)
-{
-    programChanged = false;
-    return false;
 }
 
 void GLProgramManager::updateSourceCode(qix::Class* shaderClass, const juce::String& source,

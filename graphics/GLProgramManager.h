@@ -4,9 +4,17 @@
 #include <graphics/GLProgramBinaryCache.h>
 #include <graphics/GraphicsContext.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+
+namespace kglsl
+{
+class ProgramSignature;
+class ShaderLibrary;
+} // namespace kglsl
 
 namespace qix
 {
@@ -19,6 +27,7 @@ namespace graphics
 {
 class GLFunctions;
 class GraphicsContextConfiguration;
+class KglslProgramInstance;
 
 // The GLSL of one program, stage by stage; the geometry stage is optional,
 // and so is the fragment stage of a program that only captures vertices.
@@ -76,10 +85,11 @@ public:
     GLProgramManager(const GLProgramManager&) = delete;
     GLProgramManager& operator=(const GLProgramManager&) = delete;
 
-    // Records the driver's identity and prepares the program cache; false
-    // when no context is current.
+    // Records the driver's identity, builds the shader library and prepares
+    // the program cache; false when no context is current.
     bool initialize(qix::ExecutionContext& context);
-    // Makes program 0 current when a program is, and deletes every program.
+    // Makes program 0 current when a program is, deletes every program and
+    // the shader library.
     void deinitialize(qix::ExecutionContext& context);
     bool isInitialized() const noexcept { return initialized; }
 
@@ -90,10 +100,33 @@ public:
     // Makes the program current unless it is; programChanged tells whether it was not.
     bool bindProgram(const GLProgram& program, bool& programChanged);
 
-    // Programs of shader objects come from the shader dialect's library,
-    // which this manager does not hold yet: no such program can be had.
+    // The program of a chain of shader objects: the vertex stage's object,
+    // the geometry stage's or null, the fragment stage's or null, and the
+    // object whose struct is the uniform block "globals" or null. Generated,
+    // compiled and linked on first request (kept by the chains' signatures),
+    // made current unless it is, its uniforms set from the objects' members.
+    // False when no program can be had (a failure is reported once).
     bool bindProgram(qix::Object* first, qix::Object* second, qix::Object* third, TransformFeedback* feedback,
                      qix::Object* uniformBlock, bool& programChanged);
+
+    // --- the shader dialect -----------------------------------------------------------------------------
+    // In the scope "Initialize glsl": a new shader library reporting to the
+    // context, with the dialect sources of every class of the object library
+    // and the common unit of the shader interface (when one is registered).
+    void initializeGlsl(qix::ExecutionContext& context);
+    // Deletes the shader library with everything it compiled, and the
+    // programs made from it.
+    void releaseGlsl();
+    kglsl::ShaderLibrary* getShaderLibrary() const noexcept { return shaderLibrary.get(); }
+    // The signature of one stage of a chain: the walk of the shader object,
+    // `vargs` for a vertex stage that feeds a geometry stage, the struct of
+    // the uniform-block object's class as `globals`, and the configured
+    // constant folding. None when the walk fails (reported).
+    std::unique_ptr<kglsl::ProgramSignature> createProgramSignature(qix::Object* shaderObject, int32_t stage,
+                                                                    bool withGeometryStage, qix::Object* uniformBlock);
+    // The dialect program bound last by bindProgram, or null.
+    const KglslProgramInstance* getBoundKglslProgram() const noexcept { return boundKglslProgram; }
+    int getNumKglslPrograms() const { return static_cast<int>(kglslPrograms.size()); }
 
     // Gives the class the new shader source and starts the manager over.
     void updateSourceCode(qix::Class* shaderClass, const juce::String& source, qix::ExecutionContext& context);
@@ -124,6 +157,18 @@ private:
     bool binaryCacheWanted = false;
     std::unique_ptr<GLProgramBinaryCache> binaryCache;
     std::map<juce::String, GLProgramPtr> programs;
+    std::unique_ptr<kglsl::ShaderLibrary> shaderLibrary;
+    bool amdGpu = false;
+    // By the chain's signatures; null for a chain that failed, so that it
+    // is reported once.
+    std::map<std::string, std::unique_ptr<KglslProgramInstance>> kglslPrograms;
+    const KglslProgramInstance* boundKglslProgram = nullptr;
+
+    using StageSignatures = std::array<std::unique_ptr<kglsl::ProgramSignature>, 3>;
+    std::unique_ptr<KglslProgramInstance> buildKglslProgram(GLFunctions& gl, const StageSignatures& signatures,
+                                                            qix::ExecutionContext& context);
+    bool inlinesChoices() const;
+    void buildShaderLibrary(qix::ExecutionContext& context);
 
     GLProgramPtr buildProgram(GLFunctions& gl, const GLSLProgramSource& source, const juce::String& key,
                               qix::ExecutionContext& context);

@@ -1,0 +1,273 @@
+#include <graphics/KglslProgramInstance.h>
+
+#include <graphics/GLFunctions.h>
+#include <graphics/Matrix.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/containers/ObjectSelection.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/core/Class.h>
+#include <qix/values/Enumeration.h>
+#include <qix/values/Number.h>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <cmath>
+
+namespace graphics
+{
+namespace
+{
+int rootOf(const std::string& name)
+{
+    if (name == "vertexShader")
+        return KglslProgramInstance::vertexRoot;
+    if (name == "geometryShader")
+        return KglslProgramInstance::geometryRoot;
+    if (name == "fragmentShader")
+        return KglslProgramInstance::fragmentRoot;
+    if (name == "globals")
+        return KglslProgramInstance::globalsRoot;
+    return -1;
+}
+
+std::vector<std::string> split(const std::string& name)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t dot = name.find('.', start);
+        parts.push_back(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos)
+            return parts;
+        start = dot + 1;
+    }
+}
+
+qix::Object* follow(qix::Object* member)
+{
+    if (auto* owned = dynamic_cast<qix::ObjectOwnedPointer*>(member))
+        return owned->get();
+    if (auto* weak = dynamic_cast<qix::ObjectWeakPointer*>(member))
+        return weak->get();
+    return member;
+}
+
+qix::Object* listEntry(qix::Object* list, int index)
+{
+    if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(list))
+        return index < vector->size() ? vector->getElement(index) : nullptr;
+    if (auto* selection = dynamic_cast<qix::ObjectSelection*>(list))
+        return index < selection->size() ? selection->getElement(index) : nullptr;
+    return nullptr;
+}
+
+qix::Object* member(qix::Object* object, const std::string& part)
+{
+    const qix::Class* objectClass = object != nullptr ? object->getClass() : nullptr;
+    if (objectClass == nullptr)
+        return nullptr;
+    const std::string name = part == "precision_" ? "precision" : part;
+    int index = objectClass->findVariableIndex(juce::String::fromUTF8(name.c_str()));
+    if (index >= 0)
+        return follow(object->getVariable(index));
+    // "name_k": entry k of the list "name", spread into numbered fields.
+    const size_t underscore = part.rfind('_');
+    if (underscore == std::string::npos || underscore + 1 >= part.size())
+        return nullptr;
+    const std::string digits = part.substr(underscore + 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6)
+        return nullptr;
+    index = objectClass->findVariableIndex(juce::String::fromUTF8(part.substr(0, underscore).c_str()));
+    if (index < 0)
+        return nullptr;
+    return follow(listEntry(object->getVariable(index), std::stoi(digits)));
+}
+
+bool scalarOf(const qix::Object* object, double& value)
+{
+    if (auto* number = dynamic_cast<const qix::Number*>(object))
+        value = number->getNumericValue();
+    else if (auto* boolean = dynamic_cast<const qix::Boolean*>(object))
+        value = boolean->getValue() ? 1.0 : 0.0;
+    else if (auto* enumeration = dynamic_cast<const qix::Enumeration*>(object))
+        value = static_cast<double>(enumeration->getValue());
+    else
+        return false;
+    return true;
+}
+
+// The value as `count` numbers: a scalar, or the object's numeric
+// components; a colour without alpha fills a vec4 with an opaque alpha.
+bool componentsOf(const qix::Object* object, int count, std::vector<double>& values)
+{
+    values.assign(static_cast<size_t>(count), 0.0);
+    if (count == 1)
+        return scalarOf(object, values[0]);
+    const int available = object->getNumNumericComponents();
+    if (available < count && !(count == 4 && available == 3))
+        return false;
+    for (int i = 0; i < std::min(count, available); ++i)
+        if (!scalarOf(object->getNumericComponent(i), values[static_cast<size_t>(i)]))
+            return false;
+    if (available == 3 && count == 4)
+        values[3] = 1.0;
+    return true;
+}
+
+int componentCount(GLenum type, bool& integer)
+{
+    integer = false;
+    switch (type)
+    {
+        case GL_FLOAT: return 1;
+        case GL_FLOAT_VEC2: return 2;
+        case GL_FLOAT_VEC3: return 3;
+        case GL_FLOAT_VEC4: return 4;
+        case GL_INT:
+        case GL_BOOL: integer = true; return 1;
+        case GL_INT_VEC2:
+        case GL_BOOL_VEC2: integer = true; return 2;
+        case GL_INT_VEC3:
+        case GL_BOOL_VEC3: integer = true; return 3;
+        case GL_INT_VEC4:
+        case GL_BOOL_VEC4: integer = true; return 4;
+        default: return 0;
+    }
+}
+
+template <class T>
+bool changed(std::vector<T>& last, const std::vector<T>& now, bool uploaded)
+{
+    if (uploaded && last == now)
+        return false;
+    last = now;
+    return true;
+}
+} // namespace
+
+KglslProgramInstance::KglslProgramInstance(GLProgramPtr linked, GLFunctions& gl) : program(std::move(linked))
+{
+    const GLuint name = program != nullptr ? program->getName() : 0;
+    if (name == 0)
+        return;
+    GLint count = 0, longest = 0;
+    gl.getProgramiv(name, GL_ACTIVE_UNIFORMS, &count);
+    gl.getProgramiv(name, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::vector<GLchar> text(static_cast<size_t>(std::max(longest, 1)) + 1, 0);
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        gl.getActiveUniform(name, static_cast<GLuint>(i), static_cast<GLsizei>(text.size()), &length, &size, &type,
+                            text.data());
+        Uniform uniform;
+        uniform.name.assign(text.data(), static_cast<size_t>(std::max(length, 0)));
+        uniform.type = type;
+        uniform.location = gl.getUniformLocation(name, uniform.name.c_str());
+        std::vector<std::string> parts = split(uniform.name);
+        const int root = rootOf(parts.front());
+        // Arrays of plain values have no member to come from.
+        if (root < 0 || parts.size() < 2 || size != 1 || uniform.location < 0)
+            continue;
+        uniform.root = root;
+        parts.erase(parts.begin());
+        uniform.path = std::move(parts);
+        uniforms.push_back(std::move(uniform));
+    }
+}
+
+const KglslProgramInstance::Uniform* KglslProgramInstance::findUniform(const std::string& name) const
+{
+    for (const Uniform& uniform : uniforms)
+        if (uniform.name == name)
+            return &uniform;
+    return nullptr;
+}
+
+qix::Object* KglslProgramInstance::resolve(const Uniform& uniform, const Roots& roots)
+{
+    qix::Object* object = roots[static_cast<size_t>(uniform.root)];
+    for (const std::string& part : uniform.path)
+    {
+        object = member(object, part);
+        if (object == nullptr)
+            return nullptr;
+    }
+    return object;
+}
+
+void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots)
+{
+    std::vector<double> values;
+    for (Uniform& uniform : uniforms)
+    {
+        const qix::Object* value = resolve(uniform, roots);
+        if (value == nullptr)
+            continue;
+        if (uniform.type == GL_FLOAT_MAT4 || uniform.type == GL_FLOAT_MAT3)
+        {
+            std::vector<float> now;
+            if (auto* matrix4 = dynamic_cast<const Matrix4d*>(value); matrix4 && uniform.type == GL_FLOAT_MAT4)
+            {
+                const glm::mat4 m = matrix4->getMatrix();
+                now.assign(glm::value_ptr(m), glm::value_ptr(m) + 16);
+            }
+            else if (auto* matrix3 = dynamic_cast<const Matrix3d*>(value); matrix3 && uniform.type == GL_FLOAT_MAT3)
+            {
+                const glm::mat3 m = matrix3->getMatrix();
+                now.assign(glm::value_ptr(m), glm::value_ptr(m) + 9);
+            }
+            else
+                continue;
+            if (!changed(uniform.lastFloats, now, uniform.uploaded))
+                continue;
+            // Uploaded transposed: shader code multiplies a row vector by it.
+            if (uniform.type == GL_FLOAT_MAT4)
+                gl.uniformMatrix4fv(uniform.location, 1, GL_TRUE, now.data());
+            else
+                gl.uniformMatrix3fv(uniform.location, 1, GL_TRUE, now.data());
+            uniform.uploaded = true;
+            continue;
+        }
+        bool integer = false;
+        const int count = componentCount(uniform.type, integer);
+        if (count == 0 || !componentsOf(value, count, values))
+            continue;
+        if (integer)
+        {
+            std::vector<GLint> now;
+            for (double v : values)
+                now.push_back(static_cast<GLint>(std::lround(v)));
+            if (!changed(uniform.lastIntegers, now, uniform.uploaded))
+                continue;
+            switch (count)
+            {
+                case 1: gl.uniform1i(uniform.location, now[0]); break;
+                case 2: gl.uniform2i(uniform.location, now[0], now[1]); break;
+                case 3: gl.uniform3i(uniform.location, now[0], now[1], now[2]); break;
+                default: gl.uniform4i(uniform.location, now[0], now[1], now[2], now[3]); break;
+            }
+        }
+        else
+        {
+            std::vector<float> now;
+            for (double v : values)
+                now.push_back(static_cast<float>(v));
+            if (!changed(uniform.lastFloats, now, uniform.uploaded))
+                continue;
+            switch (count)
+            {
+                case 1: gl.uniform1f(uniform.location, now[0]); break;
+                case 2: gl.uniform2f(uniform.location, now[0], now[1]); break;
+                case 3: gl.uniform3f(uniform.location, now[0], now[1], now[2]); break;
+                default: gl.uniform4f(uniform.location, now[0], now[1], now[2], now[3]); break;
+            }
+        }
+        uniform.uploaded = true;
+    }
+}
+} // namespace graphics

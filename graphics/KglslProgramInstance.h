@@ -1,0 +1,69 @@
+// A linked program of the shader dialect with the table of its uniforms:
+// each active uniform with its type, its location and the member of a
+// stage's shader object (or of the uniform-block object) that fills it.
+#pragma once
+
+#include <graphics/GLEntryPoints.h>
+#include <graphics/GLProgramManager.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace qix
+{
+class Object;
+}
+
+namespace graphics
+{
+class GLFunctions;
+
+class KglslProgramInstance
+{
+public:
+    // Where a uniform's value comes from: the objects given at binding.
+    enum Root
+    {
+        vertexRoot = 0,
+        geometryRoot = 1,
+        fragmentRoot = 2,
+        globalsRoot = 3,
+    };
+    using Roots = std::array<qix::Object*, 4>;
+
+    struct Uniform
+    {
+        std::string name;
+        GLenum type = 0;
+        GLint location = -1;
+        int root = vertexRoot;
+        // Member names from the root: "mods_0" is entry 0 of the list
+        // "mods"; "precision_" is the member "precision".
+        std::vector<std::string> path;
+        // The values last uploaded, as floats or integers by type.
+        std::vector<float> lastFloats;
+        std::vector<GLint> lastIntegers;
+        bool uploaded = false;
+    };
+
+    // Reads the program's active uniforms; the program must be linked.
+    KglslProgramInstance(GLProgramPtr program, GLFunctions& gl);
+
+    const GLProgramPtr& getProgram() const noexcept { return program; }
+    const std::vector<Uniform>& getUniforms() const noexcept { return uniforms; }
+    const Uniform* findUniform(const std::string& name) const;
+
+    // With the program current: uploads each uniform whose value changed
+    // since its last upload. A uniform whose member is missing, or of a
+    // type it cannot fill, keeps its value.
+    void setUniforms(GLFunctions& gl, const Roots& roots);
+
+    // The member a uniform reads, or null.
+    static qix::Object* resolve(const Uniform& uniform, const Roots& roots);
+
+private:
+    GLProgramPtr program;
+    std::vector<Uniform> uniforms;
+};
+} // namespace graphics

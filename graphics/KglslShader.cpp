@@ -1,0 +1,318 @@
+#include <graphics/KglslShader.h>
+
+#include <kglsl/StructInstance.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/containers/ObjectSelection.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/core/Class.h>
+#include <qix/core/Library.h>
+#include <qix/values/Enumeration.h>
+#include <qix/values/Integer.h>
+#include <qix/values/Number.h>
+
+#include <sstream>
+
+namespace graphics
+{
+namespace
+{
+const char* const sourceAttribute = "shaderSourceCode";
+const char* const includePrefix = "shaderInclude";
+
+std::string toStd(const juce::String& text)
+{
+    return text.toStdString();
+}
+
+// The class whose own source the class carries: itself, or the nearest base
+// it inherits the source from unchanged.
+const qix::Class* sourceOwner(const qix::Class& shaderClass)
+{
+    const qix::Class* owner = &shaderClass;
+    const qix::StatePtr source = shaderClass.getAttribute(sourceAttribute);
+    while (const qix::Class* base = owner->getBaseClassIfKnown())
+    {
+        if (base->getAttribute(sourceAttribute).get() != source.get())
+            break;
+        owner = base;
+    }
+    return owner;
+}
+
+void registerClass(kglsl::ShaderLibrary& shaderLibrary, const qix::Class& shaderClass)
+{
+    const qix::StateMap& attributes = shaderClass.getAttributes();
+    for (int i = 0; i < attributes.size(); ++i)
+    {
+        const juce::String& name = attributes.getEntryName(i);
+        const qix::StatePtr& state = attributes.getEntryState(i);
+        if (!name.startsWith(includePrefix) || name.endsWith("Origin") || state == nullptr
+            || state->getKind() != qix::State::Kind::String)
+            continue;
+        shaderLibrary.addSource(toStd(name.substring(juce::String(includePrefix).length())) + ".kglsl",
+                                toStd(state->getString()));
+    }
+    const qix::StatePtr source = shaderClass.getAttribute(sourceAttribute);
+    if (source == nullptr)
+        return;
+    const qix::Class* base = shaderClass.getBaseClassIfKnown();
+    if (base != nullptr && base->getAttribute(sourceAttribute).get() == source.get())
+        return;
+    shaderLibrary.addSource(getShaderSourceName(shaderClass), toStd(source->getString()));
+}
+
+bool isChoice(const qix::Object& value)
+{
+    return dynamic_cast<const qix::Boolean*>(&value) != nullptr || dynamic_cast<const qix::Integer*>(&value) != nullptr
+           || dynamic_cast<const qix::Enumeration*>(&value) != nullptr;
+}
+} // namespace
+
+std::string getShaderSourceName(const qix::Class& shaderClass)
+{
+    return toStd(shaderClass.getName()) + ".kglsl";
+}
+
+bool isShaderClass(const qix::Class* shaderClass)
+{
+    return shaderClass != nullptr && shaderClass->getAttribute(sourceAttribute) != nullptr;
+}
+
+void registerShaderSources(kglsl::ShaderLibrary& shaderLibrary, const qix::Library& library)
+{
+    for (const qix::Class* shaderClass : library.getClasses())
+        if (shaderClass != nullptr)
+            registerClass(shaderLibrary, *shaderClass);
+    for (int i = 0; i < library.getNumSubLibraries(); ++i)
+        if (const qix::Library* sub = library.getSubLibrary(i))
+            registerShaderSources(shaderLibrary, *sub);
+}
+
+kglsl::ShaderStruct* getShaderClassStruct(kglsl::ShaderLibrary& library, const qix::Class& shaderClass)
+{
+    const qix::Class* owner = sourceOwner(shaderClass);
+    const std::string sourceName = getShaderSourceName(*owner);
+    if (library.getCompiledUnit(sourceName) == nullptr)
+    {
+        library.error("Cannot create chain: could not parse file " + sourceName);
+        return nullptr;
+    }
+    const std::string name = toStd(shaderClass.getName());
+    kglsl::ShaderStruct* found = library.findStruct(name);
+    // A class that inherits its source unchanged uses its base's struct.
+    if (found == nullptr && owner != &shaderClass)
+        found = library.findStruct(toStd(owner->getName()));
+    if (found == nullptr)
+        library.error("Could not find kglsl struct " + name);
+    return found;
+}
+
+std::vector<std::string> collectVertexInputs(kglsl::ShaderLibrary& library, const qix::Class& vertexStageClass)
+{
+    std::vector<std::string> names;
+    kglsl::ShaderStruct* stageStruct = getShaderClassStruct(library, vertexStageClass);
+    std::string inputType, outputType;
+    if (stageStruct == nullptr || !stageStruct->getMainTypes(inputType, outputType))
+        return names;
+    const kglsl::ShaderStruct* input = library.findStruct(inputType);
+    if (input == nullptr)
+    {
+        library.error("Could not find kglsl struct " + inputType);
+        return names;
+    }
+    for (int32_t i = 0; i < input->members.getNumVariables(); ++i)
+        names.push_back(input->members.getVariableName(i));
+    return names;
+}
+
+// --- stages ------------------------------------------------------------------------------------------
+
+bool KglslShader::generate(kglsl::ShaderLibrary& library, const kglsl::ProgramSignature& signature)
+{
+    name = juce::String::fromUTF8(signature.toString().c_str());
+    source.clear();
+    std::ostringstream text;
+    if (!library.generateProgram(signature, stage, text))
+    {
+        library.error("Error in shader code generation");
+        return false;
+    }
+    source = juce::String::fromUTF8(text.str().c_str());
+    return true;
+}
+
+GLenum KglslShader::getShaderType() const
+{
+    switch (stage)
+    {
+        case kglsl::VertexStage: return GL_VERTEX_SHADER;
+        case kglsl::GeometryStage: return GL_GEOMETRY_SHADER;
+        default: return GL_FRAGMENT_SHADER;
+    }
+}
+
+// --- chain walks ---------------------------------------------------------------------------------------
+
+std::string ShaderChainVisitor::fieldNameOf(const kglsl::ShaderStruct& shaderStruct, const juce::String& memberName)
+{
+    std::string field = toStd(memberName);
+    if (field == "precision")
+        field = "precision_";
+    return shaderStruct.members.findVariable(field) >= 0 ? field : std::string();
+}
+
+qix::Object* ShaderChainVisitor::pointedShaderObject(qix::Object* member)
+{
+    qix::Object* target = nullptr;
+    if (auto* owned = dynamic_cast<qix::ObjectOwnedPointer*>(member))
+        target = owned->get();
+    else if (auto* weak = dynamic_cast<qix::ObjectWeakPointer*>(member))
+        target = weak->get();
+    return target != nullptr && isShaderClass(target->getClass()) ? target : nullptr;
+}
+
+bool ShaderChainVisitor::visit(qix::Object& shaderObject)
+{
+    const qix::Class* shaderClass = shaderObject.getClass();
+    if (shaderClass == nullptr)
+        return false;
+    if (!isShaderClass(shaderClass))
+    {
+        library.error("Class without shader source: " + toStd(shaderClass->getName()));
+        return false;
+    }
+    kglsl::ShaderStruct* shaderStruct = getShaderClassStruct(library, *shaderClass);
+    if (shaderStruct == nullptr || !enterObject(shaderObject, *shaderStruct))
+        return false;
+    for (int i = 0; i < shaderClass->getNumVariables(); ++i)
+    {
+        const qix::VariableSignature* declaration = shaderClass->getVariableDeclaration(i);
+        if (declaration == nullptr)
+            continue;
+        const std::string field = fieldNameOf(*shaderStruct, declaration->name);
+        qix::Object* member = field.empty() ? nullptr : shaderObject.getVariable(i);
+        if (member == nullptr)
+            continue;
+        if (dynamic_cast<qix::ObjectOwnedPointer*>(member) != nullptr
+            || dynamic_cast<qix::ObjectWeakPointer*>(member) != nullptr)
+        {
+            qix::Object* target = pointedShaderObject(member);
+            if (target == nullptr)
+                continue;
+            if (!enterPointer(field))
+                return false;
+            // A failed walk leaves its frames: the visitor is given up.
+            if (!visit(*target))
+                return false;
+            leavePointer();
+            continue;
+        }
+        std::vector<qix::Object*> entries;
+        bool list = false;
+        if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(member))
+        {
+            entries = vector->getElements();
+            list = true;
+        }
+        else if (auto* selection = dynamic_cast<qix::ObjectSelection*>(member))
+        {
+            entries = selection->getTargets();
+            list = true;
+        }
+        if (list)
+        {
+            enterList(field);
+            for (qix::Object* entry : entries)
+            {
+                if (entry == nullptr || !isShaderClass(entry->getClass()))
+                    visitEmptyEntry();
+                else if (!visit(*entry))
+                    return false;
+            }
+            leaveList();
+            continue;
+        }
+        visitValue(field, *member, shaderObject, i);
+    }
+    leaveObject();
+    return true;
+}
+
+bool CreateSignatureShaderChainVisitor::enterObject(qix::Object&, kglsl::ShaderStruct& shaderStruct)
+{
+    Frame frame;
+    frame.signature = std::make_unique<kglsl::StructSignature>(&shaderStruct);
+    frames.push_back(std::move(frame));
+    return true;
+}
+
+void CreateSignatureShaderChainVisitor::leaveObject()
+{
+    std::unique_ptr<kglsl::StructSignature> done = std::move(frames.back().signature);
+    frames.pop_back();
+    finish(std::move(done));
+}
+
+void CreateSignatureShaderChainVisitor::finish(std::unique_ptr<kglsl::StructSignature> signature)
+{
+    if (frames.empty())
+        root = std::move(signature);
+    else
+        frames.back().entries.push_back(std::move(signature));
+}
+
+void CreateSignatureShaderChainVisitor::visitValue(const std::string& field, qix::Object& value,
+                                                   const qix::Object& owner, int memberIndex)
+{
+    if (!inlineChoices || !isChoice(value))
+        return;
+    const qix::VariableSignature* declaration = owner.getVariableDeclaration(memberIndex);
+    if (declaration != nullptr && declaration->attributes.getBoolean("dynamic", false))
+        return;
+    kglsl::StructSignature& signature = *frames.back().signature;
+    if (auto* boolean = dynamic_cast<qix::Boolean*>(&value))
+        signature.addBoolean(field, boolean->getValue());
+    else if (auto* integer = dynamic_cast<qix::Integer*>(&value))
+        signature.addInteger(field, integer->getValue());
+    else if (auto* enumeration = dynamic_cast<qix::Enumeration*>(&value))
+        signature.addInteger(field, static_cast<int32_t>(enumeration->getValue()));
+}
+
+bool CreateSignatureShaderChainVisitor::enterPointer(const std::string& field)
+{
+    Frame frame;
+    frame.field = field;
+    frames.push_back(std::move(frame));
+    return true;
+}
+
+void CreateSignatureShaderChainVisitor::leavePointer()
+{
+    Frame frame = std::move(frames.back());
+    frames.pop_back();
+    if (!frame.entries.empty() && frame.entries.front() != nullptr)
+        frames.back().signature->addStructure(frame.field, std::move(frame.entries.front()));
+}
+
+void CreateSignatureShaderChainVisitor::enterList(const std::string& field)
+{
+    Frame frame;
+    frame.field = field;
+    frame.list = true;
+    frames.push_back(std::move(frame));
+}
+
+void CreateSignatureShaderChainVisitor::visitEmptyEntry()
+{
+    frames.back().entries.push_back(nullptr);
+}
+
+void CreateSignatureShaderChainVisitor::leaveList()
+{
+    Frame frame = std::move(frames.back());
+    frames.pop_back();
+    frames.back().signature->addStructureArray(frame.field, std::move(frame.entries));
+}
+} // namespace graphics
