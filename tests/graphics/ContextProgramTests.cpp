@@ -100,7 +100,7 @@ TEST_F(ContextProgramTest, TheContextStartsUsesAndEndsItsProgramManager)
     ASSERT_TRUE(manager.bindProgram(*program, changed));
     EXPECT_EQ(currentProgram(), program->getName());
 
-    // Shader objects need the dialect's library, which is not there yet.
+    // A chain needs at least its vertex stage's shader object.
     EXPECT_FALSE(graphicsContext->bindShaderProgram(nullptr, nullptr, nullptr, nullptr, nullptr, changed));
     EXPECT_FALSE(changed);
 

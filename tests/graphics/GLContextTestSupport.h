@@ -74,6 +74,7 @@ protected:
         GraphicsTest::SetUp();
         if (!keepServerUp().isOpen())
             GTEST_SKIP() << "no X display";
+        addLibraries();
         program = std::make_unique<qix::Program>("graphics context tests");
         program->getExecutionContext().addView(new AllMessages(reports));
         graphics::GLGraphicsContext::resetReportMarks();
@@ -118,6 +119,8 @@ protected:
     }
 
     virtual int getPoolSize() const { return 2; }
+    // Further class libraries, added before the context starts.
+    virtual void addLibraries() {}
 
     static GLuint compile(graphics::GLFunctions& functions, GLenum kind, const char* source)
     {

@@ -1,0 +1,527 @@
+// Programs of the shader dialect on a real Mesa context: the context's shader
+// library built from the classes' sources, signatures of shader chains,
+// generated stages compiled, linked and drawn, the uniform table filled from
+// the objects' members, rebuilding after a source change, and the reports of
+// chains that cannot be made.
+
+#include "GLContextTestSupport.h"
+
+#include <graphics/GLFrameBuffer.h>
+#include <graphics/KglslProgramInstance.h>
+#include <graphics/KglslShader.h>
+#include <graphics/Vector.h>
+
+#include <kglsl/ProgramSignature.h>
+#include <kglsl/ShaderLibrary.h>
+#include <kglsl/StructInstance.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/values/Integer.h>
+#include <qix/values/Real.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using namespace graphics;
+using graphicstest::GLContextTest;
+
+namespace
+{
+// The state literals of the classes' dialect sources.
+#define KGLSL_TEST_TYPES                                                                                               \
+    "\"struct VertexIn { vec2 position; vec4 color; };\n"                                                              \
+    "struct VertexOut { vec4 position; vec2 uv; };\n"                                                                  \
+    "struct FragmentOut { vec4 color; };\n\""
+
+#define KGLSL_FILL_VERTEX                                                                                              \
+    "\"#include \\\"KglslTestTypes.kglsl\\\"\n"                                                                        \
+    "struct FillVertex { VertexOut kglslMain(VertexIn v) {\n"                                                          \
+    "  VertexOut o; o.position = vec4(v.position, 0.0, 1.0); o.uv = v.position * 0.5 + 0.5; return o; } };\n\""
+
+#define KGLSL_BIAS                                                                                                     \
+    "\"interface Layer { vec4 bias(); };\n"                                                                            \
+    "struct Bias : Layer { float amount; vec4 bias() { return vec4(0.0, 0.0, amount, 0.0); } };\n\""
+
+// r = u * gain + offset, g = v * precision (inverted in mode 1), b = the
+// layers' sum, all times tint.
+#define KGLSL_SHADE_HEAD                                                                                               \
+    "\"#include \\\"KglslTestTypes.kglsl\\\"\n"                                                                        \
+    "#include \\\"Bias.kglsl\\\"\n"                                                                                    \
+    "struct Shade {\n"                                                                                                 \
+    "  float gain; float offset; vec4 tint; int mode; float precision_;\n"                                             \
+    "  Layer layer; Layer layers[];\n"                                                                                 \
+    "  FragmentOut kglslMain(VertexOut v) {\n"                                                                         \
+    "    FragmentOut o;\n"
+#define KGLSL_SHADE_TAIL                                                                                               \
+    "    for (int i = 0; i < layers.length; ++i) c += layers[i].bias();\n"                                             \
+    "    if (mode == 1) c.g = 1.0 - c.g;\n"                                                                            \
+    "    o.color = c;\n"                                                                                               \
+    "    return o;\n"                                                                                                  \
+    "  }\n"                                                                                                            \
+    "};\n\""
+
+#define KGLSL_SHADE_BODY                                                                                               \
+    "    vec4 c = vec4(v.uv.x * gain + offset, v.uv.y * precision_, 0.0, 1.0) * tint + layer.bias();\n"
+
+const char* const replacedShadeBody =
+    "    vec4 c = vec4(1.0 - v.uv.x * gain, v.uv.y * precision_, 0.0, 1.0) * tint + layer.bias();\n";
+
+class KglslTestIncludes : public qix::Object
+{
+    QIX_CLASS(KglslTestIncludes, Object,
+              .attributes = {{"shaderIncludeKglslTestTypes", KGLSL_TEST_TYPES},
+                             {"shaderIncludeKglslTestTypesOrigin", "\"/nonexistent/KglslTestTypes\""},
+                             {"shaderIncludeNumber", "3"},
+                             {"shaderIncludeOwn", "\"// library\""}})
+};
+
+class FillVertex : public qix::Object
+{
+    QIX_CLASS(FillVertex, Object, .attributes = {{"shaderSourceCode", KGLSL_FILL_VERTEX}})
+};
+
+class Bias : public qix::Object
+{
+public:
+    qix::Real amount;
+
+    QIX_CLASS(Bias, Object, .attributes = {{"shaderSourceCode", KGLSL_BIAS}}, .members = {{QIX_MEMBER(amount)}})
+};
+
+// Inherits the source, and with it the struct, of its base.
+class DerivedBias : public Bias
+{
+    QIX_CLASS(DerivedBias, Bias)
+};
+
+class Shade : public qix::Object
+{
+public:
+    qix::Real gain{1.0};
+    qix::Percentage offset;
+    Vector4d tint;
+    qix::Integer mode;
+    qix::Real precision{1.0};
+    qix::OwnedPointer<Bias> layer;
+    qix::OwnedVector<Bias> layers;
+    qix::Integer label; // not a field of the struct
+
+    QIX_CLASS(Shade, Object, .attributes = {{"shaderSourceCode", KGLSL_SHADE_HEAD KGLSL_SHADE_BODY KGLSL_SHADE_TAIL}},
+              .members = {{QIX_MEMBER(gain)},
+                          {QIX_MEMBER(offset)},
+                          {QIX_MEMBER(tint)},
+                          {QIX_MEMBER(mode)},
+                          {QIX_MEMBER(precision)},
+                          {QIX_MEMBER(layer)},
+                          {QIX_MEMBER(layers)},
+                          {QIX_MEMBER(label)}})
+};
+
+// The renderer's globals, as a uniform block struct.
+class TestGlobals : public qix::Object
+{
+public:
+    qix::Real time;
+
+    QIX_CLASS(TestGlobals, Object, .attributes = {{"shaderSourceCode", "\"struct TestGlobals { float time; };\""}},
+              .members = {{QIX_MEMBER(time)}})
+};
+
+class BrokenShader : public qix::Object
+{
+    QIX_CLASS(BrokenShader, Object, .attributes = {{"shaderSourceCode", "\"struct BrokenShader { float x; \""}})
+};
+
+class Misnamed : public qix::Object
+{
+    QIX_CLASS(Misnamed, Object, .attributes = {{"shaderSourceCode", "\"struct Elsewhere { float x; };\""}})
+};
+
+class NoMainFragment : public qix::Object
+{
+    QIX_CLASS(NoMainFragment, Object, .attributes = {{"shaderSourceCode", "\"struct NoMainFragment { float x; };\""}})
+};
+
+// Its own include and its own source share a name: the include comes first.
+class Twice : public qix::Object
+{
+    QIX_CLASS(Twice, Object,
+              .attributes = {{"shaderSourceCode", "\"// source\""}, {"shaderIncludeTwice", "\"// include\""}})
+};
+
+class OwnInSub : public qix::Object
+{
+    QIX_CLASS(OwnInSub, Object, .attributes = {{"shaderIncludeOwn", "\"// sub-library\""}})
+};
+
+class DeepInFirst : public qix::Object
+{
+    QIX_CLASS(DeepInFirst, Object, .attributes = {{"shaderIncludeDeep", "\"// first sub-library's own\""}})
+};
+
+class DeepInSecond : public qix::Object
+{
+    QIX_CLASS(DeepInSecond, Object, .attributes = {{"shaderIncludeDeep", "\"// second sub-library\""}})
+};
+
+class NamedLibrary : public qix::Library
+{
+public:
+    explicit NamedLibrary(juce::String libraryName) : name(std::move(libraryName)) {}
+    juce::String getName() const override { return name; }
+
+    juce::String name;
+};
+
+// The test classes, with sub-libraries added before the library's own
+// classes: the walk must still take the own classes first, then the
+// sub-libraries depth first.
+NamedLibrary* createTestLibrary()
+{
+    auto* first = new NamedLibrary("KglslFirst");
+    auto* firstInner = new NamedLibrary("KglslFirstInner");
+    firstInner->declare<DeepInFirst>();
+    first->addSubLibrary(firstInner);
+    first->declare<OwnInSub>();
+    auto* second = new NamedLibrary("KglslSecond");
+    second->declare<DeepInSecond>();
+
+    auto* library = new NamedLibrary("KglslTest");
+    library->addSubLibrary(first);
+    library->addSubLibrary(second);
+    library->declare<KglslTestIncludes>();
+    library->declare<FillVertex>();
+    library->declare<Bias>();
+    library->declare<DerivedBias>();
+    library->declare<Shade>();
+    library->declare<TestGlobals>();
+    library->declare<BrokenShader>();
+    library->declare<Misnamed>();
+    library->declare<NoMainFragment>();
+    library->declare<Twice>();
+    return library;
+}
+
+using Pixel = std::array<int, 4>;
+
+int toByte(double value)
+{
+    return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+}
+
+class KglslProgramTest : public GLContextTest
+{
+protected:
+    void addLibraries() override { qix::TopLevelLibrary::getInstance().addSubLibrary(createTestLibrary()); }
+
+    void TearDown() override
+    {
+        vertex = nullptr;
+        shade = nullptr;
+        GLContextTest::TearDown();
+    }
+
+    void makeChain()
+    {
+        vertex = new FillVertex();
+        shade = new Shade();
+        shade->gain.setValue(0.8, false);
+        shade->offset.setValue(0.1, false);
+        shade->tint.setValues(1.0, 0.5, 1.0, 1.0);
+        shade->precision.setValue(0.75, false);
+        auto* layer = new Bias();
+        layer->amount.setValue(0.25, false);
+        shade->layer.set(layer, false);
+        auto* first = new Bias();
+        first->amount.setValue(0.125, false);
+        auto* second = new DerivedBias();
+        second->amount.setValue(0.25, false);
+        shade->layers.append(first, false);
+        shade->layers.append(second, false);
+    }
+
+    kglsl::ShaderLibrary& library() { return *context->getShaderLibrary(); }
+
+    // Binds the chain into an 8x8 frame buffer, draws a quad over all of it
+    // and reads it back; `bound` tells whether the program could be had.
+    std::unique_ptr<OwnedColor2dBuffer> draw(qix::Object* first, qix::Object* third, bool& bound,
+                                             bool* programChanged = nullptr)
+    {
+        auto parameters = colorTarget(8, 8);
+        GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
+        EXPECT_NE(frameBuffer, nullptr);
+        auto pixels = std::make_unique<OwnedColor2dBuffer>(PixelFormat::createStandard(true), 8, 8);
+        bound = false;
+        if (frameBuffer == nullptr || !frameBuffer->bind())
+            return pixels;
+        context->resetRenderState();
+        context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
+        bool changed = false;
+        bound = context->bindShaderProgram(first, nullptr, third, nullptr, nullptr, changed);
+        if (programChanged != nullptr)
+            *programChanged = changed;
+        if (bound)
+        {
+            std::vector<float> values;
+            addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+            Geometry geometry(values);
+            EXPECT_TRUE(context->drawArrays(&geometry.arrays, PrimitiveType::triangles, 0, geometry.getNumVertices()));
+        }
+        frameBuffer->unbind();
+        EXPECT_TRUE(frameBuffer->downloadTo(*pixels));
+        context->releaseManagedFrameBuffer(frameBuffer);
+        return pixels;
+    }
+
+    // The chain's formula on the CPU at each pixel centre, compared with the
+    // read-back (b, g, r, a) within one step of rounding.
+    void expectFormula(OwnedColor2dBuffer& pixels, const std::function<double(double u, double v)>& red)
+    {
+        const double blue = shade->layer->amount.getValue() + 0.125 + 0.25;
+        int mismatches = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const double u = (x + 0.5) / 8.0, v = (y + 0.5) / 8.0;
+                double green = v * shade->precision.getValue() * 0.5;
+                if (shade->mode.getValue() == 1)
+                    green = 1.0 - green;
+                const Pixel expected{toByte(blue), toByte(green), toByte(red(u, v)), 255};
+                const Pixel actual = pixelAt(pixels, x, y);
+                for (size_t i = 0; i < 4; ++i)
+                    if (std::abs(actual[i] - expected[i]) > 1 && ++mismatches <= 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << i << ": " << actual[i]
+                                      << " instead of " << expected[i];
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    double gainRed(double u) const { return u * shade->gain.getValue() + shade->offset.getValue(); }
+
+    // The errors, without the name conflicts the test classes make on purpose.
+    juce::StringArray errors() const
+    {
+        juce::StringArray found;
+        for (const auto& line : reports)
+            if (line.startsWith("error ") && !line.contains("Shader name conflict"))
+                found.add(line.fromFirstOccurrenceOf("|", false, false));
+        return found;
+    }
+
+    qix::Ref<FillVertex> vertex;
+    qix::Ref<Shade> shade;
+};
+} // namespace
+
+TEST_F(KglslProgramTest, TheContextRegistersEveryClassSourceInOrder)
+{
+    kglsl::ShaderLibrary* shaders = context->getShaderLibrary();
+    ASSERT_NE(shaders, nullptr);
+    auto sourceOf = [&](const std::string& name) -> std::string {
+        const auto found = shaders->units.find(name);
+        return found != shaders->units.end() ? found->second->source : "<none>";
+    };
+    for (const char* name :
+         {"KglslTestTypes.kglsl", "FillVertex.kglsl", "Bias.kglsl", "Shade.kglsl", "TestGlobals.kglsl"})
+        EXPECT_NE(sourceOf(name), "<none>") << name;
+    EXPECT_EQ(sourceOf("DerivedBias.kglsl"), "<none>") << "an inherited source is registered once";
+    EXPECT_EQ(sourceOf("KglslTestTypesOrigin.kglsl"), "<none>");
+    EXPECT_EQ(sourceOf("Number.kglsl"), "<none>") << "only text attributes are sources";
+    // First come, first kept: a class's includes before its own source, a
+    // library's own classes before its sub-libraries, which go depth first.
+    EXPECT_EQ(sourceOf("Twice.kglsl"), "// include");
+    EXPECT_EQ(sourceOf("Own.kglsl"), "// library");
+    EXPECT_EQ(sourceOf("Deep.kglsl"), "// first sub-library's own");
+    EXPECT_EQ(shaders->commonUnit, nullptr) << "no class gives a common unit";
+
+    // The conflicts are reported and did not stop the context, whose start
+    // is over: rebuild to see the reports.
+    context->releaseGlsl();
+    EXPECT_EQ(context->getShaderLibrary(), nullptr);
+    context->initializeGlsl(program->getExecutionContext());
+    ASSERT_NE(context->getShaderLibrary(), nullptr);
+    juce::StringArray expected;
+    for (const char* name : {"Own", "Twice", "Deep"})
+        expected.add("error Initialize glsl|Shader name conflict: " + juce::String(name)
+                     + ".kglsl, keeping only the first occurence");
+    juce::StringArray sorted = reports;
+    sorted.sort(false);
+    expected.sort(false);
+    EXPECT_EQ(sorted, expected);
+}
+
+TEST_F(KglslProgramTest, AGivenCommonUnitIsLoadedForEveryUnit)
+{
+    qix::Class* includes = qix::findClass("KglslTestIncludes");
+    ASSERT_NE(includes, nullptr);
+    includes->setAttributeSilently("shaderIncludeCommon", new qix::State(juce::String("const float HALF = 0.5;\n")));
+    context->initializeGlsl(program->getExecutionContext());
+    ASSERT_NE(library().commonUnit, nullptr);
+    EXPECT_EQ(library().commonUnit->name, "Common.kglsl");
+}
+
+TEST_F(KglslProgramTest, AChainBecomesOneSignaturePerStage)
+{
+    makeChain();
+    const auto fragment = context->createProgramSignature(shade.get(), kglsl::FragmentStage);
+    ASSERT_NE(fragment, nullptr);
+    // Choices are inlined; reals, vectors and members without field are not.
+    EXPECT_EQ(fragment->toString(), "Shade<mode = 0, layer = Bias, layers = [Bias, Bias]>");
+    EXPECT_TRUE(fragment->constantFolding);
+    EXPECT_EQ(fragment->globals, nullptr);
+    EXPECT_EQ(fragment->root->shaderStruct, library().findStruct("Shade"));
+
+    TestGlobals globals;
+    const auto vertexStage = context->createProgramSignature(vertex.get(), kglsl::VertexStage, true, &globals);
+    ASSERT_NE(vertexStage, nullptr);
+    EXPECT_EQ(vertexStage->toString(), "FillVertex (=>vargs)");
+    EXPECT_EQ(vertexStage->globals, library().findStruct("TestGlobals"));
+    const auto without = context->createProgramSignature(vertex.get(), kglsl::FragmentStage, true);
+    EXPECT_FALSE(without->vargs) << "only a vertex stage feeds a geometry stage";
+
+    configuration.inlineShaderChoices.setValue(false, false);
+    configuration.shaderConstantFolding.setValue(false, false);
+    const auto plain = context->createProgramSignature(shade.get(), kglsl::FragmentStage);
+    EXPECT_EQ(plain->toString(), "Shade<layer = Bias, layers = [Bias, Bias]>");
+    EXPECT_FALSE(plain->constantFolding);
+
+    EXPECT_EQ(collectVertexInputs(library(), *vertex->getClass()), (std::vector<std::string>{"position", "color"}));
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
+TEST_F(KglslProgramTest, AChainIsDrawnAsItsFormulaSays)
+{
+    makeChain();
+    bool bound = false, changed = false;
+    auto pixels = draw(vertex.get(), shade.get(), bound, &changed);
+    ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+    EXPECT_TRUE(changed);
+    expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+
+    // The uniform table: each field of the chain with its type.
+    const KglslProgramInstance* instance = context->getProgramManager().getBoundKglslProgram();
+    ASSERT_NE(instance, nullptr);
+    struct Expected
+    {
+        const char* name;
+        GLenum type;
+    };
+    for (const Expected& e :
+         {Expected{"fragmentShader.gain", GL_FLOAT}, Expected{"fragmentShader.tint", GL_FLOAT_VEC4},
+          Expected{"fragmentShader.precision_", GL_FLOAT}, Expected{"fragmentShader.layer.amount", GL_FLOAT},
+          Expected{"fragmentShader.layers_1.amount", GL_FLOAT}})
+    {
+        const auto* uniform = instance->findUniform(e.name);
+        ASSERT_NE(uniform, nullptr) << e.name;
+        EXPECT_EQ(uniform->type, e.type) << e.name;
+    }
+    EXPECT_EQ(instance->findUniform("fragmentShader.mode"), nullptr) << "an inlined choice is no uniform";
+
+    // New values of uniforms: the same program, drawn with them.
+    shade->gain.setValue(0.5, false);
+    shade->layer->amount.setValue(0.5, false);
+    pixels = draw(vertex.get(), shade.get(), bound, &changed);
+    ASSERT_TRUE(bound);
+    expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+    EXPECT_EQ(context->getProgramManager().getNumKglslPrograms(), 1);
+
+    // Another choice: another program.
+    shade->mode.setValue(1, false);
+    pixels = draw(vertex.get(), shade.get(), bound);
+    ASSERT_TRUE(bound);
+    expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+    EXPECT_EQ(context->getProgramManager().getNumKglslPrograms(), 2);
+
+    // Without inlining the choice is a uniform too.
+    configuration.inlineShaderChoices.setValue(false, false);
+    shade->mode.setValue(0, false);
+    pixels = draw(vertex.get(), shade.get(), bound);
+    ASSERT_TRUE(bound);
+    expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+    const KglslProgramInstance* plain = context->getProgramManager().getBoundKglslProgram();
+    ASSERT_NE(plain->findUniform("fragmentShader.mode"), nullptr);
+    EXPECT_EQ(plain->findUniform("fragmentShader.mode")->type, static_cast<GLenum>(GL_INT));
+    shade->mode.setValue(1, false);
+    pixels = draw(vertex.get(), shade.get(), bound, &changed);
+    EXPECT_FALSE(changed) << "the value of a uniform choice needs no other program";
+    expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
+TEST_F(KglslProgramTest, ANewSourceRebuildsTheLibraryAndItsPrograms)
+{
+    makeChain();
+    bool bound = false;
+    draw(vertex.get(), shade.get(), bound);
+    ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+
+    reports.clear();
+    const kglsl::ShaderLibrary* before = context->getShaderLibrary();
+    context->updateSourceCode(qix::findClass("Vector4d"), "struct Vector4d { float x; };");
+    EXPECT_EQ(errors(), juce::StringArray("updateSourceCode fail due to missing shaderSourceCode parameter"));
+    EXPECT_EQ(context->getShaderLibrary(), before) << "nothing changed";
+    EXPECT_EQ(context->getProgramManager().getNumKglslPrograms(), 1);
+
+    reports.clear();
+    const juce::String original = shade->getClass()->getTextAttribute("shaderSourceCode");
+    ASSERT_TRUE(original.contains(KGLSL_SHADE_BODY));
+    const juce::String replaced = original.replace(KGLSL_SHADE_BODY, replacedShadeBody);
+    context->updateSourceCode(shade->getClass(), replaced);
+    EXPECT_EQ(shade->getClass()->getTextAttribute("shaderSourceCode"), replaced);
+    EXPECT_EQ(context->getProgramManager().getNumKglslPrograms(), 0);
+    EXPECT_EQ(library().units.at("Shade.kglsl")->source, replaced.toStdString());
+    auto pixels = draw(vertex.get(), shade.get(), bound);
+    ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+    expectFormula(*pixels, [&](double u, double) { return 1.0 - u * shade->gain.getValue(); });
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
+TEST_F(KglslProgramTest, ChainsThatCannotBeMadeAreReported)
+{
+    makeChain();
+    qix::Ref<qix::Object> broken(qix::findClass("BrokenShader")->createObject());
+    qix::Ref<qix::Object> misnamed(qix::findClass("Misnamed")->createObject());
+    qix::Ref<qix::Object> noMain(qix::findClass("NoMainFragment")->createObject());
+    qix::Ref<qix::Object> plain(qix::findClass("Vector4d")->createObject());
+    struct Case
+    {
+        qix::Object* fragment;
+        juce::StringArray expected; // the last errors, in order
+    };
+    const Case cases[] = {
+        {broken.get(),
+         {"Cannot create chain: could not parse file BrokenShader.kglsl", "Could not create shader signature"}},
+        {misnamed.get(), {"Could not find kglsl struct Misnamed", "Could not create shader signature"}},
+        {plain.get(), {"Class without shader source: Vector4d", "Could not create shader signature"}},
+        {noMain.get(), {"Could not find main function in NoMainFragment", "Error in shader code generation"}},
+    };
+    for (const Case& c : cases)
+    {
+        reports.clear();
+        bool bound = true;
+        draw(vertex.get(), c.fragment, bound);
+        EXPECT_FALSE(bound) << c.expected[0];
+        juce::StringArray found = errors();
+        found.removeRange(0, found.size() - c.expected.size());
+        EXPECT_EQ(found, c.expected) << reports.joinIntoString("\n");
+    }
+
+    // A program that could not be generated is not tried again.
+    reports.clear();
+    bool bound = true;
+    draw(vertex.get(), noMain.get(), bound);
+    EXPECT_FALSE(bound);
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+
+    // A struct of the wrong name in a chain's member: the signature fails.
+    EXPECT_EQ(getShaderClassStruct(library(), *misnamed->getClass()), nullptr);
+    EXPECT_TRUE(collectVertexInputs(library(), *misnamed->getClass()).empty());
+    EXPECT_EQ(context->createProgramSignature(nullptr, kglsl::VertexStage), nullptr);
+
+    // The good chain still draws.
+    auto pixels = draw(vertex.get(), shade.get(), bound);
+    ASSERT_TRUE(bound);
+    expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+}
