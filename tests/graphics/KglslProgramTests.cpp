@@ -9,6 +9,7 @@
 #include <graphics/GLFrameBuffer.h>
 #include <graphics/KglslProgramInstance.h>
 #include <graphics/KglslShader.h>
+#include <graphics/Matrix.h>
 #include <graphics/Vector.h>
 
 #include <kglsl/ProgramSignature.h>
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
 #include <functional>
 
 using namespace graphics;
@@ -129,6 +132,23 @@ public:
               .members = {{QIX_MEMBER(time)}})
 };
 
+// Reads the globals and multiplies a row vector by a matrix member.
+class Moved : public qix::Object
+{
+public:
+    Matrix4d transform;
+
+    QIX_CLASS(Moved, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"KglslTestTypes.kglsl\\\"\n"
+                              "#include \\\"TestGlobals.kglsl\\\"\n"
+                              "struct Moved { mat4 transform;\n"
+                              "  FragmentOut kglslMain(VertexOut v) { FragmentOut o;\n"
+                              "    vec4 p = vec4(v.uv, 0.0, 1.0) * transform;\n"
+                              "    o.color = vec4(p.x, p.y, globals.time, 1.0); return o; } };\n\""}},
+              .members = {{QIX_MEMBER(transform)}})
+};
+
 class BrokenShader : public qix::Object
 {
     QIX_CLASS(BrokenShader, Object, .attributes = {{"shaderSourceCode", "\"struct BrokenShader { float x; \""}})
@@ -197,6 +217,7 @@ NamedLibrary* createTestLibrary()
     library->declare<DerivedBias>();
     library->declare<Shade>();
     library->declare<TestGlobals>();
+    library->declare<Moved>();
     library->declare<BrokenShader>();
     library->declare<Misnamed>();
     library->declare<NoMainFragment>();
@@ -524,4 +545,45 @@ TEST_F(KglslProgramTest, ChainsThatCannotBeMadeAreReported)
     auto pixels = draw(vertex.get(), shade.get(), bound);
     ASSERT_TRUE(bound);
     expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+}
+
+TEST_F(KglslProgramTest, TheUniformBlockAndMatricesReachTheProgram)
+{
+    makeChain();
+    qix::Ref<TestGlobals> globals(new TestGlobals());
+    globals->time.setValue(0.75, false);
+    qix::Ref<Moved> moved(new Moved());
+    moved->transform.setMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(0.25f, -0.125f, 0.0f)));
+
+    auto parameters = colorTarget(8, 8);
+    GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
+    ASSERT_NE(frameBuffer, nullptr);
+    ASSERT_TRUE(frameBuffer->bind());
+    context->resetRenderState();
+    bool changed = false;
+    ASSERT_TRUE(context->bindShaderProgram(vertex.get(), nullptr, moved.get(), nullptr, globals.get(), changed))
+        << reports.joinIntoString("\n");
+    const KglslProgramInstance* instance = context->getProgramManager().getBoundKglslProgram();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->findUniform("globals.time"), nullptr);
+    EXPECT_EQ(instance->findUniform("fragmentShader.transform")->type, static_cast<GLenum>(GL_FLOAT_MAT4));
+    std::vector<float> values;
+    addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+    Geometry geometry(values);
+    EXPECT_TRUE(context->drawArrays(&geometry.arrays, PrimitiveType::triangles, 0, geometry.getNumVertices()));
+    frameBuffer->unbind();
+    OwnedColor2dBuffer pixels(PixelFormat::createStandard(true), 8, 8);
+    EXPECT_TRUE(frameBuffer->downloadTo(pixels));
+    context->releaseManagedFrameBuffer(frameBuffer);
+
+    // The matrix as the object holds it, applied to the column (u, v, 0, 1).
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 2}, std::pair{7, 7}})
+    {
+        const double u = (x + 0.5) / 8.0, v = (y + 0.5) / 8.0;
+        const Pixel expected{toByte(0.75), toByte(v - 0.125), toByte(u + 0.25), 255};
+        const Pixel actual = pixelAt(pixels, x, y);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1) << x << "," << y << " channel " << i;
+    }
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
 }
