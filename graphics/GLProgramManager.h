@@ -4,6 +4,8 @@
 #include <graphics/GLProgramBinaryCache.h>
 #include <graphics/GraphicsContext.h>
 
+#include <kglsl/ProgramSignature.h>
+
 #include <array>
 #include <functional>
 #include <map>
@@ -12,9 +14,8 @@
 
 namespace kglsl
 {
-class ProgramSignature;
 class ShaderLibrary;
-} // namespace kglsl
+}
 
 namespace qix
 {
