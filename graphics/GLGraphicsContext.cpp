@@ -596,12 +596,19 @@ std::shared_ptr<GLMultiContextBufferArray> GLGraphicsContext::getMultiContextBuf
     if (arrays == nullptr || functions == nullptr)
         return {};
     std::shared_ptr<GLMultiContextBufferArray> array = bufferArrayManager.find(arrays);
-    const juce::String name = "<BufferArray>";
+    static const juce::String name = "<BufferArray>";
     if (array != nullptr && array->getRecordedChanges() == arrays->getNumChanges())
     {
+        qix::Buffer* refreshed = nullptr;
         for (int i = 0; i < arrays->size(); ++i)
-            if (qix::Buffer* buffer = (*arrays)[i]->buffer.get())
-                bufferManager.getBuffer(functions, buffer, name, type, usage);
+        {
+            // Interleaved elements share one buffer: it is brought up to
+            // date once.
+            qix::Buffer* buffer = (*arrays)[i]->buffer.get();
+            if (buffer != nullptr && buffer != refreshed)
+                bufferManager.refreshBuffer(functions, buffer, name, type, usage);
+            refreshed = buffer != nullptr ? buffer : refreshed;
+        }
         return array;
     }
     if (array == nullptr)
