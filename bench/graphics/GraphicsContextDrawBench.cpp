@@ -96,9 +96,10 @@ struct DrawContext
                 for (float v : {corner[0], corner[1], 1.0f, 0.5f, 0.0f, 1.0f})
                     geometry->values.append(v);
             }
-            qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 0);
+            // Interleaved as the raw frame's vertex arrays read them.
+            qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 24);
             position.setName("position", false);
-            qix::BufferLayout color(4, qix::BufferComponentType::float32, 0, 0);
+            qix::BufferLayout color(4, qix::BufferComponentType::float32, 8, 24);
             color.setName("color", false);
             geometry->arrays.addBuffer(position, false);
             geometry->arrays.addBuffer(color, false);
