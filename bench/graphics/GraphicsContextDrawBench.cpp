@@ -209,8 +209,11 @@ void BM_FrameStraightToOpenGL(benchmark::State& state)
         gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT);
         gl.UseProgram(d.program);
-        // The state the context's setters leave: depth test on with an
-        // always-passing function and no depth writes, blending on.
+        // The state the context's frame-start reset and setters leave:
+        // primitive restart on, depth test on with an always-passing
+        // function and no depth writes, blending on.
+        gl.Enable(GL_PRIMITIVE_RESTART);
+        gl.PrimitiveRestartIndex(0xFFFFFFFFu);
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_ALWAYS);
         gl.DepthMask(GL_FALSE);
@@ -226,6 +229,7 @@ void BM_FrameStraightToOpenGL(benchmark::State& state)
         gl.Disable(GL_BLEND);
         gl.Disable(GL_DEPTH_TEST);
         gl.DepthMask(GL_TRUE);
+        gl.Disable(GL_PRIMITIVE_RESTART);
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.Finish();
     }
