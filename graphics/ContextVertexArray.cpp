@@ -50,8 +50,18 @@ private:
 };
 } // namespace
 
+bool ContextVertexArray::synchronize(GLFunctions& functions, const VertexAttributeBindings& wanted, uint64_t version)
+{
+    if (version != 0 && version == appliedVersion && vertexArray != 0)
+        return true;
+    const bool complete = synchronize(functions, wanted);
+    appliedVersion = complete ? version : 0;
+    return complete;
+}
+
 bool ContextVertexArray::synchronize(GLFunctions& functions, const VertexAttributeBindings& wanted)
 {
+    appliedVersion = 0;
     if (vertexArray == 0)
         functions.genVertexArrays(1, &vertexArray);
     if (vertexArray == 0)
@@ -112,5 +122,6 @@ void ContextVertexArray::destroy(GLFunctions& functions)
         vertexArray = 0;
     }
     boundAttributes.clear();
+    appliedVersion = 0;
 }
 } // namespace graphics

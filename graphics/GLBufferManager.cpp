@@ -61,6 +61,22 @@ std::shared_ptr<GLBuffer> GLBufferManager::getBuffer(GLFunctions* functions, qix
     return gpu;
 }
 
+void GLBufferManager::refreshBuffer(GLFunctions* functions, qix::Buffer* buffer, const juce::String& name, int32_t type,
+                                    int32_t usage)
+{
+    if (buffer == nullptr)
+        return;
+    {
+        // Adapters are never entries: a current entry is the common case.
+        std::lock_guard<std::mutex> guard(lock);
+        auto found = buffers.find(buffer);
+        if (found != buffers.end() && found->second->uploadedChanges == buffer->getNumChanges()
+            && found->second->getSize() == buffer->getDataSize())
+            return;
+    }
+    getBuffer(functions, buffer, name, type, usage);
+}
+
 void GLBufferManager::eraseBuffer(qix::Buffer* buffer)
 {
     std::shared_ptr<GLBuffer> dropped;

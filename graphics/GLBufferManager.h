@@ -29,6 +29,10 @@ public:
     // that already looked them up.
     std::shared_ptr<GLBuffer> getBuffer(GLFunctions* functions, qix::Buffer* buffer, const juce::String& name,
                                         int32_t type, int32_t usage);
+    // Brings the GPU copy of a buffer up to date, as getBuffer does, without
+    // answering it: a copy that is already current costs one lookup.
+    void refreshBuffer(GLFunctions* functions, qix::Buffer* buffer, const juce::String& name, int32_t type,
+                       int32_t usage);
     void eraseBuffer(qix::Buffer* buffer);
     void describeMemory(qix::MemoryBlockDescription* block);
     void releaseAll();

@@ -56,10 +56,28 @@ juce::String getErrorName(GLenum error)
     }
 }
 
-template <class T>
-T* castToGL(PixelBuffer* buffer)
+// A colour pixel buffer made or pointed at new sources uploads them at once
+// and passes through the upload manager.
+template <class Sourced, class Source>
+void attachSources(GraphicsContextObjectUploadManager& uploads, Sourced& pixelBuffer,
+                   const std::vector<Source*>& buffers)
 {
-    return dynamic_cast<T*>(buffer);
+    pixelBuffer.setSources(buffers);
+    uploads.registerUpload(&pixelBuffer);
+}
+
+template <class Sourced, class Source>
+void updateSources(GraphicsContextObjectUploadManager& uploads, PixelBuffer* pixelBuffer,
+                   const std::vector<Source*>& buffers)
+{
+    if (auto* sourced = dynamic_cast<Sourced*>(pixelBuffer))
+        attachSources(uploads, *sourced, buffers);
+}
+
+void releaseGraphicsResourcesOf(PixelBuffer* pixelBuffer)
+{
+    if (auto* object = dynamic_cast<GraphicsContextObject*>(pixelBuffer))
+        object->releaseGraphicsResources();
 }
 } // namespace
 
@@ -307,24 +325,18 @@ qix::Ref<Pixel1dBuffer> GLGraphicsContext::createFloat32Pixel1dBuffer(const std:
         return {};
     const GLuint texture = createTexture(*functions, GL_TEXTURE_1D, withMipMaps);
     qix::Ref<GLFloat32Pixel1dBuffer> made(new GLFloat32Pixel1dBuffer(deleter, texture, width, withMipMaps));
-    made->setSources(buffers);
-    uploadManager.registerUpload(made.get());
+    attachSources(uploadManager, *made, buffers);
     return qix::Ref<Pixel1dBuffer>(made.get());
 }
 
 void GLGraphicsContext::updateFloat32Pixel1dBuffer(Pixel1dBuffer* pixelBuffer, const std::vector<qix::Buffer*>& buffers)
 {
-    if (auto* colour = castToGL<GLFloat32Pixel1dBuffer>(pixelBuffer))
-    {
-        colour->setSources(buffers);
-        uploadManager.registerUpload(colour);
-    }
+    updateSources<GLFloat32Pixel1dBuffer>(uploadManager, pixelBuffer, buffers);
 }
 
 void GLGraphicsContext::releasePixel1dBuffer(Pixel1dBuffer* pixelBuffer)
 {
-    if (auto* object = dynamic_cast<GraphicsContextObject*>(pixelBuffer))
-        object->releaseGraphicsResources();
+    releaseGraphicsResourcesOf(pixelBuffer);
 }
 
 qix::Ref<Pixel2dBuffer> GLGraphicsContext::createColorPixel2dBuffer(const std::vector<Color2dBuffer*>& buffers,
@@ -349,18 +361,13 @@ qix::Ref<Pixel2dBuffer> GLGraphicsContext::createColorPixel2dBuffer(const std::v
                    first.getPixelFormat(), first.getPixelFormat().isCompressed() ? first.getDataSize() : 0, nullptr);
         made->getGLPixelBuffer()->restoreBinding(*functions, previous);
     }
-    made->setSources(buffers);
-    uploadManager.registerUpload(made.get());
+    attachSources(uploadManager, *made, buffers);
     return qix::Ref<Pixel2dBuffer>(made.get());
 }
 
 void GLGraphicsContext::updateColorPixel2dBuffer(Pixel2dBuffer* pixelBuffer, const std::vector<Color2dBuffer*>& buffers)
 {
-    if (auto* colour = castToGL<GLColorPixel2dBuffer>(pixelBuffer))
-    {
-        colour->setSources(buffers);
-        uploadManager.registerUpload(colour);
-    }
+    updateSources<GLColorPixel2dBuffer>(uploadManager, pixelBuffer, buffers);
 }
 
 Pixel2dBuffer* GLGraphicsContext::createPixel2dBuffer(const juce::String& name, const PixelFormat& format, int width,
@@ -384,8 +391,7 @@ Pixel2dBuffer* GLGraphicsContext::createPixel2dBuffer(const juce::String& name, 
 
 void GLGraphicsContext::releasePixel2dBuffer(Pixel2dBuffer* pixelBuffer)
 {
-    if (auto* object = dynamic_cast<GraphicsContextObject*>(pixelBuffer))
-        object->releaseGraphicsResources();
+    releaseGraphicsResourcesOf(pixelBuffer);
 }
 
 Pixel2dBuffer* GLGraphicsContext::createReferencePixel2dBuffer(int textureName, const juce::String& name,
@@ -416,18 +422,13 @@ qix::Ref<Pixel3dBuffer> GLGraphicsContext::createColorPixel3dBuffer(const std::v
     const GLuint texture = createTexture(*functions, GL_TEXTURE_3D, withMipMaps);
     functions->getTextureBindings(GLFunctions::TextureTarget::texture3d).bindTexture(0);
     qix::Ref<GLColorPixel3dBuffer> made(new GLColorPixel3dBuffer(deleter, texture, *buffers.front(), withMipMaps));
-    made->setSources(buffers);
-    uploadManager.registerUpload(made.get());
+    attachSources(uploadManager, *made, buffers);
     return qix::Ref<Pixel3dBuffer>(made.get());
 }
 
 void GLGraphicsContext::updateColorPixel3dBuffer(Pixel3dBuffer* pixelBuffer, const std::vector<Color3dBuffer*>& buffers)
 {
-    if (auto* colour = castToGL<GLColorPixel3dBuffer>(pixelBuffer))
-    {
-        colour->setSources(buffers);
-        uploadManager.registerUpload(colour);
-    }
+    updateSources<GLColorPixel3dBuffer>(uploadManager, pixelBuffer, buffers);
 }
 
 Pixel3dBuffer* GLGraphicsContext::createPixel3dBuffer(const juce::String& name, const PixelFormat& format, int width,
@@ -451,8 +452,7 @@ Pixel3dBuffer* GLGraphicsContext::createPixel3dBuffer(const juce::String& name, 
 
 void GLGraphicsContext::releasePixel3dBuffer(Pixel3dBuffer* pixelBuffer)
 {
-    if (auto* object = dynamic_cast<GraphicsContextObject*>(pixelBuffer))
-        object->releaseGraphicsResources();
+    releaseGraphicsResourcesOf(pixelBuffer);
 }
 
 Pixel2dBufferArray* GLGraphicsContext::createPixel2dBufferArray(const juce::String& name, const PixelFormat& format,
@@ -491,8 +491,7 @@ GLGraphicsContext::createColorPixelCubeMapBuffer(const std::array<Color2dBuffer*
 
 void GLGraphicsContext::releasePixelCubeMapBuffer(PixelCubeMapBuffer* pixelBuffer)
 {
-    if (auto* object = dynamic_cast<GraphicsContextObject*>(pixelBuffer))
-        object->releaseGraphicsResources();
+    releaseGraphicsResourcesOf(pixelBuffer);
 }
 
 Color2dBuffer* GLGraphicsContext::createColor2dBuffer(const PixelFormat& format, int width, int height, int rowSize,
@@ -596,12 +595,19 @@ std::shared_ptr<GLMultiContextBufferArray> GLGraphicsContext::getMultiContextBuf
     if (arrays == nullptr || functions == nullptr)
         return {};
     std::shared_ptr<GLMultiContextBufferArray> array = bufferArrayManager.find(arrays);
-    const juce::String name = "<BufferArray>";
+    static const juce::String name = "<BufferArray>";
     if (array != nullptr && array->getRecordedChanges() == arrays->getNumChanges())
     {
+        qix::Buffer* refreshed = nullptr;
         for (int i = 0; i < arrays->size(); ++i)
-            if (qix::Buffer* buffer = (*arrays)[i]->buffer.get())
-                bufferManager.getBuffer(functions, buffer, name, type, usage);
+        {
+            // Interleaved elements share one buffer: it is brought up to
+            // date once.
+            qix::Buffer* buffer = (*arrays)[i]->buffer.get();
+            if (buffer != nullptr && buffer != refreshed)
+                bufferManager.refreshBuffer(functions, buffer, name, type, usage);
+            refreshed = buffer != nullptr ? buffer : refreshed;
+        }
         return array;
     }
     if (array == nullptr)

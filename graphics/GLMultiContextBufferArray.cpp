@@ -14,14 +14,21 @@ void GLMultiContextBufferArray::setWantedBinding(uint64_t location, std::shared_
                                                  const VertexLayout& layout)
 {
     wanted[location] = {std::move(buffer), layout};
+    ++wantedVersion;
+}
+
+void GLMultiContextBufferArray::clearWantedBindings()
+{
+    wanted.clear();
+    ++wantedVersion;
 }
 
 bool GLMultiContextBufferArray::bindVertexArray(GLFunctions* functions)
 {
     if (functions == nullptr)
         return false;
-    ContextVertexArray* vertexArray = pool.get(functions, shared_from_this());
-    if (!vertexArray->synchronize(*functions, wanted))
+    ContextVertexArray* vertexArray = pool.get(functions, *this);
+    if (!vertexArray->synchronize(*functions, wanted, wantedVersion))
         return false;
     if (functions->getVertexArray() != vertexArray->getVertexArray())
         functions->bindVertexArray(vertexArray->getVertexArray());

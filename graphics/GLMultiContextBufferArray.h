@@ -20,8 +20,10 @@ public:
     const juce::String& getName() const noexcept { return name; }
 
     void setWantedBinding(uint64_t location, std::shared_ptr<GLBuffer> buffer, const VertexLayout& layout);
-    void clearWantedBindings() { wanted.clear(); }
+    void clearWantedBindings();
     const VertexAttributeBindings& getWantedBindings() const noexcept { return wanted; }
+    // Moves on with every change of the wanted bindings; never 0.
+    uint64_t getWantedVersion() const noexcept { return wantedVersion; }
 
     // The change count of the CPU buffer array at the last rebuild.
     uint64_t getRecordedChanges() const noexcept { return recordedChanges; }
@@ -43,6 +45,7 @@ private:
     const juce::String name;
     MultiContextBufferArrayPool& pool;
     VertexAttributeBindings wanted;
+    uint64_t wantedVersion = 1;
     uint64_t recordedChanges = 0;
 };
 } // namespace graphics

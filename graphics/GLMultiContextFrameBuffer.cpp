@@ -20,7 +20,7 @@ GLNativeFrameBuffer* GLMultiContextFrameBuffer::getNativeFrameBuffer(GLFunctions
 {
     if (functions == nullptr)
         return nullptr;
-    GLNativeFrameBuffer* native = pool.get(functions, shared_from_this());
+    GLNativeFrameBuffer* native = pool.get(functions, *this);
     if (native->framebuffer == 0)
         functions->genFramebuffers(1, &native->framebuffer);
     return native->framebuffer != 0 ? native : nullptr;

@@ -109,35 +109,23 @@ void describeTexture(qix::MemoryBlockDescription* block, const PixelBuffer& text
 
 GLColorPixel2dBuffer::GLColorPixel2dBuffer(GLObjectDeleterPtr deleter, GLuint texture, const Color2dBuffer& first,
                                            bool withMipMaps)
-    : GLPixel2dBuffer(first.getName(), std::move(deleter), texture, true, first.getPixelFormat(), first.getWidth(),
-                      first.getHeight(), 0),
-      mipMaps(withMipMaps)
+    : GLSourcedPixelBuffer(withMipMaps, first.getName(), std::move(deleter), texture, true, first.getPixelFormat(),
+                           first.getWidth(), first.getHeight(), 0)
 {
     if (withMipMaps)
         getMipChainSize2D(format, width, height, first.getRowSize(), true, levels);
 }
 
-void GLColorPixel2dBuffer::setSources(const std::vector<Color2dBuffer*>& buffers)
+void GLColorPixel2dBuffer::upload(GLFunctions& functions, const Color2dBuffer& first)
 {
-    sources = buffers;
-    if (sources.empty() || sources.front() == nullptr)
-        return;
-    GLFunctions* functions = gl.getCurrentFunctions();
-    if (functions == nullptr)
-        return;
-    const Color2dBuffer& first = *sources.front();
-    const GLuint previous = gl.bind(*functions);
     if (first.getWidth() == width && first.getHeight() == height)
-        texSubImage2D(*functions, 0, first);
+        texSubImage2D(functions, 0, first);
     else
     {
         width = first.getWidth();
         height = first.getHeight();
-        texImage2D(*functions, 0, first);
+        texImage2D(functions, 0, first);
     }
-    if (mipMaps)
-        generateMipmaps(*functions, GL_TEXTURE_2D, 0);
-    gl.restoreBinding(*functions, previous);
 }
 
 int64_t GLColorPixel2dBuffer::getUploadSize() const
@@ -154,30 +142,19 @@ void GLColorPixel2dBuffer::describeMemory(qix::MemoryBlockDescription* block)
 }
 
 GLFloat32Pixel1dBuffer::GLFloat32Pixel1dBuffer(GLObjectDeleterPtr deleter, GLuint texture, int w, bool withMipMaps)
-    : GLPixel1dBuffer({}, std::move(deleter), texture,
-                      PixelFormat(PixelColorSpace::grayScale, 0, PixelSubSampling::none,
-                                  qix::BufferComponentType::float32, PixelCompression::none),
-                      w, 0),
-      mipMaps(withMipMaps)
+    : GLSourcedPixelBuffer(withMipMaps, juce::String(), std::move(deleter), texture,
+                           PixelFormat(PixelColorSpace::grayScale, 0, PixelSubSampling::none,
+                                       qix::BufferComponentType::float32, PixelCompression::none),
+                           w, 0)
 {
     if (withMipMaps)
         getMipChainSize1D(format, width, true, levels);
 }
 
-void GLFloat32Pixel1dBuffer::setSources(const std::vector<qix::Buffer*>& buffers)
+void GLFloat32Pixel1dBuffer::upload(GLFunctions& functions, const qix::Buffer& first)
 {
-    sources = buffers;
-    if (sources.empty() || sources.front() == nullptr)
-        return;
-    GLFunctions* functions = gl.getCurrentFunctions();
-    if (functions == nullptr)
-        return;
-    const GLuint previous = gl.bind(*functions);
-    width = static_cast<int>(sources.front()->getDataSize() / sizeof(float));
-    texImage1D(*functions, 0, *sources.front());
-    if (mipMaps)
-        generateMipmaps(*functions, GL_TEXTURE_1D, 0);
-    gl.restoreBinding(*functions, previous);
+    width = static_cast<int>(first.getDataSize() / sizeof(float));
+    texImage1D(functions, 0, first);
 }
 
 void GLFloat32Pixel1dBuffer::describeMemory(qix::MemoryBlockDescription* block)
@@ -187,31 +164,19 @@ void GLFloat32Pixel1dBuffer::describeMemory(qix::MemoryBlockDescription* block)
 
 GLColorPixel3dBuffer::GLColorPixel3dBuffer(GLObjectDeleterPtr deleter, GLuint texture, const Color3dBuffer& first,
                                            bool withMipMaps)
-    : GLPixel3dBuffer(first.getName(), std::move(deleter), texture, first.getPixelFormat(), first.getWidth(),
-                      first.getHeight(), first.getDepth(), 0),
-      mipMaps(withMipMaps)
+    : GLSourcedPixelBuffer(withMipMaps, first.getName(), std::move(deleter), texture, first.getPixelFormat(),
+                           first.getWidth(), first.getHeight(), first.getDepth(), 0)
 {
     if (withMipMaps)
         getMipChainSize3D(format, width, height, depth, first.getRowSize(), first.getSliceSize(), true, levels);
 }
 
-void GLColorPixel3dBuffer::setSources(const std::vector<Color3dBuffer*>& buffers)
+void GLColorPixel3dBuffer::upload(GLFunctions& functions, const Color3dBuffer& first)
 {
-    sources = buffers;
-    if (sources.empty() || sources.front() == nullptr)
-        return;
-    GLFunctions* functions = gl.getCurrentFunctions();
-    if (functions == nullptr)
-        return;
-    const GLuint previous = gl.bind(*functions);
-    const Color3dBuffer& first = *sources.front();
     width = first.getWidth();
     height = first.getHeight();
     depth = first.getDepth();
-    texImage3D(*functions, 0, first);
-    if (mipMaps)
-        generateMipmaps(*functions, GL_TEXTURE_3D, 0);
-    gl.restoreBinding(*functions, previous);
+    texImage3D(functions, 0, first);
 }
 
 int64_t GLColorPixel3dBuffer::getUploadSize() const

@@ -3,8 +3,10 @@
 #include <graphics/GLPixelBuffer.h>
 #include <graphics/GraphicsContextObject.h>
 #include <graphics/PixelBuffer.h>
+#include <graphics/TextureUploads.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace qix
@@ -122,60 +124,77 @@ GLuint createTexture(GLFunctions& functions, GLenum target, bool withMipMaps);
 // made or pointed at other buffers, on the context current then, so no
 // upload is ever left pending; they still pass through the upload manager,
 // which drops them at once. Releasing one detaches it from its sources.
-class GLColorPixel2dBuffer : public GLPixel2dBuffer, public GLUploadableObject
+template <class Texture, class Source>
+class GLSourcedPixelBuffer : public Texture, public GLUploadableObject
+{
+public:
+    // Uploads the first source (with its mipmaps when asked); an empty list
+    // detaches.
+    void setSources(const std::vector<Source*>& buffers)
+    {
+        sources = buffers;
+        if (sources.empty() || sources.front() == nullptr)
+            return;
+        GLFunctions* functions = this->gl.getCurrentFunctions();
+        if (functions == nullptr)
+            return;
+        const GLuint previous = this->gl.bind(*functions);
+        upload(*functions, *sources.front());
+        if (mipMaps)
+            generateMipmaps(*functions, this->gl.getTarget(), 0);
+        this->gl.restoreBinding(*functions, previous);
+    }
+    const std::vector<Source*>& getSources() const noexcept { return sources; }
+
+    void releaseGraphicsResources() override { sources.clear(); }
+    bool hasPendingUpload() const override { return false; }
+    void cancelUpload() override {}
+    qix::Object* getSharedObject() override { return this; }
+
+protected:
+    template <class... TextureArguments>
+    explicit GLSourcedPixelBuffer(bool withMipMaps, TextureArguments&&... arguments)
+        : Texture(std::forward<TextureArguments>(arguments)...), mipMaps(withMipMaps)
+    {
+    }
+    // Sends the first source's pixels to the texture, bound on the active unit.
+    virtual void upload(GLFunctions& functions, const Source& first) = 0;
+
+    std::vector<Source*> sources;
+    const bool mipMaps;
+};
+
+class GLColorPixel2dBuffer : public GLSourcedPixelBuffer<GLPixel2dBuffer, Color2dBuffer>
 {
 public:
     GLColorPixel2dBuffer(GLObjectDeleterPtr deleter, GLuint texture, const Color2dBuffer& first, bool withMipMaps);
-    // Uploads the first source; an empty list detaches.
-    void setSources(const std::vector<Color2dBuffer*>& buffers);
-    const std::vector<Color2dBuffer*>& getSources() const noexcept { return sources; }
-
-    void releaseGraphicsResources() override { sources.clear(); }
     void describeMemory(qix::MemoryBlockDescription* block) override;
-    bool hasPendingUpload() const override { return false; }
-    void cancelUpload() override {}
     int64_t getUploadSize() const override;
-    qix::Object* getSharedObject() override { return this; }
 
 private:
-    std::vector<Color2dBuffer*> sources;
-    bool mipMaps;
+    void upload(GLFunctions& functions, const Color2dBuffer& first) override;
 };
 
-class GLFloat32Pixel1dBuffer : public GLPixel1dBuffer, public GLUploadableObject
+class GLFloat32Pixel1dBuffer : public GLSourcedPixelBuffer<GLPixel1dBuffer, qix::Buffer>
 {
 public:
     GLFloat32Pixel1dBuffer(GLObjectDeleterPtr deleter, GLuint texture, int width, bool withMipMaps);
-    void setSources(const std::vector<qix::Buffer*>& buffers);
-
-    void releaseGraphicsResources() override { sources.clear(); }
     void describeMemory(qix::MemoryBlockDescription* block) override;
-    bool hasPendingUpload() const override { return false; }
-    void cancelUpload() override {}
     int64_t getUploadSize() const override { return static_cast<int64_t>(width) * 4; }
-    qix::Object* getSharedObject() override { return this; }
 
 private:
-    std::vector<qix::Buffer*> sources;
-    bool mipMaps;
+    void upload(GLFunctions& functions, const qix::Buffer& first) override;
 };
 
-class GLColorPixel3dBuffer : public GLPixel3dBuffer, public GLUploadableObject
+class GLColorPixel3dBuffer : public GLSourcedPixelBuffer<GLPixel3dBuffer, Color3dBuffer>
 {
 public:
     GLColorPixel3dBuffer(GLObjectDeleterPtr deleter, GLuint texture, const Color3dBuffer& first, bool withMipMaps);
-    void setSources(const std::vector<Color3dBuffer*>& buffers);
-
-    void releaseGraphicsResources() override { sources.clear(); }
     void describeMemory(qix::MemoryBlockDescription* block) override;
-    bool hasPendingUpload() const override { return false; }
-    void cancelUpload() override {}
     int64_t getUploadSize() const override;
-    qix::Object* getSharedObject() override { return this; }
 
 private:
-    std::vector<Color3dBuffer*> sources;
-    bool mipMaps;
+    void upload(GLFunctions& functions, const Color3dBuffer& first) override;
 };
 
 class GLColorPixelCubeMapBuffer : public GLPixelCubeMapBuffer, public GLUploadableObject

@@ -1,3 +1,4 @@
+#include <graphics/GLGraphicsContext.h>
 #include <graphics/GLXGraphicsSystem.h>
 
 #include <graphics/GraphicsConfiguration.h>
@@ -31,6 +32,17 @@ X11GraphicsWindow* GLXGraphicsSystem::createWindow()
     if (mainWindow.load() == nullptr)
         mainWindow.store(window);
     return window;
+}
+
+std::unique_ptr<GLGraphicsContext>
+GLXGraphicsSystem::createGraphicsContext(qix::ExecutionContext& context,
+                                         const GraphicsContextConfiguration* contextConfiguration,
+                                         const ShaderInterface& shaderInterface)
+{
+    auto graphicsContext = std::make_unique<GLGraphicsContext>(this, contextConfiguration, shaderInterface);
+    if (!graphicsContext->initialize(context))
+        return nullptr;
+    return graphicsContext;
 }
 
 NativeGraphicsContextManager* GLXGraphicsSystem::getNativeContextManager()

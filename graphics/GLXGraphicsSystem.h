@@ -8,12 +8,19 @@
 #include <cstdint>
 #include <memory>
 
+namespace qix
+{
+class ExecutionContext;
+}
+
 namespace graphics
 {
+class GLGraphicsContext;
 class GraphicsContextConfiguration;
 class GLXNativeGraphicsContextManager;
 class NativeGraphicsContextManager;
 class X11GraphicsWindow;
+struct ShaderInterface;
 
 // One engine run's windows and contexts on one X connection of their own: the
 // first window created is the main window, whose configuration the main
@@ -39,6 +46,12 @@ public:
     // native window.
     NativeGraphicsContextManager* getNativeContextManager();
     GLXNativeGraphicsContextManager* getGLXNativeContextManager();
+    // The graphics context on this system, initialised with the execution
+    // context while the rendering service's own native context is current;
+    // none (deleted again) when initialisation fails, which it has reported.
+    std::unique_ptr<GLGraphicsContext> createGraphicsContext(qix::ExecutionContext& context,
+                                                             const GraphicsContextConfiguration* contextConfiguration,
+                                                             const ShaderInterface& shaderInterface);
     // A window that goes away stops being the main window.
     void forgetWindow(X11GraphicsWindow* window);
     // Read without a lock by contexts and windows.

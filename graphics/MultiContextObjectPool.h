@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -29,17 +30,13 @@ public:
     // This context's object of the multi-context object, made when missing.
     PerContext* get(GLFunctions* functions, const std::shared_ptr<Multi>& object)
     {
-        const juce::ScopedLock scope(lock);
-        auto entry = entries.find(object);
-        if (entry == entries.end())
-        {
-            releaseUnused(functions);
-            entry = entries.emplace(object, Records()).first;
-        }
-        auto& record = entry->second[functions];
-        if (record == nullptr)
-            record = std::make_unique<PerContext>();
-        return record.get();
+        return get(functions, *object, [&object] { return object; });
+    }
+    // The same for an object under shared ownership, looked up by its
+    // address: its shared pointer is taken only when its entry is made.
+    PerContext* get(GLFunctions* functions, Multi& object)
+    {
+        return get(functions, object, [&object] { return object.shared_from_this(); });
     }
 
     // Deletes this context's objects of the multi-context objects that
@@ -66,6 +63,35 @@ public:
 private:
     using Records = std::map<GLFunctions*, std::unique_ptr<PerContext>>;
 
+    // Entries ordered by the object's address, found by address alone.
+    struct ByAddress
+    {
+        using is_transparent = void;
+        static const Multi* address(const std::shared_ptr<Multi>& object) noexcept { return object.get(); }
+        static const Multi* address(const Multi* object) noexcept { return object; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const noexcept
+        {
+            return std::less<const Multi*>()(address(a), address(b));
+        }
+    };
+
+    template <class Share>
+    PerContext* get(GLFunctions* functions, Multi& object, Share&& share)
+    {
+        const juce::ScopedLock scope(lock);
+        auto entry = entries.find(&object);
+        if (entry == entries.end())
+        {
+            releaseUnused(functions);
+            entry = entries.emplace(share(), Records()).first;
+        }
+        auto record = entry->second.find(functions);
+        if (record == entry->second.end())
+            record = entry->second.emplace(functions, std::make_unique<PerContext>()).first;
+        return record->second.get();
+    }
+
     void release(GLFunctions* functions, bool onlyUnused)
     {
         const juce::ScopedLock scope(lock);
@@ -90,7 +116,7 @@ private:
     }
 
     juce::CriticalSection lock;
-    std::map<std::shared_ptr<Multi>, Records> entries;
+    std::map<std::shared_ptr<Multi>, Records, ByAddress> entries;
 };
 
 class ContextVertexArray;

@@ -12,6 +12,7 @@
 #include <qix/core/ThreadId.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace graphics
@@ -291,10 +292,36 @@ GLNativeGraphicsContextManager::GLNativeGraphicsContextManager(GLXGraphicsSystem
 {
 }
 
+namespace
+{
+// Moves on, under a manager's lock, whenever any manager's record of the
+// current contexts changes or a manager goes; never 0.
+std::atomic<uint64_t> currentRecordsVersion{1};
+
+// The calling thread's last answer of getCurrentContext and the version of
+// the records it was read from.
+struct CurrentContextAnswer
+{
+    const void* manager = nullptr;
+    uint64_t version = 0;
+    NativeGraphicsContext* context = nullptr;
+};
+thread_local CurrentContextAnswer lastCurrentContextAnswer;
+} // namespace
+
+GLNativeGraphicsContextManager::~GLNativeGraphicsContextManager()
+{
+    // Another manager made later at the same address must not inherit the
+    // threads' answers.
+    std::unique_lock lock(currentLock);
+    currentRecordsVersion.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void GLNativeGraphicsContextManager::setCurrentContext(NativeGraphicsContext* context)
 {
     const uint64_t thread = qix::getCurrentThreadId();
     std::unique_lock lock(currentLock);
+    currentRecordsVersion.fetch_add(1, std::memory_order_acq_rel);
     auto found = std::find_if(currentContexts.begin(), currentContexts.end(),
                               [thread](const auto& pair) { return pair.first == thread; });
     if (found == currentContexts.end())
@@ -307,12 +334,20 @@ void GLNativeGraphicsContextManager::setCurrentContext(NativeGraphicsContext* co
 
 NativeGraphicsContext* GLNativeGraphicsContextManager::getCurrentContext()
 {
+    CurrentContextAnswer& last = lastCurrentContextAnswer;
+    if (last.manager == this && last.version == currentRecordsVersion.load(std::memory_order_acquire))
+        return last.context;
     const uint64_t thread = qix::getCurrentThreadId();
     std::shared_lock lock(currentLock);
+    NativeGraphicsContext* answer = nullptr;
     for (const auto& [owner, context] : currentContexts)
         if (owner == thread)
-            return context;
-    return nullptr;
+        {
+            answer = context;
+            break;
+        }
+    last = {this, currentRecordsVersion.load(std::memory_order_acquire), answer};
+    return answer;
 }
 
 uint64_t GLNativeGraphicsContextManager::findThreadOfContext(NativeGraphicsContext* context)

@@ -186,8 +186,11 @@ class GLNativeGraphicsContextManager : public NativeGraphicsContextManager
 {
 public:
     explicit GLNativeGraphicsContextManager(GLXGraphicsSystem* system);
+    ~GLNativeGraphicsContextManager() override;
 
     void setCurrentContext(NativeGraphicsContext* context) override;
+    // Asked before every draw and state change: each thread keeps its last
+    // answer until some thread's record changes.
     NativeGraphicsContext* getCurrentContext() override;
     bool isRegisteredContext(NativeGraphicsContext* context) override;
 

@@ -1,8 +1,9 @@
 // One frame of many buffer-array draws into a frame buffer, through the
 // graphics context (state cache, frame-buffer pool, buffer managers,
 // per-context vertex arrays) and straight to OpenGL with the same work
-// prepared by hand (run under xvfb-run). The frame ends with glFinish in
-// both, since what the player pays is the whole frame.
+// prepared by hand, leaving OpenGL in the same state (run under xvfb-run).
+// The frame ends with glFinish in both, since what the player pays is the
+// whole frame.
 
 #include <graphics/FrameBufferParameters.h>
 #include <graphics/GLFrameBuffer.h>
@@ -95,9 +96,10 @@ struct DrawContext
                 for (float v : {corner[0], corner[1], 1.0f, 0.5f, 0.0f, 1.0f})
                     geometry->values.append(v);
             }
-            qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 0);
+            // Interleaved as the raw frame's vertex arrays read them.
+            qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 24);
             position.setName("position", false);
-            qix::BufferLayout color(4, qix::BufferComponentType::float32, 0, 0);
+            qix::BufferLayout color(4, qix::BufferComponentType::float32, 8, 24);
             color.setName("color", false);
             geometry->arrays.addBuffer(position, false);
             geometry->arrays.addBuffer(color, false);
@@ -207,7 +209,14 @@ void BM_FrameStraightToOpenGL(benchmark::State& state)
         gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT);
         gl.UseProgram(d.program);
-        gl.Disable(GL_DEPTH_TEST);
+        // The state the context's frame-start reset and setters leave:
+        // primitive restart on, depth test on with an always-passing
+        // function and no depth writes, blending on.
+        gl.Enable(GL_PRIMITIVE_RESTART);
+        gl.PrimitiveRestartIndex(0xFFFFFFFFu);
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthFunc(GL_ALWAYS);
+        gl.DepthMask(GL_FALSE);
         gl.Enable(GL_BLEND);
         gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
         gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -218,6 +227,9 @@ void BM_FrameStraightToOpenGL(benchmark::State& state)
                 gl.DrawArrays(GL_TRIANGLES, 0, 3);
             }
         gl.Disable(GL_BLEND);
+        gl.Disable(GL_DEPTH_TEST);
+        gl.DepthMask(GL_TRUE);
+        gl.Disable(GL_PRIMITIVE_RESTART);
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.Finish();
     }

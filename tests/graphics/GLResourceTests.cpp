@@ -13,6 +13,7 @@
 #include <graphics/GraphicsContextObject.h>
 #include <graphics/GraphicsContextObjectManager.h>
 #include <graphics/GraphicsContextObjectUploadManager.h>
+#include <graphics/GraphicsTimeRing.h>
 #include <graphics/JuceImageColor2dBuffer.h>
 #include <graphics/SamplingParameters.h>
 #include <graphics/TransformFeedback.h>
@@ -430,6 +431,80 @@ TEST_F(GLContextTest, TimeStampsAndTimersReadTheirResultOnce)
     EXPECT_EQ(timer->getElapsedMilliseconds(), elapsed);
     context->checkErrors(true);
     EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+}
+
+TEST_F(GLContextTest, TheTimeRingReadsTheStampIssuedTwoMeasuresEarlier)
+{
+    GraphicsTimeRing ring;
+    uint64_t time = 0;
+    EXPECT_FALSE(ring.measure(time)) << "before create";
+    ASSERT_TRUE(ring.create(*context));
+    EXPECT_TRUE(ring.isCreated());
+    EXPECT_TRUE(ring.create(*context)) << "already made: true at once";
+
+    // A stamp issued between the first and the second measure lies between
+    // the stamps the third and the fourth measure read back.
+    std::unique_ptr<GraphicsTime> between(context->createTime());
+    ASSERT_NE(between, nullptr);
+    EXPECT_FALSE(ring.measure(time));
+    between->issue();
+    gl->finish();
+    EXPECT_FALSE(ring.measure(time));
+    EXPECT_EQ(time, 0u);
+    const uint64_t middle = between->getResult();
+    uint64_t first = 0, second = 0;
+    ASSERT_TRUE(ring.measure(first));
+    ASSERT_TRUE(ring.measure(second));
+    EXPECT_GT(first, 0u);
+    EXPECT_LE(first, middle);
+    EXPECT_GE(second, middle);
+
+    // Made again after a release, it starts over.
+    ring.release();
+    EXPECT_FALSE(ring.isCreated());
+    EXPECT_FALSE(ring.measure(time));
+    ASSERT_TRUE(ring.create(*context));
+    EXPECT_FALSE(ring.measure(time));
+    EXPECT_FALSE(ring.measure(time));
+    EXPECT_TRUE(ring.measure(time));
+    ring.release();
+    context->checkErrors(true);
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+}
+
+TEST_F(GLContextTest, TheTimeRingIsNotMadeWithoutACurrentContext)
+{
+    bool created = true, measured = true;
+    std::thread worker([&] {
+        GraphicsTimeRing ring;
+        created = ring.create(*context);
+        uint64_t time = 0;
+        measured = ring.measure(time);
+    });
+    worker.join();
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(measured);
+}
+
+TEST_F(GLContextTest, TheSystemMakesAnInitialisedGraphicsContextOrNone)
+{
+    std::unique_ptr<GLGraphicsContext> made =
+        system->createGraphicsContext(program->getExecutionContext(), &configuration, context->getShaderInterface());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getVendor(), context->getVendor());
+    EXPECT_EQ(made->getMainWindow(), window.get());
+    EXPECT_EQ(made->getShaderInterface().vertexAttributes.size(), 3u);
+    made.reset();
+
+    reports.clear();
+    bool none = false;
+    std::thread worker(
+        [&] { none = system->createGraphicsContext(program->getExecutionContext(), &configuration, {}) == nullptr; });
+    worker.join();
+    EXPECT_TRUE(none);
+    EXPECT_TRUE(reports.contains(
+        "error Initialize OpenGL Graphics|graphic context doesn't support OpenGL 3.3, update your graphic driver."))
+        << reports.joinIntoString("\n");
 }
 
 // --- managers with stand-in objects ------------------------------------------------------------

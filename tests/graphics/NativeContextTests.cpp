@@ -15,6 +15,7 @@
 #include <qix/containers/MemoryBlockDescription.h>
 #include <qix/runtime/Program.h>
 
+#include <array>
 #include <atomic>
 #include <sys/stat.h>
 #include <thread>
@@ -269,6 +270,49 @@ TEST_F(NativeContextTest, TwoThreadsPickingTheSamePoolContextTakeTurns)
     second.join();
     EXPECT_EQ(made, 40);
     EXPECT_EQ(most, 1) << "the context's lock is held while it is current";
+}
+
+TEST_F(NativeContextTest, EachThreadIsAnsweredItsOwnRecordThroughEveryChange)
+{
+    // Only the records are read here: stand-in contexts that are never
+    // called.
+    std::array<char, 3> places{};
+    auto* first = reinterpret_cast<NativeGraphicsContext*>(&places[0]);
+    auto* second = reinterpret_cast<NativeGraphicsContext*>(&places[1]);
+    NativeGraphicsContextManager* manager = makeSystem(true).getNativeContextManager();
+    GLXGraphicsSystem otherSystem(&contextConfiguration, true);
+    NativeGraphicsContextManager* other = otherSystem.getNativeContextManager();
+
+    EXPECT_EQ(manager->getCurrentContext(), nullptr);
+    manager->setCurrentContext(first);
+    EXPECT_EQ(manager->getCurrentContext(), first);
+    EXPECT_EQ(other->getCurrentContext(), nullptr) << "each manager keeps its own records";
+    other->setCurrentContext(second);
+    EXPECT_EQ(other->getCurrentContext(), second);
+    EXPECT_EQ(manager->getCurrentContext(), first);
+
+    bool workerAnswers = false;
+    std::thread worker([&] {
+        workerAnswers = manager->getCurrentContext() == nullptr;
+        manager->setCurrentContext(second);
+        workerAnswers = workerAnswers && manager->getCurrentContext() == second;
+        manager->setCurrentContext(nullptr);
+        workerAnswers = workerAnswers && manager->getCurrentContext() == nullptr;
+    });
+    worker.join();
+    EXPECT_TRUE(workerAnswers);
+    EXPECT_EQ(manager->getCurrentContext(), first) << "another thread's changes leave this thread's record";
+    manager->setCurrentContext(second);
+    EXPECT_EQ(manager->getCurrentContext(), second);
+    manager->setCurrentContext(nullptr);
+    EXPECT_EQ(manager->getCurrentContext(), nullptr);
+    other->setCurrentContext(nullptr);
+
+    // A manager made after one that had a record answers none, even where it
+    // takes the old one's place in memory.
+    manager->setCurrentContext(first);
+    closeSystem();
+    EXPECT_EQ(makeSystem(true).getNativeContextManager()->getCurrentContext(), nullptr);
 }
 
 TEST_F(NativeContextTest, AnEmptyPoolAnswersNone)
