@@ -19,6 +19,8 @@
 #include <qix/state/TransactionBuilder.h>
 #include <qix/core/VariableDependencies.h>
 
+#include <vector>
+
 namespace kavel
 {
 namespace
@@ -139,13 +141,75 @@ Element* elementOfDynamicVariable(const qix::Object* variable)
     return nullptr;
 }
 
-bool anySoloIn(const qix::ObjectOwnedVector& vector)
+bool scanForSolo(const qix::ObjectOwnedVector& vector)
 {
     for (qix::Object* o : vector.getElements())
         if (auto* e = qix::Object::castTo<Element>(o); e != nullptr && e->solo.getValue())
             return true;
     return false;
 }
+
+// Each element of a list asks, when it decides whether to be active, whether
+// one of its siblings is solo. A pass that activates or loads the elements of
+// a list one after another opens a scope, within which the answer is kept per
+// list: once per pass instead of once per sibling. An answer is dropped when a
+// solo switch changes or the list's elements change, and is not trusted when
+// the list's size differs from the one it was taken at.
+class SoloScanScope
+{
+public:
+    SoloScanScope() { ++memo().depth; }
+    ~SoloScanScope()
+    {
+        if (--memo().depth == 0)
+            memo().answers.clear();
+    }
+    SoloScanScope(const SoloScanScope&) = delete;
+    SoloScanScope& operator=(const SoloScanScope&) = delete;
+
+    static bool anySoloIn(const qix::ObjectOwnedVector& vector)
+    {
+        Memo& m = memo();
+        if (m.depth == 0)
+            return scanForSolo(vector);
+        const int size = vector.size();
+        for (Answer& answer : m.answers)
+            if (answer.vector == &vector)
+            {
+                if (answer.size != size)
+                {
+                    answer.size = size;
+                    answer.anySolo = scanForSolo(vector);
+                }
+                return answer.anySolo;
+            }
+        const bool anySolo = scanForSolo(vector);
+        m.answers.push_back({&vector, size, anySolo});
+        return anySolo;
+    }
+
+    static void forgetAnswers() { memo().answers.clear(); }
+
+private:
+    struct Answer
+    {
+        const qix::ObjectOwnedVector* vector;
+        int size;
+        bool anySolo;
+    };
+    // A pass touches the lists of one element at a time, nested as deep as
+    // the tree: a short list of answers is searched faster than a map.
+    struct Memo
+    {
+        int depth = 0;
+        std::vector<Answer> answers;
+    };
+    static Memo& memo()
+    {
+        thread_local Memo m;
+        return m;
+    }
+};
 
 juce::String rawPathOf(const Element& element)
 {
@@ -534,6 +598,7 @@ bool Element::activate()
     if (onActivate())
     {
         refreshActivationState(true);
+        const SoloScanScope soloScan;
         forEachChild([](Element& child) {
             if (!child.isActive() && child.shouldBeActive())
                 child.activate();
@@ -569,7 +634,8 @@ bool Element::shouldBeActive() const
     if (Element* parent = getParentElement())
         if (!parent->isActive() || !parent->isActiveFor(this))
             return false;
-    if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(getOwner()); vector != nullptr && anySoloIn(*vector))
+    if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(getOwner());
+        vector != nullptr && SoloScanScope::anySoloIn(*vector))
         return solo.getValue();
     return true;
 }
@@ -698,6 +764,9 @@ void Element::propagateEditable()
 
 void Element::variableChanged(qix::Object* variable, qix::Object* origin)
 {
+    // A pass under way must see a solo switch or a list's new elements.
+    if (variable == &solo || (origin == variable && dynamic_cast<qix::ObjectOwnedVector*>(variable) != nullptr))
+        SoloScanScope::forgetAnswers();
     // The data side's copies of the same documents never load: only the
     // rendering side reacts.
     if (!isAttached() || !isRenderingServiceThread())
@@ -736,6 +805,7 @@ void Element::reactToVariableChange(qix::Object* variable, qix::Object* origin)
     }
     if (variable == &solo)
     {
+        const SoloScanScope soloScan;
         if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(getOwner()))
             for (int i = 0; i < vector->size(); ++i)
                 if (auto* e = castTo<Element>(vector->getElement(i)))
@@ -792,6 +862,7 @@ void Element::loadNewChildren(qix::Object* variable)
     {
         if (!inherits(vector->getElementClass(), elementClass))
             return;
+        const SoloScanScope soloScan;
         for (int i = 0; i < vector->size(); ++i)
             if (auto* e = castTo<Element>(vector->getElement(i)))
                 e->preloadAndActivate(getEngine(), false);

@@ -1,9 +1,11 @@
 // The rendering context's per-frame pass over its registered elements: it runs
-// every frame, so its cost per element bounds how large a shown tree can be.
+// every frame, so its cost per element bounds how large a shown tree can be;
+// and the activation of a long list when a document is shown.
 
 #include "KavelSDK/Engine/EngineTestSupport.h"
 
 #include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Engine/LocalElementObjectSpace.h>
 #include <KavelSDK/Engine/RenderingContext.h>
 
 #include <qix/runtime/CoreLibrary.h>
@@ -29,14 +31,13 @@ public:
     juce::String getName() const override { return "ElementBench"; }
 };
 
-// A rendering service on this thread and a task whose local space holds a
-// root of `groups` groups of `leaves` leaves each; every leaf is registered
-// for per-frame updates. Groups keep the lists short: activating an element
-// of a list looks over its siblings for a solo one.
+// A rendering service on this thread and a task with its own local space.
+// `show` places a root of `groups` groups of `leaves` leaves each and
+// registers every leaf for per-frame updates.
 class World
 {
 public:
-    World(int groups, int leaves)
+    World()
     {
         qix::initializeCoreLibraries();
         auto& top = qix::TopLevelLibrary::getInstance();
@@ -48,6 +49,10 @@ public:
         program->startDataService({}, {});
         program->startRenderingService(true);
         task = std::make_unique<enginetest::TestTask>();
+    }
+
+    void show(int groups, int leaves)
+    {
         auto* root = new BenchElement();
         for (int g = 0; g < groups; ++g)
         {
@@ -80,6 +85,7 @@ public:
     }
 
     kavel::RenderingContext& context() { return task->context; }
+    kavel::LocalElementObjectSpace& space() { return task->space; }
 
 private:
     runtime_test::TemporaryDataHome home;
@@ -92,7 +98,8 @@ void updateRegisteredElements(benchmark::State& state)
     const auto groups = static_cast<int>(state.range(0));
     const auto leaves = static_cast<int>(state.range(1));
     const int count = groups * leaves;
-    World world(groups, leaves);
+    World world;
+    world.show(groups, leaves);
     for (auto _ : state)
     {
         world.context().updateElements();
@@ -104,4 +111,28 @@ void updateRegisteredElements(benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(updateRegisteredElements)->Args({10, 100})->Args({100, 100})->Args({316, 316})->Unit(benchmark::kMillisecond);
+
+// Activating a root whose one list holds many elements: each of them, as it
+// decides whether to be active, asks whether one of its siblings is solo.
+void activateFlatList(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    World world;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto* root = new BenchElement();
+        for (int i = 0; i < count; ++i)
+            root->children.append(new BenchElement(), false);
+        state.ResumeTiming();
+        world.space().setRootElement(root, nullptr, true);
+        state.PauseTiming();
+        world.space().clearRootElement();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["perElement"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(activateFlatList)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -92,15 +92,21 @@ protected:
 
     void TearDown() override
     {
+        endProgram();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("KavelSDKTest");
+        qix::shutdownCoreLibraries();
+    }
+
+    // Stops the services and drops the program, before classes go away.
+    void endProgram()
+    {
         if (program != nullptr)
         {
             stopServices();
             program.reset();
         }
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("KavelSDKTest");
-        qix::shutdownCoreLibraries();
     }
 
     // The rendering service started on the calling thread, the data service

@@ -1,4 +1,5 @@
 #include "ElementTestSupport.h"
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/KavelSDKLibrary.h>
@@ -12,49 +13,25 @@ namespace
 {
 using ElementLibrary = sdktest::SdkTest;
 
-struct Row
-{
-    const char* name;
-    const char* base;
-    bool abstract;
-};
-
 // The rows of the module's catalogue built so far, in catalogue order.
-const Row elementRows[] = {{"ElementPresetSelector", "PresetSelector", false},
-                           {"Element", "Object", true},
-                           {"AnnotatedElement", "Element", true},
-                           {"ElementSelection", "Selection(Element)", false},
-                           {"Tool", "Element", true},
-                           {"ExposableTool", "Tool", true},
-                           {"ControlTool", "Tool", true},
-                           {"DescriptionTool", "Tool", false}};
+const sdktest::CatalogueRow elementRows[] = {{"ElementPresetSelector", "PresetSelector", false},
+                                             {"Element", "Object", true},
+                                             {"AnnotatedElement", "Element", true},
+                                             {"ElementSelection", "Selection(Element)", false},
+                                             {"Tool", "Element", true},
+                                             {"ExposableTool", "Tool", true},
+                                             {"ControlTool", "Tool", true},
+                                             {"DescriptionTool", "Tool", false}};
 
 TEST_F(ElementLibrary, DeclaresItsRowsInCatalogueOrderAndMakesOnlyTheConcreteOnes)
 {
     qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Element");
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(library->getName(), "Element");
-    const auto& classes = library->getClasses();
-    ASSERT_EQ(classes.size(), std::size(elementRows));
-    for (size_t i = 0; i < classes.size(); ++i)
-    {
-        const Row& row = elementRows[i];
-        qix::Class* c = qix::findClass(row.name);
-        ASSERT_NE(c, nullptr) << row.name;
-        EXPECT_EQ(classes[i], c) << row.name;
-        ASSERT_NE(c->getBaseClass(), nullptr) << row.name;
-        EXPECT_EQ(c->getBaseClass()->getName(), row.base) << row.name;
-        EXPECT_EQ(c->isAbstract(), row.abstract) << row.name;
-        EXPECT_EQ(c->getVersion(), 0) << row.name;
-        qix::Ref<qix::Object> made(c->createObject());
-        if (row.abstract)
-            EXPECT_EQ(made.get(), nullptr) << row.name;
-        else
-        {
-            ASSERT_NE(made.get(), nullptr) << row.name;
-            EXPECT_EQ(made->getClass(), c) << row.name;
-        }
-    }
+    sdktest::expectCatalogueRows(*library, elementRows);
+    for (const sdktest::CatalogueRow& row : elementRows)
+        if (qix::Class* c = qix::findClass(row.name))
+            EXPECT_EQ(c->getVersion(), 0) << row.name;
     EXPECT_EQ(kavel::Element::getStaticClass(), qix::findClass("Element"));
     EXPECT_EQ(kavel::Tool::getStaticClass(), qix::findClass("Tool"));
     // The container templates over the module's classes resolve.
@@ -130,7 +107,7 @@ TEST_F(ElementLibrary, NothingOfTheModuleResolvesOnceItsRegistryIsGone)
     auto& top = qix::TopLevelLibrary::getInstance();
     top.releasePrototypes();
     top.removeSubLibrary("KavelSDKTest");
-    for (const Row& row : elementRows)
+    for (const sdktest::CatalogueRow& row : elementRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
     EXPECT_EQ(kavel::Element::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::ElementSelection::getStaticClass(), nullptr);

@@ -6,6 +6,7 @@
 // its own rendering context, on the rendering service of the test thread.
 
 #include "KavelSDK/Engine/EngineTestSupport.h"
+#include "KavelSDK/ToolStandIns.h"
 #include "qix/ProgramTestSupport.h"
 
 #include <KavelSDK/Element/AnnotatedElement.h>
@@ -53,6 +54,7 @@ public:
     int updates = 0;
     std::function<void()> onUpdate;
     std::function<void()> whilePreloading;
+    std::function<void()> whileActivating;
 
     bool onPreload() override
     {
@@ -65,6 +67,8 @@ public:
     bool onActivate() override
     {
         record("activate");
+        if (whileActivating)
+            whileActivating();
         return !failActivate;
     }
     void onDeactivate() override { record("deactivate"); }
@@ -204,27 +208,9 @@ public:
     QIX_CLASS(AnimationBank, Tool, .members = {{QIX_MEMBER(animations)}})
 };
 
-class ParameterTool : public kavel::Tool
-{
-public:
-    QIX_CLASS(ParameterTool, Tool)
-};
-
-class LinkBank : public kavel::Tool
-{
-public:
-    QIX_CLASS(LinkBank, Tool)
-};
-
-class ParameterBank : public kavel::ExposableTool
-{
-public:
-    qix::OwnedVector<kavel::Tool> parameters;
-
-    qix::Object* getExposedObject() const override { return const_cast<qix::OwnedVector<kavel::Tool>*>(&parameters); }
-
-    QIX_CLASS(ParameterBank, ExposableTool, .members = {{QIX_MEMBER(parameters)}})
-};
+using sdktest::LinkBank;
+using sdktest::ParameterBank;
+using sdktest::ParameterTool;
 
 // An annotated element that may be driven by a standalone transport.
 class TestAnnotated : public kavel::AnnotatedElement

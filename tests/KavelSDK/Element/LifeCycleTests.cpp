@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 using elementtest::ElementTest;
@@ -153,6 +155,49 @@ TEST_F(ElementTest, SoloElementsOfAListAreTheOnlyActiveOnes)
     root->child(0)->solo.setValue(false);
     root->child(2)->solo.setValue(false);
     EXPECT_EQ(activeNames(), "abc");
+}
+
+// Activating a list asks each sibling in turn whether one of the others is
+// solo; what a sibling's activation changes must be seen by the ones after it.
+TEST_F(ElementTest, ASoloChangeDuringAnActivationPassIsSeenByTheLaterSiblings)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TestElement& root)> whileActivatingA;
+        const char* laterActive;
+    };
+    const auto appendSolo = [](TestElement& root, bool notify) {
+        auto* e = new TestElement();
+        e->label.setValue("e", false);
+        e->solo.setValue(true, false);
+        root.children.append(e, notify);
+    };
+    const std::vector<Case> cases = {
+        {"a later sibling turns solo", [](TestElement& root) { root.child(2)->solo.setValue(true); }, "c"},
+        {"the next sibling turns solo", [](TestElement& root) { root.child(1)->solo.setValue(true); }, "b"},
+        {"a solo element is appended and announced", [&](TestElement& root) { appendSolo(root, true); }, "e"},
+        // Not announced, it is not loaded and stays inactive, but it is solo.
+        {"a solo element is appended silently", [&](TestElement& root) { appendSolo(root, false); }, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestElement* root = makeTree({"a", "b", "c", "d"});
+        TestElement* a = root->child(0);
+        bool done = false;
+        a->whileActivating = [root, &c, &done]() {
+            if (!std::exchange(done, true))
+                c.whileActivatingA(*root);
+        };
+        setRoot(root);
+        juce::String names;
+        for (int i = 1; i < root->children.size(); ++i)
+            if (root->child(i)->isActive())
+                names << root->child(i)->label.getValue();
+        EXPECT_EQ(names, c.laterActive);
+        task->space.clearRootElement();
+    }
 }
 
 TEST_F(ElementTest, EditabilityTravelsDownAndAChildCannotBeEditableUnderAFixedParent)

@@ -1,3 +1,4 @@
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/SdkTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
@@ -16,45 +17,19 @@ namespace
 {
 using EngineLibrary = sdktest::SdkTest;
 
-struct Row
-{
-    const char* name;
-    const char* base;
-    bool abstract = false;
-};
-
 // The rows of the module's catalogue built so far, in catalogue order.
-const Row engineRows[] = {{"FrameInformation", "Object"},
-                          {"RenderingContext", "Object"},
-                          {"LocalElementObjectSpace", "ObjectSpace"},
-                          {"LocalElementRenderingContext", "RenderingContext"},
-                          {"RenderingService", "Service"},
-                          {"KavelProgram", "Program", true}};
+const sdktest::CatalogueRow engineRows[] = {{"FrameInformation", "Object"},
+                                            {"RenderingContext", "Object"},
+                                            {"LocalElementObjectSpace", "ObjectSpace"},
+                                            {"LocalElementRenderingContext", "RenderingContext"},
+                                            {"RenderingService", "Service"},
+                                            {"KavelProgram", "Program", true}};
 
 TEST_F(EngineLibrary, DeclaresItsRowsInCatalogueOrderEachOnItsBase)
 {
     qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Engine");
     ASSERT_NE(library, nullptr);
-    const auto& classes = library->getClasses();
-    ASSERT_EQ(classes.size(), std::size(engineRows));
-    for (size_t i = 0; i < classes.size(); ++i)
-    {
-        const Row& row = engineRows[i];
-        qix::Class* c = qix::findClass(row.name);
-        ASSERT_NE(c, nullptr) << row.name;
-        EXPECT_EQ(classes[i], c) << row.name;
-        ASSERT_NE(c->getBaseClassIfKnown(), nullptr) << row.name;
-        EXPECT_EQ(c->getBaseClassIfKnown()->getName(), row.base) << row.name;
-        EXPECT_EQ(c->isAbstract(), row.abstract) << row.name;
-        qix::Ref<qix::Object> instance = c->createObject();
-        if (row.abstract)
-        {
-            EXPECT_EQ(instance.get(), nullptr) << row.name;
-            continue;
-        }
-        ASSERT_NE(instance.get(), nullptr) << row.name;
-        EXPECT_EQ(instance->getClass(), c) << row.name;
-    }
+    sdktest::expectCatalogueRows(*library, engineRows);
     EXPECT_EQ(kavel::FrameInformation::getStaticClass(), qix::findClass("FrameInformation"));
     EXPECT_EQ(kavel::RenderingService::getStaticClass(), qix::findClass("RenderingService"));
 }
@@ -152,7 +127,7 @@ TEST_F(EngineLibrary, NothingResolvesOnceTheModulesAreGone)
     auto& top = qix::TopLevelLibrary::getInstance();
     top.releasePrototypes();
     top.removeSubLibrary("KavelSDKTest");
-    for (const Row& row : engineRows)
+    for (const sdktest::CatalogueRow& row : engineRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
     EXPECT_EQ(kavel::FrameInformation::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::RenderingContext::getStaticClass(), nullptr);

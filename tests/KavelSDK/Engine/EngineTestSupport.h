@@ -108,11 +108,7 @@ protected:
 
     void TearDown() override
     {
-        if (program != nullptr)
-        {
-            stopServices();
-            program.reset();
-        }
+        endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("EngineTest");

@@ -1,3 +1,4 @@
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/File/FileTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
@@ -19,69 +20,44 @@ qix::Library* fileLibrary()
     return qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/File");
 }
 
-struct Row
-{
-    const char* name;
-    const char* base;
-    bool abstract;
-};
+const sdktest::CatalogueRow fileRows[] = {{"File", "Object", true},
+                                          {"FileVector", "OwnedVector(File)", false},
+                                          {"FileSelection", "Selection(File)", false},
+                                          {"DataObjectSpace", "ObjectSpace", false},
+                                          {"DataService", "Service", false}};
 
-const Row fileRows[] = {{"File", "Object", true},
-                        {"FileVector", "OwnedVector(File)", false},
-                        {"FileSelection", "Selection(File)", false},
-                        {"DataObjectSpace", "ObjectSpace", false},
-                        {"DataService", "Service", false}};
-
-const Row messageRows[] = {{"FileMessage", "Message", true},
-                           {"EnsureIsUpToDateFileMessage", "FileMessage", false},
-                           {"RenameFileMessage", "FileMessage", false},
-                           {"ReloadFileMessage", "FileMessage", false},
-                           {"CloneFileMessage", "FileMessage", false},
-                           {"MoveFileMessage", "FileMessage", false},
-                           {"DeleteFileMessage", "FileMessage", false},
-                           {"CreateDirectoryMessage", "FileMessage", false},
-                           {"ClearCacheFileMessage", "FileMessage", false},
-                           {"AddUserFileMessage", "FileMessage", false},
-                           {"RemoveUserFileMessage", "FileMessage", false},
-                           {"CacheMediaDirectoryMessage", "Message", false},
-                           {"DocumentMessage", "Message", true},
-                           {"SaveDocumentMessage", "DocumentMessage", false},
-                           {"LoadVersionDocumentMessage", "DocumentMessage", false},
-                           {"SaveVersionDocumentMessage", "DocumentMessage", false},
-                           {"AddGraphicsUserDocumentMessage", "DocumentMessage", false},
-                           {"RemoveGraphicsUserDocumentMessage", "DocumentMessage", false},
-                           {"ImportDocumentMessage", "Message", false},
-                           {"EnsureIsUpToDatePathMessage", "Message", false}};
-
-void expectRows(const qix::Library& library, const Row* rows, size_t count)
-{
-    const auto& classes = library.getClasses();
-    ASSERT_EQ(classes.size(), count) << library.getName();
-    for (size_t i = 0; i < count; ++i)
-    {
-        const Row& row = rows[i];
-        qix::Class* c = qix::findClass(row.name);
-        ASSERT_NE(c, nullptr) << row.name;
-        EXPECT_EQ(classes[i], c) << row.name;
-        ASSERT_NE(c->getBaseClass(), nullptr) << row.name;
-        EXPECT_EQ(c->getBaseClass()->getName(), row.base) << row.name;
-        EXPECT_EQ(c->isAbstract(), row.abstract) << row.name;
-        const qix::Ref<qix::Object> made = c->createObject();
-        EXPECT_EQ(made.get() == nullptr, row.abstract) << row.name;
-    }
-}
+const sdktest::CatalogueRow messageRows[] = {{"FileMessage", "Message", true},
+                                             {"EnsureIsUpToDateFileMessage", "FileMessage", false},
+                                             {"RenameFileMessage", "FileMessage", false},
+                                             {"ReloadFileMessage", "FileMessage", false},
+                                             {"CloneFileMessage", "FileMessage", false},
+                                             {"MoveFileMessage", "FileMessage", false},
+                                             {"DeleteFileMessage", "FileMessage", false},
+                                             {"CreateDirectoryMessage", "FileMessage", false},
+                                             {"ClearCacheFileMessage", "FileMessage", false},
+                                             {"AddUserFileMessage", "FileMessage", false},
+                                             {"RemoveUserFileMessage", "FileMessage", false},
+                                             {"CacheMediaDirectoryMessage", "Message", false},
+                                             {"DocumentMessage", "Message", true},
+                                             {"SaveDocumentMessage", "DocumentMessage", false},
+                                             {"LoadVersionDocumentMessage", "DocumentMessage", false},
+                                             {"SaveVersionDocumentMessage", "DocumentMessage", false},
+                                             {"AddGraphicsUserDocumentMessage", "DocumentMessage", false},
+                                             {"RemoveGraphicsUserDocumentMessage", "DocumentMessage", false},
+                                             {"ImportDocumentMessage", "Message", false},
+                                             {"EnsureIsUpToDatePathMessage", "Message", false}};
 
 TEST_F(FileLibrary, DeclaresItsRowsInOrderWithTheMessagesAsItsSubLibrary)
 {
     qix::Library* library = fileLibrary();
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(library->getName(), "File");
-    expectRows(*library, fileRows, std::size(fileRows));
+    sdktest::expectCatalogueRows(*library, fileRows);
 
     ASSERT_EQ(library->getNumSubLibraries(), 1);
     qix::Library* messages = library->getSubLibrary(0);
     EXPECT_EQ(messages->getName(), "Message");
-    expectRows(*messages, messageRows, std::size(messageRows));
+    sdktest::expectCatalogueRows(*messages, messageRows);
 
     EXPECT_EQ(kavel::File::getStaticClass(), qix::findClass("File"));
     EXPECT_EQ(kavel::DataService::getStaticClass(), qix::findClass("DataService"));
@@ -180,9 +156,9 @@ TEST_F(FileLibrary, NothingResolvesOnceTheRegistryIsGone)
     ASSERT_NE(sdk, nullptr);
     qix::TopLevelLibrary::getInstance().releasePrototypes();
     sdk->removeSubLibrary("File");
-    for (const Row& row : fileRows)
+    for (const sdktest::CatalogueRow& row : fileRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
-    for (const Row& row : messageRows)
+    for (const sdktest::CatalogueRow& row : messageRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
     EXPECT_EQ(kavel::File::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::AddUserFileMessage::getStaticClass(), nullptr);

@@ -6,6 +6,7 @@
 // classes of the data tree that the module's messages name.
 
 #include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/ToolStandIns.h"
 #include "qix/ServiceTestSupport.h"
 
 #include <KavelSDK/Element/AnnotatedElement.h>
@@ -40,26 +41,9 @@ class TestImportOptions : public qix::Object
     QIX_CLASS(TestImportOptions, Object, .name = "DocumentImportOptions")
 };
 
-// Tools of the bank family under the names the legacy grouping looks for.
-class ParameterTool : public kavel::Tool
-{
-    QIX_CLASS(ParameterTool, Tool)
-};
-
-class LinkBank : public kavel::Tool
-{
-    QIX_CLASS(LinkBank, Tool)
-};
-
-class ParameterBank : public kavel::ExposableTool
-{
-public:
-    qix::OwnedVector<kavel::Tool> parameters;
-
-    qix::Object* getExposedObject() const override { return const_cast<qix::OwnedVector<kavel::Tool>*>(&parameters); }
-
-    QIX_CLASS(ParameterBank, ExposableTool, .members = {{QIX_MEMBER(parameters)}})
-};
+using sdktest::LinkBank;
+using sdktest::ParameterBank;
+using sdktest::ParameterTool;
 
 class TestAnnotated : public kavel::AnnotatedElement
 {

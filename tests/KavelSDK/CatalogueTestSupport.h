@@ -1,0 +1,48 @@
+#pragma once
+
+// The rows of a module's class catalogue, checked against what its registry
+// declares.
+
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/Library.h>
+
+#include <gtest/gtest.h>
+
+#include <span>
+
+namespace sdktest
+{
+struct CatalogueRow
+{
+    const char* name;
+    const char* base;
+    bool abstract = false;
+};
+
+// The library declares exactly these classes, in this order, each on its
+// base; a concrete one makes an instance of its own class, an abstract one none.
+inline void expectCatalogueRows(const qix::Library& library, std::span<const CatalogueRow> rows)
+{
+    const auto& classes = library.getClasses();
+    ASSERT_EQ(classes.size(), rows.size()) << library.getName();
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const CatalogueRow& row = rows[i];
+        qix::Class* c = qix::findClass(row.name);
+        ASSERT_NE(c, nullptr) << row.name;
+        EXPECT_EQ(classes[i], c) << row.name;
+        ASSERT_NE(c->getBaseClass(), nullptr) << row.name;
+        EXPECT_EQ(c->getBaseClass()->getName(), row.base) << row.name;
+        EXPECT_EQ(c->isAbstract(), row.abstract) << row.name;
+        const qix::Ref<qix::Object> made(c->createObject());
+        if (row.abstract)
+            EXPECT_EQ(made.get(), nullptr) << row.name;
+        else
+        {
+            ASSERT_NE(made.get(), nullptr) << row.name;
+            EXPECT_EQ(made->getClass(), c) << row.name;
+        }
+    }
+}
+} // namespace sdktest
