@@ -106,7 +106,7 @@ bool DataFile::isContentLoaded() const
 void DataFile::populate(qix::ExecutionContext& /*context*/)
 {
     const juce::File& native = nativeFile.getValue();
-    const int64_t bytes = isRegularFile(native) ? native.getSize() : 0;
+    const uint64_t bytes = isRegularFile(native) ? static_cast<uint64_t>(native.getSize()) : 0;
     if (size.getValue() != bytes)
         size.setValue(bytes, true);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -262,5 +263,36 @@ TEST_F(FileKinds, InformationTextsShowWhatIsKnownAndNAForZeroSizes)
     text.setValue({}, false);
     audio.getInformation(text);
     EXPECT_TRUE(text.getValue().getText().contains("\n\nAudio Stream 1\nCodec: \nChannels: 0\n"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(FileKinds, ContentIsReadFromOtherThreadsWhileTheDataThreadReplacesIt)
+{
+    startDataService();
+    const juce::File path = tree.write("shared.tst", "TST shared");
+    filetest::TestPluginFile file;
+    file.nativeFile.setValue(path, false);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done)
+            file.withContent([](const qix::Object* content) {
+                if (const auto* c = dynamic_cast<const filetest::TestContent*>(content))
+                {
+                    EXPECT_EQ(c->text.getValue(), "TST shared");
+                }
+            });
+    });
+    onDataThread([&] {
+        for (int i = 0; i < 200; ++i)
+        {
+            EXPECT_TRUE(file.loadContent());
+            file.unloadContent();
+        }
+    });
+    done = true;
+    reader.join();
+    EXPECT_FALSE(file.isContentLoaded());
 }
 } // namespace
