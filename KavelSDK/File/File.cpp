@@ -1,5 +1,6 @@
 #include <KavelSDK/File/File.h>
 
+#include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/FileMessages.h>
 #include <KavelSDK/File/TextureImageFile.h>
@@ -194,6 +195,7 @@ void File::variableChanged(qix::Object* variable, qix::Object* /*origin*/)
     if (!isDataServiceThread())
         return;
 
+    markCacheDirtyFor(variable);
     if (variable == &numUsers)
     {
         if (numUsers.getValue() < 1)
@@ -223,6 +225,23 @@ void File::variableChanged(qix::Object* variable, qix::Object* /*origin*/)
         reload(false);
     if (variable == &editable)
         propagateEditable();
+}
+
+void File::markCacheDirtyFor(const qix::Object* variable)
+{
+    auto* composite = dynamic_cast<CompositeFile*>(getEnclosingFile());
+    if (composite == nullptr)
+        return;
+    struct Finder : FileVariableDeclarator
+    {
+        const qix::Object* wanted = nullptr;
+        bool found = false;
+        void declare(qix::Object& declared) override { found = found || &declared == wanted; }
+    } finder;
+    finder.wanted = variable;
+    declareCacheVariables(finder);
+    if (finder.found)
+        composite->getCache().markDirty();
 }
 
 void File::propagateEditable()

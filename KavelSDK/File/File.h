@@ -141,6 +141,9 @@ private:
     std::atomic<uint32_t> lastUpToDateRequestTime{0};
 
     void propagateEditable();
+    // Marks the cache of the composite holding this file dirty when the
+    // variable is one the cache keeps.
+    void markCacheDirtyFor(const qix::Object* variable);
 
     QIX_CLASS(File, Object, .abstract = true,
               .members = {{QIX_MEMBER(nativeFile)},

@@ -94,11 +94,19 @@ class DeleteFileMessage : public FileMessage
 
 class CreateDirectoryMessage : public FileMessage
 {
+public:
+    // Creates the target directory on the disk.
+    void apply(qix::ExecutionContext& context) override;
+
     QIX_CLASS(CreateDirectoryMessage, FileMessage)
 };
 
 class ClearCacheFileMessage : public FileMessage
 {
+public:
+    // Deletes the cache files of the target composite.
+    void apply(qix::ExecutionContext& context) override;
+
     QIX_CLASS(ClearCacheFileMessage, FileMessage)
 };
 

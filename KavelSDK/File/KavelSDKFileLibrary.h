@@ -10,6 +10,7 @@ class KavelSDKFileLibrary : public qix::Library
 {
 public:
     KavelSDKFileLibrary();
+    ~KavelSDKFileLibrary() override;
 
     juce::String getName() const override { return "File"; }
 };

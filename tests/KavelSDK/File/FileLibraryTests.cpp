@@ -20,11 +20,32 @@ qix::Library* fileLibrary()
     return qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/File");
 }
 
-const sdktest::CatalogueRow fileRows[] = {{"File", "Object", true},
-                                          {"FileVector", "OwnedVector(File)", false},
-                                          {"FileSelection", "Selection(File)", false},
-                                          {"DataObjectSpace", "ObjectSpace", false},
-                                          {"DataService", "Service", false}};
+const sdktest::CatalogueRow fileRows[] = {
+    {"File", "Object", true},
+    {"FileVector", "OwnedVector(File)", false},
+    {"FileSelection", "Selection(File)", false},
+    {"DataFile", "File", false},
+    {"ImageFile", "DataFile", false},
+    {"PsdImageFile", "ImageFile", false},
+    {"ColorLutFile", "DataFile", false},
+    {"SvgFile", "DataFile", false},
+    {"Scene3dFile", "DataFile", false},
+    {"AudioStreamInformations", "Object", false},
+    {"VideoStreamInformations", "Object", false},
+    {"StreamFile", "DataFile", false},
+    {"VideoFile", "StreamFile", false},
+    {"AudioFile", "StreamFile", false},
+    {"TextFile", "DataFile", false},
+    {"CubeMapFile", "DataFile", false},
+    {"XmlFile", "DataFile", false},
+    {"KiwiFile", "DataFile", false},
+    {"CompositeFileCache", "Object", false},
+    {"CompositeFile", "File", true},
+    {"Directory", "CompositeFile", false},
+    {"FileFormat", "Converter({source = File, target = ObjectOwnedPointer})", true},
+    {"PixelFileFormat", "FileFormat(Color2dBuffer)", true},
+    {"DataObjectSpace", "ObjectSpace", false},
+    {"DataService", "Service", false}};
 
 const sdktest::CatalogueRow messageRows[] = {{"FileMessage", "Message", true},
                                              {"EnsureIsUpToDateFileMessage", "FileMessage", false},
@@ -62,6 +83,14 @@ TEST_F(FileLibrary, DeclaresItsRowsInOrderWithTheMessagesAsItsSubLibrary)
     EXPECT_EQ(kavel::File::getStaticClass(), qix::findClass("File"));
     EXPECT_EQ(kavel::DataService::getStaticClass(), qix::findClass("DataService"));
     EXPECT_FALSE(qix::findClass("FileVector")->getAttributes().getBoolean("enableDragAndDrop", true));
+
+    // FileFormat(T): abstract converters to owned pointers of T, carrying T.
+    const qix::Class* pixels = qix::findClass("FileFormat(Color2dBuffer)");
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_TRUE(pixels->isAbstract());
+    EXPECT_EQ(pixels->getClassAttribute("fileContent"), qix::findClass("Color2dBuffer"));
+    EXPECT_EQ(pixels->getClassAttribute("source"), qix::findClass("File"));
+    EXPECT_EQ(pixels->getClassAttribute("target"), qix::findClass("OwnedPointer(Color2dBuffer)"));
 }
 
 TEST_F(FileLibrary, EveryClassMatchesItsDeclaration)

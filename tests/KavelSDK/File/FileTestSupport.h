@@ -11,8 +11,11 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/File/CompositeFile.h>
+#include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/File.h>
+#include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileMessages.h>
 
 #include <qix/core/ExecutionContext.h>
@@ -21,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace filetest
@@ -31,9 +35,127 @@ class TestFileReference : public qix::Object
     QIX_CLASS(TestFileReference, Object, .name = "FileReference")
 };
 
+// Document(T) makes test documents that carry T as "fileContent".
 class TestDocument : public kavel::File
 {
-    QIX_CLASS(TestDocument, File, .name = "Document")
+    QIX_CLASS(TestDocument, File, .name = "Document",
+              .templates = {{.name = "Document", .parameters = {{"fileContent", "Object"}}}})
+};
+
+class TestSceneDocument : public TestDocument
+{
+    QIX_CLASS(TestSceneDocument, TestDocument, .name = "SceneDocument")
+};
+
+// Content classes of documents and files, under the names later modules give them.
+class TestLayerGenerator : public qix::Object
+{
+    QIX_CLASS(TestLayerGenerator, Object, .name = "LayerGenerator")
+};
+
+class TestImageLayerGenerator : public TestLayerGenerator
+{
+    QIX_CLASS(TestImageLayerGenerator, TestLayerGenerator)
+};
+
+class TestLight : public qix::Object
+{
+    QIX_CLASS(TestLight, Object, .name = "Light")
+};
+
+class TestStreamFactory : public qix::Object
+{
+    QIX_CLASS(TestStreamFactory, Object, .name = "AudioVideoStreamFactory")
+};
+
+// The content of the test formats: the text of the file after its header.
+class TestContent : public qix::Object
+{
+public:
+    qix::StringObject text;
+    QIX_CLASS(TestContent, Object, .members = {{QIX_MEMBER(text)}})
+};
+
+// Reads files whose first bytes are the header into a TestContent; counts
+// what it was asked.
+template <class Content>
+class HeaderFormat : public kavel::FileFormatOf<Content>
+{
+public:
+    HeaderFormat(const char* h, juce::StringArray e) : header(h), extensions(std::move(e)) {}
+
+    juce::StringArray getExtensions() const override { return extensions; }
+    bool canRead(kavel::FileFormatInput& input) const override
+    {
+        ++numCanRead;
+        juce::InputStream* stream = input.getStream();
+        if (stream == nullptr)
+            return false;
+        return stream->readString().startsWith(header);
+    }
+    qix::Object* read(kavel::FileFormatInput& input) const override
+    {
+        ++numReads;
+        juce::InputStream* stream = input.getStream();
+        if (stream == nullptr)
+            return nullptr;
+        auto* content = new Content();
+        if constexpr (std::is_same_v<Content, TestContent>)
+            content->text.setValue(stream->readString(), false);
+        return content;
+    }
+
+    const juce::String header;
+    const juce::StringArray extensions;
+    static inline std::atomic<int> numCanRead{0};
+    static inline std::atomic<int> numReads{0};
+};
+
+// Registered first: "tst" and "iff" files beginning "TST".
+class FirstTestFormat : public HeaderFormat<TestContent>
+{
+public:
+    FirstTestFormat() : HeaderFormat("TST", {"tst", "iff"}) {}
+    QIX_CLASS(FirstTestFormat, kavel::FileFormatOf<TestContent>)
+};
+
+// Registered second: "iff" files beginning "IFF2".
+class SecondTestFormat : public HeaderFormat<TestContent>
+{
+public:
+    SecondTestFormat() : HeaderFormat("IFF2", {"iff"}) {}
+    QIX_CLASS(SecondTestFormat, kavel::FileFormatOf<TestContent>)
+};
+
+// Any "flac" or "mov" file is a stream.
+class TestStreamFormat : public kavel::FileFormatOf<TestStreamFactory>
+{
+public:
+    juce::StringArray getExtensions() const override { return {"flac", "mov"}; }
+    bool canRead(kavel::FileFormatInput& /*input*/) const override { return true; }
+    qix::Object* read(kavel::FileFormatInput& /*input*/) const override { return new TestStreamFactory(); }
+    QIX_CLASS(TestStreamFormat, kavel::FileFormatOf<TestStreamFactory>)
+};
+
+// Pictures "tpx" and "cubemap" folders: accepted always, never decoded.
+class TestPixelFormat : public kavel::PixelFileFormat
+{
+public:
+    juce::StringArray getExtensions() const override { return {"tpx", "cubemap"}; }
+    bool canRead(kavel::FileFormatInput& /*input*/) const override { return true; }
+    graphics::Color2dBuffer* readPixels(juce::InputStream* /*stream*/, juce::String& error) const override
+    {
+        error = "no decoder";
+        return nullptr;
+    }
+    QIX_CLASS(TestPixelFormat, PixelFileFormat)
+};
+
+// A kind of data file that no extension-table row names: it claims its
+// files by its "extension" attribute.
+class TestPluginFile : public kavel::DataFile
+{
+    QIX_CLASS(TestPluginFile, DataFile, .attributes = {{"fileContent", "TestContent"}, {"extension", "\"plg;Mat\""}})
 };
 
 class TestImportOptions : public qix::Object
@@ -121,6 +243,17 @@ public:
     {
         declare<TestFileReference>();
         declare<TestDocument>();
+        declare<TestSceneDocument>();
+        declare<TestLayerGenerator>();
+        declare<TestImageLayerGenerator>();
+        declare<TestLight>();
+        declare<TestStreamFactory>();
+        declare<TestContent>();
+        declare<FirstTestFormat>();
+        declare<SecondTestFormat>();
+        declare<TestStreamFormat>();
+        declare<TestPixelFormat>();
+        declare<TestPluginFile>();
         declare<TestImportOptions>();
         declare<TestFile>();
         declare<TestFolder>();

@@ -1,0 +1,504 @@
+#include <KavelSDK/File/CompositeFile.h>
+
+#include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/FileFormat.h>
+#include <KavelSDK/File/FileKinds.h>
+#include <KavelSDK/File/FileMessages.h>
+
+#include <qix/core/Class.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/runtime/Program.h>
+
+#include <platform/FileKind.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <set>
+
+namespace kavel
+{
+namespace
+{
+uint32_t systemTick()
+{
+    return juce::Time::getMillisecondCounter();
+}
+
+std::atomic<CompositeFileCache::TickSource> tickSource{&systemTick};
+
+// Sets the flag bits on the object for as long as it lives.
+struct MarkScope
+{
+    MarkScope(qix::Object& o, uint32_t m) : object(o), mark(m) { object.setFlag(mark, true); }
+    ~MarkScope() { object.setFlag(mark, false); }
+    MarkScope(const MarkScope&) = delete;
+    MarkScope& operator=(const MarkScope&) = delete;
+    qix::Object& object;
+    const uint32_t mark;
+};
+} // namespace
+
+const char* const builtInContentFolderNames[4] = {"Bedrock", "Showcase", "Essentials", "Workbench"};
+
+// --- CompositeFileCache ---------------------------------------------------------------------------------------
+
+void CompositeFileCache::setTickSource(TickSource source)
+{
+    tickSource.store(source != nullptr ? source : &systemTick);
+}
+
+uint32_t CompositeFileCache::getTick()
+{
+    return tickSource.load()();
+}
+
+CompositeFile* CompositeFileCache::getComposite() const
+{
+    return static_cast<CompositeFile*>(getOwner());
+}
+
+void CompositeFileCache::updateCacheFile()
+{
+    const CompositeFile* composite = getComposite();
+    const juce::File native = composite != nullptr ? composite->nativeFile.getValue() : juce::File();
+    if (native.getFullPathName().isNotEmpty() && isDirectory(native))
+        cacheFile = native.getChildFile(".kavel").getChildFile("cache.dat");
+    else
+        cacheFile = juce::File();
+}
+
+void CompositeFileCache::ensureLoaded(qix::ExecutionContext& context)
+{
+    if (loaded)
+        return;
+    loaded = true;
+    CompositeFile* composite = getComposite();
+    if (composite == nullptr || cacheFile.getFullPathName().isEmpty() || !isRegularFile(cacheFile))
+        return;
+    if (!populateFromCache(context))
+        composite->lastModificationTime.setValue(0, true);
+}
+
+bool CompositeFileCache::populateFromCache(qix::ExecutionContext& context)
+{
+    CompositeFile* composite = getComposite();
+    if (composite == nullptr || !composite->files.isEmpty() || cacheFile.getFullPathName().isEmpty())
+        return false;
+    const qix::ExecutionContextScope scope(context, "Populate " + composite->getPath() + " from cache");
+
+    const qix::StatePtr root = qix::loadStateFile(context, cacheFile);
+    if (root == nullptr || root->getKind() != qix::State::Kind::Variables)
+        return false;
+    const qix::StatePtr entries = root->findVariable("files");
+    if (entries == nullptr
+        || (entries->getKind() != qix::State::Kind::Variables && entries->getKind() != qix::State::Kind::Void))
+        return false;
+
+    std::vector<qix::Object*> children;
+    std::set<juce::String> names;
+    for (int i = 0; i < entries->getNumVariables(); ++i)
+    {
+        const qix::StatePtr& element = entries->getVariable(i);
+        if (element == nullptr || element->getKind() != qix::State::Kind::Variables)
+            continue;
+        const qix::StatePtr fileName = element->findVariable("fileName");
+        if (fileName == nullptr || fileName->getKind() != qix::State::Kind::String)
+            continue;
+        const juce::String name = fileName->getString();
+        // A child's name is one entry of the directory: a stored name that
+        // leads elsewhere (a separator, "..") or repeats an earlier one is
+        // no child of it.
+        if (name.isEmpty() || getFileNameError(name).isNotEmpty() || names.count(name) != 0)
+            continue;
+        // The element is the cache's own copy: it can lose its name.
+        const qix::StatePtr variables = new qix::State();
+        variables->assign(*element);
+        variables->removeVariable("fileName");
+        if (File* child = composite->createChildFile(context, name, variables))
+        {
+            names.insert(name);
+            children.push_back(child);
+        }
+    }
+
+    {
+        const MarkScope restoring(*this, restoringMark);
+        composite->files.setElements(children, true);
+        if (const qix::StatePtr time = root->findVariable("lastModificationTime"))
+        {
+            qix::ObjectImporter importer(context, time);
+            importer.importObject(composite->lastModificationTime);
+        }
+    }
+    dirtyTick = 0;
+    return true;
+}
+
+void CompositeFileCache::markDirty()
+{
+    if ((getFlags() & restoringMark) == restoringMark)
+        return;
+    const uint32_t now = getTick();
+    // 0 stands for "clean".
+    dirtyTick = now != 0 ? now : 1;
+}
+
+void CompositeFileCache::saveIfNeeded(qix::ExecutionContext& context, bool delayed)
+{
+    if (dirtyTick == 0)
+        return;
+    if (delayed && getTick() - dirtyTick <= saveDelayMilliseconds)
+        return;
+    dirtyTick = 0;
+    if (cacheFile.getFullPathName().isEmpty())
+        return;
+    if (auto* directory = dynamic_cast<Directory*>(getComposite());
+        directory != nullptr && !directory->hasWritePermissions())
+        return;
+    save(context);
+}
+
+void CompositeFileCache::save(qix::ExecutionContext& context)
+{
+    const CompositeFile* composite = getComposite();
+    if (composite == nullptr || cacheFile.getFullPathName().isEmpty()
+        || composite->editable.getValue() != qix::ActivationState::active)
+        return;
+    const qix::ExecutionContextScope scope(context, "Save " + cacheFile.getFullPathName());
+
+    qix::StateObjectExporter exporter(qix::ExportSkipDefaults | qix::ExportNoUids | qix::ExportComplete);
+    if (const qix::Program* program = qix::getProgram())
+    {
+        exporter.beginVariable("softwareVersion");
+        program->getSoftwareVersion().save(exporter);
+        exporter.end();
+    }
+    exporter.exportVariable("lastModificationTime", composite->lastModificationTime);
+    exporter.beginVariable("files");
+    for (int i = 0; i < composite->files.size(); ++i)
+    {
+        File* child = composite->files.getElement(i);
+        if (child == nullptr)
+            continue;
+        exporter.beginVariable({});
+        exporter.exportStringVariable("fileName", child->getFriendlyName());
+        SaveCacheFileDeclarator declarator(exporter);
+        child->declareCacheVariables(declarator);
+        exporter.end();
+    }
+    exporter.end();
+
+    const qix::StatePtr root = exporter.getRootState();
+    if (const qix::StatePtr entries = root->findVariable("files"))
+        for (int i = 0; i < entries->getNumVariables(); ++i)
+            entries->getVariableState(i).removeVoidVariables();
+
+    const juce::File folder = cacheFile.getParentDirectory();
+    if (!folder.isDirectory())
+        folder.createDirectory();
+    root->saveToFile(context, cacheFile);
+}
+
+void SaveCacheFileDeclarator::declare(qix::Object& variable)
+{
+    const qix::Object* owner = variable.getOwner();
+    if (owner == nullptr)
+        return;
+    const int index = owner->getVariableIndex(&variable);
+    if (index >= 0)
+        owner->saveVariable(exporter, index);
+}
+
+// --- CompositeFile -----------------------------------------------------------------------------------------------
+
+CompositeFile::CompositeFile()
+{
+    cache.setOwner(this);
+}
+
+CompositeFile::CompositeFile(const juce::File& file) : File(file)
+{
+    cache.setOwner(this);
+    cache.updateCacheFile();
+}
+
+CompositeFile::~CompositeFile() = default;
+
+void CompositeFile::populate(qix::ExecutionContext& context)
+{
+    // The first child of each name, kept alive while `files` is rebuilt.
+    std::map<juce::String, File*> mapped;
+    for (int i = 0; i < files.size(); ++i)
+    {
+        File* child = files.getElement(i);
+        if (child == nullptr)
+            continue;
+        const juce::String name = child->getFriendlyName();
+        if (name.isEmpty() || mapped.count(name) != 0)
+            continue;
+        child->addReference();
+        mapped.emplace(name, child);
+    }
+    const bool hadChildren = !mapped.empty();
+
+    std::vector<qix::Object*> list;
+    std::vector<File*> added;
+    std::set<juce::String> listed;
+    for (const juce::String& name : listChildNames())
+    {
+        if (!listed.insert(name).second)
+            continue;
+        if (const auto found = mapped.find(name); found != mapped.end())
+        {
+            list.push_back(found->second);
+            continue;
+        }
+        File* child = createChildFile(context, name, nullptr);
+        if (child == nullptr)
+            continue;
+        if (hadChildren)
+            child->modified.setValue(true, true);
+        list.push_back(child);
+        added.push_back(child);
+    }
+
+    if (list != files.getElements())
+    {
+        files.clear(false);
+        for (qix::Object* child : list)
+            files.ObjectOwnedVector::append(child, false);
+        for (File* child : added)
+            child->onAddedByPopulate();
+        files.changed();
+    }
+
+    for (auto& [name, child] : mapped)
+        child->release(true);
+    cache.markDirty();
+}
+
+File* CompositeFile::createChildFile(qix::ExecutionContext& context, const juce::String& name,
+                                     const qix::StatePtr& cached)
+{
+    File* child = createChild(name);
+    if (child == nullptr)
+        return nullptr;
+    child->enableReferenceCounting();
+    child->setOwner(&files);
+    if (cached != nullptr)
+    {
+        qix::ObjectImporter importer(context, cached);
+        importer.importObject(*child);
+    }
+    const bool active = editable.getValue() == qix::ActivationState::active;
+    const int64_t state = child->editable.getValue();
+    if (!active && state == qix::ActivationState::active)
+        child->editable.setValue(qix::ActivationState::activationRequested);
+    else if (active && state == qix::ActivationState::activationRequested)
+        child->editable.setValue(qix::ActivationState::active);
+    child->loadPreviewImage();
+    return child;
+}
+
+void CompositeFile::ensureIsUpToDate()
+{
+    cache.ensureLoaded(qix::getCurrentExecutionContext());
+    File::ensureIsUpToDate();
+}
+
+void CompositeFile::checkAutoReload()
+{
+    cache.saveIfNeeded(qix::getCurrentExecutionContext(), true);
+    if (!autoReload.getValue())
+        return;
+    File::checkAutoReload();
+    for (int i = 0; i < files.size(); ++i)
+        if (File* child = files.getElement(i); child != nullptr && !child->autoReload.getValue())
+            child->checkIsUpToDate();
+}
+
+void CompositeFile::clearCache()
+{
+    ClearCacheFileMessage message;
+    pointAt(message.file, this);
+    if (!isDataServiceThread() && postToDataService(message) == Posting::handled)
+        return;
+    const juce::File& cacheFile = cache.getCacheFile();
+    if (cacheFile.getFullPathName().isEmpty())
+        return;
+    for (const juce::File& file : {cacheFile.getSiblingFile(cacheFile.getFileName() + ".bin"), cacheFile})
+        if (isRegularFile(file) && !file.deleteFile())
+            qix::getCurrentExecutionContext().error("Could not delete file " + file.getFullPathName());
+}
+
+void CompositeFile::variableChanged(qix::Object* variable, qix::Object* origin)
+{
+    if (variable == &nativeFile && nativeFile.getValue().getFullPathName().isNotEmpty() && isDataServiceThread())
+        cache.updateCacheFile();
+    File::variableChanged(variable, origin);
+}
+
+void ClearCacheFileMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (auto* composite = dynamic_cast<CompositeFile*>(getFile()))
+        composite->clearCache();
+}
+
+// --- listing -----------------------------------------------------------------------------------------------------
+
+int getDirectoryEntryRank(const DirectoryEntry& entry)
+{
+    if (!entry.isDirectory)
+        return entry.name.containsChar('.') ? 0 : 1;
+    for (int i = 0; i < 4; ++i)
+        if (entry.name == builtInContentFolderNames[i])
+            return 6 - i;
+    return 2;
+}
+
+bool compareDirectoryEntries(const DirectoryEntry& a, const DirectoryEntry& b)
+{
+    const int rankA = getDirectoryEntryRank(a);
+    const int rankB = getDirectoryEntryRank(b);
+    if (rankA != rankB)
+        return rankA > rankB;
+    const int lowered = a.name.toLowerCase().compare(b.name.toLowerCase());
+    if (lowered != 0)
+        return lowered < 0;
+    if (a.name != b.name)
+        return a.name.compare(b.name) < 0;
+    // Equal names: folders before files, so that the order is total.
+    return a.isDirectory && !b.isDirectory;
+}
+
+std::vector<DirectoryEntry> listDirectoryEntries(const juce::File& directory)
+{
+    std::vector<DirectoryEntry> entries;
+    if (!isDirectory(directory))
+        return entries;
+    for (const juce::DirectoryEntry& found : juce::RangedDirectoryIterator(
+             directory, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    {
+        const juce::File file = found.getFile();
+        const juce::String name = file.getFileName();
+        if (name.startsWithChar('.'))
+            continue;
+        if (isDirectory(file))
+        {
+            if (name.endsWith(".bin"))
+                continue;
+            entries.push_back({!isRegularFile(file.getChildFile(".content")), name});
+        }
+        else if (isRegularFile(file))
+        {
+            if (name.endsWith(".qix") || name.endsWith(".bin") || name.endsWith(".AutoSave"))
+                continue;
+            entries.push_back({false, name});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), compareDirectoryEntries);
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    return entries;
+}
+
+// --- Directory ----------------------------------------------------------------------------------------------------
+
+Directory::Directory(const juce::File& file) : CompositeFile(file)
+{
+    updateWritePermissions();
+}
+
+juce::StringArray Directory::listChildNames()
+{
+    juce::StringArray names;
+    for (const DirectoryEntry& entry : listDirectoryEntries(nativeFile.getValue()))
+        names.add(entry.name);
+    return names;
+}
+
+File* Directory::createChild(const juce::String& name)
+{
+    const juce::File native = getNativeChildFile(name);
+    if (native.getFullPathName().isEmpty())
+        return nullptr;
+    File* child = createFileForNativeFile(native);
+    if (child != nullptr)
+        child->getClass();
+    return child;
+}
+
+int64_t Directory::getNativeLastModificationTime() const
+{
+    const juce::File& native = nativeFile.getValue();
+    return isDirectory(native) ? native.getLastModificationTime().toMilliseconds() : 0;
+}
+
+bool Directory::moveNativeFileTo(const juce::File& destination, File* /*destinationDirectory*/,
+                                 qix::ExecutionContext& context)
+{
+    if (nativeFile.getValue().moveFileTo(destination))
+        return true;
+    context.error("Could not move directory " + getFriendlyName());
+    return false;
+}
+
+bool Directory::cloneNativeFileTo(const juce::File& destination, File* /*destinationDirectory*/,
+                                  qix::ExecutionContext& context)
+{
+    if (destination.createDirectory().wasOk())
+        return true;
+    context.error("Could not clone directory " + getFriendlyName());
+    return false;
+}
+
+void Directory::createDirectory()
+{
+    CreateDirectoryMessage message;
+    pointAt(message.file, this);
+    if (!isDataServiceThread() && postToDataService(message) == Posting::handled)
+        return;
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    const juce::File& native = nativeFile.getValue();
+    if (native.getFullPathName().isEmpty())
+    {
+        context.error("Cannot create directory: no native file");
+        return;
+    }
+    if (platform::FileKind kind = platform::getFileKind(native.getFullPathName().toStdString());
+        kind != platform::FileKind::missing)
+    {
+        context.error("Cannot create directory: " + native.getFullPathName() + " already exists");
+        return;
+    }
+    if (const juce::Result result = native.createDirectory(); result.failed())
+        context.error("Could not create directory " + native.getFullPathName() + ": " + result.getErrorMessage());
+}
+
+bool Directory::hasWritePermissions()
+{
+    if (isDataServiceThread())
+        updateWritePermissions();
+    return writePermissions.getValue();
+}
+
+void Directory::updateWritePermissions()
+{
+    const int64_t now = juce::Time::currentTimeMillis();
+    if (lastWritePermissionCheck != 0 && now - lastWritePermissionCheck <= writePermissionCheckIntervalMilliseconds)
+        return;
+    const juce::File& native = nativeFile.getValue();
+    const bool writable = isDirectory(native) && isOutsideProgramFiles(native);
+    if (writePermissions.getValue() != writable)
+        writePermissions.setValue(writable, true);
+    lastWritePermissionCheck = now;
+}
+
+void CreateDirectoryMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (auto* directory = dynamic_cast<Directory*>(getFile()))
+        directory->createDirectory();
+}
+} // namespace kavel

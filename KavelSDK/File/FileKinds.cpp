@@ -1,0 +1,167 @@
+#include <KavelSDK/File/FileKinds.h>
+
+#include <KavelSDK/File/CompositeFile.h>
+#include <KavelSDK/File/DataFile.h>
+#include <KavelSDK/File/FileFormat.h>
+
+#include <qix/core/Class.h>
+#include <qix/containers/ObjectConverter.h>
+
+#include <platform/FileKind.h>
+
+namespace kavel
+{
+namespace
+{
+struct DocumentRow
+{
+    const char* extension;
+    // A class name, or the content class of Document(content) after "Document:".
+    const char* kind;
+};
+
+// Documents by extension: the content class of Document(T), or a document
+// class of its own.
+constexpr DocumentRow documentRows[] = {
+    {".compo", "Document:LayerGenerator"}, {".scene", "SceneDocument"},        {".light", "Document:Light"},
+    {".layer", "Document:Renderable"},     {".2dm", "Document:LayerModifier"}, {".3dg", "Document:NodeGenerator"},
+    {".3dm", "Document:NodeModifier"},     {".3df", "Document:Field"},         {".3dpr", "Document:ParticleRule"},
+    {".3dr", "Document:NodeUser"},         {".project", "ProjectDocument"},
+};
+
+template <class Kind>
+File* make(const juce::File& path)
+{
+    auto* file = new Kind();
+    file->nativeFile.setValue(path, false);
+    return file;
+}
+
+File* createFileOfClass(const qix::Class* classObject, const juce::File& path)
+{
+    if (classObject == nullptr || classObject->isAbstract())
+        return nullptr;
+    auto* file = dynamic_cast<File*>(const_cast<qix::Class*>(classObject)->createObject(nullptr));
+    if (file == nullptr)
+        return nullptr;
+    file->nativeFile.setValue(path, false);
+    return file;
+}
+
+File* createFileOfClassNamed(const juce::String& name, const juce::File& path)
+{
+    return createFileOfClass(qix::findClass(name), path);
+}
+
+const qix::Class* findDocumentClass(const juce::String& kind)
+{
+    if (!kind.startsWith("Document:"))
+        return qix::findClass(kind);
+    const qix::Class* content = qix::findClass(kind.fromFirstOccurrenceOf(":", false, false));
+    return content != nullptr ? qix::findTemplateClass("Document", content) : nullptr;
+}
+
+bool isOneOf(const juce::String& extension, std::initializer_list<const char*> extensions)
+{
+    for (const char* e : extensions)
+        if (extension == e)
+            return true;
+    return false;
+}
+} // namespace
+
+juce::String getNativeExtension(const juce::String& path)
+{
+    const int dot = path.lastIndexOfChar('.');
+    const int separator = juce::jmax(path.lastIndexOfChar('/'), path.lastIndexOfChar('\\'));
+    if (dot < 0 || dot < separator)
+        return {};
+    return path.substring(dot).toLowerCase();
+}
+
+File* createFileForNativeFile(const juce::File& path)
+{
+    const juce::String text = path.getFullPathName();
+    if (text.isEmpty())
+        return nullptr;
+    const juce::String ext = getNativeExtension(text);
+    const platform::FileKind kind = platform::getFileKind(text.toStdString(), true);
+    // FIFOs, devices and sockets are no files of the data tree: reading one
+    // could block the data thread or never end.
+    if (kind == platform::FileKind::other)
+        return nullptr;
+    const bool isDirectory = kind == platform::FileKind::directory;
+    const bool isFile = kind == platform::FileKind::regularFile;
+
+    const bool documentCandidate = isFile || (isDirectory && kavel::isRegularFile(path.getChildFile(".content")));
+    if (documentCandidate)
+        for (const DocumentRow& row : documentRows)
+            if (ext == row.extension)
+            {
+                if (File* file = createFileOfClass(findDocumentClass(row.kind), path))
+                    return file;
+                break;
+            }
+
+    if (isDirectory)
+    {
+        if (ext == ".cubemap")
+            return make<CubeMapFile>(path);
+        if (ext == ".presets")
+            if (File* file = createFileOfClassNamed("ElementPresetLibraryFile", path))
+                return file;
+        return new Directory(path);
+    }
+
+    if (ext == ".psd")
+        return make<PsdImageFile>(path);
+    if (isOneOf(ext, {".fbx", ".blend", ".3ds", ".obj", ".dxf", ".lwo", ".ply", ".stl"}))
+        return make<Scene3dFile>(path);
+
+    const qix::Class* contentClass = getContentClassForNativeFile(path);
+    const juce::String content = contentClass != nullptr ? contentClass->getName() : juce::String();
+    if (content == "Color2dBuffer")
+        return make<ImageFile>(path);
+    if (ext == ".cube" || ext == ".look")
+        return make<ColorLutFile>(path);
+    if (ext == ".svg")
+        return make<SvgFile>(path);
+    if (content == "AudioVideoStreamFactory")
+    {
+        if (isOneOf(ext, {".wav", ".aif", ".aiff", ".ogg", ".mp3", ".flac"}))
+            return make<AudioFile>(path);
+        return make<VideoFile>(path);
+    }
+    if (content == "Xml")
+        return make<XmlFile>(path);
+    if (ext == ".kiwi")
+        return make<KiwiFile>(path);
+    if (ext == ".txt")
+        return make<TextFile>(path);
+    if (File* file = DataFiles::getInstance().createFileForNativeFile(path))
+        return file;
+    if (isFile)
+        return make<DataFile>(path);
+    return nullptr;
+}
+
+const qix::Class* getContentClassForNativeFile(const juce::File& path)
+{
+    const DataFile probe(path);
+    std::vector<qix::ObjectConverter*> converters;
+    qix::ObjectConverters::getInstance().findConvertersFrom(probe, converters);
+    for (const qix::ObjectConverter* converter : converters)
+        if (const qix::Class* c = converter->getClass())
+            if (const qix::Class* content = c->getClassAttribute("fileContent"))
+                return content;
+    return qix::findClass("Object");
+}
+
+const qix::Class* getDocumentClassFor(const qix::Class* classObject)
+{
+    const qix::Class* generator = qix::findClass("LayerGenerator");
+    if (classObject == nullptr || generator == nullptr || !classObject->inheritsFrom(generator))
+        return nullptr;
+    return qix::findTemplateClass("Document", generator);
+}
+} // namespace kavel
