@@ -114,7 +114,14 @@ void DiffObjectSpaceMessage::clear(bool notify)
 {
     if (isEmpty())
         return;
-    creations.clear();
+    // Clearing a hash table wipes every bucket: one that once held the
+    // creations of a whole space would cost a tick in proportion to the
+    // space. It is cleared only when it holds something, and given back when
+    // it is far larger than what it holds.
+    if (creations.bucket_count() > 4 * creations.size() + 64)
+        decltype(creations)().swap(creations);
+    else if (!creations.empty())
+        creations.clear();
     changes.clear();
     changesInOrder = true;
     if (notify)
