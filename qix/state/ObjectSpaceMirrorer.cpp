@@ -184,6 +184,7 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
         // per address and shared again in later ticks. Any other exporter is
         // walked through them.
         size_t previous = 0;
+        bool walked = false;
         spareWrittenChanges.clear();
         for (size_t i = 0; i < ordered.size(); ++i)
         {
@@ -205,7 +206,11 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
                     ++previous;
                 continue;
             }
-            // Not placed: this exporter never takes one, and nothing is kept.
+            // Not placed: this exporter builds no States. The entries of the
+            // last save stay for the next one, unless some were taken.
+            walked = true;
+            if (i > 0)
+                writtenChanges.clear();
             spareWrittenChanges.clear();
             for (size_t j = i; j < ordered.size(); ++j)
             {
@@ -218,7 +223,8 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
             }
             break;
         }
-        writtenChanges.swap(spareWrittenChanges);
+        if (!walked)
+            writtenChanges.swap(spareWrittenChanges);
         spareWrittenChanges.clear();
         exporter.end();
     }
