@@ -258,6 +258,14 @@ void StateObjectExporter::exportBuffer(uint64_t size, const void* bytes, bool co
     current().setBuffer(size, bytes, copy);
 }
 
+bool StateObjectExporter::placeVariableState(const juce::String& name, const StatePtr& state)
+{
+    if (state == nullptr)
+        return false;
+    current().addVariable(name, state);
+    return true;
+}
+
 StatePtr exportObjectToState(const Object& object, int options)
 {
     StateObjectExporter exporter(options);

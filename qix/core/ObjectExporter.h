@@ -56,6 +56,11 @@ public:
     virtual void exportNativePointer(const void* pointer) = 0;
     virtual void exportState(const StatePtr& state) = 0;
     virtual void exportBuffer(uint64_t size, const void* bytes, bool copy) = 0;
+    // Adds a State built beforehand as a variable of the current one, shared
+    // and not copied, for a caller that writes the same subtree tick after
+    // tick. An exporter that builds no States takes nothing and answers
+    // false: the caller then writes the variable through the operations above.
+    virtual bool placeVariableState(const juce::String& /*name*/, const StatePtr& /*state*/) { return false; }
 
     void exportVariable(const juce::String& name, const Object& object);
     void exportStringVariable(const juce::String& name, const juce::String& value);
@@ -98,6 +103,7 @@ public:
     void exportNativePointer(const void* pointer) override;
     void exportState(const StatePtr& state) override;
     void exportBuffer(uint64_t size, const void* bytes, bool copy) override;
+    bool placeVariableState(const juce::String& name, const StatePtr& state) override;
 
 private:
     std::vector<StatePtr> stack;

@@ -102,6 +102,10 @@ public:
         return referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
     }
     int getReferenceCount() const noexcept { return referenceCount.load(std::memory_order_relaxed); }
+    // Whether the caller's reference is the only one left: a State that no
+    // other tree or thread holds any more may be changed in place. Every
+    // release by another thread happens before a true answer.
+    bool isHeldOnlyOnce() const noexcept { return referenceCount.load(std::memory_order_acquire) == 1; }
 
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;

@@ -7,6 +7,7 @@
 #include <qix/core/UpperLayerCalls.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace qix
 {
@@ -38,12 +39,18 @@ bool VariableAddress::setFromObject(const Object* object, ObjectSpace* defaultSp
         return false;
     // The path is as deep as the embedded variables above the object: count
     // them, then fill the path from its end, with no second list.
+    // The declarations met on the way up are kept for the path when there
+    // are few of them (nearly always): each is looked up once.
     size_t depth = 0;
+    const VariableSignature* near[8];
     const Object* current = object;
     while (current->getOwner() != nullptr && current->isNotReferenceCounted())
     {
-        if (current->getDeclaration() == nullptr)
+        const VariableSignature* declaration = current->getDeclaration();
+        if (declaration == nullptr)
             return false;
+        if (depth < std::size(near))
+            near[depth] = declaration;
         ++depth;
         current = current->getOwner();
     }
@@ -53,8 +60,9 @@ bool VariableAddress::setFromObject(const Object* object, ObjectSpace* defaultSp
     uid = current->getUid();
     spaceName = spaceCalls::getName(*space);
     path.resize(depth);
-    for (const Object* o = object; depth > 0; o = o->getOwner())
-        path[--depth] = o->getDeclaration()->name;
+    size_t level = 0;
+    for (const Object* o = object; level < depth; o = o->getOwner(), ++level)
+        path[depth - 1 - level] = (level < std::size(near) ? near[level] : o->getDeclaration())->name;
     return true;
 }
 
@@ -136,6 +144,12 @@ bool VariableAddress::load(ObjectImporter& importer)
         importer.reportError(where, "Missing uid");
         return false;
     }
+    // Addresses are read by the thousand per mirroring tick: entries of the
+    // expected kind are taken straight from the State, and only a wrong one
+    // goes through the importer, which reports it.
+    if (const State& uidState = state.getVariableState(uidEntry); uidState.getKind() == State::Kind::WeakPointer)
+        uid = uidState.getWeakPointerUid();
+    else
     {
         ObjectImporter::VariableScope scope(importer, uidEntry);
         if (!importer.readWeakPointer(uid))
@@ -145,6 +159,11 @@ bool VariableAddress::load(ObjectImporter& importer)
     path.reserve(static_cast<size_t>(count - uidEntry - 1));
     for (int i = uidEntry + 1; i < count; ++i)
     {
+        if (const State& nameState = state.getVariableState(i); nameState.getKind() == State::Kind::String)
+        {
+            path.push_back(nameState.getString());
+            continue;
+        }
         ObjectImporter::VariableScope scope(importer, i);
         juce::String name;
         if (!importer.readString(name))

@@ -59,17 +59,38 @@ const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::order
         return changes;
     // Sorted by position, the position deciding between equal addresses so
     // that the one put last is kept: positions move, entries only once.
-    std::vector<uint32_t> order(changes.size());
-    for (uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-        if (changes[a].address < changes[b].address)
+    // Changes of one space share its name's text; their uids, kept next to
+    // the positions, then decide nearly every comparison without reaching
+    // the addresses.
+    struct Key
+    {
+        int64_t uid;
+        uint32_t position;
+    };
+    std::vector<Key> keys(changes.size());
+    bool oneSpaceText = true;
+    for (uint32_t i = 0; i < keys.size(); ++i)
+    {
+        keys[i] = {static_cast<int64_t>(changes[i].address.getUid()), i};
+        oneSpaceText = oneSpaceText
+                       && changes[i].address.getSpaceName().getCharPointer().getAddress()
+                              == changes[0].address.getSpaceName().getCharPointer().getAddress();
+    }
+    std::sort(keys.begin(), keys.end(), [this, oneSpaceText](const Key& a, const Key& b) {
+        if (oneSpaceText && a.uid != b.uid)
+            return a.uid < b.uid;
+        if (changes[a.position].address < changes[b.position].address)
             return true;
-        if (changes[b].address < changes[a].address)
+        if (changes[b.position].address < changes[a.position].address)
             return false;
-        return a < b;
+        return a.position < b.position;
     });
-    std::vector<Change> sorted;
+    std::vector<uint32_t> order(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].position;
+    // The list of the last tick is kept for the next: its room is reused.
+    std::vector<Change>& sorted = spareChanges;
+    sorted.clear();
     sorted.reserve(changes.size());
     for (size_t i = 0; i < order.size(); ++i)
     {
@@ -79,6 +100,7 @@ const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::order
         sorted.push_back(std::move(change));
     }
     changes.swap(sorted);
+    sorted.clear();
     changesInOrder = true;
     return changes;
 }
@@ -92,7 +114,14 @@ void DiffObjectSpaceMessage::clear(bool notify)
 {
     if (isEmpty())
         return;
-    creations.clear();
+    // Clearing a hash table wipes every bucket: one that once held the
+    // creations of a whole space would cost a tick in proportion to the
+    // space. It is cleared only when it holds something, and given back when
+    // it is far larger than what it holds.
+    if (creations.bucket_count() > 4 * creations.size() + 64)
+        decltype(creations)().swap(creations);
+    else if (!creations.empty())
+        creations.clear();
     changes.clear();
     changesInOrder = true;
     if (notify)
@@ -150,17 +179,88 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
     if (!changes.empty())
     {
         exporter.beginVariable("changes");
-        for (const auto& change : orderedChanges())
+        const auto& ordered = orderedChanges();
+        // An exporter that builds States takes the entries whole: built once
+        // per address and shared again in later ticks. Any other exporter is
+        // walked through them.
+        size_t previous = 0;
+        bool walked = false;
+        spareWrittenChanges.clear();
+        for (size_t i = 0; i < ordered.size(); ++i)
         {
-            exporter.beginVariable({});
-            exporter.beginVariable(addressName);
-            change.address.save(exporter);
-            exporter.end();
-            exporter.exportStateVariable(stateName, change.state);
-            exporter.end();
+            const auto& change = ordered[i];
+            while (previous < writtenChanges.size() && writtenChanges[previous].address < change.address)
+                ++previous;
+            WrittenChange* last =
+                previous < writtenChanges.size() && !(change.address < writtenChanges[previous].address)
+                    ? &writtenChanges[previous]
+                    : nullptr;
+            StatePtr entry = makeChangeEntry(change, last);
+            if (exporter.placeVariableState({}, entry))
+            {
+                // The last save's list is dropped below: its address moves,
+                // and the walk through it goes past the entry taken.
+                spareWrittenChanges.push_back(
+                    {last != nullptr ? std::move(last->address) : change.address, std::move(entry)});
+                if (last != nullptr)
+                    ++previous;
+                continue;
+            }
+            // Not placed: this exporter builds no States. The entries of the
+            // last save stay for the next one, unless some were taken.
+            walked = true;
+            if (i > 0)
+                writtenChanges.clear();
+            spareWrittenChanges.clear();
+            for (size_t j = i; j < ordered.size(); ++j)
+            {
+                exporter.beginVariable({});
+                exporter.beginVariable(addressName);
+                ordered[j].address.save(exporter);
+                exporter.end();
+                exporter.exportStateVariable(stateName, ordered[j].state);
+                exporter.end();
+            }
+            break;
         }
+        if (!walked)
+            writtenChanges.swap(spareWrittenChanges);
+        spareWrittenChanges.clear();
         exporter.end();
     }
+}
+
+StatePtr DiffObjectSpaceMessage::makeChangeEntry(const Change& change, const WrittenChange* previous) const
+{
+    static const juce::String addressName("address"), stateName("state");
+    if (previous != nullptr && previous->entry->isHeldOnlyOnce() && previous->entry->getVariable(1)->isHeldOnlyOnce())
+    {
+        // No message holds the entry any more: only its state changes.
+        State& holder = previous->entry->getVariableState(1);
+        if (change.state != nullptr)
+            holder.setOwnedPointer(change.state);
+        else
+            holder.setVoid();
+        return previous->entry;
+    }
+    // The address subtree is never changed once built: a new entry shares it.
+    StatePtr address;
+    if (previous != nullptr)
+        address = previous->entry->getVariable(0);
+    else
+    {
+        StateObjectExporter addressExporter(0);
+        change.address.save(addressExporter);
+        address = addressExporter.getRootState();
+    }
+    StatePtr holder = new State();
+    if (change.state != nullptr)
+        holder->setOwnedPointer(change.state);
+    StatePtr entry = new State();
+    entry->reserveVariables(2);
+    entry->addVariable(addressName, std::move(address));
+    entry->addVariable(stateName, std::move(holder));
+    return entry;
 }
 
 bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
@@ -320,6 +420,8 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
     };
     const std::type_info* lastType = nullptr;
     Owning lastOwning = Owning::none;
+    ObjectSpace* lastSpace = nullptr;
+    const void* lastSpaceText = nullptr;
     size_t remaining = left.size();
     bool removedAny = true;
     while (removedAny && remaining > 0)
@@ -329,9 +431,19 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
         {
             if (change.address == nullptr)
                 continue;
+            // The changes of one space name the space by one shared text:
+            // it is looked up in the service once, not once per change.
             ObjectSpace* space = nullptr;
             bool leftOwnership = false;
-            Object* object = change.address->resolve(nullptr, space, leftOwnership);
+            const juce::String& spaceName = change.address->getSpaceName();
+            const bool sameSpace = lastSpace != nullptr && spaceName.isNotEmpty()
+                                   && spaceName.getCharPointer().getAddress() == lastSpaceText;
+            Object* object = change.address->resolve(sameSpace ? lastSpace : nullptr, space, leftOwnership);
+            if (space != nullptr && spaceName.isNotEmpty())
+            {
+                lastSpace = space;
+                lastSpaceText = spaceName.getCharPointer().getAddress();
+            }
             if (object == nullptr)
                 continue;
             importer.setSpace(space);

@@ -52,10 +52,25 @@ private:
         StatePtr state;
     };
     mutable std::vector<Change> changes;
+    mutable std::vector<Change> spareChanges;
     mutable bool changesInOrder = true;
+
+    // The change entries of the last save that wrote States, in address
+    // order: the next save shares an address's entry again, its address
+    // subtree unchanged and its state put in place, when nothing else holds
+    // the entry any more (the receiver let go of the last message). Only the
+    // entries of the last save are kept.
+    struct WrittenChange
+    {
+        VariableAddress address;
+        StatePtr entry;
+    };
+    mutable std::vector<WrittenChange> writtenChanges;
+    mutable std::vector<WrittenChange> spareWrittenChanges;
 
     void putChange(VariableAddress address, StatePtr state);
     const std::vector<Change>& orderedChanges() const;
+    StatePtr makeChangeEntry(const Change& change, const WrittenChange* previous) const;
 
     QIX_CLASS(DiffObjectSpaceMessage, Message)
 };

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -714,3 +716,193 @@ TEST_P(MirroringConvergence, RandomEditsReachTheMirrorWhileBothThreadsRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MirroringConvergence, ::testing::Values(1u, 7u, 42u, 1234u, 99991u));
+
+namespace
+{
+// Builds States but takes no prebuilt one: the diff walks it through every
+// entry, as it does any exporter that builds no States.
+class WalkingStateExporter : public qix::StateObjectExporter
+{
+public:
+    WalkingStateExporter() : StateObjectExporter(0) {}
+    bool placeVariableState(const juce::String&, const qix::StatePtr&) override { return false; }
+};
+
+juce::String walkedText(const qix::Object& message)
+{
+    WalkingStateExporter exporter;
+    exporter.exportObject(message, true);
+    return exporter.getRootState()->toText();
+}
+
+const qix::State* changeEntry(const qix::State& diff, int index)
+{
+    const qix::StatePtr changes = diff.findVariable("changes");
+    return changes != nullptr && index < changes->getNumVariables() ? &changes->getVariableState(index) : nullptr;
+}
+
+// The value a diff's state sends for a member of the object of that uid; -1 when it sends none.
+int64_t sentValue(const qix::State& diff, uint64_t uid, const juce::String& member)
+{
+    for (int i = 0; const qix::State* entry = changeEntry(diff, i); ++i)
+    {
+        const qix::State& address = entry->getVariableState(0);
+        if (address.getNumVariables() == 3 && address.getVariableState(1).getWeakPointerUid() == uid
+            && address.getVariableState(2).getString() == member)
+            return entry->getVariableState(1).getPointedState()->getInteger();
+    }
+    return -1;
+}
+} // namespace
+
+// Tick after tick a diff shares the change entries it wrote before; an entry
+// that a message still holds is never changed, and the entries follow the
+// addresses as objects come, go and change their space's name.
+TEST_F(Mirroring, ChangeEntriesAreSharedAcrossTicksOnlyWhenNoMessageHoldsThem)
+{
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    auto* a = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    auto* b = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    shelf->toys.append(a, true);
+    shelf->toys.append(b, true);
+    qix::DiffObjectSpaceMessage diff(sourceSpace.get(), true);
+    const auto tick = [&](std::initializer_list<qix::Object*> changed) {
+        for (auto* o : changed)
+            diff.addChange(o);
+        qix::StatePtr saved = qix::exportObjectToState(diff, 0);
+        EXPECT_EQ(saved->toText(), walkedText(diff)) << "placed entries read as the walked ones";
+        diff.clear(false);
+        return saved;
+    };
+
+    a->count.set(1);
+    b->count.set(2);
+    const qix::StatePtr held = tick({&a->count, &b->count});
+    const juce::String heldText = held->toText();
+    a->count.set(3);
+    qix::StatePtr second = tick({&a->count, &b->count});
+    EXPECT_EQ(held->toText(), heldText) << "a message still held keeps what it was sent with";
+    EXPECT_NE(changeEntry(*second, 0), changeEntry(*held, 0));
+
+    // Let go of both: the next tick takes the entries of the last one again,
+    // each with the state of this tick.
+    const qix::State* reusable = changeEntry(*second, 0);
+    second = nullptr;
+    const juce::String before = held->toText();
+    a->count.set(4);
+    qix::StatePtr third = tick({&a->count, &b->count});
+    EXPECT_EQ(changeEntry(*third, 0), reusable) << "the entry no message holds is taken again";
+    EXPECT_EQ(held->toText(), before);
+    EXPECT_EQ(sentValue(*third, a->getUid(), "count"), 4);
+    EXPECT_EQ(sentValue(*held, a->getUid(), "count"), 1);
+
+    // Objects go and come (a new one may take the memory of the old), an
+    // address is changed that the last tick did not have, and the space is
+    // named anew: each entry names what was changed in this tick.
+    third = nullptr;
+    shelf->toys.removeAt(1, true);
+    auto* c = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    shelf->toys.append(c, true);
+    c->size.set(8);
+    a->size.set(9);
+    const qix::StatePtr fourth = tick({&a->size, &c->size, &a->count});
+    EXPECT_EQ(fourth->findVariable("changes")->getNumVariables(), 3);
+    EXPECT_EQ(sentValue(*fourth, a->getUid(), "size"), 9);
+    EXPECT_EQ(sentValue(*fourth, c->getUid(), "size"), 8);
+    EXPECT_EQ(sentValue(*fourth, a->getUid(), "count"), 4);
+    const qix::StatePtr fifth = tick({&c->size});
+    ASSERT_NE(changeEntry(*fifth, 0), nullptr);
+    EXPECT_EQ(changeEntry(*fifth, 0)->getVariableState(0).getVariableState(1).getWeakPointerUid(), c->getUid());
+
+    sourceSpace->name.setValue("renamed", false);
+    c->size.set(10);
+    const qix::StatePtr sixth = tick({&c->size});
+    EXPECT_EQ(changeEntry(*sixth, 0)->getVariableState(0).getVariableState(0).getString(), "renamed");
+    sourceSpace->name.setValue("data", false);
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+// The receiving thread reads and lets go of each message while the sending
+// thread flushes the next: every message keeps the value it was sent with.
+TEST_F(Mirroring, ReusedChangeEntriesStayIntactWhileAnotherThreadReadsThem)
+{
+    class Handover : public qix::MessageProcessor
+    {
+    public:
+        Handover() : MessageProcessor("handover") {}
+        void processMessages(const qix::MessageBatch& batch, qix::Object*) override
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            for (const auto& state : batch)
+                queue.push_back(state);
+        }
+        qix::StatePtr take()
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            if (queue.empty())
+                return nullptr;
+            qix::StatePtr state = queue.front();
+            queue.pop_front();
+            return state;
+        }
+
+    private:
+        std::mutex mutex;
+        std::deque<qix::StatePtr> queue;
+    };
+
+    constexpr int ticks = 400;
+    Handover handover;
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    shelf->toys.append(toy, true);
+    sourceSpace->enableMirroring(&handover, true, 20.0);
+    sourceSpace->getMirrorer()->flush();
+    while (handover.take() != nullptr)
+    {
+    }
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        int64_t last = 0;
+        for (;;)
+        {
+            const bool finished = done;
+            qix::StatePtr message = handover.take();
+            if (message == nullptr)
+            {
+                if (finished)
+                    break;
+                std::this_thread::yield();
+                continue;
+            }
+            const qix::State* entry = changeEntry(*message, 0);
+            const qix::StatePtr sent = entry != nullptr ? entry->getVariableState(1).getPointedState() : nullptr;
+            // Read twice, a while apart: a reused entry changed under the
+            // reader would show another value the second time.
+            const int64_t first = sent != nullptr ? sent->getInteger() : -1;
+            std::this_thread::yield();
+            const int64_t again = entry != nullptr && entry->getVariableState(1).getPointedState() != nullptr
+                                      ? entry->getVariableState(1).getPointedState()->getInteger()
+                                      : -2;
+            if (first != again || first <= last)
+                ++wrong;
+            last = first;
+        }
+    });
+    for (int i = 1; i <= ticks; ++i)
+    {
+        toy->count.set(i);
+        sourceSpace->getMirrorer()->flush();
+        if (i % 16 == 0)
+            std::this_thread::yield();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    sourceSpace->disableMirroring();
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
