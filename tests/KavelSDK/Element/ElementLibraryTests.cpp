@@ -30,8 +30,12 @@ TEST_F(ElementLibrary, DeclaresItsRowsInCatalogueOrderAndMakesOnlyTheConcreteOne
     EXPECT_EQ(library->getName(), "Element");
     sdktest::expectCatalogueRows(*library, elementRows);
     for (const sdktest::CatalogueRow& row : elementRows)
+    {
         if (qix::Class* c = qix::findClass(row.name))
+        {
             EXPECT_EQ(c->getVersion(), 0) << row.name;
+        }
+    }
     EXPECT_EQ(kavel::Element::getStaticClass(), qix::findClass("Element"));
     EXPECT_EQ(kavel::Tool::getStaticClass(), qix::findClass("Tool"));
     // The container templates over the module's classes resolve.
