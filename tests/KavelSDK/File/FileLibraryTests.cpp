@@ -29,6 +29,12 @@ struct Row
 const Row fileRows[] = {{"File", "Object", true},
                         {"FileVector", "OwnedVector(File)", false},
                         {"FileSelection", "Selection(File)", false},
+                        {"FileReference", "Object", false},
+                        {"FileReferenceSelection", "Selection(FileReference)", false},
+                        {"MediaDirectoryConfiguration", "NameableObject", false},
+                        {"MediaDirectoriesConfiguration", "Object", false},
+                        {"DataAutoSaveConfiguration", "Object", false},
+                        {"DataServiceConfiguration", "Object", false},
                         {"DataObjectSpace", "ObjectSpace", false},
                         {"DataService", "Service", false}};
 

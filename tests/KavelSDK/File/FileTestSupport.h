@@ -13,6 +13,7 @@
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/File.h>
 #include <KavelSDK/File/FileMessages.h>
+#include <KavelSDK/File/FileReference.h>
 
 #include <qix/core/ExecutionContext.h>
 
@@ -25,16 +26,6 @@
 namespace filetest
 {
 // Stand-ins under the names of classes that later modules declare.
-class TestFileReference : public qix::Object
-{
-    QIX_CLASS(TestFileReference, Object, .name = "FileReference")
-};
-
-class TestDocument : public kavel::File
-{
-    QIX_CLASS(TestDocument, File, .name = "Document")
-};
-
 class TestImportOptions : public qix::Object
 {
     QIX_CLASS(TestImportOptions, Object, .name = "DocumentImportOptions")
@@ -114,6 +105,28 @@ public:
     QIX_CLASS(TestFolder, TestFile, .members = {{QIX_MEMBER(files)}})
 };
 
+// A document: a folder whose graphics users are counted.
+class TestDocument : public TestFolder, public kavel::GraphicsUserCounter
+{
+public:
+    TestDocument() = default;
+    explicit TestDocument(const juce::File& file) : TestFolder(file) {}
+
+    void addGraphicsUser() override { ++graphicsUsers; }
+    void removeGraphicsUser() override { --graphicsUsers; }
+
+    std::atomic<int> graphicsUsers{0};
+
+    QIX_CLASS(TestDocument, TestFolder, .name = "Document")
+};
+
+// A directory of the data tree, as the file references of the configuration
+// name it.
+class TestDirectory : public TestFolder
+{
+    QIX_CLASS(TestDirectory, TestFolder, .name = "Directory")
+};
+
 // The root of the data space with the members the file module asks for.
 class TestDataRoot : public qix::Object
 {
@@ -135,11 +148,11 @@ class FileTestLibrary : public qix::Library
 public:
     FileTestLibrary()
     {
-        declare<TestFileReference>();
-        declare<TestDocument>();
         declare<TestImportOptions>();
         declare<TestFile>();
         declare<TestFolder>();
+        declare<TestDocument>();
+        declare<TestDirectory>();
         declare<TestDataRoot>();
         declare<ParameterTool>();
         declare<LinkBank>();
