@@ -33,7 +33,7 @@ public:
     qix::Boolean allowCustomStandardMediaDirectories;
     qix::Boolean experimentalSupportOfAudioVideoFormats{true};
     // Where the element baker writes baked files.
-    FileReference bakedFilesDirectory;
+    TypedFileReference<directoryClassName> bakedFilesDirectory;
 
     QIX_CLASS(MediaDirectoriesConfiguration, Object,
               .members = {{QIX_MEMBER(allowCustomStandardMediaDirectories)},

@@ -95,6 +95,20 @@ public:
     FileReferenceClassGenerator() : SimpleTemplateClassGenerator("FileReference", {{"fileContent", "Object"}}) {}
 };
 
+// A member reference typed by its content, "FileReference(X)" for the
+// content class named X, as its owner declares it.
+template <const char* contentClassName>
+class TypedFileReference : public FileReference
+{
+public:
+    qix::Class* computeClass() const override
+    {
+        return qix::findClass(juce::String("FileReference(") + contentClassName + ")");
+    }
+};
+
+inline constexpr char directoryClassName[] = "Directory";
+
 // The weak entries of the references that use a file.
 class FileReferenceSelection : public qix::Selection<FileReference>
 {

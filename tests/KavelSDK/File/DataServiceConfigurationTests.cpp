@@ -103,15 +103,21 @@ TEST_F(DataConfiguration, ThePacksFolderIsTheGivenOneElseTheNearestBesideTheProg
     program.createDirectory();
     const juce::File above = tree.directory.getChildFile("install/packs");
     const juce::File beside = program.getChildFile("packs");
-    // None anywhere (the temporary folder's parents hold none): the missing default.
-    EXPECT_EQ(DataServiceConfiguration::findPacksDirectory({}, program), beside);
+    // The temporary tree's own "packs", three folders up.
+    EXPECT_EQ(DataServiceConfiguration::findPacksDirectory({}, program), packs);
     above.createDirectory();
     EXPECT_EQ(DataServiceConfiguration::findPacksDirectory({}, program), above);
     beside.createDirectory();
     EXPECT_EQ(DataServiceConfiguration::findPacksDirectory({}, program), beside);
-    EXPECT_EQ(DataServiceConfiguration::findPacksDirectory(packs, program), packs);
+    EXPECT_EQ(DataServiceConfiguration::findPacksDirectory(above, program), above);
     // A given folder that does not exist is passed over.
     EXPECT_EQ(DataServiceConfiguration::findPacksDirectory(tree.directory.getChildFile("none"), program), beside);
+    // None up to the root of the file system: the missing default stays chosen.
+    const juce::File rootFolder("/");
+    if (!rootFolder.getChildFile("packs").exists())
+    {
+        EXPECT_EQ(DataServiceConfiguration::findPacksDirectory({}, rootFolder), rootFolder.getChildFile("packs"));
+    }
 }
 
 TEST_F(DataConfiguration, AFolderAmongInstalledProgramsIsAddedReadOnly)

@@ -154,7 +154,6 @@ TEST_F(FileReferences, AnAbsolutePathIsAnsweredByTheFirstMediaDirectoryHoldingIt
         // "Nested" lies inside the folder of "Media" and holds a file that
         // "Media" does not list: "Media" comes first and answers none.
         auto* nested = new TestFolder(native("Media/Show.compo/sub"));
-        nested->nativeFile.setValue(native("Media/Show.compo/sub"), false);
         root().mediaDirectories.files.append(nested, false);
         kavel::FileReference reference;
         reference.setPath(native("Media/other.png").getFullPathName());
@@ -201,8 +200,8 @@ TEST_F(FileReferences, TheFileIsLeftOutOfStatesWithoutDefaultsAndThePathIsWritte
         withDefaults = reference.exportToState(false)->toString();
     });
     EXPECT_TRUE(withoutDefaults.contains("sub/file.png")) << withoutDefaults;
-    EXPECT_FALSE(withoutDefaults.contains("file=")) << withoutDefaults;
-    EXPECT_TRUE(withDefaults.contains("file=")) << withDefaults;
+    EXPECT_FALSE(withoutDefaults.contains("file =")) << withoutDefaults;
+    EXPECT_TRUE(withDefaults.contains("file =")) << withDefaults;
 }
 
 TEST_F(FileReferences, RegistrationsMoveWithTheFileAndTheDestructorDropsBothCounts)
@@ -248,7 +247,7 @@ TEST_F(FileReferences, AReferenceDestroyedOffTheDataThreadReleasesItsUserThere)
     });
     EXPECT_EQ(numUsersOf(other), 1);
     delete reference;
-    EXPECT_EQ(numUsersOf(other), 0);
+    EXPECT_TRUE(servicetest::eventually([&] { return numUsersOf(other) == 0; }));
 }
 
 TEST_F(FileReferences, AReferenceInsideAClassDeclarationNeverResolves)
@@ -346,7 +345,9 @@ TEST_F(FileReferences, TypedReferencesNameTheirContentAndMakePlainReferences)
     ASSERT_NE(typed, nullptr);
     ASSERT_NE(typed->getBaseClass(), nullptr);
     EXPECT_EQ(typed->getBaseClass()->getName(), "FileReference");
-    EXPECT_EQ(typed->getAttributes().getString("fileContent", ""), "Directory");
+    const qix::State* content = typed->getAttributes().getState("fileContent");
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->getClassValue(), qix::findClass("Directory"));
     const qix::Ref<qix::Object> made = typed->createObject();
     ASSERT_NE(dynamic_cast<kavel::FileReference*>(made.get()), nullptr);
     EXPECT_EQ(made->getClass(), typed);
