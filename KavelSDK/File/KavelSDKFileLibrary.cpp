@@ -3,8 +3,10 @@
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/DataService.h>
-#include <KavelSDK/File/FileFormat.h>
+#include <KavelSDK/File/DataServiceConfiguration.h>
 #include <KavelSDK/File/File.h>
+#include <KavelSDK/File/FileFormat.h>
+#include <KavelSDK/File/FileReference.h>
 #include <KavelSDK/File/KavelSDKFileMessageLibrary.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -36,6 +38,12 @@ KavelSDKFileLibrary::KavelSDKFileLibrary()
     declare<CompositeFileCache>();
     declare<CompositeFile>();
     declare<Directory>();
+    declare<FileReference>();
+    declare<FileReferenceSelection>();
+    declare<MediaDirectoryConfiguration>();
+    declare<MediaDirectoriesConfiguration>();
+    declare<DataAutoSaveConfiguration>();
+    declare<DataServiceConfiguration>();
     declare<FileFormat>();
     declare<PixelFileFormat>();
     declare<DataObjectSpace>();

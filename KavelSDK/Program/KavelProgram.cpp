@@ -173,11 +173,14 @@ void KavelProgram::stopDataService()
 }
 
 bool KavelProgram::loadDataConfiguration(qix::ExecutionContext& context, qix::Object& configuration,
-                                         const juce::StringArray& /*builtinContentNames*/,
-                                         const juce::File& /*contentDirectory*/)
+                                         const juce::StringArray& builtinContentNames,
+                                         const juce::File& contentDirectory)
 {
     const qix::ExecutionContextScope scope(context, "Loading Data Configuration");
-    return loadConfiguration(context, "Data", configuration);
+    const bool loaded = loadConfiguration(context, "Data", configuration);
+    if (auto* builtin = dynamic_cast<BuiltinMediaDirectoriesConfigurable*>(&configuration))
+        builtin->configureBuiltinMediaDirectories(context, builtinContentNames, contentDirectory);
+    return loaded;
 }
 
 bool KavelProgram::loadEngineConfiguration(qix::ExecutionContext& context, qix::Object& configuration)

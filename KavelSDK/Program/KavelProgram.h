@@ -6,6 +6,17 @@
 
 namespace kavel
 {
+// What the program base asks of a data configuration it did not make itself:
+// to complete its media directories with the built-in content folders.
+class BuiltinMediaDirectoriesConfigurable
+{
+public:
+    virtual ~BuiltinMediaDirectoriesConfigurable() = default;
+    virtual void configureBuiltinMediaDirectories(qix::ExecutionContext& context,
+                                                  const juce::StringArray& builtinContentNames,
+                                                  const juce::File& packsDirectory) = 0;
+};
+
 // The program base of every program built on the SDK: it owns the data
 // service (files, documents, tasks; its own thread) and the rendering service
 // (engine, devices, frames), connects them, builds their configurations and
@@ -22,7 +33,8 @@ public:
 
     virtual juce::File getUserDataDirectory() const = 0;
     virtual void onEngineConfigurationLoaded(qix::Object& /*configuration*/) {}
-    // The "Data" configuration from its versioned file, if any.
+    // The "Data" configuration from its versioned file, if any, completed
+    // with the built-in content folders found.
     virtual bool loadDataConfiguration(qix::ExecutionContext& context, qix::Object& configuration,
                                        const juce::StringArray& builtinContentNames,
                                        const juce::File& contentDirectory);

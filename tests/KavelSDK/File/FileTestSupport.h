@@ -17,6 +17,7 @@
 #include <KavelSDK/File/File.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileMessages.h>
+#include <KavelSDK/File/FileReference.h>
 
 #include <qix/core/ExecutionContext.h>
 
@@ -30,23 +31,6 @@
 namespace filetest
 {
 // Stand-ins under the names of classes that later modules declare.
-class TestFileReference : public qix::Object
-{
-    QIX_CLASS(TestFileReference, Object, .name = "FileReference")
-};
-
-// Document(T) makes test documents that carry T as "fileContent".
-class TestDocument : public kavel::File
-{
-    QIX_CLASS(TestDocument, File, .name = "Document",
-              .templates = {{.name = "Document", .parameters = {{"fileContent", "Object"}}}})
-};
-
-class TestSceneDocument : public TestDocument
-{
-    QIX_CLASS(TestSceneDocument, TestDocument, .name = "SceneDocument")
-};
-
 // Content classes of documents and files, under the names later modules give them.
 class TestLayerGenerator : public qix::Object
 {
@@ -220,6 +204,28 @@ public:
     QIX_CLASS(TestFolder, TestFile, .members = {{QIX_MEMBER(files)}})
 };
 
+// A document: a folder whose graphics users are counted. Document(T) makes
+// test documents that carry T as "fileContent".
+class TestDocument : public TestFolder, public kavel::GraphicsUserCounter
+{
+public:
+    TestDocument() = default;
+    explicit TestDocument(const juce::File& file) : TestFolder(file) {}
+
+    void addGraphicsUser() override { ++graphicsUsers; }
+    void removeGraphicsUser() override { --graphicsUsers; }
+
+    std::atomic<int> graphicsUsers{0};
+
+    QIX_CLASS(TestDocument, TestFolder, .name = "Document",
+              .templates = {{.name = "Document", .parameters = {{"fileContent", "Object"}}}})
+};
+
+class TestSceneDocument : public TestDocument
+{
+    QIX_CLASS(TestSceneDocument, TestDocument, .name = "SceneDocument")
+};
+
 // The root of the data space with the members the file module asks for.
 class TestDataRoot : public qix::Object
 {
@@ -241,9 +247,6 @@ class FileTestLibrary : public qix::Library
 public:
     FileTestLibrary()
     {
-        declare<TestFileReference>();
-        declare<TestDocument>();
-        declare<TestSceneDocument>();
         declare<TestLayerGenerator>();
         declare<TestImageLayerGenerator>();
         declare<TestLight>();
@@ -257,6 +260,8 @@ public:
         declare<TestImportOptions>();
         declare<TestFile>();
         declare<TestFolder>();
+        declare<TestDocument>();
+        declare<TestSceneDocument>();
         declare<TestDataRoot>();
         declare<ParameterTool>();
         declare<LinkBank>();

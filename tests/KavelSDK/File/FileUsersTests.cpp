@@ -61,7 +61,7 @@ TEST_F(FileUsers, UsersWithAReferenceAreListedOnceAndLeaveTheListWhenRemoved)
     int listed = -1, counted = -1, listedAfter = -1, countedAfter = -1;
     onDataThread([&] {
         TestFile* file = addMediaFile("clip.txt");
-        filetest::TestFileReference reference;
+        kavel::FileReference reference;
         file->addUser(&reference);
         file->addUser(&reference);
         file->addUser(nullptr);
