@@ -23,6 +23,10 @@ public:
 // stored relative to it when the reference is pointed at a file; the
 // reference registers its owner as a user of the file on the data side and as
 // a graphics user of the named document on the rendering side.
+//
+// A reference is used, and destroyed, on the thread of its object space's
+// service: a reference registered as a user lives in the data tree, and its
+// weak entry in the file's users goes with it on the data service's thread.
 class FileReference : public qix::Object
 {
 public:

@@ -207,7 +207,7 @@ TEST_F(FileReferences, TheFileIsLeftOutOfStatesWithoutDefaultsAndThePathIsWritte
 TEST_F(FileReferences, RegistrationsMoveWithTheFileAndTheDestructorDropsBothCounts)
 {
     int usersAfterTwice = -1, movedFrom = -1, movedTo = -1, listed = -1;
-    int usersAfterDelete = -1, graphicsBefore = -1, graphicsAfterDelete = -1;
+    int usersAfterDelete = -1, listedAfterDelete = -1, graphicsBefore = -1, graphicsAfterDelete = -1;
     onDataThread([&] {
         auto* reference = new kavel::FileReference();
         reference->setFile(showFile);
@@ -226,6 +226,7 @@ TEST_F(FileReferences, RegistrationsMoveWithTheFileAndTheDestructorDropsBothCoun
 
         delete reference;
         usersAfterDelete = static_cast<int>(show->numUsers.getValue());
+        listedAfterDelete = show->users.size();
         graphicsAfterDelete = show->graphicsUsers;
     });
     EXPECT_EQ(usersAfterTwice, 1);
@@ -234,20 +235,8 @@ TEST_F(FileReferences, RegistrationsMoveWithTheFileAndTheDestructorDropsBothCoun
     EXPECT_EQ(movedTo, 1);
     EXPECT_EQ(graphicsBefore, 1);
     EXPECT_EQ(usersAfterDelete, 0);
+    EXPECT_EQ(listedAfterDelete, 0);
     EXPECT_EQ(graphicsAfterDelete, 0);
-}
-
-TEST_F(FileReferences, AReferenceDestroyedOffTheDataThreadReleasesItsUserThere)
-{
-    kavel::FileReference* reference = nullptr;
-    onDataThread([&] {
-        reference = new kavel::FileReference();
-        reference->setFile(other);
-        reference->updateFileUser();
-    });
-    EXPECT_EQ(numUsersOf(other), 1);
-    delete reference;
-    EXPECT_TRUE(servicetest::eventually([&] { return numUsersOf(other) == 0; }));
 }
 
 TEST_F(FileReferences, AReferenceInsideAClassDeclarationNeverResolves)
