@@ -97,7 +97,12 @@ protected:
     void SetUp() override
     {
         const auto name = "InterruptedSaveTest-" + juce::String::toHexString(juce::Random().nextInt64());
-        root = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile(name, "", false);
+        // In memory where there is a file system for it: every save syncs its
+        // files and the folder, which on a disk costs more than the cases.
+        const juce::File memory("/dev/shm");
+        const auto base =
+            memory.isDirectory() && memory.hasWriteAccess() ? memory : juce::File::getCurrentWorkingDirectory();
+        root = base.getNonexistentChildFile(name, "", false);
         ASSERT_TRUE(root.createDirectory());
     }
 
@@ -113,6 +118,16 @@ protected:
         directory = root.getChildFile("case" + juce::String(++cases));
         directory.createDirectory();
         return directory;
+    }
+
+    // A fresh folder holding the files of another. Saves only ever add,
+    // rename and remove names, so a folder of hard links is the same files.
+    void freshCopyOf(const juce::File& from)
+    {
+        const auto target = freshDirectory();
+        for (auto& f : from.findChildFiles(juce::File::findFiles, false))
+            std::filesystem::create_hard_link(f.getFullPathName().toStdString(),
+                                              target.getChildFile(f.getFileName()).getFullPathName().toStdString());
     }
 
     juce::File doc() const { return directory.getChildFile("doc.compo"); }
@@ -509,14 +524,7 @@ TEST_F(InterruptedSaveTest, TheSaveAfterAnInterruptionCanBeKilledAtAnyStepToo)
             for (int j = 0;; ++j)
             {
                 SCOPED_TRACE("second save killed at step " + juce::String(i) + ", third at step " + juce::String(j));
-                // Saves only ever add, rename and remove names, so a folder of
-                // hard links is the same files as the one left by the kill.
-                const auto target = freshDirectory();
-                for (auto& f : afterFirstKill.findChildFiles(juce::File::findFiles, false))
-                    std::filesystem::create_hard_link(
-                        f.getFullPathName().toStdString(),
-                        target.getChildFile(f.getFileName()).getFullPathName().toStdString());
-
+                freshCopyOf(afterFirstKill);
                 const bool finished = saveKilledAt(*third, j);
                 RecordingContext context;
                 const auto loaded = loadChangingNothing(context);
@@ -530,6 +538,51 @@ TEST_F(InterruptedSaveTest, TheSaveAfterAnInterruptionCanBeKilledAtAnyStepToo)
                 expectCleanNextSave("4th");
                 if (finished)
                     break;
+            }
+        }
+    }
+}
+
+// The same with each step of the next save failing instead: it reports the
+// failure or finishes, and a load gives the version it gave before or the new
+// one.
+TEST_F(InterruptedSaveTest, TheSaveAfterAnInterruptionCanFailAtAnyStep)
+{
+    for (bool newHasSide : {true, false})
+    {
+        const auto first = document("old", true);
+        const auto second = document("new", newHasSide);
+        const auto third = document("3rd", true);
+        const auto stepsOfSecond = stepsOfSave(first.get(), *second).size();
+
+        for (int i = 0; i < static_cast<int>(stepsOfSecond); ++i)
+        {
+            const auto afterFirstKill = freshDirectory();
+            RecordingContext setup;
+            ASSERT_TRUE(first->saveToFile(setup.context, doc()));
+            ASSERT_FALSE(saveKilledAt(*second, i));
+            const auto givenBefore = loadStateFile(setup.context, doc());
+            ASSERT_NE(givenBefore, nullptr);
+            freshCopyOf(afterFirstKill);
+            const auto stepsOfThird = stepsOfSaveHere(*third);
+
+            for (size_t j = 0; j < stepsOfThird.size(); ++j)
+            {
+                const auto step = stepsOfThird[j];
+                const auto occurrence = static_cast<int>(
+                    std::count(stepsOfThird.begin(), stepsOfThird.begin() + static_cast<long>(j), step));
+                SCOPED_TRACE("second save killed at step " + juce::String(i) + ", third failing at "
+                             + getSaveStepName(step) + " " + juce::String(occurrence));
+                freshCopyOf(afterFirstKill);
+                RecordingContext saving;
+                const bool saved = saveFailingAt(*third, {{step, occurrence}}, saving);
+                EXPECT_EQ(saving.recording.errors.empty(), saved);
+
+                RecordingContext context;
+                const auto loaded = loadChangingNothing(context);
+                ASSERT_NE(loaded, nullptr) << (context.recording.errors.empty() ? "" : context.recording.errors[0]);
+                EXPECT_TRUE(loaded->equals(*third) || (!saved && loaded->equals(*givenBefore))) << loaded->toText();
+                expectCleanNextSave("4th");
             }
         }
     }
