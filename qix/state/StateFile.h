@@ -13,7 +13,10 @@
 // that finds an intent reads a whole version, the new one or the old one, from
 // the files the intent names, or reports that it cannot tell; it changes
 // nothing. The next save of the document moves the files the intent names into
-// place and removes what interrupted saves left behind.
+// place and removes what interrupted saves left behind. The folder is synced
+// with the intent in it before the first file is replaced and again once the
+// last one is in place, before the intent goes; a save whose sync fails stops
+// there and reports it.
 //
 // Saves and loads in one folder take a lock on the folder (exclusive for a
 // save, shared for a load), so that the files are never seen half replaced by
