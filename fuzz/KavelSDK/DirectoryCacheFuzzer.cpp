@@ -35,6 +35,10 @@ struct Setup
         folder.getChildFile("b.bin2").replaceWithText("data");
         folder.getChildFile(".kavel").createDirectory();
     }
+    // The run's folder goes when the fuzzer exits normally (time or run limit).
+    ~Setup() { folder.deleteRecursively(); }
+    Setup(const Setup&) = delete;
+    Setup& operator=(const Setup&) = delete;
     juce::File folder;
 };
 

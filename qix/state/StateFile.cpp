@@ -27,10 +27,11 @@ namespace
 {
 std::atomic<SaveStepHook> saveStepHook{nullptr};
 
-void reached(const char* step)
+// True when the step may go ahead.
+bool ask(SaveStep step)
 {
-    if (auto hook = saveStepHook.load())
-        hook(step);
+    const auto hook = saveStepHook.load();
+    return hook == nullptr || hook(step) == SaveStepAction::proceed;
 }
 
 // An output stream over a file that this process created itself.
@@ -437,45 +438,29 @@ bool finishInterruptedSave(const SaveIntent& intent, const juce::File& file, con
         case Resolution::unknown: return false;
         case Resolution::inPlace: break;
         case Resolution::newVersion:
-            if (resolution.side != juce::File() && resolution.side != sideFile)
-            {
-                if (!renameOver(resolution.side, sideFile))
-                    return false;
-                reached("interrupted save: side file moved");
-            }
-            if (resolution.side == juce::File() && identityOf(sideFile).exists)
-            {
-                if (!removeFile(sideFile))
-                    return false;
-                reached("interrupted save: old side file removed");
-            }
-            if (resolution.text != file)
-            {
-                if (!renameOver(resolution.text, file))
-                    return false;
-                reached("interrupted save: text moved");
-            }
+            if (resolution.side != juce::File() && resolution.side != sideFile
+                && (!ask(SaveStep::settleSide) || !renameOver(resolution.side, sideFile)))
+                return false;
+            if (resolution.side == juce::File() && identityOf(sideFile).exists
+                && (!ask(SaveStep::settleRemoveSide) || !removeFile(sideFile)))
+                return false;
+            if (resolution.text != file && (!ask(SaveStep::settleText) || !renameOver(resolution.text, file)))
+                return false;
             break;
         case Resolution::oldVersion:
-            if (resolution.side != juce::File() && resolution.side != sideFile)
-            {
-                if (!renameOver(resolution.side, sideFile))
-                    return false;
-                reached("interrupted save: old side file moved back");
-            }
-            if (resolution.side == juce::File() && identityOf(sideFile).exists)
-            {
-                if (!removeFile(sideFile))
-                    return false;
-                reached("interrupted save: new side file removed");
-            }
+            if (resolution.side != juce::File() && resolution.side != sideFile
+                && (!ask(SaveStep::settleSide) || !renameOver(resolution.side, sideFile)))
+                return false;
+            if (resolution.side == juce::File() && identityOf(sideFile).exists
+                && (!ask(SaveStep::settleRemoveSide) || !removeFile(sideFile)))
+                return false;
             break;
     }
-    lock.sync();
-    if (!removeFile(intentFile))
+    // The intent goes only once the files it tells apart are settled on the
+    // disk; otherwise a power cut could bring back the old names without it.
+    if (!ask(SaveStep::settleSyncFolder) || !lock.sync())
         return false;
-    reached("interrupted save: intent removed");
-    return true;
+    return ask(SaveStep::settleRemoveIntent) && removeFile(intentFile);
 }
 
 // Temporaries, backups and intents of earlier saves of this file that were
@@ -491,14 +476,16 @@ void removeStaleFiles(const juce::File& file, const std::set<juce::String>& keep
             continue;
         if (isTemporaryNameOf(childName, name) || isTemporaryNameOf(childName, name + ".bin")
             || isTemporaryNameOf(childName, name + ".saving"))
-            if (removeFile(child))
-                reached("stale file removed");
+            if (ask(SaveStep::removeStaleFile))
+                removeFile(child);
     }
 }
 
 // Writes the bytes next to the target's final name and renames them into
-// place; the step is reported (when given) once the temporary is on disk.
-bool writeReplacing(const juce::File& target, const void* data, size_t size, bool ownerOnly, const char* writtenStep)
+// place; the steps, when given, are asked before the bytes are written and
+// before the rename.
+bool writeReplacing(const juce::File& target, const void* data, size_t size, bool ownerOnly,
+                    std::optional<SaveStep> writeStep = std::nullopt, std::optional<SaveStep> renameStep = std::nullopt)
 {
     juce::File temporary;
     auto* handle = createTemporaryFile(target.getParentDirectory(), target.getFileName(), temporary);
@@ -516,16 +503,12 @@ bool writeReplacing(const juce::File& target, const void* data, size_t size, boo
     }
     {
         CreatedFileOutputStream stream(handle);
-        written = written && stream.write(data, size);
+        written = written && (!writeStep || ask(*writeStep)) && stream.write(data, size);
         written = stream.close() && written;
     }
-    if (written && platform::syncFile(pathOf(temporary)))
-    {
-        if (writtenStep != nullptr)
-            reached(writtenStep);
-        if (renameOver(temporary, target))
-            return true;
-    }
+    if (written && platform::syncFile(pathOf(temporary)) && (!renameStep || ask(*renameStep))
+        && renameOver(temporary, target))
+        return true;
     removeFile(temporary);
     return false;
 }
@@ -534,18 +517,48 @@ bool writeReplacing(const juce::File& target, const void* data, size_t size, boo
 bool writeIntent(const SaveIntent& intent, const juce::File& intentFile)
 {
     const auto text = intentText(intent);
-    return writeReplacing(intentFile, text.toRawUTF8(), text.getNumBytesAsUTF8(), false, "intent temporary written");
+    return writeReplacing(intentFile, text.toRawUTF8(), text.getNumBytesAsUTF8(), false, SaveStep::writeIntent,
+                          SaveStep::renameIntent);
 }
 } // namespace
 
 bool replaceFileContent(const juce::File& target, const void* data, size_t size, bool ownerOnly)
 {
-    return writeReplacing(target, data, size, ownerOnly, nullptr);
+    return writeReplacing(target, data, size, ownerOnly);
 }
 
 juce::File getSaveIntentFile(const juce::File& stateFile)
 {
     return stateFile.getSiblingFile(stateFile.getFileName() + ".saving");
+}
+
+const char* getSaveStepName(SaveStep step)
+{
+    switch (step)
+    {
+        case SaveStep::settleSide: return "settle side";
+        case SaveStep::settleRemoveSide: return "settle: remove side";
+        case SaveStep::settleText: return "settle text";
+        case SaveStep::settleSyncFolder: return "settle: sync folder";
+        case SaveStep::settleRemoveIntent: return "settle: remove intent";
+        case SaveStep::removeStaleFile: return "remove stale file";
+        case SaveStep::createTextTemporary: return "create text temporary";
+        case SaveStep::createSideTemporary: return "create side temporary";
+        case SaveStep::writeTextTemporary: return "write text temporary";
+        case SaveStep::writeSideTemporary: return "write side temporary";
+        case SaveStep::writeIntent: return "write intent";
+        case SaveStep::renameIntent: return "rename intent";
+        case SaveStep::syncIntent: return "sync intent";
+        case SaveStep::linkBackup: return "link backup";
+        case SaveStep::renameSide: return "rename side";
+        case SaveStep::renameText: return "rename text";
+        case SaveStep::restoreSide: return "restore side";
+        case SaveStep::removeOldSide: return "remove old side";
+        case SaveStep::syncFolder: return "sync folder";
+        case SaveStep::removeBackup: return "remove backup";
+        case SaveStep::removeIntent: return "remove intent";
+    }
+    return "";
 }
 
 void setSaveStepHook(SaveStepHook hook)
@@ -725,13 +738,15 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
     removeStaleFiles(file, keep);
 
     juce::File textTemporary, sideTemporary;
-    auto* textHandle = createTemporaryFile(directory, name, textTemporary);
+    auto* textHandle =
+        ask(SaveStep::createTextTemporary) ? createTemporaryFile(directory, name, textTemporary) : nullptr;
     if (textHandle == nullptr)
     {
         context.error("Could not create output stream for file " + name);
         return false;
     }
-    auto* sideHandle = createTemporaryFile(directory, sideName, sideTemporary);
+    auto* sideHandle =
+        ask(SaveStep::createSideTemporary) ? createTemporaryFile(directory, sideName, sideTemporary) : nullptr;
     if (sideHandle == nullptr)
     {
         std::fclose(textHandle);
@@ -739,19 +754,22 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
         context.error("Could not create binary output stream for file " + name);
         return false;
     }
-    reached("temporaries created");
 
     CreatedFileOutputStream textStream(textHandle), sideStream(sideHandle);
+    const bool textAllowed = ask(SaveStep::writeTextTemporary);
     StateTextWriter writer(textStream, &sideStream);
     writer.write(*this);
     const bool feedWritten = textStream.write("\n", 1);
     const bool hasSideBytes = writer.getBinaryPosition() > 0;
-    const bool textWritten =
-        writer.textSucceeded() && feedWritten && textStream.close() && platform::syncFile(pathOf(textTemporary));
-    const bool sideWritten =
-        writer.binarySucceeded() && sideStream.close() && (!hasSideBytes || platform::syncFile(pathOf(sideTemporary)));
+    const bool textWritten = textAllowed && writer.textSucceeded() && feedWritten && textStream.close()
+                             && platform::syncFile(pathOf(textTemporary));
+    const bool sideAllowed = ask(SaveStep::writeSideTemporary);
+    const bool sideWritten = sideAllowed && writer.binarySucceeded() && sideStream.close()
+                             && (!hasSideBytes || platform::syncFile(pathOf(sideTemporary)));
 
     auto discardTemporaries = [&] {
+        textStream.close();
+        sideStream.close();
         removeFile(textTemporary);
         removeFile(sideTemporary);
     };
@@ -764,7 +782,13 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
     }
     if (!hasSideBytes)
         removeFile(sideTemporary);
-    reached("temporaries written");
+
+    auto giveUp = [&](const juce::String& message) {
+        context.error(message);
+        return false;
+    };
+    // Until the folder is synced the renames may not outlast a power cut.
+    const auto notSynced = "Could not sync the folder of file " + name;
 
     SaveIntent intent;
     intent.textTemporary = textTemporary.getFileName();
@@ -781,14 +805,13 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
     // A document without side bytes before and after is replaced by one rename.
     if (previousKnown && !hasSideBytes && !intent.oldSide.exists)
     {
-        if (!renameOver(textTemporary, file))
+        if (!ask(SaveStep::renameText) || !renameOver(textTemporary, file))
         {
             removeFile(textTemporary);
-            context.error("Could not overwrite file " + name);
-            return false;
+            return giveUp("Could not overwrite file " + name);
         }
-        reached("text renamed");
-        lock.sync();
+        if (!ask(SaveStep::syncFolder) || !lock.sync())
+            return giveUp(notSynced);
         return true;
     }
 
@@ -803,82 +826,82 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
     {
         // The intent in place, if any, is the superseded one and keeps its meaning.
         discardTemporaries();
-        context.error("Could not write file " + intentFile.getFileName());
-        return false;
+        return giveUp("Could not write file " + intentFile.getFileName());
     }
-    lock.sync();
-    reached("intent written");
-    for (auto& stale : superseded)
-        removeFile(directory.getChildFile(stale));
-
-    bool backupLinked = false;
-    if (backup != juce::File() && linkFile(sideFile, backup))
+    // The intent is on the disk before any file of the document is replaced:
+    // after a power cut it is there to tell which files belong together.
+    if (!ask(SaveStep::syncIntent) || !lock.sync())
     {
-        backupLinked = true;
-        reached("backup linked");
+        // Nothing of the document has been replaced. Where the files in place
+        // were no document, the new intent and its temporaries stay: they are
+        // the only version a load can read.
+        if (previousKnown)
+        {
+            discardTemporaries();
+            removeFile(intentFile);
+        }
+        return giveUp(notSynced);
     }
+    for (auto& stale : superseded)
+        if (ask(SaveStep::removeStaleFile))
+            removeFile(directory.getChildFile(stale));
+
+    // Without a backup (a file system without hard links) the save goes on:
+    // the new version can still be read from the intent's files if it stops.
+    const bool backupLinked = backup != juce::File() && ask(SaveStep::linkBackup) && linkFile(sideFile, backup);
 
     // After a failed rename the intent stays when it is still needed to tell
     // which files belong together; otherwise everything is put back.
-    auto giveUp = [&](const juce::String& message) {
-        context.error(message);
-        return false;
-    };
-
-    if (hasSideBytes)
+    if (hasSideBytes && (!ask(SaveStep::renameSide) || !renameOver(sideTemporary, sideFile)))
     {
-        if (!renameOver(sideTemporary, sideFile))
+        if (previousKnown)
         {
-            if (previousKnown)
-            {
-                discardTemporaries();
-                if (backupLinked)
-                    removeFile(backup);
-                removeFile(intentFile);
-            }
-            return giveUp("Could not overwrite binary file " + sideName);
+            discardTemporaries();
+            if (backupLinked)
+                removeFile(backup);
+            removeFile(intentFile);
         }
-        reached("side renamed");
+        return giveUp("Could not overwrite binary file " + sideName);
     }
 
-    if (!renameOver(textTemporary, file))
+    if (!ask(SaveStep::renameText) || !renameOver(textTemporary, file))
     {
         if (previousKnown)
         {
             // The old text is still in place: put the old side file back.
             const bool restored =
                 !hasSideBytes
-                || (intent.oldSide.exists ? backupLinked && renameOver(backup, sideFile) : removeFile(sideFile));
+                || (intent.oldSide.exists ? backupLinked && ask(SaveStep::restoreSide) && renameOver(backup, sideFile)
+                                          : ask(SaveStep::restoreSide) && removeFile(sideFile));
             if (restored)
             {
                 removeFile(textTemporary);
-                lock.sync();
-                removeFile(intentFile);
+                // Once the old side file is back on the disk, nothing is
+                // left for the intent to tell.
+                if (lock.sync())
+                    removeFile(intentFile);
             }
         }
         return giveUp("Could not overwrite file " + name);
     }
-    reached("text renamed");
 
     if (!hasSideBytes && identityOf(sideFile).exists)
     {
         // The new text refers to no side bytes, so the older side file is
         // stale. Until it is gone the intent tells a load to ignore it.
-        if (!removeFile(sideFile))
+        if (!ask(SaveStep::removeOldSide) || !removeFile(sideFile))
             return giveUp("Could not delete file " + sideFile.getFullPathName());
-        reached("old side removed");
     }
 
     // The new files are on the disk before the intent goes; an intent that
-    // outlives a power cut only names files that are all in place.
-    lock.sync();
-    if (backupLinked)
-    {
+    // outlives a power cut only names files that are all in place. When the
+    // sync fails the intent stays for the same reason.
+    if (!ask(SaveStep::syncFolder) || !lock.sync())
+        return giveUp(notSynced);
+    if (backupLinked && ask(SaveStep::removeBackup))
         removeFile(backup);
-        reached("backup removed");
-    }
-    removeFile(intentFile);
-    reached("intent removed");
+    if (ask(SaveStep::removeIntent))
+        removeFile(intentFile);
     return true;
 }
 

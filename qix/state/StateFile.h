@@ -13,7 +13,10 @@
 // that finds an intent reads a whole version, the new one or the old one, from
 // the files the intent names, or reports that it cannot tell; it changes
 // nothing. The next save of the document moves the files the intent names into
-// place and removes what interrupted saves left behind.
+// place and removes what interrupted saves left behind. The folder is synced
+// with the intent in it before the first file is replaced and again once the
+// last one is in place, before the intent goes; a save whose sync fails stops
+// there and reports it.
 //
 // Saves and loads in one folder take a lock on the folder (exclusive for a
 // save, shared for a load), so that the files are never seen half replaced by
@@ -30,8 +33,61 @@ juce::File getSaveIntentFile(const juce::File& stateFile);
 // temporary is removed and the old file stays as it was.
 bool replaceFileContent(const juce::File& target, const void* data, size_t size, bool ownerOnly = false);
 
-// Test seam: called with the name of each step a save has just finished, on the
-// saving thread. A test stops the process there to see what a kill leaves.
-using SaveStepHook = void (*)(const char* step);
+// The steps of a save, in the order a save takes them. Settling what an
+// interrupted save left comes first; the steps from createTextTemporary on
+// are the save's own.
+enum class SaveStep
+{
+    // Settling an interrupted save: a side file moved into place (the new one,
+    // or the old one back from its backup).
+    settleSide,
+    // Settling: a side file that belongs to neither version removed.
+    settleRemoveSide,
+    // Settling: the new text moved into place.
+    settleText,
+    // Settling: the folder synced before the old intent goes.
+    settleSyncFolder,
+    // Settling: the old intent removed.
+    settleRemoveIntent,
+    // A temporary, backup or intent of an earlier save removed.
+    removeStaleFile,
+    createTextTemporary,
+    createSideTemporary,
+    // The bytes written, the file closed and synced.
+    writeTextTemporary,
+    writeSideTemporary,
+    // The intent written to its own temporary and synced, then renamed into place.
+    writeIntent,
+    renameIntent,
+    // The folder synced with the intent in it, before any file of the
+    // document is replaced.
+    syncIntent,
+    // A second name of the old side file made.
+    linkBackup,
+    renameSide,
+    renameText,
+    // After a failed text rename: the old side file put back.
+    restoreSide,
+    // The side file removed when the new version has none.
+    removeOldSide,
+    // The folder synced with every new file in place.
+    syncFolder,
+    removeBackup,
+    removeIntent
+};
+
+const char* getSaveStepName(SaveStep step);
+
+enum class SaveStepAction
+{
+    proceed,
+    // The step fails as if the file system had refused it.
+    fail
+};
+
+// Failure seam: asked before each step a save takes, on the saving thread. A
+// test makes the step fail there, or ends the process to see what a kill
+// leaves. Without a hook every step proceeds.
+using SaveStepHook = SaveStepAction (*)(SaveStep step);
 void setSaveStepHook(SaveStepHook hook);
 } // namespace qix

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -29,16 +30,35 @@ StatePtr document(const char* version, bool withSide)
                  {"b", list({{"c", buffer(std::string(version) + "-bb")}})}});
 }
 
-int stepToKill = -1;
-int stepsSeen = 0;
-std::vector<std::string>* recordedSteps = nullptr;
-
-void killAtChosenStep(const char* step)
+// What the seam does in this process: the steps it was asked about, the ask at
+// which it ends the process, and the steps it makes fail (a step and how many
+// times it was asked before).
+struct Seam
 {
-    if (recordedSteps != nullptr)
-        recordedSteps->push_back(step);
-    if (stepsSeen++ == stepToKill)
+    std::vector<SaveStep> asked;
+    int killAt = -1;
+    std::vector<std::pair<SaveStep, int>> failures;
+};
+Seam seam;
+
+SaveStepAction atStep(SaveStep step)
+{
+    const int occurrence = static_cast<int>(std::count(seam.asked.begin(), seam.asked.end(), step));
+    seam.asked.push_back(step);
+    if (static_cast<int>(seam.asked.size()) - 1 == seam.killAt)
         std::raise(SIGKILL);
+    for (auto& [failing, at] : seam.failures)
+        if (failing == step && at == occurrence)
+            return SaveStepAction::fail;
+    return SaveStepAction::proceed;
+}
+
+juce::String namesOf(const std::vector<SaveStep>& steps)
+{
+    juce::StringArray names;
+    for (auto step : steps)
+        names.add(getSaveStepName(step));
+    return names.joinIntoString(", ");
 }
 
 bool killedOrFinished(int status)
@@ -46,13 +66,43 @@ bool killedOrFinished(int status)
     return ::testing::KilledBySignal(SIGKILL)(status) || ::testing::ExitedWithCode(0)(status);
 }
 
+// What a load gives after the save was killed or failed.
+enum class Gives
+{
+    oldVersion,
+    newVersion,
+    // The version the interrupted save was writing, read from its temporaries.
+    newVersionWithWarning,
+    noDocument
+};
+
+// What a save reports when a step fails.
+enum class Reports
+{
+    success,
+    couldNotCreateText,
+    couldNotCreateSide,
+    couldNotWriteText,
+    couldNotWriteSide,
+    couldNotWriteIntent,
+    couldNotSync,
+    couldNotOverwriteSide,
+    couldNotOverwriteText,
+    couldNotDeleteSide
+};
+
 class InterruptedSaveTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         const auto name = "InterruptedSaveTest-" + juce::String::toHexString(juce::Random().nextInt64());
-        root = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile(name, "", false);
+        // In memory where there is a file system for it: every save syncs its
+        // files and the folder, which on a disk costs more than the cases.
+        const juce::File memory("/dev/shm");
+        const auto base =
+            memory.isDirectory() && memory.hasWriteAccess() ? memory : juce::File::getCurrentWorkingDirectory();
+        root = base.getNonexistentChildFile(name, "", false);
         ASSERT_TRUE(root.createDirectory());
     }
 
@@ -68,6 +118,16 @@ protected:
         directory = root.getChildFile("case" + juce::String(++cases));
         directory.createDirectory();
         return directory;
+    }
+
+    // A fresh folder holding the files of another. Saves only ever add,
+    // rename and remove names, so a folder of hard links is the same files.
+    void freshCopyOf(const juce::File& from)
+    {
+        const auto target = freshDirectory();
+        for (auto& f : from.findChildFiles(juce::File::findFiles, false))
+            std::filesystem::create_hard_link(f.getFullPathName().toStdString(),
+                                              target.getChildFile(f.getFileName()).getFullPathName().toStdString());
     }
 
     juce::File doc() const { return directory.getChildFile("doc.compo"); }
@@ -95,7 +155,7 @@ protected:
     }
 
     // The steps a save goes through, from a save run here.
-    std::vector<std::string> stepsOfSave(const State* before, const State& after)
+    std::vector<SaveStep> stepsOfSave(const State* before, const State& after)
     {
         freshDirectory();
         RecordingContext context;
@@ -103,27 +163,32 @@ protected:
         {
             EXPECT_TRUE(before->saveToFile(context.context, doc()));
         }
-        std::vector<std::string> steps;
-        recordedSteps = &steps;
-        stepToKill = -1;
-        setSaveStepHook(killAtChosenStep);
-        EXPECT_TRUE(after.saveToFile(context.context, doc()));
-        setSaveStepHook(nullptr);
-        recordedSteps = nullptr;
-        return steps;
+        return stepsOfSaveHere(after);
     }
 
-    // Runs the save in a child process that is killed at the given step. True
-    // when the save finished before it got there.
+    // The steps of a save into the current folder.
+    std::vector<SaveStep> stepsOfSaveHere(const State& state)
+    {
+        RecordingContext context;
+        seam = {};
+        setSaveStepHook(atStep);
+        EXPECT_TRUE(state.saveToFile(context.context, doc()));
+        setSaveStepHook(nullptr);
+        return std::move(seam.asked);
+    }
+
+    // Runs the save in a child process that is killed when the seam is asked
+    // for the given step (counted from 0). True when the save finished before
+    // it got there.
     bool saveKilledAt(const State& state, int step)
     {
-        stepToKill = step;
-        stepsSeen = 0;
         const auto target = doc();
         const auto mark = finishedMark();
         EXPECT_EXIT(
             {
-                setSaveStepHook(killAtChosenStep);
+                seam = {};
+                seam.killAt = step;
+                setSaveStepHook(atStep);
                 ExecutionContext silent;
                 state.saveToFile(silent, target);
                 mark.create();
@@ -131,6 +196,17 @@ protected:
             },
             killedOrFinished, "");
         return mark.existsAsFile();
+    }
+
+    // Runs the save here with the given steps failing.
+    bool saveFailingAt(const State& state, std::vector<std::pair<SaveStep, int>> failures, RecordingContext& context)
+    {
+        seam = {};
+        seam.failures = std::move(failures);
+        setSaveStepHook(atStep);
+        const bool saved = state.saveToFile(context.context, doc());
+        setSaveStepHook(nullptr);
+        return saved;
     }
 
     // Loads the document and checks that nothing in the folder changed.
@@ -157,19 +233,60 @@ protected:
         EXPECT_TRUE(context.recording.warnings.empty());
     }
 
+    // The folder as a save left it: a load gives the expected version, or says
+    // that there is none.
+    void expectLoadGives(Gives gives, const State& oldVersion, const State& newVersion)
+    {
+        RecordingContext context;
+        const auto loaded = loadChangingNothing(context);
+        if (gives == Gives::noDocument)
+        {
+            EXPECT_EQ(loaded, nullptr);
+            EXPECT_EQ(context.recording.errors,
+                      std::vector<juce::String>({"File " + doc().getFullPathName() + " does not exist"}));
+            return;
+        }
+        ASSERT_NE(loaded, nullptr) << (context.recording.errors.empty() ? "" : context.recording.errors[0]);
+        EXPECT_TRUE(loaded->equals(gives == Gives::oldVersion ? oldVersion : newVersion)) << loaded->toText();
+        EXPECT_TRUE(context.recording.errors.empty());
+        const std::vector<juce::String> warning = {
+            "File " + doc().getFullPathName()
+            + " was left incomplete by an interrupted save: reading the version that save was writing"};
+        EXPECT_EQ(context.recording.warnings,
+                  gives == Gives::newVersionWithWarning ? warning : std::vector<juce::String>());
+    }
+
+    juce::String message(Reports reports) const
+    {
+        switch (reports)
+        {
+            case Reports::success: return {};
+            case Reports::couldNotCreateText: return "Could not create output stream for file doc.compo";
+            case Reports::couldNotCreateSide: return "Could not create binary output stream for file doc.compo";
+            case Reports::couldNotWriteText: return "Could not write file doc.compo";
+            case Reports::couldNotWriteSide: return "Could not write binary file doc.compo.bin";
+            case Reports::couldNotWriteIntent: return "Could not write file doc.compo.saving";
+            case Reports::couldNotSync: return "Could not sync the folder of file doc.compo";
+            case Reports::couldNotOverwriteSide: return "Could not overwrite binary file doc.compo.bin";
+            case Reports::couldNotOverwriteText: return "Could not overwrite file doc.compo";
+            case Reports::couldNotDeleteSide: return "Could not delete file " + doc().getFullPathName() + ".bin";
+        }
+        return {};
+    }
+
     juce::File root;
     juce::File directory;
     int cases = 0;
 };
 
-// What a load gives after the kill.
-enum class Gives
+struct Step
 {
-    oldVersion,
-    newVersion,
-    // The version the interrupted save was writing, read from its temporaries.
-    newVersionWithWarning,
-    noDocument
+    SaveStep step;
+    // What a load gives when the save is killed right before the step.
+    Gives killedBefore;
+    // What a load gives, and what the save reports, when the step fails.
+    Gives failed;
+    Reports reports;
 };
 
 struct Scenario
@@ -178,66 +295,87 @@ struct Scenario
     bool oldExists;
     bool oldHasSide;
     bool newHasSide;
-    // Each step of the save and what a load gives when the save is killed
-    // right after it.
-    std::vector<std::pair<std::string, Gives>> steps;
+    // Each step of the save in order.
+    std::vector<Step> steps;
 };
 
 const std::vector<Scenario>& scenarios()
 {
     using enum Gives;
+    using enum Reports;
+    using enum SaveStep;
+    // Up to the intent on the disk nothing of the document has changed.
+    const std::vector<Step> uptoIntent = {
+        {createTextTemporary, oldVersion, oldVersion, couldNotCreateText},
+        {createSideTemporary, oldVersion, oldVersion, couldNotCreateSide},
+        {writeTextTemporary, oldVersion, oldVersion, couldNotWriteText},
+        {writeSideTemporary, oldVersion, oldVersion, couldNotWriteSide},
+        {writeIntent, oldVersion, oldVersion, couldNotWriteIntent},
+        {renameIntent, oldVersion, oldVersion, couldNotWriteIntent},
+        {syncIntent, oldVersion, oldVersion, couldNotSync},
+    };
+    auto steps = [&](std::vector<Step> rest) {
+        auto all = uptoIntent;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    auto noOldDocument = [](std::vector<Step> all) {
+        for (auto& step : all)
+        {
+            if (step.killedBefore == oldVersion)
+                step.killedBefore = noDocument;
+            if (step.failed == oldVersion)
+                step.failed = noDocument;
+        }
+        return all;
+    };
     static const std::vector<Scenario> all = {
-        {"side file before and after",
-         true,
-         true,
-         true,
-         {{"temporaries created", oldVersion},
-          {"temporaries written", oldVersion},
-          {"intent temporary written", oldVersion},
-          {"intent written", oldVersion},
-          {"backup linked", oldVersion},
-          {"side renamed", newVersionWithWarning},
-          {"text renamed", newVersion},
-          {"backup removed", newVersion},
-          {"intent removed", newVersion}}},
-        {"side file before, none after",
-         true,
-         true,
-         false,
-         {{"temporaries created", oldVersion},
-          {"temporaries written", oldVersion},
-          {"intent temporary written", oldVersion},
-          {"intent written", oldVersion},
-          {"text renamed", newVersionWithWarning},
-          {"old side removed", newVersion},
-          {"intent removed", newVersion}}},
-        {"no side file before, one after",
-         true,
-         false,
-         true,
-         {{"temporaries created", oldVersion},
-          {"temporaries written", oldVersion},
-          {"intent temporary written", oldVersion},
-          {"intent written", oldVersion},
-          {"side renamed", newVersionWithWarning},
-          {"text renamed", newVersion},
-          {"intent removed", newVersion}}},
+        {"side file before and after", true, true, true,
+         steps({
+             // Without a backup the save goes on.
+             {linkBackup, oldVersion, newVersion, success},
+             {renameSide, oldVersion, oldVersion, couldNotOverwriteSide},
+             // The old side file is put back from its backup.
+             {renameText, newVersionWithWarning, oldVersion, couldNotOverwriteText},
+             // The intent stays, naming the files in place.
+             {syncFolder, newVersion, newVersion, couldNotSync},
+             {removeBackup, newVersion, newVersion, success},
+             {removeIntent, newVersion, newVersion, success},
+         })},
+        {"side file before, none after", true, true, false,
+         steps({
+             {renameText, oldVersion, oldVersion, couldNotOverwriteText},
+             {removeOldSide, newVersionWithWarning, newVersionWithWarning, couldNotDeleteSide},
+             {syncFolder, newVersion, newVersion, couldNotSync},
+             {removeIntent, newVersion, newVersion, success},
+         })},
+        {"no side file before, one after", true, false, true,
+         steps({
+             {renameSide, oldVersion, oldVersion, couldNotOverwriteSide},
+             // The new side file is removed again.
+             {renameText, newVersionWithWarning, oldVersion, couldNotOverwriteText},
+             {syncFolder, newVersion, newVersion, couldNotSync},
+             {removeIntent, newVersion, newVersion, success},
+         })},
         {"no side file before or after",
          true,
          false,
          false,
-         {{"temporaries created", oldVersion}, {"temporaries written", oldVersion}, {"text renamed", newVersion}}},
-        {"first save",
-         false,
-         false,
-         true,
-         {{"temporaries created", noDocument},
-          {"temporaries written", noDocument},
-          {"intent temporary written", noDocument},
-          {"intent written", noDocument},
-          {"side renamed", newVersionWithWarning},
-          {"text renamed", newVersion},
-          {"intent removed", newVersion}}},
+         {
+             {createTextTemporary, oldVersion, oldVersion, couldNotCreateText},
+             {createSideTemporary, oldVersion, oldVersion, couldNotCreateSide},
+             {writeTextTemporary, oldVersion, oldVersion, couldNotWriteText},
+             {writeSideTemporary, oldVersion, oldVersion, couldNotWriteSide},
+             {renameText, oldVersion, oldVersion, couldNotOverwriteText},
+             {syncFolder, newVersion, newVersion, couldNotSync},
+         }},
+        {"first save", false, false, true,
+         noOldDocument(steps({
+             {renameSide, oldVersion, oldVersion, couldNotOverwriteSide},
+             {renameText, newVersionWithWarning, oldVersion, couldNotOverwriteText},
+             {syncFolder, newVersion, newVersion, couldNotSync},
+             {removeIntent, newVersion, newVersion, success},
+         }))},
     };
     return all;
 }
@@ -253,6 +391,14 @@ const char* describe(Gives gives)
     }
     return "";
 }
+
+std::vector<SaveStep> stepsOf(const Scenario& scenario)
+{
+    std::vector<SaveStep> steps;
+    for (auto& step : scenario.steps)
+        steps.push_back(step.step);
+    return steps;
+}
 } // namespace
 
 TEST_F(InterruptedSaveTest, AKillAtAnyStepLeavesOneWholeVersionAndTheNextSaveCleansUp)
@@ -262,16 +408,13 @@ TEST_F(InterruptedSaveTest, AKillAtAnyStepLeavesOneWholeVersionAndTheNextSaveCle
         const auto oldVersion = document("old", scenario.oldHasSide);
         const auto newVersion = document("new", scenario.newHasSide);
         const State* before = scenario.oldExists ? oldVersion.get() : nullptr;
-
-        std::vector<std::string> expectedSteps;
-        for (auto& [step, gives] : scenario.steps)
-            expectedSteps.push_back(step);
-        ASSERT_EQ(stepsOfSave(before, *newVersion), expectedSteps) << scenario.what;
+        ASSERT_EQ(namesOf(stepsOfSave(before, *newVersion)), namesOf(stepsOf(scenario))) << scenario.what;
 
         for (int i = 0; i < static_cast<int>(scenario.steps.size()); ++i)
         {
-            const auto& [step, gives] = scenario.steps[static_cast<size_t>(i)];
-            SCOPED_TRACE(juce::String(scenario.what) + ", killed after " + step + ", expecting " + describe(gives));
+            const auto& step = scenario.steps[static_cast<size_t>(i)];
+            SCOPED_TRACE(juce::String(scenario.what) + ", killed before " + getSaveStepName(step.step) + ", expecting "
+                         + describe(step.killedBefore));
             freshDirectory();
             RecordingContext setup;
             if (before != nullptr)
@@ -279,28 +422,81 @@ TEST_F(InterruptedSaveTest, AKillAtAnyStepLeavesOneWholeVersionAndTheNextSaveCle
                 ASSERT_TRUE(before->saveToFile(setup.context, doc()));
             }
             ASSERT_FALSE(saveKilledAt(*newVersion, i));
-
-            RecordingContext context;
-            const auto loaded = loadChangingNothing(context);
-            if (gives == Gives::noDocument)
-            {
-                EXPECT_EQ(loaded, nullptr);
-                EXPECT_EQ(context.recording.errors,
-                          std::vector<juce::String>({"File " + doc().getFullPathName() + " does not exist"}));
-            }
-            else
-            {
-                ASSERT_NE(loaded, nullptr) << (context.recording.errors.empty() ? "" : context.recording.errors[0]);
-                EXPECT_TRUE(loaded->equals(gives == Gives::oldVersion ? *oldVersion : *newVersion)) << loaded->toText();
-                EXPECT_TRUE(context.recording.errors.empty());
-                const std::vector<juce::String> warning = {
-                    "File " + doc().getFullPathName()
-                    + " was left incomplete by an interrupted save: reading the version that save was writing"};
-                EXPECT_EQ(context.recording.warnings,
-                          gives == Gives::newVersionWithWarning ? warning : std::vector<juce::String>());
-            }
+            expectLoadGives(step.killedBefore, *oldVersion, *newVersion);
             expectCleanNextSave("3rd");
         }
+    }
+}
+
+// A step that fails is reported; a save that reports failure before it
+// replaced anything leaves the folder byte for byte as it was (a failed text
+// rename puts the old side file back), and whatever it leaves, a load gives
+// one whole version and the next save cleans up.
+TEST_F(InterruptedSaveTest, AFailureAtAnyStepIsReportedAndLeavesOneWholeVersion)
+{
+    for (auto& scenario : scenarios())
+    {
+        const auto oldVersion = document("old", scenario.oldHasSide);
+        const auto newVersion = document("new", scenario.newHasSide);
+        for (auto& step : scenario.steps)
+        {
+            SCOPED_TRACE(juce::String(scenario.what) + ", " + getSaveStepName(step.step) + " fails, expecting "
+                         + describe(step.failed));
+            freshDirectory();
+            RecordingContext setup;
+            if (scenario.oldExists)
+            {
+                ASSERT_TRUE(oldVersion->saveToFile(setup.context, doc()));
+            }
+            const auto before = snapshot();
+
+            RecordingContext context;
+            const bool saved = saveFailingAt(*newVersion, {{step.step, 0}}, context);
+            EXPECT_EQ(saved, step.reports == Reports::success);
+            EXPECT_EQ(context.recording.errors, step.reports == Reports::success
+                                                    ? std::vector<juce::String>()
+                                                    : std::vector<juce::String>({message(step.reports)}));
+            if (!saved && (step.failed == Gives::oldVersion || step.failed == Gives::noDocument))
+            {
+                EXPECT_TRUE(snapshot() == before) << names().joinIntoString(", ");
+            }
+            expectLoadGives(step.failed, *oldVersion, *newVersion);
+            expectCleanNextSave("3rd");
+        }
+    }
+}
+
+// When the old side file cannot be put back after a failed text rename (no
+// backup could be made, or the rename back fails), the intent and the new
+// version's files stay: a load reads the new version and says so.
+TEST_F(InterruptedSaveTest, WhenTheOldSideFileCannotBePutBackTheNewVersionIsRead)
+{
+    using enum SaveStep;
+    struct Case
+    {
+        const char* what;
+        bool oldHasSide;
+        std::vector<std::pair<SaveStep, int>> failures;
+    };
+    const Case cases[] = {
+        {"no backup", true, {{linkBackup, 0}, {renameText, 0}}},
+        {"the backup is not renamed back", true, {{renameText, 0}, {restoreSide, 0}}},
+        {"the new side file is not removed", false, {{renameText, 0}, {restoreSide, 0}}},
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto oldVersion = document("old", c.oldHasSide);
+        const auto newVersion = document("new", true);
+        freshDirectory();
+        RecordingContext setup;
+        ASSERT_TRUE(oldVersion->saveToFile(setup.context, doc()));
+
+        RecordingContext context;
+        EXPECT_FALSE(saveFailingAt(*newVersion, c.failures, context));
+        EXPECT_EQ(context.recording.errors, std::vector<juce::String>({message(Reports::couldNotOverwriteText)}));
+        expectLoadGives(Gives::newVersionWithWarning, *oldVersion, *newVersion);
+        expectCleanNextSave("3rd");
     }
 }
 
@@ -328,14 +524,7 @@ TEST_F(InterruptedSaveTest, TheSaveAfterAnInterruptionCanBeKilledAtAnyStepToo)
             for (int j = 0;; ++j)
             {
                 SCOPED_TRACE("second save killed at step " + juce::String(i) + ", third at step " + juce::String(j));
-                // Saves only ever add, rename and remove names, so a folder of
-                // hard links is the same files as the one left by the kill.
-                const auto target = freshDirectory();
-                for (auto& f : afterFirstKill.findChildFiles(juce::File::findFiles, false))
-                    std::filesystem::create_hard_link(
-                        f.getFullPathName().toStdString(),
-                        target.getChildFile(f.getFileName()).getFullPathName().toStdString());
-
+                freshCopyOf(afterFirstKill);
                 const bool finished = saveKilledAt(*third, j);
                 RecordingContext context;
                 const auto loaded = loadChangingNothing(context);
@@ -354,6 +543,51 @@ TEST_F(InterruptedSaveTest, TheSaveAfterAnInterruptionCanBeKilledAtAnyStepToo)
     }
 }
 
+// The same with each step of the next save failing instead: it reports the
+// failure or finishes, and a load gives the version it gave before or the new
+// one.
+TEST_F(InterruptedSaveTest, TheSaveAfterAnInterruptionCanFailAtAnyStep)
+{
+    for (bool newHasSide : {true, false})
+    {
+        const auto first = document("old", true);
+        const auto second = document("new", newHasSide);
+        const auto third = document("3rd", true);
+        const auto stepsOfSecond = stepsOfSave(first.get(), *second).size();
+
+        for (int i = 0; i < static_cast<int>(stepsOfSecond); ++i)
+        {
+            const auto afterFirstKill = freshDirectory();
+            RecordingContext setup;
+            ASSERT_TRUE(first->saveToFile(setup.context, doc()));
+            ASSERT_FALSE(saveKilledAt(*second, i));
+            const auto givenBefore = loadStateFile(setup.context, doc());
+            ASSERT_NE(givenBefore, nullptr);
+            freshCopyOf(afterFirstKill);
+            const auto stepsOfThird = stepsOfSaveHere(*third);
+
+            for (size_t j = 0; j < stepsOfThird.size(); ++j)
+            {
+                const auto step = stepsOfThird[j];
+                const auto occurrence = static_cast<int>(
+                    std::count(stepsOfThird.begin(), stepsOfThird.begin() + static_cast<long>(j), step));
+                SCOPED_TRACE("second save killed at step " + juce::String(i) + ", third failing at "
+                             + getSaveStepName(step) + " " + juce::String(occurrence));
+                freshCopyOf(afterFirstKill);
+                RecordingContext saving;
+                const bool saved = saveFailingAt(*third, {{step, occurrence}}, saving);
+                EXPECT_EQ(saving.recording.errors.empty(), saved);
+
+                RecordingContext context;
+                const auto loaded = loadChangingNothing(context);
+                ASSERT_NE(loaded, nullptr) << (context.recording.errors.empty() ? "" : context.recording.errors[0]);
+                EXPECT_TRUE(loaded->equals(*third) || (!saved && loaded->equals(*givenBefore))) << loaded->toText();
+                expectCleanNextSave("4th");
+            }
+        }
+    }
+}
+
 // Files changed behind the saves' backs: a load reads the old version when
 // the backup of its side file still matches, and otherwise says it cannot
 // tell, never reading the files that do not belong together.
@@ -361,7 +595,10 @@ TEST_F(InterruptedSaveTest, FilesThatNoLongerMatchTheIntentAreNeverMixed)
 {
     const auto oldVersion = document("old", true);
     const auto newVersion = document("new", true);
-    const int sideRenamed = 5; // the step after which the old text sits beside the new side file
+    // Killed there, the save leaves the old text beside the new side file.
+    const auto steps = stepsOf(scenarios()[0]);
+    const int sideRenamed =
+        static_cast<int>(std::find(steps.begin(), steps.end(), SaveStep::renameText) - steps.begin());
 
     auto remove = [](const char* pattern) {
         return [pattern](const juce::File& dir) {

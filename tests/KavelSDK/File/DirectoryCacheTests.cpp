@@ -21,10 +21,11 @@ uint32_t readFakeTick()
 
 std::mutex stepsLock;
 juce::StringArray savedSteps;
-void recordStep(const char* step)
+qix::SaveStepAction recordStep(qix::SaveStep step)
 {
     const std::lock_guard<std::mutex> guard(stepsLock);
-    savedSteps.add(step);
+    savedSteps.add(qix::getSaveStepName(step));
+    return qix::SaveStepAction::proceed;
 }
 
 class DirectoryCache : public FileTest
@@ -97,8 +98,8 @@ TEST_F(DirectoryCache, IsWrittenFiveSecondsAfterTheLastChangeThroughATemporaryFi
     });
     {
         const std::lock_guard<std::mutex> guard(stepsLock);
-        EXPECT_TRUE(savedSteps.contains("temporaries written"));
-        EXPECT_TRUE(savedSteps.contains("text renamed"));
+        EXPECT_TRUE(savedSteps.contains(qix::getSaveStepName(qix::SaveStep::writeTextTemporary)));
+        EXPECT_TRUE(savedSteps.contains(qix::getSaveStepName(qix::SaveStep::renameText)));
     }
     // No temporary is left beside it.
     for (const auto& entry : juce::RangedDirectoryIterator(cacheFile.getParentDirectory(), false, "temp_*"))
