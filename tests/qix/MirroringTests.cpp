@@ -934,14 +934,15 @@ uint64_t entryUid(const qix::StatePtr& entry)
 // received diff counts and saves its changes as the sent one.
 TEST_F(Mirroring, ReceivedChangeListsApplyInAddressOrderTheLaterOfOneAddressWinning)
 {
+    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
     auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
     sourceSpace->setRootObject(shelf, true);
     auto* a = static_cast<Toy*>(qix::findClass("Toy")->createObject());
     auto* b = static_cast<Toy*>(qix::findClass("Toy")->createObject());
     shelf->toys.append(a, true);
     shelf->toys.append(b, true);
-    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
     deliver();
+    servicetest::probeLog().take();
 
     const auto entriesOf = [&](std::initializer_list<qix::Object*> changed) {
         qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
@@ -1028,13 +1029,13 @@ TEST_F(Mirroring, ReceivedChangeListsApplyInAddressOrderTheLaterOfOneAddressWinn
 // changes of both, the later of one address winning.
 TEST_F(Mirroring, ReceivedDiffsMergeTheirChangeLists)
 {
+    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
     auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
     sourceSpace->setRootObject(shelf, true);
     auto* a = static_cast<Toy*>(qix::findClass("Toy")->createObject());
     auto* b = static_cast<Toy*>(qix::findClass("Toy")->createObject());
     shelf->toys.append(a, true);
     shelf->toys.append(b, true);
-    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
     deliver();
     servicetest::probeLog().take();
 
@@ -1086,11 +1087,12 @@ TEST_F(Mirroring, LoadedDiffsKeepTheirChangesWhileTheSenderFlushesOn)
 
     constexpr int ticks = 300;
     Handover handover;
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
-    auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(toy, true);
     sourceSpace->enableMirroring(&handover, false, 20.0);
+    // Marbles record nothing: both threads change them.
+    auto* tray = static_cast<Tray*>(qix::findClass("Tray")->createObject());
+    sourceSpace->setRootObject(tray, true);
+    auto* marble = static_cast<Marble*>(qix::findClass("Marble")->createObject());
+    tray->marbles.append(marble, true);
     sourceSpace->getMirrorer()->flush();
     {
         // The mirror gets the shelf first.
@@ -1101,9 +1103,9 @@ TEST_F(Mirroring, LoadedDiffsKeepTheirChangesWhileTheSenderFlushesOn)
         mirror->processQueuedMessages(mirror->getExecutionContext());
         runAs(*source);
     }
-    auto* mirrored = dynamic_cast<Toy*>(mirrorSpace->findObject(toy->getUid()));
+    auto* mirrored = dynamic_cast<Marble*>(mirrorSpace->findObject(marble->getUid()));
     ASSERT_NE(mirrored, nullptr);
-    const uint64_t uid = toy->getUid();
+    const uint64_t uid = marble->getUid();
 
     std::atomic<bool> done{false};
     std::atomic<int> wrong{0}, applied{0};
@@ -1148,7 +1150,7 @@ TEST_F(Mirroring, LoadedDiffsKeepTheirChangesWhileTheSenderFlushesOn)
     });
     for (int i = 1; i <= ticks; ++i)
     {
-        toy->count.set(i);
+        marble->count.set(i);
         sourceSpace->getMirrorer()->flush();
         if (i % 16 == 0)
             std::this_thread::yield();
