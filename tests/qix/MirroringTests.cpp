@@ -1113,6 +1113,8 @@ TEST_F(Mirroring, LoadedDiffsKeepTheirChangesWhileTheSenderFlushesOn)
         mirror->setThreadId(platform::getCurrentThreadId());
         qix::ExecutionContext& context = mirror->getExecutionContext();
         std::deque<std::pair<qix::Ref<qix::Object>, int64_t>> kept;
+        // Each tick sends the next value: the n-th diff sends n.
+        int64_t expected = 0;
         const auto applyOldest = [&] {
             auto& [made, value] = kept.front();
             static_cast<qix::DiffObjectSpaceMessage*>(made.get())->apply(context);
@@ -1135,7 +1137,7 @@ TEST_F(Mirroring, LoadedDiffsKeepTheirChangesWhileTheSenderFlushesOn)
             const int64_t value = sentValue(*state, uid, "count");
             qix::Ref<qix::Object> made(qix::Object::createObjectFromState(context, *state, nullptr, 1, nullptr));
             state = nullptr;
-            if (dynamic_cast<qix::DiffObjectSpaceMessage*>(made.get()) == nullptr || value < 0)
+            if (dynamic_cast<qix::DiffObjectSpaceMessage*>(made.get()) == nullptr || value != ++expected)
             {
                 ++wrong;
                 continue;
