@@ -303,6 +303,12 @@ const VariableSignature* Class::getVariableDeclaration(int index) const
 
 int Class::findVariableIndex(const juce::String& name) const
 {
+    // Names read back from States made in this process share the text of
+    // the declaration's name: found by the text's address before any
+    // comparing of characters.
+    for (size_t i = 0; i < declarations.size(); ++i)
+        if (declarations[i]->name.getCharPointer().getAddress() == name.getCharPointer().getAddress())
+            return static_cast<int>(i);
     for (size_t i = 0; i < declarations.size(); ++i)
         if (declarations[i]->name == name)
             return static_cast<int>(i);

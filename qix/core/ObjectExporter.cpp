@@ -266,6 +266,19 @@ bool StateObjectExporter::placeVariableState(const juce::String& name, const Sta
     return true;
 }
 
+StatePtr StateObjectExporter::takeRootState(int newOptions)
+{
+    StatePtr root = stack.front();
+    stack.clear();
+    stack.push_back(new State());
+    if (!writtenUids.empty())
+        writtenUids.clear();
+    if (!writtenWithoutUid.empty())
+        writtenWithoutUid.clear();
+    setOptions(newOptions);
+    return root;
+}
+
 StatePtr exportObjectToState(const Object& object, int options)
 {
     StateObjectExporter exporter(options);

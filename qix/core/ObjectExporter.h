@@ -84,6 +84,9 @@ public:
     explicit StateObjectExporter(int options);
 
     StatePtr getRootState() const { return stack.front(); }
+    // Hands over the State built so far and begins a new, empty one with
+    // the given options: one exporter serves many exports in a row.
+    StatePtr takeRootState(int newOptions);
 
     void exportObject(const Object& object, bool withClass) override;
     bool isExported(uint64_t uid) const override;

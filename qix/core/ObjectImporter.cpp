@@ -68,6 +68,9 @@ void ObjectImporter::popState()
 
 bool ObjectImporter::checkType(State::Kind kind)
 {
+    // Every value read asks this: the kind that fits costs no error text.
+    if (getCurrentState().getKind() == kind)
+        return true;
     juce::String errorText;
     if (getCurrentState().checkKind(kind, errorText))
         return true;

@@ -16,9 +16,13 @@ namespace qix
 {
 namespace
 {
+// Objects are sent with their change numbers, whole, and what they point to
+// as references.
+constexpr int mirrorOptions = ExportChangeNumbers | ExportComplete | ExportPointeesAsReferences;
+
 StatePtr mirrorState(const Object& object)
 {
-    return exportObjectToTrackedState(object, true, true);
+    return exportObjectToState(object, mirrorOptions);
 }
 
 bool isDeclaredInternal(const Object* object)
@@ -26,6 +30,97 @@ bool isDeclaredInternal(const Object* object)
     const VariableSignature* d = object != nullptr ? object->getDeclaration() : nullptr;
     static const juce::String internal("internal");
     return d != nullptr && d->attributes.getBoolean(internal, false);
+}
+
+// An address as the sending side writes it, read in place: a weak pointer,
+// or variables holding the space name (a string, absent for none), the uid
+// (a weak pointer) and the names of the path (strings).
+struct WrittenAddress
+{
+    const juce::String* spaceName = nullptr;
+    uint64_t uid = 0;
+    const State* names = nullptr;
+    int firstName = 0;
+    int endName = 0;
+};
+
+bool readWrittenAddress(const State& state, WrittenAddress& address)
+{
+    static const juce::String noSpace;
+    address = {&noSpace, 0, nullptr, 0, 0};
+    if (state.getKind() == State::Kind::WeakPointer)
+    {
+        address.uid = state.getWeakPointerUid();
+        return true;
+    }
+    const int count = state.getNumVariables();
+    int at = 0;
+    if (count > 0 && state.getVariable(0) != nullptr && state.getVariableState(0).getKind() == State::Kind::String)
+    {
+        address.spaceName = &state.getVariableState(0).getString();
+        at = 1;
+    }
+    if (at >= count || state.getVariable(at) == nullptr
+        || state.getVariableState(at).getKind() != State::Kind::WeakPointer)
+        return false;
+    address.uid = state.getVariableState(at).getWeakPointerUid();
+    for (int i = at + 1; i < count; ++i)
+        if (state.getVariable(i) == nullptr || state.getVariableState(i).getKind() != State::Kind::String)
+            return false;
+    address.names = &state;
+    address.firstName = at + 1;
+    address.endName = count;
+    return true;
+}
+
+// Names shared with the space and the declarations need no comparing.
+int compareNames(const juce::String& a, const juce::String& b)
+{
+    if (a.getCharPointer().getAddress() == b.getCharPointer().getAddress())
+        return 0;
+    return a.compare(b);
+}
+
+// The order of variable addresses: space name, uid (signed), then the path
+// names one by one, a path before any longer one it begins.
+bool isBefore(const WrittenAddress& a, const WrittenAddress& b)
+{
+    if (const int c = compareNames(*a.spaceName, *b.spaceName); c != 0)
+        return c < 0;
+    if (a.uid != b.uid)
+        return static_cast<int64_t>(a.uid) < static_cast<int64_t>(b.uid);
+    for (int i = a.firstName, j = b.firstName;; ++i, ++j)
+    {
+        if (j >= b.endName)
+            return false;
+        if (i >= a.endName)
+            return true;
+        if (const int c =
+                compareNames(a.names->getVariableState(i).getString(), b.names->getVariableState(j).getString());
+            c != 0)
+            return c < 0;
+    }
+}
+
+// True when every entry of a received change list is in the written form, and
+// the entries are in strictly increasing address order.
+bool isWrittenChangeList(const State& list)
+{
+    WrittenAddress previous, current;
+    for (int i = 0; i < list.getNumVariables(); ++i)
+    {
+        const StatePtr& entry = list.getVariable(i);
+        if (entry == nullptr || entry->getNumVariables() != 2 || entry->getVariable(0) == nullptr
+            || entry->getVariable(1) == nullptr || !readWrittenAddress(entry->getVariableState(0), current))
+            return false;
+        const State& holder = entry->getVariableState(1);
+        if (holder.getKind() != State::Kind::OwnedPointer || holder.getPointedState() == nullptr)
+            return false;
+        if (i > 0 && !isBefore(previous, current))
+            return false;
+        previous = current;
+    }
+    return true;
 }
 } // namespace
 
@@ -48,13 +143,46 @@ void DiffObjectSpaceMessage::removeCreation(const Object* object)
 
 void DiffObjectSpaceMessage::putChange(VariableAddress address, StatePtr state)
 {
+    takeReceivedChanges();
     if (changesInOrder && !changes.empty() && !(changes.back().address < address))
         changesInOrder = false;
     changes.push_back({std::move(address), std::move(state)});
 }
 
+void DiffObjectSpaceMessage::takeReceivedChanges() const
+{
+    if (receivedChanges == nullptr)
+        return;
+    const StatePtr list = std::move(receivedChanges);
+    receivedChanges = nullptr;
+    // Only a list found in order and in the written form is kept: the
+    // change list, empty until now, takes it in its order.
+    changes.reserve(changes.size() + static_cast<size_t>(list->getNumVariables()));
+    for (int i = 0; i < list->getNumVariables(); ++i)
+    {
+        const State& entry = list->getVariableState(i);
+        WrittenAddress address;
+        readWrittenAddress(entry.getVariableState(0), address);
+        std::vector<juce::String> path;
+        path.reserve(static_cast<size_t>(address.endName - address.firstName));
+        for (int n = address.firstName; n < address.endName; ++n)
+            path.push_back(address.names->getVariableState(n).getString());
+        changes.push_back({VariableAddress(*address.spaceName, address.uid, std::move(path)),
+                           entry.getVariableState(1).getPointedState()});
+    }
+}
+
+int DiffObjectSpaceMessage::getNumChanges() const
+{
+    // A received list holds no address twice.
+    if (receivedChanges != nullptr)
+        return receivedChanges->getNumVariables();
+    return static_cast<int>(orderedChanges().size());
+}
+
 const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::orderedChanges() const
 {
+    takeReceivedChanges();
     if (changesInOrder)
         return changes;
     // Sorted by position, the position deciding between equal addresses so
@@ -107,7 +235,10 @@ const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::order
 
 void DiffObjectSpaceMessage::addChange(const Object* object)
 {
-    putChange(VariableAddress(object), mirrorState(*object));
+    // A flush exports a thousand changed objects: through one exporter, each
+    // into a State of its own (as mirrorState does).
+    changeExporter.exportObject(*object, true);
+    putChange(VariableAddress(object), changeExporter.takeRootState(mirrorOptions));
 }
 
 void DiffObjectSpaceMessage::clear(bool notify)
@@ -123,6 +254,7 @@ void DiffObjectSpaceMessage::clear(bool notify)
     else if (!creations.empty())
         creations.clear();
     changes.clear();
+    receivedChanges = nullptr;
     changesInOrder = true;
     if (notify)
         changed();
@@ -153,7 +285,7 @@ juce::String DiffObjectSpaceMessage::toString() const
     juce::String text = "DiffObjectSpaceMessage: ";
     if (!creations.empty())
         text << static_cast<int>(creations.size()) << " creations, ";
-    if (!changes.empty())
+    if (!changes.empty() || receivedChanges != nullptr)
         text << getNumChanges() << " changes";
     return text;
 }
@@ -176,6 +308,7 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
         }
         exporter.end();
     }
+    takeReceivedChanges();
     if (!changes.empty())
     {
         exporter.beginVariable("changes");
@@ -268,6 +401,7 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
     static const juce::String where = "DiffObjectSpaceMessage::load";
     creations.clear();
     changes.clear();
+    receivedChanges = nullptr;
     changesInOrder = true;
     targetSpace = nullptr;
     bool ok = true;
@@ -307,7 +441,15 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
     }
     {
         ObjectImporter::VariableScope scope(importer, "changes");
-        if (scope.isEntered())
+        // The sending side writes its changes in order and in one form: such
+        // a list is kept as it came and applied from there. Any other is read
+        // entry by entry into the change list, its faults reported.
+        if (scope.isEntered() && isWrittenChangeList(importer.getCurrentState()))
+        {
+            if (importer.getCurrentState().getNumVariables() > 0)
+                receivedChanges = importer.getCurrentStatePtr();
+        }
+        else if (scope.isEntered())
             for (int i = 0; i < importer.getCurrentState().getNumVariables(); ++i)
             {
                 ObjectImporter::VariableScope entry(importer, i);
@@ -382,34 +524,6 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
         it = creationsLeft.erase(it);
     }
 
-    // The changes left, in address order, as references into the change list
-    // and the map:
-    // a tick of the rendering service copies no address.
-    struct Left
-    {
-        const VariableAddress* address;
-        const StatePtr* state;
-    };
-    const auto& ordered = orderedChanges();
-    std::vector<Left> left;
-    left.reserve(ordered.size() + converted.size());
-    auto a = ordered.begin();
-    for (auto b = converted.begin(); a != ordered.end() || b != converted.end();)
-    {
-        if (b == converted.end() || (a != ordered.end() && a->address < b->first))
-        {
-            left.push_back({&a->address, &a->state});
-            ++a;
-        }
-        else
-        {
-            if (a != ordered.end() && !(b->first < a->address))
-                ++a;
-            left.push_back({&b->first, &b->second});
-            ++b;
-        }
-    }
-
     importer.setKeepNewerObjects(discardBasedOnNumChanges);
     std::set<Object*> held;
     enum class Owning
@@ -422,55 +536,135 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
     Owning lastOwning = Owning::none;
     ObjectSpace* lastSpace = nullptr;
     const void* lastSpaceText = nullptr;
-    size_t remaining = left.size();
-    bool removedAny = true;
-    while (removedAny && remaining > 0)
-    {
-        removedAny = false;
-        for (auto& change : left)
+    // Applies one change when its object is there: false leaves it for the
+    // next pass (an earlier change may bring its object).
+    const auto applyChange = [&](const VariableAddress& address, const StatePtr& state) {
+        // The changes of one space name the space by one shared text:
+        // it is looked up in the service once, not once per change.
+        // A text met before names the space found for it then, which needs
+        // no second comparing of names.
+        ObjectSpace* space = nullptr;
+        Object* object = nullptr;
+        const juce::String& spaceName = address.getSpaceName();
+        if (lastSpace != nullptr && spaceName.isNotEmpty() && spaceName.getCharPointer().getAddress() == lastSpaceText
+            && address.getUid() != 0)
         {
-            if (change.address == nullptr)
-                continue;
-            // The changes of one space name the space by one shared text:
-            // it is looked up in the service once, not once per change.
-            ObjectSpace* space = nullptr;
+            space = lastSpace;
+            object = space->findObject(address.getUid());
+            for (const auto& name : address.getPath())
+                if (object != nullptr)
+                    object = object->getVariableByName(name);
+        }
+        else
+        {
             bool leftOwnership = false;
-            const juce::String& spaceName = change.address->getSpaceName();
-            const bool sameSpace = lastSpace != nullptr && spaceName.isNotEmpty()
-                                   && spaceName.getCharPointer().getAddress() == lastSpaceText;
-            Object* object = change.address->resolve(sameSpace ? lastSpace : nullptr, space, leftOwnership);
+            object = address.resolve(nullptr, space, leftOwnership);
             if (space != nullptr && spaceName.isNotEmpty())
             {
                 lastSpace = space;
                 lastSpaceText = spaceName.getCharPointer().getAddress();
             }
-            if (object == nullptr)
-                continue;
-            importer.setSpace(space);
-            // Children that the new state no longer holds survive until every
-            // change had the chance to adopt them again.
-            const auto hold = [&held](Object* child) {
-                if (child != nullptr && held.insert(child).second)
-                    child->addReference();
-            };
-            // A tick changes objects of few classes: the owning kind is asked
-            // once per class, not once per change.
-            if (const std::type_info& type = typeid(*object); &type != lastType)
+        }
+        if (object == nullptr)
+            return false;
+        importer.setSpace(space);
+        // Children that the new state no longer holds survive until every
+        // change had the chance to adopt them again.
+        const auto hold = [&held](Object* child) {
+            if (child != nullptr && held.insert(child).second)
+                child->addReference();
+        };
+        // A tick changes objects of few classes: the owning kind is asked
+        // once per class, not once per change.
+        if (const std::type_info& type = typeid(*object); &type != lastType)
+        {
+            lastType = &type;
+            lastOwning = dynamic_cast<ObjectOwnedVector*>(object) != nullptr    ? Owning::vector
+                         : dynamic_cast<ObjectOwnedPointer*>(object) != nullptr ? Owning::pointer
+                                                                                : Owning::none;
+        }
+        if (lastOwning == Owning::vector)
+            for (Object* element : static_cast<ObjectOwnedVector*>(object)->getElements())
+                hold(element);
+        else if (lastOwning == Owning::pointer)
+            hold(static_cast<ObjectOwnedPointer*>(object)->get());
+        object->loadFromStateWith(importer, state);
+        return true;
+    };
+
+    // Creations that became changes are put among the changes; with none,
+    // a list received in order is applied as it came, each address read in
+    // turn into one address kept for the whole list.
+    if (!converted.empty())
+        takeReceivedChanges();
+    if (receivedChanges != nullptr)
+    {
+        const StatePtr list = receivedChanges;
+        std::vector<int> left(static_cast<size_t>(list->getNumVariables()));
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = static_cast<int>(i);
+        VariableAddress address;
+        bool removedAny = true;
+        while (removedAny && !left.empty())
+        {
+            removedAny = false;
+            size_t kept = 0;
+            for (const int i : left)
             {
-                lastType = &type;
-                lastOwning = dynamic_cast<ObjectOwnedVector*>(object) != nullptr    ? Owning::vector
-                             : dynamic_cast<ObjectOwnedPointer*>(object) != nullptr ? Owning::pointer
-                                                                                    : Owning::none;
+                const State& entry = list->getVariableState(i);
+                address.clear();
+                importer.pushState(entry.getVariable(0));
+                address.load(importer);
+                importer.popState();
+                if (applyChange(address, entry.getVariableState(1).getPointedState()))
+                    removedAny = true;
+                else
+                    left[kept++] = i;
             }
-            if (lastOwning == Owning::vector)
-                for (Object* element : static_cast<ObjectOwnedVector*>(object)->getElements())
-                    hold(element);
-            else if (lastOwning == Owning::pointer)
-                hold(static_cast<ObjectOwnedPointer*>(object)->get());
-            object->loadFromStateWith(importer, *change.state);
-            change.address = nullptr;
-            --remaining;
-            removedAny = true;
+            left.resize(kept);
+        }
+    }
+    else
+    {
+        // The changes left, in address order, as references into the change
+        // list and the map: a tick of the rendering service copies no address.
+        struct Left
+        {
+            const VariableAddress* address;
+            const StatePtr* state;
+        };
+        const auto& ordered = orderedChanges();
+        std::vector<Left> left;
+        left.reserve(ordered.size() + converted.size());
+        auto a = ordered.begin();
+        for (auto b = converted.begin(); a != ordered.end() || b != converted.end();)
+        {
+            if (b == converted.end() || (a != ordered.end() && a->address < b->first))
+            {
+                left.push_back({&a->address, &a->state});
+                ++a;
+            }
+            else
+            {
+                if (a != ordered.end() && !(b->first < a->address))
+                    ++a;
+                left.push_back({&b->first, &b->second});
+                ++b;
+            }
+        }
+        size_t remaining = left.size();
+        bool removedAny = true;
+        while (removedAny && remaining > 0)
+        {
+            removedAny = false;
+            for (auto& change : left)
+            {
+                if (change.address == nullptr || !applyChange(*change.address, *change.state))
+                    continue;
+                change.address = nullptr;
+                --remaining;
+                removedAny = true;
+            }
         }
     }
     for (Object* child : held)

@@ -3,6 +3,7 @@
 #include <qix/state/Message.h>
 #include <qix/state/ObjectSpace.h>
 #include <qix/containers/ObjectWeakPointer.h>
+#include <qix/core/ObjectExporter.h>
 #include <qix/core/VariableAddress.h>
 
 #include <map>
@@ -26,12 +27,12 @@ public:
     void addCreation(const Object* object);
     void removeCreation(const Object* object);
     void addChange(const Object* object);
-    bool isEmpty() const noexcept { return creations.empty() && changes.empty(); }
+    bool isEmpty() const noexcept { return creations.empty() && changes.empty() && receivedChanges == nullptr; }
     void clear(bool notify);
     void merge(const DiffObjectSpaceMessage& other);
     void mergeInside(const DiffObjectSpaceMessage& other, const Object* object);
     int getNumCreations() const noexcept { return static_cast<int>(creations.size()); }
-    int getNumChanges() const { return static_cast<int>(orderedChanges().size()); }
+    int getNumChanges() const;
 
     juce::String toString() const override;
     void save(ObjectExporter& exporter) const override;
@@ -67,6 +68,16 @@ private:
     };
     mutable std::vector<WrittenChange> writtenChanges;
     mutable std::vector<WrittenChange> spareWrittenChanges;
+
+    // The changes as a loaded message received them, when they came in
+    // address order with no address twice and in the form the sending side
+    // writes (as it always sends them): applied straight from the received
+    // entries, and put in the change list above only when that is asked for.
+    mutable StatePtr receivedChanges;
+    void takeReceivedChanges() const;
+
+    // Exports the changed objects' states, one after another.
+    StateObjectExporter changeExporter{ExportChangeNumbers | ExportComplete | ExportPointeesAsReferences};
 
     void putChange(VariableAddress address, StatePtr state);
     const std::vector<Change>& orderedChanges() const;

@@ -906,3 +906,263 @@ TEST_F(Mirroring, ReusedChangeEntriesStayIntactWhileAnotherThreadReadsThem)
     sourceSpace->disableMirroring();
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
+
+namespace
+{
+// The diff's state with another change list in place of the one it was sent with.
+qix::StatePtr withChangeList(const qix::State& diff, const std::vector<qix::StatePtr>& entries)
+{
+    qix::StatePtr copy = new qix::State(diff);
+    qix::StatePtr list = new qix::State();
+    for (const auto& entry : entries)
+        list->addVariable({}, entry);
+    for (int i = 0; i < copy->getNumVariables(); ++i)
+        if (copy->getVariableEntry(i).name == "changes")
+            copy->setVariable(i, list);
+    return copy;
+}
+
+uint64_t entryUid(const qix::StatePtr& entry)
+{
+    return entry->getVariableState(0).getVariableState(1).getWeakPointerUid();
+}
+} // namespace
+
+// A received list in address order with no address twice (as a diff is sent)
+// is applied as it came; any other is put in address order first, the later
+// change of one address winning. The mirror ends the same either way, and the
+// received diff counts and saves its changes as the sent one.
+TEST_F(Mirroring, ReceivedChangeListsApplyInAddressOrderTheLaterOfOneAddressWinning)
+{
+    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    auto* a = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    auto* b = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    shelf->toys.append(a, true);
+    shelf->toys.append(b, true);
+    deliver();
+    servicetest::probeLog().take();
+
+    const auto entriesOf = [&](std::initializer_list<qix::Object*> changed) {
+        qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
+        for (auto* o : changed)
+            diff.addChange(o);
+        const qix::StatePtr saved = qix::exportObjectToState(diff, 0);
+        std::vector<qix::StatePtr> entries;
+        const qix::StatePtr list = saved->findVariable("changes");
+        for (int i = 0; list != nullptr && i < list->getNumVariables(); ++i)
+            entries.push_back(list->getVariable(i));
+        return std::make_pair(saved, entries);
+    };
+    a->count.set(5);
+    b->count.set(6);
+    const auto [sent, inOrder] = entriesOf({&a->count, &b->count});
+    ASSERT_EQ(inOrder.size(), 2u);
+    const qix::StatePtr aFive = entryUid(inOrder[0]) == a->getUid() ? inOrder[0] : inOrder[1];
+    const qix::StatePtr bSix = entryUid(inOrder[0]) == a->getUid() ? inOrder[1] : inOrder[0];
+    a->count.set(7);
+    const qix::StatePtr aSeven = entriesOf({&a->count}).second.at(0);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<qix::StatePtr> entries;
+        int64_t a, b;
+        int numChanges;
+    };
+    const Case cases[] = {
+        {"as sent", inOrder, 5, 6, 2},
+        {"reversed", {inOrder[1], inOrder[0]}, 5, 6, 2},
+        {"one address twice, the later last", {aFive, bSix, aSeven}, 7, 6, 2},
+        {"one address twice, the later first", {aSeven, aFive, bSix}, 5, 6, 2},
+        {"one address twice in a row", {bSix, aSeven, aFive}, 5, 6, 2},
+        {"empty", {}, 0, 0, 0},
+    };
+    auto* mirroredA = dynamic_cast<Toy*>(mirrorSpace->findObject(a->getUid()));
+    auto* mirroredB = dynamic_cast<Toy*>(mirrorSpace->findObject(b->getUid()));
+    ASSERT_NE(mirroredA, nullptr);
+    ASSERT_NE(mirroredB, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const qix::StatePtr state = withChangeList(*sent, c.entries);
+        runAs(*mirror);
+        mirroredA->count.set(0);
+        mirroredB->count.set(0);
+        qix::Ref<qix::Object> made(
+            qix::Object::createObjectFromState(mirror->getExecutionContext(), *state, nullptr, 1, nullptr));
+        auto* diff = dynamic_cast<qix::DiffObjectSpaceMessage*>(made.get());
+        ASSERT_NE(diff, nullptr);
+        EXPECT_EQ(diff->getNumChanges(), c.numChanges);
+        EXPECT_EQ(diff->isEmpty(), c.numChanges == 0);
+        const qix::StatePtr resaved = qix::exportObjectToState(*diff, 0);
+        const qix::StatePtr resavedList = resaved->findVariable("changes");
+        EXPECT_EQ(resavedList != nullptr ? resavedList->getNumVariables() : 0, c.numChanges);
+        if (c.numChanges == 2)
+        {
+            // Saved again: the entries that won, in address order.
+            std::vector<qix::StatePtr> winners = inOrder;
+            for (auto& entry : winners)
+                if (entry == aFive && c.a == 7)
+                    entry = aSeven;
+            EXPECT_EQ(resavedList->toText(), withChangeList(*sent, winners)->findVariable("changes")->toText());
+        }
+        diff->apply(mirror->getExecutionContext());
+        EXPECT_EQ(mirroredA->count.get(), c.a);
+        EXPECT_EQ(mirroredB->count.get(), c.b);
+
+        // Through the service: held back, counted by its hook, applied.
+        mirroredA->count.set(0);
+        mirroredB->count.set(0);
+        mirror->processMessages({state}, nullptr);
+        mirror->processQueuedMessages(mirror->getExecutionContext());
+        EXPECT_EQ(servicetest::probeLog().take(), (std::vector<std::pair<int, int>>{{-1, c.numChanges}}));
+        EXPECT_EQ(mirroredA->count.get(), c.a);
+        EXPECT_EQ(mirroredB->count.get(), c.b);
+        runAs(*source);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+// Two diffs received in one pass are merged before they are applied: the
+// changes of both, the later of one address winning.
+TEST_F(Mirroring, ReceivedDiffsMergeTheirChangeLists)
+{
+    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    auto* a = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    auto* b = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    shelf->toys.append(a, true);
+    shelf->toys.append(b, true);
+    deliver();
+    servicetest::probeLog().take();
+
+    a->count.set(11);
+    b->count.set(12);
+    sourceSpace->getMirrorer()->flush();
+    a->count.set(13);
+    b->size.set(14);
+    sourceSpace->getMirrorer()->flush();
+    EXPECT_EQ(mirror->getNumQueuedMessages(), 2);
+    runAs(*mirror);
+    mirror->processQueuedMessages(mirror->getExecutionContext());
+    runAs(*source);
+    EXPECT_EQ(servicetest::probeLog().take(), (std::vector<std::pair<int, int>>{{-1, 3}}))
+        << "a.count, b.count, b.size";
+    EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf));
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+// The receiving thread keeps a few loaded diffs and applies each a while
+// later, while the sending thread flushes on: a loaded diff reads the change
+// list it received, which the sender must not reuse while the diff holds it.
+TEST_F(Mirroring, LoadedDiffsKeepTheirChangesWhileTheSenderFlushesOn)
+{
+    class Handover : public qix::MessageProcessor
+    {
+    public:
+        Handover() : MessageProcessor("handover") {}
+        void processMessages(const qix::MessageBatch& batch, qix::Object*) override
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            for (const auto& state : batch)
+                queue.push_back(state);
+        }
+        qix::StatePtr take()
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            if (queue.empty())
+                return nullptr;
+            qix::StatePtr state = queue.front();
+            queue.pop_front();
+            return state;
+        }
+
+    private:
+        std::mutex mutex;
+        std::deque<qix::StatePtr> queue;
+    };
+
+    constexpr int ticks = 300;
+    Handover handover;
+    sourceSpace->enableMirroring(&handover, false, 20.0);
+    // Marbles record nothing: both threads change them.
+    auto* tray = static_cast<Tray*>(qix::findClass("Tray")->createObject());
+    sourceSpace->setRootObject(tray, true);
+    auto* marble = static_cast<Marble*>(qix::findClass("Marble")->createObject());
+    tray->marbles.append(marble, true);
+    sourceSpace->getMirrorer()->flush();
+    {
+        // The mirror gets the shelf first.
+        const qix::StatePtr first = handover.take();
+        ASSERT_NE(first, nullptr);
+        runAs(*mirror);
+        mirror->processMessages({first}, nullptr);
+        mirror->processQueuedMessages(mirror->getExecutionContext());
+        runAs(*source);
+    }
+    auto* mirrored = dynamic_cast<Marble*>(mirrorSpace->findObject(marble->getUid()));
+    ASSERT_NE(mirrored, nullptr);
+    const uint64_t uid = marble->getUid();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0}, applied{0};
+    std::thread receiver([&] {
+        mirror->setThreadId(platform::getCurrentThreadId());
+        qix::ExecutionContext& context = mirror->getExecutionContext();
+        std::deque<std::pair<qix::Ref<qix::Object>, int64_t>> kept;
+        // Each tick sends the next value: the n-th diff sends n.
+        int64_t expected = 0;
+        const auto applyOldest = [&] {
+            auto& [made, value] = kept.front();
+            static_cast<qix::DiffObjectSpaceMessage*>(made.get())->apply(context);
+            if (mirrored->count.get() != value)
+                ++wrong;
+            ++applied;
+            kept.pop_front();
+        };
+        for (;;)
+        {
+            const bool finished = done;
+            qix::StatePtr state = handover.take();
+            if (state == nullptr)
+            {
+                if (finished)
+                    break;
+                std::this_thread::yield();
+                continue;
+            }
+            const int64_t value = sentValue(*state, uid, "count");
+            qix::Ref<qix::Object> made(qix::Object::createObjectFromState(context, *state, nullptr, 1, nullptr));
+            state = nullptr;
+            if (dynamic_cast<qix::DiffObjectSpaceMessage*>(made.get()) == nullptr || value != ++expected)
+            {
+                ++wrong;
+                continue;
+            }
+            kept.emplace_back(made, value);
+            if (kept.size() > 3)
+                applyOldest();
+        }
+        while (!kept.empty())
+            applyOldest();
+        mirror->setThreadId(qix::invalidThreadId);
+    });
+    for (int i = 1; i <= ticks; ++i)
+    {
+        marble->count.set(i);
+        sourceSpace->getMirrorer()->flush();
+        if (i % 16 == 0)
+            std::this_thread::yield();
+    }
+    done = true;
+    receiver.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(applied.load(), ticks);
+    EXPECT_EQ(mirrored->count.get(), ticks);
+    sourceSpace->disableMirroring();
+    runAs(*source);
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
