@@ -34,6 +34,8 @@ public:
 class GraphicsOutput : public qix::Object
 {
 public:
+    using qix::Object::destroy;
+
     qix::OwnedPointer<GraphicsOutputCallback> callback;
 
     virtual std::pair<int32_t, int32_t> getSize() const = 0;

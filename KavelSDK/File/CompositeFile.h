@@ -20,6 +20,8 @@ class CompositeFile;
 class CompositeFileCache : public qix::Object
 {
 public:
+    using qix::Object::save;
+
     CompositeFileCache() = default;
 
     // The path ".kavel/cache.dat" inside the composite's directory when its

@@ -44,7 +44,7 @@ public:
     virtual float getCanvasExtent(const Canvas& canvas, int64_t unit) const = 0;
 
     // Sets the fraction (limited by clamp) and ends any waiting conversion.
-    void setValue(double fraction, bool notify);
+    void setValue(double fraction, bool notify) override;
     void setValueInUnit(double amount, int64_t unit);
     void resolve();
     // The fraction, after a last conversion attempt when one is waiting.
