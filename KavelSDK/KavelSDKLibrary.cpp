@@ -5,6 +5,7 @@
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Node/KavelSDKNodeLibrary.h>
+#include <KavelSDK/Project/KavelSDKProjectLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 #include <KavelSDK/Type/KavelSDKTypeLibrary.h>
 
@@ -18,6 +19,7 @@ KavelSDKLibrary::KavelSDKLibrary()
     addSubLibrary(createKavelSDKNetworkLibrary());
     addSubLibrary(createKavelSDKElementLibrary());
     addSubLibrary(createKavelSDKToolLibrary());
+    addSubLibrary(createKavelSDKProjectLibrary());
     addSubLibrary(createKavelSDKNodeLibrary());
 }
 

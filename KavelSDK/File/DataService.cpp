@@ -1,5 +1,7 @@
 #include <KavelSDK/File/DataService.h>
 
+#include <KavelSDK/File/DataRootDirectory.h>
+
 #include <KavelSDK/Program/KavelProgram.h>
 
 #include <qix/runtime/Program.h>
@@ -50,6 +52,14 @@ bool DataService::threadStarted(const qix::Object* configuration)
     if (qix::Object* root = createRootDirectory(configuration))
         dataSpace.registerRootDirectory(root);
     return true;
+}
+
+qix::Object* DataService::createRootDirectory(const qix::Object* configuration)
+{
+    if (const auto* given = dynamic_cast<const DataServiceConfiguration*>(configuration))
+        return new DataRootDirectory(*given);
+    const DataServiceConfiguration defaults;
+    return new DataRootDirectory(defaults);
 }
 
 bool DataService::step()

@@ -57,9 +57,10 @@ public:
     static constexpr int idleWaitMilliseconds = 10;
 
 protected:
-    // The root of the data tree made from the configuration; none leaves the
-    // data space empty.
-    virtual qix::Object* createRootDirectory(const qix::Object* /*configuration*/) { return nullptr; }
+    // The root of the data tree made from the configuration: a data root
+    // over its media directories (over none when it is no data service
+    // configuration); none leaves the data space empty.
+    virtual qix::Object* createRootDirectory(const qix::Object* configuration);
     // Waits until a message is posted or the time-out has passed.
     virtual void waitForWork(int timeOutMilliseconds);
 

@@ -339,7 +339,9 @@ File* File::findFileByNativeFile(const juce::File& file)
     const juce::File& own = nativeFile.getValue();
     if (own.exists())
     {
-        if (file.getFullPathName().equalsIgnoreCase(own.getFullPathName()))
+        // Case-sensitive, as the file systems here are: two names that
+        // differ only in case are two files.
+        if (file.getFullPathName() == own.getFullPathName())
             return this;
         if (!file.isAChildOf(own))
             return nullptr;
@@ -488,6 +490,11 @@ juce::File File::getPreviewImageFile() const
 
 void File::loadPreviewImage()
 {
+    // Only read: a folder without ".kavel" has no picture, and listing a
+    // folder makes none there (a read-only media directory stays untouched).
+    const juce::File& own = nativeFile.getValue();
+    if (isEmptyPath(own) || !getCacheDirectoryOf(own).isDirectory())
+        return;
     const juce::File picture = getPreviewImageFile();
     if (!picture.existsAsFile() || (preview.getFlags() & loadingFromCacheMark) == loadingFromCacheMark)
         return;
@@ -506,7 +513,9 @@ void File::loadPreviewImage()
 
 void File::writePreviewImage()
 {
-    if (loadingContent || preview.isEmpty())
+    // A file that may not be edited (in a read-only media directory) gets no
+    // picture written beside it.
+    if (loadingContent || preview.isEmpty() || editable.getValue() != qix::ActivationState::active)
         return;
     const juce::File picture = getPreviewImageFile();
     if (isEmptyPath(picture))

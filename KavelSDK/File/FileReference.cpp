@@ -1,7 +1,7 @@
 #include <KavelSDK/File/FileReference.h>
 
 #include <KavelSDK/File/DataService.h>
-#include <KavelSDK/File/DataTreePaths.h>
+#include <KavelSDK/File/DataRootDirectory.h>
 
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
@@ -50,16 +50,13 @@ private:
 
 // The data root of the calling thread's service: the root of its space
 // "data" (the data service's own, or its mirror on the rendering side).
-qix::Object* findDataRootOfCurrentService()
+DataRootDirectory* findDataRootOfCurrentService()
 {
     qix::Service* service = qix::getCurrentService();
     if (service == nullptr)
         return nullptr;
     qix::ObjectSpace* space = service->findObjectSpace("data");
-    if (space == nullptr)
-        return nullptr;
-    qix::Object* root = space->getRootObject();
-    return isInstanceOfNamedClass(root, dataRootDirectoryClassName) ? root : nullptr;
+    return space != nullptr ? dynamic_cast<DataRootDirectory*>(space->getRootObject()) : nullptr;
 }
 } // namespace
 
@@ -139,8 +136,8 @@ void FileReference::resolve()
 {
     File* found = nullptr;
     if (path.getValue().isNotEmpty() && !isInsideClassDeclaration())
-        if (const qix::Object* root = findDataRootOfCurrentService())
-            found = findFileInDataTree(root, path.getValue(), getReferenceDocument());
+        if (DataRootDirectory* root = findDataRootOfCurrentService())
+            found = root->findFile(path.getValue(), getReferenceDocument());
     if (file.get() != found || (found == nullptr && !file.isEmpty()))
         file.set(found, true);
 }
@@ -149,8 +146,13 @@ void FileReference::setFile(File* target)
 {
     const Guard guard(*this);
     file.set(target, true);
-    path.setValue(target != nullptr ? getRelativePathInDataTree(*target, getReferenceDocument()) : juce::String(),
-                  true);
+    path.setValue(target != nullptr ? getRelativePath(*target) : juce::String(), true);
+}
+
+juce::String FileReference::getRelativePath(const File& target) const
+{
+    const DataRootDirectory* root = DataRootDirectory::find(&target);
+    return root != nullptr ? root->getRelativePath(target, getReferenceDocument()) : target.getPath();
 }
 
 void FileReference::setPath(const juce::String& newPath)
@@ -162,7 +164,9 @@ void FileReference::setPath(const juce::String& newPath)
 
 void FileReference::setNativeFile(const juce::File& native)
 {
-    setPath(getRelativePathOfNativeFileInDataTree(findDataRootOfCurrentService(), native, getReferenceDocument()));
+    DataRootDirectory* root = findDataRootOfCurrentService();
+    setPath(root != nullptr ? root->getRelativePathOfNativeFile(native, getReferenceDocument())
+                            : native.getFullPathName());
 }
 
 void FileReference::clear()
@@ -178,7 +182,8 @@ juce::File FileReference::getNativeFile()
         return target->nativeFile.getValue();
     if (path.getValue().isEmpty())
         return {};
-    return resolveNativeFileInDataTree(findDataRootOfCurrentService(), path.getValue());
+    DataRootDirectory* root = findDataRootOfCurrentService();
+    return root != nullptr ? root->resolveNativeFile(path.getValue()) : juce::File();
 }
 
 juce::String FileReference::getFileName() const
@@ -241,7 +246,7 @@ void FileReference::save(qix::ObjectExporter& exporter) const
     // The path is written as the file's place relative to the document now.
     if (File* target = dynamic_cast<File*>(file.get()))
     {
-        const juce::String relative = getRelativePathInDataTree(*target, getReferenceDocument());
+        const juce::String relative = getRelativePath(*target);
         if (relative != path.getValue())
         {
             auto& self = const_cast<FileReference&>(*this);

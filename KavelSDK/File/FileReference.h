@@ -86,6 +86,8 @@ private:
     bool isGuarded() const noexcept { return hasFlag(BeingAssigned); }
     void resolveGuarded();
     bool isInsideClassDeclaration() const;
+    // The path stored for the file, relative to the reference document.
+    juce::String getRelativePath(const File& target) const;
 
     QIX_CLASS(FileReference, Object, .members = {{QIX_MEMBER(path)}, {QIX_MEMBER(reload)}, {QIX_MEMBER(file)}},
               .templates = {{.name = "FileReference", .create = &createGenerator}})

@@ -2,12 +2,14 @@
 
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataFile.h>
+#include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/DataServiceConfiguration.h>
 #include <KavelSDK/File/File.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileReference.h>
 #include <KavelSDK/File/KavelSDKFileMessageLibrary.h>
+#include <KavelSDK/File/MediaDirectories.h>
 
 #include <qix/core/ClassRegistry.h>
 
@@ -38,12 +40,18 @@ KavelSDKFileLibrary::KavelSDKFileLibrary()
     declare<CompositeFileCache>();
     declare<CompositeFile>();
     declare<Directory>();
+    declare<MediaDirectory>();
+    declare<ClassFile>();
+    declare<LibraryFile>();
     declare<FileReference>();
     declare<FileReferenceSelection>();
+    declare<ExternalFilesDirectory>();
     declare<MediaDirectoryConfiguration>();
+    declare<MediaDirectories>();
     declare<MediaDirectoriesConfiguration>();
     declare<DataAutoSaveConfiguration>();
     declare<DataServiceConfiguration>();
+    declare<DataRootDirectory>();
     declare<FileFormat>();
     declare<PixelFileFormat>();
     declare<DataObjectSpace>();

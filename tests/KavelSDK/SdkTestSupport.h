@@ -13,7 +13,9 @@
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Program/KavelProgram.h>
+#include <KavelSDK/Project/KavelSDKProjectLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
+#include <KavelSDK/Type/KavelSDKTypeLibrary.h>
 
 #include <graphics/GraphicsLibrary.h>
 
@@ -29,8 +31,8 @@
 namespace sdktest
 {
 // The graphics library the SDK builds on, then the module registries built so
-// far, in the order the SDK's root adds them (File, Engine, Network, Element,
-// then Tool), so that a class of one module may name a class of a later one.
+// far, in the order the SDK's root adds them (Type, File, Engine, Network, Element,
+// Tool, then Project), so that a class of one module may name a class of a later one.
 // A module's tests may put a library of their own first, for test classes
 // under names that the modules look up.
 class SdkModules : public qix::Library
@@ -40,11 +42,13 @@ public:
     {
         addSubLibrary(testClassesFirst);
         addSubLibrary(graphics::createGraphicsLibrary());
+        addSubLibrary(kavel::createKavelSDKTypeLibrary());
         addSubLibrary(new kavel::KavelSDKFileLibrary());
         addSubLibrary(new kavel::KavelSDKEngineLibrary());
         addSubLibrary(new kavel::KavelSDKNetworkLibrary());
         addSubLibrary(new kavel::KavelSDKElementLibrary());
         addSubLibrary(new kavel::KavelSDKToolLibrary());
+        addSubLibrary(new kavel::KavelSDKProjectLibrary());
     }
     ~SdkModules() override { removeEverything(); }
     juce::String getName() const override { return "KavelSDKTest"; }

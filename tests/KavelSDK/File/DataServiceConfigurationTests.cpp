@@ -1,5 +1,6 @@
 #include "KavelSDK/File/FileTestSupport.h"
 
+#include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataServiceConfiguration.h>
 
 #include <qix/core/ExecutionContext.h>
@@ -304,6 +305,18 @@ TEST_F(DataServiceStart, TheDataServiceStartsWithItsConfigurationLoadedAndComple
     EXPECT_EQ(namesOf(*configuration), juce::StringArray("Bedrock", "Mine"));
     EXPECT_EQ(configuration->findMediaDirectory("Bedrock")->directory.getValue(), packs.getChildFile("Bedrock"));
     EXPECT_DOUBLE_EQ(configuration->autoSave.frequency.getValue(), 5.0);
+
+    // The data root is made from it: a media directory for the pack's folder
+    // (the user's "Mine" has no folder on disk).
+    juce::StringArray media;
+    program->dataService.get()->runOnServiceThread([&] {
+        auto* root = dynamic_cast<kavel::DataRootDirectory*>(
+            static_cast<kavel::DataService*>(program->dataService.get())->dataSpace.getRootObject());
+        ASSERT_NE(root, nullptr);
+        for (int i = 0; i < root->mediaDirectories.getNumChildren(); ++i)
+            media.add(root->mediaDirectories.getChild(i)->getFriendlyName());
+    });
+    EXPECT_EQ(media, juce::StringArray("Bedrock"));
 }
 
 TEST_F(DataServiceStart, WithoutASavedConfigurationTheDefaultsAreCompletedFromThePacks)

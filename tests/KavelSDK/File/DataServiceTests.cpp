@@ -33,18 +33,19 @@ TEST_F(DataServices, ItsThreadIsTheDataThreadAndNoOtherIs)
     EXPECT_TRUE(onIt);
 }
 
-TEST_F(DataServices, TheRootArrivesWithChecksHeldAndItsMediaDirectoriesAreCheckedOnce)
+TEST_F(DataServices, TheRootArrivesWithItsMediaDirectoriesListed)
 {
-    tree.write("a.txt");
     startDataService();
-    juce::StringArray events;
-    int64_t recorded = 0;
+    int64_t recorded = 0, stamp = -1;
+    bool isDataRoot = false;
     onDataThread([&] {
-        events = root().mediaDirectories.events;
+        isDataRoot = dynamic_cast<kavel::DataRootDirectory*>(data().dataSpace.getRootObject()) != nullptr;
         recorded = root().mediaDirectories.lastModificationTime.getValue();
+        stamp = root().mediaDirectories.getNativeLastModificationTime();
     });
-    EXPECT_EQ(events.joinIntoString(", "), "check, populate");
+    EXPECT_TRUE(isDataRoot);
     EXPECT_NE(recorded, 0);
+    EXPECT_EQ(recorded, stamp);
 }
 
 TEST_F(DataServices, AnIdleServiceWaitsForWorkInsteadOfSpinning)

@@ -43,7 +43,7 @@ protected:
 
     void buildTree()
     {
-        media = new TestFolder(native("Media"));
+        media = filetest::makeHeldMediaDirectory(native("Media"), "Media");
         root().mediaDirectories.files.insertSorted(media);
         other = new TestFile(native("Media/other.png"));
         media->files.insertSorted(other);
@@ -63,7 +63,7 @@ protected:
     }
 
     // Data-thread objects, set by buildTree.
-    TestFolder* media = nullptr;
+    kavel::MediaDirectory* media = nullptr;
     TestFile* other = nullptr;
     TestDocument* show = nullptr;
     TestDocument* copy = nullptr;
@@ -153,7 +153,7 @@ TEST_F(FileReferences, AnAbsolutePathIsAnsweredByTheFirstMediaDirectoryHoldingIt
     onDataThread([&] {
         // "Nested" lies inside the folder of "Media" and holds a file that
         // "Media" does not list: "Media" comes first and answers none.
-        auto* nested = new TestFolder(native("Media/Show.compo/sub"));
+        auto* nested = filetest::makeHeldMediaDirectory(native("Media/Show.compo/sub"), "Nested");
         root().mediaDirectories.files.append(nested, false);
         kavel::FileReference reference;
         reference.setPath(native("Media/other.png").getFullPathName());

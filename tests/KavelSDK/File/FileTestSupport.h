@@ -1,8 +1,7 @@
 #pragma once
 
 // The file module over a temporary media tree: a data service on its own
-// thread whose data space holds a test root with the members the file module
-// looks up, test files that log their checks and loads, and stand-ins for the
+// thread whose data space holds the data root, test files that log their checks and loads, and stand-ins for the
 // classes of the data tree that the module's messages name.
 
 #include "KavelSDK/SdkTestSupport.h"
@@ -13,16 +12,19 @@
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataFile.h>
+#include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/File.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileMessages.h>
 #include <KavelSDK/File/FileReference.h>
+#include <KavelSDK/File/MediaDirectories.h>
 
 #include <qix/core/ExecutionContext.h>
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -226,21 +228,14 @@ class TestSceneDocument : public TestDocument
     QIX_CLASS(TestSceneDocument, TestDocument, .name = "SceneDocument")
 };
 
-// The root of the data space with the members the file module asks for.
-class TestDataRoot : public qix::Object
+// A media directory that the test builds by hand: it is never listed from the
+// disk, so that the files the test puts in it stay.
+inline kavel::MediaDirectory* makeHeldMediaDirectory(const juce::File& folder, const juce::String& label)
 {
-public:
-    TestFolder mediaDirectories;
-    kavel::FileVector unsavedDocuments;
-    TestFolder externalFiles;
-    kavel::FileSelection previewedFiles;
-
-    QIX_CLASS(TestDataRoot, Object, .name = "DataRootDirectory",
-              .members = {{QIX_MEMBER(mediaDirectories)},
-                          {QIX_MEMBER(unsavedDocuments)},
-                          {QIX_MEMBER(externalFiles)},
-                          {QIX_MEMBER(previewedFiles)}})
-};
+    auto* media = new kavel::MediaDirectory(folder, label);
+    media->lastModificationTime.setValue(std::numeric_limits<int64_t>::max() / 2, false);
+    return media;
+}
 
 class FileTestLibrary : public qix::Library
 {
@@ -262,7 +257,6 @@ public:
         declare<TestFolder>();
         declare<TestDocument>();
         declare<TestSceneDocument>();
-        declare<TestDataRoot>();
         declare<ParameterTool>();
         declare<LinkBank>();
         declare<ParameterBank>();
@@ -310,32 +304,24 @@ private:
     std::shared_ptr<ContextLog> log;
 };
 
-// A data service whose root is a test root over the media tree, and whose
-// idle waits are counted.
+// A data service whose idle waits are counted. Its root is the data root of
+// the configuration it starts with (of none: no media directories).
 class TestDataService : public kavel::DataService
 {
 public:
-    explicit TestDataService(const juce::File& media) : mediaRoot(media) {}
+    TestDataService() = default;
+    explicit TestDataService(const juce::File& /*media*/) {}
 
     std::atomic<int> numWaits{0};
     std::atomic<int> lastWaitMilliseconds{-1};
 
 protected:
-    qix::Object* createRootDirectory(const qix::Object* /*configuration*/) override
-    {
-        auto* root = new TestDataRoot();
-        root->mediaDirectories.nativeFile.setValue(mediaRoot, false);
-        return root;
-    }
     void waitForWork(int timeOutMilliseconds) override
     {
         ++numWaits;
         lastWaitMilliseconds = timeOutMilliseconds;
         DataService::waitForWork(timeOutMilliseconds);
     }
-
-private:
-    const juce::File mediaRoot;
 };
 
 class FileTestProgram : public sdktest::SdkTestProgram
@@ -409,8 +395,11 @@ protected:
     // Runs the call on the data service's thread and waits for it.
     void onDataThread(const std::function<void()>& call) { data().runOnServiceThread(call); }
 
-    // The test root; on the data thread only.
-    TestDataRoot& root() { return static_cast<TestDataRoot&>(*data().dataSpace.getRootObject()); }
+    // The data root; on the data thread only.
+    kavel::DataRootDirectory& root()
+    {
+        return static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+    }
 
     // A test file in the media root of the data tree; on the data thread only.
     TestFile* addMediaFile(const juce::String& name)

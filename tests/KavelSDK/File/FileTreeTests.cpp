@@ -24,7 +24,7 @@ struct SmallTree
     TestFile* b = nullptr;
 };
 
-SmallTree buildSmallTree(filetest::TestDataRoot& root, const filetest::TemporaryTree& tree)
+SmallTree buildSmallTree(kavel::DataRootDirectory& root, const filetest::TemporaryTree& tree)
 {
     SmallTree t;
     tree.write("Media/a.txt");

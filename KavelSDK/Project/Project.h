@@ -1,0 +1,13 @@
+#pragma once
+
+#include <KavelSDK/Element/AnnotatedElement.h>
+
+namespace kavel
+{
+// What a show needs beside its compositions, held by a ".project" document:
+// its master scene and the setup of the installation.
+class Project : public AnnotatedElement
+{
+    QIX_CLASS(Project, AnnotatedElement, .abstract = false, .attributes = {{"extension", "\"project\""}})
+};
+} // namespace kavel
