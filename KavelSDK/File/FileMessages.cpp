@@ -1,6 +1,7 @@
 #include <KavelSDK/File/FileMessages.h>
 
 #include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/File.h>
 
 #include <qix/core/ExecutionContext.h>
@@ -76,5 +77,30 @@ void RemoveUserFileMessage::apply(qix::ExecutionContext& /*context*/)
 {
     if (File* target = getFile())
         target->removeUser(fileReference.get());
+}
+
+void AddGraphicsUserDocumentMessage::apply(qix::ExecutionContext& context)
+{
+    if (auto* target = dynamic_cast<Document*>(document.get()))
+    {
+        target->addGraphicsUser();
+        return;
+    }
+    // The document may not have been mirrored to this side yet: the message
+    // goes to the end of the queue and tries again at the next step.
+    if (numFailures.getValue() <= maximumNumFailures)
+    {
+        numFailures.setValue(numFailures.getValue() + 1, false);
+        if (qix::Service* service = qix::getCurrentService())
+            qix::processMessage(*service, *this, nullptr);
+        return;
+    }
+    context.error("Something went wrong while trying to synchronize number of graphics users in rendering service");
+}
+
+void RemoveGraphicsUserDocumentMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (auto* target = dynamic_cast<Document*>(document.get()))
+        target->removeGraphicsUser();
 }
 } // namespace kavel

@@ -182,11 +182,20 @@ class AddGraphicsUserDocumentMessage : public DocumentMessage
 public:
     qix::PositiveInteger numFailures;
 
+    // Counts on the document, or tries again at a later step while the
+    // document has not reached the rendering side yet.
+    void apply(qix::ExecutionContext& context) override;
+
+    static constexpr int64_t maximumNumFailures = 100;
+
     QIX_CLASS(AddGraphicsUserDocumentMessage, DocumentMessage, .members = {{QIX_MEMBER(numFailures)}})
 };
 
 class RemoveGraphicsUserDocumentMessage : public DocumentMessage
 {
+public:
+    void apply(qix::ExecutionContext& context) override;
+
     QIX_CLASS(RemoveGraphicsUserDocumentMessage, DocumentMessage)
 };
 

@@ -5,6 +5,7 @@
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/DataServiceConfiguration.h>
+#include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/File.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileReference.h>
@@ -41,6 +42,10 @@ KavelSDKFileLibrary::KavelSDKFileLibrary()
     declare<CompositeFile>();
     declare<Directory>();
     declare<MediaDirectory>();
+    declare<Document>();
+    declare<DocumentVector>();
+    declare<DocumentSelection>();
+    declare<DocumentImportOptions>();
     declare<ClassFile>();
     declare<LibraryFile>();
     declare<FileReference>();

@@ -14,6 +14,7 @@
 #include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/File.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileMessages.h>
@@ -47,6 +48,14 @@ class TestImageLayerGenerator : public TestLayerGenerator
 class TestLight : public qix::Object
 {
     QIX_CLASS(TestLight, Object, .name = "Light")
+};
+
+// The content of the test documents: a text, stored with the extension "tdoc".
+class TestDocumentContent : public qix::Object
+{
+public:
+    qix::StringObject text;
+    QIX_CLASS(TestDocumentContent, Object, .attributes = {{"extension", "\"tdoc\""}}, .members = {{QIX_MEMBER(text)}})
 };
 
 class TestStreamFactory : public qix::Object
@@ -144,11 +153,6 @@ class TestPluginFile : public kavel::DataFile
     QIX_CLASS(TestPluginFile, DataFile, .attributes = {{"fileContent", "TestContent"}, {"extension", "\"plg;Mat\""}})
 };
 
-class TestImportOptions : public qix::Object
-{
-    QIX_CLASS(TestImportOptions, Object, .name = "DocumentImportOptions")
-};
-
 using sdktest::LinkBank;
 using sdktest::ParameterBank;
 using sdktest::ParameterTool;
@@ -206,26 +210,27 @@ public:
     QIX_CLASS(TestFolder, TestFile, .members = {{QIX_MEMBER(files)}})
 };
 
-// A document: a folder whose graphics users are counted. Document(T) makes
-// test documents that carry T as "fileContent".
-class TestDocument : public TestFolder, public kavel::GraphicsUserCounter
+// A document of the data tree whose graphics users are counted here (the
+// rendering side counts them in the program), and whose children stay as the
+// test builds them.
+class TestDocument : public kavel::Document
 {
 public:
     TestDocument() = default;
-    explicit TestDocument(const juce::File& file) : TestFolder(file) {}
+    explicit TestDocument(const juce::File& file, qix::Class* contentClass = nullptr) : Document(file, contentClass) {}
 
     void addGraphicsUser() override { ++graphicsUsers; }
     void removeGraphicsUser() override { --graphicsUsers; }
+    void populate(qix::ExecutionContext& /*context*/) override {}
 
     std::atomic<int> graphicsUsers{0};
 
-    QIX_CLASS(TestDocument, TestFolder, .name = "Document",
-              .templates = {{.name = "Document", .parameters = {{"fileContent", "Object"}}}})
+    QIX_CLASS(TestDocument, Document)
 };
 
-class TestSceneDocument : public TestDocument
+class TestSceneDocument : public kavel::Document
 {
-    QIX_CLASS(TestSceneDocument, TestDocument, .name = "SceneDocument")
+    QIX_CLASS(TestSceneDocument, Document, .name = "SceneDocument")
 };
 
 // A media directory that the test builds by hand: it is never listed from the
@@ -245,6 +250,7 @@ public:
         declare<TestLayerGenerator>();
         declare<TestImageLayerGenerator>();
         declare<TestLight>();
+        declare<TestDocumentContent>();
         declare<TestStreamFactory>();
         declare<TestContent>();
         declare<FirstTestFormat>();
@@ -252,7 +258,6 @@ public:
         declare<TestStreamFormat>();
         declare<TestPixelFormat>();
         declare<TestPluginFile>();
-        declare<TestImportOptions>();
         declare<TestFile>();
         declare<TestFolder>();
         declare<TestDocument>();
@@ -280,6 +285,11 @@ struct ContextLog
     {
         const std::lock_guard<std::mutex> guard(lock);
         return lines;
+    }
+    void clear()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        lines.clear();
     }
     int count(const juce::String& line)
     {

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <KavelSDK/File/CompositeFile.h>
+#include <KavelSDK/File/FileReference.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectSelection.h>
+#include <qix/containers/StringVector.h>
+#include <qix/core/StateObject.h>
+#include <qix/state/History.h>
+#include <qix/values/Integer.h>
+#include <qix/values/SoftwareVersion.h>
+#include <qix/values/StringObject.h>
+#include <qix/values/Trigger.h>
+
+namespace kavel
+{
+// A file of the data tree whose content is one element tree. Document(T),
+// made by the class generator "Document", types the content as T; the
+// document's file is a state file with the entries "softwareVersion",
+// "content" and "uiState".
+class Document : public CompositeFile, public GraphicsUserCounter
+{
+public:
+    Document();
+    Document(const juce::File& file, qix::Class* contentClass);
+    ~Document() override;
+
+    qix::StringObject name;
+    qix::StringObject author;
+    qix::MultiLineString description;
+    qix::Trigger hasBeenEdited;
+    qix::Boolean hasUnsavedChanges;
+    qix::StringVector versions;
+    qix::History history;
+
+    // Declared by Document(T) after the members above.
+    qix::StateObject uiState;
+    qix::ObjectOwnedPointer content;
+
+    // Not saved: the version of the program that wrote the file opened last.
+    qix::SoftwareVersion fileSoftwareVersion;
+
+    qix::Object* getContent() const noexcept { return content.get(); }
+    qix::Class* getContentClass() const;
+    juce::String getExtension() const;
+
+    // Reads the document file, or the stored version of that name, into this document.
+    bool open(const juce::String& versionName);
+    // The state of a document file with the older forms converted; none
+    // (reported) when it cannot be read.
+    static qix::StatePtr readDocumentState(const juce::File& native, const juce::String& versionName,
+                                           qix::ExecutionContext& context);
+
+    bool loadContent() override;
+    void unloadContent() override;
+    bool isContentLoaded() const override { return content.get() != nullptr; }
+
+    juce::String getFriendlyName() const override;
+    void declareCacheVariables(FileVariableDeclarator& declarator) override;
+    int64_t getNativeLastModificationTime() const override;
+    juce::StringArray listChildNames() override;
+    File* createChild(const juce::String& childName) override;
+    void setClass(qix::Class* classObject) override;
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+
+    bool isStoredAsDirectory() const;
+    bool isUnsavedDocument() const;
+    bool hasNativeFile() const;
+    juce::File getContentFile() const;
+
+    // Hooks of the document kinds: entries of their own beside the standard ones.
+    virtual void saveOtherEntries(qix::ObjectExporter& /*exporter*/) const {}
+    virtual bool loadOtherEntry(qix::ObjectImporter& importer, const juce::String& entryName);
+
+    // Graphics users: counted on the rendering service's thread; from any
+    // other thread the call goes to the rendering service as a message.
+    // Without a rendering service nothing is counted.
+    void addGraphicsUser() override;
+    void removeGraphicsUser() override;
+
+    // Not saved; counted only on the rendering service's thread.
+    qix::PositiveInteger numGraphicsUsers;
+
+    static qix::ClassGenerator* createGenerator();
+
+private:
+    QIX_CLASS(Document, CompositeFile, .abstract = true, .attributes = {{"keepNameInFriendlyNames", "True"}},
+              .members = {{QIX_MEMBER(name)},
+                          {QIX_MEMBER(author), .readOnly = true},
+                          {QIX_MEMBER(description), .readOnly = true},
+                          {QIX_MEMBER(hasBeenEdited), .readOnly = true},
+                          {QIX_MEMBER(hasUnsavedChanges), .readOnly = true},
+                          {QIX_MEMBER(versions), .readOnly = true},
+                          {QIX_MEMBER(history), .attributes = {{"internal", "True"}}}},
+              .templates = {{.name = "Document", .create = &createGenerator}})
+};
+
+// The document nearest the object: itself, or its nearest ancestor.
+Document* findDocument(const qix::Object* object);
+
+class DocumentVector : public qix::OwnedVector<Document>
+{
+    QIX_CLASS(DocumentVector, qix::OwnedVector<Document>)
+};
+
+class DocumentSelection : public qix::Selection<Document>
+{
+    QIX_CLASS(DocumentSelection, qix::Selection<Document>)
+};
+
+// The options of a document import; none of its own.
+class DocumentImportOptions : public qix::Object
+{
+    QIX_CLASS(DocumentImportOptions, Object)
+};
+} // namespace kavel

@@ -1,0 +1,399 @@
+#include "KavelSDK/File/FileTestSupport.h"
+
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/File/Document.h>
+
+#include <qix/core/ClassRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace
+{
+using filetest::TestDocument;
+using filetest::TestDocumentContent;
+using kavel::Document;
+
+// A document file whose content is a TestDocumentContent holding the text.
+juce::String documentText(const juce::String& text)
+{
+    return "{softwareVersion = {majorVersion = 3, minorVersion = 1, buildRevision = 7}, content = => "
+           "'TestDocumentContent {text = \""
+           + text + "\"}, uiState = {panel = 4}}";
+}
+
+// Documents of the data tree opened on the data service's thread, over files
+// of a temporary folder.
+class Documents : public filetest::FileTest
+{
+protected:
+    void SetUp() override
+    {
+        FileTest::SetUp();
+        startDataService();
+    }
+
+    void TearDown() override
+    {
+        onDataThread([&] { documents.clear(); });
+        program->stopDataService();
+        FileTest::TearDown();
+    }
+
+    // A document over the native file (relative to the temporary folder), in
+    // the media directories of the data root; on the data thread only.
+    TestDocument* addDocument(const juce::String& path)
+    {
+        auto* document = new TestDocument(tree.directory.getChildFile(path), TestDocumentContent::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        documents.add(document);
+        return document;
+    }
+
+    struct Opened
+    {
+        bool result = false;
+        juce::String text;
+        bool hasContent = false;
+        juce::String path;
+    };
+
+    // Opens the document of that path on the data thread.
+    Opened open(const juce::String& path, const juce::String& version = {},
+                const std::function<void(TestDocument&)>& check = {})
+    {
+        Opened opened;
+        onDataThread([&] {
+            TestDocument* document = addDocument(path);
+            opened.path = document->getPath();
+            opened.result = document->open(version);
+            if (auto* content = dynamic_cast<TestDocumentContent*>(document->getContent()))
+            {
+                opened.hasContent = true;
+                opened.text = content->text.getValue();
+            }
+            if (check)
+                check(*document);
+        });
+        return opened;
+    }
+
+    int countStarting(const juce::String& prefix)
+    {
+        int n = 0;
+        for (const auto& line : log->get())
+            n += line.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    juce::Array<TestDocument*> documents;
+};
+
+TEST_F(Documents, TheGeneratedClassTypesTheContentAndCarriesItsClass)
+{
+    qix::Class* content = TestDocumentContent::getStaticClass();
+    qix::Class* generated = qix::findTemplateClass("Document", content);
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(generated->getName(), "Document(TestDocumentContent)");
+    EXPECT_FALSE(generated->isAbstract());
+    EXPECT_EQ(generated->getBaseClass(), qix::findClass("Document"));
+    EXPECT_EQ(generated->getClassAttribute("fileContent"), content);
+    EXPECT_TRUE(qix::findClass("Document")->isAbstract());
+    EXPECT_TRUE(qix::findClass("Document")->getBooleanAttribute("keepNameInFriendlyNames", false));
+
+    // Document's members, then the state of the user interface and the content.
+    const qix::Class* base = qix::findClass("Document");
+    const int n = base->getNumVariables();
+    ASSERT_EQ(generated->getNumVariables(), n + 2);
+    const char* const own[] = {"name",     "author", "description", "hasBeenEdited", "hasUnsavedChanges",
+                               "versions", "history"};
+    const bool readOnly[] = {false, true, true, true, true, true, false};
+    for (int i = 0; i < 7; ++i)
+    {
+        const auto* d = base->getVariableDeclaration(n - 7 + i);
+        EXPECT_EQ(d->name, own[i]);
+        EXPECT_EQ(d->readOnly, readOnly[i]) << own[i];
+    }
+    EXPECT_TRUE(base->findVariableDeclaration("history")->attributes.get("internal") != nullptr);
+    EXPECT_EQ(generated->getVariableDeclaration(n)->name, "uiState");
+    EXPECT_EQ(generated->getVariableDeclaration(n)->declaredClass->getName(), "State");
+    const auto* contentDeclaration = generated->getVariableDeclaration(n + 1);
+    EXPECT_EQ(contentDeclaration->name, "content");
+    EXPECT_EQ(contentDeclaration->declaredClass->getName(), "OwnedPointer(TestDocumentContent)");
+    EXPECT_TRUE(contentDeclaration->attributes.get("displayInElementTree") != nullptr);
+
+    // Made by name: a document typed by its content, whose members are its own.
+    std::unique_ptr<qix::Object> made(generated->createObject());
+    auto* document = dynamic_cast<Document*>(made.get());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->getContentClass(), content);
+    EXPECT_EQ(document->getExtension(), "tdoc");
+    EXPECT_EQ(document->getVariable(n + 1), &document->content);
+    EXPECT_EQ(document->content.getClass()->getName(), "OwnedPointer(TestDocumentContent)");
+    EXPECT_EQ(qix::findClass("Document")->createObject(), nullptr);
+}
+
+TEST_F(Documents, TheNameIsTheNativeFileNameUpToItsLastDot)
+{
+    onDataThread([&] {
+        TestDocument* document = addDocument("My.Show.tdoc");
+        EXPECT_EQ(document->name.getValue(), "My.Show");
+        EXPECT_EQ(document->getFriendlyName(), "My.Show.tdoc");
+        EXPECT_EQ(document->getContentClass(), TestDocumentContent::getStaticClass());
+        document->nativeFile.setValue(tree.directory.getChildFile("Other.tdoc"), true);
+        EXPECT_EQ(document->name.getValue(), "Other");
+    });
+}
+
+TEST_F(Documents, OpeningReadsTheEntriesAndBuildsTheContentInsideTheOpenScope)
+{
+    tree.write("Show.tdoc", documentText("hello"));
+    const Opened opened = open("Show.tdoc", {}, [](TestDocument& document) {
+        EXPECT_EQ(document.fileSoftwareVersion.toString(), "3.1.7");
+        ASSERT_NE(document.uiState.getState(), nullptr);
+        EXPECT_NE(document.uiState.getState()->findVariable("panel"), nullptr);
+        EXPECT_EQ(document.getContent()->getOwner(), &document.content);
+        EXPECT_TRUE(document.isContentLoaded());
+    });
+    EXPECT_TRUE(opened.result);
+    ASSERT_TRUE(opened.hasContent);
+    EXPECT_EQ(opened.text, "hello");
+    EXPECT_EQ(log->count("scope Open document " + opened.path), 1);
+    EXPECT_EQ(countStarting("error"), 0);
+    EXPECT_EQ(countStarting("warning"), 0);
+}
+
+TEST_F(Documents, EntriesInAnyOrderAndASignatureOpenWithoutAWord)
+{
+    tree.write("Order.tdoc", "{content = => 'TestDocumentContent {text = \"first\"}, signature = \"x\", "
+                             "softwareVersion = {majorVersion = 2}, uiState = {}}");
+    const Opened opened = open(
+        "Order.tdoc", {}, [](TestDocument& document) { EXPECT_EQ(document.fileSoftwareVersion.toString(), "2.0.0"); });
+    EXPECT_TRUE(opened.result);
+    EXPECT_EQ(opened.text, "first");
+    EXPECT_EQ(countStarting("error"), 0);
+    EXPECT_EQ(countStarting("warning"), 0);
+}
+
+TEST_F(Documents, MissingAndBrokenFilesAreReportedAndLeaveNoContent)
+{
+    const struct
+    {
+        const char* name;
+        const char* text; // nullptr: no file
+        const char* expected;
+    } cases[] = {
+        {"Missing.tdoc", nullptr, " does not exists"},
+        {"Garbage.tdoc", "{content = => 'TestDocumentContent {text = ", nullptr},
+        {"Number.tdoc", "42", "Unrecognized document format"},
+        {"Empty.tdoc", "{softwareVersion = {majorVersion = 1}, uiState = {}}", "Could not find document content"},
+        {"Unknown.tdoc", "=> 'NoSuchClassAnywhere {text = \"x\"}", "Unrecognized document format"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        if (c.text != nullptr)
+            tree.write(c.name, c.text);
+        const Opened opened = open(c.name);
+        EXPECT_FALSE(opened.result);
+        EXPECT_FALSE(opened.hasContent);
+        EXPECT_EQ(log->count("scope Open document " + opened.path), 1);
+        EXPECT_GE(countStarting("error"), 1);
+        if (c.expected != nullptr)
+        {
+            bool found = false;
+            for (const auto& line : log->get())
+                found = found || (line.startsWith("error") && line.endsWith(c.expected));
+            EXPECT_TRUE(found) << log->get().joinIntoString("\n");
+        }
+    }
+}
+
+TEST_F(Documents, AnUnknownTopLevelEntryIsWarnedAboutAndTheContentStillLoads)
+{
+    tree.write("Extra.tdoc", "{content = => 'TestDocumentContent {text = \"kept\"}, foo = 3}");
+    const Opened opened = open("Extra.tdoc");
+    EXPECT_FALSE(opened.result);
+    EXPECT_EQ(opened.text, "kept");
+    bool warned = false;
+    for (const auto& line : log->get())
+        warned =
+            warned
+            || (line.startsWith("warning") && line.contains("Unknown variable foo in Document(TestDocumentContent)"));
+    EXPECT_TRUE(warned) << log->get().joinIntoString("\n");
+}
+
+TEST_F(Documents, OlderFormsOpen)
+{
+    // The single-object form, and the form wrapped in a "FileContent".
+    tree.write("Single.tdoc", "=> 'TestDocumentContent {text = \"single\"}");
+    EXPECT_EQ(open("Single.tdoc").text, "single");
+    tree.write("Wrapped.tdoc", "'FileContent {object = {content = => 'TestDocumentContent {text = \"wrapped\"}}}");
+    const Opened wrapped = open("Wrapped.tdoc");
+    EXPECT_TRUE(wrapped.result);
+    EXPECT_EQ(wrapped.text, "wrapped");
+    tree.write("Value.tdoc", "{value = => 'TestDocumentContent {text = \"value\"}}");
+    EXPECT_EQ(open("Value.tdoc").text, "value");
+}
+
+TEST_F(Documents, ADirectoryDocumentReadsItsContentOrANamedVersion)
+{
+    tree.write("Folder.tdoc/.content", documentText("current"));
+    tree.write("Folder.tdoc/.versions/beforeShow", documentText("earlier"));
+    const Opened current = open("Folder.tdoc", {}, [&](TestDocument& document) {
+        EXPECT_TRUE(document.isStoredAsDirectory());
+        EXPECT_EQ(document.getContentFile(), tree.directory.getChildFile("Folder.tdoc/.content"));
+    });
+    EXPECT_EQ(current.text, "current");
+    const Opened version = open("Folder.tdoc", "beforeShow");
+    EXPECT_TRUE(version.result);
+    EXPECT_EQ(version.text, "earlier");
+    EXPECT_EQ(log->count("scope Open document " + version.path + " (version beforeShow)"), 1);
+}
+
+TEST_F(Documents, AUserOpensTheDocumentAndTheLastOneGoneClosesIt)
+{
+    tree.write("Used.tdoc", documentText("used"));
+    juce::String path;
+    TestDocument* document = nullptr;
+    onDataThread([&] {
+        document = addDocument("Used.tdoc");
+        path = document->getPath();
+        document->addUser(nullptr);
+    });
+    onDataThread([&] {
+        auto* content = dynamic_cast<TestDocumentContent*>(document->getContent());
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->text.getValue(), "used");
+        document->hasUnsavedChanges.setValue(true, true);
+        document->removeUser(nullptr);
+    });
+    onDataThread([&] {
+        EXPECT_FALSE(document->isContentLoaded());
+        EXPECT_FALSE(document->hasUnsavedChanges.getValue());
+    });
+    EXPECT_EQ(log->count("scope Open document " + path), 1);
+    EXPECT_EQ(log->count("scope Close document " + path), 1);
+}
+
+TEST_F(Documents, TheDescriptionToolOfTheContentGivesAuthorAndDescription)
+{
+    qix::Class* documentClass = qix::findTemplateClass("Document", filetest::TestAnnotated::getStaticClass());
+    ASSERT_NE(documentClass, nullptr);
+    tree.write("Described.tdoc", "{content = => 'TestAnnotated {loading = 2, tools = {=> 'DescriptionTool {author = "
+                                 "\"Ada\", description = \"Lights\\nand sound\"}}}}");
+    onDataThread([&] {
+        auto* document =
+            new TestDocument(tree.directory.getChildFile("Described.tdoc"), filetest::TestAnnotated::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        documents.add(document);
+        EXPECT_TRUE(document->open({})) << log->get().joinIntoString("\n");
+        EXPECT_EQ(document->author.getValue(), "Ada");
+        EXPECT_EQ(document->description.getValue(), "Lights\nand sound");
+        auto* element = dynamic_cast<kavel::Element*>(document->getContent());
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->loading.getValue(), qix::ActivationState::active);
+    });
+}
+
+TEST_F(Documents, WithoutARenderingServiceGraphicsUsersAreNotCounted)
+{
+    tree.write("Shown.tdoc", documentText("shown"));
+    onDataThread([&] {
+        auto* document = new Document(tree.directory.getChildFile("Shown.tdoc"), TestDocumentContent::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        document->addGraphicsUser();
+        document->addGraphicsUser();
+        document->removeGraphicsUser();
+        EXPECT_EQ(document->numGraphicsUsers.getValue(), 0);
+        root().mediaDirectories.files.removeByName("Shown.tdoc");
+    });
+    EXPECT_EQ(countStarting("scope addGraphicsUser"), 0);
+}
+
+// The data service on its own thread and the rendering service on its own.
+class DocumentGraphicsUsers : public filetest::FileTest
+{
+protected:
+    void SetUp() override
+    {
+        FileTest::SetUp();
+        program->renderingWithWindows = true;
+        program->createServices(false, false);
+        program->dataService.get()->getExecutionContext().addView(new filetest::ContextLogView(log));
+        ASSERT_TRUE(program->startDataService({}, {}));
+        ASSERT_TRUE(program->startRenderingService(true));
+        rendering().getExecutionContext().addView(new filetest::ContextLogView(log));
+    }
+
+    void TearDown() override
+    {
+        program->stopRenderingService(true);
+        program->stopDataService();
+        FileTest::TearDown();
+    }
+
+    kavel::RenderingService& rendering() { return *program->rendering(); }
+
+    // Waits, a bounded time, for the line to be logged.
+    bool waitFor(const juce::String& line)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            if (log->count(line) > 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+TEST_F(DocumentGraphicsUsers, TheRenderingThreadCountsAndNeverGoesBelowZero)
+{
+    rendering().runOnServiceThread([&] {
+        Document document(tree.directory.getChildFile("Show.tdoc"), TestDocumentContent::getStaticClass());
+        document.addGraphicsUser();
+        document.addGraphicsUser();
+        document.removeGraphicsUser();
+        EXPECT_EQ(document.numGraphicsUsers.getValue(), 1);
+        document.removeGraphicsUser();
+        document.removeGraphicsUser();
+        EXPECT_EQ(document.numGraphicsUsers.getValue(), 0);
+    });
+    const juce::StringArray expected = {"scope addGraphicsUser Show.tdoc 1", "scope addGraphicsUser Show.tdoc 2",
+                                        "scope removeGraphicsUser Show.tdoc 1", "scope removeGraphicsUser Show.tdoc 0",
+                                        "scope removeGraphicsUser called when no Graphics User !!!Show.tdoc 0"};
+    juce::StringArray scopes;
+    for (const auto& line : log->get())
+        if (line.contains("GraphicsUser"))
+            scopes.add(line);
+    EXPECT_EQ(scopes, expected);
+}
+
+TEST_F(DocumentGraphicsUsers, AnAddForADocumentTheRenderingSideNeverGetsIsRetriedThenReported)
+{
+    tree.write("Far.tdoc", documentText("far"));
+    kavel::Document* document = nullptr;
+    program->dataService.get()->runOnServiceThread([&] {
+        auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+        document = new Document(tree.directory.getChildFile("Far.tdoc"), TestDocumentContent::getStaticClass());
+        root.mediaDirectories.files.insertSorted(document);
+        document->addGraphicsUser();
+        document->removeGraphicsUser();
+    });
+    EXPECT_TRUE(waitFor(
+        "error Something went wrong while trying to synchronize number of graphics users in rendering service"));
+    // The data side never counts.
+    program->dataService.get()->runOnServiceThread([&] {
+        EXPECT_EQ(document->numGraphicsUsers.getValue(), 0);
+        static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
+            .mediaDirectories.files.removeByName("Far.tdoc");
+    });
+}
+} // namespace
