@@ -78,6 +78,33 @@ public:
     }
 };
 
+// Hands the messages a space sends over to another thread, which takes them
+// one by one.
+class Handover : public qix::MessageProcessor
+{
+public:
+    Handover() : MessageProcessor("handover") {}
+    void processMessages(const qix::MessageBatch& batch, qix::Object*) override
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        for (const auto& state : batch)
+            queue.push_back(state);
+    }
+    qix::StatePtr take()
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        if (queue.empty())
+            return nullptr;
+        qix::StatePtr state = queue.front();
+        queue.pop_front();
+        return state;
+    }
+
+private:
+    std::mutex mutex;
+    std::deque<qix::StatePtr> queue;
+};
+
 // Two services with a space named "data" each; the test's thread plays
 // whichever service is working.
 class Mirroring : public ::testing::Test
@@ -827,31 +854,6 @@ TEST_F(Mirroring, ChangeEntriesAreSharedAcrossTicksOnlyWhenNoMessageHoldsThem)
 // thread flushes the next: every message keeps the value it was sent with.
 TEST_F(Mirroring, ReusedChangeEntriesStayIntactWhileAnotherThreadReadsThem)
 {
-    class Handover : public qix::MessageProcessor
-    {
-    public:
-        Handover() : MessageProcessor("handover") {}
-        void processMessages(const qix::MessageBatch& batch, qix::Object*) override
-        {
-            const std::lock_guard<std::mutex> guard(mutex);
-            for (const auto& state : batch)
-                queue.push_back(state);
-        }
-        qix::StatePtr take()
-        {
-            const std::lock_guard<std::mutex> guard(mutex);
-            if (queue.empty())
-                return nullptr;
-            qix::StatePtr state = queue.front();
-            queue.pop_front();
-            return state;
-        }
-
-    private:
-        std::mutex mutex;
-        std::deque<qix::StatePtr> queue;
-    };
-
     constexpr int ticks = 400;
     Handover handover;
     auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
@@ -1060,31 +1062,6 @@ TEST_F(Mirroring, ReceivedDiffsMergeTheirChangeLists)
 // list it received, which the sender must not reuse while the diff holds it.
 TEST_F(Mirroring, LoadedDiffsKeepTheirChangesWhileTheSenderFlushesOn)
 {
-    class Handover : public qix::MessageProcessor
-    {
-    public:
-        Handover() : MessageProcessor("handover") {}
-        void processMessages(const qix::MessageBatch& batch, qix::Object*) override
-        {
-            const std::lock_guard<std::mutex> guard(mutex);
-            for (const auto& state : batch)
-                queue.push_back(state);
-        }
-        qix::StatePtr take()
-        {
-            const std::lock_guard<std::mutex> guard(mutex);
-            if (queue.empty())
-                return nullptr;
-            qix::StatePtr state = queue.front();
-            queue.pop_front();
-            return state;
-        }
-
-    private:
-        std::mutex mutex;
-        std::deque<qix::StatePtr> queue;
-    };
-
     constexpr int ticks = 300;
     Handover handover;
     sourceSpace->enableMirroring(&handover, false, 20.0);
