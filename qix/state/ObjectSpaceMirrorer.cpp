@@ -711,20 +711,61 @@ void ObjectSpaceMirrorer::objectChanged(Object* object)
 {
     if (isDeclaredInternal(object))
         return;
-    changedObjects.insert(object);
+    addEvent(object, false);
 }
 
 void ObjectSpaceMirrorer::objectDetached(Object* object)
 {
-    changedObjects.erase(object);
+    // A detachment only cancels changes noted before it.
+    if (!events.empty())
+        addEvent(object, true);
     diffMessage.removeCreation(object);
+}
+
+void ObjectSpaceMirrorer::addEvent(Object* object, bool detached)
+{
+    // One field set many times in a row is noted once.
+    if (!events.empty() && events.back().object == object && events.back().detached == detached)
+        return;
+    events.push_back({object, static_cast<uint32_t>(events.size()), detached});
+    if (events.size() >= squeezeAt)
+    {
+        squeezeEvents();
+        squeezeAt = std::max<size_t>(1024, 2 * events.size());
+    }
+}
+
+void ObjectSpaceMirrorer::squeezeEvents()
+{
+    // By object, then in the order they came: the last of each object's
+    // events decides. Those that end detached are dropped; the others are
+    // kept once each, in object order.
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.object != b.object ? std::less<Object*>()(a.object, b.object) : a.order < b.order;
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        if (i + 1 < events.size() && events[i + 1].object == events[i].object)
+            continue;
+        if (!events[i].detached)
+        {
+            events[kept] = {events[i].object, static_cast<uint32_t>(kept), false};
+            ++kept;
+        }
+    }
+    events.resize(kept);
 }
 
 void ObjectSpaceMirrorer::flush()
 {
-    for (Object* object : changedObjects)
-        diffMessage.addChange(object);
-    changedObjects.clear();
+    // The changed objects once each, in the order of their memory addresses
+    // (as before; their changes are put in address order anyway).
+    squeezeEvents();
+    for (const Event& event : events)
+        diffMessage.addChange(event.object);
+    events.clear();
+    squeezeAt = 1024;
     if (diffMessage.isEmpty())
         return;
     if (MessageProcessor* processor = target.get())

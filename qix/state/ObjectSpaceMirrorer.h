@@ -127,6 +127,22 @@ private:
     double lastFlushTime = -1.0;
     DiffObjectSpaceMessage diffMessage;
     ClearObjectSpaceMessage clearMessage;
-    std::set<Object*> changedObjects;
+
+    // What happened to objects since the last flush, in order: changed, or
+    // detached (which cancels the changes before it). A tick changes a
+    // thousand objects: they are appended, and sorted by object once, at the
+    // flush, the last event of each object deciding. The list is squeezed the
+    // same way whenever it has doubled since, so objects changed over and
+    // over keep it as long as the objects it names, twice at most.
+    struct Event
+    {
+        Object* object;
+        uint32_t order;
+        bool detached;
+    };
+    std::vector<Event> events;
+    size_t squeezeAt = 1024;
+    void addEvent(Object* object, bool detached);
+    void squeezeEvents();
 };
 } // namespace qix

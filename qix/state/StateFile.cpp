@@ -438,21 +438,17 @@ bool finishInterruptedSave(const SaveIntent& intent, const juce::File& file, con
         case Resolution::unknown: return false;
         case Resolution::inPlace: break;
         case Resolution::newVersion:
-            if (resolution.side != juce::File() && resolution.side != sideFile
-                && (!ask(SaveStep::settleSide) || !renameOver(resolution.side, sideFile)))
-                return false;
-            if (resolution.side == juce::File() && identityOf(sideFile).exists
-                && (!ask(SaveStep::settleRemoveSide) || !removeFile(sideFile)))
-                return false;
-            if (resolution.text != file && (!ask(SaveStep::settleText) || !renameOver(resolution.text, file)))
-                return false;
-            break;
         case Resolution::oldVersion:
+            // The side file of the version kept goes in place first, then
+            // (for the new version) its text.
             if (resolution.side != juce::File() && resolution.side != sideFile
                 && (!ask(SaveStep::settleSide) || !renameOver(resolution.side, sideFile)))
                 return false;
             if (resolution.side == juce::File() && identityOf(sideFile).exists
                 && (!ask(SaveStep::settleRemoveSide) || !removeFile(sideFile)))
+                return false;
+            if (resolution.kind == Resolution::newVersion && resolution.text != file
+                && (!ask(SaveStep::settleText) || !renameOver(resolution.text, file)))
                 return false;
             break;
     }

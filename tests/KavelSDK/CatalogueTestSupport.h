@@ -1,7 +1,7 @@
 #pragma once
 
-// The rows of a module's class catalogue, checked against what its registry
-// declares.
+// The rows of a module's class catalogue, and the member lists of its
+// classes, checked against what the registry declares.
 
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
@@ -43,6 +43,30 @@ inline void expectCatalogueRows(const qix::Library& library, std::span<const Cat
             ASSERT_NE(made.get(), nullptr) << row.name;
             EXPECT_EQ(made->getClass(), c) << row.name;
         }
+    }
+}
+
+struct MemberRow
+{
+    const char* name;
+    const char* type;
+    bool readOnly = false;
+};
+
+// The class declares these variables, in this order, from its variable number
+// first to its last: each with its name, declared type and read-only flag.
+inline void expectMemberRows(const qix::Class* c, std::span<const MemberRow> rows, int first = 0)
+{
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->getNumVariables(), first + static_cast<int>(rows.size())) << c->getName();
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const MemberRow& row = rows[i];
+        const auto* d = c->getVariableDeclaration(first + static_cast<int>(i));
+        EXPECT_EQ(d->name, row.name);
+        ASSERT_NE(d->declaredClass, nullptr) << row.name;
+        EXPECT_EQ(d->declaredClass->getName(), row.type) << row.name;
+        EXPECT_EQ(d->readOnly, row.readOnly) << row.name;
     }
 }
 } // namespace sdktest

@@ -78,6 +78,33 @@ public:
     }
 };
 
+// Hands the messages a space sends over to another thread, which takes them
+// one by one.
+class Handover : public qix::MessageProcessor
+{
+public:
+    Handover() : MessageProcessor("handover") {}
+    void processMessages(const qix::MessageBatch& batch, qix::Object*) override
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        for (const auto& state : batch)
+            queue.push_back(state);
+    }
+    qix::StatePtr take()
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        if (queue.empty())
+            return nullptr;
+        qix::StatePtr state = queue.front();
+        queue.pop_front();
+        return state;
+    }
+
+private:
+    std::mutex mutex;
+    std::deque<qix::StatePtr> queue;
+};
+
 // Two services with a space named "data" each; the test's thread plays
 // whichever service is working.
 class Mirroring : public ::testing::Test
@@ -827,31 +854,6 @@ TEST_F(Mirroring, ChangeEntriesAreSharedAcrossTicksOnlyWhenNoMessageHoldsThem)
 // thread flushes the next: every message keeps the value it was sent with.
 TEST_F(Mirroring, ReusedChangeEntriesStayIntactWhileAnotherThreadReadsThem)
 {
-    class Handover : public qix::MessageProcessor
-    {
-    public:
-        Handover() : MessageProcessor("handover") {}
-        void processMessages(const qix::MessageBatch& batch, qix::Object*) override
-        {
-            const std::lock_guard<std::mutex> guard(mutex);
-            for (const auto& state : batch)
-                queue.push_back(state);
-        }
-        qix::StatePtr take()
-        {
-            const std::lock_guard<std::mutex> guard(mutex);
-            if (queue.empty())
-                return nullptr;
-            qix::StatePtr state = queue.front();
-            queue.pop_front();
-            return state;
-        }
-
-    private:
-        std::mutex mutex;
-        std::deque<qix::StatePtr> queue;
-    };
-
     constexpr int ticks = 400;
     Handover handover;
     auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
@@ -1060,31 +1062,6 @@ TEST_F(Mirroring, ReceivedDiffsMergeTheirChangeLists)
 // list it received, which the sender must not reuse while the diff holds it.
 TEST_F(Mirroring, LoadedDiffsKeepTheirChangesWhileTheSenderFlushesOn)
 {
-    class Handover : public qix::MessageProcessor
-    {
-    public:
-        Handover() : MessageProcessor("handover") {}
-        void processMessages(const qix::MessageBatch& batch, qix::Object*) override
-        {
-            const std::lock_guard<std::mutex> guard(mutex);
-            for (const auto& state : batch)
-                queue.push_back(state);
-        }
-        qix::StatePtr take()
-        {
-            const std::lock_guard<std::mutex> guard(mutex);
-            if (queue.empty())
-                return nullptr;
-            qix::StatePtr state = queue.front();
-            queue.pop_front();
-            return state;
-        }
-
-    private:
-        std::mutex mutex;
-        std::deque<qix::StatePtr> queue;
-    };
-
     constexpr int ticks = 300;
     Handover handover;
     sourceSpace->enableMirroring(&handover, false, 20.0);
@@ -1164,5 +1141,107 @@ TEST_F(Mirroring, LoadedDiffsKeepTheirChangesWhileTheSenderFlushesOn)
     EXPECT_EQ(mirrored->count.get(), ticks);
     sourceSpace->disableMirroring();
     runAs(*source);
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+namespace
+{
+// "uid.member=value" for each count or size a diff sends, in its order.
+std::vector<std::string> sentFields(const qix::State& diff)
+{
+    std::vector<std::string> sent;
+    for (int i = 0; const qix::State* entry = changeEntry(diff, i); ++i)
+    {
+        const qix::State& address = entry->getVariableState(0);
+        if (address.getNumVariables() != 3)
+            continue;
+        const juce::String member = address.getVariableState(2).getString();
+        if (member == "count" || member == "size")
+            sent.push_back(std::to_string(address.getVariableState(1).getWeakPointerUid()) + "." + member.toStdString()
+                           + "=" + std::to_string(entry->getVariableState(1).getPointedState()->getInteger()));
+    }
+    return sent;
+}
+
+std::string field(const Toy* toy, const char* member, int value)
+{
+    return std::to_string(toy->getUid()) + "." + member + "=" + std::to_string(value);
+}
+} // namespace
+
+// Between two flushes objects are changed over and over, removed after their
+// change, and new ones take their place (perhaps their memory): the diff sends
+// the change of each object still there once, with its last value, and
+// nothing of one removed.
+TEST_F(Mirroring, AFlushSendsEachChangedObjectStillThereOnce)
+{
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    qix::StoreMessageProcessor store("store");
+    sourceSpace->enableMirroring(&store, true, 20.0);
+    const auto newToy = [&] {
+        auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+        shelf->toys.append(toy, true);
+        return toy;
+    };
+    const auto flushed = [&] {
+        store.messages.clear();
+        sourceSpace->getMirrorer()->flush();
+        std::vector<std::string> sent;
+        if (!store.messages.empty())
+            sent = sentFields(*store.messages.back());
+        std::sort(sent.begin(), sent.end());
+        return sent;
+    };
+    const auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    Toy* a = newToy();
+    Toy* b = newToy();
+    flushed();
+
+    a->count.set(1);
+    b->count.set(2);
+    shelf->toys.removeAt(1, true);
+    EXPECT_EQ(flushed(), sorted({field(a, "count", 1)})) << "changed, then removed: not sent";
+
+    Toy* c = newToy();
+    flushed();
+    c->count.set(3);
+    shelf->toys.removeAt(1, true);
+    Toy* d = newToy();
+    d->count.set(4);
+    EXPECT_EQ(flushed(), sorted({field(d, "count", 4)})) << "the one in its place is sent, the removed one not";
+
+    for (int i = 1; i <= 100000; ++i)
+    {
+        a->count.set(i);
+        a->size.set(-i);
+    }
+    d->size.set(5);
+    EXPECT_EQ(flushed(), sorted({field(a, "count", 100000), field(a, "size", -100000), field(d, "size", 5)}))
+        << "changed a hundred thousand times: sent once, with the last value";
+
+    // Past the length at which the noted changes are squeezed, with removals
+    // among them: every second toy of three thousand removed after its change.
+    std::vector<Toy*> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(newToy());
+    flushed();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i)
+        many[static_cast<size_t>(i)]->count.set(i);
+    for (int i = 2999; i >= 0; --i)
+    {
+        if (i % 2 == 0)
+            expected.push_back(field(many[static_cast<size_t>(i)], "count", i));
+        else
+            shelf->toys.removeAt(2 + i, true);
+        many[static_cast<size_t>(i)] = nullptr;
+    }
+    EXPECT_EQ(flushed(), sorted(expected));
+    EXPECT_EQ(flushed(), std::vector<std::string>()) << "nothing changed since";
+    sourceSpace->disableMirroring();
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }

@@ -60,32 +60,19 @@ TEST_F(ElementLibrary, ClassAttributesAreParsedFromTheirLiterals)
 
 TEST_F(ElementLibrary, TheElementDeclaresItsTenVariablesInOrder)
 {
-    struct Member
-    {
-        const char* name;
-        const char* type;
-        bool readOnly;
-    };
-    const Member members[] = {{"loading", "ActivationState", false},
-                              {"activation", "ActivationState", false},
-                              {"label", "String", false},
-                              {"colorLabel", "Color", false},
-                              {"solo", "Boolean", false},
-                              {"editable", "ActivationState", false},
-                              {"preset", "ElementPresetSelector", false},
-                              {"status", "SuccessStatus", true},
-                              {"frameProfileTime", "PositiveReal", true},
-                              {"frameProfileRendered", "Boolean", true}};
+    const sdktest::MemberRow members[] = {{"loading", "ActivationState", false},
+                                          {"activation", "ActivationState", false},
+                                          {"label", "String", false},
+                                          {"colorLabel", "Color", false},
+                                          {"solo", "Boolean", false},
+                                          {"editable", "ActivationState", false},
+                                          {"preset", "ElementPresetSelector", false},
+                                          {"status", "SuccessStatus", true},
+                                          {"frameProfileTime", "PositiveReal", true},
+                                          {"frameProfileRendered", "Boolean", true}};
     qix::Class* element = qix::findClass("Element");
     ASSERT_EQ(element->getNumVariables(), kavel::Element::numElementVariables);
-    for (int i = 0; i < element->getNumVariables(); ++i)
-    {
-        const qix::VariableSignature* d = element->getVariableDeclaration(i);
-        EXPECT_EQ(d->name, members[i].name);
-        ASSERT_NE(d->declaredClass, nullptr) << members[i].name;
-        EXPECT_EQ(d->declaredClass->getName(), members[i].type) << members[i].name;
-        EXPECT_EQ(d->readOnly, members[i].readOnly) << members[i].name;
-    }
+    sdktest::expectMemberRows(element, members);
     EXPECT_TRUE(element->getVariableDeclaration(0)->attributes.getBoolean("advanced", false));
     EXPECT_EQ(element->getVariableDeclaration(6)->attributes.getString("defaultValueWidget", {}),
               "GizmoPresetSelectorDefaultWidget");

@@ -36,36 +36,23 @@ TEST_F(EngineLibrary, DeclaresItsRowsInCatalogueOrderEachOnItsBase)
 
 TEST_F(EngineLibrary, TheFrameClockDeclaresItsMembersInOrderWithTheirFlags)
 {
-    struct Member
-    {
-        const char* name;
-        const char* type;
-        bool readOnly;
-    };
-    const Member members[] = {{"time", "Seconds", true},
-                              {"deltaTime", "Seconds", true},
-                              {"number", "PositiveInteger", true},
-                              {"rate", "FramePerSecond", true},
-                              {"imperfectRate", "FramePerSecond", true},
-                              {"rateCurveHistorySize", "PositiveInteger", false},
-                              {"rateCurve", "SampledRealFunction", false},
-                              {"synchronous", "Boolean", false},
-                              {"clockSync", "Boolean", true},
-                              {"outputToLog", "Boolean", false},
-                              {"logTrig", "Trigger", false},
-                              {"profile", "Boolean", false},
-                              {"lastUnsyncTime", "Seconds", true}};
+    const sdktest::MemberRow members[] = {{"time", "Seconds", true},
+                                          {"deltaTime", "Seconds", true},
+                                          {"number", "PositiveInteger", true},
+                                          {"rate", "FramePerSecond", true},
+                                          {"imperfectRate", "FramePerSecond", true},
+                                          {"rateCurveHistorySize", "PositiveInteger", false},
+                                          {"rateCurve", "SampledRealFunction", false},
+                                          {"synchronous", "Boolean", false},
+                                          {"clockSync", "Boolean", true},
+                                          {"outputToLog", "Boolean", false},
+                                          {"logTrig", "Trigger", false},
+                                          {"profile", "Boolean", false},
+                                          {"lastUnsyncTime", "Seconds", true}};
     const qix::Class* c = qix::findClass("FrameInformation");
-    ASSERT_EQ(c->getNumVariables(), static_cast<int>(std::size(members)));
+    sdktest::expectMemberRows(c, members);
     for (int i = 0; i < c->getNumVariables(); ++i)
-    {
-        const auto* d = c->getVariableDeclaration(i);
-        EXPECT_EQ(d->name, members[i].name);
-        ASSERT_NE(d->declaredClass, nullptr) << members[i].name;
-        EXPECT_EQ(d->declaredClass->getName(), members[i].type) << members[i].name;
-        EXPECT_EQ(d->readOnly, members[i].readOnly) << members[i].name;
-        EXPECT_EQ(d->attributes.getState("default") != nullptr, i == 5) << members[i].name;
-    }
+        EXPECT_EQ(c->getVariableDeclaration(i)->attributes.getState("default") != nullptr, i == 5) << members[i].name;
     const qix::Class* context = qix::findClass("RenderingContext");
     ASSERT_EQ(context->getNumVariables(), 1);
     EXPECT_EQ(context->getVariableDeclaration(0)->name, "frameInformation");
@@ -78,22 +65,11 @@ TEST_F(EngineLibrary, TheProgramDeclaresItsTwoServicesAfterThoseOfItsBase)
     ASSERT_NE(c, nullptr);
     const qix::Class* base = qix::findClass("Program");
     ASSERT_NE(base, nullptr);
-    ASSERT_EQ(c->getNumVariables(), base->getNumVariables() + 2);
-    const struct
-    {
-        const char* name;
-        const char* type;
-    } members[] = {{"renderingService", "OwnedPointer(RenderingService)"},
-                   {"dataService", "OwnedPointer(DataService)"}};
-    for (int i = 0; i < 2; ++i)
-    {
-        const auto* d = c->getVariableDeclaration(base->getNumVariables() + i);
-        EXPECT_EQ(d->name, members[i].name);
-        ASSERT_NE(d->declaredClass, nullptr) << members[i].name;
-        EXPECT_EQ(d->declaredClass->getName(), members[i].type);
-        EXPECT_FALSE(d->readOnly) << members[i].name;
-        EXPECT_EQ(d->attributes.getState("default"), nullptr) << members[i].name;
-    }
+    const sdktest::MemberRow members[] = {{"renderingService", "OwnedPointer(RenderingService)"},
+                                          {"dataService", "OwnedPointer(DataService)"}};
+    sdktest::expectMemberRows(c, members, base->getNumVariables());
+    for (int i = base->getNumVariables(); i < c->getNumVariables(); ++i)
+        EXPECT_EQ(c->getVariableDeclaration(i)->attributes.getState("default"), nullptr) << i;
     // The program's pointers are its declared members.
     EXPECT_EQ(program->getVariableByName("dataService"), &program->dataService);
     EXPECT_EQ(program->getVariableByName("renderingService"), &program->renderingService);

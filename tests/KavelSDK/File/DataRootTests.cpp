@@ -1,3 +1,4 @@
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/File/FileTestSupport.h"
 
 #include <KavelSDK/File/DataRootDirectory.h>
@@ -104,35 +105,20 @@ juce::StringArray listEverything(const juce::File& directory)
 
 TEST_F(DataRoots, TheRootDeclaresItsMembersInOrder)
 {
-    const struct
-    {
-        const char* name;
-        const char* type;
-        bool readOnly;
-    } members[] = {{"configuration", "DataServiceConfiguration", false},
-                   {"alive", "PositiveInteger", true},
-                   {"working", "Boolean", true},
-                   {"tasks", "GroupTask", false},
-                   {"plugins", "LibraryFile", false},
-                   {"mediaDirectories", "MediaDirectories", false},
-                   {"unsavedDocuments", "FileVector", false},
-                   {"externalFiles", "ExternalFilesDirectory", false},
-                   {"issues", "GroupIssue", false},
-                   {"network", "KavelNetwork", false},
-                   {"filesToPreview", "Selection(File)", true},
-                   {"previewedFiles", "Selection(File)", false},
-                   {"currentProjectFile", "FileReference(Project)", true}};
-    const qix::Class* c = qix::findClass("DataRootDirectory");
-    ASSERT_NE(c, nullptr);
-    ASSERT_EQ(c->getNumVariables(), static_cast<int>(std::size(members)));
-    for (int i = 0; i < c->getNumVariables(); ++i)
-    {
-        const auto* d = c->getVariableDeclaration(i);
-        EXPECT_EQ(d->name, members[i].name);
-        ASSERT_NE(d->declaredClass, nullptr) << members[i].name;
-        EXPECT_EQ(d->declaredClass->getName(), members[i].type) << members[i].name;
-        EXPECT_EQ(d->readOnly, members[i].readOnly) << members[i].name;
-    }
+    const sdktest::MemberRow members[] = {{"configuration", "DataServiceConfiguration", false},
+                                          {"alive", "PositiveInteger", true},
+                                          {"working", "Boolean", true},
+                                          {"tasks", "GroupTask", false},
+                                          {"plugins", "LibraryFile", false},
+                                          {"mediaDirectories", "MediaDirectories", false},
+                                          {"unsavedDocuments", "FileVector", false},
+                                          {"externalFiles", "ExternalFilesDirectory", false},
+                                          {"issues", "GroupIssue", false},
+                                          {"network", "KavelNetwork", false},
+                                          {"filesToPreview", "Selection(File)", true},
+                                          {"previewedFiles", "Selection(File)", false},
+                                          {"currentProjectFile", "FileReference(Project)", true}};
+    sdktest::expectMemberRows(qix::findClass("DataRootDirectory"), members);
 
     // The project class, so that the reference to the current project is typed.
     qix::Class* project = qix::findClass("Project");

@@ -116,28 +116,17 @@ TEST_F(FileLibrary, EveryClassMatchesItsDeclaration)
 
 TEST_F(FileLibrary, FilesDeclareTheirMembersInOrderWithTheirFlags)
 {
-    const struct
-    {
-        const char* name;
-        const char* type;
-        bool readOnly;
-    } members[] = {{"nativeFile", "NativeFile", false},      {"lastModificationTime", "Time", true},
-                   {"editable", "ActivationState", false},   {"autoReload", "Boolean", false},
-                   {"preview", "OwnedColor2dBuffer", false}, {"colorLabel", "Color", false},
-                   {"modified", "Boolean", false},           {"users", "Selection(FileReference)", true},
-                   {"numUsers", "PositiveInteger", true},    {"lastCachedTime", "Time", true}};
+    const sdktest::MemberRow members[] = {
+        {"nativeFile", "NativeFile", false},      {"lastModificationTime", "Time", true},
+        {"editable", "ActivationState", false},   {"autoReload", "Boolean", false},
+        {"preview", "OwnedColor2dBuffer", false}, {"colorLabel", "Color", false},
+        {"modified", "Boolean", false},           {"users", "Selection(FileReference)", true},
+        {"numUsers", "PositiveInteger", true},    {"lastCachedTime", "Time", true}};
     const qix::Class* c = qix::findClass("File");
-    ASSERT_EQ(c->getNumVariables(), static_cast<int>(std::size(members)));
+    sdktest::expectMemberRows(c, members);
+    // Only the colour label declares its default.
     for (int i = 0; i < c->getNumVariables(); ++i)
-    {
-        const auto* d = c->getVariableDeclaration(i);
-        EXPECT_EQ(d->name, members[i].name);
-        ASSERT_NE(d->declaredClass, nullptr) << members[i].name;
-        EXPECT_EQ(d->declaredClass->getName(), members[i].type);
-        EXPECT_EQ(d->readOnly, members[i].readOnly) << members[i].name;
-        // Only the colour label declares its default.
-        EXPECT_EQ(d->attributes.getState("default") != nullptr, i == 5) << members[i].name;
-    }
+        EXPECT_EQ(c->getVariableDeclaration(i)->attributes.getState("default") != nullptr, i == 5) << members[i].name;
 
     const qix::Class* service = qix::findClass("DataService");
     const qix::Class* base = qix::findClass("Service");

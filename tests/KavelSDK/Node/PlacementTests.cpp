@@ -4,10 +4,8 @@
 #include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Node/Placement3d.h>
 #include <KavelSDK/Type/EulerAngles.h>
-#include <KavelSDK/Type/KavelSDKTypeLibrary.h>
 #include <KavelSDK/Type/Position3d.h>
 
-#include <graphics/GraphicsLibrary.h>
 #include <graphics/Matrix.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -76,8 +74,9 @@ public:
     juce::String getName() const override { return "NodeTest"; }
 };
 
-// The element tests' rendering thread and local space, with the graphics and
-// type modules the placements' members come from.
+// The element tests' rendering thread and local space, with the node module
+// (the graphics and type modules the placements' members come from are among
+// the SDK's modules).
 class Placements : public elementtest::ElementTest
 {
 protected:
@@ -85,8 +84,6 @@ protected:
     {
         ElementTest::SetUp();
         auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(graphics::createGraphicsLibrary());
-        top.addSubLibrary(new kavel::KavelSDKTypeLibrary());
         top.addSubLibrary(new kavel::KavelSDKNodeLibrary());
         top.addSubLibrary(new NodeTestLibrary());
         placement = new TestPlacement();
@@ -96,9 +93,11 @@ protected:
     void TearDown() override
     {
         task.reset();
+        // The services stop before any class they may be using goes away.
+        endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
-        for (const char* name : {"NodeTest", "Node", "Type", "Graphics"})
+        for (const char* name : {"NodeTest", "Node"})
             top.removeSubLibrary(name);
         ElementTest::TearDown();
     }
