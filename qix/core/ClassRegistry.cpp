@@ -241,11 +241,17 @@ void ClassRegistry::removeClassGenerator(ClassGenerator* generator)
 
 void ClassRegistry::releaseGeneratedPrototypes(ClassGenerator* generator)
 {
-    const juce::ScopedLock sl(templatesLock);
-    const auto it = templates.find(generator->name);
-    if (it == templates.end())
-        return;
-    for (auto* c : it->second->generatedClasses)
+    // The prototypes go outside the registry's lock: a prototype being made
+    // holds its class's lock and may ask the registry for a template class.
+    std::vector<Class*> generated;
+    {
+        const juce::ScopedLock sl(templatesLock);
+        const auto it = templates.find(generator->name);
+        if (it == templates.end())
+            return;
+        generated.assign(it->second->generatedClasses.begin(), it->second->generatedClasses.end());
+    }
+    for (auto* c : generated)
         c->deletePrototype();
 }
 
