@@ -550,6 +550,16 @@ bool Document::open(const juce::String& versionName)
     }
 
     result = content.loadFromState(context, *contentState, getSpace()) && result;
+    // The pointer takes whatever class the file names: content of another
+    // class than the document's is refused rather than shown as this document.
+    if (const qix::Class* contentClass = getContentClass();
+        contentClass != nullptr && content.get() != nullptr && !content.get()->getClass()->inheritsFrom(contentClass))
+    {
+        context.error("The content of " + documentText + " is a " + content.get()->getClassName() + ", not a "
+                      + contentClass->getName());
+        content.set(nullptr, true);
+        return false;
+    }
 
     if (auto* element = dynamic_cast<AnnotatedElement*>(content.get()))
         if (auto* tool = dynamic_cast<DescriptionTool*>(element->findTool(DescriptionTool::getStaticClass())))

@@ -193,6 +193,7 @@ TEST_F(Documents, MissingAndBrokenFilesAreReportedAndLeaveNoContent)
         {"Number.tdoc", "42", "Unrecognized document format"},
         {"Empty.tdoc", "{softwareVersion = {majorVersion = 1}, uiState = => {}}", "Could not find document content"},
         {"Unknown.tdoc", "=> 'NoSuchClassAnywhere {text = \"x\"}", "Unrecognized document format"},
+        {"Foreign.tdoc", "{content = => 'TestAnnotated {}}", ", not a TestDocumentContent"},
     };
     for (const auto& c : cases)
     {
