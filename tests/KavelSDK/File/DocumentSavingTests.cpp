@@ -526,6 +526,60 @@ TEST_F(DocumentSaving, DocumentsOfInstalledProgramsGetNoVersions)
     EXPECT_FALSE(juce::File("/usr/share/kavel-tests").exists());
 }
 
+// The history decides the edit state: beyond its origin the document is
+// edited and waits for the autosave; back at the origin nothing is unsaved.
+TEST_F(DocumentSaving, TheHistoryPositionMarksTheDocumentEditedOrSaved)
+{
+    struct Seen
+    {
+        bool unsaved = false;
+        uint64_t edits = 0;
+        int pending = 0;
+    };
+    TestDocument* document = nullptr;
+    const auto look = [&] {
+        Seen seen;
+        seen.unsaved = document->hasUnsavedChanges.getValue();
+        seen.edits = document->hasBeenEdited.getCount();
+        seen.pending = data().documentsWithUnsavedChanges.size();
+        return seen;
+    };
+    Seen opened, edited, undone, redone, cleared;
+    onDataThread([&] {
+        document = makeDocument(native("show.tdoc"), "x");
+        document->history.clear("Open show.tdoc");
+        opened = look();
+        document->history.position.setValue(1, true);
+        edited = look();
+        document->history.position.setValue(0, true);
+        undone = look();
+        document->history.position.setValue(1, true);
+        redone = look();
+        // A cleared history at its first entry is no saved state.
+        document->history.clear("Clear history");
+        cleared = look();
+    });
+    EXPECT_FALSE(opened.unsaved);
+    EXPECT_EQ(opened.pending, 0);
+    EXPECT_TRUE(edited.unsaved);
+    EXPECT_EQ(edited.edits, opened.edits + 1);
+    EXPECT_EQ(edited.pending, 1);
+    EXPECT_FALSE(undone.unsaved);
+    EXPECT_EQ(undone.edits, edited.edits);
+    EXPECT_TRUE(redone.unsaved);
+    EXPECT_EQ(redone.pending, 1);
+    EXPECT_TRUE(cleared.unsaved);
+    EXPECT_EQ(cleared.edits, redone.edits + 1);
+
+    // Saving clears the flag; the document stays listed for the autosave round.
+    bool unsavedAfterSave = true;
+    onDataThread([&] {
+        document->save({});
+        unsavedAfterSave = document->hasUnsavedChanges.getValue();
+    });
+    EXPECT_FALSE(unsavedAfterSave);
+}
+
 TEST_F(DocumentSaving, EditedDocumentsAreAutosavedOnceTheIntervalHasPassed)
 {
     const juce::File file = native("show.tdoc");
