@@ -1,6 +1,7 @@
 #include <KavelSDK/File/Document.h>
 
 #include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
@@ -19,6 +20,7 @@
 #include <qix/state/StateFile.h>
 #include <qix/state/Transaction.h>
 #include <qix/state/TransactionBuilder.h>
+#include <qix/values/AttributedString.h>
 
 #include <algorithm>
 #include <utility>
@@ -86,6 +88,115 @@ bool hasClassTag(const qix::State& state, const char* className)
 int64_t getModificationTimeIfExists(const juce::File& file)
 {
     return file.exists() ? file.getLastModificationTime().toMilliseconds() : 0;
+}
+
+// The state an entry holds: the pointed state of an owned pointer, else the entry itself.
+qix::StatePtr pointedOrSelf(const qix::StatePtr& entry)
+{
+    if (entry == nullptr)
+        return nullptr;
+    return entry->getKind() == qix::State::Kind::OwnedPointer ? entry->getPointedState() : entry;
+}
+
+// The pointed state of an owned pointer; none for anything else.
+qix::StatePtr pointedStateOf(const qix::StatePtr& entry)
+{
+    return entry != nullptr && entry->getKind() == qix::State::Kind::OwnedPointer ? entry->getPointedState() : nullptr;
+}
+
+// Turns the items of an old project into files of the project's directory.
+// Labels name files and folders: a label that is not one plain name is
+// refused (reported) and the item gets the name it would have had without a
+// label, so nothing is written outside the directory. Existing files stay as
+// they are; nothing at all is written into a folder that must not change.
+class OldProjectExport
+{
+public:
+    OldProjectExport(qix::ExecutionContext& c, bool write) : context(c), mayWrite(write) {}
+
+    void exportItems(const qix::State& owner, const juce::File& folder)
+    {
+        if (!folder.isDirectory())
+            return;
+        const qix::StatePtr items = owner.findVariable("items");
+        if (items == nullptr)
+            return;
+        for (int i = 0; i < items->getNumVariables(); ++i)
+        {
+            const qix::StatePtr item = pointedStateOf(items->getVariable(i));
+            if (item == nullptr || item->getClassExpression() == nullptr)
+                continue;
+            const int n = i + 1;
+            if (hasClassTag(*item, "GroupProjectItem"))
+            {
+                const juce::File group = folder.getChildFile(labelOf(*item, "Group " + juce::String(n)));
+                if (mayWrite)
+                    group.createDirectory();
+                exportItems(*item, group);
+            }
+            else if (hasClassTag(*item, "ContentProjectItem"))
+                writeItem(*item, folder, labelOf(*item, "Content " + juce::String(n)));
+        }
+    }
+
+    void writeItem(const qix::State& item, const juce::File& folder, const juce::String& itemName)
+    {
+        const qix::StatePtr content = pointedStateOf(item.findVariable("content"));
+        if (content == nullptr)
+            return;
+        content->uid = 0;
+        juce::String extension;
+        if (hasClassTag(*content, "LayerGeneratorContent"))
+            extension = ".compo";
+        else if (hasClassTag(*content, "RenderableContent"))
+            extension = ".scene";
+        else if (hasClassTag(*content, "SetupContent"))
+            extension = ".setup";
+        const juce::File target = folder.getChildFile(itemName + extension);
+        if (!mayWrite || target.exists())
+            return;
+        content->saveToFile(context, target);
+    }
+
+private:
+    juce::String labelOf(const qix::State& item, const juce::String& unlabelled)
+    {
+        const qix::StatePtr label = item.findVariable("label");
+        if (label == nullptr || label->getKind() != qix::State::Kind::String || label->getString().isEmpty())
+            return unlabelled;
+        const juce::String text = label->getString();
+        if (const juce::String error = getFileNameError(text); error.isNotEmpty())
+        {
+            context.error(error);
+            return unlabelled;
+        }
+        return text;
+    }
+
+    qix::ExecutionContext& context;
+    const bool mayWrite;
+};
+
+// The project export of an old project directory: its items become files of
+// the directory, its setup the file "Setup.setup".
+void exportOldProject(qix::ExecutionContext& context, const qix::State& root, const juce::File& directory,
+                      bool mayWrite)
+{
+    const qix::StatePtr project = pointedStateOf(root.findVariable("value"));
+    if (project == nullptr)
+        return;
+    OldProjectExport exporter(context, mayWrite);
+    if (const qix::StatePtr content = pointedOrSelf(project->findVariable("content")))
+    {
+        exporter.exportItems(*content, directory);
+        project->removeVariable("content");
+    }
+    if (const qix::StatePtr setup = pointedOrSelf(project->findVariable("setup")))
+    {
+        exporter.writeItem(*setup, directory, "Setup");
+        project->removeVariable("setup");
+    }
+    project->addVariable("currentSetup", new qix::State(juce::String("Setup.setup")));
 }
 } // namespace
 
@@ -219,26 +330,121 @@ void Document::variableChanged(qix::Object* variable, qix::Object* origin)
     if (variable == &nativeFile && nativeFile.getValue().getFullPathName().isNotEmpty())
         name.setValue(documentNameOf(nativeFile.getValue()), true);
     if (variable == &history && origin == &history.position)
-    {
-        // Back at the origin (not a cleared history): nothing unsaved any more.
-        if (history.getPosition() == 0 && !history.isCleared())
-        {
-            const qix::ScopedVolatileTransaction transaction(&hasUnsavedChanges);
-            hasUnsavedChanges.setValue(false, true);
-        }
-        else
-            markAsEdited();
-    }
+        historyPositionChanged();
+    if (variable == &editable && origin == &editable)
+        passEditableToContent();
     if (variable == &hasBeenEdited && hasUnsavedChanges.getValue())
         if (auto* data = dynamic_cast<DataService*>(qix::getCurrentService()))
             data->addDocumentWithUnsavedChanges(this);
     CompositeFile::variableChanged(variable, origin);
 }
 
+void Document::historyPositionChanged()
+{
+    // Back at the origin of the history: what is on the disk again. A
+    // history cleared by "Clear history" has no such origin.
+    if (history.getPosition() == 0 && !history.isCleared())
+    {
+        const qix::ScopedVolatileTransaction transaction(&hasUnsavedChanges);
+        hasUnsavedChanges.setValue(false, true);
+        return;
+    }
+    {
+        const qix::ScopedVolatileTransaction transaction(&hasUnsavedChanges);
+        hasUnsavedChanges.setValue(true, true);
+    }
+    hasBeenEdited.trigger();
+}
+
+void Document::passEditableToContent()
+{
+    auto* element = dynamic_cast<Element*>(content.get());
+    if (element == nullptr)
+        return;
+    const qix::ScopedVolatileTransaction transaction(&element->editable);
+    const int64_t state = element->editable.getValue();
+    if (editable.getValue() == qix::ActivationState::active)
+    {
+        if (state == qix::ActivationState::activationRequested)
+            element->editable.setValue(qix::ActivationState::active);
+    }
+    else if (state == qix::ActivationState::active)
+        element->editable.setValue(qix::ActivationState::activationRequested);
+}
+
+bool Document::load(qix::ObjectImporter& importer)
+{
+    const bool result = CompositeFile::load(importer);
+    if (history.getNumTransactions() == 0)
+        history.add(new qix::DummyTransaction("Open " + getFriendlyName()));
+    return result;
+}
+
+void Document::reload(bool recursively)
+{
+    history.clear("Reload " + getFriendlyName());
+    ReloadFileMessage message;
+    pointAt(message.file, this);
+    message.recursively.setValue(recursively, false);
+    if (postToDataService(message) == Posting::handled)
+        return;
+
+    open({});
+    hasUnsavedChanges.setValue(false, true);
+    if (recursively)
+        for (int i = 0; i < getNumChildren(); ++i)
+            if (File* child = getChild(i))
+                child->reload(true);
+}
+
+void Document::getInformation(qix::AttributedString& information) const
+{
+    CompositeFile::getInformation(information);
+    const juce::Font bold(12.0f, juce::Font::bold);
+    const juce::Font plain(12.0f);
+    juce::AttributedString text = information.getValue();
+    if (author.getValue().isNotEmpty())
+    {
+        text.append("Author: ", bold);
+        text.append(author.getValue(), plain);
+        text.append("\n", plain);
+    }
+    if (description.getValue().trim().isNotEmpty())
+    {
+        text.append("Description:\n", bold);
+        text.append(description.getValue(), plain);
+        text.append("\n", plain);
+    }
+    information.setValue(text, true);
+}
+
+bool Document::declareVariableDependencies(const qix::Object* variable,
+                                           qix::VariableDependenciesDeclarator& declarator) const
+{
+    if (variable == &content)
+        return true;
+    return CompositeFile::declareVariableDependencies(variable, declarator);
+}
+
+Document* Document::createDocumentFor(qix::Object* object, const juce::String& documentName)
+{
+    if (object == nullptr || object->getOwner() != nullptr)
+        return nullptr;
+    const qix::Class* documentClass = getDocumentClassFor(object->getClass());
+    if (documentClass == nullptr)
+        return nullptr;
+    auto* document = dynamic_cast<Document*>(const_cast<qix::Class*>(documentClass)->createObject());
+    if (document == nullptr)
+        return nullptr;
+    document->content.set(object, true);
+    document->name.setValue(documentName, true);
+    return document;
+}
+
 // --- reading -----------------------------------------------------------------------------------------------
 
 qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::String& versionName,
-                                          qix::ExecutionContext& context)
+                                          qix::ExecutionContext& context, bool mayWrite)
 {
     if (!native.exists())
     {
@@ -288,6 +494,8 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
 
     if (root->getKind() == qix::State::Kind::Variables)
     {
+        if (hasClassTag(*root, "ProjectContent") && native.isDirectory())
+            exportOldProject(context, *root, native, mayWrite);
         if (qix::StatePtr value = root->findVariable("value"))
         {
             root->addVariable("content", value);
@@ -314,7 +522,7 @@ bool Document::open(const juce::String& versionName)
         documentText << " (version " << versionName << ")";
     const qix::ExecutionContextScope scope(context, "Open document " + documentText);
 
-    const qix::StatePtr state = readDocumentState(nativeFile.getValue(), versionName, context);
+    const qix::StatePtr state = readDocumentState(nativeFile.getValue(), versionName, context, canBeWritten());
     if (state == nullptr)
         return false;
 

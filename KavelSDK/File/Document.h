@@ -48,9 +48,10 @@ public:
     // Reads the document file, or the stored version of that name, into this document.
     bool open(const juce::String& versionName);
     // The state of a document file with the older forms converted; none
-    // (reported) when it cannot be read.
+    // (reported) when it cannot be read. An old project directory gets its
+    // items written out as files, unless it may not be written.
     static qix::StatePtr readDocumentState(const juce::File& native, const juce::String& versionName,
-                                           qix::ExecutionContext& context);
+                                           qix::ExecutionContext& context, bool mayWrite = true);
 
     bool loadContent() override;
     void unloadContent() override;
@@ -68,6 +69,21 @@ public:
     bool isUnsavedDocument() const;
     bool hasNativeFile() const;
     juce::File getContentFile() const;
+
+    // Loads the object; an empty history then gets the marker "Open <name>".
+    bool load(qix::ObjectImporter& importer) override;
+    // Clears the history, then reads the document file again on the data
+    // service's thread (posted there from any other thread).
+    void reload(bool recursively) override;
+    // The file's information, then the author and the description when there are.
+    void getInformation(qix::AttributedString& information) const override;
+    bool declareVariableDependencies(const qix::Object* variable,
+                                     qix::VariableDependenciesDeclarator& declarator) const override;
+
+    // A new document without owner holding the object as its content, when
+    // its class has a document class; none otherwise, and none for an object
+    // that another already owns.
+    static Document* createDocumentFor(qix::Object* object, const juce::String& documentName);
 
     // Hooks of the document kinds: entries of their own beside the standard ones.
     virtual void saveOtherEntries(qix::ObjectExporter& /*exporter*/) const {}
@@ -123,6 +139,9 @@ private:
     juce::File setAsideTarget;
 
     void settleSetAsideDestination(qix::ExecutionContext& context, bool written);
+
+    void historyPositionChanged();
+    void passEditableToContent();
 
     QIX_CLASS(Document, CompositeFile, .abstract = true, .attributes = {{"keepNameInFriendlyNames", "True"}},
               .members = {{QIX_MEMBER(name)},

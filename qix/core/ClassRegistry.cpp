@@ -241,9 +241,8 @@ void ClassRegistry::removeClassGenerator(ClassGenerator* generator)
 
 void ClassRegistry::releaseGeneratedPrototypes(ClassGenerator* generator)
 {
-    // The prototypes go outside the registry's lock: making a prototype takes
-    // its class's lock and may then look a class up here (a document typing
-    // its content pointer), so holding both the other way round could deadlock.
+    // The prototypes go outside the registry's lock: a prototype being made
+    // holds its class's lock and may ask the registry for a template class.
     std::vector<Class*> generated;
     {
         const juce::ScopedLock sl(templatesLock);

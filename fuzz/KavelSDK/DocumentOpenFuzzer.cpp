@@ -1,0 +1,132 @@
+// Opens arbitrary bytes as a document: the input is split into the document's
+// state text and its ".bin" side file, written as a single-file document or
+// as the ".content" of a directory document, and read by the document's open
+// path into a document whose content is a plain test object or an annotated
+// element with tools. Whatever the bytes say, opening reports and returns.
+//
+// Input: byte 0 chooses the form (bit 0: directory, bit 1: element content),
+// bytes 1-2 give the length of the state text (little endian), the text
+// follows and the rest is the side file.
+//
+//   cp -r fuzz/corpus/KavelSDK_DocumentOpenFuzzer /some/work/corpus
+//   build/fuzz/fuzz/fuzz_KavelSDK_DocumentOpenFuzzer -max_len=8192 /some/work/corpus
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/KavelSDKElementLibrary.h>
+#include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
+#include <KavelSDK/File/Document.h>
+#include <KavelSDK/File/KavelSDKFileLibrary.h>
+#include <KavelSDK/Tool/KavelSDKToolLibrary.h>
+#include <KavelSDK/Type/KavelSDKTypeLibrary.h>
+
+#include <graphics/GraphicsLibrary.h>
+
+#include <qix/core/Library.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/values/StringObject.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+// A plain document content: a text and the wanted loading.
+class FuzzContent : public qix::Object
+{
+public:
+    qix::StringObject text;
+    qix::ActivationState loading;
+    QIX_CLASS(FuzzContent, Object, .attributes = {{"extension", "\"fuzz\""}},
+              .members = {{QIX_MEMBER(text)}, {QIX_MEMBER(loading)}})
+};
+
+// An element content, whose tools may describe the document.
+class FuzzElement : public kavel::AnnotatedElement
+{
+    QIX_CLASS(FuzzElement, AnnotatedElement)
+};
+
+class FuzzLibrary : public qix::Library
+{
+public:
+    FuzzLibrary()
+    {
+        declare<FuzzContent>();
+        declare<FuzzElement>();
+    }
+    juce::String getName() const override { return "DocumentFuzz"; }
+};
+
+struct Setup
+{
+    Setup()
+    {
+        qix::initializeCoreLibraries();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.addSubLibrary(new FuzzLibrary());
+        top.addSubLibrary(graphics::createGraphicsLibrary());
+        top.addSubLibrary(kavel::createKavelSDKTypeLibrary());
+        top.addSubLibrary(new kavel::KavelSDKFileLibrary());
+        top.addSubLibrary(new kavel::KavelSDKEngineLibrary());
+        top.addSubLibrary(new kavel::KavelSDKElementLibrary());
+        top.addSubLibrary(new kavel::KavelSDKToolLibrary());
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("kavel-document-fuzz-" + juce::String::toHexString(juce::Random().nextInt64()));
+        folder.createDirectory();
+    }
+    // The run's folder goes when the fuzzer exits normally (time or run limit).
+    ~Setup() { folder.deleteRecursively(); }
+    Setup(const Setup&) = delete;
+    Setup& operator=(const Setup&) = delete;
+    juce::File folder;
+};
+
+Setup& setup()
+{
+    static Setup s;
+    return s;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const juce::File& folder = setup().folder;
+    if (size < 3)
+        return 0;
+    const bool asDirectory = (data[0] & 1) != 0;
+    const bool elementContent = (data[0] & 2) != 0;
+    const size_t textSize = std::min<size_t>(data[1] | (static_cast<size_t>(data[2]) << 8), size - 3);
+    const uint8_t* text = data + 3;
+    const uint8_t* side = text + textSize;
+    const size_t sideSize = size - 3 - textSize;
+
+    const juce::File native = folder.getChildFile(asDirectory ? "Show.dir" : "Show.fuzz");
+    native.deleteRecursively();
+    juce::File stateFile = native;
+    if (asDirectory)
+    {
+        native.createDirectory();
+        stateFile = native.getChildFile(".content");
+    }
+    stateFile.replaceWithData(text, textSize);
+    if (sideSize > 0)
+        stateFile.getSiblingFile(stateFile.getFileName() + ".bin").replaceWithData(side, sideSize);
+
+    {
+        qix::Class* contentClass = elementContent ? FuzzElement::getStaticClass() : FuzzContent::getStaticClass();
+        kavel::Document document(native, contentClass);
+        if (document.getContentClass() != contentClass)
+            std::abort();
+        const bool opened = document.open({});
+        // Whatever was read, the content is of the document's content class.
+        if (qix::Object* content = document.getContent();
+            content != nullptr && !content->getClass()->inheritsFrom(contentClass))
+            std::abort();
+        if (opened && document.getContent() == nullptr)
+            std::abort();
+        document.unloadContent();
+    }
+    native.deleteRecursively();
+    return 0;
+}

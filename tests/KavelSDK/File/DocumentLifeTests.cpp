@@ -1,0 +1,483 @@
+#include "KavelSDK/File/FileTestSupport.h"
+
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/File/DataServiceConfiguration.h>
+#include <KavelSDK/File/Document.h>
+#include <KavelSDK/File/FileKinds.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/values/AttributedString.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace
+{
+using filetest::TestAnnotated;
+using filetest::TestDocument;
+using filetest::TestDocumentContent;
+using kavel::DataServiceConfiguration;
+using kavel::Document;
+
+constexpr int64_t active = qix::ActivationState::active;
+constexpr int64_t requested = qix::ActivationState::activationRequested;
+constexpr int64_t inactive = qix::ActivationState::inactive;
+
+juce::String textDocument(const juce::String& text)
+{
+    return "{softwareVersion = {majorVersion = 3}, content = => 'TestDocumentContent {text = \"" + text
+           + "\"}, uiState = => {}}";
+}
+
+// A program whose data service starts with one media directory "Media" over
+// the folder "media" of the temporary tree.
+class MediaProgram : public filetest::FileTestProgram
+{
+public:
+    MediaProgram(const juce::File& media, juce::File folder) : FileTestProgram(media), mediaFolder(std::move(folder)) {}
+
+    bool loadDataConfiguration(qix::ExecutionContext& /*context*/, qix::Object& object,
+                               const juce::StringArray& /*builtinContentNames*/,
+                               const juce::File& /*contentDirectory*/) override
+    {
+        dynamic_cast<DataServiceConfiguration&>(object).addMediaDirectory("Media", mediaFolder, false);
+        return true;
+    }
+
+protected:
+    qix::Object* makeDataServiceConfiguration() override { return KavelProgram::makeDataServiceConfiguration(); }
+
+private:
+    const juce::File mediaFolder;
+};
+
+// Documents found by the data root in a media directory, opened and closed by
+// their users on the data service's own thread.
+class DocumentLife : public filetest::FileTest
+{
+protected:
+    void SetUp() override
+    {
+        FileTest::SetUp();
+        media = tree.directory.getChildFile("media");
+        media.createDirectory();
+        program.reset();
+        program = std::make_unique<MediaProgram>(tree.directory, media);
+        startDataService();
+    }
+
+    void TearDown() override
+    {
+        program->stopDataService();
+        FileTest::TearDown();
+    }
+
+    // The file of the data tree at that native path below "media"; on the data thread.
+    kavel::File* fileAt(const juce::String& path)
+    {
+        kavel::FileReference reference;
+        reference.setNativeFile(media.getChildFile(path));
+        kavel::File* file = reference.getTarget(false);
+        reference.clear();
+        return file;
+    }
+
+    Document* documentAt(const juce::String& path) { return dynamic_cast<Document*>(fileAt(path)); }
+
+    // Runs the check on the data thread until it holds, a bounded number of times.
+    bool eventually(const std::function<bool()>& check)
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            bool holds = false;
+            onDataThread([&] { holds = check(); });
+            if (holds)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    juce::String lines() { return log->get().joinIntoString("\n"); }
+
+    int countStarting(const juce::String& prefix)
+    {
+        int n = 0;
+        for (const auto& line : log->get())
+            n += line.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    juce::File media;
+};
+
+// Every form a composition has been stored in opens into the same element
+// tree: the composition with its description tool.
+TEST_F(DocumentLife, EveryStoredFormOfACompositionOpensItsElementTreeForItsUserAndClosesWhenItGoes)
+{
+    const juce::String composition = "'TestImageLayerGenerator {tools = {=> 'DescriptionTool {author = \"Ada\", "
+                                     "description = \"Lights\"}}}";
+    const struct
+    {
+        const char* path; // below "media"
+        const char* file; // the native file written, below "media"
+        juce::String text;
+    } cases[] = {
+        {"Show.compo", "Show.compo", "{softwareVersion = {majorVersion = 3}, content = => " + composition + "}"},
+        {"Folder.compo", "Folder.compo/.content", "{content = => " + composition + ", uiState = => {}}"},
+        {"Single.compo", "Single.compo", "=> " + composition},
+        {"Wrapped.compo", "Wrapped.compo", "'FileContent {object = {value = => " + composition + "}}"},
+    };
+    for (const auto& c : cases)
+        tree.write(juce::String("media/") + c.file, c.text);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        log->clear();
+        Document* document = nullptr;
+        juce::String path;
+        onDataThread([&] {
+            document = documentAt(c.path);
+            ASSERT_NE(document, nullptr);
+            EXPECT_EQ(document->getClassName(), "Document(LayerGenerator)");
+            path = document->getPath();
+            document->addUser(nullptr);
+        });
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(path, juce::String("Media/") + c.path);
+        onDataThread([&] {
+            auto* content = dynamic_cast<filetest::TestImageLayerGenerator*>(document->getContent());
+            ASSERT_NE(content, nullptr) << lines();
+            EXPECT_TRUE(kavel::isDocumentContent(content));
+            EXPECT_EQ(content->loading.getValue(), active);
+            ASSERT_EQ(content->tools.size(), 1);
+            auto* tool = dynamic_cast<kavel::DescriptionTool*>(content->tools.getElement(0));
+            ASSERT_NE(tool, nullptr);
+            EXPECT_EQ(tool->author.getValue(), "Ada");
+            EXPECT_EQ(document->author.getValue(), "Ada");
+            EXPECT_EQ(document->description.getValue(), "Lights");
+            EXPECT_EQ(document->isStoredAsDirectory(), c.path == juce::String("Folder.compo"));
+
+            // Closing discards what was not saved.
+            document->hasUnsavedChanges.setValue(true, true);
+            document->modified.setValue(false, true);
+            document->removeUser(nullptr);
+        });
+        onDataThread([&] {
+            EXPECT_FALSE(document->isContentLoaded());
+            EXPECT_FALSE(document->hasUnsavedChanges.getValue());
+            EXPECT_TRUE(document->modified.getValue());
+        });
+        EXPECT_EQ(log->count("scope Open document " + path), 1) << lines();
+        EXPECT_EQ(log->count("scope Close document " + path), 1) << lines();
+        EXPECT_EQ(countStarting("error"), 0) << lines();
+        EXPECT_EQ(countStarting("warning"), 0) << lines();
+    }
+}
+
+TEST_F(DocumentLife, ADescriptionToolEditedOnTheDataThreadDescribesItsDocument)
+{
+    tree.write("media/Described.compo", "{content = => 'LayerGenerator {tools = {=> 'DescriptionTool "
+                                        "{author = \"Ada\"}}}}");
+    Document* document = nullptr;
+    kavel::DescriptionTool* tool = nullptr;
+    onDataThread([&] {
+        document = documentAt("Described.compo");
+        ASSERT_NE(document, nullptr);
+        document->addUser(nullptr);
+    });
+    ASSERT_NE(document, nullptr);
+    onDataThread([&] {
+        auto* content = dynamic_cast<kavel::AnnotatedElement*>(document->getContent());
+        ASSERT_NE(content, nullptr) << lines();
+        tool = dynamic_cast<kavel::DescriptionTool*>(content->tools.getElement(0));
+        ASSERT_NE(tool, nullptr);
+        tool->author.setValue("Grace", true);
+        tool->description.setValue("Two\nlines", true);
+        EXPECT_EQ(document->author.getValue(), "Grace");
+        EXPECT_EQ(document->description.getValue(), "Two\nlines");
+    });
+
+    onDataThread([&] { document->removeUser(nullptr); });
+}
+
+TEST_F(DocumentLife, AReloadReadsTheFileAgainOnTheDataThreadAndLeavesOneMarkerInTheHistory)
+{
+    const juce::File native = tree.write("media/Notes.tdoc", textDocument("one"));
+    Document* document = nullptr;
+    onDataThread([&] {
+        document = new TestDocument(native, TestDocumentContent::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        ASSERT_TRUE(document->open({}));
+        document->history.clear("Open Notes.tdoc");
+        document->history.add(new qix::DummyTransaction("Edit"));
+        EXPECT_TRUE(document->hasUnsavedChanges.getValue());
+    });
+    ASSERT_NE(document, nullptr);
+    native.replaceWithText(textDocument("two"), false, false, "\n");
+
+    // Asked from this thread: the data thread reads.
+    document->reload(false);
+    const auto textIs = [&](const char* text) {
+        auto* content = dynamic_cast<TestDocumentContent*>(document->getContent());
+        return content != nullptr && content->text.getValue() == text;
+    };
+    EXPECT_TRUE(eventually([&] { return textIs("two"); })) << lines();
+    onDataThread([&] {
+        EXPECT_EQ(document->history.getNumTransactions(), 1);
+        EXPECT_EQ(document->history.getTransaction(0)->toString(), "Reload Notes.tdoc");
+        EXPECT_FALSE(document->hasUnsavedChanges.getValue());
+    });
+
+    native.replaceWithText(textDocument("three"), false, false, "\n");
+    onDataThread([&] { document->reload(true); });
+    onDataThread([&] {
+        EXPECT_TRUE(textIs("three"));
+        root().mediaDirectories.files.removeByName("Notes.tdoc");
+    });
+}
+
+TEST_F(DocumentLife, TheHistoryPositionTellsWhetherThereAreUnsavedChanges)
+{
+    onDataThread([&] {
+        auto* document =
+            new TestDocument(tree.directory.getChildFile("media/H.tdoc"), TestDocumentContent::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        qix::History& history = document->history;
+        history.clear("Open H");
+        const uint64_t edits = document->hasBeenEdited.getCount();
+
+        history.add(new qix::DummyTransaction("First"));
+        EXPECT_TRUE(document->hasUnsavedChanges.getValue());
+        EXPECT_EQ(document->hasBeenEdited.getCount(), edits + 1);
+
+        // Back at the origin: what the file holds.
+        history.position.setValue(0, true);
+        EXPECT_FALSE(document->hasUnsavedChanges.getValue());
+
+        // A history cleared by "Clear history" has lost its origin.
+        history.add(new qix::DummyTransaction("Second"));
+        history.clear("Clear history");
+        EXPECT_EQ(history.getPosition(), 0);
+        EXPECT_TRUE(document->hasUnsavedChanges.getValue());
+        root().mediaDirectories.files.removeByName("H.tdoc");
+    });
+}
+
+TEST_F(DocumentLife, LoadingADocumentObjectMarksAnEmptyHistoryWithItsOpening)
+{
+    onDataThread([&] {
+        TestDocument document(tree.directory.getChildFile("media/Loaded.tdoc"), TestDocumentContent::getStaticClass());
+        ASSERT_TRUE(
+            document.loadFromState(data().getExecutionContext(),
+                                   *qix::State::parse(data().getExecutionContext(), "{name = \"Loaded\"}", "test")));
+        ASSERT_EQ(document.history.getNumTransactions(), 1);
+        EXPECT_EQ(document.history.getTransaction(0)->toString(), "Open Loaded.tdoc");
+        EXPECT_EQ(document.history.getPosition(), 0);
+        EXPECT_FALSE(document.hasUnsavedChanges.getValue());
+
+        // A history that has entries keeps them.
+        document.history.add(new qix::DummyTransaction("Edit"));
+        ASSERT_TRUE(document.loadFromState(data().getExecutionContext(),
+                                           *qix::State::parse(data().getExecutionContext(), "{}", "test")));
+        EXPECT_EQ(document.history.getNumTransactions(), 2);
+    });
+}
+} // namespace
+
+// Documents on their own, outside the data tree.
+namespace
+{
+class DocumentParts : public filetest::FileTest
+{
+};
+
+TEST_F(DocumentParts, TheDocumentsEditableStatePassesToItsElement)
+{
+    TestDocument document(juce::File(), TestAnnotated::getStaticClass());
+    auto* element = new TestAnnotated();
+    document.content.set(element, true);
+    const struct
+    {
+        int64_t documentState, elementBefore, elementAfter;
+    } cases[] = {
+        {active, requested, active},       {active, inactive, inactive},   {active, active, active},
+        {inactive, active, requested},     {inactive, inactive, inactive}, {requested, active, requested},
+        {requested, requested, requested},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.documentState) + " " + juce::String(c.elementBefore));
+        document.editable.setValue(c.documentState == active ? inactive : active);
+        element->editable.setValue(c.elementBefore);
+        document.editable.setValue(c.documentState);
+        EXPECT_EQ(element->editable.getValue(), c.elementAfter);
+    }
+}
+
+TEST_F(DocumentParts, TheInformationNamesTheAuthorAndANonBlankDescription)
+{
+    TestDocument document(tree.write("Info.tdoc", textDocument("x")), TestDocumentContent::getStaticClass());
+    const auto informationOf = [&](const juce::String& author, const juce::String& description) {
+        document.author.setValue(author, false);
+        document.description.setValue(description, false);
+        qix::AttributedString information;
+        document.getInformation(information);
+        return information.getValue();
+    };
+
+    const juce::AttributedString both = informationOf("Ada", "Lights\nand sound");
+    EXPECT_TRUE(both.getText().startsWith("Last Modification Time: "));
+    EXPECT_TRUE(both.getText().endsWith("\nAuthor: Ada\nDescription:\nLights\nand sound\n")) << both.getText();
+    const juce::String text = both.getText();
+    const int authorAt = text.indexOf("Author: ");
+    const int descriptionAt = text.indexOf("Description:");
+    for (int i = 0; i < both.getNumAttributes(); ++i)
+    {
+        const auto& attribute = both.getAttribute(i);
+        if (attribute.range.contains(authorAt) || attribute.range.contains(descriptionAt))
+        {
+            EXPECT_TRUE(attribute.font.isBold());
+        }
+        if (attribute.range.contains(authorAt + 8) || attribute.range.contains(text.indexOf("Lights")))
+        {
+            EXPECT_FALSE(attribute.font.isBold());
+        }
+        EXPECT_EQ(attribute.font.getHeight(), 12.0f);
+    }
+
+    EXPECT_FALSE(informationOf({}, " \n\t ").getText().contains("Author"));
+    EXPECT_FALSE(informationOf({}, " \n\t ").getText().contains("Description"));
+    EXPECT_TRUE(informationOf({}, " x ").getText().endsWith("Description:\n x \n"));
+}
+
+TEST_F(DocumentParts, ACompositionBecomesADocumentOfItsOwn)
+{
+    auto* composition = new filetest::TestImageLayerGenerator();
+    std::unique_ptr<Document> document(Document::createDocumentFor(composition, "Made"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->getClassName(), "Document(LayerGenerator)");
+    EXPECT_EQ(document->getContent(), composition);
+    EXPECT_EQ(document->name.getValue(), "Made");
+    EXPECT_EQ(document->getOwner(), nullptr);
+    EXPECT_EQ(document->getFriendlyName(), "Made");
+
+    // Only compositions make documents, and only free ones.
+    TestDocumentContent other;
+    EXPECT_EQ(Document::createDocumentFor(&other, "No"), nullptr);
+    EXPECT_EQ(Document::createDocumentFor(nullptr, "No"), nullptr);
+    EXPECT_EQ(Document::createDocumentFor(composition, "Twice"), nullptr);
+}
+} // namespace
+
+// Old project directories: their items become files of the directory.
+namespace
+{
+class OldProjects : public filetest::FileTest
+{
+protected:
+    // Reads the project directory's document state with a context that logs.
+    qix::StatePtr read(const juce::File& directory, bool mayWrite)
+    {
+        qix::ExecutionContext context;
+        context.addView(new filetest::ContextLogView(log));
+        return Document::readDocumentState(directory, {}, context, mayWrite);
+    }
+
+    // Every entry below the folder, hidden ones included, sorted.
+    static juce::StringArray everything(const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const juce::DirectoryEntry& entry :
+             juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
+            names.add(entry.getFile().getRelativePathFrom(folder));
+        names.sort(false);
+        return names;
+    }
+
+    static juce::String project(const juce::String& items)
+    {
+        return "'ProjectContent {value = => 'Project {content = {items = {" + items
+               + "}}, setup = => 'ContentProjectItem {content = => 'SetupContent {}}}}";
+    }
+};
+
+TEST_F(OldProjects, ItemsBecomeFilesAndFoldersAndTheProjectNamesItsSetup)
+{
+    const juce::File directory = tree.directory.getChildFile("Old.project");
+    tree.write("Old.project/.content",
+               project("=> 'GroupProjectItem {items = {=> 'ContentProjectItem {label = \"A\", content = => "
+                       "'LayerGeneratorContent {speed = 2}}}}, => 'ContentProjectItem {content = => "
+                       "'RenderableContent {}}"));
+    // An existing file of a name the export would write is left as it is.
+    tree.write("Old.project/Content 2.scene", "mine");
+
+    const qix::StatePtr state = read(directory, true);
+    ASSERT_NE(state, nullptr) << log->get().joinIntoString("\n");
+    EXPECT_EQ(everything(directory).joinIntoString(", "),
+              ".content, Content 2.scene, Group 1, Group 1/A.compo, Setup.setup");
+    EXPECT_EQ(directory.getChildFile("Content 2.scene").loadFileAsString(), "mine");
+    EXPECT_TRUE(directory.getChildFile("Group 1/A.compo").loadFileAsString().contains("speed = 2"));
+
+    const qix::StatePtr converted = state->findVariable("content");
+    ASSERT_NE(converted, nullptr);
+    const qix::StatePtr& projectState = converted->getPointedState();
+    ASSERT_NE(projectState, nullptr);
+    EXPECT_EQ(projectState->findVariable("content"), nullptr);
+    EXPECT_EQ(projectState->findVariable("setup"), nullptr);
+    ASSERT_NE(projectState->findVariable("currentSetup"), nullptr);
+    EXPECT_EQ(projectState->findVariable("currentSetup")->getString(), "Setup.setup");
+    EXPECT_EQ(state->findVariable("value"), nullptr);
+}
+
+TEST_F(OldProjects, LabelsThatAreNoPlainNameWriteNothingOutsideTheDirectory)
+{
+    const juce::File directory = tree.directory.getChildFile("deep/Old.project");
+    tree.write(
+        "deep/Old.project/.content",
+        project("=> 'GroupProjectItem {label = \"../../Out\", items = {=> 'ContentProjectItem {label = "
+                "\"../Escape\", content = => 'LayerGeneratorContent {}}}}, => 'ContentProjectItem {label = "
+                "\"a/b\", content = => 'RenderableContent {}}, => 'ContentProjectItem {label = \"..\", content = "
+                "=> 'RenderableContent {}}"));
+    const juce::StringArray outsideBefore = everything(tree.directory.getChildFile("deep"));
+
+    ASSERT_NE(read(directory, true), nullptr);
+    // Only the project directory gained entries, under the names unlabelled items get.
+    const auto withoutProject = [](juce::StringArray names) {
+        juce::StringArray kept;
+        for (const auto& name : names)
+            if (!name.startsWith("Old.project"))
+                kept.add(name);
+        return kept;
+    };
+    EXPECT_EQ(withoutProject(everything(tree.directory.getChildFile("deep"))), withoutProject(outsideBefore));
+    EXPECT_FALSE(tree.directory.getChildFile("Out").exists());
+    EXPECT_TRUE(directory.getChildFile("Group 1/Content 1.compo").existsAsFile());
+    EXPECT_TRUE(directory.getChildFile("Content 2.scene").existsAsFile());
+    EXPECT_TRUE(directory.getChildFile("Content 3.scene").existsAsFile());
+    int errors = 0;
+    for (const auto& line : log->get())
+        errors += line.startsWith("error") ? 1 : 0;
+    EXPECT_EQ(errors, 4) << log->get().joinIntoString("\n");
+}
+
+TEST_F(OldProjects, AProjectThatMayNotBeWrittenIsReadWithoutChangingItsFolder)
+{
+    const juce::File directory = tree.directory.getChildFile("Shipped.project");
+    tree.write("Shipped.project/.content",
+               project("=> 'ContentProjectItem {label = \"A\", content = => 'LayerGeneratorContent {}}"));
+    const juce::StringArray before = everything(directory);
+    const qix::StatePtr state = read(directory, false);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(everything(directory), before);
+    ASSERT_NE(state->findVariable("content"), nullptr);
+    EXPECT_NE(state->findVariable("content")->getPointedState()->findVariable("currentSetup"), nullptr);
+}
+} // namespace
