@@ -7,6 +7,7 @@
 #include <qix/runtime/Program.h>
 
 #include <thread>
+#include <vector>
 
 namespace kavel
 {
@@ -35,13 +36,14 @@ void DataObjectSpace::registerRootDirectory(qix::Object* root)
         mediaDirectories->checkIsUpToDate();
 }
 
-DataService::DataService() : qix::Service("data")
+DataService::DataService() : qix::Service("data"), lastAutoSaveTime(juce::Time::currentTimeMillis())
 {
     pendingUpToDateFiles.setOwner(this);
 }
 
 DataService::~DataService()
 {
+    documentsWithUnsavedChanges.clear(false);
     pendingUpToDateFiles.clear(false);
 }
 
@@ -65,8 +67,47 @@ qix::Object* DataService::createRootDirectory(const qix::Object* configuration)
 bool DataService::step()
 {
     qix::Service::step();
+    autoSaveIfDue(getCurrentTime());
     servePendingUpToDateFile();
     return true;
+}
+
+int64_t DataService::getCurrentTime() const
+{
+    return juce::Time::currentTimeMillis();
+}
+
+void DataService::addDocumentWithUnsavedChanges(Document* document)
+{
+    if (document != nullptr)
+        documentsWithUnsavedChanges.add(document, true, true);
+}
+
+void DataService::autoSave()
+{
+    // The list is read whole first: a save may edit it (a document gone
+    // meanwhile drops out of the selection).
+    std::vector<Document*> documents;
+    for (int i = 0; i < documentsWithUnsavedChanges.size(); ++i)
+        if (Document* document = documentsWithUnsavedChanges.getElement(i))
+            documents.push_back(document);
+    for (Document* document : documents)
+        if (documentsWithUnsavedChanges.contains(document))
+            document->autoSave();
+    documentsWithUnsavedChanges.clear(true);
+}
+
+void DataService::autoSaveIfDue(int64_t now)
+{
+    const auto* root = dynamic_cast<const DataRootDirectory*>(dataSpace.getRootObject());
+    if (root == nullptr)
+        return;
+    const DataAutoSaveConfiguration& settings = root->configuration.autoSave;
+    if (!settings.enable.getValue()
+        || !(settings.frequency.getValue() < static_cast<double>(now - lastAutoSaveTime) / 1000.0))
+        return;
+    autoSave();
+    lastAutoSaveTime = now;
 }
 
 void DataService::idle()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/File.h>
 
 #include <qix/containers/ObjectSelection.h>
@@ -35,6 +36,8 @@ public:
     ~DataService() override;
 
     DataObjectSpace dataSpace;
+    // The documents edited since the last autosave, in the order they were first edited.
+    DocumentSelection documentsWithUnsavedChanges;
 
     bool threadStarted(const qix::Object* configuration) override;
     bool step() override;
@@ -50,6 +53,15 @@ public:
     // Brings the most recently queued file up to date; false when none waits.
     bool servePendingUpToDateFile();
 
+    // Appends the document to documentsWithUnsavedChanges, once.
+    void addDocumentWithUnsavedChanges(Document* document);
+    // Saves the version "AutoSave" of every document edited since the last
+    // round, then empties the list, whether each one was saved or not.
+    void autoSave();
+    // Runs autoSave when the data root's configuration enables it and its
+    // frequency has passed since the last round (or since the service was made).
+    void autoSaveIfDue(int64_t now);
+
     bool areUpToDateChecksSuspended() const noexcept { return upToDateChecksSuspended; }
     void setUpToDateChecksSuspended(bool suspended) noexcept { upToDateChecksSuspended = suspended; }
 
@@ -63,13 +75,16 @@ protected:
     virtual qix::Object* createRootDirectory(const qix::Object* configuration);
     // Waits until a message is posted or the time-out has passed.
     virtual void waitForWork(int timeOutMilliseconds);
+    // The clock of the step's periods, in milliseconds.
+    virtual int64_t getCurrentTime() const;
 
 private:
     bool upToDateChecksSuspended = false;
+    int64_t lastAutoSaveTime = 0;
     qix::Selection<File> pendingUpToDateFiles;
     juce::WaitableEvent workPosted;
 
-    QIX_CLASS(DataService, Service, .members = {{QIX_MEMBER(dataSpace)}})
+    QIX_CLASS(DataService, Service, .members = {{QIX_MEMBER(dataSpace)}, {QIX_MEMBER(documentsWithUnsavedChanges)}})
 };
 
 // Whether the calling thread's service is a data service.

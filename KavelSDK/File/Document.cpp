@@ -5,19 +5,26 @@
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
+#include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/FileMessages.h>
 #include <KavelSDK/File/FileKinds.h>
 
 #include <qix/core/ClassExpression.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
+#include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <qix/runtime/Program.h>
 #include <qix/state/Message.h>
+#include <qix/state/StateFile.h>
 #include <qix/state/Transaction.h>
 #include <qix/state/TransactionBuilder.h>
 #include <qix/values/AttributedString.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kavel
 {
@@ -326,6 +333,9 @@ void Document::variableChanged(qix::Object* variable, qix::Object* origin)
         historyPositionChanged();
     if (variable == &editable && origin == &editable)
         passEditableToContent();
+    if (variable == &hasBeenEdited && hasUnsavedChanges.getValue())
+        if (auto* data = dynamic_cast<DataService*>(qix::getCurrentService()))
+            data->addDocumentWithUnsavedChanges(this);
     CompositeFile::variableChanged(variable, origin);
 }
 
@@ -441,12 +451,18 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
         context.error(native.getFullPathName() + " does not exists");
         return nullptr;
     }
+    if (versionName.isNotEmpty())
+        if (const juce::String error = getFileNameError(versionName); error.isNotEmpty())
+        {
+            context.error(error);
+            return nullptr;
+        }
     juce::File stateFile = native;
     if (native.isDirectory())
         stateFile = versionName.isNotEmpty() ? native.getChildFile(".versions").getChildFile(versionName)
                                              : native.getChildFile(".content");
     else if (versionName.isNotEmpty())
-        stateFile = native.getSiblingFile(".versions").getChildFile(native.getFileName()).getChildFile(versionName);
+        stateFile = native.getSiblingFile(".versions").getChildFile(native.getFileName() + "." + versionName);
 
     qix::StatePtr root = qix::loadStateFile(context, stateFile);
     if (root == nullptr)
@@ -581,6 +597,266 @@ void Document::unloadContent()
     content.set(nullptr, true);
     hasUnsavedChanges.setValue(false, true);
     modified.setValue(true, true);
+}
+
+// --- edit state --------------------------------------------------------------------------------------------
+
+void Document::markAsSaved()
+{
+    hasUnsavedChanges.setValue(false, true);
+    modified.setValue(true, true);
+}
+
+void Document::markAsEdited()
+{
+    {
+        const qix::ScopedVolatileTransaction transaction(&hasUnsavedChanges);
+        hasUnsavedChanges.setValue(true, true);
+    }
+    hasBeenEdited.trigger();
+}
+
+// --- saving ------------------------------------------------------------------------------------------------
+
+namespace
+{
+// The characters a document name cannot carry into a file name.
+juce::String withoutFileNameCharacters(juce::String text)
+{
+    for (const juce::juce_wchar c : {'/', '\\', ':', '*', '?', '"', '<', '>', '|'})
+        text = text.replaceCharacter(c, ' ');
+    return text;
+}
+} // namespace
+
+void Document::save(const juce::String& path)
+{
+    SaveDocumentMessage message;
+    pointAt(message.document, this);
+    message.path.setValue(path, false);
+    if (postToDataService(message) == Posting::handled)
+        return;
+
+    const juce::String cleanName = withoutFileNameCharacters(name.getValue());
+    if (cleanName != name.getValue())
+        name.setValue(cleanName, true);
+
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    juce::String title = "Save document " + getFriendlyName();
+    if (path.isNotEmpty())
+        title << " as " << path;
+    const qix::ExecutionContextScope scope(context, title);
+
+    if (!hasNativeFile())
+    {
+        DataRootDirectory* root = DataRootDirectory::find(this);
+        if (root == nullptr)
+            return;
+        CompositeFile* parent = nullptr;
+        const juce::File native = root->resolveNativeFileAndParent(context, path, getExtension(), parent);
+        if (native.getFullPathName().isEmpty())
+            return;
+        if (!prepareNativeDestination(context, native, false))
+            return;
+        if (isUnsavedDocument() && parent != nullptr)
+            root->unsavedDocuments.moveSorted(this, parent->files);
+    }
+
+    const bool written = writeDocumentFile(context, getContentFile());
+    settleSetAsideDestination(context, written);
+    if (written)
+        markAsSaved();
+}
+
+bool Document::writeDocumentFile(qix::ExecutionContext& context, const juce::File& native)
+{
+    if (content.get() == nullptr)
+    {
+        context.error("Document " + getFriendlyName() + " (" + native.getFullPathName()
+                      + ") is not opened, cannot save");
+        return false;
+    }
+    if (native.getFullPathName().isEmpty())
+    {
+        context.error("Document " + getFriendlyName() + " has no file to be saved to");
+        return false;
+    }
+    qix::StateObjectExporter exporter(qix::ExportSkipDefaults);
+    if (qix::hasProgram())
+        exporter.exportVariable("softwareVersion", qix::getProgram()->getSoftwareVersion());
+    saveOtherEntries(exporter);
+    exporter.exportVariable("content", content);
+    exporter.exportVariable("uiState", uiState);
+    const qix::StatePtr root = exporter.getRootState();
+    root->uid = 0;
+    return root->saveToFile(context, native);
+}
+
+bool Document::prepareNativeDestination(qix::ExecutionContext& context, const juce::File& native, bool asDirectory)
+{
+    if (native == nativeFile.getValue())
+        return true;
+    const juce::String path = native.getFullPathName();
+    if (native.exists())
+    {
+        context.warning(path + " already exists, overriding");
+        // A file in place is replaced whole by the write (its text and side
+        // file swapped in by renames), so the old one stays readable until
+        // the new one is complete. Anything else (a directory document with
+        // its versions) is set aside under a hidden name beside it, put back
+        // when the write fails and removed once it succeeded.
+        if (asDirectory || !native.existsAsFile())
+        {
+            const juce::File aside = native.getSiblingFile("." + native.getFileName() + ".replaced-"
+                                                           + juce::String::toHexString(juce::Random().nextInt64()));
+            if (!native.moveFileTo(aside))
+            {
+                context.error((native.isDirectory() ? "Could not delete directory " : "Could not delete ") + path);
+                return false;
+            }
+            setAsideDestination = aside;
+            setAsideTarget = native;
+        }
+    }
+    if (!native.exists())
+    {
+        const juce::Result created = asDirectory ? native.createDirectory() : native.create();
+        if (created.failed())
+        {
+            context.error((asDirectory ? "Could not create directory " : "Could not create file ") + path + ": "
+                          + created.getErrorMessage());
+            settleSetAsideDestination(context, false);
+            return false;
+        }
+    }
+    nativeFile.setValue(native, true);
+    return true;
+}
+
+void Document::settleSetAsideDestination(qix::ExecutionContext& context, bool written)
+{
+    if (setAsideDestination.getFullPathName().isEmpty())
+        return;
+    const juce::File aside = std::exchange(setAsideDestination, juce::File());
+    const juce::File target = std::exchange(setAsideTarget, juce::File());
+    if (written)
+    {
+        if (!aside.deleteRecursively())
+            context.warning("Could not delete " + aside.getFullPathName());
+        return;
+    }
+    // What the failed save made in its place goes; the old destination comes back.
+    if (!target.deleteRecursively() || !aside.moveFileTo(target))
+        context.error("Could not put " + target.getFullPathName() + " back, it is kept as " + aside.getFullPathName());
+}
+
+// --- versions ----------------------------------------------------------------------------------------------
+
+juce::File Document::getVersionFolder() const
+{
+    const juce::File& native = nativeFile.getValue();
+    return isStoredAsDirectory() ? native.getChildFile(".versions") : native.getSiblingFile(".versions");
+}
+
+juce::File Document::getVersionFile(const juce::String& versionName)
+{
+    if (!hasNativeFile())
+        return {};
+    // A version name comes from messages: it names one file of the folder,
+    // never a path out of it.
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    if (const juce::String error = getFileNameError(versionName); error.isNotEmpty())
+    {
+        context.error(error);
+        return {};
+    }
+    const juce::File folder = getVersionFolder();
+    if (!folder.isDirectory())
+    {
+        if (folder.exists())
+            folder.deleteRecursively();
+        if (const juce::Result created = folder.createDirectory(); created.failed())
+        {
+            context.error("Could not create directory " + folder.getFullPathName() + ": " + created.getErrorMessage());
+            return {};
+        }
+    }
+    return isStoredAsDirectory() ? folder.getChildFile(versionName)
+                                 : folder.getChildFile(nativeFile.getValue().getFileName() + "." + versionName);
+}
+
+void Document::saveVersion(const juce::String& versionName)
+{
+    SaveVersionDocumentMessage message;
+    pointAt(message.document, this);
+    message.name.setValue(versionName, false);
+    if (postToDataService(message) == Posting::handled)
+        return;
+    // Documents of installed programs get no versions.
+    if (!isOutsideProgramFiles(nativeFile.getValue()))
+        return;
+    const juce::File file = getVersionFile(versionName);
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    const qix::ExecutionContextScope scope(context, "Saving " + getFriendlyName() + " " + versionName);
+    if (file.getFullPathName().isEmpty() || !writeDocumentFile(context, file) || !file.existsAsFile())
+        return;
+    if (!versions.contains(versionName))
+    {
+        juce::StringArray names = versions.getStringArray();
+        names.add(versionName);
+        versions.setStrings(names, true);
+    }
+}
+
+bool Document::loadVersion(const juce::String& versionName)
+{
+    LoadVersionDocumentMessage message;
+    pointAt(message.document, this);
+    message.name.setValue(versionName, false);
+    if (postToDataService(message) == Posting::handled)
+        return false;
+    return open(versionName);
+}
+
+void Document::autoSave()
+{
+    if (isContentLoaded() && hasNativeFile())
+        saveVersion(autoSaveVersionName);
+}
+
+juce::StringArray Document::listVersionNames() const
+{
+    const juce::File folder = getVersionFolder();
+    if (!folder.isDirectory())
+        return {};
+    // A directory document owns its folder; the folder beside a single-file
+    // document is shared, its versions named after its file.
+    const juce::String prefix = isStoredAsDirectory() ? juce::String() : nativeFile.getValue().getFileName() + ".";
+    std::vector<std::pair<int64_t, juce::String>> found;
+    for (const juce::File& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+    {
+        const juce::String fileName = file.getFileName();
+        if (file.getFileExtension() == ".bin" || !fileName.startsWith(prefix) || fileName.length() == prefix.length())
+            continue;
+        found.emplace_back(file.getLastModificationTime().toMilliseconds(), fileName.substring(prefix.length()));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    juce::StringArray names;
+    for (const auto& [time, versionName] : found)
+        names.add(versionName);
+    return names;
+}
+
+void Document::populate(qix::ExecutionContext& context)
+{
+    if (nativeFile.getValue().getFullPathName().isEmpty())
+        return;
+    CompositeFile::populate(context);
+    const juce::StringArray names = listVersionNames();
+    if (names != versions.getStringArray())
+        versions.setStrings(names, true);
+    loadPreviewImage();
 }
 
 // --- graphics users ----------------------------------------------------------------------------------------

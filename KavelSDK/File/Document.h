@@ -88,6 +88,36 @@ public:
     // Hooks of the document kinds: entries of their own beside the standard ones.
     virtual void saveOtherEntries(qix::ObjectExporter& /*exporter*/) const {}
     virtual bool loadOtherEntry(qix::ObjectImporter& importer, const juce::String& entryName);
+    // The document's changes are on the disk: no unsaved changes, the file modified.
+    virtual void markAsSaved();
+    // An edit beyond the saved state: unsaved changes, then hasBeenEdited fires.
+    void markAsEdited();
+
+    // --- saving (data service's thread; posted there from any other thread) -----------------------------
+    // Writes the document; a document without a file yet gets one at the
+    // path (a data path, its extension added), else the path only names the save.
+    void save(const juce::String& path);
+    // Writes the document file (state text and side file, swapped in whole); false when nothing was written.
+    bool writeDocumentFile(qix::ExecutionContext& context, const juce::File& native);
+    // Makes the native file (a directory, or a file) ready to be written and
+    // the document's. A destination in place is never deleted before the new
+    // document is written: a file is replaced whole by the write, anything
+    // else is set aside and removed once the save is complete.
+    bool prepareNativeDestination(qix::ExecutionContext& context, const juce::File& native, bool asDirectory);
+    // Writes the version of that name beside the document and lists it.
+    void saveVersion(const juce::String& versionName);
+    bool loadVersion(const juce::String& versionName);
+    // The file of a version, its folder made; empty without a native file,
+    // or when the name is not one file name or the folder cannot be made.
+    juce::File getVersionFile(const juce::String& versionName);
+    // Saves the version "AutoSave" of a document that is loaded and has a file.
+    void autoSave();
+    // The version folder: ".versions" inside a directory document, beside a single-file one.
+    juce::File getVersionFolder() const;
+    // The version names found on the disk, oldest first.
+    juce::StringArray listVersionNames() const;
+
+    void populate(qix::ExecutionContext& context) override;
 
     // Graphics users: counted on the rendering service's thread; from any
     // other thread the call goes to the rendering service as a message.
@@ -100,7 +130,16 @@ public:
 
     static qix::ClassGenerator* createGenerator();
 
+    static constexpr const char* autoSaveVersionName = "AutoSave";
+
 private:
+    // A destination of another form than the one being written, set aside
+    // until the write is complete.
+    juce::File setAsideDestination;
+    juce::File setAsideTarget;
+
+    void settleSetAsideDestination(qix::ExecutionContext& context, bool written);
+
     void historyPositionChanged();
     void passEditableToContent();
 

@@ -79,6 +79,24 @@ void RemoveUserFileMessage::apply(qix::ExecutionContext& /*context*/)
         target->removeUser(fileReference.get());
 }
 
+void SaveDocumentMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (auto* target = dynamic_cast<Document*>(document.get()))
+        target->save(path.getValue());
+}
+
+void SaveVersionDocumentMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (auto* target = dynamic_cast<Document*>(document.get()))
+        target->saveVersion(name.getValue());
+}
+
+void LoadVersionDocumentMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (auto* target = dynamic_cast<Document*>(document.get()))
+        target->loadVersion(name.getValue());
+}
+
 void AddGraphicsUserDocumentMessage::apply(qix::ExecutionContext& context)
 {
     if (auto* target = dynamic_cast<Document*>(document.get()))

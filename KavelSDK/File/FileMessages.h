@@ -158,6 +158,8 @@ class SaveDocumentMessage : public DocumentMessage
 public:
     qix::StringObject path;
 
+    void apply(qix::ExecutionContext& context) override;
+
     QIX_CLASS(SaveDocumentMessage, DocumentMessage, .members = {{QIX_MEMBER(path)}})
 };
 
@@ -166,6 +168,8 @@ class LoadVersionDocumentMessage : public DocumentMessage
 public:
     qix::StringObject name;
 
+    void apply(qix::ExecutionContext& context) override;
+
     QIX_CLASS(LoadVersionDocumentMessage, DocumentMessage, .members = {{QIX_MEMBER(name)}})
 };
 
@@ -173,6 +177,8 @@ class SaveVersionDocumentMessage : public DocumentMessage
 {
 public:
     qix::StringObject name;
+
+    void apply(qix::ExecutionContext& context) override;
 
     QIX_CLASS(SaveVersionDocumentMessage, DocumentMessage, .members = {{QIX_MEMBER(name)}})
 };

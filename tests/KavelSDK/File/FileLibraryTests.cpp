@@ -130,9 +130,12 @@ TEST_F(FileLibrary, FilesDeclareTheirMembersInOrderWithTheirFlags)
 
     const qix::Class* service = qix::findClass("DataService");
     const qix::Class* base = qix::findClass("Service");
-    ASSERT_EQ(service->getNumVariables(), base->getNumVariables() + 1);
+    ASSERT_EQ(service->getNumVariables(), base->getNumVariables() + 2);
     EXPECT_EQ(service->getVariableDeclaration(base->getNumVariables())->name, "dataSpace");
     EXPECT_EQ(service->getVariableDeclaration(base->getNumVariables())->declaredClass->getName(), "DataObjectSpace");
+    EXPECT_EQ(service->getVariableDeclaration(base->getNumVariables() + 1)->name, "documentsWithUnsavedChanges");
+    EXPECT_EQ(service->getVariableDeclaration(base->getNumVariables() + 1)->declaredClass->getName(),
+              "DocumentSelection");
 }
 
 TEST_F(FileLibrary, MessagesDeclareTheirOwnMembersAfterThoseOfTheirBase)

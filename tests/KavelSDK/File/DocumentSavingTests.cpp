@@ -1,0 +1,771 @@
+#include "KavelSDK/File/FileTestSupport.h"
+
+#include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/Document.h>
+#include <KavelSDK/File/FileMessages.h>
+
+#include <qix/core/State.h>
+#include <qix/state/StateFile.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using filetest::TestDocument;
+using filetest::TestDocumentContent;
+using kavel::Document;
+
+// A data service whose clock runs ahead of the real one by what the test sets.
+class ClockedDataService : public filetest::TestDataService
+{
+public:
+    std::atomic<int64_t> ahead{0};
+
+protected:
+    int64_t getCurrentTime() const override { return DataService::getCurrentTime() + ahead.load(); }
+};
+
+class SavingProgram : public filetest::FileTestProgram
+{
+public:
+    using FileTestProgram::FileTestProgram;
+
+protected:
+    qix::Service* makeDataService() override { return new ClockedDataService(); }
+};
+
+// The save seam: counts the steps saves take, records them, and fails or
+// ends the process at the chosen one (counted from 0 over all saves).
+struct Seam
+{
+    std::atomic<int> calls{0};
+    std::atomic<int> failAt{-1};
+    std::atomic<int> killAt{-1};
+    std::vector<qix::SaveStep> steps;
+};
+Seam seam;
+constexpr int killedCode = 3;
+
+qix::SaveStepAction atStep(qix::SaveStep step)
+{
+    const int call = seam.calls++;
+    seam.steps.push_back(step);
+    if (call == seam.killAt.load())
+        std::_Exit(killedCode);
+    return call == seam.failAt.load() ? qix::SaveStepAction::fail : qix::SaveStepAction::proceed;
+}
+
+void resetSeam()
+{
+    seam.calls = 0;
+    seam.failAt = -1;
+    seam.killAt = -1;
+    seam.steps.clear();
+}
+
+// The state of the user interface: a buffer, so that the document has a side file.
+qix::StatePtr uiStateWith(const juce::String& bytes)
+{
+    qix::StatePtr state = new qix::State();
+    state->setKind(qix::State::Kind::Variables);
+    qix::StatePtr buffer = new qix::State();
+    const juce::MemoryBlock block(bytes.toRawUTF8(), bytes.getNumBytesAsUTF8());
+    buffer->setBuffer(block.getSize(), block.getData(), true);
+    state->addVariable("panel", buffer);
+    return state;
+}
+
+juce::String bufferText(const qix::StatePtr& state)
+{
+    if (state == nullptr)
+        return {};
+    const qix::StatePtr panel = state->findVariable("panel");
+    if (panel == nullptr || panel->getKind() != qix::State::Kind::Buffer)
+        return {};
+    const auto& buffer = panel->getBuffer();
+    return juce::String::fromUTF8(static_cast<const char*>(buffer.data), static_cast<int>(buffer.size));
+}
+
+// Documents saved on the data service's thread into the media directory
+// "Media" of a temporary folder.
+class DocumentSaving : public filetest::FileTest
+{
+protected:
+    void SetUp() override
+    {
+        FileTest::SetUp();
+        program.reset();
+        program = std::make_unique<SavingProgram>(tree.directory);
+        startDataService();
+        resetSeam();
+        mediaFolder = tree.directory.getChildFile("Media");
+        ASSERT_TRUE(mediaFolder.createDirectory().wasOk());
+        onDataThread([&] {
+            media = filetest::makeHeldMediaDirectory(mediaFolder, "Media");
+            root().mediaDirectories.files.insertSorted(media);
+        });
+    }
+
+    void TearDown() override
+    {
+        qix::setSaveStepHook(nullptr);
+        program->stopDataService();
+        FileTest::TearDown();
+    }
+
+    ClockedDataService& clocked() { return static_cast<ClockedDataService&>(data()); }
+
+    juce::File native(const juce::String& name) const { return mediaFolder.getChildFile(name); }
+
+    // A loaded document of the media directory over the native file, holding
+    // the text and a side buffer; on the data thread only.
+    TestDocument* makeDocument(const juce::File& file, const juce::String& text)
+    {
+        auto* document = new TestDocument(file, TestDocumentContent::getStaticClass());
+        media->files.insertSorted(document);
+        setText(*document, text);
+        return document;
+    }
+
+    static void setText(Document& document, const juce::String& text)
+    {
+        auto* content = new TestDocumentContent();
+        content->text.setValue(text, false);
+        document.content.set(content, true);
+        document.uiState.setState(uiStateWith(text + "-side"), true);
+    }
+
+    struct Read
+    {
+        bool opened = false;
+        juce::String text;
+        juce::String side;
+    };
+
+    // Opens the document file (or its version) as a new document of the media
+    // directory, on the data thread.
+    Read read(const juce::File& file, const juce::String& version = {})
+    {
+        Read result;
+        onDataThread([&] {
+            auto* document = new TestDocument(file, TestDocumentContent::getStaticClass());
+            media->files.insertSorted(document);
+            result.opened = document->open(version);
+            if (auto* content = dynamic_cast<TestDocumentContent*>(document->getContent()))
+                result.text = content->text.getValue();
+            result.side = bufferText(document->uiState.getState());
+            media->files.remove(document, false);
+        });
+        return result;
+    }
+
+    // Waits until the data service has run two more steps (the autosave of
+    // the step that ran the first call included).
+    void settle()
+    {
+        onDataThread([] {});
+        onDataThread([] {});
+    }
+
+    int countLines(const juce::String& line) { return log->count(line); }
+
+    static juce::StringArray listNames(const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            names.add(file.getFileName());
+        names.sort(false);
+        return names;
+    }
+
+    juce::File mediaFolder;
+    kavel::MediaDirectory* media = nullptr;
+};
+
+TEST_F(DocumentSaving, SaveWritesTheDocumentThroughTemporaryFilesAndRenamesAndMarksItSaved)
+{
+    const juce::File file = native("show.tdoc");
+    TestDocument* document = nullptr;
+    bool unsavedAfter = true;
+    bool modifiedAfter = false;
+    onDataThread([&] {
+        document = makeDocument(file, "first");
+        document->markAsEdited();
+        qix::setSaveStepHook(atStep);
+        document->save({});
+        unsavedAfter = document->hasUnsavedChanges.getValue();
+        modifiedAfter = document->modified.getValue();
+    });
+    qix::setSaveStepHook(nullptr);
+    EXPECT_FALSE(unsavedAfter);
+    EXPECT_TRUE(modifiedAfter);
+    EXPECT_EQ(countLines("scope Save document show.tdoc"), 1);
+
+    // Temporaries written and synced, then renamed over the targets.
+    const auto position = [](qix::SaveStep step) {
+        const auto found = std::find(seam.steps.begin(), seam.steps.end(), step);
+        return found == seam.steps.end() ? -1 : static_cast<int>(found - seam.steps.begin());
+    };
+    for (const auto step :
+         {qix::SaveStep::createTextTemporary, qix::SaveStep::writeTextTemporary, qix::SaveStep::createSideTemporary,
+          qix::SaveStep::renameSide, qix::SaveStep::renameText, qix::SaveStep::syncFolder})
+        EXPECT_GE(position(step), 0) << qix::getSaveStepName(step);
+    EXPECT_LT(position(qix::SaveStep::writeTextTemporary), position(qix::SaveStep::renameText));
+    EXPECT_LT(position(qix::SaveStep::renameSide), position(qix::SaveStep::renameText));
+    EXPECT_LT(position(qix::SaveStep::renameText), position(qix::SaveStep::syncFolder));
+
+    EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"show.tdoc", "show.tdoc.bin"}));
+    const Read back = read(file);
+    EXPECT_TRUE(back.opened);
+    EXPECT_EQ(back.text, "first");
+    EXPECT_EQ(back.side, "first-side");
+    EXPECT_TRUE(file.loadFileAsString().contains("softwareVersion"));
+
+    // Called from another thread, the save runs on the data thread.
+    onDataThread([&] { setText(*document, "second"); });
+    document->save({});
+    settle();
+    EXPECT_EQ(read(file).text, "second");
+    EXPECT_EQ(countLines("scope Save document show.tdoc"), 2);
+}
+
+TEST_F(DocumentSaving, SaveNamesItsScopeAndCleansTheDocumentName)
+{
+    juce::String nameAfter;
+    onDataThread([&] {
+        TestDocument* document = makeDocument(native("plain.tdoc"), "x");
+        document->name.setValue("a/b:c?d\\e*f\"g<h>i|j", false);
+        document->save("elsewhere");
+        nameAfter = document->name.getValue();
+    });
+    EXPECT_EQ(nameAfter, "a b c d e f g h i j");
+    // A document with a file writes its own file; the path only names the save.
+    EXPECT_EQ(countLines("scope Save document plain.tdoc as elsewhere"), 1);
+    EXPECT_EQ(read(native("plain.tdoc")).text, "x");
+    EXPECT_FALSE(native("elsewhere.tdoc").exists());
+}
+
+TEST_F(DocumentSaving, ADocumentWithoutContentIsNotSaved)
+{
+    const juce::File file = native("empty.tdoc");
+    bool unsavedAfter = false;
+    onDataThread([&] {
+        auto* document = new TestDocument(file, TestDocumentContent::getStaticClass());
+        media->files.insertSorted(document);
+        document->markAsEdited();
+        document->save({});
+        unsavedAfter = document->hasUnsavedChanges.getValue();
+    });
+    EXPECT_EQ(countLines("error Document empty.tdoc (" + file.getFullPathName() + ") is not opened, cannot save"), 1);
+    EXPECT_TRUE(unsavedAfter);
+    EXPECT_FALSE(file.exists());
+}
+
+TEST_F(DocumentSaving, AnUnsavedDocumentGetsItsFileAndMovesIntoItsFolder)
+{
+    ASSERT_TRUE(mediaFolder.getChildFile("sub").createDirectory().wasOk());
+    bool moved = false;
+    bool stillUnsaved = true;
+    onDataThread([&] {
+        auto* sub = new kavel::Directory(mediaFolder.getChildFile("sub"));
+        media->files.insertSorted(sub);
+        auto* document = new TestDocument(juce::File(), TestDocumentContent::getStaticClass());
+        root().addUnsavedDocument(document);
+        setText(*document, "new");
+        document->save("Media/sub/fresh");
+        moved = document->getOwner() == &sub->files;
+        stillUnsaved = document->isUnsavedDocument();
+    });
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(stillUnsaved);
+    EXPECT_EQ(read(mediaFolder.getChildFile("sub/fresh.tdoc")).text, "new");
+
+    // A path that cannot be resolved leaves the document unsaved.
+    onDataThread([&] {
+        auto* document = new TestDocument(juce::File(), TestDocumentContent::getStaticClass());
+        root().addUnsavedDocument(document);
+        setText(*document, "lost");
+        document->save("Media/missing/fresh");
+        stillUnsaved = document->isUnsavedDocument();
+    });
+    EXPECT_TRUE(stillUnsaved);
+    EXPECT_FALSE(mediaFolder.getChildFile("missing").exists());
+}
+
+// Saving as a document that exists: the destination, with its versions,
+// stays whole until the new document is written.
+TEST_F(DocumentSaving, SavingOverAnExistingDocumentKeepsItUntilTheNewOneIsWritten)
+{
+    const juce::File target = native("target.tdoc");
+    onDataThread([&] {
+        TestDocument* old = makeDocument(target, "old");
+        old->save({});
+        old->saveVersion("AutoSave");
+    });
+    const juce::File oldVersion = mediaFolder.getChildFile(".versions/target.tdoc.AutoSave");
+    ASSERT_TRUE(oldVersion.existsAsFile());
+
+    // The write fails at its last rename: the old document is still there, side file included.
+    const auto saveNewAs = [&](int failAt) {
+        onDataThread([&] {
+            auto* document = new TestDocument(juce::File(), TestDocumentContent::getStaticClass());
+            root().addUnsavedDocument(document);
+            setText(*document, "new");
+            resetSeam();
+            seam.failAt = failAt;
+            qix::setSaveStepHook(atStep);
+            document->save("Media/target");
+            qix::setSaveStepHook(nullptr);
+        });
+    };
+    saveNewAs(-1);
+    std::vector<qix::SaveStep> steps = seam.steps;
+    const auto renameText = std::find(steps.begin(), steps.end(), qix::SaveStep::renameText);
+    ASSERT_NE(renameText, steps.end());
+    EXPECT_EQ(countLines("warning " + target.getFullPathName() + " already exists, overriding"), 1);
+    EXPECT_EQ(read(target).text, "new");
+    EXPECT_EQ(read(target).side, "new-side");
+    EXPECT_TRUE(oldVersion.existsAsFile());
+
+    // Back to the old one, then a save as that fails at the text rename.
+    onDataThread([&] { makeDocument(target, "old")->save({}); });
+    const juce::MemoryBlock oldSide = [&] {
+        juce::MemoryBlock block;
+        target.getSiblingFile("target.tdoc.bin").loadFileAsData(block);
+        return block;
+    }();
+    saveNewAs(static_cast<int>(renameText - steps.begin()));
+    const Read after = read(target);
+    EXPECT_TRUE(after.opened);
+    EXPECT_EQ(after.text, "old");
+    EXPECT_EQ(after.side, "old-side");
+    juce::MemoryBlock sideNow;
+    target.getSiblingFile("target.tdoc.bin").loadFileAsData(sideNow);
+    EXPECT_EQ(sideNow, oldSide);
+    EXPECT_TRUE(oldVersion.existsAsFile());
+    EXPECT_EQ(read(target, "AutoSave").text, "old");
+}
+
+TEST_F(DocumentSaving, SavingOverADirectoryDocumentReplacesItOnlyOnceWritten)
+{
+    // A directory document with its content and versions.
+    const juce::File target = native("folder.tdoc");
+    ASSERT_TRUE(target.createDirectory().wasOk());
+    onDataThread([&] {
+        TestDocument* old = makeDocument(target, "old");
+        old->save({});
+        old->saveVersion("beforeShow");
+    });
+    ASSERT_TRUE(target.getChildFile(".content").existsAsFile());
+    ASSERT_TRUE(target.getChildFile(".versions/beforeShow").existsAsFile());
+
+    const auto saveNewAs = [&](bool fail) {
+        onDataThread([&] {
+            auto* document = new TestDocument(juce::File(), TestDocumentContent::getStaticClass());
+            root().addUnsavedDocument(document);
+            setText(*document, "new");
+            resetSeam();
+            if (fail)
+                seam.failAt = 0;
+            qix::setSaveStepHook(atStep);
+            document->save("Media/folder");
+            qix::setSaveStepHook(nullptr);
+        });
+    };
+    // A failed write puts the directory back as it was.
+    saveNewAs(true);
+    EXPECT_TRUE(target.isDirectory());
+    EXPECT_EQ(read(target).text, "old");
+    EXPECT_EQ(read(target, "beforeShow").text, "old");
+    EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"folder.tdoc"}));
+
+    // A complete write replaces it.
+    saveNewAs(false);
+    EXPECT_TRUE(target.existsAsFile());
+    EXPECT_EQ(read(target).text, "new");
+    EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"folder.tdoc", "folder.tdoc.bin"}));
+}
+
+TEST_F(DocumentSaving, VersionsAreWrittenInTheVersionFolderAndListedOnce)
+{
+    const juce::File directoryDocument = native("show.tdoc");
+    ASSERT_TRUE(directoryDocument.createDirectory().wasOk());
+    const juce::File fileDocument = native("demo.tdoc");
+    juce::StringArray directoryVersions;
+    juce::StringArray fileVersions;
+    bool unsavedAfter = false;
+    onDataThread([&] {
+        TestDocument* directory = makeDocument(directoryDocument, "dir");
+        directory->save({});
+        directory->markAsEdited();
+        directory->saveVersion("AutoSave");
+        directory->saveVersion("AutoSave");
+        directoryVersions = directory->versions.getStringArray();
+        unsavedAfter = directory->hasUnsavedChanges.getValue();
+
+        TestDocument* single = makeDocument(fileDocument, "file");
+        single->save({});
+        single->saveVersion("AutoSave");
+        fileVersions = single->versions.getStringArray();
+    });
+    EXPECT_EQ(directoryVersions, juce::StringArray({"AutoSave"}));
+    EXPECT_EQ(fileVersions, juce::StringArray({"AutoSave"}));
+    EXPECT_TRUE(unsavedAfter);
+    EXPECT_EQ(countLines("scope Saving show.tdoc AutoSave"), 2);
+    EXPECT_TRUE(directoryDocument.getChildFile(".versions/AutoSave").existsAsFile());
+    EXPECT_TRUE(mediaFolder.getChildFile(".versions/demo.tdoc.AutoSave").existsAsFile());
+
+    // A version opens as the document of its time.
+    onDataThread([&] {
+        TestDocument* single = makeDocument(fileDocument, "later");
+        single->save({});
+    });
+    EXPECT_EQ(read(fileDocument).text, "later");
+    EXPECT_EQ(read(fileDocument, "AutoSave").text, "file");
+    EXPECT_EQ(read(directoryDocument, "AutoSave").text, "dir");
+}
+
+TEST_F(DocumentSaving, PopulateListsTheVersionsOldestFirstWithoutSideFiles)
+{
+    const juce::File directoryDocument = native("show.tdoc");
+    const juce::File versions = directoryDocument.getChildFile(".versions");
+    ASSERT_TRUE(versions.createDirectory().wasOk());
+    const juce::Time now = juce::Time::getCurrentTime();
+    const struct
+    {
+        const char* name;
+        int secondsAgo;
+    } files[] = {{"AutoSave", 10}, {"AutoSave.bin", 5}, {"beforeShow", 100}, {".hidden", 50}};
+    for (const auto& f : files)
+    {
+        const juce::File file = versions.getChildFile(f.name);
+        ASSERT_TRUE(file.replaceWithText("x"));
+        ASSERT_TRUE(file.setLastModificationTime(now - juce::RelativeTime::seconds(f.secondsAgo)));
+    }
+    // The folder beside single-file documents is shared: only this document's versions are its own.
+    const juce::File shared = mediaFolder.getChildFile(".versions");
+    ASSERT_TRUE(shared.createDirectory().wasOk());
+    for (const char* name : {"demo.tdoc.AutoSave", "demo.tdoc.AutoSave.bin", "other.tdoc.AutoSave", "demo.tdoc."})
+        ASSERT_TRUE(shared.getChildFile(name).replaceWithText("x"));
+    ASSERT_TRUE(native("demo.tdoc").replaceWithText("x"));
+
+    juce::StringArray directoryVersions;
+    juce::StringArray fileVersions;
+    onDataThread([&] {
+        auto* directory = new TestDocument(directoryDocument, TestDocumentContent::getStaticClass());
+        media->files.insertSorted(directory);
+        directory->Document::populate(data().getExecutionContext());
+        directoryVersions = directory->versions.getStringArray();
+        auto* single = new TestDocument(native("demo.tdoc"), TestDocumentContent::getStaticClass());
+        media->files.insertSorted(single);
+        single->Document::populate(data().getExecutionContext());
+        fileVersions = single->versions.getStringArray();
+    });
+    EXPECT_EQ(directoryVersions, juce::StringArray({"beforeShow", ".hidden", "AutoSave"}));
+    EXPECT_EQ(fileVersions, juce::StringArray({"AutoSave"}));
+}
+
+// Version names come from messages: each is one file name in the version
+// folder, never a path out of it.
+TEST_F(DocumentSaving, VersionNamesThatAreNotOneFileNameAreRefused)
+{
+    const juce::File document = native("show.tdoc");
+    ASSERT_TRUE(document.createDirectory().wasOk());
+    onDataThread([&] { makeDocument(document, "dir")->save({}); });
+    const juce::StringArray before = listNames(tree.directory);
+
+    for (const char* name : {"../x", "..", ".", "a/b", "..\\x", "", "../../escape"})
+    {
+        SCOPED_TRACE(name);
+        log->clear();
+        juce::StringArray versions;
+        onDataThread([&] {
+            auto* target = dynamic_cast<Document*>(media->files.findByName("show.tdoc"));
+            ASSERT_NE(target, nullptr);
+            // As a message would bring it, from another thread.
+            kavel::SaveVersionDocumentMessage message;
+            kavel::pointAt(message.document, target);
+            message.name.setValue(name, false);
+            message.apply(data().getExecutionContext());
+            // No name is no version: the document itself.
+            EXPECT_EQ(target->loadVersion(name), juce::String(name).isEmpty());
+            versions = target->versions.getStringArray();
+        });
+        EXPECT_TRUE(versions.isEmpty());
+        int errors = 0;
+        for (const auto& line : log->get())
+            errors += line.startsWith("error ") ? 1 : 0;
+        EXPECT_EQ(errors, juce::String(name).isEmpty() ? 1 : 2);
+    }
+    EXPECT_EQ(listNames(tree.directory), before);
+    EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"show.tdoc"}));
+    EXPECT_FALSE(document.getChildFile(".versions").getChildFile("x").exists());
+    EXPECT_FALSE(tree.directory.getSiblingFile("escape").exists());
+}
+
+TEST_F(DocumentSaving, DocumentsOfInstalledProgramsGetNoVersions)
+{
+    juce::StringArray versions;
+    onDataThread([&] {
+        auto* document =
+            new TestDocument(juce::File("/usr/share/kavel-tests/show.tdoc"), TestDocumentContent::getStaticClass());
+        media->files.insertSorted(document);
+        setText(*document, "x");
+        document->saveVersion("AutoSave");
+        versions = document->versions.getStringArray();
+    });
+    EXPECT_TRUE(versions.isEmpty());
+    EXPECT_EQ(countLines("scope Saving show.tdoc AutoSave"), 0);
+    EXPECT_FALSE(juce::File("/usr/share/kavel-tests").exists());
+}
+
+// The history decides the edit state: beyond its origin the document is
+// edited and waits for the autosave; back at the origin nothing is unsaved.
+TEST_F(DocumentSaving, TheHistoryPositionMarksTheDocumentEditedOrSaved)
+{
+    struct Seen
+    {
+        bool unsaved = false;
+        uint64_t edits = 0;
+        int pending = 0;
+    };
+    TestDocument* document = nullptr;
+    const auto look = [&] {
+        Seen seen;
+        seen.unsaved = document->hasUnsavedChanges.getValue();
+        seen.edits = document->hasBeenEdited.getCount();
+        seen.pending = data().documentsWithUnsavedChanges.size();
+        return seen;
+    };
+    Seen opened, edited, undone, redone, cleared;
+    onDataThread([&] {
+        document = makeDocument(native("show.tdoc"), "x");
+        document->history.clear("Open show.tdoc");
+        opened = look();
+        document->history.position.setValue(1, true);
+        edited = look();
+        document->history.position.setValue(0, true);
+        undone = look();
+        document->history.position.setValue(1, true);
+        redone = look();
+        // A cleared history at its first entry is no saved state.
+        document->history.clear("Clear history");
+        cleared = look();
+    });
+    EXPECT_FALSE(opened.unsaved);
+    EXPECT_EQ(opened.pending, 0);
+    EXPECT_TRUE(edited.unsaved);
+    EXPECT_EQ(edited.edits, opened.edits + 1);
+    EXPECT_EQ(edited.pending, 1);
+    EXPECT_FALSE(undone.unsaved);
+    EXPECT_EQ(undone.edits, edited.edits);
+    EXPECT_TRUE(redone.unsaved);
+    EXPECT_EQ(redone.pending, 1);
+    EXPECT_TRUE(cleared.unsaved);
+    EXPECT_EQ(cleared.edits, redone.edits + 1);
+
+    // Saving clears the flag; the document stays listed for the autosave round.
+    bool unsavedAfterSave = true;
+    onDataThread([&] {
+        document->save({});
+        unsavedAfterSave = document->hasUnsavedChanges.getValue();
+    });
+    EXPECT_FALSE(unsavedAfterSave);
+}
+
+TEST_F(DocumentSaving, EditedDocumentsAreAutosavedOnceTheIntervalHasPassed)
+{
+    const juce::File file = native("show.tdoc");
+    const juce::File autoSaved = mediaFolder.getChildFile(".versions/show.tdoc.AutoSave");
+    TestDocument* document = nullptr;
+    TestDocument* untouched = nullptr;
+    onDataThread([&] {
+        root().configuration.autoSave.enable.setValue(true, false);
+        root().configuration.autoSave.frequency.setValue(60.0, false);
+        document = makeDocument(file, "edited");
+        document->save({});
+        untouched = makeDocument(native("other.tdoc"), "other");
+        untouched->save({});
+        document->markAsEdited();
+        document->markAsEdited();
+    });
+    const auto pending = [&] {
+        int n = -1;
+        onDataThread([&] { n = data().documentsWithUnsavedChanges.size(); });
+        return n;
+    };
+    EXPECT_EQ(pending(), 1);
+
+    // Not before the interval.
+    clocked().ahead = 30'000;
+    settle();
+    EXPECT_FALSE(autoSaved.exists());
+    EXPECT_EQ(pending(), 1);
+
+    // After it: the edited document's "AutoSave" version, and the list is emptied.
+    clocked().ahead = 61'000;
+    settle();
+    EXPECT_TRUE(autoSaved.existsAsFile());
+    EXPECT_FALSE(mediaFolder.getChildFile(".versions/other.tdoc.AutoSave").exists());
+    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(read(file, "AutoSave").text, "edited");
+
+    // No edit since: the next round writes nothing.
+    ASSERT_TRUE(autoSaved.deleteFile());
+    clocked().ahead = 122'000;
+    settle();
+    EXPECT_FALSE(autoSaved.exists());
+
+    // A document that cannot be written is dropped from the list all the same.
+    onDataThread([&] {
+        document->content.set(nullptr, true);
+        untouched->markAsEdited();
+    });
+    EXPECT_EQ(pending(), 1);
+    clocked().ahead = 183'000;
+    settle();
+    EXPECT_EQ(pending(), 0);
+    EXPECT_TRUE(mediaFolder.getChildFile(".versions/other.tdoc.AutoSave").existsAsFile());
+
+    // Disabled: nothing is saved and the list stays.
+    onDataThread([&] {
+        root().configuration.autoSave.enable.setValue(false, false);
+        untouched->markAsEdited();
+    });
+    clocked().ahead = 1'000'000;
+    settle();
+    EXPECT_EQ(pending(), 1);
+}
+
+// A save ended at each of its steps leaves a document that opens whole: the
+// old version, or the new one.
+TEST_F(DocumentSaving, ASaveKilledAtAnyStepLeavesTheDocumentReadable)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const juce::File file = native("show.tdoc");
+    TestDocument* document = nullptr;
+    onDataThread([&] {
+        document = makeDocument(file, "old");
+        document->save({});
+        setText(*document, "new");
+        // The steps of this save, counted on one like it, then the old version back.
+        resetSeam();
+        qix::setSaveStepHook(atStep);
+        document->save({});
+        qix::setSaveStepHook(nullptr);
+        setText(*document, "old");
+        document->save({});
+        setText(*document, "new");
+    });
+    const int numSteps = seam.calls.load();
+    ASSERT_GT(numSteps, 10);
+    const juce::File finished = tree.directory.getChildFile("finished");
+
+    for (int step = 0; step < numSteps; ++step)
+    {
+        SCOPED_TRACE(step);
+        finished.deleteFile();
+        // The child is the data thread itself, forked: the save runs where it always does.
+        onDataThread([&] {
+            EXPECT_EXIT(
+                {
+                    resetSeam();
+                    seam.killAt = step;
+                    qix::setSaveStepHook(atStep);
+                    document->save({});
+                    finished.create();
+                    std::_Exit(0);
+                },
+                [](int status) {
+                    return WIFEXITED(status) && (WEXITSTATUS(status) == killedCode || WEXITSTATUS(status) == 0);
+                },
+                "");
+        });
+        // Each step of the save was reached: the child ended there.
+        EXPECT_FALSE(finished.existsAsFile());
+        const Read after = read(file);
+        EXPECT_TRUE(after.opened);
+        EXPECT_TRUE(after.text == "old" || after.text == "new") << after.text;
+        EXPECT_EQ(after.side, after.text + "-side");
+
+        // The next save settles what was left and writes the old version again.
+        onDataThread([&] {
+            setText(*document, "old");
+            document->save({});
+            setText(*document, "new");
+        });
+        EXPECT_EQ(read(file).text, "old");
+        EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"show.tdoc", "show.tdoc.bin"}));
+    }
+}
+
+// A save made to fail at each of its steps reports it and leaves the old
+// document, side file included; a failure after the new one is in place
+// leaves the new one.
+TEST_F(DocumentSaving, ASaveFailingAtAnyStepLeavesAWholeVersion)
+{
+    const juce::File file = native("show.tdoc");
+    TestDocument* document = nullptr;
+    onDataThread([&] {
+        document = makeDocument(file, "old");
+        document->save({});
+        setText(*document, "new");
+        resetSeam();
+        qix::setSaveStepHook(atStep);
+        document->save({});
+        qix::setSaveStepHook(nullptr);
+        setText(*document, "old");
+        document->save({});
+        setText(*document, "new");
+    });
+    const std::vector<qix::SaveStep> steps = seam.steps;
+    ASSERT_NE(std::find(steps.begin(), steps.end(), qix::SaveStep::renameText), steps.end());
+    ASSERT_NE(std::find(steps.begin(), steps.end(), qix::SaveStep::linkBackup), steps.end());
+
+    for (int step = 0; step < static_cast<int>(steps.size()); ++step)
+    {
+        SCOPED_TRACE(qix::getSaveStepName(steps[static_cast<size_t>(step)]));
+        bool unsavedAfter = false;
+        onDataThread([&] {
+            document->markAsEdited();
+            resetSeam();
+            seam.failAt = step;
+            qix::setSaveStepHook(atStep);
+            document->save({});
+            qix::setSaveStepHook(nullptr);
+            unsavedAfter = document->hasUnsavedChanges.getValue();
+        });
+        const Read after = read(file);
+        EXPECT_TRUE(after.opened);
+        EXPECT_EQ(after.side, after.text + "-side");
+        // A reported failure leaves the document marked as unsaved.
+        if (unsavedAfter)
+        {
+            EXPECT_TRUE(after.text == "old" || after.text == "new");
+        }
+        else
+        {
+            EXPECT_EQ(after.text, "new");
+        }
+        if (steps[static_cast<size_t>(step)] == qix::SaveStep::renameText)
+        {
+            EXPECT_TRUE(unsavedAfter);
+            EXPECT_EQ(after.text, "old");
+        }
+
+        onDataThread([&] {
+            setText(*document, "old");
+            document->save({});
+            setText(*document, "new");
+        });
+        EXPECT_EQ(read(file).text, "old");
+    }
+}
+} // namespace
