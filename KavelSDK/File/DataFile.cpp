@@ -1,5 +1,6 @@
 #include <KavelSDK/File/DataFile.h>
 
+#include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileKinds.h>
 
@@ -109,6 +110,16 @@ void DataFile::populate(qix::ExecutionContext& /*context*/)
     const uint64_t bytes = isRegularFile(native) ? static_cast<uint64_t>(native.getSize()) : 0;
     if (size.getValue() != bytes)
         size.setValue(bytes, true);
+
+    // A file without its preview picture waits for one when something can
+    // show it: a visualizer composition of its kind, or a layer made of it.
+    if (hasPreviewImageFile())
+        return;
+    DataRootDirectory* root = DataRootDirectory::find(this);
+    if (root == nullptr)
+        return;
+    if (root->findFile(getVisualizerPath(getClass()->getName())) != nullptr || canBecomeLayerGenerator(*this))
+        root->addFileToPreview(this);
 }
 
 void DataFile::declareCacheVariables(FileVariableDeclarator& declarator)

@@ -4,8 +4,11 @@
 
 #include <KavelSDK/Program/KavelProgram.h>
 
+#include <qix/containers/Issue.h>
 #include <qix/runtime/Program.h>
+#include <qix/state/TransactionBuilder.h>
 
+#include <chrono>
 #include <thread>
 
 namespace kavel
@@ -35,9 +38,19 @@ void DataObjectSpace::registerRootDirectory(qix::Object* root)
         mediaDirectories->checkIsUpToDate();
 }
 
+namespace
+{
+int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 DataService::DataService() : qix::Service("data")
 {
     pendingUpToDateFiles.setOwner(this);
+    lastAliveTime = lastWatcherTime = DataService::getCurrentTime();
 }
 
 DataService::~DataService()
@@ -49,9 +62,46 @@ bool DataService::threadStarted(const qix::Object* configuration)
 {
     if (!qix::Service::threadStarted(configuration))
         return false;
-    if (qix::Object* root = createRootDirectory(configuration))
-        dataSpace.registerRootDirectory(root);
+    if (qix::Object* made = createRootDirectory(configuration))
+        dataSpace.registerRootDirectory(made);
+    DataRootDirectory* root = getDataRoot();
+    if (root == nullptr)
+        return true;
+
+    issuesView = new qix::ToGroupIssueExecutionContextView(root->issues);
+    getExecutionContext().addView(issuesView);
+
+    // The built-in content: listed whole now, and its visualizer
+    // compositions loaded for the rest of the run. Without it there is
+    // nothing to load.
+    File* bedrock = root->findFile("Bedrock");
+    if (bedrock == nullptr)
+        return true;
+    ensureTreeIsUpToDate(bedrock);
+    File* visualizer = bedrock->findChild("Visualizer");
+    if (visualizer == nullptr)
+        return true;
+    const qix::ExecutionContextScope scope(qix::getCurrentExecutionContext(), "Loading Visualizer Compos");
+    visualizer->checkIsUpToDate();
+    for (int i = 0; i < visualizer->getNumChildren(); ++i)
+        if (File* composition = visualizer->getChild(i))
+            composition->addUser(nullptr);
     return true;
+}
+
+void DataService::threadStopping()
+{
+    if (issuesView != nullptr)
+    {
+        getExecutionContext().removeView(issuesView);
+        issuesView = nullptr;
+    }
+    qix::Service::threadStopping();
+}
+
+DataRootDirectory* DataService::getDataRoot() const
+{
+    return dynamic_cast<DataRootDirectory*>(dataSpace.getRootObject());
 }
 
 qix::Object* DataService::createRootDirectory(const qix::Object* configuration)
@@ -65,13 +115,52 @@ qix::Object* DataService::createRootDirectory(const qix::Object* configuration)
 bool DataService::step()
 {
     qix::Service::step();
-    servePendingUpToDateFile();
+    DataRootDirectory* root = getDataRoot();
+    if (root != nullptr)
+    {
+        root->tasks.update();
+        // A current project stored by path is found here once its file exists.
+        root->getCurrentProjectFile();
+    }
+
+    const int64_t now = getCurrentTime();
+    if (now - lastAliveTime > aliveIntervalMilliseconds)
+    {
+        if (root != nullptr)
+        {
+            const qix::ScopedVolatileTransaction transaction(&root->alive);
+            root->alive.setValue(root->alive.getValue() + 1, true);
+        }
+        lastAliveTime = now;
+    }
+    if (now - lastWatcherTime > watcherIntervalMilliseconds)
+    {
+        if (root != nullptr)
+            checkTreeAutoReload(&root->mediaDirectories);
+        lastWatcherTime = now;
+    }
+
+    const bool served = servePendingUpToDateFile();
+    if (root != nullptr)
+    {
+        const bool busy = served || root->tasks.hasRunningTask();
+        if (root->working.getValue() != busy)
+            root->working.setValue(busy, true);
+    }
     return true;
+}
+
+int64_t DataService::getCurrentTime() const
+{
+    // Steady: a change of the system's time neither stops nor hurries the periods.
+    return steadyMilliseconds();
 }
 
 void DataService::idle()
 {
-    if (pendingUpToDateFiles.size() > 0 || getNumQueuedMessages() > 0)
+    // Queued files, messages and running tasks go on at once.
+    const DataRootDirectory* root = getDataRoot();
+    if (pendingUpToDateFiles.size() > 0 || getNumQueuedMessages() > 0 || (root != nullptr && root->working.getValue()))
     {
         std::this_thread::yield();
         return;
@@ -108,6 +197,28 @@ bool DataService::servePendingUpToDateFile()
     if (file != nullptr)
         file->ensureIsUpToDate();
     return true;
+}
+
+void ensureTreeIsUpToDate(File* file)
+{
+    if (file == nullptr)
+        return;
+    // Bringing a file up to date may list its folder again: each file stays
+    // alive until its own walk is over.
+    const KeepAlive keep(*file);
+    file->ensureIsUpToDate();
+    for (int i = 0; i < file->getNumChildren(); ++i)
+        ensureTreeIsUpToDate(file->getChild(i));
+}
+
+void checkTreeAutoReload(File* file)
+{
+    if (file == nullptr)
+        return;
+    const KeepAlive keep(*file);
+    file->checkAutoReload();
+    for (int i = 0; i < file->getNumChildren(); ++i)
+        checkTreeAutoReload(file->getChild(i));
 }
 
 bool isDataServiceThread()

@@ -427,23 +427,32 @@ void File::ensureIsUpToDate()
     DataService* data = findDataService();
     if (data != nullptr && data->areUpToDateChecksSuspended())
         return;
-
-    const int64_t now = getNativeLastModificationTime();
-    const int64_t stored = lastModificationTime.getValue();
-    if (now > stored)
+    // Populating may look files up through this one (a data file looks for its
+    // visualizer through its folders): the file being listed is not listed again.
+    if (updatingFromDisk)
+        return;
+    // A lookup made while populating may list the folder above again and drop
+    // this file from it: it stays alive until its own update is over.
+    const KeepAlive keep(*this);
     {
-        if (stored != 0)
-            modified.setValue(true, true);
-        lastModificationTime.setValue(now, true);
+        const FlagScope updating(updatingFromDisk);
+        const int64_t now = getNativeLastModificationTime();
+        const int64_t stored = lastModificationTime.getValue();
+        if (now > stored)
+        {
+            if (stored != 0)
+                modified.setValue(true, true);
+            lastModificationTime.setValue(now, true);
 
-        qix::ExecutionContext& context =
-            data != nullptr ? data->getExecutionContext() : qix::getCurrentExecutionContext();
-        const qix::ExecutionContextScope scope(context, "Updating " + getClassFriendlyName() + " "
-                                                            + nativeFile.getValue().getFullPathName());
-        context.information("Previous time: " + formatChangeTime(stored) + ", new time: " + formatChangeTime(now));
-        populate(context);
+            qix::ExecutionContext& context =
+                data != nullptr ? data->getExecutionContext() : qix::getCurrentExecutionContext();
+            const qix::ExecutionContextScope scope(context, "Updating " + getClassFriendlyName() + " "
+                                                                + nativeFile.getValue().getFullPathName());
+            context.information("Previous time: " + formatChangeTime(stored) + ", new time: " + formatChangeTime(now));
+            populate(context);
+        }
+        lastCachedTime.setValue(qix::Time::now().getValue(), true);
     }
-    lastCachedTime.setValue(qix::Time::now().getValue(), true);
 }
 
 void File::checkIsUpToDate()
@@ -488,17 +497,22 @@ juce::File File::getPreviewImageFile() const
     return directory.getChildFile(getCacheFileStem(*this) + ".jpg");
 }
 
+bool File::hasPreviewImageFile() const
+{
+    const juce::File& own = nativeFile.getValue();
+    if (isEmptyPath(own))
+        return false;
+    const juce::File directory = getCacheDirectoryOf(own);
+    return directory.isDirectory() && directory.getChildFile(getCacheFileStem(*this) + ".jpg").existsAsFile();
+}
+
 void File::loadPreviewImage()
 {
     // Only read: a folder without ".kavel" has no picture, and listing a
     // folder makes none there (a read-only media directory stays untouched).
-    const juce::File& own = nativeFile.getValue();
-    if (isEmptyPath(own) || !getCacheDirectoryOf(own).isDirectory())
+    if (!hasPreviewImageFile() || (preview.getFlags() & loadingFromCacheMark) == loadingFromCacheMark)
         return;
-    const juce::File picture = getPreviewImageFile();
-    if (!picture.existsAsFile() || (preview.getFlags() & loadingFromCacheMark) == loadingFromCacheMark)
-        return;
-    juce::FileInputStream stream(picture);
+    juce::FileInputStream stream(getPreviewImageFile());
     if (!stream.openedOk())
         return;
 
