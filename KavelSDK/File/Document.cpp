@@ -7,6 +7,7 @@
 #include <KavelSDK/File/FileMessages.h>
 #include <KavelSDK/File/FileKinds.h>
 
+#include <qix/core/ClassExpression.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectImporter.h>
@@ -64,6 +65,14 @@ juce::String documentNameOf(const juce::File& native)
     const juce::String fileName = native.getFileName();
     const int dot = fileName.lastIndexOfChar('.');
     return dot > 0 ? fileName.substring(0, dot) : fileName;
+}
+
+// Whether the state's class tag is that name; older documents name classes
+// that no longer exist, so the tag is compared as written.
+bool hasClassTag(const qix::State& state, const char* className)
+{
+    const qix::ClassExpression* tag = state.getClassExpression();
+    return tag != nullptr && tag->toString() == className;
 }
 
 int64_t getModificationTimeIfExists(const juce::File& file)
@@ -225,8 +234,7 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
     if (root == nullptr)
         return nullptr;
 
-    if (const qix::ClassExpression* tag = root->getClassExpression();
-        tag != nullptr && root->getClass() != nullptr && root->getClass()->getName() == "FileContent")
+    if (hasClassTag(*root, "FileContent"))
     {
         root = root->findVariable("object");
         if (root == nullptr)

@@ -24,7 +24,7 @@ juce::String documentText(const juce::String& text)
 {
     return "{softwareVersion = {majorVersion = 3, minorVersion = 1, buildRevision = 7}, content = => "
            "'TestDocumentContent {text = \""
-           + text + "\"}, uiState = {panel = 4}}";
+           + text + "\"}, uiState = => {panel = 4}}";
 }
 
 // Documents of the data tree opened on the data service's thread, over files
@@ -164,20 +164,20 @@ TEST_F(Documents, OpeningReadsTheEntriesAndBuildsTheContentInsideTheOpenScope)
     ASSERT_TRUE(opened.hasContent);
     EXPECT_EQ(opened.text, "hello");
     EXPECT_EQ(log->count("scope Open document " + opened.path), 1);
-    EXPECT_EQ(countStarting("error"), 0);
-    EXPECT_EQ(countStarting("warning"), 0);
+    EXPECT_EQ(countStarting("error"), 0) << log->get().joinIntoString("\n");
+    EXPECT_EQ(countStarting("warning"), 0) << log->get().joinIntoString("\n");
 }
 
 TEST_F(Documents, EntriesInAnyOrderAndASignatureOpenWithoutAWord)
 {
     tree.write("Order.tdoc", "{content = => 'TestDocumentContent {text = \"first\"}, signature = \"x\", "
-                             "softwareVersion = {majorVersion = 2}, uiState = {}}");
+                             "softwareVersion = {majorVersion = 2}, uiState = => {}}");
     const Opened opened = open(
         "Order.tdoc", {}, [](TestDocument& document) { EXPECT_EQ(document.fileSoftwareVersion.toString(), "2.0.0"); });
     EXPECT_TRUE(opened.result);
     EXPECT_EQ(opened.text, "first");
-    EXPECT_EQ(countStarting("error"), 0);
-    EXPECT_EQ(countStarting("warning"), 0);
+    EXPECT_EQ(countStarting("error"), 0) << log->get().joinIntoString("\n");
+    EXPECT_EQ(countStarting("warning"), 0) << log->get().joinIntoString("\n");
 }
 
 TEST_F(Documents, MissingAndBrokenFilesAreReportedAndLeaveNoContent)
@@ -191,7 +191,7 @@ TEST_F(Documents, MissingAndBrokenFilesAreReportedAndLeaveNoContent)
         {"Missing.tdoc", nullptr, " does not exists"},
         {"Garbage.tdoc", "{content = => 'TestDocumentContent {text = ", nullptr},
         {"Number.tdoc", "42", "Unrecognized document format"},
-        {"Empty.tdoc", "{softwareVersion = {majorVersion = 1}, uiState = {}}", "Could not find document content"},
+        {"Empty.tdoc", "{softwareVersion = {majorVersion = 1}, uiState = => {}}", "Could not find document content"},
         {"Unknown.tdoc", "=> 'NoSuchClassAnywhere {text = \"x\"}", "Unrecognized document format"},
     };
     for (const auto& c : cases)
@@ -287,7 +287,7 @@ TEST_F(Documents, TheDescriptionToolOfTheContentGivesAuthorAndDescription)
     qix::Class* documentClass = qix::findTemplateClass("Document", filetest::TestAnnotated::getStaticClass());
     ASSERT_NE(documentClass, nullptr);
     tree.write("Described.tdoc", "{content = => 'TestAnnotated {loading = 2, tools = {=> 'DescriptionTool {author = "
-                                 "\"Ada\", description = \"Lights\\nand sound\"}}}}");
+                                 "\"Ada\", description = \"Lights\nand sound\"}}}}");
     onDataThread([&] {
         auto* document =
             new TestDocument(tree.directory.getChildFile("Described.tdoc"), filetest::TestAnnotated::getStaticClass());

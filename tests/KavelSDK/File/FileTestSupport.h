@@ -35,9 +35,10 @@ namespace filetest
 {
 // Stand-ins under the names of classes that later modules declare.
 // Content classes of documents and files, under the names later modules give them.
-class TestLayerGenerator : public qix::Object
+// A composition is an annotated element: its tools describe the document.
+class TestLayerGenerator : public kavel::AnnotatedElement
 {
-    QIX_CLASS(TestLayerGenerator, Object, .name = "LayerGenerator")
+    QIX_CLASS(TestLayerGenerator, AnnotatedElement, .name = "LayerGenerator")
 };
 
 class TestImageLayerGenerator : public TestLayerGenerator
@@ -50,12 +51,15 @@ class TestLight : public qix::Object
     QIX_CLASS(TestLight, Object, .name = "Light")
 };
 
-// The content of the test documents: a text, stored with the extension "tdoc".
+// The content of the test documents: a text, stored with the extension
+// "tdoc", and the wanted loading that every document content carries.
 class TestDocumentContent : public qix::Object
 {
 public:
     qix::StringObject text;
-    QIX_CLASS(TestDocumentContent, Object, .attributes = {{"extension", "\"tdoc\""}}, .members = {{QIX_MEMBER(text)}})
+    qix::ActivationState loading;
+    QIX_CLASS(TestDocumentContent, Object, .attributes = {{"extension", "\"tdoc\""}},
+              .members = {{QIX_MEMBER(text)}, {QIX_MEMBER(loading)}})
 };
 
 class TestStreamFactory : public qix::Object
@@ -371,7 +375,7 @@ struct TemporaryTree
     {
         const juce::File file = directory.getChildFile(path);
         file.getParentDirectory().createDirectory();
-        file.replaceWithText(text);
+        file.replaceWithText(text, false, false, "\n"); // line feeds as written
         return file;
     }
 
