@@ -164,7 +164,7 @@ protected:
 inline juce::String compositionText()
 {
     return "{softwareVersion = {majorVersion = 3, minorVersion = 1, buildRevision = 7}, content = => "
-           "'LayerGenerator {}, uiState = {}}";
+           "'LayerGenerator {}, uiState = => {}}";
 }
 
 class StartedDataTest : public FileTest
