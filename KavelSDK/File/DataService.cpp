@@ -203,9 +203,6 @@ void ensureTreeIsUpToDate(File* file)
 {
     if (file == nullptr)
         return;
-    // Bringing a file up to date may list its folder again: each file stays
-    // alive until its own walk is over.
-    const KeepAlive keep(*file);
     file->ensureIsUpToDate();
     for (int i = 0; i < file->getNumChildren(); ++i)
         ensureTreeIsUpToDate(file->getChild(i));
@@ -215,7 +212,6 @@ void checkTreeAutoReload(File* file)
 {
     if (file == nullptr)
         return;
-    const KeepAlive keep(*file);
     file->checkAutoReload();
     for (int i = 0; i < file->getNumChildren(); ++i)
         checkTreeAutoReload(file->getChild(i));

@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace kavel
 {
 class DataRootDirectory;
@@ -63,6 +65,10 @@ public:
     bool servePendingUpToDateFile();
 
     bool areUpToDateChecksSuspended() const noexcept { return upToDateChecksSuspended; }
+    // While set, only files never listed are brought up to date: a lookup
+    // made while a file is populated lists no folder that holds it again.
+    bool areOnlyFirstListingsAllowed() const noexcept { return onlyFirstListings; }
+    void setOnlyFirstListingsAllowed(bool allowed) noexcept { onlyFirstListings = allowed; }
     void setUpToDateChecksSuspended(bool suspended) noexcept { upToDateChecksSuspended = suspended; }
 
     // Short enough to keep the step's 100 ms and 500 ms periods.
@@ -82,6 +88,7 @@ protected:
 
 private:
     bool upToDateChecksSuspended = false;
+    std::atomic<bool> onlyFirstListings{false};
     qix::Selection<File> pendingUpToDateFiles;
     juce::WaitableEvent workPosted;
     // Set to the clock at construction.

@@ -425,34 +425,32 @@ void File::reload(bool recursively)
 void File::ensureIsUpToDate()
 {
     DataService* data = findDataService();
-    if (data != nullptr && data->areUpToDateChecksSuspended())
+    if (data != nullptr
+        && (data->areUpToDateChecksSuspended()
+            || (data->areOnlyFirstListingsAllowed() && lastModificationTime.getValue() != 0)))
         return;
-    // Populating may look files up through this one (a data file looks for its
-    // visualizer through its folders): the file being listed is not listed again.
+    // Populating may look files up through this one: the file being listed is
+    // not listed again from inside its own listing.
     if (updatingFromDisk)
         return;
-    // A lookup made while populating may list the folder above again and drop
-    // this file from it: it stays alive until its own update is over.
-    const KeepAlive keep(*this);
-    {
-        const FlagScope updating(updatingFromDisk);
-        const int64_t now = getNativeLastModificationTime();
-        const int64_t stored = lastModificationTime.getValue();
-        if (now > stored)
-        {
-            if (stored != 0)
-                modified.setValue(true, true);
-            lastModificationTime.setValue(now, true);
+    const FlagScope updating(updatingFromDisk);
 
-            qix::ExecutionContext& context =
-                data != nullptr ? data->getExecutionContext() : qix::getCurrentExecutionContext();
-            const qix::ExecutionContextScope scope(context, "Updating " + getClassFriendlyName() + " "
-                                                                + nativeFile.getValue().getFullPathName());
-            context.information("Previous time: " + formatChangeTime(stored) + ", new time: " + formatChangeTime(now));
-            populate(context);
-        }
-        lastCachedTime.setValue(qix::Time::now().getValue(), true);
+    const int64_t now = getNativeLastModificationTime();
+    const int64_t stored = lastModificationTime.getValue();
+    if (now > stored)
+    {
+        if (stored != 0)
+            modified.setValue(true, true);
+        lastModificationTime.setValue(now, true);
+
+        qix::ExecutionContext& context =
+            data != nullptr ? data->getExecutionContext() : qix::getCurrentExecutionContext();
+        const qix::ExecutionContextScope scope(context, "Updating " + getClassFriendlyName() + " "
+                                                            + nativeFile.getValue().getFullPathName());
+        context.information("Previous time: " + formatChangeTime(stored) + ", new time: " + formatChangeTime(now));
+        populate(context);
     }
+    lastCachedTime.setValue(qix::Time::now().getValue(), true);
 }
 
 void File::checkIsUpToDate()

@@ -28,33 +28,6 @@ public:
     virtual void declare(qix::Object& variable) = 0;
 };
 
-// One more reference to a reference-counted object for as long as it lives,
-// so that a listing made meanwhile cannot delete it; an object that is not
-// counted (a member of another object) is left alone.
-class KeepAlive
-{
-public:
-    explicit KeepAlive(qix::Object& o) : object(o.isNotReferenceCounted() ? nullptr : &o)
-    {
-        if (object != nullptr)
-            object->addReference();
-    }
-    ~KeepAlive()
-    {
-        if (object != nullptr)
-            object->release(true);
-    }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-
-private:
-    qix::Object* object;
-};
-
-// One entry of the data tree: a native file or directory with what the rest
-// of the program needs to know about it without reading it, and the count of
-// its users. Its content is loaded, on the data service's thread, while it
-// has users.
 class File : public qix::Object
 {
 public:

@@ -241,11 +241,18 @@ void ClassRegistry::removeClassGenerator(ClassGenerator* generator)
 
 void ClassRegistry::releaseGeneratedPrototypes(ClassGenerator* generator)
 {
-    const juce::ScopedLock sl(templatesLock);
-    const auto it = templates.find(generator->name);
-    if (it == templates.end())
-        return;
-    for (auto* c : it->second->generatedClasses)
+    // The prototypes go outside the registry's lock: making a prototype takes
+    // its class's lock first and may then ask the registry for a template
+    // instance, so holding both here in the other order could deadlock.
+    std::vector<Class*> generated;
+    {
+        const juce::ScopedLock sl(templatesLock);
+        const auto it = templates.find(generator->name);
+        if (it == templates.end())
+            return;
+        generated.assign(it->second->generatedClasses.begin(), it->second->generatedClasses.end());
+    }
+    for (auto* c : generated)
         c->deletePrototype();
 }
 

@@ -182,8 +182,8 @@ TEST_F(Visualizers, TheVisualizerIsFoundByKindThenByContentAfterTheFolder)
     }
 }
 
-// A lookup that lists a folder again while one of its files is populated.
-TEST_F(Visualizers, AFileDroppedByTheListingItsLookupCausedLivesUntilItsUpdateEnds)
+// The folder that holds a file changes on disk while the file is populated.
+TEST_F(Visualizers, TheLookupOfAPopulatedFileListsNoFolderHoldingItAgain)
 {
     writeVisualizers({"ProbeFile"});
     const juce::File gone = tree.write("bedrock/gone.probe");
@@ -191,23 +191,28 @@ TEST_F(Visualizers, AFileDroppedByTheListingItsLookupCausedLivesUntilItsUpdateEn
     ProbeFile::beforePopulate = [&](ProbeFile& file) {
         if (file.nativeFile.getValue() != gone || !gone.exists())
             return;
-        // The file goes from the disk and its folder changes meanwhile.
         gone.deleteFile();
         tree.write("bedrock/late.txt");
         bedrock.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::seconds(10));
     };
     startWithMedia({"Bedrock"});
-    juce::StringArray children, queued;
-    onDataThread([&] {
+    const auto state = [&] {
+        juce::StringArray children;
         File* folder = root().findFile("Bedrock");
         for (int i = 0; i < folder->getNumChildren(); ++i)
             children.add(folder->getChild(i)->getFriendlyName());
-        queued = filesToPreview();
+        return children.joinIntoString(" ") + " | " + filesToPreview().joinIntoString(" ");
+    };
+    juce::String during, after;
+    onDataThread([&] {
+        during = state();
+        // Its next check lists it.
+        root().findFile("Bedrock")->ensureIsUpToDate();
+        after = state();
     });
     EXPECT_EQ(ProbeFile::numPopulates, 1);
-    EXPECT_EQ(children.joinIntoString(" "), "Visualizer late.txt");
-    // The file was queued, then went with its last reference.
-    EXPECT_TRUE(queued.isEmpty()) << queued.joinIntoString(" ");
+    EXPECT_EQ(during, "Visualizer gone.probe | Bedrock/gone.probe");
+    EXPECT_EQ(after, "Visualizer late.txt | ");
     EXPECT_EQ(numListings(bedrock), 2);
 }
 
