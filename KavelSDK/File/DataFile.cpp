@@ -1,5 +1,7 @@
 #include <KavelSDK/File/DataFile.h>
 
+#include <KavelSDK/File/DataRootDirectory.h>
+#include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileKinds.h>
 
@@ -109,6 +111,32 @@ void DataFile::populate(qix::ExecutionContext& /*context*/)
     const uint64_t bytes = isRegularFile(native) ? static_cast<uint64_t>(native.getSize()) : 0;
     if (size.getValue() != bytes)
         size.setValue(bytes, true);
+
+    // A file without its preview picture waits for one when something can
+    // show it: a visualizer composition of its kind, or a layer made of it.
+    if (hasPreviewImageFile())
+        return;
+    DataRootDirectory* root = DataRootDirectory::find(this);
+    if (root == nullptr)
+        return;
+    if (hasVisualizer(*root) || canBecomeLayerGenerator(*this))
+        root->addFileToPreview(this);
+}
+
+bool DataFile::hasVisualizer(DataRootDirectory& root) const
+{
+    // This runs inside the listing of the folders that hold the file: the
+    // lookup lists only folders never listed, so none of those is listed
+    // again (and the file dropped) under it. Changes of listed folders come
+    // with their next check.
+    DataService* data = isDataServiceThread() ? findDataService() : nullptr;
+    const bool wasAllowed = data != nullptr && data->areOnlyFirstListingsAllowed();
+    if (data != nullptr)
+        data->setOnlyFirstListingsAllowed(true);
+    const bool found = root.findFile(getVisualizerPath(getClass()->getName())) != nullptr;
+    if (data != nullptr)
+        data->setOnlyFirstListingsAllowed(wasAllowed);
+    return found;
 }
 
 void DataFile::declareCacheVariables(FileVariableDeclarator& declarator)

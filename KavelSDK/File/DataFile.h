@@ -18,6 +18,8 @@
 
 namespace kavel
 {
+class DataRootDirectory;
+
 // A file whose content is one object that a file format makes of it, loaded
 // while the file has users and held behind the content lock, since other
 // threads read it while the data service's thread may replace it.
@@ -57,6 +59,9 @@ public:
 private:
     mutable std::recursive_mutex contentLock;
     qix::ObjectOwnedPointer content;
+
+    // Whether the root holds the visualizer composition of the file's kind.
+    bool hasVisualizer(DataRootDirectory& root) const;
 
     QIX_CLASS(DataFile, File, .abstract = false, .members = {{QIX_MEMBER(size), .readOnly = true}})
 };

@@ -4,8 +4,11 @@
 
 #include <KavelSDK/Program/KavelProgram.h>
 
+#include <qix/containers/Issue.h>
 #include <qix/runtime/Program.h>
+#include <qix/state/TransactionBuilder.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -36,9 +39,19 @@ void DataObjectSpace::registerRootDirectory(qix::Object* root)
         mediaDirectories->checkIsUpToDate();
 }
 
-DataService::DataService() : qix::Service("data"), lastAutoSaveTime(juce::Time::currentTimeMillis())
+namespace
+{
+int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+DataService::DataService() : qix::Service("data")
 {
     pendingUpToDateFiles.setOwner(this);
+    lastAliveTime = lastWatcherTime = lastAutoSaveTime = DataService::getCurrentTime();
 }
 
 DataService::~DataService()
@@ -51,9 +64,46 @@ bool DataService::threadStarted(const qix::Object* configuration)
 {
     if (!qix::Service::threadStarted(configuration))
         return false;
-    if (qix::Object* root = createRootDirectory(configuration))
-        dataSpace.registerRootDirectory(root);
+    if (qix::Object* made = createRootDirectory(configuration))
+        dataSpace.registerRootDirectory(made);
+    DataRootDirectory* root = getDataRoot();
+    if (root == nullptr)
+        return true;
+
+    issuesView = new qix::ToGroupIssueExecutionContextView(root->issues);
+    getExecutionContext().addView(issuesView);
+
+    // The built-in content: listed whole now, and its visualizer
+    // compositions loaded for the rest of the run. Without it there is
+    // nothing to load.
+    File* bedrock = root->findFile("Bedrock");
+    if (bedrock == nullptr)
+        return true;
+    ensureTreeIsUpToDate(bedrock);
+    File* visualizer = bedrock->findChild("Visualizer");
+    if (visualizer == nullptr)
+        return true;
+    const qix::ExecutionContextScope scope(qix::getCurrentExecutionContext(), "Loading Visualizer Compos");
+    visualizer->checkIsUpToDate();
+    for (int i = 0; i < visualizer->getNumChildren(); ++i)
+        if (File* composition = visualizer->getChild(i))
+            composition->addUser(nullptr);
     return true;
+}
+
+void DataService::threadStopping()
+{
+    if (issuesView != nullptr)
+    {
+        getExecutionContext().removeView(issuesView);
+        issuesView = nullptr;
+    }
+    qix::Service::threadStopping();
+}
+
+DataRootDirectory* DataService::getDataRoot() const
+{
+    return dynamic_cast<DataRootDirectory*>(dataSpace.getRootObject());
 }
 
 qix::Object* DataService::createRootDirectory(const qix::Object* configuration)
@@ -67,14 +117,46 @@ qix::Object* DataService::createRootDirectory(const qix::Object* configuration)
 bool DataService::step()
 {
     qix::Service::step();
-    autoSaveIfDue(getCurrentTime());
-    servePendingUpToDateFile();
+    DataRootDirectory* root = getDataRoot();
+    if (root != nullptr)
+    {
+        root->tasks.update();
+        // A current project stored by path is found here once its file exists.
+        root->getCurrentProjectFile();
+    }
+
+    const int64_t now = getCurrentTime();
+    if (now - lastAliveTime > aliveIntervalMilliseconds)
+    {
+        if (root != nullptr)
+        {
+            const qix::ScopedVolatileTransaction transaction(&root->alive);
+            root->alive.setValue(root->alive.getValue() + 1, true);
+        }
+        lastAliveTime = now;
+    }
+    autoSaveIfDue(now);
+    if (now - lastWatcherTime > watcherIntervalMilliseconds)
+    {
+        if (root != nullptr)
+            checkTreeAutoReload(&root->mediaDirectories);
+        lastWatcherTime = now;
+    }
+
+    const bool served = servePendingUpToDateFile();
+    if (root != nullptr)
+    {
+        const bool busy = served || root->tasks.hasRunningTask();
+        if (root->working.getValue() != busy)
+            root->working.setValue(busy, true);
+    }
     return true;
 }
 
 int64_t DataService::getCurrentTime() const
 {
-    return juce::Time::currentTimeMillis();
+    // Steady: a change of the system's time neither stops nor hurries the periods.
+    return steadyMilliseconds();
 }
 
 void DataService::addDocumentWithUnsavedChanges(Document* document)
@@ -112,7 +194,9 @@ void DataService::autoSaveIfDue(int64_t now)
 
 void DataService::idle()
 {
-    if (pendingUpToDateFiles.size() > 0 || getNumQueuedMessages() > 0)
+    // Queued files, messages and running tasks go on at once.
+    const DataRootDirectory* root = getDataRoot();
+    if (pendingUpToDateFiles.size() > 0 || getNumQueuedMessages() > 0 || (root != nullptr && root->working.getValue()))
     {
         std::this_thread::yield();
         return;
@@ -149,6 +233,24 @@ bool DataService::servePendingUpToDateFile()
     if (file != nullptr)
         file->ensureIsUpToDate();
     return true;
+}
+
+void ensureTreeIsUpToDate(File* file)
+{
+    if (file == nullptr)
+        return;
+    file->ensureIsUpToDate();
+    for (int i = 0; i < file->getNumChildren(); ++i)
+        ensureTreeIsUpToDate(file->getChild(i));
+}
+
+void checkTreeAutoReload(File* file)
+{
+    if (file == nullptr)
+        return;
+    file->checkAutoReload();
+    for (int i = 0; i < file->getNumChildren(); ++i)
+        checkTreeAutoReload(file->getChild(i));
 }
 
 bool isDataServiceThread()

@@ -425,8 +425,15 @@ void File::reload(bool recursively)
 void File::ensureIsUpToDate()
 {
     DataService* data = findDataService();
-    if (data != nullptr && data->areUpToDateChecksSuspended())
+    if (data != nullptr
+        && (data->areUpToDateChecksSuspended()
+            || (data->areOnlyFirstListingsAllowed() && lastModificationTime.getValue() != 0)))
         return;
+    // Populating may look files up through this one: the file being listed is
+    // not listed again from inside its own listing.
+    if (updatingFromDisk)
+        return;
+    const FlagScope updating(updatingFromDisk);
 
     const int64_t now = getNativeLastModificationTime();
     const int64_t stored = lastModificationTime.getValue();
@@ -488,17 +495,22 @@ juce::File File::getPreviewImageFile() const
     return directory.getChildFile(getCacheFileStem(*this) + ".jpg");
 }
 
+bool File::hasPreviewImageFile() const
+{
+    const juce::File& own = nativeFile.getValue();
+    if (isEmptyPath(own))
+        return false;
+    const juce::File directory = getCacheDirectoryOf(own);
+    return directory.isDirectory() && directory.getChildFile(getCacheFileStem(*this) + ".jpg").existsAsFile();
+}
+
 void File::loadPreviewImage()
 {
     // Only read: a folder without ".kavel" has no picture, and listing a
     // folder makes none there (a read-only media directory stays untouched).
-    const juce::File& own = nativeFile.getValue();
-    if (isEmptyPath(own) || !getCacheDirectoryOf(own).isDirectory())
+    if (!hasPreviewImageFile() || (preview.getFlags() & loadingFromCacheMark) == loadingFromCacheMark)
         return;
-    const juce::File picture = getPreviewImageFile();
-    if (!picture.existsAsFile() || (preview.getFlags() & loadingFromCacheMark) == loadingFromCacheMark)
-        return;
-    juce::FileInputStream stream(picture);
+    juce::FileInputStream stream(getPreviewImageFile());
     if (!stream.openedOk())
         return;
 

@@ -28,10 +28,6 @@ public:
     virtual void declare(qix::Object& variable) = 0;
 };
 
-// One entry of the data tree: a native file or directory with what the rest
-// of the program needs to know about it without reading it, and the count of
-// its users. Its content is loaded, on the data service's thread, while it
-// has users.
 class File : public qix::Object
 {
 public:
@@ -113,6 +109,9 @@ public:
 
     // --- preview -----------------------------------------------------------------------
     juce::File getPreviewImageFile() const;
+    // Whether the picture of the preview is on disk; only looks, making no
+    // cache folder to look in.
+    bool hasPreviewImageFile() const;
     void loadPreviewImage();
     void writePreviewImage();
     void setPreview(const graphics::Color2dBuffer* buffer);
@@ -137,6 +136,9 @@ public:
 private:
     bool loadingContent = false;
     bool settingPreview = false;
+    // Set while the file is brought up to date: a lookup made meanwhile that
+    // leads back to it does not list it again.
+    bool updatingFromDisk = false;
     // Read and written from any thread that asks for a check.
     std::atomic<uint32_t> lastUpToDateRequestTime{0};
 

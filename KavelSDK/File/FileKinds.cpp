@@ -2,9 +2,12 @@
 
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataFile.h>
+#include <KavelSDK/File/DataRootDirectory.h>
+#include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileFormat.h>
 
 #include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
 #include <qix/containers/ObjectConverter.h>
 
 #include <platform/FileKind.h>
@@ -163,5 +166,56 @@ const qix::Class* getDocumentClassFor(const qix::Class* classObject)
     if (classObject == nullptr || generator == nullptr || !classObject->inheritsFrom(generator))
         return nullptr;
     return qix::findTemplateClass("Document", generator);
+}
+
+juce::String getVisualizerPath(const juce::String& name)
+{
+    return "Bedrock/Visualizer/" + name + ".compo";
+}
+
+Document* findVisualizerDocument(DataRootDirectory& root, const File& file)
+{
+    if (auto* byKind = dynamic_cast<Document*>(root.findFile(getVisualizerPath(file.getClass()->getName()))))
+        return byKind;
+    const qix::Class* content = DataFile::getContentClass(file);
+    if (content == nullptr)
+        return nullptr;
+    juce::String name = content->getName();
+
+    // Node contents are shown after the folder they lie in.
+    const CompositeFile* folder = nullptr;
+    for (const qix::Object* o = file.getOwner(); o != nullptr && folder == nullptr; o = o->getOwner())
+        folder = dynamic_cast<const CompositeFile*>(o);
+    if (folder != nullptr)
+    {
+        const juce::String folderName = folder->getFriendlyName();
+        const auto replace = [&name](const char* from, const char* to) {
+            if (name == from)
+                name = to;
+        };
+        if (folder->nativeFile.getValue().getParentDirectory().getFileName().containsIgnoreCase("particle"))
+        {
+            replace("NodeGenerator", "ParticleGenerator");
+            replace("NodeModifier", "ParticleModifier");
+            replace("NodeUser", "ParticleRenderer");
+        }
+        else if (folderName.containsIgnoreCase("objects"))
+            replace("NodeGenerator", "SurfaceGenerator");
+        else if (folderName.containsIgnoreCase("point"))
+            replace("NodeUser", "PointRenderer");
+        else if (folderName.containsIgnoreCase("line"))
+            replace("NodeUser", "LineRenderer");
+        else if (folderName.containsIgnoreCase("surface"))
+            replace("NodeUser", "SurfaceRenderer");
+    }
+    if (name == "NodeUser")
+        name = "SurfaceRenderer";
+    return dynamic_cast<Document*>(root.findFile(getVisualizerPath(name)));
+}
+
+bool canBecomeLayerGenerator(const File& file)
+{
+    const qix::Class* generator = qix::findClass("LayerGenerator");
+    return generator != nullptr && file.canAssignToClass(qix::getOwnedPointerClass(generator));
 }
 } // namespace kavel

@@ -4,6 +4,9 @@
 
 namespace kavel
 {
+class DataRootDirectory;
+class Document;
+
 // The extension of a native path with its dot, lower-cased: the text from the
 // last "." when that comes after the last separator ("/" or, in paths written
 // on Windows, "\"); empty otherwise.
@@ -22,4 +25,17 @@ const qix::Class* getContentClassForNativeFile(const juce::File& path);
 // The class Document(LayerGenerator) when the class derives from
 // LayerGenerator; none otherwise.
 const qix::Class* getDocumentClassFor(const qix::Class* classObject);
+
+// The data path of the visualizer composition of that name:
+// "Bedrock/Visualizer/<name>.compo".
+juce::String getVisualizerPath(const juce::String& name);
+
+// The composition that shows the file as a layer: the one named after the
+// file's kind, else the one named after its content class (node contents
+// named after the folder they lie in); none when there is none.
+Document* findVisualizerDocument(DataRootDirectory& root, const File& file);
+
+// Whether a converter or an assignment turns the file into an owned layer
+// generator.
+bool canBecomeLayerGenerator(const File& file);
 } // namespace kavel
