@@ -349,11 +349,7 @@ void Document::historyPositionChanged()
         hasUnsavedChanges.setValue(false, true);
         return;
     }
-    {
-        const qix::ScopedVolatileTransaction transaction(&hasUnsavedChanges);
-        hasUnsavedChanges.setValue(true, true);
-    }
-    hasBeenEdited.trigger();
+    markAsEdited();
 }
 
 void Document::passEditableToContent()
