@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataServiceConfiguration.h>
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileKinds.h>
@@ -204,6 +205,27 @@ TEST_F(DocumentLife, ADescriptionToolEditedOnTheDataThreadDescribesItsDocument)
         EXPECT_EQ(document->author.getValue(), "Grace");
         EXPECT_EQ(document->description.getValue(), "Two\nlines");
     });
+
+    onDataThread([&] { document->removeUser(nullptr); });
+}
+
+TEST_F(DocumentLife, TheFileContentOfAnOpenedDocumentIsItsContentOnEitherThread)
+{
+    tree.write("media/Shown.compo", "{content = => 'LayerGenerator {}}");
+    Document* document = nullptr;
+    onDataThread([&] {
+        document = documentAt("Shown.compo");
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(kavel::getFileContent(document, false), nullptr);
+        document->addUser(nullptr);
+    });
+    ASSERT_NE(document, nullptr);
+    qix::Object* onData = nullptr;
+    onDataThread([&] { onData = kavel::getFileContent(document, false); });
+    ASSERT_NE(onData, nullptr) << lines();
+    EXPECT_EQ(onData, document->getContent());
+    EXPECT_EQ(kavel::getFileContent(document, false), onData);
+    EXPECT_EQ(kavel::getFileContent(nullptr, true), nullptr);
 
     onDataThread([&] { document->removeUser(nullptr); });
 }
