@@ -1047,3 +1047,42 @@ TEST_F(DocumentSaving, RenamingAnUnsavedDocumentChangesItsName)
     onDataThread([&] { named = document->name.getValue(); });
     EXPECT_EQ(named, "second");
 }
+
+// A clone whose content cannot be had leaves nothing behind; one whose
+// destination cannot be made is reported and stays in the folder without file.
+TEST_F(DocumentSaving, AFailedCloneIsReported)
+{
+    const juce::File sub = mediaFolder.getChildFile("sub");
+    ASSERT_TRUE(sub.createDirectory().wasOk());
+    // Under a plain file: nothing can be made there.
+    ASSERT_TRUE(sub.getChildFile("blocker").replaceWithText("x"));
+    const juce::File unreachable = sub.getChildFile("blocker/copy.tdoc");
+    bool withoutContent = true;
+    bool withoutDestination = true;
+    int filesAfterFirst = -1;
+    bool keptWithoutFile = false;
+    onDataThread([&] {
+        auto* directory = new kavel::Directory(sub);
+        media->files.insertSorted(directory);
+        // No file on the disk: the content cannot be loaded.
+        auto* empty = new TestDocument(native("nothing.tdoc"), TestDocumentContent::getStaticClass());
+        media->files.insertSorted(empty);
+        withoutContent = empty->cloneNativeFileTo(sub.getChildFile("a.tdoc"), directory, data().getExecutionContext());
+        filesAfterFirst = directory->files.size();
+
+        TestDocument* document = makeDocument(native("real.tdoc"), "real");
+        document->save({});
+        document->addUser(nullptr);
+        withoutDestination = document->cloneNativeFileTo(unreachable, directory, data().getExecutionContext());
+        auto* clone = directory->files.size() == 1 ? dynamic_cast<Document*>(directory->files.getElement(0)) : nullptr;
+        keptWithoutFile = clone != nullptr && !clone->hasNativeFile();
+        document->removeUser(nullptr);
+    });
+    EXPECT_FALSE(withoutContent);
+    EXPECT_EQ(filesAfterFirst, 0);
+    EXPECT_FALSE(sub.getChildFile("a.tdoc").exists());
+    EXPECT_FALSE(withoutDestination);
+    EXPECT_TRUE(keptWithoutFile);
+    EXPECT_EQ(countLines("error Could not clone document real.tdoc"), 1) << log->get().joinIntoString("\n");
+    EXPECT_FALSE(unreachable.exists());
+}
