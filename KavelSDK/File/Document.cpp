@@ -21,6 +21,7 @@
 #include <qix/state/Transaction.h>
 #include <qix/state/TransactionBuilder.h>
 #include <qix/values/AttributedString.h>
+#include <graphics/Thumbnail.h>
 
 #include <algorithm>
 #include <utility>
@@ -844,6 +845,15 @@ juce::StringArray Document::listVersionNames() const
     return names;
 }
 
+namespace
+{
+bool isOfClassOrDerived(const qix::Class* actual, const juce::String& className)
+{
+    const qix::Class* named = qix::findClass(className);
+    return actual != nullptr && named != nullptr && actual->inheritsFrom(named);
+}
+} // namespace
+
 void Document::populate(qix::ExecutionContext& context)
 {
     if (nativeFile.getValue().getFullPathName().isEmpty())
@@ -853,6 +863,144 @@ void Document::populate(qix::ExecutionContext& context)
     if (names != versions.getStringArray())
         versions.setStrings(names, true);
     loadPreviewImage();
+    readEarlierPreview();
+    if (preview.isEmpty() && !isOfClassOrDerived(getContentClass(), "Scene")
+        && !isOfClassOrDerived(getContentClass(), "Project"))
+    {
+        if (DataRootDirectory* root = DataRootDirectory::find(this))
+            root->addFileToPreview(this);
+    }
+}
+
+bool Document::readEarlierPreview()
+{
+    // Directory documents once kept their preview as raw pixels beside them.
+    // The ".bin" beside a single-file document is the side file of its state:
+    // it is never read as a preview, nor deleted.
+    if (!preview.isEmpty() || !isStoredAsDirectory())
+        return false;
+    const juce::File earlier = getEarlierPreviewFile();
+    constexpr int64_t earlierPreviewSize = int64_t{graphics::thumbnailWidth} * graphics::thumbnailHeight * 4;
+    if (!earlier.existsAsFile() || earlier.getSize() != earlierPreviewSize)
+        return false;
+    juce::FileInputStream stream(earlier);
+    if (!stream.openedOk())
+        return false;
+
+    preview.setFlag(loadingFromCacheMark, true);
+    const graphics::PixelFormat format(graphics::PixelColorSpace::rgba, graphics::PixelFormat::premultipliedFlag,
+                                       graphics::PixelSubSampling::none, qix::BufferComponentType::int8,
+                                       graphics::PixelCompression::none);
+    bool read = preview.allocate(format, graphics::thumbnailWidth, graphics::thumbnailHeight);
+    if (read)
+    {
+        uint8_t* pixels = preview.beginReadWrite();
+        read = pixels != nullptr
+               && stream.read(pixels, static_cast<int>(earlierPreviewSize)) == static_cast<int>(earlierPreviewSize);
+        preview.endReadWrite(pixels);
+    }
+    if (!read)
+        preview.clear(true);
+    preview.setFlag(loadingFromCacheMark, false);
+    if (!read)
+        return false;
+    writePreviewImage();
+    earlier.deleteFile();
+    return true;
+}
+
+void Document::rename(const juce::String& newName)
+{
+    RenameFileMessage message;
+    pointAt(message.file, this);
+    message.name.setValue(newName, false);
+    if (postToDataService(message) == Posting::handled)
+        return;
+    // A document never saved has no file yet: only its name changes.
+    if (isUnsavedDocument() || !hasNativeFile())
+        name.setValue(newName, true);
+}
+
+bool Document::moveNativeFileTo(const juce::File& destination, File* destinationDirectory,
+                                qix::ExecutionContext& context)
+{
+    const juce::File former = nativeFile.getValue();
+    if (!former.moveFileTo(destination))
+    {
+        context.error("Could not move document " + getFriendlyName());
+        return false;
+    }
+    // The ".bin" named after the document goes with it, named after the
+    // document's new name (the side file of a state is found by that name).
+    const juce::File companion = former.getParentDirectory().getChildFile(former.getFileName() + ".bin");
+    if (!companion.existsAsFile())
+        return true;
+    const juce::File folder = destinationDirectory != nullptr ? destinationDirectory->nativeFile.getValue()
+                                                              : destination.getParentDirectory();
+    const juce::File companionDestination = folder.getChildFile(destination.getFileName() + ".bin");
+    if (companionDestination.existsAsFile())
+        context.warning(
+            "Bin file associated to document " + getFriendlyName() + " already exists in the folder "
+            + (destinationDirectory != nullptr ? destinationDirectory->getFriendlyName() : folder.getFullPathName()));
+    if (!companion.moveFileTo(companionDestination))
+    {
+        context.error("Could not move bin file associated to document " + getFriendlyName());
+        return false;
+    }
+    return true;
+}
+
+bool Document::cloneNativeFileTo(const juce::File& destination, File* destinationDirectory,
+                                 qix::ExecutionContext& context)
+{
+    DataService* data = isDataServiceThread() ? findDataService() : nullptr;
+    auto* folder = dynamic_cast<CompositeFile*>(destinationDirectory);
+    if (data == nullptr || folder == nullptr)
+        return false;
+
+    // A user of its own keeps the content loaded while it is copied. Every
+    // uid of the copy, and every reference to one, is changed by one key so
+    // that the clone shares no identity with the original.
+    addUser(nullptr);
+    const qix::StatePtr exported = content.exportToState(false);
+    const qix::StatePtr copy =
+        exported != nullptr ? exported->renewUids(data->getRandomGenerator().nextUint64()) : qix::StatePtr();
+    removeUser(nullptr);
+    if (copy != nullptr)
+        copy->uid = 0;
+
+    auto* clone = dynamic_cast<Document*>(getClass()->createObject(nullptr));
+    if (clone == nullptr)
+    {
+        context.error("Could not clone document " + getFriendlyName());
+        return false;
+    }
+    folder->files.insertSorted(clone);
+
+    data->setUpToDateChecksSuspended(true);
+    const bool loaded = copy != nullptr && clone->content.loadFromState(context, *copy, clone->getSpace());
+    data->setUpToDateChecksSuspended(false);
+    if (!loaded || clone->content.get() == nullptr)
+    {
+        folder->files.remove(clone, true);
+        return false;
+    }
+
+    const bool asDirectory = getNumChildren() > 0 || isOfClassOrDerived(getClass(), "ProjectDocument");
+    if (!clone->prepareNativeDestination(context, destination, asDirectory))
+    {
+        context.error("Could not clone document " + getFriendlyName());
+        return false;
+    }
+    folder->files.moveSorted(clone, folder->files);
+    clone->save({});
+    return true;
+}
+
+juce::File Document::getEarlierPreviewFile() const
+{
+    const juce::File& native = nativeFile.getValue();
+    return native.getParentDirectory().getChildFile(native.getFileName() + ".bin");
 }
 
 // --- graphics users ----------------------------------------------------------------------------------------

@@ -118,6 +118,25 @@ public:
     juce::StringArray listVersionNames() const;
 
     void populate(qix::ExecutionContext& context) override;
+    // A directory document without preview takes the raw 320 x 180 pixels
+    // of the file named after it with ".bin" beside it, then that file is
+    // deleted; true when it did.
+    bool readEarlierPreview();
+    juce::File getEarlierPreviewFile() const;
+
+    // Renames the document (posted to the data service's thread from any
+    // other); a document without a file only changes its name.
+    void rename(const juce::String& newName);
+    // Moves the native file, and the ".bin" named after it beside it into the
+    // destination folder; false (reported) when either could not be moved.
+    bool moveNativeFileTo(const juce::File& destination, File* destinationDirectory,
+                          qix::ExecutionContext& context) override;
+    // On the data service's thread only: a new document of this class in the
+    // destination folder, holding a copy of the content with new uids, saved
+    // at the destination (a directory when this document has child files or
+    // is a project document).
+    bool cloneNativeFileTo(const juce::File& destination, File* destinationDirectory,
+                           qix::ExecutionContext& context) override;
 
     // Graphics users: counted on the rendering service's thread; from any
     // other thread the call goes to the rendering service as a message.

@@ -79,6 +79,12 @@ void RemoveUserFileMessage::apply(qix::ExecutionContext& /*context*/)
         target->removeUser(fileReference.get());
 }
 
+void RenameFileMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (auto* target = dynamic_cast<Document*>(getFile()))
+        target->rename(name.getValue());
+}
+
 void SaveDocumentMessage::apply(qix::ExecutionContext& /*context*/)
 {
     if (auto* target = dynamic_cast<Document*>(document.get()))

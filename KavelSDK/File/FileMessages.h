@@ -56,6 +56,8 @@ class RenameFileMessage : public FileMessage
 public:
     qix::StringObject name;
 
+    void apply(qix::ExecutionContext& context) override;
+
     QIX_CLASS(RenameFileMessage, FileMessage, .members = {{QIX_MEMBER(name)}})
 };
 

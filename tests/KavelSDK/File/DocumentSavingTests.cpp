@@ -4,6 +4,8 @@
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileMessages.h>
 
+#include <graphics/PixelFormat.h>
+#include <qix/core/ClassRegistry.h>
 #include <qix/core/State.h>
 #include <qix/state/StateFile.h>
 
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -769,3 +772,317 @@ TEST_F(DocumentSaving, ASaveFailingAtAnyStepLeavesAWholeVersion)
     }
 }
 } // namespace
+
+// The earlier preview form: raw pixels named after a directory document with
+// ".bin", beside it. Beside a single-file document that name is the side file
+// of its state, never read as a preview nor deleted.
+TEST_F(DocumentSaving, AnEarlierPreviewBesideADirectoryDocumentBecomesItsPreview)
+{
+    constexpr int previewBytes = 320 * 180 * 4;
+    const struct
+    {
+        const char* document;
+        bool asDirectory;
+        int binSize;
+        bool becomesPreview;
+    } cases[] = {{"show.tdoc", true, previewBytes, true},
+                 {"short.tdoc", true, previewBytes - 1, false},
+                 {"long.tdoc", true, previewBytes + 1, false},
+                 {"single.tdoc", false, previewBytes, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.document);
+        const juce::File documentFile = native(c.document);
+        ASSERT_TRUE(c.asDirectory ? documentFile.createDirectory().wasOk() : documentFile.replaceWithText("x"));
+        juce::MemoryBlock pixels(static_cast<size_t>(c.binSize));
+        for (size_t i = 0; i < pixels.getSize(); ++i)
+            pixels[i] = static_cast<char>(i % 251);
+        const juce::File bin = native(juce::String(c.document) + ".bin");
+        ASSERT_TRUE(bin.replaceWithData(pixels.getData(), pixels.getSize()));
+
+        bool empty = true;
+        int width = 0;
+        int height = 0;
+        int64_t colorSpace = -1;
+        int32_t flags = -1;
+        bool samePixels = false;
+        bool pictureWritten = false;
+        bool queued = false;
+        onDataThread([&] {
+            auto* document = new TestDocument(documentFile, TestDocumentContent::getStaticClass());
+            media->files.insertSorted(document);
+            document->Document::populate(data().getExecutionContext());
+            empty = document->preview.isEmpty();
+            width = document->preview.getWidth();
+            height = document->preview.getHeight();
+            colorSpace = document->preview.getPixelFormat().getColorSpace();
+            flags = document->preview.getPixelFormat().getFlags();
+            if (const uint8_t* read = document->preview.beginRead())
+            {
+                samePixels = document->preview.getStorageSize() == pixels.getSize()
+                             && std::memcmp(read, pixels.getData(), pixels.getSize()) == 0;
+                document->preview.endRead(read);
+            }
+            pictureWritten = document->hasPreviewImageFile();
+            queued = root().filesToPreview.contains(document);
+            root().filesToPreview.remove(document, false);
+            media->files.remove(document, true);
+        });
+        EXPECT_EQ(!empty, c.becomesPreview);
+        EXPECT_EQ(bin.existsAsFile(), !c.becomesPreview);
+        EXPECT_EQ(pictureWritten, c.becomesPreview);
+        // Without a preview it waits for one.
+        EXPECT_EQ(queued, !c.becomesPreview);
+        if (c.becomesPreview)
+        {
+            EXPECT_EQ(width, 320);
+            EXPECT_EQ(height, 180);
+            EXPECT_EQ(colorSpace, graphics::PixelColorSpace::rgba);
+            EXPECT_EQ(flags, graphics::PixelFormat::premultipliedFlag);
+            EXPECT_TRUE(samePixels);
+        }
+        else
+        {
+            EXPECT_EQ(bin.getSize(), c.binSize);
+        }
+    }
+}
+
+// Scenes and projects are not queued for a preview: they get theirs otherwise.
+TEST_F(DocumentSaving, PopulateQueuesForAPreviewOnlyDocumentsOfOtherContent)
+{
+    qix::Class* project = qix::findClass("Project");
+    ASSERT_NE(project, nullptr);
+    const struct
+    {
+        const char* document;
+        qix::Class* contentClass;
+        bool queued;
+    } cases[] = {{"text.tdoc", TestDocumentContent::getStaticClass(), true}, {"work.project", project, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.document);
+        ASSERT_TRUE(native(c.document).replaceWithText("x"));
+        bool queued = false;
+        onDataThread([&] {
+            auto* document = new TestDocument(native(c.document), c.contentClass);
+            media->files.insertSorted(document);
+            document->Document::populate(data().getExecutionContext());
+            queued = root().filesToPreview.contains(document);
+            root().filesToPreview.remove(document, false);
+            media->files.remove(document, true);
+        });
+        EXPECT_EQ(queued, c.queued);
+    }
+}
+
+// A document moves with the ".bin" named after it; a move that fails is reported.
+TEST_F(DocumentSaving, MovingADocumentTakesItsBinFileAlong)
+{
+    const juce::File sub = mediaFolder.getChildFile("sub");
+    ASSERT_TRUE(sub.createDirectory().wasOk());
+    enum class Setup
+    {
+        plain,
+        binAtDestination,
+        sourceMissing,
+        binDestinationBlocked
+    };
+    const struct
+    {
+        const char* name;
+        Setup setup;
+        bool moved;
+        const char* report;
+    } cases[] = {
+        {"plain.tdoc", Setup::plain, true, nullptr},
+        {"twice.tdoc", Setup::binAtDestination, true,
+         "warning Bin file associated to document twice.tdoc already exists in the folder sub"},
+        {"gone.tdoc", Setup::sourceMissing, false, "error Could not move document gone.tdoc"},
+        {"blocked.tdoc", Setup::binDestinationBlocked, false,
+         "error Could not move bin file associated to document blocked.tdoc"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::File source = native(c.name);
+        const juce::File target = sub.getChildFile(c.name);
+        const juce::File targetBin = sub.getChildFile(juce::String(c.name) + ".bin");
+        if (c.setup == Setup::binAtDestination)
+        {
+            ASSERT_TRUE(targetBin.replaceWithText("older"));
+        }
+        if (c.setup == Setup::binDestinationBlocked)
+        {
+            ASSERT_TRUE(targetBin.getChildFile("inside").create().wasOk());
+        }
+        bool result = false;
+        onDataThread([&] {
+            auto* directory = new kavel::Directory(sub);
+            media->files.insertSorted(directory);
+            TestDocument* document = makeDocument(source, c.name);
+            if (c.setup != Setup::sourceMissing)
+                document->save({});
+            result = document->moveNativeFileTo(target, directory, data().getExecutionContext());
+            media->files.remove(document, true);
+            media->files.remove(directory, true);
+        });
+        EXPECT_EQ(result, c.moved);
+        if (c.report != nullptr)
+        {
+            EXPECT_EQ(countLines(c.report), 1) << log->get().joinIntoString("\n");
+        }
+        if (c.setup == Setup::sourceMissing)
+            continue;
+        // The document itself has moved either way; its side file only when all went well.
+        EXPECT_FALSE(source.exists());
+        EXPECT_TRUE(target.existsAsFile());
+        if (c.moved)
+        {
+            EXPECT_FALSE(native(juce::String(c.name) + ".bin").exists());
+            const Read moved = read(target);
+            EXPECT_TRUE(moved.opened);
+            EXPECT_EQ(moved.text, c.name);
+            EXPECT_EQ(moved.side, juce::String(c.name) + "-side");
+        }
+        else
+        {
+            EXPECT_TRUE(native(juce::String(c.name) + ".bin").existsAsFile());
+        }
+    }
+}
+
+// A clone is a new document of the same class in the destination folder,
+// with the content copied under new uids and saved at the destination.
+TEST_F(DocumentSaving, CloningADocumentSavesACopyWithNewUidsInTheFolder)
+{
+    const juce::File sub = mediaFolder.getChildFile("sub");
+    ASSERT_TRUE(sub.createDirectory().wasOk());
+    ASSERT_TRUE(native("folder.tdoc").createDirectory().wasOk());
+    const struct
+    {
+        const char* source;
+        bool withChild;
+        bool asDirectory;
+    } cases[] = {{"single.tdoc", false, false}, {"folder.tdoc", true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        const juce::File target = sub.getChildFile(juce::String("copy-") + c.source);
+        bool cloned = false;
+        bool inFolder = false;
+        bool newUid = false;
+        bool clonedOffThread = true;
+        juce::String cloneText;
+        onDataThread([&] {
+            auto* directory = new kavel::Directory(sub);
+            media->files.insertSorted(directory);
+            TestDocument* document = makeDocument(native(c.source), c.source);
+            document->save({});
+            if (c.withChild)
+                document->files.insertSorted(new kavel::Directory(native(c.source).getChildFile("inner")));
+            document->addUser(nullptr);
+            const uint64_t uid = document->getContent()->getUid();
+            cloned = document->cloneNativeFileTo(target, directory, data().getExecutionContext());
+            auto* clone = dynamic_cast<Document*>(directory->files.findByName(target.getFileName()));
+            inFolder = clone != nullptr && clone->nativeFile.getValue() == target;
+            if (clone != nullptr && clone->getContent() != nullptr)
+            {
+                newUid = clone->getContent()->getUid() != uid;
+                if (auto* content = dynamic_cast<TestDocumentContent*>(clone->getContent()))
+                    cloneText = content->text.getValue();
+            }
+            document->removeUser(nullptr);
+            media->files.remove(document, true);
+            media->files.remove(directory, true);
+        });
+        EXPECT_TRUE(cloned);
+        EXPECT_TRUE(inFolder);
+        EXPECT_TRUE(newUid);
+        EXPECT_EQ(cloneText, c.source);
+        EXPECT_EQ(target.isDirectory(), c.asDirectory);
+        EXPECT_EQ(target.getChildFile(".content").existsAsFile(), c.asDirectory);
+        EXPECT_EQ(read(target).text, c.source);
+
+        // Off the data service's thread nothing is cloned.
+        onDataThread([&] {
+            auto* directory = new kavel::Directory(sub);
+            media->files.insertSorted(directory);
+            makeDocument(native(c.source), c.source);
+        });
+        const juce::File elsewhere = sub.getChildFile(juce::String("other-") + c.source);
+        Document* document = nullptr;
+        kavel::File* directory = nullptr;
+        onDataThread([&] {
+            document = dynamic_cast<Document*>(media->files.findByName(c.source));
+            directory = media->files.findByName("sub");
+        });
+        ASSERT_NE(document, nullptr);
+        clonedOffThread = document->cloneNativeFileTo(elsewhere, directory, data().getExecutionContext());
+        EXPECT_FALSE(clonedOffThread);
+        EXPECT_FALSE(elsewhere.exists());
+        onDataThread([&] {
+            media->files.remove(document, true);
+            media->files.remove(directory, true);
+        });
+    }
+}
+
+// A document never saved is renamed by its name alone, from any thread.
+TEST_F(DocumentSaving, RenamingAnUnsavedDocumentChangesItsName)
+{
+    Document* document = nullptr;
+    onDataThread([&] {
+        document = new TestDocument(juce::File(), TestDocumentContent::getStaticClass());
+        root().addUnsavedDocument(document);
+        document->rename("first");
+    });
+    juce::String named;
+    onDataThread([&] { named = document->name.getValue(); });
+    EXPECT_EQ(named, "first");
+
+    // From another thread the rename goes to the data service.
+    document->rename("second");
+    settle();
+    onDataThread([&] { named = document->name.getValue(); });
+    EXPECT_EQ(named, "second");
+}
+
+// A clone whose content cannot be had leaves nothing behind; one whose
+// destination cannot be made is reported and stays in the folder without file.
+TEST_F(DocumentSaving, AFailedCloneIsReported)
+{
+    const juce::File sub = mediaFolder.getChildFile("sub");
+    ASSERT_TRUE(sub.createDirectory().wasOk());
+    // Under a plain file: nothing can be made there.
+    ASSERT_TRUE(sub.getChildFile("blocker").replaceWithText("x"));
+    const juce::File unreachable = sub.getChildFile("blocker/copy.tdoc");
+    bool withoutContent = true;
+    bool withoutDestination = true;
+    int filesAfterFirst = -1;
+    bool keptWithoutFile = false;
+    onDataThread([&] {
+        auto* directory = new kavel::Directory(sub);
+        media->files.insertSorted(directory);
+        // No file on the disk: the content cannot be loaded.
+        auto* empty = new TestDocument(native("nothing.tdoc"), TestDocumentContent::getStaticClass());
+        media->files.insertSorted(empty);
+        withoutContent = empty->cloneNativeFileTo(sub.getChildFile("a.tdoc"), directory, data().getExecutionContext());
+        filesAfterFirst = directory->files.size();
+
+        TestDocument* document = makeDocument(native("real.tdoc"), "real");
+        document->save({});
+        document->addUser(nullptr);
+        withoutDestination = document->cloneNativeFileTo(unreachable, directory, data().getExecutionContext());
+        auto* clone = directory->files.size() == 1 ? dynamic_cast<Document*>(directory->files.getElement(0)) : nullptr;
+        keptWithoutFile = clone != nullptr && !clone->hasNativeFile();
+        document->removeUser(nullptr);
+    });
+    EXPECT_FALSE(withoutContent);
+    EXPECT_EQ(filesAfterFirst, 0);
+    EXPECT_FALSE(sub.getChildFile("a.tdoc").exists());
+    EXPECT_FALSE(withoutDestination);
+    EXPECT_TRUE(keptWithoutFile);
+    EXPECT_EQ(countLines("error Could not clone document real.tdoc"), 1) << log->get().joinIntoString("\n");
+    EXPECT_FALSE(unreachable.exists());
+}

@@ -10,7 +10,8 @@ using filetest::ProbeFile;
 using kavel::File;
 
 // Data files queued for their preview as they are populated, and the
-// visualizer compositions of the built-in content, over a started data service.
+// visualizer compositions of the built-in content (documents without a preview
+// picture, queued too), over a started data service.
 class Visualizers : public filetest::StartedDataTest
 {
 protected:
@@ -58,7 +59,8 @@ TEST_F(Visualizers, AtStartBedrockIsListedOnceItsPicturesQueuedAndItsComposition
                 errors.add(issue->status.getMessage());
     });
     // Depth first, in listing order: the folders before the files.
-    EXPECT_EQ(queued.joinIntoString(" "), "Bedrock/Shows/clip.tpx Bedrock/picture.tpx");
+    EXPECT_EQ(queued.joinIntoString(" "), "Bedrock/Shows/clip.tpx Bedrock/Visualizer/Broken.compo "
+                                          "Bedrock/Visualizer/ImageFile.compo Bedrock/picture.tpx");
     EXPECT_EQ(users.joinIntoString(" "), "Broken.compo:1 ImageFile.compo:1");
     EXPECT_TRUE(imageLoaded);
     EXPECT_FALSE(brokenLoaded);
@@ -118,8 +120,9 @@ TEST_F(Visualizers, AFileIsQueuedOnlyWhileItHasNoPreviewPicture)
         plain->ensureIsUpToDate();
         again = filesToPreview();
     });
-    EXPECT_EQ(before.joinIntoString(" "), "Media/new.tpx Other/plain.tpx");
-    EXPECT_EQ(afterReload.joinIntoString(" "), "Media/new.tpx Other/plain.tpx Media/shown.tpx");
+    EXPECT_EQ(before.joinIntoString(" "), "Bedrock/Visualizer/ImageFile.compo Media/new.tpx Other/plain.tpx");
+    EXPECT_EQ(afterReload.joinIntoString(" "),
+              "Bedrock/Visualizer/ImageFile.compo Media/new.tpx Other/plain.tpx Media/shown.tpx");
     EXPECT_EQ(again, afterReload);
     EXPECT_FALSE(tree.directory.getChildFile("media/.kavel/shown_tpx.jpg").exists());
     // Looking for the picture made no picture folder.
@@ -211,8 +214,8 @@ TEST_F(Visualizers, TheLookupOfAPopulatedFileListsNoFolderHoldingItAgain)
         after = state();
     });
     EXPECT_EQ(ProbeFile::numPopulates, 1);
-    EXPECT_EQ(during, "Visualizer gone.probe | Bedrock/gone.probe");
-    EXPECT_EQ(after, "Visualizer late.txt | ");
+    EXPECT_EQ(during, "Visualizer gone.probe | Bedrock/Visualizer/ProbeFile.compo Bedrock/gone.probe");
+    EXPECT_EQ(after, "Visualizer late.txt | Bedrock/Visualizer/ProbeFile.compo");
     EXPECT_EQ(numListings(bedrock), 2);
 }
 
@@ -235,6 +238,6 @@ TEST_F(Visualizers, AFileIsNotBroughtUpToDateAgainFromInsideItsOwnUpdate)
         queued = filesToPreview();
     });
     EXPECT_EQ(populates, 1);
-    EXPECT_EQ(queued.joinIntoString(" "), "Media/again.probe");
+    EXPECT_EQ(queued.joinIntoString(" "), "Bedrock/Visualizer/ProbeFile.compo Media/again.probe");
 }
 } // namespace
