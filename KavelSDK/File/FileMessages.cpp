@@ -10,6 +10,25 @@
 
 namespace kavel
 {
+namespace
+{
+// A message whose target has not reached this side yet goes to the end of
+// the queue and tries again at the next step, up to the limit; then the
+// error is reported.
+void retryLater(qix::Message& message, qix::PositiveInteger& numFailures, int64_t maximumNumFailures,
+                qix::ExecutionContext& context, const juce::String& error)
+{
+    if (numFailures.getValue() <= maximumNumFailures)
+    {
+        numFailures.setValue(numFailures.getValue() + 1, false);
+        if (qix::Service* service = qix::getCurrentService())
+            qix::processMessage(*service, message, nullptr);
+        return;
+    }
+    context.error(error);
+}
+} // namespace
+
 Posting postToDataService(const qix::Message& message)
 {
     DataService* data = findDataService();
@@ -61,16 +80,8 @@ void AddUserFileMessage::apply(qix::ExecutionContext& context)
         target->addUser(fileReference.get());
         return;
     }
-    // The file may not have reached the data space yet: the message goes to
-    // the end of the queue and tries again at the next step.
-    if (numFailures.getValue() <= maximumNumFailures)
-    {
-        numFailures.setValue(numFailures.getValue() + 1, false);
-        if (qix::Service* service = qix::getCurrentService())
-            qix::processMessage(*service, *this, nullptr);
-        return;
-    }
-    context.error("Something went wrong while trying to synchronize number of users in data service");
+    retryLater(*this, numFailures, maximumNumFailures, context,
+               "Something went wrong while trying to synchronize number of users in data service");
 }
 
 void RemoveUserFileMessage::apply(qix::ExecutionContext& /*context*/)
@@ -110,16 +121,8 @@ void AddGraphicsUserDocumentMessage::apply(qix::ExecutionContext& context)
         target->addGraphicsUser();
         return;
     }
-    // The document may not have been mirrored to this side yet: the message
-    // goes to the end of the queue and tries again at the next step.
-    if (numFailures.getValue() <= maximumNumFailures)
-    {
-        numFailures.setValue(numFailures.getValue() + 1, false);
-        if (qix::Service* service = qix::getCurrentService())
-            qix::processMessage(*service, *this, nullptr);
-        return;
-    }
-    context.error("Something went wrong while trying to synchronize number of graphics users in rendering service");
+    retryLater(*this, numFailures, maximumNumFailures, context,
+               "Something went wrong while trying to synchronize number of graphics users in rendering service");
 }
 
 void RemoveGraphicsUserDocumentMessage::apply(qix::ExecutionContext& /*context*/)
