@@ -6,6 +6,8 @@
 //
 //   cp -r fuzz/corpus/KavelSDK_DirectoryCacheFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_DirectoryCacheFuzzer -max_len=4096 /some/work/corpus
+#include "FuzzFolder.h"
+
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
 
@@ -28,18 +30,13 @@ struct Setup
         qix::initializeCoreLibraries();
         qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
         qix::TopLevelLibrary::getInstance().addSubLibrary(new kavel::KavelSDKFileLibrary());
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("kavel-cache-fuzz-" + juce::String::toHexString(juce::Random().nextInt64()));
         folder.getChildFile("sub").createDirectory();
         folder.getChildFile("a.txt").replaceWithText("text");
         folder.getChildFile("b.bin2").replaceWithText("data");
         folder.getChildFile(".kavel").createDirectory();
     }
-    // The run's folder goes when the fuzzer exits normally (time or run limit).
-    ~Setup() { folder.deleteRecursively(); }
-    Setup(const Setup&) = delete;
-    Setup& operator=(const Setup&) = delete;
-    juce::File folder;
+    fuzzsupport::FuzzFolder run{"kavel-cache-fuzz-"};
+    const juce::File& folder = run.folder;
 };
 
 Setup& setup()

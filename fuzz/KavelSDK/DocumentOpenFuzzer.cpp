@@ -10,6 +10,8 @@
 //
 //   cp -r fuzz/corpus/KavelSDK_DocumentOpenFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_DocumentOpenFuzzer -max_len=8192 /some/work/corpus
+#include "FuzzFolder.h"
+
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
@@ -71,15 +73,9 @@ struct Setup
         top.addSubLibrary(new kavel::KavelSDKEngineLibrary());
         top.addSubLibrary(new kavel::KavelSDKElementLibrary());
         top.addSubLibrary(new kavel::KavelSDKToolLibrary());
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("kavel-document-fuzz-" + juce::String::toHexString(juce::Random().nextInt64()));
-        folder.createDirectory();
     }
-    // The run's folder goes when the fuzzer exits normally (time or run limit).
-    ~Setup() { folder.deleteRecursively(); }
-    Setup(const Setup&) = delete;
-    Setup& operator=(const Setup&) = delete;
-    juce::File folder;
+    fuzzsupport::FuzzFolder run{"kavel-document-fuzz-"};
+    const juce::File& folder = run.folder;
 };
 
 Setup& setup()
