@@ -298,7 +298,7 @@ void DataRootDirectory::setCurrentProjectFile(File* file)
     currentProjectFile.setFile(file);
 }
 
-void DataRootDirectory::addUnsavedDocument(File* document)
+void DataRootDirectory::addUnsavedDocument(Document* document)
 {
     if (document == nullptr)
         return;

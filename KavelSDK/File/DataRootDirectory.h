@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KavelSDK/File/DataServiceConfiguration.h>
+#include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileReference.h>
 #include <KavelSDK/File/MediaDirectories.h>
 #include <KavelSDK/Network/KavelNetwork.h>
@@ -36,7 +37,7 @@ public:
     LibraryFile plugins;
     MediaDirectories mediaDirectories;
     // Documents of the root without a file yet; their data path is empty.
-    FileVector unsavedDocuments;
+    DocumentVector unsavedDocuments;
     ExternalFilesDirectory externalFiles;
     qix::GroupIssue issues;
     KavelNetwork network;
@@ -82,7 +83,7 @@ public:
     File* getCurrentProjectFile();
     qix::Object* getCurrentProject();
     void setCurrentProjectFile(File* file);
-    void addUnsavedDocument(File* document);
+    void addUnsavedDocument(Document* document);
 
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
 

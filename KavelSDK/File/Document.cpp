@@ -656,7 +656,11 @@ void Document::save(const juce::String& path)
         if (!prepareNativeDestination(context, native, false))
             return;
         if (isUnsavedDocument() && parent != nullptr)
-            root->unsavedDocuments.moveSorted(this, parent->files);
+        {
+            // Held by the folder before the unsaved list lets go of it.
+            parent->files.insertSorted(this);
+            root->unsavedDocuments.remove(this, true);
+        }
     }
 
     const bool written = writeDocumentFile(context, getContentFile());

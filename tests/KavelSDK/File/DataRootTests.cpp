@@ -111,7 +111,7 @@ TEST_F(DataRoots, TheRootDeclaresItsMembersInOrder)
                                           {"tasks", "GroupTask", false},
                                           {"plugins", "LibraryFile", false},
                                           {"mediaDirectories", "MediaDirectories", false},
-                                          {"unsavedDocuments", "FileVector", false},
+                                          {"unsavedDocuments", "DocumentVector", false},
                                           {"externalFiles", "ExternalFilesDirectory", false},
                                           {"issues", "GroupIssue", false},
                                           {"network", "KavelNetwork", false},

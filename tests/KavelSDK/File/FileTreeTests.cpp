@@ -7,6 +7,8 @@
 namespace
 {
 using filetest::FileTest;
+using filetest::TestDocument;
+using filetest::TestDocumentContent;
 using filetest::TestFile;
 using filetest::TestFolder;
 using FileTree = FileTest;
@@ -82,7 +84,7 @@ TEST_F(FileTree, PathsRunFromTheMediaDirectoryAndAreEmptyOutsideTheTree)
     juce::StringArray paths;
     onDataThread([&] {
         SmallTree t = buildSmallTree(root(), tree);
-        auto* unsaved = new TestFile(tree.write("new.txt"));
+        auto* unsaved = new TestDocument(juce::File(), TestDocumentContent::getStaticClass());
         root().unsavedDocuments.append(unsaved, true);
         paths = {t.media->getPath(), t.a->getPath(), t.b->getPath(), t.b->toString(), unsaved->getPath()};
     });

@@ -7,6 +7,8 @@
 namespace
 {
 using filetest::FileTest;
+using filetest::TestDocument;
+using filetest::TestDocumentContent;
 using filetest::TestFile;
 using FileUsers = FileTest;
 
@@ -151,7 +153,7 @@ TEST_F(FileUsers, AnUnsavedDocumentGoesWithItsLastUserAndAMediaFileStays)
     startDataService();
     int unsavedLeft = -1, mediaLeft = -1;
     onDataThread([&] {
-        auto* document = new TestFile(tree.write("new.txt"));
+        auto* document = new TestDocument(juce::File(), TestDocumentContent::getStaticClass());
         root().unsavedDocuments.append(document, true);
         TestFile* media = addMediaFile("kept.txt");
         document->addUser(nullptr);
