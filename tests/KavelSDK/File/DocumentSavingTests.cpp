@@ -25,23 +25,13 @@ using filetest::TestDocument;
 using filetest::TestDocumentContent;
 using kavel::Document;
 
-// A data service whose clock runs ahead of the real one by what the test sets.
-class ClockedDataService : public filetest::TestDataService
-{
-public:
-    std::atomic<int64_t> ahead{0};
-
-protected:
-    int64_t getCurrentTime() const override { return DataService::getCurrentTime() + ahead.load(); }
-};
-
 class SavingProgram : public filetest::FileTestProgram
 {
 public:
     using FileTestProgram::FileTestProgram;
 
 protected:
-    qix::Service* makeDataService() override { return new ClockedDataService(); }
+    qix::Service* makeDataService() override { return new filetest::ClockedDataService(); }
 };
 
 // The save seam: counts the steps saves take, records them, and fails or
@@ -123,7 +113,12 @@ protected:
         FileTest::TearDown();
     }
 
-    ClockedDataService& clocked() { return static_cast<ClockedDataService&>(data()); }
+    // Holds the data service's clock the given time ahead of now.
+    void moveClockAhead(int64_t milliseconds)
+    {
+        auto& clocked = static_cast<filetest::ClockedDataService&>(data());
+        clocked.held = clocked.getRealMilliseconds() + milliseconds;
+    }
 
     juce::File native(const juce::String& name) const { return mediaFolder.getChildFile(name); }
 
@@ -607,13 +602,13 @@ TEST_F(DocumentSaving, EditedDocumentsAreAutosavedOnceTheIntervalHasPassed)
     EXPECT_EQ(pending(), 1);
 
     // Not before the interval.
-    clocked().ahead = 30'000;
+    moveClockAhead(30'000);
     settle();
     EXPECT_FALSE(autoSaved.exists());
     EXPECT_EQ(pending(), 1);
 
     // After it: the edited document's "AutoSave" version, and the list is emptied.
-    clocked().ahead = 61'000;
+    moveClockAhead(61'000);
     settle();
     EXPECT_TRUE(autoSaved.existsAsFile());
     EXPECT_FALSE(mediaFolder.getChildFile(".versions/other.tdoc.AutoSave").exists());
@@ -622,7 +617,7 @@ TEST_F(DocumentSaving, EditedDocumentsAreAutosavedOnceTheIntervalHasPassed)
 
     // No edit since: the next round writes nothing.
     ASSERT_TRUE(autoSaved.deleteFile());
-    clocked().ahead = 122'000;
+    moveClockAhead(122'000);
     settle();
     EXPECT_FALSE(autoSaved.exists());
 
@@ -632,7 +627,7 @@ TEST_F(DocumentSaving, EditedDocumentsAreAutosavedOnceTheIntervalHasPassed)
         untouched->markAsEdited();
     });
     EXPECT_EQ(pending(), 1);
-    clocked().ahead = 183'000;
+    moveClockAhead(183'000);
     settle();
     EXPECT_EQ(pending(), 0);
     EXPECT_TRUE(mediaFolder.getChildFile(".versions/other.tdoc.AutoSave").existsAsFile());
@@ -642,7 +637,7 @@ TEST_F(DocumentSaving, EditedDocumentsAreAutosavedOnceTheIntervalHasPassed)
         root().configuration.autoSave.enable.setValue(false, false);
         untouched->markAsEdited();
     });
-    clocked().ahead = 1'000'000;
+    moveClockAhead(1'000'000);
     settle();
     EXPECT_EQ(pending(), 1);
 }

@@ -338,6 +338,34 @@ protected:
     }
 };
 
+// A data service whose clock the test can hold still and move.
+class ClockedDataService : public TestDataService
+{
+public:
+    // The time the clock shows while held; -1: the real time.
+    std::atomic<int64_t> held{-1};
+
+    int64_t getRealMilliseconds() const { return DataService::getCurrentTime(); }
+
+    // Run on the data thread after each step; set it there.
+    std::function<void()> afterEachStep;
+
+    bool step() override
+    {
+        const bool goesOn = TestDataService::step();
+        if (afterEachStep)
+            afterEachStep();
+        return goesOn;
+    }
+
+protected:
+    int64_t getCurrentTime() const override
+    {
+        const int64_t h = held;
+        return h >= 0 ? h : DataService::getCurrentTime();
+    }
+};
+
 class FileTestProgram : public sdktest::SdkTestProgram
 {
 public:
