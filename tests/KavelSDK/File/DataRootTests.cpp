@@ -1,5 +1,5 @@
 #include "KavelSDK/CatalogueTestSupport.h"
-#include "KavelSDK/File/FileTestSupport.h"
+#include "KavelSDK/File/StartedDataTestSupport.h"
 
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataServiceConfiguration.h>
@@ -10,8 +10,6 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace
 {
@@ -24,60 +22,11 @@ constexpr int64_t active = qix::ActivationState::active;
 constexpr int64_t requested = qix::ActivationState::activationRequested;
 constexpr int64_t inactive = qix::ActivationState::inactive;
 
-// A program whose data configuration the test writes in code, as the player
-// builds its own.
-class ConfiguringProgram : public filetest::FileTestProgram
-{
-public:
-    using FileTestProgram::FileTestProgram;
-
-    std::function<void(DataServiceConfiguration&)> configure;
-
-    bool loadDataConfiguration(qix::ExecutionContext& /*context*/, qix::Object& object,
-                               const juce::StringArray& /*builtinContentNames*/,
-                               const juce::File& /*contentDirectory*/) override
-    {
-        if (configure)
-            configure(dynamic_cast<DataServiceConfiguration&>(object));
-        return true;
-    }
-
-protected:
-    qix::Object* makeDataServiceConfiguration() override { return KavelProgram::makeDataServiceConfiguration(); }
-};
-
 // The data service of the program on its own thread, started with media
 // directories over folders of the temporary tree.
-class DataRoots : public filetest::FileTest
+class DataRoots : public filetest::StartedDataTest
 {
 protected:
-    void SetUp() override
-    {
-        FileTest::SetUp();
-        program.reset();
-        program = std::make_unique<ConfiguringProgram>(tree.directory);
-    }
-
-    void TearDown() override
-    {
-        program->stopDataService();
-        FileTest::TearDown();
-    }
-
-    juce::File folder(const juce::String& path) const
-    {
-        const juce::File made = tree.directory.getChildFile(path);
-        made.createDirectory();
-        return made;
-    }
-
-    // Starts the data service with the media directories the call configures.
-    void startWith(std::function<void(DataServiceConfiguration&)> configure)
-    {
-        static_cast<ConfiguringProgram&>(*program).configure = std::move(configure);
-        startDataService();
-    }
-
     // The names of the media directories in child order; on the data thread.
     juce::StringArray mediaNames()
     {
@@ -90,16 +39,7 @@ protected:
     bool logged(const juce::String& line) { return log->count(line) > 0; }
 };
 
-// Every entry under the folder, hidden ones included.
-juce::StringArray listEverything(const juce::File& directory)
-{
-    juce::StringArray names;
-    for (const juce::DirectoryEntry& entry :
-         juce::RangedDirectoryIterator(directory, true, "*", juce::File::findFilesAndDirectories))
-        names.add(entry.getFile().getRelativePathFrom(directory));
-    names.sort(false);
-    return names;
-}
+using filetest::listEverything;
 
 // --- class objects ----------------------------------------------------------------------------------------
 
