@@ -94,6 +94,7 @@ public:
     void markAsEdited();
 
     // --- saving (data service's thread; posted there from any other thread) -----------------------------
+    using qix::Object::save;
     // Writes the document; a document without a file yet gets one at the
     // path (a data path, its extension added), else the path only names the save.
     void save(const juce::String& path);
