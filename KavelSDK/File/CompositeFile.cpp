@@ -290,8 +290,13 @@ File* CompositeFile::createChildFile(qix::ExecutionContext& context, const juce:
     child->setOwner(&files);
     if (cached != nullptr)
     {
+        // The cache describes the entry; where the entry lies is the folder's
+        // to say, whatever the stored variables name.
+        const juce::File native = child->nativeFile.getValue();
         qix::ObjectImporter importer(context, cached);
         importer.importObject(*child);
+        if (child->nativeFile.getValue() != native)
+            child->nativeFile.setValue(native, false);
     }
     const bool active = editable.getValue() == qix::ActivationState::active;
     const int64_t state = child->editable.getValue();

@@ -221,6 +221,42 @@ TEST_F(DirectoryCache, StoredNamesThatLeadOutOfTheFolderAreIgnored)
     EXPECT_EQ(log->count("error The file name \"a\\b\" holds a path separator"), 0);
 }
 
+// A cached entry lies in its folder under its stored name, whatever else the
+// entry says of its native file (by name, or by an unnamed entry in the
+// native file's place).
+TEST_F(DirectoryCache, StoredEntriesCannotMoveAChildsNativeFile)
+{
+    startDataService();
+    tree.write("Media/a.txt");
+    tree.write("Media/b.txt");
+    tree.write("outside.txt");
+    const qix::StatePtr root = new qix::State();
+    root->addVariable("lastModificationTime",
+                      new qix::State(static_cast<int64_t>(media.getLastModificationTime().toMilliseconds())));
+    const qix::StatePtr entries = new qix::State();
+    {
+        const qix::StatePtr entry = new qix::State();
+        entry->addVariable("fileName", new qix::State("a.txt"));
+        entry->addVariable("nativeFile", new qix::State(tree.directory.getChildFile("outside.txt").getFullPathName()));
+        entries->addUnnamedVariable(entry);
+    }
+    {
+        const qix::StatePtr entry = new qix::State();
+        entry->addVariable("fileName", new qix::State("b.txt"));
+        entry->addUnnamedVariable(new qix::State("outside.txt"));
+        entries->addUnnamedVariable(entry);
+    }
+    root->addVariable("files", entries);
+    keepTime([&] { ASSERT_TRUE(root->saveToFile(data().getExecutionContext(), cacheFile)); });
+    onDataThread([&] {
+        kavel::Directory directory(media);
+        directory.ensureIsUpToDate();
+        ASSERT_EQ(childNames(directory), (juce::StringArray{"a.txt", "b.txt"}));
+        EXPECT_EQ(directory.findChild("a.txt")->nativeFile.getValue(), media.getChildFile("a.txt"));
+        EXPECT_EQ(directory.findChild("b.txt")->nativeFile.getValue(), media.getChildFile("b.txt"));
+    });
+}
+
 TEST_F(DirectoryCache, ACacheThatCannotBeReadOrHasTheWrongShapeMakesTheFolderListed)
 {
     startDataService();
