@@ -207,3 +207,39 @@ TEST_F(DataServiceSteps, ProblemsReportedOnTheDataThreadBecomeIssuesOfTheRoot)
     program->stopDataService();
 }
 } // namespace
+
+namespace
+{
+// The current project is remembered by its path; the step finds the file
+// for a path that has none yet and takes it into use. One that cannot be
+// loaded is let go with an error.
+TEST_F(DataServiceSteps, TheCurrentProjectsPathIsResolvedByTheNextStep)
+{
+    TestFile* project = nullptr;
+    onDataThread([&] {
+        project = new TestFile(tree.write("media/show.tst"));
+        dynamic_cast<kavel::CompositeFile&>(*root().mediaDirectories.getChild(0)).files.insertSorted(project);
+        root().currentProjectFile.path.setValue("Media/show.tst", false);
+    });
+    const kavel::File* found = nullptr;
+    int users = -1;
+    onDataThread([&] {
+        found = root().currentProjectFile.getTarget(false);
+        users = project->numUsers.getValue();
+    });
+    EXPECT_EQ(found, project);
+    EXPECT_EQ(users, 1);
+
+    onDataThread([&] {
+        root().currentProjectFile.clear();
+        root().currentProjectFile.path.setValue("Media/a.txt", false);
+    });
+    onDataThread([&] {
+        found = root().currentProjectFile.getTarget(false);
+        users = project->numUsers.getValue();
+    });
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(users, 0);
+    EXPECT_EQ(log->count("error Could not load current project Media/a.txt => Resetting current project"), 1);
+}
+} // namespace
