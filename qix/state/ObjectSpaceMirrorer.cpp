@@ -164,6 +164,8 @@ void DiffObjectSpaceMessage::takeReceivedChanges() const
     std::vector<ReceivedChange> entries;
     entries.swap(receivedEntries);
     dropReceivedChanges();
+    if (entries.size() != static_cast<size_t>(list->getNumVariables()))
+        isWrittenChangeList(*list, entries);
     changes.reserve(changes.size() + entries.size());
     for (const ReceivedChange& entry : entries)
         changes.push_back({toVariableAddress(entry.address), *entry.state});
@@ -640,23 +642,32 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
         // The entries as read when the list was checked; the list holds
         // what they point into until the apply ends.
         const StatePtr list = receivedChanges;
-        std::vector<ReceivedChange> left = receivedEntries;
+        // Taken out while they are applied: anything that wants the list
+        // meanwhile reads it again from the States.
+        std::vector<ReceivedChange> entries = std::move(receivedEntries);
+        receivedEntries.clear();
+        std::vector<uint32_t> left(entries.size());
+        for (uint32_t i = 0; i < left.size(); ++i)
+            left[i] = i;
         bool removedAny = true;
         while (removedAny && !left.empty())
         {
             removedAny = false;
             size_t kept = 0;
-            for (const ReceivedChange& entry : left)
+            for (const uint32_t i : left)
             {
                 ObjectSpace* space = nullptr;
-                Object* object = resolveWritten(entry.address, space);
-                if (applyChange(object, space, *entry.state))
+                Object* object = resolveWritten(entries[i].address, space);
+                if (applyChange(object, space, *entries[i].state))
                     removedAny = true;
                 else
-                    left[kept++] = entry;
+                    left[kept++] = i;
             }
             left.resize(kept);
         }
+        // Read again from the list if the message is applied once more.
+        if (receivedChanges == list)
+            receivedEntries = std::move(entries);
     }
     else
     {
