@@ -11,6 +11,138 @@
 
 namespace qix
 {
+// --- paths ------------------------------------------------------------------------------------
+
+// The names in place exist while the path is local: constructed with it,
+// destroyed when it moves to the heap or goes.
+VariableAddressPath::VariableAddressPath(const std::vector<juce::String>& names)
+{
+    makeLocal();
+    reserve(names.size());
+    for (const auto& name : names)
+        push_back(name);
+}
+
+VariableAddressPath::VariableAddressPath(const VariableAddressPath& other)
+{
+    makeLocal();
+    reserve(other.count);
+    for (const auto& name : other)
+        push_back(name);
+}
+
+VariableAddressPath::VariableAddressPath(VariableAddressPath&& other) noexcept
+{
+    if (other.isLocal())
+    {
+        for (uint32_t i = 0; i < inPlace; ++i)
+            new (&local[i]) juce::String(std::move(other.local[i]));
+        count = other.count;
+        other.count = 0;
+        return;
+    }
+    heap = other.heap;
+    count = other.count;
+    capacity = other.capacity;
+    other.makeLocal();
+    other.count = 0;
+    other.capacity = inPlace;
+}
+
+VariableAddressPath& VariableAddressPath::operator=(const VariableAddressPath& other)
+{
+    if (this == &other)
+        return *this;
+    clear();
+    reserve(other.count);
+    for (const auto& name : other)
+        push_back(name);
+    return *this;
+}
+
+VariableAddressPath& VariableAddressPath::operator=(VariableAddressPath&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    if (other.isLocal())
+    {
+        // Names move one by one into this path's room, in place or not.
+        clear();
+        juce::String* target = items();
+        for (uint32_t i = 0; i < other.count; ++i)
+            target[i] = std::move(other.local[i]);
+        count = other.count;
+        other.clear();
+        return *this;
+    }
+    release();
+    heap = other.heap;
+    count = other.count;
+    capacity = other.capacity;
+    other.makeLocal();
+    other.count = 0;
+    other.capacity = inPlace;
+    return *this;
+}
+
+VariableAddressPath::~VariableAddressPath()
+{
+    release();
+}
+
+void VariableAddressPath::release() noexcept
+{
+    if (isLocal())
+    {
+        for (uint32_t i = 0; i < inPlace; ++i)
+            local[i].~String();
+        return;
+    }
+    delete[] heap;
+}
+
+void VariableAddressPath::clear() noexcept
+{
+    // Names past the count are always empty texts.
+    juce::String* names = items();
+    for (uint32_t i = 0; i < count; ++i)
+        names[i] = juce::String();
+    count = 0;
+}
+
+void VariableAddressPath::reserve(size_t wanted)
+{
+    if (wanted <= capacity)
+        return;
+    auto* bigger = new juce::String[wanted];
+    juce::String* names = items();
+    for (uint32_t i = 0; i < count; ++i)
+        bigger[i] = std::move(names[i]);
+    const uint32_t kept = count;
+    release();
+    heap = bigger;
+    count = kept;
+    capacity = static_cast<uint32_t>(wanted);
+}
+
+void VariableAddressPath::resize(size_t wanted)
+{
+    reserve(wanted);
+    juce::String* names = items();
+    for (size_t i = wanted; i < count; ++i)
+        names[i] = juce::String();
+    count = static_cast<uint32_t>(wanted);
+}
+
+void VariableAddressPath::push_back(const juce::String& name)
+{
+    if (count == capacity)
+        reserve(2 * static_cast<size_t>(capacity));
+    items()[count++] = name;
+}
+
+// --- addresses ---------------------------------------------------------------------------------
+
 VariableAddress::VariableAddress(uint64_t u) : uid(u)
 {
 }
@@ -21,7 +153,7 @@ VariableAddress::VariableAddress(const Object* object)
 }
 
 VariableAddress::VariableAddress(const juce::String& s, uint64_t u, std::vector<juce::String> p)
-    : spaceName(s), uid(u), path(std::move(p))
+    : spaceName(s), uid(u), path(p)
 {
 }
 

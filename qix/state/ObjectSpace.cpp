@@ -63,15 +63,15 @@ void ObjectSpace::registerObject(Object* object, uint64_t& uid)
     }
     else
     {
-        for (auto it = uids.find(uid); it != uids.end(); it = uids.find(uid))
+        for (Object* registered = uids.find(uid); registered != nullptr; registered = uids.find(uid))
         {
-            getCurrentExecutionContext().error("!!!!!!!!! UID Conflict !!!!!!!!!" + it->second->getFriendlyName()
+            getCurrentExecutionContext().error("!!!!!!!!! UID Conflict !!!!!!!!!" + registered->getFriendlyName()
                                                + " vs. " + object->getFriendlyName() + " both have UID @"
                                                + juce::String::toHexString(static_cast<juce::int64>(uid)));
             ++uid;
         }
     }
-    uids[uid] = object;
+    uids.set(uid, object);
     if (requested == 1)
         setRoot(object);
 }
@@ -92,9 +92,88 @@ void ObjectSpace::unregisterUid(uint64_t uid)
 Object* ObjectSpace::findObject(uint64_t uid) const
 {
     const juce::ScopedLock sl(lock);
-    if (const auto it = uids.find(uid); it != uids.end())
-        return it->second;
+    if (Object* object = uids.find(uid))
+        return object;
     return parentSpace != nullptr ? parentSpace->findObject(uid) : nullptr;
+}
+
+Object* ObjectSpace::UidTable::find(uint64_t uid) const noexcept
+{
+    if (uid == 0)
+        return zeroObject;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = static_cast<size_t>(uid) & mask;; i = (i + 1) & mask)
+    {
+        if (slots[i].uid == uid)
+            return slots[i].object;
+        if (slots[i].uid == 0)
+            return nullptr;
+    }
+}
+
+void ObjectSpace::UidTable::set(uint64_t uid, Object* object)
+{
+    if (uid == 0)
+    {
+        zeroObject = object;
+        return;
+    }
+    // At most half full: a missing uid ends its search soon.
+    if (2 * (count + 1) > slots.size())
+        grow();
+    const size_t mask = slots.size() - 1;
+    size_t i = static_cast<size_t>(uid) & mask;
+    while (slots[i].uid != 0 && slots[i].uid != uid)
+        i = (i + 1) & mask;
+    if (slots[i].uid == 0)
+        ++count;
+    slots[i] = {uid, object};
+}
+
+void ObjectSpace::UidTable::erase(uint64_t uid) noexcept
+{
+    if (uid == 0)
+    {
+        zeroObject = nullptr;
+        return;
+    }
+    const size_t mask = slots.size() - 1;
+    size_t i = static_cast<size_t>(uid) & mask;
+    while (slots[i].uid != uid)
+    {
+        if (slots[i].uid == 0)
+            return;
+        i = (i + 1) & mask;
+    }
+    // The uids after it in its run move up where their search passes the
+    // freed slot, so that no search stops short of them.
+    for (size_t j = (i + 1) & mask; slots[j].uid != 0; j = (j + 1) & mask)
+    {
+        const size_t home = static_cast<size_t>(slots[j].uid) & mask;
+        // Movable when its home is not in (i, j], cyclically.
+        if (((j - home) & mask) >= ((j - i) & mask))
+        {
+            slots[i] = slots[j];
+            i = j;
+        }
+    }
+    slots[i] = {};
+    --count;
+}
+
+void ObjectSpace::UidTable::grow()
+{
+    std::vector<Slot> old(slots.size() * 2);
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (const Slot& slot : old)
+        if (slot.uid != 0)
+        {
+            size_t i = static_cast<size_t>(slot.uid) & mask;
+            while (slots[i].uid != 0)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
 }
 
 int ObjectSpace::getNumObjects() const

@@ -4,7 +4,6 @@
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/values/StringObject.h>
 
-#include <unordered_map>
 #include <vector>
 
 namespace qix
@@ -126,7 +125,33 @@ public:
 private:
     ObjectSpace* parentSpace = nullptr;
     mutable juce::CriticalSection lock;
-    std::unordered_map<uint64_t, Object*> uids{8};
+    // Uid to object, in open addressing: a slot holds the uid next to its
+    // object, so that a lookup in a space of a hundred thousand objects
+    // touches one place of memory, not a bucket and two list nodes. Uids
+    // are random: the slot is the uid masked by the table's size, the next
+    // free one after it when that is taken.
+    class UidTable
+    {
+    public:
+        Object* find(uint64_t uid) const noexcept;
+        // Maps the uid to the object, replacing what it held.
+        void set(uint64_t uid, Object* object);
+        void erase(uint64_t uid) noexcept;
+        size_t size() const noexcept { return count + (zeroObject != nullptr ? 1 : 0); }
+
+    private:
+        struct Slot
+        {
+            uint64_t uid = 0; // 0: free
+            Object* object = nullptr;
+        };
+        std::vector<Slot> slots = std::vector<Slot>(8);
+        size_t count = 0;
+        // Uid 0 marks free slots; an object drawn uid 0 is kept apart.
+        Object* zeroObject = nullptr;
+        void grow();
+    };
+    UidTable uids;
     // Holds the root of the tree, uid 1; the space is its owner.
     ObjectOwnedPointer root;
     std::vector<ObjectSpaceView*> views;

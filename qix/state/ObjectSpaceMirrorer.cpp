@@ -32,17 +32,7 @@ bool isDeclaredInternal(const Object* object)
     return d != nullptr && d->attributes.getBoolean(internal, false);
 }
 
-// An address as the sending side writes it, read in place: a weak pointer,
-// or variables holding the space name (a string, absent for none), the uid
-// (a weak pointer) and the names of the path (strings).
-struct WrittenAddress
-{
-    const juce::String* spaceName = nullptr;
-    uint64_t uid = 0;
-    const State* names = nullptr;
-    int firstName = 0;
-    int endName = 0;
-};
+using mirroring::WrittenAddress;
 
 bool readWrittenAddress(const State& state, WrittenAddress& address)
 {
@@ -103,24 +93,39 @@ bool isBefore(const WrittenAddress& a, const WrittenAddress& b)
 }
 
 // True when every entry of a received change list is in the written form, and
-// the entries are in strictly increasing address order.
-bool isWrittenChangeList(const State& list)
+// the entries are in strictly increasing address order; `read` then holds
+// each entry's address and change state, in order.
+template <class Entry>
+bool isWrittenChangeList(const State& list, std::vector<Entry>& read)
 {
-    WrittenAddress previous, current;
+    read.clear();
+    read.reserve(static_cast<size_t>(list.getNumVariables()));
+    WrittenAddress current;
     for (int i = 0; i < list.getNumVariables(); ++i)
     {
         const StatePtr& entry = list.getVariable(i);
         if (entry == nullptr || entry->getNumVariables() != 2 || entry->getVariable(0) == nullptr
             || entry->getVariable(1) == nullptr || !readWrittenAddress(entry->getVariableState(0), current))
-            return false;
+            break;
         const State& holder = entry->getVariableState(1);
         if (holder.getKind() != State::Kind::OwnedPointer || holder.getPointedState() == nullptr)
-            return false;
-        if (i > 0 && !isBefore(previous, current))
-            return false;
-        previous = current;
+            break;
+        if (i > 0 && !isBefore(read.back().address, current))
+            break;
+        read.push_back({current, &holder.getPointedState()});
     }
-    return true;
+    if (read.size() == static_cast<size_t>(list.getNumVariables()))
+        return true;
+    read.clear();
+    return false;
+}
+VariableAddress toVariableAddress(const WrittenAddress& address)
+{
+    std::vector<juce::String> path;
+    path.reserve(static_cast<size_t>(address.endName - address.firstName));
+    for (int n = address.firstName; n < address.endName; ++n)
+        path.push_back(address.names->getVariableState(n).getString());
+    return VariableAddress(*address.spaceName, address.uid, std::move(path));
 }
 } // namespace
 
@@ -153,23 +158,17 @@ void DiffObjectSpaceMessage::takeReceivedChanges() const
 {
     if (receivedChanges == nullptr)
         return;
-    const StatePtr list = std::move(receivedChanges);
-    receivedChanges = nullptr;
     // Only a list found in order and in the written form is kept: the
     // change list, empty until now, takes it in its order.
-    changes.reserve(changes.size() + static_cast<size_t>(list->getNumVariables()));
-    for (int i = 0; i < list->getNumVariables(); ++i)
-    {
-        const State& entry = list->getVariableState(i);
-        WrittenAddress address;
-        readWrittenAddress(entry.getVariableState(0), address);
-        std::vector<juce::String> path;
-        path.reserve(static_cast<size_t>(address.endName - address.firstName));
-        for (int n = address.firstName; n < address.endName; ++n)
-            path.push_back(address.names->getVariableState(n).getString());
-        changes.push_back({VariableAddress(*address.spaceName, address.uid, std::move(path)),
-                           entry.getVariableState(1).getPointedState()});
-    }
+    const StatePtr list = std::move(receivedChanges);
+    std::vector<ReceivedChange> entries;
+    entries.swap(receivedEntries);
+    dropReceivedChanges();
+    if (entries.size() != static_cast<size_t>(list->getNumVariables()))
+        isWrittenChangeList(*list, entries);
+    changes.reserve(changes.size() + entries.size());
+    for (const ReceivedChange& entry : entries)
+        changes.push_back({toVariableAddress(entry.address), *entry.state});
 }
 
 int DiffObjectSpaceMessage::getNumChanges() const
@@ -190,12 +189,9 @@ const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::order
     // Changes of one space share its name's text; their uids, kept next to
     // the positions, then decide nearly every comparison without reaching
     // the addresses.
-    struct Key
-    {
-        int64_t uid;
-        uint32_t position;
-    };
-    std::vector<Key> keys(changes.size());
+    using Key = OrderKey;
+    std::vector<Key>& keys = orderKeys;
+    keys.resize(changes.size());
     bool oneSpaceText = true;
     for (uint32_t i = 0; i < keys.size(); ++i)
     {
@@ -213,17 +209,14 @@ const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::order
             return false;
         return a.position < b.position;
     });
-    std::vector<uint32_t> order(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-        order[i] = keys[i].position;
     // The list of the last tick is kept for the next: its room is reused.
     std::vector<Change>& sorted = spareChanges;
     sorted.clear();
     sorted.reserve(changes.size());
-    for (size_t i = 0; i < order.size(); ++i)
+    for (size_t i = 0; i < keys.size(); ++i)
     {
-        auto& change = changes[order[i]];
-        if (i + 1 < order.size() && !(change.address < changes[order[i + 1]].address))
+        auto& change = changes[keys[i].position];
+        if (i + 1 < keys.size() && !(change.address < changes[keys[i + 1].position].address))
             continue;
         sorted.push_back(std::move(change));
     }
@@ -254,7 +247,7 @@ void DiffObjectSpaceMessage::clear(bool notify)
     else if (!creations.empty())
         creations.clear();
     changes.clear();
-    receivedChanges = nullptr;
+    dropReceivedChanges();
     changesInOrder = true;
     if (notify)
         changed();
@@ -380,6 +373,20 @@ StatePtr DiffObjectSpaceMessage::makeChangeEntry(const Change& change, const Wri
     StatePtr address;
     if (previous != nullptr)
         address = previous->entry->getVariable(0);
+    else if (change.address.getSpaceName().isNotEmpty())
+    {
+        // The form the address saves itself in (space name, uid reference,
+        // path names, all unnamed), its names sharing one State each.
+        const auto& path = change.address.getPath();
+        address = new State();
+        address->reserveVariables(2 + static_cast<int>(path.size()));
+        address->addVariable({}, nameState(change.address.getSpaceName()));
+        StatePtr uid = new State();
+        uid->setWeakPointer(change.address.getUid());
+        address->addVariable({}, std::move(uid));
+        for (const auto& name : path)
+            address->addVariable({}, nameState(name));
+    }
     else
     {
         StateObjectExporter addressExporter(0);
@@ -396,12 +403,30 @@ StatePtr DiffObjectSpaceMessage::makeChangeEntry(const Change& change, const Wri
     return entry;
 }
 
+const StatePtr& DiffObjectSpaceMessage::nameState(const juce::String& name) const
+{
+    // Names come from the space and the declarations: few texts, met again
+    // and again. The list is emptied if a space ever names too many.
+    for (const auto& [text, state] : nameStates)
+        if (text.getCharPointer().getAddress() == name.getCharPointer().getAddress())
+            return state;
+    for (const auto& [text, state] : nameStates)
+        if (text == name)
+            return state;
+    if (nameStates.size() >= 64)
+        nameStates.clear();
+    StatePtr state = new State();
+    state->setString(name);
+    nameStates.emplace_back(name, std::move(state));
+    return nameStates.back().second;
+}
+
 bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
 {
     static const juce::String where = "DiffObjectSpaceMessage::load";
     creations.clear();
     changes.clear();
-    receivedChanges = nullptr;
+    dropReceivedChanges();
     changesInOrder = true;
     targetSpace = nullptr;
     bool ok = true;
@@ -444,9 +469,9 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
         // The sending side writes its changes in order and in one form: such
         // a list is kept as it came and applied from there. Any other is read
         // entry by entry into the change list, its faults reported.
-        if (scope.isEntered() && isWrittenChangeList(importer.getCurrentState()))
+        if (scope.isEntered() && isWrittenChangeList(importer.getCurrentState(), receivedEntries))
         {
-            if (importer.getCurrentState().getNumVariables() > 0)
+            if (!receivedEntries.empty())
                 receivedChanges = importer.getCurrentStatePtr();
         }
         else if (scope.isEntered())
@@ -538,33 +563,48 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
     const void* lastSpaceText = nullptr;
     // Applies one change when its object is there: false leaves it for the
     // next pass (an earlier change may bring its object).
-    const auto applyChange = [&](const VariableAddress& address, const StatePtr& state) {
-        // The changes of one space name the space by one shared text:
-        // it is looked up in the service once, not once per change.
-        // A text met before names the space found for it then, which needs
-        // no second comparing of names.
-        ObjectSpace* space = nullptr;
-        Object* object = nullptr;
+    // The changes of one space name the space by one shared text: it is
+    // looked up in the service once, not once per change. A text met before
+    // names the space found for it then, which needs no second comparing of
+    // names.
+    const auto resolveAddress = [&](const VariableAddress& address, ObjectSpace*& space) {
         const juce::String& spaceName = address.getSpaceName();
         if (lastSpace != nullptr && spaceName.isNotEmpty() && spaceName.getCharPointer().getAddress() == lastSpaceText
             && address.getUid() != 0)
         {
             space = lastSpace;
-            object = space->findObject(address.getUid());
+            Object* object = space->findObject(address.getUid());
             for (const auto& name : address.getPath())
                 if (object != nullptr)
                     object = object->getVariableByName(name);
+            return object;
         }
-        else
+        bool leftOwnership = false;
+        Object* object = address.resolve(nullptr, space, leftOwnership);
+        if (space != nullptr && spaceName.isNotEmpty())
         {
-            bool leftOwnership = false;
-            object = address.resolve(nullptr, space, leftOwnership);
-            if (space != nullptr && spaceName.isNotEmpty())
-            {
-                lastSpace = space;
-                lastSpaceText = spaceName.getCharPointer().getAddress();
-            }
+            lastSpace = space;
+            lastSpaceText = spaceName.getCharPointer().getAddress();
         }
+        return object;
+    };
+    // The same for an address read in place from a received list.
+    const auto resolveWritten = [&](const WrittenAddress& address, ObjectSpace*& space) {
+        const juce::String& spaceName = *address.spaceName;
+        if (lastSpace != nullptr && spaceName.isNotEmpty() && spaceName.getCharPointer().getAddress() == lastSpaceText
+            && address.uid != 0)
+        {
+            space = lastSpace;
+            Object* object = space->findObject(address.uid);
+            for (int n = address.firstName; n < address.endName && object != nullptr; ++n)
+                object = object->getVariableByName(address.names->getVariableState(n).getString());
+            return object;
+        }
+        return resolveAddress(toVariableAddress(address), space);
+    };
+    // Applies one change when its object is there: false leaves it for the
+    // next pass (an earlier change may bring its object).
+    const auto applyChange = [&](Object* object, ObjectSpace* space, const StatePtr& state) {
         if (object == nullptr)
             return false;
         importer.setSpace(space);
@@ -599,30 +639,35 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
         takeReceivedChanges();
     if (receivedChanges != nullptr)
     {
+        // The entries as read when the list was checked; the list holds
+        // what they point into until the apply ends.
         const StatePtr list = receivedChanges;
-        std::vector<int> left(static_cast<size_t>(list->getNumVariables()));
-        for (size_t i = 0; i < left.size(); ++i)
-            left[i] = static_cast<int>(i);
-        VariableAddress address;
+        // Taken out while they are applied: anything that wants the list
+        // meanwhile reads it again from the States.
+        std::vector<ReceivedChange> entries = std::move(receivedEntries);
+        receivedEntries.clear();
+        std::vector<uint32_t> left(entries.size());
+        for (uint32_t i = 0; i < left.size(); ++i)
+            left[i] = i;
         bool removedAny = true;
         while (removedAny && !left.empty())
         {
             removedAny = false;
             size_t kept = 0;
-            for (const int i : left)
+            for (const uint32_t i : left)
             {
-                const State& entry = list->getVariableState(i);
-                address.clear();
-                importer.pushState(entry.getVariable(0));
-                address.load(importer);
-                importer.popState();
-                if (applyChange(address, entry.getVariableState(1).getPointedState()))
+                ObjectSpace* space = nullptr;
+                Object* object = resolveWritten(entries[i].address, space);
+                if (applyChange(object, space, *entries[i].state))
                     removedAny = true;
                 else
                     left[kept++] = i;
             }
             left.resize(kept);
         }
+        // Read again from the list if the message is applied once more.
+        if (receivedChanges == list)
+            receivedEntries = std::move(entries);
     }
     else
     {
@@ -659,7 +704,11 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
             removedAny = false;
             for (auto& change : left)
             {
-                if (change.address == nullptr || !applyChange(*change.address, *change.state))
+                if (change.address == nullptr)
+                    continue;
+                ObjectSpace* space = nullptr;
+                Object* object = resolveAddress(*change.address, space);
+                if (!applyChange(object, space, *change.state))
                     continue;
                 change.address = nullptr;
                 --remaining;

@@ -9,10 +9,26 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qix
 {
+namespace mirroring
+{
+// An address as the sending side writes it, read in place from its State:
+// the space name (an empty text for none), the uid, and the path names as
+// the variables [firstName, endName) of `names`.
+struct WrittenAddress
+{
+    const juce::String* spaceName = nullptr;
+    uint64_t uid = 0;
+    const State* names = nullptr;
+    int firstName = 0;
+    int endName = 0;
+};
+} // namespace mirroring
+
 // The changes of one space since the last flush: states of created objects by
 // uid and states of changed objects by variable address.
 class DiffObjectSpaceMessage : public Message
@@ -55,6 +71,13 @@ private:
     mutable std::vector<Change> changes;
     mutable std::vector<Change> spareChanges;
     mutable bool changesInOrder = true;
+    // Room for putting the changes in order, kept from tick to tick.
+    struct OrderKey
+    {
+        int64_t uid;
+        uint32_t position;
+    };
+    mutable std::vector<OrderKey> orderKeys;
 
     // The change entries of the last save that wrote States, in address
     // order: the next save shares an address's entry again, its address
@@ -75,9 +98,28 @@ private:
     // entries, and put in the change list above only when that is asked for.
     mutable StatePtr receivedChanges;
     void takeReceivedChanges() const;
+    // The received entries as they were read when the list was checked:
+    // each address in place and its change state, so that applying them
+    // reads none of the entries' States again.
+    struct ReceivedChange
+    {
+        mirroring::WrittenAddress address;
+        const StatePtr* state;
+    };
+    mutable std::vector<ReceivedChange> receivedEntries;
+    void dropReceivedChanges() const
+    {
+        receivedChanges = nullptr;
+        receivedEntries.clear();
+    }
 
     // Exports the changed objects' states, one after another.
     StateObjectExporter changeExporter{ExportChangeNumbers | ExportComplete | ExportPointeesAsReferences};
+
+    // The string States of space and path names, shared by the addresses
+    // of every change entry built: one State per name, not per entry.
+    mutable std::vector<std::pair<juce::String, StatePtr>> nameStates;
+    const StatePtr& nameState(const juce::String& name) const;
 
     void putChange(VariableAddress address, StatePtr state);
     const std::vector<Change>& orderedChanges() const;

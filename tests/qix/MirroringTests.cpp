@@ -1027,6 +1027,56 @@ TEST_F(Mirroring, ReceivedChangeListsApplyInAddressOrderTheLaterOfOneAddressWinn
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
 
+// A received list is applied from the entries read when it was loaded; the
+// message still holds them all afterwards: applied again, saved again.
+TEST_F(Mirroring, AReceivedListAppliedKeepsItsChangesForAnotherApplyAndASave)
+{
+    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
+    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+    sourceSpace->setRootObject(shelf, true);
+    auto* a = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    auto* b = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    shelf->toys.append(a, true);
+    shelf->toys.append(b, true);
+    deliver();
+    servicetest::probeLog().take();
+
+    a->count.set(21);
+    b->size.set(22);
+    qix::DiffObjectSpaceMessage sending(sourceSpace.get(), false);
+    sending.addChange(&a->count);
+    sending.addChange(&b->size);
+    const qix::StatePtr sent = qix::exportObjectToState(sending, 0);
+
+    runAs(*mirror);
+    auto* mirroredA = dynamic_cast<Toy*>(mirrorSpace->findObject(a->getUid()));
+    auto* mirroredB = dynamic_cast<Toy*>(mirrorSpace->findObject(b->getUid()));
+    ASSERT_NE(mirroredA, nullptr);
+    ASSERT_NE(mirroredB, nullptr);
+    qix::Ref<qix::Object> made(
+        qix::Object::createObjectFromState(mirror->getExecutionContext(), *sent, nullptr, 1, nullptr));
+    auto* diff = dynamic_cast<qix::DiffObjectSpaceMessage*>(made.get());
+    ASSERT_NE(diff, nullptr);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        mirroredA->count.set(0);
+        mirroredB->size.set(0);
+        diff->apply(mirror->getExecutionContext());
+        EXPECT_EQ(mirroredA->count.get(), 21);
+        EXPECT_EQ(mirroredB->size.get(), 22);
+        EXPECT_EQ(diff->getNumChanges(), 2);
+    }
+    const qix::StatePtr resaved = qix::exportObjectToState(*diff, 0);
+    ASSERT_NE(resaved->findVariable("changes"), nullptr);
+    EXPECT_EQ(resaved->findVariable("changes")->toText(), sent->findVariable("changes")->toText());
+    mirroredA->count.set(0);
+    diff->apply(mirror->getExecutionContext());
+    EXPECT_EQ(mirroredA->count.get(), 21) << "applied from the change list it was turned into";
+    runAs(*source);
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
 // Two diffs received in one pass are merged before they are applied: the
 // changes of both, the later of one address winning.
 TEST_F(Mirroring, ReceivedDiffsMergeTheirChangeLists)
