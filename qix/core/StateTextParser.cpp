@@ -662,22 +662,52 @@ bool StateTextParser::parseString(State& state)
 
     const std::string_view content = text.substr(position + 1, end - position - 1);
     if (!escaped)
-        state.setString(fromBytes(content));
+        setString(state, content);
     else
     {
         // A backslash before a backslash or a quote stands for that
         // character; any other backslash stands for itself.
+        // The runs between escapes are copied whole.
         unescaped.clear();
-        for (size_t i = 0; i < content.size(); ++i)
+        size_t run = 0;
+        for (size_t i = 0; i + 1 < content.size(); ++i)
         {
-            if (content[i] == '\\' && i + 1 < content.size() && (content[i + 1] == '\\' || content[i + 1] == '"'))
-                ++i;
-            unescaped += content[i];
+            if (content[i] == '\\' && (content[i + 1] == '\\' || content[i + 1] == '"'))
+            {
+                unescaped.append(content.data() + run, i - run);
+                run = ++i;
+            }
         }
-        state.setString(fromBytes(unescaped));
+        unescaped.append(content.data() + run, content.size() - run);
+        setString(state, unescaped);
     }
     position = end + 1;
     return true;
+}
+
+void StateTextParser::setString(State& state, std::string_view bytes)
+{
+    // Short texts repeat throughout a document (kinds, modes, names of
+    // things): each is built once and shared, as juce::String texts are.
+    static constexpr size_t cacheSize = 64;
+    static constexpr size_t longestShared = 32;
+    const auto shared = [this, bytes]() -> const juce::String& {
+        if (stringCache.empty())
+            stringCache.resize(cacheSize);
+        auto& entry = stringCache[hashBytes(bytes) & (cacheSize - 1)];
+        if (entry.text.isEmpty() || std::string_view(entry.bytes) != bytes)
+        {
+            entry.bytes.assign(bytes);
+            entry.text = fromBytes(bytes);
+        }
+        return entry.text;
+    };
+    juce::String value = !bytes.empty() && bytes.size() <= longestShared ? juce::String(shared()) : fromBytes(bytes);
+    // The text is handed to the fresh State as it is, without counting it
+    // once more.
+    state.releaseValue();
+    new (&state.value.text) juce::String(std::move(value));
+    state.kind = State::Kind::String;
 }
 
 bool StateTextParser::parseInteger(int64_t& value)
@@ -744,16 +774,18 @@ bool StateTextParser::parseVariables(State& state)
         if (position < text.size() && text[position] == '}')
             return finish(true);
 
-        juce::String name;
+        std::string_view nameBytes;
         if (position < text.size() && isIn(text[position], nameStart))
         {
             const size_t beforeName = position;
             std::string_view t;
             if (ordinaryToken(t) && isVariableName(t) && literal('='))
-                name = variableName(t);
+                nameBytes = t;
             else
                 position = beforeName;
         }
+        // A copy of the cached name: one count, no exchange.
+        juce::String name = nameBytes.empty() ? juce::String() : juce::String(variableName(nameBytes));
 
         auto value = parseState(false);
         if (value == nullptr)

@@ -83,6 +83,13 @@ private:
         const ClassExpression* expression = nullptr;
     };
     std::vector<CachedExpression> expressionCache;
+    // And so do short string values.
+    struct CachedText
+    {
+        std::string bytes;
+        juce::String text;
+    };
+    std::vector<CachedText> stringCache;
     std::string unescaped;
 
     const juce::String& variableName(std::string_view bytes);
@@ -108,6 +115,7 @@ private:
     bool parseValue(State& state);
     bool parseVariables(State& state);
     bool parseString(State& state);
+    void setString(State& state, std::string_view bytes);
     bool parseBuffer(State& state);
     bool parseInteger(int64_t& value);
 
