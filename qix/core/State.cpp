@@ -5,9 +5,11 @@
 #include <qix/core/Object.h>
 #include <qix/core/Class.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_set>
@@ -163,65 +165,96 @@ void* StateBuffer::releaseData()
 // the most States alive at once. The store keeps its memory for the life of
 // the process.
 //
+// The caches and the store keep the addresses of free blocks in arrays rather
+// than in the blocks themselves: a block is not read when it is handed out,
+// and the blocks about to be handed out are fetched ahead, so that building a
+// tree does not wait on its memory node by node. A fresh chunk is handed out
+// in address order.
+//
 // Under AddressSanitizer every State comes from the ordinary heap instead, so
 // that a use after release is still caught.
 namespace
 {
 #if QIX_STATE_POOL
-struct FreeBlock
-{
-    FreeBlock* next;
-};
-
 // Documents hold States by the hundred thousand: a field more is felt.
 static_assert(sizeof(State) <= 72, "a State keeps its value in place");
 
-constexpr size_t blockBytes = (sizeof(State) + alignof(FreeBlock) - 1) & ~(alignof(FreeBlock) - 1);
+constexpr size_t blockAlignment = alignof(State);
+constexpr size_t blockBytes = sizeof(State);
+static_assert(blockBytes % blockAlignment == 0 && blockAlignment <= alignof(std::max_align_t));
 constexpr int batchSize = 256;
+constexpr int cacheCapacity = 2 * batchSize;
 constexpr size_t chunkBlocks = 4096;
+// How many blocks ahead of its use a block is fetched.
+constexpr int fetchAhead = 4;
+
+struct Batch
+{
+    void* blocks[batchSize];
+};
+
+// A fresh chunk's blocks not handed out yet, in address order.
+struct FreshRange
+{
+    char* next = nullptr;
+    char* end = nullptr;
+};
 
 class SharedStore
 {
 public:
-    // A list of free blocks and its length.
-    FreeBlock* take(int& count)
+    // Fills `blocks` with up to a batch of free blocks and gives their number;
+    // none when the store holds no free block.
+    int take(void** blocks)
     {
         const std::lock_guard<std::mutex> guard(lock);
         if (!batches.empty())
         {
-            const auto batch = batches.back();
+            std::unique_ptr<Batch> batch = std::move(batches.back());
             batches.pop_back();
-            count = batch.count;
-            return batch.head;
+            std::memcpy(blocks, batch->blocks, sizeof(batch->blocks));
+            return batchSize;
         }
-        auto* chunk = static_cast<char*>(::operator new(chunkBlocks* blockBytes));
-        FreeBlock* head = nullptr;
-        for (size_t i = chunkBlocks; i-- > 0;)
-        {
-            auto* block = reinterpret_cast<FreeBlock*>(chunk + i * blockBytes);
-            block->next = head;
-            head = block;
-        }
-        count = static_cast<int>(chunkBlocks);
-        return head;
+        const int count = static_cast<int>(std::min<size_t>(loose.size(), batchSize));
+        std::memcpy(blocks, loose.data() + loose.size() - static_cast<size_t>(count),
+                    static_cast<size_t>(count) * sizeof(void*));
+        loose.resize(loose.size() - static_cast<size_t>(count));
+        return count;
     }
 
-    void give(FreeBlock* head, int count)
+    // A fresh chunk; memory that the store keeps for the life of the process.
+    static FreshRange makeChunk()
     {
-        if (head == nullptr)
-            return;
+        auto* chunk = static_cast<char*>(::operator new(chunkBlocks* blockBytes));
+        return {chunk, chunk + chunkBlocks * blockBytes};
+    }
+
+    void give(void* const* blocks)
+    {
+        auto batch = std::make_unique<Batch>();
+        std::memcpy(batch->blocks, blocks, sizeof(batch->blocks));
         const std::lock_guard<std::mutex> guard(lock);
-        batches.push_back({head, count});
+        batches.push_back(std::move(batch));
+    }
+
+    // Blocks that do not make a batch: those of a thread on its way out.
+    void giveLoose(void* const* blocks, size_t count)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        loose.insert(loose.end(), blocks, blocks + count);
+    }
+
+    void giveLoose(FreshRange range)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        for (; range.next != range.end; range.next += blockBytes)
+            loose.push_back(range.next);
     }
 
 private:
-    struct Batch
-    {
-        FreeBlock* head;
-        int count;
-    };
     std::mutex lock;
-    std::vector<Batch> batches;
+    std::vector<std::unique_ptr<Batch>> batches;
+    std::vector<void*> loose;
 };
 
 // Never destroyed: States may still be released while the program's static
@@ -234,8 +267,9 @@ SharedStore& sharedStore()
 
 struct ThreadCache
 {
-    FreeBlock* head = nullptr;
+    void* blocks[cacheCapacity];
     int count = 0;
+    FreshRange fresh;
     bool watched = false;
     bool closed = false;
 };
@@ -247,10 +281,12 @@ struct ThreadCacheCloser
 {
     ~ThreadCacheCloser()
     {
-        sharedStore().give(threadCache.head, threadCache.count);
-        threadCache.head = nullptr;
-        threadCache.count = 0;
-        threadCache.closed = true;
+        auto& cache = threadCache;
+        cache.closed = true;
+        sharedStore().giveLoose(cache.blocks, static_cast<size_t>(cache.count));
+        cache.count = 0;
+        sharedStore().giveLoose(cache.fresh);
+        cache.fresh = {};
     }
 };
 thread_local ThreadCacheCloser threadCacheCloser;
@@ -262,57 +298,84 @@ void watchThreadCache(ThreadCache& cache)
     cache.watched = true;
 }
 
+// Both cache lines a block may span, for writing.
+void fetchBlock(const void* block) noexcept
+{
+    __builtin_prefetch(block, 1);
+    __builtin_prefetch(static_cast<const char*>(block) + blockBytes - 1, 1);
+}
+
+[[gnu::noinline]] void* refillAndTake()
+{
+    auto& cache = threadCache;
+    if (!cache.watched)
+        watchThreadCache(cache);
+    if (cache.closed)
+    {
+        // A thread on its way out keeps nothing: one block from the store or
+        // a fresh chunk, the rest given back.
+        void* blocks[batchSize];
+        if (const int count = sharedStore().take(blocks); count > 0)
+        {
+            sharedStore().giveLoose(blocks + 1, static_cast<size_t>(count - 1));
+            return blocks[0];
+        }
+        FreshRange range = SharedStore::makeChunk();
+        void* block = range.next;
+        range.next += blockBytes;
+        sharedStore().giveLoose(range);
+        return block;
+    }
+    cache.count = sharedStore().take(cache.blocks);
+    if (cache.count == 0)
+    {
+        cache.fresh = SharedStore::makeChunk();
+        void* block = cache.fresh.next;
+        cache.fresh.next += blockBytes;
+        return block;
+    }
+    for (int i = 1; i <= fetchAhead && i <= cache.count; ++i)
+        fetchBlock(cache.blocks[cache.count - i]);
+    return cache.blocks[--cache.count];
+}
+
 void* takeBlock()
 {
     auto& cache = threadCache;
-    if (cache.head == nullptr)
+    if (cache.count > 0)
     {
-        if (!cache.watched)
-            watchThreadCache(cache);
-        int count = 0;
-        FreeBlock* list = sharedStore().take(count);
-        if (cache.closed)
-        {
-            // A thread on its way out: keep one block, give the rest back.
-            sharedStore().give(list->next, count - 1);
-            return list;
-        }
-        cache.head = list;
-        cache.count = count;
+        void* block = cache.blocks[--cache.count];
+        if (cache.count >= fetchAhead)
+            fetchBlock(cache.blocks[cache.count - fetchAhead]);
+        return block;
     }
-    FreeBlock* block = cache.head;
-    cache.head = block->next;
-    --cache.count;
-    if (cache.head != nullptr)
-        __builtin_prefetch(cache.head, 1);
-    return block;
+    if (cache.fresh.next != cache.fresh.end)
+    {
+        void* block = cache.fresh.next;
+        cache.fresh.next += blockBytes;
+        return block;
+    }
+    return refillAndTake();
 }
 
 void giveBlock(void* memory) noexcept
 {
-    auto* block = static_cast<FreeBlock*>(memory);
     auto& cache = threadCache;
     if (cache.closed)
     {
-        block->next = nullptr;
-        sharedStore().give(block, 1);
+        sharedStore().giveLoose(&memory, 1);
         return;
     }
     if (!cache.watched)
         watchThreadCache(cache);
-    block->next = cache.head;
-    cache.head = block;
-    if (++cache.count < 2 * batchSize)
+    cache.blocks[cache.count++] = memory;
+    if (cache.count < cacheCapacity)
         return;
-    // Keep one batch, hand the other to the store.
-    FreeBlock* batch = cache.head;
-    FreeBlock* last = batch;
-    for (int i = 1; i < batchSize; ++i)
-        last = last->next;
-    cache.head = last->next;
-    last->next = nullptr;
+    // Keep the batch released last (its blocks are the likeliest still to be
+    // in the processor's cache), hand the older one to the store.
+    sharedStore().give(cache.blocks);
+    std::memmove(cache.blocks, cache.blocks + batchSize, batchSize * sizeof(void*));
     cache.count -= batchSize;
-    sharedStore().give(batch, batchSize);
 }
 #endif
 
@@ -323,7 +386,7 @@ void giveBlock(void* memory) noexcept
 State::Variable* allocateItems(uint32_t capacity)
 {
 #if QIX_STATE_POOL
-    static_assert(4 * sizeof(State::Variable) <= blockBytes && alignof(State::Variable) <= alignof(FreeBlock));
+    static_assert(4 * sizeof(State::Variable) <= blockBytes && alignof(State::Variable) <= blockAlignment);
     if (capacity == 3 || capacity == 4)
         return static_cast<State::Variable*>(takeBlock());
 #endif
@@ -461,17 +524,43 @@ juce::String State::getKindName(int32_t code)
     return names[code];
 }
 
+namespace
+{
+// Both cache lines a State may span: its count and its value.
+void prefetchForRelease(const State* state) noexcept
+{
+    if (state != nullptr)
+    {
+        __builtin_prefetch(state, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(state) + sizeof(State) - 1, 1);
+    }
+}
+} // namespace
+
 void State::releaseValue() noexcept
 {
     switch (kind)
     {
         case Kind::String: value.text.~String(); break;
         case Kind::OwnedPointer: value.pointed.~StatePtr(); break;
-        case Kind::Variables:
-            for (uint32_t i = 0; i < value.list.count; ++i)
-                value.list.items[i].~Variable();
-            freeItems(value.list.items, value.list.capacity);
+        case Kind::Variables: {
+            // A tree is mostly released whole, and its States are far apart
+            // in memory by then: each child is fetched a few places ahead of
+            // its release, so that the fetches overlap.
+            auto* const items = value.list.items;
+            const uint32_t count = value.list.count;
+            constexpr uint32_t ahead = 4;
+            for (uint32_t i = 0; i < count && i < ahead; ++i)
+                prefetchForRelease(items[i].state.get());
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                if (i + ahead < count)
+                    prefetchForRelease(items[i + ahead].state.get());
+                items[i].~Variable();
+            }
+            freeItems(items, value.list.capacity);
             break;
+        }
         case Kind::ClassExpression: value.expression.~ExpressionValue(); break;
         case Kind::Buffer: delete value.buffer; break;
         case Kind::Void:

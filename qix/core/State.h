@@ -88,7 +88,15 @@ public:
     ~State();
 
     // Shared references (StatePtr) count atomically.
-    void incReferenceCount() noexcept { referenceCount.fetch_add(1, std::memory_order_relaxed); }
+    void incReferenceCount() noexcept
+    {
+        // The first holder is the maker: a State that no one holds is known
+        // to no other thread, so its first count needs no locked instruction.
+        if (referenceCount.load(std::memory_order_relaxed) == 0)
+            referenceCount.store(1, std::memory_order_relaxed);
+        else
+            referenceCount.fetch_add(1, std::memory_order_relaxed);
+    }
     bool decReferenceCountWithoutDeleting() noexcept
     {
         // The last holder cannot be raced by another: no one else holds a

@@ -21,7 +21,11 @@ enum : uint8_t
 {
     ordinaryDelimiter = 1,
     uidDelimiter = 2,
-    whitespace = 4
+    whitespace = 4,
+    // The first bytes of void, the booleans, integers and reals.
+    scalarStart = 8,
+    // The first bytes of variable names.
+    nameStart = 16
 };
 
 struct ByteClasses
@@ -35,6 +39,11 @@ struct ByteClasses
             of[static_cast<uint8_t>(c)] |= uidDelimiter;
         for (char c : std::string_view(" \t\r\n"))
             of[static_cast<uint8_t>(c)] |= whitespace;
+        for (char c : std::string_view("vTF0123456789-+.e"))
+            of[static_cast<uint8_t>(c)] |= scalarStart;
+        for (int c = 0; c < 256; ++c)
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
+                of[c] |= nameStart;
     }
 };
 constexpr ByteClasses byteClasses;
@@ -300,27 +309,65 @@ char StateTextParser::nextByte() const noexcept
     return at < text.size() ? text[at] : '\0';
 }
 
+namespace
+{
+uint32_t hashBytes(std::string_view bytes) noexcept
+{
+    uint32_t h = 2166136261u;
+    for (char c : bytes)
+        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+}
+} // namespace
+
 const juce::String& StateTextParser::variableName(std::string_view bytes)
 {
     static constexpr size_t cacheSize = 256;
     if (nameCache.empty())
         nameCache.resize(cacheSize);
-    uint32_t h = 2166136261u;
-    for (char c : bytes)
-        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-    auto& entry = nameCache[h & (cacheSize - 1)];
-    if (entry.bytes != bytes || entry.name.isEmpty())
+    // The entry keeps its own copy of the bytes: the place in the text where
+    // a name was first met is long out of the processor's cache.
+    auto& entry = nameCache[hashBytes(bytes) & (cacheSize - 1)];
+    if (std::string_view(entry.bytes) != bytes || entry.name.isEmpty())
     {
-        entry.bytes = bytes;
+        entry.bytes.assign(bytes);
         entry.name = fromBytes(bytes);
     }
     return entry.name;
+}
+
+const ClassExpression* StateTextParser::internName(std::string_view bytes)
+{
+    static constexpr size_t cacheSize = 64;
+    if (expressionCache.empty())
+        expressionCache.resize(cacheSize);
+    auto& entry = expressionCache[hashBytes(bytes) & (cacheSize - 1)];
+    if (entry.expression == nullptr || std::string_view(entry.bytes) != bytes)
+    {
+        entry.bytes.assign(bytes);
+        entry.expression = ClassRegistry::getInstance().internName(fromBytes(bytes));
+    }
+    return entry.expression;
 }
 
 bool StateTextParser::isAtEnd()
 {
     skipWhitespace();
     return position >= text.size();
+}
+
+bool StateTextParser::literal(char punctuation)
+{
+    const size_t start = position;
+    skipWhitespace();
+    if (position >= text.size() || text[position] != punctuation)
+    {
+        position = start;
+        return false;
+    }
+    ++position;
+    skipWhitespace();
+    return true;
 }
 
 bool StateTextParser::literal(std::string_view punctuation)
@@ -339,27 +386,24 @@ bool StateTextParser::literal(std::string_view punctuation)
     return true;
 }
 
-bool StateTextParser::token(std::string_view delimiters, std::string_view& result)
+bool StateTextParser::ordinaryToken(std::string_view& result)
 {
-    const uint8_t byteClass = delimiters == uidDelimiters ? uidDelimiter : ordinaryDelimiter;
     const size_t start = position;
     skipWhitespace();
     const size_t first = position;
-    if (first < text.size() && isIn(text[first], byteClass))
+    const size_t size = text.size();
+    if (first < size && isIn(text[first], ordinaryDelimiter))
     {
         position = start;
         return false;
     }
-    while (position < text.size() && !isIn(text[position], byteClass))
-        ++position;
-    result = text.substr(first, position - first);
+    size_t end = first;
+    while (end < size && !isIn(text[end], ordinaryDelimiter))
+        ++end;
+    result = text.substr(first, end - first);
+    position = end;
     skipWhitespace();
     return true;
-}
-
-bool StateTextParser::ordinaryToken(std::string_view& result)
-{
-    return token(ordinaryDelimiters, result);
 }
 
 // Uid and version tokens are tried before every value, and they run on across
@@ -453,22 +497,25 @@ StatePtr StateTextParser::parseState(bool topLevel)
 
     // Most States have no prefix: each is tried only when its first byte is
     // there.
-    const size_t beforeTag = position;
-    if (nextByte() == '\'' && literal("'"))
+    if (const char first = nextByte(); first == '\'' || first == '@' || first == 'n' || first == '#')
     {
-        if (auto* expression = parseClassExpression())
-            state->setClassExpression(expression);
-        else
-            position = beforeTag;
+        const size_t beforeTag = position;
+        if (first == '\'' && literal('\''))
+        {
+            if (auto* expression = parseClassExpression())
+                state->setClassExpression(expression);
+            else
+                position = beforeTag;
+        }
+
+        uint64_t uid = 0;
+        if (const char c = nextByte(); (c == '@' || c == 'n') && uidToken(uid))
+            state->uid = uid;
+
+        int32_t version = 0;
+        if (nextByte() == '#' && versionToken(version))
+            state->version = version;
     }
-
-    uint64_t uid = 0;
-    if (const char c = nextByte(); (c == '@' || c == 'n') && uidToken(uid))
-        state->uid = uid;
-
-    int32_t version = 0;
-    if (nextByte() == '#' && versionToken(version))
-        state->version = version;
 
     if (!parseValue(*state) || limitReached)
     {
@@ -489,14 +536,15 @@ bool StateTextParser::parseValue(State& state)
     const size_t origin = position;
     skipWhitespace();
     const size_t start = position;
+    const bool atEnd = position >= text.size();
+    const char first = atEnd ? '\0' : text[position];
     std::string_view t;
 
-    // Void, booleans, integers and reals are tokens that begin with one of
-    // these bytes (or the empty token at the end of the text); any other
-    // token is none of them.
-    const bool mayBeScalarToken =
-        position >= text.size() || std::string_view("vTF0123456789-+.e").find(text[position]) != std::string_view::npos;
-    if (mayBeScalarToken && ordinaryToken(t))
+    // The alternatives are tried in their order, each only when the byte
+    // under the position can begin it. Void, booleans, integers and reals
+    // are tokens that begin with one of their bytes (or the empty token at
+    // the end of the text).
+    if ((atEnd || isIn(first, scalarStart)) && ordinaryToken(t))
     {
         if (t == "void")
         {
@@ -527,58 +575,66 @@ bool StateTextParser::parseValue(State& state)
             state.setReal(real);
             return true;
         }
+        position = start;
     }
-    position = start;
 
-    if (parseString(state))
-        return true;
-    position = start;
-
-    if (literal("->"))
+    switch (first)
     {
-        uint64_t target = 0;
-        if (uidToken(target))
-        {
-            state.setWeakPointer(target);
-            return true;
-        }
-    }
-    position = start;
-
-    if (literal("=>"))
-    {
-        if (auto pointed = parseState(false))
-        {
-            state.setOwnedPointer(pointed);
-            return true;
-        }
-    }
-    position = start;
-
-    if (parseBuffer(state))
-        return true;
-    position = start;
-
-    if (literal("{"))
-    {
-        if (parseVariables(state) && literal("}"))
-            return true;
-        state.setVoid();
-    }
-    position = start;
-
-    if (ordinaryToken(t) && t.size() > 1 && t.substr(0, 2) == "0x" && allOf(t.substr(2), isLowerHex))
-    {
-        // An address means nothing outside the process that wrote it.
-        state.setVoid();
-        return true;
-    }
-    position = start;
-
-    if (auto* expression = parseClassExpression())
-    {
-        state.setClassExpressionValue(expression);
-        return true;
+        case '"':
+            if (parseString(state))
+                return true;
+            break;
+        case '-':
+            if (literal("->"))
+            {
+                uint64_t target = 0;
+                if (uidToken(target))
+                {
+                    state.setWeakPointer(target);
+                    return true;
+                }
+            }
+            break;
+        case '=':
+            if (literal("=>"))
+            {
+                if (auto pointed = parseState(false))
+                {
+                    state.setOwnedPointer(pointed);
+                    return true;
+                }
+            }
+            break;
+        case '[':
+            if (parseBuffer(state))
+                return true;
+            break;
+        case '{':
+            if (literal('{'))
+            {
+                if (parseVariables(state) && literal('}'))
+                    return true;
+                state.setVoid();
+            }
+            break;
+        case '0':
+            if (ordinaryToken(t) && t.size() > 1 && t.substr(0, 2) == "0x" && allOf(t.substr(2), isLowerHex))
+            {
+                // An address means nothing outside the process that wrote it.
+                state.setVoid();
+                return true;
+            }
+            break;
+        default:
+            if (isLetter(first))
+            {
+                if (auto* expression = parseClassExpression())
+                {
+                    state.setClassExpressionValue(expression);
+                    return true;
+                }
+            }
+            break;
     }
     position = origin;
     return false;
@@ -606,22 +662,52 @@ bool StateTextParser::parseString(State& state)
 
     const std::string_view content = text.substr(position + 1, end - position - 1);
     if (!escaped)
-        state.setString(fromBytes(content));
+        setString(state, content);
     else
     {
         // A backslash before a backslash or a quote stands for that
         // character; any other backslash stands for itself.
+        // The runs between escapes are copied whole.
         unescaped.clear();
-        for (size_t i = 0; i < content.size(); ++i)
+        size_t run = 0;
+        for (size_t i = 0; i + 1 < content.size(); ++i)
         {
-            if (content[i] == '\\' && i + 1 < content.size() && (content[i + 1] == '\\' || content[i + 1] == '"'))
-                ++i;
-            unescaped += content[i];
+            if (content[i] == '\\' && (content[i + 1] == '\\' || content[i + 1] == '"'))
+            {
+                unescaped.append(content.data() + run, i - run);
+                run = ++i;
+            }
         }
-        state.setString(fromBytes(unescaped));
+        unescaped.append(content.data() + run, content.size() - run);
+        setString(state, unescaped);
     }
     position = end + 1;
     return true;
+}
+
+void StateTextParser::setString(State& state, std::string_view bytes)
+{
+    // Short texts repeat throughout a document (kinds, modes, names of
+    // things): each is built once and shared, as juce::String texts are.
+    static constexpr size_t cacheSize = 64;
+    static constexpr size_t longestShared = 32;
+    const auto shared = [this, bytes]() -> const juce::String& {
+        if (stringCache.empty())
+            stringCache.resize(cacheSize);
+        auto& entry = stringCache[hashBytes(bytes) & (cacheSize - 1)];
+        if (entry.text.isEmpty() || std::string_view(entry.bytes) != bytes)
+        {
+            entry.bytes.assign(bytes);
+            entry.text = fromBytes(bytes);
+        }
+        return entry.text;
+    };
+    juce::String value = !bytes.empty() && bytes.size() <= longestShared ? juce::String(shared()) : fromBytes(bytes);
+    // The text is handed to the fresh State as it is, without counting it
+    // once more.
+    state.releaseValue();
+    new (&state.value.text) juce::String(std::move(value));
+    state.kind = State::Kind::String;
 }
 
 bool StateTextParser::parseInteger(int64_t& value)
@@ -637,7 +723,7 @@ bool StateTextParser::parseInteger(int64_t& value)
 bool StateTextParser::parseBuffer(State& state)
 {
     int64_t offset = 0, size = 0;
-    if (!literal("[") || !parseInteger(offset) || offset < 0 || !parseInteger(size) || size < 0 || !literal("]"))
+    if (!literal('[') || !parseInteger(offset) || offset < 0 || !parseInteger(size) || size < 0 || !literal(']'))
         return false;
 
     // Records come from files that may have been cut short or tampered with:
@@ -688,18 +774,23 @@ bool StateTextParser::parseVariables(State& state)
         if (position < text.size() && text[position] == '}')
             return finish(true);
 
-        juce::String name;
-        const size_t beforeName = position;
-        std::string_view t;
-        if (ordinaryToken(t) && isVariableName(t) && literal("="))
-            name = variableName(t);
-        else
-            position = beforeName;
+        std::string_view nameBytes;
+        if (position < text.size() && isIn(text[position], nameStart))
+        {
+            const size_t beforeName = position;
+            std::string_view t;
+            if (ordinaryToken(t) && isVariableName(t) && literal('='))
+                nameBytes = t;
+            else
+                position = beforeName;
+        }
+        // A copy of the cached name: one count, no exchange.
+        juce::String name = nameBytes.empty() ? juce::String() : juce::String(variableName(nameBytes));
 
         auto value = parseState(false);
         if (value == nullptr)
             return finish(false);
-        pendingVariables.push_back(State::Variable{std::move(name), std::move(value)});
+        pendingVariables.emplace_back(State::Variable{std::move(name), std::move(value)});
 
         skipWhitespace();
         if (position >= text.size() || text[position] != ',')
@@ -721,18 +812,17 @@ const ClassExpression* StateTextParser::parseClassExpression()
     }
 
     auto& registry = ClassRegistry::getInstance();
-    const juce::String name = fromBytes(id);
     const ClassExpression* expression = nullptr;
 
     const size_t afterName = position;
-    if (literal("("))
+    if (literal('('))
     {
         StatePtr parameters = new State();
-        if (parseVariables(*parameters) && literal(")"))
+        if (parseVariables(*parameters) && literal(')'))
         {
             if (parameters->getNumVariables() == 1)
                 parameters = parameters->getVariable(0);
-            expression = registry.internTemplateInstance(name, parameters, false);
+            expression = registry.internTemplateInstance(fromBytes(id), parameters, false);
         }
     }
     if (limitReached)
@@ -740,13 +830,13 @@ const ClassExpression* StateTextParser::parseClassExpression()
     if (expression == nullptr)
     {
         position = afterName;
-        expression = registry.internName(name);
+        expression = internName(id);
     }
 
     for (int qualifiers = 0;; ++qualifiers)
     {
         const size_t beforeQualifier = position;
-        if (!literal(":") || !identifier(id))
+        if (!literal(':') || !identifier(id))
         {
             position = beforeQualifier;
             break;

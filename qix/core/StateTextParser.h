@@ -72,13 +72,28 @@ private:
     // Variable names repeat throughout a document: one string per name.
     struct CachedName
     {
-        std::string_view bytes;
+        std::string bytes;
         juce::String name;
     };
     std::vector<CachedName> nameCache;
+    // Class names repeat as much: one interned expression per name.
+    struct CachedExpression
+    {
+        std::string bytes;
+        const ClassExpression* expression = nullptr;
+    };
+    std::vector<CachedExpression> expressionCache;
+    // And so do short string values.
+    struct CachedText
+    {
+        std::string bytes;
+        juce::String text;
+    };
+    std::vector<CachedText> stringCache;
     std::string unescaped;
 
     const juce::String& variableName(std::string_view bytes);
+    const ClassExpression* internName(std::string_view bytes);
 
     void skipWhitespace() noexcept
     {
@@ -90,7 +105,7 @@ private:
     // The byte after whitespace, without moving; 0 at the end of the text.
     char nextByte() const noexcept;
     bool literal(std::string_view punctuation);
-    bool token(std::string_view delimiters, std::string_view& result);
+    bool literal(char punctuation);
     bool ordinaryToken(std::string_view& result);
     bool endsUidToken(size_t index) const noexcept;
     bool uidToken(uint64_t& uid);
@@ -100,6 +115,7 @@ private:
     bool parseValue(State& state);
     bool parseVariables(State& state);
     bool parseString(State& state);
+    void setString(State& state, std::string_view bytes);
     bool parseBuffer(State& state);
     bool parseInteger(int64_t& value);
 

@@ -264,3 +264,63 @@ TEST_F(CrossThread, StatesMadeOnOneThreadAreReleasedOnOthers)
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(checked, trees);
 }
+
+namespace
+{
+// Holds States in a thread's storage. Made on its thread before any State is,
+// it is destroyed after the thread has given back what it cached: States are
+// then released, and made, on a thread on its way out.
+struct LateHolder
+{
+    std::vector<qix::StatePtr> states;
+    std::atomic<int>* madeAtExit = nullptr;
+    ~LateHolder()
+    {
+        states.clear();
+        for (int i = 0; i < 600; ++i)
+        {
+            qix::StatePtr made = new qix::State(int64_t(i));
+            if (made->getInteger() == i)
+                ++*madeAtExit;
+        }
+    }
+};
+} // namespace
+
+// Many States made and released on short threads, some of them after their
+// thread gave its cache back; the blocks they leave behind are used again on
+// the other threads, whose trees keep their values.
+TEST_F(CrossThread, StatesReleasedAndMadeWhileTheirThreadEndsAreUsedAgainElsewhere)
+{
+    std::atomic<int> madeAtExit{0};
+    const auto shortLife = [&] {
+        thread_local LateHolder holder;
+        holder.madeAtExit = &madeAtExit;
+        for (int i = 0; i < 1500; ++i)
+            holder.states.push_back(new qix::State(juce::String(i)));
+        std::vector<qix::StatePtr> dropped;
+        for (int i = 0; i < 1500; ++i)
+            dropped.push_back(new qix::State(double(i)));
+    };
+    for (int round = 0; round < 4; ++round)
+    {
+        std::thread first(shortLife), second(shortLife);
+        first.join();
+        second.join();
+    }
+    EXPECT_EQ(madeAtExit, 8 * 600);
+
+    std::vector<qix::StatePtr> kept;
+    for (int i = 0; i < 20000; ++i)
+        kept.push_back(new qix::State(int64_t(i)));
+    std::thread other([&] {
+        std::vector<qix::StatePtr> own;
+        for (int i = 0; i < 20000; ++i)
+            own.push_back(new qix::State(juce::String(i)));
+        for (int i = 0; i < 20000; ++i)
+            EXPECT_EQ(own[static_cast<size_t>(i)]->getString(), juce::String(i));
+    });
+    other.join();
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_EQ(kept[static_cast<size_t>(i)]->getInteger(), i);
+}
