@@ -4,6 +4,7 @@
 // tick must cost in proportion to the changed fields, whatever the size of
 // the space, and stay well inside a 60 Hz frame. Flush and apply are timed
 // apart (counters flushMs and applyMs); the reported time is their sum.
+// Its peer, mirroringByHand, carries the same changes over directly.
 #include <qix/values/Color.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
@@ -106,6 +107,22 @@ public:
         mirror->processQueuedMessages(mirror->getExecutionContext());
     }
 
+    // The least a tick must do, written by hand: for each changed object,
+    // find its mirror by uid and set the field, as the apply does in the end.
+    // Its cost is reading and writing objects spread over two spaces.
+    void copyByHand(int count)
+    {
+        runAs(*mirror);
+        const int size = colors->size();
+        const int stride = size / count;
+        for (int i = 0; i < count; ++i)
+        {
+            auto* sent = static_cast<qix::ColorWithAlpha*>(colors->getElement(i * stride));
+            auto* mirrored = static_cast<qix::ColorWithAlpha*>(mirrorSpace->findObject(sent->getUid()));
+            mirrored->red.setValue(sent->red.getValue(), true);
+        }
+    }
+
     int getLastEntries() const { return mirror->lastEntries; }
 
     // The mirror holds what the source holds for a changed object.
@@ -162,9 +179,38 @@ void mirroringTick(benchmark::State& state)
     state.counters["applyMs"] = applySeconds * 1e3 / n;
     state.SetItemsProcessed(state.iterations() * changed);
 }
-BENCHMARK(mirroringTick)
-    ->ArgNames({"changed", "objects"})
-    ->ArgsProduct({{100, 1000, 10000}, {10000, 100000}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// A hundred to ten thousand changed fields in spaces of ten and a hundred
+// thousand objects.
+void tickSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"changed", "objects"})
+        ->ArgsProduct({{100, 1000, 10000}, {10000, 100000}})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(mirroringTick)->Apply(tickSizes);
+
+// The peer of the tick: the same changes carried over by hand, with no
+// message between the spaces. What the tick costs beyond it is the price of
+// mirroring; what it costs itself grows with the space as the tick's does.
+void mirroringByHand(benchmark::State& state)
+{
+    const int changed = static_cast<int>(state.range(0));
+    MirroredWorld world(static_cast<int>(state.range(1)));
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state)
+    {
+        world.change(changed);
+        const auto start = Clock::now();
+        world.copyByHand(changed);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        // The source's noted changes are let go of untimed, unsent.
+        world.flush();
+        world.apply();
+    }
+    if (!world.agrees(0))
+        state.SkipWithError("the copy did not follow");
+    state.SetItemsProcessed(state.iterations() * changed);
+}
+BENCHMARK(mirroringByHand)->Apply(tickSizes);
 } // namespace

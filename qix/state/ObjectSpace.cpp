@@ -97,6 +97,21 @@ Object* ObjectSpace::findObject(uint64_t uid) const
     return parentSpace != nullptr ? parentSpace->findObject(uid) : nullptr;
 }
 
+void ObjectSpace::prefetchObjects(const uint64_t* objectUids, size_t count) const noexcept
+{
+    const juce::ScopedLock sl(lock);
+    // All table entries first, so that their reads overlap; then each
+    // object's first two cache lines (its header and first members).
+    for (size_t i = 0; i < count; ++i)
+        uids.prefetchSlot(objectUids[i]);
+    for (size_t i = 0; i < count; ++i)
+        if (const Object* object = uids.find(objectUids[i]))
+        {
+            __builtin_prefetch(object, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(object) + 64, 1);
+        }
+}
+
 Object* ObjectSpace::UidTable::find(uint64_t uid) const noexcept
 {
     if (uid == 0)

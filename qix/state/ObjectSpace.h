@@ -54,6 +54,11 @@ public:
 
     Object* findObject(uint64_t uid) const;
     bool hasObject(uint64_t uid) const { return findObject(uid) != nullptr; }
+    // Brings into the cache what finding and then using these objects will
+    // read first: their table entries and the beginning of each object. Looks
+    // only in this space; a uid it lacks is passed over. For runs of lookups
+    // spread over a large space, done a few dozen ahead.
+    void prefetchObjects(const uint64_t* objectUids, size_t count) const noexcept;
     int getNumObjects() const;
     Object* getRootObject() const noexcept { return root.get(); }
     ObjectOwnedPointer& getRootPointer() noexcept { return root; }
@@ -134,6 +139,10 @@ private:
     {
     public:
         Object* find(uint64_t uid) const noexcept;
+        void prefetchSlot(uint64_t uid) const noexcept
+        {
+            __builtin_prefetch(&slots[static_cast<size_t>(uid) & (slots.size() - 1)]);
+        }
         // Maps the uid to the object, replacing what it held.
         void set(uint64_t uid, Object* object);
         void erase(uint64_t uid) noexcept;

@@ -8,6 +8,8 @@
 #include <qix/core/RuntimeHooks.h>
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 #include <set>
 #include <typeinfo>
 #include <vector>
@@ -23,6 +25,65 @@ constexpr int mirrorOptions = ExportChangeNumbers | ExportComplete | ExportPoint
 StatePtr mirrorState(const Object& object)
 {
     return exportObjectToState(object, mirrorOptions);
+}
+
+// The beginning of an object (its header and first members) and all of a
+// State, for reading soon; null is passed over.
+void prefetchObject(const Object* object) noexcept
+{
+    if (object == nullptr)
+        return;
+    __builtin_prefetch(object);
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+}
+
+void prefetchState(const State* state) noexcept
+{
+    if (state == nullptr)
+        return;
+    __builtin_prefetch(state, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(state) + sizeof(State) - 1, 1);
+}
+
+// Puts at least this many items in order a byte of their keys at a time;
+// fewer are sorted by comparing.
+constexpr size_t fewestForByteSort = 256;
+
+// Orders `items` by an unsigned 64-bit key, items of equal keys keeping
+// their order: a byte at a time from the lowest, passing over the bytes all
+// keys share, in time linear in the number of items however they came.
+// `spare` is room of the same kind that the caller keeps between calls.
+template <class Item, class Key>
+void sortByKey(std::vector<Item>& items, std::vector<Item>& spare, Key key)
+{
+    static_assert(std::is_trivially_copyable_v<Item>);
+    const size_t n = items.size();
+    if (n < 2)
+        return;
+    std::array<std::array<uint32_t, 256>, 8> counts{};
+    for (const Item& item : items)
+    {
+        const uint64_t k = key(item);
+        for (int b = 0; b < 8; ++b)
+            ++counts[static_cast<size_t>(b)][(k >> (8 * b)) & 0xff];
+    }
+    spare.resize(n);
+    for (int b = 0; b < 8; ++b)
+    {
+        auto& places = counts[static_cast<size_t>(b)];
+        if (places[(key(items[0]) >> (8 * b)) & 0xff] == n)
+            continue;
+        uint32_t at = 0;
+        for (uint32_t& place : places)
+        {
+            const uint32_t count = place;
+            place = at;
+            at += count;
+        }
+        for (const Item& item : items)
+            spare[places[(key(item) >> (8 * b)) & 0xff]++] = item;
+        items.swap(spare);
+    }
 }
 
 bool isDeclaredInternal(const Object* object)
@@ -57,7 +118,7 @@ bool readWrittenAddress(const State& state, WrittenAddress& address)
     for (int i = at + 1; i < count; ++i)
         if (state.getVariable(i) == nullptr || state.getVariableState(i).getKind() != State::Kind::String)
             return false;
-    address.names = &state;
+    address.names = &state.getVariableEntry(0);
     address.firstName = at + 1;
     address.endName = count;
     return true;
@@ -85,11 +146,49 @@ bool isBefore(const WrittenAddress& a, const WrittenAddress& b)
             return false;
         if (i >= a.endName)
             return true;
-        if (const int c =
-                compareNames(a.names->getVariableState(i).getString(), b.names->getVariableState(j).getString());
-            c != 0)
+        if (const int c = compareNames(a.names[i].state->getString(), b.names[j].state->getString()); c != 0)
             return c < 0;
     }
+}
+
+// Brings one part of a received entry into the cache. An entry is a few
+// States deep, each reached through the one before and lying anywhere in
+// memory: part `stage` is read from what the stage before brought in, some
+// entries earlier.
+void prefetchReceivedEntry(const State* entry, int stage) noexcept
+{
+    if (entry == nullptr)
+        return;
+    if (stage == 0)
+        return prefetchState(entry);
+    if (entry->getNumVariables() != 2)
+        return;
+    const State::Variable* parts = &entry->getVariableEntry(0);
+    if (stage == 1)
+    {
+        __builtin_prefetch(parts);
+        __builtin_prefetch(parts + 1);
+        return;
+    }
+    const State* address = parts[0].state.get();
+    if (stage == 2)
+    {
+        prefetchState(address);
+        prefetchState(parts[1].state.get());
+        return;
+    }
+    if (address == nullptr || address->getNumVariables() < 2)
+        return;
+    const State::Variable* names = &address->getVariableEntry(0);
+    if (stage == 3)
+    {
+        __builtin_prefetch(names);
+        __builtin_prefetch(names + 1);
+        return;
+    }
+    // The space name and the uid.
+    prefetchState(names[0].state.get());
+    prefetchState(names[1].state.get());
 }
 
 // True when every entry of a received change list is in the written form, and
@@ -101,8 +200,12 @@ bool isWrittenChangeList(const State& list, std::vector<Entry>& read)
     read.clear();
     read.reserve(static_cast<size_t>(list.getNumVariables()));
     WrittenAddress current;
+    constexpr int stages = 5, apart = 8;
     for (int i = 0; i < list.getNumVariables(); ++i)
     {
+        for (int stage = 0; stage < stages; ++stage)
+            if (const int ahead = i + (stages - stage) * apart; ahead < list.getNumVariables())
+                prefetchReceivedEntry(list.getVariable(ahead).get(), stage);
         const StatePtr& entry = list.getVariable(i);
         if (entry == nullptr || entry->getNumVariables() != 2 || entry->getVariable(0) == nullptr
             || entry->getVariable(1) == nullptr || !readWrittenAddress(entry->getVariableState(0), current))
@@ -124,7 +227,7 @@ VariableAddress toVariableAddress(const WrittenAddress& address)
     std::vector<juce::String> path;
     path.reserve(static_cast<size_t>(address.endName - address.firstName));
     for (int n = address.firstName; n < address.endName; ++n)
-        path.push_back(address.names->getVariableState(n).getString());
+        path.push_back(address.names[n].state->getString());
     return VariableAddress(*address.spaceName, address.uid, std::move(path));
 }
 } // namespace
@@ -200,7 +303,7 @@ const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::order
                        && changes[i].address.getSpaceName().getCharPointer().getAddress()
                               == changes[0].address.getSpaceName().getCharPointer().getAddress();
     }
-    std::sort(keys.begin(), keys.end(), [this, oneSpaceText](const Key& a, const Key& b) {
+    const auto isBefore = [this, oneSpaceText](const Key& a, const Key& b) {
         if (oneSpaceText && a.uid != b.uid)
             return a.uid < b.uid;
         if (changes[a.position].address < changes[b.position].address)
@@ -208,7 +311,26 @@ const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::order
         if (changes[b.position].address < changes[a.position].address)
             return false;
         return a.position < b.position;
-    });
+    };
+    if (!oneSpaceText || keys.size() < fewestForByteSort)
+        std::sort(keys.begin(), keys.end(), isBefore);
+    else
+    {
+        // By uid, in time linear in the number of changes; then the changes
+        // of one object (a few fields at most) by the rest of their address.
+        sortByKey(keys, spareOrderKeys,
+                  [](const Key& key) { return static_cast<uint64_t>(key.uid) ^ (uint64_t{1} << 63); });
+        for (size_t run = 0; run < keys.size();)
+        {
+            size_t end = run + 1;
+            while (end < keys.size() && keys[end].uid == keys[run].uid)
+                ++end;
+            if (end - run > 1)
+                std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run),
+                          keys.begin() + static_cast<std::ptrdiff_t>(end), isBefore);
+            run = end;
+        }
+    }
     // The list of the last tick is kept for the next: its room is reused.
     std::vector<Change>& sorted = spareChanges;
     sorted.clear();
@@ -312,11 +434,29 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
         size_t previous = 0;
         bool walked = false;
         spareWrittenChanges.clear();
+        // The entries of the last save lie anywhere in memory: those a few
+        // dozen ahead are brought into the cache, and the states they hold
+        // (let go of when an entry takes its new state) once they have come.
+        constexpr size_t ahead = 8;
         for (size_t i = 0; i < ordered.size(); ++i)
         {
             const auto& change = ordered[i];
             while (previous < writtenChanges.size() && writtenChanges[previous].address < change.address)
                 ++previous;
+            if (previous + 3 * ahead < writtenChanges.size())
+            {
+                prefetchState(writtenChanges[previous + 3 * ahead].entry.get());
+                prefetchState(writtenChanges[previous + 3 * ahead].holder);
+            }
+            if (previous + 2 * ahead < writtenChanges.size())
+                if (const State* next = writtenChanges[previous + 2 * ahead].entry.get();
+                    next != nullptr && next->getNumVariables() == 2)
+                    __builtin_prefetch(&next->getVariableEntry(1));
+            if (previous + ahead < writtenChanges.size())
+                if (const WrittenChange& next = writtenChanges[previous + ahead];
+                    next.entry != nullptr && next.entry->getNumVariables() == 2
+                    && next.entry->getVariable(1).get() == next.holder)
+                    prefetchState(next.holder->getPointedState().get());
             WrittenChange* last =
                 previous < writtenChanges.size() && !(change.address < writtenChanges[previous].address)
                     ? &writtenChanges[previous]
@@ -326,8 +466,9 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
             {
                 // The last save's list is dropped below: its address moves,
                 // and the walk through it goes past the entry taken.
+                State* holder = entry->getVariable(1).get();
                 spareWrittenChanges.push_back(
-                    {last != nullptr ? std::move(last->address) : change.address, std::move(entry)});
+                    {last != nullptr ? std::move(last->address) : change.address, std::move(entry), holder});
                 if (last != nullptr)
                     ++previous;
                 continue;
@@ -337,6 +478,8 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
             walked = true;
             if (i > 0)
                 writtenChanges.clear();
+            else if (last != nullptr && last->entry == nullptr)
+                last->entry = std::move(entry);
             spareWrittenChanges.clear();
             for (size_t j = i; j < ordered.size(); ++j)
             {
@@ -356,22 +499,26 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
     }
 }
 
-StatePtr DiffObjectSpaceMessage::makeChangeEntry(const Change& change, const WrittenChange* previous) const
+StatePtr DiffObjectSpaceMessage::makeChangeEntry(const Change& change, WrittenChange* previous) const
 {
     static const juce::String addressName("address"), stateName("state");
-    if (previous != nullptr && previous->entry->isHeldOnlyOnce() && previous->entry->getVariable(1)->isHeldOnlyOnce())
+    if (previous != nullptr && previous->entry != nullptr && previous->entry->isHeldOnlyOnce()
+        && previous->entry->getNumVariables() == 2 && previous->entry->getVariable(1).get() == previous->holder
+        && previous->holder->isHeldOnlyOnce())
     {
         // No message holds the entry any more: only its state changes.
-        State& holder = previous->entry->getVariableState(1);
+        State& holder = *previous->holder;
         if (change.state != nullptr)
             holder.setOwnedPointer(change.state);
         else
             holder.setVoid();
-        return previous->entry;
+        // Taken, not copied: the last save's list lets go of it with no
+        // second visit to the entry.
+        return std::move(previous->entry);
     }
     // The address subtree is never changed once built: a new entry shares it.
     StatePtr address;
-    if (previous != nullptr)
+    if (previous != nullptr && previous->entry != nullptr && previous->entry->getNumVariables() == 2)
         address = previous->entry->getVariable(0);
     else if (change.address.getSpaceName().isNotEmpty())
     {
@@ -597,7 +744,7 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
             space = lastSpace;
             Object* object = space->findObject(address.uid);
             for (int n = address.firstName; n < address.endName && object != nullptr; ++n)
-                object = object->getVariableByName(address.names->getVariableState(n).getString());
+                object = object->getVariableByName(address.names[n].state->getString());
             return object;
         }
         return resolveAddress(toVariableAddress(address), space);
@@ -649,13 +796,41 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
         std::vector<uint32_t> left(entries.size());
         for (uint32_t i = 0; i < left.size(); ++i)
             left[i] = i;
+        // The objects a tick changes lie anywhere in the space: those of the
+        // next few dozen entries, and their states, are brought into the
+        // cache while the ones before them are applied, so that a tick costs
+        // the same per change in a small space and a large one.
+        constexpr size_t ahead = 16;
+        std::array<uint64_t, 2 * ahead> uidsAhead;
+        const auto prefetchEntries = [&](size_t from, size_t to) {
+            size_t count = 0;
+            for (size_t k = from; k < to; ++k)
+            {
+                const ReceivedChange& entry = entries[left[k]];
+                __builtin_prefetch(entry.state->get());
+                if (entry.address.names != nullptr)
+                    __builtin_prefetch(entry.address.names + entry.address.firstName);
+                if (entry.address.spaceName->getCharPointer().getAddress() == lastSpaceText)
+                    uidsAhead[count++] = entry.address.uid;
+            }
+            lastSpace->prefetchObjects(uidsAhead.data(), count);
+        };
         bool removedAny = true;
         while (removedAny && !left.empty())
         {
             removedAny = false;
             size_t kept = 0;
-            for (const uint32_t i : left)
+            size_t prefetchedTo = 0;
+            for (size_t k = 0; k < left.size(); ++k)
             {
+                const uint32_t i = left[k];
+                if (lastSpace != nullptr && prefetchedTo < left.size() && k + ahead >= prefetchedTo)
+                {
+                    const size_t from = std::max(prefetchedTo, k + 1);
+                    prefetchedTo = std::min(left.size(), k + 2 * ahead);
+                    if (from < prefetchedTo)
+                        prefetchEntries(from, prefetchedTo);
+                }
                 ObjectSpace* space = nullptr;
                 Object* object = resolveWritten(entries[i].address, space);
                 if (applyChange(object, space, *entries[i].state))
@@ -789,9 +964,15 @@ void ObjectSpaceMirrorer::squeezeEvents()
     // By object, then in the order they came: the last of each object's
     // events decides. Those that end detached are dropped; the others are
     // kept once each, in object order.
-    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-        return a.object != b.object ? std::less<Object*>()(a.object, b.object) : a.order < b.order;
-    });
+    // Events are kept in the order they came (`order` is their place), so a
+    // sort that keeps the order of equal keys needs only the object.
+    if (events.size() < fewestForByteSort)
+        std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+            return a.object != b.object ? std::less<Object*>()(a.object, b.object) : a.order < b.order;
+        });
+    else
+        sortByKey(events, spareEvents,
+                  [](const Event& event) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(event.object)); });
     size_t kept = 0;
     for (size_t i = 0; i < events.size(); ++i)
     {
@@ -811,8 +992,18 @@ void ObjectSpaceMirrorer::flush()
     // The changed objects once each, in the order of their memory addresses
     // (as before; their changes are put in address order anyway).
     squeezeEvents();
-    for (const Event& event : events)
-        diffMessage.addChange(event.object);
+    // The changed objects lie anywhere in the space: each is brought into the
+    // cache some entries ahead, and the object above it (which its address
+    // reads) once it has arrived.
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        if (i + 2 * ahead < events.size())
+            prefetchObject(events[i + 2 * ahead].object);
+        if (i + ahead < events.size())
+            prefetchObject(events[i + ahead].object->getOwner());
+        diffMessage.addChange(events[i].object);
+    }
     events.clear();
     squeezeAt = 1024;
     if (diffMessage.isEmpty())

@@ -18,12 +18,13 @@ namespace mirroring
 {
 // An address as the sending side writes it, read in place from its State:
 // the space name (an empty text for none), the uid, and the path names as
-// the variables [firstName, endName) of `names`.
+// the variables [firstName, endName) of the address State, whose variables
+// `names` points to.
 struct WrittenAddress
 {
     const juce::String* spaceName = nullptr;
     uint64_t uid = 0;
-    const State* names = nullptr;
+    const State::Variable* names = nullptr;
     int firstName = 0;
     int endName = 0;
 };
@@ -78,6 +79,7 @@ private:
         uint32_t position;
     };
     mutable std::vector<OrderKey> orderKeys;
+    mutable std::vector<OrderKey> spareOrderKeys;
 
     // The change entries of the last save that wrote States, in address
     // order: the next save shares an address's entry again, its address
@@ -88,6 +90,9 @@ private:
     {
         VariableAddress address;
         StatePtr entry;
+        // The entry's state holder, which the entry keeps: reached without
+        // reading the entry.
+        State* holder = nullptr;
     };
     mutable std::vector<WrittenChange> writtenChanges;
     mutable std::vector<WrittenChange> spareWrittenChanges;
@@ -123,7 +128,7 @@ private:
 
     void putChange(VariableAddress address, StatePtr state);
     const std::vector<Change>& orderedChanges() const;
-    StatePtr makeChangeEntry(const Change& change, const WrittenChange* previous) const;
+    StatePtr makeChangeEntry(const Change& change, WrittenChange* previous) const;
 
     QIX_CLASS(DiffObjectSpaceMessage, Message)
 };
@@ -183,6 +188,7 @@ private:
         bool detached;
     };
     std::vector<Event> events;
+    std::vector<Event> spareEvents;
     size_t squeezeAt = 1024;
     void addEvent(Object* object, bool detached);
     void squeezeEvents();

@@ -160,6 +160,22 @@ protected:
         service.setThreadId(platform::getCurrentThreadId());
     }
 
+    // A shelf as the root of the source space.
+    Shelf* newSourceShelf()
+    {
+        auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
+        sourceSpace->setRootObject(shelf, true);
+        return shelf;
+    }
+
+    // A new toy at the end of the shelf.
+    static Toy* addToy(Shelf& shelf)
+    {
+        auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+        shelf.toys.append(toy, true);
+        return toy;
+    }
+
     // Flushes the source's mirror and applies what the mirror service received.
     void deliver()
     {
@@ -195,10 +211,8 @@ protected:
 TEST_F(Mirroring, TheMirrorFollowsCreationsChangesAndRemovals)
 {
     sourceSpace->enableMirroring(mirror.get(), true, 20.0);
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
-    auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(toy, true);
+    auto* shelf = newSourceShelf();
+    auto* toy = addToy(*shelf);
     toy->count.set(5);
     deliver();
     ASSERT_NE(mirrorSpace->getRootObject(), nullptr);
@@ -220,12 +234,9 @@ TEST_F(Mirroring, TheMirrorFollowsCreationsChangesAndRemovals)
 TEST_F(Mirroring, DiffsForOneSpaceMergeUntilAnotherMessageComes)
 {
     sourceSpace->enableMirroring(mirror.get(), true, 20.0);
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
-    auto* first = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    auto* second = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(first, true);
-    shelf->toys.append(second, true);
+    auto* shelf = newSourceShelf();
+    auto* first = addToy(*shelf);
+    auto* second = addToy(*shelf);
     deliver();
     servicetest::probeLog().take();
 
@@ -250,14 +261,12 @@ TEST_F(Mirroring, DiffsForOneSpaceMergeUntilAnotherMessageComes)
 
 TEST_F(Mirroring, ChangesBetweenFlushesAreCollectedOnce)
 {
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
+    auto* shelf = newSourceShelf();
     qix::StoreMessageProcessor store("store");
     sourceSpace->enableMirroring(&store, true, 20.0);
     for (int i = 1; i <= 5; ++i)
         shelf->label.set(i);
-    auto* transient = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(transient, true);
+    addToy(*shelf);
     shelf->toys.removeAt(0, true);
     sourceSpace->getMirrorer()->flush();
     ASSERT_EQ(store.messages.size(), 1u);
@@ -366,8 +375,7 @@ TEST_F(Mirroring, LoadingADiffWithoutItsFlagFails)
 
 TEST_F(Mirroring, MirroringMessagesLoadOrRecreateTheirObject)
 {
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
+    auto* shelf = newSourceShelf();
     qix::MirroringMessage update(&shelf->label, new qix::State(int64_t{7}));
     update.apply(source->getExecutionContext());
     EXPECT_EQ(shelf->label.get(), 7);
@@ -489,8 +497,7 @@ TEST_F(Mirroring, CreationsOfExistingUidsBecomeChangesAndOlderStatesAreDropped)
     runAs(*mirror);
     auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
     mirrorSpace->setRootObject(shelf, true);
-    auto* existing = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(existing, true);
+    auto* existing = addToy(*shelf);
     const juce::String uid = juce::String::toHexString(static_cast<juce::int64>(existing->getUid()));
 
     const auto apply = [&](const qix::StatePtr& state) {
@@ -558,8 +565,7 @@ struct LifeWatch : qix::View
 TEST_F(Mirroring, ObjectsRecreatedAheadOfTheirOwnerLiveOnlyWhileSomethingHoldsThem)
 {
     sourceSpace->enableMirroring(mirror.get(), true, 20.0);
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
+    auto* shelf = newSourceShelf();
     deliver();
     auto* mirrorShelf = static_cast<Shelf*>(mirrorSpace->getRootObject());
     ASSERT_NE(mirrorShelf, nullptr);
@@ -638,8 +644,7 @@ TEST_F(Mirroring, AMirrorIsAddedWithAnIntervalOrARateUpdatedAndRemoved)
     mirrorSpace->enableMirroring(&store, false, 3.0);
     EXPECT_EQ(mirrorSpace->getMirrorer()->getInterval(), 1.0 / 3.0) << "the rate's inverse";
 
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
+    auto* shelf = newSourceShelf();
     sourceSpace->updateMirroring(10.0);
     EXPECT_EQ(store.messages.size(), 1u) << "the first update sends at once";
     shelf->label.set(4);
@@ -785,14 +790,59 @@ int64_t sentValue(const qix::State& diff, uint64_t uid, const juce::String& memb
 // Tick after tick a diff shares the change entries it wrote before; an entry
 // that a message still holds is never changed, and the entries follow the
 // addresses as objects come, go and change their space's name.
+// Hundreds of changes, two fields of each object, put in no order and some
+// twice: sent in address order (signed uid, then name), the later of one
+// address winning, and applied as sent.
+TEST_F(Mirroring, AManyChangeDiffIsSentInAddressOrderTheLaterOfOneAddressWinning)
+{
+    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
+    auto* shelf = newSourceShelf();
+    std::vector<Toy*> toys;
+    for (int i = 0; i < 400; ++i)
+    {
+        toys.push_back(addToy(*shelf));
+    }
+    deliver();
+    qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
+    std::vector<std::pair<size_t, bool>> order;
+    for (size_t i = 0; i < toys.size(); ++i)
+        order.insert(order.end(), {{i, false}, {i, true}, {i, false}});
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    int value = 0;
+    for (const auto& [i, size] : order)
+    {
+        Number& field = size ? toys[i]->size : toys[i]->count;
+        field.set(++value);
+        diff.addChange(&field);
+    }
+
+    const qix::StatePtr saved = qix::exportObjectToState(diff, 0);
+    const qix::StatePtr changes = saved->findVariable("changes");
+    ASSERT_NE(changes, nullptr);
+    ASSERT_EQ(changes->getNumVariables(), 800);
+    const auto key = [&](int i) {
+        const qix::State& address = changes->getVariableState(i).getVariableState(0);
+        return std::make_pair(static_cast<int64_t>(address.getVariableState(1).getWeakPointerUid()),
+                              address.getVariableState(2).getString());
+    };
+    for (int i = 1; i < changes->getNumVariables(); ++i)
+        ASSERT_LT(key(i - 1), key(i)) << i;
+    for (const Toy* toy : toys)
+    {
+        EXPECT_EQ(sentValue(*saved, toy->getUid(), "count"), toy->count.get());
+        EXPECT_EQ(sentValue(*saved, toy->getUid(), "size"), toy->size.get());
+    }
+    deliver();
+    EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf));
+    sourceSpace->disableMirroring();
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
 TEST_F(Mirroring, ChangeEntriesAreSharedAcrossTicksOnlyWhenNoMessageHoldsThem)
 {
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
-    auto* a = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    auto* b = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(a, true);
-    shelf->toys.append(b, true);
+    auto* shelf = newSourceShelf();
+    auto* a = addToy(*shelf);
+    auto* b = addToy(*shelf);
     qix::DiffObjectSpaceMessage diff(sourceSpace.get(), true);
     const auto tick = [&](std::initializer_list<qix::Object*> changed) {
         for (auto* o : changed)
@@ -813,10 +863,15 @@ TEST_F(Mirroring, ChangeEntriesAreSharedAcrossTicksOnlyWhenNoMessageHoldsThem)
     EXPECT_NE(changeEntry(*second, 0), changeEntry(*held, 0));
 
     // Let go of both: the next tick takes the entries of the last one again,
-    // each with the state of this tick.
+    // each with the state of this tick; a save through an exporter that
+    // builds no States, in between, leaves them to it.
     const qix::State* reusable = changeEntry(*second, 0);
     second = nullptr;
     const juce::String before = held->toText();
+    diff.addChange(&a->count);
+    diff.addChange(&b->count);
+    EXPECT_TRUE(walkedText(diff).contains("changes"));
+    diff.clear(false);
     a->count.set(4);
     qix::StatePtr third = tick({&a->count, &b->count});
     EXPECT_EQ(changeEntry(*third, 0), reusable) << "the entry no message holds is taken again";
@@ -829,8 +884,7 @@ TEST_F(Mirroring, ChangeEntriesAreSharedAcrossTicksOnlyWhenNoMessageHoldsThem)
     // named anew: each entry names what was changed in this tick.
     third = nullptr;
     shelf->toys.removeAt(1, true);
-    auto* c = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(c, true);
+    auto* c = addToy(*shelf);
     c->size.set(8);
     a->size.set(9);
     const qix::StatePtr fourth = tick({&a->size, &c->size, &a->count});
@@ -856,10 +910,8 @@ TEST_F(Mirroring, ReusedChangeEntriesStayIntactWhileAnotherThreadReadsThem)
 {
     constexpr int ticks = 400;
     Handover handover;
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
-    auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(toy, true);
+    auto* shelf = newSourceShelf();
+    auto* toy = addToy(*shelf);
     sourceSpace->enableMirroring(&handover, true, 20.0);
     sourceSpace->getMirrorer()->flush();
     while (handover.take() != nullptr)
@@ -937,12 +989,9 @@ uint64_t entryUid(const qix::StatePtr& entry)
 TEST_F(Mirroring, ReceivedChangeListsApplyInAddressOrderTheLaterOfOneAddressWinning)
 {
     sourceSpace->enableMirroring(mirror.get(), false, 20.0);
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
-    auto* a = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    auto* b = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(a, true);
-    shelf->toys.append(b, true);
+    auto* shelf = newSourceShelf();
+    auto* a = addToy(*shelf);
+    auto* b = addToy(*shelf);
     deliver();
     servicetest::probeLog().take();
 
@@ -1032,12 +1081,9 @@ TEST_F(Mirroring, ReceivedChangeListsApplyInAddressOrderTheLaterOfOneAddressWinn
 TEST_F(Mirroring, AReceivedListAppliedKeepsItsChangesForAnotherApplyAndASave)
 {
     sourceSpace->enableMirroring(mirror.get(), false, 20.0);
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
-    auto* a = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    auto* b = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(a, true);
-    shelf->toys.append(b, true);
+    auto* shelf = newSourceShelf();
+    auto* a = addToy(*shelf);
+    auto* b = addToy(*shelf);
     deliver();
     servicetest::probeLog().take();
 
@@ -1082,12 +1128,9 @@ TEST_F(Mirroring, AReceivedListAppliedKeepsItsChangesForAnotherApplyAndASave)
 TEST_F(Mirroring, ReceivedDiffsMergeTheirChangeLists)
 {
     sourceSpace->enableMirroring(mirror.get(), false, 20.0);
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
-    auto* a = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    auto* b = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-    shelf->toys.append(a, true);
-    shelf->toys.append(b, true);
+    auto* shelf = newSourceShelf();
+    auto* a = addToy(*shelf);
+    auto* b = addToy(*shelf);
     deliver();
     servicetest::probeLog().take();
 
@@ -1225,15 +1268,10 @@ std::string field(const Toy* toy, const char* member, int value)
 // nothing of one removed.
 TEST_F(Mirroring, AFlushSendsEachChangedObjectStillThereOnce)
 {
-    auto* shelf = static_cast<Shelf*>(qix::findClass("Shelf")->createObject());
-    sourceSpace->setRootObject(shelf, true);
+    auto* shelf = newSourceShelf();
     qix::StoreMessageProcessor store("store");
     sourceSpace->enableMirroring(&store, true, 20.0);
-    const auto newToy = [&] {
-        auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
-        shelf->toys.append(toy, true);
-        return toy;
-    };
+    const auto newToy = [&] { return addToy(*shelf); };
     const auto flushed = [&] {
         store.messages.clear();
         sourceSpace->getMirrorer()->flush();
