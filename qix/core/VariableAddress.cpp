@@ -41,6 +41,11 @@ VariableAddressPath::VariableAddressPath(VariableAddressPath&& other) noexcept
         other.count = 0;
         return;
     }
+    takeHeapOf(other);
+}
+
+void VariableAddressPath::takeHeapOf(VariableAddressPath& other) noexcept
+{
     heap = other.heap;
     count = other.count;
     capacity = other.capacity;
@@ -76,12 +81,7 @@ VariableAddressPath& VariableAddressPath::operator=(VariableAddressPath&& other)
         return *this;
     }
     release();
-    heap = other.heap;
-    count = other.count;
-    capacity = other.capacity;
-    other.makeLocal();
-    other.count = 0;
-    other.capacity = inPlace;
+    takeHeapOf(other);
     return *this;
 }
 

@@ -67,6 +67,9 @@ private:
     juce::String* items() noexcept { return isLocal() ? local : heap; }
     const juce::String* items() const noexcept { return isLocal() ? local : heap; }
     void release() noexcept;
+    // Takes over the names `other` keeps on the heap, leaving it empty and
+    // local; this path's own room must have been let go of.
+    void takeHeapOf(VariableAddressPath& other) noexcept;
     void makeLocal() noexcept
     {
         for (uint32_t i = 0; i < inPlace; ++i)
