@@ -176,6 +176,25 @@ protected:
         return toy;
     }
 
+    // A source shelf with two toys, mirrored and delivered, the probe log
+    // emptied: where the tests of received change lists begin.
+    struct ShelfOfTwo
+    {
+        Shelf* shelf;
+        Toy* a;
+        Toy* b;
+    };
+    ShelfOfTwo mirrorShelfOfTwo()
+    {
+        sourceSpace->enableMirroring(mirror.get(), false, 20.0);
+        Shelf* shelf = newSourceShelf();
+        Toy* a = addToy(*shelf);
+        Toy* b = addToy(*shelf);
+        deliver();
+        servicetest::probeLog().take();
+        return {shelf, a, b};
+    }
+
     // Flushes the source's mirror and applies what the mirror service received.
     void deliver()
     {
@@ -988,12 +1007,8 @@ uint64_t entryUid(const qix::StatePtr& entry)
 // received diff counts and saves its changes as the sent one.
 TEST_F(Mirroring, ReceivedChangeListsApplyInAddressOrderTheLaterOfOneAddressWinning)
 {
-    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
-    auto* shelf = newSourceShelf();
-    auto* a = addToy(*shelf);
-    auto* b = addToy(*shelf);
-    deliver();
-    servicetest::probeLog().take();
+    const ShelfOfTwo mirrored = mirrorShelfOfTwo();
+    Toy *a = mirrored.a, *b = mirrored.b;
 
     const auto entriesOf = [&](std::initializer_list<qix::Object*> changed) {
         qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
@@ -1080,12 +1095,8 @@ TEST_F(Mirroring, ReceivedChangeListsApplyInAddressOrderTheLaterOfOneAddressWinn
 // message still holds them all afterwards: applied again, saved again.
 TEST_F(Mirroring, AReceivedListAppliedKeepsItsChangesForAnotherApplyAndASave)
 {
-    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
-    auto* shelf = newSourceShelf();
-    auto* a = addToy(*shelf);
-    auto* b = addToy(*shelf);
-    deliver();
-    servicetest::probeLog().take();
+    const ShelfOfTwo mirrored = mirrorShelfOfTwo();
+    Toy *a = mirrored.a, *b = mirrored.b;
 
     a->count.set(21);
     b->size.set(22);
@@ -1127,12 +1138,9 @@ TEST_F(Mirroring, AReceivedListAppliedKeepsItsChangesForAnotherApplyAndASave)
 // changes of both, the later of one address winning.
 TEST_F(Mirroring, ReceivedDiffsMergeTheirChangeLists)
 {
-    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
-    auto* shelf = newSourceShelf();
-    auto* a = addToy(*shelf);
-    auto* b = addToy(*shelf);
-    deliver();
-    servicetest::probeLog().take();
+    const ShelfOfTwo mirrored = mirrorShelfOfTwo();
+    Shelf* shelf = mirrored.shelf;
+    Toy *a = mirrored.a, *b = mirrored.b;
 
     a->count.set(11);
     b->count.set(12);
