@@ -3,12 +3,32 @@
 # UndefinedBehaviorSanitizer and runs the whole test suite under a virtual X
 # display; then builds the test programs of the modules with threaded code
 # with ThreadSanitizer and runs them once more.
+#
+#   tools/test.sh                      every phase, in order
+#   tools/test.sh --phase NAME ...     only the phases named (setup, checks,
+#                                      asan-build, asan-tests, tsan-build, tsan-tests)
+#   KAVEL_BUILD_ROOT=DIR               build folders under DIR (default: build)
+#
+# tools/measure-ci.sh runs the phases one by one and times them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
-bash tools/check-format.sh
-bash tools/check-includes.sh
 
+phases=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --phase)
+      phases+=("$2")
+      shift 2
+      ;;
+    *)
+      echo "usage: tools/test.sh [--phase setup|checks|asan-build|asan-tests|tsan-build|tsan-tests]..." >&2
+      exit 2
+      ;;
+  esac
+done
+[ ${#phases[@]} -gt 0 ] || phases=(setup checks asan-build asan-tests tsan-build tsan-tests)
+
+root="${KAVEL_BUILD_ROOT:-build}"
 jobs=$(nproc)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -17,20 +37,50 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan-suppressions.t
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DKAVEL_SANITIZE=address,undefined > /dev/null
-cmake --build build/asan -j "$jobs"
-"${xvfb[@]}" ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
+# The test programs of the modules with threaded code, and whether each talks
+# to the X server.
+tsan_programs=(qix KavelSDKProgram KavelSDKEngine KavelSDKFile KavelSDKElement KavelSDKType graphics:X kedid:X platform:X)
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DKAVEL_SANITIZE=thread > /dev/null
-cmake --build build/tsan -j "$jobs" --target qix_tests KavelSDKProgram_tests KavelSDKEngine_tests KavelSDKFile_tests KavelSDKElement_tests KavelSDKType_tests graphics_tests kedid_tests platform_tests
-build/tsan/tests/qix_tests --gtest_brief=1
-build/tsan/tests/KavelSDKProgram_tests --gtest_brief=1
-build/tsan/tests/KavelSDKEngine_tests --gtest_brief=1
-build/tsan/tests/KavelSDKFile_tests --gtest_brief=1
-build/tsan/tests/KavelSDKElement_tests --gtest_brief=1
-build/tsan/tests/KavelSDKType_tests --gtest_brief=1
-"${xvfb[@]}" build/tsan/tests/graphics_tests --gtest_brief=1
-"${xvfb[@]}" build/tsan/tests/kedid_tests --gtest_brief=1
-"${xvfb[@]}" build/tsan/tests/platform_tests --gtest_brief=1
+configure() { # build folder, sanitizers
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DKAVEL_SANITIZE="$2" > /dev/null
+}
+
+run_phase() {
+  case "$1" in
+    setup) bash tools/setup.sh ;;
+    checks)
+      bash tools/check-format.sh
+      bash tools/check-includes.sh
+      ;;
+    asan-build)
+      configure "$root/asan" address,undefined
+      cmake --build "$root/asan" -j "$jobs"
+      ;;
+    asan-tests) "${xvfb[@]}" ctest --test-dir "$root/asan" --output-on-failure -j "$jobs" --timeout 600 ;;
+    tsan-build)
+      configure "$root/tsan" thread
+      local targets=()
+      for p in "${tsan_programs[@]}"; do targets+=("${p%%:*}_tests"); done
+      cmake --build "$root/tsan" -j "$jobs" --target "${targets[@]}"
+      ;;
+    tsan-tests)
+      for p in "${tsan_programs[@]}"; do
+        local program="$root/tsan/tests/${p%%:*}_tests"
+        if [ "$p" != "${p%:X}" ]; then
+          "${xvfb[@]}" "$program" --gtest_brief=1
+        else
+          "$program" --gtest_brief=1
+        fi
+      done
+      ;;
+    *)
+      echo "tools/test.sh: no phase '$1'" >&2
+      exit 2
+      ;;
+  esac
+}
+
+for phase in "${phases[@]}"; do
+  run_phase "$phase"
+done

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Times what CI does: runs the phases of tools/test.sh one by one from a fresh
+# build folder, with ccache off, pinned to the cores given, and prints the wall
+# and CPU time (user + system) of each phase, then the slowest tests of each
+# test run. It reports; it asserts nothing.
+#
+#   tools/measure-ci.sh [--cores 0,1] [--build-root build/measure] [--keep]
+#
+# --keep leaves the build folders in place afterwards (by default only the
+# logs stay: the two sanitizer builds take several gigabytes).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cores=0,1
+root=build/measure
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cores)
+      cores="$2"
+      shift 2
+      ;;
+    --build-root)
+      root="$2"
+      shift 2
+      ;;
+    --keep)
+      keep=1
+      shift
+      ;;
+    *)
+      echo "usage: tools/measure-ci.sh [--cores LIST] [--build-root DIR] [--keep]" >&2
+      exit 2
+      ;;
+  esac
+done
+
+rm -rf "$root"
+mkdir -p "$root/logs" "$root/tsan-reports"
+root=$(cd "$root" && pwd)
+export KAVEL_BUILD_ROOT="$root"
+export CCACHE_DISABLE=1
+
+phases=(setup checks asan-build asan-tests tsan-build tsan-tests)
+declare -A wall cpu
+TIMEFORMAT='%R %U %S'
+for phase in "${phases[@]}"; do
+  echo "== $phase (cores $cores)" >&2
+  log="$root/logs/$phase.log"
+  # The ThreadSanitizer programs write their own timings; ctest's output
+  # gives those of the AddressSanitizer run.
+  report=()
+  [ "$phase" != tsan-tests ] || report=(GTEST_OUTPUT="json:$root/tsan-reports/")
+  times=$( { time env "${report[@]}" taskset -c "$cores" bash tools/test.sh --phase "$phase" > "$log" 2>&1; } 2>&1) ||
+    { tail -n 40 "$log" >&2; echo "phase $phase failed; its log: $log" >&2; exit 1; }
+  read -r w u s <<< "$times"
+  wall[$phase]=$w
+  cpu[$phase]=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.1f", u + s }')
+done
+
+echo
+echo "CI phases on cores $cores, ccache off, fresh build folder ($(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD))"
+printf '| %-10s | %10s | %10s |\n' phase "wall (s)" "CPU (s)"
+printf '| %-10s | %10s | %10s |\n' --- --- ---
+total_wall=0
+total_cpu=0
+for phase in "${phases[@]}"; do
+  printf '| %-10s | %10.1f | %10.1f |\n' "$phase" "${wall[$phase]}" "${cpu[$phase]}"
+  total_wall=$(awk -v a="$total_wall" -v b="${wall[$phase]}" 'BEGIN { print a + b }')
+  total_cpu=$(awk -v a="$total_cpu" -v b="${cpu[$phase]}" 'BEGIN { print a + b }')
+done
+printf '| %-10s | %10.1f | %10.1f |\n' total "$total_wall" "$total_cpu"
+
+echo
+echo "Slowest AddressSanitizer tests (ctest, one process a test):"
+grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$root/logs/asan-tests.log" |
+  sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]+ *Passed +([0-9.]+) sec.*/\2 \1/;t;d' |
+  sort -rn | head -n 20 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
+
+echo
+echo "Slowest ThreadSanitizer tests (GoogleTest's own timing):"
+python3 - "$root/tsan-reports" << 'EOF'
+import json, pathlib, sys
+rows = []
+for report in pathlib.Path(sys.argv[1]).glob("*.json"):
+    data = json.loads(report.read_text())
+    for suite in data.get("testsuites", []):
+        for test in suite.get("testsuite", []):
+            seconds = float(test.get("time", "0s").rstrip("s"))
+            rows.append((seconds, f"{report.stem}: {suite['name']}.{test['name']}"))
+for seconds, name in sorted(rows, reverse=True)[:20]:
+    print(f"  {seconds:8.2f} s  {name}")
+EOF
+
+if [ "$keep" = 0 ]; then
+  rm -rf "$root/asan" "$root/tsan"
+fi
