@@ -1,5 +1,7 @@
 #include <platform/CrashHandler.h>
 
+#include "WriteAll.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -125,20 +127,6 @@ void addLocalTimeText(SignalSafeText& text, time_t now, long offset)
     text.addNumber(static_cast<unsigned long long>(secondOfDay / 3600));
     text.add("-");
     text.addNumber(static_cast<unsigned long long>((secondOfDay % 3600) / 60));
-}
-
-void writeAll(int fd, const char* data, size_t length)
-{
-    while (length > 0)
-    {
-        const ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
 }
 
 void writeText(int fd, const SignalSafeText& text)

@@ -1,5 +1,7 @@
 #include <platform/PrivateFiles.h>
 
+#include "WriteAll.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,21 +57,6 @@ int openForAppending(const std::string& path)
         return -1;
     }
     return fd;
-}
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done == size;
 }
 } // namespace
 

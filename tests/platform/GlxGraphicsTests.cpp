@@ -1,4 +1,6 @@
 #include <platform/GlxGraphics.h>
+
+#include "XServerSupport.h"
 #include <platform/KeyboardState.h>
 
 // GoogleTest before Xlib, whose macros (None, Bool) clash with its names.
@@ -20,22 +22,13 @@ namespace glx = platform::glx;
 
 namespace
 {
-// An X server started without -noreset resets whenever its last client
-// leaves, and refuses connections meanwhile: one connection stays open for
-// the whole program.
-const glx::Display& keepServerUp()
-{
-    static glx::Display keeper;
-    return keeper;
-}
-
 // Every test here needs an X server with GLX; the suite runs under Xvfb.
 class GlxTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!keepServerUp().isOpen())
+        if (!glx::keepServerUp().isOpen())
             GTEST_SKIP() << "no X display";
         display = std::make_unique<glx::Display>();
         if (!display->isOpen())

@@ -1,5 +1,7 @@
 #include <platform/GlxGraphics.h>
 
+#include "XServerSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,14 +17,6 @@ namespace glx = platform::glx;
 
 namespace
 {
-// An X server started without -noreset resets whenever its last client
-// leaves, and refuses connections meanwhile.
-const glx::Display& keepServerUp()
-{
-    static glx::Display keeper;
-    return keeper;
-}
-
 // Stands for the server: records what it is asked, per connection, and has
 // display power management whose setting the test chooses.
 class RecordingBlankingControl : public glx::ScreenBlankingControl
@@ -69,7 +63,7 @@ protected:
 
     void SetUp() override
     {
-        if (!keepServerUp().isOpen())
+        if (!glx::keepServerUp().isOpen())
             GTEST_SKIP() << "no X display";
         for (int connection = 0; connection < connectionCount; ++connection)
         {
@@ -281,7 +275,7 @@ TEST_F(BlankingTest, TwoThreadsShowingAndHidingKeepTheCountWhole)
 // missing extension on standard error.
 TEST(ServerBlankingTest, XvfbWithoutPowerManagementShowsAndHidesQuietly)
 {
-    if (!keepServerUp().isOpen())
+    if (!glx::keepServerUp().isOpen())
         GTEST_SKIP() << "no X display";
     glx::Display display;
     ASSERT_TRUE(display.isOpen());
