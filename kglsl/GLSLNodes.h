@@ -665,6 +665,13 @@ public:
     std::unique_ptr<GLSLCompoundStatement> body; // null for an abstract member function
 };
 
+// The name of a function definition, or an empty string for a null or unnamed one.
+inline std::string functionName(const GLSLFunctionDefinition* definition)
+{
+    return definition && definition->prototype && definition->prototype->name ? definition->prototype->name->value
+                                                                              : std::string();
+}
+
 // The root of every parsed unit: its external declarations in source order. symbol 152.
 class GLSLTranslation : public GLSLNode
 {

@@ -10,7 +10,7 @@ namespace kglsl::preprocessing
 namespace
 {
 
-namespace t = preprocessor::terminal;
+namespace pt = preprocessor::terminal;
 
 // Recursive descent by precedence, lowest first. Arithmetic wraps around
 // instead of overflowing.
@@ -67,12 +67,12 @@ private:
             return fail("expression nested more than " + std::to_string(maxDepth) + " levels deep");
         if (!binary(0, value, evaluated))
             return false;
-        if (!accept(t::Question))
+        if (!accept(pt::Question))
             return true;
         int64_t whenTrue = 0, whenFalse = 0;
         if (!conditional(whenTrue, evaluated && value != 0))
             return false;
-        if (!accept(t::Colon))
+        if (!accept(pt::Colon))
             return fail(at < tokens.size() ? "unexpected '" + tokens[at].text + "', ':' expected" : "':' expected");
         if (!conditional(whenFalse, evaluated && value == 0))
             return false;
@@ -85,24 +85,24 @@ private:
     {
         switch (id)
         {
-            case t::OrOp: return 0;
-            case t::AndOp: return 1;
-            case t::VerticalBar: return 2;
-            case t::Caret: return 3;
-            case t::Ampersand: return 4;
-            case t::EqOp:
-            case t::NeOp: return 5;
-            case t::LeftAngle:
-            case t::RightAngle:
-            case t::LeOp:
-            case t::GeOp: return 6;
-            case t::LeftOp:
-            case t::RightOp: return 7;
-            case t::Plus:
-            case t::Dash: return 8;
-            case t::Star:
-            case t::Slash:
-            case t::Percent: return 9;
+            case pt::OrOp: return 0;
+            case pt::AndOp: return 1;
+            case pt::VerticalBar: return 2;
+            case pt::Caret: return 3;
+            case pt::Ampersand: return 4;
+            case pt::EqOp:
+            case pt::NeOp: return 5;
+            case pt::LeftAngle:
+            case pt::RightAngle:
+            case pt::LeOp:
+            case pt::GeOp: return 6;
+            case pt::LeftOp:
+            case pt::RightOp: return 7;
+            case pt::Plus:
+            case pt::Dash: return 8;
+            case pt::Star:
+            case pt::Slash:
+            case pt::Percent: return 9;
             default: return -1;
         }
     }
@@ -117,7 +117,7 @@ private:
         {
             const int32_t op = tokens[at++].id;
             // The right of "0 &&" and "1 ||" is not evaluated.
-            const bool evaluateRight = evaluated && !(op == t::AndOp && value == 0) && !(op == t::OrOp && value != 0);
+            const bool evaluateRight = evaluated && !(op == pt::AndOp && value == 0) && !(op == pt::OrOp && value != 0);
             int64_t right = 0;
             if (!binary(level + 1, right, evaluateRight))
                 return false;
@@ -133,32 +133,32 @@ private:
         const auto b = static_cast<uint64_t>(right);
         switch (op)
         {
-            case t::OrOp: left = (left != 0 || right != 0) ? 1 : 0; return true;
-            case t::AndOp: left = (left != 0 && right != 0) ? 1 : 0; return true;
-            case t::VerticalBar: left = static_cast<int64_t>(a | b); return true;
-            case t::Caret: left = static_cast<int64_t>(a ^ b); return true;
-            case t::Ampersand: left = static_cast<int64_t>(a & b); return true;
-            case t::EqOp: left = left == right; return true;
-            case t::NeOp: left = left != right; return true;
-            case t::LeftAngle: left = left < right; return true;
-            case t::RightAngle: left = left > right; return true;
-            case t::LeOp: left = left <= right; return true;
-            case t::GeOp: left = left >= right; return true;
-            case t::Plus: left = static_cast<int64_t>(a + b); return true;
-            case t::Dash: left = static_cast<int64_t>(a - b); return true;
-            case t::Star: left = static_cast<int64_t>(a * b); return true;
-            case t::LeftOp:
-            case t::RightOp:
+            case pt::OrOp: left = (left != 0 || right != 0) ? 1 : 0; return true;
+            case pt::AndOp: left = (left != 0 && right != 0) ? 1 : 0; return true;
+            case pt::VerticalBar: left = static_cast<int64_t>(a | b); return true;
+            case pt::Caret: left = static_cast<int64_t>(a ^ b); return true;
+            case pt::Ampersand: left = static_cast<int64_t>(a & b); return true;
+            case pt::EqOp: left = left == right; return true;
+            case pt::NeOp: left = left != right; return true;
+            case pt::LeftAngle: left = left < right; return true;
+            case pt::RightAngle: left = left > right; return true;
+            case pt::LeOp: left = left <= right; return true;
+            case pt::GeOp: left = left >= right; return true;
+            case pt::Plus: left = static_cast<int64_t>(a + b); return true;
+            case pt::Dash: left = static_cast<int64_t>(a - b); return true;
+            case pt::Star: left = static_cast<int64_t>(a * b); return true;
+            case pt::LeftOp:
+            case pt::RightOp:
                 if (right < 0 || right > 63)
                 {
                     if (!evaluated)
                         return true;
                     return fail("shift by " + std::to_string(right) + " is out of range");
                 }
-                left = op == t::LeftOp ? static_cast<int64_t>(a << right) : left >> right;
+                left = op == pt::LeftOp ? static_cast<int64_t>(a << right) : left >> right;
                 return true;
-            case t::Slash:
-            case t::Percent:
+            case pt::Slash:
+            case pt::Percent:
                 if (right == 0)
                 {
                     if (!evaluated)
@@ -166,9 +166,9 @@ private:
                     return fail("division by zero");
                 }
                 if (left == std::numeric_limits<int64_t>::min() && right == -1)
-                    left = op == t::Slash ? left : 0;
+                    left = op == pt::Slash ? left : 0;
                 else
-                    left = op == t::Slash ? left / right : left % right;
+                    left = op == pt::Slash ? left / right : left % right;
                 return true;
             default: return fail("unexpected operator");
         }
@@ -184,32 +184,32 @@ private:
         const PpToken& token = tokens[at];
         switch (token.id)
         {
-            case t::Plus:
-            case t::Dash:
-            case t::Tilde:
-            case t::Bang: {
+            case pt::Plus:
+            case pt::Dash:
+            case pt::Tilde:
+            case pt::Bang: {
                 ++at;
                 if (!unary(value, evaluated))
                     return false;
                 const auto bits = static_cast<uint64_t>(value);
-                if (token.id == t::Dash)
+                if (token.id == pt::Dash)
                     value = static_cast<int64_t>(0 - bits);
-                else if (token.id == t::Tilde)
+                else if (token.id == pt::Tilde)
                     value = static_cast<int64_t>(~bits);
-                else if (token.id == t::Bang)
+                else if (token.id == pt::Bang)
                     value = value == 0 ? 1 : 0;
                 return true;
             }
-            case t::LeftParen:
+            case pt::LeftParen:
                 ++at;
                 if (!conditional(value, evaluated))
                     return false;
-                if (!accept(t::RightParen))
+                if (!accept(pt::RightParen))
                     return fail("')' expected");
                 return true;
-            case t::Number: ++at; return integer(token.text, value);
-            case t::Identifier:
-            case t::MacroFunction:
+            case pt::Number: ++at; return integer(token.text, value);
+            case pt::Identifier:
+            case pt::MacroFunction:
                 // An identifier that no macro replaced is 0; "true" is 1, as in C++.
                 ++at;
                 value = token.text == "true" ? 1 : 0;

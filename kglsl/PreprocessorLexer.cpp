@@ -8,7 +8,7 @@
 namespace kglsl
 {
 
-namespace t = preprocessor::terminal;
+namespace pt = preprocessor::terminal;
 using namespace preprocessing;
 
 PreprocessorLexer::PreprocessorLexer(std::istream& stream, const TokenMap& keywordTokens, int32_t firstLine)
@@ -37,7 +37,7 @@ std::unique_ptr<Token> PreprocessorLexer::nextToken()
             load();
         if (pos >= buffer.size())
         {
-            push(std::make_unique<Token>(t::EndOfFile, 0, 0), currentLine, columnAt(pos));
+            push(std::make_unique<Token>(pt::EndOfFile, 0, 0), currentLine, columnAt(pos));
             finished = true;
         }
         else if (directiveStartsHere())
@@ -121,7 +121,7 @@ void PreprocessorLexer::readText()
             }
         }
     }
-    push(std::make_unique<TextToken>(t::Text, buffer.substr(start, pos - start)), startLine, 1);
+    push(std::make_unique<TextToken>(pt::Text, buffer.substr(start, pos - start)), startLine, 1);
 }
 
 void PreprocessorLexer::skipDirectiveSpace()
@@ -182,7 +182,7 @@ void PreprocessorLexer::readDirective()
         if (nullDirective != keywordTokens.end())
             push(nullDirective->second.clone(), directiveLine, directiveColumn);
         else
-            push(std::make_unique<StringGenericToken>(t::UnknownDirective, "#"), directiveLine, directiveColumn);
+            push(std::make_unique<StringGenericToken>(pt::UnknownDirective, "#"), directiveLine, directiveColumn);
     }
     else if (const size_t length = identifierLength(buffer, pos))
     {
@@ -191,18 +191,18 @@ void PreprocessorLexer::readDirective()
         pos += length;
         if (auto keyword = keywordTokens.find(directive); keyword != keywordTokens.end())
         {
-            isDefine = keyword->second.id == t::Define;
+            isDefine = keyword->second.id == pt::Define;
             push(keyword->second.clone(), directiveLine, directiveColumn);
         }
         else
         {
-            push(std::make_unique<StringGenericToken>(t::UnknownDirective, directive), directiveLine, directiveColumn);
+            push(std::make_unique<StringGenericToken>(pt::UnknownDirective, directive), directiveLine, directiveColumn);
         }
     }
     else
     {
         const char written[] = {'#', buffer[pos], '\0'};
-        push(std::make_unique<StringGenericToken>(t::UnknownDirective, written), directiveLine, directiveColumn);
+        push(std::make_unique<StringGenericToken>(pt::UnknownDirective, written), directiveLine, directiveColumn);
         ++pos;
     }
 
@@ -212,13 +212,13 @@ void PreprocessorLexer::readDirective()
         const int32_t column = columnAt(pos);
         if (pos >= buffer.size())
         {
-            push(std::make_unique<Token>(t::Newline, 0, 0), currentLine, column);
+            push(std::make_unique<Token>(pt::Newline, 0, 0), currentLine, column);
             return;
         }
         const char c = buffer[pos];
         if (c == '\n')
         {
-            push(std::make_unique<Token>(t::Newline, 0, 0), currentLine, column);
+            push(std::make_unique<Token>(pt::Newline, 0, 0), currentLine, column);
             ++pos;
             newLine();
             return;
@@ -227,7 +227,7 @@ void PreprocessorLexer::readDirective()
         {
             // The name of a function-like macro is written directly before "(".
             const bool function = isDefine && first && pos + length < buffer.size() && buffer[pos + length] == '(';
-            push(std::make_unique<StringGenericToken>(function ? t::MacroFunction : t::Identifier,
+            push(std::make_unique<StringGenericToken>(function ? pt::MacroFunction : pt::Identifier,
                                                       buffer.substr(pos, length)),
                  currentLine, column);
             pos += length;
@@ -235,7 +235,7 @@ void PreprocessorLexer::readDirective()
         }
         if (const size_t length = numberLength(buffer, pos))
         {
-            push(std::make_unique<TextToken>(t::Number, buffer.substr(pos, length)), currentLine, column);
+            push(std::make_unique<TextToken>(pt::Number, buffer.substr(pos, length)), currentLine, column);
             pos += length;
             continue;
         }
@@ -244,7 +244,7 @@ void PreprocessorLexer::readDirective()
             const size_t close = buffer.find_first_of("\"\n", pos + 1);
             if (close != std::string::npos && buffer[close] == '"')
             {
-                push(std::make_unique<TextToken>(t::String, buffer.substr(pos, close + 1 - pos)), currentLine, column);
+                push(std::make_unique<TextToken>(pt::String, buffer.substr(pos, close + 1 - pos)), currentLine, column);
                 pos = close + 1;
                 continue;
             }
@@ -256,7 +256,7 @@ void PreprocessorLexer::readDirective()
             pos += length;
             continue;
         }
-        push(std::make_unique<TextToken>(t::Other, std::string(1, c)), currentLine, column);
+        push(std::make_unique<TextToken>(pt::Other, std::string(1, c)), currentLine, column);
         ++pos;
     }
 }

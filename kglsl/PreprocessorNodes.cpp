@@ -7,9 +7,9 @@
 namespace kglsl
 {
 
-namespace t = preprocessor::terminal;
+namespace pt = preprocessor::terminal;
 
-TokenList::TokenList() : ParseTreeNode(t::Other)
+TokenList::TokenList() : ParseTreeNode(pt::Other)
 {
 }
 
@@ -28,34 +28,34 @@ std::string TokenList::toString(const TerminalsMap& terminals) const
     return text;
 }
 
-TextSection::TextSection(std::string text) : Statement(t::Text), text(std::move(text))
+TextSection::TextSection(std::string text) : Statement(pt::Text), text(std::move(text))
 {
 }
 
-DefineDirective::DefineDirective() : Statement(t::Define)
+DefineDirective::DefineDirective() : Statement(pt::Define)
 {
 }
 DefineDirective::~DefineDirective() = default;
 
-UndefDirective::UndefDirective() : Statement(t::Undef)
+UndefDirective::UndefDirective() : Statement(pt::Undef)
 {
 }
 
-IncludeDirective::IncludeDirective(std::string fileName) : Statement(t::Include), fileName(std::move(fileName))
+IncludeDirective::IncludeDirective(std::string fileName) : Statement(pt::Include), fileName(std::move(fileName))
 {
 }
 
-ErrorDirective::ErrorDirective() : Statement(t::Error)
+ErrorDirective::ErrorDirective() : Statement(pt::Error)
 {
 }
 ErrorDirective::~ErrorDirective() = default;
 
 UnknownDirective::UnknownDirective(std::string directive)
-    : Statement(t::UnknownDirective), directive(std::move(directive))
+    : Statement(pt::UnknownDirective), directive(std::move(directive))
 {
 }
 
-NullDirective::NullDirective() : Statement(t::NullDirective)
+NullDirective::NullDirective() : Statement(pt::NullDirective)
 {
 }
 

@@ -14,8 +14,8 @@ namespace kglsl
 namespace
 {
 
-namespace P = preprocessor::production;
-namespace t = preprocessor::terminal;
+namespace pp = preprocessor::production;
+namespace pt = preprocessor::terminal;
 using Lookup = GeneratedParserTables<preprocessor::tables::Tables>;
 
 // The entries come last body symbol first; these read them by body position.
@@ -145,18 +145,18 @@ void PreprocessorParser::expandParseTree(int32_t p, const ParserSymbolList& popp
     switch (p)
     {
         // ---- File and groups ------------------------------------------------
-        case P::EmptyFile: pushNode(std::make_unique<Group>()); return;
-        case P::GroupFirst:
-        case P::GroupNext: {
+        case pp::EmptyFile: pushNode(std::make_unique<Group>()); return;
+        case pp::GroupFirst:
+        case pp::GroupNext: {
             auto statement = popNode<Statement>();
-            auto group = p == P::GroupNext ? popNode<Group>() : std::make_unique<Group>();
+            auto group = p == pp::GroupNext ? popNode<Group>() : std::make_unique<Group>();
             if (!statement || !group)
                 return;
             group->append(std::move(statement));
             pushNode(std::move(group));
             return;
         }
-        case P::PartText: {
+        case pp::PartText: {
             auto text = std::make_unique<TextSection>(body.text(0));
             body.locate(*text, 0, 0);
             text->lineCount = static_cast<int32_t>(std::count(text->text.begin(), text->text.end(), '\n'));
@@ -165,15 +165,15 @@ void PreprocessorParser::expandParseTree(int32_t p, const ParserSymbolList& popp
         }
 
         // ---- Definitions ----------------------------------------------------
-        case P::DefineObjectEmpty:
-        case P::DefineObject:
-        case P::DefineFunctionNoParametersEmpty:
-        case P::DefineFunctionNoParameters:
-        case P::DefineFunctionEmpty:
-        case P::DefineFunction: {
+        case pp::DefineObjectEmpty:
+        case pp::DefineObject:
+        case pp::DefineFunctionNoParametersEmpty:
+        case pp::DefineFunctionNoParameters:
+        case pp::DefineFunctionEmpty:
+        case pp::DefineFunction: {
             const bool hasReplacement =
-                p == P::DefineObject || p == P::DefineFunctionNoParameters || p == P::DefineFunction;
-            const bool hasParameters = p == P::DefineFunctionEmpty || p == P::DefineFunction;
+                p == pp::DefineObject || p == pp::DefineFunctionNoParameters || p == pp::DefineFunction;
+            const bool hasParameters = p == pp::DefineFunctionEmpty || p == pp::DefineFunction;
             std::unique_ptr<TokenList> replacement, parameters;
             if (hasReplacement)
                 replacement = popNode<TokenList>();
@@ -183,7 +183,7 @@ void PreprocessorParser::expandParseTree(int32_t p, const ParserSymbolList& popp
                 return;
             auto define = std::make_unique<DefineDirective>();
             define->name = body.text(1);
-            define->functionLike = p != P::DefineObjectEmpty && p != P::DefineObject;
+            define->functionLike = p != pp::DefineObjectEmpty && p != pp::DefineObject;
             if (parameters)
                 for (const auto& token : parameters->tokens)
                     if (const auto* name = dynamic_cast<const TextToken*>(token.get()))
@@ -193,37 +193,37 @@ void PreprocessorParser::expandParseTree(int32_t p, const ParserSymbolList& popp
             pushNode(std::move(define));
             return;
         }
-        case P::Undef: {
+        case pp::Undef: {
             auto undef = std::make_unique<UndefDirective>();
             undef->name = body.text(1);
             body.locate(*undef, 0, 2);
             pushNode(std::move(undef));
             return;
         }
-        case P::Include: {
+        case pp::Include: {
             auto include = std::make_unique<IncludeDirective>(unquoted(body.text(1)));
             body.locate(*include, 0, 2);
             pushNode(std::move(include));
             return;
         }
-        case P::ErrorEmpty:
-        case P::Error: {
+        case pp::ErrorEmpty:
+        case pp::Error: {
             auto error = std::make_unique<ErrorDirective>();
-            if (p == P::Error && !(error->message = popNode<TokenList>()))
+            if (p == pp::Error && !(error->message = popNode<TokenList>()))
                 return;
             body.locate(*error, 0, popped.size() - 1);
             pushNode(std::move(error));
             return;
         }
-        case P::NullDirective: {
+        case pp::NullDirective: {
             auto null = std::make_unique<NullDirective>();
             body.locate(*null, 0, 1);
             pushNode(std::move(null));
             return;
         }
-        case P::UnknownEmpty:
-        case P::Unknown: {
-            if (p == P::Unknown && !popNode<TokenList>())
+        case pp::UnknownEmpty:
+        case pp::Unknown: {
+            if (p == pp::Unknown && !popNode<TokenList>())
                 return;
             auto unknown = std::make_unique<UnknownDirective>(body.text(0));
             body.locate(*unknown, 0, popped.size() - 1);
@@ -232,8 +232,8 @@ void PreprocessorParser::expandParseTree(int32_t p, const ParserSymbolList& popp
         }
 
         // ---- Token lists ----------------------------------------------------
-        case P::ParametersFirst: pushNode(singleToken(body.token(0))); return;
-        case P::ParametersNext: {
+        case pp::ParametersFirst: pushNode(singleToken(body.token(0))); return;
+        case pp::ParametersNext: {
             auto list = popNode<TokenList>();
             if (!list || !body.token(2))
                 return;
@@ -241,8 +241,8 @@ void PreprocessorParser::expandParseTree(int32_t p, const ParserSymbolList& popp
             pushNode(std::move(list));
             return;
         }
-        case P::TokensFirst: return; // the [token]'s list of one
-        case P::TokensNext: {
+        case pp::TokensFirst: return; // the [token]'s list of one
+        case pp::TokensNext: {
             auto last = popNode<TokenList>();
             auto list = popNode<TokenList>();
             if (!last || !list)
@@ -254,38 +254,38 @@ void PreprocessorParser::expandParseTree(int32_t p, const ParserSymbolList& popp
         }
 
         // ---- Conditional sections ---------------------------------------------
-        case P::IfLine:
-        case P::ElifLine: {
+        case pp::IfLine:
+        case pp::ElifLine: {
             auto condition = popNode<TokenList>();
             if (!condition)
                 return;
             auto branch =
-                std::make_unique<ConditionalBranch>(p == P::IfLine ? ConditionalBranch::If : ConditionalBranch::Elif);
+                std::make_unique<ConditionalBranch>(p == pp::IfLine ? ConditionalBranch::If : ConditionalBranch::Elif);
             branch->condition = std::move(condition);
             body.locate(*branch, 0, 2);
             pushNode(std::move(branch));
             return;
         }
-        case P::IfdefLine:
-        case P::IfndefLine: {
-            auto branch = std::make_unique<ConditionalBranch>(p == P::IfdefLine ? ConditionalBranch::Ifdef
-                                                                                : ConditionalBranch::Ifndef);
+        case pp::IfdefLine:
+        case pp::IfndefLine: {
+            auto branch = std::make_unique<ConditionalBranch>(p == pp::IfdefLine ? ConditionalBranch::Ifdef
+                                                                                 : ConditionalBranch::Ifndef);
             branch->macroName = body.text(1);
             body.locate(*branch, 0, 2);
             pushNode(std::move(branch));
             return;
         }
-        case P::ElseLine:
-        case P::EndifLine: {
-            auto branch = std::make_unique<ConditionalBranch>(p == P::ElseLine ? ConditionalBranch::Else
-                                                                               : ConditionalBranch::Endif);
+        case pp::ElseLine:
+        case pp::EndifLine: {
+            auto branch = std::make_unique<ConditionalBranch>(p == pp::ElseLine ? ConditionalBranch::Else
+                                                                                : ConditionalBranch::Endif);
             body.locate(*branch, 0, 1);
             pushNode(std::move(branch));
             return;
         }
-        case P::IfGroup:
-        case P::ElifGroup:
-        case P::ElseGroup: {
+        case pp::IfGroup:
+        case pp::ElifGroup:
+        case pp::ElseGroup: {
             auto group = popNode<Group>();
             auto branch = popNode<ConditionalBranch>();
             if (!group || !branch)
@@ -294,32 +294,32 @@ void PreprocessorParser::expandParseTree(int32_t p, const ParserSymbolList& popp
             pushNode(std::move(branch));
             return;
         }
-        case P::ElifGroupsFirst:
-        case P::ElifGroupsNext: {
+        case pp::ElifGroupsFirst:
+        case pp::ElifGroupsNext: {
             auto branch = popNode<ConditionalBranch>();
             auto section =
-                p == P::ElifGroupsNext ? popNode<ConditionalSection>() : std::make_unique<ConditionalSection>();
+                p == pp::ElifGroupsNext ? popNode<ConditionalSection>() : std::make_unique<ConditionalSection>();
             if (!branch || !section)
                 return;
             section->branches.push_back(std::move(branch));
             pushNode(std::move(section));
             return;
         }
-        case P::IfSection:
-        case P::IfElseSection:
-        case P::IfElifSection:
-        case P::IfElifElseSection: {
+        case pp::IfSection:
+        case pp::IfElseSection:
+        case pp::IfElifSection:
+        case pp::IfElifElseSection: {
             auto endif = popNode<ConditionalBranch>();
             std::unique_ptr<ConditionalBranch> elseBranch;
             std::unique_ptr<ConditionalSection> section;
-            if (p == P::IfElseSection || p == P::IfElifElseSection)
+            if (p == pp::IfElseSection || p == pp::IfElifElseSection)
                 elseBranch = popNode<ConditionalBranch>();
-            if (p == P::IfElifSection || p == P::IfElifElseSection)
+            if (p == pp::IfElifSection || p == pp::IfElifElseSection)
                 section = popNode<ConditionalSection>();
             auto ifBranch = popNode<ConditionalBranch>();
             const bool missing = !endif || !ifBranch
-                                 || ((p == P::IfElseSection || p == P::IfElifElseSection) && !elseBranch)
-                                 || ((p == P::IfElifSection || p == P::IfElifElseSection) && !section);
+                                 || ((p == pp::IfElseSection || p == pp::IfElifElseSection) && !elseBranch)
+                                 || ((p == pp::IfElifSection || p == pp::IfElifElseSection) && !section);
             if (missing)
                 return;
             if (!section)
@@ -345,17 +345,17 @@ void PreprocessorParser::expandParseTree(int32_t p, const ParserSymbolList& popp
             pushNode(std::move(section));
             return;
         }
-        case P::Start:
-        case P::File:
-        case P::PartControl:
-        case P::PartConditional:
-        case P::IfGroupEmpty:
-        case P::ElifGroupEmpty:
-        case P::ElseGroupEmpty: return; // the node on top stands for the left-hand side
+        case pp::Start:
+        case pp::File:
+        case pp::PartControl:
+        case pp::PartConditional:
+        case pp::IfGroupEmpty:
+        case pp::ElifGroupEmpty:
+        case pp::ElseGroupEmpty: return; // the node on top stands for the left-hand side
         default:
             // The [token] productions: a list of one token, which [tokens]
             // takes over or extends.
-            if (p >= P::TokenIdentifier && p <= P::TokenQuestion)
+            if (p >= pp::TokenIdentifier && p <= pp::TokenQuestion)
                 pushNode(singleToken(body.token(0)));
             return;
     }

@@ -6,16 +6,16 @@
 namespace kglsl
 {
 
-namespace t = preprocessor::terminal;
+namespace pt = preprocessor::terminal;
 
 PreprocessorTerminals::PreprocessorTerminals()
 {
     // The names are the grammar's own, so messages and token lists spell the
     // terminals as the grammar does.
     using Lookup = GeneratedParserTables<preprocessor::tables::Tables>;
-    for (int32_t id = t::LeftOp; id <= t::EndOfFile; ++id)
+    for (int32_t id = pt::LeftOp; id <= pt::EndOfFile; ++id)
     {
-        const bool directive = id >= t::Define && id <= t::NullDirective;
+        const bool directive = id >= pt::Define && id <= pt::NullDirective;
         addTerminal(Lookup::symbolName(id), id, directive);
     }
 }

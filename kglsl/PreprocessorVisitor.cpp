@@ -15,7 +15,7 @@ namespace kglsl
 namespace
 {
 
-namespace t = preprocessor::terminal;
+namespace pt = preprocessor::terminal;
 using namespace preprocessing;
 
 bool isOperatorChar(char c)
@@ -352,12 +352,12 @@ PreprocessorVisitor::TokenSequence PreprocessorVisitor::tokenize(std::string_vie
         if (pos >= text.size())
             break;
         size_t length = identifierLength(text, pos);
-        int32_t id = t::Identifier;
+        int32_t id = pt::Identifier;
         if (length == 0 && (length = numberLength(text, pos)) != 0)
-            id = t::Number;
+            id = pt::Number;
         if (length == 0 && (id = punctuatorAt(text, pos, length)) == 0)
         {
-            id = t::Other;
+            id = pt::Other;
             length = 1;
         }
         tokens.push_back({id, std::string(text.substr(pos, length))});
@@ -415,7 +415,7 @@ bool PreprocessorVisitor::expandMacro(const std::string& name, const Preprocesso
                 return false;
         for (const PpToken& token : symbol.body)
         {
-            const auto parameter = token.id == t::Identifier
+            const auto parameter = token.id == pt::Identifier
                                        ? std::find(symbol.parameters.begin(), symbol.parameters.end(), token.text)
                                        : symbol.parameters.end();
             if (parameter == symbol.parameters.end())
@@ -445,10 +445,10 @@ bool PreprocessorVisitor::expandTokens(const TokenSequence& in, std::vector<std:
     for (size_t i = 0; i < in.size(); ++i)
     {
         const PpToken& token = in[i];
-        const PreprocessorSymbol* symbol = token.id == t::Identifier ? symbols.lookup(token.text) : nullptr;
+        const PreprocessorSymbol* symbol = token.id == pt::Identifier ? symbols.lookup(token.text) : nullptr;
         if (symbol && std::find(active.begin(), active.end(), token.text) != active.end())
             symbol = nullptr; // not expanded inside its own expansion
-        const bool call = symbol && symbol->functionLike && i + 1 < in.size() && in[i + 1].id == t::LeftParen;
+        const bool call = symbol && symbol->functionLike && i + 1 < in.size() && in[i + 1].id == pt::LeftParen;
         if (!symbol || (symbol->functionLike && !call))
         {
             if (!emit(token, out, where))
@@ -465,14 +465,14 @@ bool PreprocessorVisitor::expandTokens(const TokenSequence& in, std::vector<std:
             for (; close < in.size(); ++close)
             {
                 const int32_t id = in[close].id;
-                if (id == t::RightParen && nesting == 0)
+                if (id == pt::RightParen && nesting == 0)
                     break;
-                if (id == t::Comma && nesting == 0)
+                if (id == pt::Comma && nesting == 0)
                 {
                     arguments.emplace_back();
                     continue;
                 }
-                nesting += id == t::LeftParen ? 1 : id == t::RightParen ? -1 : 0;
+                nesting += id == pt::LeftParen ? 1 : id == pt::RightParen ? -1 : 0;
                 arguments.back().push_back(in[close]);
             }
             if (close >= in.size())
@@ -650,20 +650,20 @@ bool PreprocessorVisitor::evaluate(const ConditionalBranch& branch, bool& value)
     TokenSequence resolved;
     for (size_t i = 0; i < written.size(); ++i)
     {
-        if (written[i].id != t::Identifier || written[i].text != "defined")
+        if (written[i].id != pt::Identifier || written[i].text != "defined")
         {
             resolved.push_back(written[i]);
             continue;
         }
-        const bool parenthesized = i + 1 < written.size() && written[i + 1].id == t::LeftParen;
+        const bool parenthesized = i + 1 < written.size() && written[i + 1].id == pt::LeftParen;
         const size_t nameAt = parenthesized ? i + 2 : i + 1;
-        const bool named = nameAt < written.size() && written[nameAt].id == t::Identifier;
-        if (!named || (parenthesized && (nameAt + 1 >= written.size() || written[nameAt + 1].id != t::RightParen)))
+        const bool named = nameAt < written.size() && written[nameAt].id == pt::Identifier;
+        if (!named || (parenthesized && (nameAt + 1 >= written.size() || written[nameAt + 1].id != pt::RightParen)))
         {
             fail("#if: 'defined' needs a macro name", where.line, where.column);
             return false;
         }
-        resolved.push_back({t::Number, symbols.lookup(written[nameAt].text) ? "1" : "0"});
+        resolved.push_back({pt::Number, symbols.lookup(written[nameAt].text) ? "1" : "0"});
         i = parenthesized ? nameAt + 1 : nameAt;
     }
 

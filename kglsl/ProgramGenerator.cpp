@@ -21,12 +21,6 @@ namespace
 // The keyword "float" among the built-in type keywords.
 constexpr int32_t FloatKeyword = 80;
 
-std::string functionName(const GLSLFunctionDefinition* definition)
-{
-    return definition && definition->prototype && definition->prototype->name ? definition->prototype->name->value
-                                                                              : std::string();
-}
-
 template <class T>
 std::unique_ptr<T> rewriteAs(Rewriter& rewriter, GLSLNode* node)
 {

@@ -11,13 +11,6 @@ namespace kglsl
 namespace
 {
 
-std::string functionName(const GLSLFunctionDefinition* definition)
-{
-    if (!definition || !definition->prototype || !definition->prototype->name)
-        return std::string();
-    return definition->prototype->name->value;
-}
-
 // Closes the registration's scope on every way out.
 class ScopeGuard
 {
