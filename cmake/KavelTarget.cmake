@@ -1,6 +1,14 @@
 # Flags shared by every target of our own (not by third-party code such as JUCE).
 function(kavel_target_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KAVEL_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KAVEL_UNITY_BATCH_SIZE})
+    if(KAVEL_UNITY_REVERSED)
+      get_target_property(_sources ${target} SOURCES)
+      list(REVERSE _sources)
+      set_property(TARGET ${target} PROPERTY SOURCES ${_sources})
+    endif()
+  endif()
   set(_sanitize "${KAVEL_SANITIZE}")
   if(KAVEL_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # The fuzz build instruments our code for libFuzzer's coverage, and checks

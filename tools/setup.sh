@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev clang-format-14
+  build-essential cmake ninja-build ccache mold pkg-config clang libclang-rt-14-dev clang-format-14
   juce-modules-source
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libfreeimage-dev libassimp-dev libbullet-dev libglew-dev libeigen3-dev libglm-dev

@@ -41,9 +41,14 @@ xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 # to the X server.
 tsan_programs=(qix KavelSDKProgram KavelSDKEngine KavelSDKFile KavelSDKElement KavelSDKType graphics:X kedid:X platform:X)
 
-configure() { # build folder, sanitizers
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DKAVEL_SANITIZE="$2" > /dev/null
+# Sanitizer builds keep line tables only (-g1): reports still name function,
+# file and line, and the compilers and the linker write a fraction of the
+# debug information. The second build batches each target's units in reverse
+# order: a unit sees other neighbours' includes there than in the first, and
+# the units that come last in a batch in one build come first in the other.
+configure() { # build folder, sanitizers, reversed batches
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" > /dev/null
 }
 
 run_phase() {
@@ -54,12 +59,12 @@ run_phase() {
       bash tools/check-includes.sh
       ;;
     asan-build)
-      configure "$root/asan" address,undefined
+      configure "$root/asan" address,undefined OFF
       cmake --build "$root/asan" -j "$jobs"
       ;;
     asan-tests) "${xvfb[@]}" ctest --test-dir "$root/asan" --output-on-failure -j "$jobs" --timeout 600 ;;
     tsan-build)
-      configure "$root/tsan" thread
+      configure "$root/tsan" thread ON
       local targets=()
       for p in "${tsan_programs[@]}"; do targets+=("${p%%:*}_tests"); done
       cmake --build "$root/tsan" -j "$jobs" --target "${targets[@]}"
