@@ -27,9 +27,6 @@ namespace
 {
 using State = qix::ActivationState;
 
-// Owner chains are trees; a chain longer than this has a loop in it.
-constexpr int maxOwnerDepth = 1 << 16;
-
 // Added per listed child so that adding, removing or switching one changes the
 // parent's count even when the child's own counter does not move.
 constexpr uint64_t presentChildTerm = 166451;

@@ -11,9 +11,6 @@ namespace kavel
 {
 namespace
 {
-// Owner chains are trees; a chain longer than this has a loop in it.
-constexpr int maxOwnerDepth = 1 << 16;
-
 Engine* rootEngineOf(qix::ObjectSpace* space)
 {
     return space != nullptr ? qix::Object::castTo<Engine>(space->getRootObject()) : nullptr;

@@ -4,6 +4,9 @@
 
 namespace kavel
 {
+// Owner chains are trees; a chain longer than this has a loop in it.
+inline constexpr int maxOwnerDepth = 1 << 16;
+
 // The object that describes the running rendering side; the rendering
 // service makes one the root of its space "engine". Only what the lookups
 // need is here so far.
