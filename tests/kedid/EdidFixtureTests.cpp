@@ -209,3 +209,22 @@ TEST(EdidFixtures, StandardTimingEntriesWithoutAWidthAreUnused)
     EXPECT_TRUE(edid.addStandardTiming({264, 0, 60}, error));
     EXPECT_EQ(edid.getStandardTimings().back().width, 264u);
 }
+
+// The base-block fields the reader decodes besides the timings, as edid-decode
+// reads them from the same file: manufacturer KVL, gamma 2.20, a 527 x 296 mm
+// preferred timing, red at 0.6396, 0.3300 and white at 0.3125, 0.3291 (four
+// decimals, cut rather than rounded).
+TEST(EdidFixtures, IdentificationAndColourFieldsMatchTheReferenceDecoder)
+{
+    juce::MemoryBlock source;
+    ASSERT_TRUE(fixture("range-offsets").loadFileAsData(source));
+    const Edid edid(source.getSize(), static_cast<const uint8_t*>(source.getData()));
+    EXPECT_EQ(edid.getManufacturerId(), "KVL");
+    EXPECT_DOUBLE_EQ(edid.getGamma(), 2.2);
+    EXPECT_EQ(edid.getImageSize(0), (TimingPair{527, 296}));
+    EXPECT_EQ(edid.getStereoCode(0), 0);
+    const auto chromaticity = edid.getChromaticity();
+    const double expected[] = {0.6396, 0.3300, 0.2998, 0.5996, 0.1503, 0.0595, 0.3125, 0.3291};
+    for (size_t i = 0; i < chromaticity.size(); ++i)
+        EXPECT_NEAR(Edid::chromaticityToFraction(chromaticity[i]), expected[i], 1e-4) << i;
+}
