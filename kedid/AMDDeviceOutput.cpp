@@ -2,6 +2,8 @@
 
 #include <kedid/AMDConcreteGraphicsEnvironment.h>
 
+#include <qix/core/ExecutionContext.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -101,7 +103,13 @@ bool AMDDeviceOutput::readDefaultEdid()
                      adl::displayConnectionData, &data)
         != adl::ok)
         return false;
-    defaultEdid = edidFromConnectionData(data);
+    Edid read = edidFromConnectionData(data);
+    // The display's EDID is read again at every update of the card: what is
+    // wrong with it is told once, when a different one arrives.
+    if (!(read == defaultEdid))
+        reportEdidProblems(read, "EDID of the display on adapter " + juce::String(adapterIndex),
+                           qix::getCurrentExecutionContext());
+    defaultEdid = std::move(read);
     return true;
 }
 

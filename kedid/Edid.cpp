@@ -1,5 +1,7 @@
 #include <kedid/Edid.h>
 
+#include <qix/core/ExecutionContext.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,6 +22,10 @@ constexpr std::array<size_t, 4> entryOffsets = {54, 72, 90, 108};
 constexpr size_t nameLength = 13;
 constexpr uint8_t nameTag = 0xFC;
 constexpr uint8_t rangeLimitsTag = 0xFD;
+constexpr size_t extensionCountOffset = 126;
+constexpr std::array<uint8_t, 8> edidHeader = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+// Detailed-timing byte 17, bit 7.
+constexpr uint8_t interlacedFlag = 0x80;
 // Every bit the three mask bytes can hold.
 constexpr int maskBits = 0xFFFFFF;
 // Detailed timings keep widths and heights in 12 bits.
@@ -32,27 +38,29 @@ struct EstablishedMode
     uint64_t width;
     uint64_t height;
     float refreshRate;
+    bool interlaced;
 };
 
 // In the order the dump and the display modes visit them.
 constexpr std::array<EstablishedMode, 17> establishedModes = {{
-    {TIMING_1280_X_1024_75HZ, "TIMING_1280_X_1024_75HZ", 1280, 1024, 75.0f},
-    {TIMING_1024_X_768_75HZ, "TIMING_1024_X_768_75HZ", 1024, 768, 75.0f},
-    {TIMING_1024_X_768_70HZ, "TIMING_1024_X_768_70HZ", 1024, 768, 70.0f},
-    {TIMING_1024_X_768_60HZ, "TIMING_1024_X_768_60HZ", 1024, 768, 60.0f},
-    {TIMING_1024_X_768_87HZ, "TIMING_1024_X_768_87HZ", 1024, 768, 87.0f},
-    {TIMING_832_X_624_75HZ, "TIMING_832_X_624_75HZ", 832, 624, 75.0f},
-    {TIMING_800_X_600_75HZ, "TIMING_800_X_600_75HZ", 800, 600, 75.0f},
-    {TIMING_800_X_600_72HZ, "TIMING_800_X_600_72HZ", 800, 600, 72.0f},
-    {TIMING_800_X_600_60HZ, "TIMING_800_X_600_60HZ", 800, 600, 60.0f},
-    {TIMING_800_X_600_56HZ, "TIMING_800_X_600_56HZ", 800, 600, 56.0f},
-    {TIMING_640_X_480_75HZ, "TIMING_640_X_480_75HZ", 640, 480, 75.0f},
-    {TIMING_640_X_480_72HZ, "TIMING_640_X_480_72HZ", 640, 480, 72.0f},
-    {TIMING_640_X_480_67HZ, "TIMING_640_X_480_67HZ", 640, 480, 67.0f},
-    {TIMING_640_X_480_60HZ, "TIMING_640_X_480_60HZ", 640, 480, 60.0f},
-    {TIMING_720_X_400_88HZ, "TIMING_720_X_400_88HZ", 720, 400, 88.0f},
-    {TIMING_720_X_400_70HZ, "TIMING_720_X_400_70HZ", 720, 400, 70.0f},
-    {TIMING_1152_X_870_75HZ, "TIMING_1152_X_870_75HZ", 1152, 870, 75.0f},
+    {TIMING_1280_X_1024_75HZ, "TIMING_1280_X_1024_75HZ", 1280, 1024, 75.0f, false},
+    {TIMING_1024_X_768_75HZ, "TIMING_1024_X_768_75HZ", 1024, 768, 75.0f, false},
+    {TIMING_1024_X_768_70HZ, "TIMING_1024_X_768_70HZ", 1024, 768, 70.0f, false},
+    {TIMING_1024_X_768_60HZ, "TIMING_1024_X_768_60HZ", 1024, 768, 60.0f, false},
+    // The one interlaced established timing: 87 fields a second.
+    {TIMING_1024_X_768_87HZ, "TIMING_1024_X_768_87HZ", 1024, 768, 87.0f, true},
+    {TIMING_832_X_624_75HZ, "TIMING_832_X_624_75HZ", 832, 624, 75.0f, false},
+    {TIMING_800_X_600_75HZ, "TIMING_800_X_600_75HZ", 800, 600, 75.0f, false},
+    {TIMING_800_X_600_72HZ, "TIMING_800_X_600_72HZ", 800, 600, 72.0f, false},
+    {TIMING_800_X_600_60HZ, "TIMING_800_X_600_60HZ", 800, 600, 60.0f, false},
+    {TIMING_800_X_600_56HZ, "TIMING_800_X_600_56HZ", 800, 600, 56.0f, false},
+    {TIMING_640_X_480_75HZ, "TIMING_640_X_480_75HZ", 640, 480, 75.0f, false},
+    {TIMING_640_X_480_72HZ, "TIMING_640_X_480_72HZ", 640, 480, 72.0f, false},
+    {TIMING_640_X_480_67HZ, "TIMING_640_X_480_67HZ", 640, 480, 67.0f, false},
+    {TIMING_640_X_480_60HZ, "TIMING_640_X_480_60HZ", 640, 480, 60.0f, false},
+    {TIMING_720_X_400_88HZ, "TIMING_720_X_400_88HZ", 720, 400, 88.0f, false},
+    {TIMING_720_X_400_70HZ, "TIMING_720_X_400_70HZ", 720, 400, 70.0f, false},
+    {TIMING_1152_X_870_75HZ, "TIMING_1152_X_870_75HZ", 1152, 870, 75.0f, false},
 }};
 
 struct Region
@@ -89,6 +97,22 @@ float aspectRatioOf(uint32_t code)
     }
     return 0.0f;
 }
+
+juce::String hexByte(unsigned value)
+{
+    return "0x" + juce::String::toHexString(static_cast<int>(value & 0xFF)).paddedLeft('0', 2);
+}
+
+juce::String blockCount(uint64_t count)
+{
+    return juce::String(static_cast<juce::int64>(count)) + (count == 1 ? " extension block" : " extension blocks");
+}
+
+// A display's rate limit of one byte, 255 higher when its offset flag says so.
+int rateWithOffset(uint8_t value, bool offset)
+{
+    return value + (offset ? 255 : 0);
+}
 } // namespace
 
 uint64_t StandardTiming::getHeight() const
@@ -105,11 +129,15 @@ bool DisplayMode::operator<(const DisplayMode& other) const
         return width < other.width;
     if (height != other.height)
         return height < other.height;
-    return refreshRate < other.refreshRate;
+    if (refreshRate != other.refreshRate)
+        return refreshRate < other.refreshRate;
+    return !interlaced && other.interlaced;
 }
 
 Edid::Edid(uint64_t sourceSize, const uint8_t* bytes)
-    : size(std::min<uint64_t>(sourceSize, capacity)), data(std::make_unique<std::array<uint8_t, capacity>>())
+    : size(std::min<uint64_t>(sourceSize, capacity)),
+      sourceSize(sourceSize),
+      data(std::make_unique<std::array<uint8_t, capacity>>())
 {
     data->fill(0);
     if (bytes != nullptr)
@@ -119,6 +147,7 @@ Edid::Edid(uint64_t sourceSize, const uint8_t* bytes)
 
 Edid::Edid(const Edid& other)
     : size(other.size),
+      sourceSize(other.sourceSize),
       data(other.data ? std::make_unique<std::array<uint8_t, capacity>>(*other.data) : nullptr),
       establishedTimings(other.establishedTimings),
       standardTimings(other.standardTimings)
@@ -151,7 +180,7 @@ void Edid::parse()
     {
         const uint8_t first = byte(standardTimingsOffset + 2 * i);
         const uint8_t second = byte(standardTimingsOffset + 2 * i + 1);
-        if (first == 1 && second == 1)
+        if (isUnusedStandardTiming(first, second))
             continue;
         standardTimings.push_back(decodeStandardTiming(first, second));
     }
@@ -166,11 +195,33 @@ StandardTiming Edid::decodeStandardTiming(uint8_t first, uint8_t second)
     return timing;
 }
 
+bool Edid::isUnusedStandardTiming(uint8_t first, uint8_t /*second*/)
+{
+    // A first byte of 00 would be a width of 248 and 01 one of 256, below the
+    // smallest width the standard encodes: both only ever mark unused entries.
+    return first <= 1;
+}
+
 Resolution Edid::getPreferredResolution() const
 {
     const size_t t = preferredTimingOffset;
-    return {byte(t + 2) + (static_cast<uint64_t>(byte(t + 4) >> 4) << 8),
-            byte(t + 5) + (static_cast<uint64_t>(byte(t + 7) >> 4) << 8)};
+    const uint64_t lines = byte(t + 5) + (static_cast<uint64_t>(byte(t + 7) >> 4) << 8);
+    return {byte(t + 2) + (static_cast<uint64_t>(byte(t + 4) >> 4) << 8), isInterlaced() ? lines * 2 : lines};
+}
+
+bool Edid::isInterlaced() const
+{
+    return (byte(preferredTimingOffset + 17) & interlacedFlag) != 0;
+}
+
+float Edid::getPixelsPerRefresh(uint64_t width, uint64_t height) const
+{
+    const TimingPair blanking = getBlanking();
+    const uint64_t horizontalTotal = width + blanking.horizontal;
+    if (!isInterlaced())
+        return static_cast<float>(horizontalTotal * (height + blanking.vertical));
+    // Each field sends half the frame's lines, its blanking and half a line.
+    return static_cast<float>(horizontalTotal * (2 * (height / 2 + blanking.vertical) + 1)) / 2.0f;
 }
 
 TimingPair Edid::getBlanking() const
@@ -204,11 +255,10 @@ float Edid::getRefreshRate() const
     if (!data)
         return 0.0f;
     const Resolution active = getPreferredResolution();
-    const TimingPair blanking = getBlanking();
-    const uint64_t pixelsPerFrame = (active.width + blanking.horizontal) * (active.height + blanking.vertical);
-    if (pixelsPerFrame == 0)
+    const float pixels = getPixelsPerRefresh(active.width, active.height);
+    if (pixels == 0.0f)
         return 0.0f;
-    return static_cast<float>(getPixelClock() * 10000) / static_cast<float>(pixelsPerFrame);
+    return static_cast<float>(getPixelClock() * 10000) / pixels;
 }
 
 size_t Edid::findDescriptor(uint8_t tag) const
@@ -217,8 +267,10 @@ size_t Edid::findDescriptor(uint8_t tag) const
         return 0;
     for (const size_t entry : entryOffsets)
     {
-        const bool isDescriptor =
-            byte(entry) == 0 && byte(entry + 1) == 0 && byte(entry + 2) == 0 && byte(entry + 4) == 0;
+        // Byte 4 is reserved (0) in every descriptor but the range limits,
+        // where EDID 1.4 keeps the rate offsets in it.
+        const bool isDescriptor = byte(entry) == 0 && byte(entry + 1) == 0 && byte(entry + 2) == 0
+                                  && (byte(entry + 4) == 0 || tag == rangeLimitsTag);
         if (isDescriptor && byte(entry + 3) == tag)
             return entry;
     }
@@ -227,8 +279,26 @@ size_t Edid::findDescriptor(uint8_t tag) const
 
 int Edid::getMaxPixelClock() const
 {
+    RangeLimits limits;
+    return getRangeLimits(limits) ? limits.maxPixelClock : 0;
+}
+
+bool Edid::getRangeLimits(RangeLimits& limits) const
+{
     const size_t entry = findDescriptor(rangeLimitsTag);
-    return entry == 0 ? 0 : byte(entry + 9) * 1000;
+    if (entry == 0)
+        return false;
+    // Bits 1-0 give the vertical offsets and bits 3-2 the horizontal ones:
+    // 10 offsets the maximum, 11 both; 00 and the reserved 01 offset nothing.
+    const uint8_t offsets = byte(entry + 4);
+    const auto maxOffset = [offsets](int shift) { return ((offsets >> shift) & 2) != 0; };
+    const auto minOffset = [offsets](int shift) { return ((offsets >> shift) & 3) == 3; };
+    limits.minVerticalRate = rateWithOffset(byte(entry + 5), minOffset(0));
+    limits.maxVerticalRate = rateWithOffset(byte(entry + 6), maxOffset(0));
+    limits.minHorizontalRate = rateWithOffset(byte(entry + 7), minOffset(2));
+    limits.maxHorizontalRate = rateWithOffset(byte(entry + 8), maxOffset(2));
+    limits.maxPixelClock = byte(entry + 9) * 1000;
+    return true;
 }
 
 juce::String Edid::getName() const
@@ -255,11 +325,11 @@ bool Edid::getDisplayModes(std::vector<DisplayMode>& modes) const
         return false;
     for (const auto& mode : establishedModes)
         if ((establishedTimings & mode.flag) != 0)
-            modes.push_back({mode.width, mode.height, mode.refreshRate});
+            modes.push_back({mode.width, mode.height, mode.refreshRate, mode.interlaced});
     for (const auto& timing : standardTimings)
-        modes.push_back({timing.width, timing.getHeight(), static_cast<float>(timing.refreshRate)});
+        modes.push_back({timing.width, timing.getHeight(), static_cast<float>(timing.refreshRate), false});
     const Resolution preferred = getPreferredResolution();
-    const DisplayMode preferredMode{preferred.width, preferred.height, getRefreshRate()};
+    const DisplayMode preferredMode{preferred.width, preferred.height, getRefreshRate(), isInterlaced()};
     if (std::find(modes.begin(), modes.end(), preferredMode) == modes.end())
         modes.push_back(preferredMode);
     std::sort(modes.begin(), modes.end());
@@ -318,14 +388,78 @@ int Edid::getStereoCode(int detailedTiming) const
     return ((flags >> 5) & 3) * 4 + (flags & 1);
 }
 
+namespace
+{
+// The checksum byte a 128-byte block should hold.
+uint8_t expectedChecksum(const uint8_t* block)
+{
+    unsigned sum = 0;
+    for (size_t i = 0; i + 1 < Edid::blockSize; ++i)
+        sum += block[i];
+    return static_cast<uint8_t>(256 - sum % 256);
+}
+} // namespace
+
 bool Edid::isValid() const
 {
-    if (!data)
+    // Bytes past the source are the buffer's zero fill, not the display's.
+    if (!data || size < blockSize)
         return false;
-    unsigned sum = 0;
-    for (size_t i = 0; i < blockSize; ++i)
-        sum += byte(i);
-    return sum % 256 == 0;
+    if (!std::equal(edidHeader.begin(), edidHeader.end(), data->begin()))
+        return false;
+    return expectedChecksum(data->data()) == byte(checksumOffset);
+}
+
+juce::StringArray Edid::findProblems() const
+{
+    juce::StringArray problems;
+    if (!data)
+    {
+        problems.add("No EDID data");
+        return problems;
+    }
+    const uint64_t held = size;
+    if (held < blockSize)
+    {
+        problems.add("Block 0 is cut short: " + juce::String(static_cast<juce::int64>(held)) + " of 128 bytes");
+        return problems;
+    }
+    if (std::all_of(data->begin(), data->begin() + blockSize, [](uint8_t b) { return b == 0; }))
+    {
+        problems.add("Block 0 is all zeros");
+        return problems;
+    }
+    if (!std::equal(edidHeader.begin(), edidHeader.end(), data->begin()))
+        problems.add("No EDID header");
+
+    const uint64_t claimed = byte(extensionCountOffset);
+    const uint64_t sourceBlocks = (sourceSize + blockSize - 1) / blockSize;
+    for (uint64_t block = 0; block <= claimed && (block + 1) * blockSize <= held; ++block)
+    {
+        const uint8_t* bytes = data->data() + block * blockSize;
+        const uint8_t expected = expectedChecksum(bytes);
+        if (bytes[blockSize - 1] != expected)
+            problems.add("Checksum of block " + juce::String(static_cast<juce::int64>(block)) + " is "
+                         + hexByte(bytes[blockSize - 1]) + ", expected " + hexByte(expected));
+    }
+    if (sourceBlocks - 1 != claimed)
+        problems.add(blockCount(claimed) + " claimed, " + juce::String(static_cast<juce::int64>(sourceBlocks - 1))
+                     + " present");
+    if (const uint64_t rest = sourceSize % blockSize; rest != 0)
+        problems.add("Block " + juce::String(static_cast<juce::int64>(sourceBlocks - 1))
+                     + " is cut short: " + juce::String(static_cast<juce::int64>(rest)) + " of 128 bytes");
+    if (sourceSize > held)
+        problems.add("Only the first " + juce::String(static_cast<juce::int64>(held)) + " of "
+                     + juce::String(static_cast<juce::int64>(sourceSize)) + " bytes are kept");
+    return problems;
+}
+
+bool reportEdidProblems(const Edid& edid, const juce::String& origin, qix::ExecutionContext& context)
+{
+    const juce::StringArray problems = edid.findProblems();
+    for (const juce::String& problem : problems)
+        context.warning(origin + ": " + problem);
+    return problems.isEmpty();
 }
 
 // --- editing -----------------------------------------------------------------
@@ -414,8 +548,9 @@ bool Edid::addStandardTiming(const StandardTiming& timing, juce::String& error)
         error = EdidMessages::tooManyStandardTimings;
         return false;
     }
-    // One byte holds width / 8 - 31: other widths would wrap into another mode.
-    if (timing.width % 8 != 0 || timing.width < 256 || timing.width > 2288)
+    // One byte holds width / 8 - 31: other widths would wrap into another
+    // mode, and 256 would write a first byte of 01, which marks no timing.
+    if (timing.width % 8 != 0 || timing.width < 264 || timing.width > 2288)
     {
         error = EdidMessages::standardTimingWidth;
         return false;
@@ -457,10 +592,9 @@ bool Edid::clearStandardTimings(juce::String& error)
     return true;
 }
 
-bool Edid::computePixelClock(uint64_t horizontalTotal, uint64_t verticalTotal, float rate, uint16_t& clock,
-                             juce::String& error)
+bool Edid::computePixelClock(float pixelsPerRefresh, float rate, uint16_t& clock, juce::String& error)
 {
-    const float value = static_cast<float>(horizontalTotal * verticalTotal) * rate / 10000.0f;
+    const float value = pixelsPerRefresh * rate / 10000.0f;
     // Bytes 54-55 hold the clock in 10 kHz units: anything else would wrap
     // into a block whose checksum is right but whose timing is wrong.
     if (!(value >= 0.0f && value < 65536.0f))
@@ -482,15 +616,22 @@ bool Edid::setPreferredResolution(uint64_t width, uint64_t height, juce::String&
 {
     if (refuseWithoutData(error))
         return false;
-    if (width > maxActiveSize || height > maxActiveSize)
+    const bool interlaced = isInterlaced();
+    if (interlaced && (height % 2 != 0 || height > 2 * maxActiveSize))
+    {
+        error = EdidMessages::interlacedHeight;
+        return false;
+    }
+    if (width > maxActiveSize || (!interlaced && height > maxActiveSize))
     {
         error = EdidMessages::resolutionTooBig;
         return false;
     }
-    const TimingPair blanking = getBlanking();
     uint16_t clock = 0;
-    if (!computePixelClock(width + blanking.horizontal, height + blanking.vertical, getRefreshRate(), clock, error))
+    if (!computePixelClock(getPixelsPerRefresh(width, height), getRefreshRate(), clock, error))
         return false;
+    // The timing holds the lines of one field.
+    const uint64_t lines = interlaced ? height / 2 : height;
 
     std::vector<DisplayMode> modes;
     getDisplayModes(modes);
@@ -503,8 +644,8 @@ bool Edid::setPreferredResolution(uint64_t width, uint64_t height, juce::String&
     const size_t t = preferredTimingOffset;
     (*data)[t + 2] = static_cast<uint8_t>(width & 0xFF);
     (*data)[t + 4] = static_cast<uint8_t>((((width >> 8) & 15) << 4) | ((*data)[t + 4] & 15));
-    (*data)[t + 5] = static_cast<uint8_t>(height & 0xFF);
-    (*data)[t + 7] = static_cast<uint8_t>((((height >> 8) & 15) << 4) | ((*data)[t + 7] & 15));
+    (*data)[t + 5] = static_cast<uint8_t>(lines & 0xFF);
+    (*data)[t + 7] = static_cast<uint8_t>((((lines >> 8) & 15) << 4) | ((*data)[t + 7] & 15));
     writePixelClock(clock);
     writeChecksum();
     return true;
@@ -515,9 +656,8 @@ bool Edid::setRefreshRate(float rate, juce::String& error)
     if (refuseWithoutData(error))
         return false;
     const Resolution active = getPreferredResolution();
-    const TimingPair blanking = getBlanking();
     uint16_t clock = 0;
-    if (!computePixelClock(active.width + blanking.horizontal, active.height + blanking.vertical, rate, clock, error))
+    if (!computePixelClock(getPixelsPerRefresh(active.width, active.height), rate, clock, error))
         return false;
     writePixelClock(clock);
     writeChecksum();
@@ -634,6 +774,9 @@ bool loadEdidFromBinFile(Edid& edid, const juce::String& path, juce::String& err
         return false;
     }
     edid = Edid(static_cast<uint64_t>(read), bytes.data());
+    // Beyond the bytes held the file still tells how long the EDID claimed to be.
+    edid.sourceSize = static_cast<uint64_t>(std::max<juce::int64>(stream.getTotalLength(), read));
+    reportEdidProblems(edid, "EDID file " + file.getFullPathName().quoted(), qix::getCurrentExecutionContext());
     return true;
 }
 } // namespace kedid

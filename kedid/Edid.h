@@ -10,6 +10,11 @@
 #include <ostream>
 #include <vector>
 
+namespace qix
+{
+class ExecutionContext;
+}
+
 namespace kedid
 {
 // The established-timing flags of the mask, bits 0-7 for block byte 35, 8-15
@@ -55,14 +60,18 @@ struct StandardTiming
     uint64_t getHeight() const;
 };
 
+// An interlaced mode carries its frame height and its field rate (the rate
+// at which the display is refreshed, twice its frame rate).
 struct DisplayMode
 {
     uint64_t width = 0;
     uint64_t height = 0;
     float refreshRate = 0.0f;
+    bool interlaced = false;
 
     bool operator==(const DisplayMode&) const = default;
-    // By width, then height, then refresh rate.
+    // By width, then height, then refresh rate; a progressive mode before an
+    // interlaced one of the same figures.
     bool operator<(const DisplayMode& other) const;
 };
 
@@ -75,11 +84,25 @@ struct TimingPair
     bool operator==(const TimingPair&) const = default;
 };
 
+// The limits of the range-limits descriptor, with the rate offsets of EDID 1.4
+// (descriptor byte 4) applied.
+struct RangeLimits
+{
+    int minVerticalRate = 0; // Hz
+    int maxVerticalRate = 0;
+    int minHorizontalRate = 0; // kHz
+    int maxHorizontalRate = 0;
+    int maxPixelClock = 0; // 10 kHz units
+
+    bool operator==(const RangeLimits&) const = default;
+};
+
 // One EDID 1.3 block (with room for one extension block), kept ready to send:
 // every edit rewrites the bytes it affects and the checksum at once.
 //
 // The object holds at most 256 bytes, and its size never claims more than it
-// holds: a longer source (a file, a platform block) is cut to 256 bytes.
+// holds: a longer source (a file, a platform block) is cut to 256 bytes, and
+// its source size keeps the longer length so that the cut can be told.
 class Edid
 {
 public:
@@ -101,20 +124,28 @@ public:
 
     bool hasData() const { return data != nullptr; }
     uint64_t getSize() const { return size; }
+    // The length of the source the EDID was made from, which may exceed the
+    // bytes held.
+    uint64_t getSourceSize() const { return sourceSize; }
     // The held bytes (getSize() of them); null without data.
     const uint8_t* getData() const { return data ? data->data() : nullptr; }
     int getEstablishedTimings() const { return establishedTimings; }
     const std::vector<StandardTiming>& getStandardTimings() const { return standardTimings; }
 
+    // The frame size: an interlaced timing's field lines count twice.
     Resolution getPreferredResolution() const;
+    bool isInterlaced() const;
     TimingPair getBlanking() const;
     TimingPair getSyncOffsets() const;
     TimingPair getSyncPulseWidths() const;
     int getPixelClock() const;
-    // Pixel clock in hertz over the total pixels per frame; 0 without data or
-    // when the timing's totals are zero.
+    // Pixel clock in hertz over the total pixels per refresh; 0 without data
+    // or when the timing's totals are zero. An interlaced timing answers its
+    // field rate, each field carrying half a line more than its blanking says.
     float getRefreshRate() const;
     int getMaxPixelClock() const;
+    // False when the block has no range-limits descriptor.
+    bool getRangeLimits(RangeLimits& limits) const;
     juce::String getName() const;
     bool getDisplayModes(std::vector<DisplayMode>& modes) const;
 
@@ -128,7 +159,17 @@ public:
     TimingPair getImageSize(int detailedTiming) const;
     int getStereoCode(int detailedTiming) const;
     static StandardTiming decodeStandardTiming(uint8_t first, uint8_t second);
+    // Whether a 2-byte entry holds no timing: 01 01, and any entry whose first
+    // byte is 00 or 01 (no width).
+    static bool isUnusedStandardTiming(uint8_t first, uint8_t second);
+    // A whole base block read, with its header, whose 128 bytes sum to 0
+    // modulo 256. Extension blocks are checked by findProblems.
     bool isValid() const;
+    // What is wrong with the bytes the EDID was made from, one text each:
+    // a base block cut short or all zeros, a missing header, a wrong checksum
+    // of any block held, extension blocks claimed and absent or cut short, a
+    // source cut to the bytes held. Empty for a sound EDID.
+    juce::StringArray findProblems() const;
 
     bool addEstablishedTimings(int flags, juce::String& error);
     bool removeEstablishedTimings(int flags, juce::String& error);
@@ -157,11 +198,14 @@ private:
     size_t findDescriptor(uint8_t tag) const;
     // The pixel clock for a frame of the given totals at a refresh rate, or
     // false when the 16 bits of the block cannot hold it.
-    static bool computePixelClock(uint64_t horizontalTotal, uint64_t verticalTotal, float rate, uint16_t& clock,
-                                  juce::String& error);
+    static bool computePixelClock(float pixelsPerRefresh, float rate, uint16_t& clock, juce::String& error);
+    // The pixels the preferred timing sends per refresh for a frame of this
+    // size with its present blanking.
+    float getPixelsPerRefresh(uint64_t width, uint64_t height) const;
     void writePixelClock(uint16_t clock);
 
     uint64_t size = 0;
+    uint64_t sourceSize = 0;
     std::unique_ptr<std::array<uint8_t, capacity>> data;
     int establishedTimings = 0;
     std::vector<StandardTiming> standardTimings;
@@ -171,8 +215,14 @@ private:
 std::ostream& operator<<(std::ostream& stream, const Edid& edid);
 
 // Reads an EDID from a ".bin" file of at least 128 bytes; at most 256 bytes
-// are read. A refused file leaves the EDID unchanged.
+// are read. A refused file leaves the EDID unchanged. A file that is read but
+// broken (see Edid::findProblems) is still loaded, and each of its problems is
+// reported as a warning to the calling thread's execution context.
 bool loadEdidFromBinFile(Edid& edid, const juce::String& path, juce::String& error);
+
+// Reports each of the EDID's problems as a warning, after the name of where
+// it came from; true when there was none.
+bool reportEdidProblems(const Edid& edid, const juce::String& origin, qix::ExecutionContext& context);
 
 // The refusal texts of the edits that the block cannot hold.
 namespace EdidMessages
@@ -180,11 +230,13 @@ namespace EdidMessages
 inline constexpr const char* empty = "The edid is empty. You can't edit this one.";
 inline constexpr const char* tooManyStandardTimings = "You can't add more standard timings. You're limited to 8.";
 inline constexpr const char* standardTimingWidth =
-    "The standard timing width can't be stored in the edid. It must be a multiple of 8 from 256 to 2288.";
+    "The standard timing width can't be stored in the edid. It must be a multiple of 8 from 264 to 2288.";
 inline constexpr const char* standardTimingAspect =
     "The standard timing aspect ratio can't be stored in the edid. Its code must be 0 to 3.";
 inline constexpr const char* resolutionTooBig =
     "The resolution can't be stored in the edid. Widths and heights are limited to 4095.";
+inline constexpr const char* interlacedHeight =
+    "The resolution can't be stored in the edid. An interlaced timing needs an even height up to 8190.";
 inline constexpr const char* pixelClockOutOfRange =
     "The pixel clock can't be stored in the edid. It's limited to 655.35 MHz.";
 inline constexpr const char* noNameDescriptor = "The edid has no monitor name to change.";

@@ -2,8 +2,11 @@
 // bytes, then decodes, dumps, names and edits it with values taken from the
 // input. Nothing may read past the bytes held; an edit either succeeds and
 // leaves the checksum right, or is refused and leaves every byte as it was;
-// the mask and the standard timings always follow from the bytes.
+// the mask and the standard timings always follow from the bytes; a block
+// found valid has no problem with its own header or checksum.
 //
+// The seeds include the test fixtures (tests/kedid/make-edid-fixtures.py
+// writes both):
 //   cp -r fuzz/corpus/kedid_EdidFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_kedid_EdidFuzzer -max_len=1024 /some/work/corpus
 #include <kedid/Edid.h>
@@ -32,6 +35,25 @@ void require(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+bool checksumIsRight(const kedid::Edid& edid)
+{
+    unsigned sum = 0;
+    for (size_t i = 0; i < kedid::Edid::blockSize; ++i)
+        sum += edid.getData()[i];
+    return sum % 256 == 0;
+}
+
+// Problems are texts for people; the block-0 ones must agree with isValid.
+void requireProblemsAgree(const kedid::Edid& edid)
+{
+    const juce::StringArray problems = edid.findProblems();
+    bool blockZeroProblem = false;
+    for (const juce::String& problem : problems)
+        blockZeroProblem = blockZeroProblem || problem.startsWith("Checksum of block 0 ") || problem == "No EDID header"
+                           || problem.startsWith("Block 0 ") || problem == "No EDID data";
+    require(edid.isValid() != blockZeroProblem);
 }
 
 std::vector<uint8_t> bytesOf(const kedid::Edid& edid)
@@ -100,7 +122,14 @@ void decode(const kedid::Edid& edid)
     (void)edid.getChromaticity();
     for (int i = 0; i < 4; ++i)
         (void)edid.getImageSize(i), (void)edid.getStereoCode(i);
-    (void)edid.getMaxPixelClock();
+    kedid::RangeLimits limits;
+    if (edid.getRangeLimits(limits))
+        require(limits.maxPixelClock == edid.getMaxPixelClock() && limits.maxVerticalRate <= 510);
+    else
+        require(edid.getMaxPixelClock() == 0);
+    const kedid::Resolution preferred = edid.getPreferredResolution();
+    require(preferred.height % 2 == 0 || !edid.isInterlaced());
+    requireProblemsAgree(edid);
     const float rate = edid.getRefreshRate();
     require(rate == rate && rate >= 0.0f);
 }
@@ -133,7 +162,7 @@ void edit(kedid::Edid& edid, Parameters& parameters)
         const std::vector<uint8_t> before = bytesOf(edid);
         juce::String error;
         if (change(edid, error))
-            require(edid.isValid());
+            require(checksumIsRight(edid));
         else
             require(bytesOf(edid) == before);
         requireConsistent(edid);

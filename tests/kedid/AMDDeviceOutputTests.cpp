@@ -7,7 +7,9 @@ using kedid::test::AMDEnvironmentTest;
 using kedid::test::displayPortType;
 using kedid::test::FakeADL;
 using kedid::test::hdmiType;
+using kedid::test::monitorBlock;
 using kedid::test::monitorEdid;
+using kedid::test::WarningRecorder;
 
 namespace
 {
@@ -315,4 +317,22 @@ TEST_F(AMDEnvironmentTest, PrimaryScreenFailuresCarryTheLibrarysText)
     EXPECT_FALSE(outputOfConnector(1).setPrimary(error));
     EXPECT_EQ(error, "Error during the primary setting.\nThe function is not supported by your driver or your "
                      "settings are wrong, please check them.");
+}
+
+TEST_F(AMDEnvironmentTest, ABrokenDisplayEdidIsReportedOnceWhenItArrives)
+{
+    auto broken = monitorBlock();
+    broken[127] = 0x06;
+    fake.port(0, 1).display = FakeADL::connectionData(displayPortType, broken);
+    WarningRecorder recorder;
+    initializeOrFail();
+    const juce::StringArray expected("EDID of the display on adapter 0: Checksum of block 0 is 0x06, expected 0x07");
+    EXPECT_EQ(recorder.warnings, expected);
+    // Read again at every update of the card, it is told only once.
+    juce::String error;
+    ASSERT_TRUE(card().update(error)) << error;
+    EXPECT_EQ(recorder.warnings, expected);
+    Edid edid;
+    outputOfConnector(1).getDefaultEdid(edid);
+    EXPECT_FALSE(edid.isValid());
 }

@@ -2,6 +2,8 @@
 
 #include <kedid/Edid.h>
 
+#include <qix/core/ExecutionContext.h>
+
 #include <array>
 #include <cstdint>
 #include <numeric>
@@ -54,8 +56,31 @@ inline std::vector<uint8_t> bytesOf(const Edid& edid)
     return std::vector<uint8_t>(edid.getData(), edid.getData() + edid.getSize());
 }
 
+// Collects the warnings told to the calling thread's execution context while it lives.
+class WarningRecorder
+{
+public:
+    WarningRecorder() : view(new View(warnings)) { qix::getCurrentExecutionContext().addView(view); }
+    ~WarningRecorder() { qix::getCurrentExecutionContext().removeView(view); }
+    WarningRecorder(const WarningRecorder&) = delete;
+    WarningRecorder& operator=(const WarningRecorder&) = delete;
+
+    juce::StringArray warnings;
+
+private:
+    struct View : qix::ExecutionContextView
+    {
+        explicit View(juce::StringArray& target) : target(target) {}
+        void warning(const juce::String& text) override { target.add(text); }
+        juce::StringArray& target;
+    };
+    View* view;
+};
+
 inline bool checksumIsRight(const Edid& edid)
 {
-    return edid.isValid();
+    if (!edid.hasData())
+        return false;
+    return std::accumulate(edid.getData(), edid.getData() + Edid::blockSize, 0u) % 256 == 0;
 }
 } // namespace kedid::test

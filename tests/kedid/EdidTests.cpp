@@ -312,6 +312,11 @@ TEST(Edid, ValuesTheBlockCannotHoldAreRefusedWithoutChangingAByte)
              return e.addStandardTiming({248, 3, 60}, s);
          },
          width},
+        {"width 256, written as an unused entry",
+         [](Edid& e, juce::String& s) {
+             return e.addStandardTiming({256, 3, 60}, s);
+         },
+         width},
         {"width 2296",
          [](Edid& e, juce::String& s) {
              return e.addStandardTiming({2296, 3, 60}, s);
@@ -346,7 +351,7 @@ TEST(Edid, TheLargestValuesTheBlockHoldsAreWritten)
     ASSERT_TRUE(edid.setRefreshRate(30.0f, error));
     ASSERT_TRUE(edid.setPreferredResolution(4095, 2160, error)) << error;
     EXPECT_EQ(edid.getPreferredResolution(), (Resolution{4095, 2160}));
-    EXPECT_TRUE(edid.addStandardTiming({256, 0, 60}, error));
+    EXPECT_TRUE(edid.addStandardTiming({264, 0, 60}, error));
     EXPECT_TRUE(edid.addStandardTiming({2288, 3, 60}, error));
     EXPECT_EQ(edid.getStandardTimings().back().width, 2288u);
     EXPECT_TRUE(edid.isValid());
