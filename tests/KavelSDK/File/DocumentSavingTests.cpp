@@ -1,5 +1,6 @@
 #include "KavelSDK/File/FileTestSupport.h"
 
+#include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileMessages.h>
@@ -86,6 +87,14 @@ juce::String bufferText(const qix::StatePtr& state)
     return juce::String::fromUTF8(static_cast<const char*>(buffer.data), static_cast<int>(buffer.size));
 }
 
+// The directory cache's clock, held: the cache of the media folder is
+// written 5 s after its last change, and a ".kavel" folder that appears in
+// the middle of a test is none of the saves' doing.
+uint32_t heldCacheTick()
+{
+    return 1;
+}
+
 // Documents saved on the data service's thread into the media directory
 // "Media" of a temporary folder.
 class DocumentSaving : public filetest::FileTest
@@ -94,6 +103,7 @@ protected:
     void SetUp() override
     {
         FileTest::SetUp();
+        kavel::CompositeFileCache::setTickSource(&heldCacheTick);
         program.reset();
         program = std::make_unique<SavingProgram>(tree.directory);
         startDataService();
@@ -110,6 +120,7 @@ protected:
     {
         qix::setSaveStepHook(nullptr);
         program->stopDataService();
+        kavel::CompositeFileCache::setTickSource(nullptr);
         FileTest::TearDown();
     }
 
