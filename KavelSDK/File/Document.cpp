@@ -449,6 +449,14 @@ Document* Document::createDocumentFor(qix::Object* object, const juce::String& d
 qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::String& versionName,
                                           qix::ExecutionContext& context, bool mayWrite)
 {
+    bool sideDataMissing = false;
+    return readDocumentState(native, versionName, context, mayWrite, sideDataMissing);
+}
+
+qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::String& versionName,
+                                          qix::ExecutionContext& context, bool mayWrite, bool& sideDataMissing)
+{
+    sideDataMissing = false;
     if (!native.exists())
     {
         context.error(native.getFullPathName() + " does not exists");
@@ -467,7 +475,7 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
     else if (versionName.isNotEmpty())
         stateFile = native.getSiblingFile(".versions").getChildFile(native.getFileName() + "." + versionName);
 
-    qix::StatePtr root = qix::loadStateFile(context, stateFile);
+    qix::StatePtr root = qix::loadStateFile(context, stateFile, sideDataMissing);
     if (root == nullptr)
         return nullptr;
 
@@ -525,9 +533,12 @@ bool Document::open(const juce::String& versionName)
         documentText << " (version " << versionName << ")";
     const qix::ExecutionContextScope scope(context, "Open document " + documentText);
 
-    const qix::StatePtr state = readDocumentState(nativeFile.getValue(), versionName, context, canBeWritten());
+    bool sideDataMissing = false;
+    const qix::StatePtr state =
+        readDocumentState(nativeFile.getValue(), versionName, context, canBeWritten(), sideDataMissing);
     if (state == nullptr)
         return false;
+    setFlag(sideDataMissingMark, sideDataMissing);
 
     bool result = true;
     qix::StatePtr contentState;
@@ -682,6 +693,15 @@ void Document::save(const juce::String& path)
     if (path.isNotEmpty())
         title << " as " << path;
     const qix::ExecutionContextScope scope(context, title);
+
+    if (hasFlag(sideDataMissingMark))
+    {
+        setFlag(sideDataMissingMark, false);
+        context.error("Document " + getFriendlyName()
+                      + " was opened without all of its side data and is not saved, so that the files keep theirs;"
+                        " save it again to write it as it is");
+        return;
+    }
 
     if (hasNativeFile())
     {
@@ -884,7 +904,7 @@ bool Document::loadVersion(const juce::String& versionName)
 
 void Document::autoSave()
 {
-    if (isContentLoaded() && hasNativeFile())
+    if (isContentLoaded() && hasNativeFile() && !hasFlag(sideDataMissingMark))
         saveVersion(autoSaveVersionName);
 }
 

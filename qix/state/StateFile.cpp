@@ -917,6 +917,13 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
 
 StatePtr loadStateFile(ExecutionContext& context, const juce::File& file)
 {
+    bool sideDataMissing = false;
+    return loadStateFile(context, file, sideDataMissing);
+}
+
+StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& sideDataMissing)
+{
+    sideDataMissing = false;
     ExecutionContextScope scope(context, "Load " + file.getFullPathName());
     if (file.isDirectory())
     {
@@ -938,7 +945,15 @@ StatePtr loadStateFile(ExecutionContext& context, const juce::File& file)
     opened.text->readIntoMemoryBlock(content);
     StateTextParser parser(decodeStateText(content.getData(), content.getSize()), file.getFullPathName(), context,
                            opened.side.get());
-    return parser.parseState(true);
+    StatePtr state = parser.parseState(true);
+    if (state != nullptr && parser.isSideDataMissing())
+    {
+        sideDataMissing = true;
+        const auto sideName = file.getFileName() + ".bin";
+        context.warning("Side file " + sideName
+                        + (opened.side == nullptr ? " is missing" : " is shorter than the document needs"));
+    }
+    return state;
 }
 
 namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qix/core/State.h>
+
 #include <juce_core/juce_core.h>
 
 // How state files are replaced (State::saveToFile and loadStateFile).
@@ -25,6 +27,12 @@ namespace qix
 {
 // The intent file of a state file.
 juce::File getSaveIntentFile(const juce::File& stateFile);
+
+// Reads the state file as loadStateFile does; sideDataMissing tells whether
+// buffer records named bytes that the side file does not hold, which is
+// reported: "Side file <name>.bin is missing", or "... is shorter than the
+// document needs". Those buffers are read empty.
+StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& sideDataMissing);
 
 // True for the names of the files a save writes beside its target and removes
 // once it is complete: temporaries ("temp_<hex>.<target name>") and intents

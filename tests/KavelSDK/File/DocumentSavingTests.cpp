@@ -1128,6 +1128,107 @@ TEST_F(DocumentSaving, VersionListsLeaveOutWhatStoppedSavesLeft)
     EXPECT_EQ(listNames(shared), juce::StringArray({"show.tdoc.kept", "show.tdoc.kept.bin"}));
     EXPECT_EQ(listNames(own), juce::StringArray({"kept", "kept.bin"}));
 }
+// A side file that is missing or too short is reported when the document is
+// opened, never read silently as empty buffers; the autosave then passes the
+// document by and its next save is refused, so that the side data on the
+// disk stays until the document is saved again.
+TEST_F(DocumentSaving, ADamagedSideFileIsReportedAndKeptUntilSavedAgain)
+{
+    const juce::File file = native("show.tdoc");
+    const juce::File side = native("show.tdoc.bin");
+    TestDocument* writer = nullptr;
+    onDataThread([&] {
+        writer = makeDocument(file, "whole");
+        writer->save({});
+    });
+    juce::MemoryBlock written;
+    ASSERT_TRUE(side.loadFileAsData(written));
+    ASSERT_EQ(written.getSize(), juce::String("whole-side").length());
+
+    const struct
+    {
+        const char* name;
+        int64_t keep; // bytes of the side file kept; -1: none left
+        bool longer;
+        const char* report;
+    } cases[] = {
+        {"missing", -1, false, "warning Side file show.tdoc.bin is missing"},
+        {"empty", 0, false, "warning Side file show.tdoc.bin is shorter than the document needs"},
+        {"cut after 3 bytes", 3, false, "warning Side file show.tdoc.bin is shorter than the document needs"},
+        {"one byte short", 9, false, "warning Side file show.tdoc.bin is shorter than the document needs"},
+        {"longer", 10, true, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        side.deleteFile();
+        juce::MemoryBlock damaged;
+        if (c.keep >= 0)
+        {
+            damaged.append(written.getData(), static_cast<size_t>(c.keep));
+            if (c.longer)
+                damaged.append("tail", 4);
+            // Written by hand: an empty block would delete the file instead.
+            ASSERT_TRUE(side.create().wasOk());
+            if (damaged.getSize() > 0)
+            {
+                ASSERT_TRUE(side.replaceWithData(damaged.getData(), damaged.getSize()));
+            }
+        }
+        const Read opened = read(file);
+        EXPECT_TRUE(opened.opened);
+        EXPECT_EQ(opened.text, "whole");
+        EXPECT_EQ(opened.side, c.report == nullptr ? "whole-side" : "");
+        if (c.report != nullptr)
+        {
+            EXPECT_EQ(countLines(c.report), 1) << log->get().joinIntoString("\n");
+        }
+
+        // Opened as the document of the folder, edited, autosaved, saved.
+        bool savedFirst = false, savedAgain = false, autoSaved = false;
+        onDataThread([&] {
+            auto* document = new TestDocument(file, TestDocumentContent::getStaticClass());
+            media->files.insertSorted(document);
+            ASSERT_TRUE(document->open({}));
+            document->markAsEdited();
+            document->autoSave();
+            autoSaved = document->versions.contains(Document::autoSaveVersionName);
+            document->save({});
+            savedFirst = !document->hasUnsavedChanges.getValue();
+            if (c.report != nullptr)
+            {
+                juce::MemoryBlock now;
+                EXPECT_EQ(side.existsAsFile(), c.keep >= 0);
+                if (c.keep >= 0)
+                {
+                    EXPECT_TRUE(side.loadFileAsData(now));
+                    EXPECT_EQ(now, damaged);
+                }
+            }
+            document->save({});
+            savedAgain = !document->hasUnsavedChanges.getValue();
+            media->files.remove(document, true);
+        });
+        EXPECT_EQ(autoSaved, c.report == nullptr);
+        EXPECT_EQ(savedFirst, c.report == nullptr);
+        EXPECT_TRUE(savedAgain);
+        if (c.report != nullptr)
+        {
+            EXPECT_EQ(
+                countLines("error Document show.tdoc was opened without all of its side data and is not saved, so "
+                           "that the files keep theirs; save it again to write it as it is"),
+                1)
+                << log->get().joinIntoString("\n");
+        }
+        mediaFolder.getChildFile(".versions").deleteRecursively();
+        onDataThread([&] {
+            setText(*writer, "whole");
+            writer->save({});
+        });
+    }
+}
+
 } // namespace
 
 // The earlier preview form: raw pixels named after a directory document with
