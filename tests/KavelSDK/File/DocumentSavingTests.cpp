@@ -1229,6 +1229,67 @@ TEST_F(DocumentSaving, ADamagedSideFileIsReportedAndKeptUntilSavedAgain)
     }
 }
 
+// The writer and the reader agree on how deep a document may nest: a state
+// the reader could not read back is refused before anything is written.
+TEST_F(DocumentSaving, DocumentsNestedDeeperThanTheReaderGoesAreRefused)
+{
+    const juce::File file = native("deep.tdoc");
+    TestDocument* document = nullptr;
+    onDataThread([&] {
+        document = makeDocument(file, "shallow");
+        document->save({});
+    });
+    int saved = 0, refused = 0;
+    for (const int levels : {100, 500, 505, 508, 509, 510, 511, 512, 520, 1000, 5000})
+    {
+        SCOPED_TRACE(levels);
+        log->clear();
+        bool unsaved = false;
+        juce::MemoryBlock before;
+        ASSERT_TRUE(file.loadFileAsData(before));
+        onDataThread([&] {
+            // A chain of that many nested states below "uiState".
+            qix::StatePtr deepest = new qix::State();
+            deepest->setKind(qix::State::Kind::Variables);
+            deepest->addVariable("panel", new qix::State(juce::String("end")));
+            for (int i = 1; i < levels; ++i)
+            {
+                qix::StatePtr outer = new qix::State();
+                outer->setKind(qix::State::Kind::Variables);
+                outer->addVariable("inner", deepest);
+                deepest = outer;
+            }
+            setText(*document, "deep");
+            document->uiState.setState(deepest, true);
+            document->markAsEdited();
+            document->save({});
+            unsaved = document->hasUnsavedChanges.getValue();
+        });
+        const Read after = read(file);
+        EXPECT_TRUE(after.opened);
+        if (unsaved)
+        {
+            ++refused;
+            juce::MemoryBlock now;
+            EXPECT_TRUE(file.loadFileAsData(now));
+            EXPECT_EQ(now, before);
+            EXPECT_EQ(countLines("error Document deep.tdoc is nested deeper than the 512 levels a document can be read "
+                                 "with, it is not saved"),
+                      1)
+                << log->get().joinIntoString("\n");
+        }
+        else
+        {
+            ++saved;
+            EXPECT_EQ(after.text, "deep");
+            EXPECT_GE(levels, 100);
+            EXPECT_LT(levels, 512);
+        }
+    }
+    EXPECT_GT(saved, 1);
+    EXPECT_GT(refused, 3);
+}
+
 } // namespace
 
 // The earlier preview form: raw pixels named after a directory document with
