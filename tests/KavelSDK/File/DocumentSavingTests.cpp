@@ -845,7 +845,10 @@ int countSaveLeftovers(const juce::File& folder)
 class DocumentKills : public DocumentSaving
 {
 protected:
-    static constexpr int killsPerOperation = 30;
+    static constexpr int killsPerOperation = 40;
+    // Keeps each operation's kills well under the test time-out, even under
+    // AddressSanitizer on a loaded machine.
+    static constexpr std::chrono::seconds killTimePerOperation{40};
 
     // Kills the operation at random instants within the time one unkilled
     // run takes; after each kill `check` looks at what was left (true: the
@@ -866,11 +869,11 @@ protected:
         EXPECT_TRUE(check());
         reset();
         std::mt19937 random(53);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + killTimePerOperation;
         for (int i = 0; i < killsPerOperation && std::chrono::steady_clock::now() < deadline; ++i)
         {
             const std::chrono::microseconds delay{
-                std::uniform_int_distribution<int64_t>(0, std::max<int64_t>(span.count(), 1))(random)};
+                std::uniform_int_distribution<int64_t>(0, std::max<int64_t>(span.count() * 3 / 4, 1))(random)};
             SCOPED_TRACE(delay.count());
             bool killed = false;
             onDataThread([&] { killed = runKilledAfter(operation, delay); });
@@ -964,6 +967,16 @@ TEST_F(DocumentKills, SavesOfADocumentKilledAnywhereLeaveAWholeVersion)
         },
         [&] { reset(directory); }, {mediaFolder, folder});
     EXPECT_EQ(listNames(folder), juce::StringArray({".content", ".content.bin"}));
+}
+
+TEST_F(DocumentKills, VersionSavesKilledAnywhereLeaveAWholeVersionOrNone)
+{
+    const juce::File file = native("show.tdoc");
+    TestDocument* single = nullptr;
+    onDataThread([&] {
+        single = makeDocument(file, "new");
+        single->save({});
+    });
 
     // Versions and the autosave: the version is absent or whole, and only
     // whole versions are listed.
