@@ -10,6 +10,7 @@
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
 #include <qix/runtime/Program.h>
+#include <qix/state/StateFile.h>
 
 #include <platform/FileKind.h>
 
@@ -399,7 +400,9 @@ std::vector<DirectoryEntry> listDirectoryEntries(const juce::File& directory)
         }
         else if (isRegularFile(file))
         {
-            if (name.endsWith(".qix") || name.endsWith(".bin") || name.endsWith(".AutoSave"))
+            // What a stopped save left is settled by the next save, never shown.
+            if (name.endsWith(".qix") || name.endsWith(".bin") || name.endsWith(".AutoSave")
+                || qix::isSaveLeftoverName(name))
                 continue;
             entries.push_back({false, name});
         }
@@ -418,6 +421,9 @@ Directory::Directory(const juce::File& file) : CompositeFile(file)
 
 juce::StringArray Directory::listChildNames()
 {
+    // A folder that may be written is rid of what stopped saves left in it.
+    if (hasWritePermissions())
+        qix::removeSaveLeftovers(nativeFile.getValue());
     juce::StringArray names;
     for (const DirectoryEntry& entry : listDirectoryEntries(nativeFile.getValue()))
         names.add(entry.name);

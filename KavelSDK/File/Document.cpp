@@ -14,6 +14,7 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
+#include <qix/core/StateTextParser.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <qix/runtime/Program.h>
 #include <qix/state/Message.h>
@@ -23,7 +24,11 @@
 #include <qix/values/AttributedString.h>
 #include <graphics/Thumbnail.h>
 
+#include <platform/FileReplacement.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -312,6 +317,8 @@ juce::StringArray Document::listChildNames()
 {
     if (isUnsavedDocument() || !isStoredAsDirectory())
         return {};
+    if (canBeWritten())
+        qix::removeSaveLeftovers(nativeFile.getValue());
     juce::StringArray names;
     for (const DirectoryEntry& entry : listDirectoryEntries(nativeFile.getValue()))
         names.add(entry.name);
@@ -443,6 +450,14 @@ Document* Document::createDocumentFor(qix::Object* object, const juce::String& d
 qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::String& versionName,
                                           qix::ExecutionContext& context, bool mayWrite)
 {
+    bool sideDataMissing = false;
+    return readDocumentState(native, versionName, context, mayWrite, sideDataMissing);
+}
+
+qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::String& versionName,
+                                          qix::ExecutionContext& context, bool mayWrite, bool& sideDataMissing)
+{
+    sideDataMissing = false;
     if (!native.exists())
     {
         context.error(native.getFullPathName() + " does not exists");
@@ -461,7 +476,7 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
     else if (versionName.isNotEmpty())
         stateFile = native.getSiblingFile(".versions").getChildFile(native.getFileName() + "." + versionName);
 
-    qix::StatePtr root = qix::loadStateFile(context, stateFile);
+    qix::StatePtr root = qix::loadStateFile(context, stateFile, sideDataMissing);
     if (root == nullptr)
         return nullptr;
 
@@ -519,9 +534,12 @@ bool Document::open(const juce::String& versionName)
         documentText << " (version " << versionName << ")";
     const qix::ExecutionContextScope scope(context, "Open document " + documentText);
 
-    const qix::StatePtr state = readDocumentState(nativeFile.getValue(), versionName, context, canBeWritten());
+    bool sideDataMissing = false;
+    const qix::StatePtr state =
+        readDocumentState(nativeFile.getValue(), versionName, context, canBeWritten(), sideDataMissing);
     if (state == nullptr)
         return false;
+    setFlag(sideDataMissingMark, sideDataMissing);
 
     bool result = true;
     qix::StatePtr contentState;
@@ -617,6 +635,60 @@ void Document::markAsEdited()
 
 namespace
 {
+// True when the state nests deeper than the reader of documents goes: a
+// document written so could never be opened again. Counted without
+// recursion, the root being the first level as for the reader.
+bool isNestedTooDeepToRead(const qix::State& root)
+{
+    std::vector<std::pair<const qix::State*, int>> pending{{&root, 1}};
+    while (!pending.empty())
+    {
+        const auto [state, depth] = pending.back();
+        pending.pop_back();
+        if (depth > qix::StateTextParser::maximumNesting)
+            return true;
+        if (const qix::StatePtr& pointed = state->getPointedState(); pointed != nullptr)
+            pending.emplace_back(pointed.get(), depth + 1);
+        for (int i = 0; i < state->getNumVariables(); ++i)
+            if (const qix::StatePtr& variable = state->getVariable(i); variable != nullptr)
+                pending.emplace_back(variable.get(), depth + 1);
+    }
+    return false;
+}
+
+// A free "temp_<hex>.<name>" beside the file, for a step of a move.
+juce::File moveStageFileFor(const juce::File& file)
+{
+    juce::Random random;
+    for (;;)
+    {
+        const juce::File candidate =
+            file.getSiblingFile("temp_" + juce::String::toHexString(static_cast<int>(random.nextInt() & 0x7fffffff))
+                                + "." + file.getFileName());
+        if (!candidate.exists())
+            return candidate;
+    }
+}
+
+// A second name of the file's bytes (a copy, synced, where the folders lie
+// on two file systems).
+bool linkOrCopyDocumentFile(const juce::File& existing, const juce::File& target)
+{
+    std::error_code error;
+    std::filesystem::create_hard_link(existing.getFullPathName().toStdString(), target.getFullPathName().toStdString(),
+                                      error);
+    if (!error)
+        return true;
+    return existing.copyFileTo(target) && platform::syncFile(target.getFullPathName().toStdString());
+}
+
+bool renameDocumentFile(const juce::File& source, const juce::File& target)
+{
+    std::error_code error;
+    std::filesystem::rename(source.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+    return !error;
+}
+
 // The characters a document name cannot carry into a file name.
 juce::String withoutFileNameCharacters(juce::String text)
 {
@@ -644,29 +716,52 @@ void Document::save(const juce::String& path)
         title << " as " << path;
     const qix::ExecutionContextScope scope(context, title);
 
-    if (!hasNativeFile())
+    if (hasFlag(sideDataMissingMark))
     {
-        DataRootDirectory* root = DataRootDirectory::find(this);
-        if (root == nullptr)
-            return;
-        CompositeFile* parent = nullptr;
-        const juce::File native = root->resolveNativeFileAndParent(context, path, getExtension(), parent);
-        if (native.getFullPathName().isEmpty())
-            return;
-        if (!prepareNativeDestination(context, native, false))
-            return;
-        if (isUnsavedDocument() && parent != nullptr)
-        {
-            // Held by the folder before the unsaved list lets go of it.
-            parent->files.insertSorted(this);
-            root->unsavedDocuments.remove(this, true);
-        }
+        setFlag(sideDataMissingMark, false);
+        context.error("Document " + getFriendlyName()
+                      + " was opened without all of its side data and is not saved, so that the files keep theirs;"
+                        " save it again to write it as it is");
+        return;
     }
 
-    const bool written = writeDocumentFile(context, getContentFile());
+    if (hasNativeFile())
+    {
+        const bool written = writeDocumentFile(context, getContentFile());
+        settleSetAsideDestination(context, written);
+        if (written)
+            markAsSaved();
+        return;
+    }
+
+    DataRootDirectory* root = DataRootDirectory::find(this);
+    if (root == nullptr)
+        return;
+    CompositeFile* parent = nullptr;
+    const juce::File native = root->resolveNativeFileAndParent(context, path, getExtension(), parent);
+    if (native.getFullPathName().isEmpty())
+        return;
+    const juce::File formerNative = nativeFile.getValue();
+    const juce::String formerName = name.getValue();
+    if (!prepareNativeDestination(context, native, false))
+        return;
+    // The document joins its folder only once its file is whole on the disk;
+    // until then it stays where it was, without a file.
+    const bool written = writeDocumentFile(context, native);
     settleSetAsideDestination(context, written);
-    if (written)
-        markAsSaved();
+    if (!written)
+    {
+        nativeFile.setValue(formerNative, true);
+        name.setValue(formerName, true);
+        return;
+    }
+    if (isUnsavedDocument() && parent != nullptr)
+    {
+        // Held by the folder before the unsaved list lets go of it.
+        parent->files.insertSorted(this);
+        root->unsavedDocuments.remove(this, true);
+    }
+    markAsSaved();
 }
 
 bool Document::writeDocumentFile(qix::ExecutionContext& context, const juce::File& native)
@@ -690,6 +785,14 @@ bool Document::writeDocumentFile(qix::ExecutionContext& context, const juce::Fil
     exporter.exportVariable("uiState", uiState);
     const qix::StatePtr root = exporter.getRootState();
     root->uid = 0;
+    // Refused before anything is written: the file keeps what it holds.
+    if (isNestedTooDeepToRead(*root))
+    {
+        context.error("Document " + getFriendlyName() + " is nested deeper than the "
+                      + juce::String(qix::StateTextParser::maximumNesting)
+                      + " levels a document can be read with, it is not saved");
+        return false;
+    }
     return root->saveToFile(context, native);
 }
 
@@ -721,7 +824,10 @@ bool Document::prepareNativeDestination(qix::ExecutionContext& context, const ju
     }
     if (!native.exists())
     {
-        const juce::Result created = asDirectory ? native.createDirectory() : native.create();
+        // A file is made whole by the write, never empty before it: a save
+        // stopped in between leaves no document that cannot be opened.
+        const juce::Result created =
+            asDirectory ? native.createDirectory() : native.getParentDirectory().createDirectory();
         if (created.failed())
         {
             context.error((asDirectory ? "Could not create directory " : "Could not create file ") + path + ": "
@@ -769,6 +875,13 @@ juce::File Document::getVersionFile(const juce::String& versionName)
     if (const juce::String error = getFileNameError(versionName); error.isNotEmpty())
     {
         context.error(error);
+        return {};
+    }
+    // A version of such a name would be taken for a side file or for what a
+    // stopped save left, and never listed.
+    if (versionName.endsWith(".bin") || qix::isSaveLeftoverName(versionName))
+    {
+        context.error("The version name " + versionName + " is kept for the files of a save");
         return {};
     }
     const juce::File folder = getVersionFolder();
@@ -821,7 +934,7 @@ bool Document::loadVersion(const juce::String& versionName)
 
 void Document::autoSave()
 {
-    if (isContentLoaded() && hasNativeFile())
+    if (isContentLoaded() && hasNativeFile() && !hasFlag(sideDataMissingMark))
         saveVersion(autoSaveVersionName);
 }
 
@@ -830,6 +943,8 @@ juce::StringArray Document::listVersionNames() const
     const juce::File folder = getVersionFolder();
     if (!folder.isDirectory())
         return {};
+    if (isOutsideProgramFiles(folder))
+        qix::removeSaveLeftovers(folder);
     // A directory document owns its folder; the folder beside a single-file
     // document is shared, its versions named after its file.
     const juce::String prefix = isStoredAsDirectory() ? juce::String() : nativeFile.getValue().getFileName() + ".";
@@ -837,7 +952,9 @@ juce::StringArray Document::listVersionNames() const
     for (const juce::File& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
     {
         const juce::String fileName = file.getFileName();
-        if (file.getFileExtension() == ".bin" || !fileName.startsWith(prefix) || fileName.length() == prefix.length())
+        // What a stopped save left beside a version is no version of its own.
+        if (file.getFileExtension() == ".bin" || qix::isSaveLeftoverName(fileName) || !fileName.startsWith(prefix)
+            || fileName.length() == prefix.length())
             continue;
         found.emplace_back(file.getLastModificationTime().toMilliseconds(), fileName.substring(prefix.length()));
     }
@@ -929,16 +1046,18 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
                                 qix::ExecutionContext& context)
 {
     const juce::File former = nativeFile.getValue();
-    if (!former.moveFileTo(destination))
-    {
-        context.error("Could not move document " + getFriendlyName());
-        return false;
-    }
     // The ".bin" named after the document goes with it, named after the
     // document's new name (the side file of a state is found by that name).
     const juce::File companion = former.getParentDirectory().getChildFile(former.getFileName() + ".bin");
     if (!companion.existsAsFile())
+    {
+        if (!former.moveFileTo(destination))
+        {
+            context.error("Could not move document " + getFriendlyName());
+            return false;
+        }
         return true;
+    }
     const juce::File folder = destinationDirectory != nullptr ? destinationDirectory->nativeFile.getValue()
                                                               : destination.getParentDirectory();
     const juce::File companionDestination = folder.getChildFile(destination.getFileName() + ".bin");
@@ -946,11 +1065,49 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
         context.warning(
             "Bin file associated to document " + getFriendlyName() + " already exists in the folder "
             + (destinationDirectory != nullptr ? destinationDirectory->getFriendlyName() : folder.getFullPathName()));
-    if (!companion.moveFileTo(companionDestination))
+
+    // The document and its side file are two names that no file system moves
+    // in one step. The side file first gets its new name beside its old one
+    // (a second link to the same bytes), then the document is moved in one
+    // rename, then the old side name goes: stopped anywhere, the document is
+    // whole in one place, and what is left is a second name of a side file
+    // whose document is gone, removed when its folder is next listed.
+    const juce::File staged = moveStageFileFor(companionDestination);
+    if (!linkOrCopyDocumentFile(companion, staged))
     {
+        staged.deleteFile();
         context.error("Could not move bin file associated to document " + getFriendlyName());
         return false;
     }
+    // A side file in place stays until the document is moved, so that a
+    // failed move puts it back.
+    juce::File replaced;
+    if (companionDestination.existsAsFile())
+    {
+        replaced = moveStageFileFor(companionDestination);
+        if (!linkOrCopyDocumentFile(companionDestination, replaced))
+            replaced = juce::File();
+    }
+    if (!renameDocumentFile(staged, companionDestination))
+    {
+        staged.deleteFile();
+        replaced.deleteFile();
+        context.error("Could not move bin file associated to document " + getFriendlyName());
+        return false;
+    }
+    if (!renameDocumentFile(former, destination) && !former.moveFileTo(destination))
+    {
+        if (replaced != juce::File())
+            renameDocumentFile(replaced, companionDestination);
+        else
+            companionDestination.deleteFile();
+        context.error("Could not move document " + getFriendlyName());
+        return false;
+    }
+    if (replaced != juce::File())
+        replaced.deleteFile();
+    if (!companion.deleteFile())
+        context.warning("Could not delete " + companion.getFullPathName());
     return true;
 }
 
@@ -998,6 +1155,15 @@ bool Document::cloneNativeFileTo(const juce::File& destination, File* destinatio
     }
     folder->files.moveSorted(clone, folder->files);
     clone->save({});
+    // A copy that could not be written is reported, as one that could not be
+    // made; a directory made for it goes.
+    if (!clone->getContentFile().existsAsFile())
+    {
+        if (asDirectory && destination.isDirectory() && !destination.getChildFile(".content").exists())
+            destination.deleteRecursively();
+        context.error("Could not clone document " + getFriendlyName());
+        return false;
+    }
     return true;
 }
 

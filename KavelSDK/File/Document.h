@@ -52,6 +52,16 @@ public:
     // items written out as files, unless it may not be written.
     static qix::StatePtr readDocumentState(const juce::File& native, const juce::String& versionName,
                                            qix::ExecutionContext& context, bool mayWrite = true);
+    // As above; sideDataMissing tells whether buffers were read empty because
+    // the side file is missing or shorter than the text needs (reported).
+    static qix::StatePtr readDocumentState(const juce::File& native, const juce::String& versionName,
+                                           qix::ExecutionContext& context, bool mayWrite, bool& sideDataMissing);
+
+    // Set on a document opened without all of its side data: its buffers
+    // were read empty. Its next save is refused (reported) and clears the
+    // mark, so that the side data on the disk is written over only by a
+    // save asked for again; the autosave passes it by while the mark is set.
+    static constexpr uint32_t sideDataMissingMark = 0x00100000u;
 
     bool loadContent() override;
     void unloadContent() override;

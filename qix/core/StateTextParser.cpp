@@ -727,18 +727,23 @@ bool StateTextParser::parseBuffer(State& state)
         return false;
 
     // Records come from files that may have been cut short or tampered with:
-    // a range outside the side file reads as missing bytes, an empty buffer.
+    // a range outside the side file reads as missing bytes, an empty buffer,
+    // and the parser says so to whoever reads the document.
     state.setBuffer(0, nullptr, false);
-    if (binaryInput == nullptr)
+    const auto missing = [this, size] {
+        sideDataMissing = sideDataMissing || size > 0;
         return true;
+    };
+    if (binaryInput == nullptr)
+        return missing();
     const int64_t total = binaryInput->getTotalLength();
     if (total < 0 || offset > total || size > total - offset || !binaryInput->setPosition(offset))
-        return true;
+        return missing();
 
     StateBuffer bytes;
     bytes.set(static_cast<uint64_t>(size), nullptr, true);
     if (size > 0 && bytes.data == nullptr)
-        return true;
+        return missing();
 
     auto* destination = static_cast<char*>(bytes.data);
     int64_t done = 0;
@@ -747,7 +752,7 @@ bool StateTextParser::parseBuffer(State& state)
         const int wanted = static_cast<int>(std::min<int64_t>(size - done, 1 << 30));
         const int read = binaryInput->read(destination + done, wanted);
         if (read <= 0)
-            return true;
+            return missing();
         done += read;
     }
     // Hand the bytes over rather than copying them a second time.

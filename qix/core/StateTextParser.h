@@ -43,6 +43,11 @@ public:
     // True when only whitespace is left.
     bool isAtEnd();
 
+    // True when a buffer record read so far has bytes that the binary stream
+    // does not hold (there is none, or it ends before them): that buffer was
+    // read empty.
+    bool isSideDataMissing() const noexcept { return sideDataMissing; }
+
     // Hostile text must not run the recursion off the stack; real documents
     // stay far below this.
     static constexpr int maximumNesting = 512;
@@ -65,6 +70,7 @@ private:
     // Once a limit is passed the whole text is refused, whatever another
     // reading of it might give.
     bool limitReached = false;
+    bool sideDataMissing = false;
 
     // Variables of the lists being read, innermost last: each list is handed
     // to its State whole, at its final size.

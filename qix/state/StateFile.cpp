@@ -141,6 +141,13 @@ bool isTemporaryNameOf(const juce::String& fileName, const juce::String& targetN
     return digits.isNotEmpty() && digits.length() <= 8 && digits.containsOnly("0123456789abcdef");
 }
 
+// "temp_<hex>.<target name>", whatever the target.
+bool isTemporaryName(const juce::String& fileName)
+{
+    const auto target = fileName.fromFirstOccurrenceOf(".", false, false);
+    return target.isNotEmpty() && isTemporaryNameOf(fileName, target);
+}
+
 bool renameOver(const juce::File& source, const juce::File& target)
 {
     std::error_code error;
@@ -528,6 +535,13 @@ juce::File getSaveIntentFile(const juce::File& stateFile)
     return stateFile.getSiblingFile(stateFile.getFileName() + ".saving");
 }
 
+bool isSaveLeftoverName(const juce::String& fileName)
+{
+    if (fileName.endsWith(".saving") && fileName.length() > 7)
+        return true;
+    return isTemporaryName(fileName);
+}
+
 const char* getSaveStepName(SaveStep step)
 {
     switch (step)
@@ -903,6 +917,13 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
 
 StatePtr loadStateFile(ExecutionContext& context, const juce::File& file)
 {
+    bool sideDataMissing = false;
+    return loadStateFile(context, file, sideDataMissing);
+}
+
+StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& sideDataMissing)
+{
+    sideDataMissing = false;
     ExecutionContextScope scope(context, "Load " + file.getFullPathName());
     if (file.isDirectory())
     {
@@ -924,6 +945,81 @@ StatePtr loadStateFile(ExecutionContext& context, const juce::File& file)
     opened.text->readIntoMemoryBlock(content);
     StateTextParser parser(decodeStateText(content.getData(), content.getSize()), file.getFullPathName(), context,
                            opened.side.get());
-    return parser.parseState(true);
+    StatePtr state = parser.parseState(true);
+    if (state != nullptr && parser.isSideDataMissing())
+    {
+        sideDataMissing = true;
+        const auto sideName = file.getFileName() + ".bin";
+        context.warning("Side file " + sideName
+                        + (opened.side == nullptr ? " is missing" : " is shorter than the document needs"));
+    }
+    return state;
+}
+
+namespace
+{
+// A side file without its document that shares its bytes with another name.
+bool isMovedAwaySide(const juce::File& file)
+{
+    const auto name = file.getFileName();
+    if (!name.endsWith(".bin") || name.length() <= 4)
+        return false;
+    if (identityOf(file.getSiblingFile(name.dropLastCharacters(4))).exists)
+        return false;
+    std::error_code error;
+    const auto links = std::filesystem::hard_link_count(pathOf(file), error);
+    return !error && links > 1;
+}
+} // namespace
+
+void removeSaveLeftovers(const juce::File& folder)
+{
+    auto listFiles = [&folder] { return folder.findChildFiles(juce::File::findFiles, false, "*"); };
+    bool any = false;
+    for (auto& child : listFiles())
+        if (isSaveLeftoverName(child.getFileName()) || isMovedAwaySide(child))
+        {
+            any = true;
+            break;
+        }
+    if (!any)
+        return;
+
+    platform::DirectoryLock lock(pathOf(folder), platform::DirectoryLock::Mode::exclusive);
+    const auto children = listFiles();
+    std::set<juce::String> keep;
+    for (auto& child : children)
+    {
+        const auto intentName = child.getFileName();
+        if (!intentName.endsWith(".saving") || intentName.length() <= 7 || isTemporaryName(intentName))
+            continue;
+        const auto file = folder.getChildFile(intentName.dropLastCharacters(7));
+        const auto intent = readIntent(child, file.getFileName());
+        if (!identityOf(file).exists)
+        {
+            // A first save that never put its document in place: nothing of
+            // it was published, its side file included.
+            const auto sideFile = file.getSiblingFile(file.getFileName() + ".bin");
+            if (intent && intent->newSide.exists && identityOf(sideFile) == intent->newSide)
+                removeFile(sideFile);
+            removeFile(child);
+            continue;
+        }
+        if (intent && finishInterruptedSave(*intent, file, child, lock))
+            continue;
+        keep.insert(intentName);
+        if (intent)
+            for (auto& name : intent->names())
+                keep.insert(name);
+    }
+    for (auto& child : listFiles())
+    {
+        const auto name = child.getFileName();
+        if (keep.count(name) != 0)
+            continue;
+        if (isTemporaryName(name) || isMovedAwaySide(child))
+            removeFile(child);
+    }
+    lock.sync();
 }
 } // namespace qix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qix/core/State.h>
+
 #include <juce_core/juce_core.h>
 
 // How state files are replaced (State::saveToFile and loadStateFile).
@@ -25,6 +27,27 @@ namespace qix
 {
 // The intent file of a state file.
 juce::File getSaveIntentFile(const juce::File& stateFile);
+
+// Reads the state file as loadStateFile does; sideDataMissing tells whether
+// buffer records named bytes that the side file does not hold, which is
+// reported: "Side file <name>.bin is missing", or "... is shorter than the
+// document needs". Those buffers are read empty.
+StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& sideDataMissing);
+
+// True for the names of the files a save writes beside its target and removes
+// once it is complete: temporaries ("temp_<hex>.<target name>") and intents
+// ("<name>.saving"). A save that was stopped leaves them; they are no one's
+// documents or versions.
+bool isSaveLeftoverName(const juce::String& fileName);
+
+// Settles what stopped saves left in the folder, under its lock, as the next
+// save of each file would: an intent whose document is in place is finished
+// (its files moved to the version a load reads), an intent whose document was
+// never published goes with the files it wrote, and temporaries that no
+// intent names go. A side file whose document is gone and that has another
+// name (a move stopped between its steps) goes too. Nothing is locked or
+// changed when the folder holds none of these.
+void removeSaveLeftovers(const juce::File& folder);
 
 // Writes the bytes to a new temporary file beside the target ("temp_<hex>.
 // <target name>"), syncs it and renames it over the target, so that a reader

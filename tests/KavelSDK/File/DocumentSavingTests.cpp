@@ -1,5 +1,6 @@
 #include "KavelSDK/File/FileTestSupport.h"
 
+#include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileMessages.h>
@@ -11,12 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -86,6 +95,14 @@ juce::String bufferText(const qix::StatePtr& state)
     return juce::String::fromUTF8(static_cast<const char*>(buffer.data), static_cast<int>(buffer.size));
 }
 
+// The directory cache's clock, held: the cache of the media folder is
+// written 5 s after its last change, and a ".kavel" folder that appears in
+// the middle of a test is none of the saves' doing.
+uint32_t heldCacheTick()
+{
+    return 1;
+}
+
 // Documents saved on the data service's thread into the media directory
 // "Media" of a temporary folder.
 class DocumentSaving : public filetest::FileTest
@@ -94,6 +111,7 @@ protected:
     void SetUp() override
     {
         FileTest::SetUp();
+        kavel::CompositeFileCache::setTickSource(&heldCacheTick);
         program.reset();
         program = std::make_unique<SavingProgram>(tree.directory);
         startDataService();
@@ -110,6 +128,7 @@ protected:
     {
         qix::setSaveStepHook(nullptr);
         program->stopDataService();
+        kavel::CompositeFileCache::setTickSource(nullptr);
         FileTest::TearDown();
     }
 
@@ -766,6 +785,524 @@ TEST_F(DocumentSaving, ASaveFailingAtAnyStepLeavesAWholeVersion)
         EXPECT_EQ(read(file).text, "old");
     }
 }
+// --- documents killed at random instants -------------------------------------------------------------------
+
+// What one operation, killed at random instants, left on the disk: how many
+// runs were killed before they finished, how many of those left the old or
+// the new document whole, and how many left files a listing had to remove.
+struct KillTally
+{
+    int killed = 0;
+    int whole = 0;
+    int leftovers = 0;
+};
+
+// Runs the operation in a fork of the data thread, killed after the delay
+// (none: left to finish); true when it was killed before it finished.
+bool runKilledAfter(const std::function<void()>& operation, std::optional<std::chrono::microseconds> delay)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        operation();
+        std::_Exit(0);
+    }
+    if (child < 0)
+        return false;
+    if (delay)
+    {
+        std::this_thread::sleep_for(*delay);
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The names of the folder that a listing of the data tree shows and the
+// names on the disk that are what a save leaves while it runs.
+juce::StringArray listedNames(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : kavel::listDirectoryEntries(folder))
+        names.add(entry.name);
+    return names;
+}
+
+int countSaveLeftovers(const juce::File& folder)
+{
+    int count = 0;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+        if (qix::isSaveLeftoverName(file.getFileName())
+            || (file.getFileName().endsWith(".bin")
+                && !file.getSiblingFile(file.getFileName().dropLastCharacters(4)).exists()))
+            ++count;
+    return count;
+}
+
+class DocumentKills : public DocumentSaving
+{
+protected:
+    static constexpr int killsPerOperation = 40;
+    // Keeps each operation's kills well under the test time-out, even under
+    // AddressSanitizer on a loaded machine.
+    static constexpr std::chrono::seconds killTimePerOperation{40};
+
+    // Kills the operation at random instants within the time one unkilled
+    // run takes; after each kill `check` looks at what was left (true: the
+    // old or the new document is there whole) and `reset` lists the folders
+    // and puts the old state back.
+    KillTally killRepeatedly(const char* name, const std::function<void()>& operation,
+                             const std::function<bool()>& check, const std::function<void()>& reset,
+                             const std::vector<juce::File>& folders)
+    {
+        SCOPED_TRACE(name);
+        KillTally tally;
+        std::chrono::microseconds span{0};
+        onDataThread([&] {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(runKilledAfter(operation, std::nullopt));
+            span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        });
+        EXPECT_TRUE(check());
+        reset();
+        std::mt19937 random(53);
+        const auto deadline = std::chrono::steady_clock::now() + killTimePerOperation;
+        for (int i = 0; i < killsPerOperation && std::chrono::steady_clock::now() < deadline; ++i)
+        {
+            const std::chrono::microseconds delay{
+                std::uniform_int_distribution<int64_t>(0, std::max<int64_t>(span.count() * 3 / 4, 1))(random)};
+            SCOPED_TRACE(delay.count());
+            bool killed = false;
+            onDataThread([&] { killed = runKilledAfter(operation, delay); });
+            tally.killed += killed ? 1 : 0;
+            // Nothing a stopped save leaves is ever shown in the data tree.
+            for (const auto& folder : folders)
+                for (const auto& name : listedNames(folder))
+                {
+                    EXPECT_FALSE(qix::isSaveLeftoverName(name)) << name;
+                    const juce::File listed = folder.getChildFile(name);
+                    EXPECT_FALSE(listed.existsAsFile() && listed.getSize() == 0) << name;
+                }
+            const bool whole = check();
+            EXPECT_TRUE(whole);
+            tally.whole += killed && whole ? 1 : 0;
+            int left = 0;
+            for (const auto& folder : folders)
+                left += countSaveLeftovers(folder);
+            tally.leftovers += left > 0 ? 1 : 0;
+            reset();
+            for (const auto& folder : folders)
+                EXPECT_EQ(countSaveLeftovers(folder), 0) << folder.getFullPathName();
+        }
+        std::cout << "[ kills    ] " << name << ": " << tally.killed << " killed, " << tally.whole << " whole, "
+                  << tally.leftovers << " with leftovers until the next listing\n";
+        return tally;
+    }
+
+    // Lists the folders as the data tree does.
+    void listFolders(const std::vector<kavel::CompositeFile*>& composites)
+    {
+        onDataThread([&] {
+            for (auto* composite : composites)
+                composite->listChildNames();
+        });
+    }
+
+    // The document at the file opens with its own side data, of the same
+    // generation; an absent file counts as whole when allowed.
+    bool opensWhole(const juce::File& file, const juce::StringArray& texts, bool mayBeAbsent,
+                    const juce::String& version = {}, bool withSide = true)
+    {
+        const juce::File state =
+            version.isEmpty() ? file
+                              : file.getSiblingFile(".versions").getChildFile(file.getFileName() + "." + version);
+        if (!state.exists())
+            return mayBeAbsent;
+        if (state.existsAsFile() && state.getSize() == 0)
+            return false;
+        const Read after = read(file, version);
+        return after.opened && texts.contains(after.text) && (!withSide || after.side == after.text + "-side");
+    }
+};
+
+TEST_F(DocumentKills, SavesOfADocumentKilledAnywhereLeaveAWholeVersion)
+{
+    const juce::File file = native("show.tdoc");
+    const juce::File folder = native("folder.tdoc");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    TestDocument* single = nullptr;
+    TestDocument* directory = nullptr;
+    onDataThread([&] {
+        single = makeDocument(file, "old");
+        single->save({});
+        setText(*single, "new");
+        directory = makeDocument(folder, "old");
+        directory->save({});
+        setText(*directory, "new");
+    });
+    const auto reset = [&](TestDocument* document) {
+        listFolders({media, document});
+        onDataThread([&] {
+            document->listVersionNames();
+            setText(*document, "old");
+            document->save({});
+            setText(*document, "new");
+        });
+    };
+    killRepeatedly(
+        "save", [&] { single->save({}); },
+        [&] {
+            return opensWhole(file, {"old", "new"}, false);
+        },
+        [&] { reset(single); }, {mediaFolder});
+    EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"folder.tdoc", "show.tdoc", "show.tdoc.bin"}));
+
+    killRepeatedly(
+        "save of a directory document", [&] { directory->save({}); },
+        [&] {
+            return opensWhole(folder, {"old", "new"}, false);
+        },
+        [&] { reset(directory); }, {mediaFolder, folder});
+    EXPECT_EQ(listNames(folder), juce::StringArray({".content", ".content.bin"}));
+}
+
+TEST_F(DocumentKills, VersionSavesKilledAnywhereLeaveAWholeVersionOrNone)
+{
+    const juce::File file = native("show.tdoc");
+    TestDocument* single = nullptr;
+    onDataThread([&] {
+        single = makeDocument(file, "new");
+        single->save({});
+    });
+
+    // Versions and the autosave: the version is absent or whole, and only
+    // whole versions are listed.
+    const juce::File versions = mediaFolder.getChildFile(".versions");
+    const auto resetVersions = [&] {
+        juce::StringArray listed;
+        onDataThread([&] { listed = single->listVersionNames(); });
+        for (const auto& name : listed)
+            EXPECT_TRUE(opensWhole(file, {"new"}, false, name)) << name;
+        EXPECT_EQ(countSaveLeftovers(versions), 0);
+        versions.deleteRecursively();
+    };
+    for (const juce::String version : {"v", Document::autoSaveVersionName})
+    {
+        SCOPED_TRACE(version);
+        const auto operation = [&] {
+            if (version == "v")
+                single->saveVersion("v");
+            else
+                single->autoSave();
+        };
+        killRepeatedly(version == "v" ? "saveVersion" : "autoSave", operation,
+                       [&] { return opensWhole(file, {"new"}, true, version); }, resetVersions,
+                       {mediaFolder, versions});
+    }
+}
+
+TEST_F(DocumentKills, MovesClonesAndFirstSavesKilledAnywhereLeaveOneWholeDocument)
+{
+    const juce::File file = native("show.tdoc");
+    const juce::File sub = mediaFolder.getChildFile("sub");
+    ASSERT_TRUE(sub.createDirectory().wasOk());
+    TestDocument* document = nullptr;
+    kavel::Directory* subDirectory = nullptr;
+    TestDocument* unsaved = nullptr;
+    onDataThread([&] {
+        subDirectory = new kavel::Directory(sub);
+        media->files.insertSorted(subDirectory);
+        document = makeDocument(file, "old");
+        document->save({});
+        document->addUser(nullptr);
+        unsaved = new TestDocument(juce::File(), TestDocumentContent::getStaticClass());
+        root().addUnsavedDocument(unsaved);
+        setText(*unsaved, "old");
+    });
+    const auto resetAll = [&] {
+        listFolders({media, subDirectory});
+        EXPECT_EQ(countSaveLeftovers(sub), 0);
+        for (const auto& child : sub.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            child.deleteRecursively();
+        onDataThread([&] { document->save({}); });
+    };
+
+    // Moved: the document is whole in one of the two folders, never in both
+    // nor split between them.
+    const juce::File moved = sub.getChildFile("show.tdoc");
+    killRepeatedly(
+        "move", [&] { document->moveNativeFileTo(moved, subDirectory, data().getExecutionContext()); },
+        [&] {
+            if (file.exists() == moved.exists())
+                return false;
+            return file.exists() ? opensWhole(file, {"old"}, false) : opensWhole(moved, {"old"}, false);
+        },
+        resetAll, {mediaFolder, sub});
+
+    // Cloned and saved for the first time: the new document is absent or whole.
+    const juce::File copy = sub.getChildFile("copy.tdoc");
+    killRepeatedly(
+        "clone", [&] { document->cloneNativeFileTo(copy, subDirectory, data().getExecutionContext()); },
+        [&] { return opensWhole(copy, {"old"}, true, {}, false) && opensWhole(file, {"old"}, false); }, resetAll,
+        {mediaFolder, sub});
+    const juce::File fresh = sub.getChildFile("fresh.tdoc");
+    killRepeatedly(
+        "first save", [&] { unsaved->save("Media/sub/fresh"); }, [&] { return opensWhole(fresh, {"old"}, true); },
+        resetAll, {mediaFolder, sub});
+    EXPECT_EQ(listNames(sub), juce::StringArray());
+    onDataThread([&] { document->removeUser(nullptr); });
+}
+
+// A first save that cannot be written leaves no file and the document unsaved;
+// a listing removes what a stopped first save left and shows none of it.
+TEST_F(DocumentSaving, AFirstSaveIsPublishedOnlyWhole)
+{
+    bool stillUnsaved = false;
+    bool hasFile = true;
+    onDataThread([&] {
+        auto* document = new TestDocument(juce::File(), TestDocumentContent::getStaticClass());
+        root().addUnsavedDocument(document);
+        setText(*document, "new");
+        resetSeam();
+        seam.failAt = 0;
+        qix::setSaveStepHook(atStep);
+        document->save("Media/fresh");
+        qix::setSaveStepHook(nullptr);
+        stillUnsaved = document->isUnsavedDocument();
+        hasFile = document->hasNativeFile();
+    });
+    EXPECT_TRUE(stillUnsaved);
+    EXPECT_FALSE(hasFile);
+    EXPECT_FALSE(native("fresh.tdoc").exists());
+
+    // What a first save stopped after its side file was in place leaves.
+    TestDocument* document = nullptr;
+    onDataThread([&] {
+        document = makeDocument(native("other.tdoc"), "x");
+        document->save({});
+    });
+    ASSERT_TRUE(native("other.tdoc.bin").moveFileTo(native("lost.tdoc.bin")));
+    ASSERT_TRUE(native("other.tdoc").moveFileTo(native("temp_1a2b.lost.tdoc")));
+    ASSERT_TRUE(native("lost.tdoc.saving").replaceWithText("not an intent"));
+    ASSERT_TRUE(native("temp_ff.lost.tdoc.bin").replaceWithText("x"));
+    ASSERT_TRUE(native("temp_0.show.tdoc.saving").replaceWithText("x"));
+    // Names that only look alike stay.
+    ASSERT_TRUE(native("temp_xyz.notes.txt").replaceWithText("x"));
+    ASSERT_TRUE(native("temp_1.").replaceWithText("x"));
+    EXPECT_EQ(listedNames(mediaFolder), juce::StringArray({"temp_1.", "temp_xyz.notes.txt"}));
+    onDataThread([&] { media->listChildNames(); });
+    // An unreadable intent without its document names no side file: that stays.
+    EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"lost.tdoc.bin", "temp_1.", "temp_xyz.notes.txt"}));
+}
+
+// Versions: what a stopped version save left is no version; names that
+// would be taken for it are refused.
+TEST_F(DocumentSaving, VersionListsLeaveOutWhatStoppedSavesLeft)
+{
+    const juce::File file = native("show.tdoc");
+    const juce::File directoryDocument = native("folder.tdoc");
+    ASSERT_TRUE(directoryDocument.createDirectory().wasOk());
+    juce::StringArray single, inDirectory;
+    onDataThread([&] {
+        TestDocument* document = makeDocument(file, "show");
+        document->save({});
+        document->saveVersion("kept");
+        TestDocument* folder = makeDocument(directoryDocument, "folder");
+        folder->save({});
+        folder->saveVersion("kept");
+    });
+    const juce::File shared = mediaFolder.getChildFile(".versions");
+    const juce::File own = directoryDocument.getChildFile(".versions");
+    for (const auto& [folder, prefix] : {std::pair{shared, juce::String("show.tdoc.")}, std::pair{own, juce::String()}})
+    {
+        ASSERT_TRUE(folder.getChildFile(prefix + "v.saving").replaceWithText("x"));
+        ASSERT_TRUE(folder.getChildFile(prefix + "AutoSave.saving").replaceWithText("x"));
+        ASSERT_TRUE(folder.getChildFile("temp_3c." + prefix + "v").replaceWithText("x"));
+        ASSERT_TRUE(folder.getChildFile("temp_4d." + prefix + "v.bin").replaceWithText("x"));
+    }
+    bool refused = false;
+    onDataThread([&] {
+        auto* document = dynamic_cast<Document*>(media->files.findByName("show.tdoc"));
+        auto* folder = dynamic_cast<Document*>(media->files.findByName("folder.tdoc"));
+        single = document->listVersionNames();
+        inDirectory = folder->listVersionNames();
+        document->saveVersion("x.saving");
+        refused = !document->versions.contains("x.saving");
+    });
+    EXPECT_EQ(single, juce::StringArray({"kept"}));
+    EXPECT_EQ(inDirectory, juce::StringArray({"kept"}));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(countLines("error The version name x.saving is kept for the files of a save"), 1)
+        << log->get().joinIntoString("\n");
+    // The listing removed them.
+    EXPECT_EQ(listNames(shared), juce::StringArray({"show.tdoc.kept", "show.tdoc.kept.bin"}));
+    EXPECT_EQ(listNames(own), juce::StringArray({"kept", "kept.bin"}));
+}
+// A side file that is missing or too short is reported when the document is
+// opened, never read silently as empty buffers; the autosave then passes the
+// document by and its next save is refused, so that the side data on the
+// disk stays until the document is saved again.
+TEST_F(DocumentSaving, ADamagedSideFileIsReportedAndKeptUntilSavedAgain)
+{
+    const juce::File file = native("show.tdoc");
+    const juce::File side = native("show.tdoc.bin");
+    TestDocument* writer = nullptr;
+    onDataThread([&] {
+        writer = makeDocument(file, "whole");
+        writer->save({});
+    });
+    juce::MemoryBlock written;
+    ASSERT_TRUE(side.loadFileAsData(written));
+    ASSERT_EQ(written.getSize(), juce::String("whole-side").length());
+
+    const struct
+    {
+        const char* name;
+        int64_t keep; // bytes of the side file kept; -1: none left
+        bool longer;
+        const char* report;
+    } cases[] = {
+        {"missing", -1, false, "warning Side file show.tdoc.bin is missing"},
+        {"empty", 0, false, "warning Side file show.tdoc.bin is shorter than the document needs"},
+        {"cut after 3 bytes", 3, false, "warning Side file show.tdoc.bin is shorter than the document needs"},
+        {"one byte short", 9, false, "warning Side file show.tdoc.bin is shorter than the document needs"},
+        {"longer", 10, true, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        side.deleteFile();
+        juce::MemoryBlock damaged;
+        if (c.keep >= 0)
+        {
+            damaged.append(written.getData(), static_cast<size_t>(c.keep));
+            if (c.longer)
+                damaged.append("tail", 4);
+            // Written by hand: an empty block would delete the file instead.
+            ASSERT_TRUE(side.create().wasOk());
+            if (damaged.getSize() > 0)
+            {
+                ASSERT_TRUE(side.replaceWithData(damaged.getData(), damaged.getSize()));
+            }
+        }
+        const Read opened = read(file);
+        EXPECT_TRUE(opened.opened);
+        EXPECT_EQ(opened.text, "whole");
+        EXPECT_EQ(opened.side, c.report == nullptr ? "whole-side" : "");
+        if (c.report != nullptr)
+        {
+            EXPECT_EQ(countLines(c.report), 1) << log->get().joinIntoString("\n");
+        }
+
+        // Opened as the document of the folder, edited, autosaved, saved.
+        bool savedFirst = false, savedAgain = false, autoSaved = false;
+        onDataThread([&] {
+            auto* document = new TestDocument(file, TestDocumentContent::getStaticClass());
+            media->files.insertSorted(document);
+            ASSERT_TRUE(document->open({}));
+            document->markAsEdited();
+            document->autoSave();
+            autoSaved = document->versions.contains(Document::autoSaveVersionName);
+            document->save({});
+            savedFirst = !document->hasUnsavedChanges.getValue();
+            if (c.report != nullptr)
+            {
+                juce::MemoryBlock now;
+                EXPECT_EQ(side.existsAsFile(), c.keep >= 0);
+                if (c.keep >= 0)
+                {
+                    EXPECT_TRUE(side.loadFileAsData(now));
+                    EXPECT_EQ(now, damaged);
+                }
+            }
+            document->save({});
+            savedAgain = !document->hasUnsavedChanges.getValue();
+            media->files.remove(document, true);
+        });
+        EXPECT_EQ(autoSaved, c.report == nullptr);
+        EXPECT_EQ(savedFirst, c.report == nullptr);
+        EXPECT_TRUE(savedAgain);
+        if (c.report != nullptr)
+        {
+            EXPECT_EQ(
+                countLines("error Document show.tdoc was opened without all of its side data and is not saved, so "
+                           "that the files keep theirs; save it again to write it as it is"),
+                1)
+                << log->get().joinIntoString("\n");
+        }
+        mediaFolder.getChildFile(".versions").deleteRecursively();
+        onDataThread([&] {
+            setText(*writer, "whole");
+            writer->save({});
+        });
+    }
+}
+
+// The writer and the reader agree on how deep a document may nest: a state
+// the reader could not read back is refused before anything is written.
+TEST_F(DocumentSaving, DocumentsNestedDeeperThanTheReaderGoesAreRefused)
+{
+    const juce::File file = native("deep.tdoc");
+    TestDocument* document = nullptr;
+    onDataThread([&] {
+        document = makeDocument(file, "shallow");
+        document->save({});
+    });
+    int saved = 0, refused = 0;
+    for (const int levels : {100, 500, 505, 508, 509, 510, 511, 512, 520, 1000, 5000})
+    {
+        SCOPED_TRACE(levels);
+        log->clear();
+        bool unsaved = false;
+        juce::MemoryBlock before;
+        ASSERT_TRUE(file.loadFileAsData(before));
+        onDataThread([&] {
+            // A chain of that many nested states below "uiState".
+            qix::StatePtr deepest = new qix::State();
+            deepest->setKind(qix::State::Kind::Variables);
+            deepest->addVariable("panel", new qix::State(juce::String("end")));
+            for (int i = 1; i < levels; ++i)
+            {
+                qix::StatePtr outer = new qix::State();
+                outer->setKind(qix::State::Kind::Variables);
+                outer->addVariable("inner", deepest);
+                deepest = outer;
+            }
+            setText(*document, "deep");
+            document->uiState.setState(deepest, true);
+            document->markAsEdited();
+            document->save({});
+            unsaved = document->hasUnsavedChanges.getValue();
+        });
+        const Read after = read(file);
+        EXPECT_TRUE(after.opened);
+        if (unsaved)
+        {
+            ++refused;
+            juce::MemoryBlock now;
+            EXPECT_TRUE(file.loadFileAsData(now));
+            EXPECT_EQ(now, before);
+            EXPECT_EQ(countLines("error Document deep.tdoc is nested deeper than the 512 levels a document can be read "
+                                 "with, it is not saved"),
+                      1)
+                << log->get().joinIntoString("\n");
+        }
+        else
+        {
+            ++saved;
+            EXPECT_EQ(after.text, "deep");
+            EXPECT_GE(levels, 100);
+            EXPECT_LT(levels, 512);
+        }
+    }
+    EXPECT_GT(saved, 1);
+    EXPECT_GT(refused, 3);
+}
+
 } // namespace
 
 // The earlier preview form: raw pixels named after a directory document with
@@ -929,9 +1466,9 @@ TEST_F(DocumentSaving, MovingADocumentTakesItsBinFileAlong)
         }
         if (c.setup == Setup::sourceMissing)
             continue;
-        // The document itself has moved either way; its side file only when all went well.
-        EXPECT_FALSE(source.exists());
-        EXPECT_TRUE(target.existsAsFile());
+        // The document moves with its side file, or neither moves.
+        EXPECT_NE(source.exists(), c.moved);
+        EXPECT_EQ(target.existsAsFile(), c.moved);
         if (c.moved)
         {
             EXPECT_FALSE(native(juce::String(c.name) + ".bin").exists());
@@ -943,6 +1480,11 @@ TEST_F(DocumentSaving, MovingADocumentTakesItsBinFileAlong)
         else
         {
             EXPECT_TRUE(native(juce::String(c.name) + ".bin").existsAsFile());
+            const Read stayed = read(source);
+            EXPECT_EQ(stayed.text, c.name);
+            EXPECT_EQ(stayed.side, juce::String(c.name) + "-side");
+            EXPECT_EQ(countSaveLeftovers(sub), 0);
+            EXPECT_EQ(listNames(targetBin), juce::StringArray({"inside"}));
         }
     }
 }
