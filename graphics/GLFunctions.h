@@ -221,6 +221,9 @@ public:
     bool isNvidia();
     bool isAmd();
     bool isIntel();
+    // Mesa's software rasterizers (llvmpipe, softpipe), by the renderer string:
+    // their texture uploads take only RGBA bytes by plain copy.
+    bool isSoftwareRasterizer();
 
     // Texture binding caches, one per target.
     enum class TextureTarget
@@ -320,6 +323,7 @@ private:
         nvidia,
         amd,
         intel,
+        softwareRasterizer,
         count
     };
 
