@@ -608,19 +608,43 @@ std::shared_ptr<GLMultiContextBufferArray> GLGraphicsContext::getMultiContextBuf
         return {};
     std::shared_ptr<GLMultiContextBufferArray> array = bufferArrayManager.find(arrays);
     static const juce::String name = "<BufferArray>";
+    auto locationOf = [this](const juce::String& layoutName) -> int64_t {
+        const auto attribute =
+            std::find_if(shaderInterface.vertexAttributes.begin(), shaderInterface.vertexAttributes.end(),
+                         [&layoutName](const ShaderVariableLocation& v) { return v.name == layoutName; });
+        return attribute != shaderInterface.vertexAttributes.end() ? attribute->location : -1;
+    };
     if (array != nullptr && array->getRecordedChanges() == arrays->getNumChanges())
     {
         qix::Buffer* refreshed = nullptr;
+        bool bound = true;
         for (int i = 0; i < arrays->size(); ++i)
         {
             // Interleaved elements share one buffer: it is brought up to
             // date once.
-            qix::Buffer* buffer = (*arrays)[i]->buffer.get();
-            if (buffer != nullptr && buffer != refreshed)
+            qix::BufferWithLayout* element = (*arrays)[i];
+            qix::Buffer* buffer = element->buffer.get();
+            if (buffer == nullptr)
+                continue;
+            if (buffer != refreshed)
                 bufferManager.refreshBuffer(functions, buffer, name, type, usage);
-            refreshed = buffer != nullptr ? buffer : refreshed;
+            refreshed = buffer;
+            // A GPU copy that was forgotten since the bindings were made is
+            // made anew: the bindings follow it, or the array would go on
+            // drawing the forgotten copy's old values.
+            const int64_t location = locationOf(element->layout.getName());
+            if (location == -1)
+                continue;
+            const auto& wanted = array->getWantedBindings();
+            const auto at = wanted.find(static_cast<uint64_t>(location));
+            if (at == wanted.end()
+                || at->second.buffer
+                       != bufferManager.getBuffer(functions, buffer, name + ":" + element->layout.getName(), type,
+                                                  usage))
+                bound = false;
         }
-        return array;
+        if (bound)
+            return array;
     }
     if (array == nullptr)
     {
