@@ -88,6 +88,7 @@ void GLBufferManager::eraseBuffer(qix::Buffer* buffer)
     // has its own lock and never calls back here.
     dropped = std::move(found->second);
     buffers.erase(found);
+    generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void GLBufferManager::describeMemory(qix::MemoryBlockDescription* block)
@@ -108,6 +109,7 @@ void GLBufferManager::releaseAll()
     {
         std::lock_guard<std::mutex> guard(lock);
         dropped.swap(buffers);
+        generation.fetch_add(1, std::memory_order_acq_rel);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <graphics/GLBuffer.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,8 @@ public:
     void releaseAll();
     void processDeferredDeletions();
     size_t getNumBuffers();
+    // Moves on whenever a GPU copy is forgotten.
+    uint64_t getGeneration() const noexcept { return generation.load(std::memory_order_acquire); }
 
     const GLObjectDeleterPtr& getDeleter() const noexcept { return deleter; }
 
@@ -45,5 +48,6 @@ private:
     GLObjectDeleterPtr deleter;
     std::mutex lock;
     std::map<const qix::Buffer*, std::shared_ptr<GLBuffer>> buffers;
+    std::atomic<uint64_t> generation{0};
 };
 } // namespace graphics

@@ -788,6 +788,12 @@ bool GLFunctions::computeAnswer(Answer answer)
         case Answer::nvidia: return vendorContains("nvidia", true);
         case Answer::amd: return vendorContains("amd", true) || vendorContains("ATI", false);
         case Answer::intel: return vendorContains("intel", true);
+        case Answer::softwareRasterizer: {
+            const char* renderer = getRenderer();
+            const juce::String text =
+                renderer != nullptr ? juce::String(juce::CharPointer_UTF8(renderer)) : juce::String();
+            return text.containsIgnoreCase("llvmpipe") || text.containsIgnoreCase("softpipe");
+        }
         case Answer::count: break;
     }
     return false;
@@ -880,6 +886,10 @@ bool GLFunctions::isAmd()
 bool GLFunctions::isIntel()
 {
     return getAnswer(Answer::intel);
+}
+bool GLFunctions::isSoftwareRasterizer()
+{
+    return getAnswer(Answer::softwareRasterizer);
 }
 
 // Per-unit bindings.

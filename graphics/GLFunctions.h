@@ -59,6 +59,19 @@ public:
     GLFunctions(const GLFunctions&) = delete;
     GLFunctions& operator=(const GLFunctions&) = delete;
 
+    // What a graphics context keeps for this native context alone. Only the
+    // thread on which the context is current touches it, so it needs no
+    // lock; `owner` tells which graphics context made it.
+    class ContextData
+    {
+    public:
+        explicit ContextData(uint64_t ownerSerial) : owner(ownerSerial) {}
+        virtual ~ContextData() = default;
+        const uint64_t owner;
+    };
+    ContextData* getContextData() const noexcept { return contextData.get(); }
+    void setContextData(std::unique_ptr<ContextData> data) noexcept { contextData = std::move(data); }
+
     // Replaces the entry points (once they are resolved for the context) and
     // forgets every cached value.
     void setEntryPoints(const GLEntryPoints& entries);
@@ -221,6 +234,9 @@ public:
     bool isNvidia();
     bool isAmd();
     bool isIntel();
+    // Mesa's software rasterizers (llvmpipe, softpipe), by the renderer string:
+    // their texture uploads take only RGBA bytes by plain copy.
+    bool isSoftwareRasterizer();
 
     // Texture binding caches, one per target.
     enum class TextureTarget
@@ -320,6 +336,7 @@ private:
         nvidia,
         amd,
         intel,
+        softwareRasterizer,
         count
     };
 
@@ -369,6 +386,7 @@ private:
 
     GLEntryPoints gl;
     State state;
+    std::unique_ptr<ContextData> contextData;
     std::vector<GLuint> samplers;
     std::vector<bool> samplersKnown;
     std::array<std::unique_ptr<GLTextureBindingCache>, static_cast<size_t>(TextureTarget::count)> textureBindings;

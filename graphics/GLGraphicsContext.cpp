@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace graphics
 {
@@ -81,6 +83,15 @@ void releaseGraphicsResourcesOf(PixelBuffer* pixelBuffer)
 }
 } // namespace
 
+namespace
+{
+uint64_t nextGraphicsContextSerial()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
+
 GLGraphicsContext::GLGraphicsContext(GLXGraphicsSystem* system,
                                      const GraphicsContextConfiguration* contextConfiguration,
                                      const ShaderInterface& interface)
@@ -94,7 +105,8 @@ GLGraphicsContext::GLGraphicsContext(GLXGraphicsSystem* system,
       transformFeedbackManager(bufferManager),
       managers(this),
       programManager([this] { return getCurrentFunctions(); }, interface, contextConfiguration),
-      shaderInterface(interface)
+      shaderInterface(interface),
+      serial(nextGraphicsContextSerial())
 {
     setClass(GraphicsContext::getStaticClass());
 }
@@ -596,19 +608,43 @@ std::shared_ptr<GLMultiContextBufferArray> GLGraphicsContext::getMultiContextBuf
         return {};
     std::shared_ptr<GLMultiContextBufferArray> array = bufferArrayManager.find(arrays);
     static const juce::String name = "<BufferArray>";
+    auto locationOf = [this](const juce::String& layoutName) -> int64_t {
+        const auto attribute =
+            std::find_if(shaderInterface.vertexAttributes.begin(), shaderInterface.vertexAttributes.end(),
+                         [&layoutName](const ShaderVariableLocation& v) { return v.name == layoutName; });
+        return attribute != shaderInterface.vertexAttributes.end() ? attribute->location : -1;
+    };
     if (array != nullptr && array->getRecordedChanges() == arrays->getNumChanges())
     {
         qix::Buffer* refreshed = nullptr;
+        bool bound = true;
         for (int i = 0; i < arrays->size(); ++i)
         {
             // Interleaved elements share one buffer: it is brought up to
             // date once.
-            qix::Buffer* buffer = (*arrays)[i]->buffer.get();
-            if (buffer != nullptr && buffer != refreshed)
+            qix::BufferWithLayout* element = (*arrays)[i];
+            qix::Buffer* buffer = element->buffer.get();
+            if (buffer == nullptr)
+                continue;
+            if (buffer != refreshed)
                 bufferManager.refreshBuffer(functions, buffer, name, type, usage);
-            refreshed = buffer != nullptr ? buffer : refreshed;
+            refreshed = buffer;
+            // A GPU copy that was forgotten since the bindings were made is
+            // made anew: the bindings follow it, or the array would go on
+            // drawing the forgotten copy's old values.
+            const int64_t location = locationOf(element->layout.getName());
+            if (location == -1)
+                continue;
+            const auto& wanted = array->getWantedBindings();
+            const auto at = wanted.find(static_cast<uint64_t>(location));
+            if (at == wanted.end()
+                || at->second.buffer
+                       != bufferManager.getBuffer(functions, buffer, name + ":" + element->layout.getName(), type,
+                                                  usage))
+                bound = false;
         }
-        return array;
+        if (bound)
+            return array;
     }
     if (array == nullptr)
     {
@@ -641,42 +677,149 @@ namespace
 constexpr const char* indexBufferName = "BufferArray index";
 }
 
+// The draw lookups of one native context: for each CPU buffer array drawn
+// there, its multi-context array and vertex array, and what its buffers
+// looked like when they were last brought up to date. A draw of an array
+// that changed nothing since then touches neither lock nor map of the
+// shared managers. Any of them forgetting something moves the generation,
+// and everything remembered is looked up again.
+class GLGraphicsContext::DrawLookups : public GLFunctions::ContextData
+{
+public:
+    using ContextData::ContextData;
+
+    struct Seen
+    {
+        const qix::Buffer* buffer = nullptr;
+        uint64_t changes = 0;
+        uint64_t size = 0;
+    };
+    struct Lookup
+    {
+        GLMultiContextBufferArray* array = nullptr;
+        ContextVertexArray* vertexArray = nullptr;
+        uint64_t arrayChanges = 0;
+        std::vector<Seen> buffers;
+    };
+
+    uint64_t generation = 0;
+    std::unordered_map<const qix::BufferArray*, Lookup> lookups;
+};
+
+uint64_t GLGraphicsContext::getDrawLookupsGeneration() const noexcept
+{
+    return bufferManager.getGeneration() + bufferArrayManager.getGeneration() + bufferArrayPool.getGeneration();
+}
+
+GLMultiContextBufferArray* GLGraphicsContext::prepareDraw(GLFunctions* functions, qix::BufferArray* arrays,
+                                                          ContextVertexArray*& vertexArray)
+{
+    vertexArray = nullptr;
+    if (functions == nullptr || arrays == nullptr)
+        return nullptr;
+    auto* lookups = static_cast<DrawLookups*>(functions->getContextData());
+    if (lookups == nullptr || lookups->owner != serial)
+    {
+        functions->setContextData(std::make_unique<DrawLookups>(serial));
+        lookups = static_cast<DrawLookups*>(functions->getContextData());
+    }
+    const uint64_t generation = getDrawLookupsGeneration();
+    if (lookups->generation != generation)
+    {
+        lookups->lookups.clear();
+        lookups->generation = generation;
+    }
+    DrawLookups::Lookup& lookup = lookups->lookups[arrays];
+    if (lookup.array != nullptr && lookup.arrayChanges == arrays->getNumChanges()
+        && static_cast<int>(lookup.buffers.size()) == arrays->size())
+    {
+        bool unchanged = true;
+        for (int i = 0; i < arrays->size() && unchanged; ++i)
+        {
+            const qix::Buffer* buffer = (*arrays)[i]->buffer.get();
+            const DrawLookups::Seen& seen = lookup.buffers[static_cast<size_t>(i)];
+            unchanged = buffer == seen.buffer
+                        && (buffer == nullptr
+                            || (buffer->getNumChanges() == seen.changes && buffer->getDataSize() == seen.size));
+        }
+        if (unchanged)
+        {
+            vertexArray = lookup.vertexArray;
+            return lookup.array;
+        }
+    }
+
+    const std::shared_ptr<GLMultiContextBufferArray> array =
+        getMultiContextBufferArray(functions, arrays, BufferType::array, BufferUsage::dynamicDraw);
+    if (array == nullptr)
+    {
+        lookups->lookups.erase(arrays);
+        return nullptr;
+    }
+    vertexArray = array->getVertexArray(functions);
+    // Made or found through the managers, which may have forgotten others
+    // meanwhile: what was remembered before is looked up again.
+    const uint64_t now = getDrawLookupsGeneration();
+    if (now != generation)
+    {
+        lookups->lookups.clear();
+        lookups->generation = now;
+    }
+    DrawLookups::Lookup& fresh = lookups->lookups[arrays];
+    fresh.array = array.get();
+    fresh.vertexArray = vertexArray;
+    fresh.arrayChanges = arrays->getNumChanges();
+    fresh.buffers.clear();
+    for (int i = 0; i < arrays->size(); ++i)
+    {
+        const qix::Buffer* buffer = (*arrays)[i]->buffer.get();
+        fresh.buffers.push_back(
+            {buffer, buffer != nullptr ? buffer->getNumChanges() : 0, buffer != nullptr ? buffer->getDataSize() : 0});
+    }
+    return array.get();
+}
+
 bool GLGraphicsContext::drawElements(qix::BufferArray* arrays, int32_t primitiveType, qix::Buffer* indices, int count,
                                      int32_t indexType, int offset)
 {
     GLFunctions* functions = getCurrentFunctions();
-    auto array = getMultiContextBufferArray(functions, arrays, BufferType::array, BufferUsage::dynamicDraw);
+    ContextVertexArray* vertexArray = nullptr;
+    GLMultiContextBufferArray* array = prepareDraw(functions, arrays, vertexArray);
     auto gpuIndices =
         bufferManager.getBuffer(functions, indices, indexBufferName, BufferType::index, BufferUsage::dynamicDraw);
     return array != nullptr
-           && array->drawElements(functions, primitiveType, gpuIndices.get(), count, indexType, offset);
+           && array->drawElements(functions, primitiveType, gpuIndices.get(), count, indexType, offset, vertexArray);
 }
 
 bool GLGraphicsContext::drawArrays(qix::BufferArray* arrays, int32_t primitiveType, int first, int count)
 {
     GLFunctions* functions = getCurrentFunctions();
-    auto array = getMultiContextBufferArray(functions, arrays, BufferType::array, BufferUsage::dynamicDraw);
-    return array != nullptr && array->drawArrays(functions, primitiveType, first, count);
+    ContextVertexArray* vertexArray = nullptr;
+    GLMultiContextBufferArray* array = prepareDraw(functions, arrays, vertexArray);
+    return array != nullptr && array->drawArrays(functions, primitiveType, first, count, vertexArray);
 }
 
 bool GLGraphicsContext::drawElementsInstanced(qix::BufferArray* arrays, int32_t primitiveType, qix::Buffer* indices,
                                               int count, int32_t indexType, int offset, int instances)
 {
     GLFunctions* functions = getCurrentFunctions();
-    auto array = getMultiContextBufferArray(functions, arrays, BufferType::array, BufferUsage::dynamicDraw);
+    ContextVertexArray* vertexArray = nullptr;
+    GLMultiContextBufferArray* array = prepareDraw(functions, arrays, vertexArray);
     auto gpuIndices =
         bufferManager.getBuffer(functions, indices, indexBufferName, BufferType::index, BufferUsage::dynamicDraw);
     return array != nullptr
            && array->drawElementsInstanced(functions, primitiveType, gpuIndices.get(), count, indexType, offset,
-                                           instances);
+                                           instances, vertexArray);
 }
 
 bool GLGraphicsContext::drawArraysInstanced(qix::BufferArray* arrays, int32_t primitiveType, int first, int count,
                                             int instances)
 {
     GLFunctions* functions = getCurrentFunctions();
-    auto array = getMultiContextBufferArray(functions, arrays, BufferType::array, BufferUsage::dynamicDraw);
-    return array != nullptr && array->drawArraysInstanced(functions, primitiveType, first, count, instances);
+    ContextVertexArray* vertexArray = nullptr;
+    GLMultiContextBufferArray* array = prepareDraw(functions, arrays, vertexArray);
+    return array != nullptr
+           && array->drawArraysInstanced(functions, primitiveType, first, count, instances, vertexArray);
 }
 
 void GLGraphicsContext::releaseBufferArray(qix::BufferArray* arrays)

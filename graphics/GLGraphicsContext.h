@@ -209,9 +209,16 @@ public:
     static void resetReportMarks();
 
 private:
+    class DrawLookups;
+
     int64_t computeTotalVideoMemory(GLFunctions& functions);
     std::shared_ptr<GLMultiContextBufferArray>
     getMultiContextBufferArray(GLFunctions* functions, qix::BufferArray* arrays, int32_t type, int32_t usage);
+    // The multi-context buffer array of a draw, brought up to date, and this
+    // native context's vertex array of it; null when there is none.
+    GLMultiContextBufferArray* prepareDraw(GLFunctions* functions, qix::BufferArray* arrays,
+                                           ContextVertexArray*& vertexArray);
+    uint64_t getDrawLookupsGeneration() const noexcept;
 
     const GraphicsContextConfiguration* configuration;
     uint64_t frameIndex = 0;
@@ -235,5 +242,8 @@ private:
     kedid::GraphicsEnvironment graphicsEnvironment;
     bool amdGpu = false;
     std::atomic<NativeGraphicsContextManager*> nativeManager{nullptr};
+    // Tells this context's draw lookups apart from those of an earlier
+    // context on the same native context.
+    const uint64_t serial;
 };
 } // namespace graphics

@@ -23,11 +23,16 @@ void GLMultiContextBufferArray::clearWantedBindings()
     ++wantedVersion;
 }
 
-bool GLMultiContextBufferArray::bindVertexArray(GLFunctions* functions)
+ContextVertexArray* GLMultiContextBufferArray::getVertexArray(GLFunctions* functions)
+{
+    return functions != nullptr ? pool.get(functions, *this) : nullptr;
+}
+
+bool GLMultiContextBufferArray::bindVertexArray(GLFunctions* functions, ContextVertexArray* known)
 {
     if (functions == nullptr)
         return false;
-    ContextVertexArray* vertexArray = pool.get(functions, *this);
+    ContextVertexArray* vertexArray = known != nullptr ? known : pool.get(functions, *this);
     if (!vertexArray->synchronize(*functions, wanted, wantedVersion))
         return false;
     if (functions->getVertexArray() != vertexArray->getVertexArray())
@@ -35,11 +40,11 @@ bool GLMultiContextBufferArray::bindVertexArray(GLFunctions* functions)
     return true;
 }
 
-bool GLMultiContextBufferArray::bindIndices(GLFunctions* functions, GLBuffer* indices)
+bool GLMultiContextBufferArray::bindIndices(GLFunctions* functions, GLBuffer* indices, ContextVertexArray* known)
 {
     if (indices == nullptr || indices->getType() != BufferType::index)
         return false;
-    if (!bindVertexArray(functions))
+    if (!bindVertexArray(functions, known))
         return false;
     // Part of the vertex array's state: bound without the table's record.
     functions->bindBufferUncached(GL_ELEMENT_ARRAY_BUFFER, indices->getGLName());
@@ -55,27 +60,29 @@ const void* byteOffsetPointer(int byteOffset)
 } // namespace
 
 bool GLMultiContextBufferArray::drawElements(GLFunctions* functions, int32_t primitiveType, GLBuffer* indices,
-                                             int count, int32_t indexType, int byteOffset)
+                                             int count, int32_t indexType, int byteOffset, ContextVertexArray* known)
 {
-    if (!bindIndices(functions, indices))
+    if (!bindIndices(functions, indices, known))
         return false;
     functions->drawElements(getGLPrimitiveType(primitiveType), count, getGLIndexType(indexType),
                             byteOffsetPointer(byteOffset), 0);
     return true;
 }
 
-bool GLMultiContextBufferArray::drawArrays(GLFunctions* functions, int32_t primitiveType, int first, int count)
+bool GLMultiContextBufferArray::drawArrays(GLFunctions* functions, int32_t primitiveType, int first, int count,
+                                           ContextVertexArray* known)
 {
-    if (!bindVertexArray(functions))
+    if (!bindVertexArray(functions, known))
         return false;
     functions->drawArrays(getGLPrimitiveType(primitiveType), first, count);
     return true;
 }
 
 bool GLMultiContextBufferArray::drawElementsInstanced(GLFunctions* functions, int32_t primitiveType, GLBuffer* indices,
-                                                      int count, int32_t indexType, int byteOffset, int instances)
+                                                      int count, int32_t indexType, int byteOffset, int instances,
+                                                      ContextVertexArray* known)
 {
-    if (!bindIndices(functions, indices))
+    if (!bindIndices(functions, indices, known))
         return false;
     functions->drawElementsInstanced(getGLPrimitiveType(primitiveType), count, getGLIndexType(indexType),
                                      byteOffsetPointer(byteOffset), instances, 0);
@@ -83,9 +90,9 @@ bool GLMultiContextBufferArray::drawElementsInstanced(GLFunctions* functions, in
 }
 
 bool GLMultiContextBufferArray::drawArraysInstanced(GLFunctions* functions, int32_t primitiveType, int first, int count,
-                                                    int instances)
+                                                    int instances, ContextVertexArray* known)
 {
-    if (!bindVertexArray(functions))
+    if (!bindVertexArray(functions, known))
         return false;
     functions->drawArraysInstanced(getGLPrimitiveType(primitiveType), first, count, instances);
     return true;

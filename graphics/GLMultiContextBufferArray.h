@@ -29,18 +29,23 @@ public:
     uint64_t getRecordedChanges() const noexcept { return recordedChanges; }
     void setRecordedChanges(uint64_t changes) noexcept { recordedChanges = changes; }
 
+    // This native context's vertex array, made when missing.
+    ContextVertexArray* getVertexArray(GLFunctions* functions);
     // Makes this native context's vertex array current, synchronised; false
-    // when it cannot be.
-    bool bindVertexArray(GLFunctions* functions);
+    // when it cannot be. A caller that remembers the vertex array (one of
+    // getVertexArray, still in the pool) passes it to skip the pool.
+    bool bindVertexArray(GLFunctions* functions, ContextVertexArray* known = nullptr);
     bool drawElements(GLFunctions* functions, int32_t primitiveType, GLBuffer* indices, int count, int32_t indexType,
-                      int byteOffset);
-    bool drawArrays(GLFunctions* functions, int32_t primitiveType, int first, int count);
+                      int byteOffset, ContextVertexArray* known = nullptr);
+    bool drawArrays(GLFunctions* functions, int32_t primitiveType, int first, int count,
+                    ContextVertexArray* known = nullptr);
     bool drawElementsInstanced(GLFunctions* functions, int32_t primitiveType, GLBuffer* indices, int count,
-                               int32_t indexType, int byteOffset, int instances);
-    bool drawArraysInstanced(GLFunctions* functions, int32_t primitiveType, int first, int count, int instances);
+                               int32_t indexType, int byteOffset, int instances, ContextVertexArray* known = nullptr);
+    bool drawArraysInstanced(GLFunctions* functions, int32_t primitiveType, int first, int count, int instances,
+                             ContextVertexArray* known = nullptr);
 
 private:
-    bool bindIndices(GLFunctions* functions, GLBuffer* indices);
+    bool bindIndices(GLFunctions* functions, GLBuffer* indices, ContextVertexArray* known);
 
     const juce::String name;
     MultiContextBufferArrayPool& pool;

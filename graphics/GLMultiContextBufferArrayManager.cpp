@@ -17,6 +17,8 @@ void GLMultiContextBufferArrayManager::registerArray(const qix::BufferArray* key
     auto& slot = arrays[key];
     replaced = std::move(slot);
     slot = std::move(array);
+    if (replaced != nullptr)
+        generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void GLMultiContextBufferArrayManager::erase(const qix::BufferArray* key)
@@ -28,6 +30,7 @@ void GLMultiContextBufferArrayManager::erase(const qix::BufferArray* key)
         return;
     dropped = std::move(found->second);
     arrays.erase(found);
+    generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void GLMultiContextBufferArrayManager::releaseAll()
@@ -35,6 +38,7 @@ void GLMultiContextBufferArrayManager::releaseAll()
     std::map<const qix::BufferArray*, std::shared_ptr<GLMultiContextBufferArray>> dropped;
     std::lock_guard<std::mutex> guard(lock);
     dropped.swap(arrays);
+    generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 size_t GLMultiContextBufferArrayManager::getNumArrays()

@@ -2,6 +2,7 @@
 
 #include <graphics/GLMultiContextBufferArray.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,9 +27,12 @@ public:
     // The vertex arrays are deleted by the pool; nothing waits here.
     void processDeferredDeletions() {}
     size_t getNumArrays();
+    // Moves on whenever an array is forgotten or replaced.
+    uint64_t getGeneration() const noexcept { return generation.load(std::memory_order_acquire); }
 
 private:
     std::mutex lock;
     std::map<const qix::BufferArray*, std::shared_ptr<GLMultiContextBufferArray>> arrays;
+    std::atomic<uint64_t> generation{0};
 };
 } // namespace graphics

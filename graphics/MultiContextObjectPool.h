@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,9 @@ public:
     void releaseContext(GLFunctions* functions) { release(functions, false); }
 
     juce::CriticalSection& getLock() noexcept { return lock; }
+    // Moves on whenever an object of a native context is deleted, so that
+    // whoever remembers one knows when to look it up again.
+    uint64_t getGeneration() const noexcept { return generation.load(std::memory_order_acquire); }
     size_t getNumEntries() const
     {
         const juce::ScopedLock scope(lock);
@@ -105,6 +109,7 @@ private:
             auto record = entry->second.find(functions);
             if (record != entry->second.end())
             {
+                generation.fetch_add(1, std::memory_order_acq_rel);
                 record->second->destroy(*functions);
                 entry->second.erase(record);
             }
@@ -117,6 +122,7 @@ private:
 
     juce::CriticalSection lock;
     std::map<std::shared_ptr<Multi>, Records, ByAddress> entries;
+    std::atomic<uint64_t> generation{0};
 };
 
 class ContextVertexArray;

@@ -9,6 +9,9 @@
 #include <qix/containers/Buffer.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
 
 namespace graphics
 {
@@ -54,6 +57,64 @@ GLsizei compressedSize(uint64_t dataSize)
 {
     return static_cast<GLsizei>(std::min<uint64_t>(dataSize, 0x7fffffff));
 }
+
+// Mesa's software rasterizers fill a texture from BGRA bytes, in every
+// packing OpenGL offers for them, through a conversion pass that costs them
+// twenty to fifty times a plain copy of RGBA bytes. There the bgra and argb
+// byte formats are turned into RGBA rows on the way: the texels are the same,
+// and the driver only copies. Other drivers take the BGRA forms natively.
+// Pixels that come from a buffer object stay where they are.
+bool uploadsAsRgbaRows(GLFunctions& table, const PixelFormat& format)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    const int64_t colorSpace = format.getColorSpace();
+    return (colorSpace == PixelColorSpace::bgra || colorSpace == PixelColorSpace::argb)
+           && format.getComponentType() == qix::BufferComponentType::int8 && !format.isCompressed()
+           && table.isSoftwareRasterizer() && table.getBufferBinding(GL_PIXEL_UNPACK_BUFFER_BINDING) == 0;
+}
+
+void toRgbaRow(int64_t colorSpace, const uint8_t* source, uint8_t* target, int width)
+{
+    // One pixel as a little-endian word: bgra bytes read A R G B from the
+    // top, argb bytes B G R A.
+    for (int i = 0; i < width; ++i, source += 4, target += 4)
+    {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, source, 4);
+        pixel = colorSpace == PixelColorSpace::bgra
+                    ? (pixel & 0xFF00FF00u) | ((pixel & 0xFFu) << 16) | ((pixel >> 16) & 0xFFu)
+                    : (pixel >> 8) | (pixel << 24);
+        std::memcpy(target, &pixel, 4);
+    }
+}
+
+// Converts rows of a slice into a band small enough to stay in the cache
+// until the driver has copied it, and hands each band on as packed RGBA rows:
+// upload (first row, row count, bytes).
+template <class Upload>
+void uploadRgbaBands(GLFunctions& table, const PixelFormat& format, int width, int height, int64_t rowBytes,
+                     const uint8_t* pixels, Upload&& upload)
+{
+    constexpr int64_t bandBytes = 256 * 1024;
+    const int64_t packedRow = int64_t{width} * 4;
+    const int bandRows = static_cast<int>(std::clamp<int64_t>(bandBytes / std::max<int64_t>(packedRow, 1), 1, height));
+    thread_local std::vector<uint8_t> band;
+    band.resize(static_cast<size_t>(bandRows * packedRow));
+    GLPixelStoreScope scope(table, false, packedRow, width, 4);
+    for (int first = 0; first < height; first += bandRows)
+    {
+        const int rows = std::min(bandRows, height - first);
+        for (int row = 0; row < rows; ++row)
+            toRgbaRow(format.getColorSpace(), pixels + (first + row) * rowBytes, band.data() + row * packedRow, width);
+        upload(first, rows, band.data());
+    }
+}
+
+bool hasWholeRows(int width, int64_t rowBytes)
+{
+    return width > 0 && rowBytes >= int64_t{width} * 4;
+}
 } // namespace
 
 bool texImage1D(GLFunctions& table, GLenum target, GLint level, int width, const PixelFormat& format, const void* data)
@@ -61,6 +122,13 @@ bool texImage1D(GLFunctions& table, GLenum target, GLint level, int width, const
     if (format.isCompressed())
         return true;
     const uint64_t bytesPerPixel = format.getBytesPerPixel();
+    if (uploadsAsRgbaRows(table, format))
+    {
+        table.texImage1D(target, level, format.getGLInternalFormat(), width, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (data != nullptr && width > 0)
+            texSubImage1D(table, target, level, 0, width, format, data);
+        return true;
+    }
     GLPixelStoreScope scope(table, false, static_cast<int64_t>(width * bytesPerPixel), width, bytesPerPixel);
     table.texImage1D(target, level, format.getGLInternalFormat(), width, 0, format.getGLFormat(), format.getGLType(),
                      data);
@@ -74,6 +142,15 @@ bool texImage2D(GLFunctions& table, GLenum target, GLint level, int width, int h
     {
         table.compressedTexImage2D(target, level, static_cast<GLenum>(format.getGLInternalFormat()), width, height, 0,
                                    compressedSize(dataSize), data);
+        return true;
+    }
+    if (uploadsAsRgbaRows(table, format) && (data == nullptr || hasWholeRows(width, rowBytes)))
+    {
+        // Made as RGBA, so that the driver keeps RGBA texels and copies.
+        table.texImage2D(target, level, format.getGLInternalFormat(), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+        if (data != nullptr)
+            texSubImage2D(table, target, level, 0, 0, width, height, rowBytes, format, dataSize, data);
         return true;
     }
     GLPixelStoreScope scope(table, false, rowBytes, width, format.getBytesPerPixel());
@@ -91,6 +168,14 @@ bool texImage3D(GLFunctions& table, GLenum target, GLint level, int width, int h
                                    depth, 0, compressedSize(dataSize), data);
         return true;
     }
+    if (uploadsAsRgbaRows(table, format) && (data == nullptr || hasWholeRows(width, rowBytes)))
+    {
+        table.texImage3D(target, level, format.getGLInternalFormat(), width, height, depth, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+        if (data != nullptr)
+            texSubImage3D(table, target, level, 0, 0, 0, width, height, depth, rowBytes, format, data);
+        return true;
+    }
     GLPixelStoreScope scope(table, false, rowBytes, width, format.getBytesPerPixel());
     table.texImage3D(target, level, format.getGLInternalFormat(), width, height, depth, 0, format.getGLFormat(),
                      format.getGLType(), data);
@@ -103,6 +188,14 @@ bool texSubImage1D(GLFunctions& table, GLenum target, GLint level, int x, int wi
     if (format.isCompressed())
         return true;
     const uint64_t bytesPerPixel = format.getBytesPerPixel();
+    if (data != nullptr && width > 0 && uploadsAsRgbaRows(table, format))
+    {
+        uploadRgbaBands(table, format, width, 1, int64_t{width} * 4, static_cast<const uint8_t*>(data),
+                        [&](int, int, const uint8_t* rgba) {
+                            table.texSubImage1D(target, level, x, width, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+                        });
+        return true;
+    }
     GLPixelStoreScope scope(table, false, static_cast<int64_t>(width * bytesPerPixel), width, bytesPerPixel);
     table.texSubImage1D(target, level, x, width, format.getGLFormat(), format.getGLType(), data);
     return true;
@@ -118,6 +211,15 @@ bool texSubImage2D(GLFunctions& table, GLenum target, GLint level, int x, int y,
                                       data);
         return true;
     }
+    if (data != nullptr && hasWholeRows(width, rowBytes) && uploadsAsRgbaRows(table, format))
+    {
+        uploadRgbaBands(table, format, width, height, rowBytes, static_cast<const uint8_t*>(data),
+                        [&](int first, int rows, const uint8_t* rgba) {
+                            table.texSubImage2D(target, level, x, y + first, width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                rgba);
+                        });
+        return true;
+    }
     GLPixelStoreScope scope(table, false, rowBytes, width, format.getBytesPerPixel());
     table.texSubImage2D(target, level, x, y, width, height, format.getGLFormat(), format.getGLType(), data);
     return true;
@@ -128,6 +230,17 @@ bool texSubImage3D(GLFunctions& table, GLenum target, GLint level, int x, int y,
 {
     if (format.isCompressed())
         return true;
+    if (data != nullptr && hasWholeRows(width, rowBytes) && uploadsAsRgbaRows(table, format))
+    {
+        const auto* pixels = static_cast<const uint8_t*>(data);
+        for (int slice = 0; slice < depth; ++slice)
+            uploadRgbaBands(table, format, width, height, rowBytes, pixels + int64_t{slice} * height * rowBytes,
+                            [&](int first, int rows, const uint8_t* rgba) {
+                                table.texSubImage3D(target, level, x, y + first, z + slice, width, rows, 1, GL_RGBA,
+                                                    GL_UNSIGNED_BYTE, rgba);
+                            });
+        return true;
+    }
     GLPixelStoreScope scope(table, false, rowBytes, width, format.getBytesPerPixel());
     table.texSubImage3D(target, level, x, y, z, width, height, depth, format.getGLFormat(), format.getGLType(), data);
     return true;

@@ -3,7 +3,10 @@
 // per-context vertex arrays) and straight to OpenGL with the same work
 // prepared by hand, leaving OpenGL in the same state (run under xvfb-run).
 // The frame ends with glFinish in both, since what the player pays is the
-// whole frame.
+// whole frame. Frames of 256, 1,024 and 4,096 draws, eight per buffer array,
+// each size through the context and then straight, so that the ratio of the
+// two is taken on the same machine load; the CPU column is the calling
+// thread's time, which is where the context's own cost shows.
 
 #include <graphics/FrameBufferParameters.h>
 #include <graphics/GLFrameBuffer.h>
@@ -31,8 +34,9 @@ namespace
 {
 using namespace graphics;
 
-constexpr int arrayCount = 32;
 constexpr int drawsPerArray = 8;
+constexpr int maximumDraws = 4096;
+constexpr int arrayCount = maximumDraws / drawsPerArray;
 constexpr int frameSize = 128;
 
 GLuint compile(GLFunctions& gl, GLenum kind, const char* source)
@@ -47,6 +51,7 @@ struct DrawContext
 {
     DrawContext()
     {
+        geometries.reserve(arrayCount);
         platform::initializeXlibThreads();
         qix::initializeCoreLibraries();
         qix::TopLevelLibrary::getInstance().addSubLibrary(createGraphicsLibrary());
@@ -88,13 +93,13 @@ struct DrawContext
         for (int i = 0; i < arrayCount; ++i)
         {
             auto geometry = std::make_unique<Geometry>();
-            const float x = -1.0f + 2.0f * static_cast<float>(i) / arrayCount;
-            const float w = 2.0f / arrayCount;
+            const float x = -1.0f + 2.0f * static_cast<float>(i % 32) / 32;
+            const float w = 2.0f / 32;
             const float corners[3][2] = {{x, -1.0f}, {x + w, -1.0f}, {x, 1.0f}};
             for (const auto& corner : corners)
             {
                 for (float v : {corner[0], corner[1], 1.0f, 0.5f, 0.0f, 1.0f})
-                    geometry->values.append(v);
+                    geometry->values->append(v);
             }
             // Interleaved as the raw frame's vertex arrays read them.
             qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 24);
@@ -103,14 +108,33 @@ struct DrawContext
             color.setName("color", false);
             geometry->arrays.addBuffer(position, false);
             geometry->arrays.addBuffer(color, false);
-            geometry->arrays.setBuffer(&geometry->values);
+            // The entries share the buffer with the geometry, which
+            // counts its own reference to it.
+            if (!geometry->arrays.setBuffer(geometry->values.get()))
+            {
+                context.reset();
+                return;
+            }
             geometries.push_back(std::move(geometry));
         }
     }
 
+    ~DrawContext()
+    {
+        if (context == nullptr)
+            return;
+        NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        gl->useProgram(0);
+        gl->deleteProgram(program);
+        for (auto& geometry : geometries)
+            context->releaseBufferArray(&geometry->arrays);
+        context.reset();
+        geometries.clear();
+    }
+
     struct Geometry
     {
-        qix::Float32Buffer values;
+        qix::Ref<qix::Float32Buffer> values{new qix::Float32Buffer()};
         qix::BufferArray arrays;
     };
 
@@ -126,8 +150,10 @@ struct DrawContext
 
 DrawContext& getDrawContext()
 {
-    static DrawContext* context = new DrawContext();
-    return *context;
+    // Made on first use, after the libraries it registers, so that it goes
+    // at exit before them.
+    static DrawContext context;
+    return context;
 }
 
 void BM_FrameThroughTheGraphicsContext(benchmark::State& state)
@@ -139,6 +165,7 @@ void BM_FrameThroughTheGraphicsContext(benchmark::State& state)
         return;
     }
     NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    const auto arrays = static_cast<size_t>(state.range(0) / drawsPerArray);
     uint64_t frame = 1;
     for (auto _ : state)
     {
@@ -149,22 +176,21 @@ void BM_FrameThroughTheGraphicsContext(benchmark::State& state)
         d.context->clearColorBuffer({0.0f, 0.0f, 0.0f, 1.0f});
         d.gl->useProgram(d.program);
         for (int pass = 0; pass < drawsPerArray; ++pass)
-            for (auto& geometry : d.geometries)
+            for (size_t i = 0; i < arrays; ++i)
             {
                 d.context->setDepthTest(false, false);
                 d.context->setBlending(BlendingEquation::add, BlendingEquation::add, BlendingFactor::one,
                                        BlendingFactor::oneMinusSourceAlpha, BlendingFactor::one,
                                        BlendingFactor::oneMinusSourceAlpha);
-                d.context->drawArrays(&geometry->arrays, PrimitiveType::triangles, 0, 3);
+                d.context->drawArrays(&d.geometries[i]->arrays, PrimitiveType::triangles, 0, 3);
             }
         d.context->disableBlending();
         target->unbind();
         d.context->releaseManagedFrameBuffer(target);
         d.gl->finish();
     }
-    state.counters["draws/frame"] = arrayCount * drawsPerArray;
+    state.counters["draws/frame"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_FrameThroughTheGraphicsContext)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FrameStraightToOpenGL(benchmark::State& state)
 {
@@ -186,14 +212,14 @@ void BM_FrameStraightToOpenGL(benchmark::State& state)
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    std::vector<GLuint> arrays(d.geometries.size()), buffers(d.geometries.size());
+    std::vector<GLuint> arrays(static_cast<size_t>(state.range(0) / drawsPerArray)), buffers(arrays.size());
     gl.GenVertexArrays(static_cast<GLsizei>(arrays.size()), arrays.data());
     gl.GenBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
     for (size_t i = 0; i < arrays.size(); ++i)
     {
         gl.BindVertexArray(arrays[i]);
         gl.BindBuffer(GL_ARRAY_BUFFER, buffers[i]);
-        const auto& values = d.geometries[i]->values;
+        const auto& values = *d.geometries[i]->values;
         gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(values.getDataSize()), values.getData(),
                       GL_DYNAMIC_DRAW);
         gl.EnableVertexAttribArray(0);
@@ -239,7 +265,14 @@ void BM_FrameStraightToOpenGL(benchmark::State& state)
     gl.DeleteFramebuffers(1, &framebuffer);
     gl.DeleteTextures(1, &texture);
     d.gl->resetStateCache();
-    state.counters["draws/frame"] = arrayCount * drawsPerArray;
+    state.counters["draws/frame"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_FrameStraightToOpenGL)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Each size through the context, then straight, one after the other.
+BENCHMARK(BM_FrameThroughTheGraphicsContext)->Arg(256)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameStraightToOpenGL)->Arg(256)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameThroughTheGraphicsContext)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameStraightToOpenGL)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameThroughTheGraphicsContext)->Arg(maximumDraws)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameStraightToOpenGL)->Arg(maximumDraws)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace

@@ -1,5 +1,7 @@
 // Texture uploads on a real OpenGL context (run under xvfb-run): a 1920x1080
-// rgba8 image and a compressed image of the same size, in MB/s.
+// image in MB/s, straight to OpenGL as RGBA bytes (the baseline) and in the
+// driver's BGRA forms, then through our uploads as rgba, bgra and argb bytes
+// and compressed.
 
 #include <graphics/GLFunctions.h>
 #include <graphics/GLXGraphicsSystem.h>
@@ -59,7 +61,11 @@ UploadContext& getUploadContext()
     return context;
 }
 
-void upload(benchmark::State& state, const PixelFormat& format, int64_t rowBytes, uint64_t dataSize)
+constexpr int width = 1920, height = 1080;
+
+// Runs one upload per iteration into a texture that the same upload made.
+template <class Upload>
+void measure(benchmark::State& state, uint64_t dataSize, Upload&& upload)
 {
     GLFunctions* gl = getUploadContext().gl;
     if (gl == nullptr)
@@ -67,17 +73,16 @@ void upload(benchmark::State& state, const PixelFormat& format, int64_t rowBytes
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return;
     }
-    const int width = 1920, height = 1080;
     std::vector<uint8_t> pixels(dataSize);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<uint8_t>(i * 31);
     GLuint texture = 0;
     gl->genTextures(1, &texture);
     gl->getTextureBindings(GLFunctions::TextureTarget::texture2d).bindTexture(texture);
-    texImage2D(*gl, GL_TEXTURE_2D, 0, width, height, rowBytes, format, dataSize, pixels.data());
+    upload(*gl, true, pixels.data());
     for (auto _ : state)
     {
-        texSubImage2D(*gl, GL_TEXTURE_2D, 0, 0, 0, width, height, rowBytes, format, dataSize, pixels.data());
+        upload(*gl, false, pixels.data());
         // The upload is done once the driver has finished with it.
         glFinish();
     }
@@ -87,19 +92,79 @@ void upload(benchmark::State& state, const PixelFormat& format, int64_t rowBytes
         benchmark::Counter(static_cast<double>(dataSize) / 1.0e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void upload(benchmark::State& state, const PixelFormat& format, int64_t rowBytes, uint64_t dataSize)
+{
+    measure(state, dataSize, [&](GLFunctions& gl, bool allocate, const uint8_t* pixels) {
+        if (allocate)
+            texImage2D(gl, GL_TEXTURE_2D, 0, width, height, rowBytes, format, dataSize, pixels);
+        else
+            texSubImage2D(gl, GL_TEXTURE_2D, 0, 0, 0, width, height, rowBytes, format, dataSize, pixels);
+    });
+}
+
+// Straight to OpenGL in the given form, into an RGBA8 texture.
+void uploadRaw(benchmark::State& state, GLenum format, GLenum type)
+{
+    measure(state, uint64_t{width} * height * 4, [&](GLFunctions&, bool allocate, const uint8_t* pixels) {
+        if (allocate)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, format, type, pixels);
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, type, pixels);
+    });
+}
+
+// The baseline: the driver's own form, RGBA bytes into an RGBA8 texture.
+void BM_UploadRawRgba8_1920x1080(benchmark::State& state)
+{
+    uploadRaw(state, GL_RGBA, GL_UNSIGNED_BYTE);
+}
+BENCHMARK(BM_UploadRawRgba8_1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void uploadBytes(benchmark::State& state, int64_t colorSpace)
+{
+    const PixelFormat format(colorSpace, 0, PixelSubSampling::none, qix::BufferComponentType::int8,
+                             PixelCompression::none);
+    upload(state, format, width * 4, format.getImageSize(width, height, width * 4));
+}
+
 void BM_UploadRgba8_1920x1080(benchmark::State& state)
 {
-    const PixelFormat rgba8(PixelColorSpace::rgba, 0, PixelSubSampling::none, qix::BufferComponentType::int8,
-                            PixelCompression::none);
-    upload(state, rgba8, 1920 * 4, rgba8.getImageSize(1920, 1080, 1920 * 4));
+    uploadBytes(state, PixelColorSpace::rgba);
 }
 BENCHMARK(BM_UploadRgba8_1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UploadBgra8_1920x1080(benchmark::State& state)
+{
+    uploadBytes(state, PixelColorSpace::bgra);
+}
+BENCHMARK(BM_UploadBgra8_1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UploadArgb8_1920x1080(benchmark::State& state)
+{
+    uploadBytes(state, PixelColorSpace::argb);
+}
+BENCHMARK(BM_UploadArgb8_1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The driver's own forms of the bgra and argb bytes, as they were uploaded
+// before: what the conversion on the way saves where the driver copies only
+// RGBA bytes fast.
+void BM_UploadRawBgra8_1920x1080(benchmark::State& state)
+{
+    uploadRaw(state, GL_BGRA, GL_UNSIGNED_BYTE);
+}
+BENCHMARK(BM_UploadRawBgra8_1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UploadRawArgb8_1920x1080(benchmark::State& state)
+{
+    uploadRaw(state, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8);
+}
+BENCHMARK(BM_UploadRawArgb8_1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UploadDxt5_1920x1080(benchmark::State& state)
 {
     const PixelFormat dxt5(PixelColorSpace::rgba, 0, PixelSubSampling::none, qix::BufferComponentType::int8,
                            PixelCompression::s3tcDxt5);
-    upload(state, dxt5, 0, dxt5.getImageSize(1920, 1080, 0));
+    upload(state, dxt5, 0, dxt5.getImageSize(width, height, 0));
 }
 BENCHMARK(BM_UploadDxt5_1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -244,10 +244,13 @@ bool BufferArray::isInterleaved() const
     return true;
 }
 
-void BufferArray::setBuffer(Buffer* newBuffer)
+bool BufferArray::setBuffer(Buffer* newBuffer)
 {
+    if (newBuffer != nullptr && newBuffer->isNotReferenceCounted())
+        return false;
     for (int i = 0; i < size(); ++i)
         if (BufferWithLayout* e = getElement(i))
             e->buffer.set(newBuffer, true);
+    return true;
 }
 } // namespace qix

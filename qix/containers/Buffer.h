@@ -239,7 +239,13 @@ public:
     // The common component type; float32 when the types differ or there are none.
     int64_t getComponentType() const;
     bool isInterleaved() const;
-    void setBuffer(Buffer* newBuffer);
+    // Makes every entry share the buffer (null empties them). The entries
+    // count their references to it and the last one to let go deletes it, so
+    // a buffer whose life something else manages (a member of another object,
+    // a prototype, a buffer made with new and never counted) is refused:
+    // false, and the entries keep what they had. Hand a new buffer over
+    // through a Ref, or make it by its class.
+    [[nodiscard]] bool setBuffer(Buffer* newBuffer);
 
     QIX_CLASS(BufferArray, OwnedVector<BufferWithLayout>)
 };

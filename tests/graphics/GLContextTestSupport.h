@@ -202,7 +202,7 @@ protected:
             arrays.addBuffer(position, true);
             arrays.addBuffer(color, true);
             setValues(values);
-            arrays.setBuffer(buffer.get());
+            EXPECT_TRUE(arrays.setBuffer(buffer.get()));
         }
         void setValues(const std::vector<float>& values)
         {

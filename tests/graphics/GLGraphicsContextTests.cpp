@@ -206,6 +206,87 @@ TEST_F(GLContextDrawing, AnUnchangedArrayOnlyRefreshesItsBuffersAndAChangedOneIs
     EXPECT_EQ(array->getWantedBindings().at(1).layout.numComponents, 3u);
 }
 
+// A draw of an array that changed nothing since its last draw on this native
+// context skips the shared managers; whatever they forget meanwhile, the next
+// draw looks everything up again and draws what the array holds now.
+TEST_F(GLContextDrawing, DrawsLookEverythingUpAgainAfterTheManagersForgetSomething)
+{
+    std::vector<float> values;
+    addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f});
+    Geometry geometry(values);
+    auto other = qix::Ref<qix::Float32Buffer>(new qix::Float32Buffer());
+    struct Case
+    {
+        const char* what;
+        std::function<void()> forget;
+        Pixel drawn;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, bgra(255, 0, 0, 255)},
+        {"the buffer array", [&] { context->releaseBufferArray(&geometry.arrays); }, bgra(255, 0, 0, 255)},
+        {"the array, then its vertex arrays",
+         [&] {
+             context->releaseBufferArray(&geometry.arrays);
+             context->releaseUnusedObjects();
+         },
+         bgra(255, 0, 0, 255)},
+        {"the GPU copy of its buffer", [&] { context->releaseBuffer(geometry.buffer.get()); }, bgra(255, 0, 0, 255)},
+        {"this native context's objects", [&] { context->releaseNativeContextObjects(); }, bgra(255, 0, 0, 255)},
+        {"new values in the same buffer",
+         [&] {
+             std::vector<float> blue;
+             addQuad(blue, -1.0f, -1.0f, 1.0f, 1.0f, {0.0f, 0.0f, 1.0f, 1.0f});
+             geometry.setValues(blue);
+         },
+         bgra(0, 0, 255, 255)},
+        {"another buffer, the array told",
+         [&] {
+             std::vector<float> green;
+             addQuad(green, -1.0f, -1.0f, 1.0f, 1.0f, {0.0f, 1.0f, 0.0f, 1.0f});
+             other->resize(green.size(), false);
+             std::copy(green.begin(), green.end(), other->getData());
+             ASSERT_TRUE(geometry.arrays.setBuffer(other.get()));
+             geometry.arrays.changed();
+         },
+         bgra(0, 255, 0, 255)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto draw = [&] {
+            return render(grey,
+                          [&] { EXPECT_TRUE(context->drawArrays(&geometry.arrays, PrimitiveType::triangles, 0, 6)); });
+        };
+        draw();
+        c.forget();
+        EXPECT_EQ(pixelAt(*draw(), 4, 4), c.drawn);
+        EXPECT_EQ(pixelAt(*draw(), 4, 4), c.drawn) << "drawn again unchanged";
+    }
+    context->checkErrors(true);
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+}
+
+// The lookups a context keeps on a native context are its own: a context
+// made later on the same window does not take them for its own.
+TEST_F(GLContextDrawing, ALaterContextOnTheSameNativeContextLooksItsOwnArraysUp)
+{
+    std::vector<float> values;
+    addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f});
+    Geometry geometry(values);
+    EXPECT_EQ(
+        pixelAt(*render(grey, [&] { context->drawArrays(&geometry.arrays, PrimitiveType::triangles, 0, 6); }), 4, 4),
+        bgra(255, 0, 0, 255));
+    graphics::ShaderInterface interface = context->getShaderInterface();
+    context.reset();
+    context = std::make_unique<GLGraphicsContext>(system.get(), &configuration, interface);
+    ASSERT_TRUE(context->initialize(program->getExecutionContext()));
+    reports.clear();
+    EXPECT_EQ(
+        pixelAt(*render(grey, [&] { context->drawArrays(&geometry.arrays, PrimitiveType::triangles, 0, 6); }), 4, 4),
+        bgra(255, 0, 0, 255));
+    EXPECT_NE(context->getBufferArrayManager().find(&geometry.arrays), nullptr);
+}
+
 TEST_F(GLContextDrawing, AnAttributeOutsideTheShaderInterfaceIsNotBoundAndReadsItsDefault)
 {
     std::vector<float> values;

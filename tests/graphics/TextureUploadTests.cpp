@@ -138,6 +138,49 @@ TEST_F(PixelStoreTest, PackedYuvUploadsAsTwoChannelDataIntoAnRgbaTexture)
         }
 }
 
+// Mesa's software rasterizers copy only RGBA bytes fast: there the BGRA byte
+// forms arrive as RGBA rows; other drivers take them as they are.
+TEST_F(PixelStoreTest, BgraBytesGoAsRgbaRowsOnlyToSoftwareRasterizers)
+{
+    struct Case
+    {
+        const char* renderer;
+        int64_t colorSpace;
+        int64_t componentType;
+        GLenum format, type;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", CS::bgra, CT::int8, GL_RGBA, GL_UNSIGNED_BYTE},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", CS::argb, CT::int8, GL_RGBA, GL_UNSIGNED_BYTE},
+        {"softpipe", CS::bgra, CT::int8, GL_RGBA, GL_UNSIGNED_BYTE},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", CS::bgra, CT::int16, GL_BGRA, GL_UNSIGNED_SHORT},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", CS::rgba, CT::int8, GL_RGBA, GL_UNSIGNED_BYTE},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", CS::bgra, CT::int8, GL_BGRA, GL_UNSIGNED_BYTE},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", CS::argb, CT::int8, GL_BGRA,
+         GL_UNSIGNED_INT_8_8_8_8},
+    };
+    const std::vector<uint8_t> pixels(4 * 2 * 4, 7);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.renderer);
+        SCOPED_TRACE(c.colorSpace);
+        graphicstest::FakeGL driver;
+        driver.strings[GL_RENDERER] = c.renderer;
+        GLFunctions functions(driver.entries);
+        const PixelFormat format(c.colorSpace, 0, SS::none, c.componentType, PC::none);
+        texImage2D(functions, GL_TEXTURE_2D, 0, 4, 2, 16, format, pixels.size(), pixels.data());
+        texSubImage2D(functions, GL_TEXTURE_2D, 0, 0, 0, 4, 2, 16, format, pixels.size(), pixels.data());
+        ASSERT_EQ(driver.count("TexImage2D"), 1u);
+        for (const auto& call : driver.calls)
+            if (call.name == "TexImage2D" || call.name == "TexSubImage2D")
+            {
+                // Format and type follow the size (and the border) in both.
+                EXPECT_EQ(call.arguments[6], c.format) << call.name;
+                EXPECT_EQ(call.arguments[7], c.type) << call.name;
+            }
+    }
+}
+
 // Four floats, read as a plain byte buffer.
 class FloatBuffer : public qix::Buffer
 {
@@ -359,6 +402,63 @@ TEST_F(TextureUploadTest, SubImagesAndColourBuffersLandAtTheirPlace)
     texSubImage2D(*gl, GL_TEXTURE_2D, 0, 1, 1, 1, 1, 4, rgba8, 4, one);
     const auto after = readBack(GL_TEXTURE_2D, 16);
     EXPECT_EQ(std::vector<uint8_t>(after.begin() + 12, after.end()), (std::vector<uint8_t>{1, 2, 3, 255}));
+    EXPECT_EQ(gl->getEntryPoints().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The same texels whatever byte order the pixels come in, in images larger
+// than one converted band, with padded rows, whole and in part.
+TEST_F(TextureUploadTest, EveryByteOrderArrivesAsTheSameTexels)
+{
+    struct Order
+    {
+        int64_t colorSpace;
+        // Where red, green, blue and alpha lie in a pixel's four bytes.
+        int red, green, blue, alpha;
+    };
+    const Order orders[] = {{CS::rgba, 0, 1, 2, 3}, {CS::bgra, 2, 1, 0, 3}, {CS::argb, 1, 2, 3, 0}};
+    const int width = 300, height = 257, depth = 2;
+    const int64_t rowBytes = width * 4 + 12;
+    std::vector<uint8_t> source(static_cast<size_t>(rowBytes * height * depth), 0xAB);
+    for (size_t i = 0; i < source.size(); ++i)
+        if (static_cast<int64_t>(i) % rowBytes < width * 4)
+            source[i] = static_cast<uint8_t>(i * 31 + i / 4093);
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE(order.colorSpace);
+        const PixelFormat format(order.colorSpace, 0, SS::none, CT::int8, PC::none);
+        auto expected = [&](int rows, int firstRow, int64_t stride) {
+            std::vector<uint8_t> texels;
+            for (int r = firstRow; r < firstRow + rows; ++r)
+                for (int x = 0; x < width; ++x)
+                {
+                    const uint8_t* p = source.data() + r * stride + x * 4;
+                    texels.insert(texels.end(), {p[order.red], p[order.green], p[order.blue], p[order.alpha]});
+                }
+            return texels;
+        };
+
+        bind(GL_TEXTURE_2D);
+        texImage2D(*gl, GL_TEXTURE_2D, 0, width, height, rowBytes, format, source.size(), source.data());
+        EXPECT_EQ(readBack(GL_TEXTURE_2D, static_cast<size_t>(width * height * 4)), expected(height, 0, rowBytes));
+        // The second slice's rows, written over rows 1 to 256.
+        texSubImage2D(*gl, GL_TEXTURE_2D, 0, 0, 1, width, height - 1, rowBytes, format, source.size(),
+                      source.data() + height * rowBytes);
+        auto whole = expected(1, 0, rowBytes);
+        const auto moved = expected(height - 1, height, rowBytes);
+        whole.insert(whole.end(), moved.begin(), moved.end());
+        EXPECT_EQ(readBack(GL_TEXTURE_2D, static_cast<size_t>(width * height * 4)), whole);
+
+        bind(GL_TEXTURE_3D);
+        texImage3D(*gl, GL_TEXTURE_3D, 0, width, height, depth, rowBytes, format, source.size(), source.data());
+        EXPECT_EQ(readBack(GL_TEXTURE_3D, static_cast<size_t>(width * height * depth * 4)),
+                  expected(height * depth, 0, rowBytes));
+
+        bind(GL_TEXTURE_1D);
+        texImage1D(*gl, GL_TEXTURE_1D, 0, width, format, source.data());
+        EXPECT_EQ(readBack(GL_TEXTURE_1D, static_cast<size_t>(width * 4)), expected(1, 0, rowBytes));
+    }
+    EXPECT_EQ(unpack(GL_UNPACK_ALIGNMENT), 4) << "left as found";
+    EXPECT_EQ(unpack(GL_UNPACK_ROW_LENGTH), 0);
     EXPECT_EQ(gl->getEntryPoints().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -428,10 +428,65 @@ TEST_F(Buffers, ArraysLayTheirAttributesOutOneAfterAnother)
     EXPECT_EQ(array->getComponentType(), qix::BufferComponentType::float32);
 
     auto bytes = qix::Ref<qix::Buffer>(make<qix::UInt8Buffer>("UInt8Buffer").get());
-    array->setBuffer(bytes.get());
+    ASSERT_TRUE(array->setBuffer(bytes.get()));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(array->getElement(i)->buffer.get(), bytes.get());
     EXPECT_TRUE(array->isInterleaved());
+}
+
+TEST_F(Buffers, ArraysShareOnlyBuffersTheyCanCount)
+{
+    // A buffer living inside another object, as a geometry's own values
+    // would: the entries must not count it, or the last one to let go would
+    // delete memory its owner still holds.
+    struct Geometry
+    {
+        qix::Float32Buffer values;
+    };
+    Geometry geometry;
+    auto* uncounted = new qix::Float32Buffer();
+    auto counted = floats({1.0f});
+    auto kept = floats({2.0f});
+    struct Case
+    {
+        const char* what;
+        qix::Buffer* buffer;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a member of another object", &geometry.values, false},
+        {"a class's prototype", dynamic_cast<qix::Buffer*>(qix::findClass("Float32Buffer")->getPrototype()), false},
+        {"a buffer made with new and never counted", uncounted, false},
+        {"a counted buffer", counted.get(), true},
+        {"none", nullptr, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto array = make<qix::BufferArray>("BufferArray");
+        array->addBuffer(qix::BufferLayout(2, qix::BufferComponentType::float32, 0, 0), false);
+        array->addBuffer(qix::BufferLayout(1, qix::BufferComponentType::float32, 0, 0), false);
+        ASSERT_TRUE(array->setBuffer(kept.get()));
+        const int64_t before = c.buffer != nullptr ? c.buffer->getReferenceCount() : 0;
+        const uint64_t changes = array->getElement(0)->buffer.getNumChanges();
+
+        EXPECT_EQ(array->setBuffer(c.buffer), c.accepted);
+        qix::Buffer* expected = c.accepted ? c.buffer : kept.get();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(array->getElement(i)->buffer.get(), expected) << i;
+        EXPECT_EQ(array->getElement(0)->buffer.getNumChanges() != changes, c.accepted) << "told only when taken";
+        if (!c.accepted)
+        {
+            EXPECT_TRUE(c.buffer->isNotReferenceCounted()) << "its life stays with its owner";
+            EXPECT_EQ(c.buffer->getReferenceCount(), before);
+        }
+    }
+    EXPECT_EQ(counted->getReferenceCount(), 1) << "the arrays let go of what they took";
+    // Counted by a holder first, the same buffer is shared and dies with its last holder.
+    const qix::Ref<qix::Buffer> handedOver(uncounted);
+    auto array = make<qix::BufferArray>("BufferArray");
+    array->addBuffer(qix::BufferLayout(), false);
+    EXPECT_TRUE(array->setBuffer(handedOver.get()));
 }
 
 TEST_F(Buffers, ArraysAreInterleavedWhenAllEntriesShareTheirBuffer)
@@ -464,7 +519,7 @@ TEST_F(Buffers, AnArrayWithItsBufferComesBackFromAStateFile)
     array->addBuffer(qix::BufferLayout(3, qix::BufferComponentType::float32, 0, 0), false);
     array->addBuffer(qix::BufferLayout(1, qix::BufferComponentType::float32, 0, 0), false);
     auto data = floats({1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f});
-    array->setBuffer(data.get());
+    ASSERT_TRUE(array->setBuffer(data.get()));
 
     auto entry = make<qix::BufferWithLayout>("BufferWithLayout");
     ASSERT_TRUE(entry);
@@ -500,7 +555,7 @@ TEST_F(Buffers, ABufferSharedByEveryEntryIsSavedOnceAndSharedAgainAfterLoading)
             array->addBuffer(
                 qix::BufferLayout(static_cast<uint64_t>(components), qix::BufferComponentType::float32, 0, 0), false);
         auto data = floats({1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f});
-        array->setBuffer(data.get());
+        ASSERT_TRUE(array->setBuffer(data.get()));
         if (inSpace)
             array->attach(&space, nullptr, nullptr);
 
@@ -550,7 +605,7 @@ TEST_F(Buffers, FilesThatRepeatASharedBufferInEveryEntryStillLoad)
     array->addBuffer(qix::BufferLayout(1, qix::BufferComponentType::float32, 0, 0), false);
     array->addBuffer(qix::BufferLayout(1, qix::BufferComponentType::float32, 0, 0), false);
     auto data = floats({1.0f, 2.0f});
-    array->setBuffer(data.get());
+    ASSERT_TRUE(array->setBuffer(data.get()));
     const qix::StatePtr state = array->exportToState(true);
     // As files were written before: the buffer in full in every entry.
     qix::State& second = *state->getVariableState(1).getPointedState();
