@@ -192,6 +192,19 @@ bool ProgramGenerator::checkStructNames(const std::vector<ShaderStruct*>& depend
         declared.emplace(shaderStruct->name, std::string());
     for (const StructInstance* instance : instances)
         declared.emplace(instance->getName(), std::string());
+    // The generated functions and global variables share the names of
+    // structs in GLSL: a custom struct named like Image_0_f would clash.
+    std::set<std::string> generatedNames;
+    for (const StructInstance* instance : instances)
+    {
+        for (const auto& definition : instance->functions)
+            generatedNames.insert(functionName(definition.get()));
+        for (const auto& declaration : instance->variables)
+            if (declaration)
+                for (const auto& variable : declaration->variables)
+                    if (variable && variable->name)
+                        generatedNames.insert(variable->name->value);
+    }
     for (const StructInstance* instance : instances)
         for (const auto& customStruct : instance->customStructs)
         {
@@ -199,6 +212,12 @@ bool ProgramGenerator::checkStructNames(const std::vector<ShaderStruct*>& depend
                 continue;
             const std::string name = customStruct->structName->value;
             const std::string text = toGlslText(customStruct.get());
+            if (generatedNames.count(name))
+            {
+                library.error("Struct " + name + " of custom source code is named like a generated function or "
+                              + "variable in signature " + signature.toString());
+                return false;
+            }
             const auto [entry, added] = declared.emplace(name, text);
             if (!added && entry->second != text)
             {

@@ -694,6 +694,15 @@ TEST_F(ProgramGenerationTest, CustomSourceGivesGlslThatCompilesOrAClearRefusal)
          "Struct P of custom source code is declared again, differently, in signature Pair<a = Image ["
              + std::to_string(userStruct.size()) + " bytes source code], b = Image [" + std::to_string(otherP.size())
              + " bytes source code]>"},
+        {"a struct named like a generated function",
+         "Image",
+         "struct Image_0_f { float a; };\nfloat f(float x) { return x; }\n"
+         "vec4 mainImage(vec2 uv) { Image_0_f s; s.a = f(uv.x); return vec4(s.a); }\n",
+         nullptr,
+         {},
+         {},
+         "Struct Image_0_f of custom source code is named like a generated function or variable in signature Image "
+         "[136 bytes source code]"},
         {"a user texture beside the built-in",
          "Sampled",
          "vec4 texture(vec2 p) { return texture(image, p * 0.5); }\n"
