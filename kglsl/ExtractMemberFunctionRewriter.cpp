@@ -7,6 +7,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace kglsl
 {
@@ -56,6 +58,63 @@ std::unique_ptr<GLSLExpression> parenthesised(std::unique_ptr<GLSLExpression> in
 std::unique_ptr<GLSLFunctionCall> namedCall(const std::string& name)
 {
     return std::make_unique<GLSLFunctionCall>(StringGenericToken(t::Identifier, name));
+}
+
+// The GLSL 3.30 types that name no struct, so that an argument of one of
+// them can rule a user overload in or out.
+bool isOverloadBasicType(const std::string& name)
+{
+    static const std::set<std::string> names = [] {
+        std::set<std::string> made{"void", "bool", "int", "uint", "float"};
+        for (const char* vector : {"vec", "ivec", "uvec", "bvec", "mat"})
+            for (const char* size : {"2", "3", "4"})
+                made.insert(std::string(vector) + size);
+        for (const char* rows : {"2", "3", "4"})
+            for (const char* columns : {"2", "3", "4"})
+                made.insert(std::string("mat") + rows + "x" + columns);
+        return made;
+    }();
+    return names.count(name) != 0 || name.find("sampler") != std::string::npos;
+}
+
+// GLSL 3.30 converts int and uint scalars and vectors to float ones.
+bool overloadArgumentFits(const std::string& argument, const std::string& parameter)
+{
+    if (argument.empty() || parameter.empty() || argument == parameter)
+        return true;
+    if (!isOverloadBasicType(argument) || !isOverloadBasicType(parameter))
+        return true; // structs, instances and interfaces are not matched here
+    if (parameter == "float")
+        return argument == "int" || argument == "uint";
+    for (const char* size : {"2", "3", "4"})
+        if (parameter == std::string("vec") + size)
+            return argument == std::string("ivec") + size || argument == std::string("uvec") + size;
+    return false;
+}
+
+// The type of a swizzle of a vector type, or "" when not one.
+std::string overloadSwizzleType(const std::string& vectorType, const std::string& field)
+{
+    if (field.empty() || field.size() > 4 || field.find_first_not_of("xyzwrgbastpq") != std::string::npos)
+        return std::string();
+    std::string prefix;
+    if (vectorType == "float" || vectorType.rfind("vec", 0) == 0)
+        prefix = "vec";
+    else if (vectorType == "int" || vectorType.rfind("ivec", 0) == 0)
+        prefix = "ivec";
+    else if (vectorType == "uint" || vectorType.rfind("uvec", 0) == 0)
+        prefix = "uvec";
+    else if (vectorType == "bool" || vectorType.rfind("bvec", 0) == 0)
+        prefix = "bvec";
+    else
+        return std::string();
+    if (field.size() == 1)
+    {
+        static const std::map<std::string, std::string> scalars{
+            {"vec", "float"}, {"ivec", "int"}, {"uvec", "uint"}, {"bvec", "bool"}};
+        return scalars.at(prefix);
+    }
+    return prefix + std::to_string(field.size());
 }
 
 std::unique_ptr<GLSLExpression> fieldOf(std::unique_ptr<GLSLExpression> operand, const std::string& field)
@@ -480,7 +539,7 @@ void ExtractMemberFunctionRewriter::visitFunctionCall(GLSLFunctionCall* node)
             return;
         }
     }
-    else if (shaderStruct.findFunction(name) >= 0)
+    else if (callsMemberFunction(node))
     {
         auto call = namedCall(prefixedName(instanceName(), name));
         call->arguments.push_back(makeThisExpression());
@@ -498,6 +557,74 @@ void ExtractMemberFunctionRewriter::visitFunctionCall(GLSLFunctionCall* node)
         return;
     }
     Rewriter::visitFunctionCall(node);
+}
+
+std::string ExtractMemberFunctionRewriter::argumentTypeName(GLSLExpression* expression)
+{
+    if (auto* primary = dynamic_cast<GLSLPrimaryExpression*>(expression))
+    {
+        if (primary->expression)
+            return argumentTypeName(primary->expression.get());
+        if (!primary->token)
+            return std::string();
+        if (const auto* literal = dynamic_cast<const ConstantToken*>(primary->token.get()))
+            switch (literal->constantKind)
+            {
+                case ConstantToken::Integer: return "int";
+                case ConstantToken::Unsigned: return "uint";
+                case ConstantToken::Floating: return "float";
+                default: return std::string();
+            }
+        if (primary->token->id == t::True || primary->token->id == t::False)
+            return "bool";
+        const StringGenericToken* identifier = identifierToken(primary);
+        if (!identifier)
+            return std::string();
+        const Scope& scope = innermostScope();
+        const auto found = scope.find(identifier->value);
+        // Arrays and flattened arrays are left to the compiler.
+        if (found == scope.end() || found->second.isArray || found->second.isFlattenedArray)
+            return std::string();
+        return found->second.typeName;
+    }
+    if (auto* call = dynamic_cast<GLSLFunctionCall*>(expression))
+        return call->constructorType && !call->constructorType->isArray ? typeNameOf(call->constructorType->name.get())
+                                                                        : std::string();
+    if (auto* postfix = dynamic_cast<GLSLPostfixExpression*>(expression))
+        if (postfix->field && postfix->token && postfix->token->id == t::Dot)
+            return overloadSwizzleType(argumentTypeName(postfix->operand.get()), postfix->field->value);
+    return std::string();
+}
+
+bool ExtractMemberFunctionRewriter::callsMemberFunction(GLSLFunctionCall* node)
+{
+    const std::string& name = node->name->value;
+    for (GLSLFunctionDefinition* function : shaderStruct.functions)
+    {
+        GLSLFunctionPrototype* prototype = function ? function->prototype.get() : nullptr;
+        if (!prototype || !prototype->name || prototype->name->value != name)
+            continue;
+        std::vector<GLSLParameter*> parameters;
+        for (const auto& parameter : prototype->parameters)
+            if (parameter)
+                parameters.push_back(parameter.get());
+        if (parameters.size() == 1 && toGlslText(parameters.front()) == "void ")
+            parameters.clear();
+        if (parameters.size() != node->arguments.size())
+            continue;
+        bool fits = true;
+        for (size_t i = 0; i < parameters.size() && fits; ++i)
+        {
+            const GLSLTypeSpecifier* type = parameters[i]->type.get();
+            const bool array = (type && type->isArray) || (parameters[i]->variable && parameters[i]->variable->isArray);
+            if (!type || array)
+                continue;
+            fits = overloadArgumentFits(argumentTypeName(node->arguments[i].get()), typeNameOf(type->name.get()));
+        }
+        if (fits)
+            return true;
+    }
+    return false;
 }
 
 bool ExtractMemberFunctionRewriter::matchInterfaceArrayLoop(GLSLForStatement* node, std::string& loopVariable,

@@ -57,6 +57,14 @@ private:
     // The type names that calls may be made free for: registered structs and
     // the instances bound by the key.
     bool namesStructOrInstance(const std::string& typeName) const;
+    // A call g(args) goes to the member function g when one of the struct's
+    // overloads of that name takes that many arguments of those types, as
+    // far as they are known; otherwise it stays a call of g (a built-in,
+    // such as texture(sampler, uv) beside a user texture(vec2)).
+    bool callsMemberFunction(GLSLFunctionCall* node);
+    // The type of a literal, a variable in scope, a constructor call or a
+    // swizzle of one; "" when not known.
+    std::string argumentTypeName(GLSLExpression* expression);
 };
 
 // One copy of the body per index from `first` to `end` - 1, the loop

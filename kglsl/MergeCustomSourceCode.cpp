@@ -115,6 +115,37 @@ void forgetUnitStructs(ShaderLibrary& library, const ShaderUnit& unit)
     }
 }
 
+// The structs the user unit declared, as plain GLSL structs in declaration
+// order (each follows the structs it uses); false, reported, for what GLSL
+// structs cannot carry.
+bool copyUnitStructs(ShaderLibrary& library, const ShaderUnit& unit,
+                     std::vector<std::unique_ptr<GLSLStructSpecifier>>& copies)
+{
+    for (const ShaderStruct* declared : unit.structs)
+    {
+        if (!declared)
+            continue;
+        if (declared->isInterface())
+        {
+            library.error("Custom source code cannot declare the interface " + declared->name);
+            return false;
+        }
+        if (!declared->functions.empty())
+        {
+            library.error("Struct " + declared->name + " of custom source code cannot have member functions");
+            return false;
+        }
+        if (const std::string member = unselectableMemberName(*declared); !member.empty())
+        {
+            library.error("Member " + declared->name + "::" + member
+                          + " is named like a GLSL method and cannot be selected as a field in GLSL 3.30; rename it");
+            return false;
+        }
+        copies.push_back(plainStructSpecifier(*declared));
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<ShaderStruct> mergeCustomSourceCode(ShaderStruct& shaderStruct, const std::string& unitName,
@@ -130,7 +161,11 @@ std::unique_ptr<ShaderStruct> mergeCustomSourceCode(ShaderStruct& shaderStruct, 
         typeNamesBefore.insert(entry.first);
 
     ShaderUnit unit(unitName, sourceCode);
-    const bool compiled = unit.compile(*library, false);
+    bool compiled = unit.compile(*library, false);
+    // The unit's structs go with it: keep their declarations for the output.
+    std::vector<std::unique_ptr<GLSLStructSpecifier>> customStructs;
+    if (compiled)
+        compiled = copyUnitStructs(*library, unit, customStructs);
     forgetUnitStructs(*library, unit);
     for (auto it = library->typeNames.begin(); it != library->typeNames.end();)
         if (!typeNamesBefore.count(it->first) && !library->hasStruct(it->first))
@@ -151,6 +186,7 @@ std::unique_ptr<ShaderStruct> mergeCustomSourceCode(ShaderStruct& shaderStruct, 
             copy.release();
     }
     merged->isMerged = true;
+    merged->customStructs = std::move(customStructs);
     merged->base = shaderStruct.base;
     if (merged->base)
     {

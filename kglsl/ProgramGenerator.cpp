@@ -1,5 +1,6 @@
 #include <kglsl/ProgramGenerator.h>
 
+#include <kglsl/ComputeTypeVisitor.h>
 #include <kglsl/ConstantFolding.h>
 #include <kglsl/ExtractMemberFunctionRewriter.h>
 #include <kglsl/GLSLPrettyPrinter.h>
@@ -33,9 +34,9 @@ std::unique_ptr<T> rewriteAs(Rewriter& rewriter, GLSLNode* node)
     return nullptr;
 }
 
-// A dependent struct as GLSL wants it: its name and its member variables,
-// the inherited ones first, without base clause and member functions.
-std::unique_ptr<GLSLStructSpecifier> plainStruct(const ShaderStruct& shaderStruct)
+} // namespace
+
+std::unique_ptr<GLSLStructSpecifier> plainStructSpecifier(const ShaderStruct& shaderStruct)
 {
     std::unique_ptr<GLSLStructDeclarationList> members;
     for (const auto& [type, variable] : shaderStruct.members.variables)
@@ -61,7 +62,13 @@ std::unique_ptr<GLSLStructSpecifier> plainStruct(const ShaderStruct& shaderStruc
         Token(t::Struct, 0, 0), StringGenericToken(t::Identifier, shaderStruct.name), std::move(members));
 }
 
-} // namespace
+std::string unselectableMemberName(const ShaderStruct& shaderStruct)
+{
+    for (const auto& [type, variable] : shaderStruct.members.variables)
+        if (variable && variable->name && variable->name->value == "length")
+            return variable->name->value;
+    return std::string();
+}
 
 bool ShaderLibrary::generateProgram(const ProgramSignature& signature, int32_t stage, std::ostream& out)
 {
@@ -84,6 +91,11 @@ bool ProgramGenerator::generate(const ProgramSignature& signature)
     if (!hasMain)
         return false;
 
+    std::vector<ShaderStruct*> dependent;
+    collectDependentStructs(signature.globals, dependent);
+    if (!checkStructNames(dependent, signature))
+        return false;
+
     ShaderStruct* rootStruct = signature.root->shaderStruct;
     if (rootStruct && rootStruct->unit && !rootStruct->unit->layouts.empty())
     {
@@ -96,14 +108,12 @@ bool ProgramGenerator::generate(const ProgramSignature& signature)
         out << "\n";
     }
 
-    std::vector<ShaderStruct*> dependent;
-    collectDependentStructs(signature.globals, dependent);
     if (!dependent.empty())
     {
         out << "/// Dependent structs ///\n";
         for (const ShaderStruct* shaderStruct : dependent)
         {
-            auto specifier = plainStruct(*shaderStruct);
+            auto specifier = plainStructSpecifier(*shaderStruct);
             printGlsl(specifier.get(), out);
             out << ";\n";
         }
@@ -111,8 +121,20 @@ bool ProgramGenerator::generate(const ProgramSignature& signature)
     }
 
     out << "/// Structs ///\n";
+    std::set<std::string> printedCustomStructs;
     for (const StructInstance* instance : instances)
+    {
+        // Custom code may declare the same struct in several instances
+        // (checkStructNames let through only equal declarations).
+        for (const auto& customStruct : instance->customStructs)
+            if (customStruct && customStruct->structName
+                && printedCustomStructs.insert(customStruct->structName->value).second)
+            {
+                printGlsl(customStruct.get(), out);
+                out << ";\n";
+            }
         instance->printStruct(out);
+    }
     out << "\n";
 
     out << "/// Variables ///\n";
@@ -145,6 +167,59 @@ bool ProgramGenerator::generate(const ProgramSignature& signature)
         out << "\n";
     }
     out << "\n";
+    return true;
+}
+
+bool ProgramGenerator::checkStructNames(const std::vector<ShaderStruct*>& dependent, const ProgramSignature& signature)
+{
+    for (const ShaderStruct* shaderStruct : dependent)
+        if (const std::string member = unselectableMemberName(*shaderStruct); !member.empty())
+        {
+            library.error("Member " + shaderStruct->name + "::" + member + " is named like a GLSL method and cannot be "
+                          + "selected as a field in GLSL 3.30; rename it");
+            return false;
+        }
+    // Every struct name the program declares, with the text of a custom
+    // struct (empty for the others): one name, one declaration.
+    std::map<std::string, std::string> declared;
+    for (const ShaderStruct* shaderStruct : dependent)
+        declared.emplace(shaderStruct->name, std::string());
+    for (const StructInstance* instance : instances)
+        declared.emplace(instance->getName(), std::string());
+    // The generated functions and global variables share the names of
+    // structs in GLSL: a custom struct named like Image_0_f would clash.
+    std::set<std::string> generatedNames;
+    for (const StructInstance* instance : instances)
+    {
+        for (const auto& definition : instance->functions)
+            generatedNames.insert(functionName(definition.get()));
+        for (const auto& declaration : instance->variables)
+            if (declaration)
+                for (const auto& variable : declaration->variables)
+                    if (variable && variable->name)
+                        generatedNames.insert(variable->name->value);
+    }
+    for (const StructInstance* instance : instances)
+        for (const auto& customStruct : instance->customStructs)
+        {
+            if (!customStruct || !customStruct->structName)
+                continue;
+            const std::string name = customStruct->structName->value;
+            const std::string text = toGlslText(customStruct.get());
+            if (generatedNames.count(name))
+            {
+                library.error("Struct " + name + " of custom source code is named like a generated function or "
+                              + "variable in signature " + signature.toString());
+                return false;
+            }
+            const auto [entry, added] = declared.emplace(name, text);
+            if (!added && entry->second != text)
+            {
+                library.error("Struct " + name + " of custom source code is declared again, differently, in signature "
+                              + signature.toString());
+                return false;
+            }
+        }
     return true;
 }
 
@@ -238,6 +313,12 @@ StructInstance* ShaderStruct::generateInstance(const InstanceKey& key, bool root
     ShaderStruct& source = merged ? *merged : *this;
     if (!source.checkInterfaceArguments(key))
         return nullptr;
+    if (const std::string member = unselectableMemberName(source); !member.empty())
+    {
+        error("Member " + name + "::" + member + " is named like a GLSL method and cannot be selected as a field in "
+              + "GLSL 3.30; rename it");
+        return nullptr;
+    }
 
     StructRewriter structRewriter(source, key, instances.size());
     auto specifier = rewriteAs<GLSLStructSpecifier>(structRewriter, source.specifier);
@@ -246,6 +327,8 @@ StructInstance* ShaderStruct::generateInstance(const InstanceKey& key, bool root
             std::make_unique<GLSLDeclarationList>(std::make_unique<GLSLTypeSpecifier>(Token(FloatKeyword, 0, 0)),
                                                   std::make_unique<GLSLVariable>("_dummy_", 0)));
     auto instance = std::make_unique<StructInstance>(this, std::move(specifier));
+    if (merged)
+        instance->customStructs = std::move(merged->customStructs);
     {
         ExtractMemberFunctionRewriter extraction(source, *instance, key, stage, signature.globals);
         for (GLSLFunctionDefinition* function : source.functions)
@@ -312,10 +395,18 @@ void ProgramGenerator::collectDependentStructs(ShaderStruct* globals, std::vecto
         found.push_back(globals);
     }
     for (const StructInstance* instance : instances)
+    {
         names.insert(instance->getName());
+        // Custom structs are printed with their instance, not looked up.
+        for (const auto& customStruct : instance->customStructs)
+            if (customStruct && customStruct->structName)
+                names.insert(customStruct->structName->value);
+    }
     EnumerateDependentStructsVisitor visitor(library, names, found);
     for (const StructInstance* instance : instances)
     {
+        for (const auto& customStruct : instance->customStructs)
+            visitor.visitChild(customStruct.get());
         visitor.visitChild(instance->specifier);
         visitor.visitEach(instance->functions);
         if (instance->declaration && instance->declaration->unit)

@@ -41,6 +41,11 @@ public:
     std::vector<StructInstance*> instances; // in completion order; the structs' caches own them
 
 private:
+    // Names the program cannot declare as they are: a dependent struct with
+    // a member GLSL cannot select, or a custom struct declared again with
+    // another body (reported; false).
+    bool checkStructNames(const std::vector<ShaderStruct*>& dependent, const ProgramSignature& signature);
+
     // The structs whose default instance is being made: a struct that holds
     // itself, directly or through its members, would recurse without end.
     std::vector<const ShaderStruct*> defaulting;
@@ -88,9 +93,20 @@ void generateStageMain(StructInstance& instance, ShaderLibrary& library, GLSLFun
 void generateEmitVertex(StructInstance& instance, ShaderLibrary& library, GLSLFunctionDefinition* entry);
 std::string positionExpression(const std::string& typeName, const std::string& expression);
 
+// A registered struct as GLSL wants it: its member variables, the inherited
+// ones first, without base clause, qualifiers, initialisers or functions; a
+// struct without members gets the float "_dummy_".
+std::unique_ptr<GLSLStructSpecifier> plainStructSpecifier(const ShaderStruct& shaderStruct);
+
+// The member of the struct whose name GLSL 3.30 cannot select as a field
+// ("length", a method of every value there), or "" when there is none.
+std::string unselectableMemberName(const ShaderStruct& shaderStruct);
+
 // A copy of the struct with the user source merged in (its uniforms as
 // members, its functions as member functions, its other globals in the
-// copy's `globals`), or null when the source does not compile or register.
+// copy's `globals`, its structs as plain `customStructs`), or null when the
+// source does not compile or register, or declares what GLSL cannot carry:
+// an interface, a struct with member functions, a member named "length".
 std::unique_ptr<ShaderStruct> mergeCustomSourceCode(ShaderStruct& shaderStruct, const std::string& unitName,
                                                     const std::string& sourceCode);
 

@@ -66,6 +66,9 @@ public:
     VariableList globals; // brought in by merged custom code
     // The nodes of `globals` in a merged copy, which owns them.
     std::vector<std::unique_ptr<GLSLNode>> ownedGlobals;
+    // In a merged copy, the plain structs the custom code declared, in its
+    // order; the instance made from the copy takes them over.
+    std::vector<std::unique_ptr<GLSLStructSpecifier>> customStructs;
     std::vector<GLSLFunctionDefinition*> functions; // not owned
     // The struct as generated for each set of arguments, kept for the
     // library's life; program generation fills it.

@@ -84,6 +84,9 @@ public:
     // The global declarations the instance needs: those of member-function
     // extraction first, then a root's uniform instance, inputs and outputs.
     std::vector<std::unique_ptr<GLSLDeclarationList>> variables;
+    // The structs that custom code merged into the instance declared, plain
+    // and in their source order; printed before the instance's struct.
+    std::vector<std::unique_ptr<GLSLStructSpecifier>> customStructs;
 };
 
 } // namespace kglsl

@@ -26,6 +26,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <functional>
+#include <sstream>
 
 using namespace graphics;
 using graphicstest::GLContextTest;
@@ -586,4 +587,120 @@ TEST_F(KglslProgramTest, TheUniformBlockAndMatricesReachTheProgram)
             EXPECT_NEAR(actual[i], expected[i], 1) << x << "," << y << " channel " << i;
     }
     EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
+namespace
+{
+// Custom source drawn twice on Mesa: through the dialect (merged into a
+// struct, its fragment stage generated) and compiled directly as the GLSL it
+// already is. Both read the same varyings from one hand-written vertex stage.
+const char* const customVertexText = "#version 330 core\n"
+                                     "layout(location = 0) in vec2 position;\n"
+                                     "out vec4 var_position;\n"
+                                     "out vec2 var_uv;\n"
+                                     "void main() { var_uv = position * 0.5 + 0.5;\n"
+                                     "  var_position = vec4(position, 0.0, 1.0); gl_Position = var_position; }\n";
+
+const char* const customTargetSource = "struct VertexOut { vec4 position; vec2 uv; };\n"
+                                       "struct FragmentOut { vec4 color; };\n"
+                                       "struct Image { vec3 iResolution;\n"
+                                       "  FragmentOut kglslMain(VertexOut v) { FragmentOut o;\n"
+                                       "    o.color = mainImage(v.uv); return o; } };\n";
+
+GLuint linkCustomProgram(GLFunctions& gl, GLuint vertexShader, GLuint fragmentShader)
+{
+    if (vertexShader == 0 || fragmentShader == 0)
+        return 0;
+    const GLuint made = gl.createProgram();
+    gl.attachShader(made, vertexShader);
+    gl.attachShader(made, fragmentShader);
+    gl.linkProgram(made);
+    GLint linked = 0;
+    gl.getProgramiv(made, GL_LINK_STATUS, &linked);
+    if (linked != 0)
+        return made;
+    gl.deleteProgram(made);
+    return 0;
+}
+} // namespace
+
+TEST_F(GLContextTest, CustomSourceDrawsLikeTheSameShaderCompiledDirectly)
+{
+    struct Case
+    {
+        const char* name;
+        const char* source;
+        // The same shader as plain GLSL; Mesa refuses a function that
+        // overloads a built-in, so that one is renamed there.
+        const char* direct;
+    };
+    const Case cases[] = {
+        {"a struct of the user's own",
+         "struct P { float a; vec2 b; };\n"
+         "P make(vec2 uv) { P p; p.a = 0.5; p.b = uv * 0.75; return p; }\n"
+         "vec4 mainImage(vec2 uv) { P p = make(uv); return vec4(p.b, p.a, 1.0); }\n",
+         nullptr},
+        {"functions named like built-ins",
+         "float clamp(float x) { return clamp(x, 0.25, 0.75); }\n"
+         "vec4 mainImage(vec2 uv) { return vec4(clamp(uv.x), clamp(uv.y, 0.0, 0.5), 0.0, 1.0); }\n",
+         "float userClamp(float x) { return clamp(x, 0.25, 0.75); }\n"
+         "vec4 mainImage(vec2 uv) { return vec4(userClamp(uv.x), clamp(uv.y, 0.0, 0.5), 0.0, 1.0); }\n"},
+    };
+    const GLuint vertexShader = compile(*gl, GL_VERTEX_SHADER, customVertexText);
+    ASSERT_NE(vertexShader, 0u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kglsl::ShaderLibrary shaders(program->getExecutionContext());
+        ASSERT_TRUE(shaders.addSource("Image.kglsl", customTargetSource));
+        ASSERT_NE(shaders.getCompiledUnit("Image.kglsl"), nullptr);
+        auto root = std::make_unique<kglsl::StructSignature>(shaders.findStruct("Image"));
+        root->sourceCode = c.source;
+        kglsl::ProgramSignature signature(std::move(root), false, nullptr, false);
+        std::ostringstream generated;
+        ASSERT_TRUE(shaders.generateProgram(signature, kglsl::FragmentStage, generated));
+        const std::string direct = std::string("#version 330 core\nin vec4 var_position;\nin vec2 var_uv;\n"
+                                               "out vec4 color;\nuniform vec3 iResolution;\n")
+                                   + (c.direct != nullptr ? c.direct : c.source)
+                                   + "void main() { color = mainImage(var_uv); }\n";
+
+        std::vector<std::vector<Pixel>> drawn;
+        for (const std::string& fragmentText : {generated.str(), direct})
+        {
+            const GLuint fragmentShader = compile(*gl, GL_FRAGMENT_SHADER, fragmentText.c_str());
+            const GLuint linked = linkCustomProgram(*gl, vertexShader, fragmentShader);
+            if (fragmentShader != 0)
+                gl->deleteShader(fragmentShader);
+            ASSERT_NE(linked, 0u) << fragmentText;
+
+            auto parameters = colorTarget(8, 8);
+            GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
+            ASSERT_NE(frameBuffer, nullptr);
+            ASSERT_TRUE(frameBuffer->bind());
+            context->resetRenderState();
+            context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
+            gl->useProgram(linked);
+            std::vector<float> values;
+            addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+            Geometry geometry(values);
+            EXPECT_TRUE(context->drawArrays(&geometry.arrays, PrimitiveType::triangles, 0, geometry.getNumVertices()));
+            frameBuffer->unbind();
+            OwnedColor2dBuffer pixels(PixelFormat::createStandard(true), 8, 8);
+            EXPECT_TRUE(frameBuffer->downloadTo(pixels));
+            context->releaseManagedFrameBuffer(frameBuffer);
+            gl->useProgram(0);
+            gl->deleteProgram(linked);
+
+            std::vector<Pixel> read;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    read.push_back(pixelAt(pixels, x, y));
+            drawn.push_back(std::move(read));
+        }
+        ASSERT_EQ(drawn.size(), 2u);
+        EXPECT_EQ(drawn[0], drawn[1]);
+        // Something was drawn: the red channel follows u across the row.
+        EXPECT_NE(drawn[1][0][2], drawn[1][7][2]);
+    }
+    gl->deleteShader(vertexShader);
 }

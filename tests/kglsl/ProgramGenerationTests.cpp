@@ -633,6 +633,176 @@ TEST_F(ProgramGenerationTest, VaryingsOfCustomCodeFollowTheStage)
     EXPECT_NE(text.find("return vec4(n, 1.0);"), std::string::npos) << text;
 }
 
+// Custom source as users write it: structs of their own, functions named like
+// built-ins, members GLSL cannot select. Each program that generation accepts
+// must pass glslangValidator; each it refuses must say why.
+const char* const kCustomTargets = R"(#include "Types.kglsl"
+struct Image { vec3 iResolution; FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = mainImage(v.uv); return o; } };
+struct Sampled { sampler2D image; FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = mainImage(v.uv); return o; } };
+struct Pair { Image a; Image b; FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = a.mainImage(v.uv) + b.mainImage(v.uv); return o; } };
+struct Measured { float length; FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = vec4(length); return o; } };
+)";
+
+struct CustomCase
+{
+    const char* name;
+    const char* root;                 // the struct instantiated
+    const char* source;               // its custom source; for Pair, that of both members
+    const char* second;               // for Pair, the source of member b when it differs
+    std::vector<std::string> present; // in this order in the text
+    std::vector<std::string> absent;
+    std::string error; // set: generation answers false with this error
+};
+
+TEST_F(ProgramGenerationTest, CustomSourceGivesGlslThatCompilesOrAClearRefusal)
+{
+    const std::string userStruct = "struct P { float a; };\nP make() { P p; p.a = 0.5; return p; }\n"
+                                   "vec4 mainImage(vec2 uv) { return vec4(make().a); }\n";
+    const std::string otherP =
+        "struct P { vec2 a; };\nvec4 mainImage(vec2 uv) { P p; p.a = uv; return vec4(p.a, 0.0, 1.0); }\n";
+    const CustomCase cases[] = {
+        {"struct used by a function",
+         "Image",
+         userStruct.c_str(),
+         nullptr,
+         {"/// Structs ///\nstruct P\n{\n  float a;\n};\nstruct Image_0\n", "P Image_0_make(const Image_0 _this_)"},
+         {},
+         ""},
+        {"structs using structs, one as a uniform's type",
+         "Image",
+         "struct A { float x; };\nstruct B : A { vec2 y; };\nstruct C { B b; A a[2]; };\nuniform C u;\n"
+         "vec4 mainImage(vec2 uv) { C c; c.b.x = uv.x; c.a[1].x = u.b.y.x; return vec4(c.b.x, c.a[1].x, "
+         "u.a[0].x, 1.0); }\n",
+         nullptr,
+         {"struct A\n{\n  float x;\n};\nstruct B\n{\n  float x;\n  vec2 y;\n};\nstruct C\n{\n  B b;\n  A a[2];\n};\n"
+          "struct Image_0\n{\n  vec3 iResolution;\n  C u;\n};"},
+         {},
+         ""},
+        {"the same struct in two instances is declared once",
+         "Pair",
+         userStruct.c_str(),
+         "struct P { float a; };\nvec4 mainImage(vec2 uv) { P p; p.a = uv.x; return vec4(p.a); }\n",
+         {"struct P\n{\n  float a;\n};\nstruct Image_0\n", "struct Image_1\n{\n  vec3 iResolution;\n};\nstruct Pair_0"},
+         {"};\nstruct P\n"},
+         ""},
+        {"two different structs of one name",
+         "Pair",
+         userStruct.c_str(),
+         otherP.c_str(),
+         {},
+         {},
+         "Struct P of custom source code is declared again, differently, in signature Pair<a = Image ["
+             + std::to_string(userStruct.size()) + " bytes source code], b = Image [" + std::to_string(otherP.size())
+             + " bytes source code]>"},
+        {"a struct named like a generated function",
+         "Image",
+         "struct Image_0_f { float a; };\nfloat f(float x) { return x; }\n"
+         "vec4 mainImage(vec2 uv) { Image_0_f s; s.a = f(uv.x); return vec4(s.a); }\n",
+         nullptr,
+         {},
+         {},
+         "Struct Image_0_f of custom source code is named like a generated function or variable in signature Image "
+         "[136 bytes source code]"},
+        {"a user texture beside the built-in",
+         "Sampled",
+         "vec4 texture(vec2 p) { return texture(image, p * 0.5); }\n"
+         "vec4 mainImage(vec2 uv) { return texture(uv) + texture(image, uv); }\n",
+         nullptr,
+         {"vec4 Sampled_0_texture(const Sampled_0 _this_, vec2 p)\n{\n  return texture(_this_.image, p * 0.5);\n}",
+          "return Sampled_0_texture(_this_, uv) + texture(_this_.image, uv);"},
+         {"Sampled_0_texture(_this_, _this_.image"},
+         ""},
+        {"overloads told apart by argument types",
+         "Image",
+         "float length(vec3 v) { return v.x + v.y; }\nfloat clamp(float x) { return clamp(x, 0.25, 0.75); }\n"
+         "float twice(float x) { return 2.0 * x; }\n"
+         "vec4 mainImage(vec2 uv) { return vec4(length(uv), length(vec3(uv, 1.0)), clamp(uv.x), twice(1)); }\n",
+         nullptr,
+         {"return clamp(x, 0.25, 0.75);",
+          "return vec4(length(uv), Image_0_length(_this_, vec3(uv, 1.0)), Image_0_clamp(_this_, uv.x), "
+          "Image_0_twice(_this_, 1));"},
+         {},
+         ""},
+        {"a uniform named length",
+         "Image",
+         "uniform float length;\nvec4 mainImage(vec2 uv) { return vec4(length); }\n",
+         nullptr,
+         {},
+         {},
+         "Member Image::length is named like a GLSL method and cannot be selected as a field in GLSL 3.30; rename it"},
+        {"a user struct member named length",
+         "Image",
+         "struct Span { float length; };\nvec4 mainImage(vec2 uv) { Span s; s.length = uv.x; return vec4(s.length); "
+         "}\n",
+         nullptr,
+         {},
+         {},
+         "Member Span::length is named like a GLSL method and cannot be selected as a field in GLSL 3.30; rename it"},
+        {"a struct member named length",
+         "Measured",
+         "",
+         nullptr,
+         {},
+         {},
+         "Member Measured::length is named like a GLSL method and cannot be selected as a field in GLSL 3.30; "
+         "rename it"},
+        {"a user interface",
+         "Image",
+         "interface Shape { float d(vec2 p); };\nvec4 mainImage(vec2 uv) { return vec4(uv, 0.0, 1.0); }\n",
+         nullptr,
+         {},
+         {},
+         "Custom source code cannot declare the interface Shape"},
+    };
+    for (const CustomCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShaderLibrary local{context};
+        ASSERT_TRUE(local.addSource("Types.kglsl", kVertexTypes));
+        ASSERT_TRUE(local.addSource("Targets.kglsl", kCustomTargets));
+        ASSERT_NE(local.getCompiledUnit("Targets.kglsl"), nullptr);
+        takeErrors();
+        auto root = std::make_unique<StructSignature>(local.findStruct(c.root));
+        if (std::string(c.root) == "Pair")
+        {
+            auto a = std::make_unique<StructSignature>(local.findStruct("Image"));
+            a->sourceCode = c.source;
+            auto b = std::make_unique<StructSignature>(local.findStruct("Image"));
+            b->sourceCode = c.second ? c.second : c.source;
+            root->addStructure("a", std::move(a));
+            root->addStructure("b", std::move(b));
+        }
+        else
+            root->sourceCode = c.source;
+        auto program = signature(std::move(root));
+        std::ostringstream stream;
+        const bool generated = local.generateProgram(*program, FragmentStage, stream);
+        const std::string text = stream.str();
+        if (!c.error.empty())
+        {
+            EXPECT_FALSE(generated) << text;
+            const Events errors = takeErrors();
+            EXPECT_NE(std::find(errors.begin(), errors.end(), c.error), errors.end())
+                << ::testing::PrintToString(errors);
+            continue;
+        }
+        EXPECT_TRUE(generated) << text;
+        EXPECT_EQ(takeErrors(), Events{});
+        size_t at = 0;
+        for (const std::string& part : c.present)
+        {
+            const size_t found = text.find(part, at);
+            EXPECT_NE(found, std::string::npos) << part << "\nin\n" << text;
+            if (found != std::string::npos)
+                at = found + part.size();
+        }
+        for (const std::string& part : c.absent)
+            EXPECT_EQ(text.find(part), std::string::npos) << part << "\nin\n" << text;
+        const Validation validation = validate({{text, "frag"}});
+        EXPECT_TRUE(validation.passed) << validation.output << text;
+    }
+}
+
 std::string folded(const std::string& expression)
 {
     auto parsed = kglsl::testing::parseExpression(expression);
