@@ -185,3 +185,52 @@ TEST_F(HostileStateText, HugeTreesAreWrittenWhole)
     EXPECT_EQ(longChain->substitute(findClass("Object")), longChain);
     EXPECT_FALSE(longChain->equals(longChain->getOuter()));
 }
+
+// An error quotes a few dozen bytes around its place, however long the line
+// it stands on: a string that never ends, or a bad end after millions of
+// values written on one line.
+TEST_F(HostileStateText, ErrorsInHugeLinesQuoteABoundedExcerpt)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* message;
+        // What the excerpt shows next to the place of the error.
+        const char* beside;
+    };
+    const Case cases[] = {
+        {"a string of 100 MB that never ends", "{a = \"" + std::string(100000000, 'x'), " => Expected a value.",
+         "[*Here*] \"xxxx"},
+        {"a bad value after 4,000,000 values", "{" + times("1, ", 4000000) + "?}", " => Expected a value.",
+         "1, 1, [*Here*] ?}"},
+        {"a bad end after 4,000,000 values at top level", "{" + times("1, ", 4000000) + "1} 2",
+         " => Unexpected expression at the end of state: ", "1} [*Here*] 2"},
+        {"a character cut at the edge of the excerpt",
+         "{a = \"" + times("\xc3\xa9", 1000) + "\", b = ?" + times("\xc3\xa9", 1000) + "}", " => Expected a value.",
+         "\xc3\xa9\", b = [*Here*] ?\xc3\xa9"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RecordingContext context;
+        StateTextParser parser(c.text, "huge", context.context);
+        EXPECT_EQ(parser.parseState(true), nullptr);
+        ASSERT_EQ(context.recording.errors.size(), 1u);
+        const auto& error = context.recording.errors[0];
+        EXPECT_LT(error.getNumBytesAsUTF8(), 600u) << error;
+        EXPECT_TRUE(error.contains(c.message)) << error;
+        EXPECT_TRUE(error.contains(juce::String::fromUTF8(c.beside))) << error;
+        EXPECT_TRUE(error.contains("...")) << error;
+        // Only whole characters are quoted.
+        EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(error.toRawUTF8(), -1));
+    }
+
+    // The text quoted by State::parse is cut the same way.
+    RecordingContext context;
+    EXPECT_EQ(State::parse(context.context, "{a = \"" + juce::String::repeatedString("y", 1000000), "long"), nullptr);
+    ASSERT_EQ(context.recording.errors.size(), 2u);
+    EXPECT_EQ(context.recording.errors[1],
+              "Could not parse value \"{a = \"" + juce::String::repeatedString("y", 74) + "...\"");
+    EXPECT_LT(context.recording.errors[0].length(), 600);
+}
