@@ -537,12 +537,44 @@ void prefetchForRelease(const State* state) noexcept
 }
 } // namespace
 
+namespace
+{
+// Releasing a tree goes down it State by State, and a tree built in code may
+// be far deeper than any text the reader takes. Below this depth the States
+// of a thread's release wait in a chain instead (linked through their uid,
+// which a released State no longer needs), and the outermost release of the
+// thread takes them one after another: the stack stays shallow whatever the
+// depth, and ordinary trees are released as before.
+constexpr int deepestRecursiveRelease = 128;
+thread_local int stateReleaseDepth = 0;
+thread_local State* waitingStateReleases = nullptr;
+} // namespace
+
+void State::releaseChild(StatePtr& child) noexcept
+{
+    if (stateReleaseDepth < deepestRecursiveRelease)
+    {
+        child.~StatePtr();
+        return;
+    }
+    State* const released = child.get();
+    // The reference is handed over without counting it down twice.
+    new (&child) StatePtr();
+    child.~StatePtr();
+    if (released != nullptr && released->decReferenceCountWithoutDeleting())
+    {
+        released->uid = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(waitingStateReleases));
+        waitingStateReleases = released;
+    }
+}
+
 void State::releaseValue() noexcept
 {
+    ++stateReleaseDepth;
     switch (kind)
     {
         case Kind::String: value.text.~String(); break;
-        case Kind::OwnedPointer: value.pointed.~StatePtr(); break;
+        case Kind::OwnedPointer: releaseChild(value.pointed); break;
         case Kind::Variables: {
             // A tree is mostly released whole, and its States are far apart
             // in memory by then: each child is fetched a few places ahead of
@@ -556,7 +588,8 @@ void State::releaseValue() noexcept
             {
                 if (i + ahead < count)
                     prefetchForRelease(items[i + ahead].state.get());
-                items[i].~Variable();
+                releaseChild(items[i].state);
+                items[i].name.~String();
             }
             freeItems(items, value.list.capacity);
             break;
@@ -572,6 +605,15 @@ void State::releaseValue() noexcept
     }
     kind = Kind::Void;
     value.word = 0;
+    if (--stateReleaseDepth == 0)
+        while (waitingStateReleases != nullptr)
+        {
+            State* const next = waitingStateReleases;
+            waitingStateReleases = reinterpret_cast<State*>(static_cast<uintptr_t>(next->uid));
+            ++stateReleaseDepth;
+            delete next;
+            --stateReleaseDepth;
+        }
 }
 
 void State::makeEmptyValue(Kind newKind)

@@ -299,6 +299,7 @@ private:
     static const StateBuffer& emptyBuffer() noexcept;
 
     void releaseValue() noexcept;
+    static void releaseChild(StatePtr& child) noexcept;
     void makeEmptyValue(Kind newKind);
     void copyValueFrom(const State& other);
     void growVariables(uint32_t wanted);

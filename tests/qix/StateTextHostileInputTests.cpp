@@ -7,12 +7,14 @@
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/Library.h>
+#include <qix/core/StateTextWriter.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 using namespace qix;
 using namespace qix::testing;
@@ -233,4 +235,97 @@ TEST_F(HostileStateText, ErrorsInHugeLinesQuoteABoundedExcerpt)
     EXPECT_EQ(context.recording.errors[1],
               "Could not parse value \"{a = \"" + juce::String::repeatedString("y", 74) + "...\"");
     EXPECT_LT(context.recording.errors[0].length(), 600);
+}
+
+// Trees built in code reach far deeper than the reader takes. They are
+// released without running the stack out, and written only as deep as the
+// reader reads: a save of a deeper one is refused and leaves nothing behind.
+TEST_F(HostileStateText, DeepTreesBuiltInCodeAreReleasedAndRefusedBeyondTheReadersLimit)
+{
+    enum class Link
+    {
+        list,
+        ownedPointer,
+        both
+    };
+    const auto chain = [](int depth, Link link) {
+        StatePtr tree = in(7);
+        for (int level = 1; level < depth; ++level)
+        {
+            StatePtr parent = new State();
+            if (link == Link::ownedPointer || (link == Link::both && level % 2 == 0))
+                parent->setOwnedPointer(tree);
+            else
+            {
+                parent->addVariable("a", in(level));
+                parent->addVariable("b", tree);
+            }
+            tree = parent;
+        }
+        return tree;
+    };
+    constexpr int limit = StateTextWriter::maximumNesting;
+    static_assert(limit == StateTextParser::maximumNesting);
+
+    struct Case
+    {
+        const char* what;
+        int depth;
+        Link link;
+    };
+    const Case cases[] = {
+        {"lists at the limit", limit, Link::list},
+        {"owned pointers at the limit", limit, Link::ownedPointer},
+        {"both at the limit", limit, Link::both},
+        {"lists one past the limit", limit + 1, Link::list},
+        {"owned pointers one past the limit", limit + 1, Link::ownedPointer},
+        {"lists 200,000 deep", 200000, Link::list},
+        {"owned pointers 200,000 deep", 200000, Link::ownedPointer},
+        {"both 200,000 deep", 200000, Link::both},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StatePtr tree = chain(c.depth, c.link);
+        const bool tooDeep = c.depth > limit;
+        EXPECT_EQ(StateTextWriter::isTooDeep(*tree), tooDeep);
+
+        juce::MemoryOutputStream text;
+        StateTextWriter writer(text, nullptr);
+        writer.write(*tree);
+        EXPECT_EQ(writer.wasTooDeep(), tooDeep);
+        EXPECT_EQ(writer.succeeded(), !tooDeep);
+        // What is written reads back, the part beyond the limit as void.
+        RecordingContext reading;
+        auto reread = State::parse(reading.context, text.toString(), "written");
+        ASSERT_NE(reread, nullptr) << (reading.recording.errors.empty() ? "" : reading.recording.errors[0]);
+        EXPECT_EQ(reread->equals(*tree), !tooDeep);
+        EXPECT_LT(tree->toString().length(), 64 * limit);
+
+        const auto file = directory.getChildFile("deep.state");
+        RecordingContext saving;
+        EXPECT_EQ(tree->saveToFile(saving.context, file), !tooDeep);
+        if (tooDeep)
+        {
+            ASSERT_EQ(saving.recording.errors.size(), 1u);
+            EXPECT_EQ(saving.recording.errors[0],
+                      "Could not write file deep.state: values are nested deeper than 512 levels");
+            EXPECT_FALSE(file.exists());
+            EXPECT_EQ(directory.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+        }
+        else
+        {
+            auto loaded = loadStateFile(saving.context, file);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_TRUE(loaded->equals(*tree));
+            EXPECT_TRUE(file.deleteFile());
+        }
+        tree = nullptr;
+    }
+
+    // Released on a thread of its own, with the default stack of a thread.
+    StatePtr deep = chain(200000, Link::both);
+    std::thread releasing([&deep] { deep = nullptr; });
+    releasing.join();
+    EXPECT_EQ(deep, nullptr);
 }
