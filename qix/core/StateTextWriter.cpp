@@ -574,6 +574,14 @@ private:
     int& nesting;
 };
 
+// Whether a State's text holds another State: a list of any variables, or an
+// owned pointer (whose missing target is written as void).
+bool holdsStates(const State& state) noexcept
+{
+    return state.getKind() == State::Kind::OwnedPointer
+           || (state.getKind() == State::Kind::Variables && state.getNumVariables() > 0);
+}
+
 // The States under a State, one after another.
 template <typename Visit>
 void forEachChild(const State& state, Visit&& visit)
@@ -604,7 +612,7 @@ bool StateTextWriter::isTooDeep(const State& root)
     {
         const Visit visit = pending.back();
         pending.pop_back();
-        if (visit.depth > maximumNesting)
+        if (holdsStates(*visit.state) && visit.depth >= maximumNesting)
             return true;
         forEachChild(*visit.state, [&](const State& child) { pending.push_back({&child, visit.depth + 1}); });
     }
@@ -614,7 +622,7 @@ bool StateTextWriter::isTooDeep(const State& root)
 void StateTextWriter::writeState(const State& state)
 {
     const WriterNestingGuard guard(nesting);
-    if (nesting > maximumNesting)
+    if (nesting >= maximumNesting && holdsStates(state))
     {
         tooDeep = true;
         putAscii("void");
@@ -685,9 +693,9 @@ bool StateTextWriter::fitsOnOneLine(const State& state, int64_t lineRoom)
 // The one-line form, counted as it goes; false as soon as it cannot fit.
 bool StateTextWriter::writeOneLine(const State& state)
 {
-    // `nesting` is the depth of this State; too deep a one is settled by
-    // writeState.
-    if (nesting > maximumNesting || !measureLabels(state))
+    // `nesting` is the depth of this State; one whose text would hold States
+    // deeper than the limit is settled by writeState.
+    if ((nesting >= maximumNesting && holdsStates(state)) || !measureLabels(state))
         return false;
     writeLabels(state);
 

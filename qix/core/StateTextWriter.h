@@ -32,11 +32,12 @@ public:
     void write(const State& state);
 
     // The reader takes back trees at most this deep (the root is at depth
-    // 1, and each list or owned pointer adds a level). The writer writes a
-    // State nested deeper as void and says so (wasTooDeep), so that its
-    // output stays one the reader takes, and its own stack stays shallow.
+    // 1, and each list or owned pointer adds a level). A list or owned
+    // pointer at this depth, whose contents would lie deeper, is written as
+    // void and the writer says so (wasTooDeep): its output stays one the
+    // reader takes, and its own stack stays shallow.
     static constexpr int maximumNesting = StateTextParser::maximumNesting;
-    // Whether the tree holds a State nested deeper than maximumNesting;
+    // Whether the tree holds what the writer would cut at maximumNesting;
     // found without recursion, for callers that refuse before writing.
     static bool isTooDeep(const State& root);
 
