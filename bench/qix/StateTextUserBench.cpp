@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -300,11 +301,24 @@ const MixedDocument& document(int megabytes)
 // The documents as files, written once per process in a directory of its own.
 std::string documentFile(int megabytes, bool json)
 {
-    static const std::string directory = [] {
-        char pattern[] = "/tmp/kavel-state-bench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
+    // Removed with its files when the program ends.
+    struct Directory
+    {
+        std::string path;
+        Directory()
+        {
+            char pattern[] = "/tmp/kavel-state-bench-XXXXXX";
+            if (const char* made = ::mkdtemp(pattern))
+                path = made;
+        }
+        ~Directory()
+        {
+            if (!path.empty())
+                std::filesystem::remove_all(path);
+        }
+    };
+    static const Directory made;
+    const std::string directory = made.path.empty() ? std::string(".") : made.path;
     const std::string path = directory + "/document-" + std::to_string(megabytes) + (json ? "MB.json" : "MB.state");
     if (::access(path.c_str(), F_OK) != 0)
     {
