@@ -6,6 +6,7 @@
 // apart (counters flushMs and applyMs); the reported time is their sum.
 // Its peer, mirroringByHand, carries the same changes over directly.
 #include <qix/values/Color.h>
+#include <qix/values/GammaCorrection.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
 #include <qix/containers/ObjectOwnedVector.h>
@@ -18,9 +19,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -213,4 +219,210 @@ void mirroringByHand(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * changed);
 }
 BENCHMARK(mirroringByHand)->Apply(tickSizes);
+
+//==============================================================================
+// A tick as the two services meet it: the data thread edits fields of
+// objects of three classes (colours with and without alpha, gamma
+// corrections) in one space and flushes; the rendering thread applies the
+// diff to its mirror. The time is that of all three steps (counters editMs,
+// flushMs, applyMs); the per-field time must stay flat from a thousand to a
+// hundred thousand changed fields.
+class TwoThreadWorld
+{
+public:
+    explicit TwoThreadWorld(int objects)
+    {
+        qix::initializeCoreLibraries();
+        program = std::make_unique<qix::Program>("mirroring benchmark");
+        source = std::make_unique<qix::Service>("data");
+        mirror = std::make_unique<MirrorService>("rendering");
+        program->addService(source.get());
+        program->addService(mirror.get());
+        sourceSpace = std::make_unique<qix::ObjectSpace>("data");
+        mirrorSpace = std::make_unique<qix::ObjectSpace>("data");
+        sourceSpace->setOwner(source.get());
+        mirrorSpace->setOwner(mirror.get());
+        source->addObjectSpace(sourceSpace.get());
+        mirror->addObjectSpace(mirrorSpace.get());
+
+        source->setThreadId(platform::getCurrentThreadId());
+        applier = std::thread([this] { applyLoop(); });
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ready.wait(guard, [this] { return applierStarted; });
+        }
+        sourceSpace->enableMirroring(mirror.get(), true, 60.0);
+        auto* vectorClass = qix::findClass("OwnedVector(Object)");
+        items = vectorClass != nullptr ? dynamic_cast<qix::ObjectOwnedVector*>(vectorClass->createObject()) : nullptr;
+        if (items == nullptr)
+            return;
+        sourceSpace->setRootObject(items, true);
+        for (int i = 0; i < objects; ++i)
+        {
+            qix::Object* object = nullptr;
+            switch (i % 3)
+            {
+                case 0: object = new qix::ColorWithAlpha(0.5, 0.5, 0.5, 1.0); break;
+                case 1: object = new qix::Color(0.5, 0.5, 0.5); break;
+                default: object = new qix::GammaCorrection(); break;
+            }
+            items->append(object, true);
+            fields.push_back(fieldsOf(*object));
+        }
+        sourceSpace->getMirrorer()->flush();
+        applyOnTheOtherThread();
+    }
+
+    ~TwoThreadWorld()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        ready.notify_all();
+        applier.join();
+        sourceSpace.reset();
+        mirrorSpace.reset();
+        program->removeService(source.get());
+        program->removeService(mirror.get());
+        mirror.reset();
+        source.reset();
+        program.reset();
+        qix::TopLevelLibrary::getInstance().releasePrototypes();
+        qix::shutdownCoreLibraries();
+    }
+
+    // Changes `count` fields spread over the space, the three fields of each
+    // object in turn.
+    void edit(int count)
+    {
+        ++round;
+        const auto size = static_cast<int>(fields.size());
+        for (int i = 0; i < count; ++i)
+        {
+            const int object = static_cast<int>((static_cast<int64_t>(i) * 7919) % size);
+            qix::Real* field = fields[static_cast<size_t>(object)][static_cast<size_t>((i / size) % 3)];
+            field->setValue(0.25 + 0.5 * (round % 2) + 1e-6 * (i % 100), true);
+        }
+    }
+
+    void flush() { sourceSpace->getMirrorer()->flush(); }
+
+    // Hands the queued diff to the rendering thread and waits for it to be
+    // applied there; gives the time the apply took on that thread.
+    double applyOnTheOtherThread()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ++requested;
+        ready.notify_all();
+        ready.wait(guard, [this] { return applied == requested; });
+        return lastApplySeconds;
+    }
+
+    int getLastEntries() const { return mirror->lastEntries; }
+    bool isReady() const { return items != nullptr; }
+
+    bool agrees() const
+    {
+        auto* sent = items->getElement(0);
+        auto* mirrored = mirrorSpace->findObject(sent->getUid());
+        return mirrored != nullptr && mirrored->equals(*sent);
+    }
+
+private:
+    std::unique_ptr<qix::Program> program;
+    std::unique_ptr<qix::Service> source;
+    std::unique_ptr<MirrorService> mirror;
+    std::unique_ptr<qix::ObjectSpace> sourceSpace;
+    std::unique_ptr<qix::ObjectSpace> mirrorSpace;
+    qix::ObjectOwnedVector* items = nullptr;
+    std::vector<std::array<qix::Real*, 3>> fields;
+    int round = 0;
+
+    std::thread applier;
+    std::mutex lock;
+    std::condition_variable ready;
+    bool applierStarted = false;
+    bool stopping = false;
+    int64_t requested = 0;
+    int64_t applied = 0;
+    double lastApplySeconds = 0.0;
+
+    static std::array<qix::Real*, 3> fieldsOf(qix::Object& object)
+    {
+        if (auto* color = dynamic_cast<qix::Color*>(&object))
+            return {&color->red, &color->green, &color->blue};
+        auto& gamma = static_cast<qix::GammaCorrection&>(object);
+        return {&gamma.red, &gamma.green, &gamma.blue};
+    }
+
+    void applyLoop()
+    {
+        mirror->setThreadId(platform::getCurrentThreadId());
+        std::unique_lock<std::mutex> guard(lock);
+        applierStarted = true;
+        ready.notify_all();
+        for (;;)
+        {
+            ready.wait(guard, [this] { return stopping || requested > applied; });
+            if (stopping)
+                return;
+            guard.unlock();
+            const auto start = std::chrono::steady_clock::now();
+            mirror->processQueuedMessages(mirror->getExecutionContext());
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            guard.lock();
+            lastApplySeconds = seconds;
+            applied = requested;
+            ready.notify_all();
+        }
+    }
+};
+
+void mirroringTwoThreads(benchmark::State& state)
+{
+    const int changed = static_cast<int>(state.range(0));
+    TwoThreadWorld world(static_cast<int>(state.range(1)));
+    if (!world.isReady())
+    {
+        state.SkipWithError("no owned vector of objects");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double editSeconds = 0.0, flushSeconds = 0.0, applySeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        world.edit(changed);
+        const auto edited = Clock::now();
+        world.flush();
+        const auto flushed = Clock::now();
+        const double a = world.applyOnTheOtherThread();
+        const double e = std::chrono::duration<double>(edited - start).count();
+        const double f = std::chrono::duration<double>(flushed - edited).count();
+        editSeconds += e;
+        flushSeconds += f;
+        applySeconds += a;
+        state.SetIterationTime(e + f + a);
+    }
+    if (!world.agrees())
+        state.SkipWithError("the mirror did not follow");
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["editMs"] = editSeconds * 1e3 / n;
+    state.counters["flushMs"] = flushSeconds * 1e3 / n;
+    state.counters["applyMs"] = applySeconds * 1e3 / n;
+    state.counters["entries"] = world.getLastEntries();
+    state.counters["usPerField"] = (editSeconds + flushSeconds + applySeconds) * 1e6 / n / changed;
+    state.SetItemsProcessed(state.iterations() * changed);
+}
+BENCHMARK(mirroringTwoThreads)
+    ->ArgNames({"changed", "objects"})
+    ->Args({1000, 10000})
+    ->Args({10000, 10000})
+    ->Args({30000, 10000})
+    ->Args({1000, 100000})
+    ->Args({10000, 100000})
+    ->Args({100000, 100000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace

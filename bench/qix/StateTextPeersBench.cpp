@@ -457,6 +457,12 @@ qix::StatePtr parseStateText(const juce::String& text, const std::string& binary
     return parser.parseState(true);
 }
 
+int64_t poolBytes()
+{
+    const auto pool = qix::State::getPoolCounters();
+    return static_cast<int64_t>((pool.chunksMade - pool.chunksReturned) * pool.chunkBytes);
+}
+
 void checkParsed(benchmark::State& state, bool complete)
 {
     if (!complete)
@@ -475,9 +481,12 @@ void sizeCounters(benchmark::State& state, size_t textBytes)
 // input text is already there for all three) and what the parsed tree keeps.
 // These run first, before any other parse: States come from a pool that keeps
 // its memory, and a later parse would find it there.
-void memoryCounters(benchmark::State& state, const heap::Span& span, int64_t kept)
+// The State pool takes its chunks from the system, past operator new: they
+// are counted apart and added (`pooled`, the chunks made meanwhile).
+void memoryCounters(benchmark::State& state, const heap::Span& span, int64_t kept, int64_t pooled = 0)
 {
-    state.counters["peakMB"] = static_cast<double>(span.peakAbove()) / 1e6;
+    kept += pooled;
+    state.counters["peakMB"] = static_cast<double>(span.peakAbove() + pooled) / 1e6;
     state.counters["treeMB"] = static_cast<double>(kept) / 1e6;
     state.counters["bytesPerNode"] = static_cast<double>(kept) / static_cast<double>(corpus().nodes);
 }
@@ -488,10 +497,11 @@ void stateTextParseMemory(benchmark::State& state)
     for (auto _ : state)
     {
         qix::StatePtr parsed;
+        const auto poolBefore = poolBytes();
         heap::Span span;
         parsed = parseStateText(c.stateTextString, c.binary);
         checkParsed(state, parsed != nullptr);
-        memoryCounters(state, span, span.liveAbove());
+        memoryCounters(state, span, span.liveAbove(), poolBytes() - poolBefore);
     }
 }
 BENCHMARK(stateTextParseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

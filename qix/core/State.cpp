@@ -14,6 +14,8 @@
 #include <new>
 #include <unordered_set>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QIX_STATE_POOL 0
 #elif defined(__has_feature)
@@ -162,14 +164,20 @@ void* StateBuffer::releaseData()
 // calling thread; caches trade full batches with one shared store under a
 // lock, so a thread that only releases States (a consumer of messages) gives
 // its blocks back to the threads that make them, and memory stays bounded by
-// the most States alive at once. The store keeps its memory for the life of
-// the process.
+// the most States alive at once.
 //
 // The caches and the store keep the addresses of free blocks in arrays rather
 // than in the blocks themselves: a block is not read when it is handed out,
 // and the blocks about to be handed out are fetched ahead, so that building a
 // tree does not wait on its memory node by node. A fresh chunk is handed out
 // in address order.
+//
+// Chunks are aligned to their size, and the first block of each names its
+// place in the store's list of chunks. Once the store holds many free blocks
+// (a large tree was released) it counts them by chunk and hands chunks that
+// are wholly free back to the system, keeping a few for the next tree; the
+// count is made again only when the free blocks have doubled since, so that
+// it costs a small share of the releases that called for it.
 //
 // Under AddressSanitizer every State comes from the ordinary heap instead, so
 // that a use after release is still caught.
@@ -184,9 +192,43 @@ constexpr size_t blockBytes = sizeof(State);
 static_assert(blockBytes % blockAlignment == 0 && blockAlignment <= alignof(std::max_align_t));
 constexpr int batchSize = 256;
 constexpr int cacheCapacity = 2 * batchSize;
-constexpr size_t chunkBlocks = 4096;
+constexpr size_t chunkBytes = size_t(1) << 19;
+// The first block of a chunk holds its header.
+constexpr size_t blocksPerChunk = chunkBytes / blockBytes - 1;
+// Wholly free chunks kept when others are handed back (2 MB), and the free
+// blocks the store holds before it looks for chunks to hand back (6 MB): the
+// trees of ordinary documents come and go without either.
+constexpr size_t keptFreeChunks = 4;
+constexpr size_t fewestFreeBlocksToReclaim = 12 * blocksPerChunk;
 // How many blocks ahead of its use a block is fetched.
 constexpr int fetchAhead = 4;
+
+struct ChunkHeader
+{
+    uint32_t index;
+};
+static_assert(sizeof(ChunkHeader) <= blockBytes);
+
+uint32_t chunkIndexOf(const void* block) noexcept
+{
+    return reinterpret_cast<const ChunkHeader*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(chunkBytes - 1))->index;
+}
+
+// A chunk of memory aligned to its size, straight from the system so that it
+// can be handed back.
+char* mapChunk()
+{
+    void* area = ::mmap(nullptr, 2 * chunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(area);
+    const auto aligned = (start + chunkBytes - 1) & ~uintptr_t(chunkBytes - 1);
+    if (aligned > start)
+        ::munmap(area, aligned - start);
+    if (const auto end = start + 2 * chunkBytes; end > aligned + chunkBytes)
+        ::munmap(reinterpret_cast<void*>(aligned + chunkBytes), end - (aligned + chunkBytes));
+    return reinterpret_cast<char*>(aligned);
+}
 
 struct Batch
 {
@@ -213,28 +255,51 @@ public:
             std::unique_ptr<Batch> batch = std::move(batches.back());
             batches.pop_back();
             std::memcpy(blocks, batch->blocks, sizeof(batch->blocks));
+            freeBlocks -= batchSize;
             return batchSize;
         }
         const int count = static_cast<int>(std::min<size_t>(loose.size(), batchSize));
         std::memcpy(blocks, loose.data() + loose.size() - static_cast<size_t>(count),
                     static_cast<size_t>(count) * sizeof(void*));
         loose.resize(loose.size() - static_cast<size_t>(count));
+        freeBlocks -= static_cast<size_t>(count);
         return count;
     }
 
-    // A fresh chunk; memory that the store keeps for the life of the process.
-    static FreshRange makeChunk()
+    FreshRange makeChunk()
     {
-        auto* chunk = static_cast<char*>(::operator new(chunkBlocks* blockBytes));
-        return {chunk, chunk + chunkBlocks * blockBytes};
+        char* const chunk = mapChunk();
+        const std::lock_guard<std::mutex> guard(lock);
+        uint32_t index;
+        if (!unusedIndices.empty())
+        {
+            index = unusedIndices.back();
+            unusedIndices.pop_back();
+            chunks[index] = chunk;
+        }
+        else
+        {
+            index = static_cast<uint32_t>(chunks.size());
+            chunks.push_back(chunk);
+        }
+        reinterpret_cast<ChunkHeader*>(chunk)->index = index;
+        ++chunksMade;
+        return {chunk + blockBytes, chunk + blockBytes + blocksPerChunk * blockBytes};
     }
 
     void give(void* const* blocks)
     {
         auto batch = std::make_unique<Batch>();
         std::memcpy(batch->blocks, blocks, sizeof(batch->blocks));
-        const std::lock_guard<std::mutex> guard(lock);
-        batches.push_back(std::move(batch));
+        std::vector<char*> unneeded;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            batches.push_back(std::move(batch));
+            freeBlocks += batchSize;
+            if (freeBlocks >= reclaimAt)
+                unneeded = takeUnneededChunks();
+        }
+        unmap(unneeded);
     }
 
     // Blocks that do not make a batch: those of a thread on its way out.
@@ -242,19 +307,99 @@ public:
     {
         const std::lock_guard<std::mutex> guard(lock);
         loose.insert(loose.end(), blocks, blocks + count);
+        freeBlocks += count;
     }
 
     void giveLoose(FreshRange range)
     {
         const std::lock_guard<std::mutex> guard(lock);
         for (; range.next != range.end; range.next += blockBytes)
+        {
             loose.push_back(range.next);
+            ++freeBlocks;
+        }
+    }
+
+    State::PoolCounters getCounters()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        State::PoolCounters counters;
+        counters.pooled = true;
+        counters.chunkBytes = chunkBytes;
+        counters.chunksMade = chunksMade;
+        counters.chunksReturned = chunksReturned;
+        counters.freeBlocks = freeBlocks;
+        return counters;
     }
 
 private:
     std::mutex lock;
     std::vector<std::unique_ptr<Batch>> batches;
     std::vector<void*> loose;
+    size_t freeBlocks = 0;
+    size_t reclaimAt = fewestFreeBlocksToReclaim;
+    // Chunks by the index in their header; null where one was handed back.
+    std::vector<char*> chunks;
+    std::vector<uint32_t> unusedIndices;
+    uint64_t chunksMade = 0;
+    uint64_t chunksReturned = 0;
+
+    template <typename Visit>
+    void forEachFreeBlock(Visit&& visit)
+    {
+        for (auto& batch : batches)
+            for (void* block : batch->blocks)
+                visit(block);
+        for (void* block : loose)
+            visit(block);
+    }
+
+    // Under the lock: takes the wholly free chunks beyond those kept out of
+    // the store, for the caller to unmap once the lock is released.
+    std::vector<char*> takeUnneededChunks()
+    {
+        std::vector<uint32_t> counts(chunks.size(), 0);
+        forEachFreeBlock([&counts](void* block) { ++counts[chunkIndexOf(block)]; });
+        std::vector<char*> unneeded;
+        std::vector<uint8_t> handedBack(chunks.size(), 0);
+        size_t kept = 0;
+        for (size_t i = 0; i < chunks.size(); ++i)
+            if (chunks[i] != nullptr && counts[i] == blocksPerChunk && kept++ >= keptFreeChunks)
+            {
+                handedBack[i] = 1;
+                unneeded.push_back(chunks[i]);
+                chunks[i] = nullptr;
+                unusedIndices.push_back(static_cast<uint32_t>(i));
+            }
+        if (!unneeded.empty())
+        {
+            std::vector<void*> remaining;
+            remaining.reserve(freeBlocks - unneeded.size() * blocksPerChunk);
+            forEachFreeBlock([&](void* block) {
+                if (handedBack[chunkIndexOf(block)] == 0)
+                    remaining.push_back(block);
+            });
+            const size_t fullBatches = remaining.size() / batchSize;
+            batches.resize(fullBatches);
+            for (size_t i = 0; i < fullBatches; ++i)
+            {
+                if (batches[i] == nullptr)
+                    batches[i] = std::make_unique<Batch>();
+                std::memcpy(batches[i]->blocks, remaining.data() + i * batchSize, sizeof(Batch::blocks));
+            }
+            loose.assign(remaining.begin() + static_cast<std::ptrdiff_t>(fullBatches * batchSize), remaining.end());
+            freeBlocks = remaining.size();
+            chunksReturned += unneeded.size();
+        }
+        reclaimAt = std::max(fewestFreeBlocksToReclaim, 2 * freeBlocks);
+        return unneeded;
+    }
+
+    static void unmap(const std::vector<char*>& unneeded) noexcept
+    {
+        for (char* chunk : unneeded)
+            ::munmap(chunk, chunkBytes);
+    }
 };
 
 // Never destroyed: States may still be released while the program's static
@@ -320,7 +465,7 @@ void fetchBlock(const void* block) noexcept
             sharedStore().giveLoose(blocks + 1, static_cast<size_t>(count - 1));
             return blocks[0];
         }
-        FreshRange range = SharedStore::makeChunk();
+        FreshRange range = sharedStore().makeChunk();
         void* block = range.next;
         range.next += blockBytes;
         sharedStore().giveLoose(range);
@@ -329,7 +474,7 @@ void fetchBlock(const void* block) noexcept
     cache.count = sharedStore().take(cache.blocks);
     if (cache.count == 0)
     {
-        cache.fresh = SharedStore::makeChunk();
+        cache.fresh = sharedStore().makeChunk();
         void* block = cache.fresh.next;
         cache.fresh.next += blockBytes;
         return block;
@@ -408,6 +553,15 @@ void freeItems(State::Variable* items, uint32_t capacity) noexcept
     ::operator delete(items);
 }
 } // namespace
+
+State::PoolCounters State::getPoolCounters()
+{
+#if QIX_STATE_POOL
+    return sharedStore().getCounters();
+#else
+    return {};
+#endif
+}
 
 void* State::operator new(std::size_t size)
 {
@@ -537,12 +691,44 @@ void prefetchForRelease(const State* state) noexcept
 }
 } // namespace
 
+namespace
+{
+// Releasing a tree goes down it State by State, and a tree built in code may
+// be far deeper than any text the reader takes. Below this depth the States
+// of a thread's release wait in a chain instead (linked through their uid,
+// which a released State no longer needs), and the outermost release of the
+// thread takes them one after another: the stack stays shallow whatever the
+// depth, and ordinary trees are released as before.
+constexpr int deepestRecursiveRelease = 128;
+thread_local int stateReleaseDepth = 0;
+thread_local State* waitingStateReleases = nullptr;
+} // namespace
+
+void State::releaseChild(StatePtr& child) noexcept
+{
+    if (stateReleaseDepth < deepestRecursiveRelease)
+    {
+        child.~StatePtr();
+        return;
+    }
+    State* const released = child.get();
+    // The reference is handed over without counting it down twice.
+    new (&child) StatePtr();
+    child.~StatePtr();
+    if (released != nullptr && released->decReferenceCountWithoutDeleting())
+    {
+        released->uid = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(waitingStateReleases));
+        waitingStateReleases = released;
+    }
+}
+
 void State::releaseValue() noexcept
 {
+    ++stateReleaseDepth;
     switch (kind)
     {
         case Kind::String: value.text.~String(); break;
-        case Kind::OwnedPointer: value.pointed.~StatePtr(); break;
+        case Kind::OwnedPointer: releaseChild(value.pointed); break;
         case Kind::Variables: {
             // A tree is mostly released whole, and its States are far apart
             // in memory by then: each child is fetched a few places ahead of
@@ -556,7 +742,8 @@ void State::releaseValue() noexcept
             {
                 if (i + ahead < count)
                     prefetchForRelease(items[i + ahead].state.get());
-                items[i].~Variable();
+                releaseChild(items[i].state);
+                items[i].name.~String();
             }
             freeItems(items, value.list.capacity);
             break;
@@ -572,6 +759,15 @@ void State::releaseValue() noexcept
     }
     kind = Kind::Void;
     value.word = 0;
+    if (--stateReleaseDepth == 0)
+        while (waitingStateReleases != nullptr)
+        {
+            State* const next = waitingStateReleases;
+            waitingStateReleases = reinterpret_cast<State*>(static_cast<uintptr_t>(next->uid));
+            ++stateReleaseDepth;
+            delete next;
+            --stateReleaseDepth;
+        }
 }
 
 void State::makeEmptyValue(Kind newKind)

@@ -115,6 +115,20 @@ public:
     // release by another thread happens before a true answer.
     bool isHeldOnlyOnce() const noexcept { return referenceCount.load(std::memory_order_acquire) == 1; }
 
+    // What the pool of States holds. Without a pool (under AddressSanitizer
+    // States come from the ordinary heap) everything reads 0.
+    struct PoolCounters
+    {
+        bool pooled = false;
+        uint64_t chunkBytes = 0;
+        uint64_t chunksMade = 0;
+        // Chunks handed back to the system, wholly free.
+        uint64_t chunksReturned = 0;
+        // Free blocks in the store shared by the threads.
+        uint64_t freeBlocks = 0;
+    };
+    static PoolCounters getPoolCounters();
+
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
 
@@ -299,6 +313,7 @@ private:
     static const StateBuffer& emptyBuffer() noexcept;
 
     void releaseValue() noexcept;
+    static void releaseChild(StatePtr& child) noexcept;
     void makeEmptyValue(Kind newKind);
     void copyValueFrom(const State& other);
     void growVariables(uint32_t wanted);

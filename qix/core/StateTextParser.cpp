@@ -858,21 +858,49 @@ const ClassExpression* StateTextParser::parseClassExpression()
 }
 
 //==============================================================================
+namespace
+{
+// An excerpt quotes at most this many bytes on either side of the position:
+// the line of an error may be a whole document written on one line, or a
+// string of a hundred megabytes that never ends.
+constexpr size_t excerptReach = 40;
+
+bool isUtf8Continuation(char c) noexcept
+{
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+} // namespace
+
 juce::String StateTextParser::excerpt() const
 {
     const size_t at = std::min(position, text.size());
     const std::string_view all(text);
     const size_t previousFeed = all.substr(0, at).rfind('\n');
     const size_t lineStart = previousFeed == std::string_view::npos ? 0 : previousFeed + 1;
-    size_t lineEnd = all.find('\n', at);
-    if (lineEnd == std::string_view::npos)
-        lineEnd = all.size();
     const auto line = std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(at), '\n');
 
+    // Cut at whole characters, and say where the line goes on.
+    size_t before = lineStart;
+    if (at - lineStart > excerptReach)
+    {
+        before = at - excerptReach;
+        while (before < at && isUtf8Continuation(all[before]))
+            ++before;
+    }
+    const std::string_view rest = all.substr(at, excerptReach + 1);
+    size_t after = std::min(rest.find('\n'), rest.size());
+    const bool cutAfter = after > excerptReach;
+    if (cutAfter)
+    {
+        after = excerptReach;
+        while (after > 0 && isUtf8Continuation(rest[after]))
+            --after;
+    }
+
     return "Stream: " + streamName + "\nLine: " + juce::String(static_cast<int64_t>(line))
-           + "\nColumn: " + juce::String(static_cast<uint64_t>(at - lineStart))
-           + "\nEntire line in question: " + fromBytes(all.substr(lineStart, at - lineStart)) + "[*Here*] "
-           + fromBytes(all.substr(at, lineEnd - at)) + "\n";
+           + "\nColumn: " + juce::String(static_cast<uint64_t>(at - lineStart)) + "\nEntire line in question: "
+           + (before > lineStart ? "..." : "") + fromBytes(all.substr(before, at - before)) + "[*Here*] "
+           + fromBytes(rest.substr(0, after)) + (cutAfter ? "..." : "") + "\n";
 }
 
 void StateTextParser::report(const juce::String& message, bool repeatExcerpt)
@@ -890,7 +918,14 @@ StatePtr State::parse(ExecutionContext& context, const juce::String& text, const
     StateTextParser parser(text, streamName, context);
     auto state = parser.parseState(true);
     if (state == nullptr)
-        context.error("Could not parse value " + text.quoted());
+    {
+        // Declaration texts are quoted whole; a text of any length is not.
+        static constexpr int longestQuoted = 200;
+        context.error(
+            "Could not parse value "
+            + (text.length() <= longestQuoted ? text : text.substring(0, static_cast<int>(2 * excerptReach)) + "...")
+                  .quoted());
+    }
     return state;
 }
 

@@ -133,6 +133,8 @@ private:
 // mark is skipped, UTF-16 with a byte-order mark is converted, and bytes that
 // are not UTF-8 are read as Windows-1252. The text ends at its first zero byte.
 std::string decodeStateText(const void* data, size_t size);
+// The same, decoding UTF-8 in place.
+std::string decodeStateText(std::string bytes);
 
 // Reads the whole text as a class expression; none when nothing could be read
 // or text is left over. Messages are dropped.

@@ -339,6 +339,9 @@ juce::String formatStateString(const juce::String& text)
 //==============================================================================
 juce::String State::toString(int depth) const
 {
+    // A tree built in code may be deeper than any stack: the rest is shown as "{...}".
+    if (depth < 0 || depth > StateTextWriter::maximumNesting)
+        depth = StateTextWriter::maximumNesting;
     switch (kind)
     {
         case Kind::Void: return "void";
@@ -557,8 +560,74 @@ void StateTextWriter::writeScalar(const State& state)
     }
 }
 
+namespace
+{
+class WriterNestingGuard
+{
+public:
+    explicit WriterNestingGuard(int& n) noexcept : nesting(++n) {}
+    ~WriterNestingGuard() { --nesting; }
+    WriterNestingGuard(const WriterNestingGuard&) = delete;
+    WriterNestingGuard& operator=(const WriterNestingGuard&) = delete;
+
+private:
+    int& nesting;
+};
+
+// Whether a State's text holds another State: a list of any variables, or an
+// owned pointer (whose missing target is written as void).
+bool holdsStates(const State& state) noexcept
+{
+    return state.getKind() == State::Kind::OwnedPointer
+           || (state.getKind() == State::Kind::Variables && state.getNumVariables() > 0);
+}
+
+// The States under a State, one after another.
+template <typename Visit>
+void forEachChild(const State& state, Visit&& visit)
+{
+    if (state.getKind() == State::Kind::OwnedPointer)
+    {
+        if (auto* pointed = state.getPointedState().get())
+            visit(*pointed);
+        return;
+    }
+    for (int i = 0; i < state.getNumVariables(); ++i)
+        if (auto* child = state.getVariable(i).get())
+            visit(*child);
+}
+} // namespace
+
+bool StateTextWriter::isTooDeep(const State& root)
+{
+    // Depth first with a stack of its own: the tree may be deeper than the
+    // thread's stack allows to recurse.
+    struct Visit
+    {
+        const State* state;
+        int depth;
+    };
+    std::vector<Visit> pending{{&root, 1}};
+    while (!pending.empty())
+    {
+        const Visit visit = pending.back();
+        pending.pop_back();
+        if (holdsStates(*visit.state) && visit.depth >= maximumNesting)
+            return true;
+        forEachChild(*visit.state, [&](const State& child) { pending.push_back({&child, visit.depth + 1}); });
+    }
+    return false;
+}
+
 void StateTextWriter::writeState(const State& state)
 {
+    const WriterNestingGuard guard(nesting);
+    if (nesting >= maximumNesting && holdsStates(state))
+    {
+        tooDeep = true;
+        putAscii("void");
+        return;
+    }
     const auto kind = state.getKind();
     const bool nested = (kind == State::Kind::Variables && state.getNumVariables() > 0)
                         || (kind == State::Kind::OwnedPointer && state.getPointedState() != nullptr);
@@ -624,7 +693,9 @@ bool StateTextWriter::fitsOnOneLine(const State& state, int64_t lineRoom)
 // The one-line form, counted as it goes; false as soon as it cannot fit.
 bool StateTextWriter::writeOneLine(const State& state)
 {
-    if (!measureLabels(state))
+    // `nesting` is the depth of this State; one whose text would hold States
+    // deeper than the limit is settled by writeState.
+    if ((nesting >= maximumNesting && holdsStates(state)) || !measureLabels(state))
         return false;
     writeLabels(state);
 
@@ -635,7 +706,10 @@ bool StateTextWriter::writeOneLine(const State& state)
             measured += 3;
             putAscii("=> ");
             if (auto& pointed = state.getPointedState(); pointed != nullptr)
+            {
+                const WriterNestingGuard guard(nesting);
                 return writeOneLine(*pointed);
+            }
             measured += 4;
             putAscii("void");
             return true;
@@ -670,6 +744,7 @@ bool StateTextWriter::writeOneLine(const State& state)
                 }
                 if (entry.state != nullptr)
                 {
+                    const WriterNestingGuard guard(nesting);
                     if (!writeOneLine(*entry.state))
                         return false;
                 }

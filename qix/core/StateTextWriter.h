@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qix/core/State.h>
+#include <qix/core/StateTextParser.h>
 
 #include <juce_core/juce_core.h>
 
@@ -30,8 +31,20 @@ public:
 
     void write(const State& state);
 
-    // False once a stream refused bytes: the output is incomplete.
-    bool succeeded() const noexcept { return textOk && binaryOk; }
+    // The reader takes back trees at most this deep (the root is at depth
+    // 1, and each list or owned pointer adds a level). A list or owned
+    // pointer at this depth, whose contents would lie deeper, is written as
+    // void and the writer says so (wasTooDeep): its output stays one the
+    // reader takes, and its own stack stays shallow.
+    static constexpr int maximumNesting = StateTextParser::maximumNesting;
+    // Whether the tree holds what the writer would cut at maximumNesting;
+    // found without recursion, for callers that refuse before writing.
+    static bool isTooDeep(const State& root);
+
+    // False once a stream refused bytes or a State was too deep: the output
+    // is incomplete.
+    bool succeeded() const noexcept { return textOk && binaryOk && !tooDeep; }
+    bool wasTooDeep() const noexcept { return tooDeep; }
     bool textSucceeded() const noexcept { return textOk; }
     bool binarySucceeded() const noexcept { return binaryOk; }
     uint64_t getBinaryPosition() const noexcept { return binaryPosition; }
@@ -43,6 +56,9 @@ private:
     juce::OutputStream* binaryStream;
     uint64_t binaryPosition = 0;
     int64_t depth = 0;
+    // The depth of the State being written, the root at 1.
+    int nesting = 0;
+    bool tooDeep = false;
     int64_t column = 0;
     bool pendingBreak = false;
     bool textOk = true;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -645,6 +646,33 @@ std::string fromUtf16(const uint8_t* bytes, size_t size, bool bigEndian)
     return text;
 }
 
+// Everything left in the stream, in one string of the size the stream gives
+// (and more when the file grew meanwhile).
+std::string readWholeStream(juce::InputStream& input)
+{
+    std::string bytes;
+    const int64_t total = input.getTotalLength() - input.getPosition();
+    bytes.resize(total > 0 ? static_cast<size_t>(total) : 0);
+    size_t used = 0;
+    while (used < bytes.size())
+    {
+        const int read =
+            input.read(bytes.data() + used, static_cast<int>(std::min<size_t>(bytes.size() - used, 1 << 30)));
+        if (read <= 0)
+            break;
+        used += static_cast<size_t>(read);
+    }
+    bytes.resize(used);
+    for (char more[65536];;)
+    {
+        const int read = input.read(more, static_cast<int>(sizeof(more)));
+        if (read <= 0)
+            break;
+        bytes.append(more, static_cast<size_t>(read));
+    }
+    return bytes;
+}
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF. A
 // text that has any of them is taken for Windows-1252, as on the system that
 // wrote the older files.
@@ -653,6 +681,17 @@ bool isValidUtf8(std::string_view text)
     size_t i = 0;
     while (i < text.size())
     {
+        // Eight bytes at a time through the ASCII runs that make up most texts.
+        uint64_t eight;
+        if (text.size() - i >= sizeof(eight))
+        {
+            std::memcpy(&eight, text.data() + i, sizeof(eight));
+            if ((eight & 0x8080808080808080ull) == 0)
+            {
+                i += sizeof(eight);
+                continue;
+            }
+        }
         const auto lead = static_cast<uint8_t>(text[i]);
         if (lead < 0x80)
         {
@@ -688,12 +727,18 @@ bool isValidUtf8(std::string_view text)
 
 std::string decodeStateText(const void* data, size_t size)
 {
-    const auto* bytes = static_cast<const uint8_t*>(data);
+    return decodeStateText(std::string(static_cast<const char*>(data), size));
+}
+
+std::string decodeStateText(std::string text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t size = text.size();
     if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
         return fromUtf16(bytes + 2, size - 2, bytes[0] == 0xfe);
 
-    std::string text(reinterpret_cast<const char*>(bytes), size);
-    if (text.size() >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    // UTF-8, by far the most common, is read where it lies.
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
         text.erase(0, 3);
     if (auto zero = text.find('\0'); zero != std::string::npos)
         text.resize(zero);
@@ -771,8 +816,8 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
     writer.write(*this);
     const bool feedWritten = textStream.write("\n", 1);
     const bool hasSideBytes = writer.getBinaryPosition() > 0;
-    const bool textWritten = textAllowed && writer.textSucceeded() && feedWritten && textStream.close()
-                             && platform::syncFile(pathOf(textTemporary));
+    const bool textWritten = textAllowed && writer.textSucceeded() && !writer.wasTooDeep() && feedWritten
+                             && textStream.close() && platform::syncFile(pathOf(textTemporary));
     const bool sideAllowed = ask(SaveStep::writeSideTemporary);
     const bool sideWritten = sideAllowed && writer.binarySucceeded() && sideStream.close()
                              && (!hasSideBytes || platform::syncFile(pathOf(sideTemporary)));
@@ -787,7 +832,11 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
     if (!textWritten || !sideWritten)
     {
         discardTemporaries();
-        context.error(textWritten ? "Could not write binary file " + sideName : "Could not write file " + name);
+        if (writer.wasTooDeep())
+            context.error("Could not write file " + name + ": values are nested deeper than "
+                          + juce::String(StateTextWriter::maximumNesting) + " levels");
+        else
+            context.error(textWritten ? "Could not write binary file " + sideName : "Could not write file " + name);
         return false;
     }
     if (!hasSideBytes)
@@ -941,9 +990,9 @@ StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& 
             return nullptr;
     }
 
-    juce::MemoryBlock content;
-    opened.text->readIntoMemoryBlock(content);
-    StateTextParser parser(decodeStateText(content.getData(), content.getSize()), file.getFullPathName(), context,
+    // The bytes go straight into the text the parser reads: a document is in
+    // memory once while it is parsed.
+    StateTextParser parser(decodeStateText(readWholeStream(*opened.text)), file.getFullPathName(), context,
                            opened.side.get());
     StatePtr state = parser.parseState(true);
     if (state != nullptr && parser.isSideDataMissing())

@@ -324,3 +324,62 @@ TEST_F(CrossThread, StatesReleasedAndMadeWhileTheirThreadEndsAreUsedAgainElsewhe
     for (int i = 0; i < 20000; ++i)
         ASSERT_EQ(kept[static_cast<size_t>(i)]->getInteger(), i);
 }
+
+// A large tree made on one thread and released on another: the pool hands the
+// chunks that are left wholly free back to the system and keeps a few. Small
+// trees made and released over and over reuse the pool's memory and hand
+// nothing back. Only a build with the pool counts (none under
+// AddressSanitizer, where States come from the heap).
+TEST_F(CrossThread, ReleasingALargeTreeHandsWholeChunksBack)
+{
+    if (!qix::State::getPoolCounters().pooled)
+        GTEST_SKIP() << "States come from the ordinary heap in this build";
+
+    const auto makeTree = [](int lists, int values) {
+        qix::StatePtr tree = new qix::State();
+        for (int i = 0; i < lists; ++i)
+        {
+            qix::StatePtr list = new qix::State();
+            for (int j = 0; j < values; ++j)
+                list->addVariable("v", new qix::State(int64_t(j)));
+            tree->addUnnamedVariable(list);
+        }
+        return tree;
+    };
+
+    // Ordinary trees, over and over.
+    {
+        qix::StatePtr warmUp = makeTree(100, 100);
+    }
+    const auto beforeSmall = qix::State::getPoolCounters();
+    for (int round = 0; round < 50; ++round)
+    {
+        qix::StatePtr tree = makeTree(100, 100);
+        ASSERT_EQ(tree->getNumVariables(), 100);
+    }
+    const auto afterSmall = qix::State::getPoolCounters();
+    EXPECT_EQ(afterSmall.chunksReturned, beforeSmall.chunksReturned);
+    EXPECT_LE(afterSmall.chunksMade, beforeSmall.chunksMade + 1);
+
+    // 600,000 States: about 43 MB of blocks.
+    const auto before = qix::State::getPoolCounters();
+    qix::StatePtr large = makeTree(600, 1000);
+    const auto built = qix::State::getPoolCounters();
+    const auto made = built.chunksMade - before.chunksMade;
+    EXPECT_GE(made * built.chunkBytes, uint64_t(600000) * sizeof(qix::State) / 2);
+    std::thread releasing([&large] { large = nullptr; });
+    releasing.join();
+    const auto released = qix::State::getPoolCounters();
+
+    const auto heldBefore = before.chunksMade - before.chunksReturned;
+    const auto heldAfter = released.chunksMade - released.chunksReturned;
+    EXPECT_GT(released.chunksReturned, before.chunksReturned);
+    // A few kept whole, free blocks below the amount that sets off a count,
+    // and those the two threads' caches still draw on: 12 MB at most.
+    EXPECT_LE(heldAfter * released.chunkBytes, heldBefore * released.chunkBytes + (uint64_t(12) << 20))
+        << "made " << made << ", handed back " << released.chunksReturned - before.chunksReturned;
+
+    // What is left serves the next tree, and chunks are made again as needed.
+    qix::StatePtr again = makeTree(600, 1000);
+    EXPECT_EQ(again->getVariable(599)->getVariable(999)->getInteger(), 999);
+}

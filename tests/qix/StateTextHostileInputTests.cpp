@@ -7,12 +7,14 @@
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/Library.h>
+#include <qix/core/StateTextWriter.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 using namespace qix;
 using namespace qix::testing;
@@ -184,4 +186,146 @@ TEST_F(HostileStateText, HugeTreesAreWrittenWhole)
     EXPECT_EQ(tag.getClass(&error), findClass("Object")) << error;
     EXPECT_EQ(longChain->substitute(findClass("Object")), longChain);
     EXPECT_FALSE(longChain->equals(longChain->getOuter()));
+}
+
+// An error quotes a few dozen bytes around its place, however long the line
+// it stands on: a string that never ends, or a bad end after millions of
+// values written on one line.
+TEST_F(HostileStateText, ErrorsInHugeLinesQuoteABoundedExcerpt)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* message;
+        // What the excerpt shows next to the place of the error.
+        const char* beside;
+    };
+    const Case cases[] = {
+        {"a string of 100 MB that never ends", "{a = \"" + std::string(100000000, 'x'), " => Expected a value.",
+         "[*Here*] \"xxxx"},
+        {"a bad value after 4,000,000 values", "{" + times("1, ", 4000000) + "?}", " => Expected a value.",
+         "1, 1, [*Here*] ?}"},
+        {"a bad end after 4,000,000 values at top level", "{" + times("1, ", 4000000) + "1} 2",
+         " => Unexpected expression at the end of state: ", "1} [*Here*] 2"},
+        {"a character cut at the edge of the excerpt",
+         "{a = \"" + times("\xc3\xa9", 1000) + "\", b = ?" + times("\xc3\xa9", 1000) + "}", " => Expected a value.",
+         "\xc3\xa9\", b = [*Here*] ?\xc3\xa9"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RecordingContext context;
+        StateTextParser parser(c.text, "huge", context.context);
+        EXPECT_EQ(parser.parseState(true), nullptr);
+        ASSERT_EQ(context.recording.errors.size(), 1u);
+        const auto& error = context.recording.errors[0];
+        EXPECT_LT(error.getNumBytesAsUTF8(), 600u) << error;
+        EXPECT_TRUE(error.contains(c.message)) << error;
+        EXPECT_TRUE(error.contains(juce::String::fromUTF8(c.beside))) << error;
+        EXPECT_TRUE(error.contains("...")) << error;
+        // Only whole characters are quoted.
+        EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(error.toRawUTF8(), -1));
+    }
+
+    // The text quoted by State::parse is cut the same way.
+    RecordingContext context;
+    EXPECT_EQ(State::parse(context.context, "{a = \"" + juce::String::repeatedString("y", 1000000), "long"), nullptr);
+    ASSERT_EQ(context.recording.errors.size(), 2u);
+    EXPECT_EQ(context.recording.errors[1],
+              "Could not parse value \"{a = \"" + juce::String::repeatedString("y", 74) + "...\"");
+    EXPECT_LT(context.recording.errors[0].length(), 600);
+}
+
+// Trees built in code reach far deeper than the reader takes. They are
+// released without running the stack out, and written only as deep as the
+// reader reads: a save of a deeper one is refused and leaves nothing behind.
+TEST_F(HostileStateText, DeepTreesBuiltInCodeAreReleasedAndRefusedBeyondTheReadersLimit)
+{
+    enum class Link
+    {
+        list,
+        ownedPointer,
+        both
+    };
+    const auto chain = [](int depth, Link link) {
+        StatePtr tree = in(7);
+        for (int level = 1; level < depth; ++level)
+        {
+            StatePtr parent = new State();
+            if (link == Link::ownedPointer || (link == Link::both && level % 2 == 0))
+                parent->setOwnedPointer(tree);
+            else
+            {
+                parent->addVariable("a", in(level));
+                parent->addVariable("b", tree);
+            }
+            tree = parent;
+        }
+        return tree;
+    };
+    constexpr int limit = StateTextWriter::maximumNesting;
+    static_assert(limit == StateTextParser::maximumNesting);
+
+    struct Case
+    {
+        const char* what;
+        int depth;
+        Link link;
+    };
+    const Case cases[] = {
+        {"lists at the limit", limit, Link::list},
+        {"owned pointers at the limit", limit, Link::ownedPointer},
+        {"both at the limit", limit, Link::both},
+        {"lists one past the limit", limit + 1, Link::list},
+        {"owned pointers one past the limit", limit + 1, Link::ownedPointer},
+        {"lists 200,000 deep", 200000, Link::list},
+        {"owned pointers 200,000 deep", 200000, Link::ownedPointer},
+        {"both 200,000 deep", 200000, Link::both},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StatePtr tree = chain(c.depth, c.link);
+        const bool tooDeep = c.depth > limit;
+        EXPECT_EQ(StateTextWriter::isTooDeep(*tree), tooDeep);
+
+        juce::MemoryOutputStream text;
+        StateTextWriter writer(text, nullptr);
+        writer.write(*tree);
+        EXPECT_EQ(writer.wasTooDeep(), tooDeep);
+        EXPECT_EQ(writer.succeeded(), !tooDeep);
+        // What is written reads back, the part beyond the limit as void.
+        RecordingContext reading;
+        auto reread = State::parse(reading.context, text.toString(), "written");
+        ASSERT_NE(reread, nullptr) << (reading.recording.errors.empty() ? "" : reading.recording.errors[0]);
+        EXPECT_EQ(reread->equals(*tree), !tooDeep);
+        EXPECT_LT(tree->toString().length(), 64 * limit);
+
+        const auto file = directory.getChildFile("deep.state");
+        RecordingContext saving;
+        EXPECT_EQ(tree->saveToFile(saving.context, file), !tooDeep);
+        if (tooDeep)
+        {
+            ASSERT_EQ(saving.recording.errors.size(), 1u);
+            EXPECT_EQ(saving.recording.errors[0],
+                      "Could not write file deep.state: values are nested deeper than 512 levels");
+            EXPECT_FALSE(file.exists());
+            EXPECT_EQ(directory.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+        }
+        else
+        {
+            auto loaded = loadStateFile(saving.context, file);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_TRUE(loaded->equals(*tree));
+            EXPECT_TRUE(file.deleteFile());
+        }
+        tree = nullptr;
+    }
+
+    // Released on a thread of its own, with the default stack of a thread.
+    StatePtr deep = chain(200000, Link::both);
+    std::thread releasing([&deep] { deep = nullptr; });
+    releasing.join();
+    EXPECT_EQ(deep, nullptr);
 }
