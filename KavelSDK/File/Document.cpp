@@ -14,7 +14,7 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
-#include <qix/core/StateTextParser.h>
+#include <qix/core/StateTextWriter.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <qix/runtime/Program.h>
 #include <qix/state/Message.h>
@@ -635,27 +635,6 @@ void Document::markAsEdited()
 
 namespace
 {
-// True when the state nests deeper than the reader of documents goes: a
-// document written so could never be opened again. Counted without
-// recursion, the root being the first level as for the reader.
-bool isNestedTooDeepToRead(const qix::State& root)
-{
-    std::vector<std::pair<const qix::State*, int>> pending{{&root, 1}};
-    while (!pending.empty())
-    {
-        const auto [state, depth] = pending.back();
-        pending.pop_back();
-        if (depth > qix::StateTextParser::maximumNesting)
-            return true;
-        if (const qix::StatePtr& pointed = state->getPointedState(); pointed != nullptr)
-            pending.emplace_back(pointed.get(), depth + 1);
-        for (int i = 0; i < state->getNumVariables(); ++i)
-            if (const qix::StatePtr& variable = state->getVariable(i); variable != nullptr)
-                pending.emplace_back(variable.get(), depth + 1);
-    }
-    return false;
-}
-
 // A free "temp_<hex>.<name>" beside the file, for a step of a move.
 juce::File moveStageFileFor(const juce::File& file)
 {
@@ -786,10 +765,10 @@ bool Document::writeDocumentFile(qix::ExecutionContext& context, const juce::Fil
     const qix::StatePtr root = exporter.getRootState();
     root->uid = 0;
     // Refused before anything is written: the file keeps what it holds.
-    if (isNestedTooDeepToRead(*root))
+    if (qix::StateTextWriter::isTooDeep(*root))
     {
         context.error("Document " + getFriendlyName() + " is nested deeper than the "
-                      + juce::String(qix::StateTextParser::maximumNesting)
+                      + juce::String(qix::StateTextWriter::maximumNesting)
                       + " levels a document can be read with, it is not saved");
         return false;
     }
