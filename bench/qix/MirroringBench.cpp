@@ -43,10 +43,13 @@ public:
     int lastEntries = 0;
 };
 
-class MirroredWorld
+// A program whose data service's space "data" is mirrored into the space of
+// the same name of its rendering service. A world built on it lets go of the
+// spaces, each on its service's thread, before this takes the rest down.
+class MirroringServices
 {
-public:
-    explicit MirroredWorld(int objects)
+protected:
+    MirroringServices()
     {
         qix::initializeCoreLibraries();
         program = std::make_unique<qix::Program>("mirroring benchmark");
@@ -60,7 +63,33 @@ public:
         mirrorSpace->setOwner(mirror.get());
         source->addObjectSpace(sourceSpace.get());
         mirror->addObjectSpace(mirrorSpace.get());
+    }
 
+    ~MirroringServices()
+    {
+        sourceSpace.reset();
+        mirrorSpace.reset();
+        program->removeService(source.get());
+        program->removeService(mirror.get());
+        mirror.reset();
+        source.reset();
+        program.reset();
+        qix::TopLevelLibrary::getInstance().releasePrototypes();
+        qix::shutdownCoreLibraries();
+    }
+
+    std::unique_ptr<qix::Program> program;
+    std::unique_ptr<qix::Service> source;
+    std::unique_ptr<MirrorService> mirror;
+    std::unique_ptr<qix::ObjectSpace> sourceSpace;
+    std::unique_ptr<qix::ObjectSpace> mirrorSpace;
+};
+
+class MirroredWorld : public MirroringServices
+{
+public:
+    explicit MirroredWorld(int objects)
+    {
         runAs(*source);
         sourceSpace->enableMirroring(mirror.get(), true, 60.0);
         colors = dynamic_cast<qix::ObjectOwnedVector*>(qix::findClass("OwnedVector(ColorWithAlpha)")->createObject());
@@ -77,13 +106,6 @@ public:
         sourceSpace.reset();
         runAs(*mirror);
         mirrorSpace.reset();
-        program->removeService(source.get());
-        program->removeService(mirror.get());
-        mirror.reset();
-        source.reset();
-        program.reset();
-        qix::TopLevelLibrary::getInstance().releasePrototypes();
-        qix::shutdownCoreLibraries();
     }
 
     // Changes one field in each of `count` objects spread over the space.
@@ -140,11 +162,6 @@ public:
     }
 
 private:
-    std::unique_ptr<qix::Program> program;
-    std::unique_ptr<qix::Service> source;
-    std::unique_ptr<MirrorService> mirror;
-    std::unique_ptr<qix::ObjectSpace> sourceSpace;
-    std::unique_ptr<qix::ObjectSpace> mirrorSpace;
     qix::ObjectOwnedVector* colors = nullptr;
     int round = 0;
 
@@ -227,24 +244,11 @@ BENCHMARK(mirroringByHand)->Apply(tickSizes);
 // diff to its mirror. The time is that of all three steps (counters editMs,
 // flushMs, applyMs); the per-field time must stay flat from a thousand to a
 // hundred thousand changed fields.
-class TwoThreadWorld
+class TwoThreadWorld : public MirroringServices
 {
 public:
     explicit TwoThreadWorld(int objects)
     {
-        qix::initializeCoreLibraries();
-        program = std::make_unique<qix::Program>("mirroring benchmark");
-        source = std::make_unique<qix::Service>("data");
-        mirror = std::make_unique<MirrorService>("rendering");
-        program->addService(source.get());
-        program->addService(mirror.get());
-        sourceSpace = std::make_unique<qix::ObjectSpace>("data");
-        mirrorSpace = std::make_unique<qix::ObjectSpace>("data");
-        sourceSpace->setOwner(source.get());
-        mirrorSpace->setOwner(mirror.get());
-        source->addObjectSpace(sourceSpace.get());
-        mirror->addObjectSpace(mirrorSpace.get());
-
         source->setThreadId(platform::getCurrentThreadId());
         applier = std::thread([this] { applyLoop(); });
         {
@@ -281,15 +285,6 @@ public:
         }
         ready.notify_all();
         applier.join();
-        sourceSpace.reset();
-        mirrorSpace.reset();
-        program->removeService(source.get());
-        program->removeService(mirror.get());
-        mirror.reset();
-        source.reset();
-        program.reset();
-        qix::TopLevelLibrary::getInstance().releasePrototypes();
-        qix::shutdownCoreLibraries();
     }
 
     // Changes `count` fields spread over the space, the three fields of each
@@ -330,11 +325,6 @@ public:
     }
 
 private:
-    std::unique_ptr<qix::Program> program;
-    std::unique_ptr<qix::Service> source;
-    std::unique_ptr<MirrorService> mirror;
-    std::unique_ptr<qix::ObjectSpace> sourceSpace;
-    std::unique_ptr<qix::ObjectSpace> mirrorSpace;
     qix::ObjectOwnedVector* items = nullptr;
     std::vector<std::array<qix::Real*, 3>> fields;
     int round = 0;
