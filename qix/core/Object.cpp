@@ -51,6 +51,18 @@ juce::String hexUid(uint64_t uid)
     return uid == 0 ? juce::String("nil") : "@" + juce::String::toHexString(static_cast<juce::int64>(uid));
 }
 
+// Tells threads apart without asking the system.
+const void* currentThreadToken() noexcept
+{
+    static thread_local char token = 0;
+    return &token;
+}
+} // namespace
+
+// The observer list's own types: a member of Object may not use types of an
+// anonymous namespace.
+namespace observers
+{
 // Guards the short sections over an observer list. Taken without contention
 // it costs one atomic exchange, which is all that the usual case, an object
 // and its observers on one thread, pays for observers on other threads.
@@ -69,13 +81,6 @@ private:
     std::atomic<bool> locked{false};
 };
 
-// Tells threads apart without asking the system.
-const void* currentThreadToken() noexcept
-{
-    static thread_local char token = 0;
-    return &token;
-}
-
 // One notification loop running over an object's observers.
 struct ObserverWalk
 {
@@ -84,15 +89,15 @@ struct ObserverWalk
     View* calling = nullptr;
     const void* thread = nullptr;
 };
-} // namespace
+} // namespace observers
 
 struct Object::ObserverList
 {
-    SpinLock lock;
+    observers::SpinLock lock;
     std::vector<View*> views;
     // The loops running over the list, on any thread. Removing a view moves
     // their positions as it moves the entries of a single thread's index stack.
-    std::vector<ObserverWalk*> walks;
+    std::vector<observers::ObserverWalk*> walks;
     // Removers waiting for a call on another thread to return, and the count
     // of such calls that returned, on which they wait.
     int waiters = 0;
@@ -100,14 +105,14 @@ struct Object::ObserverList
 
     bool isCalledByAnotherThread(const View* view, const void* thread) const noexcept
     {
-        for (const ObserverWalk* walk : walks)
+        for (const observers::ObserverWalk* walk : walks)
             if (walk->calling == view && walk->thread != thread)
                 return true;
         return false;
     }
 
     // Under the lock.
-    void endCall(ObserverWalk& walk) noexcept
+    void endCall(observers::ObserverWalk& walk) noexcept
     {
         walk.calling = nullptr;
         if (waiters > 0)
@@ -138,11 +143,11 @@ Object::~Object()
         ObserverList* list = observers.load(std::memory_order_acquire);
         std::vector<View*> views;
         {
-            std::unique_lock<SpinLock> guard(list->lock);
+            std::unique_lock<observers::SpinLock> guard(list->lock);
             // Loops still running over the list are further up this thread's
             // stack; they stop as they see the object gone, so their calls
             // count as returned for removers on other threads.
-            for (ObserverWalk* walk : list->walks)
+            for (observers::ObserverWalk* walk : list->walks)
                 list->endCall(*walk);
             list->walks.clear();
             while (list->waiters > 0)
@@ -357,7 +362,7 @@ void Object::addObserver(View* view)
                                               std::memory_order_acquire))
             list = created.release();
     }
-    const std::lock_guard<SpinLock> guard(list->lock);
+    const std::lock_guard<observers::SpinLock> guard(list->lock);
     list->views.push_back(view);
 }
 
@@ -367,7 +372,7 @@ void Object::removeObserver(View* view)
     if (list == nullptr)
         return;
     const void* thread = currentThreadToken();
-    std::unique_lock<SpinLock> guard(list->lock);
+    std::unique_lock<observers::SpinLock> guard(list->lock);
     // A call into the view on another thread returns first; one on this
     // thread is further up the stack and goes on once this returns.
     while (list->isCalledByAnotherThread(view, thread))
@@ -384,7 +389,7 @@ void Object::removeObserver(View* view)
     if (it == views.end())
         return;
     const auto i = static_cast<int64_t>(it - views.begin());
-    for (ObserverWalk* walk : list->walks)
+    for (observers::ObserverWalk* walk : list->walks)
         if (walk->index >= i)
             --walk->index;
     views.erase(it);
@@ -395,7 +400,7 @@ int Object::getNumObservers() const noexcept
     ObserverList* list = observers.load(std::memory_order_acquire);
     if (list == nullptr)
         return 0;
-    const std::lock_guard<SpinLock> guard(list->lock);
+    const std::lock_guard<observers::SpinLock> guard(list->lock);
     return static_cast<int>(list->views.size());
 }
 
@@ -404,7 +409,7 @@ View* Object::getObserver(int index) const
     ObserverList* list = observers.load(std::memory_order_acquire);
     if (list == nullptr)
         return nullptr;
-    const std::lock_guard<SpinLock> guard(list->lock);
+    const std::lock_guard<observers::SpinLock> guard(list->lock);
     return index >= 0 && index < static_cast<int>(list->views.size()) ? list->views[static_cast<size_t>(index)]
                                                                       : nullptr;
 }
@@ -416,10 +421,10 @@ bool Object::notifyObservers(Notify&& notify, bool setNotifying)
     if (list == nullptr)
         return true;
     DestroyGuard guard(destroyedDuringNotification);
-    ObserverWalk walk;
+    observers::ObserverWalk walk;
     walk.thread = currentThreadToken();
     {
-        const std::lock_guard<SpinLock> listGuard(list->lock);
+        const std::lock_guard<observers::SpinLock> listGuard(list->lock);
         if (list->views.empty())
             return true;
         walk.calling = list->views.front();
@@ -441,7 +446,7 @@ bool Object::notifyObservers(Notify&& notify, bool setNotifying)
             view->setNotifying(wasNotifying);
         if (guard.isDestroyed())
             return false;
-        const std::lock_guard<SpinLock> listGuard(list->lock);
+        const std::lock_guard<observers::SpinLock> listGuard(list->lock);
         list->endCall(walk);
         if (++walk.index >= static_cast<int64_t>(list->views.size()))
         {
