@@ -73,7 +73,8 @@ void StructRewriter::visitStructSpecifier(GLSLStructSpecifier* node)
     std::string name = visitedName;
     if (instantiated)
     {
-        name += "_" + std::to_string(instanceNumber);
+        name += '_';
+        name += std::to_string(instanceNumber);
         members = instanceMembers();
     }
     else
