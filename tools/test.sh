@@ -40,6 +40,11 @@ xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 # The test programs of the modules with threaded code, and whether each talks
 # to the X server.
 tsan_programs=(qix KavelSDKProgram KavelSDKEngine KavelSDKFile KavelSDKElement KavelSDKType graphics:X kedid:X platform:X)
+# Tests that read the process's own State pool from a fresh start: ctest runs
+# every test in a process of its own, and so does the ThreadSanitizer run for
+# these (each program's other tests run together, and leave the pool as they
+# leave it).
+tsan_own_process_tests=(qix:CrossThread.ReleasingALargeTreeHandsWholeChunksBack)
 
 # Sanitizer builds keep line tables only (-g1): reports still name function,
 # file and line, and the compilers and the linker write a fraction of the
@@ -71,11 +76,19 @@ run_phase() {
       ;;
     tsan-tests)
       for p in "${tsan_programs[@]}"; do
-        local program="$root/tsan/tests/${p%%:*}_tests"
-        if [ "$p" != "${p%:X}" ]; then
-          "${xvfb[@]}" "$program" --gtest_brief=1
+        local name="${p%%:*}" runner=()
+        [ "$p" = "${p%:X}" ] || runner=("${xvfb[@]}")
+        local program="$root/tsan/tests/${name}_tests" alone=()
+        for t in "${tsan_own_process_tests[@]}"; do
+          [ "${t%%:*}" != "$name" ] || alone+=("${t#*:}")
+        done
+        if [ ${#alone[@]} -eq 0 ]; then
+          "${runner[@]}" "$program" --gtest_brief=1
         else
-          "$program" --gtest_brief=1
+          "${runner[@]}" "$program" --gtest_brief=1 --gtest_filter="-$(IFS=:; echo "${alone[*]}")"
+          for t in "${alone[@]}"; do
+            "${runner[@]}" "$program" --gtest_brief=1 --gtest_filter="$t"
+          done
         fi
       done
       ;;
