@@ -30,7 +30,13 @@ done
 
 root="${KAVEL_BUILD_ROOT:-build}"
 jobs=$(nproc)
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
+# intercept_tls_get_addr=0: GCC 12's runtime takes a dynamic TLS block that
+# happens to start 16 bytes into a page for an old glibc's block header and
+# reads its bounds from the two words before it; the leak check's tracer then
+# scans wherever those point and dies at exit ("Tracer caught signal 11"),
+# after the test passed. Mesa's driver threads allocate such blocks. Static
+# TLS, where our own thread_local variables live, is scanned all the same.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The OpenGL driver's own allocations outlive every context; our code's never do.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0}"
@@ -56,6 +62,18 @@ configure() { # build folder, sanitizers, reversed batches
     -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" > /dev/null
 }
 
+# The output of each failed test once more, after ctest's summary: in a long
+# log the failures' own lines are far above the end.
+show_failures() { # build folder
+  local log="$1/Testing/Temporary/LastTest.log" failed="$1/Testing/Temporary/LastTestsFailed.log"
+  [ -f "$log" ] && [ -f "$failed" ] || return 0
+  while IFS=: read -r number name; do
+    echo "=== output of failed test $number: $name"
+    awk -v name=": $name" '/ Testing: / && substr($0, length($0) - length(name) + 1) == name { on = 1 } on { print } on && /^Test time/ { exit }' "$log" |
+      tail -n 60
+  done < "$failed"
+}
+
 run_phase() {
   case "$1" in
     setup) bash tools/setup.sh ;;
@@ -67,7 +85,12 @@ run_phase() {
       configure "$root/asan" address,undefined OFF
       cmake --build "$root/asan" -j "$jobs"
       ;;
-    asan-tests) "${xvfb[@]}" ctest --test-dir "$root/asan" --output-on-failure -j "$jobs" --timeout 600 ;;
+    asan-tests)
+      if ! "${xvfb[@]}" ctest --test-dir "$root/asan" --output-on-failure -j "$jobs" --timeout 600; then
+        show_failures "$root/asan"
+        return 1
+      fi
+      ;;
     tsan-build)
       configure "$root/tsan" thread ON
       local targets=()
