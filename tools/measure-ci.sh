@@ -36,7 +36,7 @@ while [ $# -gt 0 ]; do
 done
 
 rm -rf "$root"
-mkdir -p "$root/logs" "$root/tsan-reports"
+mkdir -p "$root/logs" "$root/asan-reports" "$root/tsan-reports"
 root=$(cd "$root" && pwd)
 export KAVEL_BUILD_ROOT="$root"
 export CCACHE_DISABLE=1
@@ -47,9 +47,10 @@ TIMEFORMAT='%R %U %S'
 for phase in "${phases[@]}"; do
   echo "== $phase (cores $cores)" >&2
   log="$root/logs/$phase.log"
-  # The ThreadSanitizer programs write their own timings; ctest's output
-  # gives those of the AddressSanitizer run.
+  # Every test program writes its own timings (one report per process: the
+  # ctest run starts a program once per test suite).
   report=()
+  [ "$phase" != asan-tests ] || report=(GTEST_OUTPUT="json:$root/asan-reports/")
   [ "$phase" != tsan-tests ] || report=(GTEST_OUTPUT="json:$root/tsan-reports/")
   times=$( { time env "${report[@]}" taskset -c "$cores" bash tools/test.sh --phase "$phase" > "$log" 2>&1; } 2>&1) ||
     { tail -n 40 "$log" >&2; echo "phase $phase failed; its log: $log" >&2; exit 1; }
@@ -72,25 +73,35 @@ done
 printf '| %-10s | %10.1f | %10.1f |\n' total "$total_wall" "$total_cpu"
 
 echo
-echo "Slowest AddressSanitizer tests (ctest, one process a test):"
+echo "Slowest ctest entries of the AddressSanitizer run (a test suite each, or a test run alone):"
 grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$root/logs/asan-tests.log" |
   sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]+ *Passed +([0-9.]+) sec.*/\2 \1/;t;d' |
   sort -rn | head -n 20 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
 
-echo
-echo "Slowest ThreadSanitizer tests (GoogleTest's own timing):"
-python3 - "$root/tsan-reports" << 'EOF'
-import json, pathlib, sys
+# The slowest tests of a run, from GoogleTest's own timing.
+slowest() { # report folder
+  python3 - "$1" << 'EOF'
+import json, pathlib, re, sys
 rows = []
 for report in pathlib.Path(sys.argv[1]).glob("*.json"):
+    program = re.sub(r"_[0-9]+$", "", report.stem)
     data = json.loads(report.read_text())
     for suite in data.get("testsuites", []):
         for test in suite.get("testsuite", []):
             seconds = float(test.get("time", "0s").rstrip("s"))
-            rows.append((seconds, f"{report.stem}: {suite['name']}.{test['name']}"))
+            rows.append((seconds, f"{program}: {suite['name']}.{test['name']}"))
 for seconds, name in sorted(rows, reverse=True)[:20]:
     print(f"  {seconds:8.2f} s  {name}")
 EOF
+}
+
+echo
+echo "Slowest AddressSanitizer tests (GoogleTest's own timing):"
+slowest "$root/asan-reports"
+
+echo
+echo "Slowest ThreadSanitizer tests (GoogleTest's own timing):"
+slowest "$root/tsan-reports"
 
 if [ "$keep" = 0 ]; then
   rm -rf "$root/asan" "$root/tsan"
