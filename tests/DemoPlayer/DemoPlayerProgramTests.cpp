@@ -12,6 +12,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 class TemporaryDataHome
 {
 public:
@@ -94,4 +98,6 @@ TEST(DemoPlayerApplication, RecordsAnExceptionTheFrameworkCaught)
     else
         crashLog.deleteFile();
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphicstest;
 using graphics::OwnedColor3dBuffer;
 using graphics::PixelFormat;
@@ -112,3 +116,5 @@ TEST_F(VolumeBuffers, StoredByteCountsMustMatchTheVolume)
         EXPECT_TRUE(errors[0].contains(c.report)) << errors[0];
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

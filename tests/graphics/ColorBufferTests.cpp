@@ -9,6 +9,10 @@
 #include <numeric>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphicstest;
 using graphics::Color2dBuffer;
 using graphics::OwnedColor2dBuffer;
@@ -442,3 +446,5 @@ TEST_F(StoredBuffers, InconsistentDocumentsLoadAsEmptyBuffers)
         EXPECT_TRUE(Color2dBuffer::copyToJuceImage(*buffer).isNull());
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -17,6 +17,10 @@
 
 #include <algorithm>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphics;
 using namespace graphicstest;
 
@@ -154,3 +158,5 @@ TEST_F(ContextProgramTest, ASamplerBindsItsTextureUntilTheTextureGoes)
     gl->getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, 0);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <functional>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphicstest;
 
 namespace
@@ -123,3 +127,5 @@ TEST_F(Converters, OnlyTheirOwnSourceAndTargetMatch)
     EXPECT_FALSE(angleConverter->canConvert(*color));
     EXPECT_FALSE(angleConverter->convert(context, *color, *vector));
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

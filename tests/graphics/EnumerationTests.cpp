@@ -7,6 +7,10 @@
 
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphicstest;
 
 namespace
@@ -316,3 +320,5 @@ TEST_F(EnumerationTranslations, ValuesAreStoredAsTheirIdentifiers)
     EXPECT_EQ(mode.getValue(), graphics::TextureWrapMode::clampToEdge);
     EXPECT_EQ(save(mode), "\"clampToEdge\"");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using graphicstest::FakeGL;
 
 namespace
@@ -227,4 +231,6 @@ TEST(GLDebugOutput, InstallsTheCallbackWithoutTheCoreControlEntryPoint)
     graphics::enableDebugOutput(table);
     EXPECT_EQ(fake.debugCallback, &graphics::debugMessageCallback);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

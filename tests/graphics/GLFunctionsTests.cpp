@@ -6,6 +6,10 @@
 
 #include <functional>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using graphics::GLFunctions;
 using graphicstest::FakeGL;
 
@@ -1052,4 +1056,6 @@ TEST(GLEntryPointsFromGlew, FillsWhatTheLibraryExportsWithoutAContext)
     EXPECT_NE(entries.isSupported, nullptr);
     EXPECT_EQ(entries.getSwapInterval, nullptr);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

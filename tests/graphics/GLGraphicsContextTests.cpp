@@ -12,6 +12,10 @@
 
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphics;
 using graphicstest::GLContextTest;
 
@@ -605,4 +609,6 @@ TEST_F(GLContextTest, MemoryUsageListsShadersBuffersThenTheManagers)
     EXPECT_EQ(description.subBlocks[2]->sizeInBytes.getValue(), 8u * 8u * 4u);
     EXPECT_EQ(description.sizeInBytes.getValue(), 8u * 8u * 4u);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -23,6 +23,10 @@
 #include <atomic>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphics;
 using graphicstest::GLContextTest;
 
@@ -626,4 +630,6 @@ TEST(UploadManager, KeepsPendingUploadsUntilTheyEndOrNobodyElseHoldsThem)
     EXPECT_EQ(manager.getNumPending(), 0u);
     EXPECT_EQ(manager.getMemorySize(), 0);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -8,6 +8,10 @@
 #include <atomic>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using graphics::GraphicsCardChoice;
 using kedid::test::FakeEnvironment;
 
@@ -256,4 +260,6 @@ TEST(CardChoiceOutputs, AnOutputIsActiveWhenPluggedOrForced)
     card.outputs[0]->plugged = true;
     EXPECT_TRUE(GraphicsCardChoice::hasActiveOutput(card));
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -12,6 +12,10 @@
 
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphics;
 using graphicstest::GLContextTest;
 
@@ -80,4 +84,6 @@ TEST_F(GLContextTest, TheServiceRunningHereGivesItsContextAndOtherThreadsGetNone
     }
     top.removeSubLibrary("GraphicsContextServiceTest");
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -5,6 +5,10 @@
 
 #include <qix/containers/MemoryBlockDescription.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphics;
 
 namespace
@@ -160,4 +164,6 @@ TEST_F(Outputs, WithoutAServiceThereIsNoGraphicsContext)
 {
     EXPECT_EQ(getGraphicsContext(), nullptr);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

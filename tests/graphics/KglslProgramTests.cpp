@@ -28,6 +28,10 @@
 #include <functional>
 #include <sstream>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphics;
 using graphicstest::GLContextTest;
 
@@ -704,3 +708,5 @@ TEST_F(GLContextTest, CustomSourceDrawsLikeTheSameShaderCompiledDirectly)
     }
     gl->deleteShader(vertexShader);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -21,6 +21,10 @@
 #include <thread>
 #include <unistd.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 namespace glx = platform::glx;
 using namespace graphics;
 
@@ -623,4 +627,6 @@ INSTANTIATE_TEST_SUITE_P(
                    makeFormat(0, 1, 16, 0, 0, 0),
                    {{"Front Left Buffer", 120}, {"Front Right Buffer", 120}, {"Depth Buffer", 80}}}),
     [](const auto& info) { return std::string(info.param.name); });
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphicstest;
 using graphics::PixelFormat;
 using CS = graphics::PixelColorSpace;
@@ -330,3 +334,5 @@ TEST_F(PixelFormatValues, AFormatMemberOfAStateRoundTrips)
     EXPECT_TRUE(copy->equals(*format));
     EXPECT_EQ(save(*copy), save(*format));
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -18,6 +18,10 @@
 #include <fstream>
 #include <functional>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphics;
 using namespace graphicstest;
 
@@ -505,3 +509,5 @@ TEST_F(ProgramManagerTest, WithoutTheSettingNothingIsWritten)
     EXPECT_TRUE(cacheFiles().isEmpty());
     EXPECT_EQ(manager.getBinaryCache(), nullptr);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

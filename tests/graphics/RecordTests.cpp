@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphics;
 using graphicstest::GraphicsTest;
 
@@ -706,4 +710,6 @@ TEST_F(Records, LoadingKeepsTheStoredFilters)
     sampling->verticalWrapMode.setValue(mirror);
     EXPECT_EQ(sampling->horizontalWrapMode.getValue(), mirror);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

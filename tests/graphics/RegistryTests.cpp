@@ -23,6 +23,10 @@
 
 #include <string>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphicstest;
 
 namespace
@@ -420,3 +424,5 @@ TEST(RegistryLifetime, NoGraphicsClassResolvesAfterShutdown)
     EXPECT_EQ(qix::findClass("GLBufferAdapter"), nullptr);
     qix::ClassRegistry::deleteInstance();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

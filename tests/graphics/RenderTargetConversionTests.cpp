@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphics;
 using CT = qix::BufferComponentType;
 using CS = PixelColorSpace;
@@ -83,4 +87,6 @@ TEST(RenderTargetConversions, ComponentTypesAndDepthPixelTypes)
     for (const auto& [depthType, componentType] : toComponent)
         EXPECT_EQ(toBufferComponentType(DepthPixelType(depthType)), componentType) << depthType;
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -6,6 +6,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphicstest;
 
 namespace
@@ -161,3 +165,5 @@ TEST_F(Samplers, TheTextureKindsAreAbstractAndNamed)
     EXPECT_EQ(texture->toString(), "memory");
     EXPECT_EQ(texture->getClass(), qix::findClass("Pixel2dBuffer"));
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

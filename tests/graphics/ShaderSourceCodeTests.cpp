@@ -2,6 +2,10 @@
 
 #include <graphics/ShaderSourceCode.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphicstest;
 
 namespace
@@ -107,3 +111,5 @@ TEST_F(ShaderSources, ShaderSourceTextIsSourceCodeOfItsOwnClass)
         EXPECT_EQ(c->getNumVariables(), 0) << name;
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

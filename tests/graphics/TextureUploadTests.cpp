@@ -14,6 +14,10 @@
 #include <cstring>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphics;
 using CS = graphics::PixelColorSpace;
 using SS = graphics::PixelSubSampling;
@@ -472,4 +476,6 @@ TEST_F(TextureUploadTest, ACompressedImageIsAccepted)
     gl->getTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
     EXPECT_EQ(compressed, GL_TRUE);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphicstest;
 using graphics::OwnedColor2dBuffer;
 using graphics::PixelFormat;
@@ -131,3 +135,5 @@ TEST_F(Thumbnails, OwnedBuffersReceiveTheThumbnailOrTheSourceItself)
     EXPECT_EQ(fromYuv->getWidth(), 64);
     EXPECT_TRUE(fromYuv->getPixelFormat().equals(yuv.getPixelFormat()));
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -9,6 +9,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace graphicstest;
 using graphics::Matrix3d;
 using graphics::Matrix4d;
@@ -397,3 +401,5 @@ TEST_F(MatrixValues, IdentityAndMirroringTests)
         EXPECT_EQ(Matrix4d(transform).isMirroringTransform(), c.mirroring);
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

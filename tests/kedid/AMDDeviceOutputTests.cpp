@@ -2,6 +2,10 @@
 
 #include <functional>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kedid;
 using kedid::test::AMDEnvironmentTest;
 using kedid::test::displayPortType;
@@ -336,3 +340,5 @@ TEST_F(AMDEnvironmentTest, ABrokenDisplayEdidIsReportedOnceWhenItArrives)
     outputOfConnector(1).getDefaultEdid(edid);
     EXPECT_FALSE(edid.isValid());
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <sstream>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kedid;
 using kedid::test::AMDEnvironmentTest;
 using kedid::test::FakeADL;
@@ -343,3 +347,5 @@ TEST(AMDEnvironment, TheHolderFallsBackToThePlatformEnvironment)
     EXPECT_EQ(fake.openedLibrary, "atiadlxx.dll");
     holder.deinitialize();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

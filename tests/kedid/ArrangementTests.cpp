@@ -6,6 +6,10 @@
 #include <set>
 #include <sstream>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kedid;
 
 namespace
@@ -363,3 +367,5 @@ TEST(RectanglePacker, InsertAllPlacesTheBestFittingSizeFirst)
     EXPECT_EQ(placed.size(), 3u);
     EXPECT_FLOAT_EQ(packer.getFillRatio(), 1.0f);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

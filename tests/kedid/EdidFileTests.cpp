@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kedid;
 using kedid::test::bytesOf;
 using kedid::test::monitorBlock;
@@ -103,3 +107,5 @@ TEST_F(EdidFileTest, RefusedFilesLeaveTheEdidAsItWas)
         EXPECT_EQ(edid.getStandardTimings().size(), 2u) << c.path;
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

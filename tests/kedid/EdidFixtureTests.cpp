@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <sstream>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kedid;
 using kedid::test::bytesOf;
 using kedid::test::monitorBlock;
@@ -228,3 +232,5 @@ TEST(EdidFixtures, IdentificationAndColourFieldsMatchTheReferenceDecoder)
     for (size_t i = 0; i < chromaticity.size(); ++i)
         EXPECT_NEAR(Edid::chromaticityToFraction(chromaticity[i]), expected[i], 1e-4) << i;
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -7,6 +7,10 @@
 #include <limits>
 #include <sstream>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kedid;
 using kedid::test::bytesOf;
 using kedid::test::monitorBlock;
@@ -488,3 +492,5 @@ TEST(Edid, HoldsAtMost256BytesAndReadsNoFurtherThanItsSource)
     EXPECT_EQ(Edid(0, nullptr).getSize(), 0u);
     EXPECT_TRUE(Edid(0, nullptr).hasData());
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

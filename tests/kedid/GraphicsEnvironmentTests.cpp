@@ -7,6 +7,10 @@
 #include <atomic>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kedid;
 using kedid::test::FakeEnvironment;
 using kedid::test::FakeFactories;
@@ -203,3 +207,5 @@ TEST(GraphicsEnvironment, ForgettingToDeinitializeStillReleasesTheEnvironment)
     EXPECT_EQ(*released, 1);
     delete released;
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

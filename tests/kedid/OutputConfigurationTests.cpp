@@ -7,6 +7,10 @@
 
 #include <sstream>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kedid;
 using kedid::test::FakeDeviceOutput;
 using kedid::test::FakeEnvironment;
@@ -232,3 +236,5 @@ TEST(OutputConfiguration, TextFormHasFourLinesUnlessPluggedOrForced)
     EXPECT_EQ(configuration.getBoundId(), 12);
     EXPECT_EQ(OutputConfiguration().getBoundId(), -11);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -7,6 +7,10 @@
 
 #include <cstdlib>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kedid;
 
 namespace
@@ -234,3 +238,5 @@ TEST(XRandREnvironment, AServerWithoutScreensGivesNoCards)
     EXPECT_EQ(environment.getGraphicsCard(0), nullptr);
     EXPECT_TRUE(environment.deinitialize());
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -25,11 +25,15 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
-using kglsl::testing::parseExpression;
-using kglsl::testing::parseSource;
-using kglsl::testing::printed;
+using kglsl::test::parseExpression;
+using kglsl::test::parseSource;
+using kglsl::test::printed;
 using Events = std::vector<std::string>;
 namespace fs = std::filesystem;
 
@@ -134,7 +138,7 @@ TEST(TreeDump, EveryKindHasItsLabel)
     GLSLInterpolationQualifier flat(StringGenericToken(56, "flat"));
     EXPECT_EQ(dumpSyntaxTree(&flat), "\ninterpolation-qualifier flat");
     GLSLFunctionDeclaration declaration(
-        std::make_unique<GLSLFunctionPrototype>(StringGenericToken(142, "h"), kglsl::testing::typeSpec("void")));
+        std::make_unique<GLSLFunctionPrototype>(StringGenericToken(142, "h"), kglsl::test::typeSpec("void")));
     EXPECT_EQ(dumpSyntaxTree(&declaration),
               "\nfunction-definition \n  function-prototype \n    type-specifier void h();\n");
 }
@@ -366,4 +370,6 @@ TEST(DumpFilesWithoutProgram, WriteNothing)
               0);
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -15,6 +15,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
 using Events = std::vector<std::string>;
@@ -252,4 +256,6 @@ TEST_F(Registration, AStructWithoutDeclarationsIsAWarning)
     EXPECT_TRUE(empty->functions.empty());
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -17,9 +17,13 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
-using namespace kglsl::testing;
+using namespace kglsl::test;
 using Messages = std::vector<std::string>;
 
 class MessageRecorder : public qix::ExecutionContextView
@@ -313,4 +317,6 @@ TEST_F(VariableLists, IncompletePairsAreReported)
     EXPECT_TRUE(take().empty());
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kglsl;
 
 namespace
@@ -421,3 +425,5 @@ TEST(GLSLLexer, StreamPositionedAtStartAndLeftToCaller)
     stream >> word;
     EXPECT_EQ(word, "alpha");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -16,6 +16,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
 using namespace dialect_corpus;
@@ -657,4 +661,6 @@ TEST(GLSLParser, TreeBuilderIgnoresBodiesOfTheWrongLength)
     EXPECT_NE(dynamic_cast<const GLSLStatementList*>(parser.topNode()), nullptr);
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

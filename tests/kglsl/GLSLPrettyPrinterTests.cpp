@@ -18,6 +18,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
 using namespace dialect_corpus;
@@ -261,7 +265,7 @@ TEST(GLSLPrinter, UnaryOperatorsBeforeASignReadBackAsWritten)
         EXPECT_NE(printed.find(std::string("  ") + statement + "\n"), std::string::npos) << printed;
         auto second = parseUnit(printed);
         ASSERT_TRUE(second);
-        EXPECT_EQ(kglsl::testing::dumpTree(second.get()), kglsl::testing::dumpTree(first.get()));
+        EXPECT_EQ(kglsl::test::dumpTree(second.get()), kglsl::test::dumpTree(first.get()));
     }
 }
 
@@ -294,14 +298,14 @@ std::string meaningOf(GLSLExpression* expression)
 {
     WithoutParentheses strip;
     auto stripped = strip.rewrite(expression);
-    return kglsl::testing::dumpTree(stripped.get());
+    return kglsl::test::dumpTree(stripped.get());
 }
 
 using Expression = std::unique_ptr<GLSLExpression>;
 
 Expression id(const char* name)
 {
-    return kglsl::testing::primary(name);
+    return kglsl::test::primary(name);
 }
 
 Expression binary(int32_t op, Expression left, Expression right)
@@ -338,7 +342,7 @@ Expression comma(Expression left, Expression right)
 
 Expression call(const char* name, Expression argument)
 {
-    auto result = std::make_unique<GLSLFunctionCall>(kglsl::testing::nameToken(name));
+    auto result = std::make_unique<GLSLFunctionCall>(kglsl::test::nameToken(name));
     result->arguments.push_back(std::move(argument));
     return result;
 }
@@ -388,7 +392,7 @@ TEST(GLSLPrinter, OperandsThatBindLooserThanTheirPlaceGetParentheses)
         const std::string printed = print(c.tree.get());
         EXPECT_EQ(printed, c.printed);
         // The text means what the tree means.
-        auto reparsed = kglsl::testing::parseExpression(printed);
+        auto reparsed = kglsl::test::parseExpression(printed);
         ASSERT_TRUE(reparsed);
         EXPECT_EQ(meaningOf(reparsed.get()), meaningOf(c.tree.get()));
     }
@@ -424,14 +428,14 @@ TEST(GLSLPrinter, InlinedExpressionsKeepTheirMeaning)
     {
         SCOPED_TRACE(std::string(c.replacement) + " in " + c.expression);
         InlineRewriter rewriter;
-        rewriter.replacements["x"] = kglsl::testing::parseExpression(c.replacement);
-        auto expression = kglsl::testing::parseExpression(c.expression);
+        rewriter.replacements["x"] = kglsl::test::parseExpression(c.replacement);
+        auto expression = kglsl::test::parseExpression(c.expression);
         ASSERT_TRUE(expression && rewriter.replacements["x"]);
         auto inlined = rewriter.rewriteChild(expression);
         ASSERT_TRUE(inlined);
         const std::string printed = print(inlined.get());
         EXPECT_EQ(printed, c.printed);
-        auto reparsed = kglsl::testing::parseExpression(printed);
+        auto reparsed = kglsl::test::parseExpression(printed);
         ASSERT_TRUE(reparsed);
         EXPECT_EQ(meaningOf(reparsed.get()), meaningOf(inlined.get()));
     }
@@ -442,7 +446,7 @@ TEST(GLSLPrinter, SizesAndInitializersBuiltInCodeReadBack)
     namespace t = glsl::terminal;
     // An array size is a constant expression and an initializer an assignment
     // expression: a list or an assignment there needs its parentheses.
-    GLSLVariable sized(kglsl::testing::nameToken("w"), true);
+    GLSLVariable sized(kglsl::test::nameToken("w"), true);
     sized.arraySize = comma(id("a"), id("b"));
     sized.initializer = assign(id("c"), id("d"));
     EXPECT_EQ(print(&sized), "w[(a, b)] = c = d");
@@ -484,7 +488,7 @@ TEST(GLSLPrinter, PrintingAndParsingAgainGivesTheSameTree)
         ASSERT_TRUE(first);
         auto second = parseUnit(print(first.get()));
         ASSERT_TRUE(second);
-        EXPECT_EQ(kglsl::testing::dumpTree(second.get()), kglsl::testing::dumpTree(first.get()));
+        EXPECT_EQ(kglsl::test::dumpTree(second.get()), kglsl::test::dumpTree(first.get()));
     }
 }
 
@@ -499,7 +503,7 @@ TEST(GLSLPrinter, InterfacesPrintAsStructsWithTheSameMembers)
                        "struct Solid : Shape\n{\n  vec3 normal(vec3 p);\n};\n");
     auto second = parseUnit(printed);
     ASSERT_TRUE(second);
-    EXPECT_EQ(kglsl::testing::dumpTree(second.get(), true), kglsl::testing::dumpTree(first.get(), true));
+    EXPECT_EQ(kglsl::test::dumpTree(second.get(), true), kglsl::test::dumpTree(first.get(), true));
 }
 
 TEST(GLSLPrinter, PrintedTextIsStableUnderAnotherRoundTrip)
@@ -604,4 +608,6 @@ void main()
     }
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

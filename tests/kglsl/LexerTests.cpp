@@ -8,6 +8,10 @@
 #include <stdexcept>
 #include <string>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kglsl;
 
 namespace
@@ -267,3 +271,5 @@ TEST(Lexer, KeywordMapIsACopy)
     ASSERT_EQ(lexer.keywordTokens.size(), 1u);
     EXPECT_EQ(lexer.keywordTokens.at("kw").id, 5);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

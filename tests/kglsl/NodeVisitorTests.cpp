@@ -7,8 +7,12 @@
 
 #include <set>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kglsl;
-using namespace kglsl::testing;
+using namespace kglsl::test;
 
 namespace
 {
@@ -216,3 +220,5 @@ TEST(ParseTreeVisitor, DeepTreeNeedsNoRecursion)
     ASSERT_EQ(collector.seen.size(), 1001u);
     EXPECT_EQ(collector.seen.back(), "1000");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

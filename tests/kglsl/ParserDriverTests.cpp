@@ -28,6 +28,10 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kglsl;
 
 namespace
@@ -713,3 +717,5 @@ TEST(NodeStack, EveryMemberOfTheFamily)
            false);
     expect(std::make_unique<GLSLStatementList>(), std::type_identity<GLSLStatement>{}, false);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -16,6 +16,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using kglsl::GLSLParserTables;
 using Entry = kglsl::ParserTableEntry;
@@ -603,4 +607,6 @@ TEST(ParserTables, DigestOfEveryActionAndGoto)
     EXPECT_EQ(productions.value(), 0xc51c1c3c20e9f43aull) << std::hex << productions.value();
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

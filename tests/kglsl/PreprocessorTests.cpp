@@ -16,6 +16,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
 namespace t = preprocessor::terminal;
@@ -550,4 +554,6 @@ TEST_F(PreprocessorIncludes, IncludesThatCannotBeReadOrThatLeaveTheFolderFail)
     }
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

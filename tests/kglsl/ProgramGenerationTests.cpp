@@ -23,6 +23,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
 using Events = std::vector<std::string>;
@@ -805,11 +809,11 @@ TEST_F(ProgramGenerationTest, CustomSourceGivesGlslThatCompilesOrAClearRefusal)
 
 std::string folded(const std::string& expression)
 {
-    auto parsed = kglsl::testing::parseExpression(expression);
+    auto parsed = kglsl::test::parseExpression(expression);
     EXPECT_NE(parsed, nullptr) << expression;
     ConstantFoldingRewriter folding;
     auto copy = folding.rewrite(parsed.get());
-    return kglsl::testing::printed(copy.get());
+    return kglsl::test::printed(copy.get());
 }
 
 TEST(ConstantFolding, ExpressionsFoldAsGlslComputesThem)
@@ -870,12 +874,14 @@ TEST(ConstantFolding, RemovedBranchesLeaveAnEmptyStatementWhereABodyMustStand)
     };
     for (const auto& [source, expected] : cases)
     {
-        auto unit = kglsl::testing::parseSource(source);
+        auto unit = kglsl::test::parseSource(source);
         ASSERT_NE(unit, nullptr) << source;
         ConstantFoldingRewriter folding;
         auto copy = folding.rewrite(unit->declarations.front().get());
-        EXPECT_EQ(kglsl::testing::printed(copy.get()), expected) << source;
+        EXPECT_EQ(kglsl::test::printed(copy.get()), expected) << source;
     }
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace kglsl::testing
+namespace kglsl::test
 {
 
 inline std::unique_ptr<GLSLTranslation> parseSource(const std::string& source, TokenMap* typeNames = nullptr)
@@ -49,4 +49,4 @@ inline std::unique_ptr<GLSLExpression> parseExpression(const std::string& text, 
     return statement ? std::move(statement->expression) : nullptr;
 }
 
-} // namespace kglsl::testing
+} // namespace kglsl::test

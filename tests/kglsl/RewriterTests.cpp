@@ -16,9 +16,13 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
-using namespace kglsl::testing;
+using namespace kglsl::test;
 
 // Every node and token object a tree holds, by address.
 class ObjectCollector : public DefaultVisitor
@@ -466,4 +470,6 @@ TEST(InlineRewriter, CopiesOutliveTheRewriterAndOneRewriterPerIteration)
     EXPECT_EQ(printed(unrolled[2].get()), "void f()\n{\n  s += w[2] * float(2);\n}\n\n");
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -14,6 +14,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
 using Events = std::vector<std::string>;
@@ -339,4 +343,6 @@ TEST_F(ShaderLibraryTest, MacrosExpandingPastTheCapFail)
     EXPECT_NE(library.getCompiledUnit("Fine.kglsl"), nullptr);
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

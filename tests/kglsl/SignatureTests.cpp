@@ -22,9 +22,13 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
-using namespace kglsl::testing;
+using namespace kglsl::test;
 
 // Structs only need a name here.
 struct NamedStructs
@@ -302,4 +306,6 @@ TEST(StructInstance, TheStructsCacheOwnsItsInstances)
     library.clear();
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -1,6 +1,6 @@
 #include "SyntaxTreeSupport.h"
 
-namespace kglsl::testing
+namespace kglsl::test
 {
 
 namespace
@@ -343,4 +343,4 @@ std::string dumpTree(GLSLNode* root, bool structKeywordIgnored)
     return dumper.text;
 }
 
-} // namespace kglsl::testing
+} // namespace kglsl::test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace kglsl::testing
+namespace kglsl::test
 {
 
 inline StringGenericToken nameToken(const std::string& text, int32_t id = 142)
@@ -50,4 +50,4 @@ std::vector<std::string> everyKindWalk();
 // "interface") is left out.
 std::string dumpTree(GLSLNode* root, bool structKeywordIgnored = false);
 
-} // namespace kglsl::testing
+} // namespace kglsl::test

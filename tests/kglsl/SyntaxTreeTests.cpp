@@ -9,8 +9,12 @@
 
 #include <type_traits>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kglsl;
-using namespace kglsl::testing;
+using namespace kglsl::test;
 
 // Nodes have no copy operations.
 #define KGLSL_NO_COPY(Name)                                                                                            \
@@ -376,3 +380,5 @@ TEST(SyntaxTree, NestedTreesDelete)
             std::make_unique<GLSLCompoundStatement>(std::make_unique<GLSLStatementList>(std::move(statement)), true);
     statement.reset();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -8,6 +8,10 @@
 #include <limits>
 #include <set>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kglsl;
 
 TEST(Token, ToString)
@@ -174,3 +178,5 @@ TEST(GLSLTerminals, BuiltinStructTypeNames)
                                             "gl_PointParameters"};
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), expected);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 
 using namespace kglsl;
 
@@ -31,4 +35,6 @@ TEST(TreeDeletion, DeepChainsAreDeletedWithoutDeepRecursion)
     SUCCEED();
 }
 
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

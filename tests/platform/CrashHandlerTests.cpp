@@ -12,6 +12,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 namespace fs = std::filesystem;
 
 class CrashReportDeathTest : public ::testing::Test
@@ -192,4 +196,6 @@ TEST(CrashHandlerInstallation, RestoringPutsThePreviousHandlersBack)
     sigaction(SIGBUS, &saved, nullptr);
     platform::restoreCrashHandler(nullptr);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -7,6 +7,10 @@
 #include <fstream>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 namespace fs = std::filesystem;
 
 namespace
@@ -160,3 +164,5 @@ TEST_F(VideoMemoryFilesTest, CardsWithoutMemoryFilesAndMissingTreesGiveZero)
     std::ofstream(root / "garbage") << "not a number\n";
     EXPECT_EQ(platform::readVideoMemoryFile((root / "garbage").string()), 0u);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -10,6 +10,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 class FileKindTest : public ::testing::Test
 {
 protected:
@@ -61,3 +65,5 @@ TEST_F(FileKindTest, EachKindOfEntryAnswersItsKindAndLinksAreFollowedOnlyWhenAsk
     EXPECT_EQ(platform::getFileKind("/dev/null", true), FileKind::other);
     EXPECT_EQ(platform::getFileKind(""), FileKind::missing);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -11,6 +11,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 class FileReplacement : public ::testing::Test
 {
 protected:
@@ -80,3 +84,5 @@ TEST_F(FileReplacement, SharedLocksTogetherAndAnExclusiveOneAlone)
     EXPECT_FALSE(missing.isLocked());
     EXPECT_FALSE(missing.sync());
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -18,6 +18,10 @@
 #include <memory>
 #include <string>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 namespace glx = platform::glx;
 
 namespace
@@ -432,4 +436,6 @@ TEST_F(GlxTest, FakeKeyPressesAreSeenWhileHeld)
         EXPECT_FALSE(keyboard.isHeld(c.key));
     }
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

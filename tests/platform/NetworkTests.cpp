@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 TEST(Network, TheLoopbackAddressIsListedInDottedForm)
 {
     const auto addresses = platform::getIPv4Addresses();
@@ -11,3 +15,5 @@ TEST(Network, TheLoopbackAddressIsListedInDottedForm)
     for (const auto& address : addresses)
         EXPECT_EQ(std::count(address.begin(), address.end(), '.'), 3) << address;
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -6,6 +6,10 @@
 #include <set>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 TEST(ProcessClock, TicksAndMillisecondsAreMonotonicAndAgree)
 {
     const int64_t t0 = platform::getHighResolutionTicks();
@@ -68,3 +72,5 @@ TEST(ProcessPaths, UserDataDirectoryFollowsXdgThenHome)
     else
         unsetenv("HOME");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

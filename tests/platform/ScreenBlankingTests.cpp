@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 namespace glx = platform::glx;
 
 namespace
@@ -301,4 +305,6 @@ TEST(ServerBlankingTest, XvfbWithoutPowerManagementShowsAndHidesQuietly)
     EXPECT_FALSE(heldAfterDestroying);
     EXPECT_EQ(complaints, "");
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using editing::Item;
 using editing::Value;
 
@@ -269,4 +273,6 @@ TEST_F(SelectionAccessors, UnnamedEditOfTheSelectionFormsNoStep)
     EXPECT_EQ(numSteps(), steps);
     selectionAccessor.space.set(nullptr, false);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 // Paths of every length around the two names kept in place, built from
 // texts made here (so that a name copied wrongly would be freed under ASan).
 std::vector<juce::String> namesOf(size_t count)
@@ -91,3 +95,5 @@ TEST(AddressPaths, TextAndOrderAreThoseOfTheNames)
     EXPECT_NE(three, other);
     EXPECT_EQ(three, qix::VariableAddress("data", 0x1f, {"a", "b", "c"}));
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -3,6 +3,10 @@
 #include <qix/containers/RelativeObjectPath.h>
 #include <qix/core/VariableAddress.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace pointertest;
 
 namespace
@@ -188,3 +192,5 @@ TEST_F(Addresses, RelativePathsFindTheSamePlaceUnderAnotherAncestor)
     ASSERT_TRUE(self.build(&first->position, &first->position));
     EXPECT_EQ(self.resolve(&second->position), &second->position) << "one step of the root's own class";
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

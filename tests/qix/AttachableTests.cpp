@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using editing::Item;
 using editing::Value;
 
@@ -294,4 +298,6 @@ TEST_F(Attachables, ClassesAcceptTargetsByTheirRules)
         EXPECT_EQ(rules->acceptsTarget(c.object), c.accepted) << c.className << " with " << c.object->getClassName();
     }
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace valuetest;
 
 namespace
@@ -131,3 +135,5 @@ TEST_F(AttributedStrings, AnEmbeddedTextSurvivesASaveThatSkipsDefaults)
     EXPECT_EQ(save(text, qix::ExportSkipDefaults), "\"kept\"");
     EXPECT_FALSE(text.equals(qix::AttributedString()));
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

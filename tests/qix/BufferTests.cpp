@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace valuetest;
 
 namespace
@@ -621,3 +625,5 @@ TEST_F(Buffers, FilesThatRepeatASharedBufferInEveryEntryStillLoad)
         EXPECT_TRUE(loaded->getElement(i)->buffer.get()->equals(*data)) << i;
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

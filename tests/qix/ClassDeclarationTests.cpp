@@ -16,6 +16,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 std::vector<std::string>& teardownLog()
 {
     static std::vector<std::string> log;
@@ -277,3 +281,5 @@ TEST_F(Declarations, AModuleGoesInExactlyTheReverseOrderOfItsList)
     EXPECT_EQ(teardownLog(), std::vector<std::string>({"generator with Gauge present and Spin gone"}));
     top.addSubLibrary(new DeclarationTestLibrary());
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kerneltest;
 
 namespace
@@ -185,3 +189,5 @@ TEST_F(ClassExpressions, GeneratedClassesGoWithTheirGenerator)
     EXPECT_EQ(qix::findClass("Box(Toy)"), nullptr);
     qix::TopLevelLibrary::getInstance().addSubLibrary(new TemplateLibrary());
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -7,6 +7,10 @@
 #include <functional>
 #include <map>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace pointertest;
 
 namespace
@@ -212,3 +216,5 @@ TEST_F(Maps, StateObjectsShareTheirState)
     ASSERT_TRUE(a.loadFromState(context, qix::State()));
     EXPECT_EQ(a.getState(), nullptr);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -5,6 +5,10 @@
 #include <qix/containers/StringVector.h>
 #include <qix/core/VariableDependencies.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace pointertest;
 
 namespace
@@ -222,3 +226,5 @@ TEST_F(Naming, TemplatesAreGeneratedOnce)
         EXPECT_EQ(instance->getClass(), c) << text;
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -3,6 +3,10 @@
 #include <qix/containers/ObjectOption.h>
 #include <qix/containers/ObjectSelection.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace pointertest;
 
 namespace
@@ -208,3 +212,5 @@ TEST_F(Selections, EditabilityOfAnyAndOfAllTargets)
         selection.clear(false);
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -1,5 +1,9 @@
 #include "PointerTestSupport.h"
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace pointertest;
 
 namespace
@@ -226,3 +230,5 @@ TEST_F(OwnedVectors, DetachingLeavesSharedElementsAttached)
     EXPECT_TRUE(shared->isAttached());
     shared->detach();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -20,6 +20,10 @@
 #include <thread>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kerneltest;
 
 namespace
@@ -383,3 +387,5 @@ TEST_F(CrossThread, ReleasingALargeTreeHandsWholeChunksBack)
     qix::StatePtr again = makeTree(600, 1000);
     EXPECT_EQ(again->getVariable(599)->getVariable(999)->getInteger(), 999);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

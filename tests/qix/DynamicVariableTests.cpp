@@ -13,6 +13,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using editing::Value;
 
 // A vector whose variables are whatever the test declares.
@@ -281,4 +285,6 @@ TEST_F(DynamicVariables, TargetOfAnotherClassIsLeftUntouched)
     variable->setTarget(nullptr, false);
     EXPECT_EQ(variable->getObservedTarget(), nullptr);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

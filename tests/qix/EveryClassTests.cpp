@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 TEST(EveryDeclaredClass, NewAndTheClassMakeTheSameObjectWithItsMembers)
 {
     qix::initializeCoreLibraries();
@@ -13,3 +17,5 @@ TEST(EveryDeclaredClass, NewAndTheClassMakeTheSameObjectWithItsMembers)
     qix::TopLevelLibrary::getInstance().releasePrototypes();
     qix::shutdownCoreLibraries();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

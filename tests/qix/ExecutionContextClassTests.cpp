@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using namespace qix;
 
 // The runtime's classes as the standard module declares them; declared here
@@ -108,4 +112,6 @@ TEST_F(RuntimeClasses, AProgramShowsItsNameStartTimeAndVersionReadOnly)
     EXPECT_EQ(program.getVariableByName("softwareVersion"), &program.getSoftwareVersion());
     EXPECT_EQ(program.toString(), "classy");
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using qix::SuccessState;
 
 TEST(SuccessStatusValues, StartAsSuccessWithoutMessage)
@@ -116,4 +120,6 @@ TEST_F(ActivationStates, OnlyAFullyActiveStateAssignsTrue)
         EXPECT_EQ(target.getValue(), expected) << value;
     }
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -8,6 +8,10 @@
 #include <atomic>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using runtime_test::RecordingView;
 
 namespace
@@ -283,4 +287,6 @@ TEST(ExecutionContextScopes, TheGuardLeavesWhatItEntered)
     }
     EXPECT_EQ(events, (Events{"enter Work", "information inside", "leave"}));
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

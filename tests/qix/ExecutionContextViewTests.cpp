@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 // A text view writing into a string, with a clock the test moves.
 struct StringTextView : qix::TextExecutionContextView
 {
@@ -134,4 +138,6 @@ TEST(DebugView, SendsIndentedLinesAndCarriesAnEmptyScopesTimeToTheNextLine)
     EXPECT_TRUE(view.lines[1].startsWith(" (") && view.lines[1].endsWith(" ms)Full")) << view.lines[1];
     EXPECT_EQ(view.lines[2], "  Information: x");
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 class IssueList : public ::testing::Test
 {
 protected:
@@ -65,3 +69,5 @@ TEST_F(IssueList, TheAbstractIssueHasNoInstances)
     EXPECT_TRUE(qix::findClass("LeafIssue")->inheritsFrom(qix::findClass("Issue")));
     EXPECT_TRUE(qix::findClass("GroupIssue")->inheritsFrom(qix::findClass("Issue")));
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

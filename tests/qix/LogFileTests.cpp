@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using runtime_test::readLogLines;
 using runtime_test::TemporaryDataHome;
 
@@ -232,4 +236,6 @@ TEST(ProgramLogRequests, DoNothingWithoutALoggerThread)
     program.closeLog("/nonexistent/never.txt");
     EXPECT_FALSE(juce::File("/nonexistent/never.txt").exists());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -21,6 +21,10 @@
 #include <random>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kerneltest;
 
 namespace
@@ -1341,3 +1345,5 @@ TEST_F(Mirroring, AFlushSendsEachChangedObjectStillThereOnce)
     sourceSpace->disableMirroring();
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <deque>
 #include <functional>
 #include <future>
@@ -18,9 +20,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -236,8 +243,21 @@ juce::String threadBlock(uint64_t thread, const std::vector<const char*>& typeNa
     return text + "\n";
 }
 
-constexpr const char* recordingViewType = "(anonymous namespace)::RecordingMTView";
-constexpr const char* otherViewType = "(anonymous namespace)::OtherMTView";
+// A view is printed by the name of its own class, whatever the type through
+// which it was registered.
+std::string demangledName(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
+    std::free(demangled);
+    return name;
+}
+
+const std::string recordingViewName = demangledName(typeid(RecordingMTView));
+const std::string otherViewName = demangledName(typeid(OtherMTView));
+const char* const recordingViewType = recordingViewName.c_str();
+const char* const otherViewType = otherViewName.c_str();
 
 class ModelNotifications : public ::testing::Test
 {
@@ -900,4 +920,6 @@ TEST_F(ModelNotifications, AViewStopsObservingOnOneThreadWhileItsModelDiesOnAnot
         delete other;
     }
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kerneltest;
 
 namespace
@@ -551,3 +555,5 @@ TEST(ExecutionContexts, ToStringCollectsInOrderAndViewsAreOwned)
     EXPECT_FALSE(silent.ask("?", canceled));
     EXPECT_TRUE(canceled);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

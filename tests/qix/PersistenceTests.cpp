@@ -13,6 +13,10 @@
 
 #include <cmath>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kerneltest;
 
 namespace
@@ -796,3 +800,5 @@ TEST(CoreModule, NothingResolvesAfterShutdown)
               "Converter({source = Object, target = Object})");
     qix::shutdownCoreLibraries();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

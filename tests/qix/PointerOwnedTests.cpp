@@ -1,5 +1,9 @@
 #include "PointerTestSupport.h"
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace pointertest;
 
 namespace
@@ -277,3 +281,5 @@ TEST_F(OwnedPointers, MissingReferenceNamesThePointerOnceInTheOwnerChain)
     EXPECT_EQ(collected, "Error: Could not find object with uid -> @99 in " + root->getFriendlyName()
                              + " -> Child -> Children [Service: data] (in StateObjectImporter::readObject)\n");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -1,5 +1,9 @@
 #include "PointerTestSupport.h"
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace pointertest;
 
 namespace
@@ -141,3 +145,5 @@ TEST_F(Trees, NoLeaksWhenTheRootGoes)
     EXPECT_EQ(deletions.count, 6);
     EXPECT_EQ(space->getNumObjects(), 0);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -1,5 +1,9 @@
 #include "PointerTestSupport.h"
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace pointertest;
 
 namespace
@@ -202,3 +206,5 @@ TEST_F(WeakPointers, TypedPointerClasses)
     qix::WeakPointer<PtValue> typed;
     EXPECT_EQ(typed.getClassName(), "WeakPointer(PtValue)");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

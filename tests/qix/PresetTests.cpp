@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using editing::Value;
 
 // The object whose presets are chosen; "b" defaults to 5.
@@ -251,4 +255,6 @@ TEST_F(Presets, CollectionsFindPresetsAndMakeUniqueNames)
     selector().createPreset();
     EXPECT_EQ(patch->presets.findPresetByName("New"), preset(4));
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

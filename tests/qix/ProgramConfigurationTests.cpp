@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using runtime_test::RecordingView;
 using runtime_test::TemporaryDataHome;
 
@@ -145,3 +149,5 @@ TEST_F(ConfigurationFiles, SavedConfigurationsLoadBackWithoutTheirDefaults)
     saved->destroy();
     loaded->destroy();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -17,6 +17,10 @@
 #include <string>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using runtime_test::TemporaryDataHome;
 
 namespace
@@ -271,4 +275,6 @@ TEST_F(ProgramCrashDeathTest, AStackOverflowOnAServiceThreadLeavesADumpNamedWith
     EXPECT_TRUE(report.contains("SIGSEGV")) << report;
     EXPECT_TRUE(report.contains("Program: Crash Test br9 0.0.0.r42")) << report;
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

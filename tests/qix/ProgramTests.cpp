@@ -8,6 +8,10 @@
 
 #include <filesystem>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using runtime_test::maskTimes;
 using runtime_test::readLogLines;
 using runtime_test::TemporaryDataHome;
@@ -246,4 +250,6 @@ TEST_F(ProgramExitDeathTest, AnImmediateExitKeepsEveryLineReportedBeforeIt)
     // No closing lines on this road, but nothing reported is lost.
     EXPECT_EQ(lines.back(), "  Information: line 2999");
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

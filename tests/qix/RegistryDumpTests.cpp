@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 // Every class of the object library, as declared: the rows, their order and
 // every attribute's text must stay as they are when declarations change form.
 TEST(RegistryDump, EveryDeclaredClassMatchesTheGoldenListing)
@@ -16,3 +20,5 @@ TEST(RegistryDump, EveryDeclaredClassMatchesTheGoldenListing)
     goldentest::expectEqualsGoldenFile(dump, "registry.txt");
     qix::shutdownCoreLibraries();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace qix;
 using namespace qix::testing;
 
@@ -397,3 +401,5 @@ TEST_F(Renames, ImporterCreatesObjectsOfTheUpgradedClass)
     EXPECT_EQ(recording.recording.errors[0],
               "Could not find class \"LoopCue\" (in ObjectImporter::createPointedObject)");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

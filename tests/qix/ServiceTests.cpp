@@ -23,6 +23,10 @@
 #include <mutex>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using runtime_test::RecordingView;
 
 namespace
@@ -450,3 +454,5 @@ TEST_F(Services, StepsFireTriggersExceptInsideAModalLoop)
     EXPECT_EQ(second.getNumChanges(), 1u);
     service.setThreadId(qix::invalidThreadId);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -13,6 +13,10 @@
 #include <random>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kerneltest;
 
 namespace
@@ -130,3 +134,5 @@ TEST_F(SpaceUids, EveryRegisteredUidIsFoundAndEveryForgottenOneIsNot)
             EXPECT_EQ(space.findObject(uid), nullptr);
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

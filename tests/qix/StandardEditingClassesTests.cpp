@@ -12,6 +12,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 class StandardEditingClasses : public ::testing::Test
 {
 protected:
@@ -136,4 +140,6 @@ TEST_F(StandardEditingClasses, RemovingTheModuleTakesTheGeneratorAlong)
     EXPECT_EQ(qix::ClassRegistry::getInstance().findClassWithError("DynamicVariable(Percentage)", error), nullptr);
     EXPECT_TRUE(error.startsWith("Could not find class")) << error;
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

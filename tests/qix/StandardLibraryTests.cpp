@@ -11,6 +11,10 @@
 #include <set>
 #include <string>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace valuetest;
 
 namespace
@@ -313,3 +317,5 @@ TEST_F(StandardLibrary, LocalIpsOfferAnyFirstAndTheMachinesAddresses)
     }
     EXPECT_EQ(ip->getChoiceLabel("192.0.2.1"), "");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

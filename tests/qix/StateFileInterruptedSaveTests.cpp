@@ -14,6 +14,10 @@
 #include <functional>
 #include <map>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace qix;
 using namespace qix::testing;
 
@@ -670,3 +674,5 @@ TEST_F(InterruptedSaveTest, FilesThatNoLongerMatchTheIntentAreNeverMixed)
         expectCleanNextSave("4th");
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace qix;
 using namespace qix::testing;
 
@@ -327,3 +331,5 @@ TEST_F(StateFileTest, SavesAndLoadsOnSeveralThreadsNeverMixVersions)
     EXPECT_EQ(mixed.load(), 0);
     EXPECT_EQ(names(), juce::StringArray({"doc.compo", "doc.compo.bin"}));
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

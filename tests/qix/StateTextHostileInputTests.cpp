@@ -16,6 +16,10 @@
 #include <string>
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace qix;
 using namespace qix::testing;
 
@@ -329,3 +333,5 @@ TEST_F(HostileStateText, DeepTreesBuiltInCodeAreReleasedAndRefusedBeyondTheReade
     releasing.join();
     EXPECT_EQ(deep, nullptr);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

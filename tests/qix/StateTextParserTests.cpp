@@ -14,6 +14,10 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace qix;
 using namespace qix::testing;
 
@@ -387,3 +391,5 @@ TEST(StateTextParser, FormsThatDoNotSurviveTheText)
         EXPECT_TRUE(parsed->equals(*c.readBack)) << c.what << ": " << parsed->toText();
     }
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -12,6 +12,10 @@
 #include <functional>
 #include <limits>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace qix;
 using namespace qix::testing;
 
@@ -463,3 +467,5 @@ TEST(ClassExpressionText, TextAndIdentifierForms)
     }
     EXPECT_EQ(ClassExpression(ClassExpression::None, {}, nullptr, nullptr).toString(), "<noclass>");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <limits>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace qix;
 using namespace qix::testing;
 
@@ -411,3 +415,5 @@ TEST_F(StateClassLookup, TagsAndValuesFindTheirClasses)
     EXPECT_EQ(map.getClass("missing", libraryClass), nullptr);
     EXPECT_EQ(map.getClass("absent", libraryClass), libraryClass);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

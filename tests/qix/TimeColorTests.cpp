@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace pointertest;
 
 namespace
@@ -236,3 +240,5 @@ TEST_F(TimeAndColor, StateObjectsThroughPointersHoldTheInnermostState)
     ASSERT_TRUE(reloaded.loadFromState(context, *stateOf(empty)));
     EXPECT_EQ(reloaded.getState(), nullptr) << "an empty State object saves as void and loads back empty";
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -34,6 +34,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 class TxValue : public qix::ScalarValue<TxValue, qix::Object, int64_t>
 {
 public:
@@ -974,3 +978,5 @@ TEST_F(TransactionRecordState, AScopeOnAPartRecordsTheHighestTransactionUnit)
     EXPECT_NE(builder->getRecordedState(&document->unit.b), nullptr);
     EXPECT_EQ(builder->getRecordedState(document), nullptr) << "the climb stops at the first standalone owner";
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

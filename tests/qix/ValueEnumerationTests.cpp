@@ -2,6 +2,10 @@
 
 #include <qix/values/EnumerationTypes.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace valuetest;
 
 namespace
@@ -167,3 +171,5 @@ TEST_F(ValueTypes, StandardEnumerations)
     qix::FrameSidesLink link(qix::FrameSidesLink::leftRightAndTopBottom);
     EXPECT_EQ(link.toString(), "leftRightAndTopBottom");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

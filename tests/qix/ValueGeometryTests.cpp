@@ -2,6 +2,10 @@
 
 #include <qix/values/PixelGeometry.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace valuetest;
 
 TEST_F(ValueTypes, RationalsReduceWhenSet)
@@ -91,3 +95,5 @@ TEST_F(ValueTypes, PixelGeometryState)
     EXPECT_EQ(save(*rectangle), "{position = {x = -3, y = 4}, size = {width = 10, height = 20}}");
     EXPECT_EQ(rectangle->getNumNumericComponents(), 0);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

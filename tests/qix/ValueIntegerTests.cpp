@@ -2,6 +2,10 @@
 
 #include <qix/values/Seed.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace valuetest;
 
 namespace
@@ -367,3 +371,5 @@ TEST_F(ValueTypes, SeedsAssignTheirValueToIntegers)
     EXPECT_EQ(integer->getValue(), 1234);
     EXPECT_EQ(save(*seed), "{value = 1234, incrementAtActivation = False}");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -6,6 +6,10 @@
 #include <qix/runtime/StandardLibrary.h>
 #include <qix/values/Trigger.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace valuetest;
 
 namespace
@@ -186,3 +190,5 @@ TEST_F(ValueTypes, DestroyingTheModulesEmptiesTheStaticAccessors)
     EXPECT_EQ(qix::ClassRegistry::getInstance().findClassWithError("Enumeration({a, b})", error), nullptr);
     EXPECT_TRUE(error.startsWith("Could not find class generator")) << error;
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -8,6 +8,10 @@
 
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace valuetest;
 
 TEST_F(ValueTypes, MemorySizeTexts)
@@ -285,3 +289,5 @@ TEST_F(ServiceOnThisThread, ATriggerDestroyedOnAnotherThreadLeavesItsServiceList
     EXPECT_EQ(service->getNumPendingTriggers(), 0);
     service->flushTriggers();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

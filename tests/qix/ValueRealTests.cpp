@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace valuetest;
 
 namespace
@@ -252,3 +256,5 @@ TEST_F(ValueTypes, MetersInDetail)
     EXPECT_EQ(qix::zeroPadded(7, 3), "007");
     EXPECT_EQ(qix::zeroPadded(1234, 2), "1234");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -2,6 +2,10 @@
 
 #include <qix/containers/NativeFile.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace valuetest;
 
 TEST_F(ValueTypes, StringSettersCompareExactly)
@@ -225,3 +229,5 @@ TEST_F(NativePaths, FileOperations)
         EXPECT_EQ(qix::getExtension(c.path), c.extension) << c.path;
     EXPECT_EQ(qix::getFileExtension(folder.getChildFile("shader.kglsl")), "kglsl");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -30,6 +30,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 // Parameters declared at run time: one mix level.
 class EverythingParameters : public qix::DynamicVariableVector
 {
@@ -242,3 +246,5 @@ TEST(WholeLibrary, TheTreeSavedWithAFixedSeedMatchesTheGoldenFiles)
     top.removeSubLibrary("WholeLibraryTest");
     qix::shutdownCoreLibraries();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -11,6 +11,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using ElementLibrary = sdktest::SdkTest;
 
 // The rows of the module's catalogue built so far, in catalogue order.
@@ -129,4 +133,6 @@ TEST_F(ElementLibrary, TheRootHoldsTheElementRegistryInItsSlot)
     EXPECT_EQ(qix::findClass("AnnotatedElement"), nullptr);
     top.addSubLibrary(new sdktest::SdkModules());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

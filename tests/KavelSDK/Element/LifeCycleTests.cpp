@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using elementtest::ElementTest;
 using elementtest::stateName;
 using elementtest::TestElement;
@@ -331,4 +335,6 @@ TEST_F(ElementTest, ElementsOutsideASpaceOrOffTheRenderingThreadDoNotReact)
     other.join();
     EXPECT_TRUE(root->child(0)->isLoaded());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using elementtest::ElementTest;
 using elementtest::TestElement;
 using State = qix::ActivationState;
@@ -225,4 +229,6 @@ TEST_F(ElementTest, AnOldStandalonePlayerVariableLoadsIntoTheTransportsPlayer)
     ASSERT_EQ(programReports.size(), 1u);
     EXPECT_TRUE(programReports[0].contains("standalonePlayer"));
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using elementtest::ElementTest;
 using elementtest::TestElement;
 using State = qix::ActivationState;
@@ -143,4 +147,6 @@ TEST_F(ElementTest, ARootCannotBeSetOffTheRenderingThread)
     EXPECT_FALSE(task->space.hasRootElement());
     EXPECT_FALSE(element->isLoaded());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using elementtest::ElementTest;
 using elementtest::TestElement;
 using State = qix::ActivationState;
@@ -273,4 +277,6 @@ TEST_F(ElementTest, AnOldDescriptionPreviewIsSkippedWithoutAWarning)
     EXPECT_TRUE(programReports.empty());
     EXPECT_EQ(tool->getFriendlyName(), tool->getClassFriendlyName());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -15,6 +15,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using EngineLibrary = sdktest::SdkTest;
 
 // The rows of the module's catalogue built so far, in catalogue order.
@@ -120,3 +124,5 @@ TEST_F(EngineLibrary, EveryClassMatchesItsDeclaration)
     ASSERT_NE(library, nullptr);
     declarationtest::expectEveryClassMatchesItsDeclaration(*library);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -11,6 +11,10 @@
 #include <limits>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using enginetest::EngineTest;
 using enginetest::TestEngine;
 using kavel::FrameInformation;
@@ -343,4 +347,6 @@ TEST(FrameClockLog, WritesTheClockDecisionsToTheDiagnosticsFolderOnlyWhileLoggin
     EXPECT_EQ(fs::status(logFile.getParentDirectory().getFullPathName().toStdString()).permissions(),
               fs::perms::owner_all);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

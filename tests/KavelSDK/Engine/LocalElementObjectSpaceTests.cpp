@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using enginetest::EngineTest;
 using enginetest::TestNode;
 
@@ -94,4 +98,6 @@ TEST_F(LocalSpaces, DestroyingASpaceWithARootDeletesTheRoot)
     }
     EXPECT_TRUE(gone);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -7,6 +7,10 @@
 
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using enginetest::EngineTest;
 using enginetest::TestEngine;
 using enginetest::TestNode;
@@ -167,4 +171,6 @@ TEST_F(Lookups, WithoutAnEngineTheAnswersAreNone)
     EXPECT_EQ(findEngine(inside.get()), nullptr);
     inside->detach();
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

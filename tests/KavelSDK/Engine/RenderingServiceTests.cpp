@@ -10,6 +10,10 @@
 
 #include <thread>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using enginetest::EngineTest;
 using enginetest::TestNode;
 using kavel::isRenderingServiceThread;
@@ -99,4 +103,6 @@ TEST_F(RenderingServices, AStepRunsTheServiceWorkAndAlwaysGoesOn)
     EXPECT_FALSE(trigger.isPending());
     EXPECT_TRUE(rendering.step());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

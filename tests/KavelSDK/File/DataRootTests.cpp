@@ -13,6 +13,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using kavel::DataRootDirectory;
 using kavel::DataServiceConfiguration;
 using kavel::File;
@@ -534,4 +538,6 @@ TEST_F(DataRoots, TheRootListsNoPluginsUntilPluginsAreLoaded)
     EXPECT_EQ(name, "Plugins");
     EXPECT_EQ(children, 0);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

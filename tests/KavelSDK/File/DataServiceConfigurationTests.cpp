@@ -11,6 +11,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::ContextLog;
 using filetest::ContextLogView;
 using kavel::DataServiceConfiguration;
@@ -339,4 +343,6 @@ TEST_F(DataServiceStart, AProgramThatBuildsItsConfigurationInCodeStartsWithThatO
     EXPECT_FALSE(configuration->autoSave.enable.getValue());
     EXPECT_TRUE(configuration->mediaDirectoriesConfiguration.experimentalSupportOfAudioVideoFormats.getValue());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::CountingTask;
 using filetest::TestFile;
 using filetest::TracedFile;
@@ -242,4 +246,6 @@ TEST_F(DataServiceSteps, TheCurrentProjectsPathIsResolvedByTheNextStep)
     EXPECT_EQ(users, 0);
     EXPECT_EQ(log->count("error Could not load current project Media/a.txt => Resetting current project"), 1);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

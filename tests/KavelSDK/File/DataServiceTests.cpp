@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::FileTest;
 using filetest::TestDataService;
 using filetest::TestFile;
@@ -82,4 +86,6 @@ TEST_F(DataServices, StoppingDeletesTheTreeAndAStoppedServiceIsNoLongerFound)
     EXPECT_EQ(program->dataService.get(), nullptr);
     EXPECT_EQ(kavel::findDataService(), nullptr);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

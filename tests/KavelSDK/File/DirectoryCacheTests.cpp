@@ -10,6 +10,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::FileTest;
 
 // The cache's clock, moved by hand.
@@ -307,4 +311,6 @@ TEST_F(DirectoryCache, ClearingRemovesTheCacheAndItsSideFile)
     EXPECT_FALSE(cacheFile.exists());
     EXPECT_FALSE(cacheFile.getSiblingFile("cache.dat.bin").exists());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::FileTest;
 using Directories = FileTest;
 
@@ -206,4 +210,6 @@ TEST_F(Directories, WritePermissionsAndCreatingDirectories)
               1);
     EXPECT_EQ(log->count("error Cannot create directory: no native file"), 1);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

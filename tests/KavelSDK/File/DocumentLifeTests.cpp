@@ -20,6 +20,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::TestAnnotated;
 using filetest::TestDocument;
 using filetest::TestDocumentContent;
@@ -502,4 +506,6 @@ TEST_F(OldProjects, AProjectThatMayNotBeWrittenIsReadWithoutChangingItsFolder)
     ASSERT_NE(state->findVariable("content"), nullptr);
     EXPECT_NE(state->findVariable("content")->getPointedState()->findVariable("currentSetup"), nullptr);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -30,6 +30,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::TestDocument;
 using filetest::TestDocumentContent;
 using kavel::Document;
@@ -1623,3 +1627,5 @@ TEST_F(DocumentSaving, AFailedCloneIsReported)
     EXPECT_EQ(countLines("error Could not clone document real.tdoc"), 1) << log->get().joinIntoString("\n");
     EXPECT_FALSE(unreachable.exists());
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -15,6 +15,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::TestDocument;
 using filetest::TestDocumentContent;
 using kavel::Document;
@@ -397,4 +401,6 @@ TEST_F(DocumentGraphicsUsers, AnAddForADocumentTheRenderingSideNeverGetsIsRetrie
             .mediaDirectories.files.removeByName("Far.tdoc");
     });
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -11,6 +11,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::FileTest;
 using FileKinds = FileTest;
 
@@ -295,4 +299,6 @@ TEST_F(FileKinds, ContentIsReadFromOtherThreadsWhileTheDataThreadReplacesIt)
     reader.join();
     EXPECT_FALSE(file.isContentLoaded());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

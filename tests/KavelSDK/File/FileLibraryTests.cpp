@@ -12,6 +12,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::FileTest;
 using FileLibrary = FileTest;
 
@@ -262,4 +266,6 @@ TEST_F(FileLibrary, AnAddUserMessageWithoutItsFileRetriesUpToItsLimitThenReports
             << c.failuresBefore << ": " << report;
     }
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -10,6 +10,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::TestDocument;
 using filetest::TestFile;
 using filetest::TestFolder;
@@ -342,4 +346,6 @@ TEST_F(FileReferences, TypedReferencesNameTheirContentAndMakePlainReferences)
     EXPECT_EQ(made->getClass(), typed);
     EXPECT_TRUE(dynamic_cast<kavel::FileReference*>(made.get())->isTransactionUnit());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::FileTest;
 using filetest::TestDocument;
 using filetest::TestDocumentContent;
@@ -435,4 +439,6 @@ TEST_F(FileTree, SwitchingAutoReloadOnReloadsAndAChangedFileReloadsOnItsWatch)
     EXPECT_EQ(log->count("scope Auto-reload b.txt"), 1) << log->get().joinIntoString("\n");
     EXPECT_EQ(log->count("scope Auto-reload a.txt"), 0);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::FileTest;
 using filetest::TestDocument;
 using filetest::TestDocumentContent;
@@ -185,4 +189,6 @@ TEST_F(FileUsers, OffTheDataThreadChangesOfUsersLoadNothing)
     EXPECT_TRUE(mirror.events.isEmpty());
     EXPECT_FALSE(mirror.contentLoaded);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

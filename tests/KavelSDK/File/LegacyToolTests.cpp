@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::FileTest;
 using LegacyTools = FileTest;
 
@@ -56,4 +60,6 @@ TEST_F(LegacyTools, LooseParameterToolsLoadedOnTheDataThreadGoIntoABankPlacedFir
     // groups nothing itself.
     EXPECT_EQ(elsewhere, "ParameterTool LinkBank ParameterTool");
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -10,6 +10,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::FileTest;
 using filetest::TestFile;
 using Previews = FileTest;
@@ -203,4 +207,6 @@ TEST_F(Previews, InformationGivesTheLastModificationTime)
     EXPECT_EQ(again.getValue().getAttribute(0).font.getHeight(), 12.0f);
     EXPECT_FALSE(again.getValue().getAttribute(1).font.isBold());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using filetest::compositionText;
 using filetest::listEverything;
 using filetest::ProbeFile;
@@ -240,4 +244,6 @@ TEST_F(Visualizers, AFileIsNotBroughtUpToDateAgainFromInsideItsOwnUpdate)
     EXPECT_EQ(populates, 1);
     EXPECT_EQ(queued.joinIntoString(" "), "Bedrock/Visualizer/ProbeFile.compo Media/again.probe");
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -12,6 +12,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using kavel::KavelNetwork;
 using kavel::KavelNetworkMachine;
 
@@ -174,3 +178,5 @@ TEST_F(NetworkDescription, EveryClassMatchesItsDeclaration)
     ASSERT_NE(library, nullptr);
     declarationtest::expectEveryClassMatchesItsDeclaration(*library);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -16,6 +16,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 // A placement made of a position, Euler angles and a scale, turning and
 // scaling about its anchor; it counts its computations.
 class TestPlacement : public kavel::Placement3d
@@ -271,4 +275,6 @@ TEST_F(PlacementClass, ResolvesByNameThroughTheNodeRegistryAsAnAbstractElement)
     EXPECT_EQ(kavel::Placement3d::getStaticClass(), nullptr);
     top.addSubLibrary(kavel::createKavelSDKLibrary());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -16,6 +16,10 @@
 
 #include <atomic>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using runtime_test::RecordingView;
 using runtime_test::TemporaryDataHome;
 
@@ -203,3 +207,5 @@ TEST_F(KavelProgramServices, RenderingOnItsOwnThreadStopsWithItsTimeOut)
     EXPECT_TRUE(program->stopRenderingService(true));
     EXPECT_EQ(program->renderingService.get(), nullptr);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -14,6 +14,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using kavel::FramePerSecond;
 using kavel::SampledRealFunction;
 
@@ -152,3 +156,5 @@ TEST_F(ToolModule, EveryClassMatchesItsDeclaration)
     ASSERT_NE(library, nullptr);
     declarationtest::expectEveryClassMatchesItsDeclaration(*library);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

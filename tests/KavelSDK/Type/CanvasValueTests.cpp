@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using kavel::CanvasUnit;
 using kavel::CanvasValue;
 using typetest::CanvasHolder;
@@ -463,3 +467,5 @@ TEST_F(TypeTest, AbstractCanvasValuesHaveNoInstances)
     ASSERT_NE(clamped.get(), nullptr);
     EXPECT_DOUBLE_EQ(clamped->getMaximum(), 1.0);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

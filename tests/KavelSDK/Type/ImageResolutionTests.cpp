@@ -8,6 +8,10 @@
 #include <qix/core/ScopedAssignment.h>
 #include <qix/core/VariableDependencies.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using kavel::ImageResolution;
 using kavel::ImageResolutionPreset;
 using kavel::InheritableImageResolution;
@@ -381,3 +385,5 @@ TEST_F(TypeTest, InheritedSidesAreEditableOnlyWithoutSourceOrWhenCustom)
     EXPECT_TRUE(r->height.isEditable());
     EXPECT_FALSE(r->aspectRatio.isEditable()) << "read-only as declared";
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -9,6 +9,10 @@
 
 #include <qix/values/Real.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using kavel::Interval;
 using kavel::Size2d;
 using kavel::Size3d;
@@ -298,3 +302,5 @@ TEST_F(TypeTest, IntervalsLoadOlderNamesAndConvertWithVectors)
     EXPECT_DOUBLE_EQ(made.getEndValue(), 2.0);
     EXPECT_TRUE(errors.isEmpty()) << errors.joinIntoString("\n");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using kavel::Quad2d;
 
 namespace
@@ -158,3 +162,5 @@ TEST(PolygonTest, InverseBilinearWeights)
         EXPECT_FALSE(kavel::inverseBilinearWeights(o.point, o.quad, w)) << o.what;
     EXPECT_TRUE(kavel::inverseBilinearWeights({1.0f, 1.0f}, square, w)) << "the far corner itself is inside";
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -5,6 +5,10 @@
 
 #include <qix/core/VariableDependencies.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using typetest::TypeTest;
 
 TEST_F(TypeTest, FontsResolveThroughTheInstalledTypefaces)
@@ -153,3 +157,5 @@ TEST_F(TypeTest, AnAutomaticQualityFollowsItsCanvas)
     }
     undeclareTestClass(AutomaticHolder::getStaticClass());
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

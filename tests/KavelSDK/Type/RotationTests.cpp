@@ -13,6 +13,10 @@
 #include <cmath>
 #include <memory>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using typetest::TypeTest;
 
 namespace
@@ -291,3 +295,5 @@ TEST_F(TypeTest, PositionsAreVectorsOfMetersOfTheirOwnClass)
     ASSERT_NE(presets, nullptr);
     EXPECT_TRUE(presets->toString().startsWith("{center = {x = 0, y = 0, z = 0}, xAxis")) << presets->toString();
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -14,6 +14,10 @@
 
 #include <cmath>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using typetest::RecordingRenderer;
 using typetest::TypeTest;
 
@@ -366,3 +370,5 @@ TEST_F(TypeTest, APrecisionIsBoundedByItsDeclaration)
     EXPECT_EQ(free.x.getValue(), 20);
     undeclareTestClass(BoundedPrecisionOwner::getStaticClass());
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

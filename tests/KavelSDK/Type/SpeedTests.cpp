@@ -4,6 +4,10 @@
 
 #include <graphics/Vector.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using typetest::TypeTest;
 
 TEST_F(TypeTest, ValuesWithSpeedExtrapolate)
@@ -98,3 +102,5 @@ TEST_F(TypeTest, GeneratedValuesWithSpeedFillTheirHolders)
     EXPECT_EQ(rotation.getValue()->getClass()->getName(), "EulerAngles");
     EXPECT_EQ(rotation.getClass()->getBaseClass()->getName(), "ObjectAndSpeed(EulerAngles)");
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

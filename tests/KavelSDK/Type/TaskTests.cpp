@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using typetest::TypeTest;
 
 namespace
@@ -313,3 +317,5 @@ TEST_F(TaskTest, AThumbnailIsReadFromATextureAtAReducedSize)
     task.setImageFromTexture(unreadable, {1280, 720});
     EXPECT_EQ(task.image.width.getValue(), 0) << "an unreadable texture clears the thumbnail";
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -21,6 +21,10 @@
 
 #include <qix/values/Enumeration.h>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using typetest::TypeTest;
 
 namespace
@@ -426,3 +430,5 @@ TEST_F(TypeTest, UnloadingTheSdkTearsModulesAndClassesDownInReverse)
     EXPECT_EQ(qix::findClass("ImageResolution"), nullptr);
     EXPECT_EQ(qix::findClass("Interval(Meters)"), nullptr) << "the generator went with its class";
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace

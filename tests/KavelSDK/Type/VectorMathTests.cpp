@@ -9,6 +9,10 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
 using namespace kavel;
 
 namespace
@@ -279,3 +283,5 @@ TEST(VectorMath, HistoryCopiesNotifyOnlyOnChange)
     EXPECT_EQ(buffer.getNumElements(), 0u);
     EXPECT_EQ(buffer.getNumChanges(), afterFirst + 2);
 }
+} // namespace KAVEL_TEST_UNIT
+} // namespace
