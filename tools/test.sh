@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole test suite under a virtual X
-# display; then builds the test programs of the modules with threaded code
-# with ThreadSanitizer and runs them once more.
+# display; then builds everything again with ThreadSanitizer, its units
+# batched in reverse order, and runs the test programs of the modules with
+# threaded code once more.
 #
 #   tools/test.sh                      every phase, in order
 #   tools/test.sh --phase NAME ...     only the phases named (setup, checks,
@@ -92,10 +93,11 @@ run_phase() {
       fi
       ;;
     tsan-build)
+      # Everything is compiled, though only the programs with threaded code
+      # run: this build's reversed batches are what finds a unit that leans
+      # on a neighbour's includes, in every target.
       configure "$root/tsan" thread ON
-      local targets=()
-      for p in "${tsan_programs[@]}"; do targets+=("${p%%:*}_tests"); done
-      cmake --build "$root/tsan" -j "$jobs" --target "${targets[@]}"
+      cmake --build "$root/tsan" -j "$jobs"
       ;;
     tsan-tests)
       for p in "${tsan_programs[@]}"; do
