@@ -34,6 +34,13 @@ void ParseTreeNode::operator delete(ParseTreeNode* node, std::destroying_delete_
     pending = nullptr;
 }
 
+// Not inlined: where a unit sees both the global allocation and the
+// destroying delete, GCC's optimiser reports them as a mismatched pair.
+[[gnu::noinline]] void* ParseTreeNode::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
 void ParseTreeNode::addChild(std::unique_ptr<ParseTreeNode> child)
 {
     if (child)

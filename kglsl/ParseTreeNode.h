@@ -2,6 +2,7 @@
 // preprocessor's parse trees, and the iterative walk over such trees.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -23,6 +24,10 @@ public:
     // Deleting a node deletes the nodes it owns one after another instead of
     // nested inside each other, so that a deep tree cannot exhaust the stack.
     static void operator delete(ParseTreeNode* node, std::destroying_delete_t);
+    // The allocation that delete undoes: the global one. Declared so that the
+    // compiler pairs it with the destroying delete instead of taking the
+    // global delete for a mismatch.
+    static void* operator new(std::size_t size);
 
     // The node's kind as its class defines it (the kind id for
     // syntax-tree nodes).
