@@ -12,7 +12,7 @@ namespace
 
 // A unit of about `bytes` bytes: structs with base types and member functions,
 // uniforms, and functions with loops, branches and expressions of every kind.
-std::string makeUnit(size_t bytes)
+std::string makeParserUnit(size_t bytes)
 {
     std::string unit = "precision highp float;\nuniform mat4 viewProjection;\nin vec3 position;\nout vec4 fragColor;\n"
                        "interface Shape { float distance(vec3 p); };\n";
@@ -56,7 +56,7 @@ std::string makeUnit(size_t bytes)
 
 void ParseLargeUnit(benchmark::State& state)
 {
-    const std::string unit = makeUnit(static_cast<size_t>(state.range(0)));
+    const std::string unit = makeParserUnit(static_cast<size_t>(state.range(0)));
     for (auto _ : state)
     {
         std::istringstream stream(unit);

@@ -14,7 +14,7 @@
 namespace
 {
 
-std::string makeUnit(size_t bytes)
+std::string makeRewriterUnit(size_t bytes)
 {
     std::string unit;
     for (int i = 0; unit.size() < bytes; ++i)
@@ -49,7 +49,7 @@ std::unique_ptr<kglsl::ParseTreeNode> parse(const std::string& text)
 template <class Pass>
 void copyUnit(benchmark::State& state)
 {
-    const std::string text = makeUnit(static_cast<size_t>(state.range(0)));
+    const std::string text = makeRewriterUnit(static_cast<size_t>(state.range(0)));
     const std::unique_ptr<kglsl::ParseTreeNode> tree = parse(text);
     auto* root = dynamic_cast<kglsl::GLSLNode*>(tree.get());
     if (!root)
@@ -67,7 +67,7 @@ void copyUnit(benchmark::State& state)
 
 void ParseUnit(benchmark::State& state)
 {
-    const std::string text = makeUnit(static_cast<size_t>(state.range(0)));
+    const std::string text = makeRewriterUnit(static_cast<size_t>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(parse(text));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));

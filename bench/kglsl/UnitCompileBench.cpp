@@ -21,7 +21,7 @@ const char* const kCommon = "#define PI 3.14159265\n"
 
 // A unit of about `bytes` bytes that uses the common unit's macros, defines
 // macros of its own and has conditional sections, comments and annotations.
-std::string makeUnit(size_t bytes)
+std::string makeDialectUnit(size_t bytes)
 {
     std::string unit = "#include \"Common.kglsl\"\n"
                        "#define STEPS 64\n"
@@ -71,7 +71,7 @@ void report(benchmark::State& state, size_t bytesPerIteration)
 
 void PreprocessLargeUnit(benchmark::State& state)
 {
-    const std::string unit = makeUnit(static_cast<size_t>(state.range(0)));
+    const std::string unit = makeDialectUnit(static_cast<size_t>(state.range(0)));
     qix::ExecutionContext silent;
     kglsl::ShaderLibrary library(silent);
     library.addSource("Common.kglsl", kCommon);
@@ -93,7 +93,7 @@ BENCHMARK(PreprocessLargeUnit)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMi
 
 void CompileLargeUnit(benchmark::State& state)
 {
-    const std::string unit = makeUnit(static_cast<size_t>(state.range(0)));
+    const std::string unit = makeDialectUnit(static_cast<size_t>(state.range(0)));
     for (auto _ : state)
     {
         qix::ExecutionContext silent;
