@@ -1,4 +1,4 @@
-#include "GraphicsTestSupport.h"
+#include "GLContextTestSupport.h"
 #include "qix/ProgramTestSupport.h"
 
 #include <graphics/ColorBuffer.h>
@@ -27,25 +27,15 @@ using namespace graphicstest;
 namespace
 {
 // A window's context current and an OpenGL graphics context over it.
-class ContextProgramTest : public GraphicsTest
+class ContextProgramTest : public CurrentWindowTest
 {
 protected:
     void SetUp() override
     {
-        GraphicsTest::SetUp();
-        static platform::glx::Display keeper;
-        if (!keeper.isOpen())
-            GTEST_SKIP() << "no X display";
+        CurrentWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         configuration.useShaderCache.setValue(false, false);
-        system = std::make_unique<GLXGraphicsSystem>(nullptr, false);
-        window.reset(system->createWindow());
-        window->configuration.bounds.size.width.setValue(16, false);
-        window->configuration.bounds.size.height.setValue(16, false);
-        ASSERT_TRUE(window->create(context));
-        scope =
-            std::make_unique<NativeGraphicsContextScope>(system->getNativeContextManager(), window->getNativeContext());
-        ASSERT_TRUE(scope->isMadeCurrent());
-        gl = &window->getNativeContext()->getGLFunctions();
         context.addView(new runtime_test::RecordingView(events));
         graphicsContext = std::make_unique<GLGraphicsContext>(system.get(), &configuration, ShaderInterface{});
         ASSERT_TRUE(graphicsContext->initialize(context));
@@ -54,10 +44,7 @@ protected:
     void TearDown() override
     {
         graphicsContext.reset();
-        scope.reset();
-        window.reset();
-        system.reset();
-        GraphicsTest::TearDown();
+        CurrentWindowTest::TearDown();
     }
 
     GLuint currentProgram()
@@ -68,12 +55,7 @@ protected:
     }
 
     std::vector<juce::String> events;
-    qix::ExecutionContext context;
     GraphicsContextConfiguration configuration;
-    std::unique_ptr<GLXGraphicsSystem> system;
-    std::unique_ptr<X11GraphicsWindow> window;
-    std::unique_ptr<NativeGraphicsContextScope> scope;
-    GLFunctions* gl = nullptr;
     std::unique_ptr<GLGraphicsContext> graphicsContext;
 };
 

@@ -19,6 +19,7 @@
 #include <qix/containers/Buffer.h>
 #include <qix/runtime/Program.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -31,6 +32,14 @@ namespace graphicstest
 // thread; our threads and contexts stay as they are.
 inline const bool rasterizerOnCallingThread = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 #endif
+
+// A pixel of an 8-bit standard read-back: blue, green, red, alpha.
+using Pixel = std::array<int, 4>;
+
+inline Pixel bgra(int r, int g, int b, int a)
+{
+    return {b, g, r, a};
+}
 
 // Every report told to a context, as "<kind> <scope>|<text>".
 struct AllMessages : qix::ExecutionContextView
@@ -65,6 +74,49 @@ inline const platform::glx::Display& keepServerUp()
     }();
     return *keeper;
 }
+
+// A small window of the X server whose native context is current on the test
+// thread, and its function table; no graphics context over it.
+class CurrentWindowTest : public GraphicsTest
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        if (!keepServerUp().isOpen())
+            GTEST_SKIP() << "no X display";
+        system = std::make_unique<graphics::GLXGraphicsSystem>(nullptr, false);
+        window.reset(system->createWindow());
+        window->configuration.bounds.size.width.setValue(16, false);
+        window->configuration.bounds.size.height.setValue(16, false);
+        ASSERT_TRUE(window->create(context));
+        scope = std::make_unique<graphics::NativeGraphicsContextScope>(system->getNativeContextManager(),
+                                                                       window->getNativeContext());
+        ASSERT_TRUE(scope->isMadeCurrent());
+        gl = &window->getNativeContext()->getGLFunctions();
+    }
+
+    void TearDown() override
+    {
+        closeWindow();
+        GraphicsTest::TearDown();
+    }
+
+    // Leaves the context and closes the window, for a fixture that has more
+    // to release after it and before the libraries go.
+    void closeWindow()
+    {
+        scope.reset();
+        window.reset();
+        system.reset();
+    }
+
+    qix::ExecutionContext context;
+    std::unique_ptr<graphics::GLXGraphicsSystem> system;
+    std::unique_ptr<graphics::X11GraphicsWindow> window;
+    std::unique_ptr<graphics::NativeGraphicsContextScope> scope;
+    graphics::GLFunctions* gl = nullptr;
+};
 
 class GLContextTest : public GraphicsTest
 {

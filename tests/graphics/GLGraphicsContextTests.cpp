@@ -21,13 +21,8 @@ using graphicstest::GLContextTest;
 
 namespace
 {
-using Pixel = std::array<int, 4>;
-
-// Blue, green, red, alpha of an 8-bit standard read-back.
-Pixel bgra(int r, int g, int b, int a)
-{
-    return {b, g, r, a};
-}
+using graphicstest::bgra;
+using graphicstest::Pixel;
 
 class GLContextDrawing : public GLContextTest
 {

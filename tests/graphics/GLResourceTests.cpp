@@ -32,12 +32,8 @@ using graphicstest::GLContextTest;
 
 namespace
 {
-using Pixel = std::array<int, 4>;
-
-Pixel bgra(int r, int g, int b, int a)
-{
-    return {b, g, r, a};
-}
+using graphicstest::bgra;
+using graphicstest::Pixel;
 
 // Draws a full-viewport quad of one colour on the calling thread's current
 // native context into its own 1x1 drawable and reads the pixel back as

@@ -1,5 +1,5 @@
 #include "FakeGL.h"
-#include "GraphicsTestSupport.h"
+#include "GLContextTestSupport.h"
 #include "qix/ProgramTestSupport.h"
 
 #include <graphics/GLFunctions.h>
@@ -196,35 +196,23 @@ TEST(ProgramBinaryCacheChoice, TheCacheNeedsTheSettingTheDriverAndAProgram)
 
 // --- real programs on a real context ------------------------------------------------------------
 
-class ProgramManagerTest : public GraphicsTest
+class ProgramManagerTest : public graphicstest::CurrentWindowTest
 {
 protected:
     void SetUp() override
     {
-        GraphicsTest::SetUp();
-        static platform::glx::Display keeper;
-        if (!keeper.isOpen())
-            GTEST_SKIP() << "no X display";
+        CurrentWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         home = std::make_unique<runtime_test::TemporaryDataHome>();
         program = std::make_unique<qix::Program>("Program Manager Test");
-        system = std::make_unique<GLXGraphicsSystem>(nullptr, false);
-        window.reset(system->createWindow());
-        window->configuration.bounds.size.width.setValue(16, false);
-        window->configuration.bounds.size.height.setValue(16, false);
-        ASSERT_TRUE(window->create(context));
-        scope =
-            std::make_unique<NativeGraphicsContextScope>(system->getNativeContextManager(), window->getNativeContext());
-        ASSERT_TRUE(scope->isMadeCurrent());
-        gl = &window->getNativeContext()->getGLFunctions();
         context.addView(new Messages(errors, warnings));
     }
 
     void TearDown() override
     {
         managers.clear();
-        scope.reset();
-        window.reset();
-        system.reset();
+        closeWindow();
         program.reset();
         home.reset();
         GraphicsTest::TearDown();
@@ -263,12 +251,7 @@ protected:
 
     std::unique_ptr<runtime_test::TemporaryDataHome> home;
     std::unique_ptr<qix::Program> program;
-    qix::ExecutionContext context;
     GraphicsContextConfiguration configuration;
-    std::unique_ptr<GLXGraphicsSystem> system;
-    std::unique_ptr<X11GraphicsWindow> window;
-    std::unique_ptr<NativeGraphicsContextScope> scope;
-    GLFunctions* gl = nullptr;
     std::vector<std::unique_ptr<GLProgramManager>> managers;
 };
 } // namespace

@@ -1,5 +1,5 @@
 #include "FakeGL.h"
-#include "GraphicsTestSupport.h"
+#include "GLContextTestSupport.h"
 
 #include <graphics/ColorBuffer.h>
 #include <graphics/GLFunctions.h>
@@ -8,8 +8,6 @@
 #include <graphics/PixelFormat.h>
 #include <graphics/TextureUploads.h>
 #include <graphics/X11GraphicsWindow.h>
-
-#include <platform/GlxGraphics.h>
 
 #include <cstring>
 #include <vector>
@@ -288,34 +286,14 @@ TEST(MipChainSizes, OneAndThreeDimensions)
 }
 
 // Uploads on a real context, read back.
-class TextureUploadTest : public graphicstest::GraphicsTest
+class TextureUploadTest : public graphicstest::CurrentWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        graphicstest::GraphicsTest::SetUp();
-        static platform::glx::Display keeper;
-        if (!keeper.isOpen())
-            GTEST_SKIP() << "no X display";
-        system = std::make_unique<GLXGraphicsSystem>(nullptr, false);
-        window.reset(system->createWindow());
-        window->configuration.bounds.size.width.setValue(16, false);
-        window->configuration.bounds.size.height.setValue(16, false);
-        ASSERT_TRUE(window->create(context));
-        scope =
-            std::make_unique<NativeGraphicsContextScope>(system->getNativeContextManager(), window->getNativeContext());
-        ASSERT_TRUE(scope->isMadeCurrent());
-        gl = &window->getNativeContext()->getGLFunctions();
-    }
-
     void TearDown() override
     {
         if (gl != nullptr && !textures.empty())
             gl->deleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
-        scope.reset();
-        window.reset();
-        system.reset();
-        graphicstest::GraphicsTest::TearDown();
+        CurrentWindowTest::TearDown();
     }
 
     // A new texture for each target: a name keeps the target it was first bound to.
@@ -346,11 +324,6 @@ protected:
         return value;
     }
 
-    qix::ExecutionContext context;
-    std::unique_ptr<GLXGraphicsSystem> system;
-    std::unique_ptr<X11GraphicsWindow> window;
-    std::unique_ptr<NativeGraphicsContextScope> scope;
-    GLFunctions* gl = nullptr;
     GLuint texture = 0;
     std::vector<GLuint> textures;
 };
