@@ -1,5 +1,6 @@
 #include <KavelSDK/KavelSDKLibrary.h>
 
+#include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
@@ -14,6 +15,7 @@ namespace kavel
 KavelSDKLibrary::KavelSDKLibrary()
 {
     addSubLibrary(createKavelSDKTypeLibrary());
+    addSubLibrary(createKavelSDKDeviceLibrary());
     addSubLibrary(createKavelSDKFileLibrary());
     addSubLibrary(createKavelSDKEngineLibrary());
     addSubLibrary(createKavelSDKNetworkLibrary());

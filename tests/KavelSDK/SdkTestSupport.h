@@ -6,6 +6,7 @@
 
 #include "qix/ProgramTestSupport.h"
 
+#include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/Engine/RenderingService.h>
@@ -31,8 +32,8 @@
 namespace sdktest
 {
 // The graphics library the SDK builds on, then the module registries built so
-// far, in the order the SDK's root adds them (Type, File, Engine, Network, Element,
-// Tool, then Project), so that a class of one module may name a class of a later one.
+// far, in the order the SDK's root adds them (Type, Device, File, Engine, Network,
+// Element, Tool, then Project), so that a class of one module may name a class of a later one.
 // A module's tests may put a library of their own first, for test classes
 // under names that the modules look up.
 class SdkModules : public qix::Library
@@ -43,6 +44,7 @@ public:
         addSubLibrary(testClassesFirst);
         addSubLibrary(graphics::createGraphicsLibrary());
         addSubLibrary(kavel::createKavelSDKTypeLibrary());
+        addSubLibrary(kavel::createKavelSDKDeviceLibrary());
         addSubLibrary(new kavel::KavelSDKFileLibrary());
         addSubLibrary(new kavel::KavelSDKEngineLibrary());
         addSubLibrary(new kavel::KavelSDKNetworkLibrary());
