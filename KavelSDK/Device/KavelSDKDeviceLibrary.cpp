@@ -1,7 +1,12 @@
 #include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 
+#include <KavelSDK/Device/AudioDeviceInformation.h>
 #include <KavelSDK/Device/ControllerIdentifier.h>
+#include <KavelSDK/Device/Device.h>
+#include <KavelSDK/Device/DeviceFactory.h>
 #include <KavelSDK/Device/DeviceIdentifier.h>
+
+#include <qix/core/ClassRegistry.h>
 
 namespace kavel
 {
@@ -13,6 +18,13 @@ KavelSDKDeviceLibrary::KavelSDKDeviceLibrary()
     declare<NetworkAddressDeviceIdentifier>();
     declare<PositiveIntegerDeviceIdentifier>();
     declare<BoardAndChannelDeviceIdentifier>();
+    declare<Device>();
+    declare<DeviceFactory>();
+    declare<SingleDeviceFactory>();
+    // Classes initialise once the SDK has joined the top-level library, so
+    // the registry sees DeviceFactory first and every factory class after it.
+    qix::ClassRegistry::getInstance().addAutoDeclaredSingletons(&DeviceFactories::getInstance());
+    declare<AudioDeviceInformation>();
     declare<ControlInputChoice>();
     declare<ControllerIdentifier>();
     declare<DmxControllerIdentifier>();
@@ -24,6 +36,19 @@ KavelSDKDeviceLibrary::KavelSDKDeviceLibrary()
 
 KavelSDKDeviceLibrary::~KavelSDKDeviceLibrary()
 {
+    // The rows after the factory classes, last first.
+    while (!getClasses().empty() && getClasses().back() != SingleDeviceFactory::getStaticClass())
+        undeclareClass(getClasses().back());
+    // Then the factory registry, which goes with this module; the base class
+    // removes the first rows.
+    if (DeviceFactories* factories = DeviceFactories::getInstanceIfExists())
+    {
+        if (qix::ClassRegistry* registry = qix::ClassRegistry::getInstanceIfExists())
+            registry->removeAutoDeclaredSingletons(factories);
+        // Not attached to a class registry: nobody else deletes it.
+        if (DeviceFactories::getInstanceIfExists() == factories)
+            delete factories;
+    }
     removeEverything();
 }
 
