@@ -4,6 +4,7 @@
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
+#include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
@@ -22,6 +23,7 @@ KavelSDKLibrary::KavelSDKLibrary()
     addSubLibrary(createKavelSDKElementLibrary());
     addSubLibrary(createKavelSDKToolLibrary());
     addSubLibrary(createKavelSDKProjectLibrary());
+    addSubLibrary(createKavelSDKLayerLibrary());
     addSubLibrary(createKavelSDKNodeLibrary());
 }
 

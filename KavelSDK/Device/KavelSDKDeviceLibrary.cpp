@@ -1,10 +1,13 @@
 #include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 
+#include <KavelSDK/Device/ADSREnvelope.h>
 #include <KavelSDK/Device/AudioDeviceInformation.h>
+#include <KavelSDK/Device/ClockDevice.h>
 #include <KavelSDK/Device/ControllerIdentifier.h>
 #include <KavelSDK/Device/Device.h>
 #include <KavelSDK/Device/DeviceFactory.h>
 #include <KavelSDK/Device/DeviceIdentifier.h>
+#include <KavelSDK/Device/VideoOutputDevice.h>
 
 #include <qix/core/ClassRegistry.h>
 
@@ -13,6 +16,8 @@ namespace kavel
 // The module's classes in catalogue order.
 KavelSDKDeviceLibrary::KavelSDKDeviceLibrary()
 {
+    declare<VideoSignalMode>();
+    declare<VideoSignalMonitor>();
     declare<DeviceIdentifier>();
     declare<StringDeviceIdentifier>();
     declare<NetworkAddressDeviceIdentifier>();
@@ -25,11 +30,18 @@ KavelSDKDeviceLibrary::KavelSDKDeviceLibrary()
     // the registry sees DeviceFactory first and every factory class after it.
     qix::ClassRegistry::getInstance().addAutoDeclaredSingletons(&DeviceFactories::getInstance());
     declare<AudioDeviceInformation>();
+    declare<VideoOutputDevice>();
     declare<ControlInputChoice>();
     declare<ControllerIdentifier>();
     declare<DmxControllerIdentifier>();
     declare<ArtNetControllerIdentifier>();
     declare<ArtNetUniverseIdentifier>();
+    declare<NetworkDevice>();
+    declare<ClockDevice>();
+    declare<ADSREnvelope>();
+    declare<ADSRState>();
+    declare<MidiNote>();
+    declare<MidiNoteRange>();
     declare<MidiMessageKind>();
     declare<MidiControllerIdentifier>();
 }
