@@ -1,8 +1,10 @@
 #include <KavelSDK/KavelSDKLibrary.h>
 
+#include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
+#include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
@@ -14,12 +16,14 @@ namespace kavel
 KavelSDKLibrary::KavelSDKLibrary()
 {
     addSubLibrary(createKavelSDKTypeLibrary());
+    addSubLibrary(createKavelSDKDeviceLibrary());
     addSubLibrary(createKavelSDKFileLibrary());
     addSubLibrary(createKavelSDKEngineLibrary());
     addSubLibrary(createKavelSDKNetworkLibrary());
     addSubLibrary(createKavelSDKElementLibrary());
     addSubLibrary(createKavelSDKToolLibrary());
     addSubLibrary(createKavelSDKProjectLibrary());
+    addSubLibrary(createKavelSDKLayerLibrary());
     addSubLibrary(createKavelSDKNodeLibrary());
 }
 

@@ -6,11 +6,13 @@
 
 #include "qix/ProgramTestSupport.h"
 
+#include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
+#include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
@@ -31,8 +33,8 @@
 namespace sdktest
 {
 // The graphics library the SDK builds on, then the module registries built so
-// far, in the order the SDK's root adds them (Type, File, Engine, Network, Element,
-// Tool, then Project), so that a class of one module may name a class of a later one.
+// far, in the order the SDK's root adds them (Type, Device, File, Engine, Network,
+// Element, Tool, Project, then Layer), so that a class of one module may name a class of a later one.
 // A module's tests may put a library of their own first, for test classes
 // under names that the modules look up.
 class SdkModules : public qix::Library
@@ -43,12 +45,14 @@ public:
         addSubLibrary(testClassesFirst);
         addSubLibrary(graphics::createGraphicsLibrary());
         addSubLibrary(kavel::createKavelSDKTypeLibrary());
+        addSubLibrary(kavel::createKavelSDKDeviceLibrary());
         addSubLibrary(new kavel::KavelSDKFileLibrary());
         addSubLibrary(new kavel::KavelSDKEngineLibrary());
         addSubLibrary(new kavel::KavelSDKNetworkLibrary());
         addSubLibrary(new kavel::KavelSDKElementLibrary());
         addSubLibrary(new kavel::KavelSDKToolLibrary());
         addSubLibrary(new kavel::KavelSDKProjectLibrary());
+        addSubLibrary(kavel::createKavelSDKLayerLibrary());
     }
     ~SdkModules() override { removeEverything(); }
     juce::String getName() const override { return "KavelSDKTest"; }

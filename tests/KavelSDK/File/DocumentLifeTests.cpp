@@ -189,7 +189,7 @@ TEST_F(DocumentLife, EveryStoredFormOfACompositionOpensItsElementTreeForItsUserA
 
 TEST_F(DocumentLife, ADescriptionToolEditedOnTheDataThreadDescribesItsDocument)
 {
-    tree.write("media/Described.compo", "{content = => 'LayerGenerator {tools = {=> 'DescriptionTool "
+    tree.write("media/Described.compo", "{content = => 'TestImageLayerGenerator {tools = {=> 'DescriptionTool "
                                         "{author = \"Ada\"}}}}");
     Document* document = nullptr;
     kavel::DescriptionTool* tool = nullptr;
@@ -215,7 +215,7 @@ TEST_F(DocumentLife, ADescriptionToolEditedOnTheDataThreadDescribesItsDocument)
 
 TEST_F(DocumentLife, TheFileContentOfAnOpenedDocumentIsItsContentOnEitherThread)
 {
-    tree.write("media/Shown.compo", "{content = => 'LayerGenerator {}}");
+    tree.write("media/Shown.compo", "{content = => 'TestImageLayerGenerator {}}");
     Document* document = nullptr;
     onDataThread([&] {
         document = documentAt("Shown.compo");

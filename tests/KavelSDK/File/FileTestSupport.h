@@ -20,6 +20,7 @@
 #include <KavelSDK/File/FileMessages.h>
 #include <KavelSDK/File/FileReference.h>
 #include <KavelSDK/File/MediaDirectories.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
 
 #include <qix/core/ExecutionContext.h>
 
@@ -33,19 +34,19 @@
 
 namespace filetest
 {
+// Content classes of documents and files. A layer generator of no picture: as
+// an annotated element, its tools describe its document.
+class TestImageLayerGenerator : public kavel::LayerGenerator
+{
+public:
+    kavel::Texture* getTexture() override { return nullptr; }
+    glm::vec2 getResolution() const override { return {0.0f, 0.0f}; }
+    glm::vec2 getSize() const override { return {0.0f, 0.0f}; }
+
+    QIX_CLASS(TestImageLayerGenerator, LayerGenerator)
+};
+
 // Stand-ins under the names of classes that later modules declare.
-// Content classes of documents and files, under the names later modules give them.
-// A composition is an annotated element: its tools describe the document.
-class TestLayerGenerator : public kavel::AnnotatedElement
-{
-    QIX_CLASS(TestLayerGenerator, AnnotatedElement, .name = "LayerGenerator")
-};
-
-class TestImageLayerGenerator : public TestLayerGenerator
-{
-    QIX_CLASS(TestImageLayerGenerator, TestLayerGenerator)
-};
-
 class TestLight : public qix::Object
 {
     QIX_CLASS(TestLight, Object, .name = "Light")
@@ -77,7 +78,7 @@ public:
 
 // Reads files whose first bytes are the header into a TestContent; counts
 // what it was asked.
-template <class Content>
+template <class Content, class Made = Content>
 class HeaderFormat : public kavel::FileFormatOf<Content>
 {
 public:
@@ -98,7 +99,7 @@ public:
         juce::InputStream* stream = input.getStream();
         if (stream == nullptr)
             return nullptr;
-        auto* content = new Content();
+        auto* content = new Made();
         if constexpr (std::is_same_v<Content, TestContent>)
             content->text.setValue(stream->readString(), false);
         return content;
@@ -251,7 +252,6 @@ class FileTestLibrary : public qix::Library
 public:
     FileTestLibrary()
     {
-        declare<TestLayerGenerator>();
         declare<TestImageLayerGenerator>();
         declare<TestLight>();
         declare<TestDocumentContent>();

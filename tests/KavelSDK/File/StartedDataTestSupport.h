@@ -35,11 +35,11 @@ class TestNodeUser : public qix::Object
 };
 
 // "lgx" files beginning "LGX" become layer generators.
-class TestLayerFormat : public HeaderFormat<TestLayerGenerator>
+class TestLayerFormat : public HeaderFormat<kavel::LayerGenerator, TestImageLayerGenerator>
 {
 public:
     TestLayerFormat() : HeaderFormat("LGX", {"lgx"}) {}
-    QIX_CLASS(TestLayerFormat, kavel::FileFormatOf<TestLayerGenerator>)
+    QIX_CLASS(TestLayerFormat, kavel::FileFormatOf<kavel::LayerGenerator>)
 };
 
 // A data file of its own kind ("probe" files) that runs what the test asks
@@ -136,7 +136,7 @@ protected:
 inline juce::String compositionText()
 {
     return "{softwareVersion = {majorVersion = 3, minorVersion = 1, buildRevision = 7}, content = => "
-           "'LayerGenerator {}, uiState = => {}}";
+           "'TestImageLayerGenerator {}, uiState = => {}}";
 }
 
 class StartedDataTest : public FileTest

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Layer/Canvas.h>
+
+namespace kavel
+{
+class Texture;
+
+// What produces the picture of a layer: once per frame a texture. It is the
+// canvas of its picture, and the canvas provider of the objects it owns;
+// its resolution and size are its subclasses'.
+class LayerGenerator : public AnnotatedElement, public Canvas, public CanvasProvider
+{
+public:
+    // The generator's own picture this frame, none without one.
+    virtual Texture* getTexture() = 0;
+    // The picture to show this frame.
+    Texture* updateTexture() { return getTexture(); }
+
+    // No composition holds a quality for it yet.
+    RenderingQuality* getRenderingQuality() const override { return nullptr; }
+    qix::Object* getObject() const override { return const_cast<LayerGenerator*>(this); }
+    const Canvas& getCanvas() const override { return *this; }
+
+    QIX_CLASS(LayerGenerator, AnnotatedElement)
+};
+} // namespace kavel

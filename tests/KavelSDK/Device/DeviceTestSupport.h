@@ -1,0 +1,155 @@
+#pragma once
+
+// Test devices and factories, declared in a library of their own that joins
+// after the SDK's modules, as a plug-in's would.
+
+#include "KavelSDK/SdkTestSupport.h"
+
+#include <KavelSDK/Device/Device.h>
+#include <KavelSDK/Device/DeviceFactory.h>
+
+#include <qix/state/ObjectSpace.h>
+
+namespace devicetest
+{
+// A device that counts the calls of the engine's entries; its initialise can
+// be told to fail with a message.
+class TestDevice : public kavel::Device
+{
+public:
+    TestDevice() = default;
+    explicit TestDevice(const kavel::DeviceIdentifier& id) : Device(id) {}
+
+    bool initialize() override
+    {
+        ++initializeCalls;
+        if (failureMessage.isNotEmpty())
+        {
+            setStatus(qix::SuccessStatus(int64_t{qix::SuccessState::error}, failureMessage));
+            return false;
+        }
+        return Device::initialize();
+    }
+
+    void deinitialize() override
+    {
+        ++deinitializeCalls;
+        Device::deinitialize();
+    }
+
+    int initializeCalls = 0;
+    int deinitializeCalls = 0;
+    juce::String failureMessage;
+
+    QIX_CLASS(TestDevice, Device)
+};
+
+// A single-device factory of test devices, described as the null audio
+// factory describes its device.
+class JuceAudioDeviceFactory : public kavel::SingleDeviceFactory
+{
+    QIX_CLASS(JuceAudioDeviceFactory, SingleDeviceFactory,
+              .attributes = {{"deviceBaseClass", "Device"},
+                             {"deviceClass", "TestDevice"},
+                             {"deviceInformation", "'AudioDeviceInformation {inputChannels = {=> 'String \"Null "
+                                                   "Input\"}, outputChannels = {=> 'String \"Null Output\"}}"}})
+};
+
+// A single device with an identifier of its own and no information.
+class KeyboardTestDeviceFactory : public kavel::SingleDeviceFactory
+{
+    QIX_CLASS(KeyboardTestDeviceFactory, SingleDeviceFactory,
+              .attributes = {{"deviceClass", "TestDevice"}, {"deviceIdentifier", "\"Keyboard\""}})
+};
+
+// Single-device factories whose device class cannot be instantiated.
+class AbstractClassDeviceFactory : public kavel::SingleDeviceFactory
+{
+    QIX_CLASS(AbstractClassDeviceFactory, SingleDeviceFactory, .attributes = {{"deviceClass", "Device"}})
+};
+
+class UnknownClassDeviceFactory : public kavel::SingleDeviceFactory
+{
+    QIX_CLASS(UnknownClassDeviceFactory, SingleDeviceFactory, .attributes = {{"deviceClass", "NoSuchTestDevice"}})
+};
+
+// A factory of user-configured devices: it enumerates nothing and makes
+// default identifiers of its own class.
+class ConfiguredTestDeviceFactory : public kavel::DeviceFactory
+{
+public:
+    qix::Ref<kavel::Device> createDevice(const kavel::DeviceIdentifier& id) override
+    {
+        return qix::Ref<kavel::Device>(new TestDevice(id));
+    }
+    bool hasDeviceList() const override { return false; }
+
+    QIX_CLASS(ConfiguredTestDeviceFactory, DeviceFactory,
+              .attributes = {{"deviceIdentifierClass", "PositiveIntegerDeviceIdentifier"}})
+};
+
+// Abstract factories get no instance.
+class AbstractTestDeviceFactory : public ConfiguredTestDeviceFactory
+{
+    QIX_CLASS(AbstractTestDeviceFactory, ConfiguredTestDeviceFactory, .abstract = true)
+};
+
+// A factory whose class name holds no "DeviceFactory": it has the empty name.
+class TestDevicesMaker : public ConfiguredTestDeviceFactory
+{
+    QIX_CLASS(TestDevicesMaker, ConfiguredTestDeviceFactory, .attributes = {{"deviceIdentifierClass", "Device"}})
+};
+
+class DeviceTestLibrary : public qix::Library
+{
+public:
+    DeviceTestLibrary()
+    {
+        declare<TestDevice>();
+        declare<JuceAudioDeviceFactory>();
+        declare<KeyboardTestDeviceFactory>();
+        declare<AbstractClassDeviceFactory>();
+        declare<UnknownClassDeviceFactory>();
+        declare<ConfiguredTestDeviceFactory>();
+        declare<AbstractTestDeviceFactory>();
+        declare<TestDevicesMaker>();
+    }
+    juce::String getName() const override { return "DeviceTest"; }
+};
+
+// The SDK fixture with the test devices and factories declared after the
+// SDK's modules.
+class DeviceTest : public sdktest::SdkTest
+{
+protected:
+    void SetUp() override
+    {
+        SdkTest::SetUp();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new DeviceTestLibrary());
+    }
+
+    void TearDown() override
+    {
+        endProgram();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("DeviceTest");
+        SdkTest::TearDown();
+    }
+};
+
+// A space that counts the instances made in it.
+class CountingDeviceSpace : public qix::ObjectSpace
+{
+public:
+    CountingDeviceSpace() : ObjectSpace("devices") {}
+
+    qix::Object* createInstance(qix::Class* classObject, qix::Object* owner) override
+    {
+        ++instancesMade;
+        return ObjectSpace::createInstance(classObject, owner);
+    }
+
+    int instancesMade = 0;
+};
+} // namespace devicetest
