@@ -10,6 +10,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using DeviceFactories = devicetest::DeviceTest;
 
 int countFactoriesOfClass(const char* className)
@@ -261,4 +265,6 @@ TEST_F(DeviceFactories, ConcurrentFirstRequestsMakeOneRegistry)
     delete seen[0];
     EXPECT_EQ(kavel::DeviceFactories::getInstanceIfExists(), nullptr);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

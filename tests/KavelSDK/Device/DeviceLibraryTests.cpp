@@ -17,6 +17,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using DeviceLibrary = devicetest::DeviceTest;
 
 // The rows of the module's catalogue built so far, in catalogue order.
@@ -256,4 +260,6 @@ TEST_F(DeviceLibrary, TeardownLeavesNoClassNorRegistryAndAReloadStartsAfresh)
     for (const char* name : {"Juce Audio", "Keyboard Test", "Configured Test"})
         EXPECT_NE(again->findByName(name), nullptr) << name;
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -10,6 +10,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using devicetest::TestDevice;
 using DeviceLifeCycle = devicetest::DeviceTest;
 
@@ -206,4 +210,6 @@ TEST_F(DeviceStatusReports, DeviceThreadsLeavingStatusesWhileFramesRunLoseNothin
         EXPECT_TRUE(e.startsWith("warning Pad Thread ")) << e;
     EXPECT_TRUE(otherEvents.empty());
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -12,6 +12,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using DeviceIdentifiers = sdktest::SdkTest;
 
 // An identifier made through its class, so that its members carry their
@@ -294,4 +298,6 @@ TEST_F(DeviceIdentifiers, SavedIdentifiersLoadBackEqual)
         EXPECT_EQ(loaded->toString(), saved->toString());
     }
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -8,6 +8,10 @@
 
 namespace
 {
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
 using LayerLibrary = sdktest::SdkTest;
 
 const sdktest::CatalogueRow layerRows[] = {{"LayerGenerator", "AnnotatedElement", true}};
@@ -37,4 +41,6 @@ TEST_F(LayerLibrary, NothingResolvesOnceTheModulesAreGone)
     EXPECT_EQ(qix::findClass("LayerGenerator"), nullptr);
     EXPECT_EQ(kavel::LayerGenerator::getStaticClass(), nullptr);
 }
+} // namespace
+} // namespace KAVEL_TEST_UNIT
 } // namespace
