@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
+#include <KavelSDK/Graphics/KavelSDKGraphicsLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
@@ -14,6 +15,7 @@ namespace kavel
 KavelSDKLibrary::KavelSDKLibrary()
 {
     addSubLibrary(createKavelSDKTypeLibrary());
+    addSubLibrary(createKavelSDKGraphicsLibrary());
     addSubLibrary(createKavelSDKFileLibrary());
     addSubLibrary(createKavelSDKEngineLibrary());
     addSubLibrary(createKavelSDKNetworkLibrary());

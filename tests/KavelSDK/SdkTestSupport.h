@@ -11,6 +11,7 @@
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
+#include <KavelSDK/Graphics/KavelSDKGraphicsLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
@@ -31,7 +32,7 @@
 namespace sdktest
 {
 // The graphics library the SDK builds on, then the module registries built so
-// far, in the order the SDK's root adds them (Type, File, Engine, Network, Element,
+// far, in the order the SDK's root adds them (Type, Graphics, File, Engine, Network, Element,
 // Tool, then Project), so that a class of one module may name a class of a later one.
 // A module's tests may put a library of their own first, for test classes
 // under names that the modules look up.
@@ -43,6 +44,7 @@ public:
         addSubLibrary(testClassesFirst);
         addSubLibrary(graphics::createGraphicsLibrary());
         addSubLibrary(kavel::createKavelSDKTypeLibrary());
+        addSubLibrary(kavel::createKavelSDKGraphicsLibrary());
         addSubLibrary(new kavel::KavelSDKFileLibrary());
         addSubLibrary(new kavel::KavelSDKEngineLibrary());
         addSubLibrary(new kavel::KavelSDKNetworkLibrary());

@@ -102,7 +102,7 @@ TEST_F(TypeTest, TheRootHoldsTheModulesInTheSdksOrder)
     juce::StringArray modules;
     for (int i = 0; i < root->getNumSubLibraries(); ++i)
         modules.add(root->getSubLibrary(i)->getName());
-    EXPECT_EQ(modules.joinIntoString(" "), "Type File Engine Network Element Tool Project Node");
+    EXPECT_EQ(modules.joinIntoString(" "), "Type Graphics File Engine Network Element Tool Project Node");
     EXPECT_TRUE(root->getClasses().empty()) << "the root declares no class of its own";
 }
 
