@@ -1,5 +1,7 @@
 #pragma once
 
+#include <KavelSDK/Graphics/BlendingModeTechnique.kglsl.h>
+
 #include <qix/core/ClassDeclaration.h>
 
 namespace kavel
@@ -9,6 +11,8 @@ namespace kavel
 class BlendingModeTechnique : public qix::Object
 {
 public:
-    QIX_CLASS(BlendingModeTechnique, Object, .abstract = true)
+    QIX_CLASS(BlendingModeTechnique, Object, .abstract = true,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_BlendingModeTechnique},
+                             {"shaderSourceCodeOrigin", "\"Graphics/BlendingModeTechnique.kglsl\""}})
 };
 } // namespace kavel

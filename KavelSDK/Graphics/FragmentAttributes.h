@@ -1,5 +1,8 @@
 #pragma once
 
+#include <KavelSDK/Graphics/ColorFragmentOutputAttributes.kglsl.h>
+#include <KavelSDK/Graphics/FragmentAttributes.kglsl.h>
+
 #include <qix/core/ClassDeclaration.h>
 
 namespace kavel
@@ -8,13 +11,17 @@ namespace kavel
 class FragmentAttributes : public qix::Object
 {
 public:
-    QIX_CLASS(FragmentAttributes, Object)
+    QIX_CLASS(FragmentAttributes, Object,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_FragmentAttributes},
+                             {"shaderSourceCodeOrigin", "\"Graphics/FragmentAttributes.kglsl\""}})
 };
 
 // The output of a colour fragment stage (its dialect struct).
 class ColorFragmentOutputAttributes : public qix::Object
 {
 public:
-    QIX_CLASS(ColorFragmentOutputAttributes, Object)
+    QIX_CLASS(ColorFragmentOutputAttributes, Object,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_ColorFragmentOutputAttributes},
+                             {"shaderSourceCodeOrigin", "\"Graphics/ColorFragmentOutputAttributes.kglsl\""}})
 };
 } // namespace kavel

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <KavelSDK/Graphics/ColorAttributesFragmentColorShader.kglsl.h>
+#include <KavelSDK/Graphics/FragmentColorShader.kglsl.h>
+#include <KavelSDK/Graphics/UniformFragmentColorShader.kglsl.h>
+
 #include <qix/core/ClassDeclaration.h>
 #include <qix/values/Color.h>
 #include <qix/values/Real.h>
@@ -12,7 +16,9 @@ namespace kavel
 class FragmentColorShader : public qix::Object
 {
 public:
-    QIX_CLASS(FragmentColorShader, Object, .abstract = true)
+    QIX_CLASS(FragmentColorShader, Object, .abstract = true,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_FragmentColorShader},
+                             {"shaderSourceCodeOrigin", "\"Graphics/FragmentColorShader.kglsl\""}})
 };
 
 // One colour for every fragment.
@@ -22,6 +28,8 @@ public:
     qix::ColorWithAlpha color{0.0, 0.0, 0.0, 1.0};
 
     QIX_CLASS(UniformFragmentColorShader, FragmentColorShader,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_UniformFragmentColorShader},
+                             {"shaderSourceCodeOrigin", "\"Graphics/UniformFragmentColorShader.kglsl\""}},
               .members = {{QIX_MEMBER(color), .attributes = {{"default", "{red=0., green=0., blue=0., alpha=1.}"}}}})
 };
 
@@ -29,7 +37,9 @@ public:
 class ColorAttributesFragmentColorShader : public FragmentColorShader
 {
 public:
-    QIX_CLASS(ColorAttributesFragmentColorShader, FragmentColorShader)
+    QIX_CLASS(ColorAttributesFragmentColorShader, FragmentColorShader,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_ColorAttributesFragmentColorShader},
+                             {"shaderSourceCodeOrigin", "\"Graphics/ColorAttributesFragmentColorShader.kglsl\""}})
 };
 
 // A texture sampled at the fragment's coordinates, its alpha scaled by the
