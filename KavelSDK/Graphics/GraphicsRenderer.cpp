@@ -2,6 +2,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <cmath>
+
 namespace kavel
 {
 void GraphicsRenderer::pushMatrices(const RendererMatrices& matrices)
@@ -63,6 +65,13 @@ void GraphicsRenderer::drawDashedLine(const glm::vec3& from, const glm::vec3& to
     // Distances in double precision, so that a long line of short dashes
     // still advances at every step.
     const double length = glm::length(to - from);
+    // A line of more dashes than any target has pixels (or of no finite
+    // length) would take the walk forever: it is drawn as one line.
+    if (!std::isfinite(length) || length / (static_cast<double>(dashLength) + gapLength) > maxDashesPerLine)
+    {
+        drawLine(from, to);
+        return;
+    }
     const auto pointAt = [&](double distance) {
         return length > 0.0 ? from + (to - from) * static_cast<float>(distance / length) : from;
     };

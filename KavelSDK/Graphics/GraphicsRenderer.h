@@ -188,8 +188,10 @@ public:
     // normal is perpendicular to; nothing for a zero normal or from == to.
     void drawArrow(const glm::vec3& from, const glm::vec3& to, const glm::vec3& normal);
     // Dashes and gaps from `from`, starting with a dash; the last dash ends
-    // at `to`. Nothing for a dash of 0 or less, one line for a gap of 0 or less.
+    // at `to`. Nothing for a dash of 0 or less, one line for a gap of 0 or
+    // less, and for a line of more than maxDashesPerLine dashes.
     void drawDashedLine(const glm::vec3& from, const glm::vec3& to, float dashLength, float gapLength);
+    static constexpr double maxDashesPerLine = 1.0e6;
 
     QIX_CLASS(GraphicsRenderer, Object, .abstract = true)
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -108,6 +109,7 @@ TEST(RendererHelpers, DashedLineAlternatesDashAndGapAndCutsTheLastDash)
         {"dash of 0", {0, 0, 0}, {10, 0, 0}, 0, 1, {}},
         {"negative dash", {0, 0, 0}, {10, 0, 0}, -2, 1, {}},
         {"zero length", {3, 3, 3}, {3, 3, 3}, 1, 1, {"line (3,3,3) (3,3,3)"}},
+        {"more dashes than any target has pixels", {0, 0, 0}, {3e6f, 0, 0}, 1, 1, {"line (0,0,0) (3000000,0,0)"}},
     };
     for (const auto& c : cases)
     {
@@ -117,12 +119,20 @@ TEST(RendererHelpers, DashedLineAlternatesDashAndGapAndCutsTheLastDash)
     }
 }
 
-TEST(RendererHelpers, DashedLineOfManyDashesDrawsEachOnce)
+TEST(RendererHelpers, DashedLineOfManyDashesDrawsEachOnceAndEndsOnEndlessLines)
 {
     HelperTestRecordingRenderer renderer;
     renderer.drawDashedLine({0, 0, 0}, {20000, 0, 0}, 1, 1);
     ASSERT_EQ(renderer.calls.size(), 10000);
     EXPECT_EQ(renderer.calls[9999], "line (19998,0,0) (19999,0,0)");
+
+    // Lines whose walk would never end are drawn whole.
+    for (const glm::vec3 to : {glm::vec3(1e30f, 0, 0), glm::vec3(std::numeric_limits<float>::infinity(), 0, 0)})
+    {
+        HelperTestRecordingRenderer endless;
+        endless.drawDashedLine({0, 0, 0}, to, 1, 1);
+        EXPECT_EQ(endless.calls.size(), 1) << to.x;
+    }
 }
 
 TEST(RendererHelpers, MatricesArePushedInOrderAndPoppedInReverse)
