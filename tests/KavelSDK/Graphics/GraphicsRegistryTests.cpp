@@ -14,6 +14,7 @@
 #include <graphics/GraphicsLibrary.h>
 
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
 #include <qix/runtime/CoreLibrary.h>
 #include <qix/values/Enumeration.h>
 
@@ -177,9 +178,13 @@ TEST_F(GraphicsRegistryTest, BlendingModesRunFromPassThroughToAlphaWithTheirDisp
     ASSERT_EQ(linearDodge, 12);
     EXPECT_EQ(modes->getElementDisplayText(linearDodge), "Linear Dodge (Add)");
     for (int i = 0; i < 30; ++i)
+    {
         if (i != linearDodge)
+        {
             EXPECT_EQ(modes->getElementDisplayText(i), qix::Class::makeFriendlyName(modes->getElementName(i), true))
                 << modes->getElementName(i);
+        }
+    }
     EXPECT_EQ(modes->getElementDisplayText(modes->findElementIndex("colorBurn")), "Color Burn");
 
     kavel::BlendingMode value;
@@ -204,6 +209,19 @@ TEST_F(GraphicsRegistryTest, NewObjectsHoldTheirStartingValues)
     ASSERT_NE(textureMember, nullptr);
     ASSERT_NE(textureMember->declaredClass, nullptr);
     EXPECT_EQ(textureMember->declaredClass->getName(), "Void");
+    {
+        // The declaration reports it: declared again on a scratch class
+        // object, whose accessor slot goes back to the registered one after.
+        qix::Class* const registered = kavel::TextureFragmentColorShader::staticClassSlot();
+        juce::String report;
+        {
+            qix::DeclaredClass<kavel::TextureFragmentColorShader> scratch;
+            qix::ToStringExecutionContext context(&report);
+            scratch.declareVariables(context);
+        }
+        kavel::TextureFragmentColorShader::staticClassSlot() = registered;
+        EXPECT_TRUE(report.contains("Could not parse class name: WeakPointer(Texture)")) << report;
+    }
 
     const auto homogeneous = make<kavel::Homogeneous2dTransform>("Homogeneous2dTransform");
     ASSERT_NE(homogeneous.get(), nullptr);
