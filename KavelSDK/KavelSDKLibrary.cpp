@@ -4,6 +4,7 @@
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
+#include <KavelSDK/Graphics/KavelSDKGraphicsLibrary.h>
 #include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Node/KavelSDKNodeLibrary.h>
@@ -16,6 +17,7 @@ namespace kavel
 KavelSDKLibrary::KavelSDKLibrary()
 {
     addSubLibrary(createKavelSDKTypeLibrary());
+    addSubLibrary(createKavelSDKGraphicsLibrary());
     addSubLibrary(createKavelSDKDeviceLibrary());
     addSubLibrary(createKavelSDKFileLibrary());
     addSubLibrary(createKavelSDKEngineLibrary());

@@ -19,7 +19,7 @@ template <class Draw>
 void drawHelper(GraphicsRenderer& renderer, bool selected, Draw&& draw);
 } // namespace kavel
 
-#include <KavelSDK/Graphics/Renderer/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/GraphicsRenderer.h>
 
 namespace kavel
 {

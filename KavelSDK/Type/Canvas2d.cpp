@@ -1,6 +1,6 @@
 #include <KavelSDK/Type/Canvas2d.h>
 
-#include <KavelSDK/Graphics/Renderer/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/GraphicsRenderer.h>
 
 #include <graphics/Vector.h>
 

@@ -120,8 +120,12 @@ void Class::setAttribute(ExecutionContext& context, const juce::String& name, St
     const StatePtr target = attributes.get(targetName);
     if (target == nullptr)
         return;
+    // A relative origin is never read, and never made a file (which JUCE
+    // reports as a fault): only an absolute path may replace a source.
+    if (!juce::File::isAbsolutePath(state->getString()))
+        return;
     const juce::File file(state->getString());
-    if (!juce::File::isAbsolutePath(state->getString()) || !file.existsAsFile())
+    if (!file.existsAsFile())
         return;
     const juce::String text = file.loadFileAsString().replace("\r\n", "\n").trim();
     if (text.isEmpty())

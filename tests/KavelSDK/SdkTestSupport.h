@@ -12,6 +12,7 @@
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
+#include <KavelSDK/Graphics/KavelSDKGraphicsLibrary.h>
 #include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Program/KavelProgram.h>
@@ -33,8 +34,8 @@
 namespace sdktest
 {
 // The graphics library the SDK builds on, then the module registries built so
-// far, in the order the SDK's root adds them (Type, Device, File, Engine, Network,
-// Element, Tool, Project, then Layer), so that a class of one module may name a class of a later one.
+// far, in the order the SDK's root adds them (Type, Graphics, Device, File, Engine,
+// Network, Element, Tool, Project, then Layer), so that a class of one module may name a class of a later one.
 // A module's tests may put a library of their own first, for test classes
 // under names that the modules look up.
 class SdkModules : public qix::Library
@@ -45,6 +46,7 @@ public:
         addSubLibrary(testClassesFirst);
         addSubLibrary(graphics::createGraphicsLibrary());
         addSubLibrary(kavel::createKavelSDKTypeLibrary());
+        addSubLibrary(kavel::createKavelSDKGraphicsLibrary());
         addSubLibrary(kavel::createKavelSDKDeviceLibrary());
         addSubLibrary(new kavel::KavelSDKFileLibrary());
         addSubLibrary(new kavel::KavelSDKEngineLibrary());

@@ -2,7 +2,7 @@
 
 #include "qix/ServiceTestSupport.h"
 
-#include <KavelSDK/Graphics/Renderer/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Type/Canvas2d.h>
 #include <KavelSDK/Type/CanvasValue.h>
 #include <KavelSDK/Type/NumberAccess.h>
@@ -27,8 +27,8 @@ using typetest::TypeTest;
 
 namespace
 {
-// Draws nothing; remembers what it was asked to draw.
-class RecordingRenderer : public kavel::GraphicsRenderer
+// Draws nothing (the dummy renderer); remembers what it was asked to draw.
+class RecordingRenderer : public kavel::DummyGraphicsRenderer
 {
 public:
     bool beginUniformColorDraw(const glm::vec4&) override { return true; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <KavelSDK/Graphics/Renderer/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 
 #include <juce_core/juce_core.h>
 
@@ -8,8 +8,9 @@
 
 namespace typetest
 {
-// A renderer that writes down what it is asked to draw, one line per call.
-class RecordingRenderer : public kavel::GraphicsRenderer
+// A renderer that writes down what it is asked to draw, one line per call;
+// the slots it does not record are the dummy's.
+class RecordingRenderer : public kavel::DummyGraphicsRenderer
 {
 public:
     bool beginUniformColorDraw(const glm::vec4& color) override

@@ -1,0 +1,11 @@
+#include <KavelSDK/Graphics/BlendingMode/KavelSDKGraphicsBlendingModeLibrary.h>
+
+namespace kavel
+{
+KavelSDKGraphicsBlendingModeLibrary::KavelSDKGraphicsBlendingModeLibrary() = default;
+
+qix::Library* createKavelSDKGraphicsBlendingModeLibrary()
+{
+    return new KavelSDKGraphicsBlendingModeLibrary();
+}
+} // namespace kavel

@@ -1,0 +1,11 @@
+#include <KavelSDK/Graphics/Widget/KavelSDKGraphicsWidgetLibrary.h>
+
+namespace kavel
+{
+KavelSDKGraphicsWidgetLibrary::KavelSDKGraphicsWidgetLibrary() = default;
+
+qix::Library* createKavelSDKGraphicsWidgetLibrary()
+{
+    return new KavelSDKGraphicsWidgetLibrary();
+}
+} // namespace kavel
