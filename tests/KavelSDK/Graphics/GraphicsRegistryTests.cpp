@@ -1,6 +1,7 @@
 // The graphics module's registry: its classes and sub-registries in order,
 // the blending modes, what its classes make, and its teardown.
 
+#include "KavelSDK/SdkRootTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Graphics/BlendingMode.h>
@@ -63,27 +64,9 @@ public:
     juce::StringArray& names;
 };
 
-class GraphicsRegistryTest : public ::testing::Test
+class GraphicsRegistryTest : public sdktest::SdkRootTest
 {
 protected:
-    static void SetUpTestSuite() { std::setlocale(LC_ALL, "C"); }
-
-    void SetUp() override
-    {
-        qix::initializeCoreLibraries();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(graphics::createGraphicsLibrary());
-        top.addSubLibrary(kavel::createKavelSDKLibrary());
-    }
-
-    void TearDown() override
-    {
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("KavelSDK");
-        qix::shutdownCoreLibraries();
-    }
-
     static qix::Library* graphicsLibrary()
     {
         return qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDK/Graphics");

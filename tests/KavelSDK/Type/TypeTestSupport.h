@@ -4,6 +4,8 @@
 // the program loads them; a canvas that tests set, and objects that provide
 // it to the values they hold.
 
+#include "KavelSDK/SdkRootTestSupport.h"
+
 #include <KavelSDK/KavelSDKLibrary.h>
 #include <KavelSDK/Layer/Canvas.h>
 
@@ -81,27 +83,9 @@ struct Messages : qix::ExecutionContextView
     juce::StringArray& errors;
 };
 
-class TypeTest : public ::testing::Test
+class TypeTest : public sdktest::SdkRootTest
 {
 protected:
-    static void SetUpTestSuite() { std::setlocale(LC_ALL, "C"); }
-
-    void SetUp() override
-    {
-        qix::initializeCoreLibraries();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(graphics::createGraphicsLibrary());
-        top.addSubLibrary(kavel::createKavelSDKLibrary());
-    }
-
-    void TearDown() override
-    {
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("KavelSDK");
-        qix::shutdownCoreLibraries();
-    }
-
     // A new instance made by its class object, released when the Ref goes.
     template <class T>
     static qix::Ref<T> make(const juce::String& classExpression)
