@@ -6,6 +6,7 @@
 #include <qix/core/Class.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -173,7 +174,12 @@ void* StateBuffer::releaseData()
 // in address order.
 //
 // Chunks are aligned to their size, and the first block of each names its
-// place in the store's list of chunks. Once the store holds many free blocks
+// place in the store's list of chunks. A chunk is as large as one of the
+// system's huge pages: once a tree outgrows the first few chunks, its chunks
+// are backed by huge pages where the system offers them, so that filling a
+// large tree (again, after one was released and handed back) costs a page
+// fault per 2 MB instead of per 4 kB. The first chunks keep ordinary pages:
+// a thread that makes a handful of States does not hold 2 MB for them. Once the store holds many free blocks
 // (a large tree was released) it counts them by chunk and hands chunks that
 // are wholly free back to the system, keeping a few for the next tree; the
 // count is made again only when the free blocks have doubled since, so that
@@ -192,14 +198,16 @@ constexpr size_t blockBytes = sizeof(State);
 static_assert(blockBytes % blockAlignment == 0 && blockAlignment <= alignof(std::max_align_t));
 constexpr int batchSize = 256;
 constexpr int cacheCapacity = 2 * batchSize;
-constexpr size_t chunkBytes = size_t(1) << 19;
+constexpr size_t chunkBytes = size_t(1) << 21;
 // The first block of a chunk holds its header.
 constexpr size_t blocksPerChunk = chunkBytes / blockBytes - 1;
 // Wholly free chunks kept when others are handed back (2 MB), and the free
 // blocks the store holds before it looks for chunks to hand back (6 MB): the
 // trees of ordinary documents come and go without either.
-constexpr size_t keptFreeChunks = 4;
-constexpr size_t fewestFreeBlocksToReclaim = 12 * blocksPerChunk;
+constexpr size_t keptFreeChunks = 1;
+constexpr size_t fewestFreeBlocksToReclaim = 3 * blocksPerChunk;
+// Chunks held at once beyond which new ones ask for huge pages.
+constexpr size_t chunksOnOrdinaryPages = 4;
 // How many blocks ahead of its use a block is fetched.
 constexpr int fetchAhead = 4;
 
@@ -216,7 +224,7 @@ uint32_t chunkIndexOf(const void* block) noexcept
 
 // A chunk of memory aligned to its size, straight from the system so that it
 // can be handed back.
-char* mapChunk()
+char* mapChunk(bool hugePages)
 {
     void* area = ::mmap(nullptr, 2 * chunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED)
@@ -227,6 +235,10 @@ char* mapChunk()
         ::munmap(area, aligned - start);
     if (const auto end = start + 2 * chunkBytes; end > aligned + chunkBytes)
         ::munmap(reinterpret_cast<void*>(aligned + chunkBytes), end - (aligned + chunkBytes));
+    // Only advice: where huge pages are off or none is free, the chunk has
+    // ordinary pages.
+    if (hugePages)
+        ::madvise(reinterpret_cast<void*>(aligned), chunkBytes, MADV_HUGEPAGE);
     return reinterpret_cast<char*>(aligned);
 }
 
@@ -268,8 +280,9 @@ public:
 
     FreshRange makeChunk()
     {
-        char* const chunk = mapChunk();
+        char* const chunk = mapChunk(heldChunks.load(std::memory_order_relaxed) >= chunksOnOrdinaryPages);
         const std::lock_guard<std::mutex> guard(lock);
+        heldChunks.store(chunksMade + 1 - chunksReturned, std::memory_order_relaxed);
         uint32_t index;
         if (!unusedIndices.empty())
         {
@@ -343,6 +356,9 @@ private:
     std::vector<uint32_t> unusedIndices;
     uint64_t chunksMade = 0;
     uint64_t chunksReturned = 0;
+    // Chunks made and not handed back, read before a chunk is mapped (outside
+    // the lock: a chunk more or less on ordinary pages does not matter).
+    std::atomic<uint64_t> heldChunks{0};
 
     template <typename Visit>
     void forEachFreeBlock(Visit&& visit)
@@ -390,6 +406,7 @@ private:
             loose.assign(remaining.begin() + static_cast<std::ptrdiff_t>(fullBatches * batchSize), remaining.end());
             freeBlocks = remaining.size();
             chunksReturned += unneeded.size();
+            heldChunks.store(chunksMade - chunksReturned, std::memory_order_relaxed);
         }
         reclaimAt = std::max(fewestFreeBlocksToReclaim, 2 * freeBlocks);
         return unneeded;
