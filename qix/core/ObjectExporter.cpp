@@ -4,6 +4,7 @@
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Object.h>
+#include <qix/core/StateTextParser.h>
 
 #include <random>
 
@@ -228,6 +229,15 @@ void StateObjectExporter::exportPointee(const Object* target, const Class* decla
     if (hasOption(ExportPointeesAsReferences))
     {
         exportWeakPointer(target->getUid());
+        return;
+    }
+    // A tree built in code may nest deeper than any reader takes and deeper
+    // than the thread's stack lets this walk recurse: past the reader's limit
+    // the pointee is left out, and what stands in its place keeps the State
+    // too deep to save, so the writer refuses it instead of storing less.
+    if (stack.size() > static_cast<size_t>(StateTextParser::maximumNesting))
+    {
+        current().setOwnedPointer(new State());
         return;
     }
     StatePtr pointee = new State();

@@ -1,5 +1,14 @@
 #include "PointerTestSupport.h"
 
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/StateTextParser.h>
+#include <qix/core/StateTextWriter.h>
+
+#include <juce_core/juce_core.h>
+
+#include <thread>
+#include <vector>
+
 namespace
 {
 namespace KAVEL_TEST_UNIT
@@ -144,6 +153,53 @@ TEST_F(Trees, NoLeaksWhenTheRootGoes)
     }
     EXPECT_EQ(deletions.count, 6);
     EXPECT_EQ(space->getNumObjects(), 0);
+}
+
+// Objects built in code can nest deeper than any reader takes. Their export
+// stops below the reader's limit without recursing further, on a thread with
+// an ordinary stack, and leaves a State that the writer refuses; a tree the
+// reader can take is exported whole.
+TEST_F(Trees, ExportOfATreeDeeperThanAReaderTakesIsCutAndRefusedByTheWriter)
+{
+    for (const int depth : {100, 170, 1000, 20000})
+    {
+        SCOPED_TRACE(depth);
+        // Built from the top: each node is attached alone, never a deep tree at once.
+        auto root = make();
+        std::vector<PtNode*> chain{root.get()};
+        for (int level = 1; level < depth; ++level)
+        {
+            PtNode* node = fresh();
+            node->value.set(level);
+            chain.back()->child.set(node, false);
+            chain.push_back(node);
+        }
+
+        qix::StatePtr state;
+        std::thread exporting([&] { state = stateOf(*root); });
+        exporting.join();
+        ASSERT_NE(state, nullptr);
+        // Two States a level: the member and the pointee.
+        const bool fits = 2 * depth < qix::StateTextWriter::maximumNesting;
+        EXPECT_EQ(qix::StateTextWriter::isTooDeep(*state), !fits);
+        juce::MemoryOutputStream text;
+        qix::StateTextWriter writer(text, nullptr);
+        writer.write(*state);
+        EXPECT_EQ(writer.succeeded(), fits);
+        if (fits)
+        {
+            qix::ExecutionContext& context = program->getExecutionContext();
+            auto reread = qix::State::parse(context, text.toString(), "exported");
+            ASSERT_NE(reread, nullptr) << allErrors().joinIntoString("\n");
+            auto copy = make();
+            EXPECT_TRUE(copy->loadFromState(context, *reread));
+            EXPECT_TRUE(allErrors().isEmpty()) << allErrors().joinIntoString("\n");
+            EXPECT_TRUE(stateOf(*copy)->equals(*state));
+        }
+        // Taken apart from the bottom, as it was built.
+        for (auto node = chain.rbegin() + 1; node != chain.rend(); ++node)
+            (*node)->child.set(nullptr, false);
+    }
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
