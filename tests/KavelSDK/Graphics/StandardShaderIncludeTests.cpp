@@ -820,6 +820,13 @@ glm::mat4 expectLines(const StandardIncludeGpuCase& c)
     return standardIncludeColumns(glm::vec4(p1 + s * d1, 0), {glm::length(p - (sa + t * ab)), -1.0f, 0, 0});
 }
 
+// Parallel lines have no single closest point: the first line's own point.
+glm::mat4 expectParallelLines(const StandardIncludeGpuCase& c)
+{
+    return standardIncludeColumns(glm::vec4(glm::vec3(c.a), 0),
+                                  {glm::length(glm::vec2(c.a) - glm::vec2(c.b)), -1.0f, 0, 0});
+}
+
 // The rotation the matrix stands for, applied to a and b; the quaternion is
 // a unit one.
 glm::mat4 expectQuaternionFromMatrix(const StandardIncludeGpuCase& c)
@@ -1196,6 +1203,15 @@ const StandardIncludeGpuCase standardIncludeGpuCases[] = {
      {0, 1.0f, 1.0f, 0.0f},
      glm::mat4(1.0f),
      expectLines,
+     1e-5f},
+    {"parallel lines, and a distance to a segment's start",
+     probeLines,
+     {1.0f, 2.0f, 3.0f, 0},
+     {2.0f, 0.0f, 1.0f, 0},
+     {4.0f, -1.0f, 2.0f, 0},
+     {0, -4.0f, 0.0f, -2.0f},
+     glm::mat4(1.0f),
+     expectParallelLines,
      1e-5f},
     {"quaternion of a small rotation (positive trace)",
      probeQuaternionFromMatrix,
