@@ -2,6 +2,7 @@
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
+#include <qix/values/Enumeration.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,8 @@ size_t hashControllerKey(const ControllerIdentifier& identifier)
             const double x = number->getNumericValue();
             combineControllerHash(h, std::isnan(x) ? size_t{0x7ff8} : std::hash<double>{}(x));
         }
+        else if (const auto* enumeration = dynamic_cast<const qix::Enumeration*>(v))
+            combineControllerHash(h, std::hash<int64_t>{}(enumeration->getValue()));
         else
             combineControllerHash(h, static_cast<size_t>(v->toString().hash()));
     }
