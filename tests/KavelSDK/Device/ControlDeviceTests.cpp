@@ -367,6 +367,34 @@ TEST_F(ControlDeviceQueue, MessagesQueuedBeforeInitialisationWaitForTheFirstUpda
     EXPECT_EQ(readControlEventState(*recorder.events[1]).value, "7");
 }
 
+TEST_F(ControlDeviceQueue, AValueOfAnotherClassReplacesTheOneKeptAndMissingPairsAreSkipped)
+{
+    device->callInitialize();
+    const MidiControllerIdentifier a = controlChange(7);
+    arrive(1000.0, a, 5);
+    clockMilliseconds = 1100.0;
+    device->receiveControllerValue(a, qix::Real(0.25));
+    const auto pending = device->describePendingMessages();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].value, "0.25") << "not copied into the integer kept";
+    EXPECT_EQ(pending[0].mergedCount, 1);
+
+    // A call with missing pairs queues the others and is one arrival.
+    const qix::Integer six(6);
+    const kavel::ControllerIdentifier* ids[] = {nullptr, &a, &a};
+    const qix::Object* values[] = {&six, nullptr, &six};
+    device->receiveControllerValues(ids, values, 3);
+    nextFrame(1200.0);
+    const auto events = received();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].value, "6");
+    ASSERT_NE(pointedEventMember(*recorder.events[0], "value"), nullptr);
+    EXPECT_EQ(pointedEventMember(*recorder.events[0], "value")->getClass()->getName(), "Integer");
+    EXPECT_EQ(device->messageCountAndRate.count.getValue(), 3);
+    EXPECT_FALSE(device->sendValues(ids, values, 3)) << "a missing pair is refused";
+    EXPECT_TRUE(device->sent.empty());
+}
+
 TEST_F(ControlDeviceQueue, TheEventStateNamesTheDeviceInTheEngineSpaceAndCarriesCopies)
 {
     device->callInitialize();
