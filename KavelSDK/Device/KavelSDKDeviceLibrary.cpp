@@ -1,12 +1,16 @@
 #include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 
 #include <KavelSDK/Device/ADSREnvelope.h>
+#include <KavelSDK/Device/AudioDevice.h>
 #include <KavelSDK/Device/AudioDeviceInformation.h>
 #include <KavelSDK/Device/ClockDevice.h>
+#include <KavelSDK/Device/ControlDevice.h>
 #include <KavelSDK/Device/ControllerIdentifier.h>
 #include <KavelSDK/Device/Device.h>
 #include <KavelSDK/Device/DeviceFactory.h>
 #include <KavelSDK/Device/DeviceIdentifier.h>
+#include <KavelSDK/Device/MidiControlDevice.h>
+#include <KavelSDK/Device/VideoInputDevice.h>
 #include <KavelSDK/Device/VideoOutputDevice.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -29,21 +33,33 @@ KavelSDKDeviceLibrary::KavelSDKDeviceLibrary()
     // Classes initialise once the SDK has joined the top-level library, so
     // the registry sees DeviceFactory first and every factory class after it.
     qix::ClassRegistry::getInstance().addAutoDeclaredSingletons(&DeviceFactories::getInstance());
+    declare<PPMVuMeter>();
     declare<AudioDeviceInformation>();
+    declare<AudioDeviceChannel>();
+    declare<AudioDeviceBufferSize>();
+    declare<AudioDeviceSampleRate>();
+    declare<AudioDevice>();
+    declare<VideoInputDevice>();
+    declare<Pixel2dBufferVideoInputDevice>();
     declare<VideoOutputDevice>();
     declare<ControlInputChoice>();
     declare<ControllerIdentifier>();
     declare<DmxControllerIdentifier>();
     declare<ArtNetControllerIdentifier>();
     declare<ArtNetUniverseIdentifier>();
+    declare<ControlDevice>();
+    declare<ControlEvent>();
+    declare<ArtNetControlDevice>();
     declare<NetworkDevice>();
     declare<ClockDevice>();
     declare<ADSREnvelope>();
     declare<ADSRState>();
     declare<MidiNote>();
     declare<MidiNoteRange>();
+    declare<MidiControlDevice>();
     declare<MidiMessageKind>();
     declare<MidiControllerIdentifier>();
+    declare<MidiFilesControlDevice>();
 }
 
 KavelSDKDeviceLibrary::~KavelSDKDeviceLibrary()

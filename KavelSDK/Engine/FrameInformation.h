@@ -57,6 +57,10 @@ public:
     // The requested rate of the engine that serves the clock, 60 without one.
     double getRequestedFrameRate() const;
 
+    // When the frame started by the counter, in seconds: the counter's value
+    // at the last update, 0 before the first.
+    double getMeasuredTime() const noexcept { return static_cast<double>(measuredTimeNanoseconds) / 1.0e9; }
+
     // The clock reads the counter through this; tests give their own.
     void setCounter(Counter newCounter);
 

@@ -1,5 +1,6 @@
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 
+#include <KavelSDK/Tool/CountAndRate.h>
 #include <KavelSDK/Tool/FramePerSecond.h>
 #include <KavelSDK/Tool/Function/KavelSDKToolFunctionLibrary.h>
 
@@ -9,6 +10,7 @@ namespace kavel
 KavelSDKToolLibrary::KavelSDKToolLibrary()
 {
     declare<FramePerSecond>();
+    declare<CountAndRate>();
     addSubLibrary(new KavelSDKToolFunctionLibrary());
 }
 

@@ -4,8 +4,12 @@
 
 #include <KavelSDK/Device/ADSREnvelope.h>
 #include <KavelSDK/Device/AudioDeviceInformation.h>
+#include <KavelSDK/Device/AudioDevice.h>
 #include <KavelSDK/Device/ClockDevice.h>
+#include <KavelSDK/Device/ControlDevice.h>
 #include <KavelSDK/Device/ControllerIdentifier.h>
+#include <KavelSDK/Device/MidiControlDevice.h>
+#include <KavelSDK/Device/VideoInputDevice.h>
 #include <KavelSDK/Device/VideoOutputDevice.h>
 #include <KavelSDK/Type/ImageResolution.h>
 
@@ -13,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -34,21 +40,33 @@ const sdktest::CatalogueRow deviceRows[] = {{"VideoSignalMode", "Enumeration"},
                                             {"Device", "Model", true},
                                             {"DeviceFactory", "Object", true},
                                             {"SingleDeviceFactory", "DeviceFactory", true},
+                                            {"PPMVuMeter", "Object"},
                                             {"AudioDeviceInformation", "Object"},
+                                            {"AudioDeviceChannel", "NameableObject"},
+                                            {"AudioDeviceBufferSize", "ConfigurableString"},
+                                            {"AudioDeviceSampleRate", "ConfigurableString"},
+                                            {"AudioDevice", "Device", true},
+                                            {"VideoInputDevice", "Device", true},
+                                            {"Pixel2dBufferVideoInputDevice", "VideoInputDevice", true},
                                             {"VideoOutputDevice", "Device", true},
                                             {"ControlInputChoice", "ConfigurableString"},
                                             {"ControllerIdentifier", "Object", true},
                                             {"DmxControllerIdentifier", "ControllerIdentifier"},
                                             {"ArtNetControllerIdentifier", "DmxControllerIdentifier"},
                                             {"ArtNetUniverseIdentifier", "ControllerIdentifier"},
+                                            {"ControlDevice", "Device", true},
+                                            {"ControlEvent", "Object"},
+                                            {"ArtNetControlDevice", "ControlDevice", true},
                                             {"NetworkDevice", "Device", true},
                                             {"ClockDevice", "Device", true},
                                             {"ADSREnvelope", "Object"},
                                             {"ADSRState", "Enumeration"},
                                             {"MidiNote", "StringWithChoices"},
                                             {"MidiNoteRange", "Object"},
+                                            {"MidiControlDevice", "ControlDevice", true},
                                             {"MidiMessageKind", "Enumeration"},
-                                            {"MidiControllerIdentifier", "ControllerIdentifier"}};
+                                            {"MidiControllerIdentifier", "ControllerIdentifier"},
+                                            {"MidiFilesControlDevice", "MidiControlDevice"}};
 
 qix::Library* deviceLibrary()
 {
@@ -61,6 +79,9 @@ TEST_F(DeviceLibrary, DeclaresItsRowsInCatalogueOrderEachOnItsBase)
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(library->getName(), "Device");
     sdktest::expectCatalogueRows(*library, deviceRows);
+    EXPECT_EQ(std::count_if(std::begin(deviceRows), std::end(deviceRows),
+                            [](const sdktest::CatalogueRow& row) { return row.abstract; }),
+              14);
     EXPECT_EQ(kavel::Device::getStaticClass(), qix::findClass("Device"));
     EXPECT_EQ(kavel::VideoSignalMode::getStaticClass(), qix::findClass("VideoSignalMode"));
     EXPECT_EQ(kavel::MidiControllerIdentifier::getStaticClass(), qix::findClass("MidiControllerIdentifier"));
@@ -127,6 +148,43 @@ TEST_F(DeviceLibrary, ClassesDeclareTheirMembersInOrderWithTheirFlags)
         {"ArtNetUniverseIdentifier",
          "ControllerIdentifier",
          {{"network", "PositiveInteger8Bits"}, {"universe", "PositiveInteger8Bits"}}},
+        {"PPMVuMeter", nullptr, {{"intensity", "Decibel", true}, {"clipping", "Boolean"}}},
+        {"AudioDeviceChannel",
+         "NameableObject",
+         {{"vuMeter", "PPMVuMeter"}, {"waveform", "SampledRealFunction"}, {"spectrum", "SampledRealFunction"}}},
+        {"AudioDevice",
+         "Device",
+         {{"bufferSize", "AudioDeviceBufferSize"},
+          {"availableBufferSizes", "OwnedVector(PositiveInteger)", true},
+          {"sampleRate", "AudioDeviceSampleRate"},
+          {"availableSampleRates", "OwnedVector(Frequency)", true},
+          {"computeWaveformAndSpectrum", "Boolean"},
+          {"inputChannels", "OwnedVector(AudioDeviceChannel)", true},
+          {"outputChannels", "OwnedVector(AudioDeviceChannel)", true},
+          {"inputLatencyInSamples", "PositiveInteger", true},
+          {"outputLatencyInSamples", "PositiveInteger", true}}},
+        {"VideoInputDevice",
+         "Device",
+         {{"size", "PixelSize", true},
+          {"frameCountAndRate", "CountAndRate", true},
+          {"frameHistorySize", "PositiveInteger"}}},
+        {"ControlDevice",
+         "Device",
+         {{"messageHistorySize", "PositiveInteger"},
+          {"messageCountAndRate", "CountAndRate", true},
+          {"lastReceivedMessage", "String", true}}},
+        {"ControlEvent",
+         nullptr,
+         {{"device", "WeakPointer(ControlDevice)"},
+          {"controllerIdentifier", "OwnedPointer(ControllerIdentifier)"},
+          {"value", "ObjectOwnedPointer"},
+          {"timestamp", "Seconds"}}},
+        {"AudioDeviceBufferSize", "ConfigurableString", {}},
+        {"AudioDeviceSampleRate", "ConfigurableString", {}},
+        {"Pixel2dBufferVideoInputDevice", "VideoInputDevice", {}},
+        {"ArtNetControlDevice", "ControlDevice", {}},
+        {"MidiControlDevice", "ControlDevice", {}},
+        {"MidiFilesControlDevice", "ControlDevice", {}},
         {"DeviceFactory", nullptr, {}},
         {"SingleDeviceFactory", nullptr, {}},
         {"MidiNote", "StringWithChoices", {}},
@@ -163,6 +221,59 @@ TEST_F(DeviceLibrary, DeclaredDefaultsAndAttributesAreThoseOfTheCatalogue)
     EXPECT_TRUE(made->equals(built));
     EXPECT_DOUBLE_EQ(built.attack.getValue(), 0.05);
     EXPECT_DOUBLE_EQ(built.sustainLevel.getValue(), 0.6);
+}
+
+TEST_F(DeviceLibrary, ControlDevicesNameTheirControllerClassAsABareClassName)
+{
+    const struct
+    {
+        const char* device;
+        const char* controllerClass; // none: the device names none
+    } cases[] = {{"ArtNetControlDevice", "ArtNetControllerIdentifier"},
+                 {"MidiControlDevice", "MidiControllerIdentifier"},
+                 {"MidiFilesControlDevice", "MidiControllerIdentifier"},
+                 {"ControlDevice", nullptr}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.device);
+        qix::Class* device = qix::findClass(c.device);
+        ASSERT_NE(device, nullptr);
+        qix::Class* expected = c.controllerClass != nullptr ? qix::findClass(c.controllerClass) : nullptr;
+        EXPECT_EQ(device->getClassAttribute("controllerIdentifier"), expected);
+        if (c.controllerClass == nullptr)
+            continue;
+        ASSERT_NE(expected, nullptr);
+        const qix::StatePtr attribute = device->getAttribute("controllerIdentifier");
+        ASSERT_NE(attribute, nullptr);
+        EXPECT_EQ(attribute->getKind(), qix::State::Kind::ClassExpression) << "a class, not a text";
+    }
+
+    // The device asks its own class: the attribute is inherited.
+    const qix::Ref<qix::Object> made(qix::findClass("MidiFilesControlDevice")->createObject());
+    auto* midiFiles = dynamic_cast<kavel::MidiFilesControlDevice*>(made.get());
+    ASSERT_NE(midiFiles, nullptr);
+    EXPECT_EQ(midiFiles->getControllerIdentifierClass(), kavel::MidiControllerIdentifier::getStaticClass());
+    const qix::Ref<qix::Object> test(qix::findClass("TestControlDevice")->createObject());
+    EXPECT_EQ(dynamic_cast<kavel::ControlDevice*>(test.get())->getControllerIdentifierClass(),
+              kavel::MidiControllerIdentifier::getStaticClass());
+    EXPECT_EQ(qix::findClass("MidiControlDevice")->createObject(), nullptr) << "abstract: not made by name";
+}
+
+TEST_F(DeviceLibrary, DevicesMadeByTheirClassHoldTheDeclaredHistorySizes)
+{
+    const qix::Ref<qix::Object> control(qix::findClass("MidiFilesControlDevice")->createObject());
+    auto* midiFiles = dynamic_cast<kavel::MidiFilesControlDevice*>(control.get());
+    ASSERT_NE(midiFiles, nullptr);
+    EXPECT_EQ(midiFiles->messageHistorySize.getValue(), 256);
+    EXPECT_EQ(midiFiles->messageCountAndRate.count.getValue(), 0);
+    EXPECT_EQ(midiFiles->lastReceivedMessage.getValue(), "");
+    EXPECT_FALSE(midiFiles->sendValue(kavel::MidiControllerIdentifier(0, 1, 7), qix::Integer(3)))
+        << "the base refuses every value";
+
+    const auto* frameHistory = kavel::VideoInputDevice::getStaticClass()->findVariableDeclaration("frameHistorySize");
+    ASSERT_NE(frameHistory, nullptr);
+    ASSERT_NE(frameHistory->attributes.getState("default"), nullptr);
+    EXPECT_EQ(frameHistory->attributes.getState("default")->toString(), "256");
 }
 
 TEST_F(DeviceLibrary, EnumerationsDefaultToTheirFirstValueAndShowReadableNames)
@@ -250,6 +361,10 @@ TEST_F(DeviceLibrary, TeardownLeavesNoClassNorRegistryAndAReloadStartsAfresh)
     EXPECT_EQ(kavel::VideoSignalMode::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::MidiControllerIdentifier::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::StringDeviceIdentifier::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::ControlDevice::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::AudioDevice::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::MidiFilesControlDevice::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::PPMVuMeter::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::DeviceFactories::getInstanceIfExists(), nullptr);
 
     top.addSubLibrary(new sdktest::SdkModules());

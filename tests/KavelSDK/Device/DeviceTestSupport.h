@@ -5,10 +5,14 @@
 
 #include "KavelSDK/SdkTestSupport.h"
 
+#include <KavelSDK/Device/AudioDevice.h>
+#include <KavelSDK/Device/ControlDevice.h>
 #include <KavelSDK/Device/Device.h>
 #include <KavelSDK/Device/DeviceFactory.h>
 
 #include <qix/state/ObjectSpace.h>
+
+#include <vector>
 
 namespace devicetest
 {
@@ -42,6 +46,57 @@ public:
     juce::String failureMessage;
 
     QIX_CLASS(TestDevice, Device)
+};
+
+// A control device of MIDI controllers that accepts the first
+// `acceptedSends` values sent back to it (all of them when negative) and
+// refuses the rest, recording what it was sent.
+class TestControlDevice : public kavel::ControlDevice
+{
+public:
+    TestControlDevice() = default;
+    explicit TestControlDevice(const kavel::DeviceIdentifier& id) : ControlDevice(id) {}
+
+    bool sendValue(const kavel::ControllerIdentifier& id, const qix::Object& value) override
+    {
+        if (acceptedSends >= 0 && static_cast<int>(sent.size()) >= acceptedSends)
+            return false;
+        sent.push_back(id.toString() + "=" + value.toString());
+        return true;
+    }
+
+    int acceptedSends = -1;
+    std::vector<juce::String> sent;
+
+    QIX_CLASS(TestControlDevice, ControlDevice, .attributes = {{"controllerIdentifier", "MidiControllerIdentifier"}})
+};
+
+// An audio device whose overrides use the base's callback list, and which
+// lets the tests see that list.
+class TestAudioDevice : public kavel::AudioDevice
+{
+public:
+    TestAudioDevice() = default;
+    explicit TestAudioDevice(const kavel::DeviceIdentifier& id) : AudioDevice(id) {}
+
+    void setActiveChannels(const std::vector<int>& inputIndices, const std::vector<int>& outputIndices) override
+    {
+        activeInputs = inputIndices;
+        activeOutputs = outputIndices;
+    }
+    void addCallback(kavel::AudioDeviceCallback* callback) override { addToCallbackList(callback); }
+    void removeCallback(kavel::AudioDeviceCallback* callback) override { removeFromCallbackList(callback); }
+
+    std::vector<kavel::AudioDeviceCallback*> listedCallbacks()
+    {
+        const juce::ScopedLock sl(callbackLock);
+        return callbacks;
+    }
+
+    std::vector<int> activeInputs;
+    std::vector<int> activeOutputs;
+
+    QIX_CLASS(TestAudioDevice, AudioDevice)
 };
 
 // A single-device factory of test devices, described as the null audio
@@ -106,6 +161,8 @@ public:
     DeviceTestLibrary()
     {
         declare<TestDevice>();
+        declare<TestControlDevice>();
+        declare<TestAudioDevice>();
         declare<JuceAudioDeviceFactory>();
         declare<KeyboardTestDeviceFactory>();
         declare<AbstractClassDeviceFactory>();

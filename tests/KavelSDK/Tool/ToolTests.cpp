@@ -1,6 +1,8 @@
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/SdkTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
+#include <KavelSDK/Tool/CountAndRate.h>
 #include <KavelSDK/Tool/FramePerSecond.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
 
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -32,6 +36,7 @@ TEST_F(ToolModule, TheRowsBuiltSoFarResolveFromToolAndItsFunctionModule)
         const char* base;
     };
     const Row rows[] = {{"KavelSDKTest/Tool", "FramePerSecond", "PositiveReal"},
+                        {"KavelSDKTest/Tool", "CountAndRate", "Object"},
                         {"KavelSDKTest/Tool/Function", "SampledRealFunction", "Object"}};
     auto& top = qix::TopLevelLibrary::getInstance();
     for (const Row& row : rows)
@@ -47,6 +52,15 @@ TEST_F(ToolModule, TheRowsBuiltSoFarResolveFromToolAndItsFunctionModule)
     EXPECT_EQ(top.findLibraryByPath("KavelSDKTest/Tool")->getName(), "Tool");
     EXPECT_EQ(top.findLibraryByPath("KavelSDKTest/Tool/Function")->getName(), "Function");
     EXPECT_EQ(qix::findClass("FramePerSecond")->getTextAttribute("unit"), "fps");
+    const auto& toolClasses = top.findLibraryByPath("KavelSDKTest/Tool")->getClasses();
+    const auto afterRate = std::find(toolClasses.begin(), toolClasses.end(), qix::findClass("FramePerSecond")) + 1;
+    ASSERT_NE(afterRate, toolClasses.end());
+    EXPECT_EQ(*afterRate, qix::findClass("CountAndRate")) << "right after FramePerSecond";
+    sdktest::expectMemberRows(qix::findClass("CountAndRate"),
+                              std::vector<sdktest::MemberRow>{{"count", "PositiveInteger"},
+                                                              {"rate", "FramePerSecond"},
+                                                              {"variance", "Real"},
+                                                              {"values", "SampledRealFunction"}});
     const qix::Class* sampled = qix::findClass("SampledRealFunction");
     ASSERT_EQ(sampled->getNumVariables(), 1);
     EXPECT_EQ(sampled->getVariableDeclaration(0)->name, "values");
@@ -58,6 +72,7 @@ TEST_F(ToolModule, TheRowsBuiltSoFarResolveFromToolAndItsFunctionModule)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
     EXPECT_EQ(FramePerSecond::getStaticClass(), nullptr);
     EXPECT_EQ(SampledRealFunction::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::CountAndRate::getStaticClass(), nullptr);
 }
 
 TEST_F(ToolModule, AFrameRateReadsAsTheFrameTimeAndTheRoundedRate)
@@ -128,6 +143,89 @@ TEST_F(ToolModule, SampledValuesAreAddedAndClearedWithTheChangesAskedFor)
     EXPECT_EQ(function->values.getNumElements(), 0u);
     EXPECT_EQ(counter.changes, 2);
     counter.unobserve(&function->values);
+}
+
+TEST_F(ToolModule, IntervalStatisticsGiveTheCountRateVarianceAndRecentIntervals)
+{
+    struct Case
+    {
+        const char* what;
+        uint64_t window;
+        std::vector<double> times;
+        int count;
+        double rate;
+        double variance;
+        std::vector<float> intervals;
+    };
+    const Case cases[] = {
+        {"nothing yet", 100, {}, 0, 0.0, 0.0, {}},
+        {"one event: an interval of 0", 100, {3.0}, 1, 0.0, 0.0, {0.0f}},
+        {"two events half a second apart", 100, {10.0, 10.5}, 2, 4.0, 0.0625, {0.0f, 0.5f}},
+        {"a clock going back counts 0", 100, {10.0, 9.0, 9.5}, 3, 6.0, 1.0 / 12.0 - 1.0 / 36.0, {0.0f, 0.0f, 0.5f}},
+        {"a window of 2 keeps the latest two", 2, {1.0, 1.5, 1.75}, 3, 1.0 / 0.375, 0.15625 - 0.140625, {0.5f, 0.25f}},
+        {"a window of 0 keeps nothing", 0, {1.0, 2.0, 4.0}, 3, 0.0, 0.0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        kavel::IntervalStatistics statistics = kavel::IntervalStatistics::create();
+        EXPECT_EQ(statistics.intervals.maximum, 100u);
+        EXPECT_EQ(statistics.squares.maximum, 100u);
+        statistics.setWindowSize(c.window);
+        for (const double t : c.times)
+            statistics.addEvent(t);
+        EXPECT_EQ(statistics.totalCount, c.times.size());
+
+        kavel::CountAndRate shown;
+        ChangeCounter counter;
+        counter.observe(&shown.values.values);
+        shown.updateFrom(statistics);
+        EXPECT_EQ(shown.count.getValue(), c.count);
+        EXPECT_NEAR(shown.rate.getValue(), c.rate, 1e-12);
+        EXPECT_NEAR(shown.variance.getValue(), c.variance, 1e-12);
+        ASSERT_EQ(shown.values.values.getNumElements(), c.intervals.size());
+        for (size_t i = 0; i < c.intervals.size(); ++i)
+            EXPECT_EQ(shown.values.values[i], c.intervals[i]) << i;
+        const int changesOnce = counter.changes;
+        shown.updateFrom(statistics);
+        EXPECT_EQ(counter.changes, changesOnce) << "the same intervals again tell nothing";
+        counter.unobserve(&shown.values.values);
+    }
+}
+
+TEST_F(ToolModule, ASampleWindowKeepsItsLatestValuesAndTheirSum)
+{
+    struct Case
+    {
+        uint64_t maximum;
+        std::vector<double> added;
+        std::vector<double> kept;
+        double mean;
+    };
+    const Case cases[] = {{0, {1.0, 2.0, 3.0}, {}, 0.0},
+                          {1, {1.0, 2.0, 3.0}, {3.0}, 3.0},
+                          {3, {1.0, 2.0}, {1.0, 2.0}, 1.5},
+                          {3, {1.0, 2.0, 3.0, 4.0, 5.0}, {3.0, 4.0, 5.0}, 4.0},
+                          {5, {}, {}, 0.0}};
+    for (const Case& c : cases)
+    {
+        kavel::SampleWindow window;
+        window.maximum = c.maximum;
+        for (const double x : c.added)
+            window.add(x);
+        EXPECT_EQ(std::vector<double>(window.values.begin(), window.values.end()), c.kept) << c.maximum;
+        EXPECT_DOUBLE_EQ(window.mean(), c.mean) << c.maximum;
+    }
+
+    // A window made smaller drops its oldest values as the next ones come.
+    kavel::SampleWindow shrinking;
+    shrinking.maximum = 4;
+    for (const double x : {1.0, 2.0, 3.0, 4.0})
+        shrinking.add(x);
+    shrinking.maximum = 2;
+    shrinking.add(5.0);
+    EXPECT_EQ(std::vector<double>(shrinking.values.begin(), shrinking.values.end()), (std::vector<double>{4.0, 5.0}));
+    EXPECT_DOUBLE_EQ(shrinking.sum, 9.0);
 }
 
 TEST_F(ToolModule, SettingTheSamplesTellsAChangeOnlyWhenOneDiffers)

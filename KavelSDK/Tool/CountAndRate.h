@@ -1,0 +1,64 @@
+#pragma once
+
+#include <KavelSDK/Tool/FramePerSecond.h>
+#include <KavelSDK/Tool/Function/SampledRealFunction.h>
+
+#include <qix/values/Integer.h>
+#include <qix/values/Real.h>
+
+#include <cstdint>
+#include <deque>
+
+namespace kavel
+{
+// The latest values of a series, at most `maximum` of them, with their sum
+// kept as they come and go. A maximum of 0 keeps nothing.
+struct SampleWindow
+{
+    std::deque<double> values;
+    uint64_t maximum = 0;
+    double sum = 0.0;
+
+    void add(double x);
+    // sum / number of values, 0 when empty.
+    double mean() const;
+    void clear();
+};
+
+// How often events arrive: the recent intervals between them (and their
+// squares, for the variance), how many were seen and when the last one came.
+// A plain record: its owner guards it with its own lock and copies it for
+// the frame.
+struct IntervalStatistics
+{
+    static constexpr uint64_t initialWindow = 100;
+
+    SampleWindow intervals{{}, initialWindow, 0.0};
+    SampleWindow squares{{}, initialWindow, 0.0};
+    uint64_t totalCount = 0;
+    // Seconds; 0 before the first event.
+    double lastTime = 0.0;
+
+    static IntervalStatistics create() { return {}; }
+    // The first event, and the first after a reset, counts an interval of 0.
+    void addEvent(double time);
+    void setWindowSize(uint64_t maximum);
+};
+
+// A count of events with their rate, the variance of the recent intervals
+// and those intervals, oldest first, for display.
+class CountAndRate : public qix::Object
+{
+public:
+    qix::PositiveInteger count;
+    FramePerSecond rate;
+    qix::Real variance;
+    SampledRealFunction values;
+
+    // Shows the statistics; each member tells its own change.
+    void updateFrom(const IntervalStatistics& statistics);
+
+    QIX_CLASS(CountAndRate, Object,
+              .members = {{QIX_MEMBER(count)}, {QIX_MEMBER(rate)}, {QIX_MEMBER(variance)}, {QIX_MEMBER(values)}})
+};
+} // namespace kavel
