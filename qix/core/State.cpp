@@ -202,10 +202,10 @@ constexpr size_t chunkBytes = size_t(1) << 21;
 // The first block of a chunk holds its header.
 constexpr size_t blocksPerChunk = chunkBytes / blockBytes - 1;
 // Wholly free chunks kept when others are handed back (2 MB), and the free
-// blocks the store holds before it looks for chunks to hand back (6 MB): the
+// blocks the store holds before it looks for chunks to hand back (4 MB): the
 // trees of ordinary documents come and go without either.
 constexpr size_t keptFreeChunks = 1;
-constexpr size_t fewestFreeBlocksToReclaim = 3 * blocksPerChunk;
+constexpr size_t fewestFreeBlocksToReclaim = 2 * blocksPerChunk;
 // Chunks held at once beyond which new ones ask for huge pages.
 constexpr size_t chunksOnOrdinaryPages = 4;
 // How many blocks ahead of its use a block is fetched.
