@@ -528,6 +528,9 @@ bool writeIntent(const SaveIntent& intent, const juce::File& intentFile)
 
 bool replaceFileContent(const juce::File& target, const void* data, size_t size, bool ownerOnly)
 {
+    // Leftovers are cleared under the folder's exclusive lock: the temporary
+    // of a write in progress is not one.
+    const platform::DirectoryLock lock(pathOf(target.getParentDirectory()), platform::DirectoryLock::Mode::shared);
     return writeReplacing(target, data, size, ownerOnly);
 }
 

@@ -154,6 +154,28 @@ TEST_F(StateFileTest, AReplacedFileIsWholeAndOwnerOnlyWhenAsked)
     EXPECT_EQ(names(), juce::StringArray({"folder", "plain.txt", "private-again.bin", "private.bin"}));
 }
 
+// A folder's save leftovers may be cleared (a listing does it) while another
+// thread replaces a file in it: the write in progress keeps its temporary.
+TEST_F(StateFileTest, ClearingLeftoversSparesAReplacementInProgress)
+{
+    const juce::File target = file("settings.bin");
+    const std::string content(64 * 1024, 'x');
+    std::atomic<bool> writing{true};
+    std::thread clearing([&] {
+        while (writing.load())
+            removeSaveLeftovers(target.getParentDirectory());
+    });
+    int failed = 0;
+    for (int i = 0; i < 300; ++i)
+        if (!replaceFileContent(target, content.data(), content.size(), false))
+            ++failed;
+    writing = false;
+    clearing.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(target.getSize(), static_cast<int64_t>(content.size()));
+    EXPECT_EQ(names(), juce::StringArray({"settings.bin"}));
+}
+
 TEST_F(StateFileTest, TemporaryFilesStayNextToTheTarget)
 {
     auto elsewhere = file("elsewhere");
