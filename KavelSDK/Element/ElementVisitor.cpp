@@ -9,53 +9,82 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace kavel
 {
 namespace
 {
-// The member named `name` of the element (its first declaration of that name).
-qix::Object* findVisitedMember(const Element& element, const char* name)
+// Calls `step` with each element the child-list entry holds (a vector's size
+// read again after each step, as a step may change the vector). Maps and
+// dynamic variables are left to the life cycle.
+template <class Step>
+void forEachVisitedElementInSlot(const Element::ChildSlot& slot, Step&& step)
+{
+    switch (slot.kind)
+    {
+        case Element::ChildKind::embedded: step(static_cast<Element*>(slot.holder)); break;
+        case Element::ChildKind::ownedPointer:
+            if (auto* held = qix::Object::castTo<Element>(static_cast<qix::ObjectOwnedPointer*>(slot.holder)->get()))
+                step(held);
+            break;
+        case Element::ChildKind::ownedVector: {
+            auto* vector = static_cast<qix::ObjectOwnedVector*>(slot.holder);
+            for (int i = 0; i < vector->size(); ++i)
+                if (auto* held = qix::Object::castTo<Element>(vector->getElement(i)))
+                    step(held);
+            break;
+        }
+        case Element::ChildKind::map:
+        case Element::ChildKind::dynamicVariables: break;
+    }
+}
+
+// The holder is one of the element's variables; its entry in the child list
+// says how it holds elements, and a variable without one holds none.
+template <class Step>
+void forEachVisitedElementOf(const Element& element, const qix::Object* holder, Step&& step)
+{
+    if (holder == nullptr)
+        return;
+    for (const Element::ChildSlot& slot : element.getChildSlots())
+        if (slot.holder == holder)
+        {
+            forEachVisitedElementInSlot(slot, step);
+            return;
+        }
+}
+} // namespace
+
+qix::Object* DefaultElementVisitor::findMember(const Element& element, const char* name)
 {
     const qix::Class* c = element.getClass();
     if (c == nullptr)
         return nullptr;
-    const int count = c->getNumVariables();
-    // Children sit below the element's own variables; comparing plain
-    // characters keeps the walk free of allocations.
-    for (int i = Element::numElementVariables; i < count; ++i)
+    // Every element of a class looks its members up by the same few names:
+    // the answers are kept for the walk, by class and by the name's text.
+    const auto key = reinterpret_cast<uintptr_t>(c) / alignof(std::max_align_t) ^ reinterpret_cast<uintptr_t>(name);
+    MemberLookup& lookup = memberLookups[key % memberLookups.size()];
+    if (lookup.classObject != c || lookup.name != name)
     {
-        const qix::VariableSignature* declaration = c->getVariableDeclaration(i);
-        if (declaration != nullptr && declaration->name == name)
-            return element.getVariable(i);
+        lookup.classObject = c;
+        lookup.name = name;
+        lookup.index = -1;
+        // Children sit below the element's own variables.
+        const int count = c->getNumVariables();
+        for (int i = Element::numElementVariables; i < count; ++i)
+        {
+            const qix::VariableSignature* declaration = c->getVariableDeclaration(i);
+            if (declaration != nullptr && declaration->name == name)
+            {
+                lookup.index = i;
+                break;
+            }
+        }
     }
-    return nullptr;
+    return lookup.index >= 0 ? element.getVariable(lookup.index) : nullptr;
 }
-
-// Calls `step` with each element the holder holds: itself when it is an
-// element, the pointee of an owned pointer, each element of an owned vector
-// (its size read again after each step, as a step may change the vector).
-template <class Step>
-void forEachVisitedElementOf(qix::Object* holder, Step&& step)
-{
-    if (holder == nullptr)
-        return;
-    if (auto* embedded = qix::Object::castTo<Element>(holder))
-    {
-        step(embedded);
-        return;
-    }
-    if (auto* pointer = dynamic_cast<qix::ObjectOwnedPointer*>(holder))
-    {
-        if (auto* held = qix::Object::castTo<Element>(pointer->get()))
-            step(held);
-        return;
-    }
-    if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(holder))
-        for (int i = 0; i < vector->size(); ++i)
-            if (auto* held = qix::Object::castTo<Element>(vector->getElement(i)))
-                step(held);
-}
-} // namespace
 
 // --- DefaultElementVisitor ------------------------------------------------------------------------
 
@@ -74,30 +103,18 @@ void DefaultElementVisitor::visitTools(Element& element)
 
 void DefaultElementVisitor::visitMember(Element& element, const char* name)
 {
-    forEachVisitedElementOf(findVisitedMember(element, name), [this](Element* child) { visitChild(child); });
+    forEachVisitedElementOf(element, findMember(element, name), [this](Element* child) { visitChild(child); });
 }
 
 void DefaultElementVisitor::enterMember(Element& element, const char* name)
 {
-    forEachVisitedElementOf(findVisitedMember(element, name), [this](Element* child) { child->accept(*this); });
+    forEachVisitedElementOf(element, findMember(element, name), [this](Element* child) { child->accept(*this); });
 }
 
 void DefaultElementVisitor::visitGenericChildren(Element& element)
 {
     for (const Element::ChildSlot& slot : element.getChildSlots())
-    {
-        switch (slot.kind)
-        {
-            case Element::ChildKind::embedded:
-            case Element::ChildKind::ownedPointer:
-            case Element::ChildKind::ownedVector:
-                forEachVisitedElementOf(slot.holder, [this](Element* child) { visitChild(child); });
-                break;
-            // Map and dynamic-variable children are left to the life cycle.
-            case Element::ChildKind::map:
-            case Element::ChildKind::dynamicVariables: break;
-        }
-    }
+        forEachVisitedElementInSlot(slot, [this](Element* child) { visitChild(child); });
 }
 
 void DefaultElementVisitor::visitElement(Element& element)
@@ -533,7 +550,7 @@ void PlacementAwareElementVisitor::popPlacement()
 
 Placement3d* PlacementAwareElementVisitor::findPlacementOf(const Element& element)
 {
-    auto* pointer = dynamic_cast<qix::ObjectOwnedPointer*>(findVisitedMember(element, "placement"));
+    auto* pointer = dynamic_cast<qix::ObjectOwnedPointer*>(findMember(element, "placement"));
     return pointer != nullptr ? qix::Object::castTo<Placement3d>(pointer->get()) : nullptr;
 }
 

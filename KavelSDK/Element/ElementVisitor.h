@@ -2,7 +2,14 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <array>
 #include <vector>
+
+namespace qix
+{
+class Class;
+class Object;
+} // namespace qix
 
 namespace kavel
 {
@@ -112,6 +119,17 @@ protected:
     void enterMember(Element& element, const char* name);
     // The child list of the element, without maps and dynamic variables.
     void visitGenericChildren(Element& element);
+    // The element's variable declared under the name, or none.
+    qix::Object* findMember(const Element& element, const char* name);
+
+private:
+    struct MemberLookup
+    {
+        const qix::Class* classObject = nullptr;
+        const char* name = nullptr;
+        int index = -1;
+    };
+    std::array<MemberLookup, 64> memberLookups{};
 };
 
 // A hook called once for every element reached, before its default traversal.
@@ -174,7 +192,7 @@ public:
     size_t getStackDepth() const noexcept { return stack.size(); }
 
     // The placement held by the element's owned pointer named "placement", or none.
-    static Placement3d* findPlacementOf(const Element& element);
+    Placement3d* findPlacementOf(const Element& element);
 
     void visitStageNode(Element& element) override;
     void visitSurface(Element& element) override;
