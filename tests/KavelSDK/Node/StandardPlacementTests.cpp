@@ -620,6 +620,10 @@ TEST_F(StandardPlacements, MembersFollowTheAnchorAnimatedAndWithTheirDefaults)
     ASSERT_NE(placement->declaredClass, nullptr);
     EXPECT_EQ(placement->declaredClass->getName(), "OwnedPointer(Placement3d)");
     EXPECT_EQ(placed->getVariableDeclaration(placed->getNumVariables() - 1), placement);
+    const qix::State* placementDefault = placement->attributes.getState("default");
+    ASSERT_NE(placementDefault, nullptr);
+    EXPECT_TRUE(placementDefault->toText().contains("PositionOrientationSize3dPlacement"))
+        << placementDefault->toText();
 
     // Made through their classes, with the declared defaults.
     auto* sized = makeLive<PositionOrientationSize3dPlacement>("PositionOrientationSize3dPlacement");
