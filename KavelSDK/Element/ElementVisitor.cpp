@@ -63,7 +63,8 @@ qix::Object* DefaultElementVisitor::findMember(const Element& element, const cha
     if (c == nullptr)
         return nullptr;
     // Every element of a class looks its members up by the same few names:
-    // the answers are kept for the walk, by class and by the name's text.
+    // the answers are kept for the walk, by class and by the name's address
+    // (the names are literals, so one name keeps one address).
     const auto key = reinterpret_cast<uintptr_t>(c) / alignof(std::max_align_t) ^ reinterpret_cast<uintptr_t>(name);
     MemberLookup& lookup = memberLookups[key % memberLookups.size()];
     if (lookup.classObject != c || lookup.name != name)
