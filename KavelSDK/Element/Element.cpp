@@ -1,5 +1,6 @@
 #include <KavelSDK/Element/Element.h>
 
+#include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
 #include <KavelSDK/Engine/RenderingContext.h>
@@ -431,6 +432,11 @@ void Element::declareFriendlyNameDependencies(qix::VariableDependenciesDeclarato
         if (qix::Object* name = getOwner()->getOwner()->getVariableByName("name"))
             declarator.declare(name);
     const_cast<ElementPresetSelector&>(preset).declarePresetDependencies(declarator);
+}
+
+void Element::accept(ElementVisitor& visitor)
+{
+    visitor.visitElement(*this);
 }
 
 uint64_t Element::getChangeCount() const

@@ -21,6 +21,7 @@ class GraphicsContext;
 
 namespace kavel
 {
+class ElementVisitor;
 class Engine;
 class FrameInformation;
 class RenderingContext;
@@ -89,6 +90,9 @@ public:
     virtual qix::Object* findTransport() const;
     virtual Element* getContentElement() const { return const_cast<Element*>(this); }
     virtual void declareFriendlyNameDependencies(qix::VariableDependenciesDeclarator& declarator) const;
+    // Calls the visitor's operation of the element's category; elements without
+    // a category of their own are plain elements.
+    virtual void accept(ElementVisitor& visitor);
     virtual bool isProfiled() const { return false; }
     virtual uint64_t getChangeCount() const;
     virtual void preUpdate(const FrameInformation& frame);

@@ -4,7 +4,8 @@
 
 namespace kavel
 {
-// The registry of the node module: so far the base of 3D placements.
+// The registry of the node module: so far the 3D placements and the base of
+// placed elements.
 class KavelSDKNodeLibrary : public qix::Library
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/ElementVisitor.h>
 
 namespace kavel
 {
@@ -8,6 +9,9 @@ namespace kavel
 // its master scene and the setup of the installation.
 class Project : public AnnotatedElement
 {
+public:
+    void accept(ElementVisitor& visitor) override { visitor.visitProject(*this); }
+
     QIX_CLASS(Project, AnnotatedElement, .abstract = false, .attributes = {{"extension", "\"project\""}})
 };
 } // namespace kavel

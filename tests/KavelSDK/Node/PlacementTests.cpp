@@ -249,7 +249,7 @@ TEST_F(PlacementClass, ResolvesByNameThroughTheNodeRegistryAsAnAbstractElement)
     ASSERT_GE(node, 0) << names.joinIntoString(",");
     EXPECT_GT(node, names.indexOf("Tool"));
     EXPECT_GT(node, names.indexOf("Element"));
-    ASSERT_EQ(root->getSubLibrary(node)->getClasses().size(), 1u);
+    ASSERT_EQ(root->getSubLibrary(node)->getClasses().size(), 6u);
 
     qix::Class* c = qix::findClass("Placement3d");
     ASSERT_NE(c, nullptr);
