@@ -386,13 +386,15 @@ bool Document::load(qix::ObjectImporter& importer)
 
 void Document::reload(bool recursively)
 {
-    history.clear("Reload " + getFriendlyName());
+    // Asked from another thread, all of it happens on the data thread: the
+    // history is the data thread's, which edits it meanwhile.
     ReloadFileMessage message;
     pointAt(message.file, this);
     message.recursively.setValue(recursively, false);
     if (postToDataService(message) == Posting::handled)
         return;
 
+    history.clear("Reload " + getFriendlyName());
     open({});
     hasUnsavedChanges.setValue(false, true);
     if (recursively)

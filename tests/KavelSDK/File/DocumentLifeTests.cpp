@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -268,6 +269,41 @@ TEST_F(DocumentLife, AReloadReadsTheFileAgainOnTheDataThreadAndLeavesOneMarkerIn
         EXPECT_TRUE(textIs("three"));
         root().mediaDirectories.files.removeByName("Notes.tdoc");
     });
+}
+
+// The history is the data thread's: reloads asked from another thread while
+// the data thread edits the document leave it to the data thread.
+TEST_F(DocumentLife, ReloadsAskedWhileTheDataThreadEditsLeaveTheHistoryToTheDataThread)
+{
+    const juce::File native = tree.write("media/Busy.tdoc", textDocument("one"));
+    Document* document = nullptr;
+    onDataThread([&] {
+        document = new TestDocument(native, TestDocumentContent::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        ASSERT_TRUE(document->open({}));
+    });
+    ASSERT_NE(document, nullptr);
+    native.replaceWithText(textDocument("two"), false, false, "\n");
+
+    std::atomic<bool> asking{true};
+    std::thread editing([&] {
+        while (asking.load())
+            onDataThread([&] { document->history.add(new qix::DummyTransaction("Edit")); });
+    });
+    for (int round = 0; round < 50; ++round)
+        document->reload(false);
+    asking = false;
+    editing.join();
+
+    EXPECT_TRUE(eventually([&] {
+        bool two = false;
+        onDataThread([&] {
+            auto* content = dynamic_cast<TestDocumentContent*>(document->getContent());
+            two = content != nullptr && content->text.getValue() == "two";
+        });
+        return two;
+    })) << lines();
+    onDataThread([&] { root().mediaDirectories.files.removeByName("Busy.tdoc"); });
 }
 
 TEST_F(DocumentLife, TheHistoryPositionTellsWhetherThereAreUnsavedChanges)
