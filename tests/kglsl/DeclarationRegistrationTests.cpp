@@ -2,6 +2,8 @@
 // global variables in the unit; structs and interfaces in the library, with
 // their base's members and functions first, overrides in their slot, and the
 // dialect's rules on abstract functions and prototypes.
+#include "support/GlslangValidation.h"
+
 #include <kglsl/GLSLPrettyPrinter.h>
 #include <kglsl/ShaderLibrary.h>
 
@@ -130,13 +132,8 @@ TEST_F(Registration, LayoutsArePrintedWithoutAStraySemicolon)
               std::string::npos)
         << text.str();
 
-    const juce::TemporaryFile file("layouts.geom");
-    ASSERT_TRUE(file.getFile().replaceWithText(text.str(), false, false, "\n"));
-    juce::ChildProcess validator;
-    ASSERT_TRUE(validator.start(juce::StringArray{"glslangValidator", "-S", "geom", file.getFile().getFullPathName()}));
-    const juce::String output = validator.readAllProcessOutput();
-    ASSERT_TRUE(validator.waitForProcessToFinish(60000));
-    EXPECT_EQ(validator.getExitCode(), 0u) << output << text.str();
+    const auto validation = glslangtest::validateGlsl({{text.str(), "geom"}});
+    EXPECT_TRUE(validation.passed) << validation.output << text.str();
 }
 
 // --- Structs and interfaces ----------------------------------------------------------------

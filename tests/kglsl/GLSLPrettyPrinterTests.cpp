@@ -1,6 +1,8 @@
 // The GLSL printer: its exact layout, the prototype printer, unary operators
 // that must keep their blank, printing as a round trip through the parser, and
 // printed plain GLSL checked by glslangValidator.
+#include "support/GlslangValidation.h"
+
 #include <kglsl/GLSLNodes.h>
 #include <kglsl/GLSLParser.h>
 #include <kglsl/GLSLPrettyPrinter.h>
@@ -521,31 +523,12 @@ TEST(GLSLPrinter, PrintedTextIsStableUnderAnotherRoundTrip)
 
 // --- Printed plain GLSL is valid GLSL 3.30 -------------------------------------------
 
-struct Validation
-{
-    bool passed = false;
-    juce::String output;
-};
+using glslangtest::Validation;
 
-// glslangValidator on the text in a file of a temporary folder.
+// The printed text of one stage.
 Validation validate(const std::string& glsl, const char* stage)
 {
-    Validation result;
-    const juce::TemporaryFile file(juce::String("printed.") + stage);
-    if (!file.getFile().replaceWithText(juce::String::fromUTF8(glsl.c_str())))
-    {
-        result.output = "cannot write " + file.getFile().getFullPathName();
-        return result;
-    }
-    juce::ChildProcess validator;
-    if (!validator.start(juce::StringArray{"glslangValidator", "-S", stage, file.getFile().getFullPathName()}))
-    {
-        result.output = "glslangValidator did not start";
-        return result;
-    }
-    result.output = validator.readAllProcessOutput();
-    result.passed = validator.waitForProcessToFinish(60000) && validator.getExitCode() == 0;
-    return result;
+    return glslangtest::validateGlsl({{glsl, stage}});
 }
 
 TEST(GLSLPrinter, PrintedPlainGlslPassesGlslangValidator)

@@ -10,6 +10,7 @@
 #include <kglsl/ShaderLibrary.h>
 
 #include "RewriteTestSupport.h"
+#include "support/GlslangValidation.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -45,43 +46,11 @@ private:
     Events& events;
 };
 
-struct Validation
-{
-    bool passed = false;
-    std::string output;
-};
+using glslangtest::Validation;
 
-// glslangValidator on the stages' texts, linked together when more than one.
 Validation validate(const std::vector<std::pair<std::string, std::string>>& stages)
 {
-    Validation result;
-    juce::TemporaryFile folder;
-    const juce::File directory = folder.getFile();
-    if (!directory.createDirectory())
-    {
-        result.output = "cannot create " + directory.getFullPathName().toStdString();
-        return result;
-    }
-    juce::StringArray arguments{"glslangValidator"};
-    if (stages.size() > 1)
-        arguments.add("-l");
-    for (const auto& [text, stage] : stages)
-    {
-        const juce::File file = directory.getChildFile(juce::String("program.") + stage);
-        file.replaceWithText(juce::String::fromUTF8(text.c_str()));
-        arguments.add(file.getFullPathName());
-    }
-    juce::ChildProcess validator;
-    if (!validator.start(arguments))
-    {
-        result.output = "glslangValidator did not start";
-        directory.deleteRecursively();
-        return result;
-    }
-    result.output = validator.readAllProcessOutput().toStdString();
-    result.passed = validator.waitForProcessToFinish(60000) && validator.getExitCode() == 0;
-    directory.deleteRecursively();
-    return result;
+    return glslangtest::validateGlsl(stages);
 }
 
 class ProgramGenerationTest : public ::testing::Test

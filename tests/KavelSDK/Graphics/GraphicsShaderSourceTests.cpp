@@ -3,7 +3,8 @@
 // accepts, drawn into a float target and compared with the formulas on the
 // CPU, and never replaced by a file under the working directory.
 
-#include "graphics/GLContextTestSupport.h"
+#include "support/GlslangValidation.h"
+#include "KavelSDK/Graphics/SdkShaderTestSupport.h"
 
 #include <KavelSDK/Graphics/BlendingModeTechnique.h>
 #include <KavelSDK/Graphics/FragmentColorShader.h>
@@ -126,33 +127,10 @@ const char* const shaderSourceTestClasses[] = {
     "FragmentAttributes",         "ColorFragmentOutputAttributes",      "FragmentColorShader",
     "UniformFragmentColorShader", "ColorAttributesFragmentColorShader", "BlendingModeTechnique"};
 
-class GraphicsShaderSourceTest : public graphicstest::GLContextTest
+class GraphicsShaderSourceTest : public sdkshadertest::SdkShaderTest
 {
 protected:
-    void addLibraries() override
-    {
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(kavel::createKavelSDKLibrary());
-        top.addSubLibrary(new ShaderSourceTestLibrary());
-    }
-
-    kglsl::ShaderLibrary& shaders() { return *context->getShaderLibrary(); }
-
-    std::string registeredSource(const std::string& name)
-    {
-        const auto found = shaders().units.find(name);
-        return found != shaders().units.end() ? found->second->source : "<none>";
-    }
-
-    // The GLSL of one stage of the object's program.
-    juce::String generate(qix::Object& stageObject, int32_t stage)
-    {
-        const auto signature = context->createProgramSignature(&stageObject, stage);
-        if (signature == nullptr)
-            return {};
-        graphics::KglslShader shader(stage);
-        return shader.generate(shaders(), *signature) ? shader.getSource() : juce::String();
-    }
+    qix::Library* createTestLibrary() override { return new ShaderSourceTestLibrary(); }
 
     // Draws a quad over a 4 x 4 float target with the two stages and reads
     // back the colour at its centre.
@@ -197,30 +175,6 @@ protected:
     }
 };
 
-// glslangValidator on a vertex and a fragment stage, linked together.
-bool shaderSourceTestValidates(const juce::String& vertex, const juce::String& fragment, juce::String& output)
-{
-    juce::TemporaryFile folder;
-    const juce::File directory = folder.getFile();
-    if (!directory.createDirectory())
-        return false;
-    const juce::File vertexFile = directory.getChildFile("program.vert");
-    const juce::File fragmentFile = directory.getChildFile("program.frag");
-    vertexFile.replaceWithText(vertex);
-    fragmentFile.replaceWithText(fragment);
-    juce::ChildProcess validator;
-    bool passed = false;
-    if (validator.start(
-            juce::StringArray{"glslangValidator", "-l", vertexFile.getFullPathName(), fragmentFile.getFullPathName()}))
-    {
-        output = validator.readAllProcessOutput();
-        passed = validator.waitForProcessToFinish(60000) && validator.getExitCode() == 0;
-    }
-    else
-        output = "glslangValidator did not start";
-    directory.deleteRecursively();
-    return passed;
-}
 } // namespace
 
 TEST_F(GraphicsShaderSourceTest, TheContextRegistersEverySourceWrittenHereUnderItsClassName)
@@ -262,8 +216,9 @@ TEST_F(GraphicsShaderSourceTest, ProgramsUsingEachSourcePassTheReferenceValidato
         SCOPED_TRACE(fragment->getClassName());
         const juce::String fragmentText = generate(*fragment, kglsl::FragmentStage);
         ASSERT_TRUE(fragmentText.isNotEmpty()) << reports.joinIntoString("\n");
-        juce::String output;
-        EXPECT_TRUE(shaderSourceTestValidates(vertexText, fragmentText, output)) << output << "\n" << fragmentText;
+        const auto validation =
+            glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
+        EXPECT_TRUE(validation.passed) << validation.output << "\n" << fragmentText;
     }
 }
 

@@ -4,7 +4,8 @@
 // context into a float target, where each function's result is compared with
 // the same formula computed on the CPU.
 
-#include "graphics/GLContextTestSupport.h"
+#include "support/GlslangValidation.h"
+#include "KavelSDK/Graphics/SdkShaderTestSupport.h"
 
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/KavelSDKLibrary.h>
@@ -411,33 +412,10 @@ public:
     juce::String getName() const override { return "StandardIncludeTest"; }
 };
 
-class StandardShaderIncludeTest : public graphicstest::GLContextTest
+class StandardShaderIncludeTest : public sdkshadertest::SdkShaderTest
 {
 protected:
-    void addLibraries() override
-    {
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(kavel::createKavelSDKLibrary());
-        top.addSubLibrary(new StandardIncludeTestLibrary());
-    }
-
-    kglsl::ShaderLibrary& shaders() { return *context->getShaderLibrary(); }
-
-    std::string registeredSource(const std::string& name)
-    {
-        const auto found = shaders().units.find(name);
-        return found != shaders().units.end() ? found->second->source : "<none>";
-    }
-
-    // The GLSL of one stage of the object's program.
-    juce::String generate(qix::Object& stageObject, int32_t stage)
-    {
-        const auto signature = context->createProgramSignature(&stageObject, stage);
-        if (signature == nullptr)
-            return {};
-        graphics::KglslShader shader(stage);
-        return shader.generate(shaders(), *signature) ? shader.getSource() : juce::String();
-    }
+    qix::Library* createTestLibrary() override { return new StandardIncludeTestLibrary(); }
 
     // Draws the probe over a 4 x 1 float target and reads back its four
     // pixels, the four columns of the probe's result.
@@ -478,7 +456,7 @@ protected:
     // Made once the classes are registered, gone before they are.
     void SetUp() override
     {
-        graphicstest::GLContextTest::SetUp();
+        sdkshadertest::SdkShaderTest::SetUp();
         vertex = std::make_unique<StandardIncludeTestVertex>();
         probe = std::make_unique<StandardIncludeTestProbe>();
     }
@@ -487,37 +465,12 @@ protected:
     {
         probe.reset();
         vertex.reset();
-        graphicstest::GLContextTest::TearDown();
+        sdkshadertest::SdkShaderTest::TearDown();
     }
 
     std::unique_ptr<StandardIncludeTestVertex> vertex;
     std::unique_ptr<StandardIncludeTestProbe> probe;
 };
-
-// glslangValidator on a vertex and a fragment stage, linked together.
-bool standardIncludeTestValidates(const juce::String& vertex, const juce::String& fragment, juce::String& output)
-{
-    juce::TemporaryFile folder;
-    const juce::File directory = folder.getFile();
-    if (!directory.createDirectory())
-        return false;
-    const juce::File vertexFile = directory.getChildFile("program.vert");
-    const juce::File fragmentFile = directory.getChildFile("program.frag");
-    vertexFile.replaceWithText(vertex);
-    fragmentFile.replaceWithText(fragment);
-    juce::ChildProcess validator;
-    bool passed = false;
-    if (validator.start(
-            juce::StringArray{"glslangValidator", "-l", vertexFile.getFullPathName(), fragmentFile.getFullPathName()}))
-    {
-        output = validator.readAllProcessOutput();
-        passed = validator.waitForProcessToFinish(60000) && validator.getExitCode() == 0;
-    }
-    else
-        output = "glslangValidator did not start";
-    directory.deleteRecursively();
-    return passed;
-}
 
 // --- CPU references -------------------------------------------------------------------------------------------
 
@@ -1436,8 +1389,9 @@ TEST_F(StandardShaderIncludeTest, EachIncludeAloneAndAllTogetherPassTheReference
         reports.clear();
         const juce::String fragmentText = generate(*fragment, kglsl::FragmentStage);
         ASSERT_TRUE(fragmentText.isNotEmpty()) << reports.joinIntoString("\n");
-        juce::String output;
-        EXPECT_TRUE(standardIncludeTestValidates(vertexText, fragmentText, output)) << output << "\n" << fragmentText;
+        const auto validation =
+            glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
+        EXPECT_TRUE(validation.passed) << validation.output << "\n" << fragmentText;
     }
 }
 
