@@ -1,5 +1,9 @@
 #pragma once
 
+#include <KavelSDK/Graphics/Bilerp2dTransform.kglsl.h>
+#include <KavelSDK/Graphics/Homogeneous2dTransform.kglsl.h>
+#include <KavelSDK/Graphics/Transform2d.kglsl.h>
+
 #include <graphics/Matrix.h>
 #include <graphics/Vector.h>
 
@@ -43,7 +47,10 @@ public:
 
     bool isInverseOutdated() const noexcept { return inverseOutdated; }
 
-    QIX_CLASS(Transform2d, Object, .abstract = true, .attributes = {{"nameForFriendlyNames", "\"2dTransform\""}})
+    QIX_CLASS(Transform2d, Object, .abstract = true,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_Transform2d},
+                             {"shaderSourceCodeOrigin", "\"Graphics/Transform2d.kglsl\""},
+                             {"nameForFriendlyNames", "\"2dTransform\""}})
 
 private:
     glm::mat3 computeInverseHomography() const;
@@ -67,7 +74,10 @@ public:
     void updateInverse(Transform2d& inverseObject) override;
     juce::String toString() const override;
 
-    QIX_CLASS(Homogeneous2dTransform, Transform2d, .members = {{QIX_MEMBER(matrix)}})
+    QIX_CLASS(Homogeneous2dTransform, Transform2d,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_Homogeneous2dTransform},
+                             {"shaderSourceCodeOrigin", "\"Graphics/Homogeneous2dTransform.kglsl\""}},
+              .members = {{QIX_MEMBER(matrix)}})
 };
 
 // A bilinear warp of the unit square onto the quadrilateral a, b, c, d (the
@@ -90,6 +100,8 @@ public:
     bool load(qix::ObjectImporter& importer) override;
 
     QIX_CLASS(Bilerp2dTransform, Transform2d,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_Bilerp2dTransform},
+                             {"shaderSourceCodeOrigin", "\"Graphics/Bilerp2dTransform.kglsl\""}},
               .members = {{QIX_MEMBER(a)},
                           {QIX_MEMBER(b)},
                           {QIX_MEMBER(c)},
