@@ -3,6 +3,8 @@
 #include <qix/values/EnumerationTypes.h>
 #include <qix/values/Number.h>
 
+#include <graphics/Vector.h>
+
 namespace kavel
 {
 // What a texture shows outside its unit square on one side; the values are
@@ -43,7 +45,15 @@ public:
     FrameWrapMode left;
     FrameWrapMode right;
 
+    // The four sides at once, without link propagation.
+    void setAll(int64_t mode);
+    // True while all four sides are transparent, whatever the link.
+    bool isDefault() const;
+
     bool isTransactionUnit() const override { return true; }
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    bool canAssignTo(const qix::Object& target) const override;
+    void assignTo(qix::Object& target) const override;
 
     QIX_CLASS(FrameWrapModes, Object,
               .members = {{QIX_MEMBER(link), .attributes = {{"default", "\"all\""}}},
@@ -67,7 +77,13 @@ public:
     FrameWrapMode negative;
     FrameWrapMode positive;
 
+    // Both ends at once, without link propagation.
+    void setBoth(int64_t mode);
+
     bool isTransactionUnit() const override { return true; }
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    bool canAssignTo(const qix::Object& target) const override;
+    void assignTo(qix::Object& target) const override;
 
     QIX_CLASS(CoordinateWrapModes, Object,
               .members = {{QIX_MEMBER(linked), .attributes = {{"default", "True"}}},
