@@ -136,36 +136,8 @@ protected:
     // back the colour at its centre.
     glm::vec4 drawCentre(qix::Object& vertex, qix::Object& fragment, const std::array<float, 4>& vertexColor)
     {
-        auto parameters = std::make_unique<graphics::FrameBufferParameters>(4, 4, 1, false);
-        parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
-                                         graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr32Bits,
-                                         true, true, 0);
-        graphics::GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
-        glm::vec4 centre(-1.0f);
-        if (frameBuffer == nullptr || !frameBuffer->bind())
-        {
-            ADD_FAILURE() << "no float target";
-            return centre;
-        }
-        context->resetRenderState();
-        context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
-        bool changed = false;
-        if (context->bindShaderProgram(&vertex, nullptr, &fragment, nullptr, nullptr, changed))
-        {
-            std::vector<float> values;
-            addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, vertexColor);
-            Geometry geometry(values);
-            EXPECT_TRUE(context->drawArrays(&geometry.arrays, graphics::PrimitiveType::triangles, 0,
-                                            geometry.getNumVertices()));
-            float pixel[4] = {};
-            gl->readPixels(2, 2, 1, 1, GL_RGBA, GL_FLOAT, pixel);
-            centre = glm::vec4(pixel[0], pixel[1], pixel[2], pixel[3]);
-        }
-        else
-            ADD_FAILURE() << "the program could not be bound: " << reports.joinIntoString("\n");
-        frameBuffer->unbind();
-        context->releaseManagedFrameBuffer(frameBuffer);
-        return centre;
+        const auto pixels = drawFloatTarget(vertex, fragment, 4, 4, vertexColor);
+        return pixels.size() == 16 ? pixels[2 * 4 + 2] : glm::vec4(-1.0f);
     }
 
     static void expectNear(const glm::vec4& actual, const glm::vec4& expected, const char* what)

@@ -6,6 +6,7 @@
 
 #include <KavelSDK/KavelSDKLibrary.h>
 
+#include <graphics/GLFrameBuffer.h>
 #include <graphics/KglslShader.h>
 
 #include <kglsl/ProgramSignature.h>
@@ -13,7 +14,12 @@
 
 #include <qix/core/Library.h>
 
+#include <glm/vec4.hpp>
+
+#include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace sdkshadertest
 {
@@ -46,6 +52,49 @@ protected:
             return {};
         graphics::KglslShader shader(stage);
         return shader.generate(shaders(), *signature) ? shader.getSource() : juce::String();
+    }
+
+    // Draws a quad over the whole of a float target of width x height with the
+    // two stages and reads back every pixel, row by row from the bottom; none
+    // when the target or the program could not be made.
+    std::vector<glm::vec4> drawFloatTarget(qix::Object& vertex, qix::Object& fragment, int width, int height,
+                                           const std::array<float, 4>& vertexColor)
+    {
+        std::vector<glm::vec4> pixels;
+        auto parameters = std::make_unique<graphics::FrameBufferParameters>(width, height, 1, false);
+        parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                         graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr32Bits,
+                                         true, true, 0);
+        graphics::GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
+        if (frameBuffer == nullptr || !frameBuffer->bind())
+        {
+            ADD_FAILURE() << "no float target";
+            return pixels;
+        }
+        context->resetRenderState();
+        context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
+        bool changed = false;
+        if (context->bindShaderProgram(&vertex, nullptr, &fragment, nullptr, nullptr, changed))
+        {
+            std::vector<float> values;
+            addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, vertexColor);
+            Geometry geometry(values);
+            EXPECT_TRUE(context->drawArrays(&geometry.arrays, graphics::PrimitiveType::triangles, 0,
+                                            geometry.getNumVertices()));
+            std::vector<float> raw(static_cast<size_t>(4 * width * height));
+            gl->readPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, raw.data());
+            for (size_t k = 0; k + 3 < raw.size(); k += 4)
+                pixels.emplace_back(raw[k], raw[k + 1], raw[k + 2], raw[k + 3]);
+            // The GPU copies are known by their CPU objects' addresses: the
+            // next draw's geometry may be made at the same ones.
+            context->releaseBufferArray(&geometry.arrays);
+            context->releaseBuffer(geometry.buffer.get());
+        }
+        else
+            ADD_FAILURE() << "the program could not be bound: " << reports.joinIntoString("\n");
+        frameBuffer->unbind();
+        context->releaseManagedFrameBuffer(frameBuffer);
+        return pixels;
     }
 };
 } // namespace sdkshadertest

@@ -422,34 +422,10 @@ protected:
     glm::mat4 drawProbe(StandardIncludeTestProbe& shown)
     {
         glm::mat4 columns(-1.0f);
-        auto parameters = std::make_unique<graphics::FrameBufferParameters>(4, 1, 1, false);
-        parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
-                                         graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr32Bits,
-                                         true, true, 0);
-        graphics::GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
-        if (frameBuffer == nullptr || !frameBuffer->bind())
-        {
-            ADD_FAILURE() << "no float target";
-            return columns;
-        }
-        context->resetRenderState();
-        context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
-        bool changed = false;
-        if (context->bindShaderProgram(vertex.get(), nullptr, &shown, nullptr, nullptr, changed))
-        {
-            std::vector<float> values;
-            addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
-            Geometry geometry(values);
-            EXPECT_TRUE(context->drawArrays(&geometry.arrays, graphics::PrimitiveType::triangles, 0,
-                                            geometry.getNumVertices()));
-            float pixels[16] = {};
-            gl->readPixels(0, 0, 4, 1, GL_RGBA, GL_FLOAT, pixels);
-            std::memcpy(&columns[0][0], pixels, sizeof pixels);
-        }
-        else
-            ADD_FAILURE() << "the program could not be bound: " << reports.joinIntoString("\n");
-        frameBuffer->unbind();
-        context->releaseManagedFrameBuffer(frameBuffer);
+        const auto pixels = drawFloatTarget(*vertex, shown, 4, 1, {1.0f, 1.0f, 1.0f, 1.0f});
+        if (pixels.size() == 4)
+            for (int i = 0; i < 4; ++i)
+                columns[i] = pixels[static_cast<size_t>(i)];
         return columns;
     }
 

@@ -5,7 +5,8 @@
 // positions with transformPosition, the derivative columns with the
 // derivatives of the CPU map.
 
-#include "graphics/GLContextTestSupport.h"
+#include "KavelSDK/Graphics/SdkShaderTestSupport.h"
+#include "support/GlslangValidation.h"
 
 #include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/KavelSDKLibrary.h>
@@ -106,90 +107,18 @@ public:
     juce::String getName() const override { return "Transform2dShaderTest"; }
 };
 
-class Transform2dShaderTest : public graphicstest::GLContextTest
+class Transform2dShaderTest : public sdkshadertest::SdkShaderTest
 {
 protected:
-    void addLibraries() override
-    {
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(kavel::createKavelSDKLibrary());
-        top.addSubLibrary(new Transform2dShaderTestLibrary());
-    }
-
-    kglsl::ShaderLibrary& shaders() { return *context->getShaderLibrary(); }
-
-    juce::String generate(qix::Object& stageObject, int32_t stage)
-    {
-        const auto signature = context->createProgramSignature(&stageObject, stage);
-        if (signature == nullptr)
-            return {};
-        graphics::KglslShader shader(stage);
-        return shader.generate(shaders(), *signature) ? shader.getSource() : juce::String();
-    }
+    qix::Library* createTestLibrary() override { return new Transform2dShaderTestLibrary(); }
 
     // Every pixel of the grid target, row by row.
     std::vector<glm::vec4> drawGrid(qix::Object& vertex, qix::Object& fragment)
     {
-        std::vector<glm::vec4> pixels;
-        auto parameters = std::make_unique<graphics::FrameBufferParameters>(transform2dShaderTargetWidth,
-                                                                            transform2dShaderTargetHeight, 1, false);
-        parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
-                                         graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr32Bits,
-                                         true, true, 0);
-        graphics::GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
-        if (frameBuffer == nullptr || !frameBuffer->bind())
-        {
-            ADD_FAILURE() << "no float target";
-            return pixels;
-        }
-        context->resetRenderState();
-        context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
-        bool changed = false;
-        if (context->bindShaderProgram(&vertex, nullptr, &fragment, nullptr, nullptr, changed))
-        {
-            std::vector<float> values;
-            addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
-            Geometry geometry(values);
-            EXPECT_TRUE(context->drawArrays(&geometry.arrays, graphics::PrimitiveType::triangles, 0,
-                                            geometry.getNumVertices()));
-            std::vector<float> raw(
-                static_cast<size_t>(4 * transform2dShaderTargetWidth * transform2dShaderTargetHeight));
-            gl->readPixels(0, 0, transform2dShaderTargetWidth, transform2dShaderTargetHeight, GL_RGBA, GL_FLOAT,
-                           raw.data());
-            for (size_t k = 0; k + 3 < raw.size(); k += 4)
-                pixels.emplace_back(raw[k], raw[k + 1], raw[k + 2], raw[k + 3]);
-        }
-        else
-            ADD_FAILURE() << "the program could not be bound: " << reports.joinIntoString("\n");
-        frameBuffer->unbind();
-        context->releaseManagedFrameBuffer(frameBuffer);
-        return pixels;
+        return drawFloatTarget(vertex, fragment, transform2dShaderTargetWidth, transform2dShaderTargetHeight,
+                               {1.0f, 1.0f, 1.0f, 1.0f});
     }
 };
-
-bool transform2dShaderValidates(const juce::String& vertex, const juce::String& fragment, juce::String& output)
-{
-    juce::TemporaryFile folder;
-    const juce::File directory = folder.getFile();
-    if (!directory.createDirectory())
-        return false;
-    const juce::File vertexFile = directory.getChildFile("program.vert");
-    const juce::File fragmentFile = directory.getChildFile("program.frag");
-    vertexFile.replaceWithText(vertex);
-    fragmentFile.replaceWithText(fragment);
-    juce::ChildProcess validator;
-    bool passed = false;
-    if (validator.start(
-            juce::StringArray{"glslangValidator", "-l", vertexFile.getFullPathName(), fragmentFile.getFullPathName()}))
-    {
-        output = validator.readAllProcessOutput();
-        passed = validator.waitForProcessToFinish(60000) && validator.getExitCode() == 0;
-    }
-    else
-        output = "glslangValidator did not start";
-    directory.deleteRecursively();
-    return passed;
-}
 
 // The derivative of the CPU map along d: the quotient rule for a homography,
 // the forward difference with EPSILON for the bilinear transform, as each
@@ -239,8 +168,9 @@ TEST_F(Transform2dShaderTest, TheSourcesAreRegisteredAndValidate)
         SCOPED_TRACE(transform->getClassName());
         const juce::String fragmentText = generate(stage, kglsl::FragmentStage);
         ASSERT_TRUE(fragmentText.isNotEmpty()) << reports.joinIntoString("\n");
-        juce::String output;
-        EXPECT_TRUE(transform2dShaderValidates(vertexText, fragmentText, output)) << output << "\n" << fragmentText;
+        const auto validation =
+            glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
+        EXPECT_TRUE(validation.passed) << validation.output << "\n" << fragmentText;
     }
     juce::StringArray errors;
     for (const auto& line : reports)
