@@ -179,11 +179,13 @@ void* StateBuffer::releaseData()
 // are backed by huge pages where the system offers them, so that filling a
 // large tree (again, after one was released and handed back) costs a page
 // fault per 2 MB instead of per 4 kB. The first chunks keep ordinary pages:
-// a thread that makes a handful of States does not hold 2 MB for them. Once the store holds many free blocks
-// (a large tree was released) it counts them by chunk and hands chunks that
-// are wholly free back to the system, keeping a few for the next tree; the
-// count is made again only when the free blocks have doubled since, so that
-// it costs a small share of the releases that called for it.
+// a thread that makes a handful of States does not hold 2 MB for them.
+//
+// Once the store holds many free blocks (a large tree was released) it
+// counts them by chunk and hands chunks that are wholly free back to the
+// system, keeping a few for the next tree; the count is made again only when
+// the free blocks have doubled since, so that it costs a small share of the
+// releases that called for it.
 //
 // Under AddressSanitizer every State comes from the ordinary heap instead, so
 // that a use after release is still caught.
