@@ -14,6 +14,7 @@
 #include <qix/containers/ObjectMap.h>
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
+#include <qix/state/DynamicVariable.h>
 #include <qix/values/StringObject.h>
 
 #include <iterator>
@@ -98,9 +99,23 @@ public:
     QIX_CLASS(VisitTestLeaf, AnnotatedElement)
 };
 
+// Dynamic variables declaring one variable "held": an owned pointer to an
+// element, the form in which a variable holds an element.
+class VisitTestVariables : public qix::DynamicVariableVector
+{
+public:
+    void declareVariables(qix::DynamicVariableDeclarator& declarator) override
+    {
+        qix::OwnedPointer<kavel::Element> empty;
+        declarator.declare("held", &empty, nullptr, {}, qix::DynamicVariable::getStaticClass());
+    }
+
+    QIX_CLASS(VisitTestVariables, DynamicVariableVector)
+};
+
 // A category class chosen at run time, with a child under each member name
 // that some default traversal looks for, and one plain value and one map
-// whose children the traversals treat apart.
+// and one set of dynamic variables whose children the traversals treat apart.
 class VisitTestElement : public kavel::AnnotatedElement
 {
 public:
@@ -131,6 +146,7 @@ public:
     qix::OwnedPointer<kavel::Element> currentCamera;
     elementtest::TestPlainValue plain;
     qix::Map<qix::StringObject, kavel::Element> table;
+    VisitTestVariables variables;
 
     void accept(kavel::ElementVisitor& visitor) override { selectOperation(operation, visitor, *this); }
 
@@ -147,7 +163,7 @@ public:
                           {QIX_MEMBER(mainAnimation)}, {QIX_MEMBER(generator)},
                           {QIX_MEMBER(users)},         {QIX_MEMBER(baker)},
                           {QIX_MEMBER(currentCamera)}, {QIX_MEMBER(plain)},
-                          {QIX_MEMBER(table)}})
+                          {QIX_MEMBER(table)},         {QIX_MEMBER(variables)}})
 };
 
 // A class derived from a category class that selects nothing of its own.
@@ -173,6 +189,7 @@ public:
     VisitTestLibrary()
     {
         declare<VisitTestLeaf>();
+        declare<VisitTestVariables>();
         declare<VisitTestElement>();
         declare<VisitTestDerivedElement>();
         declare<VisitTestProject>();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -95,6 +96,11 @@ protected:
         e.currentCamera.set(makeVisitLeaf("currentCamera"), false);
         e.plain.inner.label.setValue("plain", false);
         e.table.set(new qix::StringObject("key"), makeVisitLeaf("table"), false);
+        e.variables.updateVariables();
+        auto* held = e.variables.size() == 1 ? dynamic_cast<qix::DynamicVariable*>(e.variables.getElement(0)) : nullptr;
+        auto* pointer = held != nullptr ? dynamic_cast<qix::ObjectOwnedPointer*>(held->getValue()) : nullptr;
+        ASSERT_NE(pointer, nullptr) << "the dynamic variable \"held\" was not declared";
+        pointer->set(makeVisitLeaf("variables"), false);
     }
 
     bool setVisitRoot(kavel::Element* root, bool active = true)
@@ -167,11 +173,33 @@ struct TraversalCase
     const char* children;
 };
 
-// Everything the generic traversal reaches, in declaration order: maps are left out.
+// Everything the generic traversal reaches, in declaration order: maps and
+// dynamic variables are left out.
 constexpr const char* genericChildren =
     "tools contentMaps stage compos parameters virtualScreens processor rootArea modifiers content elements geometry "
     "renderer calibrationElements placement fields cameras renderables1 renderables2 mainAnimation generator users "
     "baker currentCamera plain";
+
+// The element in the map and the one held by a dynamic variable are children
+// all the same: the life cycle reaches them, the visitors do not.
+TEST_F(ElementVisitors, MapsAndDynamicVariablesHoldChildrenTheVisitorsLeaveOut)
+{
+    VisitTestElement* root = makeVisitElement("root", "visitElement");
+    fillEveryMember(*root);
+    ASSERT_TRUE(setVisitRoot(root));
+    std::vector<juce::String> lifeCycle;
+    root->forEachChild([&lifeCycle](kavel::Element& child) { lifeCycle.push_back(child.label.getValue()); });
+    for (const char* label : {"table", "variables"})
+        EXPECT_NE(std::find(lifeCycle.begin(), lifeCycle.end(), label), lifeCycle.end()) << label;
+
+    RecordingVisitor<kavel::DefaultElementVisitor> visitor;
+    visitor.inactiveToo = true;
+    root->accept(visitor);
+    const std::vector<juce::String> reached = visitor.labels();
+    for (const char* label : {"table", "variables"})
+        EXPECT_EQ(std::find(reached.begin(), reached.end(), label), reached.end()) << label;
+    task->space.clearRootElement();
+}
 
 TEST_F(ElementVisitors, EachCategoryVisitsItsChildrenInItsOrder)
 {
