@@ -901,6 +901,40 @@ void Document::saveVersion(const juce::String& versionName)
         names.add(versionName);
         versions.setStrings(names, true);
     }
+    if (const DataRootDirectory* root = DataRootDirectory::find(this))
+        removeVersionsBeyond(root->configuration.autoSave.maxNumberOfVersions.getValue(), versionName);
+}
+
+void Document::removeVersionsBeyond(int64_t limit, const juce::String& kept)
+{
+    juce::StringArray names = listVersionNames();
+    if (limit < 1 || names.size() <= limit)
+        return;
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    const juce::File folder = getVersionFolder();
+    const juce::String prefix = isStoredAsDirectory() ? juce::String() : nativeFile.getValue().getFileName() + ".";
+    juce::StringArray listed = versions.getStringArray();
+    for (int i = 0; i < names.size() && names.size() > limit;)
+    {
+        const juce::String name = names[i];
+        if (name == kept)
+        {
+            ++i;
+            continue;
+        }
+        const juce::File file = folder.getChildFile(prefix + name);
+        const juce::File side = folder.getChildFile(prefix + name + ".bin");
+        if (!file.deleteFile() || (side.exists() && !side.deleteFile()))
+        {
+            context.error("Could not remove the version " + name + " of " + getFriendlyName());
+            ++i;
+            continue;
+        }
+        names.remove(i);
+        listed.removeString(name);
+    }
+    if (listed != versions.getStringArray())
+        versions.setStrings(listed, true);
 }
 
 bool Document::loadVersion(const juce::String& versionName)

@@ -115,7 +115,8 @@ public:
     // document is written: a file is replaced whole by the write, anything
     // else is set aside and removed once the save is complete.
     bool prepareNativeDestination(qix::ExecutionContext& context, const juce::File& native, bool asDirectory);
-    // Writes the version of that name beside the document and lists it.
+    // Writes the version of that name beside the document and lists it; the
+    // oldest versions beyond the data service's limit go.
     void saveVersion(const juce::String& versionName);
     bool loadVersion(const juce::String& versionName);
     // The file of a version, its folder made; empty without a native file,
@@ -127,6 +128,9 @@ public:
     juce::File getVersionFolder() const;
     // The version names found on the disk, oldest first.
     juce::StringArray listVersionNames() const;
+    // Removes the oldest versions (with their side files) while there are
+    // more than `limit`; the version `kept` stays whatever its age.
+    void removeVersionsBeyond(int64_t limit, const juce::String& kept);
 
     void populate(qix::ExecutionContext& context) override;
     // A directory document without preview takes the raw 320 x 180 pixels

@@ -453,6 +453,66 @@ TEST_F(DocumentSaving, VersionsAreWrittenInTheVersionFolderAndListedOnce)
     EXPECT_EQ(read(directoryDocument, "AutoSave").text, "dir");
 }
 
+// Thirty named versions and thirty autosaves under a limit of ten: the
+// oldest go with their side files, the newest stay, and neither the document
+// nor the versions of another document of a shared folder are touched.
+TEST_F(DocumentSaving, VersionsBeyondTheLimitGoOldestFirst)
+{
+    const juce::File directoryDocument = native("show.tdoc");
+    ASSERT_TRUE(directoryDocument.createDirectory().wasOk());
+    const juce::File fileDocument = native("demo.tdoc");
+    const juce::File shared = mediaFolder.getChildFile(".versions");
+    ASSERT_TRUE(shared.createDirectory().wasOk());
+    const juce::File otherVersion = shared.getChildFile("other.tdoc.old");
+    ASSERT_TRUE(otherVersion.replaceWithText("x"));
+    ASSERT_TRUE(otherVersion.setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::days(1)));
+
+    const struct
+    {
+        juce::File document;
+        juce::File folder;
+        juce::String prefix;
+    } forms[] = {{directoryDocument, directoryDocument.getChildFile(".versions"), ""},
+                 {fileDocument, shared, "demo.tdoc."}};
+    // Listed in the order first saved.
+    juce::StringArray expected{"AutoSave"};
+    for (int i = 21; i < 30; ++i)
+        expected.add("named" + juce::String(i));
+
+    for (const auto& form : forms)
+    {
+        juce::StringArray listed;
+        int64_t limit = 0;
+        onDataThread([&] {
+            limit = root().configuration.autoSave.maxNumberOfVersions.getValue();
+            TestDocument* document = makeDocument(form.document, "now");
+            document->save({});
+            const juce::Time start = juce::Time::getCurrentTime();
+            for (int i = 0; i < 30; ++i)
+            {
+                const juce::String name = "named" + juce::String(i);
+                document->saveVersion(name);
+                // Written a minute apart, oldest first.
+                ASSERT_TRUE(form.folder.getChildFile(form.prefix + name)
+                                .setLastModificationTime(start - juce::RelativeTime::seconds(60 * (30 - i))));
+                document->saveVersion("AutoSave");
+            }
+            listed = document->versions.getStringArray();
+        });
+        ASSERT_EQ(limit, 10);
+        EXPECT_EQ(listed.joinIntoString(" "), expected.joinIntoString(" ")) << form.document.getFileName();
+        juce::StringArray files;
+        for (const auto& name : expected)
+            for (const char* suffix : {"", ".bin"})
+                files.add(form.prefix + name + suffix);
+        if (form.prefix.isNotEmpty())
+            files.add("other.tdoc.old");
+        files.sort(false);
+        EXPECT_EQ(listNames(form.folder), files) << form.document.getFileName();
+        EXPECT_EQ(read(form.document).text, "now");
+    }
+}
+
 TEST_F(DocumentSaving, PopulateListsTheVersionsOldestFirstWithoutSideFiles)
 {
     const juce::File directoryDocument = native("show.tdoc");
