@@ -1071,6 +1071,7 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
             context.error("Could not move document " + getFriendlyName());
             return false;
         }
+        moveSingleFileVersions(former, destination, context);
         return true;
     }
     const juce::File folder = destinationDirectory != nullptr ? destinationDirectory->nativeFile.getValue()
@@ -1123,7 +1124,38 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
         replaced.deleteFile();
     if (!companion.deleteFile())
         context.warning("Could not delete " + companion.getFullPathName());
+    moveSingleFileVersions(former, destination, context);
     return true;
+}
+
+void Document::moveSingleFileVersions(const juce::File& former, const juce::File& destination,
+                                      qix::ExecutionContext& context)
+{
+    // A directory document carries its versions inside; those of a single
+    // file lie in the folder beside it, named after its file.
+    if (destination.isDirectory())
+        return;
+    const juce::File oldFolder = former.getSiblingFile(".versions");
+    const juce::String oldPrefix = former.getFileName() + ".";
+    if (!oldFolder.isDirectory())
+        return;
+    const juce::File newFolder = destination.getSiblingFile(".versions");
+    const juce::String newPrefix = destination.getFileName() + ".";
+    for (const juce::File& file : oldFolder.findChildFiles(juce::File::findFiles, false, "*"))
+    {
+        const juce::String fileName = file.getFileName();
+        if (!fileName.startsWith(oldPrefix) || fileName.length() == oldPrefix.length())
+            continue;
+        if (!newFolder.isDirectory() && newFolder.createDirectory().failed())
+        {
+            context.warning("Could not move the versions of " + getFriendlyName() + " to "
+                            + newFolder.getFullPathName());
+            return;
+        }
+        const juce::File moved = newFolder.getChildFile(newPrefix + fileName.substring(oldPrefix.length()));
+        if (!file.moveFileTo(moved))
+            context.warning("Could not move " + file.getFullPathName() + " to " + moved.getFullPathName());
+    }
 }
 
 bool Document::cloneNativeFileTo(const juce::File& destination, File* destinationDirectory,

@@ -128,6 +128,10 @@ public:
     juce::File getVersionFolder() const;
     // The version names found on the disk, oldest first.
     juce::StringArray listVersionNames() const;
+    // Moves the versions of a single-file document, kept beside its former
+    // file, beside the file it was moved to, named after it.
+    void moveSingleFileVersions(const juce::File& former, const juce::File& destination,
+                                qix::ExecutionContext& context);
     // Removes the oldest versions (with their side files) while there are
     // more than `limit`; the version `kept` stays whatever its age.
     void removeVersionsBeyond(int64_t limit, const juce::String& kept);

@@ -107,6 +107,26 @@ public:
         return lastRequest != 0 && now - lastRequest < static_cast<uint32_t>(upToDateRequestIntervalMilliseconds);
     }
 
+    // --- moving and cloning ------------------------------------------------------------
+    // Moves the file into the composite file at the path; when the name is
+    // taken there, the calling thread's context chooses between keeping both,
+    // replacing and cancelling (a context that cannot ask cancels).
+    virtual void moveTo(const juce::String& path);
+    // Moves the file under the name into the composite file at the path and
+    // refreshes both folders; posted to the data service from other threads.
+    // The file object goes along and names its new native file.
+    void moveInto(const juce::String& path, const juce::String& name);
+    // Copies the file to the path (a file, a folder, or empty: beside
+    // itself), under a free name unless the path names one, then its children
+    // into the copy; posted to the data service from other threads.
+    virtual void cloneTo(const juce::String& path);
+    // A name for a new child of this composite file that no child has: the
+    // name itself, else its trailing number raised, else " 2", " 3"...
+    juce::String findFreeChildName(const juce::String& name, const juce::String& extension) const;
+    // Points the native file, and those of every child below, from the old
+    // folder to the new one.
+    void rebaseNativeFile(const juce::File& oldDirectory, const juce::File& newDirectory);
+
     // --- preview -----------------------------------------------------------------------
     juce::File getPreviewImageFile() const;
     // Whether the picture of the preview is on disk; only looks, making no
@@ -183,6 +203,10 @@ class FileSelection : public qix::Selection<File>
 // False when the directory lies inside one of the system's folders for
 // installed programs, where nothing of the data tree is written.
 bool isOutsideProgramFiles(const juce::File& directory);
+
+// The base, then a blank and the number when it is 0 or more, then "." and
+// the extension when there is one.
+juce::String makeNumberedFileName(const juce::String& base, const juce::String& extension, int number);
 
 // Empty when the name is exactly one path component; otherwise the error
 // that refuses it.

@@ -96,6 +96,18 @@ void RenameFileMessage::apply(qix::ExecutionContext& /*context*/)
         target->rename(name.getValue());
 }
 
+void CloneFileMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (File* target = getFile())
+        target->cloneTo(name.getValue());
+}
+
+void MoveFileMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (File* target = getFile())
+        target->moveInto(path.getValue(), name.getValue());
+}
+
 void SaveDocumentMessage::apply(qix::ExecutionContext& /*context*/)
 {
     if (auto* target = dynamic_cast<Document*>(document.get()))

@@ -77,6 +77,8 @@ public:
     // The path of the destination.
     qix::StringObject name;
 
+    void apply(qix::ExecutionContext& context) override;
+
     QIX_CLASS(CloneFileMessage, FileMessage, .members = {{QIX_MEMBER(name)}})
 };
 
@@ -85,6 +87,8 @@ class MoveFileMessage : public FileMessage
 public:
     qix::StringObject path;
     qix::StringObject name;
+
+    void apply(qix::ExecutionContext& context) override;
 
     QIX_CLASS(MoveFileMessage, FileMessage, .members = {{QIX_MEMBER(path)}, {QIX_MEMBER(name)}})
 };

@@ -41,6 +41,12 @@ juce::String textDocument(const juce::String& text)
            + "\"}, uiState = => {}}";
 }
 
+// A composition document whose content is labelled.
+juce::String compoDocument(const juce::String& label)
+{
+    return "{softwareVersion = {majorVersion = 3}, content = => 'TestImageLayerGenerator {label = \"" + label + "\"}}";
+}
+
 // A program whose data service starts with one media directory "Media" over
 // the folder "media" of the temporary tree.
 class MediaProgram : public filetest::FileTestProgram
@@ -304,6 +310,191 @@ TEST_F(DocumentLife, ReloadsAskedWhileTheDataThreadEditsLeaveTheHistoryToTheData
         return two;
     })) << lines();
     onDataThread([&] { root().mediaDirectories.files.removeByName("Busy.tdoc"); });
+}
+
+// Everything another thread may ask of a document while the data thread
+// edits it: each request is posted, and the data thread carries it out.
+TEST_F(DocumentLife, RequestsFromAnotherThreadWhileTheDataThreadEditsAreCarriedOutOnTheDataThread)
+{
+    const juce::File native = tree.write("media/Shared.tdoc", textDocument("zero"));
+    Document* document = nullptr;
+    onDataThread([&] {
+        document = new TestDocument(native, TestDocumentContent::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        ASSERT_TRUE(document->open({}));
+    });
+    ASSERT_NE(document, nullptr);
+
+    std::atomic<bool> asking{true};
+    std::thread editing([&] {
+        for (int edit = 0; asking.load(); ++edit)
+            onDataThread([&] {
+                if (auto* content = dynamic_cast<TestDocumentContent*>(document->getContent()))
+                    content->text.setValue("edit " + juce::String(edit), true);
+                document->history.add(new qix::DummyTransaction("Edit"));
+            });
+    });
+    constexpr int rounds = 40;
+    for (int round = 0; round < rounds; ++round)
+    {
+        document->addUser(nullptr);
+        document->checkIsUpToDate();
+        if (round % 4 == 0)
+            document->save({});
+        if (round % 8 == 0)
+            document->reload(false);
+        document->removeUser(nullptr);
+    }
+    asking = false;
+    editing.join();
+
+    // Every user came and went: the content goes with the last one once the
+    // posted requests have all run.
+    EXPECT_TRUE(eventually([&] { return document->numUsers.getValue() == 0 && document->getContent() == nullptr; }))
+        << lines();
+    EXPECT_TRUE(native.loadFileAsString().contains("text = \"")) << native.loadFileAsString();
+    onDataThread([&] { root().mediaDirectories.files.removeByName("Shared.tdoc"); });
+}
+
+// Documents of both storage forms, each with a stored version, and a file
+// that the folder document holds beside its content.
+class DocumentMoves : public DocumentLife
+{
+protected:
+    void SetUp() override
+    {
+        DocumentLife::SetUp();
+        tree.write("media/demo.compo", compoDocument("demo"));
+        tree.write("media/.versions/demo.compo.before", compoDocument("demo before"));
+        tree.write("media/.versions/other.compo.before", compoDocument("other before"));
+        tree.write("media/show.compo/.content", compoDocument("show"));
+        tree.write("media/show.compo/.versions/before", compoDocument("show before"));
+        tree.write("media/show.compo/inner/pic.txt", "pic");
+        ASSERT_TRUE(media.getChildFile("sub").createDirectory().wasOk());
+        onDataThread([&] {
+            single = documentAt("demo.compo");
+            folder = documentAt("show.compo");
+            ASSERT_NE(single, nullptr);
+            ASSERT_NE(folder, nullptr);
+            ASSERT_NE(fileAt("show.compo/inner/pic.txt"), nullptr);
+            single->addUser(nullptr);
+            folder->addUser(nullptr);
+        });
+    }
+
+    juce::String textOf(const juce::String& path) { return media.getChildFile(path).loadFileAsString(); }
+    bool exists(const juce::String& path) { return media.getChildFile(path).exists(); }
+
+    Document* single = nullptr;
+    Document* folder = nullptr;
+};
+
+// Asked from another thread, a move is posted and carried out on the data
+// thread: the document, its versions and its own files go together, and the
+// document object names its new file, so that a later save writes there.
+TEST_F(DocumentMoves, AMovePostedFromAnotherThreadTakesTheDocumentItsVersionsAndItsFilesAlong)
+{
+    single->moveInto("Media/sub", "demo.compo");
+    folder->moveInto("Media/sub", "show.compo");
+    ASSERT_TRUE(eventually([&] {
+        return documentAt("sub/demo.compo") == single && documentAt("sub/show.compo") == folder;
+    })) << lines();
+
+    for (const char* gone : {"demo.compo", ".versions/demo.compo.before", "show.compo"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    EXPECT_TRUE(textOf("sub/demo.compo").contains("\"demo\""));
+    EXPECT_TRUE(textOf("sub/.versions/demo.compo.before").contains("demo before"));
+    EXPECT_TRUE(textOf(".versions/other.compo.before").contains("other before"));
+    EXPECT_TRUE(textOf("sub/show.compo/.content").contains("\"show\""));
+    EXPECT_TRUE(textOf("sub/show.compo/.versions/before").contains("show before"));
+    EXPECT_EQ(textOf("sub/show.compo/inner/pic.txt"), "pic");
+
+    onDataThread([&] {
+        EXPECT_EQ(documentAt("demo.compo"), nullptr);
+        EXPECT_EQ(single->nativeFile.getValue(), media.getChildFile("sub/demo.compo"));
+        EXPECT_EQ(single->listVersionNames(), juce::StringArray({"before"}));
+        EXPECT_EQ(folder->listVersionNames(), juce::StringArray({"before"}));
+        kavel::File* picture = fileAt("sub/show.compo/inner/pic.txt");
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->nativeFile.getValue(), media.getChildFile("sub/show.compo/inner/pic.txt"));
+
+        auto* content = dynamic_cast<kavel::Element*>(single->getContent());
+        ASSERT_NE(content, nullptr);
+        content->label.setValue("later", true);
+        single->save({});
+    });
+    EXPECT_TRUE(textOf("sub/demo.compo").contains("\"later\"")) << lines();
+    EXPECT_FALSE(exists("demo.compo"));
+}
+
+// A clone copies the document whole: a folder document with the files it
+// holds, so that what it refers to relative to itself is there in the copy.
+TEST_F(DocumentMoves, AClonePostedFromAnotherThreadCopiesTheDocumentAndItsOwnFiles)
+{
+    single->cloneTo({});
+    single->cloneTo("Media/sub/copy.compo");
+    folder->cloneTo("Media/sub");
+    ASSERT_TRUE(eventually([&] { return exists("sub/show.compo/inner/pic.txt"); })) << lines();
+    ASSERT_TRUE(eventually([&] { return exists("demo 2.compo") && exists("sub/copy.compo"); })) << lines();
+
+    for (const char* copy : {"demo 2.compo", "sub/copy.compo"})
+        EXPECT_TRUE(textOf(copy).contains("\"demo\"")) << copy;
+    EXPECT_TRUE(textOf("sub/show.compo/.content").contains("\"show\""));
+    EXPECT_EQ(textOf("sub/show.compo/inner/pic.txt"), "pic");
+    // The originals stay where they were, and are other documents than the copies.
+    EXPECT_TRUE(textOf("demo.compo").contains("\"demo\""));
+    EXPECT_EQ(textOf("show.compo/inner/pic.txt"), "pic");
+    onDataThread([&] {
+        EXPECT_EQ(documentAt("demo.compo"), single);
+        Document* copy = documentAt("demo 2.compo");
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, single);
+    });
+}
+
+// What cannot be moved or cloned says why, and nothing moves.
+TEST_F(DocumentMoves, MovesAndClonesThatCannotBeDoneReportWhyAndLeaveEverythingInPlace)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> ask;
+        const char* report;
+    } cases[] = {
+        {"move into a folder that is not there", [&] { single->moveInto("Media/nowhere", "demo.compo"); },
+         "error Could not find location for Media/nowhere"},
+        {"clone into a folder that is not there", [&] { single->cloneTo("Media/nowhere/x.compo"); },
+         "error Could not find location \"Media/nowhere/x.compo\""},
+        {"move onto a taken name, asked where no one answers",
+         [&] {
+             onDataThread([&] {
+                 tree.write("media/sub/demo.compo", compoDocument("taken"));
+                 single->moveTo("Media/sub");
+             });
+         },
+         nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        log->clear();
+        c.ask();
+        onDataThread([] {});
+        if (c.report != nullptr)
+        {
+            EXPECT_TRUE(eventually([&] { return log->count(c.report) > 0; })) << c.what << "\n" << lines();
+        }
+        EXPECT_TRUE(textOf("demo.compo").contains("\"demo\"")) << c.what;
+        EXPECT_TRUE(exists(".versions/demo.compo.before")) << c.what;
+        onDataThread([&] { EXPECT_EQ(documentAt("demo.compo"), single) << c.what; });
+    }
+    EXPECT_TRUE(textOf("sub/demo.compo").contains("taken"));
+
+    // A document whose file went meanwhile is not moved.
+    ASSERT_TRUE(media.getChildFile("demo.compo").deleteFile());
+    log->clear();
+    single->moveInto("Media/sub", "gone.compo");
+    EXPECT_TRUE(eventually([&] { return log->count("error Could not move document demo.compo") > 0; })) << lines();
+    EXPECT_FALSE(exists("sub/gone.compo"));
 }
 
 TEST_F(DocumentLife, TheHistoryPositionTellsWhetherThereAreUnsavedChanges)
