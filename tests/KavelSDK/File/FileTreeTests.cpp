@@ -184,6 +184,40 @@ TEST_F(FileTree, ChildrenAreFoundByNameAndByPath)
     EXPECT_EQ(found, expected);
 }
 
+// A free name keeps the name when it can, else counts on from the number the
+// name ends with (as wide as it was), else adds " 2", " 3"...
+TEST_F(FileTree, AFreeChildNameCountsOnFromTheNumberTheNameEndsWith)
+{
+    const struct
+    {
+        std::vector<const char*> taken;
+        const char* name;
+        const char* extension;
+        const char* expected;
+    } cases[] = {
+        {{}, "clip.mov", "mov", "clip.mov"},
+        {{"clip.mov"}, "clip.mov", "mov", "clip 2.mov"},
+        {{"clip.mov", "clip 2.mov", "clip 3.mov"}, "clip", "mov", "clip 4.mov"},
+        {{"a.png"}, "a", "png", "a 2.png"},
+        {{"take09.png", "take10.png"}, "take09", "png", "take11.png"},
+        {{"take9.png", "take10.png"}, "take9.png", "png", "take11.png"},
+        {{"007.png"}, "007", "png", "008.png"},
+        {{"shot099.png"}, "shot099", "png", "shot100.png"},
+        {{"notes"}, "notes", "", "notes 2"},
+        {{"v1.2"}, "v1", "2", "v2.2"},
+    };
+    for (const auto& c : cases)
+    {
+        TestFolder folder(tree.directory.getChildFile("Free"));
+        for (const char* name : c.taken)
+            folder.files.insertSorted(new TestFile(tree.directory.getChildFile("Free").getChildFile(name)));
+        EXPECT_EQ(folder.findFreeChildName(c.name, c.extension), c.expected) << c.name;
+    }
+    EXPECT_EQ(kavel::makeNumberedFileName("clip", "mov", -1), "clip.mov");
+    EXPECT_EQ(kavel::makeNumberedFileName("clip", "mov", 0), "clip 0.mov");
+    EXPECT_EQ(kavel::makeNumberedFileName("clip", "", 3), "clip 3");
+}
+
 TEST_F(FileTree, FileVectorsKeepFriendlyNamesInCharacterCodeOrder)
 {
     const struct
