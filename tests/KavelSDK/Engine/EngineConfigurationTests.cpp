@@ -310,17 +310,18 @@ TEST_F(EngineConfigurations, EnsuringTheBuiltinOutputKeepsExactlyOneStandardOutp
         const auto configuration = makeConfigurationByName();
         for (const auto& [name, factory] : c.outputs)
             appendOutput(*configuration, name, factory);
-        const qix::Object* first = configuration->builtinVideoOutputs.getElement(0);
+        // Held, so that a dropped first output's address is not reused by a new one.
+        const qix::Ref<qix::Object> first(configuration->builtinVideoOutputs.getElement(0));
         configuration->ensureBuiltinVideoOutput();
         EXPECT_EQ(outputNames(*configuration), c.expected);
         ASSERT_EQ(configuration->builtinVideoOutputs.size(), 1);
-        const kavel::VideoOutputDeviceConfiguration* kept = configuration->builtinVideoOutputs[0];
-        EXPECT_EQ(kept == first, c.firstKept);
+        const qix::Ref<kavel::VideoOutputDeviceConfiguration> kept(configuration->builtinVideoOutputs[0]);
+        EXPECT_EQ(kept.get() == first.get(), c.firstKept);
         EXPECT_TRUE(kavel::isStandardVideoOutputConfiguration(*kept));
         EXPECT_FALSE(configuration->hasNonStandardBuiltinVideoOutput());
         // A second call changes nothing.
         configuration->ensureBuiltinVideoOutput();
-        EXPECT_EQ(configuration->builtinVideoOutputs[0], kept);
+        EXPECT_EQ(configuration->builtinVideoOutputs[0], kept.get());
     }
 }
 
