@@ -7,6 +7,7 @@
 #include <KavelSDK/Device/ControlDevice.h>
 #include <KavelSDK/Device/ControllerIdentifier.h>
 #include <KavelSDK/Device/Device.h>
+#include <KavelSDK/Device/DeviceConfiguration.h>
 #include <KavelSDK/Device/DeviceFactory.h>
 #include <KavelSDK/Device/DeviceIdentifier.h>
 #include <KavelSDK/Device/MidiControlDevice.h>
@@ -60,6 +61,17 @@ KavelSDKDeviceLibrary::KavelSDKDeviceLibrary()
     declare<MidiMessageKind>();
     declare<MidiControllerIdentifier>();
     declare<MidiFilesControlDevice>();
+    declare<DeviceConfiguration>();
+    declare<AudioDeviceConfiguration>();
+    declare<AudioInputConfiguration>();
+    declare<AudioOutputConfiguration>();
+    declare<ControlInputConfiguration>();
+    declare<ControlInputsConfiguration>();
+    declare<VideoInputDeviceConfiguration>();
+    declare<VideoOutputDeviceConfiguration>();
+    declare<ClockInputConfiguration>();
+    declare<ClockInputsConfiguration>();
+    declare<NetworkDeviceConfiguration>();
 }
 
 KavelSDKDeviceLibrary::~KavelSDKDeviceLibrary()

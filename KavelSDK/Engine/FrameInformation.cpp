@@ -20,17 +20,6 @@ juce::String timeStamp(double nowMilliseconds)
 {
     return juce::String(nowMilliseconds, 2) + "ms: ";
 }
-
-// The engine's configured rate: configuration.general.requestedFrameRate.
-double configuredFrameRate(const Engine& engine)
-{
-    const qix::Object* configuration = engine.getVariableByName("configuration");
-    const qix::Object* general = configuration != nullptr ? configuration->getVariableByName("general") : nullptr;
-    const auto* rate = general != nullptr
-                           ? dynamic_cast<const qix::Number*>(general->getVariableByName("requestedFrameRate"))
-                           : nullptr;
-    return rate != nullptr ? rate->getNumericValue() : 0.0;
-}
 } // namespace
 
 FrameInformation::FrameInformation()
@@ -56,7 +45,7 @@ double FrameInformation::getRequestedFrameRate() const
         return rateWithoutEngine;
     // A rate of 0 (or one that is not a number) has no period: the clock would
     // compare frames with an infinite time line.
-    const double configured = configuredFrameRate(*engine);
+    const double configured = engine->configuration.general.requestedFrameRate.getValue();
     return configured > 0.0 && std::isfinite(configured) ? configured : rateWithoutEngine;
 }
 

@@ -1,5 +1,7 @@
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 
+#include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Engine/EngineConfiguration.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
 #include <KavelSDK/Engine/RenderingContext.h>
@@ -12,7 +14,11 @@ namespace kavel
 KavelSDKEngineLibrary::KavelSDKEngineLibrary()
 {
     declare<FrameInformation>();
+    declare<FlushStrategy>();
+    declare<EngineGeneralConfiguration>();
+    declare<EngineConfiguration>();
     declare<RenderingContext>();
+    declare<Engine>();
     declare<LocalElementObjectSpace>();
     declare<LocalElementRenderingContext>();
     declare<RenderingService>();

@@ -15,11 +15,10 @@ namespace kavel
 {
 namespace
 {
-// The engine carries no general configuration yet, so no canvas unit of its
-// own: values show in percents wherever they are.
-int64_t getEngineCanvasUnit(const Engine* /*engine*/)
+// The unit the engine's configuration shows canvas values in.
+int64_t getEngineCanvasUnit(const Engine* engine)
 {
-    return CanvasUnit::percents;
+    return engine->configuration.general.currentCanvasUnit.getValue();
 }
 
 constexpr std::array<double, 14> pixelGraduations{0.01, 0.1, 1,    10,   20,   50,    100,

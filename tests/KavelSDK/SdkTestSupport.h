@@ -81,7 +81,6 @@ public:
 protected:
     qix::Service* makeDataService() override { return new kavel::DataService(); }
     qix::Service* makeRenderingService(bool) override { return new kavel::RenderingService(!renderingWithWindows); }
-    qix::Object* makeEngineConfiguration() override { return new qix::Integer(0); }
     qix::Object* makeDataServiceConfiguration() override { return new qix::Integer(0); }
 };
 

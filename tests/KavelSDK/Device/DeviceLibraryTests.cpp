@@ -66,7 +66,18 @@ const sdktest::CatalogueRow deviceRows[] = {{"VideoSignalMode", "Enumeration"},
                                             {"MidiControlDevice", "ControlDevice", true},
                                             {"MidiMessageKind", "Enumeration"},
                                             {"MidiControllerIdentifier", "ControllerIdentifier"},
-                                            {"MidiFilesControlDevice", "MidiControlDevice"}};
+                                            {"MidiFilesControlDevice", "MidiControlDevice"},
+                                            {"DeviceConfiguration", "NameableObject", true},
+                                            {"AudioDeviceConfiguration", "DeviceConfiguration", true},
+                                            {"AudioInputConfiguration", "AudioDeviceConfiguration"},
+                                            {"AudioOutputConfiguration", "AudioDeviceConfiguration"},
+                                            {"ControlInputConfiguration", "DeviceConfiguration"},
+                                            {"ControlInputsConfiguration", "OwnedVector(ControlInputConfiguration)"},
+                                            {"VideoInputDeviceConfiguration", "DeviceConfiguration"},
+                                            {"VideoOutputDeviceConfiguration", "DeviceConfiguration"},
+                                            {"ClockInputConfiguration", "DeviceConfiguration"},
+                                            {"ClockInputsConfiguration", "OwnedVector(ClockInputConfiguration)"},
+                                            {"NetworkDeviceConfiguration", "DeviceConfiguration"}};
 
 qix::Library* deviceLibrary()
 {
@@ -81,7 +92,7 @@ TEST_F(DeviceLibrary, DeclaresItsRowsInCatalogueOrderEachOnItsBase)
     sdktest::expectCatalogueRows(*library, deviceRows);
     EXPECT_EQ(std::count_if(std::begin(deviceRows), std::end(deviceRows),
                             [](const sdktest::CatalogueRow& row) { return row.abstract; }),
-              14);
+              16);
     EXPECT_EQ(kavel::Device::getStaticClass(), qix::findClass("Device"));
     EXPECT_EQ(kavel::VideoSignalMode::getStaticClass(), qix::findClass("VideoSignalMode"));
     EXPECT_EQ(kavel::MidiControllerIdentifier::getStaticClass(), qix::findClass("MidiControllerIdentifier"));
@@ -189,6 +200,19 @@ TEST_F(DeviceLibrary, ClassesDeclareTheirMembersInOrderWithTheirFlags)
         {"SingleDeviceFactory", nullptr, {}},
         {"MidiNote", "StringWithChoices", {}},
         {"ControlInputChoice", "ConfigurableString", {}},
+        {"DeviceConfiguration",
+         "NameableObject",
+         {{"deviceIdentifier", "OwnedPointer(DeviceIdentifier)"},
+          {"devicePointer", "WeakPointer(Device)", true},
+          {"deviceVariables", "State"}}},
+        {"AudioDeviceConfiguration", "DeviceConfiguration", {{"channels", "StringVector", true}}},
+        {"AudioInputConfiguration", "AudioDeviceConfiguration", {}},
+        {"AudioOutputConfiguration", "AudioDeviceConfiguration", {}},
+        {"ControlInputConfiguration", "DeviceConfiguration", {}},
+        {"VideoInputDeviceConfiguration", "DeviceConfiguration", {}},
+        {"VideoOutputDeviceConfiguration", "DeviceConfiguration", {}},
+        {"ClockInputConfiguration", "DeviceConfiguration", {}},
+        {"NetworkDeviceConfiguration", "DeviceConfiguration", {}},
     };
     for (const MemberTableCase& c : cases)
     {

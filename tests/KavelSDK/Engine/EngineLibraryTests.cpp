@@ -2,6 +2,8 @@
 #include "KavelSDK/SdkTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
+#include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Engine/EngineConfiguration.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
 #include <KavelSDK/Engine/RenderingContext.h>
@@ -23,7 +25,11 @@ using EngineLibrary = sdktest::SdkTest;
 
 // The rows of the module's catalogue built so far, in catalogue order.
 const sdktest::CatalogueRow engineRows[] = {{"FrameInformation", "Object"},
+                                            {"FlushStrategy", "Enumeration"},
+                                            {"EngineGeneralConfiguration", "Object"},
+                                            {"EngineConfiguration", "Object"},
                                             {"RenderingContext", "Object"},
+                                            {"Engine", "Object"},
                                             {"LocalElementObjectSpace", "ObjectSpace"},
                                             {"LocalElementRenderingContext", "RenderingContext"},
                                             {"RenderingService", "Service"},
@@ -111,6 +117,10 @@ TEST_F(EngineLibrary, NothingResolvesOnceTheModulesAreGone)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
     EXPECT_EQ(kavel::FrameInformation::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::RenderingContext::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::FlushStrategy::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::EngineGeneralConfiguration::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::EngineConfiguration::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::Engine::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::LocalElementObjectSpace::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::LocalElementRenderingContext::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::RenderingService::getStaticClass(), nullptr);

@@ -1,8 +1,7 @@
 #pragma once
 
-// Test classes around the engine module: the class "Engine" and a test engine
-// derived from it whose configuration states the requested frame rate, and
-// holders of local element spaces with and without a rendering context of
+// Test classes around the engine module: a test engine derived from the
+// class "Engine", and holders of local element spaces with and without a rendering context of
 // their own.
 
 #include "KavelSDK/SdkTestSupport.h"
@@ -14,33 +13,13 @@
 
 namespace enginetest
 {
-class TestGeneralConfiguration : public qix::Object
-{
-public:
-    qix::Frequency requestedFrameRate{50.0};
-
-    QIX_CLASS(TestGeneralConfiguration, Object,
-              .members = {{QIX_MEMBER(requestedFrameRate), .attributes = {{"default", "50"}}}})
-};
-
-class TestEngineConfiguration : public qix::Object
-{
-public:
-    TestGeneralConfiguration general;
-
-    QIX_CLASS(TestEngineConfiguration, Object, .members = {{QIX_MEMBER(general)}})
-};
-
-// An engine with the configuration in which the rendering engine states its
-// requested frame rate.
+// An engine of a class of its own, which the tests create by class name.
 class TestEngine : public kavel::Engine
 {
 public:
-    TestEngineConfiguration configuration;
-
     void setRequestedFrameRate(double rate) { configuration.general.requestedFrameRate.setValue(rate); }
 
-    QIX_CLASS(TestEngine, Engine, .members = {{QIX_MEMBER(configuration)}})
+    QIX_CLASS(TestEngine, Engine)
 };
 
 // A task that renders apart from the engine: it owns a local element space
@@ -85,9 +64,6 @@ class EngineTestLibrary : public qix::Library
 public:
     EngineTestLibrary()
     {
-        declare<TestGeneralConfiguration>();
-        declare<TestEngineConfiguration>();
-        declare<kavel::Engine>();
         declare<TestEngine>();
         declare<TestTask>();
         declare<TestReference>();

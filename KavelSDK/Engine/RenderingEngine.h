@@ -1,0 +1,15 @@
+#pragma once
+
+#include <KavelSDK/Engine/Engine.h>
+
+namespace kavel
+{
+// The engine the rendering service runs. It presents itself to the object
+// model as class "Engine" and keeps its devices in the order they were
+// created, which is the order the configuration lists them in.
+class RenderingEngine : public Engine
+{
+public:
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+};
+} // namespace kavel

@@ -1,0 +1,143 @@
+#pragma once
+
+// Devices of each kind and a factory of standard video outputs, declared as
+// a plug-in's would be, and the SDK fixture whose rendering service runs on
+// the test thread with a rendering engine at the root of its space "engine".
+
+#include "KavelSDK/SdkTestSupport.h"
+
+#include <KavelSDK/Device/AudioDevice.h>
+#include <KavelSDK/Device/ControlDevice.h>
+#include <KavelSDK/Device/DeviceFactory.h>
+#include <KavelSDK/Device/VideoOutputDevice.h>
+#include <KavelSDK/Engine/RenderingEngine.h>
+
+#include <qix/state/ObjectSpace.h>
+
+#include <memory>
+
+namespace enginemodeltest
+{
+class ModelAudioDevice : public kavel::AudioDevice
+{
+public:
+    ModelAudioDevice() = default;
+    explicit ModelAudioDevice(const kavel::DeviceIdentifier& id) : AudioDevice(id) {}
+
+    void setActiveChannels(const std::vector<int>&, const std::vector<int>&) override {}
+    void addCallback(kavel::AudioDeviceCallback*) override {}
+    void removeCallback(kavel::AudioDeviceCallback*) override {}
+
+    QIX_CLASS(ModelAudioDevice, AudioDevice)
+};
+
+class ModelVideoOutputDevice : public kavel::VideoOutputDevice
+{
+public:
+    ModelVideoOutputDevice() = default;
+    explicit ModelVideoOutputDevice(const kavel::DeviceIdentifier& id) : VideoOutputDevice(id) {}
+
+    void present(kavel::GraphicsRenderer&, kavel::Texture&) override {}
+
+    QIX_CLASS(ModelVideoOutputDevice, VideoOutputDevice)
+};
+
+class ModelControlDevice : public kavel::ControlDevice
+{
+public:
+    ModelControlDevice() = default;
+    explicit ModelControlDevice(const kavel::DeviceIdentifier& id) : ControlDevice(id) {}
+
+    QIX_CLASS(ModelControlDevice, ControlDevice)
+};
+
+class ModelNetworkDevice : public kavel::NetworkDevice
+{
+public:
+    ModelNetworkDevice() = default;
+    explicit ModelNetworkDevice(const kavel::DeviceIdentifier& id) : NetworkDevice(id) {}
+
+    QIX_CLASS(ModelNetworkDevice, NetworkDevice)
+};
+
+// The factory the engine configuration asks for its built-in output. Its
+// default identifier names it, as the real factory's does.
+class StandardVideoOutputDeviceFactory : public kavel::DeviceFactory
+{
+public:
+    qix::Ref<kavel::Device> createDevice(const kavel::DeviceIdentifier& id) override
+    {
+        return qix::Ref<kavel::Device>(new ModelVideoOutputDevice(id));
+    }
+    bool hasDeviceList() const override { return false; }
+    qix::Ref<kavel::DeviceIdentifier> createDefaultDeviceIdentifier() const override
+    {
+        return qix::Ref<kavel::DeviceIdentifier>(
+            new kavel::StringDeviceIdentifier("Standard Video Output", "Standard Output"));
+    }
+
+    QIX_CLASS(StandardVideoOutputDeviceFactory, DeviceFactory)
+};
+
+class EngineModelTestLibrary : public qix::Library
+{
+public:
+    explicit EngineModelTestLibrary(bool withStandardVideoOutputFactory)
+    {
+        declare<ModelAudioDevice>();
+        declare<ModelVideoOutputDevice>();
+        declare<ModelControlDevice>();
+        declare<ModelNetworkDevice>();
+        if (withStandardVideoOutputFactory)
+            declare<StandardVideoOutputDeviceFactory>();
+    }
+    juce::String getName() const override { return "EngineModelTest"; }
+};
+
+// The SDK with the test devices (and the standard video output factory
+// unless a test says otherwise), the rendering service started on the test
+// thread and a rendering engine at the root of its space "engine".
+class EngineModelTest : public sdktest::SdkTest
+{
+protected:
+    void SetUp() override
+    {
+        SdkTest::SetUp();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new EngineModelTestLibrary(withStandardVideoOutputFactory));
+        startServices();
+        engineSpace = std::make_unique<qix::ObjectSpace>("engine");
+        program->rendering()->addObjectSpace(engineSpace.get());
+        engine = new kavel::RenderingEngine();
+        engineSpace->setRootObject(engine, true);
+    }
+
+    void TearDown() override
+    {
+        if (engineSpace != nullptr)
+        {
+            program->rendering()->removeObjectSpace(engineSpace.get());
+            engineSpace->clear();
+            engineSpace.reset();
+        }
+        endProgram();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("EngineModelTest");
+        SdkTest::TearDown();
+    }
+
+    // A device for the identifier, added to the engine's devices as the
+    // engine adds the devices it creates.
+    template <class T>
+    T* addDevice(const juce::String& factory, const juce::String& value)
+    {
+        auto* device = new T(kavel::StringDeviceIdentifier(factory, value));
+        engine->devices.append(device, true);
+        return device;
+    }
+
+    bool withStandardVideoOutputFactory = true;
+    std::unique_ptr<qix::ObjectSpace> engineSpace;
+    kavel::RenderingEngine* engine = nullptr;
+};
+} // namespace enginemodeltest
