@@ -45,11 +45,6 @@ public:
 private:
     DataService* const data;
 };
-
-bool isAllDigits(const juce::String& text)
-{
-    return text.isNotEmpty() && text.containsOnly("0123456789");
-}
 } // namespace
 
 juce::String makeNumberedFileName(const juce::String& base, const juce::String& extension, int number)
@@ -79,7 +74,6 @@ juce::String File::findFreeChildName(const juce::String& name, const juce::Strin
         // shot007 is followed by shot008, take9 by take10.
         const juce::String prefix = base.dropLastCharacters(digits);
         const juce::String number = base.getLastCharacters(digits);
-        jassert(isAllDigits(number));
         for (juce::int64 n = number.getLargeIntValue() + 1;; ++n)
         {
             const juce::String candidate =
