@@ -492,7 +492,14 @@ void Element::update(const FrameInformation& /*frame*/)
 bool Element::checkValidity(qix::SuccessStatus& result)
 {
     const qix::Class* c = getClass();
-    if (c == nullptr || !c->getBooleanAttribute("deprecated", false))
+    if (c == nullptr)
+        return true;
+    if (c != deprecationCheckedClass)
+    {
+        deprecationCheckedClass = c;
+        classIsDeprecated = c->getBooleanAttribute("deprecated", false);
+    }
+    if (!classIsDeprecated)
         return true;
     juce::String message = c->getFriendlyName() + " is deprecated.";
     const juce::String more = c->getTextAttribute("deprecationMessage");
@@ -697,9 +704,7 @@ void Element::callUpdate(const FrameInformation& frame)
         if (child.activation.getValue() == State::active)
             child.callUpdate(frame);
     });
-    const double start = juce::Time::getMillisecondCounterHiRes();
     update(frame);
-    juce::ignoreUnused(start);
     lastUpdatedFrame = frame.number.getValue();
 }
 

@@ -183,6 +183,10 @@ private:
     double loadTime = -1.0;
     double activationTime = -1.0;
     int lastUpdatedFrame = -1;
+    // Whether the class is deprecated, looked up once per class: the check
+    // runs at every update of every element.
+    const qix::Class* deprecationCheckedClass = nullptr;
+    bool classIsDeprecated = false;
     int timingDepth = 0;
     mutable Engine* engine = nullptr;
     mutable graphics::GraphicsContext* graphicsContext = nullptr;

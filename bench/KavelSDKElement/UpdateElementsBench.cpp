@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -111,6 +112,39 @@ void updateRegisteredElements(benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(updateRegisteredElements)->Args({10, 100})->Args({100, 100})->Args({316, 316})->Unit(benchmark::kMillisecond);
+
+// The baseline: as many objects of an element's size, each allocated on its
+// own in the order the tree makes them, visited through a list of pointers
+// with one virtual call and one field written each: what a pass over that
+// many separate objects costs at least on this machine.
+struct PlainUpdated
+{
+    virtual ~PlainUpdated() = default;
+    virtual void update(int64_t frame) { lastFrame = frame; }
+    int64_t lastFrame = 0;
+    char payload[sizeof(BenchElement) - sizeof(int64_t) - sizeof(void*)]{};
+};
+
+void plainLoopOverObjects(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0) * state.range(1));
+    std::vector<std::unique_ptr<PlainUpdated>> objects;
+    objects.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        objects.push_back(std::make_unique<PlainUpdated>());
+    int64_t frame = 0;
+    for (auto _ : state)
+    {
+        ++frame;
+        for (const auto& object : objects)
+            object->update(frame);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["perElement"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(plainLoopOverObjects)->Args({10, 100})->Args({100, 100})->Args({316, 316})->Unit(benchmark::kMillisecond);
 
 // Activating a root whose one list holds many elements: each of them, as it
 // decides whether to be active, asks whether one of its siblings is solo.
