@@ -12,7 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <map>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -89,6 +92,28 @@ void bringUpToDate(benchmark::State& state, bool withCache)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The baseline: the same folder walked with the standard library, each entry
+// looked at with stat, as any listing must do at least.
+void RawWalkWithStat(benchmark::State& state)
+{
+    MediaFolder& media = folderOf(static_cast<int>(state.range(0)));
+    const std::filesystem::path path(media.folder.getFullPathName().toStdString());
+    for (auto _ : state)
+    {
+        int64_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+        {
+            struct stat info
+            {
+            };
+            if (::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                ++files;
+        }
+        benchmark::DoNotOptimize(files);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void PopulateWithoutCache(benchmark::State& state)
 {
     bringUpToDate(state, false);
@@ -100,5 +125,6 @@ void PopulateFromValidCache(benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK(RawWalkWithStat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PopulateWithoutCache)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PopulateFromValidCache)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
