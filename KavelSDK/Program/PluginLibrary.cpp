@@ -5,6 +5,8 @@
 #include <platform/FileKind.h>
 #include <platform/SharedObject.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kavel

@@ -44,8 +44,7 @@ protected:
             for (int i = 0; i < plugins.libraries.size(); ++i)
             {
                 const kavel::LibraryFile* library = plugins.libraries.getElement(i);
-                juce::String line =
-                    library->name.getValue() + " " + library->nativeFile.getValue().getFileName() + ":";
+                juce::String line = library->name.getValue() + " " + library->nativeFile.getValue().getFileName() + ":";
                 for (int j = 0; j < library->classes.size(); ++j)
                     line << " " << library->classes.getElement(j)->name.getValue();
                 listed.add(line);

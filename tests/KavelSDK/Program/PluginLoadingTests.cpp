@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -106,6 +107,9 @@ TEST_F(PluginLoading, AFolderLoadsEachSharedObjectInNameOrderReportingWhatFailsI
     temporary.copyPlugin("a.so", folder.getChildFile(".e.so"));
     temporary.folder("Plugins/f.so");
 
+    // Each file is loaded through a descriptor of its own, closed again
+    // before the next: a later file gets the same descriptor number, and
+    // must still load its own object, not the one loaded before it.
     kavel::loadPluginDirectory(top(), folder);
 
     std::vector<juce::String> expected{"enter Loading kavel plugins"};
@@ -168,6 +172,28 @@ TEST_F(PluginLoading, FilesAnyoneButTheUserOrRootMayHaveChangedAreRefusedWithThe
         EXPECT_TRUE(loadedPlugins().isEmpty());
         EXPECT_EQ(qix::findClass("PluginTestDeviceFactory"), nullptr);
     }
+}
+
+TEST_F(PluginLoading, AFileOrFolderOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    TemporaryPluginFolder temporary;
+    const juce::File folder = temporary.folder("Plugins");
+    const juce::File file = temporary.copyPlugin("a.so", folder.getChildFile("a.so"));
+    ASSERT_EQ(::chown(file.getFullPathName().toRawUTF8(), 54321, 54321), 0);
+    kavel::loadPluginDirectory(top(), folder);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[2], "error Refused to load " + file.getFullPathName()
+                             + ": it is owned by user 54321, neither the user running the program nor root");
+    EXPECT_TRUE(loadedPlugins().isEmpty());
+
+    events.clear();
+    ASSERT_EQ(::chown(folder.getFullPathName().toRawUTF8(), 54321, 54321), 0);
+    kavel::loadPluginDirectory(top(), folder);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1], "error Refused to load plug-ins from " + folder.getFullPathName()
+                             + ": it is owned by user 54321, neither the user running the program nor root");
 }
 
 TEST_F(PluginLoading, AFolderThatIsMissingOrThatOthersMayChangeLoadsNothing)
