@@ -1,5 +1,11 @@
 #include <DemoPlayer/KavelDemoPlayerProgram.h>
 
+#include <DemoPlayer/KavelDemoPlayerLibrary.h>
+
+#include <KavelSDK/Program/PluginLibrary.h>
+
+#include <platform/Process.h>
+
 namespace kavel
 {
 KavelDemoPlayerProgram::KavelDemoPlayerProgram() : KavelProgram(programName, branchName)
@@ -9,6 +15,24 @@ KavelDemoPlayerProgram::KavelDemoPlayerProgram() : KavelProgram(programName, bra
 juce::File KavelDemoPlayerProgram::getUserDataDirectory() const
 {
     return qix::getProgramDirectory();
+}
+
+void KavelDemoPlayerProgram::loadLibraries(qix::TopLevelLibrary& topLevelLibrary)
+{
+    KavelProgram::loadLibraries(topLevelLibrary);
+    topLevelLibrary.addSubLibrary(createKavelDemoPlayerLibrary());
+    loadBuiltinPluginLibraries(topLevelLibrary);
+    // Only the folder directly beside the executable: a "Plugins" folder
+    // further up the tree, or plug-ins beside the executable itself, are
+    // code nobody installed with the player.
+    loadPluginDirectory(topLevelLibrary,
+                        juce::File(juce::String(platform::getExecutableDirectory())).getChildFile("Plugins"));
+}
+
+void KavelDemoPlayerProgram::unloadLibraries(qix::TopLevelLibrary& topLevelLibrary)
+{
+    unloadPluginLibraries(topLevelLibrary);
+    KavelProgram::unloadLibraries(topLevelLibrary);
 }
 
 bool KavelDemoPlayerProgram::run(const juce::String&)

@@ -16,5 +16,14 @@ public:
     bool run(const juce::String& commandLine) override;
     // The player keeps its user data next to its executable.
     juce::File getUserDataDirectory() const override;
+
+    // The program's registries, the player's own, the built-in plug-ins and
+    // the plug-ins of the folder "Plugins" beside the executable.
+    void loadLibraries(qix::TopLevelLibrary& topLevelLibrary) override;
+    // The plug-ins, then the program's registries. The player's own registry
+    // stays until the registries are destroyed.
+    void unloadLibraries(qix::TopLevelLibrary& topLevelLibrary) override;
+
+    QIX_CLASS(KavelDemoPlayerProgram, KavelProgram)
 };
 } // namespace kavel

@@ -54,3 +54,8 @@ target_link_libraries(juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS PkgConfig:
 if(KAVEL_SANITIZE MATCHES "thread")
   target_compile_options(juce PRIVATE -fsanitize=thread)
 endif()
+
+# The audio file codecs that the framework's audio-format module calls, from
+# the system's libraries: needed only where the whole framework is linked
+# (kavel_host_plugins), as the parts our code calls use none of them.
+pkg_check_modules(KAVEL_JUCE_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)

@@ -57,3 +57,23 @@ function(kavel_module target)
     kavel_precompile_juce(${target})
   endif()
 endfunction()
+
+# A program that loads plug-ins. A plug-in's shared object links none of our
+# libraries: it resolves them, and the framework, from the program, so that
+# its classes join the program's one class registry and top-level library.
+# The program therefore exports its symbols and links those libraries whole,
+# not only the parts it calls itself.
+function(kavel_host_plugins target)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  # Each library where the target's dependencies put it, once: named again
+  # here, an archive would be linked whole twice and define everything twice.
+  foreach(_library IN LISTS ARGN)
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${_library} WHOLE_ARCHIVE)
+  endforeach()
+  if("juce" IN_LIST ARGN)
+    target_link_libraries(${target} PRIVATE PkgConfig::KAVEL_JUCE_CODECS)
+  endif()
+endfunction()
+
+# The libraries a plug-in host links whole, below the plug-ins.
+set(KAVEL_PLUGIN_HOST_LIBRARIES platform juce qix kglsl kedid graphics KavelSDK)

@@ -7,6 +7,7 @@
 #include <KavelSDK/Engine/RenderingContext.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Program/KavelProgram.h>
+#include <KavelSDK/Program/PluginLibrary.h>
 
 namespace kavel
 {
@@ -22,6 +23,7 @@ KavelSDKEngineLibrary::KavelSDKEngineLibrary()
     declare<LocalElementObjectSpace>();
     declare<LocalElementRenderingContext>();
     declare<RenderingService>();
+    declare<DynamicallyLinkedPluginLibrary>();
     declare<KavelProgram>();
 }
 

@@ -3,6 +3,7 @@
 #include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/DataTreePaths.h>
+#include <KavelSDK/Program/PluginLibrary.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/runtime/Service.h>
@@ -60,10 +61,28 @@ DataRootDirectory::DataRootDirectory(const DataServiceConfiguration& startConfig
     updateReadOnlyMediaDirectories();
     mediaDirectories.synchronize();
 
-    // The plug-in libraries list their media once plug-ins are loaded from
-    // their own dynamic libraries; the built-in modules list none.
+    // The plug-ins loaded from shared objects list their creatable classes;
+    // the built-in registries list none.
     plugins.name.setValue("Plugins", true);
+    listLoadedPlugins();
     followingConfiguration = true;
+}
+
+void DataRootDirectory::listLoadedPlugins()
+{
+    const qix::TopLevelLibrary& topLevel = qix::TopLevelLibrary::getInstance();
+    for (int i = 0; i < topLevel.getNumSubLibraries(); ++i)
+    {
+        const auto* wrapper = dynamic_cast<const DynamicallyLinkedPluginLibrary*>(topLevel.getSubLibrary(i));
+        if (wrapper == nullptr || wrapper->getNumSubLibraries() != 1)
+            continue;
+        auto* listing = new LibraryFile(wrapper->getFile());
+        listing->fillFromLibrary(*wrapper->getSubLibrary(0));
+        if (listing->getNumChildren() >= 1)
+            plugins.libraries.append(listing, true);
+        else
+            delete listing;
+    }
 }
 
 DataRootDirectory::~DataRootDirectory()

@@ -93,6 +93,9 @@ public:
     static DataRootDirectory* find(const qix::Object* object);
 
 private:
+    // A listing per plug-in loaded from a shared object that lists something.
+    void listLoadedPlugins();
+
     // Set once the media directories are made from the configuration: from
     // then on its edits reach them.
     bool followingConfiguration = false;

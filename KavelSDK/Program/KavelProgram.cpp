@@ -1,6 +1,9 @@
 #include <KavelSDK/Program/KavelProgram.h>
 
 #include <KavelSDK/File/DataService.h>
+#include <KavelSDK/KavelSDKLibrary.h>
+
+#include <graphics/GraphicsLibrary.h>
 
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
@@ -53,6 +56,18 @@ qix::Service* KavelProgram::getServiceByName(const juce::String& serviceName) co
     if (qix::Service* rendering = renderingService.get(); rendering != nullptr && rendering->getName() == serviceName)
         return rendering;
     return nullptr;
+}
+
+void KavelProgram::loadLibraries(qix::TopLevelLibrary& topLevelLibrary)
+{
+    topLevelLibrary.addSubLibrary(graphics::createGraphicsLibrary());
+    topLevelLibrary.addSubLibrary(createKavelSDKLibrary());
+}
+
+void KavelProgram::unloadLibraries(qix::TopLevelLibrary& topLevelLibrary)
+{
+    topLevelLibrary.removeSubLibrary("KavelSDK");
+    topLevelLibrary.removeSubLibrary("Graphics");
 }
 
 qix::Service* KavelProgram::makeDataService()

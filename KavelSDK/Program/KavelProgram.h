@@ -30,6 +30,10 @@ public:
 
     qix::Service* getServiceByThreadId(qix::ThreadId threadId) const override;
     qix::Service* getServiceByName(const juce::String& serviceName) const override;
+    // The graphics registry, then the SDK's.
+    void loadLibraries(qix::TopLevelLibrary& topLevelLibrary) override;
+    // The SDK's registry, then the graphics registry.
+    void unloadLibraries(qix::TopLevelLibrary& topLevelLibrary) override;
 
     virtual juce::File getUserDataDirectory() const = 0;
     virtual void onEngineConfigurationLoaded(qix::Object& /*configuration*/) {}

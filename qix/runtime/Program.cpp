@@ -25,9 +25,11 @@ Program::Program(const juce::String& programName, const juce::String& branch)
     : NameableObject(programName), branchText(branch)
 {
     installProgramHooks();
+    // Only the first program becomes the process-wide one, and only it
+    // clears it: a program created later by its class name (any state may
+    // name the class) neither takes the running program's place nor, once
+    // deleted, leaves the process without one.
     Program* expected = nullptr;
-    // A second program object would leave the first unreachable.
-    jassert(theProgram.load() == nullptr);
     theProgram.compare_exchange_strong(expected, this);
 }
 

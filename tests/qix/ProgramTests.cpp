@@ -160,6 +160,19 @@ TEST(ProgramObject, IsTheProcessWideProgramWhileItLives)
     EXPECT_FALSE(qix::hasProgram());
 }
 
+TEST(ProgramObject, ALaterProgramNeitherTakesTheFirstsPlaceNorClearsIt)
+{
+    {
+        qix::Program first("first", "b");
+        {
+            qix::Program later("later", "b");
+            EXPECT_EQ(qix::getProgram(), &first);
+        }
+        EXPECT_EQ(qix::getProgram(), &first);
+    }
+    EXPECT_FALSE(qix::hasProgram());
+}
+
 class ProgramDirectoryWalk : public ::testing::Test
 {
 protected:

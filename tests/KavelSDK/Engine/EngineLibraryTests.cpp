@@ -33,6 +33,7 @@ const sdktest::CatalogueRow engineRows[] = {{"FrameInformation", "Object"},
                                             {"LocalElementObjectSpace", "ObjectSpace"},
                                             {"LocalElementRenderingContext", "RenderingContext"},
                                             {"RenderingService", "Service"},
+                                            {"DynamicallyLinkedPluginLibrary", "Library"},
                                             {"KavelProgram", "Program", true}};
 
 TEST_F(EngineLibrary, DeclaresItsRowsInCatalogueOrderEachOnItsBase)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <KavelSDK/Program/PluginLibrary.h>
+
+namespace kavel
+{
+// The registry of the built-in plug-in of the audio device, its spectra and the sound tracks. Its classes and modules
+// join it as they are built.
+class AudioLibrary : public PluginLibrary
+{
+public:
+    juce::String getName() const override { return "Audio"; }
+    juce::String getLocalizedName(const juce::String& language) const override;
+};
+
+// What the program's list of built-in plug-ins calls.
+PluginLibrary* createAudioLibrary();
+} // namespace kavel

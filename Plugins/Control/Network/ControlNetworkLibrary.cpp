@@ -1,0 +1,9 @@
+#include <Plugins/Control/Network/ControlNetworkLibrary.h>
+
+namespace kavel
+{
+qix::Library* createControlNetworkLibrary()
+{
+    return new ControlNetworkLibrary();
+}
+} // namespace kavel

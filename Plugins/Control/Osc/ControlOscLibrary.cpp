@@ -1,0 +1,9 @@
+#include <Plugins/Control/Osc/ControlOscLibrary.h>
+
+namespace kavel
+{
+qix::Library* createControlOscLibrary()
+{
+    return new ControlOscLibrary();
+}
+} // namespace kavel

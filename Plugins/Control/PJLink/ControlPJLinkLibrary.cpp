@@ -1,0 +1,9 @@
+#include <Plugins/Control/PJLink/ControlPJLinkLibrary.h>
+
+namespace kavel
+{
+qix::Library* createControlPJLinkLibrary()
+{
+    return new ControlPJLinkLibrary();
+}
+} // namespace kavel
