@@ -64,16 +64,19 @@ public:
               .members = {{QIX_MEMBER(first)}, {QIX_MEMBER(second)}, {QIX_MEMBER(owned)}, {QIX_MEMBER(interpreter)}})
 };
 
-// Counts computeLookupInfo, which a plug-in texture may override.
+// Watches computeLookupInfo, which a plug-in texture may override: how often
+// it is asked, and how many entries the base has recorded after each call.
 class TextureBaseCountingDecorator : public kavel::HelpersTexture
 {
 public:
     void computeLookupInfo() override
     {
-        ++computed;
+        ++asked;
         HelpersTexture::computeLookupInfo();
+        entries = getLookupEntries().size();
     }
-    int computed = 0;
+    int asked = 0;
+    size_t entries = 0;
 
     QIX_CLASS(TextureBaseCountingDecorator, HelpersTexture)
 };
@@ -302,11 +305,12 @@ TEST_F(TextureBaseTest, RetargetingAMemberChangesTheNextCostWithoutRecomputing)
     EXPECT_DOUBLE_EQ(decorator.getLookupCost(), 2.7);
     decorator.setDecoratedTexture(nullptr, false);
     EXPECT_DOUBLE_EQ(decorator.getLookupCost(), 1.0);
-    EXPECT_EQ(decorator.computed, 4) << "asked each time";
-    // What it found is kept: a second explicit call changes nothing.
+    EXPECT_EQ(decorator.asked, 4) << "asked each time";
+    EXPECT_EQ(decorator.entries, 1u) << "computed once: its one member entered once";
     decorator.computeLookupInfo();
     decorator.texture.set(&sampler, false);
     EXPECT_DOUBLE_EQ(decorator.getLookupCost(), 2.5);
+    EXPECT_EQ(decorator.entries, 1u);
 }
 
 TEST_F(TextureBaseTest, ACycleCostsWhatLiesOnItOnceAndWarnsOnce)
