@@ -42,7 +42,7 @@ public:
     std::vector<kavel::HelperRecord> records;
 };
 
-class TextureHelpersTest : public sdktest::SdkTest
+class TextureBaseHelpersTest : public sdktest::SdkTest
 {
 protected:
     void SetUp() override
@@ -72,7 +72,7 @@ protected:
 };
 } // namespace
 
-TEST_F(TextureHelpersTest, NothingIsCollectedWhileTheSwitchIsOff)
+TEST_F(TextureBaseHelpersTest, NothingIsCollectedWhileTheSwitchIsOff)
 {
     EXPECT_FALSE(program->rendering()->isCollectingHelpers()) << "off at construction";
     EXPECT_FALSE(kavel::isCollectingHelpers());
@@ -93,7 +93,7 @@ TEST_F(TextureHelpersTest, NothingIsCollectedWhileTheSwitchIsOff)
     EXPECT_TRUE(source.getHelpers().empty());
 }
 
-TEST_F(TextureHelpersTest, RecordsCarryIdentityMatricesOutsideTheCamera)
+TEST_F(TextureBaseHelpersTest, RecordsCarryIdentityMatricesOutsideTheCamera)
 {
     collect(true);
     EXPECT_TRUE(kavel::isCollectingHelpers());
@@ -117,7 +117,7 @@ TEST_F(TextureHelpersTest, RecordsCarryIdentityMatricesOutsideTheCamera)
     EXPECT_EQ(texture.getHelpers().size(), 4u);
 }
 
-TEST_F(TextureHelpersTest, FromInsideKeepsTheOwnerAndWhatLiesInIt)
+TEST_F(TextureBaseHelpersTest, FromInsideKeepsTheOwnerAndWhatLiesInIt)
 {
     collect(true);
     kavel::Element owner, outside;
@@ -141,7 +141,7 @@ TEST_F(TextureHelpersTest, FromInsideKeepsTheOwnerAndWhatLiesInIt)
     inside->setOwner(nullptr);
 }
 
-TEST_F(TextureHelpersTest, SamplerTexturesForwardToTheirRedirectedHost)
+TEST_F(TextureBaseHelpersTest, SamplerTexturesForwardToTheirRedirectedHost)
 {
     collect(true);
     kavel::Element element;
@@ -184,7 +184,7 @@ TEST_F(TextureHelpersTest, SamplerTexturesForwardToTheirRedirectedHost)
     EXPECT_EQ(assigned.redirectedHelpersHost, &host);
 }
 
-TEST_F(TextureHelpersTest, DecoratingClearsSetsAndCopiesHelpersWhenAsked)
+TEST_F(TextureBaseHelpersTest, DecoratingClearsSetsAndCopiesHelpersWhenAsked)
 {
     collect(true);
     kavel::Element a, b, c;
@@ -231,7 +231,7 @@ TEST_F(TextureHelpersTest, DecoratingClearsSetsAndCopiesHelpersWhenAsked)
     }
 }
 
-TEST_F(TextureHelpersTest, OtherThreadsReadTheirOwnServicesSwitch)
+TEST_F(TextureBaseHelpersTest, OtherThreadsReadTheirOwnServicesSwitch)
 {
     collect(true);
     kavel::Element element;

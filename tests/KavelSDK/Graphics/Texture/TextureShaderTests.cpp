@@ -138,7 +138,7 @@ public:
         declare<TextureShaderTestColorStage>();
         declare<TextureShaderTestProbe>();
     }
-    juce::String getName() const override { return "TextureShaderTest"; }
+    juce::String getName() const override { return "TextureBaseShaderTest"; }
 };
 
 // The image every sampler case reads: 8 x 4 texels, blue-green-red-alpha
@@ -188,7 +188,7 @@ glm::vec4 textureShaderPremultipliedDecode(glm::vec4 c, glm::vec3 matte)
     return glm::vec4(matte + (glm::vec3(c) - matte) / c.a, c.a);
 }
 
-class TextureShaderTest : public sdkshadertest::SdkShaderTest
+class TextureBaseShaderTest : public sdkshadertest::SdkShaderTest
 {
 protected:
     qix::Library* createTestLibrary() override { return new TextureShaderTestLibrary(); }
@@ -278,7 +278,7 @@ protected:
 };
 } // namespace
 
-TEST_F(TextureShaderTest, EverySourceCompilesAndEachConcreteProgramValidates)
+TEST_F(TextureBaseShaderTest, EverySourceCompilesAndEachConcreteProgramValidates)
 {
     for (const char* name :
          {"AlphaInterpreter", "IgnoreAlphaInterpreter", "StraightAlphaInterpreter", "PremultipliedAlphaInterpreter",
@@ -336,7 +336,7 @@ TEST_F(TextureShaderTest, EverySourceCompilesAndEachConcreteProgramValidates)
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
-TEST_F(TextureShaderTest, SamplerTexturesReadAsTheirFormulaSays)
+TEST_F(TextureBaseShaderTest, SamplerTexturesReadAsTheirFormulaSays)
 {
     const float dx = 1.0f / textureShaderWidth, dy = 1.0f / textureShaderHeight;
     kavel::Sampler2dTexture straight;
@@ -437,7 +437,7 @@ TEST_F(TextureShaderTest, SamplerTexturesReadAsTheirFormulaSays)
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
-TEST_F(TextureShaderTest, TheColourShaderScalesTheTexturesAlpha)
+TEST_F(TextureBaseShaderTest, TheColourShaderScalesTheTexturesAlpha)
 {
     kavel::Sampler2dTexture straight;
     straight.setPixelBuffer(upload(textureShaderFormat(false, false)));
@@ -458,7 +458,7 @@ TEST_F(TextureShaderTest, TheColourShaderScalesTheTexturesAlpha)
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
-TEST_F(TextureShaderTest, ARectangleTextureIsReadInTexels)
+TEST_F(TextureBaseShaderTest, ARectangleTextureIsReadInTexels)
 {
     // A rectangle texture of the image, made here and handed over by name.
     const GLuint name = [&] {
@@ -501,7 +501,7 @@ TEST_F(TextureShaderTest, ARectangleTextureIsReadInTexels)
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
-TEST_F(TextureShaderTest, WrapModesAndConvolutionLookAtTheRightPositions)
+TEST_F(TextureBaseShaderTest, WrapModesAndConvolutionLookAtTheRightPositions)
 {
     TextureShaderTestProbe probe;
     TextureShaderTestStage stage;
@@ -574,7 +574,7 @@ TEST_F(TextureShaderTest, WrapModesAndConvolutionLookAtTheRightPositions)
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
-TEST_F(TextureShaderTest, ChainsWithEmptyPointersOrCyclesAreReported)
+TEST_F(TextureBaseShaderTest, ChainsWithEmptyPointersOrCyclesAreReported)
 {
     kavel::Sampler2dTexture noInterpreter;
     kavel::HelpersTexture emptyDecorator;
@@ -619,7 +619,7 @@ TEST_F(TextureShaderTest, ChainsWithEmptyPointersOrCyclesAreReported)
     EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-class OwnedImageTextureTest : public TextureShaderTest
+class OwnedImageTextureTest : public TextureBaseShaderTest
 {
 };
 
