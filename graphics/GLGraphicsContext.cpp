@@ -10,6 +10,7 @@
 #include <graphics/GLMultiContextFrameBuffer.h>
 #include <graphics/GLPixelBuffers.h>
 #include <graphics/GLResampledFrameBuffer.h>
+#include <graphics/GLSamplerBinding.h>
 #include <graphics/GLXGraphicsSystem.h>
 #include <graphics/GraphicsConfiguration.h>
 #include <graphics/NativeGraphicsContext.h>
@@ -109,6 +110,9 @@ GLGraphicsContext::GLGraphicsContext(GLXGraphicsSystem* system,
       serial(nextGraphicsContextSerial())
 {
     setClass(GraphicsContext::getStaticClass());
+    programManager.setSamplerBinder([this](GLFunctions& functions, GLuint unit, SamplerPixelBuffer& sampler) {
+        bindSampler(*this, functions, unit, sampler);
+    });
 }
 
 GLGraphicsContext::~GLGraphicsContext()

@@ -63,6 +63,7 @@ public:
                                                        bool withMipMaps) override;
     void updateFloat32Pixel1dBuffer(Pixel1dBuffer* pixelBuffer, const std::vector<qix::Buffer*>& buffers) override;
     void releasePixel1dBuffer(Pixel1dBuffer* pixelBuffer) override;
+    using GraphicsContext::createColorPixel2dBuffer;
     qix::Ref<Pixel2dBuffer> createColorPixel2dBuffer(const std::vector<Color2dBuffer*>& buffers,
                                                      bool withMipMaps) override;
     void updateColorPixel2dBuffer(Pixel2dBuffer* pixelBuffer, const std::vector<Color2dBuffer*>& buffers) override;

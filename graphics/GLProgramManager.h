@@ -29,6 +29,7 @@ namespace graphics
 class GLFunctions;
 class GraphicsContextConfiguration;
 class KglslProgramInstance;
+class SamplerPixelBuffer;
 
 // The GLSL of one program, stage by stage; the geometry stage is optional,
 // and so is the fragment stage of a program that only captures vertices.
@@ -129,6 +130,13 @@ public:
     const KglslProgramInstance* getBoundKglslProgram() const noexcept { return boundKglslProgram; }
     int getNumKglslPrograms() const { return static_cast<int>(kglslPrograms.size()); }
 
+    // What gives the texture units of a program's samplers their textures
+    // (the graphics context's sampler binding); none binds nothing.
+    void setSamplerBinder(std::function<void(GLFunctions&, GLuint, SamplerPixelBuffer&)> binder)
+    {
+        samplerBinder = std::move(binder);
+    }
+
     // Gives the class the new shader source and starts the manager over.
     void updateSourceCode(qix::Class* shaderClass, const juce::String& source, qix::ExecutionContext& context);
 
@@ -164,6 +172,7 @@ private:
     // is reported once.
     std::map<std::string, std::unique_ptr<KglslProgramInstance>> kglslPrograms;
     const KglslProgramInstance* boundKglslProgram = nullptr;
+    std::function<void(GLFunctions&, GLuint, SamplerPixelBuffer&)> samplerBinder;
 
     using StageSignatures = std::array<std::unique_ptr<kglsl::ProgramSignature>, 3>;
     std::unique_ptr<KglslProgramInstance> buildKglslProgram(GLFunctions& gl, const StageSignatures& signatures,

@@ -87,6 +87,8 @@ public:
     virtual void releasePixel1dBuffer(Pixel1dBuffer* pixelBuffer) = 0;
     virtual qix::Ref<Pixel2dBuffer> createColorPixel2dBuffer(const std::vector<Color2dBuffer*>& buffers,
                                                              bool withMipMaps) = 0;
+    // One colour buffer, or none (an empty list).
+    qix::Ref<Pixel2dBuffer> createColorPixel2dBuffer(Color2dBuffer* buffer, bool withMipMaps);
     virtual void updateColorPixel2dBuffer(Pixel2dBuffer* pixelBuffer, const std::vector<Color2dBuffer*>& buffers) = 0;
     virtual Pixel2dBuffer* createPixel2dBuffer(const juce::String& name, const PixelFormat& format, int width,
                                                int height, bool withMipMaps) = 0;

@@ -2,6 +2,10 @@
 
 #include <graphics/GLFunctions.h>
 #include <graphics/Matrix.h>
+#include <graphics/Sampler.h>
+#include <graphics/Vector.h>
+
+#include <qix/containers/ObjectConverter.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
@@ -138,6 +142,80 @@ int componentCount(GLenum type, bool& integer)
     }
 }
 
+bool isTextureSampler(GLenum type)
+{
+    switch (type)
+    {
+        case GL_SAMPLER_1D:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_3D:
+        case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_1D_SHADOW:
+        case GL_SAMPLER_2D_SHADOW:
+        case GL_SAMPLER_2D_RECT:
+        case GL_SAMPLER_2D_RECT_SHADOW:
+        case GL_SAMPLER_1D_ARRAY:
+        case GL_SAMPLER_2D_ARRAY:
+        case GL_SAMPLER_1D_ARRAY_SHADOW:
+        case GL_SAMPLER_2D_ARRAY_SHADOW:
+        case GL_SAMPLER_CUBE_SHADOW:
+        case GL_INT_SAMPLER_1D:
+        case GL_INT_SAMPLER_2D:
+        case GL_INT_SAMPLER_3D:
+        case GL_INT_SAMPLER_CUBE:
+        case GL_INT_SAMPLER_2D_RECT:
+        case GL_INT_SAMPLER_1D_ARRAY:
+        case GL_INT_SAMPLER_2D_ARRAY:
+        case GL_UNSIGNED_INT_SAMPLER_1D:
+        case GL_UNSIGNED_INT_SAMPLER_2D:
+        case GL_UNSIGNED_INT_SAMPLER_3D:
+        case GL_UNSIGNED_INT_SAMPLER_CUBE:
+        case GL_UNSIGNED_INT_SAMPLER_2D_RECT:
+        case GL_UNSIGNED_INT_SAMPLER_1D_ARRAY:
+        case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY: return true;
+        default: return false;
+    }
+}
+
+bool isBufferSampler(GLenum type)
+{
+    return type == GL_SAMPLER_BUFFER || type == GL_INT_SAMPLER_BUFFER || type == GL_UNSIGNED_INT_SAMPLER_BUFFER;
+}
+
+// The vector class a value of another class is assigned to for a vector
+// uniform; none for other types.
+qix::Class* vectorClassOf(GLenum type)
+{
+    switch (type)
+    {
+        case GL_FLOAT_VEC2: return Vector2d::getStaticClass();
+        case GL_FLOAT_VEC3: return Vector3d::getStaticClass();
+        case GL_FLOAT_VEC4: return Vector4d::getStaticClass();
+        case GL_INT_VEC2: return IVector2d::getStaticClass();
+        case GL_INT_VEC3: return IVector3d::getStaticClass();
+        case GL_INT_VEC4: return IVector4d::getStaticClass();
+        default: return nullptr;
+    }
+}
+
+// The value converted to the uniform's vector class, as `count` numbers.
+bool convertedComponentsOf(const qix::Object& value, KglslProgramInstance::Uniform& uniform, int count,
+                           std::vector<double>& values)
+{
+    qix::Class* vectorClass = vectorClassOf(uniform.type);
+    if (vectorClass == nullptr)
+        return false;
+    if (!uniform.converted || uniform.converted->getClass() != vectorClass)
+        uniform.converted = vectorClass->createObject();
+    if (!uniform.converted)
+        return false;
+    // By the registry's converter when there is one, else by plain assignment.
+    if (!value.canAssignTo(*uniform.converted)
+        || !qix::ObjectConverters::getInstance().convert(value, *uniform.converted))
+        return false;
+    return componentsOf(uniform.converted.get(), count, values);
+}
+
 template <class T>
 bool changed(std::vector<T>& last, const std::vector<T>& now, bool uploaded)
 {
@@ -176,6 +254,8 @@ KglslProgramInstance::KglslProgramInstance(GLProgramPtr linked, GLFunctions& gl)
         uniform.root = root;
         parts.erase(parts.begin());
         uniform.path = std::move(parts);
+        if (isTextureSampler(type) || isBufferSampler(type))
+            uniform.textureUnit = numTextureUnits++;
         uniforms.push_back(std::move(uniform));
     }
 }
@@ -200,14 +280,30 @@ qix::Object* KglslProgramInstance::resolve(const Uniform& uniform, const Roots& 
     return object;
 }
 
-void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots)
+void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, const SamplerBinder* bindSampler)
 {
+    // A sampler's unit never changes: set once, with the program current.
+    if (!textureUnitsSet)
+    {
+        for (const Uniform& uniform : uniforms)
+            if (uniform.textureUnit >= 0)
+                gl.uniform1i(uniform.location, uniform.textureUnit);
+        textureUnitsSet = true;
+    }
     std::vector<double> values;
     for (Uniform& uniform : uniforms)
     {
-        const qix::Object* value = resolve(uniform, roots);
+        qix::Object* value = resolve(uniform, roots);
         if (value == nullptr)
             continue;
+        if (uniform.textureUnit >= 0)
+        {
+            // Buffer samplers are bound by whoever fills their buffers.
+            auto* sampler = dynamic_cast<SamplerPixelBuffer*>(value);
+            if (sampler != nullptr && bindSampler != nullptr && *bindSampler && isTextureSampler(uniform.type))
+                (*bindSampler)(gl, static_cast<GLuint>(uniform.textureUnit), *sampler);
+            continue;
+        }
         if (uniform.type == GL_FLOAT_MAT4 || uniform.type == GL_FLOAT_MAT3)
         {
             std::vector<float> now;
@@ -235,7 +331,9 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots)
         }
         bool integer = false;
         const int count = componentCount(uniform.type, integer);
-        if (count == 0 || !componentsOf(value, count, values))
+        if (count == 0)
+            continue;
+        if (!componentsOf(value, count, values) && !convertedComponentsOf(*value, uniform, count, values))
             continue;
         if (integer)
         {

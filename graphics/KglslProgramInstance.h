@@ -6,18 +6,17 @@
 #include <graphics/GLEntryPoints.h>
 #include <graphics/GLProgramManager.h>
 
+#include <qix/core/Object.h>
+
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
-
-namespace qix
-{
-class Object;
-}
 
 namespace graphics
 {
 class GLFunctions;
+class SamplerPixelBuffer;
 
 class KglslProgramInstance
 {
@@ -31,6 +30,8 @@ public:
         globalsRoot = 3,
     };
     using Roots = std::array<qix::Object*, 4>;
+    // Gives a texture unit the texture and sampling parameters of a sampler.
+    using SamplerBinder = std::function<void(GLFunctions& gl, GLuint unit, SamplerPixelBuffer& sampler)>;
 
     struct Uniform
     {
@@ -45,6 +46,11 @@ public:
         std::vector<float> lastFloats;
         std::vector<GLint> lastIntegers;
         bool uploaded = false;
+        // A sampler's texture unit, chosen once; -1 for other types.
+        int textureUnit = -1;
+        // A value of another class is assigned to one of the uniform's vector
+        // class first; kept from draw to draw.
+        qix::Ref<qix::Object> converted;
     };
 
     // Reads the program's active uniforms; the program must be linked.
@@ -56,14 +62,21 @@ public:
 
     // With the program current: uploads each uniform whose value changed
     // since its last upload. A uniform whose member is missing, or of a
-    // type it cannot fill, keeps its value.
-    void setUniforms(GLFunctions& gl, const Roots& roots);
+    // type it cannot fill, keeps its value. Each sampler is given its unit
+    // on the first call, and on every call the binder gives that unit the
+    // texture of the sampler member (none without binder).
+    void setUniforms(GLFunctions& gl, const Roots& roots, const SamplerBinder* bindSampler = nullptr);
 
     // The member a uniform reads, or null.
     static qix::Object* resolve(const Uniform& uniform, const Roots& roots);
 
+    // The number of texture units the program's samplers take.
+    int getNumTextureUnits() const noexcept { return numTextureUnits; }
+
 private:
     GLProgramPtr program;
     std::vector<Uniform> uniforms;
+    int numTextureUnits = 0;
+    bool textureUnitsSet = false;
 };
 } // namespace graphics

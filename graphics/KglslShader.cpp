@@ -12,6 +12,7 @@
 #include <qix/values/Integer.h>
 #include <qix/values/Number.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace graphics
@@ -186,6 +187,7 @@ bool ShaderChainVisitor::visit(qix::Object& shaderObject)
     kglsl::ShaderStruct* shaderStruct = getShaderClassStruct(library, *shaderClass);
     if (shaderStruct == nullptr || !enterObject(shaderObject, *shaderStruct))
         return false;
+    path.push_back(&shaderObject);
     for (int i = 0; i < shaderClass->getNumVariables(); ++i)
     {
         const qix::VariableSignature* declaration = shaderClass->getVariableDeclaration(i);
@@ -195,12 +197,33 @@ bool ShaderChainVisitor::visit(qix::Object& shaderObject)
         qix::Object* member = field.empty() ? nullptr : shaderObject.getVariable(i);
         if (member == nullptr)
             continue;
-        if (dynamic_cast<qix::ObjectOwnedPointer*>(member) != nullptr
-            || dynamic_cast<qix::ObjectWeakPointer*>(member) != nullptr)
+        auto* owned = dynamic_cast<qix::ObjectOwnedPointer*>(member);
+        auto* weak = dynamic_cast<qix::ObjectWeakPointer*>(member);
+        if (owned != nullptr || weak != nullptr)
         {
+            const qix::Object* held = owned != nullptr ? owned->get() : weak->get();
+            const std::string where = toStd(shaderObject.getClassName()) + "::" + toStd(declaration->name);
+            if (held == nullptr)
+            {
+                // A struct or interface field has no code without its object;
+                // an empty buffer is only an empty sampler.
+                const int32_t kind =
+                    shaderStruct->members.getVariableTypeKind(shaderStruct->members.findVariable(field));
+                if (kind == kglsl::Struct || kind == kglsl::StructArrayOrInterface)
+                {
+                    library.error("Null pointer " + where);
+                    return false;
+                }
+                continue;
+            }
             qix::Object* target = pointedShaderObject(member);
             if (target == nullptr)
                 continue;
+            if (std::find(path.begin(), path.end(), target) != path.end())
+            {
+                library.error("Cannot create chain: cycle at " + where);
+                return false;
+            }
             if (!enterPointer(field))
                 return false;
             // A failed walk leaves its frames: the visitor is given up.
@@ -236,6 +259,7 @@ bool ShaderChainVisitor::visit(qix::Object& shaderObject)
         }
         visitValue(field, *member, shaderObject, i);
     }
+    path.pop_back();
     leaveObject();
     return true;
 }

@@ -111,6 +111,11 @@ protected:
     virtual void leaveList() = 0;
 
     kglsl::ShaderLibrary& library;
+
+private:
+    // The objects being walked, outermost first: a pointer back to one of
+    // them is a cycle (saved documents can make one).
+    std::vector<const qix::Object*> path;
 };
 
 // Builds the signature tree of a chain: one struct signature per shader

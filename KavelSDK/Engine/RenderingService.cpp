@@ -45,4 +45,10 @@ bool isRenderingServiceThread()
 {
     return dynamic_cast<RenderingService*>(qix::getCurrentService()) != nullptr;
 }
+
+bool isCollectingHelpers()
+{
+    const auto* service = dynamic_cast<RenderingService*>(qix::getCurrentService());
+    return service != nullptr && service->isCollectingHelpers();
+}
 } // namespace kavel

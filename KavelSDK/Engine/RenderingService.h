@@ -33,12 +33,22 @@ public:
     // The step, then the idle work when the step went on; answers the step's answer.
     bool stepOnce();
 
+    // While on, textures record the helpers drawn over them. Read and set on
+    // the service's own thread; nothing in the player turns it on.
+    bool isCollectingHelpers() const noexcept { return collectHelpers; }
+    void setCollectHelpers(bool shouldCollect) noexcept { collectHelpers = shouldCollect; }
+
 private:
     const bool withoutWindows;
+    bool collectHelpers = false;
 
     QIX_CLASS(RenderingService, Service)
 };
 
 // Whether the calling thread's service is a rendering service.
 bool isRenderingServiceThread();
+
+// The helper switch of the rendering service running on the calling thread;
+// false on a thread of another service or of none.
+bool isCollectingHelpers();
 } // namespace kavel

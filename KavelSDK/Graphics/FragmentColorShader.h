@@ -2,6 +2,8 @@
 
 #include <KavelSDK/Graphics/ColorAttributesFragmentColorShader.kglsl.h>
 #include <KavelSDK/Graphics/FragmentColorShader.kglsl.h>
+#include <KavelSDK/Graphics/Texture/Texture.h>
+#include <KavelSDK/Graphics/TextureFragmentColorShader.kglsl.h>
 #include <KavelSDK/Graphics/UniformFragmentColorShader.kglsl.h>
 
 #include <qix/core/ClassDeclaration.h>
@@ -43,15 +45,16 @@ public:
 };
 
 // A texture sampled at the fragment's coordinates, its alpha scaled by the
-// opacity. Until the texture classes exist, `texture` is of the empty class.
+// opacity.
 class TextureFragmentColorShader : public FragmentColorShader
 {
 public:
-    qix::Void texture;
+    qix::WeakPointer<Texture> texture;
     qix::PositiveReal opacity{1.0};
 
     QIX_CLASS(TextureFragmentColorShader, FragmentColorShader,
-              .members = {{QIX_MEMBER(texture), .type = "WeakPointer(Texture)"},
-                          {QIX_MEMBER(opacity), .attributes = {{"default", "1.0"}}}})
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_TextureFragmentColorShader},
+                             {"shaderSourceCodeOrigin", "\"Graphics/TextureFragmentColorShader.kglsl\""}},
+              .members = {{QIX_MEMBER(texture)}, {QIX_MEMBER(opacity), .attributes = {{"default", "1.0"}}}})
 };
 } // namespace kavel

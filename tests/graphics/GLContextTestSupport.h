@@ -146,6 +146,7 @@ protected:
         interface.vertexAttributes = {{"position", 0, {0.0f, 0.0f, 0.0f, 1.0f}},
                                       {"color", 1, {1.0f, 1.0f, 1.0f, 1.0f}},
                                       {"ignored", -1, {0.0f, 0.0f, 0.0f, 0.0f}}};
+        interface.commonSourceName = getCommonSourceName();
         context = std::make_unique<graphics::GLGraphicsContext>(system.get(), &configuration, interface);
         ASSERT_TRUE(context->initialize(program->getExecutionContext()));
         gl = context->getCurrentFunctions();
@@ -173,6 +174,9 @@ protected:
     virtual int getPoolSize() const { return 2; }
     // Further class libraries, added before the context starts.
     virtual void addLibraries() {}
+    // The include every dialect unit is compiled after, as the shader
+    // interface names it; none by default.
+    virtual juce::String getCommonSourceName() const { return {}; }
 
     static GLuint compile(graphics::GLFunctions& functions, GLenum kind, const char* source)
     {

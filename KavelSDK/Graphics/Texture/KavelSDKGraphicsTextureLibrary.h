@@ -4,8 +4,8 @@
 
 namespace kavel
 {
-// The graphics module's registry of the textures that shaders compose; its classes join it as they
-// are written.
+// The graphics module's registry of the textures that shaders compose, their
+// samplers and alpha interpreters.
 class KavelSDKGraphicsTextureLibrary : public qix::Library
 {
 public:

@@ -101,7 +101,11 @@ TEST_F(GraphicsRegistryTest, ClassesInOrderThenTheSevenSubRegistriesAfterTheType
     for (int i = 0; i < library->getNumSubLibraries(); ++i)
     {
         subRegistries.add(library->getSubLibrary(i)->getName());
-        EXPECT_TRUE(library->getSubLibrary(i)->getClasses().empty()) << subRegistries[i];
+        // The texture registry's rows are checked with the textures.
+        if (subRegistries[i] != "Texture")
+        {
+            EXPECT_TRUE(library->getSubLibrary(i)->getClasses().empty()) << subRegistries[i];
+        }
     }
     EXPECT_EQ(subRegistries.joinIntoString(" "),
               "PixelDecoder PixelEncoder BlendingMode Texture Geometry Widget Renderer");
@@ -191,14 +195,14 @@ TEST_F(GraphicsRegistryTest, NewObjectsHoldTheirStartingValues)
     const auto texture = make<kavel::TextureFragmentColorShader>("TextureFragmentColorShader");
     ASSERT_NE(texture.get(), nullptr);
     EXPECT_EQ(texture->opacity.getValue(), 1.0);
-    // The texture classes are not declared yet: the member is of the empty class.
+    // The member is declared with the texture base, which the declaration now resolves.
     const qix::VariableSignature* textureMember = texture->getClass()->findVariableDeclaration("texture");
     ASSERT_NE(textureMember, nullptr);
     ASSERT_NE(textureMember->declaredClass, nullptr);
-    EXPECT_EQ(textureMember->declaredClass->getName(), "Void");
+    EXPECT_EQ(textureMember->declaredClass->getName(), "WeakPointer(Texture)");
     {
-        // The declaration reports it: declared again on a scratch class
-        // object, whose accessor slot goes back to the registered one after.
+        // Declared again on a scratch class object, whose accessor slot goes
+        // back to the registered one after: nothing is reported.
         qix::Class* const registered = kavel::TextureFragmentColorShader::staticClassSlot();
         juce::String report;
         {
@@ -207,7 +211,7 @@ TEST_F(GraphicsRegistryTest, NewObjectsHoldTheirStartingValues)
             scratch.declareVariables(context);
         }
         kavel::TextureFragmentColorShader::staticClassSlot() = registered;
-        EXPECT_TRUE(report.contains("Could not parse class name: WeakPointer(Texture)")) << report;
+        EXPECT_FALSE(report.contains("Could not parse class name")) << report;
     }
 
     const auto homogeneous = make<kavel::Homogeneous2dTransform>("Homogeneous2dTransform");

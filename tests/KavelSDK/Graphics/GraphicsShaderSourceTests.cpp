@@ -161,8 +161,9 @@ TEST_F(GraphicsShaderSourceTest, TheContextRegistersEverySourceWrittenHereUnderI
         EXPECT_EQ(c->getTextAttribute("shaderSourceCodeOrigin"), "Graphics/" + juce::String(name) + ".kglsl");
         EXPECT_EQ(registeredSource(std::string(name) + ".kglsl"), embedded.toStdString());
     }
-    EXPECT_EQ(registeredSource("TextureFragmentColorShader.kglsl"), "<none>")
-        << "its own source comes with the textures; until then it inherits the interface's";
+    EXPECT_EQ(registeredSource("TextureFragmentColorShader.kglsl"),
+              qix::findClass("TextureFragmentColorShader")->getTextAttribute("shaderSourceCode").toStdString())
+        << "it samples a texture with a source of its own";
     juce::StringArray errors;
     for (const auto& line : reports)
         if (line.startsWith("error "))

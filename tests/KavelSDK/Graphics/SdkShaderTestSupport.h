@@ -36,6 +36,9 @@ protected:
         top.addSubLibrary(createTestLibrary());
     }
 
+    // As the rendering service's interface names it.
+    juce::String getCommonSourceName() const override { return "Common.kglsl"; }
+
     kglsl::ShaderLibrary& shaders() { return *context->getShaderLibrary(); }
 
     std::string registeredSource(const std::string& name)

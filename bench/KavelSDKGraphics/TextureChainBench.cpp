@@ -1,0 +1,322 @@
+// One frame of 100 draws over a whole 1920 x 1080 frame buffer, each showing
+// a 1920 x 1080 image through a texture colour shader over a 2D sampler
+// texture: through the generated program of the shader dialect (signature,
+// uniform and sampler binding per draw, as a renderer draws), and straight to
+// OpenGL with a hand-written program doing the same reads, in the same run
+// (run under xvfb-run). Both frames end with glFinish; the ratio of the two
+// is what counts, the machine's load weighs on both alike.
+
+#include <KavelSDK/Graphics/FragmentColorShader.h>
+#include <KavelSDK/Graphics/Texture/SamplerTexture.h>
+#include <KavelSDK/KavelSDKLibrary.h>
+
+#include <graphics/ColorBuffer.h>
+#include <graphics/FrameBufferParameters.h>
+#include <graphics/GLFrameBuffer.h>
+#include <graphics/GLFunctions.h>
+#include <graphics/GLGraphicsContext.h>
+#include <graphics/GLPixelBuffer.h>
+#include <graphics/GLXGraphicsSystem.h>
+#include <graphics/GraphicsConfiguration.h>
+#include <graphics/GraphicsLibrary.h>
+#include <graphics/NativeGraphicsContext.h>
+#include <graphics/X11GraphicsWindow.h>
+
+#include <platform/XlibThreads.h>
+
+#include <qix/containers/Buffer.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/runtime/CoreLibrary.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int chainFrameWidth = 1920;
+constexpr int chainFrameHeight = 1080;
+constexpr int chainDrawsPerFrame = 100;
+
+// The stages of the dialect program: a quad's uv, and the colour shader given
+// the fragment's coordinate matrix.
+class TextureChainBenchVertex : public qix::Object
+{
+    QIX_CLASS(TextureChainBenchVertex, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"struct TextureChainBenchIn { vec2 position; vec4 color; };\n"
+                              "struct TextureChainBenchOut { vec4 position; vec2 uv; };\n"
+                              "struct TextureChainBenchVertex { TextureChainBenchOut kglslMain(TextureChainBenchIn v) "
+                              "{\n"
+                              "  TextureChainBenchOut o; o.position = vec4(v.position, 0.0, 1.0);\n"
+                              "  o.uv = v.position * 0.5 + 0.5; return o; } };\n\""}})
+};
+
+class TextureChainBenchStage : public qix::Object
+{
+public:
+    qix::WeakPointer<kavel::FragmentColorShader> colorShader;
+
+    QIX_CLASS(TextureChainBenchStage, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"TextureChainBenchVertex.kglsl\\\"\n"
+                              "#include \\\"FragmentColorShader.kglsl\\\"\n"
+                              "#include \\\"ColorFragmentOutputAttributes.kglsl\\\"\n"
+                              "struct TextureChainBenchStage { FragmentColorShader colorShader;\n"
+                              "  ColorFragmentOutputAttributes kglslMain(TextureChainBenchOut v) {\n"
+                              "    FragmentAttributes a; a.color = vec4(1.0); a.windowPosition = vec4(0.0);\n"
+                              "    a.orientation = mat3(1.0); a.seed = 0.0; a.age = 0.0;\n"
+                              "    a.coordinates = mat3(vec3(dFdx(v.uv), 0.0), vec3(dFdy(v.uv), 0.0), vec3(v.uv, "
+                              "1.0));\n"
+                              "    ColorFragmentOutputAttributes o; o.color0 = colorShader.compute(a);\n"
+                              "    return o; } };\n\""}},
+              .members = {{QIX_MEMBER(colorShader)}})
+};
+
+class TextureChainBenchLibrary : public qix::Library
+{
+public:
+    TextureChainBenchLibrary()
+    {
+        declare<TextureChainBenchVertex>();
+        declare<TextureChainBenchStage>();
+    }
+    juce::String getName() const override { return "TextureChainBench"; }
+};
+
+GLuint compileTextureChainShader(graphics::GLFunctions& gl, GLenum kind, const char* source)
+{
+    const GLuint shader = gl.createShader(kind);
+    gl.shaderSource(shader, 1, &source, nullptr);
+    gl.compileShader(shader);
+    return shader;
+}
+
+struct TextureChainContext
+{
+    TextureChainContext()
+    {
+        platform::initializeXlibThreads();
+        qix::initializeCoreLibraries();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.addSubLibrary(graphics::createGraphicsLibrary());
+        top.addSubLibrary(kavel::createKavelSDKLibrary());
+        top.addSubLibrary(new TextureChainBenchLibrary());
+        system = std::make_unique<graphics::GLXGraphicsSystem>(&configuration, false);
+        window.reset(system->createWindow());
+        window->configuration.bounds.size.width.setValue(16, false);
+        window->configuration.bounds.size.height.setValue(16, false);
+        if (!window->create(messages))
+            return;
+        graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        if (!scope.isMadeCurrent())
+            return;
+        graphics::ShaderInterface interface;
+        interface.vertexAttributes = {{"position", 0, {0, 0, 0, 1}}, {"color", 1, {1, 1, 1, 1}}};
+        interface.commonSourceName = "Common.kglsl";
+        context = std::make_unique<graphics::GLGraphicsContext>(system.get(), &configuration, interface);
+        if (!context->initialize(messages))
+        {
+            context.reset();
+            return;
+        }
+        gl = context->getCurrentFunctions();
+
+        image = std::make_unique<graphics::OwnedColor2dBuffer>(graphics::PixelFormat::createStandard(true),
+                                                               chainFrameWidth, chainFrameHeight);
+        uint8_t* bytes = image->beginWrite();
+        for (int64_t i = 0; i < int64_t(chainFrameWidth) * chainFrameHeight * 4; ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7);
+        image->endWrite(bytes);
+        pixelBuffer = context->createColorPixel2dBuffer(image.get(), false);
+        sampler.setPixelBuffer(pixelBuffer.get());
+        colorShader.texture.set(&sampler, false);
+        colorShader.opacity.setValue(0.75, false);
+        stage.colorShader.set(&colorShader, false);
+
+        parameters = std::make_unique<graphics::FrameBufferParameters>(chainFrameWidth, chainFrameHeight);
+        parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                         graphics::PixelComponents::colorWithAlpha, graphics::PixelType::clamped8Bits,
+                                         true, true, 0);
+        const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& corner : corners)
+            for (float v : {corner[0], corner[1], 1.0f, 1.0f, 1.0f, 1.0f})
+                quad->append(v);
+        qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 24);
+        position.setName("position", false);
+        qix::BufferLayout color(4, qix::BufferComponentType::float32, 8, 24);
+        color.setName("color", false);
+        arrays.addBuffer(position, false);
+        arrays.addBuffer(color, false);
+        if (!arrays.setBuffer(quad.get()))
+            context.reset();
+    }
+
+    ~TextureChainContext()
+    {
+        if (context == nullptr)
+            return;
+        graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        context->releaseBufferArray(&arrays);
+        context->releaseBuffer(quad.get());
+        sampler.setPixelBuffer(nullptr);
+        pixelBuffer = nullptr;
+        context.reset();
+    }
+
+    qix::ExecutionContext messages;
+    graphics::GraphicsContextConfiguration configuration;
+    std::unique_ptr<graphics::GLXGraphicsSystem> system;
+    std::unique_ptr<graphics::X11GraphicsWindow> window;
+    std::unique_ptr<graphics::GLGraphicsContext> context;
+    graphics::GLFunctions* gl = nullptr;
+    std::unique_ptr<graphics::OwnedColor2dBuffer> image;
+    qix::Ref<graphics::Pixel2dBuffer> pixelBuffer;
+    kavel::Sampler2dTexture sampler;
+    kavel::TextureFragmentColorShader colorShader;
+    TextureChainBenchVertex vertex;
+    TextureChainBenchStage stage;
+    std::unique_ptr<graphics::FrameBufferParameters> parameters;
+    qix::Ref<qix::Float32Buffer> quad{new qix::Float32Buffer()};
+    qix::BufferArray arrays;
+};
+
+TextureChainContext& getTextureChainContext()
+{
+    // Made on first use, after the libraries it registers.
+    static TextureChainContext context;
+    return context;
+}
+
+void BM_TextureChainFrameThroughTheDialect(benchmark::State& state)
+{
+    TextureChainContext& d = getTextureChainContext();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    uint64_t frame = 1;
+    for (auto _ : state)
+    {
+        d.context->beginFrame({}, frame++);
+        graphics::GLFrameBuffer* target = d.context->createManagedFrameBuffer(*d.parameters, nullptr, "frame");
+        target->bind();
+        d.context->resetRenderState();
+        d.context->clearColorBuffer({0.0f, 0.0f, 0.0f, 1.0f});
+        for (int draw = 0; draw < chainDrawsPerFrame; ++draw)
+        {
+            bool changed = false;
+            if (!d.context->bindShaderProgram(&d.vertex, nullptr, &d.stage, nullptr, nullptr, changed))
+            {
+                state.SkipWithError("the dialect program could not be bound");
+                break;
+            }
+            d.context->drawArrays(&d.arrays, graphics::PrimitiveType::triangles, 0, 6);
+        }
+        target->unbind();
+        d.context->releaseManagedFrameBuffer(target);
+        d.gl->finish();
+    }
+    state.counters["draws/frame"] = chainDrawsPerFrame;
+}
+
+void BM_TextureChainFrameStraightToOpenGL(benchmark::State& state)
+{
+    TextureChainContext& d = getTextureChainContext();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    // The program written by hand: the same reads, flip, decode and opacity.
+    const GLuint program = d.gl->createProgram();
+    d.gl->attachShader(program, compileTextureChainShader(*d.gl, GL_VERTEX_SHADER,
+                                                          "#version 330 core\n"
+                                                          "layout(location = 0) in vec2 position;\n"
+                                                          "out vec2 uv;\n"
+                                                          "void main() { uv = position * 0.5 + 0.5;\n"
+                                                          "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
+    d.gl->attachShader(program, compileTextureChainShader(*d.gl, GL_FRAGMENT_SHADER,
+                                                          "#version 330 core\n"
+                                                          "uniform sampler2D image; uniform float opacity;\n"
+                                                          "uniform bool bottomToTop;\n"
+                                                          "in vec2 uv; out vec4 color;\n"
+                                                          "void main() {\n"
+                                                          "  vec2 p = uv; vec2 dx = dFdx(uv), dy = dFdy(uv);\n"
+                                                          "  if (bottomToTop) { p.y = 1.0 - p.y; dx.y = -dx.y; "
+                                                          "dy.y = -dy.y; }\n"
+                                                          "  vec4 c = textureGrad(image, p, dx, dy);\n"
+                                                          "  color = vec4(c.rgb, c.a * opacity); }\n"));
+    d.gl->linkProgram(program);
+    GLuint texture = 0, framebuffer = 0;
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, chainFrameWidth, chainFrameHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLuint array = 0, buffer = 0;
+    gl.GenVertexArrays(1, &array);
+    gl.GenBuffers(1, &buffer);
+    gl.BindVertexArray(array);
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.quad->getDataSize()), d.quad->getData(), GL_STATIC_DRAW);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, nullptr);
+    gl.BindVertexArray(0);
+    GLuint sampler = 0;
+    gl.GenSamplers(1, &sampler);
+    gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // What the sampler texture's default sampling parameters ask for.
+    gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
+    const GLuint image = d.pixelBuffer->getGLPixelBuffer()->getTextureName(*d.gl);
+    for (auto _ : state)
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, chainFrameWidth, chainFrameHeight);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        for (int draw = 0; draw < chainDrawsPerFrame; ++draw)
+        {
+            // What each draw of a renderer sets again: program, uniforms and
+            // the sampler's texture unit.
+            gl.UseProgram(program);
+            gl.Uniform1i(gl.GetUniformLocation(program, "image"), 0);
+            gl.Uniform1i(gl.GetUniformLocation(program, "bottomToTop"), 0);
+            gl.Uniform1f(gl.GetUniformLocation(program, "opacity"), 0.75f);
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_2D, image);
+            gl.BindSampler(0, sampler);
+            gl.BindVertexArray(array);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+    gl.BindVertexArray(0);
+    gl.BindSampler(0, 0);
+    gl.UseProgram(0);
+    gl.DeleteSamplers(1, &sampler);
+    gl.DeleteVertexArrays(1, &array);
+    gl.DeleteBuffers(1, &buffer);
+    gl.DeleteFramebuffers(1, &framebuffer);
+    gl.DeleteTextures(1, &texture);
+    gl.DeleteProgram(program);
+    d.gl->resetStateCache();
+    state.counters["draws/frame"] = chainDrawsPerFrame;
+}
+
+BENCHMARK(BM_TextureChainFrameThroughTheDialect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TextureChainFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+} // namespace
