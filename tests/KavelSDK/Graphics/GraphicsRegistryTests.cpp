@@ -101,8 +101,19 @@ TEST_F(GraphicsRegistryTest, ClassesInOrderThenTheSevenSubRegistriesAfterTheType
     for (int i = 0; i < library->getNumSubLibraries(); ++i)
     {
         subRegistries.add(library->getSubLibrary(i)->getName());
+        if (subRegistries[i] == "Geometry")
+            continue;
         EXPECT_TRUE(library->getSubLibrary(i)->getClasses().empty()) << subRegistries[i];
     }
+    // The geometry registry's classes so far, in their rows' order.
+    const qix::Library* geometry = library->findSubLibrary("Geometry");
+    ASSERT_NE(geometry, nullptr);
+    juce::StringArray geometryNames;
+    for (const qix::Class* c : geometry->getClasses())
+        geometryNames.add(c->getName());
+    EXPECT_EQ(geometryNames.joinIntoString(" "),
+              "GeometryProperty SurfaceSide Geometry DummyGeometry GeometryPrimitive BufferArrayGeometry "
+              "OwnedBufferArrayGeometry ParametricGeometry Wireframe PlaneGeometry BaseSphereGeometry SphereGeometry");
     EXPECT_EQ(subRegistries.joinIntoString(" "),
               "PixelDecoder PixelEncoder BlendingMode Texture Geometry Widget Renderer");
 }
