@@ -474,9 +474,12 @@ void BufferArrayGeometry::removeAllPrimitives()
     if (primitives.isEmpty())
         return;
     // The graphics context keys its copies by address: an index buffer freed
-    // before its copy is released could be taken for a later one.
+    // before its copy is released could be taken for a later one. Only the
+    // primitives drawn since the last release can have a copy.
     for (int i = 0; i < primitives.size(); ++i)
-        retiredPrimitives.emplace_back(primitives[i]);
+        if (drawnPrimitives.count(primitives[i]) != 0)
+            retiredPrimitives.emplace_back(primitives[i]);
+    drawnPrimitives.clear();
     currentStrip = nullptr;
     currentAdjacency = nullptr;
     stripStart = -1;
@@ -598,7 +601,9 @@ void BufferArrayGeometry::addGridPrimitives(uint32_t nu, uint32_t nv, uint32_t f
     const uint64_t cells = static_cast<uint64_t>(nu) * nv;
     const auto vertex = [nu, firstVertex](uint32_t r, uint32_t c) { return firstVertex + r * nu + c; };
 
-    addPrimitive("Plane", graphics::PrimitiveType::triangleStrip, cells);
+    // Room for the restarts and the polyline ends as well.
+    const uint64_t lineRoom = cells + 3 * static_cast<uint64_t>(std::max(nu, nv));
+    addPrimitive("Plane", graphics::PrimitiveType::triangleStrip, 2 * cells + nv);
     for (uint32_t r = r0; r + 1 < r1; ++r)
     {
         for (uint32_t c = c0; c < c1; ++c)
@@ -610,7 +615,7 @@ void BufferArrayGeometry::addGridPrimitives(uint32_t nu, uint32_t nv, uint32_t f
     }
     if (wireframe == Wireframe::all || wireframe == Wireframe::onlyOnU)
     {
-        beginLineStrip("Horizontal Lines", cells);
+        beginLineStrip("Horizontal Lines", lineRoom);
         for (uint32_t r = r0; r < r1; ++r)
         {
             for (uint32_t c = c0; c < c1; ++c)
@@ -621,7 +626,7 @@ void BufferArrayGeometry::addGridPrimitives(uint32_t nu, uint32_t nv, uint32_t f
     }
     if (wireframe == Wireframe::all || wireframe == Wireframe::onlyOnV)
     {
-        beginLineStrip("Vertical Lines", cells);
+        beginLineStrip("Vertical Lines", lineRoom);
         for (uint32_t c = c0; c < c1; ++c)
         {
             for (uint32_t r = r0; r < r1; ++r)
@@ -650,6 +655,13 @@ void BufferArrayGeometry::bindSlotsByName()
         if (auto* typed = dynamic_cast<B*>(buffer))
             slot.set(typed, false);
     };
+    // Slots whose buffer the loaded array no longer holds are emptied.
+    positions.set(nullptr, false);
+    texCoords.set(nullptr, false);
+    normals.set(nullptr, false);
+    tangents.set(nullptr, false);
+    bitangents.set(nullptr, false);
+    colors.set(nullptr, false);
     for (int i = 0; i < bufferArray.size(); ++i)
     {
         const qix::BufferWithLayout* entry = bufferArray[i];
@@ -802,9 +814,17 @@ qix::UInt32Buffer* BufferArrayGeometry::getVertexToPositionIndices(uint64_t& dis
 
 void BufferArrayGeometry::checkDrawablePrimitives()
 {
-    if (!drawableToCheck)
+    // An index buffer edited in place (an undo, a mirrored document) tells
+    // only its own change count.
+    uint64_t stamp = static_cast<uint64_t>(primitives.size()) + numVertices;
+    for (int p = 0; p < primitives.size(); ++p)
+        if (const GeometryPrimitive* primitive = primitives[p])
+            stamp += primitive->indexBuffer.getNumChanges();
+    if (!drawableToCheck && stamp == drawableStamp
+        && drawablePrimitives.size() == static_cast<size_t>(primitives.size()))
         return;
     drawableToCheck = false;
+    drawableStamp = stamp;
     drawablePrimitives.assign(static_cast<size_t>(primitives.size()), 1);
     juce::StringArray refused;
     for (int p = 0; p < primitives.size(); ++p)
@@ -835,6 +855,7 @@ void BufferArrayGeometry::releaseRetiredPrimitives(graphics::GraphicsContext& co
     for (const auto& primitive : retiredPrimitives)
         context.releaseBuffer(&primitive->indexBuffer);
     retiredPrimitives.clear();
+    retiredPrimitives.shrink_to_fit();
 }
 
 bool BufferArrayGeometry::render(GraphicsRenderer& renderer, int32_t geometryType, int instanceCount)
@@ -858,6 +879,7 @@ bool BufferArrayGeometry::render(GraphicsRenderer& renderer, int32_t geometryTyp
     {
         for (int k = 0; k < count; ++k)
         {
+            drawnPrimitives.insert(drawn[static_cast<size_t>(k)]);
             renderer.beginGroup(k, count);
             renderer.drawElements(bufferArray, static_cast<int32_t>(drawn[static_cast<size_t>(k)]->type.getValue()),
                                   drawn[static_cast<size_t>(k)]->indexBuffer, instanceCount);
@@ -891,6 +913,7 @@ void BufferArrayGeometry::releaseGraphicsResources(graphics::GraphicsContext& co
             if (qix::Buffer* buffer = entry->buffer.get())
                 context.releaseBuffer(buffer);
     context.releaseBufferArray(&bufferArray);
+    drawnPrimitives.clear();
 }
 
 // --- owned buffer-array geometry -------------------------------------------------------------------

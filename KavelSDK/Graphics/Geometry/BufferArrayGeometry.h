@@ -15,6 +15,7 @@
 #include <glm/vec4.hpp>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace kavel
@@ -123,6 +124,9 @@ public:
 
     // Marks the derived data stale.
     virtual void invalidate();
+    // Builds the area-weighted sampling table when the triangles changed
+    // since it was built; what update does.
+    void updateSamplingTable();
 
     // --- reading ------------------------------------------------------------------------------------
     qix::BufferArray& getBufferArray() noexcept { return bufferArray; }
@@ -205,7 +209,9 @@ private:
     // past the vertex count, the restart index aside.
     std::vector<uint8_t> drawablePrimitives;
     bool drawableToCheck = true;
+    uint64_t drawableStamp = 0;
     std::vector<qix::Ref<GeometryPrimitive>> retiredPrimitives;
+    std::unordered_set<const GeometryPrimitive*> drawnPrimitives;
 
     template <class B>
     B* createSlot(qix::OwnedPointer<B>& slot, const char* name);
@@ -225,7 +231,6 @@ private:
     void checkDrawablePrimitives();
     void releaseRetiredPrimitives(graphics::GraphicsContext& context);
     void computeBoundingVolumes();
-    void buildSamplingTable();
     void buildPathTable();
     bool buildPicking();
 

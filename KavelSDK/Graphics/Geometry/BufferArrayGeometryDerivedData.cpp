@@ -109,12 +109,13 @@ BoundingSphere BufferArrayGeometry::getBoundingSphere()
 
 void BufferArrayGeometry::update(graphics::GraphicsContext& /*context*/)
 {
-    if (samplingToBuild)
-        buildSamplingTable();
+    updateSamplingTable();
 }
 
-void BufferArrayGeometry::buildSamplingTable()
+void BufferArrayGeometry::updateSamplingTable()
 {
+    if (!samplingToBuild)
+        return;
     std::vector<uint32_t> triangles;
     getTriangleList(triangles);
     const size_t count = triangles.size() / 3;

@@ -252,10 +252,11 @@ void SphereGeometry::buildPrimitives()
     const uint32_t r0 = cut(n, latitudeSlice.getBeginValue());
     const uint32_t r1 = cut(n, latitudeSlice.getEndValue());
     const auto vertex = [a](uint32_t i, uint32_t j) { return i * (a + 1) + j; };
-    const uint64_t cells = static_cast<uint64_t>(a) * n;
+    // Room for the restarts and the polyline ends as well.
+    const uint64_t cells = static_cast<uint64_t>(a + 1) * n + 3 * static_cast<uint64_t>(a + n);
     const int32_t mode = static_cast<int32_t>(wireframe.getValue());
 
-    addPrimitive("Sphere surface", graphics::PrimitiveType::triangleStrip, 0);
+    addPrimitive("Sphere surface", graphics::PrimitiveType::triangleStrip, 2 * cells);
     for (uint32_t i = r0; i + 1 < r1; ++i)
     {
         for (uint32_t j = c0; j <= c1; ++j)
@@ -294,7 +295,7 @@ void SphereGeometry::buildPrimitives()
         }
         endPrimitive();
     }
-    addPrimitive("Sphere points", graphics::PrimitiveType::points, 0);
+    addPrimitive("Sphere points", graphics::PrimitiveType::points, cells);
     const bool sliceEmpty = !(static_cast<double>(a) * longitudeSlice.getSizeValue() > 0.0);
     if (r0 == 0 && !sliceEmpty)
         addIndex(vertex(0, a / 2));
