@@ -469,6 +469,30 @@ TEST_F(BufferArrayGeometryBuilder, AMeshFromADocumentDrawsAndMeasuresOnlyTheVert
     loaded->setVertexToPositionIndices({0, 1, 7}, 3);
     EXPECT_TRUE(loaded->generateTangents(message)) << message;
 }
+TEST_F(BufferArrayGeometryBuilder, AnIndexBufferEditedInPlaceIsCheckedAgainBeforeItIsDrawn)
+{
+    auto mesh = makeMesh();
+    addPositions(*mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    kavel::GeometryPrimitive* triangle = mesh->addPrimitive("Triangle", P::triangles, 3);
+    addIndices(*mesh, {0, 1, 2});
+    DrawRecordingRenderer renderer;
+    EXPECT_TRUE(mesh->render(renderer, graphics::GeometryType::triangles, 1));
+    EXPECT_EQ(renderer.calls.size(), 3);
+
+    // As an undo or a mirrored document writes it: the buffer alone changes.
+    geometrytest::GeometryErrorRecorder recorder;
+    triangle->indexBuffer[2] = 4000000000u;
+    triangle->indexBuffer.changed();
+    renderer.calls.clear();
+    EXPECT_FALSE(mesh->render(renderer, graphics::GeometryType::triangles, 1));
+    EXPECT_TRUE(renderer.calls.isEmpty());
+    EXPECT_EQ(recorder.errors.size(), 1);
+
+    triangle->indexBuffer[2] = 2;
+    triangle->indexBuffer.changed();
+    EXPECT_TRUE(mesh->render(renderer, graphics::GeometryType::triangles, 1));
+    EXPECT_EQ(recorder.errors.size(), 1);
+}
 } // namespace
 } // namespace KAVEL_TEST_UNIT
 } // namespace
