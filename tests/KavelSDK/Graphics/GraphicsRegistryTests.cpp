@@ -101,12 +101,21 @@ TEST_F(GraphicsRegistryTest, ClassesInOrderThenTheSevenSubRegistriesAfterTheType
     for (int i = 0; i < library->getNumSubLibraries(); ++i)
     {
         subRegistries.add(library->getSubLibrary(i)->getName());
-        // The texture registry's rows are checked with the textures.
-        if (subRegistries[i] != "Texture")
+        // The texture and geometry registries' rows are checked with their classes.
+        if (subRegistries[i] != "Texture" && subRegistries[i] != "Geometry")
         {
             EXPECT_TRUE(library->getSubLibrary(i)->getClasses().empty()) << subRegistries[i];
         }
     }
+    // The geometry registry's classes so far, in their rows' order.
+    const qix::Library* geometry = library->findSubLibrary("Geometry");
+    ASSERT_NE(geometry, nullptr);
+    juce::StringArray geometryNames;
+    for (const qix::Class* c : geometry->getClasses())
+        geometryNames.add(c->getName());
+    EXPECT_EQ(geometryNames.joinIntoString(" "),
+              "GeometryProperty SurfaceSide Geometry DummyGeometry GeometryPrimitive BufferArrayGeometry "
+              "OwnedBufferArrayGeometry ParametricGeometry Wireframe PlaneGeometry BaseSphereGeometry SphereGeometry");
     EXPECT_EQ(subRegistries.joinIntoString(" "),
               "PixelDecoder PixelEncoder BlendingMode Texture Geometry Widget Renderer");
 }
