@@ -7,6 +7,8 @@
 //
 //   cp -r fuzz/corpus/KavelSDK_DeviceStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_DeviceStateFuzzer -max_len=4096 /some/work/corpus
+#include "FuzzState.h"
+
 #include <KavelSDK/Device/ControllerIdentifier.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
@@ -43,10 +45,9 @@ struct DeviceFuzzSetup
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static DeviceFuzzSetup setup;
-    const juce::String text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
     juce::String report;
     qix::ToStringExecutionContext context(&report);
-    const qix::StatePtr state = qix::State::parse(context, text, "fuzz");
+    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data, size);
     if (state == nullptr)
         return 0;
     for (qix::Class* c : setup.classes)

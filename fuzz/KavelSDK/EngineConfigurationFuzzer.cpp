@@ -7,6 +7,8 @@
 //
 //   cp -r fuzz/corpus/KavelSDK_EngineConfigurationFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_EngineConfigurationFuzzer -max_len=8192 /some/work/corpus
+#include "FuzzState.h"
+
 #include <KavelSDK/Device/AudioDevice.h>
 #include <KavelSDK/Device/DeviceConfiguration.h>
 #include <KavelSDK/Engine/EngineConfiguration.h>
@@ -101,10 +103,9 @@ void storeAndApply(kavel::DeviceConfiguration& configuration, qix::ExecutionCont
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static EngineConfigurationFuzzSetup setup;
-    const juce::String text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
     juce::String report;
     qix::ToStringExecutionContext context(&report);
-    const qix::StatePtr state = qix::State::parse(context, text, "fuzz");
+    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data, size);
     if (state == nullptr)
         return 0;
     const qix::Ref<kavel::EngineConfiguration> configuration(

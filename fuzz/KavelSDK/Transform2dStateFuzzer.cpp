@@ -6,6 +6,8 @@
 //
 //   cp -r fuzz/corpus/KavelSDK_Transform2dStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_Transform2dStateFuzzer -max_len=4096 /some/work/corpus
+#include "FuzzState.h"
+
 #include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Graphics/WrapModes.h>
 #include <KavelSDK/KavelSDKLibrary.h>
@@ -70,10 +72,9 @@ void exerciseTransform(kavel::Transform2d& transform)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Transform2dFuzzSetup setup;
-    const juce::String text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
     juce::String report;
     qix::ToStringExecutionContext context(&report);
-    const qix::StatePtr state = qix::State::parse(context, text, "fuzz");
+    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data, size);
     if (state == nullptr)
         return 0;
     for (qix::Class* c : setup.classes)

@@ -102,6 +102,20 @@ protected:
 
     Document* documentAt(const juce::String& path) { return dynamic_cast<Document*>(fileAt(path)); }
 
+    // A test document over the native file, in the data root's media
+    // directories and opened there; none when it does not open.
+    Document* openTestDocument(const juce::File& native)
+    {
+        Document* document = nullptr;
+        onDataThread([&] {
+            auto* made = new TestDocument(native, TestDocumentContent::getStaticClass());
+            root().mediaDirectories.files.insertSorted(made);
+            if (made->open({}))
+                document = made;
+        });
+        return document;
+    }
+
     // Runs the check on the data thread until it holds, a bounded number of times.
     bool eventually(const std::function<bool()>& check)
     {
@@ -282,13 +296,8 @@ TEST_F(DocumentLife, AReloadReadsTheFileAgainOnTheDataThreadAndLeavesOneMarkerIn
 TEST_F(DocumentLife, ReloadsAskedWhileTheDataThreadEditsLeaveTheHistoryToTheDataThread)
 {
     const juce::File native = tree.write("media/Busy.tdoc", textDocument("one"));
-    Document* document = nullptr;
-    onDataThread([&] {
-        document = new TestDocument(native, TestDocumentContent::getStaticClass());
-        root().mediaDirectories.files.insertSorted(document);
-        ASSERT_TRUE(document->open({}));
-    });
-    ASSERT_NE(document, nullptr);
+    Document* document = openTestDocument(native);
+    ASSERT_NE(document, nullptr) << lines();
     native.replaceWithText(textDocument("two"), false, false, "\n");
 
     std::atomic<bool> asking{true};
@@ -317,13 +326,8 @@ TEST_F(DocumentLife, ReloadsAskedWhileTheDataThreadEditsLeaveTheHistoryToTheData
 TEST_F(DocumentLife, RequestsFromAnotherThreadWhileTheDataThreadEditsAreCarriedOutOnTheDataThread)
 {
     const juce::File native = tree.write("media/Shared.tdoc", textDocument("zero"));
-    Document* document = nullptr;
-    onDataThread([&] {
-        document = new TestDocument(native, TestDocumentContent::getStaticClass());
-        root().mediaDirectories.files.insertSorted(document);
-        ASSERT_TRUE(document->open({}));
-    });
-    ASSERT_NE(document, nullptr);
+    Document* document = openTestDocument(native);
+    ASSERT_NE(document, nullptr) << lines();
 
     std::atomic<bool> asking{true};
     std::thread editing([&] {
