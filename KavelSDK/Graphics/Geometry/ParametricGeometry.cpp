@@ -11,6 +11,22 @@
 
 namespace kavel
 {
+namespace
+{
+// The ray's start and unit direction, in double precision; false for a ray
+// of no length (or a length that is not a number), which hits nothing.
+bool getUnitParametricRay(const Ray& ray, glm::dvec3& start, glm::dvec3& direction)
+{
+    start = glm::dvec3(ray.start);
+    const glm::dvec3 along = glm::dvec3(ray.end) - start;
+    const double length = glm::length(along);
+    if (!(length > 0.0))
+        return false;
+    direction = along / length;
+    return true;
+}
+} // namespace
+
 // --- parametric geometry ---------------------------------------------------------------------------
 
 void ParametricGeometry::ensureUpToDate()
@@ -144,12 +160,10 @@ BoundingSphere PlaneGeometry::getBoundingSphere()
 
 bool PlaneGeometry::rayHitTest(const Ray& ray, glm::vec3& hitPosition)
 {
-    const glm::dvec3 start(ray.start);
-    const glm::dvec3 along = glm::dvec3(ray.end) - start;
-    const double length = glm::length(along);
-    if (!(length > 0.0))
+    glm::dvec3 start;
+    glm::dvec3 direction;
+    if (!getUnitParametricRay(ray, start, direction))
         return false;
-    const glm::dvec3 direction = along / length;
     const glm::dvec3 normal(0.0, 1.0, 0.0);
     const double facing = glm::dot(normal, direction);
     if (facing == 0.0)
@@ -185,12 +199,10 @@ BoundingSphere BaseSphereGeometry::getBoundingSphere()
 
 bool BaseSphereGeometry::rayHitTest(const Ray& ray, glm::vec3& hitPosition)
 {
-    const glm::dvec3 start(ray.start);
-    const glm::dvec3 along = glm::dvec3(ray.end) - start;
-    const double length = glm::length(along);
-    if (!(length > 0.0))
+    glm::dvec3 start;
+    glm::dvec3 direction;
+    if (!getUnitParametricRay(ray, start, direction))
         return false;
-    const glm::dvec3 direction = along / length;
     // |start + t·direction|² = 1, with b the projection of start on the line.
     const double b = glm::dot(start, direction);
     const double c = glm::dot(start, start) - 1.0;
