@@ -541,7 +541,7 @@ bool Document::open(const juce::String& versionName)
         readDocumentState(nativeFile.getValue(), versionName, context, canBeWritten(), sideDataMissing);
     if (state == nullptr)
         return false;
-    setFlag(sideDataMissingMark, sideDataMissing);
+    openedWithoutSideData = sideDataMissing;
 
     bool result = true;
     qix::StatePtr contentState;
@@ -697,9 +697,9 @@ void Document::save(const juce::String& path)
         title << " as " << path;
     const qix::ExecutionContextScope scope(context, title);
 
-    if (hasFlag(sideDataMissingMark))
+    if (openedWithoutSideData)
     {
-        setFlag(sideDataMissingMark, false);
+        openedWithoutSideData = false;
         context.error("Document " + getFriendlyName()
                       + " was opened without all of its side data and is not saved, so that the files keep theirs;"
                         " save it again to write it as it is");
@@ -949,7 +949,7 @@ bool Document::loadVersion(const juce::String& versionName)
 
 void Document::autoSave()
 {
-    if (isContentLoaded() && hasNativeFile() && !hasFlag(sideDataMissingMark))
+    if (isContentLoaded() && hasNativeFile() && !openedWithoutSideData)
         saveVersion(autoSaveVersionName);
 }
 

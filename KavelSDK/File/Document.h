@@ -57,11 +57,6 @@ public:
     static qix::StatePtr readDocumentState(const juce::File& native, const juce::String& versionName,
                                            qix::ExecutionContext& context, bool mayWrite, bool& sideDataMissing);
 
-    // Set on a document opened without all of its side data: its buffers
-    // were read empty. Its next save is refused (reported) and clears the
-    // mark, so that the side data on the disk is written over only by a
-    // save asked for again; the autosave passes it by while the mark is set.
-    static constexpr uint32_t sideDataMissingMark = 0x00100000u;
 
     bool loadContent() override;
     void unloadContent() override;
@@ -171,6 +166,14 @@ public:
     static constexpr const char* autoSaveVersionName = "AutoSave";
 
 private:
+    // Set on a document opened without all of its side data: its buffers
+    // were read empty. Its next save is refused (reported) and clears the
+    // mark, so that the side data on the disk is written over only by a
+    // save asked for again; the autosave passes it by while the mark is set.
+    // Data thread only; kept out of the object's flag word, which other
+    // threads read (whether the document is attached) when they post to it.
+    bool openedWithoutSideData = false;
+
     // A destination of another form than the one being written, set aside
     // until the write is complete.
     juce::File setAsideDestination;
