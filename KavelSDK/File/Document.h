@@ -57,7 +57,6 @@ public:
     static qix::StatePtr readDocumentState(const juce::File& native, const juce::String& versionName,
                                            qix::ExecutionContext& context, bool mayWrite, bool& sideDataMissing);
 
-
     bool loadContent() override;
     void unloadContent() override;
     bool isContentLoaded() const override { return content.get() != nullptr; }
