@@ -455,16 +455,18 @@ void File::ensureIsUpToDate()
 
 void File::checkIsUpToDate()
 {
-    if (!isDataServiceThread() && !isAttached())
-        return;
-
     const uint32_t now = juce::Time::getMillisecondCounter();
     if (isWithinUpToDateRequestInterval(lastUpToDateRequestTime.load(), now))
         return;
-    lastUpToDateRequestTime.store(now);
 
     EnsureIsUpToDateFileMessage message;
     pointAt(message.file, this);
+    // Another thread can only ask for a file of the data tree, which has an
+    // address there. The address is what tells: the object's flag word (is it
+    // attached?) is the data thread's to write meanwhile.
+    if (!isDataServiceThread() && message.file.isEmpty())
+        return;
+    lastUpToDateRequestTime.store(now);
     if (postToDataService(message) == Posting::notPosted)
         ensureIsUpToDate();
 }
