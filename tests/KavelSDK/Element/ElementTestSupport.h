@@ -335,11 +335,16 @@ protected:
     {
         EngineTest::SetUp();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new ElementTestLibrary());
+        addLibraries(qix::TopLevelLibrary::getInstance());
         startServices();
         program->rendering()->getExecutionContext().addView(new runtime_test::RecordingView(reported));
         task = std::make_unique<enginetest::TestTask>();
         task->context.frameInformation.time.setValue(12.5, false);
     }
+
+    // Registries of a fixture's own, added before the services start: the
+    // data service reads the top-level library as it starts.
+    virtual void addLibraries(qix::TopLevelLibrary& /*top*/) {}
 
     void TearDown() override
     {

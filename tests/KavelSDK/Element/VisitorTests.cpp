@@ -29,13 +29,13 @@ using State = qix::ActivationState;
 class ElementVisitors : public elementtest::ElementTest
 {
 protected:
-    void SetUp() override
+    void addLibraries(qix::TopLevelLibrary& top) override
     {
-        ElementTest::SetUp();
-        auto& top = qix::TopLevelLibrary::getInstance();
         top.addSubLibrary(new kavel::KavelSDKNodeLibrary());
         top.addSubLibrary(new visittest::VisitTestLibrary());
     }
+
+    void SetUp() override { ElementTest::SetUp(); }
 
     void TearDown() override
     {

@@ -84,12 +84,15 @@ public:
 class Placements : public elementtest::ElementTest
 {
 protected:
+    void addLibraries(qix::TopLevelLibrary& top) override
+    {
+        top.addSubLibrary(new kavel::KavelSDKNodeLibrary());
+        top.addSubLibrary(new NodeTestLibrary());
+    }
+
     void SetUp() override
     {
         ElementTest::SetUp();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(new kavel::KavelSDKNodeLibrary());
-        top.addSubLibrary(new NodeTestLibrary());
         placement = new TestPlacement();
         ASSERT_TRUE(task->space.setRootElement(placement, nullptr, true));
     }

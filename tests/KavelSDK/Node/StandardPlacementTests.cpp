@@ -67,13 +67,13 @@ struct PlacementChangeCounter : qix::ObjectSpaceView
 class StandardPlacements : public elementtest::ElementTest
 {
 protected:
-    void SetUp() override
+    void addLibraries(qix::TopLevelLibrary& top) override
     {
-        ElementTest::SetUp();
-        auto& top = qix::TopLevelLibrary::getInstance();
         top.addSubLibrary(new kavel::KavelSDKNodeLibrary());
         top.addSubLibrary(new StandardPlacementTestLibrary());
     }
+
+    void SetUp() override { ElementTest::SetUp(); }
 
     void TearDown() override
     {
