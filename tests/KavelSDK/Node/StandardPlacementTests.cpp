@@ -652,6 +652,9 @@ TEST_F(StandardPlacements, MembersFollowTheAnchorAnimatedAndWithTheirDefaults)
 
 TEST_F(StandardPlacements, NothingResolvesOnceTheRegistryIsGone)
 {
+    // Registries go once the services have stopped, as in the program.
+    task.reset();
+    endProgram();
     auto& top = qix::TopLevelLibrary::getInstance();
     top.releasePrototypes();
     top.removeSubLibrary("StandardPlacementTest");
