@@ -10,6 +10,7 @@
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
 #include <qix/runtime/Program.h>
+#include <qix/state/NativeFolder.h>
 #include <qix/state/StateFile.h>
 
 #include <platform/FileKind.h>
@@ -380,25 +381,24 @@ bool compareDirectoryEntries(const DirectoryEntry& a, const DirectoryEntry& b)
     return a.isDirectory && !b.isDirectory;
 }
 
-std::vector<DirectoryEntry> listDirectoryEntries(const juce::File& directory)
+std::vector<DirectoryEntry> listDirectoryEntries(const juce::File& directory, juce::StringArray* namesNotUtf8)
 {
     std::vector<DirectoryEntry> entries;
-    if (!isDirectory(directory))
-        return entries;
-    for (const juce::DirectoryEntry& found : juce::RangedDirectoryIterator(
-             directory, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    qix::NativeFolderListing listing = qix::listNativeFolder(directory);
+    if (namesNotUtf8 != nullptr)
+        namesNotUtf8->swapWith(listing.namesNotUtf8);
+    for (const auto& [file, kind] : listing.entries)
     {
-        const juce::File file = found.getFile();
         const juce::String name = file.getFileName();
         if (name.startsWithChar('.'))
             continue;
-        if (isDirectory(file))
+        if (kind == platform::FileKind::directory)
         {
             if (name.endsWith(".bin"))
                 continue;
             entries.push_back({!isRegularFile(file.getChildFile(".content")), name});
         }
-        else if (isRegularFile(file))
+        else if (kind == platform::FileKind::regularFile)
         {
             // What a stopped save left is settled by the next save, never shown.
             if (name.endsWith(".qix") || name.endsWith(".bin") || name.endsWith(".AutoSave")
@@ -424,9 +424,17 @@ juce::StringArray Directory::listChildNames()
     // A folder that may be written is rid of what stopped saves left in it.
     if (hasWritePermissions())
         qix::removeSaveLeftovers(nativeFile.getValue());
+    juce::StringArray namesNotUtf8;
     juce::StringArray names;
-    for (const DirectoryEntry& entry : listDirectoryEntries(nativeFile.getValue()))
+    for (const DirectoryEntry& entry : listDirectoryEntries(nativeFile.getValue(), &namesNotUtf8))
         names.add(entry.name);
+    // A name that is not UTF-8 cannot be kept exactly: it is told once, never
+    // listed under a changed name (which could be another file's).
+    for (const juce::String& name : namesNotUtf8)
+        if (!reportedNamesNotUtf8.contains(name))
+            qix::getCurrentExecutionContext().warning("File name is not UTF-8 and is not listed: "
+                                                      + nativeFile.getValue().getChildFile(name).getFullPathName());
+    reportedNamesNotUtf8.swapWith(namesNotUtf8);
     return names;
 }
 

@@ -137,8 +137,11 @@ bool compareDirectoryEntries(const DirectoryEntry& a, const DirectoryEntry& b);
 // The entries of the native directory in display order, without hidden
 // entries, names beginning with ".", folders ending ".bin", files ending
 // ".qix", ".bin" or ".AutoSave", and anything that is neither a regular file
-// nor a folder (FIFOs, devices, sockets), symbolic links followed.
-std::vector<DirectoryEntry> listDirectoryEntries(const juce::File& directory);
+// nor a folder (FIFOs, devices, sockets), symbolic links followed. Names
+// that are not UTF-8 are left out; namesNotUtf8, when given, receives them as
+// a reader can see them.
+std::vector<DirectoryEntry> listDirectoryEntries(const juce::File& directory,
+                                                 juce::StringArray* namesNotUtf8 = nullptr);
 
 // The composite of one native directory.
 class Directory : public CompositeFile
@@ -167,6 +170,8 @@ public:
 
 private:
     int64_t lastWritePermissionCheck = 0;
+    // The names of the last listing that are not UTF-8, told already.
+    juce::StringArray reportedNamesNotUtf8;
 
     QIX_CLASS(Directory, CompositeFile, .members = {{QIX_MEMBER(writePermissions), .readOnly = true}})
 };

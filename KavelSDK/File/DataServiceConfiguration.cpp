@@ -3,6 +3,7 @@
 #include <KavelSDK/File/DataTreePaths.h>
 
 #include <qix/core/ExecutionContext.h>
+#include <qix/state/NativeFolder.h>
 #include <qix/core/ObjectImporter.h>
 #include <qix/runtime/Program.h>
 
@@ -15,7 +16,10 @@ namespace
 // The subdirectories of a folder, by name.
 juce::Array<juce::File> listSubdirectories(const juce::File& folder)
 {
-    juce::Array<juce::File> found = folder.findChildFiles(juce::File::findDirectories, false, "*");
+    juce::Array<juce::File> found;
+    for (const auto& [child, kind] : qix::listNativeFolder(folder).entries)
+        if (kind == platform::FileKind::directory)
+            found.add(child);
     std::sort(found.begin(), found.end(),
               [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
     return found;

@@ -18,6 +18,7 @@
 #include <KavelSDK/Program/KavelProgram.h>
 #include <qix/runtime/Program.h>
 #include <qix/state/Message.h>
+#include <qix/state/NativeFolder.h>
 #include <qix/state/StateFile.h>
 #include <qix/state/Transaction.h>
 #include <qix/state/TransactionBuilder.h>
@@ -829,12 +830,12 @@ void Document::settleSetAsideDestination(qix::ExecutionContext& context, bool wr
     const juce::File target = std::exchange(setAsideTarget, juce::File());
     if (written)
     {
-        if (!aside.deleteRecursively())
+        if (!qix::deleteRecursively(aside))
             context.warning("Could not delete " + aside.getFullPathName());
         return;
     }
     // What the failed save made in its place goes; the old destination comes back.
-    if (!target.deleteRecursively() || !aside.moveFileTo(target))
+    if (!qix::deleteRecursively(target) || !aside.moveFileTo(target))
         context.error("Could not put " + target.getFullPathName() + " back, it is kept as " + aside.getFullPathName());
 }
 
@@ -869,7 +870,7 @@ juce::File Document::getVersionFile(const juce::String& versionName)
     if (!folder.isDirectory())
     {
         if (folder.exists())
-            folder.deleteRecursively();
+            qix::deleteRecursively(folder);
         if (const juce::Result created = folder.createDirectory(); created.failed())
         {
             context.error("Could not create directory " + folder.getFullPathName() + ": " + created.getErrorMessage());
@@ -964,11 +965,12 @@ juce::StringArray Document::listVersionNames() const
     // document is shared, its versions named after its file.
     const juce::String prefix = isStoredAsDirectory() ? juce::String() : nativeFile.getValue().getFileName() + ".";
     std::vector<std::pair<int64_t, juce::String>> found;
-    for (const juce::File& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+    for (const auto& [file, kind] : qix::listNativeFolder(folder).entries)
     {
         const juce::String fileName = file.getFileName();
         // What a stopped save left beside a version is no version of its own.
-        if (file.getFileExtension() == ".bin" || qix::isSaveLeftoverName(fileName) || !fileName.startsWith(prefix)
+        if (kind != platform::FileKind::regularFile || file.getFileExtension() == ".bin"
+            || qix::isSaveLeftoverName(fileName) || !fileName.startsWith(prefix)
             || fileName.length() == prefix.length())
             continue;
         found.emplace_back(file.getLastModificationTime().toMilliseconds(), fileName.substring(prefix.length()));
@@ -1141,10 +1143,11 @@ void Document::moveSingleFileVersions(const juce::File& former, const juce::File
         return;
     const juce::File newFolder = destination.getSiblingFile(".versions");
     const juce::String newPrefix = destination.getFileName() + ".";
-    for (const juce::File& file : oldFolder.findChildFiles(juce::File::findFiles, false, "*"))
+    for (const auto& [file, kind] : qix::listNativeFolder(oldFolder).entries)
     {
         const juce::String fileName = file.getFileName();
-        if (!fileName.startsWith(oldPrefix) || fileName.length() == oldPrefix.length())
+        if (kind != platform::FileKind::regularFile || !fileName.startsWith(oldPrefix)
+            || fileName.length() == oldPrefix.length())
             continue;
         if (!newFolder.isDirectory() && newFolder.createDirectory().failed())
         {
@@ -1207,7 +1210,7 @@ bool Document::cloneNativeFileTo(const juce::File& destination, File* destinatio
     if (!clone->getContentFile().existsAsFile())
     {
         if (asDirectory && destination.isDirectory() && !destination.getChildFile(".content").exists())
-            destination.deleteRecursively();
+            qix::deleteRecursively(destination);
         context.error("Could not clone document " + getFriendlyName());
         return false;
     }

@@ -1,6 +1,7 @@
 #include <KavelSDK/Program/PluginLibrary.h>
 
 #include <qix/core/ExecutionContext.h>
+#include <qix/state/NativeFolder.h>
 
 #include <platform/FileKind.h>
 #include <platform/SharedObject.h>
@@ -197,8 +198,10 @@ void loadPluginDirectory(qix::TopLevelLibrary& topLevelLibrary, const juce::File
     // Links are listed too: the load refuses them with its reason rather than
     // passing them over in silence. Name order makes the loading order the
     // same on every machine.
-    juce::Array<juce::File> files =
-        folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.so");
+    juce::Array<juce::File> files;
+    for (const auto& [file, kind] : qix::listNativeFolder(folder).entries)
+        if (kind != platform::FileKind::directory && !file.getFileName().startsWithChar('.'))
+            files.add(file);
     std::sort(files.begin(), files.end(),
               [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
     for (const juce::File& sharedObjectFile : files)

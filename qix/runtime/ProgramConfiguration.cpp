@@ -3,6 +3,7 @@
 #include <qix/core/Class.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/State.h>
+#include <qix/state/NativeFolder.h>
 
 #include <fnmatch.h>
 
@@ -54,10 +55,9 @@ juce::File Program::findConfigurationFile(ExecutionContext& context, const juce:
 
     const std::string pattern = escapeForPattern(configurationName) + "*_*_*configuration";
     std::vector<juce::File> matching;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(getDataDirectory("configs"), false, "*", juce::File::findFiles))
-        if (fnmatch(pattern.c_str(), entry.getFile().getFileName().toRawUTF8(), 0) == 0)
-            matching.push_back(entry.getFile());
+    for (const auto& [file, kind] : listNativeFolder(getDataDirectory("configs")).entries)
+        if (kind == platform::FileKind::regularFile && fnmatch(pattern.c_str(), file.getFileName().toRawUTF8(), 0) == 0)
+            matching.push_back(file);
     if (matching.empty())
         return {};
     std::sort(matching.begin(), matching.end(),

@@ -4,6 +4,7 @@
 #include <qix/core/State.h>
 #include <qix/core/StateTextParser.h>
 #include <qix/core/StateTextWriter.h>
+#include <qix/state/NativeFolder.h>
 
 #include <platform/FileReplacement.h>
 
@@ -473,10 +474,10 @@ bool finishInterruptedSave(const SaveIntent& intent, const juce::File& file, con
 void removeStaleFiles(const juce::File& file, const std::set<juce::String>& keep)
 {
     const auto name = file.getFileName();
-    for (auto& child : file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "temp_*"))
+    for (const auto& [child, kind] : listNativeFolder(file.getParentDirectory()).entries)
     {
         const auto childName = child.getFileName();
-        if (keep.count(childName) != 0)
+        if (kind != platform::FileKind::regularFile || !childName.startsWith("temp_") || keep.count(childName) != 0)
             continue;
         if (isTemporaryNameOf(childName, name) || isTemporaryNameOf(childName, name + ".bin")
             || isTemporaryNameOf(childName, name + ".saving"))
@@ -676,56 +677,6 @@ std::string readWholeStream(juce::InputStream& input)
     return bytes;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF. A
-// text that has any of them is taken for Windows-1252, as on the system that
-// wrote the older files.
-bool isValidUtf8(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size())
-    {
-        // Eight bytes at a time through the ASCII runs that make up most texts.
-        uint64_t eight;
-        if (text.size() - i >= sizeof(eight))
-        {
-            std::memcpy(&eight, text.data() + i, sizeof(eight));
-            if ((eight & 0x8080808080808080ull) == 0)
-            {
-                i += sizeof(eight);
-                continue;
-            }
-        }
-        const auto lead = static_cast<uint8_t>(text[i]);
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        int extra;
-        uint32_t codePoint, minimum;
-        if ((lead & 0xe0) == 0xc0)
-            extra = 1, codePoint = lead & 0x1f, minimum = 0x80;
-        else if ((lead & 0xf0) == 0xe0)
-            extra = 2, codePoint = lead & 0x0f, minimum = 0x800;
-        else if ((lead & 0xf8) == 0xf0)
-            extra = 3, codePoint = lead & 0x07, minimum = 0x10000;
-        else
-            return false;
-        if (text.size() - i <= static_cast<size_t>(extra))
-            return false;
-        for (int k = 1; k <= extra; ++k)
-        {
-            const auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-            if ((next & 0xc0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (next & 0x3f);
-        }
-        if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return true;
-}
 } // namespace
 
 std::string decodeStateText(const void* data, size_t size)
@@ -745,6 +696,8 @@ std::string decodeStateText(std::string text)
         text.erase(0, 3);
     if (auto zero = text.find('\0'); zero != std::string::npos)
         text.resize(zero);
+    // A text that is not strict UTF-8 is taken for Windows-1252, as on the
+    // system that wrote the older files.
     if (isValidUtf8(text))
         return text;
 
@@ -1026,7 +979,13 @@ bool isMovedAwaySide(const juce::File& file)
 
 void removeSaveLeftovers(const juce::File& folder)
 {
-    auto listFiles = [&folder] { return folder.findChildFiles(juce::File::findFiles, false, "*"); };
+    auto listFiles = [&folder] {
+        std::vector<juce::File> files;
+        for (const auto& [child, kind] : listNativeFolder(folder).entries)
+            if (kind == platform::FileKind::regularFile)
+                files.push_back(child);
+        return files;
+    };
     bool any = false;
     for (auto& child : listFiles())
         if (isSaveLeftoverName(child.getFileName()) || isMovedAwaySide(child))

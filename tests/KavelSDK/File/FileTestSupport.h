@@ -23,6 +23,7 @@
 #include <KavelSDK/Layer/LayerGenerator.h>
 
 #include <qix/core/ExecutionContext.h>
+#include <qix/state/NativeFolder.h>
 
 #include <atomic>
 #include <functional>
@@ -397,7 +398,7 @@ struct TemporaryTree
                         .getChildFile("kavel-file-test-" + juce::String::toHexString(juce::Random().nextInt64()));
         directory.createDirectory();
     }
-    ~TemporaryTree() { directory.deleteRecursively(); }
+    ~TemporaryTree() { qix::deleteRecursively(directory); }
 
     juce::File write(const juce::String& path, const juce::String& text = "content") const
     {
