@@ -730,6 +730,10 @@ bool StateTextParser::parseBuffer(State& state)
     // a range outside the side file reads as missing bytes, an empty buffer,
     // and the parser says so to whoever reads the document.
     state.setBuffer(0, nullptr, false);
+    if (size > 0)
+        sideDataEnd = std::max(sideDataEnd, offset > std::numeric_limits<int64_t>::max() - size
+                                                ? std::numeric_limits<int64_t>::max()
+                                                : offset + size);
     const auto missing = [this, size] {
         sideDataMissing = sideDataMissing || size > 0;
         return true;

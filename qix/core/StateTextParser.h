@@ -47,6 +47,9 @@ public:
     // does not hold (there is none, or it ends before them): that buffer was
     // read empty.
     bool isSideDataMissing() const noexcept { return sideDataMissing; }
+    // Where the bytes of the buffer records read so far end in the binary
+    // stream: a side file written with the text is exactly this long.
+    int64_t getSideDataEnd() const noexcept { return sideDataEnd; }
 
     // Hostile text must not run the recursion off the stack; real documents
     // stay far below this.
@@ -71,6 +74,7 @@ private:
     // reading of it might give.
     bool limitReached = false;
     bool sideDataMissing = false;
+    int64_t sideDataEnd = 0;
 
     // Variables of the lists being read, innermost last: each list is handed
     // to its State whole, at its final size.

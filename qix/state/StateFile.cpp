@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace qix
 {
@@ -926,6 +927,34 @@ StatePtr loadStateFile(ExecutionContext& context, const juce::File& file)
     return loadStateFile(context, file, sideDataMissing);
 }
 
+namespace
+{
+// Every buffer of the tree read empty, as records without their bytes are.
+void emptyBuffers(State& root)
+{
+    std::vector<State*> pending{&root};
+    while (!pending.empty())
+    {
+        State* state = pending.back();
+        pending.pop_back();
+        switch (state->getKind())
+        {
+            case State::Kind::Buffer: state->setBuffer(0, nullptr, false); break;
+            case State::Kind::OwnedPointer:
+                if (State* pointed = state->getPointedState().get())
+                    pending.push_back(pointed);
+                break;
+            case State::Kind::Variables:
+                for (int i = 0; i < state->getNumVariables(); ++i)
+                    if (State* variable = state->getVariableEntry(i).state.get())
+                        pending.push_back(variable);
+                break;
+            default: break;
+        }
+    }
+}
+} // namespace
+
 StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& sideDataMissing)
 {
     sideDataMissing = false;
@@ -951,12 +980,23 @@ StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& 
     StateTextParser parser(decodeStateText(readWholeStream(*opened.text)), file.getFullPathName(), context,
                            opened.side.get());
     StatePtr state = parser.parseState(true);
-    if (state != nullptr && parser.isSideDataMissing())
+    if (state == nullptr)
+        return state;
+    const auto sideName = file.getFileName() + ".bin";
+    if (parser.isSideDataMissing())
     {
         sideDataMissing = true;
-        const auto sideName = file.getFileName() + ".bin";
         context.warning("Side file " + sideName
                         + (opened.side == nullptr ? " is missing" : " is shorter than the document needs"));
+    }
+    // A side file holds the bytes of the records and nothing else: bytes
+    // beyond them say it was written with another text (an older save, a copy
+    // made by hand), whose records its bytes are. None of them is read.
+    else if (opened.side != nullptr && opened.side->getTotalLength() > parser.getSideDataEnd())
+    {
+        sideDataMissing = true;
+        context.warning("Side file " + sideName + " is longer than the document needs");
+        emptyBuffers(*state);
     }
     return state;
 }

@@ -31,7 +31,9 @@ juce::File getSaveIntentFile(const juce::File& stateFile);
 // Reads the state file as loadStateFile does; sideDataMissing tells whether
 // buffer records named bytes that the side file does not hold, which is
 // reported: "Side file <name>.bin is missing", or "... is shorter than the
-// document needs". Those buffers are read empty.
+// document needs" (those buffers are read empty), or whether the side file
+// holds more than the records name, so that it was written with another text:
+// "... is longer than the document needs".
 StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& sideDataMissing);
 
 // True for the names of the files a save writes beside its target and removes

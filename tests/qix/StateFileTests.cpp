@@ -269,6 +269,47 @@ TEST_F(StateFileTest, MissingOrShortSideFilesReadAsEmptyBuffers)
     EXPECT_TRUE(recorder.recording.errors.empty());
 }
 
+// A side file holds its records' bytes and nothing more: one that is longer
+// was written with another text, and none of its bytes is read.
+TEST_F(StateFileTest, ASideFileLongerThanItsRecordsNeedIsReportedAndNotRead)
+{
+    // Records may overlap; the side file ends where the furthest one ends.
+    ASSERT_TRUE(
+        file("doc.compo").replaceWithText("{a = [0 4], b = [2 2], c = {d = => 'Foo {e = [4 3]}}, z = [9 0]}\n"));
+    const struct
+    {
+        const char* side;
+        bool flagged;
+        const char* a;
+        const char* e;
+    } cases[] = {
+        {"abcdefg", false, "abcd", "efg"},
+        {"abcdefgh", true, "", ""},
+        {"abcdefg\n\n\n", true, "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.side);
+        recorder.recording.warnings.clear();
+        ASSERT_TRUE(file("doc.compo.bin").replaceWithText(c.side));
+        bool sideDataMissing = !c.flagged;
+        auto loaded = loadStateFile(recorder.context, file("doc.compo"), sideDataMissing);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(sideDataMissing, c.flagged);
+        const auto text = [](const State* buffer) {
+            return buffer == nullptr ? std::string("none")
+                                     : std::string(static_cast<const char*>(buffer->getBuffer().data),
+                                                   static_cast<size_t>(buffer->getBuffer().size));
+        };
+        EXPECT_EQ(text(loaded->findVariable("a").get()), c.a);
+        const State* e = loaded->findVariable("c")->findVariable("d")->getPointedState()->findVariable("e").get();
+        EXPECT_EQ(text(e), c.e);
+        const std::vector<juce::String> warnings = {"Side file doc.compo.bin is longer than the document needs"};
+        EXPECT_EQ(recorder.recording.warnings, c.flagged ? warnings : std::vector<juce::String>());
+        EXPECT_TRUE(recorder.recording.errors.empty());
+    }
+}
+
 TEST_F(StateFileTest, TextEncodings)
 {
     struct Case

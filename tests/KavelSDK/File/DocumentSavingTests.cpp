@@ -1231,30 +1231,52 @@ TEST_F(DocumentSaving, ADamagedSideFileIsReportedAndKeptUntilSavedAgain)
     ASSERT_TRUE(side.loadFileAsData(written));
     ASSERT_EQ(written.getSize(), juce::String("whole-side").length());
 
+    // The side files of other saves of the document: its bytes are those of
+    // the other text's records.
+    auto sideOfASaveOf = [&](const juce::String& text) {
+        juce::MemoryBlock bytes;
+        const juce::File other = native("other.tdoc");
+        onDataThread([&] {
+            TestDocument* document = makeDocument(other, text);
+            document->save({});
+            media->files.remove(document, true);
+        });
+        EXPECT_TRUE(other.getSiblingFile("other.tdoc.bin").loadFileAsData(bytes));
+        other.deleteFile();
+        other.getSiblingFile("other.tdoc.bin").deleteFile();
+        return bytes;
+    };
+    const juce::MemoryBlock shorterGeneration = sideOfASaveOf("w");
+    const juce::MemoryBlock longerGeneration = sideOfASaveOf("whole, and more");
+
+    const juce::String shorter = "warning Side file show.tdoc.bin is shorter than the document needs";
+    const juce::String longer = "warning Side file show.tdoc.bin is longer than the document needs";
+    auto cut = [&written](size_t keep) { return juce::MemoryBlock(written.getData(), keep); };
+    juce::MemoryBlock withTail = written;
+    withTail.append("tail", 4);
     const struct
     {
         const char* name;
-        int64_t keep; // bytes of the side file kept; -1: none left
-        bool longer;
-        const char* report;
+        std::optional<juce::MemoryBlock> side; // none: no side file
+        const char* read;                      // the buffer as opened
+        juce::String report;
     } cases[] = {
-        {"missing", -1, false, "warning Side file show.tdoc.bin is missing"},
-        {"empty", 0, false, "warning Side file show.tdoc.bin is shorter than the document needs"},
-        {"cut after 3 bytes", 3, false, "warning Side file show.tdoc.bin is shorter than the document needs"},
-        {"one byte short", 9, false, "warning Side file show.tdoc.bin is shorter than the document needs"},
-        {"longer", 10, true, nullptr},
+        {"missing", std::nullopt, "", "warning Side file show.tdoc.bin is missing"},
+        {"empty", juce::MemoryBlock(), "", shorter},
+        {"cut after 3 bytes", cut(3), "", shorter},
+        {"one byte short", cut(9), "", shorter},
+        {"longer", withTail, "", longer},
+        {"of an older, shorter save", shorterGeneration, "", shorter},
+        {"of an older, longer save", longerGeneration, "", longer},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         log->clear();
         side.deleteFile();
-        juce::MemoryBlock damaged;
-        if (c.keep >= 0)
+        const juce::MemoryBlock damaged = c.side.value_or(juce::MemoryBlock());
+        if (c.side.has_value())
         {
-            damaged.append(written.getData(), static_cast<size_t>(c.keep));
-            if (c.longer)
-                damaged.append("tail", 4);
             // Written by hand: an empty block would delete the file instead.
             ASSERT_TRUE(side.create().wasOk());
             if (damaged.getSize() > 0)
@@ -1265,11 +1287,8 @@ TEST_F(DocumentSaving, ADamagedSideFileIsReportedAndKeptUntilSavedAgain)
         const Read opened = read(file);
         EXPECT_TRUE(opened.opened);
         EXPECT_EQ(opened.text, "whole");
-        EXPECT_EQ(opened.side, c.report == nullptr ? "whole-side" : "");
-        if (c.report != nullptr)
-        {
-            EXPECT_EQ(countLines(c.report), 1) << log->get().joinIntoString("\n");
-        }
+        EXPECT_EQ(opened.side, c.read);
+        EXPECT_EQ(countLines(c.report), 1) << log->get().joinIntoString("\n");
 
         // Opened as the document of the folder, edited, autosaved, saved.
         bool savedFirst = false, savedAgain = false, autoSaved = false;
@@ -1282,31 +1301,25 @@ TEST_F(DocumentSaving, ADamagedSideFileIsReportedAndKeptUntilSavedAgain)
             autoSaved = document->versions.contains(Document::autoSaveVersionName);
             document->save({});
             savedFirst = !document->hasUnsavedChanges.getValue();
-            if (c.report != nullptr)
+            // The autosave and the first save leave the side file as it was.
+            juce::MemoryBlock now;
+            EXPECT_EQ(side.existsAsFile(), c.side.has_value());
+            if (c.side.has_value())
             {
-                juce::MemoryBlock now;
-                EXPECT_EQ(side.existsAsFile(), c.keep >= 0);
-                if (c.keep >= 0)
-                {
-                    EXPECT_TRUE(side.loadFileAsData(now));
-                    EXPECT_EQ(now, damaged);
-                }
+                EXPECT_TRUE(side.loadFileAsData(now));
+                EXPECT_EQ(now, damaged);
             }
             document->save({});
             savedAgain = !document->hasUnsavedChanges.getValue();
             media->files.remove(document, true);
         });
-        EXPECT_EQ(autoSaved, c.report == nullptr);
-        EXPECT_EQ(savedFirst, c.report == nullptr);
+        EXPECT_FALSE(autoSaved);
+        EXPECT_FALSE(savedFirst);
         EXPECT_TRUE(savedAgain);
-        if (c.report != nullptr)
-        {
-            EXPECT_EQ(
-                countLines("error Document show.tdoc was opened without all of its side data and is not saved, so "
-                           "that the files keep theirs; save it again to write it as it is"),
-                1)
-                << log->get().joinIntoString("\n");
-        }
+        EXPECT_EQ(countLines("error Document show.tdoc was opened without all of its side data and is not saved, so "
+                             "that the files keep theirs; save it again to write it as it is"),
+                  1)
+            << log->get().joinIntoString("\n");
         mediaFolder.getChildFile(".versions").deleteRecursively();
         onDataThread([&] {
             setText(*writer, "whole");
