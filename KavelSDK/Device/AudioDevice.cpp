@@ -1,5 +1,7 @@
 #include <KavelSDK/Device/AudioDevice.h>
 
+#include <qix/core/ObjectImporter.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,6 +78,15 @@ void AudioDeviceBufferSize::getChoices(juce::StringArray& choices) const
                 choices.add(juce::String(size->getValue()));
 }
 
+bool AudioDeviceBufferSize::load(qix::ObjectImporter& importer)
+{
+    const qix::State& state = importer.getCurrentState();
+    if (state.getKind() != qix::State::Kind::Integer)
+        return ConfigurableString::load(importer);
+    setValue(juce::String(state.getInteger()), true);
+    return true;
+}
+
 double AudioDeviceSampleRate::getNumber() const
 {
     return getValue().getDoubleValue();
@@ -99,6 +110,15 @@ void AudioDeviceSampleRate::getChoices(juce::StringArray& choices) const
         for (int i = 0; i < static_cast<int>(device->availableSampleRates.getNumElements()); ++i)
             if (const auto* rate = device->availableSampleRates.getElement(i))
                 choices.add(audioRateText(rate->getValue()));
+}
+
+bool AudioDeviceSampleRate::load(qix::ObjectImporter& importer)
+{
+    const qix::State& state = importer.getCurrentState();
+    if (state.getKind() != qix::State::Kind::Real)
+        return ConfigurableString::load(importer);
+    setValue(audioRateText(state.getReal()), true);
+    return true;
 }
 
 void AudioDevice::addToCallbackList(AudioDeviceCallback* callback)

@@ -65,6 +65,8 @@ public:
     int getEffectiveValue() const;
     // The owning device's sizes, in its order.
     void getChoices(juce::StringArray& choices) const override;
+    // Settings stored as a number load as its decimal text.
+    bool load(qix::ObjectImporter& importer) override;
 
     QIX_CLASS(AudioDeviceBufferSize, ConfigurableString)
 };
@@ -82,6 +84,8 @@ public:
     // As for the buffer size, among the offered rates.
     double getEffectiveValue() const;
     void getChoices(juce::StringArray& choices) const override;
+    // Settings stored as a real number load as its text.
+    bool load(qix::ObjectImporter& importer) override;
 
     QIX_CLASS(AudioDeviceSampleRate, ConfigurableString)
 };

@@ -1,5 +1,8 @@
 #include <KavelSDK/Device/ControlDevice.h>
 
+#include <KavelSDK/Device/DeviceConfiguration.h>
+#include <KavelSDK/Engine/Engine.h>
+
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/values/Enumeration.h>
@@ -47,6 +50,24 @@ size_t hashControllerKey(const ControllerIdentifier& identifier)
 }
 // The object's class-tagged state as its owner writes it, so that the
 // event's State loads as a ControlEvent.
+// Sets the identifier's "deviceChoice" in its owned state, or adds it.
+void nameControlInputInIdentifierState(qix::State& owned, const juce::String& choiceName)
+{
+    const qix::StatePtr& pointed = owned.getPointedState();
+    if (pointed == nullptr
+        || (pointed->getKind() != qix::State::Kind::Variables && pointed->getKind() != qix::State::Kind::Void))
+        return;
+    qix::State& identifierState = *pointed;
+    const qix::StatePtr choice(new qix::State(choiceName));
+    for (int i = 0; i < identifierState.getNumVariables(); ++i)
+        if (identifierState.getVariableEntry(i).name == "deviceChoice")
+        {
+            identifierState.setVariable(i, choice);
+            return;
+        }
+    identifierState.addVariable("deviceChoice", choice);
+}
+
 qix::StatePtr ownedStateOf(const qix::Object& object)
 {
     qix::StatePtr owned(new qix::State());
@@ -178,15 +199,24 @@ void ControlDevice::update(const FrameInformation& frame)
     messageCountAndRate.updateFrom(statistics);
     if (!isMuted() && !takenMessages.empty())
     {
+        const juce::String choiceName = findOwnControlInputName();
         for (const ControlMessage& message : takenMessages)
-            deliver(message);
+            deliver(message, choiceName);
         const ControlMessage& last = takenMessages.back();
         lastReceivedMessage.setValue(last.identifier->toString() + " = " + last.value->toString(), true);
     }
     takenMessages.clear();
 }
 
-void ControlDevice::deliver(const ControlMessage& message)
+juce::String ControlDevice::findOwnControlInputName() const
+{
+    const Engine* engine = findEngine(this);
+    const ControlInputConfiguration* input =
+        engine != nullptr ? engine->configuration.controlInputs.findByDeviceUid(getUid()) : nullptr;
+    return input != nullptr ? input->getName() : juce::String();
+}
+
+void ControlDevice::deliver(const ControlMessage& message, const juce::String& choiceName)
 {
     qix::StatePtr deviceReference(new qix::State());
     deviceReference->addUnnamedVariable(qix::StatePtr(new qix::State(juce::String("engine"))));
@@ -195,7 +225,10 @@ void ControlDevice::deliver(const ControlMessage& message)
     qix::StatePtr event(new qix::State());
     event->setClass(ControlEvent::getStaticClass());
     event->addVariable("device", deviceReference);
-    event->addVariable("controllerIdentifier", ownedStateOf(*message.identifier));
+    qix::StatePtr identifierState = ownedStateOf(*message.identifier);
+    if (choiceName.isNotEmpty())
+        nameControlInputInIdentifierState(*identifierState, choiceName);
+    event->addVariable("controllerIdentifier", identifierState);
     event->addVariable("value", ownedStateOf(*message.value));
     event->addVariable("timestamp", qix::StatePtr(new qix::State(message.timestamp)));
     postNotification(new ControllerChangedNotification(std::move(event)));

@@ -102,7 +102,11 @@ private:
 
     // Under queueLock.
     void queueControllerValue(double time, const ControllerIdentifier& identifier, const qix::Object& value);
-    void deliver(const ControlMessage& message);
+    // With a non-empty name, the event's identifier names that control
+    // input.
+    void deliver(const ControlMessage& message, const juce::String& choiceName);
+    // The name of the engine's control input that runs this device.
+    juce::String findOwnControlInputName() const;
 
     QIX_CLASS(ControlDevice, Device, .abstract = true,
               .members = {{QIX_MEMBER(messageHistorySize),

@@ -1,20 +1,37 @@
 #pragma once
 
+#include <qix/containers/ObjectWeakPointer.h>
 #include <qix/values/Enumeration.h>
 #include <qix/values/Integer.h>
 #include <qix/values/StringObject.h>
 
+namespace qix
+{
+class SuccessStatus;
+}
+
 namespace kavel
 {
-// The name of a configured control input. Until the engine's control-input
-// configurations exist it offers no choice.
+class ControlDevice;
+class Engine;
+
+// The name of a configured control input, or of the engine's MIDI-files
+// device. Inside a controller identifier it offers only the inputs whose
+// device understands identifiers of that class.
 class ControlInputChoice : public qix::ConfigurableString
 {
 public:
     ControlInputChoice() = default;
     explicit ControlInputChoice(const juce::String& text) : ConfigurableString(text) {}
 
-    void getChoices(juce::StringArray& choices) const override { choices.clear(); }
+    void getChoices(juce::StringArray& choices) const override;
+    Engine* getEngine() const;
+    // The MIDI-files device for its name, else the control device of the
+    // input of that name; none when there is none.
+    ControlDevice* getControlDevice() const;
+    // Whether the choice names the MIDI-files device or a configured input;
+    // the status tells why not.
+    bool check(qix::SuccessStatus& status) const;
 
     QIX_CLASS(ControlInputChoice, ConfigurableString)
 };
@@ -31,6 +48,24 @@ public:
     // Whether the two name the same controller: the same class and every
     // member equal but the device choice.
     static bool matches(const ControllerIdentifier& a, const ControllerIdentifier& b);
+
+    // The control device the choice names. A live device, once found, is
+    // kept until the choice changes; while none is found the choice is
+    // asked again at every call, so that an input whose device comes later,
+    // or is made again, is reached.
+    ControlDevice* getDevice();
+    // No device, or a device that takes identifiers of this class.
+    bool isCompatibleWithDevice();
+    // A choice that checks and a compatible device; the status tells why not.
+    bool checkValidity(qix::SuccessStatus& status);
+
+    // A new device choice drops the device found for the old one.
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+
+private:
+    // Never saved nor copied.
+    qix::ObjectWeakPointer resolvedDevice;
+    bool resolved = false;
 
     QIX_CLASS(ControllerIdentifier, Object, .members = {{QIX_MEMBER(deviceChoice)}})
 };

@@ -1,6 +1,7 @@
 #include <KavelSDK/Device/DeviceConfiguration.h>
 
 #include <KavelSDK/Device/AudioDeviceInformation.h>
+#include <KavelSDK/Device/ControlDevice.h>
 #include <KavelSDK/Device/DeviceFactory.h>
 #include <KavelSDK/Engine/Engine.h>
 
@@ -8,6 +9,8 @@
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
 #include <qix/core/VariableDependencies.h>
+
+#include <algorithm>
 
 namespace kavel
 {
@@ -287,5 +290,37 @@ juce::StringArray getDeviceConfigurationNames(const qix::ObjectOwnedVector& conf
         if (const auto* configuration = dynamic_cast<const DeviceConfiguration*>(element))
             names.add(configuration->getName());
     return names;
+}
+
+ControlInputConfiguration* ControlInputsConfiguration::findByDeviceUid(uint64_t uid) const
+{
+    const Engine* engine = findEngine(this);
+    if (engine == nullptr)
+        return nullptr;
+    for (qix::Object* element : getElements())
+        if (auto* input = dynamic_cast<ControlInputConfiguration*>(element))
+            if (const Device* device = engine->findDevice(input->getIdentifier());
+                device != nullptr && device->getUid() == uid)
+                return input;
+    return nullptr;
+}
+
+std::vector<ControlDevice*> ControlInputsConfiguration::collectControlDevices(const Engine& engine,
+                                                                              const juce::String& name) const
+{
+    std::vector<ControlDevice*> devices;
+    for (qix::Object* element : getElements())
+    {
+        const auto* input = dynamic_cast<const DeviceConfiguration*>(element);
+        if (input == nullptr || (name.isNotEmpty() && input->getName() != name))
+            continue;
+        auto* device = dynamic_cast<ControlDevice*>(engine.findDevice(input->getIdentifier()));
+        if (device != nullptr && std::find(devices.begin(), devices.end(), device) == devices.end())
+            devices.push_back(device);
+        // A name picks the first input of that name only.
+        if (name.isNotEmpty())
+            break;
+    }
+    return devices;
 }
 } // namespace kavel

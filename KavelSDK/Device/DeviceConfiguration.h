@@ -11,6 +11,8 @@
 #include <qix/core/View.h>
 #include <qix/values/StringObject.h>
 
+#include <vector>
+
 namespace qix
 {
 class ExecutionContext;
@@ -18,6 +20,9 @@ class ExecutionContext;
 
 namespace kavel
 {
+class ControlDevice;
+class Engine;
+
 // The saved description of one device the engine runs: its name, the
 // identifier of the device and the values of the device's adjustable
 // variables. Once the engine has created a device with an equal identifier
@@ -193,6 +198,12 @@ public:
         return dynamic_cast<ControlInputConfiguration*>(findDeviceConfigurationByName(*this, name));
     }
     juce::StringArray getNames() const { return getDeviceConfigurationNames(*this); }
+    // The first input whose device, as the serving engine finds it by the
+    // input's identifier, has the uid; none without engine.
+    ControlInputConfiguration* findByDeviceUid(uint64_t uid) const;
+    // The control devices of the engine's inputs: of the input of that name,
+    // or of every input for an empty name; each device once, in input order.
+    std::vector<ControlDevice*> collectControlDevices(const Engine& engine, const juce::String& name) const;
 
     QIX_CLASS(ControlInputsConfiguration, qix::OwnedVector<ControlInputConfiguration>)
 };

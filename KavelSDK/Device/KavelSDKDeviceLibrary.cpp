@@ -7,6 +7,7 @@
 #include <KavelSDK/Device/ControlDevice.h>
 #include <KavelSDK/Device/ControllerIdentifier.h>
 #include <KavelSDK/Device/Device.h>
+#include <KavelSDK/Device/DeviceChoices.h>
 #include <KavelSDK/Device/DeviceConfiguration.h>
 #include <KavelSDK/Device/DeviceFactory.h>
 #include <KavelSDK/Device/DeviceIdentifier.h>
@@ -64,13 +65,18 @@ KavelSDKDeviceLibrary::KavelSDKDeviceLibrary()
     declare<DeviceConfiguration>();
     declare<AudioDeviceConfiguration>();
     declare<AudioInputConfiguration>();
+    declare<AudioInputChannelChoice>();
     declare<AudioOutputConfiguration>();
     declare<ControlInputConfiguration>();
     declare<ControlInputsConfiguration>();
     declare<VideoInputDeviceConfiguration>();
+    declare<VideoInputDeviceChoice>();
     declare<VideoOutputDeviceConfiguration>();
+    declare<VideoOutputDeviceChoice>();
+    declare<GraphicsWindowChoice>();
     declare<ClockInputConfiguration>();
     declare<ClockInputsConfiguration>();
+    declare<ClockInputChoice>();
     declare<NetworkDeviceConfiguration>();
 }
 

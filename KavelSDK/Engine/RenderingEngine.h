@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Engine/EngineDevices.h>
 
 namespace kavel
 {
@@ -10,6 +11,8 @@ namespace kavel
 class RenderingEngine : public Engine
 {
 public:
+    EngineDevices engineDevices{configuration, devices};
+
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
 };
 } // namespace kavel

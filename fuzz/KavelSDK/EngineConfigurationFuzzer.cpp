@@ -2,8 +2,10 @@
 // files and documents are loaded, then does with it what the rendering
 // service's start does: collects its device configurations, keeps one
 // built-in video output, and stores and applies each configuration's device
-// variables into a device made for it. Then saves the configuration. Whatever
-// the text says, every step reports and returns.
+// variables into a device made for it. Then saves the configuration, and
+// has an engine running it create its devices through test factories and
+// take them down again. Whatever the text says, every step reports and
+// returns.
 //
 //   cp -r fuzz/corpus/KavelSDK_EngineConfigurationFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_EngineConfigurationFuzzer -max_len=8192 /some/work/corpus
@@ -11,7 +13,9 @@
 
 #include <KavelSDK/Device/AudioDevice.h>
 #include <KavelSDK/Device/DeviceConfiguration.h>
+#include <KavelSDK/Device/DeviceFactory.h>
 #include <KavelSDK/Engine/EngineConfiguration.h>
+#include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <qix/core/ExecutionContext.h>
@@ -61,6 +65,31 @@ public:
     QIX_CLASS(FuzzAudioDevice, AudioDevice)
 };
 
+// The factories the configurations' default identifiers name.
+class NullAudioDeviceFactory : public kavel::DeviceFactory
+{
+public:
+    qix::Ref<kavel::Device> createDevice(const kavel::DeviceIdentifier& id) override
+    {
+        return qix::Ref<kavel::Device>(new FuzzAudioDevice(id));
+    }
+    bool hasDeviceList() const override { return false; }
+
+    QIX_CLASS(NullAudioDeviceFactory, DeviceFactory)
+};
+
+class NullControlDeviceFactory : public kavel::DeviceFactory
+{
+public:
+    qix::Ref<kavel::Device> createDevice(const kavel::DeviceIdentifier& id) override
+    {
+        return qix::Ref<kavel::Device>(new FuzzSettingsDevice(id));
+    }
+    bool hasDeviceList() const override { return false; }
+
+    QIX_CLASS(NullControlDeviceFactory, DeviceFactory)
+};
+
 class EngineConfigurationFuzzLibrary : public qix::Library
 {
 public:
@@ -68,6 +97,8 @@ public:
     {
         declare<FuzzSettingsDevice>();
         declare<FuzzAudioDevice>();
+        declare<NullAudioDeviceFactory>();
+        declare<NullControlDeviceFactory>();
     }
     juce::String getName() const override { return "EngineConfigurationFuzz"; }
 };
@@ -130,6 +161,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     const juce::String saved = configuration->exportToState(false)->toText();
     if (qix::State::parse(context, saved, "saved") == nullptr)
+        std::abort();
+
+    const qix::Ref<kavel::RenderingEngine> engine(new kavel::RenderingEngine());
+    configuration->copyTo(engine->configuration);
+    engine->engineDevices.applyConfiguration(context);
+    engine->engineDevices.deinitializeAll();
+    if (!engine->devices.isEmpty())
         std::abort();
     return 0;
 }

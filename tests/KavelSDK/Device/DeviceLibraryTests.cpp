@@ -29,7 +29,7 @@ namespace
 {
 using DeviceLibrary = devicetest::DeviceTest;
 
-// The rows of the module's catalogue built so far, in catalogue order.
+// The module's whole catalogue, in catalogue order.
 const sdktest::CatalogueRow deviceRows[] = {{"VideoSignalMode", "Enumeration"},
                                             {"VideoSignalMonitor", "Object"},
                                             {"DeviceIdentifier", "Object", true},
@@ -70,13 +70,18 @@ const sdktest::CatalogueRow deviceRows[] = {{"VideoSignalMode", "Enumeration"},
                                             {"DeviceConfiguration", "NameableObject", true},
                                             {"AudioDeviceConfiguration", "DeviceConfiguration", true},
                                             {"AudioInputConfiguration", "AudioDeviceConfiguration"},
+                                            {"AudioInputChannelChoice", "ConfigurableString"},
                                             {"AudioOutputConfiguration", "AudioDeviceConfiguration"},
                                             {"ControlInputConfiguration", "DeviceConfiguration"},
                                             {"ControlInputsConfiguration", "OwnedVector(ControlInputConfiguration)"},
                                             {"VideoInputDeviceConfiguration", "DeviceConfiguration"},
+                                            {"VideoInputDeviceChoice", "ConfigurableString"},
                                             {"VideoOutputDeviceConfiguration", "DeviceConfiguration"},
+                                            {"VideoOutputDeviceChoice", "ConfigurableString"},
+                                            {"GraphicsWindowChoice", "ConfigurableString"},
                                             {"ClockInputConfiguration", "DeviceConfiguration"},
                                             {"ClockInputsConfiguration", "OwnedVector(ClockInputConfiguration)"},
+                                            {"ClockInputChoice", "ConfigurableString"},
                                             {"NetworkDeviceConfiguration", "DeviceConfiguration"}};
 
 qix::Library* deviceLibrary()
@@ -90,6 +95,7 @@ TEST_F(DeviceLibrary, DeclaresItsRowsInCatalogueOrderEachOnItsBase)
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(library->getName(), "Device");
     sdktest::expectCatalogueRows(*library, deviceRows);
+    EXPECT_EQ(std::size(deviceRows), 53u);
     EXPECT_EQ(std::count_if(std::begin(deviceRows), std::end(deviceRows),
                             [](const sdktest::CatalogueRow& row) { return row.abstract; }),
               16);
