@@ -251,6 +251,9 @@ protected:
     void TearDown() override
     {
         kavel::setJuceAudioDeviceTypeProvider({});
+        // The services read the registries while they run: they stop first,
+        // as in the program.
+        endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("Audio");
