@@ -366,6 +366,18 @@ TEST_F(JuceAudioThread, BuffersOf441SamplesAreReblockedWithoutLoss)
     EXPECT_EQ(lists[0][1023], inputAt(0, 2047));
 }
 
+TEST_F(JuceAudioThread, AThousandBlocksInOneBufferLeaveTheLastInTheSnapshot)
+{
+    fake->deliver(441);
+    fake->deliver(1024 * 1000);
+    const std::vector<std::vector<float>> lists = inputSnapshot();
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(lists[0].size(), 1024u);
+    // 441 + 1,024,000 samples: the last full block ends at sample 1,024,000.
+    EXPECT_EQ(lists[0][0], inputAt(0, 1024 * 999));
+    EXPECT_EQ(lists[1][1023], inputAt(1, 1024 * 1000 - 1));
+}
+
 TEST_F(JuceAudioThread, ABufferOfTwoBlocksLeavesTheSecondInTheSnapshot)
 {
     RecordingAudioCallback adds(0.125f);
