@@ -42,11 +42,14 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The OpenGL driver's own allocations outlive every context; our code's never do.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+# No sound card here: ALSA's default PCM is a null device (the system's
+# configuration first, then ours), so that JUCE's ALSA type opens and runs.
+export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$PWD/tools/alsa-null.conf"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 
 # The test programs of the modules with threaded code, and whether each talks
 # to the X server.
-tsan_programs=(qix KavelSDKProgram KavelSDKEngine KavelSDKFile KavelSDKElement KavelSDKNode KavelSDKType KavelSDKDevice KavelSDKGraphics:X graphics:X kedid:X platform:X)
+tsan_programs=(qix KavelSDKProgram KavelSDKEngine KavelSDKFile KavelSDKElement KavelSDKNode KavelSDKType KavelSDKDevice KavelSDKGraphics:X graphics:X kedid:X platform:X PluginsAudio)
 # Tests that read the process's own State pool from a fresh start: ctest runs
 # every test in a process of its own, and so does the ThreadSanitizer run for
 # these (each program's other tests run together, and leave the pool as they

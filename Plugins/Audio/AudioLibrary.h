@@ -4,11 +4,13 @@
 
 namespace kavel
 {
-// The registry of the built-in plug-in of the audio device, its spectra and the sound tracks. Its classes and modules
-// join it as they are built.
+// The registry of the built-in plug-in of the audio device, its spectra and the sound tracks.
 class AudioLibrary : public PluginLibrary
 {
 public:
+    AudioLibrary();
+    ~AudioLibrary() override;
+
     juce::String getName() const override { return "Audio"; }
     juce::String getLocalizedName(const juce::String& language) const override;
 };
