@@ -881,7 +881,12 @@ TEST_F(GeometryDialectTest, MeshesReadTheirTablesThroughBufferTextures)
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
-TEST_F(GeometryDialectTest, VertexModifiersMoveTheRecordAsTheirFormulasSay)
+// The vertex modifiers, on the same probes.
+class VertexModifierDialectTest : public GeometryDialectTest
+{
+};
+
+TEST_F(VertexModifierDialectTest, EachModifierMovesTheRecordAsItsFormulaSays)
 {
     const glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, -2.0f, 3.0f))
                         * glm::rotate(glm::mat4(1.0f), 0.7f, glm::normalize(glm::vec3(1.0f, 2.0f, 0.5f)))
