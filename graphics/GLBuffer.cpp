@@ -11,8 +11,12 @@ GLBuffer::GLBuffer(GLObjectDeleterPtr objectDeleter, const juce::String& bufferN
 
 GLBuffer::~GLBuffer()
 {
-    if (deleter != nullptr)
-        deleter->deleteObject(GLObjectDeleter::Kind::buffer, buffer);
+    if (deleter == nullptr)
+        return;
+    // The view goes first: it holds on to the buffer's storage.
+    if (bufferTexture != 0)
+        deleter->deleteObject(GLObjectDeleter::Kind::texture, bufferTexture);
+    deleter->deleteObject(GLObjectDeleter::Kind::buffer, buffer);
 }
 
 GLuint GLBuffer::bind(GLFunctions& functions) const
@@ -71,5 +75,30 @@ bool GLBuffer::upload(GLFunctions& functions, uint64_t byteSize, const void* dat
     functions.bufferSubData(getGLBufferTarget(type), 0, static_cast<GLsizeiptr>(byteSize), data);
     restoreBinding(functions, previous);
     return true;
+}
+
+GLuint GLBuffer::getBufferTexture(GLFunctions& functions, GLenum internalFormat)
+{
+    if (buffer == 0)
+        return 0;
+    const bool created = bufferTexture == 0;
+    if (created)
+        functions.genTextures(1, &bufferTexture);
+    if (bufferTexture == 0)
+        return 0;
+    // The view follows the buffer object through reallocations of its
+    // storage; only a new format needs it attached again.
+    if (created || bufferTextureFormat != internalFormat)
+    {
+        GLTextureBindingCache& bindings = functions.getTextureBindings(GLFunctions::TextureTarget::textureBuffer);
+        const GLuint previous = bindings.getBoundTexture();
+        if (previous != bufferTexture)
+            bindings.bindTexture(bufferTexture);
+        functions.texBuffer(GL_TEXTURE_BUFFER, internalFormat, buffer);
+        bufferTextureFormat = internalFormat;
+        if (previous != bufferTexture)
+            bindings.bindTexture(previous);
+    }
+    return bufferTexture;
 }
 } // namespace graphics

@@ -39,6 +39,10 @@ public:
     uint64_t getSize() const noexcept { return size; }
     const GLObjectDeleterPtr& getDeleter() const noexcept { return deleter; }
 
+    // A buffer texture viewing this buffer's content as texels of the format,
+    // made on the first call and kept with the buffer; 0 without storage.
+    GLuint getBufferTexture(GLFunctions& functions, GLenum internalFormat);
+
     // The change count of the CPU buffer the content came from.
     uint64_t uploadedChanges = 0;
 
@@ -49,5 +53,7 @@ private:
     int32_t type = 0;
     int32_t usage = 0;
     uint64_t size = 0;
+    GLuint bufferTexture = 0;
+    GLenum bufferTextureFormat = 0;
 };
 } // namespace graphics

@@ -113,6 +113,10 @@ GLGraphicsContext::GLGraphicsContext(GLXGraphicsSystem* system,
     programManager.setSamplerBinder([this](GLFunctions& functions, GLuint unit, SamplerPixelBuffer& sampler) {
         bindSampler(*this, functions, unit, sampler);
     });
+    programManager.setBufferBinder(
+        [this](GLFunctions& functions, GLuint unit, GLenum samplerType, qix::Buffer* buffer) {
+            bindBufferSampler(*this, functions, unit, samplerType, buffer);
+        });
 }
 
 GLGraphicsContext::~GLGraphicsContext()

@@ -14,8 +14,10 @@
 
 #include <kedid/GraphicsEnvironment.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace qix
 {
@@ -209,6 +211,16 @@ public:
     // Forgets the process-wide throttle marks and the point-size warning.
     static void resetReportMarks();
 
+    // Things this context reports the first time only.
+    enum OnceReport
+    {
+        unreadableBufferReport = 0,
+        rgb32BufferReport,
+        numOnceReports
+    };
+    // True the first time it is asked for the report.
+    bool reportOnce(OnceReport report) noexcept { return !std::exchange(reported[report], true); }
+
 private:
     class DrawLookups;
 
@@ -237,6 +249,7 @@ private:
     GLProgramManager programManager;
     int64_t totalVideoMemory = 0;
     int64_t usedVideoMemory = 0;
+    std::array<bool, numOnceReports> reported{};
     juce::String vendor, renderer, version, shadingLanguageVersion;
     ShaderInterface shaderInterface;
     bool vertexAttributeDefaultsSet = false;

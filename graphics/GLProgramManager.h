@@ -19,6 +19,7 @@ class ShaderLibrary;
 
 namespace qix
 {
+class Buffer;
 class Class;
 class ExecutionContext;
 class MemoryBlockDescription;
@@ -136,6 +137,12 @@ public:
     {
         samplerBinder = std::move(binder);
     }
+    // What gives the texture units of a program's buffer samplers their
+    // buffer textures; none binds nothing.
+    void setBufferBinder(std::function<void(GLFunctions&, GLuint, GLenum, qix::Buffer*)> binder)
+    {
+        bufferBinder = std::move(binder);
+    }
 
     // Gives the class the new shader source and starts the manager over.
     void updateSourceCode(qix::Class* shaderClass, const juce::String& source, qix::ExecutionContext& context);
@@ -173,6 +180,7 @@ private:
     std::map<std::string, std::unique_ptr<KglslProgramInstance>> kglslPrograms;
     const KglslProgramInstance* boundKglslProgram = nullptr;
     std::function<void(GLFunctions&, GLuint, SamplerPixelBuffer&)> samplerBinder;
+    std::function<void(GLFunctions&, GLuint, GLenum, qix::Buffer*)> bufferBinder;
 
     using StageSignatures = std::array<std::unique_ptr<kglsl::ProgramSignature>, 3>;
     std::unique_ptr<KglslProgramInstance> buildKglslProgram(GLFunctions& gl, const StageSignatures& signatures,

@@ -128,7 +128,7 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
     if (instance == nullptr || !bindProgram(*instance->getProgram(), programChanged))
         return false;
     boundKglslProgram = instance;
-    instance->setUniforms(*gl, {first, second, third, uniformBlock}, &samplerBinder);
+    instance->setUniforms(*gl, {first, second, third, uniformBlock}, &samplerBinder, &bufferBinder);
     return true;
 }
 } // namespace graphics

@@ -4,7 +4,11 @@
 #include <graphics/GLGraphicsContext.h>
 #include <graphics/GLPixelBuffer.h>
 #include <graphics/Sampler.h>
+#include <graphics/GraphicsEnumerations.h>
 #include <graphics/SamplingParametersManager.h>
+
+#include <qix/containers/Buffer.h>
+#include <qix/core/ExecutionContext.h>
 
 namespace graphics
 {
@@ -27,5 +31,65 @@ GLuint bindSampler(GLGraphicsContext& context, GLFunctions& functions, GLuint un
     if (functions.getBoundSampler(unit) != samplerObject)
         functions.bindSampler(unit, samplerObject);
     return name;
+}
+
+GLenum getBufferTextureFormat(const qix::Buffer& buffer, GLenum samplerType)
+{
+    const auto* resizable = dynamic_cast<const qix::ResizableBuffer*>(&buffer);
+    if (resizable == nullptr)
+        return 0;
+    const qix::BufferLayout& layout = resizable->getLayout();
+    const int64_t componentType = layout.componentType.getValue();
+    const uint64_t components = layout.numComponents.getValue();
+    // A stride between elements has no buffer-texture format.
+    if (layout.stride.getValue() != 0)
+        return 0;
+    if (samplerType == GL_SAMPLER_BUFFER && componentType == qix::BufferComponentType::float32)
+    {
+        switch (components)
+        {
+            case 1: return GL_R32F;
+            case 2: return GL_RG32F;
+            case 3: return GL_RGB32F;
+            case 4: return GL_RGBA32F;
+            default: return 0;
+        }
+    }
+    if (samplerType == GL_UNSIGNED_INT_SAMPLER_BUFFER && componentType == qix::BufferComponentType::uint32
+        && components == 1)
+        return GL_R32UI;
+    return 0;
+}
+
+GLuint bindBufferSampler(GLGraphicsContext& context, GLFunctions& functions, GLuint unit, GLenum samplerType,
+                         qix::Buffer* buffer)
+{
+    GLuint texture = 0;
+    if (buffer != nullptr)
+    {
+        const GLenum format = getBufferTextureFormat(*buffer, samplerType);
+        if (format == 0)
+        {
+            if (context.reportOnce(GLGraphicsContext::unreadableBufferReport))
+                qix::getCurrentExecutionContext().error("A buffer sampler cannot read the elements of "
+                                                        + buffer->getClassName() + ": left unbound");
+        }
+        // Core from OpenGL 4.0 on; on 3.3 only through the extension.
+        else if (format == GL_RGB32F && !functions.hasVersion42() && !functions.hasTextureBufferObjectRgb32())
+        {
+            if (context.reportOnce(GLGraphicsContext::rgb32BufferReport))
+                qix::getCurrentExecutionContext().error(
+                    "Buffer textures of three 32-bit floats are not supported: left unbound");
+        }
+        else if (const auto copy = context.getBufferManager().getBuffer(
+                     &functions, buffer, "samplerBuffer", BufferType::samplerBuffer, BufferUsage::staticDraw))
+            texture = copy->getBufferTexture(functions, format);
+    }
+    if (functions.getActiveTexture() != GL_TEXTURE0 + unit)
+        functions.activeTexture(GL_TEXTURE0 + unit);
+    GLTextureBindingCache& bindings = functions.getTextureBindings(GLFunctions::TextureTarget::textureBuffer);
+    if (bindings.getBoundTexture() != texture)
+        bindings.bindTexture(texture);
+    return texture;
 }
 } // namespace graphics

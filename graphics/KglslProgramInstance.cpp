@@ -5,6 +5,7 @@
 #include <graphics/Sampler.h>
 #include <graphics/Vector.h>
 
+#include <qix/containers/Buffer.h>
 #include <qix/containers/ObjectConverter.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
@@ -280,7 +281,8 @@ qix::Object* KglslProgramInstance::resolve(const Uniform& uniform, const Roots& 
     return object;
 }
 
-void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, const SamplerBinder* bindSampler)
+void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, const SamplerBinder* bindSampler,
+                                       const BufferBinder* bindBuffer)
 {
     // A sampler's unit never changes: set once, with the program current.
     if (!textureUnitsSet)
@@ -294,11 +296,19 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
     for (Uniform& uniform : uniforms)
     {
         qix::Object* value = resolve(uniform, roots);
+        if (isBufferSampler(uniform.type))
+        {
+            // An empty pointer takes away what an earlier draw left on the
+            // unit, so that nothing stale is read.
+            if (bindBuffer != nullptr && *bindBuffer)
+                (*bindBuffer)(gl, static_cast<GLuint>(uniform.textureUnit), uniform.type,
+                              dynamic_cast<qix::Buffer*>(value));
+            continue;
+        }
         if (value == nullptr)
             continue;
         if (uniform.textureUnit >= 0)
         {
-            // Buffer samplers are bound by whoever fills their buffers.
             auto* sampler = dynamic_cast<SamplerPixelBuffer*>(value);
             if (sampler != nullptr && bindSampler != nullptr && *bindSampler && isTextureSampler(uniform.type))
                 (*bindSampler)(gl, static_cast<GLuint>(uniform.textureUnit), *sampler);

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace qix
+{
+class Buffer;
+}
+
 namespace graphics
 {
 class GLFunctions;
@@ -32,6 +37,10 @@ public:
     using Roots = std::array<qix::Object*, 4>;
     // Gives a texture unit the texture and sampling parameters of a sampler.
     using SamplerBinder = std::function<void(GLFunctions& gl, GLuint unit, SamplerPixelBuffer& sampler)>;
+    // Gives a texture unit a buffer texture viewing the GPU copy of a buffer
+    // for a samplerBuffer or usamplerBuffer uniform (the sampler type); none
+    // leaves the unit without one.
+    using BufferBinder = std::function<void(GLFunctions& gl, GLuint unit, GLenum samplerType, qix::Buffer* buffer)>;
 
     struct Uniform
     {
@@ -64,8 +73,11 @@ public:
     // since its last upload. A uniform whose member is missing, or of a
     // type it cannot fill, keeps its value. Each sampler is given its unit
     // on the first call, and on every call the binder gives that unit the
-    // texture of the sampler member (none without binder).
-    void setUniforms(GLFunctions& gl, const Roots& roots, const SamplerBinder* bindSampler = nullptr);
+    // texture of the sampler member (none without binder), and the buffer
+    // binder gives each buffer sampler's unit the buffer its member holds or
+    // points to.
+    void setUniforms(GLFunctions& gl, const Roots& roots, const SamplerBinder* bindSampler = nullptr,
+                     const BufferBinder* bindBuffer = nullptr);
 
     // The member a uniform reads, or null.
     static qix::Object* resolve(const Uniform& uniform, const Roots& roots);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.kglsl.h>
 #include <KavelSDK/Graphics/Geometry/Geometry.h>
 
 #include <graphics/GraphicsEnumerations.h>
@@ -235,6 +236,8 @@ private:
     bool buildPicking();
 
     QIX_CLASS(BufferArrayGeometry, Geometry, .abstract = true,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_Geometry_BufferArrayGeometry},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Geometry/BufferArrayGeometry.kglsl\""}},
               .members = {{QIX_MEMBER(positions), .readOnly = true, .attributes = {{"internal", "True"}}},
                           {QIX_MEMBER(texCoords), .readOnly = true, .attributes = {{"internal", "True"}}},
                           {QIX_MEMBER(samplingTriangles), .readOnly = true, .attributes = {{"internal", "True"}}},

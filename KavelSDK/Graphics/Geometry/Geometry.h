@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KavelSDK/Graphics/Geometry/BoundingVolumes.h>
+#include <KavelSDK/Graphics/Geometry/Geometry.kglsl.h>
 
 #include <qix/containers/Buffer.h>
 #include <qix/core/State.h>
@@ -105,7 +106,10 @@ public:
     // afterwards. The answer is that of the last render.
     bool renderTriangles(GraphicsRenderer& renderer, int32_t side);
 
-    QIX_CLASS(Geometry, Object, .abstract = true, .attributes = {{"creatableInteractively", "False"}})
+    QIX_CLASS(Geometry, Object, .abstract = true,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_Geometry_Geometry},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Geometry/Geometry.kglsl\""},
+                             {"creatableInteractively", "False"}})
 };
 
 // A geometry without data that only claims the properties its owner gives it.

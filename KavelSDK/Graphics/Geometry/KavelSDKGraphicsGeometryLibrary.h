@@ -4,8 +4,7 @@
 
 namespace kavel
 {
-// The graphics module's registry of the geometries and vertex modifiers that renderers draw; its classes join it as they
-// are written.
+// The graphics module's registry of the geometries and vertex modifiers that renderers draw.
 class KavelSDKGraphicsGeometryLibrary : public qix::Library
 {
 public:

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <KavelSDK/Graphics/Geometry/BaseSphereGeometry.kglsl.h>
 #include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
+#include <KavelSDK/Graphics/Geometry/PlaneGeometry.kglsl.h>
 #include <KavelSDK/Type/Interval.h>
 #include <KavelSDK/Type/Precision.h>
 
@@ -66,6 +68,8 @@ public:
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
 
     QIX_CLASS(PlaneGeometry, ParametricGeometry,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_Geometry_PlaneGeometry},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Geometry/PlaneGeometry.kglsl\""}},
               .members = {
                   {QIX_MEMBER(precision), .attributes = {{"default", "{x=10, y=10}"}}},
                   {QIX_MEMBER(widthSlice), .type = "Interval(Percentage)", .attributes = {{"advanced", "True"}}},
@@ -83,7 +87,9 @@ public:
     // Writes the crossing of the ray's line with the sphere nearest its start.
     bool rayHitTest(const Ray& ray, glm::vec3& hitPosition) override;
 
-    QIX_CLASS(BaseSphereGeometry, ParametricGeometry, .abstract = true)
+    QIX_CLASS(BaseSphereGeometry, ParametricGeometry, .abstract = true,
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_Geometry_BaseSphereGeometry},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Geometry/BaseSphereGeometry.kglsl\""}})
 };
 
 // A unit sphere of precision.y latitude rings, pole to pole, and

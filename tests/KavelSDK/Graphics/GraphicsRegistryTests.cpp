@@ -107,15 +107,19 @@ TEST_F(GraphicsRegistryTest, ClassesInOrderThenTheSevenSubRegistriesAfterTheType
             EXPECT_TRUE(library->getSubLibrary(i)->getClasses().empty()) << subRegistries[i];
         }
     }
-    // The geometry registry's classes so far, in their rows' order.
+    // The geometry registry's rows, in order.
     const qix::Library* geometry = library->findSubLibrary("Geometry");
     ASSERT_NE(geometry, nullptr);
     juce::StringArray geometryNames;
     for (const qix::Class* c : geometry->getClasses())
         geometryNames.add(c->getName());
     EXPECT_EQ(geometryNames.joinIntoString(" "),
-              "GeometryProperty SurfaceSide Geometry DummyGeometry GeometryPrimitive BufferArrayGeometry "
-              "OwnedBufferArrayGeometry ParametricGeometry Wireframe PlaneGeometry BaseSphereGeometry SphereGeometry");
+              "VertexAttributes VertexModifier HomogeneousVertexModifier Transform2dVertexModifier "
+              "SphericalToCartesianVertexModifier RenderToUVVertexModifier GeometryProperty SurfaceSide Geometry "
+              "DummyGeometry GroupGeometry SelectionGroupGeometry OwnedGroupGeometry GeometryPrimitive "
+              "BufferArrayGeometry OwnedBufferArrayGeometry ParametricGeometry DecoratorGeometry "
+              "VertexModifiedGeometry HomogeneousTransformGeometry RenderedGeometry PointsRenderedGeometry "
+              "LinesRenderedGeometry Wireframe PlaneGeometry BaseSphereGeometry SphereGeometry");
     EXPECT_EQ(subRegistries.joinIntoString(" "),
               "PixelDecoder PixelEncoder BlendingMode Texture Geometry Widget Renderer");
 }

@@ -47,10 +47,11 @@ protected:
         return found != shaders().units.end() ? found->second->source : "<none>";
     }
 
-    // The GLSL of one stage of the object's program.
-    juce::String generate(qix::Object& stageObject, int32_t stage)
+    // The GLSL of one stage of the object's program, with the uniform-block
+    // object's struct as `globals` when there is one.
+    juce::String generate(qix::Object& stageObject, int32_t stage, qix::Object* uniformBlock = nullptr)
     {
-        const auto signature = context->createProgramSignature(&stageObject, stage);
+        const auto signature = context->createProgramSignature(&stageObject, stage, false, uniformBlock);
         if (signature == nullptr)
             return {};
         graphics::KglslShader shader(stage);
@@ -61,7 +62,7 @@ protected:
     // two stages and reads back every pixel, row by row from the bottom; none
     // when the target or the program could not be made.
     std::vector<glm::vec4> drawFloatTarget(qix::Object& vertex, qix::Object& fragment, int width, int height,
-                                           const std::array<float, 4>& vertexColor)
+                                           const std::array<float, 4>& vertexColor, qix::Object* uniformBlock = nullptr)
     {
         std::vector<glm::vec4> pixels;
         auto parameters = std::make_unique<graphics::FrameBufferParameters>(width, height, 1, false);
@@ -77,7 +78,7 @@ protected:
         context->resetRenderState();
         context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
         bool changed = false;
-        if (context->bindShaderProgram(&vertex, nullptr, &fragment, nullptr, nullptr, changed))
+        if (context->bindShaderProgram(&vertex, nullptr, &fragment, nullptr, uniformBlock, changed))
         {
             std::vector<float> values;
             addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, vertexColor);
