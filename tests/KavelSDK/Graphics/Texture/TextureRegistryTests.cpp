@@ -15,6 +15,12 @@
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
+#include <qix/core/State.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
+#include <qix/state/ObjectSpace.h>
+
+#include <qix/containers/ObjectOwnedVector.h>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +42,38 @@ struct TextureRegistryWarnings : qix::ExecutionContextView
     juce::StringArray lines;
 };
 
+// What a document holds textures in: any objects, in a list.
+class TextureRegistryTreeOwner : public qix::Object
+{
+public:
+    qix::OwnedVector<qix::Object> items;
+
+    QIX_CLASS(TextureRegistryTreeOwner, Object, .members = {{QIX_MEMBER(items)}})
+};
+
+class TextureRegistryTestLibrary : public qix::Library
+{
+public:
+    TextureRegistryTestLibrary() { declare<TextureRegistryTreeOwner>(); }
+    juce::String getName() const override { return "TextureRegistryTest"; }
+};
+
 class TextureRegistryTest : public sdktest::SdkRootTest
 {
+protected:
+    void SetUp() override
+    {
+        SdkRootTest::SetUp();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new TextureRegistryTestLibrary());
+    }
+
+    void TearDown() override
+    {
+        qix::TopLevelLibrary::getInstance().releasePrototypes();
+        qix::TopLevelLibrary::getInstance().removeSubLibrary("TextureRegistryTest");
+        SdkRootTest::TearDown();
+    }
+
 public:
     static qix::Library* library(const char* path)
     {
@@ -274,6 +310,44 @@ TEST_F(TextureRegistryTest, NoDecoderResolvesAfterTeardown)
     EXPECT_EQ(kavel::ModifyPositionTexture::getStaticClass(), nullptr);
     // Put back for the fixture's teardown.
     qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
+}
+
+TEST_F(TextureRegistryTest, ASavedTreeLoadsItsPointersAndNamingAUidTwiceMakesEachItsOwnClass)
+{
+    // A document's space: uids come from its service, and addresses resolve
+    // while a program runs.
+    qix::Program program("texture registry test");
+    qix::Service service("textures");
+    qix::ObjectSpace space("document");
+    space.setOwner(&service);
+    service.addObjectSpace(&space);
+    auto* owner = static_cast<TextureRegistryTreeOwner*>(TextureRegistryTreeOwner::getStaticClass()->createObject());
+    space.setRootObject(owner, true);
+
+    // The mask's uid is the moved texture's: a damaged or hand-made file.
+    const juce::String text = "'TextureRegistryTreeOwner @1 {items = {"
+                              "=> 'UniformTexture @a1 {color = {red = 1., green = 1., blue = 1., alpha = 1.}}, "
+                              "=> 'ModifyPositionTexture @a5 {maskTexture = {\"document\", -> @a1}}, "
+                              "=> 'ApplyMaskTexture @a5 {opacity = 0.5, inputTexture = {\"document\", -> @a1}}}}";
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    const qix::StatePtr state = qix::State::parse(context, text, "document");
+    ASSERT_NE(state, nullptr) << report;
+    owner->loadFromState(context, *state);
+    ASSERT_EQ(owner->items.size(), 3) << report;
+    auto* uniform = dynamic_cast<kavel::UniformTexture*>(owner->items[0]);
+    auto* moved = dynamic_cast<kavel::ModifyPositionTexture*>(owner->items[1]);
+    auto* mask = dynamic_cast<kavel::ApplyMaskTexture*>(owner->items[2]);
+    ASSERT_NE(uniform, nullptr);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(mask, nullptr) << "a new object of the class the text names";
+    EXPECT_EQ(moved->getClass(), kavel::ModifyPositionTexture::getStaticClass()) << "the first keeps its class";
+    EXPECT_EQ(moved->maskTexture.get(), uniform);
+    EXPECT_EQ(mask->inputTexture.get(), uniform);
+    EXPECT_EQ(mask->opacity.getValue(), 0.5);
+    EXPECT_DOUBLE_EQ(moved->getLookupCost(), 0.7 + 0.1);
+    EXPECT_DOUBLE_EQ(mask->getLookupCost(), 0.4 + 0.1);
+    space.clear();
 }
 
 class TextureOperatorCostTest : public TextureRegistryTest
