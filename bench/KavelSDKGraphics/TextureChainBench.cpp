@@ -4,10 +4,14 @@
 // uniform and sampler binding per draw, as a renderer draws), and straight to
 // OpenGL with a hand-written program doing the same reads, in the same run
 // (run under xvfb-run). Both frames end with glFinish; the ratio of the two
-// is what counts, the machine's load weighs on both alike.
+// is what counts, the machine's load weighs on both alike. The same again
+// for the image looked up at moved positions (a position-modifying texture
+// with a mask, a 2D transform and wrap modes over the sampler texture).
 
 #include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <graphics/ColorBuffer.h>
@@ -76,6 +80,25 @@ public:
               .members = {{QIX_MEMBER(colorShader)}})
 };
 
+// The texture given the fragment's coordinate matrix.
+class TextureChainBenchTextureStage : public qix::Object
+{
+public:
+    qix::WeakPointer<kavel::Texture> texture;
+
+    QIX_CLASS(TextureChainBenchTextureStage, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"TextureChainBenchVertex.kglsl\\\"\n"
+                              "#include \\\"Texture.kglsl\\\"\n"
+                              "#include \\\"ColorFragmentOutputAttributes.kglsl\\\"\n"
+                              "struct TextureChainBenchTextureStage { Texture texture;\n"
+                              "  ColorFragmentOutputAttributes kglslMain(TextureChainBenchOut v) {\n"
+                              "    mat3 c = mat3(vec3(dFdx(v.uv), 0.0), vec3(dFdy(v.uv), 0.0), vec3(v.uv, 1.0));\n"
+                              "    ColorFragmentOutputAttributes o; o.color0 = texture.compute(c);\n"
+                              "    return o; } };\n\""}},
+              .members = {{QIX_MEMBER(texture)}})
+};
+
 class TextureChainBenchLibrary : public qix::Library
 {
 public:
@@ -83,6 +106,7 @@ public:
     {
         declare<TextureChainBenchVertex>();
         declare<TextureChainBenchStage>();
+        declare<TextureChainBenchTextureStage>();
     }
     juce::String getName() const override { return "TextureChainBench"; }
 };
@@ -136,6 +160,13 @@ struct TextureChainContext
         colorShader.texture.set(&sampler, false);
         colorShader.opacity.setValue(0.75, false);
         stage.colorShader.set(&colorShader, false);
+        white.color.setRGB(1.0, 1.0, 1.0);
+        quarter.matrix.setMatrix(glm::mat3(1, 0, 0, 0, 1, 0, 0.25f, 0.25f, 1));
+        moved.inputTexture.set(&sampler, false);
+        moved.maskTexture.set(&white, false);
+        moved.transform.set(&quarter, false);
+        moved.wrapModes.setAll(kavel::FrameWrapMode::repeat);
+        movedStage.texture.set(&moved, false);
 
         parameters = std::make_unique<graphics::FrameBufferParameters>(chainFrameWidth, chainFrameHeight);
         parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
@@ -179,6 +210,10 @@ struct TextureChainContext
     kavel::TextureFragmentColorShader colorShader;
     TextureChainBenchVertex vertex;
     TextureChainBenchStage stage;
+    kavel::UniformTexture white;
+    kavel::Homogeneous2dTransform quarter;
+    kavel::ModifyPositionTexture moved;
+    TextureChainBenchTextureStage movedStage;
     std::unique_ptr<graphics::FrameBufferParameters> parameters;
     qix::Ref<qix::Float32Buffer> quad{new qix::Float32Buffer()};
     qix::BufferArray arrays;
@@ -191,7 +226,7 @@ TextureChainContext& getTextureChainContext()
     return context;
 }
 
-void BM_TextureChainFrameThroughTheDialect(benchmark::State& state)
+void runTextureChainFrameThroughTheDialect(benchmark::State& state, qix::Object& fragmentStage)
 {
     TextureChainContext& d = getTextureChainContext();
     if (d.context == nullptr)
@@ -211,7 +246,7 @@ void BM_TextureChainFrameThroughTheDialect(benchmark::State& state)
         for (int draw = 0; draw < chainDrawsPerFrame; ++draw)
         {
             bool changed = false;
-            if (!d.context->bindShaderProgram(&d.vertex, nullptr, &d.stage, nullptr, nullptr, changed))
+            if (!d.context->bindShaderProgram(&d.vertex, nullptr, &fragmentStage, nullptr, nullptr, changed))
             {
                 state.SkipWithError("the dialect program could not be bound");
                 break;
@@ -225,7 +260,7 @@ void BM_TextureChainFrameThroughTheDialect(benchmark::State& state)
     state.counters["draws/frame"] = chainDrawsPerFrame;
 }
 
-void BM_TextureChainFrameStraightToOpenGL(benchmark::State& state)
+void runTextureChainFrameStraightToOpenGL(benchmark::State& state, const char* fragmentSource, float opacity)
 {
     TextureChainContext& d = getTextureChainContext();
     if (d.context == nullptr)
@@ -235,7 +270,6 @@ void BM_TextureChainFrameStraightToOpenGL(benchmark::State& state)
     }
     graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
-    // The program written by hand: the same reads, flip, decode and opacity.
     const GLuint program = d.gl->createProgram();
     d.gl->attachShader(program, compileTextureChainShader(*d.gl, GL_VERTEX_SHADER,
                                                           "#version 330 core\n"
@@ -243,17 +277,7 @@ void BM_TextureChainFrameStraightToOpenGL(benchmark::State& state)
                                                           "out vec2 uv;\n"
                                                           "void main() { uv = position * 0.5 + 0.5;\n"
                                                           "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
-    d.gl->attachShader(program, compileTextureChainShader(*d.gl, GL_FRAGMENT_SHADER,
-                                                          "#version 330 core\n"
-                                                          "uniform sampler2D image; uniform float opacity;\n"
-                                                          "uniform bool bottomToTop;\n"
-                                                          "in vec2 uv; out vec4 color;\n"
-                                                          "void main() {\n"
-                                                          "  vec2 p = uv; vec2 dx = dFdx(uv), dy = dFdy(uv);\n"
-                                                          "  if (bottomToTop) { p.y = 1.0 - p.y; dx.y = -dx.y; "
-                                                          "dy.y = -dy.y; }\n"
-                                                          "  vec4 c = textureGrad(image, p, dx, dy);\n"
-                                                          "  color = vec4(c.rgb, c.a * opacity); }\n"));
+    d.gl->attachShader(program, compileTextureChainShader(*d.gl, GL_FRAGMENT_SHADER, fragmentSource));
     d.gl->linkProgram(program);
     GLuint texture = 0, framebuffer = 0;
     gl.GenTextures(1, &texture);
@@ -294,7 +318,7 @@ void BM_TextureChainFrameStraightToOpenGL(benchmark::State& state)
             gl.UseProgram(program);
             gl.Uniform1i(gl.GetUniformLocation(program, "image"), 0);
             gl.Uniform1i(gl.GetUniformLocation(program, "bottomToTop"), 0);
-            gl.Uniform1f(gl.GetUniformLocation(program, "opacity"), 0.75f);
+            gl.Uniform1f(gl.GetUniformLocation(program, "opacity"), opacity);
             gl.ActiveTexture(GL_TEXTURE0);
             gl.BindTexture(GL_TEXTURE_2D, image);
             gl.BindSampler(0, sampler);
@@ -317,6 +341,64 @@ void BM_TextureChainFrameStraightToOpenGL(benchmark::State& state)
     state.counters["draws/frame"] = chainDrawsPerFrame;
 }
 
+// The program written by hand for the texture colour shader: the same reads,
+// flip, decode and opacity.
+const char* const textureChainColorShaderSource = "#version 330 core\n"
+                                                  "uniform sampler2D image; uniform float opacity;\n"
+                                                  "uniform bool bottomToTop;\n"
+                                                  "in vec2 uv; out vec4 color;\n"
+                                                  "void main() {\n"
+                                                  "  vec2 p = uv; vec2 dx = dFdx(uv), dy = dFdy(uv);\n"
+                                                  "  if (bottomToTop) { p.y = 1.0 - p.y; dx.y = -dx.y; "
+                                                  "dy.y = -dy.y; }\n"
+                                                  "  vec4 c = textureGrad(image, p, dx, dy);\n"
+                                                  "  color = vec4(c.rgb, c.a * opacity); }\n";
+
+// And for the moved image: the mask's coverage, the transform with its
+// derivatives, repeat on each side, then the same read (at opacity 1).
+const char* const textureChainMovedSource =
+    "#version 330 core\n"
+    "uniform sampler2D image; uniform float opacity; uniform bool bottomToTop;\n"
+    "const mat3 transform = mat3(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.25, 0.25, 1.0);\n"
+    "const vec4 maskColor = vec4(1.0);\n"
+    "in vec2 uv; out vec4 color;\n"
+    "vec3 projected(vec3 p, vec3 dp) { return vec3((dp.xy * p.z - p.xy * dp.z) / (p.z * p.z), 0.0); }\n"
+    "void main() {\n"
+    "  vec3 p0 = vec3(uv, 1.0); vec3 dx0 = vec3(dFdx(uv), 0.0); vec3 dy0 = vec3(dFdy(uv), 0.0);\n"
+    "  vec3 p = transform * p0;\n"
+    "  vec3 dx = projected(p, transform * dx0); vec3 dy = projected(p, transform * dy0);\n"
+    "  float m = maskColor.r;\n"
+    "  vec2 q = mix(p0.xy, p.xy / p.z, m); dx = mix(dx0, dx, m); dy = mix(dy0, dy, m);\n"
+    "  if (q.y < 0.0) q.y = 1.0 - fract(1.0 - q.y);\n"
+    "  if (q.y > 1.0) q.y = fract(q.y);\n"
+    "  if (q.x < 0.0) q.x = 1.0 - fract(1.0 - q.x);\n"
+    "  if (q.x > 1.0) q.x = fract(q.x);\n"
+    "  if (bottomToTop) { q.y = 1.0 - q.y; dx.y = -dx.y; dy.y = -dy.y; }\n"
+    "  vec4 c = textureGrad(image, q, dx.xy, dy.xy);\n"
+    "  color = vec4(c.rgb, c.a * opacity); }\n";
+
+void BM_TextureChainFrameThroughTheDialect(benchmark::State& state)
+{
+    runTextureChainFrameThroughTheDialect(state, getTextureChainContext().stage);
+}
+
+void BM_TextureChainFrameStraightToOpenGL(benchmark::State& state)
+{
+    runTextureChainFrameStraightToOpenGL(state, textureChainColorShaderSource, 0.75f);
+}
+
+void BM_MovedImageFrameThroughTheDialect(benchmark::State& state)
+{
+    runTextureChainFrameThroughTheDialect(state, getTextureChainContext().movedStage);
+}
+
+void BM_MovedImageFrameStraightToOpenGL(benchmark::State& state)
+{
+    runTextureChainFrameStraightToOpenGL(state, textureChainMovedSource, 1.0f);
+}
+
 BENCHMARK(BM_TextureChainFrameThroughTheDialect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TextureChainFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MovedImageFrameThroughTheDialect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MovedImageFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace

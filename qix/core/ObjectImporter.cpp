@@ -11,6 +11,7 @@
 #include <qix/core/ScopedAssignment.h>
 
 #include <cstring>
+#include <typeinfo>
 
 namespace qix
 {
@@ -215,6 +216,22 @@ bool ObjectImporter::importObject(Object& object)
     return ok;
 }
 
+namespace
+{
+// Whether an object already in the space can be loaded as the class a State
+// names: its own class or a base of it, or another class of the same C++
+// type. A saved State can name any class for any uid; anything else would
+// read and write the object through another class's member table.
+bool importerCanTakeClass(Object& existing, Class& classObject)
+{
+    const Class* current = existing.getClass();
+    if (current != nullptr && current->inheritsFrom(&classObject))
+        return true;
+    const Object* prototype = classObject.getPrototype();
+    return prototype != nullptr && typeid(*prototype) == typeid(existing);
+}
+} // namespace
+
 Object* ObjectImporter::createPointedObject(Object* owner, const Class* declaredClass)
 {
     State& s = getCurrentState();
@@ -256,7 +273,8 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
     auto* classObject = const_cast<Class*>(c);
     Object* result = nullptr;
     if (space != nullptr && s.uid != 0)
-        if (Object* existing = spaceCalls::findObject(*space, s.uid))
+        if (Object* existing = spaceCalls::findObject(*space, s.uid);
+            existing != nullptr && importerCanTakeClass(*existing, *classObject))
         {
             existing->setOwner(owner);
             existing->setClass(classObject);

@@ -4,8 +4,7 @@
 
 namespace kavel
 {
-// The graphics module's registry of the decoders that turn video pixel formats into textures; its classes join it as they
-// are written.
+// The graphics module's registry of the decoders that turn video pixel formats into textures.
 class KavelSDKGraphicsPixelDecoderLibrary : public qix::Library
 {
 public:

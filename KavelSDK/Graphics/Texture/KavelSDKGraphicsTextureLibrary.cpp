@@ -3,11 +3,11 @@
 #include <KavelSDK/Graphics/Texture/AlphaInterpreter.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Graphics/Texture/Texture.h>
+#include <KavelSDK/Graphics/Texture/TextureMaps.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
 
 namespace kavel
 {
-// The classes at their places in the module's order; the places between them
-// are the texture operators', depth maps', directional maps' and 3D textures'.
 KavelSDKGraphicsTextureLibrary::KavelSDKGraphicsTextureLibrary()
 {
     declare<AlphaInterpreter>();
@@ -18,9 +18,22 @@ KavelSDKGraphicsTextureLibrary::KavelSDKGraphicsTextureLibrary()
     declare<LeafTexture>();
     declare<DecoratorTexture>();
     declare<HelpersTexture>();
+    declare<SingleComponentTexture>();
+    declare<UniformTexture>();
     declare<Sampler2dTexture>();
     declare<SamplerRectangleTexture>();
+    declare<ModifyPositionTexture>();
     declare<HelpersTextureWithOpacity>();
+    declare<ApplyMaskTexture>();
+    declare<ApplyUVMapTexture>();
+    declare<ExtractedTexture>();
+    declare<DepthMap>();
+    declare<EmptyDepthMap>();
+    declare<Sampler2dDepthMap>();
+    declare<DirectionalMap>();
+    declare<SamplerCubeDirectionalMap>();
+    declare<Texture3d>();
+    declare<Sampler3dTexture>();
 }
 
 qix::Library* createKavelSDKGraphicsTextureLibrary()

@@ -5,7 +5,7 @@
 namespace kavel
 {
 // The graphics module's registry of the textures that shaders compose, their
-// samplers and alpha interpreters.
+// samplers and alpha interpreters, and the depth, directional and 3D maps.
 class KavelSDKGraphicsTextureLibrary : public qix::Library
 {
 public:

@@ -101,8 +101,8 @@ TEST_F(GraphicsRegistryTest, ClassesInOrderThenTheSevenSubRegistriesAfterTheType
     for (int i = 0; i < library->getNumSubLibraries(); ++i)
     {
         subRegistries.add(library->getSubLibrary(i)->getName());
-        // The texture and geometry registries' rows are checked with their classes.
-        if (subRegistries[i] != "Texture" && subRegistries[i] != "Geometry")
+        // The decoder, texture and geometry registries' rows are checked with their classes.
+        if (subRegistries[i] != "PixelDecoder" && subRegistries[i] != "Texture" && subRegistries[i] != "Geometry")
         {
             EXPECT_TRUE(library->getSubLibrary(i)->getClasses().empty()) << subRegistries[i];
         }

@@ -1,4 +1,4 @@
-// The texture registry's rows built so far, and the lookup costs of texture
+// The texture registry's rows, and the lookup costs of texture
 // trees: class attributes inherited down the tree, pointed textures counted
 // by their members' lookup counts, retargeted members, and the cycles a
 // loaded document can make.
@@ -9,6 +9,7 @@
 #include <KavelSDK/Graphics/Texture/AlphaInterpreter.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Graphics/Texture/Texture.h>
+#include <KavelSDK/Graphics/Texture/TextureMaps.h>
 
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
@@ -27,7 +28,7 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-// The rows built here, in the registry's relative order.
+// The registry's rows, in its order.
 const char* const textureBaseRows[] = {"AlphaInterpreter",
                                        "IgnoreAlphaInterpreter",
                                        "StraightAlphaInterpreter",
@@ -36,9 +37,22 @@ const char* const textureBaseRows[] = {"AlphaInterpreter",
                                        "LeafTexture",
                                        "DecoratorTexture",
                                        "HelpersTexture",
+                                       "SingleComponentTexture",
+                                       "UniformTexture",
                                        "Sampler2dTexture",
                                        "SamplerRectangleTexture",
-                                       "HelpersTextureWithOpacity"};
+                                       "ModifyPositionTexture",
+                                       "HelpersTextureWithOpacity",
+                                       "ApplyMaskTexture",
+                                       "ApplyUVMapTexture",
+                                       "ExtractedTexture",
+                                       "DepthMap",
+                                       "EmptyDepthMap",
+                                       "Sampler2dDepthMap",
+                                       "DirectionalMap",
+                                       "SamplerCubeDirectionalMap",
+                                       "Texture3d",
+                                       "Sampler3dTexture"};
 
 // A texture whose member reads its input nine times per fragment.
 class TextureBaseNineLookups : public kavel::Texture
@@ -153,9 +167,22 @@ TEST_F(TextureBaseTest, TheRowsResolveInTheRegistrysOrderWithTheirBases)
         {"LeafTexture", "Texture", true},
         {"DecoratorTexture", "Texture", true},
         {"HelpersTexture", "DecoratorTexture", false},
+        {"SingleComponentTexture", "LeafTexture", true},
+        {"UniformTexture", "Texture", false},
         {"Sampler2dTexture", "LeafTexture", false},
         {"SamplerRectangleTexture", "LeafTexture", false},
+        {"ModifyPositionTexture", "Texture", false},
         {"HelpersTextureWithOpacity", "HelpersTexture", false},
+        {"ApplyMaskTexture", "Texture", false},
+        {"ApplyUVMapTexture", "Texture", false},
+        {"ExtractedTexture", "DecoratorTexture", false},
+        {"DepthMap", "Object", true},
+        {"EmptyDepthMap", "DepthMap", false},
+        {"Sampler2dDepthMap", "DepthMap", false},
+        {"DirectionalMap", "Object", true},
+        {"SamplerCubeDirectionalMap", "DirectionalMap", false},
+        {"Texture3d", "Object", true},
+        {"Sampler3dTexture", "Texture3d", false},
     };
     for (const Row& row : rows)
     {
@@ -251,6 +278,7 @@ TEST_F(TextureBaseTest, NoRowResolvesAfterTeardown)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
     EXPECT_EQ(kavel::Texture::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::Sampler2dTexture::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::Sampler3dTexture::getStaticClass(), nullptr);
     // Put back for the fixture's teardown.
     qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
     qix::TopLevelLibrary::getInstance().addSubLibrary(new TextureBaseTestLibrary());
