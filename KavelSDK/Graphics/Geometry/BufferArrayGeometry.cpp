@@ -48,7 +48,9 @@ void forEachBasePrimitiveOf(int32_t type, const uint32_t* indices, size_t n, Emi
                 {
                     if (type == P::lineLoop && inStrip > 0)
                     {
-                        const uint32_t closing[2] = {indices[i - 1], indices[first]};
+                        // Padded with a restart index: a reader of three
+                        // indices (a triangle callback) sees no vertex there.
+                        const uint32_t closing[3] = {indices[i - 1], indices[first], primitiveRestart};
                         emit(closing);
                     }
                     inStrip = 0;
