@@ -10,6 +10,7 @@ class KavelSDKEngineLibrary : public qix::Library
 {
 public:
     KavelSDKEngineLibrary();
+    ~KavelSDKEngineLibrary() override;
 
     juce::String getName() const override { return "Engine"; }
 };

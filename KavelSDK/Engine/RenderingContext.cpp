@@ -1,5 +1,8 @@
 #include <KavelSDK/Engine/RenderingContext.h>
 
+#include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Project/ProjectDocument.h>
+
 namespace kavel
 {
 RenderingContext::RenderingContext()
@@ -33,13 +36,35 @@ void RenderingContext::updateElements()
     }
 }
 
-Project* RenderingContext::getProject(const qix::Object* /*object*/) const
+Project* RenderingContext::getProject(const qix::Object* object) const
 {
+    if (object == nullptr)
+        return nullptr;
+    int depth = 0;
+    for (const qix::Object* o = object->getOwner(); o != nullptr && depth < maxOwnerDepth; o = o->getOwner(), ++depth)
+        if (const auto* document = castTo<ProjectDocument>(o))
+            return castTo<Project>(document->getContent());
     return nullptr;
 }
 
-Document* RenderingContext::getDocument(const qix::Object* /*object*/) const
+Document* RenderingContext::getDocument(const qix::Object* object) const
 {
+    if (object == nullptr)
+        return nullptr;
+    int depth = 0;
+    for (const qix::Object* o = object->getOwner(); o != nullptr && depth < maxOwnerDepth; o = o->getOwner(), ++depth)
+        if (auto* document = dynamic_cast<const Document*>(o))
+            return const_cast<Document*>(document);
     return nullptr;
+}
+
+Project* LocalElementRenderingContext::getProject(const qix::Object* /*object*/) const
+{
+    return project.get();
+}
+
+Document* LocalElementRenderingContext::getDocument(const qix::Object* /*object*/) const
+{
+    return document.get();
 }
 } // namespace kavel

@@ -2,11 +2,13 @@
 
 #include <KavelSDK/Element/ElementSelection.h>
 #include <KavelSDK/Engine/FrameInformation.h>
+#include <KavelSDK/File/Document.h>
+#include <KavelSDK/Project/Project.h>
+
+#include <qix/containers/ObjectWeakPointer.h>
 
 namespace kavel
 {
-class Document;
-class Project;
 
 // What an element that renders asks of its surroundings: the frame clock, and
 // the project and document it is shown for. The engine has one; tasks that
@@ -26,8 +28,9 @@ public:
     // The per-frame update of the registered elements whose loading is on.
     void updateElements();
 
-    // The project and the document the object is shown for; none until
-    // documents and projects exist.
+    // The project and the document the object is shown for: the content of
+    // the nearest project document among its owners, and the nearest
+    // document, starting with its direct owner; none when there is none.
     virtual Project* getProject(const qix::Object* object) const;
     virtual Document* getDocument(const qix::Object* object) const;
 
@@ -40,6 +43,14 @@ class LocalElementRenderingContext : public RenderingContext
 {
 public:
     LocalElementRenderingContext() = default;
+
+    // What the owner renders for, set by it before rendering; not saved.
+    qix::WeakPointer<Project> project;
+    qix::WeakPointer<Document> document;
+
+    // The context's own pointers, whatever the object; none while empty.
+    Project* getProject(const qix::Object* object) const override;
+    Document* getDocument(const qix::Object* object) const override;
 
     QIX_CLASS(LocalElementRenderingContext, RenderingContext)
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <KavelSDK/Engine/RenderingObjectSpaces.h>
+
 #include <qix/runtime/Service.h>
 
 namespace kavel
@@ -14,6 +16,11 @@ public:
     // The service "rendering".
     explicit RenderingService(bool withoutWindows = false);
     ~RenderingService() override;
+
+    // The space "engine", whose root is the engine; the service's object space.
+    RenderingEngineObjectSpace engineSpace;
+    // The mirror of the data service's space "data".
+    RenderingDataObjectSpace dataSpace;
 
     bool isWithoutWindows() const noexcept { return withoutWindows; }
 
@@ -33,6 +40,9 @@ public:
     // The step, then the idle work when the step went on; answers the step's answer.
     bool stepOnce();
 
+    // The engine space: the space "engine".
+    qix::ObjectSpace* getObjectSpace() override { return &engineSpace; }
+
     // While on, textures record the helpers drawn over them. Read and set on
     // the service's own thread; nothing in the player turns it on.
     bool isCollectingHelpers() const noexcept { return collectHelpers; }
@@ -42,7 +52,7 @@ private:
     const bool withoutWindows;
     bool collectHelpers = false;
 
-    QIX_CLASS(RenderingService, Service)
+    QIX_CLASS(RenderingService, Service, .members = {{QIX_MEMBER(engineSpace)}, {QIX_MEMBER(dataSpace)}})
 };
 
 // Whether the calling thread's service is a rendering service.

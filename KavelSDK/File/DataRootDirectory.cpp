@@ -1,5 +1,10 @@
 #include <KavelSDK/File/DataRootDirectory.h>
 
+#include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Engine/RenderingEngineTasks.h>
+#include <KavelSDK/Engine/RenderingService.h>
+
 #include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/DataTreePaths.h>
@@ -329,8 +334,15 @@ void DataRootDirectory::variableChanged(qix::Object* variable, qix::Object* orig
 {
     if (origin == &currentProjectFile.file)
     {
-        // The graphics-user registration and the activation of the project
-        // belong to the rendering side, which mirrors this root.
+        // The rendering side, which mirrors this root, shows the project:
+        // its document has a graphics user and its content is active.
+        if (isRenderingServiceThread())
+        {
+            currentProjectFile.updateGraphicsUser();
+            if (auto* project = dynamic_cast<Element*>(getFileContent(currentProjectFile.getTarget(false), false)))
+                project->setActivation(qix::ActivationState::active);
+            return;
+        }
         if (!isDataServiceThread())
             return;
         currentProjectFile.updateFileUser();
@@ -349,7 +361,24 @@ void DataRootDirectory::variableChanged(qix::Object* variable, qix::Object* orig
     {
         updateReadOnlyMediaDirectories();
         mediaDirectories.synchronize();
+        return;
     }
+    if ((variable == &filesToPreview || variable == &previewedFiles) && isRenderingServiceThread())
+        resumeFilePreviews();
+}
+
+void DataRootDirectory::resumeFilePreviews()
+{
+    Engine* engine = findEngine(this);
+    if (engine == nullptr)
+        return;
+    for (int i = 0; i < engine->tasks.tasks.size(); ++i)
+        if (auto* previews = dynamic_cast<ComputeFilePreviewsTask*>(engine->tasks.tasks.getElement(i)))
+        {
+            const qix::ScopedVolatileTransaction transaction(&previews->paused);
+            previews->paused.setValue(false, true);
+            return;
+        }
 }
 
 // --- content ----------------------------------------------------------------------------------------------------------

@@ -86,6 +86,9 @@ public:
     void addUnsavedDocument(Document* document);
 
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    // On the rendering side: the engine's file-previews task goes on, as
+    // files were queued or previewed.
+    void resumeFilePreviews();
 
     // The data root the object belongs to: the root of its space "data", else
     // its nearest owner that is one, else the root of the calling thread's

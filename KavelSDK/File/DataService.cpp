@@ -23,6 +23,15 @@ DataObjectSpace::~DataObjectSpace()
     clearRoot();
 }
 
+qix::History* DataObjectSpace::getHistory(qix::Object* object)
+{
+    const qix::Object* below = nullptr;
+    for (qix::Object* o = object; o != nullptr; below = o, o = o->getOwner())
+        if (auto* document = dynamic_cast<Document*>(o))
+            return below == &document->content && object != below ? &document->history : nullptr;
+    return nullptr;
+}
+
 void DataObjectSpace::registerRootDirectory(qix::Object* root)
 {
     if (root == nullptr)

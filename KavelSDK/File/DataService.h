@@ -27,6 +27,10 @@ public:
     // of the root's media directories.
     void registerRootDirectory(qix::Object* root);
 
+    // Every document keeps its own undo history: an object inside a
+    // document's content is recorded there; anything else is not recorded.
+    qix::History* getHistory(qix::Object* object) override;
+
     QIX_CLASS(DataObjectSpace, ObjectSpace)
 };
 

@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
@@ -217,6 +218,7 @@ Document::Document()
     history.setOwner(this);
     content.setOwner(this);
     numGraphicsUsers.setOwner(this);
+    activeContent.setOwner(this);
 }
 
 Document::Document(const juce::File& file, qix::Class* contentClass) : CompositeFile(file)
@@ -224,6 +226,7 @@ Document::Document(const juce::File& file, qix::Class* contentClass) : Composite
     history.setOwner(this);
     content.setOwner(this);
     numGraphicsUsers.setOwner(this);
+    activeContent.setOwner(this);
     if (contentClass != nullptr)
         if (qix::Class* documentClass = qix::findTemplateClass("Document", contentClass))
             setClass(documentClass);
@@ -342,6 +345,8 @@ void Document::variableChanged(qix::Object* variable, qix::Object* origin)
         historyPositionChanged();
     if (variable == &editable && origin == &editable)
         passEditableToContent();
+    if (variable == &numGraphicsUsers || (variable == &content && origin == &content))
+        showContentForGraphicsUsers();
     if (variable == &hasBeenEdited && hasUnsavedChanges.getValue())
         if (auto* data = dynamic_cast<DataService*>(qix::getCurrentService()))
             data->addDocumentWithUnsavedChanges(this);
@@ -1278,6 +1283,27 @@ void Document::removeGraphicsUser()
     RemoveGraphicsUserDocumentMessage message;
     pointAt(message.document, this);
     qix::processMessage(*rendering, message, nullptr);
+}
+
+void Document::showContentForGraphicsUsers()
+{
+    if (!isRenderingServiceThread())
+        return;
+    auto* shown = dynamic_cast<Element*>(content.get());
+    if (auto* active = dynamic_cast<Element*>(activeContent.get()); active != nullptr && active != shown)
+        active->deactivateAndUnload();
+    qix::Object* target = nullptr;
+    if (shown != nullptr && numGraphicsUsers.getValue() > 0)
+    {
+        // Loaded already: whoever loaded it keeps it so.
+        if (shown->isLoaded())
+            return;
+        shown->preloadAndActivate(findEngine(this), true);
+        target = shown;
+    }
+    else if (shown != nullptr && shown->isLoaded())
+        shown->deactivateAndUnload();
+    activeContent.set(target, true);
 }
 
 Document* findDocument(const qix::Object* object)

@@ -5,6 +5,7 @@
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectSelection.h>
+#include <qix/containers/ObjectWeakPointer.h>
 #include <qix/containers/StringVector.h>
 #include <qix/core/StateObject.h>
 #include <qix/state/History.h>
@@ -159,6 +160,9 @@ public:
 
     // Not saved; counted only on the rendering service's thread.
     qix::PositiveInteger numGraphicsUsers;
+    // The content element the rendering side preloaded and activated for the
+    // graphics users; none otherwise. Not saved.
+    qix::WeakPointer<qix::Object> activeContent;
 
     static qix::ClassGenerator* createGenerator();
 
@@ -181,6 +185,9 @@ private:
     void settleSetAsideDestination(qix::ExecutionContext& context, bool written);
 
     void historyPositionChanged();
+    // On the rendering service's thread: the content element is loaded and
+    // active with the engine while the document has graphics users.
+    void showContentForGraphicsUsers();
     void passEditableToContent();
 
     QIX_CLASS(Document, CompositeFile, .abstract = true, .attributes = {{"keepNameInFriendlyNames", "True"}},

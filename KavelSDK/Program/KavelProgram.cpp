@@ -113,7 +113,10 @@ void KavelProgram::connectServices()
     qix::Service* rendering = renderingService.get();
     if (data == nullptr || rendering == nullptr)
         return;
-    if (qix::ObjectSpace* renderingData = rendering->getObjectSpace())
+    // Edits of the rendering side's copy of the data tree go back to the
+    // data service; the copy is the rendering service's space "data", not
+    // its first space (the engine's).
+    if (qix::ObjectSpace* renderingData = rendering->findObjectSpace("data"))
         renderingData->setTransactionTarget(data);
     if (qix::ObjectSpace* dataSpace = data->getObjectSpace())
         dataSpace->addMirror(rendering, true, mirroringIntervalSeconds);

@@ -1,6 +1,7 @@
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
 
 #include <KavelSDK/Project/Project.h>
+#include <KavelSDK/Project/ProjectDocument.h>
 
 namespace kavel
 {
@@ -8,6 +9,7 @@ namespace kavel
 KavelSDKProjectLibrary::KavelSDKProjectLibrary()
 {
     declare<Project>();
+    declare<ProjectDocument>();
 }
 
 qix::Library* createKavelSDKProjectLibrary()

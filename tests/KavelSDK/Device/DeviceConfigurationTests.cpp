@@ -104,17 +104,14 @@ protected:
         DeviceTest::SetUp();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new DeviceConfigurationTestLibrary());
         startServices();
-        engineSpace = std::make_unique<qix::ObjectSpace>("engine");
-        program->rendering()->addObjectSpace(engineSpace.get());
+        engineSpace = &program->rendering()->engineSpace;
         engine = new kavel::RenderingEngine();
         engineSpace->setRootObject(engine, true);
     }
 
     void TearDown() override
     {
-        program->rendering()->removeObjectSpace(engineSpace.get());
         engineSpace->clear();
-        engineSpace.reset();
         endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
@@ -152,7 +149,8 @@ protected:
         return qix::State::parse(context, text, "recorded");
     }
 
-    std::unique_ptr<qix::ObjectSpace> engineSpace;
+    // The rendering service's own space "engine".
+    qix::ObjectSpace* engineSpace = nullptr;
     kavel::RenderingEngine* engine = nullptr;
 };
 

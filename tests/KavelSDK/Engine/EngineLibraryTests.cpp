@@ -6,6 +6,12 @@
 #include <KavelSDK/Engine/EngineConfiguration.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
+#include <KavelSDK/Engine/NetworkServer.h>
+#include <KavelSDK/Engine/ProxyEngineObjectSpace.h>
+#include <KavelSDK/Engine/RenderToFiles.h>
+#include <KavelSDK/Engine/RenderingEngineTasks.h>
+#include <KavelSDK/Engine/RenderingObjectSpaces.h>
+#include <KavelSDK/Engine/RenderingPipeGraphicsOutput.h>
 #include <KavelSDK/Engine/RenderingContext.h>
 #include <KavelSDK/Engine/RenderingService.h>
 
@@ -23,18 +29,34 @@ namespace
 {
 using EngineLibrary = sdktest::SdkTest;
 
-// The rows of the module's catalogue built so far, in catalogue order.
+// The module's whole catalogue, in catalogue order.
 const sdktest::CatalogueRow engineRows[] = {{"FrameInformation", "Object"},
+                                            {"NetworkServer", "Object", true},
+                                            {"KavelServiceServer", "NetworkServer"},
+                                            {"ServiceServerConfiguration", "Object"},
                                             {"FlushStrategy", "Enumeration"},
                                             {"EngineGeneralConfiguration", "Object"},
                                             {"EngineConfiguration", "Object"},
                                             {"RenderingContext", "Object"},
                                             {"Engine", "Object"},
+                                            {"RenderToFilesEncoder", "Object", true},
+                                            {"ImageSequenceRenderToFilesEncoder", "RenderToFilesEncoder", true},
+                                            {"RenderToFilesFormat", "Object", true},
+                                            {"RenderToFilesFormatChoice", "ConfigurableString"},
+                                            {"ProxyEngineObjectSpace", "ObjectSpace"},
+                                            {"RenderingEngineObjectSpace", "ObjectSpace"},
+                                            {"RenderingDataObjectSpace", "ObjectSpace"},
                                             {"LocalElementObjectSpace", "ObjectSpace"},
                                             {"LocalElementRenderingContext", "RenderingContext"},
                                             {"RenderingService", "Service"},
                                             {"DynamicallyLinkedPluginLibrary", "Library"},
                                             {"KavelProgram", "Program", true}};
+
+// The rows of the rendering-engine module built so far, in catalogue order.
+const sdktest::CatalogueRow renderingEngineRows[] = {{"RenderingPipeGraphicsOutput", "PipeGraphicsOutput"},
+                                                     {"ImageExportTask", "Task"},
+                                                     {"MakeContentScreenshotsTask", "Task"},
+                                                     {"ComputeFilePreviewsTask", "Task"}};
 
 TEST_F(EngineLibrary, DeclaresItsRowsInCatalogueOrderEachOnItsBase)
 {
@@ -43,6 +65,109 @@ TEST_F(EngineLibrary, DeclaresItsRowsInCatalogueOrderEachOnItsBase)
     sdktest::expectCatalogueRows(*library, engineRows);
     EXPECT_EQ(kavel::FrameInformation::getStaticClass(), qix::findClass("FrameInformation"));
     EXPECT_EQ(kavel::RenderingService::getStaticClass(), qix::findClass("RenderingService"));
+
+    ASSERT_EQ(library->getNumSubLibraries(), 1);
+    const qix::Library* renderingEngine = library->getSubLibrary(0);
+    EXPECT_EQ(renderingEngine->getName(), "RenderingEngine");
+    sdktest::expectCatalogueRows(*renderingEngine, renderingEngineRows);
+    EXPECT_EQ(qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Engine/RenderingEngine"),
+              renderingEngine);
+}
+
+TEST_F(EngineLibrary, AbstractRowsAndTheProgramAreNotMadeByName)
+{
+    for (const char* name : {"KavelProgram", "NetworkServer", "RenderToFilesEncoder",
+                             "ImageSequenceRenderToFilesEncoder", "RenderToFilesFormat"})
+    {
+        qix::Class* c = qix::findClass(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->createObject(), nullptr) << name;
+    }
+}
+
+TEST_F(EngineLibrary, TheRowsMadeByNameStartAsTheirRowsSay)
+{
+    qix::Ref<qix::Object> configuration(qix::findClass("ServiceServerConfiguration")->createObject());
+    ASSERT_NE(configuration.get(), nullptr);
+    const sdktest::MemberRow members[] = {{"port", "PositiveInteger"}, {"status", "SuccessStatus"}};
+    sdktest::expectMemberRows(configuration->getClass(), members);
+    EXPECT_EQ(configuration->getVariableByName("port")->toString(), "5186");
+
+    qix::Ref<qix::Object> server(qix::findClass("KavelServiceServer")->createObject());
+    ASSERT_NE(dynamic_cast<kavel::KavelServiceServer*>(server.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<kavel::KavelServiceServer*>(server.get())->getPort(), 5186);
+
+    qix::Ref<qix::Object> choice(qix::findClass("RenderToFilesFormatChoice")->createObject());
+    ASSERT_NE(choice.get(), nullptr);
+    EXPECT_EQ(choice->toString(), "");
+
+    for (const char* name : {"ProxyEngineObjectSpace", "RenderingEngineObjectSpace"})
+    {
+        qix::Ref<qix::Object> space(qix::findClass(name)->createObject());
+        auto* made = dynamic_cast<qix::ObjectSpace*>(space.get());
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(made->getName(), "engine") << name;
+        EXPECT_EQ(made->getNumObjects(), 0) << name;
+        EXPECT_EQ(made->getRootObject(), nullptr) << name;
+    }
+
+    qix::Ref<qix::Object> previews(qix::findClass("ComputeFilePreviewsTask")->createObject());
+    ASSERT_NE(previews.get(), nullptr);
+    EXPECT_EQ(dynamic_cast<kavel::Task*>(previews.get())->getName(), "Compute File Previews");
+    const sdktest::MemberRow previewMembers[] = {{"renderingContext", "LocalElementRenderingContext"}};
+    const qix::Class* task = qix::findClass("Task");
+    sdktest::expectMemberRows(previews->getClass(), previewMembers, task->getNumVariables());
+    const sdktest::MemberRow exportMembers[] = {{"element", "WeakPointer(Element)"}, {"outputFile", "NativeFile"}};
+    sdktest::expectMemberRows(qix::findClass("ImageExportTask"), exportMembers, task->getNumVariables());
+    const sdktest::MemberRow screenshotMembers[] = {
+        {"inputFile", "FileReference"},           {"outputFile", "NativeFile"},
+        {"referenceFile", "NativeFile"},          {"outputFailureFile", "NativeFile"},
+        {"numFrames", "StrictlyPositiveInteger"}, {"intervalBetweenFrames", "Seconds"},
+        {"updatesPerSecond", "Rational"},         {"renderingContext", "LocalElementRenderingContext"}};
+    sdktest::expectMemberRows(qix::findClass("MakeContentScreenshotsTask"), screenshotMembers, task->getNumVariables());
+    qix::Ref<qix::Object> screenshots(qix::findClass("MakeContentScreenshotsTask")->createObject());
+    ASSERT_NE(screenshots.get(), nullptr);
+    EXPECT_EQ(screenshots->getVariableByName("numFrames")->toString(), "1");
+    EXPECT_EQ(screenshots->getVariableByName("updatesPerSecond")->getVariableByName("p")->toString(), "50");
+}
+
+// A render-to-files format of a module loaded after the engine's.
+class EngineLibraryTestFormat : public kavel::RenderToFilesFormat
+{
+    QIX_CLASS(EngineLibraryTestFormat, RenderToFilesFormat, .abstract = false,
+              .attributes = {{"friendlyName", "\"Test Frames\""}})
+};
+
+class EngineLibraryTestFormats : public qix::Library
+{
+public:
+    EngineLibraryTestFormats() { declare<EngineLibraryTestFormat>(); }
+    juce::String getName() const override { return "EngineLibraryTestFormats"; }
+};
+
+TEST_F(EngineLibrary, AFormatClassDeclaredAfterTheLibraryGetsItsInstance)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    top.addSubLibrary(new EngineLibraryTestFormats());
+    kavel::RenderToFilesFormats* formats = kavel::RenderToFilesFormats::getInstanceIfExists();
+    ASSERT_NE(formats, nullptr);
+    ASSERT_EQ(formats->getNumInstances(), 1);
+    EXPECT_NE(dynamic_cast<EngineLibraryTestFormat*>(formats->get(0)), nullptr);
+    EXPECT_EQ(formats->findByFriendlyName(formats->get(0)->getFriendlyName()), formats->get(0));
+    EXPECT_EQ(formats->findByFriendlyName("No Such Format"), nullptr);
+
+    kavel::RenderToFilesFormatChoice choice;
+    juce::StringArray choices;
+    choice.getChoices(choices);
+    EXPECT_EQ(choices, juce::StringArray(formats->get(0)->getFriendlyName()));
+    choice.setValue(formats->get(0)->getFriendlyName(), false);
+    EXPECT_EQ(choice.getFormat(), formats->get(0));
+    choice.setValue("No Such Format", false);
+    EXPECT_EQ(choice.getFormat(), nullptr);
+
+    top.releasePrototypes();
+    top.removeSubLibrary("EngineLibraryTestFormats");
+    EXPECT_EQ(formats->getNumInstances(), 0);
 }
 
 TEST_F(EngineLibrary, TheFrameClockDeclaresItsMembersInOrderWithTheirFlags)
@@ -116,6 +241,15 @@ TEST_F(EngineLibrary, NothingResolvesOnceTheModulesAreGone)
     top.removeSubLibrary("KavelSDKTest");
     for (const sdktest::CatalogueRow& row : engineRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
+    for (const sdktest::CatalogueRow& row : renderingEngineRows)
+        EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
+    // The formats went with the library that handed them to the class registry.
+    EXPECT_EQ(kavel::RenderToFilesFormats::getInstanceIfExists(), nullptr);
+    EXPECT_EQ(kavel::RenderingEngineObjectSpace::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::RenderingDataObjectSpace::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::ProxyEngineObjectSpace::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::RenderingPipeGraphicsOutput::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::ComputeFilePreviewsTask::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::FrameInformation::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::RenderingContext::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::FlushStrategy::getStaticClass(), nullptr);
@@ -133,6 +267,7 @@ TEST_F(EngineLibrary, EveryClassMatchesItsDeclaration)
 {
     const qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Engine");
     ASSERT_NE(library, nullptr);
+    // Its sub-library's classes included.
     declarationtest::expectEveryClassMatchesItsDeclaration(*library);
 }
 } // namespace KAVEL_TEST_UNIT

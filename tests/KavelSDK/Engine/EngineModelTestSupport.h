@@ -105,8 +105,7 @@ protected:
         SdkTest::SetUp();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new EngineModelTestLibrary(withStandardVideoOutputFactory));
         startServices();
-        engineSpace = std::make_unique<qix::ObjectSpace>("engine");
-        program->rendering()->addObjectSpace(engineSpace.get());
+        engineSpace = &program->rendering()->engineSpace;
         engine = new kavel::RenderingEngine();
         engineSpace->setRootObject(engine, true);
     }
@@ -114,11 +113,7 @@ protected:
     void TearDown() override
     {
         if (engineSpace != nullptr)
-        {
-            program->rendering()->removeObjectSpace(engineSpace.get());
             engineSpace->clear();
-            engineSpace.reset();
-        }
         endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
@@ -137,7 +132,8 @@ protected:
     }
 
     bool withStandardVideoOutputFactory = true;
-    std::unique_ptr<qix::ObjectSpace> engineSpace;
+    // The rendering service's own space "engine".
+    qix::ObjectSpace* engineSpace = nullptr;
     kavel::RenderingEngine* engine = nullptr;
 };
 } // namespace enginemodeltest

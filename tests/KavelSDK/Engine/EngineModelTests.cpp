@@ -112,7 +112,7 @@ TEST_F(EngineModel, AnObjectFindsTheRealEngineByItsSpaceItsOwnersAndTheCallingTh
     const auto ownerEngine = makeEngineByName();
     ASSERT_NE(ownerEngine.get(), nullptr);
     qix::Ref<qix::Object> inEngineSpace(qix::findClass("Trigger")->createObject());
-    inEngineSpace->attach(engineSpace.get(), nullptr, ownerEngine.get());
+    inEngineSpace->attach(engineSpace, nullptr, ownerEngine.get());
     EXPECT_EQ(kavel::findEngine(inEngineSpace.get()), engine);
     inEngineSpace->detach();
 

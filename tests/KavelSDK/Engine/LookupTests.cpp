@@ -125,8 +125,7 @@ TEST_F(Lookups, ASpaceOwnedFromInsideItsOwnTreeEndsTheSearch)
 TEST_F(Lookups, TheEngineIsTheRootOfTheEngineSpaceThenTheNearestOwnerThenTheServices)
 {
     auto* rendering = program->rendering();
-    qix::ObjectSpace engineSpace("engine");
-    rendering->addObjectSpace(&engineSpace);
+    qix::ObjectSpace& engineSpace = rendering->engineSpace;
     auto* serviceEngine = new TestEngine();
     engineSpace.setRootObject(serviceEngine, true);
     ASSERT_EQ(serviceEngine->getUid(), 1u);
@@ -153,7 +152,6 @@ TEST_F(Lookups, TheEngineIsTheRootOfTheEngineSpaceThenTheNearestOwnerThenTheServ
     EXPECT_EQ(onAThreadWithoutService([&] { return findRenderingContext(&loose); }), nullptr);
 
     inEngineSpace->detach();
-    rendering->removeObjectSpace(&engineSpace);
     engineSpace.clear();
 }
 

@@ -80,15 +80,13 @@ TEST_F(RenderingServices, OnItsOwnThreadOnlyThatThreadIsTheRenderingThread)
 TEST_F(RenderingServices, WithoutWindowsTheStopWorkRunsOnTheCallingThread)
 {
     startServices();
-    qix::ObjectSpace space("engine");
-    program->rendering()->addObjectSpace(&space);
+    qix::ObjectSpace& space = program->rendering()->engineSpace;
     space.setRootObject(new TestNode(), true);
     ASSERT_NE(space.getRootObject(), nullptr);
 
     program->rendering()->stop(1);
     // The stop work of the base service empties every space of the service.
     EXPECT_EQ(space.getRootObject(), nullptr);
-    program->rendering()->removeObjectSpace(&space);
 }
 
 TEST_F(RenderingServices, AStepRunsTheServiceWorkAndAlwaysGoesOn)

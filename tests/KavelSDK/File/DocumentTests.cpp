@@ -386,6 +386,8 @@ TEST_F(DocumentGraphicsUsers, AnAddForADocumentTheRenderingSideNeverGetsIsRetrie
     tree.write("Far.tdoc", documentText("far"));
     kavel::Document* document = nullptr;
     program->dataService.get()->runOnServiceThread([&] {
+        // No copy of the tree reaches the rendering side any more.
+        data().dataSpace.removeMirror();
         auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
         document = new Document(tree.directory.getChildFile("Far.tdoc"), TestDocumentContent::getStaticClass());
         root.mediaDirectories.files.insertSorted(document);
