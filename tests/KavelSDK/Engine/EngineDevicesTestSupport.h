@@ -329,24 +329,19 @@ protected:
         callLog().clear();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new EngineDevicesTestLibrary());
         startServices();
-        engineSpace = std::make_unique<qix::ObjectSpace>("engine");
-        program->rendering()->addObjectSpace(engineSpace.get());
+        engineSpace = &program->rendering()->engineSpace;
         engine = new kavel::RenderingEngine();
         engineSpace->setRootObject(engine, true);
         kavel::DeviceFactories& factories = kavel::DeviceFactories::getInstance();
         for (int i = 0; i < factories.getSize(); ++i)
-            factories.get(i)->setObjectSpace(engineSpace.get());
+            factories.get(i)->setObjectSpace(engineSpace);
         context.addView(new DevicesTestContextLog(contextLines));
     }
 
     void TearDown() override
     {
         if (engineSpace != nullptr)
-        {
-            program->rendering()->removeObjectSpace(engineSpace.get());
             engineSpace->clear();
-            engineSpace.reset();
-        }
         endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
@@ -399,7 +394,7 @@ protected:
         return added;
     }
 
-    std::unique_ptr<qix::ObjectSpace> engineSpace;
+    qix::ObjectSpace* engineSpace = nullptr;
     kavel::RenderingEngine* engine = nullptr;
     qix::ExecutionContext context;
     juce::StringArray contextLines;
