@@ -41,7 +41,9 @@ void DataObjectSpace::registerRootDirectory(qix::Object* root)
     auto* data = dynamic_cast<DataService*>(qix::getCurrentService());
     if (data != nullptr)
         data->setUpToDateChecksSuspended(true);
-    setRootObject(root, false);
+    // Uid 1: the rendering side's mirror makes its copy of the root from the
+    // creation of uid 1.
+    setRootObject(root, true);
     if (data != nullptr)
         data->setUpToDateChecksSuspended(false);
     if (auto* mediaDirectories = dynamic_cast<File*>(getDataRootPart(root, "mediaDirectories")))

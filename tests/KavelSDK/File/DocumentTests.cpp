@@ -381,6 +381,40 @@ TEST_F(DocumentGraphicsUsers, TheRenderingThreadCountsAndNeverGoesBelowZero)
     EXPECT_EQ(scopes, expected);
 }
 
+// The rendering side's copy of the data tree: the root, then what is added
+// to it on the data side, reaches the rendering service's "data" space.
+TEST_F(DocumentGraphicsUsers, TheDataTreeIsMirroredIntoTheRenderingServicesDataSpace)
+{
+    const auto copiedRootHas = [&](const juce::String& documentName) {
+        for (int i = 0; i < 1000; ++i)
+        {
+            bool found = false;
+            rendering().runOnServiceThread([&] {
+                auto* copy = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+                found = copy != nullptr
+                        && (documentName.isEmpty() || copy->mediaDirectories.findChild(documentName) != nullptr);
+            });
+            if (found)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    EXPECT_TRUE(copiedRootHas({}));
+
+    tree.write("Mirrored.tdoc", documentText("mirrored"));
+    program->dataService.get()->runOnServiceThread([&] {
+        auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+        root.mediaDirectories.files.insertSorted(
+            new Document(tree.directory.getChildFile("Mirrored.tdoc"), TestDocumentContent::getStaticClass()));
+    });
+    EXPECT_TRUE(copiedRootHas("Mirrored.tdoc"));
+    program->dataService.get()->runOnServiceThread([&] {
+        static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
+            .mediaDirectories.files.removeByName("Mirrored.tdoc");
+    });
+}
+
 TEST_F(DocumentGraphicsUsers, AnAddForADocumentTheRenderingSideNeverGetsIsRetriedThenReported)
 {
     tree.write("Far.tdoc", documentText("far"));
