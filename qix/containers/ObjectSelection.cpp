@@ -7,6 +7,17 @@
 
 namespace qix
 {
+namespace
+{
+// An entry leaves its space before it goes: neither the space's uid table nor
+// its views (a mirror, a transaction maker) may keep the entry's address.
+void deleteSelectionEntry(ObjectWeakPointer* entry)
+{
+    entry->detach();
+    delete entry;
+}
+} // namespace
+
 ObjectSelection::ObjectSelection()
 {
     purgeTrigger.setOwner(this);
@@ -16,7 +27,7 @@ ObjectSelection::~ObjectSelection()
 {
     clear(false);
     for (auto* e : retired)
-        delete e;
+        deleteSelectionEntry(e);
     retired.clear();
 }
 
@@ -43,7 +54,7 @@ void ObjectSelection::deleteEntries(std::vector<ObjectWeakPointer*>& list) const
     std::vector<ObjectWeakPointer*> taken;
     taken.swap(list);
     for (auto* e : taken)
-        delete e;
+        deleteSelectionEntry(e);
 }
 
 void ObjectSelection::deleteRetired() const
@@ -55,7 +66,7 @@ void ObjectSelection::deleteRetired() const
             ++it;
             continue;
         }
-        delete *it;
+        deleteSelectionEntry(*it);
         it = retired.erase(it);
     }
 }
@@ -81,7 +92,7 @@ bool ObjectSelection::purge() const
             retired.push_back(e);
         }
         else
-            delete e;
+            deleteSelectionEntry(e);
     }
     clean = true;
     if (removed)
@@ -182,7 +193,7 @@ void ObjectSelection::removeAt(int index, bool notify)
         return;
     ObjectWeakPointer* e = entries[static_cast<size_t>(index)];
     entries.erase(entries.begin() + index);
-    delete e;
+    deleteSelectionEntry(e);
     if (notify)
         changed();
 }

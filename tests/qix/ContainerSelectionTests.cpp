@@ -2,6 +2,12 @@
 
 #include <qix/containers/ObjectOption.h>
 #include <qix/containers/ObjectSelection.h>
+#include <qix/state/ObjectSpace.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -80,6 +86,61 @@ TEST_F(Selections, TargetThatReturnsBeforeThePurgeKeepsItsPlace)
     EXPECT_EQ(selection.getNumElements(), 3u);
     EXPECT_EQ(selection.getElement(1), nodes[1].get());
     selection.detach();
+}
+
+// Records the entries of a selection the space tells of (once each), and the
+// objects that leave the space.
+class SelectionEntryLedger : public qix::ObjectSpaceView
+{
+public:
+    explicit SelectionEntryLedger(const qix::Object* s) : selection(s) {}
+    ~SelectionEntryLedger() override
+    {
+        if (getSpace() != nullptr)
+            getSpace()->removeView(this);
+    }
+    void objectCreated(qix::Object* object) override { note(object); }
+    void objectChanged(qix::Object* object) override { note(object); }
+    void objectDetached(qix::Object* object) override { detached.push_back(object); }
+
+    void note(qix::Object* object)
+    {
+        if (object->getOwner() == selection && std::find(entries.begin(), entries.end(), object) == entries.end())
+            entries.push_back(object);
+    }
+
+    const qix::Object* selection;
+    std::vector<qix::Object*> entries;
+    std::vector<qix::Object*> detached;
+};
+
+// Entries live in the selection's space: removed or purged, they leave it
+// before they go, so that no view of the space keeps a deleted entry (a
+// mirror of the space that had seen an entry change read it after it was gone).
+TEST_F(Selections, EntriesLeaveTheSpaceBeforeTheyGo)
+{
+    auto selection = std::make_unique<qix::ObjectSelection>();
+    selection->attach(space.get(), nullptr, nullptr);
+    SelectionEntryLedger ledger(selection.get());
+    space->addView(&ledger);
+    for (auto& n : nodes)
+        selection->add(n.get(), true, false);
+    // An entry whose target goes changes: the space's views see it then.
+    nodes[0] = {};
+    nodes[1] = {};
+    ASSERT_EQ(ledger.entries.size(), 2u);
+    const auto gone = [&](size_t i) {
+        return std::find(ledger.detached.begin(), ledger.detached.end(), ledger.entries[i]) != ledger.detached.end();
+    };
+    EXPECT_EQ(selection->getNumElements(), 1u);
+    EXPECT_TRUE(gone(0) && gone(1)) << "purged";
+    nodes[2] = {};
+    ASSERT_EQ(ledger.entries.size(), 3u);
+    EXPECT_FALSE(gone(2));
+    selection->clear(true);
+    EXPECT_TRUE(gone(2)) << "cleared";
+    space->removeView(&ledger);
+    selection->detach();
 }
 
 TEST_F(Selections, AddUniqueAndPositions)
