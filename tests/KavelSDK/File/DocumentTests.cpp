@@ -6,6 +6,7 @@
 #include <KavelSDK/File/Document.h>
 
 #include <qix/core/ClassRegistry.h>
+#include <qix/state/TransactionBuilder.h>
 
 #include <gtest/gtest.h>
 
@@ -409,6 +410,46 @@ TEST_F(DocumentGraphicsUsers, TheDataTreeIsMirroredIntoTheRenderingServicesDataS
             new Document(tree.directory.getChildFile("Mirrored.tdoc"), TestDocumentContent::getStaticClass()));
     });
     EXPECT_TRUE(copiedRootHas("Mirrored.tdoc"));
+
+    // An edit of the copy goes back to the data service as a transaction.
+    Document* original = nullptr;
+    program->dataService.get()->runOnServiceThread([&] {
+        auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+        original = dynamic_cast<Document*>(root.mediaDirectories.findChild("Mirrored.tdoc"));
+        ASSERT_NE(original, nullptr);
+        EXPECT_TRUE(original->open({}));
+    });
+    const auto copiedText = [&] {
+        juce::String text;
+        rendering().runOnServiceThread([&] {
+            auto* copy = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+            auto* document =
+                copy != nullptr ? dynamic_cast<Document*>(copy->mediaDirectories.findChild("Mirrored.tdoc")) : nullptr;
+            if (auto* content =
+                    document != nullptr ? dynamic_cast<TestDocumentContent*>(document->getContent()) : nullptr)
+            {
+                text = content->text.getValue();
+                if (text == "mirrored")
+                {
+                    const qix::ScopedTransaction edit("Edit on the rendering side", &content->text);
+                    content->text.setValue("edited there", true);
+                }
+            }
+        });
+        return text;
+    };
+    juce::String originalText;
+    for (int i = 0; i < 1000 && originalText != "edited there"; ++i)
+    {
+        copiedText();
+        program->dataService.get()->runOnServiceThread([&] {
+            if (auto* content = dynamic_cast<TestDocumentContent*>(original->getContent()))
+                originalText = content->text.getValue();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(originalText, "edited there");
+
     program->dataService.get()->runOnServiceThread([&] {
         static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
             .mediaDirectories.files.removeByName("Mirrored.tdoc");
