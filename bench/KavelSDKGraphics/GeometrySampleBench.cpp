@@ -9,6 +9,8 @@
 // counts the GPU buffers it made: the mesh's three, once, however many frames
 // run (the tests show that an unchanged buffer is not uploaded again).
 
+#include "GraphicsBenchHost.h"
+
 #include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
@@ -87,44 +89,13 @@ public:
     juce::String getName() const override { return "GeometrySampleBench"; }
 };
 
-GLuint compileGeometrySampleShader(graphics::GLFunctions& gl, GLenum kind, const char* source)
+struct GeometrySampleContext : graphicsbench::GraphicsBenchHost
 {
-    const GLuint shader = gl.createShader(kind);
-    gl.shaderSource(shader, 1, &source, nullptr);
-    gl.compileShader(shader);
-    return shader;
-}
-
-struct GeometrySampleContext
-{
-    GeometrySampleContext()
+    GeometrySampleContext() : GraphicsBenchHost(new GeometrySampleBenchLibrary())
     {
-        platform::initializeXlibThreads();
-        qix::initializeCoreLibraries();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(graphics::createGraphicsLibrary());
-        top.addSubLibrary(kavel::createKavelSDKLibrary());
-        top.addSubLibrary(new GeometrySampleBenchLibrary());
-        system = std::make_unique<graphics::GLXGraphicsSystem>(&configuration, false);
-        window.reset(system->createWindow());
-        window->configuration.bounds.size.width.setValue(16, false);
-        window->configuration.bounds.size.height.setValue(16, false);
-        if (!window->create(messages))
+        if (context == nullptr)
             return;
         graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
-        if (!scope.isMadeCurrent())
-            return;
-        graphics::ShaderInterface interface;
-        interface.vertexAttributes = {{"position", 0, {0, 0, 0, 1}}, {"color", 1, {1, 1, 1, 1}}};
-        interface.commonSourceName = "Common.kglsl";
-        context = std::make_unique<graphics::GLGraphicsContext>(system.get(), &configuration, interface);
-        if (!context->initialize(messages))
-        {
-            context.reset();
-            return;
-        }
-        gl = context->getCurrentFunctions();
-
         mesh = new kavel::OwnedBufferArrayGeometry();
         const uint32_t first = mesh->addVertexGrid({1, 0, 0}, {0, 0, 1}, {0, 0}, {1, 1}, sampleGridColumns,
                                                    sampleGridRows, {-0.5f, 0, -0.5f}, false);
@@ -136,18 +107,6 @@ struct GeometrySampleContext
         parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
                                          graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr32Bits,
                                          true, true, 0);
-        const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-        for (const auto& corner : corners)
-            for (float v : {corner[0], corner[1], 1.0f, 1.0f, 1.0f, 1.0f})
-                quad->append(v);
-        qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 24);
-        position.setName("position", false);
-        qix::BufferLayout color(4, qix::BufferComponentType::float32, 8, 24);
-        color.setName("color", false);
-        arrays.addBuffer(position, false);
-        arrays.addBuffer(color, false);
-        if (!arrays.setBuffer(quad.get()))
-            context.reset();
     }
 
     ~GeometrySampleContext()
@@ -155,26 +114,15 @@ struct GeometrySampleContext
         if (context == nullptr)
             return;
         graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
-        context->releaseBufferArray(&arrays);
-        context->releaseBuffer(quad.get());
         mesh->releaseGraphicsResources(*context);
         stage.geometry.set(nullptr, false);
         mesh = nullptr;
-        context.reset();
     }
 
-    qix::ExecutionContext messages;
-    graphics::GraphicsContextConfiguration configuration;
-    std::unique_ptr<graphics::GLXGraphicsSystem> system;
-    std::unique_ptr<graphics::X11GraphicsWindow> window;
-    std::unique_ptr<graphics::GLGraphicsContext> context;
-    graphics::GLFunctions* gl = nullptr;
     qix::Ref<kavel::OwnedBufferArrayGeometry> mesh;
     GeometrySampleBenchVertex vertex;
     GeometrySampleBenchStage stage;
     std::unique_ptr<graphics::FrameBufferParameters> parameters;
-    qix::Ref<qix::Float32Buffer> quad{new qix::Float32Buffer()};
-    qix::BufferArray arrays;
 };
 
 GeometrySampleContext& getGeometrySampleContext()
@@ -234,14 +182,14 @@ void BM_GeometrySampleFrameStraightToOpenGL(benchmark::State& state)
     const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
     // The same sampling as the mesh's source: hash-based weights and triangle.
     const GLuint program = d.gl->createProgram();
-    d.gl->attachShader(program, compileGeometrySampleShader(*d.gl, GL_VERTEX_SHADER,
-                                                            "#version 330 core\n"
-                                                            "layout(location = 0) in vec2 position;\n"
-                                                            "out vec2 uv;\n"
-                                                            "void main() { uv = position * 0.5 + 0.5;\n"
-                                                            "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
+    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_VERTEX_SHADER,
+                                                             "#version 330 core\n"
+                                                             "layout(location = 0) in vec2 position;\n"
+                                                             "out vec2 uv;\n"
+                                                             "void main() { uv = position * 0.5 + 0.5;\n"
+                                                             "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
     d.gl->attachShader(
-        program, compileGeometrySampleShader(
+        program, graphicsbench::compileShader(
                      *d.gl, GL_FRAGMENT_SHADER,
                      "#version 330 core\n"
                      "uniform samplerBuffer positions; uniform samplerBuffer texCoords;\n"

@@ -8,6 +8,8 @@
 // for the image looked up at moved positions (a position-modifying texture
 // with a mask, a 2D transform and wrap modes over the sampler texture).
 
+#include "GraphicsBenchHost.h"
+
 #include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
@@ -111,44 +113,13 @@ public:
     juce::String getName() const override { return "TextureChainBench"; }
 };
 
-GLuint compileTextureChainShader(graphics::GLFunctions& gl, GLenum kind, const char* source)
+struct TextureChainContext : graphicsbench::GraphicsBenchHost
 {
-    const GLuint shader = gl.createShader(kind);
-    gl.shaderSource(shader, 1, &source, nullptr);
-    gl.compileShader(shader);
-    return shader;
-}
-
-struct TextureChainContext
-{
-    TextureChainContext()
+    TextureChainContext() : GraphicsBenchHost(new TextureChainBenchLibrary())
     {
-        platform::initializeXlibThreads();
-        qix::initializeCoreLibraries();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(graphics::createGraphicsLibrary());
-        top.addSubLibrary(kavel::createKavelSDKLibrary());
-        top.addSubLibrary(new TextureChainBenchLibrary());
-        system = std::make_unique<graphics::GLXGraphicsSystem>(&configuration, false);
-        window.reset(system->createWindow());
-        window->configuration.bounds.size.width.setValue(16, false);
-        window->configuration.bounds.size.height.setValue(16, false);
-        if (!window->create(messages))
+        if (context == nullptr)
             return;
         graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
-        if (!scope.isMadeCurrent())
-            return;
-        graphics::ShaderInterface interface;
-        interface.vertexAttributes = {{"position", 0, {0, 0, 0, 1}}, {"color", 1, {1, 1, 1, 1}}};
-        interface.commonSourceName = "Common.kglsl";
-        context = std::make_unique<graphics::GLGraphicsContext>(system.get(), &configuration, interface);
-        if (!context->initialize(messages))
-        {
-            context.reset();
-            return;
-        }
-        gl = context->getCurrentFunctions();
-
         image = std::make_unique<graphics::OwnedColor2dBuffer>(graphics::PixelFormat::createStandard(true),
                                                                chainFrameWidth, chainFrameHeight);
         uint8_t* bytes = image->beginWrite();
@@ -172,18 +143,6 @@ struct TextureChainContext
         parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
                                          graphics::PixelComponents::colorWithAlpha, graphics::PixelType::clamped8Bits,
                                          true, true, 0);
-        const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-        for (const auto& corner : corners)
-            for (float v : {corner[0], corner[1], 1.0f, 1.0f, 1.0f, 1.0f})
-                quad->append(v);
-        qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 24);
-        position.setName("position", false);
-        qix::BufferLayout color(4, qix::BufferComponentType::float32, 8, 24);
-        color.setName("color", false);
-        arrays.addBuffer(position, false);
-        arrays.addBuffer(color, false);
-        if (!arrays.setBuffer(quad.get()))
-            context.reset();
     }
 
     ~TextureChainContext()
@@ -191,19 +150,10 @@ struct TextureChainContext
         if (context == nullptr)
             return;
         graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
-        context->releaseBufferArray(&arrays);
-        context->releaseBuffer(quad.get());
         sampler.setPixelBuffer(nullptr);
         pixelBuffer = nullptr;
-        context.reset();
     }
 
-    qix::ExecutionContext messages;
-    graphics::GraphicsContextConfiguration configuration;
-    std::unique_ptr<graphics::GLXGraphicsSystem> system;
-    std::unique_ptr<graphics::X11GraphicsWindow> window;
-    std::unique_ptr<graphics::GLGraphicsContext> context;
-    graphics::GLFunctions* gl = nullptr;
     std::unique_ptr<graphics::OwnedColor2dBuffer> image;
     qix::Ref<graphics::Pixel2dBuffer> pixelBuffer;
     kavel::Sampler2dTexture sampler;
@@ -215,8 +165,6 @@ struct TextureChainContext
     kavel::ModifyPositionTexture moved;
     TextureChainBenchTextureStage movedStage;
     std::unique_ptr<graphics::FrameBufferParameters> parameters;
-    qix::Ref<qix::Float32Buffer> quad{new qix::Float32Buffer()};
-    qix::BufferArray arrays;
 };
 
 TextureChainContext& getTextureChainContext()
@@ -271,13 +219,13 @@ void runTextureChainFrameStraightToOpenGL(benchmark::State& state, const char* f
     graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
     const GLuint program = d.gl->createProgram();
-    d.gl->attachShader(program, compileTextureChainShader(*d.gl, GL_VERTEX_SHADER,
-                                                          "#version 330 core\n"
-                                                          "layout(location = 0) in vec2 position;\n"
-                                                          "out vec2 uv;\n"
-                                                          "void main() { uv = position * 0.5 + 0.5;\n"
-                                                          "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
-    d.gl->attachShader(program, compileTextureChainShader(*d.gl, GL_FRAGMENT_SHADER, fragmentSource));
+    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_VERTEX_SHADER,
+                                                             "#version 330 core\n"
+                                                             "layout(location = 0) in vec2 position;\n"
+                                                             "out vec2 uv;\n"
+                                                             "void main() { uv = position * 0.5 + 0.5;\n"
+                                                             "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
+    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER, fragmentSource));
     d.gl->linkProgram(program);
     GLuint texture = 0, framebuffer = 0;
     gl.GenTextures(1, &texture);
