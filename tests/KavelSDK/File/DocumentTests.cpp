@@ -456,6 +456,55 @@ TEST_F(DocumentGraphicsUsers, TheDataTreeIsMirroredIntoTheRenderingServicesDataS
     });
 }
 
+// A user added on the data thread to a document whose copy has not reached
+// the rendering side yet is counted once, on the copy, when it arrives.
+TEST_F(DocumentGraphicsUsers, AnAddPostedBeforeTheCopyExistsIsCountedOnceOnTheCopy)
+{
+    tree.write("Early.tdoc", documentText("early"));
+    Document* original = nullptr;
+    program->dataService.get()->runOnServiceThread([&] {
+        auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+        original = new Document(tree.directory.getChildFile("Early.tdoc"), TestDocumentContent::getStaticClass());
+        root.mediaDirectories.files.insertSorted(original);
+        original->addGraphicsUser();
+    });
+    const auto copiedCount = [&] {
+        int64_t count = -1;
+        rendering().runOnServiceThread([&] {
+            auto* copy = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+            if (auto* document =
+                    copy != nullptr ? dynamic_cast<Document*>(copy->mediaDirectories.findChild("Early.tdoc")) : nullptr)
+                count = document->numGraphicsUsers.getValue();
+        });
+        return count;
+    };
+    const auto waitForCount = [&](int64_t wanted) {
+        for (int i = 0; i < 1000; ++i)
+        {
+            if (copiedCount() == wanted)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitForCount(1));
+    // Later mirror rounds count nothing more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(copiedCount(), 1);
+    EXPECT_EQ(log->count("scope addGraphicsUser Early.tdoc 1"), 1);
+    EXPECT_EQ(log->count("scope addGraphicsUser Early.tdoc 2"), 0);
+
+    program->dataService.get()->runOnServiceThread([&] {
+        EXPECT_EQ(original->numGraphicsUsers.getValue(), 0) << "the data side never counts";
+        original->removeGraphicsUser();
+    });
+    EXPECT_TRUE(waitForCount(0));
+    program->dataService.get()->runOnServiceThread([&] {
+        static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
+            .mediaDirectories.files.removeByName("Early.tdoc");
+    });
+}
+
 TEST_F(DocumentGraphicsUsers, AnAddForADocumentTheRenderingSideNeverGetsIsRetriedThenReported)
 {
     tree.write("Far.tdoc", documentText("far"));
