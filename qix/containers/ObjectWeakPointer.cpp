@@ -102,6 +102,12 @@ void ObjectWeakPointer::set(Object* object, bool notify)
     address.clear();
     if (!notify)
         return;
+    // The old target is no longer observed, and the change notification may
+    // let it go (a document nobody saved goes with its last user): a target
+    // that is held by reference is held until it has been told.
+    const Ref<Object> keepOldTarget(
+        oldTarget != nullptr && !oldTarget->isNotReferenceCounted() && oldTarget->getReferenceCount() > 0 ? oldTarget
+                                                                                                          : nullptr);
     changed();
     notifyTargets(oldTarget, target);
 }

@@ -2,8 +2,12 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/Engine/EngineConfiguration.h>
+#include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/Document.h>
+#include <KavelSDK/Project/Project.h>
+#include <KavelSDK/Project/ProjectDocument.h>
 
 #include <qix/core/ClassRegistry.h>
 #include <qix/state/TransactionBuilder.h>
@@ -502,6 +506,94 @@ TEST_F(DocumentGraphicsUsers, AnAddPostedBeforeTheCopyExistsIsCountedOnceOnTheCo
     program->dataService.get()->runOnServiceThread([&] {
         static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
             .mediaDirectories.files.removeByName("Early.tdoc");
+    });
+}
+
+// A document opened on the data side is shown with the engine through its
+// copy on the rendering side while that copy has graphics users.
+TEST_F(DocumentGraphicsUsers, AMirroredDocumentIsShownWithTheEngineWhileItHasGraphicsUsers)
+{
+    kavel::RenderingEngine* engine = nullptr;
+    rendering().runOnServiceThread(
+        [&] { engine = rendering().engineSpace.createRenderingEngine(kavel::EngineConfiguration()); });
+    ASSERT_NE(engine, nullptr);
+    tree.write("Shown.tdoc", "{content = => 'TestAnnotated {loading = 2}}");
+    program->dataService.get()->runOnServiceThread([&] {
+        auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+        auto* document =
+            new Document(tree.directory.getChildFile("Shown.tdoc"), filetest::TestAnnotated::getStaticClass());
+        root.mediaDirectories.files.insertSorted(document);
+        EXPECT_TRUE(document->open({})) << log->get().joinIntoString("\n");
+    });
+
+    const auto onCopy = [&](const std::function<void(Document&, kavel::Element&)>& call) {
+        bool found = false;
+        rendering().runOnServiceThread([&] {
+            auto* copy = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+            auto* document =
+                copy != nullptr ? dynamic_cast<Document*>(copy->mediaDirectories.findChild("Shown.tdoc")) : nullptr;
+            auto* content = document != nullptr ? dynamic_cast<kavel::Element*>(document->getContent()) : nullptr;
+            if (content == nullptr)
+                return;
+            found = true;
+            call(*document, *content);
+        });
+        return found;
+    };
+    const auto isRegistered = [&](const kavel::Element& element) {
+        kavel::ElementSelection& updated = engine->renderingContext.updatedElements;
+        updated.update();
+        for (int i = 0; i < updated.size(); ++i)
+            if (updated.getElement(i) == &element)
+                return true;
+        return false;
+    };
+    bool copied = false;
+    for (int i = 0; i < 1000 && !copied; ++i)
+    {
+        copied = onCopy([](Document&, kavel::Element&) {});
+        if (!copied)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(copied);
+
+    onCopy([&](Document& document, kavel::Element& content) {
+        document.addGraphicsUser();
+        EXPECT_TRUE(content.isLoaded());
+        EXPECT_TRUE(content.isActive());
+        EXPECT_EQ(document.activeContent.get(), &content);
+        EXPECT_TRUE(isRegistered(content));
+        document.removeGraphicsUser();
+        EXPECT_FALSE(content.isActive());
+        EXPECT_FALSE(content.isLoaded());
+        EXPECT_EQ(document.activeContent.get(), nullptr);
+        EXPECT_FALSE(isRegistered(content));
+    });
+    rendering().runOnServiceThread([&] { rendering().engineSpace.clear(); });
+    program->dataService.get()->runOnServiceThread([&] {
+        static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
+            .mediaDirectories.files.removeByName("Shown.tdoc");
+    });
+}
+
+// An unsaved project document goes with its last user: when that user is
+// the current-project reference being set aside, the document goes while the
+// reference is still telling its old target (it was read after it was freed).
+TEST_F(DocumentGraphicsUsers, AnUnsavedCurrentProjectSetAsideGoesWithItsLastUser)
+{
+    program->dataService.get()->runOnServiceThread([&] {
+        auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+        auto* document = new kavel::ProjectDocument(juce::File("/nowhere/Show.project"));
+        root.unsavedDocuments.append(document, true);
+        auto* project = dynamic_cast<kavel::Project*>(kavel::Project::getStaticClass()->createObject());
+        ASSERT_NE(project, nullptr);
+        document->content.set(project, true);
+        root.setCurrentProjectFile(document);
+        EXPECT_EQ(root.getCurrentProjectFile(), document);
+        EXPECT_EQ(document->numUsers.getValue(), 1);
+        root.setCurrentProjectFile(nullptr);
+        EXPECT_EQ(root.getCurrentProjectFile(), nullptr);
+        EXPECT_EQ(root.unsavedDocuments.size(), 0);
     });
 }
 
