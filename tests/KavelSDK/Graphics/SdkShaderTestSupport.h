@@ -16,13 +16,39 @@
 
 #include <glm/vec4.hpp>
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace sdkshadertest
 {
+// Each pixel of a width x height read-back against the reference at its
+// position p (pixel centres, from 0 to 1 on both axes); the first four
+// mismatching channels are reported.
+inline void expectPixels(const std::vector<glm::vec4>& pixels, int width, int height,
+                         const std::function<glm::vec4(glm::vec2)>& reference, float tolerance)
+{
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width * height));
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const glm::vec2 p((x + 0.5f) / width, (y + 0.5f) / height);
+            const glm::vec4 expected = reference(p);
+            const glm::vec4 actual = pixels[static_cast<size_t>(y * width + x)];
+            for (int k = 0; k < 4; ++k)
+                if (!(std::abs(actual[k] - expected[k]) <= tolerance) && ++mismatches <= 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << actual[k]
+                                  << " instead of " << expected[k];
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
 class SdkShaderTest : public graphicstest::GLContextTest
 {
 protected:

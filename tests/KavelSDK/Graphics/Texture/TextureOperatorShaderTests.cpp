@@ -289,20 +289,7 @@ protected:
     void expectPixels(const std::vector<glm::vec4>& pixels, const std::function<glm::vec4(glm::vec2)>& reference,
                       float tolerance)
     {
-        ASSERT_EQ(pixels.size(), static_cast<size_t>(operatorShaderWidth * operatorShaderHeight));
-        int mismatches = 0;
-        for (int y = 0; y < operatorShaderHeight; ++y)
-            for (int x = 0; x < operatorShaderWidth; ++x)
-            {
-                const glm::vec2 p((x + 0.5f) / operatorShaderWidth, (y + 0.5f) / operatorShaderHeight);
-                const glm::vec4 expected = reference(p);
-                const glm::vec4 actual = pixels[static_cast<size_t>(y * operatorShaderWidth + x)];
-                for (int k = 0; k < 4; ++k)
-                    if (!(std::abs(actual[k] - expected[k]) <= tolerance) && ++mismatches <= 4)
-                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << actual[k]
-                                      << " instead of " << expected[k];
-            }
-        EXPECT_EQ(mismatches, 0);
+        sdkshadertest::expectPixels(pixels, operatorShaderWidth, operatorShaderHeight, reference, tolerance);
     }
 
     juce::StringArray errors() const
