@@ -334,13 +334,9 @@ void DataRootDirectory::variableChanged(qix::Object* variable, qix::Object* orig
 {
     if (origin == &currentProjectFile.file)
     {
-        // The rendering side, which mirrors this root, shows the project:
-        // its document has a graphics user and its content is active.
         if (isRenderingServiceThread())
         {
-            currentProjectFile.updateGraphicsUser();
-            if (auto* project = dynamic_cast<Element*>(getFileContent(currentProjectFile.getTarget(false), false)))
-                project->setActivation(qix::ActivationState::active);
+            showCurrentProject();
             return;
         }
         if (!isDataServiceThread())
@@ -363,8 +359,24 @@ void DataRootDirectory::variableChanged(qix::Object* variable, qix::Object* orig
         mediaDirectories.synchronize();
         return;
     }
-    if ((variable == &filesToPreview || variable == &previewedFiles) && isRenderingServiceThread())
+    if (!isRenderingServiceThread())
+        return;
+    if (variable == &filesToPreview || variable == &previewedFiles)
         resumeFilePreviews();
+    // The mirror may name the project's document before its copy is here:
+    // the reference then finds it only once it came, without a change of its
+    // own, so the copy is shown when the tree that brings it changes.
+    if (currentProjectFile.file.get() != currentProjectFile.getGraphicsUserDocument())
+        showCurrentProject();
+}
+
+void DataRootDirectory::showCurrentProject()
+{
+    // The rendering side, which mirrors this root, shows the project: its
+    // document has a graphics user and its content is active.
+    currentProjectFile.updateGraphicsUser();
+    if (auto* project = dynamic_cast<Element*>(getFileContent(currentProjectFile.getTarget(false), false)))
+        project->setActivation(qix::ActivationState::active);
 }
 
 void DataRootDirectory::resumeFilePreviews()

@@ -96,6 +96,9 @@ public:
     static DataRootDirectory* find(const qix::Object* object);
 
 private:
+    // On the rendering side: the current project's document has the graphics
+    // user and its project is active.
+    void showCurrentProject();
     // A listing per plug-in loaded from a shared object that lists something.
     void listLoadedPlugins();
 

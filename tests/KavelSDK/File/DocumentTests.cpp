@@ -4,12 +4,14 @@
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/EngineConfiguration.h>
 #include <KavelSDK/Engine/RenderingEngine.h>
+#include <KavelSDK/Engine/RenderingEngineTasks.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/Project/Project.h>
 #include <KavelSDK/Project/ProjectDocument.h>
 
 #include <qix/core/ClassRegistry.h>
+#include <qix/state/ObjectSpaceMirrorer.h>
 #include <qix/state/TransactionBuilder.h>
 
 #include <gtest/gtest.h>
@@ -471,6 +473,10 @@ TEST_F(DocumentGraphicsUsers, AnAddPostedBeforeTheCopyExistsIsCountedOnceOnTheCo
         original = new Document(tree.directory.getChildFile("Early.tdoc"), TestDocumentContent::getStaticClass());
         root.mediaDirectories.files.insertSorted(original);
         original->addGraphicsUser();
+        // The copy follows the add in the rendering service's queue. Left to
+        // the mirror's own pace, the copy would come only after a rendering
+        // side without windows had run through every retry.
+        data().dataSpace.getMirrorer()->flush();
     });
     const auto copiedCount = [&] {
         int64_t count = -1;
@@ -594,6 +600,105 @@ TEST_F(DocumentGraphicsUsers, AnUnsavedCurrentProjectSetAsideGoesWithItsLastUser
         root.setCurrentProjectFile(nullptr);
         EXPECT_EQ(root.getCurrentProjectFile(), nullptr);
         EXPECT_EQ(root.unsavedDocuments.size(), 0);
+    });
+}
+
+// The current project chosen on the data side is shown on the rendering side:
+// the copy of its document gets the graphics user and its project is active,
+// also when the mirror names the document before its copy has arrived; set
+// aside, the copy loses both.
+TEST_F(DocumentGraphicsUsers, TheCurrentProjectIsShownOnTheRenderingSide)
+{
+    struct Shown
+    {
+        int users = -1;
+        bool active = false;
+        bool operator==(const Shown&) const = default;
+    };
+    kavel::ProjectDocument* original = nullptr;
+    program->dataService.get()->runOnServiceThread([&] {
+        auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+        original = new kavel::ProjectDocument(juce::File("/nowhere/Show.project"));
+        root.unsavedDocuments.append(original, true);
+        auto* project = dynamic_cast<kavel::Project*>(kavel::Project::getStaticClass()->createObject());
+        ASSERT_NE(project, nullptr);
+        original->content.set(project, true);
+        root.setCurrentProjectFile(original);
+    });
+    // The copy of the document, found through the copied tree's unsaved documents.
+    const auto shownOnCopy = [&] {
+        Shown shown;
+        rendering().runOnServiceThread([&] {
+            auto* copy = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+            if (copy == nullptr || copy->unsavedDocuments.size() != 1)
+                return;
+            auto* document = dynamic_cast<kavel::Document*>(copy->unsavedDocuments.getElement(0));
+            if (document == nullptr)
+                return;
+            shown.users = static_cast<int>(document->numGraphicsUsers.getValue());
+            auto* project = dynamic_cast<kavel::Element*>(document->getContent());
+            shown.active = project != nullptr && project->isActive();
+        });
+        return shown;
+    };
+    const auto waitUntilShown = [&](const Shown& expected) {
+        Shown shown;
+        for (int i = 0; i < 1000 && !(shown == expected); ++i)
+        {
+            shown = shownOnCopy();
+            if (!(shown == expected))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return shown;
+    };
+    Shown shown = waitUntilShown({1, true});
+    EXPECT_EQ(shown.users, 1);
+    EXPECT_TRUE(shown.active);
+
+    program->dataService.get()->runOnServiceThread([&] {
+        auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+        // Another user keeps the unsaved document in the tree.
+        original->addUser(nullptr);
+        root.setCurrentProjectFile(nullptr);
+    });
+    shown = waitUntilShown({0, false});
+    EXPECT_EQ(shown.users, 0);
+    EXPECT_FALSE(shown.active);
+    program->dataService.get()->runOnServiceThread([&] { original->removeUser(nullptr); });
+}
+
+// A file queued for a preview on the data side wakes the engine's paused
+// previews task once the queue reaches the rendering side.
+TEST_F(DocumentGraphicsUsers, AFileQueuedOnTheDataSideResumesTheEnginesPreviews)
+{
+    kavel::ComputeFilePreviewsTask* previews = nullptr;
+    rendering().runOnServiceThread([&] {
+        kavel::RenderingEngine* engine = rendering().engineSpace.createRenderingEngine(kavel::EngineConfiguration());
+        ASSERT_NE(engine, nullptr);
+        previews = new kavel::ComputeFilePreviewsTask();
+        engine->tasks.tasks.append(previews, true);
+        previews->paused.setValue(true, true);
+    });
+    ASSERT_NE(previews, nullptr);
+    tree.write("Still.tdoc", documentText("still"));
+    program->dataService.get()->runOnServiceThread([&] {
+        auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+        auto* document = new Document(tree.directory.getChildFile("Still.tdoc"), TestDocumentContent::getStaticClass());
+        root.mediaDirectories.files.insertSorted(document);
+        root.addFileToPreview(document);
+    });
+    bool paused = true;
+    for (int i = 0; i < 1000 && paused; ++i)
+    {
+        rendering().runOnServiceThread([&] { paused = previews->paused.getValue(); });
+        if (paused)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(paused);
+    rendering().runOnServiceThread([&] { rendering().engineSpace.clear(); });
+    program->dataService.get()->runOnServiceThread([&] {
+        static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
+            .mediaDirectories.files.removeByName("Still.tdoc");
     });
 }
 
