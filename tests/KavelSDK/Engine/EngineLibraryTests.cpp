@@ -16,9 +16,11 @@
 #include <KavelSDK/Engine/RenderingService.h>
 
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/View.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace
@@ -234,11 +236,53 @@ TEST_F(EngineLibrary, ARenderingServiceCreatedByNameHasWindowsAndIsNamedRenderin
     EXPECT_FALSE(service->isRunning());
 }
 
+// Notes the name of each observed class object as it goes.
+class EngineLibraryUndeclaredClasses : public qix::View
+{
+public:
+    void watch(qix::Class* c)
+    {
+        names[c] = c->getName();
+        observe(c);
+    }
+    void objectDeleted(qix::Object* observed) override
+    {
+        order.add(names[observed]);
+        unobserve(observed);
+    }
+    std::map<const qix::Object*, juce::String> names;
+    juce::StringArray order;
+};
+
+// Teardown mirrors the declarations: the rendering-engine module goes where it
+// was added, between the rendering-engine space and the proxy space; then
+// nothing resolves.
 TEST_F(EngineLibrary, NothingResolvesOnceTheModulesAreGone)
 {
+    juce::StringArray declared;
+    for (const sdktest::CatalogueRow& row : engineRows)
+    {
+        declared.add(row.name);
+        if (juce::String(row.name) == "ProxyEngineObjectSpace")
+            for (const sdktest::CatalogueRow& inner : renderingEngineRows)
+                declared.add(inner.name);
+    }
+    EngineLibraryUndeclaredClasses undeclared;
+    for (const juce::String& name : declared)
+    {
+        qix::Class* c = qix::findClass(name);
+        ASSERT_NE(c, nullptr) << name;
+        undeclared.watch(c);
+    }
     auto& top = qix::TopLevelLibrary::getInstance();
     top.releasePrototypes();
     top.removeSubLibrary("KavelSDKTest");
+
+    juce::StringArray expected;
+    for (int i = declared.size(); --i >= 0;)
+        expected.add(declared[i]);
+    EXPECT_EQ(undeclared.order.joinIntoString(" "), expected.joinIntoString(" "));
+
     for (const sdktest::CatalogueRow& row : engineRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
     for (const sdktest::CatalogueRow& row : renderingEngineRows)
