@@ -1389,6 +1389,73 @@ TEST_F(DocumentSaving, DocumentsNestedDeeperThanTheReaderGoesAreRefused)
     EXPECT_GT(refused, 3);
 }
 
+// Element trees built through the API: those the reader takes go and come
+// back whole; deeper ones are refused with the file untouched. Nothing of it,
+// from building to saving to letting go, may overflow the data thread's stack.
+TEST_F(DocumentSaving, ElementTreesOfAnyDepthAreSavedWholeOrRefused)
+{
+    const auto depthOf = [](const kavel::Element* element) {
+        int depth = 0;
+        for (auto* nested = dynamic_cast<const filetest::TestNestedElement*>(element); nested != nullptr;
+             nested = dynamic_cast<const filetest::TestNestedElement*>(nested->inner.get()))
+            ++depth;
+        return depth;
+    };
+    const struct
+    {
+        int levels;
+        bool saved;
+    } cases[] = {{100, true}, {170, true}, {1000, false}, {5000, false}, {10000, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.levels);
+        log->clear();
+        const juce::File file = native("chain" + juce::String(c.levels) + ".tdoc");
+        ASSERT_TRUE(file.replaceWithText("{content = => 'TestNestedElement {}}"));
+        bool unsaved = false;
+        onDataThread([&] {
+            auto* document = new TestDocument(file, filetest::TestNestedElement::getStaticClass());
+            media->files.insertSorted(document);
+            // Built from the top down: each new level joins a tree already in place.
+            auto* top = new filetest::TestNestedElement();
+            document->content.set(top, true);
+            filetest::TestNestedElement* deepest = top;
+            for (int i = 1; i < c.levels; ++i)
+            {
+                auto* next = new filetest::TestNestedElement();
+                deepest->inner.set(next, true);
+                deepest = next;
+            }
+            document->markAsEdited();
+            document->save({});
+            unsaved = document->hasUnsavedChanges.getValue();
+            media->files.remove(document, false);
+        });
+        EXPECT_EQ(!unsaved, c.saved);
+        if (c.saved)
+        {
+            int depth = 0;
+            onDataThread([&] {
+                auto* document = new TestDocument(file, filetest::TestNestedElement::getStaticClass());
+                media->files.insertSorted(document);
+                EXPECT_TRUE(document->open({})) << log->get().joinIntoString("\n");
+                depth = depthOf(dynamic_cast<kavel::Element*>(document->getContent()));
+                media->files.remove(document, false);
+            });
+            EXPECT_EQ(depth, c.levels);
+        }
+        else
+        {
+            EXPECT_EQ(file.loadFileAsString(), "{content = => 'TestNestedElement {}}");
+            EXPECT_EQ(countLines("error Document " + file.getFileName()
+                                 + " is nested deeper than the 512 levels a "
+                                   "document can be read with, it is not saved"),
+                      1)
+                << log->get().joinIntoString("\n");
+        }
+    }
+}
+
 } // namespace
 
 // The earlier preview form: raw pixels named after a directory document with

@@ -168,6 +168,15 @@ class TestAnnotated : public kavel::AnnotatedElement
     QIX_CLASS(TestAnnotated, AnnotatedElement)
 };
 
+// An element owning one element below it: chains of any depth.
+class TestNestedElement : public kavel::Element
+{
+public:
+    qix::OwnedPointer<kavel::Element> inner;
+
+    QIX_CLASS(TestNestedElement, Element, .members = {{QIX_MEMBER(inner)}})
+};
+
 // A file whose content is a flag. It logs, on the data thread, each check
 // against the disk and each load (with whether the loading guard was set).
 class TestFile : public kavel::File
@@ -271,6 +280,7 @@ public:
         declare<LinkBank>();
         declare<ParameterBank>();
         declare<TestAnnotated>();
+        declare<TestNestedElement>();
     }
     juce::String getName() const override { return "FileTest"; }
 };
