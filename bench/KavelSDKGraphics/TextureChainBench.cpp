@@ -7,6 +7,10 @@
 // is what counts, the machine's load weighs on both alike. The same again
 // for the image looked up at moved positions (a position-modifying texture
 // with a mask, a 2D transform and wrap modes over the sampler texture).
+// The hand-written programs draw the same pixels as the generated ones: they
+// flip the image's rows as stored, turn its premultiplied alpha straight, and
+// take what a renderer sets per draw (opacity, transform, mask colour) as
+// uniforms; only the wrap mode drawn (repeat) is written in.
 
 #include "GraphicsBenchHost.h"
 
@@ -227,6 +231,15 @@ void runTextureChainFrameStraightToOpenGL(benchmark::State& state, const char* f
                                                              "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
     d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER, fragmentSource));
     d.gl->linkProgram(program);
+    // A program that does not link would draw nothing, and fast.
+    GLint linked = GL_FALSE;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+    {
+        gl.DeleteProgram(program);
+        state.SkipWithError("the hand-written program does not link");
+        return;
+    }
     GLuint texture = 0, framebuffer = 0;
     gl.GenTextures(1, &texture);
     gl.BindTexture(GL_TEXTURE_2D, texture);
@@ -253,6 +266,12 @@ void runTextureChainFrameStraightToOpenGL(benchmark::State& state, const char* f
     // What the sampler texture's default sampling parameters ask for.
     gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
     const GLuint image = d.pixelBuffer->getGLPixelBuffer()->getTextureName(*d.gl);
+    // The values the generated program receives; a program without such a
+    // uniform ignores it.
+    const bool bottomToTop = d.sampler.bottomToTop.getValue();
+    const glm::mat3 transform = d.quarter.matrix.getMatrix();
+    const glm::vec4 maskColor(d.white.color.red.getValue(), d.white.color.green.getValue(),
+                              d.white.color.blue.getValue(), d.white.color.alpha.getValue());
     for (auto _ : state)
     {
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -265,8 +284,11 @@ void runTextureChainFrameStraightToOpenGL(benchmark::State& state, const char* f
             // the sampler's texture unit.
             gl.UseProgram(program);
             gl.Uniform1i(gl.GetUniformLocation(program, "image"), 0);
-            gl.Uniform1i(gl.GetUniformLocation(program, "bottomToTop"), 0);
+            gl.Uniform1i(gl.GetUniformLocation(program, "bottomToTop"), bottomToTop ? 1 : 0);
             gl.Uniform1f(gl.GetUniformLocation(program, "opacity"), opacity);
+            gl.UniformMatrix3fv(gl.GetUniformLocation(program, "transform"), 1, GL_FALSE, &transform[0][0]);
+            gl.Uniform4f(gl.GetUniformLocation(program, "maskColor"), maskColor.r, maskColor.g, maskColor.b,
+                         maskColor.a);
             gl.ActiveTexture(GL_TEXTURE0);
             gl.BindTexture(GL_TEXTURE_2D, image);
             gl.BindSampler(0, sampler);
@@ -290,7 +312,7 @@ void runTextureChainFrameStraightToOpenGL(benchmark::State& state, const char* f
 }
 
 // The program written by hand for the texture colour shader: the same reads,
-// flip, decode and opacity.
+// flip, decode (the image is premultiplied over black) and opacity.
 const char* const textureChainColorShaderSource = "#version 330 core\n"
                                                   "uniform sampler2D image; uniform float opacity;\n"
                                                   "uniform bool bottomToTop;\n"
@@ -300,15 +322,19 @@ const char* const textureChainColorShaderSource = "#version 330 core\n"
                                                   "  if (bottomToTop) { p.y = 1.0 - p.y; dx.y = -dx.y; "
                                                   "dy.y = -dy.y; }\n"
                                                   "  vec4 c = textureGrad(image, p, dx, dy);\n"
+                                                  "  c = c.a == 0.0 ? vec4(0.0) : vec4(c.rgb / c.a, c.a);\n"
                                                   "  color = vec4(c.rgb, c.a * opacity); }\n";
 
 // And for the moved image: the mask's coverage, the transform with its
-// derivatives, repeat on each side, then the same read (at opacity 1).
+// derivatives, repeat on each side, then the same read (at opacity 1). The
+// transform and the mask's colour are uniforms, as they are for the
+// generated program: written in as constants, the compiler would drop the
+// transform's divisions and the mask's blend, and the program would draw
+// one transform only.
 const char* const textureChainMovedSource =
     "#version 330 core\n"
     "uniform sampler2D image; uniform float opacity; uniform bool bottomToTop;\n"
-    "const mat3 transform = mat3(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.25, 0.25, 1.0);\n"
-    "const vec4 maskColor = vec4(1.0);\n"
+    "uniform mat3 transform; uniform vec4 maskColor;\n"
     "in vec2 uv; out vec4 color;\n"
     "vec3 projected(vec3 p, vec3 dp) { return vec3((dp.xy * p.z - p.xy * dp.z) / (p.z * p.z), 0.0); }\n"
     "void main() {\n"
@@ -323,6 +349,7 @@ const char* const textureChainMovedSource =
     "  if (q.x > 1.0) q.x = fract(q.x);\n"
     "  if (bottomToTop) { q.y = 1.0 - q.y; dx.y = -dx.y; dy.y = -dy.y; }\n"
     "  vec4 c = textureGrad(image, q, dx.xy, dy.xy);\n"
+    "  c = c.a == 0.0 ? vec4(0.0) : vec4(c.rgb / c.a, c.a);\n"
     "  color = vec4(c.rgb, c.a * opacity); }\n";
 
 void BM_TextureChainFrameThroughTheDialect(benchmark::State& state)

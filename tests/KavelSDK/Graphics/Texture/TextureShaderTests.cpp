@@ -519,6 +519,13 @@ TEST_F(TextureBaseShaderTest, WrapModesAndConvolutionLookAtTheRightPositions)
         {"left, mirrored repeat", {-1.25f, 0.5f}, {0, 0, 4, 0}, {0.75f, 0.5f, 0.25f, 0.5f}},
         {"below, blurred edge: derivatives scaled by 10^2", {0.5f, 1.25f}, {0, 6, 0, 0}, {0.5f, 1.0f, 25.0f, 0.5f}},
         {"right, blurred edge", {1.25f, 0.5f}, {0, 0, 0, 6}, {1.0f, 0.5f, 0.25f, 50.0f}},
+        {"above, blurred edge", {0.5f, -0.25f}, {6, 0, 0, 0}, {0.5f, 0.0f, 25.0f, 0.5f}},
+        {"left, blurred edge", {-0.25f, 0.5f}, {0, 0, 6, 0}, {0.0f, 0.5f, 0.25f, 50.0f}},
+        // Outside on both axes: each axis folds by its own side, and a
+        // constant side answers its colour whichever axis it is on.
+        {"above and left, repeat", {-0.25f, -0.75f}, {3, 0, 3, 0}, {0.75f, 0.25f, 0.25f, 0.5f}},
+        {"below black, right repeat", {1.25f, 1.5f}, {3, 1, 3, 3}, {0.0f, 0.0f, 0.0f, 1.0f}},
+        {"above repeat, right white", {1.25f, -0.25f}, {3, 3, 3, 2}, {1.0f, 1.0f, 1.0f, 1.0f}},
     };
     stage.lookup.setValue(1, false);
     stage.derivatives.x.setValue(0.5, false);
