@@ -108,6 +108,10 @@ public:
     // object whose struct is the uniform block "globals" or null. Generated,
     // compiled and linked on first request (kept by the chains' signatures),
     // made current unless it is, its uniforms set from the objects' members.
+    // With a transform feedback over a buffer array, the program captures the
+    // outputs of its last vertex-processing stage named like the array's
+    // entries, interleaved in entry order; it is another program than the
+    // same chain without capture.
     // False when no program can be had (a failure is reported once).
     bool bindProgram(qix::Object* first, qix::Object* second, qix::Object* third, TransformFeedback* feedback,
                      qix::Object* uniformBlock, bool& programChanged);
@@ -184,6 +188,7 @@ private:
 
     using StageSignatures = std::array<std::unique_ptr<kglsl::ProgramSignature>, 3>;
     std::unique_ptr<KglslProgramInstance> buildKglslProgram(GLFunctions& gl, const StageSignatures& signatures,
+                                                            const juce::StringArray& feedbackVaryings,
                                                             qix::ExecutionContext& context);
     bool inlinesChoices() const;
     void buildShaderLibrary(qix::ExecutionContext& context);

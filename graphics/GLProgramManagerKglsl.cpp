@@ -5,6 +5,7 @@
 #include <graphics/GraphicsConfiguration.h>
 #include <graphics/KglslProgramInstance.h>
 #include <graphics/KglslShader.h>
+#include <graphics/TransformFeedback.h>
 
 #include <kglsl/ProgramSignature.h>
 #include <kglsl/ShaderLibrary.h>
@@ -12,10 +13,29 @@
 
 #include <qix/core/Class.h>
 #include <qix/core/ExecutionContext.h>
+#include <qix/containers/Buffer.h>
 #include <qix/core/Library.h>
 
 namespace graphics
 {
+namespace
+{
+// The generated names of what the last vertex-processing stage writes for
+// each entry of the capture's buffer array: a vertex stage without geometry
+// stage and a geometry stage both name their outputs "var_" + field.
+juce::StringArray capturedOutputNames(const TransformFeedback* feedback)
+{
+    juce::StringArray names;
+    const qix::BufferArray* arrays = feedback != nullptr ? feedback->bufferArray.get() : nullptr;
+    if (arrays == nullptr)
+        return names;
+    for (int i = 0; i < arrays->size(); ++i)
+        if (const qix::BufferWithLayout* entry = (*arrays)[i])
+            names.add("var_" + entry->layout.getName());
+    return names;
+}
+} // namespace
+
 void GLProgramManager::initializeGlsl(qix::ExecutionContext& context)
 {
     const qix::ExecutionContextScope scope(context, "Initialize glsl");
@@ -68,10 +88,13 @@ std::unique_ptr<kglsl::ProgramSignature> GLProgramManager::createProgramSignatur
         visitor.takeRoot(), stage == kglsl::VertexStage && withGeometryStage, globals, folding);
 }
 
-std::unique_ptr<KglslProgramInstance>
-GLProgramManager::buildKglslProgram(GLFunctions& gl, const StageSignatures& signatures, qix::ExecutionContext& context)
+std::unique_ptr<KglslProgramInstance> GLProgramManager::buildKglslProgram(GLFunctions& gl,
+                                                                          const StageSignatures& signatures,
+                                                                          const juce::StringArray& feedbackVaryings,
+                                                                          qix::ExecutionContext& context)
 {
     GLSLProgramSource source;
+    source.feedbackVaryings = feedbackVaryings;
     juce::String* texts[3] = {&source.vertex, &source.geometry, &source.fragment};
     for (int32_t stage = kglsl::VertexStage; stage <= kglsl::FragmentStage; ++stage)
     {
@@ -90,8 +113,8 @@ GLProgramManager::buildKglslProgram(GLFunctions& gl, const StageSignatures& sign
     return std::make_unique<KglslProgramInstance>(std::move(program), gl);
 }
 
-bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix::Object* third, TransformFeedback*,
-                                   qix::Object* uniformBlock, bool& programChanged)
+bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix::Object* third,
+                                   TransformFeedback* feedback, qix::Object* uniformBlock, bool& programChanged)
 {
     programChanged = false;
     GLFunctions* gl = currentFunctions ? currentFunctions() : nullptr;
@@ -121,9 +144,13 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
             key += "globals " + signature->globals->name + "\n";
     }
 
+    const juce::StringArray feedbackVaryings = capturedOutputNames(feedback);
+    if (!feedbackVaryings.isEmpty())
+        key += "capture " + feedbackVaryings.joinIntoString(",").toStdString() + "\n";
+
     auto found = kglslPrograms.find(key);
     if (found == kglslPrograms.end())
-        found = kglslPrograms.emplace(key, buildKglslProgram(*gl, signatures, context)).first;
+        found = kglslPrograms.emplace(key, buildKglslProgram(*gl, signatures, feedbackVaryings, context)).first;
     KglslProgramInstance* instance = found->second.get();
     if (instance == nullptr || !bindProgram(*instance->getProgram(), programChanged))
         return false;

@@ -39,8 +39,18 @@ inline GLuint compileShader(graphics::GLFunctions& gl, GLenum kind, const char* 
 class GraphicsBenchHost
 {
 public:
+    // The attributes the frame quad feeds: its position and colour.
+    static graphics::ShaderInterface quadShaderInterface()
+    {
+        graphics::ShaderInterface interface;
+        interface.vertexAttributes = {{"position", 0, {0, 0, 0, 1}}, {"color", 1, {1, 1, 1, 1}}};
+        interface.commonSourceName = "Common.kglsl";
+        return interface;
+    }
+
     // Takes the library of the benchmark's classes.
-    explicit GraphicsBenchHost(qix::Library* benchLibrary)
+    explicit GraphicsBenchHost(qix::Library* benchLibrary,
+                               const graphics::ShaderInterface& interface = quadShaderInterface())
     {
         platform::initializeXlibThreads();
         qix::initializeCoreLibraries();
@@ -57,9 +67,6 @@ public:
         graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
         if (!scope.isMadeCurrent())
             return;
-        graphics::ShaderInterface interface;
-        interface.vertexAttributes = {{"position", 0, {0, 0, 0, 1}}, {"color", 1, {1, 1, 1, 1}}};
-        interface.commonSourceName = "Common.kglsl";
         context = std::make_unique<graphics::GLGraphicsContext>(system.get(), &configuration, interface);
         if (!context->initialize(messages))
         {

@@ -142,12 +142,7 @@ protected:
                                                                        window->getNativeContext());
         ASSERT_TRUE(scope->isMadeCurrent());
 
-        graphics::ShaderInterface interface;
-        interface.vertexAttributes = {{"position", 0, {0.0f, 0.0f, 0.0f, 1.0f}},
-                                      {"color", 1, {1.0f, 1.0f, 1.0f, 1.0f}},
-                                      {"ignored", -1, {0.0f, 0.0f, 0.0f, 0.0f}}};
-        interface.commonSourceName = getCommonSourceName();
-        context = std::make_unique<graphics::GLGraphicsContext>(system.get(), &configuration, interface);
+        context = std::make_unique<graphics::GLGraphicsContext>(system.get(), &configuration, createShaderInterface());
         ASSERT_TRUE(context->initialize(program->getExecutionContext()));
         gl = context->getCurrentFunctions();
         ASSERT_NE(gl, nullptr);
@@ -177,6 +172,17 @@ protected:
     // The include every dialect unit is compiled after, as the shader
     // interface names it; none by default.
     virtual juce::String getCommonSourceName() const { return {}; }
+    // The attributes, outputs and common unit the context binds: by default
+    // those of the small program, with the common unit above.
+    virtual graphics::ShaderInterface createShaderInterface() const
+    {
+        graphics::ShaderInterface interface;
+        interface.vertexAttributes = {{"position", 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+                                      {"color", 1, {1.0f, 1.0f, 1.0f, 1.0f}},
+                                      {"ignored", -1, {0.0f, 0.0f, 0.0f, 0.0f}}};
+        interface.commonSourceName = getCommonSourceName();
+        return interface;
+    }
 
     static GLuint compile(graphics::GLFunctions& functions, GLenum kind, const char* source)
     {

@@ -1,8 +1,14 @@
 #include <KavelSDK/Graphics/PixelEncoder/KavelSDKGraphicsPixelEncoderLibrary.h>
 
+#include <KavelSDK/Graphics/PixelEncoder/EncoderVertexToFragmentAttributes.h>
+
 namespace kavel
 {
-KavelSDKGraphicsPixelEncoderLibrary::KavelSDKGraphicsPixelEncoderLibrary() = default;
+// The module's classes in registration order; torn down in reverse.
+KavelSDKGraphicsPixelEncoderLibrary::KavelSDKGraphicsPixelEncoderLibrary()
+{
+    declare<EncoderVertexToFragmentAttributes>();
+}
 
 qix::Library* createKavelSDKGraphicsPixelEncoderLibrary()
 {

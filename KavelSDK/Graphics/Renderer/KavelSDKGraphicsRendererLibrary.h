@@ -4,8 +4,8 @@
 
 namespace kavel
 {
-// The graphics module's registry of the renderer's shaders and uniform block; its classes join it as they
-// are written.
+// The graphics module's registry of the renderer's uniform block, vertex
+// records and vertex shaders.
 class KavelSDKGraphicsRendererLibrary : public qix::Library
 {
 public:

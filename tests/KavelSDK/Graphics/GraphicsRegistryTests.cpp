@@ -101,8 +101,10 @@ TEST_F(GraphicsRegistryTest, ClassesInOrderThenTheSevenSubRegistriesAfterTheType
     for (int i = 0; i < library->getNumSubLibraries(); ++i)
     {
         subRegistries.add(library->getSubLibrary(i)->getName());
-        // The decoder, texture and geometry registries' rows are checked with their classes.
-        if (subRegistries[i] != "PixelDecoder" && subRegistries[i] != "Texture" && subRegistries[i] != "Geometry")
+        // The decoder, encoder, texture, geometry and renderer registries'
+        // rows are checked with their classes.
+        const juce::StringArray checkedElsewhere{"PixelDecoder", "PixelEncoder", "Texture", "Geometry", "Renderer"};
+        if (!checkedElsewhere.contains(subRegistries[i]))
         {
             EXPECT_TRUE(library->getSubLibrary(i)->getClasses().empty()) << subRegistries[i];
         }

@@ -4,6 +4,7 @@
 // library it registered and the GLSL it generates for a stage.
 #include "graphics/GLContextTestSupport.h"
 
+#include <KavelSDK/Engine/RenderingShaderInterface.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <graphics/GLFrameBuffer.h>
@@ -62,8 +63,9 @@ protected:
         top.addSubLibrary(createTestLibrary());
     }
 
-    // As the rendering service's interface names it.
-    juce::String getCommonSourceName() const override { return "Common.kglsl"; }
+    // The rendering service's: its attribute locations and defaults, its
+    // outputs, "Common.kglsl".
+    graphics::ShaderInterface createShaderInterface() const override { return kavel::createRenderingShaderInterface(); }
 
     kglsl::ShaderLibrary& shaders() { return *context->getShaderLibrary(); }
 

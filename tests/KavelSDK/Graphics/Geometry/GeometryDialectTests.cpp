@@ -49,39 +49,10 @@ struct GeometryDialectVertexIn { vec2 position; vec4 color; };
 struct GeometryDialectVertexOut { vec4 position; vec4 color; vec2 uv; };
 )";
 
-// The renderer's vertex record as rendered geometries read it back, until the
-// renderer's own include exists.
-const char* const geometryDialectBaseAttributes = R"(
-#ifndef BASE_GEOMETRY_ATTRIBUTES_KGLSL_
-#define BASE_GEOMETRY_ATTRIBUTES_KGLSL_
-struct BaseGeometryAttributes { vec3 position; vec2 texCoord; vec4 color; vec3 normal; vec3 tangent; vec3 bitangent; };
-float fetchBaseGeometryFloat(samplerBuffer data, int index) { return texelFetch(data, index).r; }
-vec3 fetchBaseGeometryVec3(samplerBuffer data, int index)
-{
-    return vec3(fetchBaseGeometryFloat(data, index), fetchBaseGeometryFloat(data, index + 1),
-                fetchBaseGeometryFloat(data, index + 2));
-}
-BaseGeometryAttributes fetchBaseGeometryAttributes(samplerBuffer data, int index)
-{
-    int first = index * 18;
-    BaseGeometryAttributes a;
-    a.position = fetchBaseGeometryVec3(data, first);
-    a.texCoord = vec2(fetchBaseGeometryFloat(data, first + 3), fetchBaseGeometryFloat(data, first + 4));
-    a.color = vec4(fetchBaseGeometryVec3(data, first + 5), fetchBaseGeometryFloat(data, first + 8));
-    a.normal = fetchBaseGeometryVec3(data, first + 9);
-    a.tangent = fetchBaseGeometryVec3(data, first + 12);
-    a.bitangent = fetchBaseGeometryVec3(data, first + 15);
-    return a;
-}
-#endif
-)";
-
 class GeometryDialectIncludes : public qix::Object
 {
     QIX_CLASS(GeometryDialectIncludes, Object,
-              .attributes = {
-                  {"shaderIncludeGeometryDialectTypes", geometryDialectLiteral(geometryDialectTypes)},
-                  {"shaderIncludeBaseGeometryAttributes", geometryDialectLiteral(geometryDialectBaseAttributes)}})
+              .attributes = {{"shaderIncludeGeometryDialectTypes", geometryDialectLiteral(geometryDialectTypes)}})
 };
 
 class GeometryDialectVertex : public qix::Object

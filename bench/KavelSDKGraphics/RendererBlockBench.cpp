@@ -1,0 +1,216 @@
+// One frame of 1,000 draw calls of one small quad each into a 512 x 512 frame
+// buffer, the model matrix changing at every call: through the renderer's
+// vertex shader, a test fragment stage and the renderer's uniform block
+// (setMatrix, updateDerivedMatrices, bindShaderProgram uploading the block),
+// and straight to OpenGL with a hand-written program given the same matrices
+// computed with glm through glUniformMatrix4fv, in the same run (run under
+// xvfb-run). Both frames end with glFinish; the ratio of the two is what
+// counts, the machine's load weighs on both alike.
+#include "GraphicsBenchHost.h"
+
+#include <KavelSDK/Engine/RenderingShaderInterface.h>
+#include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
+#include <KavelSDK/Graphics/Renderer/RendererVertexShaders.h>
+
+#include <graphics/FrameBufferParameters.h>
+#include <graphics/GLFrameBuffer.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int rendererBlockFrameSize = 512;
+constexpr int rendererBlockDrawsPerFrame = 1000;
+
+class RendererBlockBenchFragment : public qix::Object
+{
+    QIX_CLASS(RendererBlockBenchFragment, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"VertexToFragmentAttributes.kglsl\\\"\n"
+                              "#include \\\"ColorFragmentOutputAttributes.kglsl\\\"\n"
+                              "struct RendererBlockBenchFragment {\n"
+                              "  ColorFragmentOutputAttributes kglslMain(VertexToFragmentAttributes v) {\n"
+                              "    ColorFragmentOutputAttributes o;\n"
+                              "    o.color0 = vec4(v.color.rgb * abs(v.viewNormal.z), v.color.a); return o; } };\n\""}})
+};
+
+class RendererBlockBenchLibrary : public qix::Library
+{
+public:
+    RendererBlockBenchLibrary() { declare<RendererBlockBenchFragment>(); }
+    juce::String getName() const override { return "RendererBlockBench"; }
+};
+
+// The model matrix of draw n: a small quad in a 32 x 32 grid of cells.
+glm::mat4 rendererBlockModel(int draw)
+{
+    const float cell = 1.0f / 32.0f;
+    const glm::vec3 corner((static_cast<float>(draw % 32) + 0.5f) * cell,
+                           (static_cast<float>((draw / 32) % 32) + 0.5f) * cell, 0.0f);
+    return glm::scale(glm::translate(glm::mat4(1.0f), corner), glm::vec3(0.4f * cell));
+}
+
+const glm::mat4 rendererBlockWindow(glm::vec4(2, 0, 0, 0), glm::vec4(0, -2, 0, 0), glm::vec4(0, 0, 1, 0),
+                                    glm::vec4(-1, 1, 0, 1));
+
+struct RendererBlockContext : graphicsbench::GraphicsBenchHost
+{
+    RendererBlockContext() : GraphicsBenchHost(new RendererBlockBenchLibrary(), kavel::createRenderingShaderInterface())
+    {
+        parameters = std::make_unique<graphics::FrameBufferParameters>(rendererBlockFrameSize, rendererBlockFrameSize);
+        parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                         graphics::PixelComponents::colorWithAlpha, graphics::PixelType::clamped8Bits,
+                                         true, true, 0);
+        globals.window.setMatrix(rendererBlockWindow);
+        globals.insideCamera.setValue(true);
+        globals.targetResolution.width.setValue(rendererBlockFrameSize);
+        globals.targetResolution.height.setValue(rendererBlockFrameSize);
+    }
+
+    std::unique_ptr<graphics::FrameBufferParameters> parameters;
+    kavel::GraphicsRendererGlobals globals;
+    kavel::GraphicsRendererWithoutGSVertexShader vertex;
+    RendererBlockBenchFragment fragment;
+};
+
+RendererBlockContext& getRendererBlockContext()
+{
+    // Made on first use, after the libraries it registers.
+    static RendererBlockContext context;
+    return context;
+}
+
+void BM_RendererBlockFrameThroughTheBlock(benchmark::State& state)
+{
+    RendererBlockContext& d = getRendererBlockContext();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    // One target for every frame, as the hand-written side has.
+    graphics::GLFrameBuffer* target = d.context->createManagedFrameBuffer(*d.parameters, nullptr, "frame");
+    if (target == nullptr)
+    {
+        state.SkipWithError("no frame buffer");
+        return;
+    }
+    uint64_t frame = 1;
+    for (auto _ : state)
+    {
+        d.context->beginFrame({}, frame++);
+        target->bind();
+        d.context->resetRenderState();
+        d.context->clearColorBuffer({0.0f, 0.0f, 0.0f, 1.0f});
+        for (int draw = 0; draw < rendererBlockDrawsPerFrame; ++draw)
+        {
+            d.globals.model.setMatrix(rendererBlockModel(draw));
+            d.globals.updateDerivedMatrices();
+            bool changed = false;
+            if (!d.context->bindShaderProgram(&d.vertex, nullptr, &d.fragment, nullptr, &d.globals, changed))
+            {
+                state.SkipWithError("the program could not be bound");
+                break;
+            }
+            d.context->drawArrays(&d.arrays, graphics::PrimitiveType::triangles, 0, 6);
+        }
+        target->unbind();
+        d.gl->finish();
+    }
+    d.context->releaseManagedFrameBuffer(target);
+    state.counters["draws/frame"] = rendererBlockDrawsPerFrame;
+}
+
+void BM_RendererBlockFrameStraightToOpenGL(benchmark::State& state)
+{
+    RendererBlockContext& d = getRendererBlockContext();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    // The same work per vertex: the clip position through the full product,
+    // the view normal through the model-view matrix.
+    const GLuint program = d.gl->createProgram();
+    d.gl->attachShader(program, graphicsbench::compileShader(
+                                    *d.gl, GL_VERTEX_SHADER,
+                                    "#version 330 core\n"
+                                    "layout(location = 0) in vec2 position;\n"
+                                    "layout(location = 1) in vec4 color;\n"
+                                    "uniform mat4 modelView; uniform mat4 modelViewProjectionWindow;\n"
+                                    "out vec4 vertexColor;\n"
+                                    "void main() {\n"
+                                    "  vec3 n = normalize((modelView * vec4(0.0, 0.0, 1.0, 0.0)).xyz);\n"
+                                    "  vertexColor = vec4(color.rgb * abs(n.z), color.a);\n"
+                                    "  gl_Position = modelViewProjectionWindow * vec4(position, 0.0, 1.0); }\n"));
+    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER,
+                                                             "#version 330 core\n"
+                                                             "in vec4 vertexColor; out vec4 color;\n"
+                                                             "void main() { color = vertexColor; }\n"));
+    d.gl->linkProgram(program);
+    GLuint texture = 0, framebuffer = 0;
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rendererBlockFrameSize, rendererBlockFrameSize, 0, GL_RGBA,
+                  GL_UNSIGNED_BYTE, nullptr);
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLuint array = 0, buffer = 0;
+    gl.GenVertexArrays(1, &array);
+    gl.GenBuffers(1, &buffer);
+    gl.BindVertexArray(array);
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.quad->getDataSize()), d.quad->getData(), GL_STATIC_DRAW);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, nullptr);
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(8));
+    gl.BindVertexArray(0);
+    const GLint modelViewLocation = gl.GetUniformLocation(program, "modelView");
+    const GLint productLocation = gl.GetUniformLocation(program, "modelViewProjectionWindow");
+    const glm::mat4 projection(1.0f), view(1.0f);
+    for (auto _ : state)
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, rendererBlockFrameSize, rendererBlockFrameSize);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        for (int draw = 0; draw < rendererBlockDrawsPerFrame; ++draw)
+        {
+            const glm::mat4 modelView = view * rendererBlockModel(draw);
+            const glm::mat4 product = rendererBlockWindow * projection * modelView;
+            gl.UseProgram(program);
+            gl.UniformMatrix4fv(modelViewLocation, 1, GL_FALSE, glm::value_ptr(modelView));
+            gl.UniformMatrix4fv(productLocation, 1, GL_FALSE, glm::value_ptr(product));
+            gl.BindVertexArray(array);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+    gl.BindVertexArray(0);
+    gl.UseProgram(0);
+    gl.DeleteVertexArrays(1, &array);
+    gl.DeleteBuffers(1, &buffer);
+    gl.DeleteFramebuffers(1, &framebuffer);
+    gl.DeleteTextures(1, &texture);
+    gl.DeleteProgram(program);
+    d.gl->resetStateCache();
+    state.counters["draws/frame"] = rendererBlockDrawsPerFrame;
+}
+
+BENCHMARK(BM_RendererBlockFrameThroughTheBlock)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RendererBlockFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+} // namespace
