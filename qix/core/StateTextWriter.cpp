@@ -449,12 +449,12 @@ void StateTextWriter::flushIfFull()
 
 void StateTextWriter::breakLine()
 {
-    const auto indent = static_cast<size_t>(2 * depth);
+    const auto indent = static_cast<size_t>(indentation());
     char* out = room(indent + 1);
     *out = '\n';
     std::memset(out + 1, ' ', indent);
     pendingSize += indent + 1;
-    column = 2 * depth;
+    column = indentation();
     pendingBreak = false;
 }
 
@@ -690,7 +690,7 @@ void StateTextWriter::writeState(const State& state)
                         || (kind == State::Kind::OwnedPointer && state.getPointedState() != nullptr);
     if (nested)
     {
-        const int64_t start = column != 0 ? column : 2 * depth;
+        const int64_t start = column != 0 ? column : indentation();
         if (start < lineWidth && fitsOnOneLine(state, lineWidth - start))
             return;
     }

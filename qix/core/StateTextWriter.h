@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -53,6 +54,11 @@ public:
     uint64_t getBinaryPosition() const noexcept { return binaryPosition; }
 
     static constexpr int lineWidth = 140;
+    // Lines are indented two blanks a level down to the level whose
+    // indentation fills the line, and no further: below it nothing fits on a
+    // line anyway, and a deep tree's text grows with its depth, not with its
+    // square. Readers skip blanks, so the text reads the same everywhere.
+    static constexpr int64_t deepestIndentedLevel = lineWidth / 2;
 
 private:
     juce::OutputStream& textStream;
@@ -146,6 +152,7 @@ private:
     }
     void putString(const juce::String& text);
     void breakLine();
+    int64_t indentation() const noexcept { return 2 * std::min(depth, deepestIndentedLevel); }
     void flushIfFull();
     void flushText();
     const ExpressionText& expressionText(const ClassExpression* expression);

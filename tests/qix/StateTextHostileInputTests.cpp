@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -305,6 +306,10 @@ TEST_F(HostileStateText, DeepTreesBuiltInCodeAreReleasedAndRefusedBeyondTheReade
         ASSERT_NE(reread, nullptr) << (reading.recording.errors.empty() ? "" : reading.recording.errors[0]);
         EXPECT_EQ(reread->equals(*tree), !tooDeep);
         EXPECT_LT(tree->toString().length(), 64 * limit);
+        // Lines are indented only until the line is full: the stored text
+        // grows with the depth, not with its square.
+        const auto stored = tree->toText().length();
+        EXPECT_LT(stored, 1000 * std::min(c.depth, limit)) << stored;
 
         const auto file = directory.getChildFile("deep.state");
         RecordingContext saving;
