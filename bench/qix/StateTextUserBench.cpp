@@ -565,6 +565,10 @@ COLD_PARSE(nlohmannFile, Reader::nlohmann, true);
 //==============================================================================
 // A parse error at the end of a long line: its cost must grow with the text
 // alone (time per byte the same at every size), and its message stays short.
+// The text is made once, in the string type the parser holds without a copy:
+// copying it for each parse would time the system's page faults (a block
+// above the C library's mapping threshold is mapped afresh every time), not
+// the parse.
 class LongestError : public qix::ExecutionContextView
 {
 public:
@@ -584,12 +588,13 @@ void errorAfterSiblings(benchmark::State& state)
     for (int64_t i = 0; i < state.range(0); ++i)
         text += "1, ";
     text += "1 ?}";
+    const auto held = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
     size_t longest = 0;
     for (auto _ : state)
     {
         qix::ExecutionContext counted;
         counted.addView(new LongestError(longest));
-        qix::StateTextParser parser(text, "siblings", counted);
+        qix::StateTextParser parser(held, "siblings", counted);
         benchmark::DoNotOptimize(parser.parseState(true));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
@@ -600,10 +605,11 @@ BENCHMARK(errorAfterSiblings)->Arg(1000000)->Arg(2000000)->Arg(4000000)->Unit(be
 void errorInUnendedString(benchmark::State& state)
 {
     const std::string text = "{a = \"" + std::string(static_cast<size_t>(state.range(0)), 'x');
+    const auto held = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
     for (auto _ : state)
     {
         qix::ExecutionContext silent;
-        qix::StateTextParser parser(text, "string", silent);
+        qix::StateTextParser parser(held, "string", silent);
         benchmark::DoNotOptimize(parser.parseState(true));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));

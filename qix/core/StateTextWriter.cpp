@@ -249,6 +249,37 @@ std::string expressionString(const ClassExpression* expression)
     return std::string(text.toRawUTF8(), std::strlen(text.toRawUTF8()));
 }
 
+// How many levels below the State it labels the reader goes to read an
+// expression's text: each template's parameters and each list in them a
+// level deeper, the target of an owned pointer one more. Quoted text does
+// not count. An empty list counts a level it does not use: too many is safe.
+int expressionTextNesting(std::string_view text) noexcept
+{
+    int level = 0;
+    int deepest = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        switch (text[i])
+        {
+            case '(':
+            case '{': deepest = std::max(deepest, ++level); break;
+            case ')':
+            case '}': --level; break;
+            case '=':
+                if (i + 1 < text.size() && text[i + 1] == '>')
+                    deepest = std::max(deepest, level + 1);
+                break;
+            case '"':
+                for (++i; i < text.size() && text[i] != '"'; ++i)
+                    if (text[i] == '\\')
+                        ++i;
+                break;
+            default: break;
+        }
+    }
+    return deepest;
+}
+
 // The one-line form of toString, appended: scalar kinds as the writer spells
 // them, lists `depth` levels deep.
 void appendOneLine(std::string& out, const State& state, int depth)
@@ -418,12 +449,12 @@ void StateTextWriter::flushIfFull()
 
 void StateTextWriter::breakLine()
 {
-    const auto indent = static_cast<size_t>(2 * depth);
+    const auto indent = static_cast<size_t>(indentation());
     char* out = room(indent + 1);
     *out = '\n';
     std::memset(out + 1, ' ', indent);
     pendingSize += indent + 1;
-    column = 2 * depth;
+    column = indentation();
     pendingBreak = false;
 }
 
@@ -462,7 +493,8 @@ const StateTextWriter::ExpressionText& StateTextWriter::expressionText(const Cla
     {
         auto text = expressionString(expression);
         const auto length = characters(std::string_view(text));
-        found = expressionTexts.emplace(expression, ExpressionText{std::move(text), length}).first;
+        const int textNesting = expressionTextNesting(text);
+        found = expressionTexts.emplace(expression, ExpressionText{std::move(text), length, textNesting}).first;
     }
     lastExpression = expression;
     lastExpressionText = &found->second;
@@ -475,9 +507,17 @@ void StateTextWriter::write(const State& state)
     flushText();
 }
 
+bool StateTextWriter::expressionFits(const ClassExpression* expression)
+{
+    if (nesting + expressionText(expression).nesting <= maximumNesting)
+        return true;
+    tooDeep = true;
+    return false;
+}
+
 void StateTextWriter::writeLabels(const State& state)
 {
-    if (auto* expression = state.getClassExpression())
+    if (auto* expression = state.getClassExpression(); expression != nullptr && expressionFits(expression))
     {
         const auto& text = expressionText(expression);
         beginPiece();
@@ -511,7 +551,7 @@ void StateTextWriter::writeLabels(const State& state)
 // line is full.
 bool StateTextWriter::measureLabels(const State& state)
 {
-    if (auto* expression = state.getClassExpression())
+    if (auto* expression = state.getClassExpression(); expression != nullptr && expressionFits(expression))
         trial.measured += expressionText(expression).length + 2;
     if (state.uid != 0)
     {
@@ -550,6 +590,11 @@ void StateTextWriter::writeScalar(const State& state)
             return;
         }
         case State::Kind::ClassExpression: {
+            if (!expressionFits(state.getClassExpressionValue()))
+            {
+                putAscii("void");
+                return;
+            }
             const auto& text = expressionText(state.getClassExpressionValue());
             put(text.text.data(), text.text.size(), text.length);
             return;
@@ -608,11 +653,23 @@ bool StateTextWriter::isTooDeep(const State& root)
         int depth;
     };
     std::vector<Visit> pending{{&root, 1}};
+    std::unordered_map<const ClassExpression*, int> expressionNestings;
+    const auto reachesTooDeep = [&expressionNestings](const ClassExpression* expression, int depth) {
+        if (expression == nullptr)
+            return false;
+        auto found = expressionNestings.find(expression);
+        if (found == expressionNestings.end())
+            found = expressionNestings.emplace(expression, expressionTextNesting(expressionString(expression))).first;
+        return depth + found->second > maximumNesting;
+    };
     while (!pending.empty())
     {
         const Visit visit = pending.back();
         pending.pop_back();
         if (holdsStates(*visit.state) && visit.depth >= maximumNesting)
+            return true;
+        if (reachesTooDeep(visit.state->getClassExpression(), visit.depth)
+            || reachesTooDeep(visit.state->getClassExpressionValue(), visit.depth))
             return true;
         forEachChild(*visit.state, [&](const State& child) { pending.push_back({&child, visit.depth + 1}); });
     }
@@ -633,7 +690,7 @@ void StateTextWriter::writeState(const State& state)
                         || (kind == State::Kind::OwnedPointer && state.getPointedState() != nullptr);
     if (nested)
     {
-        const int64_t start = column != 0 ? column : 2 * depth;
+        const int64_t start = column != 0 ? column : indentation();
         if (start < lineWidth && fitsOnOneLine(state, lineWidth - start))
             return;
     }

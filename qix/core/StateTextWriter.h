@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -35,7 +36,10 @@ public:
     // 1, and each list or owned pointer adds a level). A list or owned
     // pointer at this depth, whose contents would lie deeper, is written as
     // void and the writer says so (wasTooDeep): its output stays one the
-    // reader takes, and its own stack stays shallow.
+    // reader takes, and its own stack stays shallow. A class expression's
+    // template parameters are read a level deeper than the State they
+    // label: a tag that would reach past the limit is left out, and such a
+    // class-expression value written as void, both said the same way.
     static constexpr int maximumNesting = StateTextParser::maximumNesting;
     // Whether the tree holds what the writer would cut at maximumNesting;
     // found without recursion, for callers that refuse before writing.
@@ -50,6 +54,11 @@ public:
     uint64_t getBinaryPosition() const noexcept { return binaryPosition; }
 
     static constexpr int lineWidth = 140;
+    // Lines are indented two blanks a level down to the level whose
+    // indentation fills the line, and no further: below it nothing fits on a
+    // line anyway, and a deep tree's text grows with its depth, not with its
+    // square. Readers skip blanks, so the text reads the same everywhere.
+    static constexpr int64_t deepestIndentedLevel = lineWidth / 2;
 
 private:
     juce::OutputStream& textStream;
@@ -94,6 +103,8 @@ private:
     {
         std::string text;
         int64_t length;
+        // The levels its parameters reach below the State it stands in.
+        int nesting;
     };
     std::unordered_map<const ClassExpression*, ExpressionText> expressionTexts;
     const ClassExpression* lastExpression = nullptr;
@@ -104,6 +115,9 @@ private:
     bool fitsOnOneLine(const State& state, int64_t room);
     void writeLabels(const State& state);
     bool measureLabels(const State& state);
+    // Whether an expression's parameters stay within the limit at this
+    // depth; one that does not makes the output incomplete.
+    bool expressionFits(const ClassExpression* expression);
     void writeScalar(const State& state);
     void writeVariables(const State& state);
     void writeBufferRecord(const StateBuffer& buffer);
@@ -138,6 +152,7 @@ private:
     }
     void putString(const juce::String& text);
     void breakLine();
+    int64_t indentation() const noexcept { return 2 * std::min(depth, deepestIndentedLevel); }
     void flushIfFull();
     void flushText();
     const ExpressionText& expressionText(const ClassExpression* expression);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -305,6 +306,10 @@ TEST_F(HostileStateText, DeepTreesBuiltInCodeAreReleasedAndRefusedBeyondTheReade
         ASSERT_NE(reread, nullptr) << (reading.recording.errors.empty() ? "" : reading.recording.errors[0]);
         EXPECT_EQ(reread->equals(*tree), !tooDeep);
         EXPECT_LT(tree->toString().length(), 64 * limit);
+        // Lines are indented only until the line is full: the stored text
+        // grows with the depth, not with its square.
+        const auto stored = tree->toText().length();
+        EXPECT_LT(stored, 1000 * std::min(c.depth, limit)) << stored;
 
         const auto file = directory.getChildFile("deep.state");
         RecordingContext saving;
@@ -332,6 +337,57 @@ TEST_F(HostileStateText, DeepTreesBuiltInCodeAreReleasedAndRefusedBeyondTheReade
     std::thread releasing([&deep] { deep = nullptr; });
     releasing.join();
     EXPECT_EQ(deep, nullptr);
+}
+// A class expression's template parameters are read a level below the State
+// it labels. The writer counts them against the reader's limit as well:
+// what it writes reads back, and a tree it would have to change is refused.
+TEST_F(HostileStateText, ClassExpressionsNearTheNestingLimitAreWrittenAsTheReaderReadsThem)
+{
+    constexpr int limit = StateTextWriter::maximumNesting;
+    struct Case
+    {
+        const char* what;
+        // The depth of the labelled State, the root at 1.
+        int depth;
+        const char* tag;
+        const char* value;
+        bool tooDeep;
+    };
+    const Case cases[] = {
+        {"a plain tag at the limit", limit, "Object", nullptr, false},
+        {"a template tag at the limit", limit, "Box(1)", nullptr, true},
+        {"a template tag a level above", limit - 1, "Box(1)", nullptr, false},
+        {"a template value at the limit", limit, nullptr, "Box(1)", true},
+        {"a list parameter one level too deep", limit - 1, nullptr, "Map({key = String, value = State})", true},
+        {"a list parameter two levels above", limit - 2, nullptr, "Map({key = String, value = State})", false},
+        {"brackets quoted in a parameter", limit - 1, "Box(\"((({{{=>\")", nullptr, false},
+        {"a template value in a shallow tree", 3, nullptr, "Box(Box(Box(1)))", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StatePtr tree = c.value != nullptr ? cls(c.value) : in(5);
+        if (c.tag != nullptr)
+            tree->setClassExpression(expr(c.tag));
+        for (int level = 1; level < c.depth; ++level)
+            tree = list({{"a", tree}});
+
+        EXPECT_EQ(StateTextWriter::isTooDeep(*tree), c.tooDeep);
+        juce::MemoryOutputStream text;
+        StateTextWriter writer(text, nullptr);
+        writer.write(*tree);
+        EXPECT_EQ(writer.wasTooDeep(), c.tooDeep);
+        RecordingContext reading;
+        auto reread = State::parse(reading.context, text.toString(), "written");
+        ASSERT_NE(reread, nullptr) << (reading.recording.errors.empty() ? "" : reading.recording.errors[0]);
+        EXPECT_EQ(reread->equals(*tree), !c.tooDeep);
+
+        const auto file = directory.getChildFile("labelled.state");
+        RecordingContext saving;
+        EXPECT_EQ(tree->saveToFile(saving.context, file), !c.tooDeep);
+        EXPECT_EQ(file.existsAsFile(), !c.tooDeep);
+        file.deleteFile();
+    }
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
