@@ -9,8 +9,10 @@
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
+#include <KavelSDK/Renderable/KavelSDKRenderableLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 #include <KavelSDK/Type/KavelSDKTypeLibrary.h>
+#include <KavelSDK/VideoProcessor/KavelSDKVideoProcessorLibrary.h>
 
 namespace kavel
 {
@@ -24,6 +26,8 @@ KavelSDKLibrary::KavelSDKLibrary()
     addSubLibrary(createKavelSDKNetworkLibrary());
     addSubLibrary(createKavelSDKElementLibrary());
     addSubLibrary(createKavelSDKToolLibrary());
+    addSubLibrary(createKavelSDKRenderableLibrary());
+    addSubLibrary(createVideoProcessorLibrary());
     addSubLibrary(createKavelSDKProjectLibrary());
     addSubLibrary(createKavelSDKLayerLibrary());
     addSubLibrary(createKavelSDKNodeLibrary());

@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/Element/ElementSelection.h>
 #include <KavelSDK/Element/Tool.h>
 
@@ -11,6 +12,7 @@ namespace kavel
 KavelSDKElementLibrary::KavelSDKElementLibrary()
 {
     declare<ElementPresetSelector>();
+    declare<ElementBaker>();
     declare<Element>();
     declare<AnnotatedElement>();
     declare<ElementSelection>();

@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/Renderable/Scene.h>
 
 namespace kavel
 {
@@ -10,8 +11,11 @@ namespace kavel
 class Project : public AnnotatedElement
 {
 public:
+    Scene masterScene;
+
     void accept(ElementVisitor& visitor) override { visitor.visitProject(*this); }
 
-    QIX_CLASS(Project, AnnotatedElement, .abstract = false, .attributes = {{"extension", "\"project\""}})
+    QIX_CLASS(Project, AnnotatedElement, .abstract = false, .attributes = {{"extension", "\"project\""}},
+              .members = {{QIX_MEMBER(masterScene), .attributes = {{"displayInElementTree", "True"}}}})
 };
 } // namespace kavel

@@ -17,8 +17,10 @@
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
+#include <KavelSDK/Renderable/KavelSDKRenderableLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 #include <KavelSDK/Type/KavelSDKTypeLibrary.h>
+#include <KavelSDK/VideoProcessor/KavelSDKVideoProcessorLibrary.h>
 
 #include <graphics/GraphicsLibrary.h>
 
@@ -35,7 +37,7 @@ namespace sdktest
 {
 // The graphics library the SDK builds on, then the module registries built so
 // far, in the order the SDK's root adds them (Type, Graphics, Device, File, Engine,
-// Network, Element, Tool, Project, then Layer), so that a class of one module may name a class of a later one.
+// Network, Element, Tool, Renderable, VideoProcessor, Project, then Layer), so that a class of one module may name a class of a later one.
 // A module's tests may put a library of their own first, for test classes
 // under names that the modules look up.
 class SdkModules : public qix::Library
@@ -53,6 +55,8 @@ public:
         addSubLibrary(new kavel::KavelSDKNetworkLibrary());
         addSubLibrary(new kavel::KavelSDKElementLibrary());
         addSubLibrary(new kavel::KavelSDKToolLibrary());
+        addSubLibrary(kavel::createKavelSDKRenderableLibrary());
+        addSubLibrary(kavel::createVideoProcessorLibrary());
         addSubLibrary(new kavel::KavelSDKProjectLibrary());
         addSubLibrary(kavel::createKavelSDKLayerLibrary());
     }

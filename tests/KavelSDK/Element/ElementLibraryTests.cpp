@@ -2,6 +2,7 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
+#include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -19,6 +20,7 @@ using ElementLibrary = sdktest::SdkTest;
 
 // The rows of the module's catalogue built so far, in catalogue order.
 const sdktest::CatalogueRow elementRows[] = {{"ElementPresetSelector", "PresetSelector", false},
+                                             {"ElementBaker", "Object", true},
                                              {"Element", "Object", true},
                                              {"AnnotatedElement", "Element", true},
                                              {"ElementSelection", "Selection(Element)", false},
@@ -60,6 +62,24 @@ TEST_F(ElementLibrary, ClassAttributesAreParsedFromTheirLiterals)
     const qix::VariableSignature* expose = qix::findClass("ExposableTool")->findVariableDeclaration("expose");
     ASSERT_NE(expose, nullptr);
     EXPECT_TRUE(expose->attributes.getBoolean("default", false));
+}
+
+// The baker's row: abstract, not animatable, with its three members, each
+// starting empty.
+TEST_F(ElementLibrary, TheBakerDeclaresItsThreeMembersAndIsNotAnimatable)
+{
+    qix::Class* baker = qix::findClass("ElementBaker");
+    ASSERT_NE(baker, nullptr);
+    EXPECT_EQ(baker, kavel::ElementBaker::getStaticClass());
+    EXPECT_TRUE(baker->isAbstract());
+    const qix::StatePtr animatable = baker->getAttribute("animatable");
+    ASSERT_NE(animatable, nullptr);
+    EXPECT_FALSE(baker->getBooleanAttribute("animatable", true));
+    const sdktest::MemberRow members[] = {
+        {"useProxy", "Boolean", false}, {"lastBakedFile", "FileReference", false}, {"expired", "Boolean", false}};
+    sdktest::expectMemberRows(baker, members);
+    for (int i = 0; i < baker->getNumVariables(); ++i)
+        EXPECT_EQ(baker->getVariableDeclaration(i)->attributes.size(), 0) << members[i].name;
 }
 
 TEST_F(ElementLibrary, TheElementDeclaresItsTenVariablesInOrder)

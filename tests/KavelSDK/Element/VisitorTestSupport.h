@@ -173,14 +173,14 @@ public:
     QIX_CLASS(VisitTestDerivedElement, VisitTestElement)
 };
 
-// A project with the two embedded elements its traversal enters.
+// A project with the two embedded elements its traversal enters: the
+// project's own master scene, and a setup.
 class VisitTestProject : public kavel::Project
 {
 public:
-    VisitTestLeaf masterScene;
     VisitTestLeaf setup;
 
-    QIX_CLASS(VisitTestProject, Project, .members = {{QIX_MEMBER(masterScene)}, {QIX_MEMBER(setup)}})
+    QIX_CLASS(VisitTestProject, Project, .members = {{QIX_MEMBER(setup)}})
 };
 
 class VisitTestLibrary : public qix::Library

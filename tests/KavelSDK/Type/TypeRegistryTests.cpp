@@ -106,7 +106,9 @@ TEST_F(TypeTest, TheRootHoldsTheModulesInTheSdksOrder)
     juce::StringArray modules;
     for (int i = 0; i < root->getNumSubLibraries(); ++i)
         modules.add(root->getSubLibrary(i)->getName());
-    EXPECT_EQ(modules.joinIntoString(" "), "Type Graphics Device File Engine Network Element Tool Project Layer Node");
+    EXPECT_EQ(modules.joinIntoString(" "),
+              "Type Graphics Device File Engine Network Element Tool Renderable VideoProcessor Project Layer "
+              "Node");
     EXPECT_TRUE(root->getClasses().empty()) << "the root declares no class of its own";
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <KavelSDK/Node/Placement3d.h>
+#include <KavelSDK/Renderable/ModifiableRenderable.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/values/Number.h>
+
+namespace kavel
+{
+// A group of renderables placed as one in 2D.
+class GroupRenderable : public Renderable
+{
+public:
+    // Typed by its declaration until the 2D placements land.
+    qix::ObjectOwnedPointer placement;
+    qix::Boolean preserveDepth;
+    qix::OwnedVector<Renderable> renderables;
+
+    void accept(ElementVisitor& visitor) override { visitor.visitGroupRenderable(*this); }
+
+    QIX_CLASS(GroupRenderable, Renderable, .attributes = {{"friendlyName", "\"Group\""}},
+              .members = {{QIX_MEMBER(placement), .type = "OwnedPointer(Placement2d)",
+                           .attributes = {{"default", "=> 'Parametric2dPlacement void"}}},
+                          {QIX_MEMBER(preserveDepth), .attributes = {{"default", "False"}, {"advanced", "True"}}},
+                          {QIX_MEMBER(renderables)}})
+};
+
+// A group of renderables, fields and cameras placed as one in 3D.
+class Group3d : public RenderableModifiableRenderable
+{
+public:
+    Group3d();
+
+    qix::OwnedPointer<Placement3d> placement;
+    // Typed by their declarations until the node module's fields and cameras land.
+    qix::ObjectOwnedVector fields;
+    qix::ObjectOwnedVector cameras;
+    qix::OwnedVector<Renderable> renderables;
+
+    void accept(ElementVisitor& visitor) override { visitor.visitGroup3d(*this); }
+
+    QIX_CLASS(Group3d, RenderableModifiableRenderable, .attributes = {{"friendlyName", "\"3D Group\""}},
+              .members = {
+                  {QIX_MEMBER(placement), .attributes = {{"default", "=> 'PositionOrientationSize3dPlacement void"}}},
+                  {QIX_MEMBER(fields), .type = "OwnedVector(Field)"},
+                  {QIX_MEMBER(cameras), .type = "OwnedVector(Camera)"},
+                  {QIX_MEMBER(renderables)}})
+};
+} // namespace kavel

@@ -1,0 +1,147 @@
+#include "KavelSDK/CatalogueTestSupport.h"
+#include "KavelSDK/Element/ElementTestSupport.h"
+#include "KavelSDK/Element/VisitorTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
+
+#include <KavelSDK/Graphics/Texture/Texture.h>
+#include <KavelSDK/KavelSDKLibrary.h>
+#include <KavelSDK/Type/RenderingQuality.h>
+#include <KavelSDK/VideoProcessor/KavelSDKVideoProcessorLibrary.h>
+#include <KavelSDK/VideoProcessor/VideoRasterizer.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+// A rasterizer that draws nothing, on a canvas of no extent.
+class VideoProcessorTestRasterizer : public kavel::VideoRasterizer
+{
+public:
+    int rasterized = 0;
+
+    bool rasterize(kavel::VideoRasterizerInfoMap&, kavel::GraphicsRenderer&) override
+    {
+        ++rasterized;
+        return true;
+    }
+    glm::vec2 getResolution() const override { return glm::vec2(0.0f); }
+    glm::vec2 getSize() const override { return glm::vec2(0.0f); }
+    kavel::RenderingQuality* getRenderingQuality() const override { return nullptr; }
+    qix::Object* getObject() const override { return const_cast<VideoProcessorTestRasterizer*>(this); }
+    const kavel::Canvas& getCanvas() const override { return *this; }
+
+    QIX_CLASS(VideoProcessorTestRasterizer, VideoRasterizer)
+};
+
+// A texture standing for a rendered picture.
+class VideoProcessorTestTexture : public kavel::Texture
+{
+public:
+    QIX_CLASS(VideoProcessorTestTexture, Texture, .abstract = false)
+};
+
+class VideoProcessorTestClasses : public qix::Library
+{
+public:
+    VideoProcessorTestClasses()
+    {
+        declare<VideoProcessorTestRasterizer>();
+        declare<VideoProcessorTestTexture>();
+    }
+    juce::String getName() const override { return "VideoProcessorTest"; }
+};
+
+class VideoProcessorLibrary : public elementtest::ElementTest
+{
+protected:
+    qix::Library* makeTestClassesFirst() override { return new VideoProcessorTestClasses(); }
+};
+
+const sdktest::CatalogueRow videoProcessorRows[] = {{"VideoRasterizer", "Element", true}};
+
+TEST_F(VideoProcessorLibrary, TheRasterizerIsAnAbstractElementWithItsThreeMembers)
+{
+    qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/VideoProcessor");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->getName(), "VideoProcessor");
+    sdktest::expectCatalogueRows(*library, videoProcessorRows);
+    qix::Class* c = qix::findClass("VideoRasterizer");
+    EXPECT_EQ(c, kavel::VideoRasterizer::getStaticClass());
+    EXPECT_EQ(c->getVersion(), 0);
+
+    const sdktest::MemberRow members[] = {{"resolution", "InheritableImageResolution", false},
+                                          {"quality", "RenderingQuality", false},
+                                          {"alphaLayer", "Boolean", false}};
+    sdktest::expectMemberRows(c, members, kavel::Element::numElementVariables);
+    const qix::VariableSignature* resolution = c->findVariableDeclaration("resolution");
+    EXPECT_EQ(resolution->attributes.size(), 0);
+    const qix::VariableSignature* quality = c->findVariableDeclaration("quality");
+    EXPECT_EQ(quality->attributes.size(), 1);
+    EXPECT_TRUE(quality->attributes.getBoolean("advanced", false));
+    const qix::VariableSignature* alphaLayer = c->findVariableDeclaration("alphaLayer");
+    EXPECT_EQ(alphaLayer->attributes.size(), 1);
+    ASSERT_NE(alphaLayer->attributes.getState("default"), nullptr);
+    EXPECT_FALSE(alphaLayer->attributes.getBoolean("default", true));
+
+    for (const char* attribute : {"canHavePresets", "creatableInteractively"})
+    {
+        ASSERT_NE(c->getAttribute(attribute), nullptr) << attribute;
+        EXPECT_FALSE(c->getBooleanAttribute(attribute, true)) << attribute;
+    }
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library);
+}
+
+TEST_F(VideoProcessorLibrary, ANewRasterizerStartsUncountedWithTheBaseAnswers)
+{
+    const qix::Ref<VideoProcessorTestRasterizer> rasterizer(
+        dynamic_cast<VideoProcessorTestRasterizer*>(qix::findClass("VideoProcessorTestRasterizer")->createObject()));
+    ASSERT_NE(rasterizer.get(), nullptr);
+    EXPECT_EQ(rasterizer->changeCounter, 0u);
+    EXPECT_FALSE(rasterizer->isCompositionRasterizer());
+    EXPECT_FALSE(rasterizer->writesDepth(nullptr));
+    EXPECT_FALSE(rasterizer->alphaLayer.getValue());
+    // The resolution inherits until told otherwise.
+    EXPECT_EQ(rasterizer->resolution.preset.getValue(), kavel::ImageResolutionPreset::inheritedResolution);
+    EXPECT_TRUE(rasterizer->quality.automatic.getValue());
+
+    VideoProcessorTestTexture picture;
+    EXPECT_EQ(rasterizer->postProcess(&picture, nullptr), &picture);
+    EXPECT_EQ(rasterizer->postProcess(nullptr, nullptr), nullptr);
+
+    rasterizer->label.setValue("r", false);
+    visittest::RecordingVisitor<kavel::DefaultElementVisitor> visitor;
+    rasterizer->accept(visitor);
+    ASSERT_FALSE(visitor.visits.empty());
+    EXPECT_EQ(visitor.visits.front(), "visitVideoRasterizer r");
+    EXPECT_EQ(rasterizer->rasterized, 0) << "accepting a visitor draws nothing";
+}
+
+// The SDK's root adds the renderable and video processor registries after
+// the tool registry and before the project registry.
+using VideoProcessorRoot = sdktest::SdkTest;
+
+TEST_F(VideoProcessorRoot, TheRootHoldsItsRegistriesInTheSdksOrder)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    top.releasePrototypes();
+    top.removeSubLibrary("KavelSDKTest");
+    top.addSubLibrary(kavel::createKavelSDKLibrary());
+    qix::Library* root = top.findLibraryByPath("KavelSDK");
+    ASSERT_NE(root, nullptr);
+    juce::StringArray names;
+    for (int i = 0; i < root->getNumSubLibraries(); ++i)
+        names.add(root->getSubLibrary(i)->getName());
+    EXPECT_EQ(names.joinIntoString(" "),
+              "Type Graphics Device File Engine Network Element Tool Renderable VideoProcessor Project Layer Node");
+    EXPECT_NE(qix::findClass("VideoRasterizer"), nullptr);
+    EXPECT_NE(qix::findClass("Group3d"), nullptr);
+    top.releasePrototypes();
+    top.removeSubLibrary("KavelSDK");
+    EXPECT_EQ(qix::findClass("VideoRasterizer"), nullptr);
+    EXPECT_EQ(kavel::VideoRasterizer::getStaticClass(), nullptr);
+    top.addSubLibrary(new sdktest::SdkModules());
+}
+} // namespace KAVEL_TEST_UNIT
+} // namespace
