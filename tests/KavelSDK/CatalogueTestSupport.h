@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <span>
+#include <type_traits>
 
 namespace sdktest
 {
@@ -68,5 +70,47 @@ inline void expectMemberRows(const qix::Class* c, std::span<const MemberRow> row
         EXPECT_EQ(d->declaredClass->getName(), row.type) << row.name;
         EXPECT_EQ(d->readOnly, row.readOnly) << row.name;
     }
+}
+// Writes down each class as the registry deinitialises it.
+class DeinitialisationRecorder : public qix::AutoDeclaredSingletons
+{
+public:
+    explicit DeinitialisationRecorder(juce::StringArray& target) : AutoDeclaredSingletons("Object"), names(target) {}
+    void classInitialized(qix::Class*) override {}
+    void classDeinitialized(qix::Class* c) override { names.add(c->getName()); }
+    juce::StringArray& names;
+};
+
+// The names of the classes in the order the registry deinitialises them while
+// `teardown` runs.
+inline juce::StringArray recordDeinitialisation(const std::function<void()>& teardown)
+{
+    juce::StringArray names;
+    auto& registry = qix::ClassRegistry::getInstance();
+    // The registry deletes the recorder when it is removed.
+    auto* recorder = new DeinitialisationRecorder(names);
+    registry.addAutoDeclaredSingletons(recorder);
+    teardown();
+    registry.removeAutoDeclaredSingletons(recorder);
+    return names;
+}
+
+// Among the recorded names, the rows' classes went from the last row to the
+// first. A row is a class name or a record with one.
+template <class Rows>
+void expectDeinitialisedInReverse(const juce::StringArray& names, const Rows& rows)
+{
+    juce::StringArray reversed, seen;
+    for (const auto& row : rows)
+    {
+        if constexpr (std::is_convertible_v<decltype(row), const char*>)
+            reversed.insert(0, row);
+        else
+            reversed.insert(0, row.name);
+    }
+    for (const juce::String& name : names)
+        if (reversed.contains(name))
+            seen.add(name);
+    EXPECT_EQ(seen.joinIntoString(" "), reversed.joinIntoString(" "));
 }
 } // namespace sdktest

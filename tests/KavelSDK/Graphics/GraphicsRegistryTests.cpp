@@ -1,6 +1,7 @@
 // The graphics module's registry: its classes and sub-registries in order,
 // the blending modes, what its classes make, and its teardown.
 
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/SdkRootTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
@@ -51,18 +52,6 @@ const char* const graphicsRegistryClasses[] = {"BlendingMode",
                                                "PipeGraphicsOutput",
                                                "GraphicsStandardResources",
                                                "BlendingModeTechnique"};
-
-class GraphicsRegistryDeinitialisationOrder : public qix::AutoDeclaredSingletons
-{
-public:
-    explicit GraphicsRegistryDeinitialisationOrder(juce::StringArray& target)
-        : AutoDeclaredSingletons("Object"), names(target)
-    {
-    }
-    void classInitialized(qix::Class*) override {}
-    void classDeinitialized(qix::Class* c) override { names.add(c->getName()); }
-    juce::StringArray& names;
-};
 
 class GraphicsRegistryTest : public sdktest::SdkRootTest
 {
@@ -260,22 +249,11 @@ TEST_F(GraphicsRegistryTest, TeardownGoesInReverseAndClearsTheAccessors)
         EXPECT_EQ(dummy.getStandardResources()->getClass(), qix::findClass("GraphicsStandardResources"));
     }
 
-    juce::StringArray names;
-    auto* recorder = new GraphicsRegistryDeinitialisationOrder(names);
-    qix::ClassRegistry::getInstance().addAutoDeclaredSingletons(recorder);
-    qix::TopLevelLibrary::getInstance().releasePrototypes();
-    qix::TopLevelLibrary::getInstance().removeSubLibrary("KavelSDK");
-    qix::ClassRegistry::getInstance().removeAutoDeclaredSingletons(recorder);
-
-    juce::StringArray graphicsOrder;
-    for (const juce::String& name : names)
-        if (std::find(std::begin(graphicsRegistryClasses), std::end(graphicsRegistryClasses), name)
-            != std::end(graphicsRegistryClasses))
-            graphicsOrder.add(name);
-    juce::StringArray reversed;
-    for (int i = static_cast<int>(std::size(graphicsRegistryClasses)); --i >= 0;)
-        reversed.add(graphicsRegistryClasses[i]);
-    EXPECT_EQ(graphicsOrder, reversed);
+    const juce::StringArray names = sdktest::recordDeinitialisation([] {
+        qix::TopLevelLibrary::getInstance().releasePrototypes();
+        qix::TopLevelLibrary::getInstance().removeSubLibrary("KavelSDK");
+    });
+    sdktest::expectDeinitialisedInReverse(names, graphicsRegistryClasses);
 
     EXPECT_EQ(kavel::GraphicsRenderer::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::DummyGraphicsRenderer::getStaticClass(), nullptr);

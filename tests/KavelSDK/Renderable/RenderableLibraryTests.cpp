@@ -165,16 +165,6 @@ TEST_F(RenderableTest, TheRegistryListsItsFifteenClassesInOrderEachInItsSlot)
     expectRenderableClassesMatchTheirDeclarations(*library);
 }
 
-// Writes down the classes in the order they are taken down.
-class RenderableTeardownOrder : public qix::AutoDeclaredSingletons
-{
-public:
-    explicit RenderableTeardownOrder(juce::StringArray& target) : AutoDeclaredSingletons("Object"), names(target) {}
-    void classInitialized(qix::Class*) override {}
-    void classDeinitialized(qix::Class* c) override { names.add(c->getName()); }
-    juce::StringArray& names;
-};
-
 using RenderableRegistryLife = sdktest::SdkTest;
 
 // The getters answer none before the registry exists and after it is gone;
@@ -182,22 +172,11 @@ using RenderableRegistryLife = sdktest::SdkTest;
 TEST_F(RenderableRegistryLife, TheRegistryIsTakenDownInReverseAndItsSlotsCleared)
 {
     auto& top = qix::TopLevelLibrary::getInstance();
-    juce::StringArray order;
-    auto* recorder = new RenderableTeardownOrder(order);
-    qix::ClassRegistry::getInstance().addAutoDeclaredSingletons(recorder);
-    top.releasePrototypes();
-    top.removeSubLibrary("KavelSDKTest");
-    qix::ClassRegistry::getInstance().removeAutoDeclaredSingletons(recorder);
-
-    juce::StringArray renderableOrder;
-    for (const juce::String& name : order)
-        for (const sdktest::CatalogueRow& row : renderableRows)
-            if (name == row.name)
-                renderableOrder.add(name);
-    juce::StringArray reversed;
-    for (size_t i = std::size(renderableRows); i-- > 0;)
-        reversed.add(renderableRows[i].name);
-    EXPECT_EQ(renderableOrder, reversed);
+    const juce::StringArray order = sdktest::recordDeinitialisation([&top] {
+        top.releasePrototypes();
+        top.removeSubLibrary("KavelSDKTest");
+    });
+    sdktest::expectDeinitialisedInReverse(order, renderableRows);
     for (qix::Class* c : renderableGetters())
         EXPECT_EQ(c, nullptr);
     for (const sdktest::CatalogueRow& row : renderableRows)

@@ -1,5 +1,7 @@
 #include "TypeTestSupport.h"
 
+#include "KavelSDK/CatalogueTestSupport.h"
+
 #include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Type/Canvas2d.h>
@@ -81,17 +83,6 @@ juce::StringArray namesOf(const std::vector<qix::Class*>& classes)
         names.add(c->getName());
     return names;
 }
-
-// The names of the classes as the registry deinitialises them, in a list
-// the test keeps: the registry deletes the set when it is removed.
-class DeinitialisationOrder : public qix::AutoDeclaredSingletons
-{
-public:
-    explicit DeinitialisationOrder(juce::StringArray& target) : AutoDeclaredSingletons("Object"), names(target) {}
-    void classInitialized(qix::Class*) override {}
-    void classDeinitialized(qix::Class* c) override { names.add(c->getName()); }
-    juce::StringArray& names;
-};
 
 qix::Library* typeLibrary()
 {
@@ -368,21 +359,13 @@ TEST_F(TypeTest, UnloadingTheSdkTearsModulesAndClassesDownInReverse)
     {
         juce::StringArray names;
     } order;
-    auto* recorder = new DeinitialisationOrder(order.names);
-    qix::ClassRegistry::getInstance().addAutoDeclaredSingletons(recorder);
-    qix::TopLevelLibrary::getInstance().releasePrototypes();
-    qix::TopLevelLibrary::getInstance().removeSubLibrary("KavelSDK");
-    qix::ClassRegistry::getInstance().removeAutoDeclaredSingletons(recorder);
+    order.names = sdktest::recordDeinitialisation([] {
+        qix::TopLevelLibrary::getInstance().releasePrototypes();
+        qix::TopLevelLibrary::getInstance().removeSubLibrary("KavelSDK");
+    });
 
     // The type module goes last, its classes from the last to the first.
-    juce::StringArray typeOrder;
-    for (const juce::String& name : order.names)
-        if (std::find(std::begin(typeClasses), std::end(typeClasses), name) != std::end(typeClasses))
-            typeOrder.add(name);
-    juce::StringArray reversed;
-    for (int i = static_cast<int>(std::size(typeClasses)); --i >= 0;)
-        reversed.add(typeClasses[i]);
-    EXPECT_EQ(typeOrder, reversed);
+    sdktest::expectDeinitialisedInReverse(order.names, typeClasses);
     ASSERT_FALSE(order.names.isEmpty());
     EXPECT_EQ(order.names[order.names.size() - 1], "ImageResolutionPreset");
     const int firstType = order.names.indexOf("Rotation3dAndSpeed");

@@ -3,6 +3,7 @@
 // of its classes hold, the answers of the decorators and groups that do not
 // forward yet, and the teardown in reverse.
 
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/Graphics/Geometry/GeometryTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
@@ -65,18 +66,6 @@ const GeometryRegistryRow geometryRegistryRows[] = {
     {"PlaneGeometry", "ParametricGeometry", false, true},
     {"BaseSphereGeometry", "ParametricGeometry", true, true},
     {"SphereGeometry", "BaseSphereGeometry", false, false},
-};
-
-class GeometryRegistryTeardownRecorder : public qix::AutoDeclaredSingletons
-{
-public:
-    explicit GeometryRegistryTeardownRecorder(juce::StringArray& target)
-        : AutoDeclaredSingletons("Object"), names(target)
-    {
-    }
-    void classInitialized(qix::Class*) override {}
-    void classDeinitialized(qix::Class* c) override { names.add(c->getName()); }
-    juce::StringArray& names;
 };
 
 class GeometryRegistryTest : public geometrytest::GeometryTest
@@ -278,21 +267,11 @@ TEST_F(GeometryRegistryTest, EveryClassMatchesItsDeclaration)
 
 TEST_F(GeometryRegistryTest, TeardownGoesInReverseAndClearsTheAccessors)
 {
-    juce::StringArray names;
-    auto* recorder = new GeometryRegistryTeardownRecorder(names);
-    qix::ClassRegistry::getInstance().addAutoDeclaredSingletons(recorder);
-    qix::TopLevelLibrary::getInstance().releasePrototypes();
-    qix::TopLevelLibrary::getInstance().removeSubLibrary("KavelSDK");
-    qix::ClassRegistry::getInstance().removeAutoDeclaredSingletons(recorder);
-
-    juce::StringArray order, reversed;
-    for (const juce::String& name : names)
-        for (const auto& row : geometryRegistryRows)
-            if (name == row.name)
-                order.add(name);
-    for (int i = static_cast<int>(std::size(geometryRegistryRows)); --i >= 0;)
-        reversed.add(geometryRegistryRows[i].name);
-    EXPECT_EQ(order, reversed);
+    const juce::StringArray names = sdktest::recordDeinitialisation([] {
+        qix::TopLevelLibrary::getInstance().releasePrototypes();
+        qix::TopLevelLibrary::getInstance().removeSubLibrary("KavelSDK");
+    });
+    sdktest::expectDeinitialisedInReverse(names, geometryRegistryRows);
 
     EXPECT_EQ(kavel::VertexAttributes::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::HomogeneousVertexModifier::getStaticClass(), nullptr);

@@ -4,6 +4,7 @@
 // update recomputes, and the shader interface the rendering service gives
 // its graphics context.
 
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/SdkRootTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
@@ -46,18 +47,6 @@ const RendererRegistryRow rendererRegistryRows[] = {
     {"GraphicsRendererWithoutGSVertexShader", "VertexShader", "Renderer"},
     {"GraphicsRendererWithGSVertexShader", "VertexShader", "Renderer"},
     {"Simple2dVertexShader", "VertexShader", "Renderer"},
-};
-
-class RendererGlobalsTeardownRecorder : public qix::AutoDeclaredSingletons
-{
-public:
-    explicit RendererGlobalsTeardownRecorder(juce::StringArray& target)
-        : AutoDeclaredSingletons("Object"), names(target)
-    {
-    }
-    void classInitialized(qix::Class*) override {}
-    void classDeinitialized(qix::Class* c) override { names.add(c->getName()); }
-    juce::StringArray& names;
 };
 
 class RendererGlobalsRegistryTest : public sdktest::SdkRootTest
@@ -197,21 +186,11 @@ TEST_F(RendererGlobalsRegistryTest, EveryClassMatchesItsDeclaration)
 
 TEST_F(RendererGlobalsRegistryTest, TeardownGoesInReverseAndClearsTheAccessors)
 {
-    juce::StringArray names;
-    auto* recorder = new RendererGlobalsTeardownRecorder(names);
-    qix::ClassRegistry::getInstance().addAutoDeclaredSingletons(recorder);
-    qix::TopLevelLibrary::getInstance().releasePrototypes();
-    qix::TopLevelLibrary::getInstance().removeSubLibrary("KavelSDK");
-    qix::ClassRegistry::getInstance().removeAutoDeclaredSingletons(recorder);
-
-    juce::StringArray order, reversed;
-    for (const juce::String& name : names)
-        for (const auto& row : rendererRegistryRows)
-            if (name == row.name)
-                order.add(name);
-    for (int i = static_cast<int>(std::size(rendererRegistryRows)); --i >= 0;)
-        reversed.add(rendererRegistryRows[i].name);
-    EXPECT_EQ(order, reversed);
+    const juce::StringArray names = sdktest::recordDeinitialisation([] {
+        qix::TopLevelLibrary::getInstance().releasePrototypes();
+        qix::TopLevelLibrary::getInstance().removeSubLibrary("KavelSDK");
+    });
+    sdktest::expectDeinitialisedInReverse(names, rendererRegistryRows);
     EXPECT_TRUE(names.contains("EncoderVertexToFragmentAttributes"));
 
     EXPECT_EQ(kavel::BaseGeometryAttributes::getStaticClass(), nullptr);
