@@ -287,9 +287,9 @@ Element::~Element() = default;
 
 const std::vector<Element::ChildSlot>& Element::getChildSlots() const
 {
-    if (childSlots != nullptr)
-        return *childSlots;
-    childSlots = std::make_unique<std::vector<ChildSlot>>();
+    if (childSlotsBuilt)
+        return childSlots;
+    childSlotsBuilt = true;
     const int count = getNumVariables();
     for (int i = numElementVariables; i < count; ++i)
     {
@@ -300,7 +300,7 @@ const std::vector<Element::ChildSlot>& Element::getChildSlots() const
         ChildKind kind{};
         if (declaration != nullptr && classifyHolder(variable, declaration->declaredClass, kind))
         {
-            childSlots->push_back({variable, kind});
+            childSlots.push_back({variable, kind});
             continue;
         }
         // One level into plain members, no further.
@@ -310,10 +310,10 @@ const std::vector<Element::ChildSlot>& Element::getChildSlots() const
             const qix::VariableSignature* d = variable->getVariableDeclaration(j);
             qix::Object* sub = variable->getVariable(j);
             if (d != nullptr && classifyHolder(sub, d->declaredClass, kind))
-                childSlots->push_back({sub, kind});
+                childSlots.push_back({sub, kind});
         }
     }
-    return *childSlots;
+    return childSlots;
 }
 
 void Element::forEachChild(const std::function<void(Element&)>& visit) const

@@ -145,6 +145,41 @@ public:
     // Every child element, in child-list order.
     void forEachChild(const std::function<void(Element&)>& visit) const;
 
+    // Hints for a pass over many elements (the rendering context's per-frame
+    // update): ask the processor for what `callUpdate` will read of this
+    // element, once that is near of its child list, and once that is near of
+    // the holders of its children. They change nothing.
+    // Each line asked for is one the update reads; asking for more would only
+    // crowd out the requests that matter (a core keeps few in flight).
+    void prefetchForUpdate() const noexcept
+    {
+        // The class pointer; the values (after their object headers) of the
+        // two states and of the status that callUpdate and the base update
+        // read; the runtime fields with the child list.
+        __builtin_prefetch(this);
+        __builtin_prefetch(lastByteOf(loading));
+        __builtin_prefetch(lastByteOf(activation));
+        __builtin_prefetch(lastByteOf(status.state));
+        __builtin_prefetch(lastByteOf(status.message));
+        __builtin_prefetch(&loadTime);
+        __builtin_prefetch(&childSlotsBuilt);
+    }
+    void prefetchChildListForUpdate() const noexcept
+    {
+        if (childSlotsBuilt && !childSlots.empty())
+            __builtin_prefetch(childSlots.data());
+    }
+    void prefetchChildrenForUpdate() const noexcept
+    {
+        if (!childSlotsBuilt)
+            return;
+        // A holder (a vector, a pointer) keeps what the walk reads right
+        // after its object header.
+        for (const ChildSlot& slot : childSlots)
+            if (slot.holder != nullptr)
+                __builtin_prefetch(reinterpret_cast<const char*>(slot.holder) + sizeof(qix::Object));
+    }
+
     // --- naming, status, validity -------------------------------------------------
     juce::String getFriendlyName() const override;
     // maxLength < 0: no limit.
@@ -191,7 +226,17 @@ private:
     mutable Engine* engine = nullptr;
     mutable graphics::GraphicsContext* graphicsContext = nullptr;
     mutable RenderingContext* renderingContext = nullptr;
-    mutable std::unique_ptr<std::vector<ChildSlot>> childSlots;
+    // Held in the element, not behind a pointer of its own: the per-frame
+    // update reads it for every element, and one more block per element is
+    // one more wait on memory in a long pass.
+    mutable std::vector<ChildSlot> childSlots;
+    mutable bool childSlotsBuilt = false;
+
+    template <class Variable>
+    static const char* lastByteOf(const Variable& variable) noexcept
+    {
+        return reinterpret_cast<const char*>(&variable) + sizeof(Variable) - 1;
+    }
 
     double getFrameTime() const;
     bool isProfilingOn() const;

@@ -23,6 +23,17 @@ void RenderingContext::unregisterElement(Element* element)
 
 void RenderingContext::updateElements()
 {
+    // Registered elements lie apart in memory, and in a long list each one's
+    // reads would wait on memory in turn. So the pass asks early for what it
+    // will read, in stages, each stage reading only what the one before
+    // asked for: the entry some places ahead, the element that a nearer entry
+    // holds, that element's child list, and the holders of its children.
+    // Hints only: they change nothing, and the count is still read after
+    // every element.
+    constexpr int entryDistance = 32;
+    constexpr int elementDistance = 16;
+    constexpr int childListDistance = 8;
+    constexpr int childDistance = 4;
     // The count is read again after every element: an update may register or
     // unregister elements, and entries whose element went are dropped first.
     for (int i = 0;; ++i)
@@ -30,6 +41,14 @@ void RenderingContext::updateElements()
         updatedElements.update();
         if (i >= updatedElements.size())
             break;
+        updatedElements.prefetchEntry(i + entryDistance);
+        // Only elements are registered (registerElement takes one).
+        if (const auto* ahead = static_cast<const Element*>(updatedElements.getHeldTarget(i + elementDistance)))
+            ahead->prefetchForUpdate();
+        if (const auto* list = static_cast<const Element*>(updatedElements.getHeldTarget(i + childListDistance)))
+            list->prefetchChildListForUpdate();
+        if (const auto* near = static_cast<const Element*>(updatedElements.getHeldTarget(i + childDistance)))
+            near->prefetchChildrenForUpdate();
         Element* element = updatedElements.getElement(i);
         if (element != nullptr && element->loading.getValue() == qix::ActivationState::active)
             element->callUpdate(frameInformation);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace kavel
 {
@@ -44,6 +45,37 @@ struct MarkScope
 } // namespace
 
 const char* const builtInContentFolderNames[4] = {"Bedrock", "Showcase", "Essentials", "Workbench"};
+
+// --- NativeFolderSnapshot -------------------------------------------------------------------------------------
+
+NativeFolderSnapshot::NativeFolderSnapshot(const juce::File& f) : folder(f)
+{
+    const std::string path = folder.getFullPathName().toStdString();
+    if (path.empty() || platform::getFileKind(path, true) != platform::FileKind::directory)
+        return;
+    read = true;
+    std::vector<platform::FolderEntry> entries = platform::listFolder(path, true);
+    kinds.reserve(entries.size());
+    for (platform::FolderEntry& entry : entries)
+        kinds.emplace(std::move(entry.name), entry.kind);
+    const auto pictureFolder = kinds.find(".kavel");
+    if (pictureFolder == kinds.end() || pictureFolder->second != platform::FileKind::directory)
+        return;
+    for (platform::FolderEntry& entry : platform::listFolder(path + "/.kavel", true))
+        if (entry.kind == platform::FileKind::regularFile)
+            pictures.insert(std::move(entry.name));
+}
+
+platform::FileKind NativeFolderSnapshot::getKind(const juce::String& name) const
+{
+    const auto found = kinds.find(name.toStdString());
+    return found != kinds.end() ? found->second : platform::FileKind::missing;
+}
+
+bool NativeFolderSnapshot::holdsPicture(const juce::String& pictureName) const
+{
+    return pictures.count(pictureName.toStdString()) != 0;
+}
 
 // --- CompositeFileCache ---------------------------------------------------------------------------------------
 
@@ -99,8 +131,24 @@ bool CompositeFileCache::populateFromCache(qix::ExecutionContext& context)
         || (entries->getKind() != qix::State::Kind::Variables && entries->getKind() != qix::State::Kind::Void))
         return false;
 
+    // Every child's kind and picture from one read of the folder, not from a
+    // look at each child's path: a restore makes the children by name only.
+    const NativeFolderSnapshot snapshot(composite->nativeFile.getValue());
+    struct SnapshotScope
+    {
+        CompositeFile& composite;
+        ~SnapshotScope() { composite.folderSnapshot = nullptr; }
+    } snapshotScope{*composite};
+    if (snapshot.wasRead())
+        composite->folderSnapshot = &snapshot;
+
     std::vector<qix::Object*> children;
-    std::set<juce::String> names;
+    struct NameHash
+    {
+        size_t operator()(const juce::String& name) const noexcept { return static_cast<size_t>(name.hash()); }
+    };
+    std::unordered_set<juce::String, NameHash> names;
+    names.reserve(static_cast<size_t>(entries->getNumVariables()));
     for (int i = 0; i < entries->getNumVariables(); ++i)
     {
         const qix::StatePtr& element = entries->getVariable(i);
@@ -306,7 +354,12 @@ File* CompositeFile::createChildFile(qix::ExecutionContext& context, const juce:
         child->editable.setValue(qix::ActivationState::activationRequested);
     else if (active && state == qix::ActivationState::activationRequested)
         child->editable.setValue(qix::ActivationState::active);
-    child->loadPreviewImage();
+    const juce::File& childNative = child->nativeFile.getValue();
+    if (folderSnapshot != nullptr && childNative.getParentDirectory() == folderSnapshot->getFolder())
+        child->loadPreviewImage(
+            [snapshot = folderSnapshot](const juce::String& picture) { return snapshot->holdsPicture(picture); });
+    else
+        child->loadPreviewImage();
     return child;
 }
 
@@ -440,6 +493,27 @@ juce::StringArray Directory::listChildNames()
 
 File* Directory::createChild(const juce::String& name)
 {
+    const NativeFolderSnapshot* snapshot = getFolderSnapshot();
+    if (snapshot != nullptr && snapshot->getFolder() == nativeFile.getValue() && getFileNameError(name).isEmpty())
+    {
+        // The folder was there when it was read. The listed kind stands for
+        // the path's own only where the path is the entry's: the framework
+        // reads some names ("~x") as paths of their own, and those are looked
+        // at as before.
+        const juce::File& folder = snapshot->getFolder();
+        const juce::String& folderPath = folder.getFullPathName();
+        File* child = nullptr;
+        if (name.startsWithChar('.') || name.startsWithChar('~') || folderPath.endsWithChar('/'))
+            child = createFileForNativeFile(folder.getChildFile(name));
+        else
+            // A plain name (no separator, no "." or ".." of its own) joined to
+            // a folder's full path is already the path the framework makes.
+            child = createFileForNativeFile(juce::File::createFileWithoutCheckingPath(folderPath + "/" + name),
+                                            snapshot->getKind(name));
+        if (child != nullptr)
+            child->getClass();
+        return child;
+    }
     const juce::File native = getNativeChildFile(name);
     if (native.getFullPathName().isEmpty())
         return nullptr;

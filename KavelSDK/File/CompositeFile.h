@@ -5,6 +5,11 @@
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/State.h>
 
+#include <platform/FileKind.h>
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kavel
@@ -73,6 +78,30 @@ private:
     qix::ObjectExporter& exporter;
 };
 
+// One read of a native folder and of the picture folder ".kavel" in it: the
+// kind of each entry (links followed) and the names of the pictures. A
+// composite that makes many children at once (restoring them from its
+// directory cache) asks it instead of looking at the disk child by child.
+class NativeFolderSnapshot
+{
+public:
+    explicit NativeFolderSnapshot(const juce::File& folder);
+
+    const juce::File& getFolder() const noexcept { return folder; }
+    // False when the folder could not be read: then it tells nothing.
+    bool wasRead() const noexcept { return read; }
+    // The kind of the entry of that name; missing when the folder held none.
+    platform::FileKind getKind(const juce::String& name) const;
+    // Whether the picture folder held a regular file of that name.
+    bool holdsPicture(const juce::String& pictureName) const;
+
+private:
+    juce::File folder;
+    bool read = false;
+    std::unordered_map<std::string, platform::FileKind> kinds;
+    std::unordered_set<std::string> pictures;
+};
+
 // A file that contains files: its children, in `files`, are rebuilt by
 // populate from the names its kind lists, and restored at start by its
 // directory cache.
@@ -108,8 +137,15 @@ public:
 
     CompositeFileCache& getCache() noexcept { return cache; }
 
+protected:
+    // While the directory cache restores the children: the one read of the
+    // folder that stands in for looking at each child's path.
+    const NativeFolderSnapshot* getFolderSnapshot() const noexcept { return folderSnapshot; }
+
 private:
+    friend class CompositeFileCache;
     CompositeFileCache cache;
+    const NativeFolderSnapshot* folderSnapshot = nullptr;
 
     QIX_CLASS(CompositeFile, File, .abstract = true, .members = {{QIX_MEMBER(files)}})
 };

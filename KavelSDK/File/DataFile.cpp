@@ -300,6 +300,29 @@ bool hasExcludedScene3dExtension(const File& file)
 
 // --- DataFiles --------------------------------------------------------------------------------------------------
 
+namespace
+{
+// Whether the ";"-separated list holds the extension, case and all. Asked
+// for every file of a folder that no built-in kind takes: the list is not
+// split into new strings, and only a piece of the extension's length is
+// taken out to be compared.
+bool listsDataFileExtension(const juce::String& listed, const juce::String& extension)
+{
+    const int length = extension.length();
+    int start = 0;
+    while (start <= listed.length())
+    {
+        int end = listed.indexOfChar(start, ';');
+        if (end < 0)
+            end = listed.length();
+        if (end - start == length && listed.substring(start, end) == extension)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+} // namespace
+
 DataFiles& DataFiles::getInstance()
 {
     if (DataFiles* files = theDataFiles.load())
@@ -330,9 +353,7 @@ File* DataFiles::createFileForNativeFile(const juce::File& path) const
         if (const qix::State* attribute = kind->getAttributes().getState("extension");
             attribute != nullptr && attribute->getKind() == qix::State::Kind::String)
             listed = attribute->getString();
-        juce::StringArray pieces;
-        pieces.addTokens(listed, ";", "");
-        if (!pieces.contains(extension, false))
+        if (!listsDataFileExtension(listed, extension))
             continue;
         auto* file = dynamic_cast<File*>(const_cast<qix::Class*>(kind)->createObject(nullptr));
         if (file == nullptr)

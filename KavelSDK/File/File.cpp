@@ -506,6 +506,13 @@ bool File::hasPreviewImageFile() const
     return directory.isDirectory() && directory.getChildFile(getCacheFileStem(*this) + ".jpg").existsAsFile();
 }
 
+void File::loadPreviewImage(const std::function<bool(const juce::String& pictureName)>& listed)
+{
+    if (isEmptyPath(nativeFile.getValue()) || !listed(getCacheFileStem(*this) + ".jpg"))
+        return;
+    loadPreviewImage();
+}
+
 void File::loadPreviewImage()
 {
     // Only read: a folder without ".kavel" has no picture, and listing a

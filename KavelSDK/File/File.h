@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace kavel
 {
@@ -133,6 +134,10 @@ public:
     // cache folder to look in.
     bool hasPreviewImageFile() const;
     void loadPreviewImage();
+    // The same, told by a listing of the picture folder (made at once for
+    // many files) whether the picture is there: the disk is looked at only
+    // when the listing holds it.
+    void loadPreviewImage(const std::function<bool(const juce::String& pictureName)>& listed);
     void writePreviewImage();
     void setPreview(const graphics::Color2dBuffer* buffer);
     void clearPreview();

@@ -71,6 +71,18 @@ bool isOneOf(const juce::String& extension, std::initializer_list<const char*> e
             return true;
     return false;
 }
+// The class a file format makes of the path; none when no format takes it.
+const qix::Class* findFormatContentClass(const juce::File& path)
+{
+    const DataFile probe(path);
+    std::vector<qix::ObjectConverter*> converters;
+    qix::ObjectConverters::getInstance().findConvertersFrom(probe, converters);
+    for (const qix::ObjectConverter* converter : converters)
+        if (const qix::Class* c = converter->getClass())
+            if (const qix::Class* content = c->getClassAttribute("fileContent"))
+                return content;
+    return nullptr;
+}
 } // namespace
 
 juce::String getNativeExtension(const juce::String& path)
@@ -87,8 +99,15 @@ File* createFileForNativeFile(const juce::File& path)
     const juce::String text = path.getFullPathName();
     if (text.isEmpty())
         return nullptr;
+    return createFileForNativeFile(path, platform::getFileKind(text.toStdString(), true));
+}
+
+File* createFileForNativeFile(const juce::File& path, platform::FileKind kind)
+{
+    const juce::String text = path.getFullPathName();
+    if (text.isEmpty())
+        return nullptr;
     const juce::String ext = getNativeExtension(text);
-    const platform::FileKind kind = platform::getFileKind(text.toStdString(), true);
     // FIFOs, devices and sockets are no files of the data tree: reading one
     // could block the data thread or never end.
     if (kind == platform::FileKind::other)
@@ -121,7 +140,9 @@ File* createFileForNativeFile(const juce::File& path)
     if (isOneOf(ext, {".fbx", ".blend", ".3ds", ".obj", ".dxf", ".lwo", ".ply", ".stl"}))
         return make<Scene3dFile>(path);
 
-    const qix::Class* contentClass = getContentClassForNativeFile(path);
+    // Without the "Object" of the public answer: looking that class up by
+    // its name, for every file of a folder, is no small part of making one.
+    const qix::Class* contentClass = findFormatContentClass(path);
     const juce::String content = contentClass != nullptr ? contentClass->getName() : juce::String();
     if (content == "Color2dBuffer")
         return make<ImageFile>(path);
@@ -150,13 +171,8 @@ File* createFileForNativeFile(const juce::File& path)
 
 const qix::Class* getContentClassForNativeFile(const juce::File& path)
 {
-    const DataFile probe(path);
-    std::vector<qix::ObjectConverter*> converters;
-    qix::ObjectConverters::getInstance().findConvertersFrom(probe, converters);
-    for (const qix::ObjectConverter* converter : converters)
-        if (const qix::Class* c = converter->getClass())
-            if (const qix::Class* content = c->getClassAttribute("fileContent"))
-                return content;
+    if (const qix::Class* content = findFormatContentClass(path))
+        return content;
     return qix::findClass("Object");
 }
 

@@ -2,6 +2,8 @@
 
 #include <KavelSDK/File/File.h>
 
+#include <platform/FileKind.h>
+
 namespace kavel
 {
 class DataRootDirectory;
@@ -17,6 +19,9 @@ juce::String getNativeExtension(const juce::String& path);
 // that no extension types by name, and for anything that is neither a
 // regular file nor a directory (a FIFO, a device or a socket).
 File* createFileForNativeFile(const juce::File& path);
+// The same for a path whose kind is known already (from a listing of its
+// folder, links followed): the path is not looked at again.
+File* createFileForNativeFile(const juce::File& path, platform::FileKind kind);
 
 // The class of the object that the first accepting file format makes of the
 // path; "Object" when nothing better is known.

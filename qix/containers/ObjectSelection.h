@@ -23,6 +23,23 @@ public:
     unsigned getNumElements() const override;
     int size() const { return static_cast<int>(getNumElements()); }
     Object* getElement(int index) const;
+    // What the entry at the index holds right now, resolving nothing and
+    // bringing nothing up to date; none out of range. For hints only: a pass
+    // over many entries asks the processor for what it will read next.
+    Object* getHeldTarget(int index) const noexcept
+    {
+        return index >= 0 && index < static_cast<int>(entries.size())
+                   ? entries[static_cast<size_t>(index)]->getHeldTarget()
+                   : nullptr;
+    }
+    // Asks the processor to bring the entry at the index near; nothing out
+    // of range. A long pass starts the reads of later entries early instead
+    // of waiting on each in turn.
+    void prefetchEntry(int index) const noexcept
+    {
+        if (index >= 0 && index < static_cast<int>(entries.size()))
+            entries[static_cast<size_t>(index)]->prefetch();
+    }
     std::vector<Object*> getTargets() const;
 
     void add(Object* object, bool notify, bool unique, int position = -1);

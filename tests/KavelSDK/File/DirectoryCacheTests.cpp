@@ -1,12 +1,16 @@
 #include "KavelSDK/File/FileTestSupport.h"
 
 #include <KavelSDK/File/CompositeFile.h>
+#include <KavelSDK/File/FileKinds.h>
 
 #include <qix/state/StateFile.h>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -177,6 +181,69 @@ TEST_F(DirectoryCache, ChildrenComeBackFromTheCacheUntilTheFolderChanges)
         EXPECT_EQ(childNames(directory), (juce::StringArray{"sub", "a.txt", "b.txt", "c.txt"}));
         EXPECT_EQ(directory.findChild("a.txt")->colorLabel.toFrameworkColour(), juce::Colour(juce::Colours::red));
         EXPECT_TRUE(directory.findChild("c.txt")->modified.getValue());
+    });
+}
+
+// A restore makes its children by name from one read of the folder: each
+// must still get the kind, and the picture, that a look at its own path gives
+// (the folder's time unchanged, whatever the entries became since the cache
+// was written).
+TEST_F(DirectoryCache, RestoredChildrenGetTheKindAndPictureTheirOwnPathsGive)
+{
+    startDataService();
+    const juce::File plain = tree.write("Media/plain.txt");
+    tree.write("Media/pictured.png");
+    const juce::Image image(juce::Image::RGB, 32, 18, true);
+    {
+        juce::FileOutputStream stream(media.getChildFile(".kavel/pictured_png.jpg"));
+        ASSERT_TRUE(juce::JPEGImageFormat().writeImageToStream(image, stream));
+    }
+    const char* const names[] = {"plain.txt", "pictured.png", "folder.txt",   "doc.compo",  "gone.png",
+                                 "pipe.dat",  "link.wav",     "dangling.mov", "linked.dir", "noextension"};
+    const qix::StatePtr root = new qix::State();
+    const qix::StatePtr entries = new qix::State();
+    for (const char* name : names)
+    {
+        const qix::StatePtr entry = new qix::State();
+        entry->addVariable("fileName", new qix::State(name));
+        entries->addUnnamedVariable(entry);
+    }
+    root->addVariable("files", entries);
+    keepTime([&] {
+        media.getChildFile("folder.txt").createDirectory();
+        media.getChildFile("doc.compo").createDirectory();
+        media.getChildFile("doc.compo/.content").replaceWithText("x");
+        ASSERT_EQ(::mkfifo(media.getChildFile("pipe.dat").getFullPathName().toRawUTF8(), 0600), 0);
+        ASSERT_EQ(::symlink(plain.getFullPathName().toRawUTF8(),
+                            media.getChildFile("link.wav").getFullPathName().toRawUTF8()),
+                  0);
+        ASSERT_EQ(::symlink("nowhere", media.getChildFile("dangling.mov").getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ(::symlink(media.getChildFile("folder.txt").getFullPathName().toRawUTF8(),
+                            media.getChildFile("linked.dir").getFullPathName().toRawUTF8()),
+                  0);
+        tree.write("Media/noextension");
+        root->addVariable("lastModificationTime",
+                          new qix::State(static_cast<int64_t>(media.getLastModificationTime().toMilliseconds())));
+        ASSERT_TRUE(root->saveToFile(data().getExecutionContext(), cacheFile));
+    });
+    onDataThread([&] {
+        kavel::Directory directory(media);
+        directory.ensureIsUpToDate();
+        for (const char* name : names)
+        {
+            const std::unique_ptr<kavel::File> looked(kavel::createFileForNativeFile(media.getChildFile(name)));
+            kavel::File* restored = directory.findChild(name);
+            ASSERT_EQ(restored != nullptr, looked != nullptr) << name;
+            if (restored == nullptr)
+                continue;
+            EXPECT_EQ(restored->getClass()->getName(), looked->getClass()->getName()) << name;
+            EXPECT_EQ(restored->nativeFile.getValue(), media.getChildFile(name)) << name;
+            EXPECT_EQ(!restored->preview.isEmpty(), restored->hasPreviewImageFile()) << name;
+        }
+        ASSERT_NE(directory.findChild("pictured.png"), nullptr);
+        EXPECT_FALSE(directory.findChild("pictured.png")->preview.isEmpty());
+        // Nothing listed the folder: its time was the cache's.
+        EXPECT_EQ(directory.lastModificationTime.getValue(), directory.getNativeLastModificationTime());
     });
 }
 
