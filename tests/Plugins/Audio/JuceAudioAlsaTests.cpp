@@ -79,6 +79,11 @@ TEST_F(JuceAudioOverAlsa, TheDefaultOutputIsListedOpensRunsAndOpensAgain)
     EXPECT_TRUE(waitForBlock(*device)) << "JUCE's audio thread hands blocks on";
     device->update(frame);
     EXPECT_GT(device->outputChannels.getElement(0)->waveform.values.getNumElements(), 0u);
+    // The block seen above may have been made before the audio thread took
+    // the callback in: wait, a bounded time, for one made with it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (callback.calls.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     device->removeCallback(&callback);
     EXPECT_GT(callback.calls.load(), 0);
     EXPECT_EQ(callback.lastOutputs, 2);
