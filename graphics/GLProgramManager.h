@@ -135,6 +135,8 @@ public:
     // The dialect program bound last by bindProgram, or null.
     const KglslProgramInstance* getBoundKglslProgram() const noexcept { return boundKglslProgram; }
     int getNumKglslPrograms() const { return static_cast<int>(kglslPrograms.size()); }
+    // The combinations of shader objects whose last program is remembered.
+    int getNumCachedChains() const { return static_cast<int>(chainCache.size()); }
 
     // What gives the texture units of a program's samplers their textures
     // (the graphics context's sampler binding); none binds nothing.
@@ -209,6 +211,7 @@ private:
         KglslProgramInstance* instance = nullptr;
     };
     using ChainCacheKey = std::array<const void*, 4>;
+    static constexpr size_t maxCachedChains = 4096;
     std::map<const qix::Class*, ChainClassPlan> chainClassPlans;
     std::map<ChainCacheKey, ChainCacheEntry> chainCache;
     std::vector<uintptr_t> scratchFingerprint;

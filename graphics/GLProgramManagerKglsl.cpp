@@ -320,7 +320,13 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
         if (instance == nullptr)
             return false;
         if (fingerprintChains(stageObjects, true, scratchFingerprint))
+        {
+            // Chains of short-lived objects would otherwise pile up entries
+            // by addresses that are gone; starting over only costs walks.
+            if (chainCache.size() >= maxCachedChains)
+                chainCache.clear();
             chainCache[cacheKey] = {scratchFingerprint, feedbackVaryings, instance};
+        }
     }
     if (!bindProgram(*instance->getProgram(), programChanged))
         return false;

@@ -27,6 +27,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -584,6 +585,31 @@ TEST_F(KglslProgramTest, ABoundChainFollowsEveryChangeOfItsObjects)
                     << "time " << frame.time << " shift " << frame.shift << " at " << x << "," << y << " channel " << i;
         }
     }
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
+// A renderer that makes its shader objects anew for every draw: the chains
+// it leaves behind are not kept without end, and the one bound last draws.
+// The objects stay alive so that none reuses another's address.
+TEST_F(KglslProgramTest, ChainsOfShortLivedObjectsDoNotPileUp)
+{
+    makeChain();
+    auto& manager = context->getProgramManager();
+    bool changed = false;
+    std::vector<qix::Ref<FillVertex>> made;
+    for (int i = 0; i < 5000; ++i)
+    {
+        qix::Ref<FillVertex> fresh(new FillVertex());
+        made.push_back(fresh);
+        ASSERT_TRUE(context->bindShaderProgram(fresh.get(), nullptr, shade.get(), nullptr, nullptr, changed)) << i;
+        ASSERT_LE(manager.getNumCachedChains(), 4096) << i;
+    }
+    EXPECT_GT(manager.getNumCachedChains(), 0);
+    EXPECT_EQ(manager.getNumKglslPrograms(), 1);
+    bool bound = false;
+    auto pixels = draw(vertex.get(), shade.get(), bound);
+    ASSERT_TRUE(bound);
+    expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
     EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
 }
 
