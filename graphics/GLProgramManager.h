@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kglsl
 {
@@ -134,6 +135,8 @@ public:
     // The dialect program bound last by bindProgram, or null.
     const KglslProgramInstance* getBoundKglslProgram() const noexcept { return boundKglslProgram; }
     int getNumKglslPrograms() const { return static_cast<int>(kglslPrograms.size()); }
+    // The combinations of shader objects whose last program is remembered.
+    int getNumCachedChains() const { return static_cast<int>(chainCache.size()); }
 
     // What gives the texture units of a program's samplers their textures
     // (the graphics context's sampler binding); none binds nothing.
@@ -185,6 +188,44 @@ private:
     const KglslProgramInstance* boundKglslProgram = nullptr;
     std::function<void(GLFunctions&, GLuint, SamplerPixelBuffer&)> samplerBinder;
     std::function<void(GLFunctions&, GLuint, GLenum, qix::Buffer*)> bufferBinder;
+
+    // What a chain's signatures are made of, kept per shader class for the
+    // shader library's life: the members that fill a field of the class's
+    // struct, and which of them may never be inlined.
+    struct ChainClassPlan
+    {
+        bool shader = false;
+        std::vector<int> fieldMembers;
+        std::vector<bool> dynamicMembers;
+    };
+    // The last program of one combination of shader objects and uniform
+    // block class, with the fingerprint of everything its signatures were
+    // made from: the classes walked, the objects pointed to and listed, the
+    // inlined choices' values and the options that go into a signature.
+    // A bind with the same fingerprint has the same signatures, so it skips
+    // the walk; any difference walks again.
+    struct ChainCacheEntry
+    {
+        std::vector<uintptr_t> fingerprint;
+        juce::StringArray feedbackVaryings;
+        KglslProgramInstance* instance = nullptr;
+    };
+    using ChainCacheKey = std::array<const void*, 4>;
+    static constexpr size_t maxCachedChains = 4096;
+    std::map<const qix::Class*, ChainClassPlan> chainClassPlans;
+    std::map<ChainCacheKey, ChainCacheEntry> chainCache;
+    std::vector<uintptr_t> scratchFingerprint;
+    std::vector<const qix::Object*> fingerprintPath;
+    // Appends the fingerprint of the chain from that object; false when a
+    // class met has no plan yet (unless learning) or the walk would fail.
+    bool fingerprintChain(qix::Object& object, bool learn, std::vector<uintptr_t>& fingerprint);
+    bool fingerprintChains(qix::Object* const (&stageObjects)[3], bool learn, std::vector<uintptr_t>& fingerprint);
+    // The program of a chain by its signatures, built on first request; null
+    // when it cannot be had (reported).
+    KglslProgramInstance* findKglslProgram(GLFunctions& gl, qix::Object* const (&stageObjects)[3],
+                                           qix::Object* uniformBlock, const juce::StringArray& feedbackVaryings,
+                                           qix::ExecutionContext& context);
+    const ChainClassPlan* findChainClassPlan(const qix::Class* shaderClass, bool learn);
 
     using StageSignatures = std::array<std::unique_ptr<kglsl::ProgramSignature>, 3>;
     std::unique_ptr<KglslProgramInstance> buildKglslProgram(GLFunctions& gl, const StageSignatures& signatures,

@@ -15,6 +15,15 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/containers/Buffer.h>
 #include <qix/core/Library.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/containers/ObjectSelection.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/values/Enumeration.h>
+#include <qix/values/Integer.h>
+#include <qix/values/Number.h>
+
+#include <algorithm>
 
 namespace graphics
 {
@@ -57,6 +66,8 @@ void GLProgramManager::buildShaderLibrary(qix::ExecutionContext& context)
 void GLProgramManager::releaseGlsl()
 {
     boundKglslProgram = nullptr;
+    chainCache.clear();
+    chainClassPlans.clear();
     kglslPrograms.clear();
     shaderLibrary.reset();
 }
@@ -113,16 +124,11 @@ std::unique_ptr<KglslProgramInstance> GLProgramManager::buildKglslProgram(GLFunc
     return std::make_unique<KglslProgramInstance>(std::move(program), gl);
 }
 
-bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix::Object* third,
-                                   TransformFeedback* feedback, qix::Object* uniformBlock, bool& programChanged)
+KglslProgramInstance* GLProgramManager::findKglslProgram(GLFunctions& gl, qix::Object* const (&stageObjects)[3],
+                                                         qix::Object* uniformBlock,
+                                                         const juce::StringArray& feedbackVaryings,
+                                                         qix::ExecutionContext& context)
 {
-    programChanged = false;
-    GLFunctions* gl = currentFunctions ? currentFunctions() : nullptr;
-    if (gl == nullptr || !initialized || shaderLibrary == nullptr || first == nullptr)
-        return false;
-    qix::ExecutionContext& context = *shaderLibrary->logger;
-    qix::Object* const stageObjects[3] = {first, second, third};
-
     // The signatures name the program; the walk that makes them reports
     // nothing for a chain that walked before.
     std::string key;
@@ -133,26 +139,196 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
         if (stageObjects[stage] == nullptr)
             continue;
         auto& signature = signatures[static_cast<size_t>(stage)];
-        signature = createProgramSignature(stageObjects[stage], stage, second != nullptr, uniformBlock);
+        signature = createProgramSignature(stageObjects[stage], stage, stageObjects[1] != nullptr, uniformBlock);
         if (signature == nullptr)
         {
             context.error("Could not create shader signature");
-            return false;
+            return nullptr;
         }
         key += signature->toString() + "\n";
+        // Folding changes the generated code without showing in the text.
+        if (!signature->constantFolding)
+            key += "unfolded\n";
         if (signature->globals != nullptr)
             key += "globals " + signature->globals->name + "\n";
     }
-
-    const juce::StringArray feedbackVaryings = capturedOutputNames(feedback);
     if (!feedbackVaryings.isEmpty())
         key += "capture " + feedbackVaryings.joinIntoString(",").toStdString() + "\n";
 
     auto found = kglslPrograms.find(key);
     if (found == kglslPrograms.end())
-        found = kglslPrograms.emplace(key, buildKglslProgram(*gl, signatures, feedbackVaryings, context)).first;
-    KglslProgramInstance* instance = found->second.get();
-    if (instance == nullptr || !bindProgram(*instance->getProgram(), programChanged))
+        found = kglslPrograms.emplace(key, buildKglslProgram(gl, signatures, feedbackVaryings, context)).first;
+    return found->second.get();
+}
+
+const GLProgramManager::ChainClassPlan* GLProgramManager::findChainClassPlan(const qix::Class* shaderClass, bool learn)
+{
+    if (const auto known = chainClassPlans.find(shaderClass); known != chainClassPlans.end())
+        return &known->second;
+    if (!learn)
+        return nullptr;
+    ChainClassPlan plan;
+    plan.shader = isShaderClass(shaderClass);
+    if (plan.shader)
+    {
+        kglsl::ShaderStruct* shaderStruct = getShaderClassStruct(*shaderLibrary, *shaderClass);
+        if (shaderStruct == nullptr)
+            return nullptr;
+        for (int i = 0; i < shaderClass->getNumVariables(); ++i)
+        {
+            const qix::VariableSignature* declaration = shaderClass->getVariableDeclaration(i);
+            if (declaration == nullptr || ShaderChainVisitor::fieldNameOf(*shaderStruct, declaration->name).empty())
+                continue;
+            plan.fieldMembers.push_back(i);
+            plan.dynamicMembers.push_back(declaration->attributes.getBoolean("dynamic", false));
+        }
+    }
+    return &chainClassPlans.emplace(shaderClass, std::move(plan)).first->second;
+}
+
+bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::vector<uintptr_t>& fingerprint)
+{
+    const ChainClassPlan* plan = findChainClassPlan(object.getClass(), learn);
+    if (plan == nullptr || !plan->shader
+        || std::find(fingerprintPath.begin(), fingerprintPath.end(), &object) != fingerprintPath.end())
+        return false;
+    fingerprintPath.push_back(&object);
+    const bool inlined = inlinesChoices();
+    // Tags keep members of different kinds from giving the same numbers.
+    enum : uintptr_t
+    {
+        noMember = 1,
+        pointerMember,
+        listMember,
+        booleanMember,
+        integerMember,
+        enumerationMember,
+        otherMember,
+        objectEnd
+    };
+    auto* const objectClass = object.getClass();
+    fingerprint.push_back(reinterpret_cast<uintptr_t>(objectClass));
+    // A pointed or listed object: its address, then its own chain when it is
+    // a shader object.
+    auto visitHeld = [&](qix::Object* held) {
+        fingerprint.push_back(reinterpret_cast<uintptr_t>(held));
+        if (held == nullptr || held->getClass() == nullptr)
+            return true;
+        const ChainClassPlan* heldPlan = findChainClassPlan(held->getClass(), learn);
+        if (heldPlan == nullptr)
+            return false;
+        return !heldPlan->shader || fingerprintChain(*held, learn, fingerprint);
+    };
+    for (size_t k = 0; k < plan->fieldMembers.size(); ++k)
+    {
+        qix::Object* member = object.getVariable(plan->fieldMembers[k]);
+        if (member == nullptr)
+        {
+            fingerprint.push_back(noMember);
+            continue;
+        }
+        qix::Object* held = nullptr;
+        bool pointer = true;
+        if (auto* owned = dynamic_cast<qix::ObjectOwnedPointer*>(member))
+            held = owned->get();
+        else if (auto* weak = dynamic_cast<qix::ObjectWeakPointer*>(member))
+            held = weak->get();
+        else
+            pointer = false;
+        if (pointer)
+        {
+            fingerprint.push_back(pointerMember);
+            if (!visitHeld(held))
+                return false;
+            continue;
+        }
+        if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(member))
+        {
+            fingerprint.push_back(listMember);
+            fingerprint.push_back(static_cast<uintptr_t>(vector->size()));
+            for (int i = 0; i < vector->size(); ++i)
+                if (!visitHeld(vector->getElement(i)))
+                    return false;
+            continue;
+        }
+        if (auto* selection = dynamic_cast<qix::ObjectSelection*>(member))
+        {
+            fingerprint.push_back(listMember);
+            fingerprint.push_back(static_cast<uintptr_t>(selection->size()));
+            for (int i = 0; i < selection->size(); ++i)
+                if (!visitHeld(selection->getElement(i)))
+                    return false;
+            continue;
+        }
+        // Values only count where they are inlined.
+        if (!inlined || plan->dynamicMembers[k])
+            fingerprint.push_back(otherMember);
+        else if (auto* boolean = dynamic_cast<qix::Boolean*>(member))
+            fingerprint.insert(fingerprint.end(), {booleanMember, boolean->getValue() ? 1u : 0u});
+        else if (auto* integer = dynamic_cast<qix::Integer*>(member))
+            fingerprint.insert(fingerprint.end(),
+                               {integerMember, static_cast<uintptr_t>(static_cast<int64_t>(integer->getValue()))});
+        else if (auto* enumeration = dynamic_cast<qix::Enumeration*>(member))
+            fingerprint.insert(
+                fingerprint.end(),
+                {enumerationMember, static_cast<uintptr_t>(static_cast<int64_t>(enumeration->getValue()))});
+        else
+            fingerprint.push_back(otherMember);
+    }
+    fingerprint.push_back(objectEnd);
+    fingerprintPath.pop_back();
+    return true;
+}
+
+bool GLProgramManager::fingerprintChains(qix::Object* const (&stageObjects)[3], bool learn,
+                                         std::vector<uintptr_t>& fingerprint)
+{
+    fingerprint.clear();
+    fingerprint.push_back(inlinesChoices() ? 1u : 0u);
+    fingerprint.push_back(configuration == nullptr || configuration->shaderConstantFolding.getValue() ? 1u : 0u);
+    for (qix::Object* object : stageObjects)
+    {
+        fingerprint.push_back(static_cast<uintptr_t>(-1));
+        fingerprintPath.clear();
+        if (object != nullptr && !fingerprintChain(*object, learn, fingerprint))
+            return false;
+    }
+    return true;
+}
+
+bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix::Object* third,
+                                   TransformFeedback* feedback, qix::Object* uniformBlock, bool& programChanged)
+{
+    programChanged = false;
+    GLFunctions* gl = currentFunctions ? currentFunctions() : nullptr;
+    if (gl == nullptr || !initialized || shaderLibrary == nullptr || first == nullptr)
+        return false;
+    qix::ExecutionContext& context = *shaderLibrary->logger;
+    qix::Object* const stageObjects[3] = {first, second, third};
+
+    const juce::StringArray feedbackVaryings = capturedOutputNames(feedback);
+    const ChainCacheKey cacheKey = {first, second, third, uniformBlock != nullptr ? uniformBlock->getClass() : nullptr};
+    KglslProgramInstance* instance = nullptr;
+    if (const auto cached = chainCache.find(cacheKey); cached != chainCache.end()
+                                                       && cached->second.feedbackVaryings == feedbackVaryings
+                                                       && fingerprintChains(stageObjects, false, scratchFingerprint)
+                                                       && scratchFingerprint == cached->second.fingerprint)
+        instance = cached->second.instance;
+    else
+    {
+        instance = findKglslProgram(*gl, stageObjects, uniformBlock, feedbackVaryings, context);
+        if (instance == nullptr)
+            return false;
+        if (fingerprintChains(stageObjects, true, scratchFingerprint))
+        {
+            // Chains of short-lived objects would otherwise pile up entries
+            // by addresses that are gone; starting over only costs walks.
+            if (chainCache.size() >= maxCachedChains)
+                chainCache.clear();
+            chainCache[cacheKey] = {scratchFingerprint, feedbackVaryings, instance};
+        }
+    }
+    if (!bindProgram(*instance->getProgram(), programChanged))
         return false;
     boundKglslProgram = instance;
     instance->setUniforms(*gl, {first, second, third, uniformBlock}, &samplerBinder, &bufferBinder);

@@ -18,6 +18,8 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace graphics
@@ -69,26 +71,45 @@ qix::Object* listEntry(qix::Object* list, int index)
     return nullptr;
 }
 
+// Where a path part lies in a class: the member's index, and the list
+// entry for "name_k" (-1 for the member itself); index -1 when the class
+// has no such member.
+void locateProgramUniformMember(const qix::Class& objectClass, const std::string& part, int& index, int& entry)
+{
+    entry = -1;
+    const std::string name = part == "precision_" ? "precision" : part;
+    index = objectClass.findVariableIndex(juce::String::fromUTF8(name.c_str()));
+    if (index >= 0)
+        return;
+    // "name_k": entry k of the list "name", spread into numbered fields.
+    const size_t underscore = part.rfind('_');
+    if (underscore == std::string::npos || underscore + 1 >= part.size())
+        return;
+    const std::string digits = part.substr(underscore + 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6)
+        return;
+    index = objectClass.findVariableIndex(juce::String::fromUTF8(part.substr(0, underscore).c_str()));
+    if (index >= 0)
+        entry = std::stoi(digits);
+}
+
+qix::Object* memberAt(qix::Object* object, int index, int entry)
+{
+    if (index < 0)
+        return nullptr;
+    if (entry < 0)
+        return follow(object->getVariable(index));
+    return follow(listEntry(object->getVariable(index), entry));
+}
+
 qix::Object* member(qix::Object* object, const std::string& part)
 {
     const qix::Class* objectClass = object != nullptr ? object->getClass() : nullptr;
     if (objectClass == nullptr)
         return nullptr;
-    const std::string name = part == "precision_" ? "precision" : part;
-    int index = objectClass->findVariableIndex(juce::String::fromUTF8(name.c_str()));
-    if (index >= 0)
-        return follow(object->getVariable(index));
-    // "name_k": entry k of the list "name", spread into numbered fields.
-    const size_t underscore = part.rfind('_');
-    if (underscore == std::string::npos || underscore + 1 >= part.size())
-        return nullptr;
-    const std::string digits = part.substr(underscore + 1);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6)
-        return nullptr;
-    index = objectClass->findVariableIndex(juce::String::fromUTF8(part.substr(0, underscore).c_str()));
-    if (index < 0)
-        return nullptr;
-    return follow(listEntry(object->getVariable(index), std::stoi(digits)));
+    int index = -1, entry = -1;
+    locateProgramUniformMember(*objectClass, part, index, entry);
+    return memberAt(object, index, entry);
 }
 
 bool scalarOf(const qix::Object* object, double& value)
@@ -217,12 +238,14 @@ bool convertedComponentsOf(const qix::Object& value, KglslProgramInstance::Unifo
     return componentsOf(uniform.converted.get(), count, values);
 }
 
+// Whether the values differ from the last uploaded (always before the
+// first upload); keeps them as the last.
 template <class T>
-bool changed(std::vector<T>& last, const std::vector<T>& now, bool uploaded)
+bool changedValues(std::vector<T>& last, const T* now, size_t size, bool uploaded)
 {
-    if (uploaded && last == now)
+    if (uploaded && last.size() == size && std::equal(last.begin(), last.end(), now))
         return false;
-    last = now;
+    last.assign(now, now + size);
     return true;
 }
 } // namespace
@@ -281,6 +304,29 @@ qix::Object* KglslProgramInstance::resolve(const Uniform& uniform, const Roots& 
     return object;
 }
 
+qix::Object* KglslProgramInstance::resolveKeepingSteps(Uniform& uniform, const Roots& roots)
+{
+    qix::Object* object = roots[static_cast<size_t>(uniform.root)];
+    uniform.steps.resize(uniform.path.size());
+    for (size_t i = 0; i < uniform.path.size(); ++i)
+    {
+        const qix::Class* objectClass = object != nullptr ? object->getClass() : nullptr;
+        if (objectClass == nullptr)
+            return nullptr;
+        Uniform::Step& step = uniform.steps[i];
+        if (step.owner != objectClass || step.numVariables != objectClass->getNumVariables())
+        {
+            locateProgramUniformMember(*objectClass, uniform.path[i], step.index, step.entry);
+            step.owner = objectClass;
+            step.numVariables = objectClass->getNumVariables();
+        }
+        object = memberAt(object, step.index, step.entry);
+        if (object == nullptr)
+            return nullptr;
+    }
+    return object;
+}
+
 void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, const SamplerBinder* bindSampler,
                                        const BufferBinder* bindBuffer)
 {
@@ -295,7 +341,7 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
     std::vector<double> values;
     for (Uniform& uniform : uniforms)
     {
-        qix::Object* value = resolve(uniform, roots);
+        qix::Object* value = resolveKeepingSteps(uniform, roots);
         if (isBufferSampler(uniform.type))
         {
             // An empty pointer takes away what an earlier draw left on the
@@ -316,20 +362,23 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
         }
         if (uniform.type == GL_FLOAT_MAT4 || uniform.type == GL_FLOAT_MAT3)
         {
-            std::vector<float> now;
+            std::array<float, 16> now{};
+            size_t size = 0;
             if (auto* matrix4 = dynamic_cast<const Matrix4d*>(value); matrix4 && uniform.type == GL_FLOAT_MAT4)
             {
                 const glm::mat4 m = matrix4->getMatrix();
-                now.assign(glm::value_ptr(m), glm::value_ptr(m) + 16);
+                std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, now.begin());
+                size = 16;
             }
             else if (auto* matrix3 = dynamic_cast<const Matrix3d*>(value); matrix3 && uniform.type == GL_FLOAT_MAT3)
             {
                 const glm::mat3 m = matrix3->getMatrix();
-                now.assign(glm::value_ptr(m), glm::value_ptr(m) + 9);
+                std::copy(glm::value_ptr(m), glm::value_ptr(m) + 9, now.begin());
+                size = 9;
             }
             else
                 continue;
-            if (!changed(uniform.lastFloats, now, uniform.uploaded))
+            if (!changedValues(uniform.lastFloats, now.data(), size, uniform.uploaded))
                 continue;
             // Uploaded transposed: shader code multiplies a row vector by it.
             if (uniform.type == GL_FLOAT_MAT4)
@@ -345,12 +394,13 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
             continue;
         if (!componentsOf(value, count, values) && !convertedComponentsOf(*value, uniform, count, values))
             continue;
+        const size_t size = static_cast<size_t>(count);
         if (integer)
         {
-            std::vector<GLint> now;
-            for (double v : values)
-                now.push_back(static_cast<GLint>(std::lround(v)));
-            if (!changed(uniform.lastIntegers, now, uniform.uploaded))
+            std::array<GLint, 4> now{};
+            for (size_t i = 0; i < size; ++i)
+                now[i] = static_cast<GLint>(std::lround(values[i]));
+            if (!changedValues(uniform.lastIntegers, now.data(), size, uniform.uploaded))
                 continue;
             switch (count)
             {
@@ -362,10 +412,10 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
         }
         else
         {
-            std::vector<float> now;
-            for (double v : values)
-                now.push_back(static_cast<float>(v));
-            if (!changed(uniform.lastFloats, now, uniform.uploaded))
+            std::array<float, 4> now{};
+            for (size_t i = 0; i < size; ++i)
+                now[i] = static_cast<float>(values[i]);
+            if (!changedValues(uniform.lastFloats, now.data(), size, uniform.uploaded))
                 continue;
             switch (count)
             {

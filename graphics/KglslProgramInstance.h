@@ -60,6 +60,16 @@ public:
         // A value of another class is assigned to one of the uniform's vector
         // class first; kept from draw to draw.
         qix::Ref<qix::Object> converted;
+        // Where each part of the path was found, by the class it was found
+        // in: names are looked up again only for an object of another class.
+        struct Step
+        {
+            const qix::Class* owner = nullptr;
+            int numVariables = 0;
+            int index = -1;
+            int entry = -1;
+        };
+        std::vector<Step> steps;
     };
 
     // Reads the program's active uniforms; the program must be linked.
@@ -81,6 +91,8 @@ public:
 
     // The member a uniform reads, or null.
     static qix::Object* resolve(const Uniform& uniform, const Roots& roots);
+    // The same, keeping where each part was found for the next call.
+    static qix::Object* resolveKeepingSteps(Uniform& uniform, const Roots& roots);
 
     // The number of texture units the program's samplers take.
     int getNumTextureUnits() const noexcept { return numTextureUnits; }

@@ -27,6 +27,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -273,19 +274,21 @@ protected:
     // Binds the chain into an 8x8 frame buffer, draws a quad over all of it
     // and reads it back; `bound` tells whether the program could be had.
     std::unique_ptr<OwnedColor2dBuffer> draw(qix::Object* first, qix::Object* third, bool& bound,
-                                             bool* programChanged = nullptr)
+                                             bool* programChanged = nullptr, GLGraphicsContext* on = nullptr,
+                                             qix::Object* globals = nullptr)
     {
+        GLGraphicsContext* const drawing = on != nullptr ? on : context.get();
         auto parameters = colorTarget(8, 8);
-        GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
+        GLFrameBuffer* frameBuffer = drawing->createManagedFrameBuffer(*parameters, nullptr, "target");
         EXPECT_NE(frameBuffer, nullptr);
         auto pixels = std::make_unique<OwnedColor2dBuffer>(PixelFormat::createStandard(true), 8, 8);
         bound = false;
         if (frameBuffer == nullptr || !frameBuffer->bind())
             return pixels;
-        context->resetRenderState();
-        context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
+        drawing->resetRenderState();
+        drawing->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
         bool changed = false;
-        bound = context->bindShaderProgram(first, nullptr, third, nullptr, nullptr, changed);
+        bound = drawing->bindShaderProgram(first, nullptr, third, nullptr, globals, changed);
         if (programChanged != nullptr)
             *programChanged = changed;
         if (bound)
@@ -293,11 +296,11 @@ protected:
             std::vector<float> values;
             addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
             Geometry geometry(values);
-            EXPECT_TRUE(context->drawArrays(&geometry.arrays, PrimitiveType::triangles, 0, geometry.getNumVertices()));
+            EXPECT_TRUE(drawing->drawArrays(&geometry.arrays, PrimitiveType::triangles, 0, geometry.getNumVertices()));
         }
         frameBuffer->unbind();
         EXPECT_TRUE(frameBuffer->downloadTo(*pixels));
-        context->releaseManagedFrameBuffer(frameBuffer);
+        drawing->releaseManagedFrameBuffer(frameBuffer);
         return pixels;
     }
 
@@ -305,7 +308,9 @@ protected:
     // read-back (b, g, r, a) within one step of rounding.
     void expectFormula(OwnedColor2dBuffer& pixels, const std::function<double(double u, double v)>& red)
     {
-        const double blue = shade->layer->amount.getValue() + 0.125 + 0.25;
+        double blue = shade->layer->amount.getValue();
+        for (int i = 0; i < shade->layers.size(); ++i)
+            blue += shade->layers[i]->amount.getValue();
         int mismatches = 0;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
@@ -473,6 +478,162 @@ TEST_F(KglslProgramTest, AChainIsDrawnAsItsFormulaSays)
     pixels = draw(vertex.get(), shade.get(), bound, &changed);
     EXPECT_FALSE(changed) << "the value of a uniform choice needs no other program";
     expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
+// A chain bound before is not walked again while nothing that makes its
+// program changed; every change below must still give the program and the
+// uniforms it would give on a first bind.
+TEST_F(KglslProgramTest, ABoundChainFollowsEveryChangeOfItsObjects)
+{
+    makeChain();
+    bool bound = false, changed = false;
+    draw(vertex.get(), shade.get(), bound);
+    ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+    auto& manager = context->getProgramManager();
+    const int first = manager.getNumKglslPrograms();
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int newPrograms; // since the first bind
+        bool programChanged;
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}, 0, false},
+        {"a uniform's value", [&] { shade->gain.setValue(0.5, false); }, 0, false},
+        {"a value in a pointed object", [&] { shade->layer->amount.setValue(0.5, false); }, 0, false},
+        {"another pointed object of the same class",
+         [&] {
+             auto* layer = new Bias();
+             layer->amount.setValue(0.0625, false);
+             shade->layer.set(layer, false);
+         },
+         0, false},
+        {"a pointed object of a class sharing the struct",
+         [&] {
+             auto* layer = new DerivedBias();
+             layer->amount.setValue(0.375, false);
+             shade->layer.set(layer, false);
+         },
+         0, false},
+        {"a value in a list entry", [&] { shade->layers[0]->amount.setValue(0.0, false); }, 0, false},
+        {"an inlined choice", [&] { shade->mode.setValue(1, false); }, 1, true},
+        {"the choice back", [&] { shade->mode.setValue(0, false); }, 1, true},
+        {"a list entry more",
+         [&] {
+             auto* third = new Bias();
+             third->amount.setValue(0.125, false);
+             shade->layers.append(third, false);
+         },
+         2, true},
+        {"a list entry less", [&] { shade->layers.removeAt(2, false); }, 2, true},
+        {"choices no longer inlined", [&] { configuration.inlineShaderChoices.setValue(false, false); }, 3, true},
+        {"a uniform choice's value", [&] { shade->mode.setValue(1, false); }, 3, false},
+        {"choices inlined again, the inlined choice's program",
+         [&] { configuration.inlineShaderChoices.setValue(true, false); }, 3, true},
+        // Another program of the dialect; its text folds to the same GLSL here,
+        // so the linked program is shared.
+        {"constant folding off", [&] { configuration.shaderConstantFolding.setValue(false, false); }, 4, false},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        auto pixels = draw(vertex.get(), shade.get(), bound, &changed);
+        ASSERT_TRUE(bound) << step.what << "\n" << reports.joinIntoString("\n");
+        EXPECT_EQ(manager.getNumKglslPrograms(), first + step.newPrograms) << step.what;
+        EXPECT_EQ(changed, step.programChanged) << step.what;
+        SCOPED_TRACE(step.what);
+        expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+    }
+
+    // A change that breaks the chain is reported, not drawn with the last
+    // program; mended, the chain draws again.
+    shade->layer.set(nullptr, false);
+    reports.clear();
+    draw(vertex.get(), shade.get(), bound);
+    EXPECT_FALSE(bound);
+    EXPECT_EQ(errors(), juce::StringArray({"Null pointer Shade::layer", "Could not create shader signature"}));
+    reports.clear();
+    shade->layer.set(new Bias(), false);
+    auto pixels = draw(vertex.get(), shade.get(), bound);
+    ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+    expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+
+    // The values of a uniform block and of a matrix reach the program bound
+    // from the cache, with only the members that changed.
+    qix::Ref<TestGlobals> globals(new TestGlobals());
+    qix::Ref<Moved> moved(new Moved());
+    struct Frame
+    {
+        double time;
+        float shift;
+    };
+    for (const Frame& frame : {Frame{0.25, 0.0f}, Frame{0.75, 0.0f}, Frame{0.75, 0.25f}, Frame{0.5, 0.125f}})
+    {
+        globals->time.setValue(frame.time, false);
+        moved->transform.setMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(frame.shift, 0.0f, 0.0f)));
+        pixels = draw(vertex.get(), moved.get(), bound, nullptr, nullptr, globals.get());
+        ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{6, 3}})
+        {
+            const double u = (x + 0.5) / 8.0, v = (y + 0.5) / 8.0;
+            const Pixel expected{toByte(frame.time), toByte(v), toByte(u + frame.shift), 255};
+            const Pixel actual = pixelAt(*pixels, x, y);
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_NEAR(actual[i], expected[i], 1)
+                    << "time " << frame.time << " shift " << frame.shift << " at " << x << "," << y << " channel " << i;
+        }
+    }
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
+// A renderer that makes its shader objects anew for every draw: the chains
+// it leaves behind are not kept without end, and the one bound last draws.
+// The objects stay alive so that none reuses another's address.
+TEST_F(KglslProgramTest, ChainsOfShortLivedObjectsDoNotPileUp)
+{
+    makeChain();
+    auto& manager = context->getProgramManager();
+    bool changed = false;
+    std::vector<qix::Ref<FillVertex>> made;
+    for (int i = 0; i < 5000; ++i)
+    {
+        qix::Ref<FillVertex> fresh(new FillVertex());
+        made.push_back(fresh);
+        ASSERT_TRUE(context->bindShaderProgram(fresh.get(), nullptr, shade.get(), nullptr, nullptr, changed)) << i;
+        ASSERT_LE(manager.getNumCachedChains(), 4096) << i;
+    }
+    EXPECT_GT(manager.getNumCachedChains(), 0);
+    EXPECT_EQ(manager.getNumKglslPrograms(), 1);
+    bool bound = false;
+    auto pixels = draw(vertex.get(), shade.get(), bound);
+    ASSERT_TRUE(bound);
+    expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
+// Each context builds its own programs, and binding in one does not make a
+// program of the other look current.
+TEST_F(KglslProgramTest, TwoContextsBindTheSameChainEachWithItsOwnProgram)
+{
+    makeChain();
+    auto other = std::make_unique<GLGraphicsContext>(system.get(), &configuration, createShaderInterface());
+    ASSERT_TRUE(other->initialize(program->getExecutionContext()));
+    bool bound = false, changed = false;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (GLGraphicsContext* on : {context.get(), other.get()})
+        {
+            shade->gain.setValue(round == 0 ? 0.8 : 0.4, false);
+            auto pixels = draw(vertex.get(), shade.get(), bound, &changed, on);
+            ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+            EXPECT_TRUE(changed) << "round " << round;
+            EXPECT_EQ(on->getProgramManager().getNumKglslPrograms(), 1);
+            expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+        }
+    }
+    other.reset();
     EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
 }
 
