@@ -485,8 +485,8 @@ juce::StringArray Directory::listChildNames()
     // listed under a changed name (which could be another file's).
     for (const juce::String& name : namesNotUtf8)
         if (!reportedNamesNotUtf8.contains(name))
-            qix::getCurrentExecutionContext().warning("File name is not UTF-8 and is not listed: "
-                                                      + nativeFile.getValue().getChildFile(name).getFullPathName());
+            qix::getCurrentExecutionContext().warning(
+                "File name is not UTF-8 and is not listed: " + nativeFile.getValue().getFullPathName() + "/" + name);
     reportedNamesNotUtf8.swapWith(namesNotUtf8);
     return names;
 }
@@ -494,30 +494,13 @@ juce::StringArray Directory::listChildNames()
 File* Directory::createChild(const juce::String& name)
 {
     const NativeFolderSnapshot* snapshot = getFolderSnapshot();
-    if (snapshot != nullptr && snapshot->getFolder() == nativeFile.getValue() && getFileNameError(name).isEmpty())
-    {
-        // The folder was there when it was read. The listed kind stands for
-        // the path's own only where the path is the entry's: the framework
-        // reads some names ("~x") as paths of their own, and those are looked
-        // at as before.
-        const juce::File& folder = snapshot->getFolder();
-        const juce::String& folderPath = folder.getFullPathName();
-        File* child = nullptr;
-        if (name.startsWithChar('.') || name.startsWithChar('~') || folderPath.endsWithChar('/'))
-            child = createFileForNativeFile(folder.getChildFile(name));
-        else
-            // A plain name (no separator, no "." or ".." of its own) joined to
-            // a folder's full path is already the path the framework makes.
-            child = createFileForNativeFile(juce::File::createFileWithoutCheckingPath(folderPath + "/" + name),
-                                            snapshot->getKind(name));
-        if (child != nullptr)
-            child->getClass();
-        return child;
-    }
-    const juce::File native = getNativeChildFile(name);
+    // When the folder was there as it was read, the listed kind is the path's.
+    const bool listed =
+        snapshot != nullptr && snapshot->getFolder() == nativeFile.getValue() && getFileNameError(name).isEmpty();
+    const juce::File native = listed ? qix::getChildNamed(snapshot->getFolder(), name) : getNativeChildFile(name);
     if (native.getFullPathName().isEmpty())
         return nullptr;
-    File* child = createFileForNativeFile(native);
+    File* child = listed ? createFileForNativeFile(native, snapshot->getKind(name)) : createFileForNativeFile(native);
     if (child != nullptr)
         child->getClass();
     return child;

@@ -137,7 +137,7 @@ public:
             const int n = i + 1;
             if (hasClassTag(*item, "GroupProjectItem"))
             {
-                const juce::File group = folder.getChildFile(labelOf(*item, "Group " + juce::String(n)));
+                const juce::File group = qix::getChildNamed(folder, labelOf(*item, "Group " + juce::String(n)));
                 if (mayWrite)
                     group.createDirectory();
                 exportItems(*item, group);
@@ -160,7 +160,7 @@ public:
             extension = ".scene";
         else if (hasClassTag(*content, "SetupContent"))
             extension = ".setup";
-        const juce::File target = folder.getChildFile(itemName + extension);
+        const juce::File target = qix::getChildNamed(folder, itemName + extension);
         if (!mayWrite || target.exists())
             return;
         content->saveToFile(context, target);
@@ -479,10 +479,10 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
         }
     juce::File stateFile = native;
     if (native.isDirectory())
-        stateFile = versionName.isNotEmpty() ? native.getChildFile(".versions").getChildFile(versionName)
+        stateFile = versionName.isNotEmpty() ? qix::getChildNamed(native.getChildFile(".versions"), versionName)
                                              : native.getChildFile(".content");
     else if (versionName.isNotEmpty())
-        stateFile = native.getSiblingFile(".versions").getChildFile(native.getFileName() + "." + versionName);
+        stateFile = qix::getChildNamed(native.getSiblingFile(".versions"), native.getFileName() + "." + versionName);
 
     qix::StatePtr root = qix::loadStateFile(context, stateFile, sideDataMissing);
     if (root == nullptr)
@@ -882,8 +882,8 @@ juce::File Document::getVersionFile(const juce::String& versionName)
             return {};
         }
     }
-    return isStoredAsDirectory() ? folder.getChildFile(versionName)
-                                 : folder.getChildFile(nativeFile.getValue().getFileName() + "." + versionName);
+    return isStoredAsDirectory() ? qix::getChildNamed(folder, versionName)
+                                 : qix::getChildNamed(folder, nativeFile.getValue().getFileName() + "." + versionName);
 }
 
 void Document::saveVersion(const juce::String& versionName)
@@ -928,8 +928,8 @@ void Document::removeVersionsBeyond(int64_t limit, const juce::String& kept)
             ++i;
             continue;
         }
-        const juce::File file = folder.getChildFile(prefix + name);
-        const juce::File side = folder.getChildFile(prefix + name + ".bin");
+        const juce::File file = qix::getChildNamed(folder, prefix + name);
+        const juce::File side = qix::getChildNamed(folder, prefix + name + ".bin");
         if (!file.deleteFile() || (side.exists() && !side.deleteFile()))
         {
             context.error("Could not remove the version " + name + " of " + getFriendlyName());
@@ -1070,7 +1070,7 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     const juce::File former = nativeFile.getValue();
     // The ".bin" named after the document goes with it, named after the
     // document's new name (the side file of a state is found by that name).
-    const juce::File companion = former.getParentDirectory().getChildFile(former.getFileName() + ".bin");
+    const juce::File companion = qix::getSiblingNamed(former, former.getFileName() + ".bin");
     if (!companion.existsAsFile())
     {
         if (!former.moveFileTo(destination))
@@ -1083,7 +1083,7 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     }
     const juce::File folder = destinationDirectory != nullptr ? destinationDirectory->nativeFile.getValue()
                                                               : destination.getParentDirectory();
-    const juce::File companionDestination = folder.getChildFile(destination.getFileName() + ".bin");
+    const juce::File companionDestination = qix::getChildNamed(folder, destination.getFileName() + ".bin");
     if (companionDestination.existsAsFile())
         context.warning(
             "Bin file associated to document " + getFriendlyName() + " already exists in the folder "
@@ -1160,7 +1160,7 @@ void Document::moveSingleFileVersions(const juce::File& former, const juce::File
                             + newFolder.getFullPathName());
             return;
         }
-        const juce::File moved = newFolder.getChildFile(newPrefix + fileName.substring(oldPrefix.length()));
+        const juce::File moved = qix::getChildNamed(newFolder, newPrefix + fileName.substring(oldPrefix.length()));
         if (!file.moveFileTo(moved))
             context.warning("Could not move " + file.getFullPathName() + " to " + moved.getFullPathName());
     }
@@ -1225,7 +1225,7 @@ bool Document::cloneNativeFileTo(const juce::File& destination, File* destinatio
 juce::File Document::getEarlierPreviewFile() const
 {
     const juce::File& native = nativeFile.getValue();
-    return native.getParentDirectory().getChildFile(native.getFileName() + ".bin");
+    return qix::getSiblingNamed(native, native.getFileName() + ".bin");
 }
 
 // --- graphics users ----------------------------------------------------------------------------------------

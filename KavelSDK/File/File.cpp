@@ -8,6 +8,7 @@
 #include <graphics/Thumbnail.h>
 
 #include <qix/core/ExecutionContext.h>
+#include <qix/state/NativeFolder.h>
 #include <qix/state/ObjectSpace.h>
 #include <qix/runtime/Service.h>
 #include <qix/state/TransactionBuilder.h>
@@ -361,7 +362,7 @@ juce::File File::getNativeChildFile(const juce::String& name) const
         return {};
     }
     const juce::File& own = nativeFile.getValue();
-    return own.exists() ? own.getChildFile(name) : juce::File();
+    return own.exists() ? qix::getChildNamed(own, name) : juce::File();
 }
 
 void File::declareCacheVariables(FileVariableDeclarator& declarator)
@@ -407,7 +408,7 @@ void File::reload(bool recursively)
     if (!isEmptyPath(nativeFile.getValue()))
     {
         const juce::File picture =
-            getCacheDirectoryOf(nativeFile.getValue()).getChildFile(getCacheFileStem(*this) + ".jpg");
+            qix::getChildNamed(getCacheDirectoryOf(nativeFile.getValue()), getCacheFileStem(*this) + ".jpg");
         if (picture.existsAsFile())
             picture.deleteFile();
     }
@@ -494,7 +495,7 @@ juce::File File::getPreviewImageFile() const
     if (!directory.isDirectory())
         if (!isOutsideProgramFiles(directory) || !directory.createDirectory().wasOk())
             return {};
-    return directory.getChildFile(getCacheFileStem(*this) + ".jpg");
+    return qix::getChildNamed(directory, getCacheFileStem(*this) + ".jpg");
 }
 
 bool File::hasPreviewImageFile() const
@@ -503,7 +504,7 @@ bool File::hasPreviewImageFile() const
     if (isEmptyPath(own))
         return false;
     const juce::File directory = getCacheDirectoryOf(own);
-    return directory.isDirectory() && directory.getChildFile(getCacheFileStem(*this) + ".jpg").existsAsFile();
+    return directory.isDirectory() && qix::getChildNamed(directory, getCacheFileStem(*this) + ".jpg").existsAsFile();
 }
 
 void File::loadPreviewImage(const std::function<bool(const juce::String& pictureName)>& listed)

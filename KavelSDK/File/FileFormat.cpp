@@ -6,6 +6,7 @@
 
 #include <qix/core/Class.h>
 #include <qix/core/ExecutionContext.h>
+#include <qix/state/NativeFolder.h>
 
 namespace kavel
 {
@@ -90,8 +91,7 @@ juce::InputStream* FileFormatInput::getBinStream()
     if (!binStreamOpened)
     {
         binStreamOpened = true;
-        const juce::File side =
-            nativeFile.getParentDirectory().getChildFile(nativeFile.getFileNameWithoutExtension() + ".bin");
+        const juce::File side = qix::getSiblingNamed(nativeFile, nativeFile.getFileNameWithoutExtension() + ".bin");
         if (isRegularFile(side))
         {
             juce::String error;

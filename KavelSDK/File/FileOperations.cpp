@@ -94,7 +94,12 @@ void File::rebaseNativeFile(const juce::File& oldDirectory, const juce::File& ne
 {
     const juce::File& own = nativeFile.getValue();
     if (own.getFullPathName().isNotEmpty() && own.isAChildOf(oldDirectory))
-        nativeFile.setValue(newDirectory.getChildFile(own.getRelativePathFrom(oldDirectory)), true);
+        // The path below the folder is joined as it is: the framework would
+        // read a first step starting with "~" as a home folder.
+        nativeFile.setValue(
+            juce::File::createFileWithoutCheckingPath(newDirectory.getFullPathName().trimCharactersAtEnd("/") + "/"
+                                                      + own.getRelativePathFrom(oldDirectory)),
+            true);
     for (int i = 0; i < getNumChildren(); ++i)
         if (File* child = getChild(i))
             child->rebaseNativeFile(oldDirectory, newDirectory);

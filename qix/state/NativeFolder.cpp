@@ -69,6 +69,22 @@ juce::String readNameAsLatin1(std::string_view bytes)
     return shown;
 }
 
+juce::File getChildNamed(const juce::File& folder, const juce::String& name)
+{
+    const juce::String& folderPath = folder.getFullPathName();
+    if (name.isEmpty() || name == "." || name == ".." || name.containsChar('/') || !folderPath.startsWithChar('/'))
+        return {};
+    // A full path joined with one plain name is already the path the
+    // framework would make; it is not parsed again.
+    return juce::File::createFileWithoutCheckingPath(folderPath.endsWithChar('/') ? folderPath + name
+                                                                                  : folderPath + "/" + name);
+}
+
+juce::File getSiblingNamed(const juce::File& file, const juce::String& name)
+{
+    return getChildNamed(file.getParentDirectory(), name);
+}
+
 NativeFolderListing listNativeFolder(const juce::File& folder)
 {
     NativeFolderListing listing;
@@ -81,7 +97,7 @@ NativeFolderListing listNativeFolder(const juce::File& folder)
     {
         if (isValidUtf8(entry.name))
             listing.entries.push_back(
-                {folder.getChildFile(juce::String::fromUTF8(entry.name.data(), static_cast<int>(entry.name.size()))),
+                {getChildNamed(folder, juce::String::fromUTF8(entry.name.data(), static_cast<int>(entry.name.size()))),
                  entry.kind});
         else
             listing.namesNotUtf8.add(readNameAsLatin1(entry.name));

@@ -40,6 +40,16 @@ struct NativeFolderListing
 // followed for the kinds as a file's own operations follow them.
 NativeFolderListing listNativeFolder(const juce::File& folder);
 
+// The entry of the folder called name, taken as a name only: the framework's
+// getChildFile reads a name starting with "~" as a home folder ("~" is the
+// user's, "~root" is /root) and "." or ".." as steps, so an entry named so on
+// disk, or a name taken from a document, would stand for another file. Answers
+// no file for a name that is empty, ".", ".." or holds a separator, or for a
+// folder with no absolute path.
+juce::File getChildNamed(const juce::File& folder, const juce::String& name);
+// The entry called name of the folder the file is in, as getChildNamed.
+juce::File getSiblingNamed(const juce::File& file, const juce::String& name);
+
 // Deletes the file, or the folder with everything in it whatever its names;
 // symbolic links are deleted, never followed. True when nothing is left at
 // the path (nothing there to begin with included).

@@ -109,7 +109,7 @@ std::FILE* createTemporaryFile(const juce::File& directory, const juce::String& 
     juce::Random random;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto candidate = directory.getChildFile(temporaryName(random, targetName));
+        const auto candidate = getChildNamed(directory, temporaryName(random, targetName));
         if (auto* f = std::fopen(candidate.getFullPathName().toRawUTF8(), "wbx"))
         {
             created = candidate;
@@ -127,7 +127,7 @@ juce::File freeTemporaryName(const juce::File& directory, const juce::String& ta
     juce::Random random;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto candidate = directory.getChildFile(temporaryName(random, targetName));
+        const auto candidate = getChildNamed(directory, temporaryName(random, targetName));
         if (!identityOf(candidate).exists)
             return candidate;
     }
@@ -336,7 +336,7 @@ struct Resolution
 Resolution resolve(const SaveIntent& intent, const juce::File& file)
 {
     const auto directory = file.getParentDirectory();
-    const auto sideFile = file.getSiblingFile(file.getFileName() + ".bin");
+    const auto sideFile = getSiblingNamed(file, file.getFileName() + ".bin");
     const auto liveText = identityOf(file);
     const auto liveSide = identityOf(sideFile);
     const bool hasNewSide = intent.sideTemporary.isNotEmpty();
@@ -349,7 +349,7 @@ Resolution resolve(const SaveIntent& intent, const juce::File& file)
         return {Resolution::inPlace, file, sideFile};
 
     auto found = [&](const juce::String& name, const platform::FileIdentity& identity) {
-        const auto candidate = directory.getChildFile(name);
+        const auto candidate = getChildNamed(directory, name);
         return name.isNotEmpty() && identity.exists && identityOf(candidate) == identity ? candidate : juce::File();
     };
 
@@ -410,7 +410,7 @@ bool openDocument(ExecutionContext& context, const juce::File& file, const juce:
 bool openStateFile(ExecutionContext& context, const juce::File& file, OpenedDocument& opened)
 {
     const auto path = file.getFullPathName();
-    const auto sideFile = file.getSiblingFile(file.getFileName() + ".bin");
+    const auto sideFile = getSiblingNamed(file, file.getFileName() + ".bin");
     const auto intentFile = getSaveIntentFile(file);
     if (!identityOf(intentFile).exists)
         return openDocument(context, file, file, sideFile, opened);
@@ -441,7 +441,7 @@ bool openStateFile(ExecutionContext& context, const juce::File& file, OpenedDocu
 bool finishInterruptedSave(const SaveIntent& intent, const juce::File& file, const juce::File& intentFile,
                            platform::DirectoryLock& lock)
 {
-    const auto sideFile = file.getSiblingFile(file.getFileName() + ".bin");
+    const auto sideFile = getSiblingNamed(file, file.getFileName() + ".bin");
     const auto resolution = resolve(intent, file);
     switch (resolution.kind)
     {
@@ -538,7 +538,7 @@ bool replaceFileContent(const juce::File& target, const void* data, size_t size,
 
 juce::File getSaveIntentFile(const juce::File& stateFile)
 {
-    return stateFile.getSiblingFile(stateFile.getFileName() + ".saving");
+    return getSiblingNamed(stateFile, stateFile.getFileName() + ".saving");
 }
 
 bool isSaveLeftoverName(const juce::String& fileName)
@@ -724,7 +724,7 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
     // final rename replaces the old file in one step.
     const auto directory = file.getParentDirectory();
     const auto sideName = name + ".bin";
-    const auto sideFile = directory.getChildFile(sideName);
+    const auto sideFile = getChildNamed(directory, sideName);
     const auto intentFile = getSaveIntentFile(file);
 
     // Where the folder cannot be locked, the save goes on as the only one.
@@ -860,7 +860,7 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
     }
     for (auto& stale : superseded)
         if (ask(SaveStep::removeStaleFile))
-            removeFile(directory.getChildFile(stale));
+            removeFile(getChildNamed(directory, stale));
 
     // Without a backup (a file system without hard links) the save goes on:
     // the new version can still be read from the intent's files if it stops.
@@ -1009,7 +1009,7 @@ bool isMovedAwaySide(const juce::File& file)
     const auto name = file.getFileName();
     if (!name.endsWith(".bin") || name.length() <= 4)
         return false;
-    if (identityOf(file.getSiblingFile(name.dropLastCharacters(4))).exists)
+    if (identityOf(getSiblingNamed(file, name.dropLastCharacters(4))).exists)
         return false;
     std::error_code error;
     const auto links = std::filesystem::hard_link_count(pathOf(file), error);
@@ -1044,13 +1044,13 @@ void removeSaveLeftovers(const juce::File& folder)
         const auto intentName = child.getFileName();
         if (!intentName.endsWith(".saving") || intentName.length() <= 7 || isTemporaryName(intentName))
             continue;
-        const auto file = folder.getChildFile(intentName.dropLastCharacters(7));
+        const auto file = getChildNamed(folder, intentName.dropLastCharacters(7));
         const auto intent = readIntent(child, file.getFileName());
         if (!identityOf(file).exists)
         {
             // A first save that never put its document in place: nothing of
             // it was published, its side file included.
-            const auto sideFile = file.getSiblingFile(file.getFileName() + ".bin");
+            const auto sideFile = getSiblingNamed(file, file.getFileName() + ".bin");
             if (intent && intent->newSide.exists && identityOf(sideFile) == intent->newSide)
                 removeFile(sideFile);
             removeFile(child);

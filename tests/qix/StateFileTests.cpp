@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <qix/state/NativeFolder.h>
 #include <qix/state/StateFile.h>
 
 #include <atomic>
@@ -68,6 +69,58 @@ TEST_F(StateFileTest, BuffersGoToTheSideFileAndComeBack)
     EXPECT_TRUE(loaded->equals(*tree)) << loaded->toText();
     const std::vector<juce::String> events = {"enter Load " + file("doc.compo").getFullPathName(), "leave"};
     EXPECT_EQ(recorder.recording.events, events);
+}
+
+// A document's own name decides where its side file and temporaries go; the
+// framework would read names starting with "~" as home folders.
+TEST_F(StateFileTest, NamesStartingWithATildeKeepTheirFilesBesideThem)
+{
+    for (const char* name : {"~root", "~", "~x.compo", "~~"})
+    {
+        SCOPED_TRACE(name);
+        const juce::File target = getChildNamed(directory, name);
+        ASSERT_EQ(target.getParentDirectory(), directory);
+        auto tree = twoBuffers();
+        ASSERT_TRUE(save(*tree, target));
+        ASSERT_TRUE(save(*tree, target));
+        juce::StringArray expected;
+        expected.add(name);
+        expected.add(juce::String(name) + ".bin");
+        expected.sort(false);
+        EXPECT_EQ(names(), expected);
+        auto loaded = loadStateFile(recorder.context, target);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(loaded->equals(*tree)) << loaded->toText();
+        EXPECT_TRUE(deleteRecursively(target));
+        EXPECT_TRUE(deleteRecursively(getSiblingNamed(target, juce::String(name) + ".bin")));
+    }
+    EXPECT_TRUE(recorder.recording.errors.empty());
+}
+
+TEST(NativeFolderNames, AChildIsNamedByItsNameAlone)
+{
+    const juce::File folder = juce::File::createFileWithoutCheckingPath("/data/media");
+    const struct
+    {
+        const char* name;
+        const char* path;
+    } cases[] = {{"a.compo", "/data/media/a.compo"},
+                 {"~", "/data/media/~"},
+                 {"~root", "/data/media/~root"},
+                 {"~~x", "/data/media/~~x"},
+                 {".hidden", "/data/media/.hidden"},
+                 {"...", "/data/media/..."},
+                 {"back\\slash", "/data/media/back\\slash"},
+                 {".", ""},
+                 {"..", ""},
+                 {"", ""},
+                 {"a/b", ""},
+                 {"~/x", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(getChildNamed(folder, c.name).getFullPathName(), c.path) << c.name;
+    EXPECT_EQ(getChildNamed(juce::File::createFileWithoutCheckingPath("/"), "~").getFullPathName(), "/~");
+    EXPECT_EQ(getChildNamed(juce::File(), "a").getFullPathName(), "");
+    EXPECT_EQ(getSiblingNamed(folder.getChildFile("a.compo"), "~a.bin").getFullPathName(), "/data/media/~a.bin");
 }
 
 TEST_F(StateFileTest, TreesSurviveAFile)

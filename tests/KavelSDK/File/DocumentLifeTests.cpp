@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -723,6 +724,34 @@ TEST_F(OldProjects, LabelsThatAreNoPlainNameWriteNothingOutsideTheDirectory)
     for (const auto& line : log->get())
         errors += line.startsWith("error") ? 1 : 0;
     EXPECT_EQ(errors, 4) << log->get().joinIntoString("\n");
+}
+
+// Labels starting with "~" are plain names: the framework would take them
+// for home folders ("~" the user's own, "~root" another user's).
+TEST_F(OldProjects, LabelsStartingWithATildeAreNamesInTheDirectory)
+{
+    const juce::File home = tree.directory.getChildFile("home");
+    ASSERT_TRUE(home.createDirectory().wasOk());
+    const char* const formerHome = std::getenv("HOME");
+    const std::string keptHome = formerHome != nullptr ? formerHome : "";
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const juce::File directory = tree.directory.getChildFile("Tilde.project");
+    tree.write("Tilde.project/.content",
+               project("=> 'GroupProjectItem {label = \"~\", items = {=> 'ContentProjectItem {label = \"~root\", "
+                       "content = => 'LayerGeneratorContent {}}}}, => 'ContentProjectItem {label = \"~x\", "
+                       "content = => 'RenderableContent {}}"));
+    const qix::StatePtr state = read(directory, true);
+    if (formerHome != nullptr)
+        ::setenv("HOME", keptHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(everything(home).isEmpty()) << everything(home).joinIntoString("\n");
+    const auto exists = [&directory](const char* name) {
+        return juce::File::createFileWithoutCheckingPath(directory.getFullPathName() + "/" + name).existsAsFile();
+    };
+    EXPECT_TRUE(exists("~/~root.compo"));
+    EXPECT_TRUE(exists("~x.scene"));
 }
 
 TEST_F(OldProjects, AProjectThatMayNotBeWrittenIsReadWithoutChangingItsFolder)

@@ -1663,6 +1663,10 @@ TEST_F(DocumentSaving, FileNamesOfEveryKindAreListedAndSavedInPlaceOrToldAndLeft
         {"co:lon*.tdoc", true},
         {"caf\xc3\xa9.tdoc", true},
         {"\xe6\x97\xa5\xe6\x9c\xac.tdoc", true},
+        // The framework reads names starting with "~" as home folders.
+        {"~root.tdoc", true},
+        {"~.tdoc", true},
+        {"~~x.tdoc", true},
         {"caf\xe9.tdoc", false},
         // A lone continuation byte: the framework's own directory walk reads
         // past the end of its buffer on it.
@@ -1695,7 +1699,7 @@ TEST_F(DocumentSaving, FileNamesOfEveryKindAreListedAndSavedInPlaceOrToldAndLeft
         listedNames.add(name);
         expected.insert(c.name + ".bin");
         onDataThread([&] {
-            TestDocument* document = makeDocument(folder.getChildFile(name), name);
+            TestDocument* document = makeDocument(qix::getChildNamed(folder, name), name);
             document->save({});
             media->files.remove(document, true);
         });
