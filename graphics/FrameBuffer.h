@@ -43,6 +43,12 @@ public:
     // own); false when the sizes or formats do not match or nothing is bound.
     virtual bool downloadTo(Color2dBuffer& target, int renderTarget = 0) = 0;
 
+    // Copies the colour of a whole render target into the whole area of a
+    // render target of another frame buffer with one blit, scaled with
+    // filter 0 nearest, any other linear; nothing when either frame buffer
+    // has no storage on the current context or lacks that colour target.
+    virtual void blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter) = 0;
+
     QIX_CLASS(FrameBuffer, qix::NameableObject, .abstract = true, .members = {{QIX_MEMBER(owner)}})
 };
 } // namespace graphics

@@ -1,5 +1,6 @@
 #include <graphics/ColorBuffer.h>
 #include <graphics/GLFrameBuffer.h>
+#include <graphics/GLResampledFrameBuffer.h>
 #include <graphics/GLGraphicsContext.h>
 #include <graphics/GLPixelBuffers.h>
 #include <graphics/ReusableGraphicsContextObjectManager.h>
@@ -161,7 +162,6 @@ bool GLFrameBuffer::attach(GLFunctions& functions, GLNativeFrameBuffer& native)
 {
     const GLuint previous = functions.getDrawFramebuffer();
     functions.bindDrawFramebuffer(native.framebuffer);
-    std::vector<GLenum> drawBuffers;
     for (const Target& target : targets)
     {
         if (target.renderbuffer != 0)
@@ -173,18 +173,32 @@ bool GLFrameBuffer::attach(GLFunctions& functions, GLNativeFrameBuffer& native)
         else if (target.texture)
             functions.framebufferTexture2D(GL_DRAW_FRAMEBUFFER, target.attachment, GL_TEXTURE_2D,
                                            target.texture->getTextureId(), 0);
-        if (target.color)
-            drawBuffers.push_back(target.attachment);
     }
-    if (drawBuffers.empty())
-        functions.drawBuffer(GL_NONE);
-    else
-        functions.drawBuffers(static_cast<GLsizei>(drawBuffers.size()), drawBuffers.data());
+    selectDrawBuffers(functions, GL_NONE);
     GLenum status = 0;
     const bool complete = functions.isFramebufferComplete(GL_DRAW_FRAMEBUFFER, status);
     functions.bindDrawFramebuffer(previous);
     native.attached = complete;
     return complete;
+}
+
+void GLFrameBuffer::selectDrawBuffers(GLFunctions& functions, GLenum only) const
+{
+    std::vector<GLenum> drawBuffers;
+    for (const Target& target : targets)
+        if (target.color && (only == GL_NONE || target.attachment == only))
+            drawBuffers.push_back(target.attachment);
+    if (drawBuffers.empty())
+        functions.drawBuffer(GL_NONE);
+    else
+        functions.drawBuffers(static_cast<GLsizei>(drawBuffers.size()), drawBuffers.data());
+}
+
+GLenum GLFrameBuffer::getColorAttachment(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(targets.size()) || !targets[static_cast<size_t>(index)].color)
+        return GL_NONE;
+    return targets[static_cast<size_t>(index)].attachment;
 }
 
 GLuint GLFrameBuffer::getFramebufferForCurrentContext()
@@ -292,6 +306,47 @@ bool GLFrameBuffer::downloadTo(Color2dBuffer& target, int renderTarget)
     target.endWrite(pixels);
     recordUse();
     return true;
+}
+
+void GLFrameBuffer::blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter)
+{
+    GLFrameBuffer* destination = dynamic_cast<GLFrameBuffer*>(&target);
+    if (auto* resampled = dynamic_cast<GLResampledFrameBuffer*>(&target))
+        destination = resampled->getResolvedFrameBuffer();
+    if (destination == nullptr || context == nullptr)
+        return;
+    const GLenum readAttachment = getColorAttachment(sourceRenderTarget);
+    const GLenum drawAttachment = destination->getColorAttachment(targetRenderTarget);
+    if (readAttachment == GL_NONE || drawAttachment == GL_NONE)
+        return;
+    const GLuint source = getFramebufferForCurrentContext();
+    const GLuint drawn = destination->getFramebufferForCurrentContext();
+    GLFunctions* functions = context->getCurrentFunctions();
+    if (source == 0 || drawn == 0 || functions == nullptr)
+        return;
+    const GLuint previousRead = functions->getReadFramebuffer();
+    const GLuint previousDraw = functions->getDrawFramebuffer();
+    // A blit is clipped by the scissor box; the copy is of the whole area.
+    const bool scissored = functions->isEnabled(GLFunctions::Capability::scissorTest);
+    if (scissored)
+        functions->disable(GLFunctions::Capability::scissorTest);
+    functions->bindReadFramebuffer(source);
+    functions->bindDrawFramebuffer(drawn);
+    functions->readBuffer(readAttachment);
+    const bool onlyTarget = destination->getNumRenderTargets() == 1;
+    if (!onlyTarget)
+        destination->selectDrawBuffers(*functions, drawAttachment);
+    functions->blitFramebuffer(0, 0, parameters.width.getValue(), parameters.height.getValue(), 0, 0,
+                               destination->parameters.width.getValue(), destination->parameters.height.getValue(),
+                               GL_COLOR_BUFFER_BIT, filter == 0 ? GL_NEAREST : GL_LINEAR);
+    if (!onlyTarget)
+        destination->selectDrawBuffers(*functions, GL_NONE);
+    functions->bindReadFramebuffer(previousRead);
+    functions->bindDrawFramebuffer(previousDraw);
+    if (scissored)
+        functions->enable(GLFunctions::Capability::scissorTest);
+    recordUse();
+    destination->recordUse();
 }
 
 void GLFrameBuffer::releaseGraphicsResources()

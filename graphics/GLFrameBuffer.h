@@ -40,6 +40,7 @@ public:
     Pixel2dBuffer* getRenderTargetPixel2dBuffer(int index) const override;
     PixelCubeMapBuffer* getRenderTargetPixelCubeMapBuffer(int index) const override;
     bool downloadTo(Color2dBuffer& target, int renderTarget = 0) override;
+    void blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter) override;
 
     // The frame index of the last bind or render-target read.
     uint64_t getLastUseFrame() const noexcept { return lastUse; }
@@ -71,6 +72,11 @@ private:
     };
 
     bool attach(GLFunctions& functions, GLNativeFrameBuffer& native);
+    // The colour attachment of a render target; GL_NONE when there is no
+    // such colour target.
+    GLenum getColorAttachment(int index) const;
+    // Every colour target drawn to, or only `only` when it is not GL_NONE.
+    void selectDrawBuffers(GLFunctions& functions, GLenum only) const;
     bool makeTarget(GLFunctions& functions, const RenderTargetParameters& request, int colorIndex,
                     juce::String& message);
 
@@ -95,5 +101,6 @@ public:
     bool bind() override { return false; }
     void unbind() override {}
     bool downloadTo(Color2dBuffer&, int) override { return false; }
+    void blitColorTo(int, FrameBuffer&, int, int32_t) override {}
 };
 } // namespace graphics

@@ -87,6 +87,16 @@ PixelCubeMapBuffer* GLResampledFrameBuffer::getRenderTargetPixelCubeMapBuffer(in
     return resolved != nullptr ? resolved->getRenderTargetPixelCubeMapBuffer(index) : nullptr;
 }
 
+void GLResampledFrameBuffer::blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget,
+                                         int32_t filter)
+{
+    // While drawing goes on, the latest picture is the multisampled one; it
+    // reaches the resolved targets only at unbind.
+    GLFrameBuffer* source = multisampled != nullptr && multisampled->isBound() ? multisampled : resolved;
+    if (source != nullptr)
+        source->blitColorTo(sourceRenderTarget, target, targetRenderTarget, filter);
+}
+
 bool GLResampledFrameBuffer::downloadTo(Color2dBuffer& target, int renderTarget)
 {
     return resolved != nullptr && resolved->downloadTo(target, renderTarget);

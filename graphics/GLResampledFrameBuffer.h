@@ -27,6 +27,11 @@ public:
     Pixel2dBuffer* getRenderTargetPixel2dBuffer(int index) const override;
     PixelCubeMapBuffer* getRenderTargetPixelCubeMapBuffer(int index) const override;
     bool downloadTo(Color2dBuffer& target, int renderTarget = 0) override;
+    void blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter) override;
+
+    // What a blit into this frame buffer writes: the single-sampled targets
+    // its readers sample. None before initialisation.
+    GLFrameBuffer* getResolvedFrameBuffer() const noexcept { return resolved; }
 
 private:
     GLGraphicsContext* const context;

@@ -1,5 +1,6 @@
 #include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
 
+#include <KavelSDK/Layer/FragmentModifier.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 
 namespace kavel
@@ -8,6 +9,7 @@ namespace kavel
 KavelSDKLayerLibrary::KavelSDKLayerLibrary()
 {
     declare<LayerGenerator>();
+    declare<FragmentModifier>();
 }
 
 qix::Library* createKavelSDKLayerLibrary()

@@ -4,8 +4,9 @@
 
 namespace kavel
 {
-// The graphics module's registry of the techniques that draw the blending modes; its classes join it as they
-// are written.
+// The graphics module's registry of the technique kinds and the blend
+// fragment shaders; its sub-library "Technique" holds one technique per
+// blending mode and goes first at teardown.
 class KavelSDKGraphicsBlendingModeLibrary : public qix::Library
 {
 public:

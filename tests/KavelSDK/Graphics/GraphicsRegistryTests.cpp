@@ -90,9 +90,10 @@ TEST_F(GraphicsRegistryTest, ClassesInOrderThenTheSevenSubRegistriesAfterTheType
     for (int i = 0; i < library->getNumSubLibraries(); ++i)
     {
         subRegistries.add(library->getSubLibrary(i)->getName());
-        // The decoder, encoder, texture, geometry and renderer registries'
-        // rows are checked with their classes.
-        const juce::StringArray checkedElsewhere{"PixelDecoder", "PixelEncoder", "Texture", "Geometry", "Renderer"};
+        // The decoder, encoder, blending-mode, texture, geometry and
+        // renderer registries' rows are checked with their classes.
+        const juce::StringArray checkedElsewhere{"PixelDecoder", "PixelEncoder", "BlendingMode",
+                                                 "Texture",      "Geometry",     "Renderer"};
         if (!checkedElsewhere.contains(subRegistries[i]))
         {
             EXPECT_TRUE(library->getSubLibrary(i)->getClasses().empty()) << subRegistries[i];

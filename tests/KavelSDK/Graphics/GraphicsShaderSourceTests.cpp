@@ -78,6 +78,11 @@ public:
 // A technique whose overlap is the product of the two colours.
 class ShaderSourceTestProductTechnique : public kavel::BlendingModeTechnique
 {
+public:
+    // Only its dialect source is used here.
+    void begin(graphics::GraphicsContext&, graphics::FrameBuffer*) override {}
+    kavel::BlendFragmentShader* getBlendFragmentShader() override { return nullptr; }
+
     QIX_CLASS(ShaderSourceTestProductTechnique, BlendingModeTechnique,
               .attributes = {{"shaderSourceCode",
                               "\"#include \\\"BlendingModeTechnique.kglsl\\\"\n"

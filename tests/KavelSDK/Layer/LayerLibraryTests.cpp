@@ -2,6 +2,7 @@
 #include "KavelSDK/SdkTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
+#include <KavelSDK/Layer/FragmentModifier.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ namespace
 {
 using LayerLibrary = sdktest::SdkTest;
 
-const sdktest::CatalogueRow layerRows[] = {{"LayerGenerator", "AnnotatedElement", true}};
+const sdktest::CatalogueRow layerRows[] = {{"LayerGenerator", "AnnotatedElement", true},
+                                           {"FragmentModifier", "AnnotatedElement", true}};
 
 TEST_F(LayerLibrary, DeclaresTheAbstractLayerGeneratorOnAnnotatedElement)
 {
@@ -24,6 +26,18 @@ TEST_F(LayerLibrary, DeclaresTheAbstractLayerGeneratorOnAnnotatedElement)
     sdktest::expectCatalogueRows(*library, layerRows);
     EXPECT_EQ(kavel::LayerGenerator::getStaticClass(), qix::findClass("LayerGenerator"));
     EXPECT_EQ(kavel::LayerGenerator::getStaticClass()->getLibrary(), library);
+}
+
+TEST_F(LayerLibrary, TheFragmentModifierInterfaceIsItsOwnSourceWithOneFunction)
+{
+    qix::Class* c = kavel::FragmentModifier::getStaticClass();
+    ASSERT_EQ(c, qix::findClass("FragmentModifier"));
+    EXPECT_EQ(c->getNumVariables(), qix::findClass("AnnotatedElement")->getNumVariables());
+    EXPECT_EQ(c->getTextAttribute("shaderSourceCodeOrigin"), "KavelSDK/Layer/FragmentModifier.kglsl");
+    const juce::String source = c->getTextAttribute("shaderSourceCode");
+    EXPECT_TRUE(source.startsWith("// Fragment Modifier interface"));
+    EXPECT_TRUE(source.contains("interface FragmentModifier"));
+    EXPECT_TRUE(source.contains("void modifyFragment(inout FragmentAttributes attributes);"));
 }
 
 TEST_F(LayerLibrary, EveryClassMatchesItsDeclaration)
@@ -39,6 +53,7 @@ TEST_F(LayerLibrary, NothingResolvesOnceTheModulesAreGone)
     top.releasePrototypes();
     top.removeSubLibrary("KavelSDKTest");
     EXPECT_EQ(qix::findClass("LayerGenerator"), nullptr);
+    EXPECT_EQ(kavel::FragmentModifier::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::LayerGenerator::getStaticClass(), nullptr);
 }
 } // namespace

@@ -1,0 +1,264 @@
+// One frame of 100 quads over the whole of a 256 x 256 float frame buffer,
+// each its own draw as the renderer makes them: under "normal" through the
+// technique's begin (blend state through the state cache) and the blend
+// fragment shader's program, against glBlendFuncSeparate and a hand-written
+// program; and under a shader technique (a colour blit of the target into
+// its copy, then a draw reading the copy) against glBlitFramebuffer and a
+// hand-written program sampling the copy, in the same run (run under
+// xvfb-run). Every frame ends with glFinish; the ratios within one run are
+// what counts, the machine's load weighs on both sides alike.
+//
+//   xvfb-run -a taskset -c 3 build/bench-rel/bench/KavelSDKGraphics_bench --benchmark_filter=Blending
+#include "GraphicsBenchHost.h"
+
+#include <KavelSDK/Engine/RenderingShaderInterface.h>
+#include <KavelSDK/Graphics/BlendingMode/BlendingModeTechniques.h>
+#include <KavelSDK/Graphics/BlendingMode/Technique/BlendingModeTechniques.h>
+#include <KavelSDK/Graphics/FragmentColorShader.h>
+#include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
+#include <KavelSDK/Graphics/Renderer/RendererVertexShaders.h>
+
+#include <graphics/FrameBufferParameters.h>
+#include <graphics/GLFrameBuffer.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+constexpr int blendingBenchSize = 256;
+constexpr int blendingBenchDraws = 100;
+
+// target + source: the least a shader technique's formula does.
+class BlendingBenchSumTechnique : public kavel::ShaderBlendingModeTechnique
+{
+    QIX_CLASS(BlendingBenchSumTechnique, ShaderBlendingModeTechnique,
+              .attributes = {{"shaderSourceCode", "\"#include \\\"BlendingModeTechnique.kglsl\\\"\n"
+                                                  "struct BlendingBenchSumTechnique : BlendingModeTechnique {\n"
+                                                  "  vec3 computeColor(vec3 a, float b, vec3 c, float d) {\n"
+                                                  "    return vec3(0.0); }\n"
+                                                  "  vec4 compute(vec2 p, vec4 target, vec4 source) {\n"
+                                                  "    return target + source; } };\n\""}})
+};
+
+class BlendingBenchLibrary : public qix::Library
+{
+public:
+    BlendingBenchLibrary() { declare<BlendingBenchSumTechnique>(); }
+    juce::String getName() const override { return "BlendingBench"; }
+};
+
+struct BlendingBenchContext : graphicsbench::GraphicsBenchHost
+{
+    BlendingBenchContext() : GraphicsBenchHost(new BlendingBenchLibrary(), kavel::createRenderingShaderInterface())
+    {
+        parameters = std::make_unique<graphics::FrameBufferParameters>(blendingBenchSize, blendingBenchSize);
+        parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                         graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr32Bits,
+                                         true, true, 0);
+        color.color.setValue(0.5, 0.25, 0.125, 0.01);
+    }
+
+    ~BlendingBenchContext()
+    {
+        if (context == nullptr)
+            return;
+        graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        sum.release(*context);
+    }
+
+    std::unique_ptr<graphics::FrameBufferParameters> parameters;
+    kavel::GraphicsRendererGlobals globals;
+    kavel::GraphicsRendererWithoutGSVertexShader vertex;
+    kavel::UniformFragmentColorShader color;
+    kavel::NormalBlendingModeTechnique normal;
+    BlendingBenchSumTechnique sum;
+};
+
+BlendingBenchContext& getBlendingBenchContext()
+{
+    // Made on first use, after the libraries it registers.
+    static BlendingBenchContext context;
+    return context;
+}
+
+// Draws the frame through a technique, as the renderer's draw cycle does.
+void blendingBenchThroughTechnique(benchmark::State& state, kavel::BlendingModeTechnique& technique)
+{
+    BlendingBenchContext& d = getBlendingBenchContext();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    graphics::GLFrameBuffer* target = d.context->createManagedFrameBuffer(*d.parameters, nullptr, "frame");
+    if (target == nullptr)
+    {
+        state.SkipWithError("no frame buffer");
+        return;
+    }
+    uint64_t frame = 1;
+    for (auto _ : state)
+    {
+        d.context->beginFrame({}, frame++);
+        target->bind();
+        d.context->resetRenderState();
+        d.context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
+        for (int draw = 0; draw < blendingBenchDraws; ++draw)
+        {
+            technique.begin(*d.context, target);
+            kavel::BlendFragmentShader* shader = technique.getBlendFragmentShader();
+            shader->colorShader.set(&d.color, false);
+            d.globals.updateDerivedMatrices();
+            bool changed = false;
+            if (!d.context->bindShaderProgram(&d.vertex, nullptr, shader, nullptr, &d.globals, changed))
+            {
+                state.SkipWithError("the program could not be bound");
+                break;
+            }
+            d.context->drawArrays(&d.arrays, graphics::PrimitiveType::triangles, 0, 6);
+            shader->colorShader.set(nullptr, false);
+            technique.end(*d.context);
+        }
+        target->unbind();
+        d.gl->finish();
+    }
+    technique.release(*d.context);
+    d.context->releaseManagedFrameBuffer(target);
+    state.counters["draws/frame"] = blendingBenchDraws;
+}
+
+// The same frames by hand: blend function or blit, program, draw.
+void blendingBenchStraightToOpenGL(benchmark::State& state, bool copyTarget)
+{
+    BlendingBenchContext& d = getBlendingBenchContext();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    const GLuint program = d.gl->createProgram();
+    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_VERTEX_SHADER,
+                                                             "#version 330 core\n"
+                                                             "layout(location = 0) in vec2 position;\n"
+                                                             "out vec2 p;\n"
+                                                             "void main() { p = position;\n"
+                                                             "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
+    d.gl->attachShader(
+        program, graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER,
+                                              copyTarget ? "#version 330 core\n"
+                                                           "in vec2 p; uniform vec4 color;\n"
+                                                           "uniform sampler2D copy; out vec4 result;\n"
+                                                           "void main() {\n"
+                                                           "  vec4 t = texture(copy, p * 0.5 + 0.5);\n"
+                                                           "  result = t + vec4(color.rgb * color.a, color.a); }\n"
+                                                         : "#version 330 core\n"
+                                                           "in vec2 p; uniform vec4 color; out vec4 result;\n"
+                                                           "void main() { result = color; }\n"));
+    d.gl->linkProgram(program);
+    const auto makeTarget = [&](GLuint& texture, GLuint& framebuffer) {
+        gl.GenTextures(1, &texture);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, blendingBenchSize, blendingBenchSize, 0, GL_RGBA, GL_FLOAT,
+                      nullptr);
+        gl.GenFramebuffers(1, &framebuffer);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    };
+    GLuint texture = 0, framebuffer = 0, copyTexture = 0, copyFramebuffer = 0;
+    makeTarget(texture, framebuffer);
+    makeTarget(copyTexture, copyFramebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLuint array = 0, buffer = 0;
+    gl.GenVertexArrays(1, &array);
+    gl.GenBuffers(1, &buffer);
+    gl.BindVertexArray(array);
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.quad->getDataSize()), d.quad->getData(), GL_STATIC_DRAW);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, nullptr);
+    gl.BindVertexArray(0);
+    const GLint colorLocation = gl.GetUniformLocation(program, "color");
+    const GLint copyLocation = gl.GetUniformLocation(program, "copy");
+    for (auto _ : state)
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, blendingBenchSize, blendingBenchSize);
+        gl.Disable(GL_BLEND);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        for (int draw = 0; draw < blendingBenchDraws; ++draw)
+        {
+            if (copyTarget)
+            {
+                gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer);
+                gl.BlitFramebuffer(0, 0, blendingBenchSize, blendingBenchSize, 0, 0, blendingBenchSize,
+                                   blendingBenchSize, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+                gl.ActiveTexture(GL_TEXTURE0);
+                gl.BindTexture(GL_TEXTURE_2D, copyTexture);
+            }
+            else
+            {
+                gl.Enable(GL_BLEND);
+                gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+                gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            gl.UseProgram(program);
+            gl.Uniform4f(colorLocation, 0.5f, 0.25f, 0.125f, 0.01f);
+            if (copyTarget)
+                gl.Uniform1i(copyLocation, 0);
+            gl.BindVertexArray(array);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+    gl.BindVertexArray(0);
+    gl.UseProgram(0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.Disable(GL_BLEND);
+    gl.DeleteVertexArrays(1, &array);
+    gl.DeleteBuffers(1, &buffer);
+    gl.DeleteFramebuffers(1, &framebuffer);
+    gl.DeleteFramebuffers(1, &copyFramebuffer);
+    gl.DeleteTextures(1, &texture);
+    gl.DeleteTextures(1, &copyTexture);
+    gl.DeleteProgram(program);
+    d.gl->resetStateCache();
+    state.counters["draws/frame"] = blendingBenchDraws;
+}
+
+void BM_BlendingNormalFrameThroughTheTechnique(benchmark::State& state)
+{
+    blendingBenchThroughTechnique(state, getBlendingBenchContext().normal);
+}
+
+void BM_BlendingNormalFrameStraightToOpenGL(benchmark::State& state)
+{
+    blendingBenchStraightToOpenGL(state, false);
+}
+
+void BM_BlendingShaderTechniqueFrameThroughTheTechnique(benchmark::State& state)
+{
+    blendingBenchThroughTechnique(state, getBlendingBenchContext().sum);
+}
+
+void BM_BlendingShaderTechniqueFrameStraightToOpenGL(benchmark::State& state)
+{
+    blendingBenchStraightToOpenGL(state, true);
+}
+
+BENCHMARK(BM_BlendingNormalFrameThroughTheTechnique)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlendingNormalFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlendingShaderTechniqueFrameThroughTheTechnique)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_BlendingShaderTechniqueFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+} // namespace
