@@ -107,17 +107,20 @@ std::unique_ptr<KglslProgramInstance> GLProgramManager::buildKglslProgram(GLFunc
     GLSLProgramSource source;
     source.feedbackVaryings = feedbackVaryings;
     juce::String* texts[3] = {&source.vertex, &source.geometry, &source.fragment};
-    for (int32_t stage = kglsl::VertexStage; stage <= kglsl::FragmentStage; ++stage)
+    std::array<const kglsl::ProgramSignature*, 3> stageSignatures{};
+    for (size_t stage = 0; stage < stageSignatures.size(); ++stage)
+        stageSignatures[stage] = signatures[stage].get();
+    std::array<std::string, 3> generated;
+    if (!shaderLibrary->generateProgramStages(stageSignatures, generated))
     {
-        if (signatures[static_cast<size_t>(stage)] == nullptr)
-            continue;
-        KglslShader shader(stage);
-        if (!shader.generate(*shaderLibrary, *signatures[static_cast<size_t>(stage)]))
-            return {};
-        if (stage == kglsl::VertexStage)
-            source.name = shader.getName();
-        *texts[stage] = shader.getSource();
+        shaderLibrary->error("Error in shader code generation");
+        return {};
     }
+    for (size_t stage = 0; stage < generated.size(); ++stage)
+        if (stageSignatures[stage] != nullptr)
+            *texts[stage] = juce::String::fromUTF8(generated[stage].c_str());
+    if (stageSignatures[kglsl::VertexStage] != nullptr)
+        source.name = juce::String::fromUTF8(stageSignatures[kglsl::VertexStage]->toString().c_str());
     GLProgramPtr program = getProgram(source, context);
     if (program == nullptr)
         return {};

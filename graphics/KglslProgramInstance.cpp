@@ -125,11 +125,16 @@ bool scalarOf(const qix::Object* object, double& value)
     return true;
 }
 
+// At most four numbers: uniforms of vector types end at vec4.
+using UniformComponents = std::array<double, 4>;
+
 // The value as `count` numbers: a scalar, or the object's numeric
 // components; a colour without alpha fills a vec4 with an opaque alpha.
-bool componentsOf(const qix::Object* object, int count, std::vector<double>& values)
+bool componentsOf(const qix::Object* object, int count, UniformComponents& values)
 {
-    values.assign(static_cast<size_t>(count), 0.0);
+    values.fill(0.0);
+    if (count < 1 || count > 4)
+        return false;
     if (count == 1)
         return scalarOf(object, values[0]);
     const int available = object->getNumNumericComponents();
@@ -222,7 +227,7 @@ qix::Class* vectorClassOf(GLenum type)
 
 // The value converted to the uniform's vector class, as `count` numbers.
 bool convertedComponentsOf(const qix::Object& value, KglslProgramInstance::Uniform& uniform, int count,
-                           std::vector<double>& values)
+                           UniformComponents& values)
 {
     qix::Class* vectorClass = vectorClassOf(uniform.type);
     if (vectorClass == nullptr)
@@ -338,7 +343,7 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
                 gl.uniform1i(uniform.location, uniform.textureUnit);
         textureUnitsSet = true;
     }
-    std::vector<double> values;
+    UniformComponents values{};
     for (Uniform& uniform : uniforms)
     {
         qix::Object* value = resolveKeepingSteps(uniform, roots);

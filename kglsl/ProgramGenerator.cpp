@@ -9,7 +9,10 @@
 #include <kglsl/StructRewriter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <sstream>
+#include <string_view>
 
 namespace kglsl
 {
@@ -34,13 +37,90 @@ std::unique_ptr<T> rewriteAs(Rewriter& rewriter, GLSLNode* node)
     return nullptr;
 }
 
+bool isProgramTextWordCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// Calls `found` with each word of the GLSL text and where it lies.
+template <class Found>
+void forEachProgramTextWord(const std::string& text, Found&& found)
+{
+    size_t at = 0;
+    while (at < text.size())
+    {
+        if (!isProgramTextWordCharacter(text[at]))
+        {
+            ++at;
+            continue;
+        }
+        const size_t start = at;
+        while (at < text.size() && isProgramTextWordCharacter(text[at]))
+            ++at;
+        found(std::string_view(text.data() + start, at - start), start, at);
+    }
+}
+
+bool programTextNames(const std::string& text, const std::string& name)
+{
+    bool named = false;
+    forEachProgramTextWord(text, [&](std::string_view word, size_t, size_t) { named = named || word == name; });
+    return named;
+}
+
+// Adds each member of `globals` that the functions' GLSL text selects;
+// `whole` when the text uses the block any other way (passes or copies
+// it), which needs every member declared.
+void findUniformBlockReads(const std::string& text, std::set<std::string>& members, bool& whole)
+{
+    auto isSpace = [&](size_t at) { return std::isspace(static_cast<unsigned char>(text[at])) != 0; };
+    auto skipSpaces = [&](size_t at, int step) {
+        if (step < 0)
+        {
+            while (at > 0 && isSpace(at - 1))
+                --at;
+        }
+        else
+        {
+            while (at < text.size() && isSpace(at))
+                ++at;
+        }
+        return at;
+    };
+    forEachProgramTextWord(text, [&](std::string_view word, size_t start, size_t end) {
+        if (word != "globals")
+            return;
+        // A field of that name in another struct is no use of the block.
+        const size_t before = skipSpaces(start, -1);
+        if (before > 0 && text[before - 1] == '.')
+            return;
+        size_t next = skipSpaces(end, 1);
+        if (next >= text.size() || text[next] != '.')
+        {
+            whole = true;
+            return;
+        }
+        next = skipSpaces(next + 1, 1);
+        const size_t memberStart = next;
+        while (next < text.size() && isProgramTextWordCharacter(text[next]))
+            ++next;
+        if (next == memberStart)
+            whole = true;
+        else
+            members.insert(text.substr(memberStart, next - memberStart));
+    });
+}
+
 } // namespace
 
-std::unique_ptr<GLSLStructSpecifier> plainStructSpecifier(const ShaderStruct& shaderStruct)
+std::unique_ptr<GLSLStructSpecifier> plainStructSpecifier(const ShaderStruct& shaderStruct,
+                                                          const std::set<std::string>* only)
 {
     std::unique_ptr<GLSLStructDeclarationList> members;
     for (const auto& [type, variable] : shaderStruct.members.variables)
     {
+        if (only != nullptr && (!variable || !variable->name || only->count(variable->name->value) == 0))
+            continue;
         Rewriter plain;
         auto typeCopy = rewriteAs<GLSLTypeSpecifier>(plain, type);
         auto variableCopy = rewriteAs<GLSLVariable>(plain, variable);
@@ -76,6 +156,56 @@ bool ShaderLibrary::generateProgram(const ProgramSignature& signature, int32_t s
     return generator.generate(signature);
 }
 
+bool ShaderLibrary::generateProgramStages(const std::array<const ProgramSignature*, 3>& signatures,
+                                          std::array<std::string, 3>& texts)
+{
+    struct GeneratedStage
+    {
+        std::streamoff globalsBegin = -1, globalsEnd = -1;
+    };
+    std::array<GeneratedStage, 3> generated;
+    std::set<std::string> read;
+    bool whole = false;
+    const ShaderStruct* globals = nullptr;
+    for (int32_t stage = VertexStage; stage <= FragmentStage; ++stage)
+    {
+        const size_t index = static_cast<size_t>(stage);
+        texts[index].clear();
+        if (signatures[index] == nullptr)
+            continue;
+        std::ostringstream text;
+        ProgramGenerator generator(*this, stage, text);
+        if (!generator.generate(*signatures[index]))
+            return false;
+        texts[index] = text.str();
+        if (signatures[index]->globals == nullptr)
+            continue;
+        // Stages that name different blocks are left as they are.
+        if (globals != nullptr && globals != signatures[index]->globals)
+            whole = true;
+        globals = signatures[index]->globals;
+        read.insert(generator.globalsMembersRead.begin(), generator.globalsMembersRead.end());
+        whole = whole || generator.globalsReadWhole;
+        generated[index] = {generator.globalsDeclarationBegin, generator.globalsDeclarationEnd};
+        if (generated[index].globalsBegin < 0 || generated[index].globalsEnd < generated[index].globalsBegin)
+            whole = true;
+    }
+    if (globals == nullptr || whole)
+        return true;
+    // Every stage declares the same struct, or the program does not link.
+    auto restricted = plainStructSpecifier(*globals, &read);
+    const std::string declaration = toGlslText(restricted.get()) + ";\n";
+    for (size_t index = 0; index < texts.size(); ++index)
+    {
+        if (signatures[index] == nullptr || signatures[index]->globals == nullptr)
+            continue;
+        const auto begin = static_cast<size_t>(generated[index].globalsBegin);
+        const auto end = static_cast<size_t>(generated[index].globalsEnd);
+        texts[index].replace(begin, end - begin, declaration);
+    }
+    return true;
+}
+
 bool ProgramGenerator::generate(const ProgramSignature& signature)
 {
     out << "#version 330 core\n\n";
@@ -108,19 +238,27 @@ bool ProgramGenerator::generate(const ProgramSignature& signature)
         out << "\n";
     }
 
-    if (!dependent.empty())
+    // Everything after the uniform block's struct is written first, so that
+    // what the code reads of the block is known when the struct is written.
+    // The block's struct keeps its place among them: a member of its own may
+    // need a struct declared before it.
+    std::ostringstream beforeGlobals, afterGlobals;
+    std::string globalsDeclaration;
+    for (const ShaderStruct* shaderStruct : dependent)
     {
-        out << "/// Dependent structs ///\n";
-        for (const ShaderStruct* shaderStruct : dependent)
+        auto specifier = plainStructSpecifier(*shaderStruct);
+        if (shaderStruct == signature.globals)
+            globalsDeclaration = toGlslText(specifier.get()) + ";\n";
+        else
         {
-            auto specifier = plainStructSpecifier(*shaderStruct);
-            printGlsl(specifier.get(), out);
-            out << ";\n";
+            std::ostringstream& text = globalsDeclaration.empty() ? beforeGlobals : afterGlobals;
+            printGlsl(specifier.get(), text);
+            text << ";\n";
         }
-        out << "\n";
     }
 
-    out << "/// Structs ///\n";
+    std::ostringstream body;
+    body << "/// Structs ///\n";
     std::set<std::string> printedCustomStructs;
     for (const StructInstance* instance : instances)
     {
@@ -130,21 +268,20 @@ bool ProgramGenerator::generate(const ProgramSignature& signature)
             if (customStruct && customStruct->structName
                 && printedCustomStructs.insert(customStruct->structName->value).second)
             {
-                printGlsl(customStruct.get(), out);
-                out << ";\n";
+                printGlsl(customStruct.get(), body);
+                body << ";\n";
             }
-        instance->printStruct(out);
+        instance->printStruct(body);
     }
-    out << "\n";
+    body << "\n";
 
-    out << "/// Variables ///\n";
+    body << "/// Variables ///\n";
     for (const StructInstance* instance : instances)
-        instance->printVariables(out);
-    if (signature.globals)
-        out << "uniform " << signature.globals->name << " globals;\n";
-    out << "\n";
+        instance->printVariables(body);
+    std::ostringstream functions;
+    functions << "\n";
 
-    out << "/// Functions ///\n";
+    functions << "/// Functions ///\n";
     std::vector<GLSLFunctionDefinition*> collected;
     auto collect = [&](GLSLFunctionDefinition* definition) {
         if (definition && std::find(collected.begin(), collected.end(), definition) == collected.end())
@@ -163,10 +300,38 @@ bool ProgramGenerator::generate(const ProgramSignature& signature)
     reorder.reorder(collected, ordered);
     for (GLSLFunctionDefinition* definition : ordered)
     {
-        printGlsl(definition, out);
-        out << "\n";
+        printGlsl(definition, functions);
+        functions << "\n";
     }
-    out << "\n";
+    functions << "\n";
+
+    if (signature.globals)
+    {
+        // Only functions read the block; a struct or variable of its type
+        // needs the whole of it.
+        const std::string before = beforeGlobals.str(), after = afterGlobals.str(), bodyText = body.str(),
+                          functionsText = functions.str();
+        for (const std::string* text : {&before, &after, &bodyText, &functionsText})
+            globalsReadWhole = globalsReadWhole || programTextNames(*text, signature.globals->name);
+        findUniformBlockReads(functionsText, globalsMembersRead, globalsReadWhole);
+    }
+
+    if (!dependent.empty())
+    {
+        out << "/// Dependent structs ///\n" << beforeGlobals.str();
+        const std::streamoff begin = out.tellp();
+        out << globalsDeclaration;
+        if (!globalsDeclaration.empty())
+        {
+            globalsDeclarationBegin = begin;
+            globalsDeclarationEnd = out.tellp();
+        }
+        out << afterGlobals.str() << "\n";
+    }
+    out << body.str();
+    if (signature.globals)
+        out << "uniform " << signature.globals->name << " globals;\n";
+    out << functions.str();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <kglsl/ShaderStruct.h>
 
 #include <cstdint>
+#include <ios>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -39,6 +40,15 @@ public:
     int32_t stage;
     std::ostream& out;
     std::vector<StructInstance*> instances; // in completion order; the structs' caches own them
+
+    // After generate, with a uniform block: the members of `globals` the
+    // code selects, whether it uses the block any other way, and where the
+    // block's struct declaration lies in `out` (-1 when the stream cannot
+    // tell, or nothing was declared).
+    std::set<std::string> globalsMembersRead;
+    bool globalsReadWhole = false;
+    std::streamoff globalsDeclarationBegin = -1;
+    std::streamoff globalsDeclarationEnd = -1;
 
 private:
     // Names the program cannot declare as they are: a dependent struct with
@@ -95,8 +105,10 @@ std::string positionExpression(const std::string& typeName, const std::string& e
 
 // A registered struct as GLSL wants it: its member variables, the inherited
 // ones first, without base clause, qualifiers, initialisers or functions; a
-// struct without members gets the float "_dummy_".
-std::unique_ptr<GLSLStructSpecifier> plainStructSpecifier(const ShaderStruct& shaderStruct);
+// struct without members gets the float "_dummy_". With `only`, the members
+// of those names alone.
+std::unique_ptr<GLSLStructSpecifier> plainStructSpecifier(const ShaderStruct& shaderStruct,
+                                                          const std::set<std::string>* only = nullptr);
 
 // The member of the struct whose name GLSL 3.30 cannot select as a field
 // ("length", a method of every value there), or "" when there is none.

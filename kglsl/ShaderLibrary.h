@@ -10,6 +10,7 @@
 #include <kglsl/ShaderUnit.h>
 #include <kglsl/Token.h>
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -61,6 +62,15 @@ public:
     // The GLSL 3.30 text of one stage of the program; false when generation
     // failed (only the version line was written, the reasons reported).
     bool generateProgram(const ProgramSignature& signature, int32_t stage, std::ostream& out);
+    // The texts of the stages of one program, by stage (an absent signature
+    // leaves its text empty), generated together so that the uniform
+    // block's struct declares only the members some stage selects: Mesa
+    // keeps every member of a struct uniform active once any is read, and
+    // each active member is a value to upload and a slot of the constants
+    // it copies at every change. A stage that uses the block any other way
+    // keeps every member. False when a stage failed.
+    bool generateProgramStages(const std::array<const ProgramSignature*, 3>& signatures,
+                               std::array<std::string, 3>& texts);
 
     // Deletes every unit and struct and forgets every type name.
     void clear();

@@ -155,6 +155,60 @@ public:
               .members = {{QIX_MEMBER(transform)}})
 };
 
+// A uniform block of which each program reads a few members: the vertex
+// stage below reads `shift`, one fragment stage `level`, the other `later`.
+class PartlyReadGlobals : public qix::Object
+{
+public:
+    qix::Real shift;
+    Matrix4d unread;
+    qix::Real level;
+    qix::Integer counter;
+    qix::Real later;
+
+    QIX_CLASS(
+        PartlyReadGlobals, Object,
+        .attributes = {{"shaderSourceCode",
+                        "\"struct PartlyReadGlobals { float shift; mat4 unread; float level; int counter; "
+                        "float later; };\""}},
+        .members = {
+            {QIX_MEMBER(shift)}, {QIX_MEMBER(unread)}, {QIX_MEMBER(level)}, {QIX_MEMBER(counter)}, {QIX_MEMBER(later)}})
+};
+
+// Red from the block's `shift`, through the vertex stage's outputs.
+class ShiftVertex : public qix::Object
+{
+    QIX_CLASS(ShiftVertex, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"KglslTestTypes.kglsl\\\"\n"
+                              "#include \\\"PartlyReadGlobals.kglsl\\\"\n"
+                              "struct ShiftVertex { VertexOut kglslMain(VertexIn v) { VertexOut o;\n"
+                              "  o.position = vec4(v.position, 0.0, 1.0); o.uv = vec2(globals.shift, 0.0); return o; } "
+                              "};\n\""}})
+};
+
+// Green from the block's `level`.
+class LevelFragment : public qix::Object
+{
+    QIX_CLASS(LevelFragment, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"KglslTestTypes.kglsl\\\"\n"
+                              "#include \\\"PartlyReadGlobals.kglsl\\\"\n"
+                              "struct LevelFragment { FragmentOut kglslMain(VertexOut v) { FragmentOut o;\n"
+                              "  o.color = vec4(v.uv.x, globals.level, 0.0, 1.0); return o; } };\n\""}})
+};
+
+// Green from the block's `later`.
+class LaterFragment : public qix::Object
+{
+    QIX_CLASS(LaterFragment, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"KglslTestTypes.kglsl\\\"\n"
+                              "#include \\\"PartlyReadGlobals.kglsl\\\"\n"
+                              "struct LaterFragment { FragmentOut kglslMain(VertexOut v) { FragmentOut o;\n"
+                              "  o.color = vec4(v.uv.x, globals.later, 0.0, 1.0); return o; } };\n\""}})
+};
+
 class BrokenShader : public qix::Object
 {
     QIX_CLASS(BrokenShader, Object, .attributes = {{"shaderSourceCode", "\"struct BrokenShader { float x; \""}})
@@ -224,6 +278,10 @@ NamedLibrary* createTestLibrary()
     library->declare<Shade>();
     library->declare<TestGlobals>();
     library->declare<Moved>();
+    library->declare<PartlyReadGlobals>();
+    library->declare<ShiftVertex>();
+    library->declare<LevelFragment>();
+    library->declare<LaterFragment>();
     library->declare<BrokenShader>();
     library->declare<Misnamed>();
     library->declare<NoMainFragment>();
@@ -751,6 +809,83 @@ TEST_F(KglslProgramTest, TheUniformBlockAndMatricesReachTheProgram)
         for (size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(actual[i], expected[i], 1) << x << "," << y << " channel " << i;
     }
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
+// A program's uniforms are the block members its stages read, whichever
+// stage reads them; the others changing changes nothing drawn, and a member
+// changed while another program was bound reaches its program at its bind.
+TEST_F(KglslProgramTest, AProgramTakesOnlyTheBlockMembersItsStagesRead)
+{
+    qix::Ref<ShiftVertex> shiftVertex(new ShiftVertex());
+    qix::Ref<LevelFragment> levelFragment(new LevelFragment());
+    qix::Ref<LaterFragment> laterFragment(new LaterFragment());
+    qix::Ref<PartlyReadGlobals> globals(new PartlyReadGlobals());
+    auto& manager = context->getProgramManager();
+    auto uniformNames = [&]() {
+        std::vector<std::string> names;
+        if (const KglslProgramInstance* instance = manager.getBoundKglslProgram())
+            for (const auto& uniform : instance->getUniforms())
+                names.push_back(uniform.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Step
+    {
+        const char* what;
+        qix::Object* fragment;
+        std::function<void()> change;
+        double red, green;
+        std::vector<std::string> uniforms;
+    };
+    const std::vector<std::string> levelUniforms{"globals.level", "globals.shift"};
+    const std::vector<std::string> laterUniforms{"globals.later", "globals.shift"};
+    const Step steps[] = {
+        {"first draw", levelFragment.get(),
+         [&] {
+             globals->shift.setValue(0.25, false);
+             globals->level.setValue(0.5, false);
+             globals->later.setValue(0.0, false);
+         },
+         0.25, 0.5, levelUniforms},
+        {"only members it does not read change", levelFragment.get(),
+         [&] {
+             globals->unread.setMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f)));
+             globals->counter.setValue(7, false);
+             globals->later.setValue(0.625, false);
+         },
+         0.25, 0.5, levelUniforms},
+        {"the member the vertex stage reads", levelFragment.get(), [&] { globals->shift.setValue(0.75, false); }, 0.75,
+         0.5, levelUniforms},
+        {"the member the fragment stage reads", levelFragment.get(), [&] { globals->level.setValue(0.125, false); },
+         0.75, 0.125, levelUniforms},
+        {"another program reads what changed before it was bound", laterFragment.get(), [] {}, 0.75, 0.625,
+         laterUniforms},
+        {"back, with members of both changed meanwhile", levelFragment.get(),
+         [&] {
+             globals->shift.setValue(0.5, false);
+             globals->later.setValue(0.375, false);
+         },
+         0.5, 0.125, levelUniforms},
+        {"and to the other again", laterFragment.get(), [] {}, 0.5, 0.375, laterUniforms},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        bool bound = false;
+        auto pixels = draw(shiftVertex.get(), step.fragment, bound, nullptr, nullptr, globals.get());
+        ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+        EXPECT_EQ(uniformNames(), step.uniforms);
+        const Pixel expected{0, toByte(step.green), toByte(step.red), 255};
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 2}, std::pair{7, 7}})
+        {
+            const Pixel actual = pixelAt(*pixels, x, y);
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_NEAR(actual[i], expected[i], 1) << x << "," << y << " channel " << i;
+        }
+    }
+    EXPECT_EQ(manager.getNumKglslPrograms(), 2);
     EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
 }
 

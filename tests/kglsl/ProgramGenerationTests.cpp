@@ -17,6 +17,7 @@
 #include <qix/core/ExecutionContext.h>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -849,6 +850,71 @@ TEST(ConstantFolding, RemovedBranchesLeaveAnEmptyStatementWhereABodyMustStand)
         auto copy = folding.rewrite(unit->declarations.front().get());
         EXPECT_EQ(kglsl::test::printed(copy.get()), expected) << source;
     }
+}
+
+// The stages of one program generated together declare of the uniform
+// block's struct only what some stage selects, the same struct in every
+// stage (or the stages would not link); a stage that copies or passes the
+// block keeps every member.
+TEST_F(ProgramGenerationTest, StagesGeneratedTogetherDeclareOnlyTheBlockMembersTheyRead)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Block.kglsl", R"(#include "Types.kglsl"
+struct Block { float time; mat4 projection; vec4 unread; float onlyFragment; int counter; };
+struct Field { float globals; };
+struct BlockVertex { VertexOut kglslMain(VertexIn v) { VertexOut o; o.position = vec4(v.position, 1.0) * globals.projection; o.uv = v.uv; return o; } };
+struct PlainVertex { VertexOut kglslMain(VertexIn v) { VertexOut o; o.position = vec4(v.position, 1.0); o.uv = v.uv; return o; } };
+struct BlockFragment { Field field; FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = vec4(globals.onlyFragment + field.globals); return o; } };
+struct PlainFragment { FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = vec4(v.uv, 0.0, 1.0); return o; } };
+struct CopyFragment { FragmentOut kglslMain(VertexOut v) { FragmentOut o; Block b = globals; o.color = vec4(b.time); return o; } };
+struct PassFragment { float timeOf(Block b) { return b.time; } FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = vec4(timeOf(globals)); return o; } };
+)");
+    ASSERT_EQ(takeErrors(), Events{});
+    const std::string everyMember = "struct Block\n{\n  float time;\n  mat4 projection;\n  vec4 unread;\n  float "
+                                    "onlyFragment;\n  int counter;\n};\n";
+    struct Case
+    {
+        const char* vertex;
+        const char* fragment;
+        std::string declared; // the block's struct as each stage declares it
+    };
+    const Case cases[] = {
+        {"BlockVertex", "BlockFragment", "struct Block\n{\n  mat4 projection;\n  float onlyFragment;\n};\n"},
+        {"BlockVertex", "PlainFragment", "struct Block\n{\n  mat4 projection;\n};\n"},
+        {"PlainVertex", "PlainFragment", "struct Block\n{\n  float _dummy_;\n};\n"},
+        {"BlockVertex", "CopyFragment", everyMember},
+        {"PlainVertex", "PassFragment", everyMember},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.vertex) + " + " + c.fragment);
+        auto vertex = signature(std::make_unique<StructSignature>(find(c.vertex)), false, find("Block"));
+        auto fragment = signature(std::make_unique<StructSignature>(find(c.fragment)), false, find("Block"));
+        std::array<std::string, 3> texts;
+        ASSERT_TRUE(library.generateProgramStages({vertex.get(), nullptr, fragment.get()}, texts));
+        EXPECT_EQ(texts[GeometryStage], "");
+        for (const int32_t stage : {VertexStage, FragmentStage})
+        {
+            const std::string& text = texts[static_cast<size_t>(stage)];
+            EXPECT_NE(text.find("/// Dependent structs ///\n" + c.declared), std::string::npos) << text;
+            EXPECT_NE(text.find("uniform Block globals;\n"), std::string::npos) << text;
+        }
+        // Apart from the block's struct, the same text as a stage made alone.
+        std::string alone = generate(*fragment, FragmentStage);
+        const size_t at = alone.find(everyMember);
+        ASSERT_NE(at, std::string::npos) << alone;
+        EXPECT_EQ(alone.replace(at, everyMember.size(), c.declared), texts[FragmentStage]);
+        const Validation validation = validate({{texts[VertexStage], "vert"}, {texts[FragmentStage], "frag"}});
+        EXPECT_TRUE(validation.passed) << validation.output << texts[VertexStage] << texts[FragmentStage];
+    }
+    EXPECT_EQ(takeErrors(), Events{});
+
+    // A stage that cannot be generated fails the program.
+    auto broken = signature(std::make_unique<StructSignature>(find("Field")), false, find("Block"));
+    auto vertex = signature(std::make_unique<StructSignature>(find("BlockVertex")), false, find("Block"));
+    std::array<std::string, 3> texts;
+    EXPECT_FALSE(library.generateProgramStages({vertex.get(), nullptr, broken.get()}, texts));
+    EXPECT_FALSE(takeErrors().empty());
 }
 
 } // namespace
