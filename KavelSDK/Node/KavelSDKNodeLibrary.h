@@ -4,8 +4,9 @@
 
 namespace kavel
 {
-// The registry of the node module: so far the 3D placements and the base of
-// placed elements.
+// The registry of the node module: 3D placements, cameras and frustums,
+// lights, node generators, users and modifiers, vertex masks, surface
+// components, fields and the node itself, with the seven template families.
 class KavelSDKNodeLibrary : public qix::Library
 {
 public:

@@ -34,7 +34,7 @@ public:
     Group3d();
 
     qix::OwnedPointer<Placement3d> placement;
-    // Typed by their declarations until the node module's fields and cameras land.
+    // Typed by their declarations: the node module's fields and cameras.
     qix::ObjectOwnedVector fields;
     qix::ObjectOwnedVector cameras;
     qix::OwnedVector<Renderable> renderables;

@@ -15,6 +15,7 @@
 #include <KavelSDK/Graphics/KavelSDKGraphicsLibrary.h>
 #include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
+#include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
 #include <KavelSDK/Renderable/KavelSDKRenderableLibrary.h>
@@ -37,7 +38,7 @@ namespace sdktest
 {
 // The graphics library the SDK builds on, then the module registries built so
 // far, in the order the SDK's root adds them (Type, Graphics, Device, File, Engine,
-// Network, Element, Tool, Renderable, VideoProcessor, Project, then Layer), so that a class of one module may name a class of a later one.
+// Network, Element, Tool, Renderable, VideoProcessor, Project, Layer, then Node), so that a class of one module may name a class of a later one.
 // A module's tests may put a library of their own first, for test classes
 // under names that the modules look up.
 class SdkModules : public qix::Library
@@ -59,6 +60,7 @@ public:
         addSubLibrary(kavel::createVideoProcessorLibrary());
         addSubLibrary(new kavel::KavelSDKProjectLibrary());
         addSubLibrary(kavel::createKavelSDKLayerLibrary());
+        addSubLibrary(kavel::createKavelSDKNodeLibrary());
     }
     ~SdkModules() override { removeEverything(); }
     juce::String getName() const override { return "KavelSDKTest"; }

@@ -2,7 +2,6 @@
 #include "KavelSDK/Element/VisitorTestSupport.h"
 
 #include <KavelSDK/Element/ElementVisitor.h>
-#include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Node/PositionOrientation3dPlacement.h>
 #include <KavelSDK/Project/Project.h>
 
@@ -29,11 +28,7 @@ using State = qix::ActivationState;
 class ElementVisitors : public elementtest::ElementTest
 {
 protected:
-    void addLibraries(qix::TopLevelLibrary& top) override
-    {
-        top.addSubLibrary(new kavel::KavelSDKNodeLibrary());
-        top.addSubLibrary(new visittest::VisitTestLibrary());
-    }
+    void addLibraries(qix::TopLevelLibrary& top) override { top.addSubLibrary(new visittest::VisitTestLibrary()); }
 
     void SetUp() override { ElementTest::SetUp(); }
 
@@ -43,8 +38,7 @@ protected:
         endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
-        for (const char* name : {"VisitTest", "Node"})
-            top.removeSubLibrary(name);
+        top.removeSubLibrary("VisitTest");
         ElementTest::TearDown();
     }
 

@@ -1,7 +1,6 @@
 #include "KavelSDK/Element/ElementTestSupport.h"
 #include "KavelSDK/Type/TypeTestSupport.h"
 
-#include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Node/Placement3d.h>
 #include <KavelSDK/Type/EulerAngles.h>
 #include <KavelSDK/Type/Position3d.h>
@@ -78,17 +77,12 @@ public:
     juce::String getName() const override { return "NodeTest"; }
 };
 
-// The element tests' rendering thread and local space, with the node module
-// (the graphics and type modules the placements' members come from are among
-// the SDK's modules).
+// The element tests' rendering thread and local space; the node module is
+// among the SDK's modules.
 class Placements : public elementtest::ElementTest
 {
 protected:
-    void addLibraries(qix::TopLevelLibrary& top) override
-    {
-        top.addSubLibrary(new kavel::KavelSDKNodeLibrary());
-        top.addSubLibrary(new NodeTestLibrary());
-    }
+    void addLibraries(qix::TopLevelLibrary& top) override { top.addSubLibrary(new NodeTestLibrary()); }
 
     void SetUp() override
     {
@@ -104,8 +98,7 @@ protected:
         endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
-        for (const char* name : {"NodeTest", "Node"})
-            top.removeSubLibrary(name);
+        top.removeSubLibrary("NodeTest");
         ElementTest::TearDown();
     }
 
@@ -252,7 +245,7 @@ TEST_F(PlacementClass, ResolvesByNameThroughTheNodeRegistryAsAnAbstractElement)
     ASSERT_GE(node, 0) << names.joinIntoString(",");
     EXPECT_GT(node, names.indexOf("Tool"));
     EXPECT_GT(node, names.indexOf("Element"));
-    ASSERT_EQ(root->getSubLibrary(node)->getClasses().size(), 6u);
+    ASSERT_EQ(root->getSubLibrary(node)->getClasses().size(), 56u);
 
     qix::Class* c = qix::findClass("Placement3d");
     ASSERT_NE(c, nullptr);

@@ -1,5 +1,6 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/Element/ElementTestSupport.h"
+#include "KavelSDK/Node/NodeTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Node/KavelSDKNodeLibrary.h>
@@ -67,11 +68,7 @@ struct PlacementChangeCounter : qix::ObjectSpaceView
 class StandardPlacements : public elementtest::ElementTest
 {
 protected:
-    void addLibraries(qix::TopLevelLibrary& top) override
-    {
-        top.addSubLibrary(new kavel::KavelSDKNodeLibrary());
-        top.addSubLibrary(new StandardPlacementTestLibrary());
-    }
+    void addLibraries(qix::TopLevelLibrary& top) override { top.addSubLibrary(new StandardPlacementTestLibrary()); }
 
     void SetUp() override { ElementTest::SetUp(); }
 
@@ -81,8 +78,7 @@ protected:
         endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
-        for (const char* name : {"StandardPlacementTest", "Node"})
-            top.removeSubLibrary(name);
+        top.removeSubLibrary("StandardPlacementTest");
         ElementTest::TearDown();
     }
 
@@ -546,18 +542,11 @@ TEST_F(StandardPlacements, APlacedElementIsFoundFromItselfItsPlacementAndItsPart
 
 TEST_F(StandardPlacements, TheNodeRegistryDeclaresThePlacementsInItsOrder)
 {
-    qix::Library* node = qix::TopLevelLibrary::getInstance().findLibraryByPath("Node");
+    qix::Library* node = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Node");
     ASSERT_NE(node, nullptr);
-    const sdktest::CatalogueRow rows[] = {
-        {"Placement3d", "Element", true},
-        {"PositionOrientationSize3dPlacement", "Placement3d"},
-        {"Placed3dElement", "AnnotatedElement", true},
-        {"PositionTargetRoll3dPlacement", "Placement3d"},
-        {"TargetOrientationDistance3dPlacement", "Placement3d"},
-        {"PositionOrientation3dPlacement", "Placement3d"},
-    };
-    sdktest::expectCatalogueRows(*node, rows);
-    declarationtest::expectEveryClassMatchesItsDeclaration(*node);
+    // The placements are its first six rows.
+    sdktest::expectCatalogueRows(*node, nodetest::nodeRows);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*node, nodetest::neverEqualNodeClasses);
 
     struct NameCase
     {
@@ -658,7 +647,9 @@ TEST_F(StandardPlacements, NothingResolvesOnceTheRegistryIsGone)
     auto& top = qix::TopLevelLibrary::getInstance();
     top.releasePrototypes();
     top.removeSubLibrary("StandardPlacementTest");
-    top.removeSubLibrary("Node");
+    qix::Library* modules = top.findSubLibrary("KavelSDKTest");
+    ASSERT_NE(modules, nullptr);
+    modules->removeSubLibrary("Node");
     for (const char* name :
          {"Placement3d", "PositionOrientationSize3dPlacement", "Placed3dElement", "PositionTargetRoll3dPlacement",
           "TargetOrientationDistance3dPlacement", "PositionOrientation3dPlacement"})
@@ -666,7 +657,9 @@ TEST_F(StandardPlacements, NothingResolvesOnceTheRegistryIsGone)
     EXPECT_EQ(PositionOrientation3dPlacement::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::Placed3dElement::getStaticClass(), nullptr);
     // Back for the fixture's own teardown.
-    top.addSubLibrary(new kavel::KavelSDKNodeLibrary());
+    auto* node = new kavel::KavelSDKNodeLibrary();
+    modules->addSubLibrary(node);
+    node->initialize();
     top.addSubLibrary(new StandardPlacementTestLibrary());
 }
 } // namespace KAVEL_TEST_UNIT

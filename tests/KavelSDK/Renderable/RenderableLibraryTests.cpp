@@ -80,7 +80,7 @@ const std::pair<const char*, const char*> renderableVoidMembers[] = {
     {"ReferenceRenderable", "referencer"},
     {"GroupRenderable", "placement"},
     {"Scene", "modifiers mainAnimation"},
-    {"Group3d", "modifiers fields cameras"},
+    {"Group3d", "modifiers"},
 };
 
 // As declarationtest::expectEveryClassMatchesItsDeclaration, member by
@@ -240,8 +240,8 @@ TEST_F(RenderableTest, EachClassDeclaresItsMembersInOrderAfterItsBasesOnes)
          renderable},
         {"Group3d",
          {{"placement", "OwnedPointer(Placement3d)"},
-          {"fields", "Void"},
-          {"cameras", "Void"},
+          {"fields", "OwnedVector(Field)"},
+          {"cameras", "OwnedVector(Camera)"},
           {"renderables", "OwnedVector(Renderable)"}},
          modifiable},
         {"Scene", {{"mainAnimation", "Void"}, {"renderables", "OwnedVector(Renderable)"}}, modifiable},
@@ -520,9 +520,7 @@ TEST_F(RenderableTest, MembersOfClassesStillToComeAreReportedOnceEach)
          [] { return reportsOfDeclaringAgain<kavel::GroupRenderable>(true); },
          {"OwnedPointer(Placement2d)"}},
         {"Scene", [] { return reportsOfDeclaringAgain<kavel::Scene>(true); }, {"MainAnimationOwnedPointer"}},
-        {"Group3d",
-         [] { return reportsOfDeclaringAgain<kavel::Group3d>(true); },
-         {"OwnedVector(Field)", "OwnedVector(Camera)"}},
+        {"Group3d", [] { return reportsOfDeclaringAgain<kavel::Group3d>(true); }, {}},
         {"Renderable", [] { return reportsOfDeclaringAgain<kavel::Renderable>(true); }, {}},
         {"RayTracedTexture", [] { return reportsOfDeclaringAgain<kavel::RayTracedTexture>(true); }, {}},
         {"SceneImportMapping", [] { return reportsOfDeclaringAgain<kavel::SceneImportMapping>(true); }, {}},

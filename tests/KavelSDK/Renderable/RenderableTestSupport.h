@@ -1,12 +1,11 @@
 #pragma once
 
-// The element tests' fixture with the renderable module's test classes and
-// the node registry (whose placements the 3D group holds) declared ahead of
-// the SDK's modules.
+// The element tests' fixture with the renderable module's test classes
+// declared ahead of the SDK's modules (the node registry, whose placements,
+// fields and cameras the 3D group holds, is one of them).
 
 #include "KavelSDK/Element/ElementTestSupport.h"
 
-#include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Renderable/Renderable.h>
 
 #include <qix/values/Real.h>
@@ -40,7 +39,6 @@ class RenderableTestClasses : public qix::Library
 public:
     RenderableTestClasses()
     {
-        addSubLibrary(new kavel::KavelSDKNodeLibrary());
         declare<PlainTestRenderable>();
         declare<BrokenDeclarationsRenderable>();
     }

@@ -1,0 +1,9 @@
+#include <KavelSDK/Node/Light.h>
+
+namespace kavel
+{
+Light::Light()
+{
+    placement.set(new PositionOrientation3dPlacement(), false);
+}
+} // namespace kavel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/Layer/Canvas.h>
+
+#include <qix/values/Number.h>
+#include <qix/values/Real.h>
+
+namespace kavel
+{
+// An element that uses the geometry of its node: renderers and the like.
+class NodeUser : public AnnotatedElement
+{
+public:
+    void accept(ElementVisitor& visitor) override { visitor.visitNodeUser(*this); }
+
+    QIX_CLASS(NodeUser, AnnotatedElement, .abstract = true, .attributes = {{"extension", "\"3dr\""}})
+};
+
+// How a draw meets the depth buffer: whether it tests and writes depth, and
+// below which alpha its fragments are dropped.
+class RendererDepthSettings : public qix::Object
+{
+public:
+    qix::Boolean test{true};
+    qix::Boolean write{true};
+    qix::Percentage alphaThreshold{0.01};
+
+    QIX_CLASS(RendererDepthSettings, Object,
+              .members = {{QIX_MEMBER(test), .attributes = {{"default", "True"}}},
+                          {QIX_MEMBER(write), .attributes = {{"default", "True"}}},
+                          {QIX_MEMBER(alphaThreshold), .attributes = {{"default", "0.01"}, {"advanced", "True"}}}})
+};
+
+// The node user that draws its node's geometry.
+class NodeRenderer : public NodeUser, public Canvas
+{
+public:
+    QIX_CLASS(NodeRenderer, NodeUser, .abstract = true)
+};
+
+// The description of a surface point that light shaders read.
+class SurfaceState : public qix::Object
+{
+public:
+    QIX_CLASS(SurfaceState, Object)
+};
+} // namespace kavel

@@ -1,0 +1,120 @@
+// Loads arbitrary state text into the node module's classes, as documents
+// carry them: the first byte chooses a concrete class of the registry or one
+// of its template families; for a family, the text up to the first line
+// break is the argument class ("Family(argument)"), as documents name such
+// classes. The rest is the state. The loaded object is copied, saved and
+// walked by a default element visitor; whatever the text says, loading
+// reports and returns, and nothing leaks.
+//
+//   cp -r fuzz/corpus/KavelSDK_NodeStateFuzzer /some/work/corpus
+//   build/fuzz/fuzz/fuzz_KavelSDK_NodeStateFuzzer -max_len=4096 /some/work/corpus
+#include "FuzzState.h"
+
+#include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/KavelSDKLibrary.h>
+
+#include <graphics/GraphicsLibrary.h>
+
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/State.h>
+#include <qix/runtime/CoreLibrary.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct NodeFuzzSetup
+{
+    NodeFuzzSetup()
+    {
+        qix::initializeCoreLibraries();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
+        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
+        // The registry is walked, so that classes and families the module gains join the run.
+        const qix::Library* module = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDK/Node");
+        if (module == nullptr)
+            std::abort();
+        for (qix::Class* c : module->getClasses())
+            if (!c->isAbstract())
+                classes.push_back(c);
+        families = module->getClassGeneratorNames();
+        if (classes.size() < 2 || families.isEmpty())
+            std::abort();
+    }
+    std::vector<qix::Class*> classes;
+    juce::StringArray families;
+};
+
+// Reaches every element the default traversals reach, inactive ones too, and
+// counts them.
+class NodeFuzzVisitor : public kavel::AllElementVisitor
+{
+public:
+    bool visitsInactiveElements() const override { return true; }
+    void visitAnyElement(kavel::Element&) override { ++reached; }
+    int reached = 0;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static NodeFuzzSetup setup;
+    if (size == 0)
+        return 0;
+    const size_t choices = setup.classes.size() + static_cast<size_t>(setup.families.size());
+    const size_t choice = data[0] % choices;
+    const uint8_t* rest = data + 1;
+    size_t restSize = size - 1;
+    qix::Class* c = nullptr;
+    if (choice < setup.classes.size())
+        c = setup.classes[choice];
+    else
+    {
+        const uint8_t* end = std::find(rest, rest + restSize, static_cast<uint8_t>('\n'));
+        // Read as the state text is: UTF-8, else Windows-1252.
+        const std::string decoded = qix::decodeStateText(rest, static_cast<size_t>(end - rest));
+        const juce::String argument = juce::String::fromUTF8(decoded.data(), static_cast<int>(decoded.size()));
+        const size_t used = static_cast<size_t>(end - rest) + (end < rest + restSize ? 1 : 0);
+        rest += used;
+        restSize -= used;
+        c = qix::findClass(setup.families[static_cast<int>(choice - setup.classes.size())] + "(" + argument + ")");
+        if (c == nullptr)
+            return 0;
+    }
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, rest, restSize);
+    if (state == nullptr)
+        return 0;
+    const qix::Ref<qix::Object> loaded(c->createObject());
+    if (!loaded)
+        return 0;
+    loaded->loadFromState(context, *state);
+    const qix::Ref<qix::Object> copy(loaded->clone());
+    if (!copy)
+        std::abort();
+    for (const qix::Object* object : {loaded.get(), copy.get()})
+    {
+        const qix::StatePtr saved = qix::exportObjectToState(*object, 0);
+        if (saved == nullptr)
+            std::abort();
+        const juce::String text = saved->toText();
+        juce::ignoreUnused(text);
+        if (auto* element = qix::Object::castTo<kavel::Element>(const_cast<qix::Object*>(object)))
+        {
+            NodeFuzzVisitor visitor;
+            element->accept(visitor);
+            if (visitor.reached < 1)
+                std::abort();
+        }
+    }
+    return 0;
+}
