@@ -20,6 +20,8 @@
 #include <qix/core/State.h>
 #include <qix/runtime/CoreLibrary.h>
 
+#include <juce_events/juce_events.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +40,12 @@ struct VideoOutputFuzzSetup
                                  "VideoSignalMonitor", "VideoOutputTiming"})
             if (qix::findClass(name) == nullptr)
                 std::abort();
+        // The monitor choices read the desktop's displays. Read once here, so
+        // that the framework's list of caches exists before the handler that
+        // empties it is registered, and is still there when the handler runs
+        // at exit, as at an application's end.
+        kavel::getVideoMonitorAreas();
+        std::atexit([] { juce::DeletedAtShutdown::deleteAll(); });
     }
 };
 
