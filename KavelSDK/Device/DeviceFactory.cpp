@@ -28,6 +28,12 @@ qix::Ref<DeviceIdentifier> DeviceFactory::createDefaultDeviceIdentifier() const
     return qix::Ref<DeviceIdentifier>(dynamic_cast<DeviceIdentifier*>(made.get()));
 }
 
+qix::Ref<DeviceIdentifier>
+DeviceFactory::createDefaultDeviceIdentifier(const EngineConfiguration& /*configuration*/) const
+{
+    return createDefaultDeviceIdentifier();
+}
+
 juce::String DeviceFactory::makeFactoryName(const juce::String& className)
 {
     const int at = className.indexOf("DeviceFactory");

@@ -14,6 +14,7 @@ class ObjectSpace;
 
 namespace kavel
 {
+class EngineConfiguration;
 class RenderingEngine;
 
 // A singleton that knows one family of devices. Its name, which identifiers
@@ -38,6 +39,9 @@ public:
     virtual qix::Ref<DeviceIdentifier> getDeviceIdentifier(int /*index*/) const { return {}; }
     // A default instance of the identifier class, none without one.
     virtual qix::Ref<DeviceIdentifier> createDefaultDeviceIdentifier() const;
+    // The default identifier for that engine configuration; the one above
+    // unless the factory's default depends on the configuration.
+    virtual qix::Ref<DeviceIdentifier> createDefaultDeviceIdentifier(const EngineConfiguration& configuration) const;
 
     // "Juce Audio" for JuceAudioDeviceFactory.
     juce::String getName() const;

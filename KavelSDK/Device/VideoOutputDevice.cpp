@@ -1,15 +1,142 @@
 #include <KavelSDK/Device/VideoOutputDevice.h>
 
+#include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Type/VectorMath.h>
+
+#include <qix/core/VariableDependencies.h>
+
 namespace kavel
 {
+VideoSignalMonitor::VideoSignalMonitor()
+{
+    blackTexture.color.setValue(0.0, 0.0, 0.0, 1.0);
+    whiteTexture.color.setValue(1.0, 1.0, 1.0, 1.0);
+}
+
+void VideoSignalMonitor::loadTestPattern()
+{
+    LayerGenerator* pattern = testPattern.get();
+    if (pattern == nullptr || pattern->isLoaded())
+        return;
+    Engine* engine = findEngine(this);
+    pattern->preloadAndActivate(engine, false);
+    if (engine != nullptr)
+        pattern->callUpdate(engine->renderingContext.frameInformation);
+}
+
+Texture* VideoSignalMonitor::process(graphics::GraphicsContext* /*context*/, Texture* texture)
+{
+    loadTestPattern();
+    if (!freeze.getValue())
+        return selectTexture(texture);
+    // A frozen frame is a capture of the signal, which needs a frame buffer
+    // to draw into: until the monitor has one, a frozen output shows nothing
+    // rather than a signal it claims to hold still.
+    return nullptr;
+}
+
+Texture* VideoSignalMonitor::selectTexture(Texture* texture)
+{
+    Texture* chosen = nullptr;
+    switch (signalMode.getValue())
+    {
+        case VideoSignalMode::testPattern:
+            chosen = testPattern.get() != nullptr ? testPattern->updateTexture() : &whiteTexture;
+            break;
+        case VideoSignalMode::black: chosen = &blackTexture; break;
+        case VideoSignalMode::white: chosen = &whiteTexture; break;
+        default: return texture;
+    }
+    outputTexture.setDecoratedTexture(chosen, false);
+    if (texture != nullptr)
+    {
+        // A monitor inside an element shows only the overlays of that
+        // element, not those of whatever else drew into the signal.
+        if (const auto* element = dynamic_cast<const Element*>(getOwner()))
+            outputTexture.addHelpersFromInside(texture, element);
+        else
+            outputTexture.addHelpersFrom(texture);
+    }
+    return &outputTexture;
+}
+
+void VideoSignalMonitor::update(const FrameInformation& frame)
+{
+    if (LayerGenerator* pattern = testPattern.get(); pattern != nullptr && pattern->isLoaded())
+        pattern->callUpdate(frame);
+}
+
+void VideoSignalMonitor::release()
+{
+    if (LayerGenerator* pattern = testPattern.get(); pattern != nullptr && pattern->isLoaded())
+        pattern->deactivateAndUnload();
+}
+
 VideoOutputDevice::VideoOutputDevice()
 {
     fitPosition.setPoint({0.5f, 0.5f}, false);
+    transparentTexture.color.setValue(0.0, 0.0, 0.0, 0.0);
 }
 
 VideoOutputDevice::VideoOutputDevice(const DeviceIdentifier& deviceIdentifier) : Device(deviceIdentifier)
 {
     fitPosition.setPoint({0.5f, 0.5f}, false);
+    transparentTexture.color.setValue(0.0, 0.0, 0.0, 0.0);
+}
+
+VideoOutputDevice::VideoOutputDevice(graphics::GraphicsContext* context, const DeviceIdentifier& deviceIdentifier)
+    : VideoOutputDevice(deviceIdentifier)
+{
+    graphicsContext = context;
+}
+
+void VideoOutputDevice::render(GraphicsRenderer& renderer, Texture* texture, const glm::vec2& textureResolution)
+{
+    Texture& source = texture != nullptr ? *texture : transparentTexture;
+    Texture& fitted = fitSourceTexture(source, textureResolution);
+    if (Texture* shown = signalMonitor.process(renderer.getGraphicsContext(), &fitted))
+        present(renderer, *shown);
+}
+
+Texture& VideoOutputDevice::fitSourceTexture(Texture& texture, const glm::vec2& textureResolution)
+{
+    positionModifier.inputTexture.set(&texture, true);
+    const glm::mat4 fit =
+        computeFitMatrix(textureResolution, getResolution(), fitMode.getValue(), fitPosition.getPoint());
+    // The modifier looks its input up where each output position came from,
+    // so it takes the inverse. The x-y homography keeps the translation that
+    // an upper-left 3 × 3 block would drop: with it, a source shown 1:1 and
+    // centred would be shifted into a corner.
+    fitTransform.matrix.setMatrix(mat4ToXYHomography(glm::inverse(fit)));
+    positionModifier.transform.set(&fitTransform, true);
+    positionModifier.wrapModes.setAll(FrameWrapMode::transparent);
+    return positionModifier;
+}
+
+void VideoOutputDevice::update(const FrameInformation& frame)
+{
+    Device::update(frame);
+    signalMonitor.update(frame);
+}
+
+void VideoOutputDevice::deinitialize()
+{
+    signalMonitor.release();
+    Device::deinitialize();
+}
+
+bool VideoOutputDevice::declareVariableDependencies(const qix::Object* variable,
+                                                    qix::VariableDependenciesDeclarator& declarator) const
+{
+    if (variable == &fitPosition)
+    {
+        declarator.declare(const_cast<FitMode*>(&fitMode));
+        if (fitMode.getValue() == FitMode::stretch)
+            return false;
+    }
+    return Device::declareVariableDependencies(variable, declarator);
 }
 
 glm::vec2 VideoOutputDevice::getResolution() const

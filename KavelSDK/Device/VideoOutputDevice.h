@@ -1,6 +1,8 @@
 #pragma once
 
 #include <KavelSDK/Device/Device.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Type/Canvas2d.h>
@@ -10,10 +12,16 @@
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/values/Enumeration.h>
 
+namespace graphics
+{
+class GraphicsContext;
+}
+
 namespace kavel
 {
 class GraphicsRenderer;
 class Texture;
+class FrameInformation;
 
 // What a signal monitor shows in place of the signal.
 class VideoSignalMode : public qix::Enumeration
@@ -37,9 +45,22 @@ public:
 class VideoSignalMonitor : public qix::Object
 {
 public:
+    VideoSignalMonitor();
+
     VideoSignalMode signalMode;
     qix::Boolean freeze;
     qix::OwnedPointer<LayerGenerator> testPattern;
+
+    // The texture to show for the signal, or none. Loads the test pattern the
+    // first time one is there.
+    Texture* process(graphics::GraphicsContext* context, Texture* texture);
+    // The texture the signal mode shows for the signal; any replacement comes
+    // wrapped, with the signal's helpers.
+    Texture* selectTexture(Texture* texture);
+    // Updates a loaded test pattern.
+    void update(const FrameInformation& frame);
+    // Lets go of the frozen frame and unloads the test pattern.
+    void release();
 
     QIX_CLASS(VideoSignalMonitor, Object,
               .members = {{QIX_MEMBER(signalMode)},
@@ -47,6 +68,13 @@ public:
                           {QIX_MEMBER(testPattern), .readOnly = true,
                            .attributes = {{"default", "=> 'TestPatternLayerGenerator void"},
                                           {"displayInElementTree", "True"}}}})
+
+private:
+    void loadTestPattern();
+
+    UniformTexture blackTexture;
+    UniformTexture whiteTexture;
+    HelpersTexture outputTexture;
 };
 
 // A screen that receives the rendered output: it fits the texture it is
@@ -57,6 +85,8 @@ class VideoOutputDevice : public Device, public Canvas
 public:
     VideoOutputDevice();
     explicit VideoOutputDevice(const DeviceIdentifier& deviceIdentifier);
+    // For the factories: the context the device draws with.
+    VideoOutputDevice(graphics::GraphicsContext* context, const DeviceIdentifier& deviceIdentifier);
 
     VideoSignalMonitor signalMonitor;
     FitMode fitMode{FitMode::pixelPerfect};
@@ -67,6 +97,25 @@ public:
     virtual qix::Object* getOutputObject() const { return nullptr; }
     // Shows a finished texture on the device's output.
     virtual void present(GraphicsRenderer& renderer, Texture& texture) = 0;
+
+    graphics::GraphicsContext* getDeviceGraphicsContext() const noexcept { return graphicsContext; }
+    // For a device made by its class: its factory gives the context.
+    void setDeviceGraphicsContext(graphics::GraphicsContext* context) noexcept { graphicsContext = context; }
+
+    // The output's frame: the texture (transparent black for none) fitted
+    // into the output, through the signal monitor, then presented.
+    void render(GraphicsRenderer& renderer, Texture* texture, const glm::vec2& textureResolution);
+    // The source placed in the output by `fitMode` and `fitPosition`.
+    Texture& fitSourceTexture(Texture& texture, const glm::vec2& textureResolution);
+    const Homogeneous2dTransform& getFitTransform() const noexcept { return fitTransform; }
+    const ModifyPositionTexture& getPositionModifier() const noexcept { return positionModifier; }
+    Texture& getTransparentTexture() noexcept { return transparentTexture; }
+
+    void update(const FrameInformation& frame) override;
+    void deinitialize() override;
+    // `fitPosition` means nothing while stretching.
+    bool declareVariableDependencies(const qix::Object* variable,
+                                     qix::VariableDependenciesDeclarator& declarator) const override;
 
     glm::vec2 getResolution() const override;
     glm::vec2 getSize() const override { return {0.0f, 0.0f}; }
@@ -79,5 +128,11 @@ public:
                           {QIX_MEMBER(fitPosition), .attributes = {{"default", "{x=0.5, y=0.5}"}}},
                           {QIX_MEMBER(resolution), .attributes = {{"default", "{width=1280, height=720}"},
                                                                   {"minimum", "{width = 1, height = 1}"}}}})
+
+private:
+    graphics::GraphicsContext* graphicsContext = nullptr;
+    ModifyPositionTexture positionModifier;
+    Homogeneous2dTransform fitTransform;
+    UniformTexture transparentTexture;
 };
 } // namespace kavel

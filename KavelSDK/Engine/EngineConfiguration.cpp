@@ -58,7 +58,7 @@ void EngineConfiguration::addStandardVideoOutput(const juce::String& name)
     const DeviceFactory* factory = DeviceFactories::getInstance().findByName(standardVideoOutputFactoryName);
     if (factory == nullptr)
         return;
-    const qix::Ref<DeviceIdentifier> identifier = factory->createDefaultDeviceIdentifier();
+    const qix::Ref<DeviceIdentifier> identifier = factory->createDefaultDeviceIdentifier(*this);
     addBuiltinVideoOutput(name, identifier.get());
 }
 

@@ -4,11 +4,13 @@
 
 namespace kavel
 {
-// The control plug-in's registry of the video output devices; its classes join it as they are
-// built.
+// The control plug-in's registry of the video output devices.
 class ControlVideoOutputLibrary : public qix::Library
 {
 public:
+    ControlVideoOutputLibrary();
+    ~ControlVideoOutputLibrary() override;
+
     juce::String getName() const override { return "VideoOutput"; }
 };
 

@@ -1,0 +1,71 @@
+#pragma once
+
+// The SDK's modules and the control plug-in as the program adds it, for the
+// tests of the video output module.
+
+#include "KavelSDK/SdkTestSupport.h"
+
+#include <Plugins/Control/ControlLibrary.h>
+#include <Plugins/Control/VideoOutput/ConfigurableVideoOutputDevice.h>
+#include <Plugins/Control/VideoOutput/StandardVideoOutputDevice.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
+
+namespace videooutputtest
+{
+class VideoOutputPluginTest : public sdktest::SdkTest
+{
+protected:
+    void SetUp() override
+    {
+        SdkTest::SetUp();
+        kavel::PluginLibrary* control = kavel::createControlLibrary();
+        control->initialize();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(control);
+    }
+
+    void TearDown() override
+    {
+        removeControl();
+        SdkTest::TearDown();
+    }
+
+    static void removeControl()
+    {
+        auto& top = qix::TopLevelLibrary::getInstance();
+        if (top.findSubLibrary("Control") == nullptr)
+            return;
+        top.releasePrototypes();
+        top.removeSubLibrary("Control");
+    }
+
+    static qix::Library* videoOutputLibrary()
+    {
+        qix::Library* control = qix::TopLevelLibrary::getInstance().findSubLibrary("Control");
+        return control != nullptr ? control->findSubLibrary("VideoOutput") : nullptr;
+    }
+
+    // A new instance made by its class, with the declared defaults.
+    template <class T>
+    static qix::Ref<T> make()
+    {
+        const qix::Ref<qix::Object> made(T::getStaticClass()->createObject());
+        return qix::Ref<T>(dynamic_cast<T*>(made.get()));
+    }
+
+    static qix::StatePtr parse(const juce::String& text)
+    {
+        qix::ExecutionContext context;
+        return qix::State::parse(context, text, "test");
+    }
+
+    static bool load(qix::Object& object, const juce::String& text)
+    {
+        qix::ExecutionContext context;
+        const qix::StatePtr state = qix::State::parse(context, text, "test");
+        return state != nullptr && object.loadFromState(context, *state);
+    }
+};
+} // namespace videooutputtest
