@@ -5,7 +5,9 @@
 
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
+#include <qix/core/State.h>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,39 @@ inline void expectMemberRows(const qix::Class* c, std::span<const MemberRow> row
         EXPECT_EQ(d->readOnly, row.readOnly) << row.name;
     }
 }
+// One attribute of a member's declaration: its literal, or none where the
+// declaration has no such attribute.
+struct MemberAttributeRow
+{
+    const char* className;
+    const char* member;
+    const char* attribute;
+    const char* literal;
+};
+
+inline void expectMemberAttributes(std::span<const MemberAttributeRow> rows)
+{
+    for (const MemberAttributeRow& row : rows)
+    {
+        SCOPED_TRACE(juce::String(row.className) + "::" + row.member + "::" + row.attribute);
+        const qix::Class* classObject = qix::findClass(row.className);
+        ASSERT_NE(classObject, nullptr);
+        const qix::VariableSignature* declaration = classObject->findVariableDeclaration(row.member);
+        ASSERT_NE(declaration, nullptr);
+        const qix::State* state = declaration->attributes.getState(row.attribute);
+        if (row.literal == nullptr)
+        {
+            EXPECT_EQ(state, nullptr);
+            continue;
+        }
+        ASSERT_NE(state, nullptr);
+        qix::ExecutionContext context;
+        const qix::StatePtr expected = qix::State::parse(context, row.literal, "expected");
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(state->toText(), expected->toText());
+    }
+}
+
 // Writes down each class as the registry deinitialises it.
 class DeinitialisationRecorder : public qix::AutoDeclaredSingletons
 {

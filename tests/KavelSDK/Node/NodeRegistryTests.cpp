@@ -309,14 +309,7 @@ TEST_F(NodeRegistry, TheDeclaredClassesDeclareTheirMembersInOrderAfterTheirBases
 
 TEST_F(NodeRegistry, DeclarationAttributesAndDefaultsAreThoseOfTheTables)
 {
-    struct AttributeCase
-    {
-        const char* className;
-        const char* member;
-        const char* attribute;
-        const char* literal;
-    };
-    const AttributeCase cases[] = {
+    const sdktest::MemberAttributeRow cases[] = {
         // The placement each kind of placed element starts with.
         {"Placed3dElement", "placement", "default", "=> 'PositionOrientationSize3dPlacement void"},
         {"Camera", "placement", "default", "=> 'PositionOrientation3dPlacement void"},
@@ -355,25 +348,7 @@ TEST_F(NodeRegistry, DeclarationAttributesAndDefaultsAreThoseOfTheTables)
         {"RendererDepthSettings", "alphaThreshold", "advanced", "True"},
         {"RendererDepthSettings", "test", "advanced", nullptr},
     };
-    for (const AttributeCase& c : cases)
-    {
-        SCOPED_TRACE(juce::String(c.className) + "::" + c.member + "::" + c.attribute);
-        const qix::Class* classObject = qix::findClass(c.className);
-        ASSERT_NE(classObject, nullptr);
-        const qix::VariableSignature* declaration = classObject->findVariableDeclaration(c.member);
-        ASSERT_NE(declaration, nullptr);
-        const qix::State* state = declaration->attributes.getState(c.attribute);
-        if (c.literal == nullptr)
-        {
-            EXPECT_EQ(state, nullptr);
-            continue;
-        }
-        ASSERT_NE(state, nullptr);
-        qix::ExecutionContext context;
-        const qix::StatePtr expected = qix::State::parse(context, c.literal, "expected");
-        ASSERT_NE(expected, nullptr);
-        EXPECT_EQ(state->toText(), expected->toText());
-    }
+    sdktest::expectMemberAttributes(cases);
 
     // Sixty degrees both ways: the declared literal is pi/3 to 32 digits, the
     // constructor starts from the double 1.0471975511965976.

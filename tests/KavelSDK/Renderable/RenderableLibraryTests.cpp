@@ -279,14 +279,7 @@ TEST_F(RenderableTest, EachClassDeclaresItsMembersInOrderAfterItsBasesOnes)
 // the classes' objects start from.
 TEST_F(RenderableTest, DeclarationAttributesAndDefaultsAreThoseOfTheTable)
 {
-    struct AttributeCase
-    {
-        const char* className;
-        const char* member;
-        const char* attribute;
-        const char* literal;
-    };
-    const AttributeCase cases[] = {
+    const sdktest::MemberAttributeRow cases[] = {
         {"Renderable", "worldMatrix", "displayInParameters", "False"},
         {"ModifiableRenderable", "modifiers", "showAtBottom", "True"},
         {"ModifiableRenderable", "opacity", "oftenAnimated", "True"},
@@ -309,25 +302,7 @@ TEST_F(RenderableTest, DeclarationAttributesAndDefaultsAreThoseOfTheTable)
         {"RayTracedTexture", "inverseModelViewMatrix", "dynamic", "True"},
         {"Project", "masterScene", "displayInElementTree", "True"},
     };
-    for (const AttributeCase& c : cases)
-    {
-        SCOPED_TRACE(juce::String(c.className) + "::" + c.member + "::" + c.attribute);
-        const qix::Class* classObject = qix::findClass(c.className);
-        ASSERT_NE(classObject, nullptr);
-        const qix::VariableSignature* declaration = classObject->findVariableDeclaration(c.member);
-        ASSERT_NE(declaration, nullptr);
-        const qix::State* state = declaration->attributes.getState(c.attribute);
-        if (c.literal == nullptr)
-        {
-            EXPECT_EQ(state, nullptr);
-            continue;
-        }
-        ASSERT_NE(state, nullptr);
-        qix::ExecutionContext context;
-        const qix::StatePtr expected = qix::State::parse(context, c.literal, "expected");
-        ASSERT_NE(expected, nullptr);
-        EXPECT_EQ(state->toText(), expected->toText());
-    }
+    sdktest::expectMemberAttributes(cases);
 }
 
 TEST_F(RenderableTest, ObjectsMadeByTheirClassesStartFromTheDeclaredDefaults)
