@@ -84,6 +84,8 @@ protected:
 
     void TearDown() override
     {
+        // The services read the libraries: they stop before one is removed.
+        endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("VideoOutputDeviceTest");

@@ -91,6 +91,7 @@ protected:
 
     void TearDown() override
     {
+        endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("OfferingOutputTest");

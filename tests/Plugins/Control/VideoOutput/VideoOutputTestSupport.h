@@ -28,6 +28,8 @@ protected:
 
     void TearDown() override
     {
+        // The services read the libraries: they stop before one is removed.
+        endProgram();
         removeControl();
         SdkTest::TearDown();
     }
