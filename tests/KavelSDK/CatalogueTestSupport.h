@@ -106,6 +106,36 @@ inline void expectMemberAttributes(std::span<const MemberAttributeRow> rows)
     }
 }
 
+// One class attribute: its literal, or none where the class has no such
+// attribute.
+struct ClassAttributeRow
+{
+    const char* className;
+    const char* attribute;
+    const char* literal;
+};
+
+inline void expectClassAttributes(std::span<const ClassAttributeRow> rows)
+{
+    for (const ClassAttributeRow& row : rows)
+    {
+        SCOPED_TRACE(juce::String(row.className) + "::" + row.attribute);
+        const qix::Class* classObject = qix::findClass(row.className);
+        ASSERT_NE(classObject, nullptr);
+        const qix::StatePtr state = classObject->getAttribute(row.attribute);
+        if (row.literal == nullptr)
+        {
+            EXPECT_EQ(state, nullptr);
+            continue;
+        }
+        ASSERT_NE(state, nullptr);
+        qix::ExecutionContext context;
+        const qix::StatePtr expected = qix::State::parse(context, row.literal, "expected");
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(state->toText(), expected->toText());
+    }
+}
+
 // Writes down each class as the registry deinitialises it.
 class DeinitialisationRecorder : public qix::AutoDeclaredSingletons
 {

@@ -366,13 +366,7 @@ TEST_F(NodeRegistry, DeclarationAttributesAndDefaultsAreThoseOfTheTables)
 
 TEST_F(NodeRegistry, ClassAttributesAreTheTablesAndFrustumsInheritTheMappingsName)
 {
-    struct ClassAttributeCase
-    {
-        const char* className;
-        const char* attribute;
-        const char* literal;
-    };
-    const ClassAttributeCase cases[] = {
+    const sdktest::ClassAttributeRow cases[] = {
         {"Node", "friendlyName", "\"3D Layer\""},
         {"Node", "mainValue", "\"generator\""},
         {"Node", "mainParameterObject", "\"generator\""},
@@ -398,23 +392,7 @@ TEST_F(NodeRegistry, ClassAttributesAreTheTablesAndFrustumsInheritTheMappingsNam
         {"OrthographicFrustum", "nameForFriendlyNames", "\"3dMapping\""},
         {"ClippingDistanceInterval", "real", "Meters"},
     };
-    for (const ClassAttributeCase& c : cases)
-    {
-        SCOPED_TRACE(juce::String(c.className) + "::" + c.attribute);
-        const qix::Class* classObject = qix::findClass(c.className);
-        ASSERT_NE(classObject, nullptr);
-        const qix::StatePtr state = classObject->getAttribute(c.attribute);
-        if (c.literal == nullptr)
-        {
-            EXPECT_EQ(state, nullptr);
-            continue;
-        }
-        ASSERT_NE(state, nullptr);
-        qix::ExecutionContext context;
-        const qix::StatePtr expected = qix::State::parse(context, c.literal, "expected");
-        ASSERT_NE(expected, nullptr);
-        EXPECT_EQ(state->toText(), expected->toText());
-    }
+    sdktest::expectClassAttributes(cases);
     EXPECT_EQ(qix::findClass("AffineCamera")->getFriendlyName(), "Camera");
     EXPECT_EQ(qix::findClass("FieldOfViewPerspectiveFrustum")->getFriendlyName(), "Perspective");
     EXPECT_EQ(qix::findClass("OrthographicFrustum")->getFriendlyName(), "Orthographic");

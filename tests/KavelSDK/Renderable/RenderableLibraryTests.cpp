@@ -347,13 +347,7 @@ TEST_F(RenderableTest, ObjectsMadeByTheirClassesStartFromTheDeclaredDefaults)
 
 TEST_F(RenderableTest, ClassAttributesAreTheTablesAndTheExtensionIsInherited)
 {
-    struct ClassAttributeCase
-    {
-        const char* className;
-        const char* attribute;
-        const char* literal;
-    };
-    const ClassAttributeCase cases[] = {
+    const sdktest::ClassAttributeRow cases[] = {
         {"Renderable", "extension", "\"layer\""},
         {"ModifiableRenderable", "mainValue", "\"opacity\""},
         {"ModifiableRenderable", "secondValue", "\"blendingMode\""},
@@ -385,23 +379,7 @@ TEST_F(RenderableTest, ClassAttributesAreTheTablesAndTheExtensionIsInherited)
         {"SceneImportMapping", "extension", nullptr},
         {"SceneDocumentImportOptions", "extension", nullptr},
     };
-    for (const ClassAttributeCase& c : cases)
-    {
-        SCOPED_TRACE(juce::String(c.className) + "::" + c.attribute);
-        const qix::Class* classObject = qix::findClass(c.className);
-        ASSERT_NE(classObject, nullptr);
-        const qix::StatePtr state = classObject->getAttribute(c.attribute);
-        if (c.literal == nullptr)
-        {
-            EXPECT_EQ(state, nullptr);
-            continue;
-        }
-        ASSERT_NE(state, nullptr);
-        qix::ExecutionContext context;
-        const qix::StatePtr expected = qix::State::parse(context, c.literal, "expected");
-        ASSERT_NE(expected, nullptr);
-        EXPECT_EQ(state->toText(), expected->toText());
-    }
+    sdktest::expectClassAttributes(cases);
     EXPECT_EQ(qix::findClass("Scene")->getClassAttribute("requiresAncestorOfClass"), qix::findClass("Scene"));
     qix::ExecutionContext context;
     const qix::StatePtr embedded =
