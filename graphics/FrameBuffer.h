@@ -49,6 +49,12 @@ public:
     // has no storage on the current context or lacks that colour target.
     virtual void blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter) = 0;
 
+    // Draws that follow write only the first colour render target, the
+    // others keeping what they hold, until called again with false; for a
+    // blend that can feed one colour target only (dual-source blending).
+    // Nothing for frame buffers without storage on the current context.
+    virtual void drawFirstRenderTargetOnly(bool only) { (void)only; }
+
     QIX_CLASS(FrameBuffer, qix::NameableObject, .abstract = true, .members = {{QIX_MEMBER(owner)}})
 };
 } // namespace graphics

@@ -90,6 +90,8 @@ namespace graphics
       (program, index, name))                                                                                          \
     X(void, bindFragDataLocation, BindFragDataLocation, (GLuint program, GLuint color, const GLchar* name),            \
       (program, color, name))                                                                                          \
+    X(void, bindFragDataLocationIndexed, BindFragDataLocationIndexed,                                                  \
+      (GLuint program, GLuint color, GLuint index, const GLchar* name), (program, color, index, name))                 \
     X(void, transformFeedbackVaryings, TransformFeedbackVaryings,                                                      \
       (GLuint program, GLsizei count, const GLchar* const* varyings, GLenum bufferMode),                               \
       (program, count, varyings, bufferMode))                                                                          \
@@ -115,6 +117,7 @@ namespace graphics
     X(GLint, getAttribLocation, GetAttribLocation, (GLuint program, const GLchar* name), (program, name))              \
     X(GLint, getUniformLocation, GetUniformLocation, (GLuint program, const GLchar* name), (program, name))            \
     X(GLint, getFragDataLocation, GetFragDataLocation, (GLuint program, const GLchar* name), (program, name))          \
+    X(GLint, getFragDataIndex, GetFragDataIndex, (GLuint program, const GLchar* name), (program, name))                \
     X(void, getTransformFeedbackVarying, GetTransformFeedbackVarying,                                                  \
       (GLuint program, GLuint index, GLsizei size, GLsizei * length, GLsizei * count, GLenum * type, GLchar * name),   \
       (program, index, size, length, count, type, name))                                                               \

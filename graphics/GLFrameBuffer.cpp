@@ -194,6 +194,22 @@ void GLFrameBuffer::selectDrawBuffers(GLFunctions& functions, GLenum only) const
         functions.drawBuffers(static_cast<GLsizei>(drawBuffers.size()), drawBuffers.data());
 }
 
+void GLFrameBuffer::drawFirstRenderTargetOnly(bool only)
+{
+    const GLenum first = getColorAttachment(0);
+    if (first == GL_NONE)
+        return;
+    const GLuint framebuffer = getFramebufferForCurrentContext();
+    if (framebuffer == 0)
+        return;
+    // The selection belongs to the frame buffer object, bound or not.
+    GLFunctions& functions = *context->getCurrentFunctions();
+    const GLuint previous = functions.getDrawFramebuffer();
+    functions.bindDrawFramebuffer(framebuffer);
+    selectDrawBuffers(functions, only ? first : GL_NONE);
+    functions.bindDrawFramebuffer(previous);
+}
+
 GLenum GLFrameBuffer::getColorAttachment(int index) const
 {
     if (index < 0 || index >= static_cast<int>(targets.size()) || !targets[static_cast<size_t>(index)].color)

@@ -1122,11 +1122,34 @@ void GLGraphicsContext::setBlending(int32_t equationRgb, int32_t equationAlpha, 
         functions->blendFuncSeparate(sRgb, dRgb, sAlpha, dAlpha);
 }
 
+namespace
+{
+bool readsSecondSource(GLenum factor)
+{
+    return factor == GL_SRC1_COLOR || factor == GL_ONE_MINUS_SRC1_COLOR || factor == GL_SRC1_ALPHA
+           || factor == GL_ONE_MINUS_SRC1_ALPHA;
+}
+
+// Factors of the second colour source count even with blending off: Mesa
+// then refuses draws into more than one colour buffer. Plain factors take
+// their place once, when blending goes off after a dual-source blend.
+void dropSecondSourceFactors(GLFunctions& functions)
+{
+    if (readsSecondSource(functions.getBlendSourceRgb()) || readsSecondSource(functions.getBlendDestinationRgb())
+        || readsSecondSource(functions.getBlendSourceAlpha())
+        || readsSecondSource(functions.getBlendDestinationAlpha()))
+        functions.blendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+}
+} // namespace
+
 void GLGraphicsContext::disableBlending()
 {
     GLFunctions* functions = getCurrentFunctions();
-    if (functions != nullptr && functions->isEnabled(GLFunctions::Capability::blending))
+    if (functions == nullptr)
+        return;
+    if (functions->isEnabled(GLFunctions::Capability::blending))
         functions->disable(GLFunctions::Capability::blending);
+    dropSecondSourceFactors(*functions);
 }
 
 void GLGraphicsContext::resetRenderState()
@@ -1143,6 +1166,7 @@ void GLGraphicsContext::resetRenderState()
         functions->disable(C::depthTest);
     if (functions->isEnabled(C::blending))
         functions->disable(C::blending);
+    dropSecondSourceFactors(*functions);
     if (!functions->isEnabled(C::primitiveRestart))
         functions->enable(C::primitiveRestart);
     if (functions->getPrimitiveRestartIndex() != 0xFFFFFFFFu)

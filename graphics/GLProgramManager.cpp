@@ -155,6 +155,8 @@ juce::String GLProgramManager::createProgramKey(const GLSLProgramSource& source)
         appendField(key, "output " + juce::String(output.location), output.name);
     for (const auto& varying : source.feedbackVaryings)
         appendField(key, "varying", varying);
+    if (source.secondSourceOutput.isNotEmpty())
+        appendField(key, "second source", source.secondSourceOutput);
     for (const Stage& stage : stages)
         appendField(key, stage.label, source.*stage.text);
     return key;
@@ -282,8 +284,12 @@ GLuint GLProgramManager::compileAndLink(GLFunctions& gl, const GLSLProgramSource
         if (attribute.location >= 0)
             gl.bindAttribLocation(program, static_cast<GLuint>(attribute.location), attribute.name.toRawUTF8());
     for (const auto& output : shaderInterface.fragmentOutputs)
-        if (output.location >= 0)
+        if (output.location >= 0 && output.name != source.secondSourceOutput)
             gl.bindFragDataLocation(program, static_cast<GLuint>(output.location), output.name.toRawUTF8());
+    // The second colour source of dual-source blending is read from
+    // location 0, index 1, whatever the interface's table gives the output.
+    if (source.secondSourceOutput.isNotEmpty())
+        gl.bindFragDataLocationIndexed(program, 0, 1, source.secondSourceOutput.toRawUTF8());
     if (!source.feedbackVaryings.isEmpty())
     {
         std::vector<const GLchar*> names;

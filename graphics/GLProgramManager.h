@@ -44,6 +44,9 @@ struct GLSLProgramSource
     juce::String fragment;
     // Outputs captured by transform feedback, interleaved in one buffer.
     juce::StringArray feedbackVaryings;
+    // The fragment output bound as the second colour source of dual-source
+    // blending (location 0, index 1); none for other programs.
+    juce::String secondSourceOutput;
 };
 
 // One linked OpenGL program.
@@ -208,6 +211,7 @@ private:
     {
         std::vector<uintptr_t> fingerprint;
         juce::StringArray feedbackVaryings;
+        juce::String secondSourceOutput;
         KglslProgramInstance* instance = nullptr;
     };
     using ChainCacheKey = std::array<const void*, 4>;
@@ -224,12 +228,13 @@ private:
     // when it cannot be had (reported).
     KglslProgramInstance* findKglslProgram(GLFunctions& gl, qix::Object* const (&stageObjects)[3],
                                            qix::Object* uniformBlock, const juce::StringArray& feedbackVaryings,
-                                           qix::ExecutionContext& context);
+                                           const juce::String& secondSourceOutput, qix::ExecutionContext& context);
     const ChainClassPlan* findChainClassPlan(const qix::Class* shaderClass, bool learn);
 
     using StageSignatures = std::array<std::unique_ptr<kglsl::ProgramSignature>, 3>;
     std::unique_ptr<KglslProgramInstance> buildKglslProgram(GLFunctions& gl, const StageSignatures& signatures,
                                                             const juce::StringArray& feedbackVaryings,
+                                                            const juce::String& secondSourceOutput,
                                                             qix::ExecutionContext& context);
     bool inlinesChoices() const;
     void buildShaderLibrary(qix::ExecutionContext& context);

@@ -5,6 +5,7 @@
 #include <graphics/GraphicsConfiguration.h>
 #include <graphics/KglslProgramInstance.h>
 #include <graphics/KglslShader.h>
+#include <graphics/ShaderSourceCode.h>
 #include <graphics/TransformFeedback.h>
 
 #include <kglsl/ProgramSignature.h>
@@ -102,10 +103,12 @@ std::unique_ptr<kglsl::ProgramSignature> GLProgramManager::createProgramSignatur
 std::unique_ptr<KglslProgramInstance> GLProgramManager::buildKglslProgram(GLFunctions& gl,
                                                                           const StageSignatures& signatures,
                                                                           const juce::StringArray& feedbackVaryings,
+                                                                          const juce::String& secondSourceOutput,
                                                                           qix::ExecutionContext& context)
 {
     GLSLProgramSource source;
     source.feedbackVaryings = feedbackVaryings;
+    source.secondSourceOutput = secondSourceOutput;
     juce::String* texts[3] = {&source.vertex, &source.geometry, &source.fragment};
     std::array<const kglsl::ProgramSignature*, 3> stageSignatures{};
     for (size_t stage = 0; stage < stageSignatures.size(); ++stage)
@@ -130,6 +133,7 @@ std::unique_ptr<KglslProgramInstance> GLProgramManager::buildKglslProgram(GLFunc
 KglslProgramInstance* GLProgramManager::findKglslProgram(GLFunctions& gl, qix::Object* const (&stageObjects)[3],
                                                          qix::Object* uniformBlock,
                                                          const juce::StringArray& feedbackVaryings,
+                                                         const juce::String& secondSourceOutput,
                                                          qix::ExecutionContext& context)
 {
     // The signatures name the program; the walk that makes them reports
@@ -157,10 +161,14 @@ KglslProgramInstance* GLProgramManager::findKglslProgram(GLFunctions& gl, qix::O
     }
     if (!feedbackVaryings.isEmpty())
         key += "capture " + feedbackVaryings.joinIntoString(",").toStdString() + "\n";
+    if (secondSourceOutput.isNotEmpty())
+        key += "second source " + secondSourceOutput.toStdString() + "\n";
 
     auto found = kglslPrograms.find(key);
     if (found == kglslPrograms.end())
-        found = kglslPrograms.emplace(key, buildKglslProgram(gl, signatures, feedbackVaryings, context)).first;
+        found =
+            kglslPrograms.emplace(key, buildKglslProgram(gl, signatures, feedbackVaryings, secondSourceOutput, context))
+                .first;
     return found->second.get();
 }
 
@@ -310,16 +318,20 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
     qix::Object* const stageObjects[3] = {first, second, third};
 
     const juce::StringArray feedbackVaryings = capturedOutputNames(feedback);
+    juce::String secondSourceOutput;
+    if (const auto* fragment = dynamic_cast<const FragmentShader*>(third))
+        secondSourceOutput = fragment->getSecondSourceOutputName();
     const ChainCacheKey cacheKey = {first, second, third, uniformBlock != nullptr ? uniformBlock->getClass() : nullptr};
     KglslProgramInstance* instance = nullptr;
     if (const auto cached = chainCache.find(cacheKey); cached != chainCache.end()
                                                        && cached->second.feedbackVaryings == feedbackVaryings
+                                                       && cached->second.secondSourceOutput == secondSourceOutput
                                                        && fingerprintChains(stageObjects, false, scratchFingerprint)
                                                        && scratchFingerprint == cached->second.fingerprint)
         instance = cached->second.instance;
     else
     {
-        instance = findKglslProgram(*gl, stageObjects, uniformBlock, feedbackVaryings, context);
+        instance = findKglslProgram(*gl, stageObjects, uniformBlock, feedbackVaryings, secondSourceOutput, context);
         if (instance == nullptr)
             return false;
         if (fingerprintChains(stageObjects, true, scratchFingerprint))
@@ -328,7 +340,7 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
             // by addresses that are gone; starting over only costs walks.
             if (chainCache.size() >= maxCachedChains)
                 chainCache.clear();
-            chainCache[cacheKey] = {scratchFingerprint, feedbackVaryings, instance};
+            chainCache[cacheKey] = {scratchFingerprint, feedbackVaryings, secondSourceOutput, instance};
         }
     }
     if (!bindProgram(*instance->getProgram(), programChanged))

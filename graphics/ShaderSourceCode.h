@@ -39,6 +39,12 @@ public:
 
 class FragmentShader : public qix::Object
 {
+public:
+    // The fragment output that dual-source blending reads as its second
+    // colour (location 0, index 1) in place of its place in the shader
+    // interface's output table; none by default.
+    virtual juce::String getSecondSourceOutputName() const { return {}; }
+
     QIX_CLASS(FragmentShader, Object, .abstract = true)
 };
 } // namespace graphics

@@ -6,7 +6,12 @@
 // its copy, then a draw reading the copy) against glBlitFramebuffer and a
 // hand-written program sampling the copy, in the same run (run under
 // xvfb-run). Every frame ends with glFinish; the ratios within one run are
-// what counts, the machine's load weighs on both sides alike.
+// what counts, the machine's load weighs on both sides alike. The same for
+// "multiply" (dual-source blending of the blend shader's two colours)
+// against glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_SRC1_COLOR, ...)
+// and a hand-written dual-source program, and for "overlay" and "hue" (a
+// blit and a draw each) against glBlitFramebuffer and a hand-written program
+// computing the same formula.
 //
 //   xvfb-run -a taskset -c 3 build/bench-rel/bench/KavelSDKGraphics_bench --benchmark_filter=Blending
 #include "GraphicsBenchHost.h"
@@ -66,6 +71,8 @@ struct BlendingBenchContext : graphicsbench::GraphicsBenchHost
             return;
         graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
         sum.release(*context);
+        overlay.release(*context);
+        hue.release(*context);
     }
 
     std::unique_ptr<graphics::FrameBufferParameters> parameters;
@@ -73,8 +80,85 @@ struct BlendingBenchContext : graphicsbench::GraphicsBenchHost
     kavel::GraphicsRendererWithoutGSVertexShader vertex;
     kavel::UniformFragmentColorShader color;
     kavel::NormalBlendingModeTechnique normal;
+    kavel::MultiplyBlendingModeTechnique multiply;
+    kavel::OverlayBlendingModeTechnique overlay;
+    kavel::HueBlendingModeTechnique hue;
     BlendingBenchSumTechnique sum;
 };
+
+// What the hand-written frames do.
+enum class BlendingBenchRaw
+{
+    normal,
+    sum,
+    multiply,
+    overlay,
+    hue
+};
+
+// The hand-written fragment stages: p in clip space, color the straight
+// source; the copy holds the premultiplied target.
+const char* blendingBenchFragmentSource(BlendingBenchRaw raw)
+{
+    switch (raw)
+    {
+        case BlendingBenchRaw::normal:
+            return "#version 330 core\n"
+                   "in vec2 p; uniform vec4 color; out vec4 result;\n"
+                   "void main() { result = color; }\n";
+        case BlendingBenchRaw::sum:
+            return "#version 330 core\n"
+                   "in vec2 p; uniform vec4 color;\n"
+                   "uniform sampler2D copy; out vec4 result;\n"
+                   "void main() {\n"
+                   "  vec4 t = texture(copy, p * 0.5 + 0.5);\n"
+                   "  result = t + vec4(color.rgb * color.a, color.a); }\n";
+        case BlendingBenchRaw::multiply:
+            return "#version 330 core\n"
+                   "in vec2 p; uniform vec4 color;\n"
+                   "layout(location = 0, index = 0) out vec4 result;\n"
+                   "layout(location = 0, index = 1) out vec4 factor;\n"
+                   "void main() { result = vec4(color.rgb * color.a, color.a);\n"
+                   "  factor = vec4(vec3(1.0 - color.a) + color.rgb * color.a, color.a); }\n";
+        case BlendingBenchRaw::overlay:
+            return "#version 330 core\n"
+                   "in vec2 p; uniform vec4 color;\n"
+                   "uniform sampler2D copy; out vec4 result;\n"
+                   "void main() {\n"
+                   "  vec4 t = texture(copy, p * 0.5 + 0.5);\n"
+                   "  vec4 s = vec4(color.rgb * color.a, color.a);\n"
+                   "  if (t.a == 0.0) { result = s; return; }\n"
+                   "  if (s.a == 0.0) { result = t; return; }\n"
+                   "  vec3 first = 2.0 * s.rgb * t.rgb;\n"
+                   "  vec3 second = vec3(s.a * t.a) - 2.0 * (t.a - t.rgb) * (s.a - s.rgb);\n"
+                   "  vec3 c = mix(second, first, lessThan(2.0 * t.rgb, vec3(t.a)));\n"
+                   "  c += s.rgb * (1.0 - t.a) + t.rgb * (1.0 - s.a);\n"
+                   "  result = vec4(c, s.a + t.a - s.a * t.a); }\n";
+        case BlendingBenchRaw::hue:
+            return "#version 330 core\n"
+                   "in vec2 p; uniform vec4 color;\n"
+                   "uniform sampler2D copy; out vec4 result;\n"
+                   "float lum(vec3 c) { return dot(c, vec3(0.30, 0.59, 0.11)); }\n"
+                   "float lo(vec3 c) { return min(min(c.r, c.g), c.b); }\n"
+                   "float hi(vec3 c) { return max(max(c.r, c.g), c.b); }\n"
+                   "vec3 setLum(vec3 base, vec3 l3) {\n"
+                   "  float l = lum(l3); vec3 c = base + vec3(l - lum(base));\n"
+                   "  if (lo(c) < 0.0) return l + (c - l) * l / (l - lo(c));\n"
+                   "  if (hi(c) > 1.0) return l + (c - l) * (1.0 - l) / (hi(c) - l);\n"
+                   "  return c; }\n"
+                   "void main() {\n"
+                   "  vec4 t = texture(copy, p * 0.5 + 0.5);\n"
+                   "  vec4 s = vec4(color.rgb * color.a, color.a);\n"
+                   "  if (t.a == 0.0) { result = s; return; }\n"
+                   "  if (s.a == 0.0) { result = t; return; }\n"
+                   "  vec3 d = t.rgb / t.a;\n"
+                   "  float sb = hi(s.rgb) - lo(s.rgb);\n"
+                   "  vec3 c = sb > 0.0 ? (s.rgb - lo(s.rgb)) * (hi(d) - lo(d)) / sb : vec3(0.0);\n"
+                   "  c = setLum(c, d) * s.a * t.a + s.rgb * (1.0 - t.a) + t.rgb * (1.0 - s.a);\n"
+                   "  result = vec4(c, s.a + t.a - s.a * t.a); }\n";
+    }
+    return "";
+}
 
 BlendingBenchContext& getBlendingBenchContext()
 {
@@ -131,8 +215,9 @@ void blendingBenchThroughTechnique(benchmark::State& state, kavel::BlendingModeT
 }
 
 // The same frames by hand: blend function or blit, program, draw.
-void blendingBenchStraightToOpenGL(benchmark::State& state, bool copyTarget)
+void blendingBenchStraightToOpenGL(benchmark::State& state, BlendingBenchRaw raw)
 {
+    const bool copyTarget = raw != BlendingBenchRaw::normal && raw != BlendingBenchRaw::multiply;
     BlendingBenchContext& d = getBlendingBenchContext();
     if (d.context == nullptr)
     {
@@ -148,17 +233,8 @@ void blendingBenchStraightToOpenGL(benchmark::State& state, bool copyTarget)
                                                              "out vec2 p;\n"
                                                              "void main() { p = position;\n"
                                                              "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
-    d.gl->attachShader(
-        program, graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER,
-                                              copyTarget ? "#version 330 core\n"
-                                                           "in vec2 p; uniform vec4 color;\n"
-                                                           "uniform sampler2D copy; out vec4 result;\n"
-                                                           "void main() {\n"
-                                                           "  vec4 t = texture(copy, p * 0.5 + 0.5);\n"
-                                                           "  result = t + vec4(color.rgb * color.a, color.a); }\n"
-                                                         : "#version 330 core\n"
-                                                           "in vec2 p; uniform vec4 color; out vec4 result;\n"
-                                                           "void main() { result = color; }\n"));
+    d.gl->attachShader(program,
+                       graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER, blendingBenchFragmentSource(raw)));
     d.gl->linkProgram(program);
     const auto makeTarget = [&](GLuint& texture, GLuint& framebuffer) {
         gl.GenTextures(1, &texture);
@@ -207,7 +283,10 @@ void blendingBenchStraightToOpenGL(benchmark::State& state, bool copyTarget)
             {
                 gl.Enable(GL_BLEND);
                 gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-                gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                if (raw == BlendingBenchRaw::multiply)
+                    gl.BlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_SRC1_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                else
+                    gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             }
             gl.UseProgram(program);
             gl.Uniform4f(colorLocation, 0.5f, 0.25f, 0.125f, 0.01f);
@@ -241,7 +320,7 @@ void BM_BlendingNormalFrameThroughTheTechnique(benchmark::State& state)
 
 void BM_BlendingNormalFrameStraightToOpenGL(benchmark::State& state)
 {
-    blendingBenchStraightToOpenGL(state, false);
+    blendingBenchStraightToOpenGL(state, BlendingBenchRaw::normal);
 }
 
 void BM_BlendingShaderTechniqueFrameThroughTheTechnique(benchmark::State& state)
@@ -251,7 +330,37 @@ void BM_BlendingShaderTechniqueFrameThroughTheTechnique(benchmark::State& state)
 
 void BM_BlendingShaderTechniqueFrameStraightToOpenGL(benchmark::State& state)
 {
-    blendingBenchStraightToOpenGL(state, true);
+    blendingBenchStraightToOpenGL(state, BlendingBenchRaw::sum);
+}
+
+void BM_BlendingMultiplyFrameThroughTheTechnique(benchmark::State& state)
+{
+    blendingBenchThroughTechnique(state, getBlendingBenchContext().multiply);
+}
+
+void BM_BlendingMultiplyFrameStraightToOpenGL(benchmark::State& state)
+{
+    blendingBenchStraightToOpenGL(state, BlendingBenchRaw::multiply);
+}
+
+void BM_BlendingOverlayFrameThroughTheTechnique(benchmark::State& state)
+{
+    blendingBenchThroughTechnique(state, getBlendingBenchContext().overlay);
+}
+
+void BM_BlendingOverlayFrameStraightToOpenGL(benchmark::State& state)
+{
+    blendingBenchStraightToOpenGL(state, BlendingBenchRaw::overlay);
+}
+
+void BM_BlendingHueFrameThroughTheTechnique(benchmark::State& state)
+{
+    blendingBenchThroughTechnique(state, getBlendingBenchContext().hue);
+}
+
+void BM_BlendingHueFrameStraightToOpenGL(benchmark::State& state)
+{
+    blendingBenchStraightToOpenGL(state, BlendingBenchRaw::hue);
 }
 
 BENCHMARK(BM_BlendingNormalFrameThroughTheTechnique)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -261,4 +370,10 @@ BENCHMARK(BM_BlendingShaderTechniqueFrameThroughTheTechnique)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_BlendingShaderTechniqueFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlendingMultiplyFrameThroughTheTechnique)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlendingMultiplyFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlendingOverlayFrameThroughTheTechnique)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlendingOverlayFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlendingHueFrameThroughTheTechnique)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlendingHueFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace

@@ -53,6 +53,10 @@ class AlphaPremulBlendFragmentShader : public BlendFragmentShader
 // multiplies the target.
 class MultiplyBlendFragmentShader : public BlendFragmentShader
 {
+public:
+    // Its second colour, read by the factor source1Color.
+    juce::String getSecondSourceOutputName() const override { return "color1"; }
+
     QIX_CLASS(MultiplyBlendFragmentShader, BlendFragmentShader,
               .attributes = {
                   {"shaderSourceCode", shadersource::Graphics_BlendingMode_MultiplyBlendFragmentShader},

@@ -86,6 +86,14 @@ public:
     juce::String getName() const override { return "BlendShaderTest"; }
 };
 
+// The 28 modes from normal to alpha, by their class names' stems.
+const char* const blendShaderTestModes[] = {
+    "Normal",    "Dissolve",   "Darken",      "Multiply",    "ColorBurn",    "LinearBurn", "DarkerColor",
+    "Lighten",   "Screen",     "ColorDodge",  "LinearDodge", "LighterColor", "Overlay",    "SoftLight",
+    "HardLight", "VividLight", "LinearLight", "PinLight",    "HardMix",      "Difference", "Exclusion",
+    "Subtract",  "Divide",     "Hue",         "Saturation",  "Color",        "Luminosity", "Alpha",
+};
+
 class BlendFragmentShaderTest : public blendingtest::BlendingTest
 {
 protected:
@@ -141,15 +149,18 @@ protected:
 
 TEST_F(BlendFragmentShaderTest, EverySourceCompilesAsAUnit)
 {
-    for (const char* name : {"ReplaceBlendingModeTechnique", "PerComponentBlendingModeTechnique", "BlendFragmentShader",
-                             "StraightBlendFragmentShader", "AlphaPremulBlendFragmentShader",
-                             "MultiplyBlendFragmentShader", "DissolveBlendFragmentShader", "CustomBlendFragmentShader",
-                             "NormalBlendingModeTechnique", "LinearDodgeBlendingModeTechnique",
-                             "ScreenBlendingModeTechnique", "DissolveBlendingModeTechnique", "FragmentModifier"})
+    std::vector<std::string> names = {
+        "ReplaceBlendingModeTechnique", "PerComponentBlendingModeTechnique", "BlendFragmentShader",
+        "StraightBlendFragmentShader",  "AlphaPremulBlendFragmentShader",    "MultiplyBlendFragmentShader",
+        "DissolveBlendFragmentShader",  "CustomBlendFragmentShader",         "FragmentModifier"};
+    for (const char* mode : blendShaderTestModes)
+        names.push_back(std::string(mode) + "BlendingModeTechnique");
+    for (const std::string& name : names)
     {
         SCOPED_TRACE(name);
-        const std::string unit = std::string(name) + ".kglsl";
-        EXPECT_EQ(registeredSource(unit), qix::findClass(name)->getTextAttribute("shaderSourceCode").toStdString());
+        const std::string unit = name + ".kglsl";
+        EXPECT_EQ(registeredSource(unit),
+                  qix::findClass(juce::String(name))->getTextAttribute("shaderSourceCode").toStdString());
         EXPECT_NE(shaders().getCompiledUnit(unit), nullptr);
     }
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
@@ -180,6 +191,39 @@ TEST_F(BlendFragmentShaderTest, EachBlendShaderGeneratesALinkedProgram)
         shader->colorShader.set(nullptr, false);
     }
     sumTechnique.end(*context);
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
+}
+
+// Each technique's program as the renderer binds it: the renderer's vertex
+// stage, the technique's blend shader (its own for the native ones, the
+// custom shader running its compute for the others) with a colour shader.
+TEST_F(BlendFragmentShaderTest, EachTechniquesBlendProgramPassesValidationLinked)
+{
+    kavel::UniformFragmentColorShader uniformColor;
+    for (const char* mode : blendShaderTestModes)
+    {
+        SCOPED_TRACE(mode);
+        qix::Class* found = qix::findClass(juce::String(mode) + "BlendingModeTechnique");
+        ASSERT_NE(found, nullptr);
+        const qix::Ref<qix::Object> made(found->createObject());
+        auto* technique = dynamic_cast<kavel::BlendingModeTechnique*>(made.get());
+        ASSERT_NE(technique, nullptr);
+        kavel::BlendFragmentShader* shader = technique->getBlendFragmentShader();
+        ASSERT_NE(shader, nullptr);
+        shader->colorShader.set(&uniformColor, false);
+        const juce::String vertexText = generate(vertexStage, kglsl::VertexStage, &globals);
+        const juce::String fragmentText = generate(*shader, kglsl::FragmentStage, &globals);
+        ASSERT_TRUE(vertexText.isNotEmpty() && fragmentText.isNotEmpty()) << reports.joinIntoString("\n");
+        const auto validation =
+            glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
+        EXPECT_TRUE(validation.passed) << validation.output << "\n" << fragmentText;
+        bool changed = false;
+        EXPECT_TRUE(context->bindShaderProgram(&vertexStage, nullptr, shader, nullptr, &globals, changed))
+            << reports.joinIntoString("\n");
+        shader->colorShader.set(nullptr, false);
+        technique->end(*context);
+        technique->release(*context);
+    }
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 

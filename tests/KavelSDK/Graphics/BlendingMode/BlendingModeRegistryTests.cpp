@@ -47,9 +47,8 @@ const BlendingModeRegistryRow blendingModeRows[] = {
     {"CustomBlendFragmentShader", "BlendFragmentShader", false, "BlendingMode/CustomBlendFragmentShader"},
 };
 
-// The four native techniques whose blend shaders exist make instances; the
-// other 24 wait for their formulas (and multiply for its second colour), so
-// they make none. The day a formula lands, its row changes here.
+// Every technique makes an instance and carries its own source; none is
+// without a factory any more.
 const BlendingModeRegistryRow techniqueRows[] = {
     {"NormalBlendingModeTechnique", "NativeBlendingModeTechnique", false,
      "BlendingMode/Technique/NormalBlendingModeTechnique"},
@@ -57,32 +56,56 @@ const BlendingModeRegistryRow techniqueRows[] = {
      "BlendingMode/Technique/LinearDodgeBlendingModeTechnique"},
     {"ScreenBlendingModeTechnique", "NativeBlendingModeTechnique", false,
      "BlendingMode/Technique/ScreenBlendingModeTechnique"},
-    {"MultiplyBlendingModeTechnique", "NativeBlendingModeTechnique", true, nullptr},
+    {"MultiplyBlendingModeTechnique", "NativeBlendingModeTechnique", false,
+     "BlendingMode/Technique/MultiplyBlendingModeTechnique"},
     {"DissolveBlendingModeTechnique", "NativeBlendingModeTechnique", false,
      "BlendingMode/Technique/DissolveBlendingModeTechnique"},
-    {"DarkenBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"ColorBurnBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"LinearBurnBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"DarkerColorBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"LightenBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"ColorDodgeBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"LighterColorBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"OverlayBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"SoftLightBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"HardLightBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"VividLightBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"LinearLightBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"PinLightBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"HardMixBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"DifferenceBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"ExclusionBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"SubtractBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"DivideBlendingModeTechnique", "PerComponentBlendingModeTechnique", true, nullptr},
-    {"HueBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"SaturationBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"ColorBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"LuminosityBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
-    {"AlphaBlendingModeTechnique", "ShaderBlendingModeTechnique", true, nullptr},
+    {"DarkenBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/DarkenBlendingModeTechnique"},
+    {"ColorBurnBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/ColorBurnBlendingModeTechnique"},
+    {"LinearBurnBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/LinearBurnBlendingModeTechnique"},
+    {"DarkerColorBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/DarkerColorBlendingModeTechnique"},
+    {"LightenBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/LightenBlendingModeTechnique"},
+    {"ColorDodgeBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/ColorDodgeBlendingModeTechnique"},
+    {"LighterColorBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/LighterColorBlendingModeTechnique"},
+    {"OverlayBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/OverlayBlendingModeTechnique"},
+    {"SoftLightBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/SoftLightBlendingModeTechnique"},
+    {"HardLightBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/HardLightBlendingModeTechnique"},
+    {"VividLightBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/VividLightBlendingModeTechnique"},
+    {"LinearLightBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/LinearLightBlendingModeTechnique"},
+    {"PinLightBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/PinLightBlendingModeTechnique"},
+    {"HardMixBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/HardMixBlendingModeTechnique"},
+    {"DifferenceBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/DifferenceBlendingModeTechnique"},
+    {"ExclusionBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/ExclusionBlendingModeTechnique"},
+    {"SubtractBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/SubtractBlendingModeTechnique"},
+    {"DivideBlendingModeTechnique", "PerComponentBlendingModeTechnique", false,
+     "BlendingMode/Technique/DivideBlendingModeTechnique"},
+    {"HueBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/HueBlendingModeTechnique"},
+    {"SaturationBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/SaturationBlendingModeTechnique"},
+    {"ColorBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/ColorBlendingModeTechnique"},
+    {"LuminosityBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/LuminosityBlendingModeTechnique"},
+    {"AlphaBlendingModeTechnique", "ShaderBlendingModeTechnique", false,
+     "BlendingMode/Technique/AlphaBlendingModeTechnique"},
 };
 
 class BlendingModeRegistryTest : public sdktest::SdkRootTest
@@ -139,6 +162,24 @@ TEST_F(BlendingModeRegistryTest, TheTwentyEightTechniquesFollowTheModesOrder)
     ASSERT_NE(techniques, nullptr);
     expectRows(*techniques, techniqueRows);
     EXPECT_EQ(kavel::AlphaBlendingModeTechnique::getStaticClass()->getLibrary(), techniques);
+}
+
+// As the standard resources look a technique up by its class name.
+TEST_F(BlendingModeRegistryTest, EveryTechniqueFoundByItsNameMakesAnInstanceOfItsClass)
+{
+    for (const auto& row : techniqueRows)
+    {
+        SCOPED_TRACE(row.name);
+        qix::Class* found = qix::findClass(row.name);
+        ASSERT_NE(found, nullptr);
+        const qix::Ref<qix::Object> made(found->createObject());
+        ASSERT_NE(made.get(), nullptr);
+        EXPECT_EQ(made->getClass(), found);
+        EXPECT_NE(dynamic_cast<kavel::BlendingModeTechnique*>(made.get()), nullptr);
+        const bool native = juce::String(row.base) == "NativeBlendingModeTechnique";
+        EXPECT_EQ(dynamic_cast<kavel::NativeBlendingModeTechnique*>(made.get()) != nullptr, native);
+        EXPECT_EQ(dynamic_cast<kavel::ShaderBlendingModeTechnique*>(made.get()) != nullptr, !native);
+    }
 }
 
 TEST_F(BlendingModeRegistryTest, TheBlendShadersDeclareTheirMembersAfterTheirBases)

@@ -132,6 +132,7 @@ protected:
     kavel::LinearDodgeBlendingModeTechnique linearDodge;
     kavel::ScreenBlendingModeTechnique screen;
     kavel::DissolveBlendingModeTechnique dissolve;
+    kavel::MultiplyBlendingModeTechnique multiply;
     BlendTechniqueTestSumTechnique sum;
     BlendTechniqueTestFormulaStage formula;
 };
@@ -196,11 +197,15 @@ TEST_F(BlendingTechniqueTest, NativeTechniquesSetTheirBlendFunctionAndSkipWhatIs
         {"linear dodge", &linearDodge, GL_SRC_ALPHA, GL_ONE, &linearDodge.blendShader},
         {"screen", &screen, GL_ONE, GL_ONE_MINUS_SRC_COLOR, &screen.blendShader},
         {"dissolve", &dissolve, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, &dissolve.blendShader},
+        {"multiply", &multiply, GL_ONE_MINUS_DST_ALPHA, GL_SRC1_COLOR, &multiply.blendShader},
     };
     EXPECT_EQ(normal.blendShader.getClass()->getName(), "StraightBlendFragmentShader");
     EXPECT_EQ(linearDodge.blendShader.getClass()->getName(), "StraightBlendFragmentShader");
     EXPECT_EQ(screen.blendShader.getClass()->getName(), "AlphaPremulBlendFragmentShader");
     EXPECT_EQ(dissolve.blendShader.getClass()->getName(), "DissolveBlendFragmentShader");
+    EXPECT_EQ(multiply.blendShader.getClass()->getName(), "MultiplyBlendFragmentShader");
+    EXPECT_EQ(multiply.blendShader.getSecondSourceOutputName(), "color1");
+    EXPECT_EQ(normal.blendShader.getSecondSourceOutputName(), "");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -242,6 +247,11 @@ TEST_F(BlendingTechniqueTest, TheShaderFormulasEqualFixedFunctionBlending)
         {"linear dodge", &linearDodge, [](glm::vec4 a, glm::vec4 b) { return glm::vec3(a) + glm::vec3(b); }},
         {"screen", &screen,
          [](glm::vec4 a, glm::vec4 b) { return glm::vec3(a) + glm::vec3(b) - glm::vec3(a) * glm::vec3(b); }},
+        // rgb·a·(1 − aB) + D·(1 − a + rgb·a): cA·cB plus the default side part.
+        {"multiply", &multiply,
+         [](glm::vec4 a, glm::vec4 b) {
+             return glm::vec3(a) * glm::vec3(b) + glm::vec3(a) * (1.0f - b.a) + glm::vec3(b) * (1.0f - a.a);
+         }},
     };
     struct Colors
     {
@@ -254,6 +264,8 @@ TEST_F(BlendingTechniqueTest, TheShaderFormulasEqualFixedFunctionBlending)
         {"half-transparent over half-transparent", {0.8f, 0.4f, 0.2f, 0.5f}, {0.2f, 0.6f, 1.0f, 0.25f}},
         {"over a transparent target", {0.8f, 0.4f, 0.2f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f}},
         {"under a transparent source", {0.0f, 0.0f, 0.0f, 0.0f}, {0.2f, 0.6f, 1.0f, 0.25f}},
+        {"opaque over half-transparent", {0.9f, 0.3f, 0.5f, 1.0f}, {0.4f, 0.8f, 0.1f, 0.5f}},
+        {"light over opaque", {0.25f, 0.75f, 1.0f, 0.125f}, {0.6f, 0.2f, 0.9f, 1.0f}},
     };
     graphics::GLFrameBuffer* target = makeTarget(4, 4);
     ASSERT_NE(target, nullptr);
@@ -284,6 +296,55 @@ TEST_F(BlendingTechniqueTest, TheShaderFormulasEqualFixedFunctionBlending)
     // The named cases of the two paths.
     EXPECT_FLOAT_EQ(techniques[2].color(glm::vec4(0.5f, 0.5f, 0.5f, 1.0f), glm::vec4(0.5f, 0.5f, 0.5f, 1.0f)).r, 0.75f);
     EXPECT_FLOAT_EQ(techniques[1].color(glm::vec4(0.75f), glm::vec4(0.75f)).r, 1.5f);
+}
+
+// Dual-source blending feeds one colour target only: into a frame buffer
+// with two, multiply blends the first and leaves the second as it was, with
+// no OpenGL error, and after its end draws reach both again.
+TEST_F(BlendingTechniqueTest, MultiplyIntoTwoRenderTargetsBlendsTheFirstAndKeepsTheSecond)
+{
+    graphics::FrameBufferParameters parameters(4, 4, 1, false);
+    for (int k = 0; k < 2; ++k)
+        parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                        graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr32Bits, true,
+                                        true, 0);
+    graphics::GLFrameBuffer* target = context->createManagedFrameBuffer(parameters, nullptr, "two targets");
+    ASSERT_NE(target, nullptr) << reports.joinIntoString("\n");
+    targets.push_back(target);
+    const auto readTarget = [&](GLenum attachment) {
+        std::vector<float> raw(4 * 4 * 4);
+        EXPECT_TRUE(target->bind());
+        driver().ReadBuffer(attachment);
+        driver().ReadPixels(0, 0, 4, 4, GL_RGBA, GL_FLOAT, raw.data());
+        driver().ReadBuffer(GL_COLOR_ATTACHMENT0);
+        target->unbind();
+        return glm::vec4(raw[0], raw[1], raw[2], raw[3]);
+    };
+    const glm::vec4 before(0.4f, 0.8f, 0.1f, 0.5f), source(0.9f, 0.3f, 0.5f, 0.75f);
+    fill(*target, before);
+    while (driver().GetError() != GL_NO_ERROR)
+        ;
+    drawWith(multiply, target, {wholeTarget}, {source});
+    EXPECT_EQ(driver().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const glm::vec4 a = blendingtest::premultiplied(source), b = blendingtest::premultiplied(before);
+    const glm::vec3 product = glm::vec3(a) * glm::vec3(b) + glm::vec3(a) * (1.0f - b.a) + glm::vec3(b) * (1.0f - a.a);
+    const glm::vec4 first = readTarget(GL_COLOR_ATTACHMENT0);
+    const glm::vec4 expected(product, a.a + b.a - a.a * b.a);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(first[k], expected[k], 1e-6f) << k;
+    EXPECT_EQ(readTarget(GL_COLOR_ATTACHMENT1), b) << "the second target keeps what it held";
+
+    // What the frame buffer draws to, within the draw and after its end.
+    ASSERT_TRUE(target->bind());
+    GLint second = 0;
+    multiply.begin(*context, target);
+    driver().GetIntegerv(GL_DRAW_BUFFER1, &second);
+    EXPECT_EQ(second, GL_NONE);
+    multiply.end(*context);
+    driver().GetIntegerv(GL_DRAW_BUFFER1, &second);
+    EXPECT_EQ(second, GL_COLOR_ATTACHMENT1) << "after end, draws reach both targets again";
+    target->unbind();
+    EXPECT_EQ(driver().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(BlendingTechniqueTest, DissolveWritesTheOpaqueStraightColourAtAboutHalfThePositions)
