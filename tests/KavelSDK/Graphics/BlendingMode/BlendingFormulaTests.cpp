@@ -168,8 +168,9 @@ const std::map<std::string, BlendingFormula>& blendingFormulas()
          {{},
           true,
           [](vec4 target, vec4 source) {
-              const float newAlpha = target.a * blendingFormulaLum(vec3(source));
-              return vec4(vec3(target) * newAlpha, newAlpha);
+              // The straight target colour scaled by the new alpha.
+              const float luminance = blendingFormulaLum(vec3(source));
+              return vec4(vec3(target) * luminance, target.a * luminance);
           }}},
         {"ColorBurn", blendingFormulaPerComponent(blendingFormulaColorBurn)},
         {"LinearBurn", blendingFormulaPerComponent(
@@ -474,6 +475,17 @@ TEST_F(BlendingFormulaTest, TheNamedCasesGiveTheirValues)
          {1.0f, 1.0f, 1.0f, 1.0f},
          {0.5f, 0.25f, 1.0f, 1.0f},
          {0.5f, 0.25f, 1.0f, 1.0f}},
+        // A translucent target keeps its colour: its alpha is not weighed in twice.
+        {"alpha of opaque white over a half-transparent target",
+         "Alpha",
+         {1.0f, 1.0f, 1.0f, 1.0f},
+         {0.5f, 0.25f, 1.0f, 0.5f},
+         {0.25f, 0.125f, 0.5f, 0.5f}},
+        {"alpha of a grey source over a half-transparent target",
+         "Alpha",
+         {0.5f, 0.5f, 0.5f, 1.0f},
+         {0.5f, 0.25f, 1.0f, 0.5f},
+         {0.125f, 0.0625f, 0.25f, 0.25f}},
         // Vivid light on both sides of 2·cA = aA (0.5 burns, inclusive), for
         // each channel of an opaque source over an opaque 0.75.
         {"vivid light around the middle",
