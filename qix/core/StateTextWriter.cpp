@@ -656,6 +656,21 @@ bool StateTextWriter::measureLabels(const State& state)
     return trial.measured < trial.room;
 }
 
+size_t StateTextWriter::spellReal(char* out, double value)
+{
+    if (spelledReals == nullptr)
+        spelledReals = std::make_unique<SpelledReal[]>(spelledRealCount);
+    const auto bits = std::bit_cast<uint64_t>(value);
+    auto& entry = spelledReals[((bits * 0x9e3779b97f4a7c15ull) >> 57) & (spelledRealCount - 1)];
+    if (entry.length == 0 || entry.bits != bits)
+    {
+        entry.length = static_cast<uint32_t>(realTo(entry.text, value));
+        entry.bits = bits;
+    }
+    std::memcpy(out, entry.text, sizeof(entry.text));
+    return entry.length;
+}
+
 void StateTextWriter::writeScalar(const State& state)
 {
     beginPiece();
@@ -672,7 +687,7 @@ void StateTextWriter::writeScalar(const State& state)
         case State::Kind::Void: putAscii("void"); return;
         case State::Kind::Boolean: putAscii(state.getBoolean() ? "True" : "False"); return;
         case State::Kind::Integer: commitAscii(integerTo(room(24), state.getInteger())); return;
-        case State::Kind::Real: commitAscii(realTo(room(48), state.getReal())); return;
+        case State::Kind::Real: commitAscii(spellReal(room(48), state.getReal())); return;
         case State::Kind::WeakPointer: {
             char* out = room(24);
             std::memcpy(out, "-> ", 3);

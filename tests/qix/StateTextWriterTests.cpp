@@ -171,6 +171,26 @@ TEST(StateTextWriter, RealsAreSpelledAsPrintfG12)
     EXPECT_EQ(mismatches, 0);
 }
 
+// The writer keeps the spellings of the reals it wrote last: a list too long
+// for its line spells its reals once when tried on one line and again on
+// lines of their own. Reals that repeat, that differ in one bit, and many
+// more than it keeps, each spelled as on its own.
+TEST(StateTextWriter, ReListedRealsAreSpelledAsAlone)
+{
+    StatePtr reals = new State();
+    reals->setKind(State::Kind::Variables);
+    juce::String expected = "\n{";
+    for (int i = 0; i < 600; ++i)
+    {
+        const double base = 1.0 / (1 + i % 250);
+        const double value = i % 3 == 0 ? std::nextafter(base, 2.0) : base * (i % 2 == 0 ? 1 : -1);
+        reals->addUnnamedVariable(new State(value));
+        expected << (i == 0 ? "\n  " : ", \n  ") << formatStateReal(value);
+    }
+    expected << "\n}\n";
+    EXPECT_EQ(reals->toText(), expected);
+}
+
 TEST(StateTextWriter, StringsEscapeOnlyBackslashesAndQuotes)
 {
     const std::vector<GoldenCase> cases = {
