@@ -3,6 +3,7 @@
 #include <qix/core/ClassExpression.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -48,67 +49,10 @@ size_t realToPrecise(char* out, double value) noexcept
     return static_cast<size_t>(result.ptr - out);
 }
 
-// %.12g from the shortest digits that read back as the value: for a normal
-// double those are the twelve-digit rounding of the value itself when there
-// are at most twelve of them, or when there are fourteen or more (then no
-// decimal of thirteen digits lies between the value and them, so both round
-// alike). Thirteen digits, the one case where they might not, and subnormal
-// values take the exact conversion.
-size_t realToGeneral(char* out, double value, bool& hasPoint) noexcept
+// %.12g laid out from its significant digits (without trailing zeros) and
+// the decimal exponent of the first.
+size_t layOutGeneral(char* out, bool negative, const char* digits, int count, int exponent, bool& hasPoint) noexcept
 {
-    hasPoint = true;
-    // Below the normal range a double holds fewer digits than twelve, and
-    // its shortest digits say less than its twelve-digit rounding.
-    if (value != 0.0 && std::fabs(value) < DBL_MIN)
-    {
-        const size_t n = realToPrecise(out, value);
-        hasPoint = std::memchr(out, '.', n) != nullptr;
-        return n;
-    }
-    char shortest[40];
-    const auto converted = std::to_chars(shortest, shortest + sizeof(shortest), value, std::chars_format::scientific);
-    const char* p = shortest;
-    const char* end = converted.ptr;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    char digits[24];
-    int count = 0;
-    for (; p < end && *p != 'e'; ++p)
-        if (*p != '.')
-            digits[count++] = *p;
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
-
-    if (count == 13)
-    {
-        const size_t n = realToPrecise(out, value);
-        hasPoint = std::memchr(out, '.', n) != nullptr;
-        return n;
-    }
-    if (count > 12)
-    {
-        // Fourteen digits or more end in a non-zero digit: a 5 in the
-        // thirteenth place is more than half.
-        const bool up = digits[12] >= '5';
-        count = 12;
-        if (up)
-        {
-            int i = 11;
-            while (i >= 0 && digits[i] == '9')
-                digits[i--] = '0';
-            if (i >= 0)
-                ++digits[i];
-            else
-            {
-                digits[0] = '1';
-                ++exponent;
-            }
-        }
-    }
-    while (count > 1 && digits[count - 1] == '0')
-        --count;
-
     char* o = out;
     if (negative)
         *o++ = '-';
@@ -144,6 +88,7 @@ size_t realToGeneral(char* out, double value, bool& hasPoint) noexcept
     }
     else
     {
+        hasPoint = true;
         *o++ = '0';
         *o++ = '.';
         for (int i = 0; i < -exponent - 1; ++i)
@@ -152,6 +97,136 @@ size_t realToGeneral(char* out, double value, bool& hasPoint) noexcept
         o += count;
     }
     return static_cast<size_t>(o - out);
+}
+
+// The twelve-digit rounding of a normal, non-zero magnitude from one scaling
+// by a power of ten that a double holds exactly: the scaled value lies in
+// [1e11, 1e12) and is off by less than 2^-53 of itself (under 1.2e-4), so
+// its rounding to a whole number is that of the exact value unless its
+// fraction lies near one half. False then, and for magnitudes whose power of
+// ten is not exact (below 1e-11 or from 1e34 on): the caller converts those
+// exactly. Reals of documents (coordinates, colours, times) take this path.
+bool roundToTwelveDigits(double magnitude, uint64_t& mantissa, int& exponent) noexcept
+{
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto binaryExponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
+    // The decimal exponent of the first digit is this or one more.
+    int decimalExponent = static_cast<int>(std::floor(binaryExponent * 0.30102999566398120));
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const int power = 11 - decimalExponent;
+        if (power > 22 || power < -22)
+            return false;
+        const double scaled = power >= 0 ? magnitude * powers[power] : magnitude / powers[-power];
+        if (scaled >= 1e12)
+        {
+            ++decimalExponent;
+            continue;
+        }
+        if (scaled < 1e11)
+            return false;
+        // Below 2^63: the conversion cuts the fraction off, and taking the
+        // whole part back off is exact.
+        const auto whole = static_cast<uint64_t>(scaled);
+        const double fraction = scaled - static_cast<double>(whole);
+        if (std::fabs(fraction - 0.5) < 1e-3)
+            return false;
+        mantissa = whole + (fraction > 0.5 ? 1 : 0);
+        if (mantissa == 1000000000000ull)
+        {
+            mantissa = 100000000000ull;
+            ++decimalExponent;
+        }
+        exponent = decimalExponent;
+        return true;
+    }
+    return false;
+}
+
+// %.12g from the shortest digits that read back as the value: for a normal
+// double those are the twelve-digit rounding of the value itself when there
+// are at most twelve of them, or when there are fourteen or more (then no
+// decimal of thirteen digits lies between the value and them, so both round
+// alike). Thirteen digits, the one case where they might not, and subnormal
+// values take the exact conversion.
+size_t realToGeneral(char* out, double value, bool& hasPoint) noexcept
+{
+    hasPoint = true;
+    // Below the normal range a double holds fewer digits than twelve, and
+    // its shortest digits say less than its twelve-digit rounding.
+    if (value != 0.0 && std::fabs(value) < DBL_MIN)
+    {
+        const size_t n = realToPrecise(out, value);
+        hasPoint = std::memchr(out, '.', n) != nullptr;
+        return n;
+    }
+    char digits[24];
+    int count = 0;
+    int exponent = 0;
+    if (uint64_t mantissa = 0; value != 0.0 && roundToTwelveDigits(std::fabs(value), mantissa, exponent))
+    {
+        // Two digits at a time, in two independent halves of six.
+        static constexpr char pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        auto high = static_cast<uint32_t>(mantissa / 1000000);
+        auto low = static_cast<uint32_t>(mantissa % 1000000);
+        for (int i = 4; i >= 0; i -= 2)
+        {
+            std::memcpy(digits + i, pairs + 2 * (high % 100), 2);
+            std::memcpy(digits + 6 + i, pairs + 2 * (low % 100), 2);
+            high /= 100;
+            low /= 100;
+        }
+        count = 12;
+        while (count > 1 && digits[count - 1] == '0')
+            --count;
+        return layOutGeneral(out, value < 0, digits, count, exponent, hasPoint);
+    }
+
+    char shortest[40];
+    const auto converted = std::to_chars(shortest, shortest + sizeof(shortest), value, std::chars_format::scientific);
+    const char* p = shortest;
+    const char* end = converted.ptr;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+
+    if (count == 13)
+    {
+        const size_t n = realToPrecise(out, value);
+        hasPoint = std::memchr(out, '.', n) != nullptr;
+        return n;
+    }
+    if (count > 12)
+    {
+        // Fourteen digits or more end in a non-zero digit: a 5 in the
+        // thirteenth place is more than half.
+        const bool up = digits[12] >= '5';
+        count = 12;
+        if (up)
+        {
+            int i = 11;
+            while (i >= 0 && digits[i] == '9')
+                digits[i--] = '0';
+            if (i >= 0)
+                ++digits[i];
+            else
+            {
+                digits[0] = '1';
+                ++exponent;
+            }
+        }
+    }
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    return layOutGeneral(out, negative, digits, count, exponent, hasPoint);
 }
 
 // At least 40 bytes of room.
@@ -450,9 +525,13 @@ void StateTextWriter::flushIfFull()
 void StateTextWriter::breakLine()
 {
     const auto indent = static_cast<size_t>(indentation());
-    char* out = room(indent + 1);
+    // The blanks go in whole pieces of sixteen, past the indentation into
+    // room that the next piece overwrites: no call for a few bytes.
+    static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    char* out = room(indent + 1 + sizeof(blanks));
     *out = '\n';
-    std::memset(out + 1, ' ', indent);
+    for (size_t i = 0; i < indent; i += sizeof(blanks))
+        std::memcpy(out + 1 + i, blanks, sizeof(blanks));
     pendingSize += indent + 1;
     column = indentation();
     pendingBreak = false;
@@ -463,25 +542,36 @@ void StateTextWriter::putString(const juce::String& text)
     beginPiece();
     const char* bytes = text.toRawUTF8();
     const size_t size = std::strlen(bytes);
-    // Every byte may need its escape, and the two quotes.
-    char* const start = room(2 * size + 2);
-    char* out = start;
-    *out++ = '"';
-    int64_t count = 2;
+    // One pass that the compiler runs over many bytes at once counts the
+    // escapes and the characters; most texts have no escape and are copied
+    // whole.
+    size_t escapes = 0;
+    size_t continuations = 0;
     for (size_t i = 0; i < size; ++i)
     {
-        const char c = bytes[i];
-        if (c == '\\' || c == '"')
-        {
-            *out++ = '\\';
-            ++count;
-        }
-        *out++ = c;
-        count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        escapes += static_cast<size_t>(c == '\\' || c == '"');
+        continuations += static_cast<size_t>((c & 0xc0) == 0x80);
     }
+    char* const start = room(size + escapes + 2);
+    char* out = start;
+    *out++ = '"';
+    if (escapes == 0)
+    {
+        std::memcpy(out, bytes, size);
+        out += size;
+    }
+    else
+        for (size_t i = 0; i < size; ++i)
+        {
+            const char c = bytes[i];
+            if (c == '\\' || c == '"')
+                *out++ = '\\';
+            *out++ = c;
+        }
     *out++ = '"';
     pendingSize += static_cast<size_t>(out - start);
-    column += count;
+    column += static_cast<int64_t>(size + escapes + 2 - continuations);
 }
 
 const StateTextWriter::ExpressionText& StateTextWriter::expressionText(const ClassExpression* expression)
@@ -566,6 +656,21 @@ bool StateTextWriter::measureLabels(const State& state)
     return trial.measured < trial.room;
 }
 
+size_t StateTextWriter::spellReal(char* out, double value)
+{
+    if (spelledReals == nullptr)
+        spelledReals = std::make_unique<SpelledReal[]>(spelledRealCount);
+    const auto bits = std::bit_cast<uint64_t>(value);
+    auto& entry = spelledReals[((bits * 0x9e3779b97f4a7c15ull) >> 57) & (spelledRealCount - 1)];
+    if (entry.length == 0 || entry.bits != bits)
+    {
+        entry.length = static_cast<uint32_t>(realTo(entry.text, value));
+        entry.bits = bits;
+    }
+    std::memcpy(out, entry.text, sizeof(entry.text));
+    return entry.length;
+}
+
 void StateTextWriter::writeScalar(const State& state)
 {
     beginPiece();
@@ -582,7 +687,7 @@ void StateTextWriter::writeScalar(const State& state)
         case State::Kind::Void: putAscii("void"); return;
         case State::Kind::Boolean: putAscii(state.getBoolean() ? "True" : "False"); return;
         case State::Kind::Integer: commitAscii(integerTo(room(24), state.getInteger())); return;
-        case State::Kind::Real: commitAscii(realTo(room(48), state.getReal())); return;
+        case State::Kind::Real: commitAscii(spellReal(room(48), state.getReal())); return;
         case State::Kind::WeakPointer: {
             char* out = room(24);
             std::memcpy(out, "-> ", 3);

@@ -110,6 +110,19 @@ private:
     const ClassExpression* lastExpression = nullptr;
     const ExpressionText* lastExpressionText = nullptr;
 
+    // The spellings of the reals written last, by their bits: a list too
+    // long for its line has spelled its first reals when it was tried on
+    // one line, and spells them again on lines of their own.
+    struct SpelledReal
+    {
+        uint64_t bits = 0;
+        uint32_t length = 0;
+        char text[40];
+    };
+    static constexpr size_t spelledRealCount = 128;
+    std::unique_ptr<SpelledReal[]> spelledReals;
+    size_t spellReal(char* out, double value);
+
     void writeState(const State& state);
     bool writeOneLine(const State& state);
     bool fitsOnOneLine(const State& state, int64_t room);

@@ -120,6 +120,10 @@ TEST(StateTextWriter, RealsAreSpelledAsPrintfG12)
                                   123456789012.5,
                                   0.5e-4,
                                   1234567.8901234567};
+    // Where the scaling by one exact power of ten ends: below 1e-11 and from
+    // 1e34 on.
+    values.insert(values.end(), {1e-11, 9.9999999999949e-12, 9.99999999999951e-12, 1.00000000000049e-11,
+                                 9.99999999999e33, 9.9999999999951e33, 1e34, 99999999999.99995, 0.099999999999995});
     uint64_t seed = 0x9e3779b97f4a7c15ull;
     const auto next = [&seed] {
         seed ^= seed << 13;
@@ -139,6 +143,17 @@ TEST(StateTextWriter, RealsAreSpelledAsPrintfG12)
         values.push_back(static_cast<double>(digits) * std::pow(10.0, power));
         values.push_back(static_cast<double>(digits / 100 * 100 + 50) * std::pow(10.0, power));
     }
+    // Thirteen digits ending in 5 and their neighbours: halfway between two
+    // twelve-digit spellings, or a hair off it either way.
+    for (int power = -24; power <= 24; ++power)
+        for (const int64_t digits : {1234567890125ll, 9999999999995ll, 1000000000005ll, 5000000000005ll})
+        {
+            const double value = static_cast<double>(digits) * std::pow(10.0, power);
+            values.push_back(value);
+            values.push_back(std::nextafter(value, 0.0));
+            values.push_back(std::nextafter(value, 1e300));
+            values.push_back(-value);
+        }
     int mismatches = 0;
     for (double value : values)
     {
@@ -154,6 +169,26 @@ TEST(StateTextWriter, RealsAreSpelledAsPrintfG12)
                           << " written as " << formatStateReal(value);
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// The writer keeps the spellings of the reals it wrote last: a list too long
+// for its line spells its reals once when tried on one line and again on
+// lines of their own. Reals that repeat, that differ in one bit, and many
+// more than it keeps, each spelled as on its own.
+TEST(StateTextWriter, ReListedRealsAreSpelledAsAlone)
+{
+    StatePtr reals = new State();
+    reals->setKind(State::Kind::Variables);
+    juce::String expected = "\n{";
+    for (int i = 0; i < 600; ++i)
+    {
+        const double base = 1.0 / (1 + i % 250);
+        const double value = i % 3 == 0 ? std::nextafter(base, 2.0) : base * (i % 2 == 0 ? 1 : -1);
+        reals->addUnnamedVariable(new State(value));
+        expected << (i == 0 ? "\n  " : ", \n  ") << formatStateReal(value);
+    }
+    expected << "\n}\n";
+    EXPECT_EQ(reals->toText(), expected);
 }
 
 TEST(StateTextWriter, StringsEscapeOnlyBackslashesAndQuotes)
@@ -193,6 +228,30 @@ TEST(StateTextWriter, ColumnsCountCharactersNotBytes)
 {
     auto accented = list({{"a", StatePtr(new State(repeated("\xc3\xa9", 131)))}});
     EXPECT_EQ(accented->toText(), "{a = \"" + repeated("\xc3\xa9", 131) + "\"}\n");
+}
+
+TEST(StateTextWriter, EscapesCountInTheLine)
+{
+    // Written, 65 quotes and an x take 131 columns, 66 quotes 132.
+    auto fitting = list({{"a", StatePtr(new State(repeated("\"", 65) + "x"))}});
+    auto tooLong = list({{"a", StatePtr(new State(repeated("\"", 66)))}});
+    EXPECT_EQ(fitting->toText(), "{a = \"" + repeated("\\\"", 65) + "x\"}\n");
+    EXPECT_EQ(tooLong->toText(), "\n{\n  a = \"" + repeated("\\\"", 66) + "\"\n}\n");
+    // An unnamed list after a string with an accent and escapes is measured
+    // from where the string's line ended: 117 letters leave it the room it
+    // needs, 118 do not.
+    const auto afterString = [](int letters) {
+        auto text = juce::String::fromUTF8("\xc3\xa9\\\"") + repeated("y", letters);
+        return list({{"z", StatePtr(new State(1))},
+                     {"a", StatePtr(new State(text))},
+                     {"", list({{"c", StatePtr(new State(1))}})}})
+            ->toText();
+    };
+    const auto written = [](int letters) {
+        return u8("\n{\n  z = 1, \n  a = \"\xc3\xa9\\\\\\\"") + repeated("y", letters) + "\", ";
+    };
+    EXPECT_EQ(afterString(117), written(117) + "\n  {c = 1}\n}\n");
+    EXPECT_EQ(afterString(118), written(118) + "\n  {\n    c = 1\n  }\n}\n");
 }
 
 TEST(StateTextWriter, LongTaggedListPutsEachVariableOnItsLine)
