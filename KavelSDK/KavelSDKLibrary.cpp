@@ -4,6 +4,7 @@
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/KavelSDKGraphicsLibrary.h>
 #include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
@@ -31,6 +32,14 @@ KavelSDKLibrary::KavelSDKLibrary()
     addSubLibrary(createKavelSDKProjectLibrary());
     addSubLibrary(createKavelSDKLayerLibrary());
     addSubLibrary(createKavelSDKNodeLibrary());
+}
+
+KavelSDKLibrary::~KavelSDKLibrary()
+{
+    // The dummies' shared resources hold objects of Layer and Node classes,
+    // which go before the graphics module's: they are deleted first.
+    DummyGraphicsRenderer::releaseSharedStandardResources();
+    removeEverything();
 }
 
 qix::Library* createKavelSDKLibrary()

@@ -13,6 +13,7 @@ class KavelSDKLibrary : public qix::Library
 {
 public:
     KavelSDKLibrary();
+    ~KavelSDKLibrary() override;
 
     juce::String getName() const override { return "KavelSDK"; }
 };

@@ -33,9 +33,11 @@ public:
     // One empty list shared by every dummy.
     const std::vector<HelperRecord>& getHelpers() const override;
 
-    // Deletes the shared standard resources while their class still exists:
-    // the graphics registry does it as it goes, as a static destroyed at
-    // exit would outlive the class objects it refers to.
+    // Deletes the shared standard resources while the classes of their
+    // members still exist: the SDK's root registry does it before its
+    // modules go (the resources hold Layer and Node objects), and the
+    // graphics registry as it goes, as a static destroyed at exit would
+    // outlive the class objects it refers to.
     static void releaseSharedStandardResources();
 
     QIX_CLASS(DummyGraphicsRenderer, GraphicsRenderer)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <KavelSDK/Graphics/FragmentColorShader.h>
+#include <KavelSDK/Node/DefaultLightShader.kglsl.h>
+#include <KavelSDK/Node/LightShader.kglsl.h>
 #include <KavelSDK/Node/Placed3dElement.h>
 #include <KavelSDK/Node/PositionOrientation3dPlacement.h>
 #include <KavelSDK/Renderable/Renderable.h>
+#include <KavelSDK/Type/Position3d.h>
 
 #include <qix/containers/ObjectSelection.h>
 #include <qix/values/Number.h>
@@ -17,7 +20,9 @@ class Texture;
 class LightShader : public qix::Object
 {
 public:
-    QIX_CLASS(LightShader, Object, .abstract = true)
+    QIX_CLASS(LightShader, Object, .abstract = true,
+              .attributes = {{"shaderSourceCode", shadersource::Node_LightShader},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Node/LightShader.kglsl\""}})
 };
 
 // The light shaders of the standard lights, which place their light by a matrix.
@@ -27,11 +32,18 @@ public:
     QIX_CLASS(StandardLightShader, LightShader, .abstract = true)
 };
 
-// The light a renderer falls back on when no light is in effect.
+// The light a renderer falls back on when no light is in effect: ambient,
+// diffuse and a specular highlight of one light travelling along
+// `direction`, in view coordinates, which the renderer sets.
 class DefaultLightShader : public LightShader
 {
 public:
-    QIX_CLASS(DefaultLightShader, LightShader)
+    Position3d direction;
+
+    QIX_CLASS(DefaultLightShader, LightShader,
+              .attributes = {{"shaderSourceCode", shadersource::Node_DefaultLightShader},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Node/DefaultLightShader.kglsl\""}},
+              .members = {{QIX_MEMBER(direction)}})
 };
 
 // The light shaders in effect, in order, not owned.

@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Node/SurfaceState.kglsl.h>
 
 #include <qix/values/Number.h>
 #include <qix/values/Real.h>
@@ -40,10 +41,13 @@ public:
     QIX_CLASS(NodeRenderer, NodeUser, .abstract = true)
 };
 
-// The description of a surface point that light shaders read.
+// The description of a surface point that surface components write and
+// light shaders read; a dialect struct without members of its own.
 class SurfaceState : public qix::Object
 {
 public:
-    QIX_CLASS(SurfaceState, Object)
+    QIX_CLASS(SurfaceState, Object,
+              .attributes = {{"shaderSourceCode", shadersource::Node_SurfaceState},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Node/SurfaceState.kglsl\""}})
 };
 } // namespace kavel

@@ -12,6 +12,7 @@
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/KavelSDKGraphicsLibrary.h>
 #include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
@@ -62,7 +63,13 @@ public:
         addSubLibrary(kavel::createKavelSDKLayerLibrary());
         addSubLibrary(kavel::createKavelSDKNodeLibrary());
     }
-    ~SdkModules() override { removeEverything(); }
+    ~SdkModules() override
+    {
+        // As the SDK's root does: the dummies' shared resources hold objects
+        // of Layer and Node classes, which go before the graphics module's.
+        kavel::DummyGraphicsRenderer::releaseSharedStandardResources();
+        removeEverything();
+    }
     juce::String getName() const override { return "KavelSDKTest"; }
 };
 

@@ -1,5 +1,8 @@
 #include <KavelSDK/Graphics/Geometry/BoundingVolumes.h>
 
+#include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
+
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -58,10 +61,35 @@ void BoundingBox::extendTransformed(const glm::mat4& matrix, const BoundingBox& 
     extend(moved);
 }
 
-void BoundingBox::draw(GraphicsRenderer& /*renderer*/, const glm::vec4& /*colour*/, bool /*cornersOnly*/) const
+void BoundingBox::draw(GraphicsRenderer& renderer, const glm::vec4& colour, bool cornersOnly) const
 {
-    // Drawn with the standard resources' uniform-colour shader once the
-    // renderer's drawing helpers exist; until then a box draws nothing.
+    // The share of an edge each corner piece covers.
+    constexpr float cornerPiece = 0.15f;
+
+    GraphicsStandardResources* resources = renderer.getStandardResources();
+    if (resources == nullptr || !renderer.beginDraw(*resources->getUniformColorShader(colour), nullptr))
+        return;
+    const auto corner = [this](int index) {
+        return glm::vec3((index & 1) != 0 ? max.x : min.x, (index & 2) != 0 ? max.y : min.y,
+                         (index & 4) != 0 ? max.z : min.z);
+    };
+    // Each edge joins two corners whose indices differ in one axis bit.
+    for (int from = 0; from < 8; ++from)
+        for (int axis = 1; axis < 8; axis <<= 1)
+        {
+            if ((from & axis) != 0)
+                continue;
+            const glm::vec3 a = corner(from);
+            const glm::vec3 b = corner(from | axis);
+            if (!cornersOnly)
+            {
+                renderer.drawLine(a, b);
+                continue;
+            }
+            renderer.drawLine(a, a + (b - a) * cornerPiece);
+            renderer.drawLine(b, b + (a - b) * cornerPiece);
+        }
+    renderer.endDraw();
 }
 
 BoundingSphere BoundingSphere::fromBox(const BoundingBox& box)
