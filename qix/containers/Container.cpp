@@ -125,18 +125,18 @@ void Container::attachElement(Object* element)
     if (element->isAttached())
         element->setOwner(this);
     else
-        element->attach(getSpace(), nullptr, this);
+        element->attachAsPart(getSpace(), nullptr, this);
 }
 
 void Container::detachElement(Object* element)
 {
     if (isSolelyOwnedBy(element, this))
-        element->detach();
+        element->detachAsPart();
 }
 
 void Container::markElementDestroying(Object* element)
 {
     if (isSolelyOwnedBy(element, this))
-        element->markDestroying();
+        element->markDestroyingAsPart();
 }
 } // namespace qix

@@ -203,21 +203,21 @@ void ObjectOwnedPointer::attachVariables()
     if (pointee->isAttached())
         pointee->setOwner(this);
     else
-        pointee->attach(getSpace(), nullptr, this);
+        pointee->attachAsPart(getSpace(), nullptr, this);
 }
 
 void ObjectOwnedPointer::detachVariables()
 {
     Object::detachVariables();
     if (isSolelyOwnedBy(pointee, this))
-        pointee->detach();
+        pointee->detachAsPart();
 }
 
 void ObjectOwnedPointer::markDestroying()
 {
     Object::markDestroying();
     if (isSolelyOwnedBy(pointee, this))
-        pointee->markDestroying();
+        pointee->markDestroyingAsPart();
 }
 
 int ObjectOwnedPointer::getChildIndex(const Object* child) const

@@ -489,7 +489,7 @@ void ObjectSelection::attachVariables()
 {
     Object::attachVariables();
     for (auto* e : entries)
-        e->attach(getSpace(), nullptr, this);
+        e->attachAsPart(getSpace(), nullptr, this);
 }
 
 void ObjectSelection::detachVariables()
@@ -497,7 +497,7 @@ void ObjectSelection::detachVariables()
     // Entries resolve their addresses in the selection's space: they leave it
     // with the selection rather than keep a space that may go away.
     for (auto* e : entries)
-        e->detach();
+        e->detachAsPart();
     Object::detachVariables();
 }
 } // namespace qix

@@ -95,13 +95,13 @@ void ObjectSharedPointer::attachVariables()
     if (pointee->isAttached() && pointee->getSpace() == getSpace())
         pointee->setOwner(nullptr);
     else
-        pointee->attach(getSpace(), nullptr, nullptr);
+        pointee->attachAsPart(getSpace(), nullptr, nullptr);
 }
 
 void ObjectSharedPointer::detachVariables()
 {
     if (isSolelyOwnedBy(pointee, this))
-        pointee->detach();
+        pointee->detachAsPart();
     Object::detachVariables();
 }
 
@@ -109,7 +109,7 @@ void ObjectSharedPointer::markDestroying()
 {
     Object::markDestroying();
     if (isSolelyOwnedBy(pointee, this))
-        pointee->markDestroying();
+        pointee->markDestroyingAsPart();
 }
 
 int ObjectSharedPointer::getChildIndex(const Object* child) const

@@ -123,8 +123,127 @@ struct Object::ObserverList
     }
 };
 
+// Attaching, detaching, marking and letting go of an object tree step from
+// holder to held object. Each step runs at once while fewer than
+// stepsRunAtOnce steps are nested on this thread; a pointee or element met
+// deeper waits on the thread's list instead. The step running at the limit
+// runs what waits above its mark when its own work is done, one step at a
+// time and in the order the recursion would have taken (the parts a step
+// leaves are turned around, so that the first one is run next), and each of
+// those leaves its own parts on the same list: the stack never holds more
+// than the limit, however deep the tree.
+struct Object::TreeWalk
+{
+    enum class Kind : uint8_t
+    {
+        attaching,
+        detaching,
+        marking,
+        destroying
+    };
+
+    struct Step
+    {
+        Object* object;
+        Kind kind;
+        ObjectSpace* space = nullptr;
+        Class* classObject = nullptr;
+        Object* owner = nullptr;
+    };
+
+    static constexpr int stepsRunAtOnce = 128;
+
+    struct State
+    {
+        int depth = 0;
+        std::vector<Step> waiting;
+    };
+
+    static State& state()
+    {
+        thread_local State perThread;
+        return perThread;
+    }
+
+    static void runOne(const Step& step)
+    {
+        switch (step.kind)
+        {
+            case Kind::attaching: step.object->attachHere(step.space, step.classObject, step.owner); break;
+            case Kind::detaching: step.object->detachHere(); break;
+            case Kind::marking: step.object->markDestroying(); break;
+            case Kind::destroying: step.object->destroy(); break;
+        }
+    }
+
+    // Runs a step now. A step that must be done when it returns (a caller's
+    // attach, detach or destruction) runs what it left waiting itself; a part
+    // leaves that to the step at the limit below it, unless it is that step.
+    static void run(const Step& step, bool whole)
+    {
+        State& walk = state();
+        const size_t mark = walk.waiting.size();
+        const bool belowLimit = walk.depth < stepsRunAtOnce;
+        ++walk.depth;
+        runOne(step);
+        if (whole || belowLimit)
+            runWaiting(walk, mark);
+        --walk.depth;
+    }
+
+    static void runAsPart(const Step& step)
+    {
+        State& walk = state();
+        if (walk.depth < stepsRunAtOnce)
+        {
+            run(step, false);
+            return;
+        }
+        step.object->flags |= PartWaiting;
+        walk.waiting.push_back(step);
+    }
+
+    static void runWaiting(State& walk, size_t mark)
+    {
+        if (walk.waiting.size() <= mark)
+            return;
+        std::reverse(walk.waiting.begin() + static_cast<std::ptrdiff_t>(mark), walk.waiting.end());
+        while (walk.waiting.size() > mark)
+        {
+            const Step step = walk.waiting.back();
+            walk.waiting.pop_back();
+            if (step.object == nullptr)
+                continue;
+            step.object->flags &= ~static_cast<uint32_t>(PartWaiting);
+            // Attached by someone else meanwhile: it only takes its holder,
+            // as a holder does with an attached part.
+            if (step.kind == Kind::attaching && step.object->isAttached() && step.object->space == step.space)
+            {
+                step.object->setOwner(step.owner);
+                continue;
+            }
+            // Taken up again by a new holder before its turn came: it lives on.
+            if (step.kind == Kind::destroying && step.object->referenceCounter > 0)
+                continue;
+            const size_t before = walk.waiting.size();
+            runOne(step);
+            std::reverse(walk.waiting.begin() + static_cast<std::ptrdiff_t>(before), walk.waiting.end());
+        }
+    }
+
+    // An object deleted while one of its steps waits: the step is dropped.
+    static void forget(const Object* object)
+    {
+        for (Step& step : state().waiting)
+            if (step.object == object)
+                step.object = nullptr;
+    }
+};
+
 Object::~Object()
 {
+    if (hasFlag(PartWaiting))
+        TreeWalk::forget(this);
     if (hasFlag(InsideChanged))
     {
         getCurrentExecutionContext().error(
@@ -256,8 +375,9 @@ void Object::release(bool deleteAtZero)
     if (referenceCounter == notReferenceCounted)
         return;
     --referenceCounter;
+    // Deep in a tree being let go, the destruction waits its turn (TreeWalk).
     if (referenceCounter == 0 && deleteAtZero)
-        destroy();
+        TreeWalk::runAsPart({this, TreeWalk::Kind::destroying});
 }
 
 void Object::enableReferenceCounting() noexcept
@@ -544,6 +664,16 @@ void Object::changed()
 
 void Object::attach(ObjectSpace* targetSpace, Class* classObject, Object* newOwner)
 {
+    TreeWalk::run({this, TreeWalk::Kind::attaching, targetSpace, classObject, newOwner}, true);
+}
+
+void Object::attachAsPart(ObjectSpace* targetSpace, Class* classObject, Object* newOwner)
+{
+    TreeWalk::runAsPart({this, TreeWalk::Kind::attaching, targetSpace, classObject, newOwner});
+}
+
+void Object::attachHere(ObjectSpace* targetSpace, Class* classObject, Object* newOwner)
+{
     if (classObject != nullptr)
         setClass(classObject);
     setOwner(newOwner);
@@ -559,6 +689,16 @@ void Object::attach(ObjectSpace* targetSpace, Class* classObject, Object* newOwn
 }
 
 void Object::detach()
+{
+    TreeWalk::run({this, TreeWalk::Kind::detaching}, true);
+}
+
+void Object::detachAsPart()
+{
+    TreeWalk::runAsPart({this, TreeWalk::Kind::detaching});
+}
+
+void Object::detachHere()
 {
     const bool wasAttached = hasFlag(Attached);
     if (wasAttached)
@@ -588,7 +728,8 @@ void Object::destroyAndDetach()
 {
     if (hasFlag(Destroying))
         return;
-    markDestroying();
+    // The whole tree is marked before anyone hears of the destruction.
+    TreeWalk::run({this, TreeWalk::Kind::marking}, true);
     if (space != nullptr)
         spaceCalls::notifyObjectDestroyed(*space, this);
     detach();
@@ -629,13 +770,19 @@ void Object::markDestroying()
             v->markDestroying();
 }
 
+void Object::markDestroyingAsPart()
+{
+    TreeWalk::runAsPart({this, TreeWalk::Kind::marking});
+}
+
 void Object::attachVariables()
 {
     const Class* c = getClass();
     const int n = c != nullptr ? c->getNumVariables() : 0;
     for (int i = 0; i < n; ++i)
         if (Object* v = getVariable(i))
-            v->attach(space, c->getVariableDeclaration(i)->declaredClass, this);
+            TreeWalk::run({v, TreeWalk::Kind::attaching, space, c->getVariableDeclaration(i)->declaredClass, this},
+                          false);
 }
 
 void Object::detachVariables()
@@ -643,7 +790,7 @@ void Object::detachVariables()
     const int n = getNumVariables();
     for (int i = 0; i < n; ++i)
         if (Object* v = getVariable(i))
-            v->detach();
+            TreeWalk::run({v, TreeWalk::Kind::detaching}, false);
 }
 
 // --- variables ----------------------------------------------------------------------------

@@ -39,7 +39,9 @@ public:
         InsideChanged = 1u << 2,
         PropagateChildrenChanges = 1u << 3,
         BeingAssigned = 1u << 4,
-        Prototype = 1u << 5
+        Prototype = 1u << 5,
+        // Waits on the calling thread's list of tree parts (attachAsPart below).
+        PartWaiting = 1u << 6
     };
 
     Object() = default;
@@ -120,6 +122,16 @@ public:
     virtual void markDestroying();
     virtual void attachVariables();
     virtual void detachVariables();
+    // What holders call for the objects their pointers and containers hold
+    // (pointees and elements), in place of attach, detach and markDestroying.
+    // Near the top of a tree they run at once. Below a fixed number of nested
+    // steps they wait on the calling thread's list and run, in tree order, as
+    // soon as the step running at that limit is done, so that trees of any
+    // depth are walked, and let go (release), on a bounded stack. Either way
+    // they are done when the outermost attach, detach or destruction returns.
+    void attachAsPart(ObjectSpace* targetSpace, Class* classObject, Object* newOwner);
+    void detachAsPart();
+    void markDestroyingAsPart();
 
     // --- variables ------------------------------------------------------------
     const VariableSignature* getVariableDeclaration(int index) const;
@@ -216,6 +228,7 @@ protected:
 
 private:
     struct ObserverList;
+    struct TreeWalk;
 
     uint64_t uid = 0;
     mutable Class* objectClass = nullptr;
@@ -234,6 +247,11 @@ private:
 
     template <class Notify>
     bool notifyObservers(Notify&& notify, bool setNotifying);
+
+    // The work of attach and detach for this object alone; its members and
+    // parts go through the tree walk.
+    void attachHere(ObjectSpace* targetSpace, Class* classObject, Object* newOwner);
+    void detachHere();
 
     friend class Class;
 };

@@ -1405,7 +1405,8 @@ TEST_F(DocumentSaving, ElementTreesOfAnyDepthAreSavedWholeOrRefused)
     {
         int levels;
         bool saved;
-    } cases[] = {{100, true}, {170, true}, {1000, false}, {5000, false}, {10000, false}};
+    } cases[] = {{100, true},    {170, true},    {1000, false}, {5000, false},
+                 {10000, false}, {20000, false}, {50000, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.levels);
