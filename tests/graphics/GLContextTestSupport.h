@@ -290,6 +290,16 @@ protected:
         return pixel;
     }
 
+    // The error reports of the test so far, without their context prefix.
+    juce::StringArray errors() const
+    {
+        juce::StringArray found;
+        for (const auto& line : reports)
+            if (line.startsWith("error "))
+                found.add(line.fromFirstOccurrenceOf("|", false, false));
+        return found;
+    }
+
     juce::StringArray reports;
     std::unique_ptr<qix::Program> program;
     graphics::GraphicsContextConfiguration configuration;

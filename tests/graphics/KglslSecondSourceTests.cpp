@@ -162,15 +162,6 @@ protected:
             EXPECT_NEAR(found[k], expected[k], 1e-6f) << "channel " << k;
     }
 
-    juce::StringArray errors() const
-    {
-        juce::StringArray found;
-        for (const auto& line : reports)
-            if (line.startsWith("error "))
-                found.add(line.fromFirstOccurrenceOf("|", false, false));
-        return found;
-    }
-
     // Source colour plus the target times the second source, alpha of the
     // source alone.
     void blendWithTheSecondSource()

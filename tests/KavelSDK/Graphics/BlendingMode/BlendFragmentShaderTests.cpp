@@ -112,15 +112,6 @@ protected:
         BlendingTest::TearDown();
     }
 
-    juce::StringArray errors() const
-    {
-        juce::StringArray found;
-        for (const auto& line : reports)
-            if (line.startsWith("error "))
-                found.add(line.fromFirstOccurrenceOf("|", false, false));
-        return found;
-    }
-
     // Draws the whole target with the shader, blending off, and reads it.
     std::vector<glm::vec4> drawAlone(kavel::BlendFragmentShader& shader, kavel::FragmentColorShader& colors,
                                      const glm::vec4& vertexColor, int width, int height)

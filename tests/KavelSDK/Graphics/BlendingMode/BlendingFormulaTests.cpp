@@ -302,15 +302,6 @@ protected:
                 << ")";
     }
 
-    juce::StringArray errors() const
-    {
-        juce::StringArray found;
-        for (const auto& line : reports)
-            if (line.startsWith("error "))
-                found.add(line.fromFirstOccurrenceOf("|", false, false));
-        return found;
-    }
-
     // Float arithmetic of the driver against the CPU's, relative above 1.
     static constexpr float tolerance = 2e-5f;
 

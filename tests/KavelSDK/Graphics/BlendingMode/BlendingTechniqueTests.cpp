@@ -118,15 +118,6 @@ protected:
 
     const graphics::GLEntryPoints& driver() const { return gl->getEntryPoints(); }
 
-    juce::StringArray errors() const
-    {
-        juce::StringArray found;
-        for (const auto& line : reports)
-            if (line.startsWith("error "))
-                found.add(line.fromFirstOccurrenceOf("|", false, false));
-        return found;
-    }
-
     kavel::ReplaceBlendingModeTechnique replace;
     kavel::NormalBlendingModeTechnique normal;
     kavel::LinearDodgeBlendingModeTechnique linearDodge;

@@ -362,15 +362,6 @@ class GeometryDialectTest : public sdkshadertest::SdkShaderTest
 protected:
     qix::Library* createTestLibrary() override { return new GeometryDialectLibrary(); }
 
-    juce::StringArray errors() const
-    {
-        juce::StringArray found;
-        for (const auto& line : reports)
-            if (line.startsWith("error "))
-                found.add(line.fromFirstOccurrenceOf("|", false, false));
-        return found;
-    }
-
     std::vector<glm::vec4> draw(qix::Object& fragment, int width = geometryDialectColumns, int height = 1)
     {
         return drawFloatTarget(vertex, fragment, width, height, {1.0f, 1.0f, 1.0f, 1.0f}, &globals);

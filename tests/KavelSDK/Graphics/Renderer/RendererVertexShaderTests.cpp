@@ -431,15 +431,6 @@ protected:
         SdkShaderTest::TearDown();
     }
 
-    juce::StringArray errors() const
-    {
-        juce::StringArray found;
-        for (const auto& line : reports)
-            if (line.startsWith("error "))
-                found.add(line.fromFirstOccurrenceOf("|", false, false));
-        return found;
-    }
-
     // A buffer array of the vertices over one interleaved buffer.
     struct Arrays
     {

@@ -292,15 +292,6 @@ protected:
         sdkshadertest::expectPixels(pixels, operatorShaderWidth, operatorShaderHeight, reference, tolerance);
     }
 
-    juce::StringArray errors() const
-    {
-        juce::StringArray found;
-        for (const auto& line : reports)
-            if (line.startsWith("error "))
-                found.add(line.fromFirstOccurrenceOf("|", false, false));
-        return found;
-    }
-
     // The chain's errors when the stage is bound; none when it binds.
     juce::StringArray bindErrors(qix::Object& stage)
     {

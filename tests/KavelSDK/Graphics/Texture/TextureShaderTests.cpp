@@ -250,15 +250,6 @@ protected:
         stage.derivatives.y.setValue(dy, false);
     }
 
-    juce::StringArray errors() const
-    {
-        juce::StringArray found;
-        for (const auto& line : reports)
-            if (line.startsWith("error "))
-                found.add(line.fromFirstOccurrenceOf("|", false, false));
-        return found;
-    }
-
     TextureShaderTestVertex vertex;
     std::vector<std::unique_ptr<graphics::OwnedColor2dBuffer>> buffers;
     std::vector<qix::Ref<graphics::Pixel2dBuffer>> pixelBuffers;
