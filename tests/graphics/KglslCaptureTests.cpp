@@ -13,6 +13,7 @@
 #include <graphics/TransformFeedback.h>
 
 #include <qix/containers/Buffer.h>
+#include <qix/values/Real.h>
 
 #include <array>
 #include <cstring>
