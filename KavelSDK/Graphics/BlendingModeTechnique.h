@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Graphics/BlendingModeTechnique.kglsl.h>
 
+#include <qix/core/Class.h>
 #include <qix/core/ClassDeclaration.h>
 
 namespace graphics

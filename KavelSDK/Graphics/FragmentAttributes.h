@@ -3,6 +3,7 @@
 #include <KavelSDK/Graphics/ColorFragmentOutputAttributes.kglsl.h>
 #include <KavelSDK/Graphics/FragmentAttributes.kglsl.h>
 
+#include <qix/core/Class.h>
 #include <qix/core/ClassDeclaration.h>
 
 namespace kavel

@@ -21,6 +21,7 @@
 #include <KavelSDK/Layer/FullMaskTexture.h>
 #include <KavelSDK/Node/VertexMask.h>
 
+#include <qix/core/Class.h>
 #include <qix/core/ClassDeclaration.h>
 #include <qix/core/Object.h>
 

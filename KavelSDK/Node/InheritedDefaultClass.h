@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qix/core/Class.h>
 #include <qix/core/ClassDeclaration.h>
 
 #include <utility>

@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Graphics/PixelEncoder/EncoderVertexToFragmentAttributes.kglsl.h>
 
+#include <qix/core/Class.h>
 #include <qix/core/ClassDeclaration.h>
 
 namespace kavel
