@@ -1,4 +1,5 @@
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Engine/RenderingService.h>
@@ -63,8 +64,10 @@ qix::Ref<ConcreteGraphicsRenderer> ConcreteGraphicsRenderer::create(graphics::Gr
 }
 
 ConcreteGraphicsRenderer::ConcreteGraphicsRenderer(graphics::GraphicsContext& graphicsContext)
-    : context(&graphicsContext), standardResources(GraphicsStandardResources::getInstance()),
-      windowMatrices{getDefaultWindowMatrix()}, modelMatrices{glm::mat4(1.0f)}
+    : context(&graphicsContext),
+      standardResources(GraphicsStandardResources::getInstance()),
+      windowMatrices{getDefaultWindowMatrix()},
+      modelMatrices{glm::mat4(1.0f)}
 {
 }
 
@@ -94,12 +97,21 @@ void ConcreteGraphicsRenderer::setFrameBufferRenderer(FrameBufferRenderer* rende
 
 glm::ivec2 ConcreteGraphicsRenderer::getTargetResolution() const
 {
+    if (frameBufferRenderer != nullptr)
+        return frameBufferRenderer->getResolution();
     return {static_cast<int>(globals.targetResolution.width.getValue()),
             static_cast<int>(globals.targetResolution.height.getValue())};
 }
 
 void ConcreteGraphicsRenderer::updateTargetResolution()
 {
+    if (frameBufferRenderer != nullptr)
+    {
+        const glm::ivec2 resolution = frameBufferRenderer->getResolution();
+        globals.targetResolution.width.setValue(resolution.x, true);
+        globals.targetResolution.height.setValue(resolution.y, true);
+        return;
+    }
     const juce::Rectangle<int> viewport = context->getViewport();
     globals.targetResolution.width.setValue(viewport.getWidth(), true);
     globals.targetResolution.height.setValue(viewport.getHeight(), true);
@@ -227,7 +239,7 @@ BlendingModeTechnique* ConcreteGraphicsRenderer::getCurrentTechnique() const
     if (standardResources == nullptr)
         return nullptr;
     return standardResources->getBlendingModeTechnique(blendingModes.empty() ? BlendingMode::replace
-                                                                              : blendingModes.back());
+                                                                             : blendingModes.back());
 }
 
 bool ConcreteGraphicsRenderer::beginDraw(FragmentColorShader& colorShader, graphics::GeometryShader* drawGeometryShader)
@@ -244,10 +256,12 @@ bool ConcreteGraphicsRenderer::beginDraw(FragmentColorShader& colorShader, graph
                                                       + getBlendingModeIdentifier(mode));
         return false;
     }
-    graphics::FrameBuffer* frameBuffer = nullptr;
+    // The technique chooses its shader for the target it draws into.
+    graphics::FrameBuffer* frameBuffer = frameBufferRenderer != nullptr ? frameBufferRenderer->frameBuffer : nullptr;
     drawing = true;
     updateTargetResolution();
     technique->begin(*context, frameBuffer);
+    blendShader = technique->getBlendFragmentShader();
     blendShader->colorShader.set(&colorShader, false);
     geometryShader = drawGeometryShader;
     return true;
@@ -409,8 +423,8 @@ void ConcreteGraphicsRenderer::drawLine(const glm::vec3& from, const glm::vec3& 
     context->setLineSmoothing(false, 0);
 }
 
-void ConcreteGraphicsRenderer::drawArc(const glm::vec3& center, const glm::vec3& firstAxis,
-                                       const glm::vec3& secondAxis, float startAngle, float endAngle)
+void ConcreteGraphicsRenderer::drawArc(const glm::vec3& center, const glm::vec3& firstAxis, const glm::vec3& secondAxis,
+                                       float startAngle, float endAngle)
 {
     if (standardResources == nullptr)
         return;
@@ -539,9 +553,8 @@ void ConcreteGraphicsRenderer::addHelpersFrom(HelpersHost* other)
     // A copy: the other host may be this one.
     const std::vector<HelperRecord> source = other->getHelpers();
     const RendererMatrices current = computeHelperTransform();
-    const glm::mat4 placement = current.insideCamera
-                                    ? current.window * current.projection * current.view * current.model
-                                    : current.window;
+    const glm::mat4 placement =
+        current.insideCamera ? current.window * current.projection * current.view * current.model : current.window;
     for (const HelperRecord& record : source)
     {
         HelperRecord& added = helpers.emplace_back(record);
