@@ -245,8 +245,7 @@ BlendingModeTechnique* ConcreteGraphicsRenderer::getCurrentTechnique() const
 bool ConcreteGraphicsRenderer::beginDraw(FragmentColorShader& colorShader, graphics::GeometryShader* drawGeometryShader)
 {
     BlendingModeTechnique* technique = getCurrentTechnique();
-    BlendFragmentShader* blendShader = technique != nullptr ? technique->getBlendFragmentShader() : nullptr;
-    if (blendShader == nullptr)
+    if (technique == nullptr)
     {
         // A document can put a mode without technique (passThrough) on a
         // layer renderer: that draw is left out rather than run through none.
@@ -261,7 +260,7 @@ bool ConcreteGraphicsRenderer::beginDraw(FragmentColorShader& colorShader, graph
     drawing = true;
     updateTargetResolution();
     technique->begin(*context, frameBuffer);
-    blendShader = technique->getBlendFragmentShader();
+    BlendFragmentShader* blendShader = technique->getBlendFragmentShader();
     blendShader->colorShader.set(&colorShader, false);
     geometryShader = drawGeometryShader;
     return true;
