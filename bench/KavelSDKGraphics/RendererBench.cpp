@@ -1,5 +1,6 @@
 // One frame of 1,000 textured quads (a 256 x 256 image, each quad placed by
-// a model matrix of its own, "normal" blending) into a 1920 x 1080 target:
+// a model matrix of its own inside the identity camera, "normal" blending)
+// into a 1920 x 1080 target:
 // through the renderer of a frame-buffer renderer (draw state, the texture
 // shader's program, the uniform block) and by hand in OpenGL with one
 // program, a matrix uniform and a blend function, in the same run (run under
@@ -151,12 +152,15 @@ void BM_RendererTexturedQuadsThroughTheRenderer(benchmark::State& state)
             target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
             kavel::ConcreteGraphicsRenderer& renderer = *target.renderer;
             renderer.pushBlendingMode(kavel::BlendingMode::normal);
+            // Model matrices apply inside a camera; beginRender's is the identity.
+            renderer.enterCamera();
             for (const glm::mat4& placement : d.placements)
             {
                 renderer.pushModelMatrix(placement);
                 renderer.drawTexture(&texture, 1.0);
                 renderer.popModelMatrix();
             }
+            renderer.leaveCamera();
             renderer.popBlendingMode();
             target.endRender(frame++);
             d.gl->finish();
