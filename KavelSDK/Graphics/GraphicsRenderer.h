@@ -35,8 +35,12 @@ class Camera;
 class FragmentColorShader;
 class FragmentModifier;
 class FrameBufferRenderer;
+class Geometry;
 class GraphicsStandardResources;
 class LightShader;
+class Texture;
+class Transform2d;
+class FrameWrapModes;
 class VertexModifier;
 
 // The one drawing interface everything that draws receives: window and
@@ -197,6 +201,28 @@ public:
     // less, and for a line of more than maxDashesPerLine dashes.
     void drawDashedLine(const glm::vec3& from, const glm::vec3& to, float dashLength, float gapLength);
     static constexpr double maxDashesPerLine = 1.0e6;
+
+    // Draws the primitives of one graphics::GeometryType of the geometry,
+    // once, in the colour of the shader; nothing when the geometry cannot be
+    // prepared for this renderer or the draw cannot begin.
+    void drawGeometry(FragmentColorShader& colorShader, Geometry& geometry, int32_t geometryType);
+    // The same in the standard texture shader showing the texture at the opacity.
+    void drawGeometryWithTexture(Texture* texture, Geometry& geometry, int32_t geometryType, double opacity);
+    // The texture over the unit quad. Its helpers are collected even when
+    // the draw cannot begin.
+    void drawTexture(Texture* texture, double opacity);
+    // The texture over the transformed unit quad; its helpers are recorded
+    // under the transform's matrix.
+    void drawTextureOnTransform(Texture* texture, Transform2d* transform, double opacity);
+    // Inside an open draw: the unit quad seen through the transform. A
+    // homogeneous transform moves one quad, any other one warps the
+    // standard 100-cell grid vertex by vertex, none draws the unit quad.
+    void drawTransformGeometry(Transform2d* transform);
+    // The texture seen through the transform: its transformed quad alone
+    // with the default wrap modes, else the whole target, the wrap modes
+    // filling what lies outside the transformed texture.
+    void drawTransformedTexture(Texture* texture, Transform2d* transform, double opacity,
+                                const FrameWrapModes& wrapModes);
 
     QIX_CLASS(GraphicsRenderer, Object, .abstract = true)
 };

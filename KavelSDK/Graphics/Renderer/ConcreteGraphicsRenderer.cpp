@@ -1,4 +1,5 @@
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Engine/RenderingService.h>
@@ -96,12 +97,21 @@ void ConcreteGraphicsRenderer::setFrameBufferRenderer(FrameBufferRenderer* rende
 
 glm::ivec2 ConcreteGraphicsRenderer::getTargetResolution() const
 {
+    if (frameBufferRenderer != nullptr)
+        return frameBufferRenderer->getResolution();
     return {static_cast<int>(globals.targetResolution.width.getValue()),
             static_cast<int>(globals.targetResolution.height.getValue())};
 }
 
 void ConcreteGraphicsRenderer::updateTargetResolution()
 {
+    if (frameBufferRenderer != nullptr)
+    {
+        const glm::ivec2 resolution = frameBufferRenderer->getResolution();
+        globals.targetResolution.width.setValue(resolution.x, true);
+        globals.targetResolution.height.setValue(resolution.y, true);
+        return;
+    }
     const juce::Rectangle<int> viewport = context->getViewport();
     globals.targetResolution.width.setValue(viewport.getWidth(), true);
     globals.targetResolution.height.setValue(viewport.getHeight(), true);
@@ -245,7 +255,8 @@ bool ConcreteGraphicsRenderer::beginDraw(FragmentColorShader& colorShader, graph
                                                       + getBlendingModeIdentifier(mode));
         return false;
     }
-    graphics::FrameBuffer* frameBuffer = nullptr;
+    // The technique chooses its shader for the target it draws into.
+    graphics::FrameBuffer* frameBuffer = frameBufferRenderer != nullptr ? frameBufferRenderer->frameBuffer : nullptr;
     drawing = true;
     updateTargetResolution();
     technique->begin(*context, frameBuffer);
