@@ -10,6 +10,7 @@
 #include <KavelSDK/Layer/FragmentModifier.h>
 #include <KavelSDK/Node/Camera.h>
 
+#include <graphics/FrameBufferParameters.h>
 #include <graphics/GraphicsContext.h>
 #include <graphics/GraphicsEnumerations.h>
 #include <graphics/TransformFeedback.h>
@@ -261,9 +262,22 @@ bool ConcreteGraphicsRenderer::beginDraw(FragmentColorShader& colorShader, graph
     updateTargetResolution();
     technique->begin(*context, frameBuffer);
     BlendFragmentShader* blendShader = technique->getBlendFragmentShader();
-    blendShader->colorShader.set(&colorShader, false);
+    // A depth-only pass runs no colour shader of the caller's unless that
+    // shader writes the fragment depth itself.
+    if (isDepthOnlyTarget() && !colorShader.getClass()->getBooleanAttribute("customFragDepth", false))
+        blendShader->colorShader.set(standardResources->getUniformColorShader(glm::vec4(1.0f)), false);
+    else
+        blendShader->colorShader.set(&colorShader, false);
     geometryShader = drawGeometryShader;
     return true;
+}
+
+bool ConcreteGraphicsRenderer::isDepthOnlyTarget() const
+{
+    if (frameBufferRenderer == nullptr)
+        return false;
+    const auto& targets = frameBufferRenderer->parameters.renderTargets;
+    return targets.size() == 1 && dynamic_cast<const graphics::DepthRenderTargetParameters*>(targets[0]) != nullptr;
 }
 
 void ConcreteGraphicsRenderer::endDraw()

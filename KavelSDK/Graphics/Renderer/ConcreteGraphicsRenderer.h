@@ -190,6 +190,8 @@ private:
     // none for a mode without one.
     BlendingModeTechnique* getCurrentTechnique() const;
     void updateTargetResolution();
+    // Whether the frame-buffer renderer set has one render target, of depth.
+    bool isDepthOnlyTarget() const;
     // Writes the matrices and modifiers of a draw call and binds its program;
     // false when nothing may be drawn.
     bool prepareDraw();
