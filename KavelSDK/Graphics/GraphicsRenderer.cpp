@@ -1,5 +1,15 @@
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 
+#include <KavelSDK/Graphics/BlendingMode.h>
+#include <KavelSDK/Graphics/Geometry/Geometry.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Graphics/Transform2d.h>
+#include <KavelSDK/Graphics/WrapModes.h>
+
+#include <graphics/GraphicsEnumerations.h>
+
+#include <qix/values/Color.h>
+
 #include <glm/geometric.hpp>
 
 #include <cmath>
@@ -21,6 +31,34 @@ void GraphicsRenderer::popMatrices(const RendererMatrices& matrices)
         leaveCamera();
     popModelMatrix();
     popWindowMatrix();
+}
+
+bool GraphicsRenderer::beginUniformColorDraw(const glm::vec4& color)
+{
+    GraphicsStandardResources* resources = getStandardResources();
+    if (resources == nullptr)
+        return false;
+    pushBlendingMode(BlendingMode::normal);
+    if (beginDraw(*resources->getUniformColorShader(color), nullptr))
+        return true;
+    // The caller ends no draw that did not begin: the mode goes now.
+    popBlendingMode();
+    return false;
+}
+
+void GraphicsRenderer::endColorDraw()
+{
+    endDraw();
+    popBlendingMode();
+}
+
+bool GraphicsRenderer::beginColorDraw(const qix::Color& color)
+{
+    if (color.red.getValue() == 0.0 && color.green.getValue() == 0.0 && color.blue.getValue() == 0.0)
+        return beginUniformColorDraw(glm::vec4(1.0f));
+    return beginUniformColorDraw(glm::vec4(static_cast<float>(color.red.getValue()),
+                                           static_cast<float>(color.green.getValue()),
+                                           static_cast<float>(color.blue.getValue()), 1.0f));
 }
 
 void GraphicsRenderer::pushVertexModifiers(const std::vector<VertexModifier*>& modifiers)
@@ -92,5 +130,90 @@ void GraphicsRenderer::drawDashedLine(const glm::vec3& from, const glm::vec3& to
         position = next;
         dash = !dash;
     }
+}
+
+void GraphicsRenderer::drawGeometry(FragmentColorShader& colorShader, Geometry& geometry, int32_t geometryType)
+{
+    juce::String message;
+    if (!geometry.prepareRender(*this, geometryType, false, message))
+        return;
+    if (!beginDraw(colorShader, nullptr))
+        return;
+    geometry.render(*this, geometryType, 1);
+    endDraw();
+}
+
+void GraphicsRenderer::drawGeometryWithTexture(Texture* texture, Geometry& geometry, int32_t geometryType,
+                                               double opacity)
+{
+    GraphicsStandardResources* resources = getStandardResources();
+    if (resources == nullptr)
+        return;
+    drawGeometry(*resources->getTextureShader(texture, static_cast<float>(opacity)), geometry, geometryType);
+}
+
+void GraphicsRenderer::drawTexture(Texture* texture, double opacity)
+{
+    if (GraphicsStandardResources* resources = getStandardResources())
+        if (beginDraw(*resources->getTextureShader(texture, static_cast<float>(opacity)), nullptr))
+        {
+            drawQuad();
+            endDraw();
+        }
+    addHelpersFrom(texture);
+}
+
+void GraphicsRenderer::drawTextureOnTransform(Texture* texture, Transform2d* transform, double opacity)
+{
+    if (GraphicsStandardResources* resources = getStandardResources())
+        if (beginDraw(*resources->getTextureShader(texture, static_cast<float>(opacity)), nullptr))
+        {
+            drawTransformGeometry(transform);
+            endDraw();
+        }
+    // The helpers remember where the transform put the texture.
+    if (transform != nullptr)
+        pushWindowMatrix(transform->getHomogeneousMatrix());
+    addHelpersFrom(texture);
+    if (transform != nullptr)
+        popWindowMatrix();
+}
+
+void GraphicsRenderer::drawTransformGeometry(Transform2d* transform)
+{
+    if (transform == nullptr)
+    {
+        drawQuad();
+        return;
+    }
+    if (dynamic_cast<Homogeneous2dTransform*>(transform) != nullptr)
+    {
+        pushWindowMatrix(transform->getHomogeneousMatrix());
+        drawQuad();
+        popWindowMatrix();
+        return;
+    }
+    // A warp that is not projective is evaluated at each vertex of a fine grid.
+    GraphicsStandardResources* resources = getStandardResources();
+    if (resources == nullptr)
+        return;
+    resources->transform2dVertexModifier.transform.set(transform, true);
+    pushVertexModifier(resources->transform2dVertexModifier);
+    resources->grid100Geometry.render(*this, graphics::GeometryType::triangles, 1);
+    popVertexModifier();
+}
+
+void GraphicsRenderer::drawTransformedTexture(Texture* texture, Transform2d* transform, double opacity,
+                                              const FrameWrapModes& wrapModes)
+{
+    if (wrapModes.isDefault())
+    {
+        drawTextureOnTransform(texture, transform, opacity);
+        return;
+    }
+    GraphicsStandardResources* resources = getStandardResources();
+    if (resources == nullptr)
+        return;
+    drawTexture(resources->getTransformedTexture(texture, transform, wrapModes, opacity), 1.0);
 }
 } // namespace kavel

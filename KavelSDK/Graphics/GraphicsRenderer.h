@@ -17,6 +17,7 @@ namespace qix
 {
 class Buffer;
 class BufferArray;
+class Color;
 } // namespace qix
 
 namespace graphics
@@ -34,8 +35,12 @@ class Camera;
 class FragmentColorShader;
 class FragmentModifier;
 class FrameBufferRenderer;
+class Geometry;
 class GraphicsStandardResources;
 class LightShader;
+class Texture;
+class Transform2d;
+class FrameWrapModes;
 class VertexModifier;
 
 // The one drawing interface everything that draws receives: window and
@@ -169,11 +174,15 @@ public:
     virtual void beginGroup(int groupIndex, int groupCount) = 0;
     virtual void endGroup() = 0;
 
-    // Pushes the normal blending mode and begins a draw in the uniform
-    // colour; false when the draw cannot begin. Ends that draw and pops the
-    // mode. Virtual until the standard resources give them a shader to draw with.
-    virtual bool beginUniformColorDraw(const glm::vec4& color) = 0;
-    virtual void endColorDraw() = 0;
+    // Pushes the normal blending mode and begins a draw in the standard
+    // uniform colour shader set to the colour; false, with the mode popped
+    // again, when the draw cannot begin. endColorDraw ends that draw and pops
+    // the mode. Virtual so that a renderer can record them.
+    virtual bool beginUniformColorDraw(const glm::vec4& color);
+    virtual void endColorDraw();
+    // beginUniformColorDraw in the opaque colour; a colour of zero red, green
+    // and blue (the colour not set) draws in white.
+    bool beginColorDraw(const qix::Color& color);
 
     // Takes on the state of the record (window matrix, camera without an
     // element, model matrix, inside the camera when the record was), and
@@ -192,6 +201,28 @@ public:
     // less, and for a line of more than maxDashesPerLine dashes.
     void drawDashedLine(const glm::vec3& from, const glm::vec3& to, float dashLength, float gapLength);
     static constexpr double maxDashesPerLine = 1.0e6;
+
+    // Draws the primitives of one graphics::GeometryType of the geometry,
+    // once, in the colour of the shader; nothing when the geometry cannot be
+    // prepared for this renderer or the draw cannot begin.
+    void drawGeometry(FragmentColorShader& colorShader, Geometry& geometry, int32_t geometryType);
+    // The same in the standard texture shader showing the texture at the opacity.
+    void drawGeometryWithTexture(Texture* texture, Geometry& geometry, int32_t geometryType, double opacity);
+    // The texture over the unit quad. Its helpers are collected even when
+    // the draw cannot begin.
+    void drawTexture(Texture* texture, double opacity);
+    // The texture over the transformed unit quad; its helpers are recorded
+    // under the transform's matrix.
+    void drawTextureOnTransform(Texture* texture, Transform2d* transform, double opacity);
+    // Inside an open draw: the unit quad seen through the transform. A
+    // homogeneous transform moves one quad, any other one warps the
+    // standard 100-cell grid vertex by vertex, none draws the unit quad.
+    void drawTransformGeometry(Transform2d* transform);
+    // The texture seen through the transform: its transformed quad alone
+    // with the default wrap modes, else the whole target, the wrap modes
+    // filling what lies outside the transformed texture.
+    void drawTransformedTexture(Texture* texture, Transform2d* transform, double opacity,
+                                const FrameWrapModes& wrapModes);
 
     QIX_CLASS(GraphicsRenderer, Object, .abstract = true)
 };

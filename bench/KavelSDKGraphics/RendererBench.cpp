@@ -1,0 +1,281 @@
+// One frame of 1,000 textured quads (a 256 x 256 image, each quad placed by
+// a model matrix of its own inside the identity camera, "normal" blending)
+// into a 1920 x 1080 target:
+// through the renderer of a frame-buffer renderer (draw state, the texture
+// shader's program, the uniform block) and by hand in OpenGL with one
+// program, a matrix uniform and a blend function, in the same run (run under
+// xvfb-run). Every frame ends with glFinish; the ratio within one run is what
+// counts, the machine's load weighs on both sides alike.
+//
+//   xvfb-run -a taskset -c 7 build/bench-rel/bench/KavelSDKGraphics_bench --benchmark_filter=Renderer
+#include "GraphicsBenchHost.h"
+
+#include <KavelSDK/Engine/RenderingShaderInterface.h>
+#include <KavelSDK/Graphics/BlendingMode.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
+#include <KavelSDK/Graphics/Texture/SamplerTexture.h>
+#include <KavelSDK/Type/RenderingQuality.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int rendererBenchWidth = 1920;
+constexpr int rendererBenchHeight = 1080;
+constexpr int rendererBenchImageSize = 256;
+constexpr int rendererBenchQuads = 1000;
+
+// The service whose standard resources the renderer takes, as the rendering
+// service holds them.
+class RendererBenchService : public qix::Service
+{
+public:
+    RendererBenchService() : qix::Service("rendering") {}
+
+    qix::OwnedPointer<kavel::GraphicsStandardResources> standardResources;
+
+    QIX_CLASS(RendererBenchService, qix::Service, .members = {{QIX_MEMBER(standardResources)}})
+};
+
+class RendererBenchLibrary : public qix::Library
+{
+public:
+    RendererBenchLibrary() { declare<RendererBenchService>(); }
+    juce::String getName() const override { return "RendererBench"; }
+};
+
+// Quad i: 48 x 27 pixels on a grid of 40 x 25 cells.
+std::vector<glm::mat4> rendererBenchPlacements()
+{
+    std::vector<glm::mat4> placements;
+    for (int i = 0; i < rendererBenchQuads; ++i)
+    {
+        const float x = static_cast<float>(i % 40) / 40.0f, y = static_cast<float>(i / 40) / 25.0f;
+        placements.push_back(glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f)),
+                                        glm::vec3(48.0f / rendererBenchWidth, 27.0f / rendererBenchHeight, 1.0f)));
+    }
+    return placements;
+}
+
+juce::Image rendererBenchImage()
+{
+    juce::Image image(juce::Image::ARGB, rendererBenchImageSize, rendererBenchImageSize, false);
+    for (int y = 0; y < rendererBenchImageSize; ++y)
+        for (int x = 0; x < rendererBenchImageSize; ++x)
+            image.setPixelAt(x, y,
+                             juce::Colour(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(128),
+                                          static_cast<uint8_t>(192)));
+    return image;
+}
+
+struct RendererBenchContext : graphicsbench::GraphicsBenchHost
+{
+    RendererBenchContext()
+        : GraphicsBenchHost(new RendererBenchLibrary(), kavel::createRenderingShaderInterface()),
+          program("renderer bench"),
+          placements(rendererBenchPlacements()),
+          image(rendererBenchImage())
+    {
+        if (context == nullptr)
+            return;
+        program.addService(&service);
+        service.setServiceThreadToCurrent();
+        service.standardResources.set(new kavel::GraphicsStandardResources(), false);
+    }
+
+    ~RendererBenchContext()
+    {
+        if (context != nullptr)
+        {
+            graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+            service.standardResources.get()->releaseTechniques(*context);
+        }
+        service.standardResources.set(nullptr, false);
+        program.removeService(&service);
+    }
+
+    qix::Program program;
+    RendererBenchService service;
+    std::vector<glm::mat4> placements;
+    juce::Image image;
+};
+
+RendererBenchContext& getRendererBenchContext()
+{
+    // Made on first use, after the libraries it registers.
+    static RendererBenchContext context;
+    return context;
+}
+
+void BM_RendererTexturedQuadsThroughTheRenderer(benchmark::State& state)
+{
+    RendererBenchContext& d = getRendererBenchContext();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    kavel::OwnedImageTexture texture;
+    texture.setImage(*d.context, d.image);
+    {
+        kavel::FrameBufferRenderer target;
+        kavel::RenderingQuality quality;
+        quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
+        target.configure(quality, {rendererBenchWidth, rendererBenchHeight}, true, false);
+        target.initialize(d.context.get(), nullptr, "renderer bench", false);
+        int64_t frame = 1;
+        for (auto _ : state)
+        {
+            d.context->beginFrame({}, static_cast<uint64_t>(frame));
+            if (!target.bindFrameBuffer())
+            {
+                state.SkipWithError("no frame buffer");
+                break;
+            }
+            d.context->resetRenderState();
+            target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
+            kavel::ConcreteGraphicsRenderer& renderer = *target.renderer;
+            renderer.pushBlendingMode(kavel::BlendingMode::normal);
+            // Model matrices apply inside a camera; beginRender's is the identity.
+            renderer.enterCamera();
+            for (const glm::mat4& placement : d.placements)
+            {
+                renderer.pushModelMatrix(placement);
+                renderer.drawTexture(&texture, 1.0);
+                renderer.popModelMatrix();
+            }
+            renderer.leaveCamera();
+            renderer.popBlendingMode();
+            target.endRender(frame++);
+            d.gl->finish();
+        }
+    }
+    texture.releaseImage();
+    state.counters["quads/frame"] = rendererBenchQuads;
+}
+
+void BM_RendererTexturedQuadsStraightToOpenGL(benchmark::State& state)
+{
+    RendererBenchContext& d = getRendererBenchContext();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    const GLuint program = d.gl->createProgram();
+    d.gl->attachShader(program,
+                       graphicsbench::compileShader(*d.gl, GL_VERTEX_SHADER,
+                                                    "#version 330 core\n"
+                                                    "layout(location = 0) in vec2 position;\n"
+                                                    "uniform mat4 transform;\n"
+                                                    "out vec2 uv;\n"
+                                                    "void main() { uv = position;\n"
+                                                    "  gl_Position = transform * vec4(position, 0.0, 1.0); }\n"));
+    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER,
+                                                             "#version 330 core\n"
+                                                             "in vec2 uv; uniform sampler2D image;\n"
+                                                             "out vec4 result;\n"
+                                                             "void main() { vec4 c = texture(image, uv);\n"
+                                                             "  result = vec4(c.rgb * c.a, c.a); }\n"));
+    d.gl->linkProgram(program);
+
+    // The image, straight alpha, rows from the top as the texture's v runs.
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < rendererBenchImageSize; ++y)
+        for (int x = 0; x < rendererBenchImageSize; ++x)
+        {
+            const juce::Colour c = d.image.getPixelAt(x, y);
+            pixels.insert(pixels.end(), {c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()});
+        }
+    GLuint image = 0, target = 0, framebuffer = 0;
+    gl.GenTextures(1, &image);
+    gl.BindTexture(GL_TEXTURE_2D, image);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rendererBenchImageSize, rendererBenchImageSize, 0, GL_RGBA,
+                  GL_UNSIGNED_BYTE, pixels.data());
+    gl.GenerateMipmap(GL_TEXTURE_2D);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.GenTextures(1, &target);
+    gl.BindTexture(GL_TEXTURE_2D, target);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rendererBenchWidth, rendererBenchHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                  nullptr);
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    const float square[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+    GLuint array = 0, buffer = 0;
+    gl.GenVertexArrays(1, &array);
+    gl.GenBuffers(1, &buffer);
+    gl.BindVertexArray(array);
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.BufferData(GL_ARRAY_BUFFER, sizeof(square), square, GL_STATIC_DRAW);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    gl.BindVertexArray(0);
+    const GLint transformLocation = gl.GetUniformLocation(program, "transform");
+    const GLint imageLocation = gl.GetUniformLocation(program, "image");
+    // Window coordinates, (0, 0) top-left, to clip space.
+    const glm::mat4 windowToClip =
+        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 0.0f)), glm::vec3(2.0f, -2.0f, 1.0f));
+    for (auto _ : state)
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, rendererBenchWidth, rendererBenchHeight);
+        gl.Disable(GL_BLEND);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.Enable(GL_BLEND);
+        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl.UseProgram(program);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, image);
+        gl.Uniform1i(imageLocation, 0);
+        gl.BindVertexArray(array);
+        for (const glm::mat4& placement : d.placements)
+        {
+            const glm::mat4 transform = windowToClip * placement;
+            gl.UniformMatrix4fv(transformLocation, 1, GL_FALSE, glm::value_ptr(transform));
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+    gl.BindVertexArray(0);
+    gl.UseProgram(0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.Disable(GL_BLEND);
+    gl.DeleteVertexArrays(1, &array);
+    gl.DeleteBuffers(1, &buffer);
+    gl.DeleteFramebuffers(1, &framebuffer);
+    gl.DeleteTextures(1, &target);
+    gl.DeleteTextures(1, &image);
+    gl.DeleteProgram(program);
+    d.gl->resetStateCache();
+    state.counters["quads/frame"] = rendererBenchQuads;
+}
+
+BENCHMARK(BM_RendererTexturedQuadsThroughTheRenderer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RendererTexturedQuadsStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+} // namespace

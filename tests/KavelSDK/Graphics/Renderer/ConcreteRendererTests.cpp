@@ -1,0 +1,308 @@
+// The concrete renderer on a real Mesa context: its draw cycle through the
+// blending techniques, the matrices and counters each draw call writes into
+// the uniform block, its stacks of render states, lights, captures and
+// matrix queries, and the draw whose blending mode has no technique.
+
+#include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
+
+#include <KavelSDK/Graphics/BlendingMode.h>
+#include <KavelSDK/Node/Light.h>
+
+#include <graphics/GraphicsEnumerations.h>
+
+#include <qix/containers/Buffer.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
+using kavel::ConcreteGraphicsRenderer;
+
+class ConcreteRendererLibrary : public qix::Library
+{
+public:
+    juce::String getName() const override { return "ConcreteRendererTests"; }
+};
+
+class ConcreteRendererOnMesa : public renderertest::ConcreteRendererTest
+{
+protected:
+    qix::Library* createTestLibrary() override { return new ConcreteRendererLibrary(); }
+
+    // One quad over the whole target in a uniform-colour draw with the mode
+    // on the stack (none: the empty stack).
+    void drawQuad(const glm::vec4& color, int mode = -1)
+    {
+        if (mode >= 0)
+            renderer->pushBlendingMode(mode);
+        ASSERT_TRUE(renderer->beginDraw(*resources().getUniformColorShader(color), nullptr));
+        renderer->drawQuad();
+        renderer->endDraw();
+        if (mode >= 0)
+            renderer->popBlendingMode();
+    }
+
+    static bool near(const glm::mat4& a, const glm::mat4& b, float tolerance = 1e-7f)
+    {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                if (std::abs(a[c][r] - b[c][r]) > tolerance)
+                    return false;
+        return true;
+    }
+};
+
+// The renderer reports GraphicsRenderer's class, and starts with the default
+// window matrix, the identity model and a resolution it takes at each draw.
+TEST_F(ConcreteRendererOnMesa, ItReportsTheInterfacesClassAndDrawsTheQuadOverTheWholeTarget)
+{
+    EXPECT_EQ(renderer->getClass(), kavel::GraphicsRenderer::getStaticClass());
+    EXPECT_EQ(renderer->getGraphicsContext(), context.get());
+    EXPECT_EQ(renderer->getStandardResources(), &resources());
+    EXPECT_FALSE(renderer->isDrawing());
+    EXPECT_TRUE(near(renderer->getWindowMatrix(), ConcreteGraphicsRenderer::getDefaultWindowMatrix()));
+    EXPECT_TRUE(near(renderer->getModelMatrix(), glm::mat4(1.0f)));
+
+    drawQuad({0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_FALSE(renderer->isDrawing());
+    EXPECT_TRUE(serviceReports.isEmpty()) << serviceReports.joinIntoString("\n");
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+    EXPECT_EQ(renderer->getTargetResolution(), glm::ivec2(width, height));
+    // The first draw call sees the default window matrix and the identity.
+    EXPECT_TRUE(near(renderer->getGlobals().window.getMatrix(), ConcreteGraphicsRenderer::getDefaultWindowMatrix()));
+    EXPECT_TRUE(near(renderer->getGlobals().model.getMatrix(), glm::mat4(1.0f)));
+    const auto pixels = readPixels();
+    for (const renderertest::Rgba& p : pixels)
+        ASSERT_EQ(p, (renderertest::Rgba{0, 255, 0, 255}));
+    EXPECT_TRUE(serviceReports.isEmpty()) << serviceReports.joinIntoString("\n");
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+}
+
+// With nothing pushed the mode is replace: a translucent draw takes the
+// place of what was there, stored premultiplied; under normal it blends.
+TEST_F(ConcreteRendererOnMesa, AnEmptyStackReplacesAndNormalBlends)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        renderertest::Rgba expected;
+    };
+    // Half-transparent blue over opaque red.
+    const Case cases[] = {
+        {"empty stack", -1, {0, 0, 128, 128}},
+        {"replace", kavel::BlendingMode::replace, {0, 0, 128, 128}},
+        {"normal", kavel::BlendingMode::normal, {128, 0, 128, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        clear(1.0f, 0.0f, 0.0f, 1.0f);
+        drawQuad({0.0f, 0.0f, 1.0f, 0.5f}, c.mode);
+        const renderertest::Rgba p = at(readPixels(), 10, 10);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(p[static_cast<size_t>(k)], c.expected[static_cast<size_t>(k)], 1) << c.name << " channel " << k;
+    }
+}
+
+// Each advanceDrawDepth moves the following draws by -2.5e-5 in z before the
+// window matrix; clearHelpers brings them back.
+TEST_F(ConcreteRendererOnMesa, DrawDepthOffsetsTheWindowMatrixUntilTheHelpersAreCleared)
+{
+    const glm::mat4& window = ConcreteGraphicsRenderer::getDefaultWindowMatrix();
+    for (int k = 0; k < 3; ++k)
+        renderer->advanceDrawDepth();
+    EXPECT_EQ(renderer->getDrawDepth(), 3u);
+    drawQuad(glm::vec4(1.0f));
+    const glm::mat4 expected = window * glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -7.5e-5f));
+    EXPECT_TRUE(near(renderer->getGlobals().window.getMatrix(), expected, 1e-9f));
+    EXPECT_FALSE(near(renderer->getGlobals().window.getMatrix(), window, 1e-9f));
+    // The stack itself is left alone.
+    EXPECT_TRUE(near(renderer->getWindowMatrix(), window));
+
+    renderer->clearHelpers();
+    EXPECT_EQ(renderer->getDrawDepth(), 0u);
+    drawQuad(glm::vec4(1.0f));
+    EXPECT_TRUE(near(renderer->getGlobals().window.getMatrix(), window, 1e-9f));
+}
+
+// Only the outermost group reaches the uniform block.
+TEST_F(ConcreteRendererOnMesa, NestedGroupsKeepTheOutermostUntilItEnds)
+{
+    const auto& globals = renderer->getGlobals();
+    renderer->beginGroup(2, 5);
+    renderer->beginGroup(0, 3);
+    EXPECT_EQ(globals.currentGroup.getValue(), 2);
+    EXPECT_EQ(globals.numGroups.getValue(), 5);
+    renderer->endGroup();
+    EXPECT_EQ(globals.currentGroup.getValue(), 2);
+    EXPECT_EQ(globals.numGroups.getValue(), 5);
+    renderer->endGroup();
+    EXPECT_EQ(globals.currentGroup.getValue(), 0);
+    EXPECT_EQ(globals.numGroups.getValue(), 0);
+}
+
+// With no light pushed, the default light along a fixed world direction seen
+// from the view, of unit length; otherwise exactly the stack.
+TEST_F(ConcreteRendererOnMesa, TheDefaultLightStandsInOnlyForAnEmptyStack)
+{
+    const glm::mat4 view = glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(0.0f, 1.0f, 0.0f));
+    renderer->setCamera(glm::mat4(1.0f), view, nullptr);
+    std::vector<kavel::LightShader*> lights;
+    renderer->getLightShaders(true, lights);
+    ASSERT_EQ(lights.size(), 1u);
+    auto* light = dynamic_cast<kavel::DefaultLightShader*>(lights[0]);
+    ASSERT_NE(light, nullptr);
+    const glm::vec3 direction = light->direction.getVector();
+    EXPECT_NEAR(glm::length(direction), 1.0f, 1e-6f);
+    const glm::vec3 expected = glm::normalize(glm::vec3(view * glm::vec4(-0.2f, -0.3f, -0.4f, 0.0f)));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(direction[k], expected[k], 1e-6f);
+
+    renderer->getLightShaders(false, lights);
+    EXPECT_TRUE(lights.empty());
+
+    kavel::DefaultLightShader first, second;
+    renderer->pushLightShaders({&first, &second});
+    for (const bool useDefault : {true, false})
+    {
+        renderer->getLightShaders(useDefault, lights);
+        EXPECT_EQ(lights, (std::vector<kavel::LightShader*>{&first, &second}));
+    }
+    renderer->popLightShaders(2);
+    renderer->getLightShaders(false, lights);
+    EXPECT_TRUE(lights.empty());
+}
+
+// The previous depth test and write come back exactly, whatever they were.
+TEST_F(ConcreteRendererOnMesa, DepthStatesComeBackExactly)
+{
+    for (const bool test : {false, true})
+        for (const bool write : {false, true})
+        {
+            context->setDepthTest(test, write);
+            renderer->pushDepthState(!test, !write);
+            renderer->pushDepthState(false, false);
+            bool seenTest = test, seenWrite = write;
+            context->exchangeDepthTest(seenTest, seenWrite, false, false);
+            EXPECT_FALSE(seenTest);
+            EXPECT_FALSE(seenWrite);
+            renderer->popDepthState();
+            context->exchangeDepthTest(seenTest, seenWrite, !test, !write);
+            EXPECT_EQ(seenTest, !test);
+            EXPECT_EQ(seenWrite, !write);
+            renderer->popDepthState();
+            context->exchangeDepthTest(seenTest, seenWrite, test, write);
+            EXPECT_EQ(seenTest, test) << test << write;
+            EXPECT_EQ(seenWrite, write) << test << write;
+        }
+}
+
+// No instance: the count reaches the uniform block, the chain is bound, and
+// nothing is drawn.
+TEST_F(ConcreteRendererOnMesa, ADrawOfNoInstanceBindsTheChainAndDrawsNothing)
+{
+    ASSERT_TRUE(renderer->beginDraw(*resources().getUniformColorShader(glm::vec4(1.0f)), nullptr));
+    renderer->drawQuad();
+    gl->useProgram(0);
+    context->invalidateStateCache();
+    kavel::BufferArrayGeometry& quad = resources().grid1Geometry;
+    ASSERT_GT(quad.getPrimitives().size(), 0);
+    clear();
+    renderer->drawElements(quad.getBufferArray(), graphics::PrimitiveType::triangleStrip,
+                           quad.getPrimitives()[0]->indexBuffer, 0);
+    EXPECT_EQ(renderer->getGlobals().numRenderingInstances.getValue(), 0);
+    GLint bound = 0;
+    gl->getIntegerv(GL_CURRENT_PROGRAM, &bound);
+    EXPECT_NE(bound, 0);
+    renderer->drawArrays(quad.getBufferArray(), graphics::PrimitiveType::triangleStrip, 0, 4, 0);
+    renderer->endDraw();
+    EXPECT_EQ(countLit(readPixels()), 0);
+
+    // Two instances draw and count two.
+    ASSERT_TRUE(renderer->beginDraw(*resources().getUniformColorShader(glm::vec4(1.0f)), nullptr));
+    renderer->drawArrays(quad.getBufferArray(), graphics::PrimitiveType::triangleStrip, 0, 4, 2);
+    EXPECT_EQ(renderer->getGlobals().numRenderingInstances.getValue(), 2);
+    renderer->endDraw();
+    EXPECT_EQ(countLit(readPixels()), width * height);
+}
+
+// Model to window: the window stack relative to the default, and inside a
+// camera also projection, view and model.
+TEST_F(ConcreteRendererOnMesa, ModelToWindowFollowsTheCamera)
+{
+    const glm::mat4 window = glm::translate(glm::mat4(1.0f), glm::vec3(0.25f, 0.5f, 0.0f));
+    const glm::mat4 projection = glm::perspective(1.0f, 1.5f, 0.1f, 10.0f);
+    const glm::mat4 view = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -3.0f));
+    const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f));
+    renderer->pushWindowMatrix(window);
+    renderer->pushModelMatrix(model);
+    renderer->setCamera(projection, view, nullptr);
+    EXPECT_EQ(renderer->getCamera(), nullptr);
+    const glm::mat4 relative = ConcreteGraphicsRenderer::getInverseDefaultWindowMatrix()
+                               * ConcreteGraphicsRenderer::getDefaultWindowMatrix() * window;
+    EXPECT_FALSE(renderer->isInsideCamera());
+    EXPECT_TRUE(near(renderer->getModelToWindowMatrix(), relative, 1e-6f));
+    renderer->enterCamera();
+    EXPECT_TRUE(renderer->isInsideCamera());
+    EXPECT_TRUE(near(renderer->getModelToWindowMatrix(), relative * projection * view * model, 1e-5f));
+    renderer->leaveCamera();
+    EXPECT_TRUE(near(renderer->getModelToWindowMatrix(), relative, 1e-6f));
+    renderer->popModelMatrix();
+    renderer->popWindowMatrix();
+    EXPECT_TRUE(near(renderer->getModelToWindowMatrix(), glm::mat4(1.0f), 1e-7f));
+}
+
+TEST_F(ConcreteRendererOnMesa, FlippingTheFrontFaceTurnsTheWindingOrder)
+{
+    context->setWindingOrder(0);
+    EXPECT_FALSE(renderer->isFrontFaceClockwise());
+    renderer->flipFrontFace();
+    EXPECT_EQ(context->getWindingOrder(), 1);
+    EXPECT_TRUE(renderer->isFrontFaceClockwise());
+    renderer->flipFrontFace();
+    EXPECT_EQ(context->getWindingOrder(), 0);
+}
+
+// A mode without technique (passThrough, which a document can put on a
+// layer renderer) opens no draw: false, one warning per mode, nothing drawn,
+// and the calls of that draw do nothing.
+TEST_F(ConcreteRendererOnMesa, AModeWithoutTechniqueDrawsNothingAndWarnsOnce)
+{
+    clear(0.0f, 0.0f, 1.0f, 1.0f);
+    renderer->pushBlendingMode(kavel::BlendingMode::passThrough);
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_FALSE(renderer->beginDraw(*resources().getUniformColorShader(glm::vec4(1.0f)), nullptr));
+        EXPECT_FALSE(renderer->isDrawing());
+        renderer->drawQuad();
+        renderer->drawDisc(glm::vec3(0.5f, 0.5f, 0.0f), 0.5f);
+        renderer->endDraw();
+    }
+    renderer->popBlendingMode();
+    EXPECT_EQ(serviceReports, juce::StringArray({"warning |No blending technique for mode passThrough"}));
+    for (const renderertest::Rgba& p : readPixels())
+        ASSERT_EQ(p, (renderertest::Rgba{0, 0, 255, 255}));
+
+    // A value past the modes is named by its number, once as well.
+    renderer->pushBlendingMode(99);
+    EXPECT_FALSE(renderer->beginDraw(*resources().getUniformColorShader(glm::vec4(1.0f)), nullptr));
+    EXPECT_FALSE(renderer->beginDraw(*resources().getUniformColorShader(glm::vec4(1.0f)), nullptr));
+    renderer->popBlendingMode();
+    EXPECT_EQ(serviceReports.size(), 2);
+    EXPECT_EQ(serviceReports[1], "warning |No blending technique for mode 99");
+
+    // The next draw with a technique draws as ever.
+    drawQuad({1.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(at(readPixels(), 5, 5), (renderertest::Rgba{255, 0, 0, 255}));
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace

@@ -1,0 +1,166 @@
+#pragma once
+
+// A frame-buffer renderer drawing for real on a Mesa context, on the
+// rendering test service of the calling thread (its graphics context and
+// standard resources), with the pixels it publishes read back.
+
+#include "KavelSDK/Graphics/RenderingServiceTestSupport.h"
+#include "KavelSDK/Graphics/SdkShaderTestSupport.h"
+
+#include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
+#include <KavelSDK/Type/RenderingQuality.h>
+
+#include <graphics/ColorBuffer.h>
+#include <graphics/GLGraphicsContext.h>
+#include <graphics/PixelBuffer.h>
+
+#include <qix/core/ExecutionContext.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/vec4.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace offscreentest
+{
+using Rgba = std::array<int, 4>;
+
+class OffscreenDrawingTest : public sdkshadertest::SdkShaderTest
+{
+protected:
+    class NoTestClasses : public qix::Library
+    {
+    public:
+        juce::String getName() const override { return "OffscreenDrawingNoClasses"; }
+    };
+    qix::Library* createTestLibrary() override { return new NoTestClasses(); }
+
+    void SetUp() override
+    {
+        SdkShaderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        rendering = std::make_unique<renderingtest::RenderingOnThisThread>(*program, context.get());
+        // What the drawing code reports goes to the service's context.
+        qix::ExecutionContext& current = qix::getCurrentExecutionContext();
+        if (&current != &program->getExecutionContext())
+            current.addView(new graphicstest::AllMessages(reports));
+    }
+
+    void TearDown() override
+    {
+        target.reset();
+        rendering.reset();
+        SdkShaderTest::TearDown();
+    }
+
+    // A renderer of size x size, 8-bit premultiplied colours with alpha,
+    // initialised on the context, nothing made yet.
+    kavel::FrameBufferRenderer& makeTarget(int width, int height, bool withDepth = false)
+    {
+        target = std::make_unique<kavel::FrameBufferRenderer>();
+        kavel::RenderingQuality quality;
+        quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
+        target->configure(quality, {static_cast<float>(width), static_cast<float>(height)}, true, withDepth);
+        target->initialize(context.get(), nullptr, "offscreen test", false);
+        return *target;
+    }
+
+    // Binds, resets the render state as a frame starts, and clears to the colour.
+    bool beginFrame(const glm::vec4& clear = glm::vec4(0.0f), bool clearDepth = false)
+    {
+        if (!target->bindFrameBuffer())
+            return false;
+        context->resetRenderState();
+        target->beginRender(clear, clearDepth);
+        return true;
+    }
+
+    // The pixels of an output texture as r, g, b, a bytes, row 0 at the top
+    // of the window (the targets store their rows bottom to top).
+    std::vector<Rgba> readBack(kavel::Sampler2dTexture* texture)
+    {
+        std::vector<Rgba> pixels;
+        graphics::Pixel2dBuffer* buffer = texture != nullptr ? texture->sampler.getPixelBuffer() : nullptr;
+        if (buffer == nullptr)
+        {
+            ADD_FAILURE() << "nothing published";
+            return pixels;
+        }
+        const int width = buffer->getWidth(), height = buffer->getHeight();
+        graphics::OwnedColor2dBuffer download(graphics::PixelFormat::createStandard(true), width, height);
+        if (!buffer->downloadTo(download))
+        {
+            ADD_FAILURE() << "no download";
+            return pixels;
+        }
+        const uint8_t* bytes = download.beginRead();
+        pixels.resize(static_cast<size_t>(width * height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const uint8_t* p = bytes + (height - 1 - y) * download.getRowSize() + x * 4;
+                pixels[static_cast<size_t>(y * width + x)] = {p[2], p[1], p[0], p[3]};
+            }
+        download.endRead(bytes);
+        return pixels;
+    }
+
+    // Each pixel against the reference at its column and row; the first
+    // four differences beyond the tolerance are reported.
+    static void expectPixels(const std::vector<Rgba>& pixels, int width,
+                             const std::function<Rgba(int x, int y)>& reference, int tolerance = 0)
+    {
+        int mismatches = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+        {
+            const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+            const Rgba expected = reference(x, y);
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(pixels[i][k] - expected[k]) > tolerance && ++mismatches <= 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << pixels[i][k]
+                                  << " instead of " << expected[k];
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    // The window matrix that puts the unit quad on the rectangle (x0, y0)-(x1, y1).
+    static glm::mat4 rectangle(float x0, float y0, float x1, float y1)
+    {
+        return glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(x0, y0, 0.0f)), glm::vec3(x1 - x0, y1 - y0, 1.0f));
+    }
+
+    kavel::GraphicsStandardResources& resources() { return rendering->resources(); }
+
+    std::unique_ptr<renderingtest::RenderingOnThisThread> rendering;
+    std::unique_ptr<kavel::FrameBufferRenderer> target;
+};
+
+// An opaque image whose pixel (x, y) is (2x, y, 200 - x, 255), for x below
+// 128 and y below 256: linear along both axes, so that a lookup averaging
+// neighbouring texels symmetrically still finds each texel's own value.
+inline juce::Image patternImage(int width, int height)
+{
+    juce::Image image(juce::Image::ARGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt(x, y,
+                             juce::Colour(static_cast<uint8_t>(2 * x), static_cast<uint8_t>(y),
+                                          static_cast<uint8_t>(200 - x), static_cast<uint8_t>(255)));
+    return image;
+}
+
+inline Rgba patternAt(int x, int y)
+{
+    return {2 * x, y, 200 - x, 255};
+}
+} // namespace offscreentest
