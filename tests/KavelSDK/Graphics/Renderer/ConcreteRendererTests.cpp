@@ -6,11 +6,15 @@
 #include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
 
 #include <KavelSDK/Graphics/BlendingMode.h>
+#include <KavelSDK/Graphics/BlendingMode/BlendFragmentShaders.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Node/Light.h>
 
+#include <graphics/FrameBufferParameters.h>
 #include <graphics/GraphicsEnumerations.h>
 
 #include <qix/containers/Buffer.h>
+#include <qix/values/Color.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -26,9 +30,16 @@ namespace
 {
 using kavel::ConcreteGraphicsRenderer;
 
+// A colour shader that says it writes the fragment depth itself.
+class ConcreteRendererDepthWriter : public kavel::UniformFragmentColorShader
+{
+    QIX_CLASS(ConcreteRendererDepthWriter, UniformFragmentColorShader, .attributes = {{"customFragDepth", "True"}})
+};
+
 class ConcreteRendererLibrary : public qix::Library
 {
 public:
+    ConcreteRendererLibrary() { declare<ConcreteRendererDepthWriter>(); }
     juce::String getName() const override { return "ConcreteRendererTests"; }
 };
 
@@ -269,6 +280,52 @@ TEST_F(ConcreteRendererOnMesa, FlippingTheFrontFaceTurnsTheWindingOrder)
     EXPECT_TRUE(renderer->isFrontFaceClockwise());
     renderer->flipFrontFace();
     EXPECT_EQ(context->getWindingOrder(), 0);
+}
+
+// Into a frame-buffer renderer of one depth target, only a colour shader
+// that writes the depth itself is run; any other becomes opaque white. A
+// colour target keeps every shader.
+TEST_F(ConcreteRendererOnMesa, ADepthOnlyTargetKeepsOnlyAShaderWritingTheDepth)
+{
+    kavel::FrameBufferRenderer depthOnly;
+    depthOnly.parameters.addDepthRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                              graphics::DepthPixelType::clamped24Bits, true, 0);
+    kavel::FrameBufferRenderer colored;
+    colored.parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                            graphics::PixelComponents::colorWithAlpha,
+                                            graphics::PixelType::clamped8Bits, true, true, 0);
+    ConcreteRendererDepthWriter writer;
+    kavel::UniformFragmentColorShader plain;
+    plain.color.setValue(0.2, 0.4, 0.6, 0.5);
+    struct Case
+    {
+        const char* name;
+        kavel::FrameBufferRenderer* target;
+        kavel::FragmentColorShader* shader;
+        bool kept;
+    };
+    const Case cases[] = {{"depth, writer", &depthOnly, &writer, true},
+                          {"depth, plain", &depthOnly, &plain, false},
+                          {"colour, plain", &colored, &plain, true},
+                          {"none, plain", nullptr, &plain, true}};
+    kavel::BlendingModeTechnique* replace = resources().getBlendingModeTechnique(kavel::BlendingMode::replace);
+    ASSERT_NE(replace, nullptr);
+    for (const Case& c : cases)
+    {
+        renderer->setFrameBufferRenderer(c.target);
+        ASSERT_TRUE(renderer->beginDraw(*c.shader, nullptr)) << c.name;
+        kavel::FragmentColorShader* used = replace->getBlendFragmentShader()->colorShader.get();
+        if (c.kept)
+            EXPECT_EQ(used, c.shader) << c.name;
+        else
+        {
+            ASSERT_EQ(used, &resources().uniformColorShader) << c.name;
+            EXPECT_TRUE(resources().uniformColorShader.color.equals(qix::ColorWithAlpha(1.0, 1.0, 1.0, 1.0))) << c.name;
+        }
+        renderer->endDraw();
+        EXPECT_EQ(replace->getBlendFragmentShader()->colorShader.get(), nullptr) << c.name;
+    }
+    renderer->setFrameBufferRenderer(nullptr);
 }
 
 // A mode without technique (passThrough, which a document can put on a
