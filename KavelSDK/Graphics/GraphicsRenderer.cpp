@@ -1,5 +1,10 @@
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 
+#include <KavelSDK/Graphics/BlendingMode.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
+
+#include <qix/values/Color.h>
+
 #include <glm/geometric.hpp>
 
 #include <cmath>
@@ -21,6 +26,34 @@ void GraphicsRenderer::popMatrices(const RendererMatrices& matrices)
         leaveCamera();
     popModelMatrix();
     popWindowMatrix();
+}
+
+bool GraphicsRenderer::beginUniformColorDraw(const glm::vec4& color)
+{
+    GraphicsStandardResources* resources = getStandardResources();
+    if (resources == nullptr)
+        return false;
+    pushBlendingMode(BlendingMode::normal);
+    if (beginDraw(*resources->getUniformColorShader(color), nullptr))
+        return true;
+    // The caller ends no draw that did not begin: the mode goes now.
+    popBlendingMode();
+    return false;
+}
+
+void GraphicsRenderer::endColorDraw()
+{
+    endDraw();
+    popBlendingMode();
+}
+
+bool GraphicsRenderer::beginColorDraw(const qix::Color& color)
+{
+    if (color.red.getValue() == 0.0 && color.green.getValue() == 0.0 && color.blue.getValue() == 0.0)
+        return beginUniformColorDraw(glm::vec4(1.0f));
+    return beginUniformColorDraw(glm::vec4(static_cast<float>(color.red.getValue()),
+                                           static_cast<float>(color.green.getValue()),
+                                           static_cast<float>(color.blue.getValue()), 1.0f));
 }
 
 void GraphicsRenderer::pushVertexModifiers(const std::vector<VertexModifier*>& modifiers)

@@ -17,6 +17,7 @@ namespace qix
 {
 class Buffer;
 class BufferArray;
+class Color;
 } // namespace qix
 
 namespace graphics
@@ -169,11 +170,15 @@ public:
     virtual void beginGroup(int groupIndex, int groupCount) = 0;
     virtual void endGroup() = 0;
 
-    // Pushes the normal blending mode and begins a draw in the uniform
-    // colour; false when the draw cannot begin. Ends that draw and pops the
-    // mode. Virtual until the standard resources give them a shader to draw with.
-    virtual bool beginUniformColorDraw(const glm::vec4& color) = 0;
-    virtual void endColorDraw() = 0;
+    // Pushes the normal blending mode and begins a draw in the standard
+    // uniform colour shader set to the colour; false, with the mode popped
+    // again, when the draw cannot begin. endColorDraw ends that draw and pops
+    // the mode. Virtual so that a renderer can record them.
+    virtual bool beginUniformColorDraw(const glm::vec4& color);
+    virtual void endColorDraw();
+    // beginUniformColorDraw in the opaque colour; a colour of zero red, green
+    // and blue (the colour not set) draws in white.
+    bool beginColorDraw(const qix::Color& color);
 
     // Takes on the state of the record (window matrix, camera without an
     // element, model matrix, inside the camera when the record was), and
