@@ -63,8 +63,10 @@ qix::Ref<ConcreteGraphicsRenderer> ConcreteGraphicsRenderer::create(graphics::Gr
 }
 
 ConcreteGraphicsRenderer::ConcreteGraphicsRenderer(graphics::GraphicsContext& graphicsContext)
-    : context(&graphicsContext), standardResources(GraphicsStandardResources::getInstance()),
-      windowMatrices{getDefaultWindowMatrix()}, modelMatrices{glm::mat4(1.0f)}
+    : context(&graphicsContext),
+      standardResources(GraphicsStandardResources::getInstance()),
+      windowMatrices{getDefaultWindowMatrix()},
+      modelMatrices{glm::mat4(1.0f)}
 {
 }
 
@@ -227,7 +229,7 @@ BlendingModeTechnique* ConcreteGraphicsRenderer::getCurrentTechnique() const
     if (standardResources == nullptr)
         return nullptr;
     return standardResources->getBlendingModeTechnique(blendingModes.empty() ? BlendingMode::replace
-                                                                              : blendingModes.back());
+                                                                             : blendingModes.back());
 }
 
 bool ConcreteGraphicsRenderer::beginDraw(FragmentColorShader& colorShader, graphics::GeometryShader* drawGeometryShader)
@@ -409,8 +411,8 @@ void ConcreteGraphicsRenderer::drawLine(const glm::vec3& from, const glm::vec3& 
     context->setLineSmoothing(false, 0);
 }
 
-void ConcreteGraphicsRenderer::drawArc(const glm::vec3& center, const glm::vec3& firstAxis,
-                                       const glm::vec3& secondAxis, float startAngle, float endAngle)
+void ConcreteGraphicsRenderer::drawArc(const glm::vec3& center, const glm::vec3& firstAxis, const glm::vec3& secondAxis,
+                                       float startAngle, float endAngle)
 {
     if (standardResources == nullptr)
         return;
@@ -539,9 +541,8 @@ void ConcreteGraphicsRenderer::addHelpersFrom(HelpersHost* other)
     // A copy: the other host may be this one.
     const std::vector<HelperRecord> source = other->getHelpers();
     const RendererMatrices current = computeHelperTransform();
-    const glm::mat4 placement = current.insideCamera
-                                    ? current.window * current.projection * current.view * current.model
-                                    : current.window;
+    const glm::mat4 placement =
+        current.insideCamera ? current.window * current.projection * current.view * current.model : current.window;
     for (const HelperRecord& record : source)
     {
         HelperRecord& added = helpers.emplace_back(record);

@@ -13,6 +13,8 @@
 #include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Engine/RenderingShaderInterface.h>
+#include <KavelSDK/File/DataRootDirectory.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
 
 #include <graphics/GLGraphicsContext.h>
 #include <graphics/GLXGraphicsSystem.h>
@@ -23,6 +25,7 @@
 #include <qix/values/PixelGeometry.h>
 
 #include <memory>
+#include <vector>
 
 namespace renderingenginetest
 {
@@ -88,6 +91,30 @@ public:
     QIX_CLASS(ElsewhereVideoOutputDevice, LoggingVideoOutputDevice, .members = {{QIX_MEMBER(position)}})
 };
 
+// A generator of ".shown" documents that counts its updates and records how
+// many it had when its texture was asked for; it has no picture.
+class ShownGenerator : public kavel::LayerGenerator
+{
+public:
+    kavel::Texture* getTexture() override
+    {
+        updatesBeforeTexture.push_back(numUpdates);
+        return nullptr;
+    }
+    void update(const kavel::FrameInformation& frame) override
+    {
+        ++numUpdates;
+        LayerGenerator::update(frame);
+    }
+    glm::vec2 getResolution() const override { return {640.0f, 480.0f}; }
+    glm::vec2 getSize() const override { return {640.0f, 480.0f}; }
+
+    int numUpdates = 0;
+    std::vector<int> updatesBeforeTexture;
+
+    QIX_CLASS(ShownGenerator, LayerGenerator, .abstract = false, .attributes = {{"extension", "\"shown\""}})
+};
+
 class RenderingEngineTestLibrary : public qix::Library
 {
 public:
@@ -97,6 +124,7 @@ public:
         declare<StandardVideoOutputDevice>();
         declare<StationVideoOutputDevice>();
         declare<ElsewhereVideoOutputDevice>();
+        declare<ShownGenerator>();
     }
     juce::String getName() const override { return "RenderingEngineTest"; }
 };
@@ -125,6 +153,17 @@ public:
         ++numFlushes;
         GLGraphicsContext::flush();
     }
+    void setViewport(const juce::Rectangle<int>& area) override
+    {
+        viewports.add(area.toString());
+        GLGraphicsContext::setViewport(area);
+    }
+    void clearColorAndDepthBuffers(const graphics::GraphicsColor& color) override
+    {
+        clears.add(juce::String(color.red) + " " + juce::String(color.green) + " " + juce::String(color.blue) + " "
+                   + juce::String(color.alpha));
+        GLGraphicsContext::clearColorAndDepthBuffers(color);
+    }
     void releaseUnusedObjects() override
     {
         ++numReleases;
@@ -132,6 +171,8 @@ public:
     }
 
     juce::StringArray frames;
+    juce::StringArray viewports;
+    juce::StringArray clears;
     int numMemoryWalks = 0;
     int numFlushes = 0;
     int numReleases = 0;
@@ -185,6 +226,7 @@ protected:
         ASSERT_TRUE(made->initialize(program->getExecutionContext()));
         graphicsContext = made.get();
         rendering().graphicsContext.set(made.release(), false);
+        rendering().standardResources.set(new kavel::GraphicsStandardResources(), false);
     }
 
     kavel::RenderingService& rendering() { return *program->rendering(); }
