@@ -5,8 +5,9 @@
 namespace kavel
 {
 // The registry of the part of the engine module that exists only on the
-// rendering side: the rendering pipe output and the off-screen tasks. A
-// sub-library of the engine module's registry.
+// rendering side: the rendering pipe output, the graphics windows'
+// callbacks and the off-screen tasks. A sub-library of the engine module's
+// registry.
 class KavelSDKEngineRenderingEngineLibrary : public qix::Library
 {
 public:

@@ -2,16 +2,42 @@
 
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/EngineDevices.h>
+#include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
+
+namespace graphics
+{
+class GraphicsContext;
+}
 
 namespace kavel
 {
+class FrameInformation;
+
 // The engine the rendering service runs. It presents itself to the object
 // model as class "Engine" and keeps its devices in the order they were
-// created, which is the order the configuration lists them in.
+// created, which is the order the configuration lists them in. Once per
+// frame it updates the devices, keeps the windows in line with their
+// configurations, updates the registered elements and refreshes its memory
+// figures.
 class RenderingEngine : public Engine
 {
 public:
     EngineDevices engineDevices{configuration, devices};
+    // The rasterizer targets of the windows' projects; the rendering service
+    // sets its owner every frame.
+    VideoRasterizerInfoMap videoRasterizerInfoMap;
+
+    // The per-frame update, with the frame of the engine's rendering context.
+    void update(const FrameInformation& frame);
+    // Fits the first window configuration around the standard and station
+    // video outputs.
+    void updateWindowGlobalBounds();
+    // Gives every window its callback, its content and its configuration.
+    void synchronizeGraphicsWindows();
+    // Every 50th call, from the first: the memory figures.
+    void updateMemoryStatistics(graphics::GraphicsContext& context);
+    // The preview task exists exactly while automatic previews are on.
+    void updateFilePreviewsTask();
 
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
 };

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <KavelSDK/Engine/RenderingObjectSpaces.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
+
+#include <graphics/GraphicsContext.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
 
 #include <qix/runtime/Service.h>
 
@@ -21,6 +26,12 @@ public:
     RenderingEngineObjectSpace engineSpace;
     // The mirror of the data service's space "data".
     RenderingDataObjectSpace dataSpace;
+    // The OpenGL context the service renders with, and the drawing
+    // resources shared by everything it renders; what the rendering thread
+    // finds through graphics::getGraphicsContext and
+    // GraphicsStandardResources::getInstance.
+    qix::OwnedPointer<graphics::GraphicsContext> graphicsContext;
+    qix::OwnedPointer<GraphicsStandardResources> standardResources;
 
     bool isWithoutWindows() const noexcept { return withoutWindows; }
 
@@ -52,7 +63,11 @@ private:
     const bool withoutWindows;
     bool collectHelpers = false;
 
-    QIX_CLASS(RenderingService, Service, .members = {{QIX_MEMBER(engineSpace)}, {QIX_MEMBER(dataSpace)}})
+    QIX_CLASS(RenderingService, Service,
+              .members = {{QIX_MEMBER(engineSpace)},
+                          {QIX_MEMBER(dataSpace)},
+                          {QIX_MEMBER(graphicsContext)},
+                          {QIX_MEMBER(standardResources)}})
 };
 
 // Whether the calling thread's service is a rendering service.

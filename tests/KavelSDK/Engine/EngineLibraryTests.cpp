@@ -9,6 +9,7 @@
 #include <KavelSDK/Engine/NetworkServer.h>
 #include <KavelSDK/Engine/ProxyEngineObjectSpace.h>
 #include <KavelSDK/Engine/RenderToFiles.h>
+#include <KavelSDK/Engine/RenderingEngineGraphicsOutputCallback.h>
 #include <KavelSDK/Engine/RenderingEngineTasks.h>
 #include <KavelSDK/Engine/RenderingObjectSpaces.h>
 #include <KavelSDK/Engine/RenderingPipeGraphicsOutput.h>
@@ -54,11 +55,15 @@ const sdktest::CatalogueRow engineRows[] = {{"FrameInformation", "Object"},
                                             {"DynamicallyLinkedPluginLibrary", "Library"},
                                             {"KavelProgram", "Program", true}};
 
-// The rows of the rendering-engine module built so far, in catalogue order.
-const sdktest::CatalogueRow renderingEngineRows[] = {{"RenderingPipeGraphicsOutput", "PipeGraphicsOutput"},
-                                                     {"ImageExportTask", "Task"},
-                                                     {"MakeContentScreenshotsTask", "Task"},
-                                                     {"ComputeFilePreviewsTask", "Task"}};
+// The rows of the rendering-engine module, in catalogue order.
+const sdktest::CatalogueRow renderingEngineRows[] = {
+    {"RenderingPipeGraphicsOutput", "PipeGraphicsOutput"},
+    {"RenderCompoGraphicsOutputCallback", "GraphicsOutputCallback"},
+    {"RenderProjectGraphicsOutputCallback", "GraphicsOutputCallback"},
+    {"RenderingEngineGraphicsOutputCallback", "GraphicsOutputCallback"},
+    {"ImageExportTask", "Task"},
+    {"MakeContentScreenshotsTask", "Task"},
+    {"ComputeFilePreviewsTask", "Task"}};
 
 TEST_F(EngineLibrary, DeclaresItsRowsInCatalogueOrderEachOnItsBase)
 {
@@ -131,6 +136,42 @@ TEST_F(EngineLibrary, TheRowsMadeByNameStartAsTheirRowsSay)
     ASSERT_NE(screenshots.get(), nullptr);
     EXPECT_EQ(screenshots->getVariableByName("numFrames")->toString(), "1");
     EXPECT_EQ(screenshots->getVariableByName("updatesPerSecond")->getVariableByName("p")->toString(), "50");
+}
+
+TEST_F(EngineLibrary, TheWindowCallbacksMadeByNameAreDefaultInstancesWithNoDeclaredMembers)
+{
+    const qix::Class* base = qix::findClass("GraphicsOutputCallback");
+    ASSERT_NE(base, nullptr);
+    for (const char* name : {"RenderCompoGraphicsOutputCallback", "RenderProjectGraphicsOutputCallback",
+                             "RenderingEngineGraphicsOutputCallback"})
+    {
+        const qix::Class* c = qix::findClass(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->getNumVariables(), base->getNumVariables()) << name;
+    }
+
+    qix::Ref<qix::Object> compo(qix::findClass("RenderCompoGraphicsOutputCallback")->createObject());
+    auto* compoCallback = dynamic_cast<kavel::RenderCompoGraphicsOutputCallback*>(compo.get());
+    ASSERT_NE(compoCallback, nullptr);
+    EXPECT_EQ(compoCallback->layerGenerator.get(), nullptr);
+    EXPECT_EQ(compoCallback->document.get(), nullptr);
+    EXPECT_EQ(compoCallback->engine.get(), nullptr);
+    EXPECT_TRUE(compoCallback->isReadyToRender());
+
+    qix::Ref<qix::Object> project(qix::findClass("RenderProjectGraphicsOutputCallback")->createObject());
+    auto* projectCallback = dynamic_cast<kavel::RenderProjectGraphicsOutputCallback*>(project.get());
+    ASSERT_NE(projectCallback, nullptr);
+    EXPECT_EQ(projectCallback->project.get(), nullptr);
+    EXPECT_EQ(projectCallback->engine.get(), nullptr);
+    EXPECT_EQ(projectCallback->rasterizerInfoMap, nullptr);
+
+    qix::Ref<qix::Object> engine(qix::findClass("RenderingEngineGraphicsOutputCallback")->createObject());
+    auto* engineCallback = dynamic_cast<kavel::RenderingEngineGraphicsOutputCallback*>(engine.get());
+    ASSERT_NE(engineCallback, nullptr);
+    EXPECT_EQ(engineCallback->engine.get(), nullptr);
+    EXPECT_EQ(engineCallback->compoCallback.engine.get(), nullptr);
+    EXPECT_EQ(engineCallback->projectCallback.engine.get(), nullptr);
+    EXPECT_EQ(engineCallback->projectCallback.rasterizerInfoMap, nullptr);
 }
 
 // A render-to-files format of a module loaded after the engine's.

@@ -81,7 +81,9 @@ TEST_F(RenderingSpaces, TheServiceOwnsItsEngineSpaceAndItsDataSpaceAndAnswersThe
     const qix::Class* base = qix::findClass("Service");
     ASSERT_NE(base, nullptr);
     const sdktest::MemberRow members[] = {{"engineSpace", "RenderingEngineObjectSpace"},
-                                          {"dataSpace", "RenderingDataObjectSpace"}};
+                                          {"dataSpace", "RenderingDataObjectSpace"},
+                                          {"graphicsContext", "OwnedPointer(GraphicsContext)"},
+                                          {"standardResources", "OwnedPointer(GraphicsStandardResources)"}};
     sdktest::expectMemberRows(c, members, base->getNumVariables());
 }
 

@@ -1,0 +1,155 @@
+#include "KavelSDK/Engine/RenderingEngineTestSupport.h"
+
+#include <KavelSDK/Engine/RenderingEngineGraphicsOutputCallback.h>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+using namespace renderingenginetest;
+
+// The engine callback of the fixture's window, bound to the engine, with
+// the window's output switched on at 64 × 48.
+class GraphicsOutputCallbacks : public RenderingEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        withGraphics = true;
+        RenderingEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        window->configuration.enableOutput.setValue(true, false);
+        callback = new kavel::RenderingEngineGraphicsOutputCallback(engine, &engine->videoRasterizerInfoMap);
+        window->callback.set(callback, false);
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr)
+        {
+            callback->release(program->getExecutionContext());
+            window->callback.set(nullptr, false);
+        }
+        RenderingEngineTest::TearDown();
+    }
+
+    void renderOnce() { callback->render(*graphicsContext, *window); }
+
+    kavel::RenderingEngineGraphicsOutputCallback* callback = nullptr;
+};
+
+TEST_F(GraphicsOutputCallbacks, AWindowWithItsOutputOffIsLeftAsItIs)
+{
+    window->configuration.enableOutput.setValue(false, false);
+    renderOnce();
+    EXPECT_TRUE(graphicsContext->viewports.isEmpty());
+    EXPECT_TRUE(graphicsContext->clears.isEmpty());
+    EXPECT_EQ(callback->compoCallback.renderer.get(), nullptr);
+}
+
+TEST_F(GraphicsOutputCallbacks, WithoutGeneratorEveryEnabledOutputDrawsNoTexture)
+{
+    auto* shown = addDevice<LoggingVideoOutputDevice>("Shown");
+    auto* asleep = addDevice<LoggingVideoOutputDevice>("Asleep", false);
+    auto* muted = addDevice<LoggingVideoOutputDevice>("Muted");
+    muted->mute.setValue(true);
+    auto* second = addDevice<LoggingVideoOutputDevice>("Second");
+
+    renderOnce();
+    EXPECT_EQ(graphicsContext->viewports.joinIntoString(","), "0 0 64 48");
+    EXPECT_EQ(graphicsContext->clears.joinIntoString(","), "0 0 0 1");
+    EXPECT_EQ(shown->numPresents, 1);
+    EXPECT_EQ(asleep->numPresents, 0);
+    EXPECT_EQ(muted->numPresents, 0);
+    EXPECT_EQ(second->numPresents, 1);
+
+    const kavel::ConcreteGraphicsRenderer* first = callback->compoCallback.renderer.get();
+    ASSERT_NE(first, nullptr);
+    renderOnce();
+    EXPECT_EQ(callback->compoCallback.renderer.get(), first);
+    EXPECT_EQ(shown->numPresents, 2);
+}
+
+TEST_F(GraphicsOutputCallbacks, WithAProjectOnlyTheProjectCallbackDrawsAndFlushesAsConfigured)
+{
+    auto* project = new kavel::Project();
+    rendering().dataSpace.setRootObject(project, false);
+    callback->projectCallback.project.set(project, false);
+    auto* shown = addDevice<LoggingVideoOutputDevice>("Shown");
+    auto* second = addDevice<LoggingVideoOutputDevice>("Second");
+    configuration().general.flushStrategy.setValue(kavel::FlushStrategy::beforeGraphicsOutput);
+
+    const int flushesBefore = graphicsContext->numFlushes;
+    renderOnce();
+    EXPECT_EQ(callback->compoCallback.renderer.get(), nullptr);
+    EXPECT_NE(callback->projectCallback.renderer.get(), nullptr);
+    EXPECT_EQ(graphicsContext->clears.joinIntoString(","), "0 0 0 1");
+    EXPECT_EQ(graphicsContext->numFlushes - flushesBefore, 2);
+    EXPECT_EQ(shown->numPresents, 1);
+    EXPECT_EQ(second->numPresents, 1);
+
+    configuration().general.flushStrategy.setValue(kavel::FlushStrategy::none);
+    const int flushesNow = graphicsContext->numFlushes;
+    renderOnce();
+    EXPECT_EQ(graphicsContext->numFlushes, flushesNow);
+    callback->projectCallback.project.set(nullptr, false);
+    rendering().dataSpace.clear();
+}
+TEST_F(GraphicsOutputCallbacks, TheShownGeneratorsDocumentHoldsOneGraphicsUser)
+{
+    auto* root = new kavel::DataRootDirectory();
+    rendering().dataSpace.setRootObject(root, false);
+    auto addDocument = [root](const juce::String& name) {
+        auto* document = new kavel::Document(juce::File("/nowhere/" + name), ShownGenerator::getStaticClass());
+        root->unsavedDocuments.append(document, true);
+        document->content.set(ShownGenerator::getStaticClass()->createObject(), true);
+        return document;
+    };
+    kavel::Document* first = addDocument("First.shown");
+    kavel::Document* second = addDocument("Second.shown");
+    auto* firstGenerator = dynamic_cast<ShownGenerator*>(first->getContent());
+    auto* secondGenerator = dynamic_cast<ShownGenerator*>(second->getContent());
+    ASSERT_NE(firstGenerator, nullptr);
+    ASSERT_NE(secondGenerator, nullptr);
+    kavel::RenderCompoGraphicsOutputCallback& compo = callback->compoCallback;
+
+    // The first user of a fresh document updates the generator once before
+    // its texture is taken.
+    compo.layerGenerator.set(firstGenerator, false);
+    renderOnce();
+    EXPECT_EQ(compo.document.get(), first);
+    EXPECT_EQ(first->numGraphicsUsers.getValue(), 1);
+    EXPECT_EQ(firstGenerator->updatesBeforeTexture, std::vector<int>{1});
+    renderOnce();
+    EXPECT_EQ(first->numGraphicsUsers.getValue(), 1);
+    EXPECT_EQ(firstGenerator->numUpdates, 1);
+
+    // Showing another document's generator moves the user.
+    compo.layerGenerator.set(secondGenerator, false);
+    renderOnce();
+    EXPECT_EQ(first->numGraphicsUsers.getValue(), 0);
+    EXPECT_EQ(second->numGraphicsUsers.getValue(), 1);
+    EXPECT_EQ(compo.document.get(), second);
+
+    // A generator in no document holds none.
+    auto* loose = dynamic_cast<ShownGenerator*>(ShownGenerator::getStaticClass()->createObject());
+    const qix::Ref<qix::Object> keep(loose);
+    compo.layerGenerator.set(loose, false);
+    renderOnce();
+    EXPECT_EQ(second->numGraphicsUsers.getValue(), 0);
+    EXPECT_EQ(compo.document.get(), nullptr);
+    EXPECT_EQ(loose->updatesBeforeTexture.size(), 1u);
+
+    // Release gives the user back.
+    compo.layerGenerator.set(firstGenerator, false);
+    renderOnce();
+    EXPECT_EQ(first->numGraphicsUsers.getValue(), 1);
+    callback->release(program->getExecutionContext());
+    EXPECT_EQ(first->numGraphicsUsers.getValue(), 0);
+    EXPECT_EQ(compo.document.get(), nullptr);
+    compo.layerGenerator.set(nullptr, false);
+    rendering().dataSpace.clear();
+}
+} // namespace KAVEL_TEST_UNIT
+} // namespace

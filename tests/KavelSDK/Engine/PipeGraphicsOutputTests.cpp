@@ -1,0 +1,178 @@
+#include "KavelSDK/SdkTestSupport.h"
+
+#include <KavelSDK/Graphics/PipeGraphicsOutput.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+// A pipe output that publishes pictures made on the CPU: each pixel of the
+// picture of serial number n has the colour of n, written one at a time, so
+// a reader that saw a half-written picture would find two colours.
+class CpuPipeOutput : public kavel::PipeGraphicsOutput
+{
+public:
+    static juce::Colour colourOf(int32_t serial)
+    {
+        return juce::Colour(static_cast<juce::uint8>(serial & 0xFF), static_cast<juce::uint8>((serial >> 8) & 0xFF),
+                            static_cast<juce::uint8>(0x40), static_cast<juce::uint8>(0xFF));
+    }
+
+    bool publish(int32_t serial)
+    {
+        return publishToCurrentSlot([serial](SharedImage& shared, size_t) {
+            if (!shared.image.isValid())
+                shared.image = juce::Image(juce::Image::ARGB, 64, 32, false);
+            for (int y = 0; y < shared.image.getHeight(); ++y)
+                for (int x = 0; x < shared.image.getWidth(); ++x)
+                    shared.image.setPixelAt(x, y, colourOf(serial));
+            shared.serialNumber = serial;
+        });
+    }
+};
+
+// Whether every pixel of the image has the colour.
+bool isFilledWith(const juce::Image& image, juce::Colour colour)
+{
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour(x, y) != colour)
+                return false;
+    return true;
+}
+
+class PipeOutputs : public sdktest::SdkTest
+{
+};
+
+TEST_F(PipeOutputs, AFreshOutputWritesSlotZeroReadsSlotOneAndShowsNothing)
+{
+    CpuPipeOutput output;
+    output.setUid(91001);
+    EXPECT_EQ(output.getCurrentSharedImageSlot(), 0u);
+    EXPECT_EQ(output.getPublishedSharedImageSlot(), 1u);
+    EXPECT_EQ(output.getSharedImageSerial(), 0);
+
+    juce::Image target(juce::Image::ARGB, 64, 32, true);
+    {
+        juce::Graphics g(target);
+        EXPECT_EQ(output.drawSharedImage(g, 0, 0), 0);
+    }
+    EXPECT_TRUE(isFilledWith(target, juce::Colour(0x00000000)));
+    EXPECT_TRUE(output.getSharedImage(0).image.isNull());
+    EXPECT_TRUE(output.getSharedImage(1).image.isNull());
+}
+
+TEST_F(PipeOutputs, PublishedPicturesAlternateSlotsAndAHeldSlotSkipsTheFrame)
+{
+    CpuPipeOutput output;
+    output.setUid(91002);
+    for (int32_t serial = 1; serial <= 3; ++serial)
+    {
+        const size_t written = output.getCurrentSharedImageSlot();
+        ASSERT_TRUE(output.publish(serial));
+        EXPECT_EQ(output.getPublishedSharedImageSlot(), written);
+        EXPECT_EQ(output.getCurrentSharedImageSlot(), 1 - written);
+        EXPECT_EQ(output.getSharedImageSerial(), serial);
+    }
+    EXPECT_EQ(output.getPublishedSharedImageSlot(), 0u);
+
+    juce::Image target(juce::Image::ARGB, 64, 32, true);
+    {
+        juce::Graphics g(target);
+        EXPECT_EQ(output.drawSharedImage(g, 0, 0), 3);
+    }
+    EXPECT_TRUE(isFilledWith(target, CpuPipeOutput::colourOf(3)));
+
+    // A reader on another thread holds the slot the next picture goes into.
+    kavel::PipeGraphicsOutput::SharedImage& next = output.getSharedImage(output.getCurrentSharedImageSlot());
+    std::atomic<bool> held{false};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        const juce::ScopedLock lock(next.lock);
+        held = true;
+        while (!done)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    EXPECT_FALSE(output.publish(4));
+    done = true;
+    reader.join();
+    EXPECT_EQ(output.getCurrentSharedImageSlot(), 1u);
+    EXPECT_EQ(output.getPublishedSharedImageSlot(), 0u);
+    EXPECT_EQ(output.getSharedImageSerial(), 3);
+    EXPECT_TRUE(output.publish(4));
+    EXPECT_EQ(output.getSharedImageSerial(), 4);
+}
+
+TEST_F(PipeOutputs, OutputsWithOneUidShareTheirImagesUntilTheLastOneGoes)
+{
+    const size_t before = kavel::PipeGraphicsOutput::getNumRegisteredSharedImages();
+    auto first = std::make_unique<CpuPipeOutput>();
+    auto mirror = std::make_unique<CpuPipeOutput>();
+    auto other = std::make_unique<CpuPipeOutput>();
+    first->setUid(91003);
+    mirror->setUid(91003);
+    other->setUid(91004);
+    for (size_t slot : {0u, 1u})
+    {
+        EXPECT_EQ(&first->getSharedImage(slot), &mirror->getSharedImage(slot));
+        EXPECT_NE(&first->getSharedImage(slot), &other->getSharedImage(slot));
+    }
+    EXPECT_NE(&first->getSharedImage(0), &first->getSharedImage(1));
+    ASSERT_TRUE(first->publish(1));
+    EXPECT_EQ(mirror->getSharedImage(0).serialNumber, 1);
+    EXPECT_EQ(kavel::PipeGraphicsOutput::getNumRegisteredSharedImages(), before + 4);
+
+    other.reset();
+    EXPECT_EQ(kavel::PipeGraphicsOutput::getNumRegisteredSharedImages(), before + 2);
+    first.reset();
+    EXPECT_EQ(kavel::PipeGraphicsOutput::getNumRegisteredSharedImages(), before + 2);
+    EXPECT_EQ(mirror->getSharedImage(0).serialNumber, 1);
+    mirror.reset();
+    EXPECT_EQ(kavel::PipeGraphicsOutput::getNumRegisteredSharedImages(), before);
+}
+
+TEST_F(PipeOutputs, AReaderThreadNeverSeesAHalfWrittenPicture)
+{
+    CpuPipeOutput output;
+    output.setUid(91005);
+    constexpr int32_t lastSerial = 300;
+    std::atomic<bool> writing{true};
+    std::atomic<int> torn{0};
+    std::atomic<int> seen{0};
+    std::thread reader([&] {
+        juce::Image target(juce::Image::ARGB, 64, 32, true);
+        int32_t last = 0;
+        while (writing)
+        {
+            int32_t serial = 0;
+            {
+                juce::Graphics g(target);
+                serial = output.drawSharedImage(g, 0, 0);
+            }
+            if (serial > 0 && !isFilledWith(target, CpuPipeOutput::colourOf(serial)))
+                ++torn;
+            if (serial < last)
+                ++torn;
+            if (serial != last)
+                ++seen;
+            last = serial;
+        }
+    });
+    for (int32_t serial = 1; serial <= lastSerial;)
+        if (output.publish(serial))
+            ++serial;
+    writing = false;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(output.getSharedImageSerial(), lastSerial);
+}
+} // namespace KAVEL_TEST_UNIT
+} // namespace
