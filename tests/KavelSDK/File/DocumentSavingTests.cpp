@@ -128,6 +128,13 @@ protected:
         program.reset();
         program = std::make_unique<SavingProgram>(tree.directory);
         startDataService();
+        // The service's clock stands still unless a test moves it: a test
+        // that runs longer than the autosave period (under a sanitizer on a
+        // loaded machine) would otherwise have its edited document autosaved
+        // in the middle of it, a version folder beside the document that no
+        // step of the test made.
+        auto& clocked = static_cast<filetest::ClockedDataService&>(data());
+        clocked.held = clocked.getRealMilliseconds();
         resetSeam();
         mediaFolder = tree.directory.getChildFile("Media");
         ASSERT_TRUE(mediaFolder.createDirectory().wasOk());
