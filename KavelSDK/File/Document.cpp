@@ -1261,6 +1261,13 @@ bool Document::publishDirectoryClone(Document& clone, const juce::File& destinat
     // is next listed. The folder's shared lock tells a listing that the
     // hidden folder is still being written.
     const juce::File parent = destination.getParentDirectory();
+    // A copy never goes inside what it copies: it would be copied into itself.
+    if (destination.isAChildOf(nativeFile.getValue()))
+    {
+        folder.files.remove(&clone, true);
+        context.error("Could not clone document " + getFriendlyName() + " into itself");
+        return false;
+    }
     juce::File aside;
     bool published = false;
     {

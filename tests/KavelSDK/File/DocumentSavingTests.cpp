@@ -1194,6 +1194,16 @@ TEST_F(DocumentKills, ClonesOfADirectoryDocumentKilledAnywhereArePublishedOnlyWh
         resetAll, {mediaFolder, sub});
     EXPECT_GT(tally.killed, 0);
     EXPECT_EQ(listNames(sub), juce::StringArray());
+
+    // Nor is it copied into itself.
+    bool intoItself = true;
+    onDataThread([&] {
+        intoItself = document->cloneNativeFileTo(folder.getChildFile("inner/copy.tdoc"), subDirectory,
+                                                 data().getExecutionContext());
+    });
+    EXPECT_FALSE(intoItself);
+    EXPECT_EQ(countLines("error Could not clone document show.tdoc into itself"), 1);
+    EXPECT_EQ(listNames(folder.getChildFile("inner")), juce::StringArray({"pic.txt"}));
     onDataThread([&] { document->removeUser(nullptr); });
 }
 
