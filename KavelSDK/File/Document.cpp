@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -1203,6 +1204,8 @@ bool Document::cloneNativeFileTo(const juce::File& destination, File* destinatio
     }
 
     const bool asDirectory = getNumChildren() > 0 || isOfClassOrDerived(getClass(), "ProjectDocument");
+    if (asDirectory)
+        return publishDirectoryClone(*clone, destination, *folder, context);
     if (!clone->prepareNativeDestination(context, destination, asDirectory))
     {
         context.error("Could not clone document " + getFriendlyName());
@@ -1219,6 +1222,111 @@ bool Document::cloneNativeFileTo(const juce::File& destination, File* destinatio
         context.error("Could not clone document " + getFriendlyName());
         return false;
     }
+    return true;
+}
+
+namespace
+{
+// Copies the children of the source into the native folder, each under its
+// own name, and theirs into each copy; false (reported) at the first that
+// could not be copied. The files made for the copies stay out of the tree:
+// the folder is listed once it is published.
+bool cloneChildrenInto(File& source, const juce::File& folder, qix::ExecutionContext& context)
+{
+    if (auto* composite = dynamic_cast<CompositeFile*>(&source))
+        composite->ensureIsUpToDate();
+    const auto holder = std::make_unique<Directory>(folder);
+    for (int i = 0; i < source.getNumChildren(); ++i)
+    {
+        File* child = source.getChild(i);
+        if (child == nullptr)
+            continue;
+        const juce::File copy = qix::getChildNamed(folder, child->nativeFile.getValue().getFileName());
+        if (copy == juce::File() || !child->cloneNativeFileTo(copy, holder.get(), context))
+            return false;
+        if (dynamic_cast<Document*>(child) == nullptr && dynamic_cast<CompositeFile*>(child) != nullptr
+            && !cloneChildrenInto(*child, copy, context))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool Document::publishDirectoryClone(Document& clone, const juce::File& destination, CompositeFile& folder,
+                                     qix::ExecutionContext& context)
+{
+    // The copy is made whole in a hidden folder beside the destination, its
+    // own files included, and renamed into place in one step: stopped
+    // anywhere, nothing of it is listed, and what it left goes when the folder
+    // is next listed. The folder's shared lock tells a listing that the
+    // hidden folder is still being written.
+    const juce::File parent = destination.getParentDirectory();
+    // A copy never goes inside what it copies: it would be copied into itself.
+    if (destination.isAChildOf(nativeFile.getValue()))
+    {
+        folder.files.remove(&clone, true);
+        context.error("Could not clone document " + getFriendlyName() + " into itself");
+        return false;
+    }
+    juce::File aside;
+    bool published = false;
+    {
+        platform::DirectoryLock lock(parent.getFullPathName().toStdString(), platform::DirectoryLock::Mode::shared);
+        const juce::File copying = qix::createCopyingFolder(destination);
+        if (copying == juce::File())
+        {
+            folder.files.remove(&clone, true);
+            context.error("Could not create directory " + destination.getFullPathName());
+            context.error("Could not clone document " + getFriendlyName());
+            return false;
+        }
+        clone.nativeFile.setValue(copying, true);
+        clone.save({});
+        bool whole = clone.getContentFile().existsAsFile();
+        if (whole)
+            whole = cloneChildrenInto(*this, copying, context);
+        if (whole && destination.exists())
+        {
+            // What the destination held stays until the copy is in its place.
+            context.warning(destination.getFullPathName() + " already exists, overriding");
+            aside = destination.getSiblingFile("." + destination.getFileName() + ".replaced-"
+                                               + juce::String::toHexString(juce::Random().nextInt64()));
+            whole = destination.moveFileTo(aside);
+            if (!whole)
+                aside = juce::File();
+        }
+        if (whole)
+        {
+            std::error_code error;
+            std::filesystem::rename(copying.getFullPathName().toStdString(),
+                                    destination.getFullPathName().toStdString(), error);
+            published = !error;
+            if (published)
+                lock.sync();
+            else if (aside != juce::File() && aside.moveFileTo(destination))
+                aside = juce::File();
+        }
+        if (published)
+        {
+            clone.nativeFile.setValue(destination, true);
+            for (int i = 0; i < clone.getNumChildren(); ++i)
+                if (File* child = clone.getChild(i))
+                    child->rebaseNativeFile(copying, destination);
+        }
+        else
+        {
+            folder.files.remove(&clone, true);
+            qix::deleteRecursively(copying);
+        }
+    }
+    if (!published)
+    {
+        context.error("Could not clone document " + getFriendlyName());
+        return false;
+    }
+    if (aside != juce::File() && !qix::deleteRecursively(aside))
+        context.warning("Could not delete " + aside.getFullPathName());
+    folder.files.moveSorted(&clone, folder.files);
     return true;
 }
 

@@ -151,6 +151,11 @@ public:
     // is a project document).
     bool cloneNativeFileTo(const juce::File& destination, File* destinationDirectory,
                            qix::ExecutionContext& context) override;
+    // The clone of a directory document, saved and given copies of this
+    // document's files in a hidden folder beside the destination, then
+    // renamed to it in one step; false (reported, the clone gone) otherwise.
+    bool publishDirectoryClone(Document& clone, const juce::File& destination, CompositeFile& folder,
+                               qix::ExecutionContext& context);
 
     // Graphics users: counted on the rendering service's thread; from any
     // other thread the call goes to the rendering service as a message.

@@ -7,6 +7,7 @@
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileMessages.h>
 
 #include <qix/core/ExecutionContext.h>
@@ -245,8 +246,10 @@ void File::cloneTo(const juce::String& path)
     File* clone = destination->findChild(name);
     if (clone != nullptr)
         clone->ensureIsUpToDate();
-    // A cloned folder or document receives copies of its children, each of
-    // which does the same with its own.
+    // A cloned folder receives copies of its children, each of which does
+    // the same with its own; a document's clone came with them.
+    if (dynamic_cast<Document*>(this) != nullptr)
+        return;
     const juce::String clonePath = destination->getPath() + "/" + copy.getFileName();
     for (int i = 0; i < getNumChildren(); ++i)
         if (File* child = getChild(i))

@@ -1017,6 +1017,31 @@ bool isMovedAwaySide(const juce::File& file)
 }
 } // namespace
 
+juce::File createCopyingFolder(const juce::File& destination)
+{
+    juce::Random random;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto candidate = getSiblingNamed(destination, "." + destination.getFileName() + ".copying-"
+                                                                + toLowerHex(static_cast<uint32_t>(random.nextInt())));
+        std::error_code error;
+        if (candidate != juce::File() && std::filesystem::create_directory(pathOf(candidate), error))
+            return candidate;
+        if (error)
+            return {};
+    }
+    return {};
+}
+
+bool isCopyingFolderName(const juce::String& fileName)
+{
+    const int marker = fileName.lastIndexOf(".copying-");
+    if (!fileName.startsWithChar('.') || marker < 2)
+        return false;
+    const auto digits = fileName.substring(marker + 9);
+    return digits.isNotEmpty() && digits.length() <= 8 && digits.containsOnly("0123456789abcdef");
+}
+
 void removeSaveLeftovers(const juce::File& folder)
 {
     auto listFiles = [&folder] {
@@ -1026,17 +1051,25 @@ void removeSaveLeftovers(const juce::File& folder)
                 files.push_back(child);
         return files;
     };
-    bool any = false;
+    auto listCopyingFolders = [&folder] {
+        std::vector<juce::File> folders;
+        for (const auto& [child, kind] : listNativeFolder(folder).entries)
+            if (kind == platform::FileKind::directory && isCopyingFolderName(child.getFileName()))
+                folders.push_back(child);
+        return folders;
+    };
+    bool any = !listCopyingFolders().empty();
     for (auto& child : listFiles())
-        if (isSaveLeftoverName(child.getFileName()) || isMovedAwaySide(child))
-        {
+        if (!any && (isSaveLeftoverName(child.getFileName()) || isMovedAwaySide(child)))
             any = true;
-            break;
-        }
     if (!any)
         return;
 
     platform::DirectoryLock lock(pathOf(folder), platform::DirectoryLock::Mode::exclusive);
+    // A copy in progress holds the folder's shared lock: under the exclusive
+    // one, a copying folder is what a stopped copy left.
+    for (const auto& copying : listCopyingFolders())
+        deleteRecursively(copying);
     const auto children = listFiles();
     std::set<juce::String> keep;
     for (auto& child : children)

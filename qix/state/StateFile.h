@@ -42,13 +42,25 @@ StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& 
 // documents or versions.
 bool isSaveLeftoverName(const juce::String& fileName);
 
+// A new empty folder beside the destination, hidden and named after it
+// (".<name>.copying-<hex>"), in which a copy is made whole before it is
+// renamed to the destination in one step. The copy holds the destination
+// folder's shared lock meanwhile (platform::DirectoryLock), so that a folder
+// of that name found under the exclusive lock is what a stopped copy left.
+// None when the folder cannot be made.
+juce::File createCopyingFolder(const juce::File& destination);
+
+// True for names that createCopyingFolder draws.
+bool isCopyingFolderName(const juce::String& fileName);
+
 // Settles what stopped saves left in the folder, under its lock, as the next
 // save of each file would: an intent whose document is in place is finished
 // (its files moved to the version a load reads), an intent whose document was
 // never published goes with the files it wrote, and temporaries that no
 // intent names go. A side file whose document is gone and that has another
 // name (a move stopped between its steps) goes too. Nothing is locked or
-// changed when the folder holds none of these.
+// changed when the folder holds none of these. Folders that stopped copies
+// left (see createCopyingFolder) go too.
 void removeSaveLeftovers(const juce::File& folder);
 
 // Writes the bytes to a new temporary file beside the target ("temp_<hex>.

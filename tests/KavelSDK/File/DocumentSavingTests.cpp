@@ -128,6 +128,13 @@ protected:
         program.reset();
         program = std::make_unique<SavingProgram>(tree.directory);
         startDataService();
+        // The service's clock stands still unless a test moves it: a test
+        // that runs longer than the autosave period (under a sanitizer on a
+        // loaded machine) would otherwise have its edited document autosaved
+        // in the middle of it, a version folder beside the document that no
+        // step of the test made.
+        auto& clocked = static_cast<filetest::ClockedDataService&>(data());
+        clocked.held = clocked.getRealMilliseconds();
         resetSeam();
         mediaFolder = tree.directory.getChildFile("Media");
         ASSERT_TRUE(mediaFolder.createDirectory().wasOk());
@@ -904,9 +911,13 @@ juce::StringArray listedNames(const juce::File& folder)
     return names;
 }
 
+// Files a stopped save left, and hidden folders a stopped copy left.
 int countSaveLeftovers(const juce::File& folder)
 {
     int count = 0;
+    for (const auto& child : folder.findChildFiles(juce::File::findDirectories, false, "*"))
+        if (qix::isCopyingFolderName(child.getFileName()))
+            ++count;
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
         if (qix::isSaveLeftoverName(file.getFileName())
             || (file.getFileName().endsWith(".bin")
@@ -1126,6 +1137,73 @@ TEST_F(DocumentKills, MovesClonesAndFirstSavesKilledAnywhereLeaveOneWholeDocumen
         "first save", [&] { unsaved->save("Media/sub/fresh"); }, [&] { return opensWhole(fresh, {"old"}, true); },
         resetAll, {mediaFolder, sub});
     EXPECT_EQ(listNames(sub), juce::StringArray());
+    onDataThread([&] { document->removeUser(nullptr); });
+}
+
+// A clone of a directory document is published whole or not at all: killed
+// anywhere, the copy is absent or opens with its content, side data and own
+// files, and the next listing removes the hidden folder it was made in.
+TEST_F(DocumentKills, ClonesOfADirectoryDocumentKilledAnywhereArePublishedOnlyWhole)
+{
+    const juce::File folder = native("show.tdoc");
+    const juce::File sub = mediaFolder.getChildFile("sub");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_TRUE(sub.createDirectory().wasOk());
+    TestDocument* document = nullptr;
+    kavel::Directory* subDirectory = nullptr;
+    onDataThread([&] {
+        subDirectory = new kavel::Directory(sub);
+        media->files.insertSorted(subDirectory);
+        document = makeDocument(folder, "old");
+        document->save({});
+        document->addUser(nullptr);
+    });
+    ASSERT_TRUE(folder.getChildFile("inner").createDirectory().wasOk());
+    ASSERT_TRUE(folder.getChildFile("inner/pic.txt").replaceWithText("pixels"));
+    ASSERT_TRUE(folder.getChildFile("notes.txt").replaceWithText("notes"));
+    onDataThread([&] {
+        // The test document lists no children of its own accord.
+        document->kavel::Document::populate(data().getExecutionContext());
+        if (auto* inner = dynamic_cast<kavel::CompositeFile*>(document->findChild("inner")))
+            inner->populate(data().getExecutionContext());
+    });
+    ASSERT_EQ(document->getNumChildren(), 2);
+
+    const juce::File copy = sub.getChildFile("copy.tdoc");
+    const auto resetAll = [&] {
+        listFolders({media, subDirectory});
+        EXPECT_EQ(countSaveLeftovers(sub), 0);
+        onDataThread([&] {
+            for (int i = subDirectory->files.size(); --i >= 0;)
+                subDirectory->files.remove(subDirectory->files.getElement(i), true);
+        });
+        for (const auto& child : sub.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            child.deleteRecursively();
+    };
+    const KillTally tally = killRepeatedly(
+        "clone of a directory document",
+        [&] { document->cloneNativeFileTo(copy, subDirectory, data().getExecutionContext()); },
+        [&] {
+            if (!copy.exists())
+                return true;
+            // The clone takes the content, not the user interface's side data.
+            return copy.isDirectory() && opensWhole(copy, {"old"}, false, {}, false)
+                   && copy.getChildFile("inner/pic.txt").loadFileAsString() == "pixels"
+                   && copy.getChildFile("notes.txt").loadFileAsString() == "notes";
+        },
+        resetAll, {mediaFolder, sub});
+    EXPECT_GT(tally.killed, 0);
+    EXPECT_EQ(listNames(sub), juce::StringArray());
+
+    // Nor is it copied into itself.
+    bool intoItself = true;
+    onDataThread([&] {
+        intoItself = document->cloneNativeFileTo(folder.getChildFile("inner/copy.tdoc"), subDirectory,
+                                                 data().getExecutionContext());
+    });
+    EXPECT_FALSE(intoItself);
+    EXPECT_EQ(countLines("error Could not clone document show.tdoc into itself"), 1);
+    EXPECT_EQ(listNames(folder.getChildFile("inner")), juce::StringArray({"pic.txt"}));
     onDataThread([&] { document->removeUser(nullptr); });
 }
 
