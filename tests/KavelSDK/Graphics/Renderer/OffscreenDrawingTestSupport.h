@@ -46,6 +46,11 @@ protected:
 
     void SetUp() override
     {
+        // These suites count every report: their programs are compiled, not
+        // taken from the binary cache that the other processes of this test
+        // program fill at the same time (a binary another context wrote may
+        // be refused, with a warning, and compiled again).
+        configuration.useShaderCache.setValue(false, false);
         SdkShaderTest::SetUp();
         if (HasFatalFailure())
             return;
