@@ -2,10 +2,16 @@
 
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/Graphics/BlendingMode.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Type/RenderingQuality.h>
 #include <KavelSDK/Type/VectorMath.h>
 
 #include <qix/core/VariableDependencies.h>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace kavel
 {
@@ -26,15 +32,40 @@ void VideoSignalMonitor::loadTestPattern()
         pattern->callUpdate(engine->renderingContext.frameInformation);
 }
 
-Texture* VideoSignalMonitor::process(graphics::GraphicsContext* /*context*/, Texture* texture)
+Texture* VideoSignalMonitor::process(graphics::GraphicsContext* context, Texture* texture)
 {
     loadTestPattern();
     if (!freeze.getValue())
+    {
+        frozenFrameRenderer.release();
         return selectTexture(texture);
-    // A frozen frame is a capture of the signal, which needs a frame buffer
-    // to draw into: until the monitor has one, a frozen output shows nothing
-    // rather than a signal it claims to hold still.
-    return nullptr;
+    }
+    if (!frozenFrameRenderer.outputTextures.empty())
+        return frozenFrameRenderer.outputTextures.front().get();
+    return captureFrame(context, texture);
+}
+
+Texture* VideoSignalMonitor::captureFrame(graphics::GraphicsContext* context, Texture* texture)
+{
+    if (frozenFrameRenderer.context == nullptr)
+    {
+        if (context == nullptr)
+            return nullptr;
+        // One colour target with alpha and a depth target, at the renderer's
+        // own size: the monitor does not know the size of the signal.
+        const glm::ivec2 size = frozenFrameRenderer.getResolution();
+        frozenFrameRenderer.configure(RenderingQuality(), glm::vec2(size), true, true);
+        frozenFrameRenderer.initialize(context, this, juce::String(), false);
+    }
+    Texture* chosen = selectTexture(texture);
+    if (chosen == nullptr || !frozenFrameRenderer.bindFrameBuffer())
+        return nullptr;
+    frozenFrameRenderer.beginRender(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), true);
+    GraphicsRenderer& renderer = *frozenFrameRenderer.renderer;
+    renderer.pushBlendingMode(BlendingMode::replace);
+    renderer.drawTexture(chosen, 1.0);
+    renderer.popBlendingMode();
+    return frozenFrameRenderer.endRenderToTexture(-1);
 }
 
 Texture* VideoSignalMonitor::selectTexture(Texture* texture)
@@ -70,8 +101,16 @@ void VideoSignalMonitor::update(const FrameInformation& frame)
 
 void VideoSignalMonitor::release()
 {
+    frozenFrameRenderer.release();
     if (LayerGenerator* pattern = testPattern.get(); pattern != nullptr && pattern->isLoaded())
         pattern->deactivateAndUnload();
+}
+
+void VideoSignalMonitor::variableChanged(qix::Object* variable, qix::Object* origin)
+{
+    if (variable == &freeze && freeze.getValue() && isRenderingServiceThread())
+        frozenFrameRenderer.release();
+    Object::variableChanged(variable, origin);
 }
 
 VideoOutputDevice::VideoOutputDevice()
@@ -110,6 +149,7 @@ Texture& VideoOutputDevice::fitSourceTexture(Texture& texture, const glm::vec2& 
     // an upper-left 3 × 3 block would drop: with it, a source shown 1:1 and
     // centred would be shifted into a corner.
     fitTransform.matrix.setMatrix(mat4ToXYHomography(glm::inverse(fit)));
+    positionModifier.maskTexture.set(&fullMask, true);
     positionModifier.transform.set(&fitTransform, true);
     positionModifier.wrapModes.setAll(FrameWrapMode::transparent);
     return positionModifier;
@@ -142,5 +182,22 @@ bool VideoOutputDevice::declareVariableDependencies(const qix::Object* variable,
 glm::vec2 VideoOutputDevice::getResolution() const
 {
     return {static_cast<float>(resolution.width.getValue()), static_cast<float>(resolution.height.getValue())};
+}
+
+void drawTextureInWindow(GraphicsRenderer& renderer, Texture* texture, const glm::vec2& position, const glm::vec2& size,
+                         const glm::vec2& windowSize, double opacity)
+{
+    if (!(windowSize.x > 0.0f && windowSize.y > 0.0f))
+        return;
+    // The unit square onto the rectangle, in window coordinates from 0 to 1.
+    const glm::mat4 window = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(position / windowSize, 0.0f)),
+                                        glm::vec3(size / windowSize, 1.0f));
+    renderer.pushWindowMatrix(window);
+    renderer.pushBlendingMode(BlendingMode::replace);
+    renderer.pushDepthState(false, false);
+    renderer.drawTexture(texture, opacity);
+    renderer.popDepthState();
+    renderer.popBlendingMode();
+    renderer.popWindowMatrix();
 }
 } // namespace kavel

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <KavelSDK/Device/Device.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/FullMaskTexture.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Type/Canvas2d.h>
 #include <KavelSDK/Type/FitMode.h>
@@ -52,7 +54,9 @@ public:
     qix::OwnedPointer<LayerGenerator> testPattern;
 
     // The texture to show for the signal, or none. Loads the test pattern the
-    // first time one is there.
+    // first time one is there. While frozen, the signal of the first frame
+    // since freezing, captured on the context; the capture is let go at the
+    // first frame that is not frozen.
     Texture* process(graphics::GraphicsContext* context, Texture* texture);
     // The texture the signal mode shows for the signal; any replacement comes
     // wrapped, with the signal's helpers.
@@ -61,6 +65,10 @@ public:
     void update(const FrameInformation& frame);
     // Lets go of the frozen frame and unloads the test pattern.
     void release();
+    // Freezing again on the rendering thread captures the signal anew.
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    // The frozen frame, or none.
+    const FrameBufferRenderer& getFrozenFrameRenderer() const noexcept { return frozenFrameRenderer; }
 
     QIX_CLASS(VideoSignalMonitor, Object,
               .members = {{QIX_MEMBER(signalMode)},
@@ -71,10 +79,12 @@ public:
 
 private:
     void loadTestPattern();
+    Texture* captureFrame(graphics::GraphicsContext* context, Texture* texture);
 
     UniformTexture blackTexture;
     UniformTexture whiteTexture;
     HelpersTexture outputTexture;
+    FrameBufferRenderer frozenFrameRenderer;
 };
 
 // A screen that receives the rendered output: it fits the texture it is
@@ -133,6 +143,15 @@ private:
     graphics::GraphicsContext* graphicsContext = nullptr;
     ModifyPositionTexture positionModifier;
     Homogeneous2dTransform fitTransform;
+    FullMaskTexture fullMask;
     UniformTexture transparentTexture;
 };
+
+// For outputs that draw into a graphics window: the texture at the opacity
+// over the rectangle at `position` of `size` pixels, in a window of
+// `windowSize` pixels whose origin is its top-left corner. The texture
+// replaces what the rectangle held, without depth test or depth write.
+// Nothing is drawn into a window without area.
+void drawTextureInWindow(GraphicsRenderer& renderer, Texture* texture, const glm::vec2& position, const glm::vec2& size,
+                         const glm::vec2& windowSize, double opacity);
 } // namespace kavel

@@ -1,5 +1,6 @@
 #include <Plugins/Control/VideoOutput/StandardVideoOutputDevice.h>
 
+#include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/EngineConfiguration.h>
 
 #include <graphics/GraphicsOutput.h>
@@ -138,8 +139,22 @@ void StandardVideoOutputDevice::followPlacement()
     monitor.setValue(chosen);
 }
 
-void StandardVideoOutputDevice::present(GraphicsRenderer& /*renderer*/, Texture& /*texture*/)
+void StandardVideoOutputDevice::present(GraphicsRenderer& renderer, Texture& texture)
 {
+    Engine* engine = findEngine(this);
+    const auto* windowIdentifier = dynamic_cast<const StandardVideoOutputDeviceIdentifier*>(identifier.get());
+    if (engine == nullptr || windowIdentifier == nullptr)
+        return;
+    const graphics::GraphicsWindowConfiguration* window =
+        engine->configuration.findGraphicsWindowByName(windowIdentifier->graphicsWindow.getValue());
+    if (window == nullptr)
+        return;
+    const qix::PixelRectangle& bounds = window->bounds;
+    const glm::vec2 offset(static_cast<float>(position.x.getValue() - bounds.position.x.getValue()),
+                           static_cast<float>(position.y.getValue() - bounds.position.y.getValue()));
+    const glm::vec2 windowSize(static_cast<float>(bounds.size.width.getValue()),
+                               static_cast<float>(bounds.size.height.getValue()));
+    drawTextureInWindow(renderer, &texture, offset, getResolution(), windowSize, level.getValue());
 }
 
 bool StandardVideoOutputDeviceFactory::initialize(RenderingEngine* engine, juce::String& message)

@@ -4,6 +4,7 @@
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Layer/FullMaskTexture.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 
 #include <gtest/gtest.h>
@@ -223,6 +224,10 @@ TEST_F(VideoOutputs, RenderingFitsTheSourceOrTransparentBlackAndPresentsWhatTheM
     EXPECT_EQ(output->presented[0], &modifier) << "content passes unwrapped";
     EXPECT_EQ(modifier.inputTexture.get(), &source);
     EXPECT_EQ(modifier.transform.get(), &output->getFitTransform());
+    // The whole fitted source shows: the mask is full.
+    const auto* mask = dynamic_cast<const kavel::FullMaskTexture*>(modifier.maskTexture.get());
+    ASSERT_NE(mask, nullptr);
+    EXPECT_DOUBLE_EQ(mask->opacity.getValue(), 1.0);
     for (const kavel::FrameWrapMode* side :
          {&modifier.wrapModes.top, &modifier.wrapModes.bottom, &modifier.wrapModes.left, &modifier.wrapModes.right})
         EXPECT_EQ(side->getValue(), kavel::FrameWrapMode::transparent);
