@@ -73,17 +73,21 @@ void ObjectSelection::deleteRetired() const
 
 bool ObjectSelection::purge() const
 {
-    bool removed = false;
-    for (size_t i = 0; i < entries.size();)
+    // One pass that keeps the live entries in order (dropping thousands of
+    // dead entries one by one would move the rest for each of them); the
+    // dead ones are let go only once they are out of the list.
+    std::vector<ObjectWeakPointer*> dead;
+    size_t kept = 0;
+    for (ObjectWeakPointer* e : entries)
     {
-        ObjectWeakPointer* e = entries[i];
         if (e->get() != nullptr)
-        {
-            ++i;
-            continue;
-        }
-        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-        removed = true;
+            entries[kept++] = e;
+        else
+            dead.push_back(e);
+    }
+    entries.resize(kept);
+    for (ObjectWeakPointer* e : dead)
+    {
         // An entry whose own notification is what brought us here is deleted
         // once that notification is over.
         if (e->hasFlag(InsideChanged))
@@ -95,9 +99,9 @@ bool ObjectSelection::purge() const
             deleteSelectionEntry(e);
     }
     clean = true;
-    if (removed)
+    if (!dead.empty())
         const_cast<ObjectSelection*>(this)->changed();
-    return removed;
+    return !dead.empty();
 }
 
 void ObjectSelection::update() const
@@ -477,6 +481,11 @@ void ObjectSelection::variableChanged(Object* variable, Object*)
         purge();
         return;
     }
+    // A purge already on its way drops every entry that went dark meanwhile:
+    // when a whole tree of selected objects goes, only the first one is
+    // looked for.
+    if (purgeTrigger.isPending())
+        return;
     const auto it = std::find(entries.begin(), entries.end(), variable);
     if (it != entries.end() && (*it)->get() == nullptr)
     {

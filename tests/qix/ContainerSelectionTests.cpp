@@ -73,6 +73,38 @@ TEST_F(Selections, OnlyLiveTargetsCountAndThePurgeNotifiesOnce)
     EXPECT_EQ(counter.count, before + 1);
 }
 
+// Many targets going at once, every other one: the survivors keep their
+// order, the purge tells once, and a target gone after the purge was asked
+// for is dropped by the same purge.
+TEST_F(Selections, TargetsGoneTogetherArePurgedInOnePassKeepingTheOrder)
+{
+    std::vector<qix::Ref<PtNode>> many(40);
+    qix::ObjectSelection selection;
+    for (size_t i = 0; i < many.size(); ++i)
+    {
+        many[i] = make();
+        many[i]->value.setValue(static_cast<int>(i), false);
+        attach(many[i].get());
+        selection.add(many[i].get(), false, false);
+    }
+    ChangeCounter counter;
+    counter.directOnly = true;
+    counter.observe(&selection);
+    for (size_t i = 0; i < many.size(); i += 2)
+    {
+        many[i]->detach();
+        many[i] = {};
+    }
+    const int before = counter.count;
+    ASSERT_EQ(selection.getNumElements(), many.size() / 2);
+    EXPECT_EQ(counter.count, before + 1);
+    for (int i = 0; i < selection.size(); ++i)
+        EXPECT_EQ(static_cast<PtNode*>(selection.getElement(i))->value.get(), 2 * i + 1) << i;
+    for (auto& n : many)
+        if (n)
+            n->detach();
+}
+
 TEST_F(Selections, TargetThatReturnsBeforeThePurgeKeepsItsPlace)
 {
     qix::ObjectSelection selection;
