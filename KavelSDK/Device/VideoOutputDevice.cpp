@@ -2,10 +2,13 @@
 
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Graphics/BlendingMode.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Type/VectorMath.h>
 
 #include <qix/core/VariableDependencies.h>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace kavel
 {
@@ -142,5 +145,22 @@ bool VideoOutputDevice::declareVariableDependencies(const qix::Object* variable,
 glm::vec2 VideoOutputDevice::getResolution() const
 {
     return {static_cast<float>(resolution.width.getValue()), static_cast<float>(resolution.height.getValue())};
+}
+
+void drawTextureInWindow(GraphicsRenderer& renderer, Texture* texture, const glm::vec2& position, const glm::vec2& size,
+                         const glm::vec2& windowSize, double opacity)
+{
+    if (!(windowSize.x > 0.0f && windowSize.y > 0.0f))
+        return;
+    // The unit square onto the rectangle, in window coordinates from 0 to 1.
+    const glm::mat4 window = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(position / windowSize, 0.0f)),
+                                        glm::vec3(size / windowSize, 1.0f));
+    renderer.pushWindowMatrix(window);
+    renderer.pushBlendingMode(BlendingMode::replace);
+    renderer.pushDepthState(false, false);
+    renderer.drawTexture(texture, opacity);
+    renderer.popDepthState();
+    renderer.popBlendingMode();
+    renderer.popWindowMatrix();
 }
 } // namespace kavel

@@ -135,4 +135,12 @@ private:
     Homogeneous2dTransform fitTransform;
     UniformTexture transparentTexture;
 };
+
+// For outputs that draw into a graphics window: the texture at the opacity
+// over the rectangle at `position` of `size` pixels, in a window of
+// `windowSize` pixels whose origin is its top-left corner. The texture
+// replaces what the rectangle held, without depth test or depth write.
+// Nothing is drawn into a window without area.
+void drawTextureInWindow(GraphicsRenderer& renderer, Texture* texture, const glm::vec2& position, const glm::vec2& size,
+                         const glm::vec2& windowSize, double opacity);
 } // namespace kavel
