@@ -96,6 +96,36 @@ TEST_F(GraphicsOutputCallbacks, WithAProjectOnlyTheProjectCallbackDrawsAndFlushe
     callback->projectCallback.project.set(nullptr, false);
     rendering().dataSpace.clear();
 }
+// A device whose configuration has no name, or that has no configuration,
+// finds nothing in the project: it draws no texture at its own resolution,
+// which fits its own frame as it is.
+TEST_F(GraphicsOutputCallbacks, AProjectOutputWithoutMappedElementDrawsNoTextureAtItsOwnResolution)
+{
+    auto* project = new kavel::Project();
+    rendering().dataSpace.setRootObject(project, false);
+    callback->projectCallback.project.set(project, false);
+    auto* unnamed = addDevice<LoggingVideoOutputDevice>("Unnamed");
+    auto* unconfigured = addDevice<LoggingVideoOutputDevice>("Unconfigured");
+    addOutputConfiguration(configuration().additionalVideoOutputs, "Unnamed")->setName("", false);
+    ASSERT_EQ(configuration().getDeviceConfigurationName(unnamed), "");
+    for (auto* device : {unnamed, unconfigured})
+    {
+        device->resolution.width.setValue(800, false);
+        device->resolution.height.setValue(600, false);
+        device->fitMode.setValue(kavel::FitMode::fitInside);
+    }
+
+    renderOnce();
+    for (auto* device : {unnamed, unconfigured})
+    {
+        EXPECT_EQ(device->numPresents, 1);
+        EXPECT_EQ(device->getPositionModifier().inputTexture.get(), &device->getTransparentTexture());
+        EXPECT_EQ(device->getFitTransform().getHomogeneousMatrix(), glm::mat4(1.0f));
+    }
+    callback->projectCallback.project.set(nullptr, false);
+    rendering().dataSpace.clear();
+}
+
 TEST_F(GraphicsOutputCallbacks, TheShownGeneratorsDocumentHoldsOneGraphicsUser)
 {
     auto* root = new kavel::DataRootDirectory();

@@ -14,6 +14,7 @@
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Engine/RenderingShaderInterface.h>
 #include <KavelSDK/File/DataRootDirectory.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 
 #include <graphics/GLGraphicsContext.h>
@@ -91,6 +92,36 @@ public:
     QIX_CLASS(ElsewhereVideoOutputDevice, LoggingVideoOutputDevice, .members = {{QIX_MEMBER(position)}})
 };
 
+// An output that covers a window of its own resolution: it draws what it
+// is given over the whole window.
+class WindowVideoOutputDevice : public LoggingVideoOutputDevice
+{
+public:
+    WindowVideoOutputDevice() = default;
+    explicit WindowVideoOutputDevice(const kavel::DeviceIdentifier& id) : LoggingVideoOutputDevice(id) {}
+
+    void present(kavel::GraphicsRenderer& renderer, kavel::Texture& texture) override
+    {
+        LoggingVideoOutputDevice::present(renderer, texture);
+        kavel::drawTextureInWindow(renderer, &texture, {0.0f, 0.0f}, getResolution(), getResolution(), 1.0);
+    }
+
+    QIX_CLASS(WindowVideoOutputDevice, LoggingVideoOutputDevice)
+};
+
+// A generator showing a uniform 640 × 480 picture.
+class PictureGenerator : public kavel::LayerGenerator
+{
+public:
+    kavel::Texture* getTexture() override { return &picture; }
+    glm::vec2 getResolution() const override { return {640.0f, 480.0f}; }
+    glm::vec2 getSize() const override { return {640.0f, 480.0f}; }
+
+    kavel::UniformTexture picture;
+
+    QIX_CLASS(PictureGenerator, LayerGenerator, .abstract = false)
+};
+
 // A generator of ".shown" documents that counts its updates and records how
 // many it had when its texture was asked for; it has no picture.
 class ShownGenerator : public kavel::LayerGenerator
@@ -125,6 +156,8 @@ public:
         declare<StationVideoOutputDevice>();
         declare<ElsewhereVideoOutputDevice>();
         declare<ShownGenerator>();
+        declare<WindowVideoOutputDevice>();
+        declare<PictureGenerator>();
     }
     juce::String getName() const override { return "RenderingEngineTest"; }
 };

@@ -4,6 +4,9 @@
 #include <KavelSDK/Engine/RenderingEngineTasks.h>
 
 #include <qix/core/MTNotification.h>
+#include <qix/core/Model.h>
+
+#include <thread>
 
 namespace
 {
@@ -13,6 +16,18 @@ using namespace renderingenginetest;
 
 class RenderingEngineUpdate : public RenderingEngineTest
 {
+};
+
+// A model observed on the test thread, and a notification about it that
+// logs its delivery among the devices' updates.
+class NotifiedModel : public qix::Model
+{
+};
+
+class LoggedNotification : public qix::MTNotification
+{
+public:
+    void notify(qix::MTView*) override { updateLog().add("notification"); }
 };
 
 class RenderingEngineFrame : public RenderingEngineTest
@@ -229,10 +244,14 @@ TEST_F(RenderingEngineFrame, TheUpdateRunsItsStepsInOrder)
     configuration().graphicsWindows.getElement(0)->graphicsCard.setValue("Test Card");
     engine->engineDevices.devicesNeedApplying = false;
     first->mute.setValue(true);
+    NotifiedModel model;
+    qix::MTView view;
+    view.observe(&model);
+    std::thread([&model] { model.postNotification(new LoggedNotification()); }).join();
     updateLog().clear();
 
     updateOnce();
-    EXPECT_EQ(updateLog().joinIntoString(","), "update First,update Second");
+    EXPECT_EQ(updateLog().joinIntoString(","), "notification,update First,update Second");
     ASSERT_EQ(graphicsContext->frames.size(), 1);
     EXPECT_EQ(graphicsContext->frames[0], "Test Card 1");
     EXPECT_EQ(engine->videoRamUsage.getValue(), 3u * 1048576u);
