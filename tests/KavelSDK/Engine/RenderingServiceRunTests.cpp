@@ -201,6 +201,28 @@ TEST_F(RenderingServiceRun, EachStepRendersTheWindowAndAdvancesTheClock)
     stopService();
 }
 
+TEST_F(RenderingServiceRun, TheEngineUpdatesBeforeTheWindowsOrAfterThemWithUpdateAfterRender)
+{
+    ASSERT_TRUE(startService());
+    kavel::RenderingEngine& started = *engine();
+    auto* device = new ServiceTestNetworkDevice(kavel::StringDeviceIdentifier("Test Network", "clock"));
+    device->initialized.setValue(true, false);
+    started.devices.append(device, true);
+    for (const bool afterRender : {false, true, false})
+    {
+        SCOPED_TRACE(afterRender);
+        started.configuration.general.updateAfterRender.setValue(afterRender, true);
+        const int64_t before = started.renderingContext.frameInformation.number.getValue();
+        rendering().step();
+        ASSERT_EQ(started.devices.size(), 3) << "the audio, the video output and the test device";
+        ASSERT_FALSE(device->updateNumbers.empty());
+        // The window's swap advances the clock: an update after it sees the
+        // next frame's number.
+        EXPECT_EQ(device->updateNumbers.back(), afterRender ? before + 1 : before);
+    }
+    stopService();
+}
+
 TEST_F(RenderingServiceRun, PipeOutputsRenderOffAirOnEveryNthFrameOfTheProcessCounter)
 {
     ASSERT_TRUE(startService());

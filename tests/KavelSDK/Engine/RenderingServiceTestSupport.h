@@ -14,6 +14,7 @@
 #include <KavelSDK/Device/DeviceFactory.h>
 #include <KavelSDK/Device/VideoOutputDevice.h>
 #include <KavelSDK/Engine/EngineConfiguration.h>
+#include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Type/FitMode.h>
@@ -29,8 +30,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace renderingservicetest
 {
@@ -79,12 +82,20 @@ public:
     QIX_CLASS(ServiceTestVideoOutputDevice, VideoOutputDevice)
 };
 
-// A network device that takes a message or not, and keeps the last one.
+// A network device that takes a message or not, and keeps the last one; it
+// records the frame number of each of its updates.
 class ServiceTestNetworkDevice : public kavel::NetworkDevice
 {
 public:
     ServiceTestNetworkDevice() = default;
     explicit ServiceTestNetworkDevice(const kavel::DeviceIdentifier& id) : NetworkDevice(id) {}
+
+    void update(const kavel::FrameInformation& frame) override
+    {
+        updateNumbers.push_back(frame.number.getValue());
+        NetworkDevice::update(frame);
+    }
+    std::vector<int64_t> updateNumbers;
 
     bool sendMessage(const juce::MemoryBlock& message) override
     {
