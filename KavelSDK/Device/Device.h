@@ -74,8 +74,8 @@ private:
                           {QIX_MEMBER(mute), .attributes = {{"default", "False"}}}})
 };
 
-// The base of devices reached over the network. Only declared: the
-// implementing devices keep `connected` up to date.
+// The base of devices reached over the network. The implementing devices
+// keep `connected` up to date and deliver the messages handed to them.
 class NetworkDevice : public Device
 {
 public:
@@ -83,6 +83,10 @@ public:
     explicit NetworkDevice(const DeviceIdentifier& deviceIdentifier) : Device(deviceIdentifier) {}
 
     qix::Boolean connected;
+
+    // Hands a zero-terminated message text to the device; false when the
+    // device does not take it. The base takes none.
+    virtual bool sendMessage(const juce::MemoryBlock& /*message*/) { return false; }
 
     QIX_CLASS(NetworkDevice, Device, .abstract = true, .attributes = {{"friendlyName", "\"Network Device\""}},
               .members = {{QIX_MEMBER(connected), .readOnly = true, .attributes = {{"default", "False"}}}})

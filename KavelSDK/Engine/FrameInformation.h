@@ -3,6 +3,8 @@
 #include <KavelSDK/Tool/FramePerSecond.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
 
+#include <graphics/GraphicsTimeRing.h>
+
 #include <qix/values/Integer.h>
 #include <qix/values/Real.h>
 #include <qix/values/Trigger.h>
@@ -64,6 +66,12 @@ public:
     // The clock reads the counter through this; tests give their own.
     void setCounter(Counter newCounter);
 
+    // Three GPU timer slots, empty: the clock neither makes nor reads them.
+    // The rendering service releases them when it stops.
+    graphics::GraphicsTimeRing& getGraphicsTimes() noexcept { return graphicsTimes; }
+    // Deletes the GPU timer slots, if any were made.
+    void releaseGraphicsResources() { graphicsTimes.release(); }
+
     // The clock log: a file of the diagnostics folder, written while
     // `outputToLog` is on.
     static constexpr const char* logFileName = "FrameInformation.txt";
@@ -91,6 +99,7 @@ private:
     std::deque<double> measuredTimes;
     std::deque<double> rateHistory;
     uint64_t lastLogTrigCount = 0;
+    graphics::GraphicsTimeRing graphicsTimes;
 
     Answer decide(uint64_t frameNumber, double inputTime, double measuredDelta, bool useImperfectClock, double period,
                   juce::String* logText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <KavelSDK/Engine/NetworkServer.h>
 #include <KavelSDK/Engine/RenderingObjectSpaces.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
 
@@ -8,6 +9,21 @@
 #include <qix/containers/ObjectOwnedPointer.h>
 
 #include <qix/runtime/Service.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace graphics
+{
+class GLXGraphicsSystem;
+class NativeGraphicsContext;
+} // namespace graphics
+
+namespace qix
+{
+class ToGroupIssueExecutionContextView;
+}
 
 namespace kavel
 {
@@ -42,6 +58,14 @@ public:
     // service thread is stopped.
     void stop(int timeOutMilliseconds) override;
 
+    // The engine, the windows (or the reference context), the graphics
+    // context, the standard resources and the devices. False, with the
+    // service's status taken from the engine's latest issue, when no window
+    // or no graphics context could be made.
+    bool threadStarted(const qix::Object* configuration) override;
+    // Takes down what the start made, in reverse.
+    void threadStopping() override;
+
     // One frame. Always goes on.
     bool step() override;
     // The frame never waits here: only the windows' buffer swaps hold it back.
@@ -54,6 +78,28 @@ public:
     // The engine space: the space "engine".
     qix::ObjectSpace* getObjectSpace() override { return &engineSpace; }
 
+    // Without windows the reference context, otherwise the main window's
+    // context; none before the start or without a main window.
+    graphics::NativeGraphicsContext* getMainNativeContext() const;
+    // The host of the windows and native contexts while started.
+    graphics::GLXGraphicsSystem* getNativeContextHost() const noexcept { return host.get(); }
+
+    // A server of the service's messages, when one is attached; stopping
+    // shuts it down first. Nothing here attaches one.
+    qix::OwnedPointer<KavelServiceServer> serviceServer;
+    // True when a server is attached and it handles the object. The server
+    // handles no object yet.
+    bool handleWithServiceServer(qix::Object* object);
+    // A state text of "service" (the name) and "message" (the object's
+    // state), zero-terminated, for every network device of the engine that
+    // is not muted; true when every one of them accepts it.
+    bool sendToNetworkDevices(const qix::Object& message, const juce::String& serviceName);
+
+    // The frames whose pipe outputs rendered or were skipped by the refresh
+    // rate, across every rendering service of the process.
+    static uint64_t getPipeOutputFrameCounter();
+    static constexpr size_t timingHistorySize = 256;
+
     // While on, textures record the helpers drawn over them. Read and set on
     // the service's own thread; nothing in the player turns it on.
     bool isCollectingHelpers() const noexcept { return collectHelpers; }
@@ -62,6 +108,22 @@ public:
 private:
     const bool withoutWindows;
     bool collectHelpers = false;
+    std::unique_ptr<graphics::GLXGraphicsSystem> host;
+    std::unique_ptr<graphics::NativeGraphicsContext> referenceContext;
+    // Owned by the execution context while attached.
+    qix::ToGroupIssueExecutionContextView* issueView = nullptr;
+    std::deque<double> mirroringTimes;
+    std::deque<double> updateTimes;
+    std::deque<double> renderTimes;
+
+    RenderingEngine* getRenderingEngine() const;
+    bool createGraphicsWindows(qix::ExecutionContext& context, EngineConfiguration& configuration);
+    void destroyGraphicsOutputs(qix::ExecutionContext& context);
+    void renderPipeGraphicsOutputs(graphics::GraphicsContext& context);
+    void renderGraphicsWindows(graphics::GraphicsContext& context, FrameInformation& frame);
+    void takeStatusOfLatestIssue();
+    void initializeDevices(qix::ExecutionContext& context, RenderingEngine& engine);
+    void recordTimings(double mirroring, double update, double render);
 
     QIX_CLASS(RenderingService, Service,
               .members = {{QIX_MEMBER(engineSpace)},
@@ -69,6 +131,10 @@ private:
                           {QIX_MEMBER(graphicsContext)},
                           {QIX_MEMBER(standardResources)}})
 };
+
+// Turns the desktop's composition off where the system has one to turn off;
+// nothing on this system.
+void disableDesktopComposition();
 
 // Whether the calling thread's service is a rendering service.
 bool isRenderingServiceThread();

@@ -1,5 +1,6 @@
 #include <KavelSDK/Program/KavelProgram.h>
 
+#include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
@@ -75,9 +76,9 @@ qix::Service* KavelProgram::makeDataService()
     return new DataService();
 }
 
-qix::Service* KavelProgram::makeRenderingService(bool /*synchronous*/)
+qix::Service* KavelProgram::makeRenderingService(bool synchronous)
 {
-    return new qix::Service("rendering");
+    return new RenderingService(synchronous);
 }
 
 qix::Object* KavelProgram::makeEngineConfiguration()

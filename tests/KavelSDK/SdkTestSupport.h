@@ -73,6 +73,20 @@ public:
     juce::String getName() const override { return "KavelSDKTest"; }
 };
 
+// A rendering service whose start, frame and stop are the base service's
+// work alone: no engine, window, graphics context or device is made. The
+// SDK's module tests run on it; the tests of the rendering service itself run
+// its full start (Engine/RenderingServiceTestSupport.h).
+class BaseWorkRenderingService : public kavel::RenderingService
+{
+public:
+    explicit BaseWorkRenderingService(bool withoutWindows) : RenderingService(withoutWindows) {}
+
+    bool threadStarted(const qix::Object* configuration) override { return qix::Service::threadStarted(configuration); }
+    bool step() override { return qix::Service::step(); }
+    void threadStopping() override { qix::Service::threadStopping(); }
+};
+
 // A program of the SDK: a data service on its own thread, and a
 // rendering service built without windows, so that starting it runs its start
 // work on the calling thread (or, with `renderingWithWindows`, one that runs
@@ -93,7 +107,7 @@ public:
 
 protected:
     qix::Service* makeDataService() override { return new kavel::DataService(); }
-    qix::Service* makeRenderingService(bool) override { return new kavel::RenderingService(!renderingWithWindows); }
+    qix::Service* makeRenderingService(bool) override { return new BaseWorkRenderingService(!renderingWithWindows); }
     qix::Object* makeDataServiceConfiguration() override { return new qix::Integer(0); }
 };
 

@@ -404,17 +404,17 @@ TEST_F(EngineConfigurationsWithoutStandardOutputs, EnsuringTheBuiltinOutputLeave
 
 // A program whose rendering service keeps what its start was handed, and
 // whose stored configuration switches onAir as the test says.
-class EngineConfigurationRecordingService : public kavel::RenderingService
+class EngineConfigurationRecordingService : public sdktest::BaseWorkRenderingService
 {
 public:
-    EngineConfigurationRecordingService() : RenderingService(true) {}
+    EngineConfigurationRecordingService() : BaseWorkRenderingService(true) {}
 
     bool threadStarted(const qix::Object* configuration) override
     {
         className = configuration != nullptr ? configuration->getClassName() : juce::String();
         if (const auto* engineConfiguration = dynamic_cast<const EngineConfiguration*>(configuration))
             onAir = engineConfiguration->general.onAir.getValue();
-        return RenderingService::threadStarted(configuration);
+        return BaseWorkRenderingService::threadStarted(configuration);
     }
 
     juce::String className;

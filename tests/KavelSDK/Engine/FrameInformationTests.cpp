@@ -52,6 +52,18 @@ void synchronise(Clock& clock, double start, double periodMilliseconds)
 
 using FrameClock = EngineTest;
 
+TEST_F(FrameClock, ItsGpuTimerSlotsStartEmptyAndTheClockNeverMakesThem)
+{
+    FrameInformation frames;
+    EXPECT_FALSE(frames.getGraphicsTimes().isCreated());
+    Clock clock(frames);
+    clock.frameAt(10.0);
+    frames.advanceAtFixedRate(25.0);
+    EXPECT_FALSE(frames.getGraphicsTimes().isCreated());
+    frames.releaseGraphicsResources();
+    EXPECT_FALSE(frames.getGraphicsTimes().isCreated());
+}
+
 TEST_F(FrameClock, TheFirstUpdateTakesTheReferenceWithAStepOfZero)
 {
     FrameInformation frames;

@@ -37,6 +37,27 @@ bool onTheServiceThreadOf(qix::Service& service)
     return answer;
 }
 
+// A program that keeps the base's choice of services.
+class PlainProgram : public kavel::KavelProgram
+{
+public:
+    PlainProgram() : KavelProgram("plain sdk program", "test") {}
+    juce::File getUserDataDirectory() const override { return getDataDirectory(); }
+};
+
+TEST_F(RenderingServices, TheProgramBaseMakesARenderingServiceWithTheFlagGiven)
+{
+    for (const bool synchronous : {false, true})
+    {
+        PlainProgram plain;
+        plain.createServices(synchronous, false);
+        auto* made = dynamic_cast<kavel::RenderingService*>(plain.renderingService.get());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getName(), "rendering");
+        EXPECT_EQ(made->isWithoutWindows(), synchronous);
+    }
+}
+
 TEST_F(RenderingServices, WithoutWindowsTheStartWorkRunsOnTheCallingThread)
 {
     program->createServices(false, false);

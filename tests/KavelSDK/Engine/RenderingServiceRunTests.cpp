@@ -1,0 +1,374 @@
+#include "RenderingServiceTestSupport.h"
+
+#include <KavelSDK/Graphics/PipeGraphicsOutput.h>
+
+#include <graphics/GLFunctions.h>
+#include <graphics/GraphicsContext.h>
+
+#include <platform/GlxGraphics.h>
+
+#include <qix/values/Trigger.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+using renderingservicetest::RenderingServiceTest;
+using renderingservicetest::ServiceTestNetworkDevice;
+
+namespace
+{
+namespace glx = platform::glx;
+
+using RenderingServiceRun = RenderingServiceTest;
+
+struct Geometry
+{
+    int x = -1, y = -1;
+    unsigned int width = 0, height = 0;
+};
+
+Geometry geometryOf(const glx::Display& display, glx::DrawableHandle window)
+{
+    Geometry geometry;
+    glx::getWindowGeometry(display, window, geometry.x, geometry.y, geometry.width, geometry.height);
+    return geometry;
+}
+
+graphics::X11GraphicsWindow* windowAt(kavel::RenderingEngine& engine, int index)
+{
+    return dynamic_cast<graphics::X11GraphicsWindow*>(engine.graphicsWindows.getElement(index));
+}
+
+// A pipe output that counts its frames.
+class CountingPipeOutput : public kavel::PipeGraphicsOutput
+{
+public:
+    void renderFrame(graphics::GraphicsContext&) override { ++numFrames; }
+    int numFrames = 0;
+};
+
+// A factory whose start fails with a message.
+class RefusingStartDeviceFactory : public kavel::DeviceFactory
+{
+public:
+    bool initialize(kavel::RenderingEngine*, juce::String& message) override
+    {
+        message = "No test hardware here";
+        return false;
+    }
+    qix::Ref<kavel::Device> createDevice(const kavel::DeviceIdentifier&) override { return {}; }
+    bool hasDeviceList() const override { return false; }
+
+    QIX_CLASS(RefusingStartDeviceFactory, DeviceFactory)
+};
+
+class RefusingFactoryLibrary : public qix::Library
+{
+public:
+    RefusingFactoryLibrary() { declare<RefusingStartDeviceFactory>(); }
+    juce::String getName() const override { return "RefusingFactoryTest"; }
+};
+
+// The colour at the middle of the front buffer of the window, read on its
+// own context.
+std::array<uint8_t, 4> middlePixel(kavel::RenderingService& service, graphics::X11GraphicsWindow& window)
+{
+    std::array<uint8_t, 4> pixel{};
+    const graphics::NativeGraphicsContextScope scope(service.getNativeContextHost()->getNativeContextManager(),
+                                                     window.getNativeContext());
+    graphics::GLFunctions& gl = window.getNativeContext()->getGLFunctions();
+    const auto [width, height] = window.getSize();
+    gl.readBuffer(GL_FRONT);
+    gl.readPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    gl.readBuffer(GL_BACK);
+    return pixel;
+}
+
+TEST_F(RenderingServiceRun, StartsTheWindowTheContextTheResourcesAndTheDevices)
+{
+    ASSERT_TRUE(startService());
+    kavel::RenderingService& service = rendering();
+    for (const char* scope :
+         {"Starting service", "Create graphics windows", "Initialize Devices", "Registering device factory Juce Audio"})
+        EXPECT_TRUE(log.contains(scope)) << scope << "\n" << log.joinIntoString("\n").toStdString();
+
+    kavel::RenderingEngine* started = engine();
+    ASSERT_NE(started, nullptr);
+    ASSERT_EQ(started->graphicsWindows.size(), 1);
+    graphics::X11GraphicsWindow* window = windowAt(*started, 0);
+    ASSERT_NE(window, nullptr);
+    const glx::Display& display = service.getNativeContextHost()->getDisplay();
+    const Geometry geometry = geometryOf(display, window->getNativeWindowHandle());
+    EXPECT_EQ(geometry.x, 0);
+    EXPECT_EQ(geometry.y, 0);
+    EXPECT_EQ(geometry.width, 1920u);
+    EXPECT_EQ(geometry.height, 1080u);
+    EXPECT_TRUE(display.isScreenSaverSuspended());
+
+    ASSERT_NE(service.graphicsContext.get(), nullptr);
+    EXPECT_NE(service.standardResources.get(), nullptr);
+    EXPECT_EQ(qix::getCurrentService(), &service);
+    EXPECT_NE(service.getVariableByName("graphicsContext"), nullptr);
+    EXPECT_EQ(graphics::getGraphicsContext(), service.graphicsContext.get());
+    EXPECT_EQ(service.getMainNativeContext(), window->getNativeContext());
+
+    ASSERT_EQ(started->devices.size(), 2);
+    bool hasAudio = false, hasOutput = false;
+    for (int i = 0; i < started->devices.size(); ++i)
+    {
+        kavel::Device* device = started->devices.getElement(i);
+        EXPECT_TRUE(device->isInitialized()) << device->getFriendlyName();
+        hasAudio = hasAudio || dynamic_cast<renderingservicetest::ServiceTestAudioDevice*>(device) != nullptr;
+        hasOutput = hasOutput || dynamic_cast<renderingservicetest::ServiceTestVideoOutputDevice*>(device) != nullptr;
+    }
+    EXPECT_TRUE(hasAudio);
+    EXPECT_TRUE(hasOutput);
+    ASSERT_EQ(started->configuration.builtinVideoOutputs.size(), 1);
+    EXPECT_EQ(started->configuration.builtinVideoOutputs.getElement(0)->getName(), "Tarn Output");
+
+    const glx::DrawableHandle handle = window->getNativeWindowHandle();
+    stopService();
+    Geometry gone;
+    EXPECT_FALSE(glx::getWindowGeometry(graphicstest::keepServerUp(), handle, gone.x, gone.y, gone.width, gone.height))
+        << "the window is gone from the X server";
+}
+
+TEST_F(RenderingServiceRun, AConfigurationWithoutWindowGetsTheDefaultWindow)
+{
+    testProgram().adjust = [](kavel::EngineConfiguration& c) { c.graphicsWindows.clear(true); };
+    ASSERT_TRUE(startService());
+    const auto& windows = engine()->configuration.graphicsWindows;
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows.getElement(0)->getName(), "Window");
+    EXPECT_EQ(windows.getElement(0)->bounds.size.width.getValue(), 1280u);
+    EXPECT_EQ(windows.getElement(0)->bounds.size.height.getValue(), 720u);
+    ASSERT_EQ(engine()->graphicsWindows.size(), 1);
+    EXPECT_EQ(windowAt(*engine(), 0)->configuration.getName(), "Window");
+    stopService();
+}
+
+TEST_F(RenderingServiceRun, AWindowWhoseOutputIsOffFirstTakesAOnePixelRectangleAtItsPosition)
+{
+    testProgram().adjust = [](kavel::EngineConfiguration& c) {
+        auto* window = c.graphicsWindows.getElement(0);
+        window->enableOutput.setValue(false, true);
+        window->bounds.position.x.setValue(30, true);
+        window->bounds.position.y.setValue(40, true);
+    };
+    ASSERT_TRUE(startService());
+    ASSERT_EQ(engine()->graphicsWindows.size(), 1);
+    graphics::X11GraphicsWindow* window = windowAt(*engine(), 0);
+    const Geometry geometry =
+        geometryOf(rendering().getNativeContextHost()->getDisplay(), window->getNativeWindowHandle());
+    EXPECT_EQ(geometry.width, 1u);
+    EXPECT_EQ(geometry.height, 1u);
+    EXPECT_EQ(window->configuration.bounds.position.x.getValue(), 30);
+    EXPECT_EQ(window->configuration.bounds.position.y.getValue(), 40);
+    EXPECT_FALSE(glx::isWindowShown(rendering().getNativeContextHost()->getDisplay(), window->getNativeWindowHandle()));
+    stopService();
+}
+
+TEST_F(RenderingServiceRun, AFactoryThatFailsToStartIsReportedAndTheStartGoesOn)
+{
+    qix::TopLevelLibrary::getInstance().addSubLibrary(new RefusingFactoryLibrary());
+    EXPECT_TRUE(startService());
+    EXPECT_TRUE(log.contains("Registering device factory Refusing Start")) << log.joinIntoString("\n").toStdString();
+    EXPECT_TRUE(log.contains("error No test hardware here"));
+    EXPECT_EQ(engine()->devices.size(), 2);
+    stopService();
+    endProgram();
+    auto& top = qix::TopLevelLibrary::getInstance();
+    top.releasePrototypes();
+    top.removeSubLibrary("RefusingFactoryTest");
+}
+
+TEST_F(RenderingServiceRun, EachStepRendersTheWindowAndAdvancesTheClock)
+{
+    ASSERT_TRUE(startService());
+    kavel::RenderingEngine& started = *engine();
+    graphics::X11GraphicsWindow& window = *windowAt(started, 0);
+    const int64_t before = started.renderingContext.frameInformation.number.getValue();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(rendering().stepOnce());
+    EXPECT_EQ(started.renderingContext.frameInformation.number.getValue(), before + 3);
+    EXPECT_EQ(middlePixel(rendering(), window), (std::array<uint8_t, 4>{0, 0, 0, 255})) << "no content: black";
+    stopService();
+}
+
+TEST_F(RenderingServiceRun, TheEngineUpdatesBeforeTheWindowsOrAfterThemWithUpdateAfterRender)
+{
+    ASSERT_TRUE(startService());
+    kavel::RenderingEngine& started = *engine();
+    auto* device = new ServiceTestNetworkDevice(kavel::StringDeviceIdentifier("Test Network", "clock"));
+    device->initialized.setValue(true, false);
+    started.devices.append(device, true);
+    for (const bool afterRender : {false, true, false})
+    {
+        SCOPED_TRACE(afterRender);
+        started.configuration.general.updateAfterRender.setValue(afterRender, true);
+        const int64_t before = started.renderingContext.frameInformation.number.getValue();
+        rendering().step();
+        ASSERT_EQ(started.devices.size(), 3) << "the audio, the video output and the test device";
+        ASSERT_FALSE(device->updateNumbers.empty());
+        // The window's swap advances the clock: an update after it sees the
+        // next frame's number.
+        EXPECT_EQ(device->updateNumbers.back(), afterRender ? before + 1 : before);
+    }
+    stopService();
+}
+
+TEST_F(RenderingServiceRun, PipeOutputsRenderOffAirOnEveryNthFrameOfTheProcessCounter)
+{
+    ASSERT_TRUE(startService());
+    kavel::RenderingEngine& started = *engine();
+    auto* output = new CountingPipeOutput();
+    started.pipeGraphicsOutputs.append(output, true);
+
+    const uint64_t onAirCounter = kavel::RenderingService::getPipeOutputFrameCounter();
+    rendering().step();
+    rendering().step();
+    EXPECT_EQ(output->numFrames, 0) << "on air";
+    EXPECT_EQ(kavel::RenderingService::getPipeOutputFrameCounter(), onAirCounter);
+
+    started.configuration.general.onAir.setValue(false, true);
+    started.configuration.general.visualizedFrameRefreshRate.setValue(3, true);
+    std::vector<bool> expected, rendered;
+    for (int i = 0; i < 7; ++i)
+    {
+        const uint64_t counter = kavel::RenderingService::getPipeOutputFrameCounter();
+        const int framesBefore = output->numFrames;
+        rendering().step();
+        expected.push_back(counter % 3 == 0);
+        rendered.push_back(output->numFrames > framesBefore);
+        EXPECT_EQ(kavel::RenderingService::getPipeOutputFrameCounter(), counter + 1);
+    }
+    EXPECT_EQ(rendered, expected);
+    stopService();
+}
+
+TEST_F(RenderingServiceRun, ProfiledFramesKeepTheLast256TimingsInTheEnginesCurves)
+{
+    ASSERT_TRUE(startService());
+    kavel::RenderingEngine& started = *engine();
+    started.configuration.general.profile.setValue(true, true);
+    for (int i = 0; i < 300; ++i)
+        rendering().step();
+    for (const auto* curve : {&started.mirroringTimeCurve, &started.updateTimeCurve, &started.renderTimeCurve})
+        EXPECT_EQ(curve->values.getNumElements(), 256u);
+
+    started.configuration.general.profile.setValue(false, true);
+    const float kept = started.renderTimeCurve.values[255];
+    rendering().step();
+    EXPECT_EQ(started.renderTimeCurve.values.getNumElements(), 256u);
+    EXPECT_EQ(started.renderTimeCurve.values[255], kept) << "not profiled: the curves keep their samples";
+    stopService();
+}
+
+TEST_F(RenderingServiceRun, WithoutWindowsItRendersOnAReferenceContextAndStopReleasesAll)
+{
+    makeAContextCurrent();
+    testProgram().withoutWindows = true;
+    ASSERT_TRUE(startService());
+    kavel::RenderingService& service = rendering();
+    EXPECT_NE(service.getMainNativeContext(), nullptr);
+    ASSERT_NE(service.graphicsContext.get(), nullptr);
+    EXPECT_NE(service.standardResources.get(), nullptr);
+    kavel::RenderingEngine& started = *engine();
+    EXPECT_EQ(started.graphicsWindows.size(), 0);
+    EXPECT_FALSE(log.contains("Create graphics windows"));
+
+    const int64_t before = started.renderingContext.frameInformation.number.getValue();
+    EXPECT_TRUE(service.step());
+    EXPECT_TRUE(service.step());
+    EXPECT_EQ(started.renderingContext.frameInformation.number.getValue(), before + 2);
+
+    program->stopRenderingService(false);
+    EXPECT_EQ(program->renderingService.get(), nullptr);
+    program->stopDataService();
+}
+
+TEST_F(RenderingServiceRun, NetworkDevicesGetTheStateTextAndTheAnswerIsTrueOnlyWhenAllAccept)
+{
+    makeAContextCurrent();
+    testProgram().withoutWindows = true;
+    ASSERT_TRUE(startService());
+    kavel::RenderingEngine& started = *engine();
+    std::vector<ServiceTestNetworkDevice*> devices;
+    for (const char* name : {"first", "second", "muted"})
+    {
+        auto* device = new ServiceTestNetworkDevice(kavel::StringDeviceIdentifier("Test Network", name));
+        started.devices.append(device, true);
+        devices.push_back(device);
+    }
+    devices[2]->mute.setValue(true, true);
+
+    qix::StringObject message("hello");
+    EXPECT_TRUE(rendering().sendToNetworkDevices(message, "rendering"));
+    EXPECT_EQ(devices[0]->numReceived, 1);
+    EXPECT_EQ(devices[1]->numReceived, 1);
+    EXPECT_EQ(devices[2]->numReceived, 0) << "muted";
+    const juce::MemoryBlock& received = devices[0]->received;
+    ASSERT_GT(received.getSize(), 0u);
+    EXPECT_EQ(static_cast<const char*>(received.getData())[received.getSize() - 1], '\0');
+    const juce::String text = juce::String::fromUTF8(static_cast<const char*>(received.getData()));
+    EXPECT_TRUE(text.contains("service")) << text;
+    EXPECT_TRUE(text.contains("\"rendering\"")) << text;
+    EXPECT_TRUE(text.contains("message")) << text;
+
+    devices[1]->accepts = false;
+    EXPECT_FALSE(rendering().sendToNetworkDevices(message, "rendering"));
+    EXPECT_EQ(devices[0]->numReceived, 2) << "every device is still asked";
+    EXPECT_FALSE(rendering().handleWithServiceServer(&message)) << "no server";
+    stopService();
+}
+
+TEST_F(RenderingServiceRun, AFailedGraphicsContextTakesTheFailurePath)
+{
+    // Without windows and with no context current on the thread, OpenGL
+    // cannot be initialised.
+    testProgram().withoutWindows = true;
+    EXPECT_FALSE(startService());
+    kavel::RenderingService& service = rendering();
+    EXPECT_EQ(service.graphicsContext.get(), nullptr);
+    EXPECT_EQ(service.standardResources.get(), nullptr);
+    EXPECT_EQ(service.getNativeContextHost(), nullptr);
+    EXPECT_EQ(service.getMainNativeContext(), nullptr);
+    EXPECT_EQ(service.engineSpace.getEngine(), nullptr) << "the engine is released";
+    EXPECT_TRUE(service.getStatus().isError()) << service.getStatus().toString();
+
+    qix::AsyncTrigger trigger;
+    trigger.trigger();
+    EXPECT_TRUE(service.step()) << "a step without a graphics context still goes on";
+    EXPECT_FALSE(trigger.isPending());
+    stopService();
+}
+
+TEST_F(RenderingServiceRun, AFailedFirstWindowTakesTheLaterWindowsDownBeforeItsHost)
+{
+    testProgram().adjust = [](kavel::EngineConfiguration& c) {
+        auto* second = new graphics::GraphicsWindowConfiguration();
+        second->setName("Second", false);
+        second->bounds.size.width.setValue(64, false);
+        second->bounds.size.height.setValue(48, false);
+        c.graphicsWindows.append(second, true);
+    };
+    glx::failNextContextCreations(1);
+    EXPECT_FALSE(startService());
+    kavel::RenderingService& service = rendering();
+    EXPECT_TRUE(service.getStatus().isError()) << service.getStatus().toString();
+    ASSERT_NE(engine(), nullptr) << "the engine stays until the stop";
+    EXPECT_EQ(engine()->graphicsWindows.size(), 0);
+    EXPECT_EQ(service.getNativeContextHost(), nullptr);
+    EXPECT_EQ(service.graphicsContext.get(), nullptr);
+    EXPECT_TRUE(service.step());
+    stopService();
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace

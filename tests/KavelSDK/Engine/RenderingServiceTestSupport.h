@@ -1,0 +1,332 @@
+#pragma once
+
+// A program whose rendering service runs its whole start on the test thread
+// (startRenderingService(false)) with one window, beside a data service on
+// its own thread; its engine configuration is filled in code as the player
+// fills it, with test device factories registered under the names the player
+// asks for ("Juce Audio", "Standard Video Output"), since the real ones live
+// in plug-ins these tests do not link.
+
+#include "KavelSDK/SdkTestSupport.h"
+#include "graphics/GLContextTestSupport.h"
+
+#include <KavelSDK/Device/AudioDevice.h>
+#include <KavelSDK/Device/DeviceFactory.h>
+#include <KavelSDK/Device/VideoOutputDevice.h>
+#include <KavelSDK/Engine/EngineConfiguration.h>
+#include <KavelSDK/Engine/FrameInformation.h>
+#include <KavelSDK/Engine/RenderingEngine.h>
+#include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/Type/FitMode.h>
+#include <KavelSDK/Type/ImageResolution.h>
+
+#include <graphics/GLXGraphicsSystem.h>
+#include <graphics/NativeGraphicsContext.h>
+#include <graphics/X11GraphicsWindow.h>
+
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
+#include <qix/state/TransactionBuilder.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace renderingservicetest
+{
+// Scopes entered, errors and warnings, one line each.
+struct ServiceLog : qix::ExecutionContextView
+{
+    explicit ServiceLog(juce::StringArray& l) : lines(l) {}
+    void enterScope(const juce::String& name) override { lines.add(name); }
+    void error(const juce::String& text) override { lines.add("error " + text); }
+    void warning(const juce::String& text) override { lines.add("warning " + text); }
+    juce::StringArray& lines;
+};
+
+// The audio device of the test "Juce Audio": two outputs, no sound.
+class ServiceTestAudioDevice : public kavel::AudioDevice
+{
+public:
+    ServiceTestAudioDevice() = default;
+    explicit ServiceTestAudioDevice(const kavel::DeviceIdentifier& id) : AudioDevice(id)
+    {
+        for (const char* name : {"Out L", "Out R"})
+            outputChannels.append(new kavel::AudioDeviceChannel(name), false);
+    }
+
+    qix::PositiveInteger samplesBlockSize;
+
+    void setActiveChannels(const std::vector<int>&, const std::vector<int>&) override {}
+    void addCallback(kavel::AudioDeviceCallback*) override {}
+    void removeCallback(kavel::AudioDeviceCallback*) override {}
+
+    QIX_CLASS(ServiceTestAudioDevice, AudioDevice, .members = {{QIX_MEMBER(samplesBlockSize)}})
+};
+
+// The video output of the test "Standard Video Output"; it counts what it
+// was given to present.
+class ServiceTestVideoOutputDevice : public kavel::VideoOutputDevice
+{
+public:
+    ServiceTestVideoOutputDevice() = default;
+    explicit ServiceTestVideoOutputDevice(const kavel::DeviceIdentifier& id) : VideoOutputDevice(id) {}
+
+    void present(kavel::GraphicsRenderer&, kavel::Texture&) override { ++numPresents; }
+
+    int numPresents = 0;
+
+    QIX_CLASS(ServiceTestVideoOutputDevice, VideoOutputDevice)
+};
+
+// A network device that takes a message or not, and keeps the last one; it
+// records the frame number of each of its updates.
+class ServiceTestNetworkDevice : public kavel::NetworkDevice
+{
+public:
+    ServiceTestNetworkDevice() = default;
+    explicit ServiceTestNetworkDevice(const kavel::DeviceIdentifier& id) : NetworkDevice(id) {}
+
+    void update(const kavel::FrameInformation& frame) override
+    {
+        updateNumbers.push_back(frame.number.getValue());
+        NetworkDevice::update(frame);
+    }
+    std::vector<int64_t> updateNumbers;
+
+    bool sendMessage(const juce::MemoryBlock& message) override
+    {
+        received = message;
+        ++numReceived;
+        return accepts;
+    }
+
+    bool accepts = true;
+    int numReceived = 0;
+    juce::MemoryBlock received;
+
+    QIX_CLASS(ServiceTestNetworkDevice, NetworkDevice)
+};
+
+template <class T>
+class ServiceTestFactoryBase : public kavel::DeviceFactory
+{
+public:
+    qix::Ref<kavel::Device> createDevice(const kavel::DeviceIdentifier& id) override
+    {
+        return qix::Ref<kavel::Device>(new T(id));
+    }
+    bool hasDeviceList() const override { return false; }
+};
+
+// "Juce Audio".
+class JuceAudioDeviceFactory : public ServiceTestFactoryBase<ServiceTestAudioDevice>
+{
+public:
+    qix::Ref<kavel::DeviceIdentifier> createDefaultDeviceIdentifier() const override
+    {
+        return qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier(getName(), "Test Speakers"));
+    }
+
+    QIX_CLASS(JuceAudioDeviceFactory, DeviceFactory)
+};
+
+// "Standard Video Output".
+class StandardVideoOutputDeviceFactory : public ServiceTestFactoryBase<ServiceTestVideoOutputDevice>
+{
+public:
+    qix::Ref<kavel::DeviceIdentifier> createDefaultDeviceIdentifier() const override
+    {
+        return qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier(getName(), "Standard Output"));
+    }
+
+    QIX_CLASS(StandardVideoOutputDeviceFactory, DeviceFactory)
+};
+
+class RenderingServiceTestLibrary : public qix::Library
+{
+public:
+    RenderingServiceTestLibrary()
+    {
+        declare<ServiceTestAudioDevice>();
+        declare<ServiceTestVideoOutputDevice>();
+        declare<ServiceTestNetworkDevice>();
+        declare<JuceAudioDeviceFactory>();
+        declare<StandardVideoOutputDeviceFactory>();
+    }
+    juce::String getName() const override { return "RenderingServiceTest"; }
+};
+
+// The whole areas of JUCE's displays with a positive size, in its order.
+inline juce::Array<juce::Rectangle<int>> listDisplayAreas()
+{
+    juce::Array<juce::Rectangle<int>> areas;
+    for (const juce::Displays::Display& display : juce::Desktop::getInstance().getDisplays().displays)
+        if (!display.totalArea.isEmpty())
+            areas.add(display.totalArea);
+    return areas;
+}
+
+// The test program: its rendering service is a real one, built with or
+// without windows; its engine configuration is the player's, then changed
+// by `adjust` when a test gives one.
+class ServiceTestProgram : public sdktest::SdkTestProgram
+{
+public:
+    bool withoutWindows = false;
+    std::function<void(kavel::EngineConfiguration&)> adjust;
+
+    bool loadEngineConfiguration(qix::ExecutionContext& context, qix::Object& configuration) override
+    {
+        auto* filled = dynamic_cast<kavel::EngineConfiguration*>(&configuration);
+        if (filled == nullptr)
+            return false;
+        const bool answer = fill(context, *filled);
+        if (adjust)
+            adjust(*filled);
+        return answer;
+    }
+
+protected:
+    qix::Service* makeRenderingService(bool) override { return new kavel::RenderingService(withoutWindows); }
+
+private:
+    static bool fill(qix::ExecutionContext& context, kavel::EngineConfiguration& configuration)
+    {
+        const qix::ScopedVolatileTransaction edit(&configuration);
+        auto& general = configuration.general;
+        general.onAir.setValue(true, true);
+        general.profile.setValue(false, true);
+        general.requestedFrameRate.setValue(60.0, true);
+        general.enableAutomaticPreviews.setValue(false, true);
+        general.graphicsContextConfiguration.useShaderCache.setValue(false, true);
+
+        kavel::DeviceFactory* audio = kavel::DeviceFactories::getInstance().findByName("Juce Audio");
+        if (audio == nullptr)
+        {
+            context.error("The audio factory is not available in libraries ! compilation / link problem ?");
+            return false;
+        }
+        const qix::Ref<kavel::DeviceIdentifier> audioId = audio->createDefaultDeviceIdentifier(configuration);
+        if (audioId.get() == nullptr)
+        {
+            context.error("Could not create the default audio device ! no audio devices in your computer ?");
+            return false;
+        }
+        configuration.audioOutput.deviceIdentifier.set(audioId.get(), true);
+        configuration.audioOutput.deviceVariables.setState(
+            qix::State::parse(context, "{bufferSize = \"1024\", sampleRate = \"44100\", samplesBlockSize = 1024}",
+                              "player audio settings"),
+            true);
+        configuration.addStandardVideoOutput("Tarn Output");
+
+        const auto areas = listDisplayAreas();
+        if (configuration.builtinVideoOutputs.isEmpty() || areas.isEmpty() || configuration.graphicsWindows.isEmpty())
+        {
+            context.error("Could not create any fullscreen window linked to a monitor ! no monitor on your computer ?");
+            return false;
+        }
+        const juce::Rectangle<int> area = areas.getFirst();
+        {
+            kavel::VideoOutputDeviceConfiguration* output = configuration.builtinVideoOutputs.getElement(0);
+            const qix::ScopedVolatileTransaction outputEdit(output);
+            qix::StatePtr variables(new qix::State());
+            variables->addVariable(
+                "monitor", qix::StatePtr(new qix::State(
+                               "Fit to monitor 1: " + juce::String(area.getX()) + " " + juce::String(area.getY()) + " "
+                               + juce::String(area.getWidth()) + " " + juce::String(area.getHeight()))));
+            const kavel::ImageResolution resolution(area.getWidth(), area.getHeight());
+            variables->addVariable("resolution", resolution.exportToState(false));
+            kavel::FitMode fitMode;
+            fitMode.setValue(kavel::FitMode::fitInside);
+            variables->addVariable("fitMode", fitMode.exportToState(false));
+            output->deviceVariables.setState(variables, true);
+        }
+        graphics::GraphicsWindowConfiguration* window = configuration.graphicsWindows.getElement(0);
+        const qix::ScopedVolatileTransaction windowEdit(window);
+        window->bounds.position.x.setValue(area.getX(), true);
+        window->bounds.position.y.setValue(area.getY(), true);
+        window->bounds.size.width.setValue(static_cast<uint64_t>(area.getWidth()), true);
+        window->bounds.size.height.setValue(static_cast<uint64_t>(area.getHeight()), true);
+        window->enableOutput.setValue(true, true);
+        window->ejectMouseCursor.setValue(true, true);
+        window->verticalSynchronization.setValue(graphics::VerticalSynchronizationInterval::active);
+        return true;
+    }
+};
+
+// The SDK with the test devices and factories, and a test program whose
+// rendering service starts on the test thread. Tests call startService.
+class RenderingServiceTest : public sdktest::SdkTest
+{
+protected:
+    qix::Library* makeTestClassesFirst() override { return new RenderingServiceTestLibrary(); }
+
+    void SetUp() override
+    {
+        SdkTest::SetUp();
+        if (!graphicstest::keepServerUp().isOpen())
+            GTEST_SKIP() << "no X display";
+        // One program at a time: the process's program is the last one made
+        // and a program that goes away leaves none.
+        program.reset();
+        program = std::make_unique<ServiceTestProgram>();
+    }
+
+    void TearDown() override
+    {
+        endProgram();
+        currentScope.reset();
+        currentWindow.reset();
+        currentSystem.reset();
+        SdkTest::TearDown();
+    }
+
+    ServiceTestProgram& testProgram() { return static_cast<ServiceTestProgram&>(*program); }
+    kavel::RenderingService& rendering() { return *program->rendering(); }
+    kavel::RenderingEngine* engine()
+    {
+        return dynamic_cast<kavel::RenderingEngine*>(rendering().engineSpace.getEngine());
+    }
+
+    // Creates the services, starts the data service on its thread and the
+    // rendering service on this one; the answer of the rendering start.
+    bool startService()
+    {
+        program->createServices(testProgram().withoutWindows, false);
+        rendering().getExecutionContext().addView(new ServiceLog(log));
+        if (!program->startDataService({}, {}))
+            return false;
+        return program->startRenderingService(false);
+    }
+
+    void stopService()
+    {
+        program->stopRenderingService(false);
+        program->stopDataService();
+    }
+
+    // A context of a small window of its own current on the test thread, as
+    // a program that renders without windows has one.
+    void makeAContextCurrent()
+    {
+        currentSystem = std::make_unique<graphics::GLXGraphicsSystem>(nullptr, false);
+        currentWindow.reset(currentSystem->createWindow());
+        currentWindow->configuration.bounds.size.width.setValue(16, false);
+        currentWindow->configuration.bounds.size.height.setValue(16, false);
+        qix::ExecutionContext context;
+        ASSERT_TRUE(currentWindow->create(context));
+        currentScope = std::make_unique<graphics::NativeGraphicsContextScope>(currentSystem->getNativeContextManager(),
+                                                                              currentWindow->getNativeContext());
+        ASSERT_TRUE(currentScope->isMadeCurrent());
+    }
+
+    juce::StringArray log;
+    std::unique_ptr<graphics::GLXGraphicsSystem> currentSystem;
+    std::unique_ptr<graphics::X11GraphicsWindow> currentWindow;
+    std::unique_ptr<graphics::NativeGraphicsContextScope> currentScope;
+};
+} // namespace renderingservicetest
