@@ -799,9 +799,10 @@ bool Document::prepareNativeDestination(qix::ExecutionContext& context, const ju
         // when the write fails and removed once it succeeded.
         if (asDirectory || !native.existsAsFile())
         {
-            const juce::File aside = native.getSiblingFile("." + native.getFileName() + ".replaced-"
-                                                           + juce::String::toHexString(juce::Random().nextInt64()));
-            if (!native.moveFileTo(aside))
+            // A listing puts it back, or removes it once the new one is
+            // whole, when the save is stopped in between.
+            const juce::File aside = qix::getReplacedAsideFile(native);
+            if (aside == juce::File() || !native.moveFileTo(aside))
             {
                 context.error((native.isDirectory() ? "Could not delete directory " : "Could not delete ") + path);
                 return false;
@@ -1289,9 +1290,8 @@ bool Document::publishDirectoryClone(Document& clone, const juce::File& destinat
         {
             // What the destination held stays until the copy is in its place.
             context.warning(destination.getFullPathName() + " already exists, overriding");
-            aside = destination.getSiblingFile("." + destination.getFileName() + ".replaced-"
-                                               + juce::String::toHexString(juce::Random().nextInt64()));
-            whole = destination.moveFileTo(aside);
+            aside = qix::getReplacedAsideFile(destination);
+            whole = aside != juce::File() && destination.moveFileTo(aside);
             if (!whole)
                 aside = juce::File();
         }
