@@ -677,6 +677,32 @@ bool renameDocumentFile(const juce::File& source, const juce::File& target)
     return !error;
 }
 
+// Moves the file to the target in one rename. Where the two lie on different
+// file systems the bytes are copied to a temporary beside the target, synced
+// and renamed into place before the source goes: the target is never seen
+// partly written, and a move stopped in between leaves the document whole in
+// both places (the temporary goes with the next listing). A folder is not
+// copied across file systems.
+bool moveDocumentFile(const juce::File& source, const juce::File& target)
+{
+    std::error_code error;
+    std::filesystem::rename(source.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+    if (!error)
+        return true;
+    if (error != std::errc::cross_device_link || !source.existsAsFile())
+        return false;
+    const juce::File temporary = moveStageFileFor(target);
+    if (!source.copyFileTo(temporary) || !platform::syncFile(temporary.getFullPathName().toStdString())
+        || !renameDocumentFile(temporary, target))
+    {
+        temporary.deleteFile();
+        return false;
+    }
+    // The document is in place: a source that cannot go is told by the caller.
+    source.deleteFile();
+    return true;
+}
+
 // The characters a document name cannot carry into a file name.
 juce::String withoutFileNameCharacters(juce::String text)
 {
@@ -1075,11 +1101,13 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     const juce::File companion = qix::getSiblingNamed(former, former.getFileName() + ".bin");
     if (!companion.existsAsFile())
     {
-        if (!former.moveFileTo(destination))
+        if (!moveDocumentFile(former, destination))
         {
             context.error("Could not move document " + getFriendlyName());
             return false;
         }
+        if (former.exists())
+            context.warning("Could not delete " + former.getFullPathName());
         moveSingleFileVersions(former, destination, context);
         return true;
     }
@@ -1120,7 +1148,7 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
         context.error("Could not move bin file associated to document " + getFriendlyName());
         return false;
     }
-    if (!renameDocumentFile(former, destination) && !former.moveFileTo(destination))
+    if (!moveDocumentFile(former, destination))
     {
         if (replaced != juce::File())
             renameDocumentFile(replaced, companionDestination);
@@ -1131,6 +1159,8 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     }
     if (replaced != juce::File())
         replaced.deleteFile();
+    if (former.exists())
+        context.warning("Could not delete " + former.getFullPathName());
     if (!companion.deleteFile())
         context.warning("Could not delete " + companion.getFullPathName());
     moveSingleFileVersions(former, destination, context);

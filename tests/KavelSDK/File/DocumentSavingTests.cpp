@@ -12,6 +12,7 @@
 #include <qix/state/StateFile.h>
 
 #include <platform/FileKind.h>
+#include <platform/FileReplacement.h>
 
 #include <gtest/gtest.h>
 
@@ -1207,6 +1208,60 @@ TEST_F(DocumentKills, ClonesOfADirectoryDocumentKilledAnywhereArePublishedOnlyWh
     EXPECT_FALSE(intoItself);
     EXPECT_EQ(countLines("error Could not clone document show.tdoc into itself"), 1);
     EXPECT_EQ(listNames(folder.getChildFile("inner")), juce::StringArray({"pic.txt"}));
+    onDataThread([&] { document->removeUser(nullptr); });
+}
+
+// Moved to a folder on another file system (a tmpfs), the document is copied
+// beside its destination and renamed into place before the source goes:
+// killed anywhere it is whole where it is, never a part of it listed at the
+// destination; stopped between the two, it is whole in both places.
+TEST_F(DocumentKills, MovesAcrossFileSystemsKilledAnywhereLeaveTheDocumentWhole)
+{
+    const juce::File memory("/dev/shm");
+    const auto deviceOf = [](const juce::File& file) {
+        return platform::getFileIdentity(file.getFullPathName().toStdString()).device;
+    };
+    if (!memory.isDirectory() || deviceOf(memory) == deviceOf(mediaFolder))
+        GTEST_SKIP() << "no second file system beside " << mediaFolder.getFullPathName();
+    const filetest::TemporaryTree away{memory};
+    const juce::File other = away.directory;
+    ASSERT_TRUE(other.isDirectory());
+    const juce::File file = native("show.tdoc");
+    TestDocument* document = nullptr;
+    kavel::Directory* otherDirectory = nullptr;
+    onDataThread([&] {
+        otherDirectory = new kavel::Directory(other);
+        media->files.insertSorted(otherDirectory);
+        document = makeDocument(file, "old");
+        document->save({});
+        document->addUser(nullptr);
+    });
+    const juce::File moved = other.getChildFile("show.tdoc");
+    bool done = false;
+    onDataThread([&] { done = document->moveNativeFileTo(moved, otherDirectory, data().getExecutionContext()); });
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(file.exists());
+    EXPECT_FALSE(native("show.tdoc.bin").exists());
+    EXPECT_TRUE(opensWhole(moved, {"old"}, false));
+    moved.deleteFile();
+    other.getChildFile("show.tdoc.bin").deleteFile();
+    onDataThread([&] { document->save({}); });
+
+    killRepeatedly(
+        "move across file systems",
+        [&] { document->moveNativeFileTo(moved, otherDirectory, data().getExecutionContext()); },
+        [&] {
+            if (!file.exists() && !moved.exists())
+                return false;
+            return opensWhole(file, {"old"}, true) && opensWhole(moved, {"old"}, true);
+        },
+        [&] {
+            listFolders({media, otherDirectory});
+            for (const auto& child : other.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+                child.deleteRecursively();
+            onDataThread([&] { document->save({}); });
+        },
+        {mediaFolder, other});
     onDataThread([&] { document->removeUser(nullptr); });
 }
 
