@@ -677,6 +677,32 @@ bool renameDocumentFile(const juce::File& source, const juce::File& target)
     return !error;
 }
 
+// Moves the file to the target in one rename. Where the two lie on different
+// file systems the bytes are copied to a temporary beside the target, synced
+// and renamed into place before the source goes: the target is never seen
+// partly written, and a move stopped in between leaves the document whole in
+// both places (the temporary goes with the next listing). A folder is not
+// copied across file systems.
+bool moveDocumentFile(const juce::File& source, const juce::File& target)
+{
+    std::error_code error;
+    std::filesystem::rename(source.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+    if (!error)
+        return true;
+    if (error != std::errc::cross_device_link || !source.existsAsFile())
+        return false;
+    const juce::File temporary = moveStageFileFor(target);
+    if (!source.copyFileTo(temporary) || !platform::syncFile(temporary.getFullPathName().toStdString())
+        || !renameDocumentFile(temporary, target))
+    {
+        temporary.deleteFile();
+        return false;
+    }
+    // The document is in place: a source that cannot go is told by the caller.
+    source.deleteFile();
+    return true;
+}
+
 // The characters a document name cannot carry into a file name.
 juce::String withoutFileNameCharacters(juce::String text)
 {
@@ -799,9 +825,10 @@ bool Document::prepareNativeDestination(qix::ExecutionContext& context, const ju
         // when the write fails and removed once it succeeded.
         if (asDirectory || !native.existsAsFile())
         {
-            const juce::File aside = native.getSiblingFile("." + native.getFileName() + ".replaced-"
-                                                           + juce::String::toHexString(juce::Random().nextInt64()));
-            if (!native.moveFileTo(aside))
+            // A listing puts it back, or removes it once the new one is
+            // whole, when the save is stopped in between.
+            const juce::File aside = qix::getReplacedAsideFile(native);
+            if (aside == juce::File() || !native.moveFileTo(aside))
             {
                 context.error((native.isDirectory() ? "Could not delete directory " : "Could not delete ") + path);
                 return false;
@@ -1074,11 +1101,13 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     const juce::File companion = qix::getSiblingNamed(former, former.getFileName() + ".bin");
     if (!companion.existsAsFile())
     {
-        if (!former.moveFileTo(destination))
+        if (!moveDocumentFile(former, destination))
         {
             context.error("Could not move document " + getFriendlyName());
             return false;
         }
+        if (former.exists())
+            context.warning("Could not delete " + former.getFullPathName());
         moveSingleFileVersions(former, destination, context);
         return true;
     }
@@ -1119,7 +1148,7 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
         context.error("Could not move bin file associated to document " + getFriendlyName());
         return false;
     }
-    if (!renameDocumentFile(former, destination) && !former.moveFileTo(destination))
+    if (!moveDocumentFile(former, destination))
     {
         if (replaced != juce::File())
             renameDocumentFile(replaced, companionDestination);
@@ -1130,6 +1159,8 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     }
     if (replaced != juce::File())
         replaced.deleteFile();
+    if (former.exists())
+        context.warning("Could not delete " + former.getFullPathName());
     if (!companion.deleteFile())
         context.warning("Could not delete " + companion.getFullPathName());
     moveSingleFileVersions(former, destination, context);
@@ -1289,9 +1320,8 @@ bool Document::publishDirectoryClone(Document& clone, const juce::File& destinat
         {
             // What the destination held stays until the copy is in its place.
             context.warning(destination.getFullPathName() + " already exists, overriding");
-            aside = destination.getSiblingFile("." + destination.getFileName() + ".replaced-"
-                                               + juce::String::toHexString(juce::Random().nextInt64()));
-            whole = destination.moveFileTo(aside);
+            aside = qix::getReplacedAsideFile(destination);
+            whole = aside != juce::File() && destination.moveFileTo(aside);
             if (!whole)
                 aside = juce::File();
         }

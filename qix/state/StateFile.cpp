@@ -1042,6 +1042,81 @@ bool isCopyingFolderName(const juce::String& fileName)
     return digits.isNotEmpty() && digits.length() <= 8 && digits.containsOnly("0123456789abcdef");
 }
 
+juce::File getReplacedAsideFile(const juce::File& destination)
+{
+    juce::Random random;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto candidate = getSiblingNamed(destination, "." + destination.getFileName() + ".replaced-"
+                                                                + toLowerHex(static_cast<uint32_t>(random.nextInt())));
+        if (candidate != juce::File() && !identityOf(candidate).exists)
+            return candidate;
+    }
+    return {};
+}
+
+bool isReplacedAsideName(const juce::String& fileName)
+{
+    // Earlier names carried up to sixteen digits.
+    const int marker = fileName.lastIndexOf(".replaced-");
+    if (!fileName.startsWithChar('.') || marker < 2)
+        return false;
+    const auto digits = fileName.substring(marker + 10);
+    return digits.isNotEmpty() && digits.length() <= 16 && digits.containsOnly("0123456789abcdef");
+}
+
+namespace
+{
+// True when the destination of a replacement holds a whole document: a
+// state file is published only whole, a folder document once its content
+// is in it.
+bool holdsWholeReplacement(const juce::File& destination)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(pathOf(destination), error);
+    if (error)
+        return false;
+    if (std::filesystem::is_regular_file(status))
+        return true;
+    return std::filesystem::is_directory(status)
+           && std::filesystem::is_regular_file(
+               std::filesystem::symlink_status(pathOf(destination.getChildFile(".content")), error));
+}
+
+// True for a folder that holds nothing but what a stopped save left.
+bool holdsOnlySaveLeftovers(const juce::File& folder)
+{
+    const auto listing = listNativeFolder(folder);
+    for (const auto& [child, kind] : listing.entries)
+        if (kind != platform::FileKind::regularFile || !isSaveLeftoverName(child.getFileName()))
+            return false;
+    return true;
+}
+
+// What a replacement stopped between setting the destination aside and
+// removing it left: see removeSaveLeftovers.
+void settleReplacedAside(const juce::File& aside)
+{
+    const auto asideName = aside.getFileName();
+    const auto destination = getSiblingNamed(aside, asideName.substring(1, asideName.lastIndexOf(".replaced-")));
+    if (destination == juce::File())
+        return;
+    if (holdsWholeReplacement(destination))
+    {
+        deleteRecursively(aside);
+        return;
+    }
+    if (identityOf(destination).exists)
+    {
+        std::error_code error;
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(pathOf(destination), error))
+            || !holdsOnlySaveLeftovers(destination) || !deleteRecursively(destination))
+            return;
+    }
+    renameOver(aside, destination);
+}
+} // namespace
+
 void removeSaveLeftovers(const juce::File& folder)
 {
     auto listFiles = [&folder] {
@@ -1058,7 +1133,14 @@ void removeSaveLeftovers(const juce::File& folder)
                 folders.push_back(child);
         return folders;
     };
-    bool any = !listCopyingFolders().empty();
+    auto listAsides = [&folder] {
+        std::vector<juce::File> asides;
+        for (const auto& [child, kind] : listNativeFolder(folder).entries)
+            if (isReplacedAsideName(child.getFileName()))
+                asides.push_back(child);
+        return asides;
+    };
+    bool any = !listCopyingFolders().empty() || !listAsides().empty();
     for (auto& child : listFiles())
         if (!any && (isSaveLeftoverName(child.getFileName()) || isMovedAwaySide(child)))
             any = true;
@@ -1104,6 +1186,11 @@ void removeSaveLeftovers(const juce::File& folder)
         if (isTemporaryName(name) || isMovedAwaySide(child))
             removeFile(child);
     }
+    // Once the saves are settled: a save that never put its file in place
+    // has left no intent or side file that the name given back would take
+    // for its own.
+    for (const auto& aside : listAsides())
+        settleReplacedAside(aside);
     lock.sync();
 }
 } // namespace qix

@@ -53,6 +53,14 @@ juce::File createCopyingFolder(const juce::File& destination);
 // True for names that createCopyingFolder draws.
 bool isCopyingFolderName(const juce::String& fileName);
 
+// A hidden name beside the destination (".<name>.replaced-<hex>") that no
+// file has yet, under which what the destination holds is set aside while
+// its replacement is written. None when no free name is found.
+juce::File getReplacedAsideFile(const juce::File& destination);
+
+// True for names that getReplacedAsideFile draws.
+bool isReplacedAsideName(const juce::String& fileName);
+
 // Settles what stopped saves left in the folder, under its lock, as the next
 // save of each file would: an intent whose document is in place is finished
 // (its files moved to the version a load reads), an intent whose document was
@@ -60,7 +68,12 @@ bool isCopyingFolderName(const juce::String& fileName);
 // intent names go. A side file whose document is gone and that has another
 // name (a move stopped between its steps) goes too. Nothing is locked or
 // changed when the folder holds none of these. Folders that stopped copies
-// left (see createCopyingFolder) go too.
+// left (see createCopyingFolder) go too. What a stopped replacement set aside
+// (see getReplacedAsideFile) goes once its destination holds a whole
+// document (a regular file, or a folder with its ".content"); otherwise it
+// gets its name back, in place of a folder that holds nothing but what a
+// stopped save left. Anything else keeps both: the copy set aside may be the
+// only whole one.
 void removeSaveLeftovers(const juce::File& folder);
 
 // Writes the bytes to a new temporary file beside the target ("temp_<hex>.

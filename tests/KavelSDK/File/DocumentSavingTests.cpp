@@ -12,6 +12,7 @@
 #include <qix/state/StateFile.h>
 
 #include <platform/FileKind.h>
+#include <platform/FileReplacement.h>
 
 #include <gtest/gtest.h>
 
@@ -799,7 +800,8 @@ TEST_F(DocumentSaving, ASaveKilledAtAnyStepLeavesTheDocumentReadable)
             setText(*document, "new");
         });
         EXPECT_EQ(read(file).text, "old");
-        EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"show.tdoc", "show.tdoc.bin"}));
+        EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"show.tdoc", "show.tdoc.bin"}))
+            << listNames(mediaFolder).joinIntoString(", ");
     }
 }
 
@@ -911,15 +913,16 @@ juce::StringArray listedNames(const juce::File& folder)
     return names;
 }
 
-// Files a stopped save left, and hidden folders a stopped copy left.
+// Files a stopped save left, hidden folders a stopped copy left and what a
+// stopped replacement set aside.
 int countSaveLeftovers(const juce::File& folder)
 {
     int count = 0;
     for (const auto& child : folder.findChildFiles(juce::File::findDirectories, false, "*"))
-        if (qix::isCopyingFolderName(child.getFileName()))
+        if (qix::isCopyingFolderName(child.getFileName()) || qix::isReplacedAsideName(child.getFileName()))
             ++count;
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
-        if (qix::isSaveLeftoverName(file.getFileName())
+        if (qix::isSaveLeftoverName(file.getFileName()) || qix::isReplacedAsideName(file.getFileName())
             || (file.getFileName().endsWith(".bin")
                 && !file.getSiblingFile(file.getFileName().dropLastCharacters(4)).exists()))
             ++count;
@@ -979,7 +982,8 @@ protected:
             tally.leftovers += left > 0 ? 1 : 0;
             reset();
             for (const auto& folder : folders)
-                EXPECT_EQ(countSaveLeftovers(folder), 0) << folder.getFullPathName();
+                EXPECT_EQ(countSaveLeftovers(folder), 0)
+                    << folder.getFullPathName() << ": " << listNames(folder).joinIntoString(", ");
         }
         std::cout << "[ kills    ] " << name << ": " << tally.killed << " killed, " << tally.whole << " whole, "
                   << tally.leftovers << " with leftovers until the next listing\n";
@@ -1205,6 +1209,136 @@ TEST_F(DocumentKills, ClonesOfADirectoryDocumentKilledAnywhereArePublishedOnlyWh
     EXPECT_EQ(countLines("error Could not clone document show.tdoc into itself"), 1);
     EXPECT_EQ(listNames(folder.getChildFile("inner")), juce::StringArray({"pic.txt"}));
     onDataThread([&] { document->removeUser(nullptr); });
+}
+
+// Moved to a folder on another file system (a tmpfs), the document is copied
+// beside its destination and renamed into place before the source goes:
+// killed anywhere it is whole where it is, never a part of it listed at the
+// destination; stopped between the two, it is whole in both places.
+TEST_F(DocumentKills, MovesAcrossFileSystemsKilledAnywhereLeaveTheDocumentWhole)
+{
+    const juce::File memory("/dev/shm");
+    const auto deviceOf = [](const juce::File& file) {
+        return platform::getFileIdentity(file.getFullPathName().toStdString()).device;
+    };
+    if (!memory.isDirectory() || deviceOf(memory) == deviceOf(mediaFolder))
+        GTEST_SKIP() << "no second file system beside " << mediaFolder.getFullPathName();
+    const filetest::TemporaryTree away{memory};
+    const juce::File other = away.directory;
+    ASSERT_TRUE(other.isDirectory());
+    const juce::File file = native("show.tdoc");
+    TestDocument* document = nullptr;
+    kavel::Directory* otherDirectory = nullptr;
+    onDataThread([&] {
+        otherDirectory = new kavel::Directory(other);
+        media->files.insertSorted(otherDirectory);
+        document = makeDocument(file, "old");
+        document->save({});
+        document->addUser(nullptr);
+    });
+    const juce::File moved = other.getChildFile("show.tdoc");
+    bool done = false;
+    onDataThread([&] { done = document->moveNativeFileTo(moved, otherDirectory, data().getExecutionContext()); });
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(file.exists());
+    EXPECT_FALSE(native("show.tdoc.bin").exists());
+    EXPECT_TRUE(opensWhole(moved, {"old"}, false));
+    moved.deleteFile();
+    other.getChildFile("show.tdoc.bin").deleteFile();
+    onDataThread([&] { document->save({}); });
+
+    killRepeatedly(
+        "move across file systems",
+        [&] { document->moveNativeFileTo(moved, otherDirectory, data().getExecutionContext()); },
+        [&] {
+            if (!file.exists() && !moved.exists())
+                return false;
+            return opensWhole(file, {"old"}, true) && opensWhole(moved, {"old"}, true);
+        },
+        [&] {
+            listFolders({media, otherDirectory});
+            for (const auto& child : other.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+                child.deleteRecursively();
+            onDataThread([&] { document->save({}); });
+        },
+        {mediaFolder, other});
+    onDataThread([&] { document->removeUser(nullptr); });
+}
+
+// A first save onto a directory document of the same name sets the folder
+// aside until the new file is whole. Killed anywhere, the old document is
+// whole in place or under the hidden name it was set aside as, or the new one
+// is in place; the next listing gives the old one its name back or removes it.
+TEST_F(DocumentKills, AFirstSaveOverADirectoryDocumentKilledAnywhereLosesNeither)
+{
+    const juce::File sub = mediaFolder.getChildFile("sub");
+    ASSERT_TRUE(sub.createDirectory().wasOk());
+    const juce::File taken = sub.getChildFile("taken.tdoc");
+    kavel::Directory* subDirectory = nullptr;
+    TestDocument* unsaved = nullptr;
+    onDataThread([&] {
+        subDirectory = new kavel::Directory(sub);
+        media->files.insertSorted(subDirectory);
+        unsaved = new TestDocument(juce::File(), TestDocumentContent::getStaticClass());
+        root().addUnsavedDocument(unsaved);
+        setText(*unsaved, "new");
+    });
+    // The directory document in place, saved by a document of its own.
+    const auto makeTaken = [&] {
+        qix::deleteRecursively(taken);
+        sub.getChildFile("taken.tdoc.bin").deleteFile();
+        ASSERT_TRUE(taken.createDirectory().wasOk());
+        onDataThread([&] {
+            auto* old = new TestDocument(taken, TestDocumentContent::getStaticClass());
+            subDirectory->files.insertSorted(old);
+            setText(*old, "old");
+            old->save({});
+            subDirectory->files.remove(old, true);
+        });
+        ASSERT_TRUE(taken.getChildFile(".content").existsAsFile());
+    };
+    makeTaken();
+    const auto asides = [&] {
+        juce::Array<juce::File> found;
+        for (const auto& child : sub.findChildFiles(juce::File::findDirectories, false, "*"))
+            if (qix::isReplacedAsideName(child.getFileName()))
+                found.add(child);
+        return found;
+    };
+    const KillTally tally = killRepeatedly(
+        "first save over a directory document", [&] { unsaved->save("Media/sub/taken"); },
+        [&] {
+            if (taken.exists())
+                return opensWhole(taken, {"old", "new"}, false);
+            // Set aside and not yet replaced: the old document is whole there.
+            const auto found = asides();
+            return found.size() == 1 && opensWhole(found[0], {"old"}, false);
+        },
+        [&] {
+            listFolders({subDirectory});
+            EXPECT_TRUE(opensWhole(taken, {"old", "new"}, false));
+            EXPECT_TRUE(asides().isEmpty());
+            makeTaken();
+        },
+        {mediaFolder, sub});
+    EXPECT_GT(tally.killed, 0);
+
+    // A folder a stopped directory save made holds only its leftovers: it
+    // goes, and the folder set aside gets its name back. One that holds
+    // anything else is kept, and so is the copy set aside.
+    const juce::File aside = sub.getChildFile(".taken.tdoc.replaced-1f");
+    ASSERT_TRUE(taken.moveFileTo(aside));
+    ASSERT_TRUE(taken.createDirectory().wasOk());
+    ASSERT_TRUE(taken.getChildFile("temp_2a..content").replaceWithText("x"));
+    listFolders({subDirectory});
+    EXPECT_FALSE(aside.exists());
+    EXPECT_TRUE(opensWhole(taken, {"old"}, false));
+    ASSERT_TRUE(taken.moveFileTo(aside));
+    ASSERT_TRUE(taken.createDirectory().wasOk());
+    ASSERT_TRUE(taken.getChildFile("notes.txt").replaceWithText("x"));
+    listFolders({subDirectory});
+    EXPECT_TRUE(aside.getChildFile(".content").existsAsFile());
+    EXPECT_TRUE(taken.getChildFile("notes.txt").existsAsFile());
 }
 
 // A first save that cannot be written leaves no file and the document unsaved;

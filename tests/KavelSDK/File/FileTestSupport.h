@@ -402,10 +402,11 @@ private:
 // A temporary directory, deleted with everything in it.
 struct TemporaryTree
 {
-    TemporaryTree()
+    TemporaryTree() : TemporaryTree(juce::File::getSpecialLocation(juce::File::tempDirectory)) {}
+    // In the given folder.
+    explicit TemporaryTree(const juce::File& base)
     {
-        directory = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                        .getChildFile("kavel-file-test-" + juce::String::toHexString(juce::Random().nextInt64()));
+        directory = base.getChildFile("kavel-file-test-" + juce::String::toHexString(juce::Random().nextInt64()));
         directory.createDirectory();
     }
     ~TemporaryTree() { qix::deleteRecursively(directory); }
