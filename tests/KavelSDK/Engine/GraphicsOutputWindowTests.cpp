@@ -133,10 +133,8 @@ TEST_F(GraphicsOutputWindows, AWindowWithItsOutputOnClearsToOpaqueBlack)
 
 // A 640 × 480 picture fitted inside a 1920 × 1080 output fills the middle
 // 1440 × 1080 of the window; a device that is not initialised or is muted
-// draws nothing. Disabled while the output's fitted source has no mask
-// texture: its shader cannot be made ("Null pointer
-// ModifyPositionTexture::maskTexture") and the output draws nothing.
-TEST_F(GraphicsOutputWindows, DISABLED_TheShownPictureFillsTheMiddleOfAFittingOutput)
+// draws nothing.
+TEST_F(GraphicsOutputWindows, TheShownPictureFillsTheMiddleOfAFittingOutput)
 {
     resizeWindow(1920, 1080);
     struct Case
