@@ -12,8 +12,6 @@ GLTransformFeedbackObject::GLTransformFeedbackObject(GLFunctions& functions,
     : owner(functions), buffers(std::move(captureBuffers)), elementCount(count)
 {
     functions.genTransformFeedbacks(1, &feedback);
-    functions.genQueries(1, &generatedQuery);
-    functions.genQueries(1, &writtenQuery);
 }
 
 GLTransformFeedbackObject::~GLTransformFeedbackObject()
@@ -23,8 +21,31 @@ GLTransformFeedbackObject::~GLTransformFeedbackObject()
     if (owner.getTransformFeedback() == feedback)
         owner.bindTransformFeedback(GL_TRANSFORM_FEEDBACK, 0);
     owner.deleteTransformFeedbacks(1, &feedback);
-    owner.deleteQueries(1, &generatedQuery);
-    owner.deleteQueries(1, &writtenQuery);
+    for (Queries& pair : queries)
+    {
+        owner.deleteQueries(1, &pair.generated);
+        owner.deleteQueries(1, &pair.written);
+    }
+}
+
+void GLTransformFeedbackObject::beginStretch(GLFunctions& functions)
+{
+    if (stretches == queries.size())
+    {
+        Queries pair;
+        functions.genQueries(1, &pair.generated);
+        functions.genQueries(1, &pair.written);
+        queries.push_back(pair);
+    }
+    const Queries& pair = queries[stretches++];
+    functions.beginQuery(GL_PRIMITIVES_GENERATED, pair.generated);
+    functions.beginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, pair.written);
+}
+
+void GLTransformFeedbackObject::endStretch(GLFunctions& functions)
+{
+    functions.endQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+    functions.endQuery(GL_PRIMITIVES_GENERATED);
 }
 
 bool GLTransformFeedbackObject::begin(GLFunctions& functions, int32_t geometryType, bool rasterize)
@@ -51,8 +72,8 @@ bool GLTransformFeedbackObject::begin(GLFunctions& functions, int32_t geometryTy
         else
             functions.enable(C::rasterizerDiscard);
     }
-    functions.beginQuery(GL_PRIMITIVES_GENERATED, generatedQuery);
-    functions.beginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, writtenQuery);
+    stretches = 0;
+    beginStretch(functions);
     functions.beginTransformFeedback(mode);
     active = true;
     paused = false;
@@ -64,11 +85,16 @@ bool GLTransformFeedbackObject::end(GLFunctions& functions)
 {
     if (!active)
         return false;
+    // Running, it is the bound object (none other can be bound meanwhile);
+    // paused, a nested capture may have bound another.
     if (paused)
+    {
+        functions.bindTransformFeedback(GL_TRANSFORM_FEEDBACK, feedback);
         functions.resumeTransformFeedback();
+    }
     functions.endTransformFeedback();
-    functions.endQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
-    functions.endQuery(GL_PRIMITIVES_GENERATED);
+    if (!paused)
+        endStretch(functions);
     using C = GLFunctions::Capability;
     if (functions.isEnabled(C::rasterizerDiscard) != previousDiscard)
     {
@@ -88,6 +114,10 @@ bool GLTransformFeedbackObject::pause(GLFunctions& functions)
     if (!active || paused || !functions.hasTransformFeedback2())
         return false;
     functions.pauseTransformFeedback();
+    endStretch(functions);
+    // Bound, even paused, it would keep programs linked meanwhile (such as a
+    // nested capture's) from taking their captured outputs.
+    functions.bindTransformFeedback(GL_TRANSFORM_FEEDBACK, 0);
     paused = true;
     return true;
 }
@@ -96,6 +126,8 @@ bool GLTransformFeedbackObject::resume(GLFunctions& functions)
 {
     if (!active || !paused || !functions.hasTransformFeedback2())
         return false;
+    functions.bindTransformFeedback(GL_TRANSFORM_FEEDBACK, feedback);
+    beginStretch(functions);
     functions.resumeTransformFeedback();
     paused = false;
     return true;
@@ -105,12 +137,18 @@ bool GLTransformFeedbackObject::getPrimitiveCounts(GLFunctions& functions, uint6
 {
     if (active || !counted)
         return false;
-    GLuint64 value = 0;
-    functions.getQueryObjectui64v(generatedQuery, GL_QUERY_RESULT, &value);
-    generated = value * verticesPerPrimitive;
-    value = 0;
-    functions.getQueryObjectui64v(writtenQuery, GL_QUERY_RESULT, &value);
-    written = value * verticesPerPrimitive;
+    uint64_t generatedPrimitives = 0, writtenPrimitives = 0;
+    for (size_t i = 0; i < stretches; ++i)
+    {
+        GLuint64 value = 0;
+        functions.getQueryObjectui64v(queries[i].generated, GL_QUERY_RESULT, &value);
+        generatedPrimitives += value;
+        value = 0;
+        functions.getQueryObjectui64v(queries[i].written, GL_QUERY_RESULT, &value);
+        writtenPrimitives += value;
+    }
+    generated = generatedPrimitives * verticesPerPrimitive;
+    written = writtenPrimitives * verticesPerPrimitive;
     return true;
 }
 

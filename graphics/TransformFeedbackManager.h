@@ -30,8 +30,10 @@ public:
     bool end(GLFunctions& functions);
     bool pause(GLFunctions& functions);
     bool resume(GLFunctions& functions);
-    // Vertices generated and written by the last capture; false while one
-    // runs.
+    // Resuming (and ending while paused) binds this capture's object again:
+    // a capture nested in a paused one binds its own, and none when it ends.
+    // Vertices generated and written by the last capture while it was not
+    // paused; false while one runs.
     bool getPrimitiveCounts(GLFunctions& functions, uint64_t& generated, uint64_t& written);
     bool draw(GLFunctions& functions, int32_t primitiveType);
     bool drawInstanced(GLFunctions& functions, int32_t primitiveType, int instances);
@@ -44,12 +46,24 @@ private:
     GLuint feedback = 0;
     std::vector<std::shared_ptr<GLBuffer>> buffers;
     size_t elementCount;
-    GLuint generatedQuery = 0, writtenQuery = 0;
+    // The queries of each stretch between a begin or resume and the next
+    // pause or end: a query target counts for one query at a time, and a
+    // capture nested in a paused one counts with its own.
+    struct Queries
+    {
+        GLuint generated = 0;
+        GLuint written = 0;
+    };
+    std::vector<Queries> queries;
+    size_t stretches = 0;
     bool active = false;
     bool paused = false;
     bool counted = false;
     bool previousDiscard = false;
     uint64_t verticesPerPrimitive = 1;
+
+    void beginStretch(GLFunctions& functions);
+    void endStretch(GLFunctions& functions);
 };
 
 class TransformFeedbackManager

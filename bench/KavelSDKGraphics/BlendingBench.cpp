@@ -160,17 +160,10 @@ const char* blendingBenchFragmentSource(BlendingBenchRaw raw)
     return "";
 }
 
-BlendingBenchContext& getBlendingBenchContext()
-{
-    // Made on first use, after the libraries it registers.
-    static BlendingBenchContext context;
-    return context;
-}
-
 // Draws the frame through a technique, as the renderer's draw cycle does.
 void blendingBenchThroughTechnique(benchmark::State& state, kavel::BlendingModeTechnique& technique)
 {
-    BlendingBenchContext& d = getBlendingBenchContext();
+    BlendingBenchContext& d = graphicsbench::getHost<BlendingBenchContext>();
     if (d.context == nullptr)
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
@@ -218,47 +211,26 @@ void blendingBenchThroughTechnique(benchmark::State& state, kavel::BlendingModeT
 void blendingBenchStraightToOpenGL(benchmark::State& state, BlendingBenchRaw raw)
 {
     const bool copyTarget = raw != BlendingBenchRaw::normal && raw != BlendingBenchRaw::multiply;
-    BlendingBenchContext& d = getBlendingBenchContext();
+    BlendingBenchContext& d = graphicsbench::getHost<BlendingBenchContext>();
     if (d.context == nullptr)
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return;
     }
     graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
-    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
-    const GLuint program = d.gl->createProgram();
-    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_VERTEX_SHADER,
-                                                             "#version 330 core\n"
-                                                             "layout(location = 0) in vec2 position;\n"
-                                                             "out vec2 p;\n"
-                                                             "void main() { p = position;\n"
-                                                             "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
-    d.gl->attachShader(program,
-                       graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER, blendingBenchFragmentSource(raw)));
-    d.gl->linkProgram(program);
-    const auto makeTarget = [&](GLuint& texture, GLuint& framebuffer) {
-        gl.GenTextures(1, &texture);
-        gl.BindTexture(GL_TEXTURE_2D, texture);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, blendingBenchSize, blendingBenchSize, 0, GL_RGBA, GL_FLOAT,
-                      nullptr);
-        gl.GenFramebuffers(1, &framebuffer);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    };
-    GLuint texture = 0, framebuffer = 0, copyTexture = 0, copyFramebuffer = 0;
-    makeTarget(texture, framebuffer);
-    makeTarget(copyTexture, copyFramebuffer);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLuint array = 0, buffer = 0;
-    gl.GenVertexArrays(1, &array);
-    gl.GenBuffers(1, &buffer);
-    gl.BindVertexArray(array);
-    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.quad->getDataSize()), d.quad->getData(), GL_STATIC_DRAW);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, nullptr);
-    gl.BindVertexArray(0);
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const GLuint program = objects.makeProgram("#version 330 core\n"
+                                               "layout(location = 0) in vec2 position;\n"
+                                               "out vec2 p;\n"
+                                               "void main() { p = position;\n"
+                                               "  gl_Position = vec4(position, 0.0, 1.0); }\n",
+                                               blendingBenchFragmentSource(raw));
+    const GLuint framebuffer =
+        objects.makeColorTarget(blendingBenchSize, blendingBenchSize, GL_RGBA32F, GL_RGBA, GL_FLOAT).framebuffer;
+    const graphicsbench::RawGLObjects::Target copy =
+        objects.makeColorTarget(blendingBenchSize, blendingBenchSize, GL_RGBA32F, GL_RGBA, GL_FLOAT);
+    const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
     const GLint colorLocation = gl.GetUniformLocation(program, "color");
     const GLint copyLocation = gl.GetUniformLocation(program, "copy");
     for (auto _ : state)
@@ -272,12 +244,12 @@ void blendingBenchStraightToOpenGL(benchmark::State& state, BlendingBenchRaw raw
         {
             if (copyTarget)
             {
-                gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer);
+                gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.framebuffer);
                 gl.BlitFramebuffer(0, 0, blendingBenchSize, blendingBenchSize, 0, 0, blendingBenchSize,
                                    blendingBenchSize, GL_COLOR_BUFFER_BIT, GL_NEAREST);
                 gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
                 gl.ActiveTexture(GL_TEXTURE0);
-                gl.BindTexture(GL_TEXTURE_2D, copyTexture);
+                gl.BindTexture(GL_TEXTURE_2D, copy.texture);
             }
             else
             {
@@ -298,24 +270,12 @@ void blendingBenchStraightToOpenGL(benchmark::State& state, BlendingBenchRaw raw
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.Finish();
     }
-    gl.BindVertexArray(0);
-    gl.UseProgram(0);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
-    gl.Disable(GL_BLEND);
-    gl.DeleteVertexArrays(1, &array);
-    gl.DeleteBuffers(1, &buffer);
-    gl.DeleteFramebuffers(1, &framebuffer);
-    gl.DeleteFramebuffers(1, &copyFramebuffer);
-    gl.DeleteTextures(1, &texture);
-    gl.DeleteTextures(1, &copyTexture);
-    gl.DeleteProgram(program);
-    d.gl->resetStateCache();
     state.counters["draws/frame"] = blendingBenchDraws;
 }
 
 void BM_BlendingNormalFrameThroughTheTechnique(benchmark::State& state)
 {
-    blendingBenchThroughTechnique(state, getBlendingBenchContext().normal);
+    blendingBenchThroughTechnique(state, graphicsbench::getHost<BlendingBenchContext>().normal);
 }
 
 void BM_BlendingNormalFrameStraightToOpenGL(benchmark::State& state)
@@ -325,7 +285,7 @@ void BM_BlendingNormalFrameStraightToOpenGL(benchmark::State& state)
 
 void BM_BlendingShaderTechniqueFrameThroughTheTechnique(benchmark::State& state)
 {
-    blendingBenchThroughTechnique(state, getBlendingBenchContext().sum);
+    blendingBenchThroughTechnique(state, graphicsbench::getHost<BlendingBenchContext>().sum);
 }
 
 void BM_BlendingShaderTechniqueFrameStraightToOpenGL(benchmark::State& state)
@@ -335,7 +295,7 @@ void BM_BlendingShaderTechniqueFrameStraightToOpenGL(benchmark::State& state)
 
 void BM_BlendingMultiplyFrameThroughTheTechnique(benchmark::State& state)
 {
-    blendingBenchThroughTechnique(state, getBlendingBenchContext().multiply);
+    blendingBenchThroughTechnique(state, graphicsbench::getHost<BlendingBenchContext>().multiply);
 }
 
 void BM_BlendingMultiplyFrameStraightToOpenGL(benchmark::State& state)
@@ -345,7 +305,7 @@ void BM_BlendingMultiplyFrameStraightToOpenGL(benchmark::State& state)
 
 void BM_BlendingOverlayFrameThroughTheTechnique(benchmark::State& state)
 {
-    blendingBenchThroughTechnique(state, getBlendingBenchContext().overlay);
+    blendingBenchThroughTechnique(state, graphicsbench::getHost<BlendingBenchContext>().overlay);
 }
 
 void BM_BlendingOverlayFrameStraightToOpenGL(benchmark::State& state)
@@ -355,7 +315,7 @@ void BM_BlendingOverlayFrameStraightToOpenGL(benchmark::State& state)
 
 void BM_BlendingHueFrameThroughTheTechnique(benchmark::State& state)
 {
-    blendingBenchThroughTechnique(state, getBlendingBenchContext().hue);
+    blendingBenchThroughTechnique(state, graphicsbench::getHost<BlendingBenchContext>().hue);
 }
 
 void BM_BlendingHueFrameStraightToOpenGL(benchmark::State& state)

@@ -125,16 +125,9 @@ struct GeometrySampleContext : graphicsbench::GraphicsBenchHost
     std::unique_ptr<graphics::FrameBufferParameters> parameters;
 };
 
-GeometrySampleContext& getGeometrySampleContext()
-{
-    // Made on first use, after the libraries it registers.
-    static GeometrySampleContext context;
-    return context;
-}
-
 void BM_GeometrySampleFrameThroughTheDialect(benchmark::State& state)
 {
-    GeometrySampleContext& d = getGeometrySampleContext();
+    GeometrySampleContext& d = graphicsbench::getHost<GeometrySampleContext>();
     if (d.context == nullptr)
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
@@ -172,63 +165,59 @@ void BM_GeometrySampleFrameThroughTheDialect(benchmark::State& state)
 
 void BM_GeometrySampleFrameStraightToOpenGL(benchmark::State& state)
 {
-    GeometrySampleContext& d = getGeometrySampleContext();
+    GeometrySampleContext& d = graphicsbench::getHost<GeometrySampleContext>();
     if (d.context == nullptr)
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return;
     }
     graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
-    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
     // The same sampling as the mesh's source: hash-based weights and triangle.
-    const GLuint program = d.gl->createProgram();
-    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_VERTEX_SHADER,
-                                                             "#version 330 core\n"
-                                                             "layout(location = 0) in vec2 position;\n"
-                                                             "out vec2 uv;\n"
-                                                             "void main() { uv = position * 0.5 + 0.5;\n"
-                                                             "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
-    d.gl->attachShader(
-        program, graphicsbench::compileShader(
-                     *d.gl, GL_FRAGMENT_SHADER,
-                     "#version 330 core\n"
-                     "uniform samplerBuffer positions; uniform samplerBuffer texCoords;\n"
-                     "uniform usamplerBuffer samplingTriangles;\n"
-                     "in vec2 uv; out vec4 color;\n"
-                     "uint hash(uint x) { x += x << 10u; x ^= x >> 6u; x += x << 3u; x ^= x >> 11u; x += x << 15u;\n"
-                     "  return x; }\n"
-                     "float random2(vec2 v) { uvec2 u = floatBitsToUint(v); uint m = hash(u.x ^ hash(u.y));\n"
-                     "  return uintBitsToFloat((m & 0x007FFFFFu) | 0x3F800000u) - 1.0; }\n"
-                     "void main() {\n"
-                     "  float seed = uv.x * 1000.0 + uv.y;\n"
-                     "  vec3 p = vec3(0.0); vec3 n = vec3(0.0); vec2 t = vec2(0.0);\n"
-                     "  int count = textureSize(samplingTriangles) / 3;\n"
-                     "  if (count > 0) {\n"
-                     "    float s = sqrt(random2(vec2(seed, 1.0))); float r2 = random2(vec2(seed, 2.0));\n"
-                     "    float kA = 1.0 - s; float kB = s * (1.0 - r2); float kC = s * r2;\n"
-                     "    int i = min(count - 1, int(random2(vec2(seed, 3.0)) * float(count)));\n"
-                     "    int a = int(texelFetch(samplingTriangles, 3 * i).r);\n"
-                     "    int b = int(texelFetch(samplingTriangles, 3 * i + 1).r);\n"
-                     "    int c = int(texelFetch(samplingTriangles, 3 * i + 2).r);\n"
-                     "    vec3 pA = texelFetch(positions, a).xyz; vec3 pB = texelFetch(positions, b).xyz;\n"
-                     "    vec3 pC = texelFetch(positions, c).xyz;\n"
-                     "    p = pA * kA + pB * kB + pC * kC;\n"
-                     "    t = texelFetch(texCoords, a).xy * kA + texelFetch(texCoords, b).xy * kB\n"
-                     "        + texelFetch(texCoords, c).xy * kC;\n"
-                     "    n = normalize(cross(pB - pA, pC - pA));\n"
-                     "  }\n"
-                     "  color = vec4(p + n, t.x); }\n"));
-    d.gl->linkProgram(program);
+    const GLuint program = objects.makeProgram(
+        "#version 330 core\n"
+        "layout(location = 0) in vec2 position;\n"
+        "out vec2 uv;\n"
+        "void main() { uv = position * 0.5 + 0.5;\n"
+        "  gl_Position = vec4(position, 0.0, 1.0); }\n",
+        "#version 330 core\n"
+        "uniform samplerBuffer positions; uniform samplerBuffer texCoords;\n"
+        "uniform usamplerBuffer samplingTriangles;\n"
+        "in vec2 uv; out vec4 color;\n"
+        "uint hash(uint x) { x += x << 10u; x ^= x >> 6u; x += x << 3u; x ^= x >> 11u; x += x << 15u;\n"
+        "  return x; }\n"
+        "float random2(vec2 v) { uvec2 u = floatBitsToUint(v); uint m = hash(u.x ^ hash(u.y));\n"
+        "  return uintBitsToFloat((m & 0x007FFFFFu) | 0x3F800000u) - 1.0; }\n"
+        "void main() {\n"
+        "  float seed = uv.x * 1000.0 + uv.y;\n"
+        "  vec3 p = vec3(0.0); vec3 n = vec3(0.0); vec2 t = vec2(0.0);\n"
+        "  int count = textureSize(samplingTriangles) / 3;\n"
+        "  if (count > 0) {\n"
+        "    float s = sqrt(random2(vec2(seed, 1.0))); float r2 = random2(vec2(seed, 2.0));\n"
+        "    float kA = 1.0 - s; float kB = s * (1.0 - r2); float kC = s * r2;\n"
+        "    int i = min(count - 1, int(random2(vec2(seed, 3.0)) * float(count)));\n"
+        "    int a = int(texelFetch(samplingTriangles, 3 * i).r);\n"
+        "    int b = int(texelFetch(samplingTriangles, 3 * i + 1).r);\n"
+        "    int c = int(texelFetch(samplingTriangles, 3 * i + 2).r);\n"
+        "    vec3 pA = texelFetch(positions, a).xyz; vec3 pB = texelFetch(positions, b).xyz;\n"
+        "    vec3 pC = texelFetch(positions, c).xyz;\n"
+        "    p = pA * kA + pB * kB + pC * kC;\n"
+        "    t = texelFetch(texCoords, a).xy * kA + texelFetch(texCoords, b).xy * kB\n"
+        "        + texelFetch(texCoords, c).xy * kC;\n"
+        "    n = normalize(cross(pB - pA, pC - pA));\n"
+        "  }\n"
+        "  color = vec4(p + n, t.x); }\n");
 
     // Buffer textures made by hand from the mesh's arrays.
     const qix::Buffer* sources[3] = {d.mesh->positions.get(), d.mesh->texCoords.get(), &d.mesh->samplingTriangles};
     const GLenum formats[3] = {GL_RGB32F, GL_RG32F, GL_R32UI};
     const char* names[3] = {"positions", "texCoords", "samplingTriangles"};
     GLuint buffers[3] = {0, 0, 0}, textures[3] = {0, 0, 0};
-    gl.GenBuffers(3, buffers);
-    gl.GenTextures(3, textures);
     for (int i = 0; i < 3; ++i)
     {
+        buffers[i] = objects.makeBuffer();
+        textures[i] = objects.makeTexture();
         gl.BindBuffer(GL_TEXTURE_BUFFER, buffers[i]);
         gl.BufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(sources[i]->getDataSize()), sources[i]->beginRead(),
                       GL_STATIC_DRAW);
@@ -238,23 +227,9 @@ void BM_GeometrySampleFrameStraightToOpenGL(benchmark::State& state)
     }
     gl.BindBuffer(GL_TEXTURE_BUFFER, 0);
 
-    GLuint texture = 0, framebuffer = 0;
-    gl.GenTextures(1, &texture);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, sampleFrameSide, sampleFrameSide, 0, GL_RGBA, GL_FLOAT, nullptr);
-    gl.GenFramebuffers(1, &framebuffer);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLuint array = 0, buffer = 0;
-    gl.GenVertexArrays(1, &array);
-    gl.GenBuffers(1, &buffer);
-    gl.BindVertexArray(array);
-    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.quad->getDataSize()), d.quad->getData(), GL_STATIC_DRAW);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, nullptr);
-    gl.BindVertexArray(0);
+    const GLuint framebuffer =
+        objects.makeColorTarget(sampleFrameSide, sampleFrameSide, GL_RGBA32F, GL_RGBA, GL_FLOAT).framebuffer;
+    const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
     for (auto _ : state)
     {
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -278,17 +253,6 @@ void BM_GeometrySampleFrameStraightToOpenGL(benchmark::State& state)
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.Finish();
     }
-    gl.BindVertexArray(0);
-    gl.UseProgram(0);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.DeleteVertexArrays(1, &array);
-    gl.DeleteBuffers(1, &buffer);
-    gl.DeleteFramebuffers(1, &framebuffer);
-    gl.DeleteTextures(1, &texture);
-    gl.DeleteTextures(3, textures);
-    gl.DeleteBuffers(3, buffers);
-    gl.DeleteProgram(program);
-    d.gl->resetStateCache();
     state.counters["draws/frame"] = sampleDrawsPerFrame;
 }
 

@@ -24,7 +24,10 @@
 #include <qix/core/Library.h>
 #include <qix/runtime/CoreLibrary.h>
 
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace graphicsbench
 {
@@ -35,6 +38,145 @@ inline GLuint compileShader(graphics::GLFunctions& gl, GLenum kind, const char* 
     gl.compileShader(shader);
     return shader;
 }
+
+// The benchmark's host, made on first use (after the libraries it registers,
+// which static initialisation declares) and kept for the whole run.
+template <class Host>
+Host& getHost()
+{
+    static Host host;
+    return host;
+}
+
+// What the raw OpenGL side of a benchmark makes by hand: a program of two
+// stages, colour targets (a texture and its frame buffer), vertex arrays over
+// one buffer each, and further textures, buffers and samplers. When it goes,
+// the bindings a frame leaves are undone, everything is deleted, and the
+// graphics context forgets the state it had cached.
+class RawGLObjects
+{
+public:
+    // A colour target: rendered into through the frame buffer.
+    struct Target
+    {
+        GLuint texture = 0;
+        GLuint framebuffer = 0;
+    };
+    // An attribute of float components, at a byte offset in each vertex.
+    struct Attribute
+    {
+        GLuint location;
+        GLint components;
+        size_t offset;
+    };
+
+    explicit RawGLObjects(graphics::GLFunctions& functions) : functions(functions), gl(functions.getEntryPoints()) {}
+
+    ~RawGLObjects()
+    {
+        gl.BindVertexArray(0);
+        if (!samplers.empty())
+            gl.BindSampler(0, 0);
+        gl.UseProgram(0);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.Disable(GL_BLEND);
+        for (GLuint sampler : samplers)
+            gl.DeleteSamplers(1, &sampler);
+        for (GLuint array : arrays)
+            gl.DeleteVertexArrays(1, &array);
+        for (GLuint buffer : buffers)
+            gl.DeleteBuffers(1, &buffer);
+        for (GLuint framebuffer : framebuffers)
+            gl.DeleteFramebuffers(1, &framebuffer);
+        for (GLuint texture : textures)
+            gl.DeleteTextures(1, &texture);
+        for (GLuint program : programs)
+            gl.DeleteProgram(program);
+        functions.resetStateCache();
+    }
+
+    RawGLObjects(const RawGLObjects&) = delete;
+    RawGLObjects& operator=(const RawGLObjects&) = delete;
+
+    // Compiled and linked; whether it linked is the caller's to ask.
+    GLuint makeProgram(const char* vertexSource, const char* fragmentSource)
+    {
+        const GLuint program = functions.createProgram();
+        programs.push_back(program);
+        functions.attachShader(program, compileShader(functions, GL_VERTEX_SHADER, vertexSource));
+        functions.attachShader(program, compileShader(functions, GL_FRAGMENT_SHADER, fragmentSource));
+        functions.linkProgram(program);
+        return program;
+    }
+
+    // Of width x height texels of the format; the default frame buffer is
+    // bound again after.
+    Target makeColorTarget(int width, int height, GLint internalFormat, GLenum format, GLenum type)
+    {
+        Target target;
+        target.texture = makeTexture();
+        gl.BindTexture(GL_TEXTURE_2D, target.texture);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, nullptr);
+        gl.GenFramebuffers(1, &target.framebuffer);
+        framebuffers.push_back(target.framebuffer);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return target;
+    }
+
+    // Over a buffer holding a copy of the vertices, stride bytes each.
+    GLuint makeVertexArray(const void* vertices, size_t bytes, GLsizei stride, std::initializer_list<Attribute> layout)
+    {
+        GLuint array = 0;
+        gl.GenVertexArrays(1, &array);
+        arrays.push_back(array);
+        const GLuint buffer = makeBuffer();
+        gl.BindVertexArray(array);
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_STATIC_DRAW);
+        for (const Attribute& attribute : layout)
+        {
+            gl.EnableVertexAttribArray(attribute.location);
+            gl.VertexAttribPointer(attribute.location, attribute.components, GL_FLOAT, GL_FALSE, stride,
+                                   reinterpret_cast<const void*>(attribute.offset));
+        }
+        gl.BindVertexArray(0);
+        return array;
+    }
+
+    GLuint makeTexture()
+    {
+        GLuint texture = 0;
+        gl.GenTextures(1, &texture);
+        textures.push_back(texture);
+        return texture;
+    }
+
+    GLuint makeBuffer()
+    {
+        GLuint buffer = 0;
+        gl.GenBuffers(1, &buffer);
+        buffers.push_back(buffer);
+        return buffer;
+    }
+
+    GLuint makeSampler()
+    {
+        GLuint sampler = 0;
+        gl.GenSamplers(1, &sampler);
+        samplers.push_back(sampler);
+        return sampler;
+    }
+
+    graphics::GLFunctions& functions;
+    const graphics::GLEntryPoints& gl;
+
+private:
+    std::vector<GLuint> programs, textures, framebuffers, arrays, buffers, samplers;
+};
 
 class GraphicsBenchHost
 {

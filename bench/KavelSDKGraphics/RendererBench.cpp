@@ -115,16 +115,9 @@ struct RendererBenchContext : graphicsbench::GraphicsBenchHost
     juce::Image image;
 };
 
-RendererBenchContext& getRendererBenchContext()
-{
-    // Made on first use, after the libraries it registers.
-    static RendererBenchContext context;
-    return context;
-}
-
 void BM_RendererTexturedQuadsThroughTheRenderer(benchmark::State& state)
 {
-    RendererBenchContext& d = getRendererBenchContext();
+    RendererBenchContext& d = graphicsbench::getHost<RendererBenchContext>();
     if (d.context == nullptr)
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
@@ -172,30 +165,26 @@ void BM_RendererTexturedQuadsThroughTheRenderer(benchmark::State& state)
 
 void BM_RendererTexturedQuadsStraightToOpenGL(benchmark::State& state)
 {
-    RendererBenchContext& d = getRendererBenchContext();
+    RendererBenchContext& d = graphicsbench::getHost<RendererBenchContext>();
     if (d.context == nullptr)
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return;
     }
     graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
-    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
-    const GLuint program = d.gl->createProgram();
-    d.gl->attachShader(program,
-                       graphicsbench::compileShader(*d.gl, GL_VERTEX_SHADER,
-                                                    "#version 330 core\n"
-                                                    "layout(location = 0) in vec2 position;\n"
-                                                    "uniform mat4 transform;\n"
-                                                    "out vec2 uv;\n"
-                                                    "void main() { uv = position;\n"
-                                                    "  gl_Position = transform * vec4(position, 0.0, 1.0); }\n"));
-    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER,
-                                                             "#version 330 core\n"
-                                                             "in vec2 uv; uniform sampler2D image;\n"
-                                                             "out vec4 result;\n"
-                                                             "void main() { vec4 c = texture(image, uv);\n"
-                                                             "  result = vec4(c.rgb * c.a, c.a); }\n"));
-    d.gl->linkProgram(program);
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const GLuint program = objects.makeProgram("#version 330 core\n"
+                                               "layout(location = 0) in vec2 position;\n"
+                                               "uniform mat4 transform;\n"
+                                               "out vec2 uv;\n"
+                                               "void main() { uv = position;\n"
+                                               "  gl_Position = transform * vec4(position, 0.0, 1.0); }\n",
+                                               "#version 330 core\n"
+                                               "in vec2 uv; uniform sampler2D image;\n"
+                                               "out vec4 result;\n"
+                                               "void main() { vec4 c = texture(image, uv);\n"
+                                               "  result = vec4(c.rgb * c.a, c.a); }\n");
 
     // The image, straight alpha, rows from the top as the texture's v runs.
     std::vector<uint8_t> pixels;
@@ -205,34 +194,19 @@ void BM_RendererTexturedQuadsStraightToOpenGL(benchmark::State& state)
             const juce::Colour c = d.image.getPixelAt(x, y);
             pixels.insert(pixels.end(), {c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()});
         }
-    GLuint image = 0, target = 0, framebuffer = 0;
-    gl.GenTextures(1, &image);
+    const GLuint image = objects.makeTexture();
     gl.BindTexture(GL_TEXTURE_2D, image);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rendererBenchImageSize, rendererBenchImageSize, 0, GL_RGBA,
                   GL_UNSIGNED_BYTE, pixels.data());
     gl.GenerateMipmap(GL_TEXTURE_2D);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.GenTextures(1, &target);
-    gl.BindTexture(GL_TEXTURE_2D, target);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rendererBenchWidth, rendererBenchHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                  nullptr);
-    gl.GenFramebuffers(1, &framebuffer);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    const GLuint framebuffer =
+        objects.makeColorTarget(rendererBenchWidth, rendererBenchHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE)
+            .framebuffer;
 
     const float square[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
-    GLuint array = 0, buffer = 0;
-    gl.GenVertexArrays(1, &array);
-    gl.GenBuffers(1, &buffer);
-    gl.BindVertexArray(array);
-    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.BufferData(GL_ARRAY_BUFFER, sizeof(square), square, GL_STATIC_DRAW);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-    gl.BindVertexArray(0);
+    const GLuint array = objects.makeVertexArray(square, sizeof(square), 8, {{0, 2, 0}});
     const GLint transformLocation = gl.GetUniformLocation(program, "transform");
     const GLint imageLocation = gl.GetUniformLocation(program, "image");
     // Window coordinates, (0, 0) top-left, to clip space.
@@ -262,17 +236,6 @@ void BM_RendererTexturedQuadsStraightToOpenGL(benchmark::State& state)
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.Finish();
     }
-    gl.BindVertexArray(0);
-    gl.UseProgram(0);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
-    gl.Disable(GL_BLEND);
-    gl.DeleteVertexArrays(1, &array);
-    gl.DeleteBuffers(1, &buffer);
-    gl.DeleteFramebuffers(1, &framebuffer);
-    gl.DeleteTextures(1, &target);
-    gl.DeleteTextures(1, &image);
-    gl.DeleteProgram(program);
-    d.gl->resetStateCache();
     state.counters["quads/frame"] = rendererBenchQuads;
 }
 

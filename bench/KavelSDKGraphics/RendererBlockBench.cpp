@@ -80,16 +80,9 @@ struct RendererBlockContext : graphicsbench::GraphicsBenchHost
     RendererBlockBenchFragment fragment;
 };
 
-RendererBlockContext& getRendererBlockContext()
-{
-    // Made on first use, after the libraries it registers.
-    static RendererBlockContext context;
-    return context;
-}
-
 void BM_RendererBlockFrameThroughTheBlock(benchmark::State& state)
 {
-    RendererBlockContext& d = getRendererBlockContext();
+    RendererBlockContext& d = graphicsbench::getHost<RendererBlockContext>();
     if (d.context == nullptr)
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
@@ -131,53 +124,34 @@ void BM_RendererBlockFrameThroughTheBlock(benchmark::State& state)
 
 void BM_RendererBlockFrameStraightToOpenGL(benchmark::State& state)
 {
-    RendererBlockContext& d = getRendererBlockContext();
+    RendererBlockContext& d = graphicsbench::getHost<RendererBlockContext>();
     if (d.context == nullptr)
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return;
     }
     graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
-    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
     // The same work per vertex: the clip position through the full product,
     // the view normal through the model-view matrix.
-    const GLuint program = d.gl->createProgram();
-    d.gl->attachShader(program, graphicsbench::compileShader(
-                                    *d.gl, GL_VERTEX_SHADER,
-                                    "#version 330 core\n"
-                                    "layout(location = 0) in vec2 position;\n"
-                                    "layout(location = 1) in vec4 color;\n"
-                                    "uniform mat4 modelView; uniform mat4 modelViewProjectionWindow;\n"
-                                    "out vec4 vertexColor;\n"
-                                    "void main() {\n"
-                                    "  vec3 n = normalize((modelView * vec4(0.0, 0.0, 1.0, 0.0)).xyz);\n"
-                                    "  vertexColor = vec4(color.rgb * abs(n.z), color.a);\n"
-                                    "  gl_Position = modelViewProjectionWindow * vec4(position, 0.0, 1.0); }\n"));
-    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER,
-                                                             "#version 330 core\n"
-                                                             "in vec4 vertexColor; out vec4 color;\n"
-                                                             "void main() { color = vertexColor; }\n"));
-    d.gl->linkProgram(program);
-    GLuint texture = 0, framebuffer = 0;
-    gl.GenTextures(1, &texture);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rendererBlockFrameSize, rendererBlockFrameSize, 0, GL_RGBA,
-                  GL_UNSIGNED_BYTE, nullptr);
-    gl.GenFramebuffers(1, &framebuffer);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLuint array = 0, buffer = 0;
-    gl.GenVertexArrays(1, &array);
-    gl.GenBuffers(1, &buffer);
-    gl.BindVertexArray(array);
-    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.quad->getDataSize()), d.quad->getData(), GL_STATIC_DRAW);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, nullptr);
-    gl.EnableVertexAttribArray(1);
-    gl.VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(8));
-    gl.BindVertexArray(0);
+    const GLuint program =
+        objects.makeProgram("#version 330 core\n"
+                            "layout(location = 0) in vec2 position;\n"
+                            "layout(location = 1) in vec4 color;\n"
+                            "uniform mat4 modelView; uniform mat4 modelViewProjectionWindow;\n"
+                            "out vec4 vertexColor;\n"
+                            "void main() {\n"
+                            "  vec3 n = normalize((modelView * vec4(0.0, 0.0, 1.0, 0.0)).xyz);\n"
+                            "  vertexColor = vec4(color.rgb * abs(n.z), color.a);\n"
+                            "  gl_Position = modelViewProjectionWindow * vec4(position, 0.0, 1.0); }\n",
+                            "#version 330 core\n"
+                            "in vec4 vertexColor; out vec4 color;\n"
+                            "void main() { color = vertexColor; }\n");
+    const GLuint framebuffer =
+        objects.makeColorTarget(rendererBlockFrameSize, rendererBlockFrameSize, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE)
+            .framebuffer;
+    const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}, {1, 4, 8}});
     const GLint modelViewLocation = gl.GetUniformLocation(program, "modelView");
     const GLint productLocation = gl.GetUniformLocation(program, "modelViewProjectionWindow");
     const glm::mat4 projection(1.0f), view(1.0f);
@@ -200,14 +174,6 @@ void BM_RendererBlockFrameStraightToOpenGL(benchmark::State& state)
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.Finish();
     }
-    gl.BindVertexArray(0);
-    gl.UseProgram(0);
-    gl.DeleteVertexArrays(1, &array);
-    gl.DeleteBuffers(1, &buffer);
-    gl.DeleteFramebuffers(1, &framebuffer);
-    gl.DeleteTextures(1, &texture);
-    gl.DeleteProgram(program);
-    d.gl->resetStateCache();
     state.counters["draws/frame"] = rendererBlockDrawsPerFrame;
 }
 

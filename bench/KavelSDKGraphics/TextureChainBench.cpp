@@ -171,16 +171,9 @@ struct TextureChainContext : graphicsbench::GraphicsBenchHost
     std::unique_ptr<graphics::FrameBufferParameters> parameters;
 };
 
-TextureChainContext& getTextureChainContext()
-{
-    // Made on first use, after the libraries it registers.
-    static TextureChainContext context;
-    return context;
-}
-
 void runTextureChainFrameThroughTheDialect(benchmark::State& state, qix::Object& fragmentStage)
 {
-    TextureChainContext& d = getTextureChainContext();
+    TextureChainContext& d = graphicsbench::getHost<TextureChainContext>();
     if (d.context == nullptr)
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
@@ -214,51 +207,33 @@ void runTextureChainFrameThroughTheDialect(benchmark::State& state, qix::Object&
 
 void runTextureChainFrameStraightToOpenGL(benchmark::State& state, const char* fragmentSource, float opacity)
 {
-    TextureChainContext& d = getTextureChainContext();
+    TextureChainContext& d = graphicsbench::getHost<TextureChainContext>();
     if (d.context == nullptr)
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return;
     }
     graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
-    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
-    const GLuint program = d.gl->createProgram();
-    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_VERTEX_SHADER,
-                                                             "#version 330 core\n"
-                                                             "layout(location = 0) in vec2 position;\n"
-                                                             "out vec2 uv;\n"
-                                                             "void main() { uv = position * 0.5 + 0.5;\n"
-                                                             "  gl_Position = vec4(position, 0.0, 1.0); }\n"));
-    d.gl->attachShader(program, graphicsbench::compileShader(*d.gl, GL_FRAGMENT_SHADER, fragmentSource));
-    d.gl->linkProgram(program);
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const GLuint program = objects.makeProgram("#version 330 core\n"
+                                               "layout(location = 0) in vec2 position;\n"
+                                               "out vec2 uv;\n"
+                                               "void main() { uv = position * 0.5 + 0.5;\n"
+                                               "  gl_Position = vec4(position, 0.0, 1.0); }\n",
+                                               fragmentSource);
     // A program that does not link would draw nothing, and fast.
     GLint linked = GL_FALSE;
     gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE)
     {
-        gl.DeleteProgram(program);
         state.SkipWithError("the hand-written program does not link");
         return;
     }
-    GLuint texture = 0, framebuffer = 0;
-    gl.GenTextures(1, &texture);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, chainFrameWidth, chainFrameHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl.GenFramebuffers(1, &framebuffer);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLuint array = 0, buffer = 0;
-    gl.GenVertexArrays(1, &array);
-    gl.GenBuffers(1, &buffer);
-    gl.BindVertexArray(array);
-    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.quad->getDataSize()), d.quad->getData(), GL_STATIC_DRAW);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, nullptr);
-    gl.BindVertexArray(0);
-    GLuint sampler = 0;
-    gl.GenSamplers(1, &sampler);
+    const GLuint framebuffer =
+        objects.makeColorTarget(chainFrameWidth, chainFrameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
+    const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
+    const GLuint sampler = objects.makeSampler();
     gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -298,16 +273,6 @@ void runTextureChainFrameStraightToOpenGL(benchmark::State& state, const char* f
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.Finish();
     }
-    gl.BindVertexArray(0);
-    gl.BindSampler(0, 0);
-    gl.UseProgram(0);
-    gl.DeleteSamplers(1, &sampler);
-    gl.DeleteVertexArrays(1, &array);
-    gl.DeleteBuffers(1, &buffer);
-    gl.DeleteFramebuffers(1, &framebuffer);
-    gl.DeleteTextures(1, &texture);
-    gl.DeleteProgram(program);
-    d.gl->resetStateCache();
     state.counters["draws/frame"] = chainDrawsPerFrame;
 }
 
@@ -354,7 +319,7 @@ const char* const textureChainMovedSource =
 
 void BM_TextureChainFrameThroughTheDialect(benchmark::State& state)
 {
-    runTextureChainFrameThroughTheDialect(state, getTextureChainContext().stage);
+    runTextureChainFrameThroughTheDialect(state, graphicsbench::getHost<TextureChainContext>().stage);
 }
 
 void BM_TextureChainFrameStraightToOpenGL(benchmark::State& state)
@@ -364,7 +329,7 @@ void BM_TextureChainFrameStraightToOpenGL(benchmark::State& state)
 
 void BM_MovedImageFrameThroughTheDialect(benchmark::State& state)
 {
-    runTextureChainFrameThroughTheDialect(state, getTextureChainContext().movedStage);
+    runTextureChainFrameThroughTheDialect(state, graphicsbench::getHost<TextureChainContext>().movedStage);
 }
 
 void BM_MovedImageFrameStraightToOpenGL(benchmark::State& state)

@@ -7,11 +7,14 @@
 
 #include <KavelSDK/Graphics/BlendingMode.h>
 #include <KavelSDK/Graphics/BlendingMode/BlendFragmentShaders.h>
+#include <KavelSDK/Graphics/Geometry/VertexModifier.h>
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Node/Light.h>
 
 #include <graphics/FrameBufferParameters.h>
+#include <graphics/GLBufferManager.h>
 #include <graphics/GraphicsEnumerations.h>
+#include <graphics/TransformFeedback.h>
 
 #include <qix/containers/Buffer.h>
 #include <qix/values/Color.h>
@@ -19,6 +22,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -214,6 +218,138 @@ TEST_F(ConcreteRendererOnMesa, DepthStatesComeBackExactly)
             EXPECT_EQ(seenTest, test) << test << write;
             EXPECT_EQ(seenWrite, write) << test << write;
         }
+}
+
+// The clip positions of the vertices drawn while it is on top of the
+// renderer's capture stack, four floats each, room for `capacity` vertices.
+struct ConcreteRendererCapture
+{
+    qix::BufferArray arrays;
+    qix::Ref<qix::Float32Buffer> buffer{new qix::Float32Buffer()};
+    graphics::TransformFeedback feedback;
+
+    explicit ConcreteRendererCapture(int capacity)
+    {
+        qix::BufferLayout position(4, qix::BufferComponentType::float32, 0, 0);
+        position.setName("position", false);
+        arrays.addBuffer(position, true);
+        buffer->resize(static_cast<uint64_t>(4 * capacity), false);
+        buffer->changed();
+        EXPECT_TRUE(arrays.setBuffer(buffer.get()));
+        feedback.bufferArray.set(&arrays, false);
+    }
+};
+
+// Two nested captures: the inner one pauses the outer one, which stays
+// paused after the inner one ends until a draw binds another program (a
+// capture resumes only under the program it began with); each holds exactly
+// the vertices drawn while it was capturing, and counts them.
+TEST_F(ConcreteRendererOnMesa, NestedCapturesPauseTheOuterUntilAnotherProgramIsBound)
+{
+    // Two points, with the texture coordinates the vertex stage reads.
+    qix::BufferArray points;
+    for (const auto& [name, components] : {std::pair<const char*, uint64_t>{"position", 3}, {"texCoord", 2}})
+    {
+        qix::BufferLayout layout(components, qix::BufferComponentType::float32, 0, 0);
+        layout.setName(name, false);
+        points.addBuffer(layout, true);
+    }
+    qix::Ref<qix::Float32Buffer> pointValues(new qix::Float32Buffer());
+    const float values[] = {0.25f, 0.25f, 0.0f, 0.0f, 0.0f, 0.75f, 0.5f, 0.0f, 1.0f, 1.0f};
+    pointValues->resize(std::size(values), false);
+    std::copy(std::begin(values), std::end(values), pointValues->getData());
+    pointValues->changed();
+    ASSERT_TRUE(points.setBuffer(pointValues.get()));
+
+    ConcreteRendererCapture outer(8), inner(8);
+    // Where the points of a draw shifted right by `shift` land in clip space.
+    const auto clipPositions = [](float shift) {
+        const glm::mat4 window =
+            ConcreteGraphicsRenderer::getDefaultWindowMatrix() * glm::translate(glm::mat4(1.0f), {shift, 0.0f, 0.0f});
+        return std::vector<glm::vec4>{window * glm::vec4(0.25f, 0.25f, 0.0f, 1.0f),
+                                      window * glm::vec4(0.75f, 0.5f, 0.0f, 1.0f)};
+    };
+    kavel::HomogeneousVertexModifier unchanged;
+    // The two points in one draw, shifted right; with the modifier, the
+    // draw binds another program that places them alike.
+    const auto drawPoints = [&](float shift, bool otherProgram) {
+        renderer->pushWindowMatrix(glm::translate(glm::mat4(1.0f), {shift, 0.0f, 0.0f}));
+        if (otherProgram)
+            renderer->pushVertexModifier(unchanged);
+        ASSERT_TRUE(renderer->beginDraw(*resources().getUniformColorShader(glm::vec4(1.0f)), nullptr));
+        renderer->drawArrays(points, graphics::PrimitiveType::points, 0, 2, 1);
+        renderer->endDraw();
+        if (otherProgram)
+            renderer->popVertexModifier();
+        renderer->popWindowMatrix();
+    };
+
+    ASSERT_TRUE(renderer->pushTransformFeedback(outer.feedback, graphics::GeometryType::points));
+    drawPoints(0.0f, false);
+    // Not inside an open draw.
+    ASSERT_TRUE(renderer->beginDraw(*resources().getUniformColorShader(glm::vec4(1.0f)), nullptr));
+    EXPECT_FALSE(renderer->pushTransformFeedback(inner.feedback, graphics::GeometryType::points));
+    renderer->endDraw();
+    // The inner capture draws with a program of its own, as a nested
+    // pre-rendered geometry under its vertex modifiers does.
+    ASSERT_TRUE(renderer->pushTransformFeedback(inner.feedback, graphics::GeometryType::points));
+    drawPoints(0.125f, true);
+    renderer->popTransformFeedback();
+    // The inner capture's program again: the outer capture stays paused.
+    drawPoints(0.25f, true);
+    // The outer capture's program: it captures again.
+    drawPoints(0.375f, false);
+    drawPoints(0.5f, false);
+    renderer->popTransformFeedback();
+
+    const auto readBack = [&](ConcreteRendererCapture& capture, int vertices) {
+        std::vector<glm::vec4> positions(static_cast<size_t>(vertices));
+        auto gpu = context->getBufferManager().getBuffer(capture.buffer.get(), "<TransformFeedback>",
+                                                         graphics::BufferType::transformFeedback,
+                                                         graphics::BufferUsage::dynamicCopy);
+        if (gpu == nullptr)
+        {
+            ADD_FAILURE() << "no buffer on the card";
+            return positions;
+        }
+        const auto bytes = static_cast<GLsizeiptr>(positions.size() * sizeof(glm::vec4));
+        gl->bindBuffer(GL_COPY_READ_BUFFER, gpu->getGLName());
+        if (const void* mapped = gl->mapBufferRange(GL_COPY_READ_BUFFER, 0, bytes, GL_MAP_READ_BIT))
+        {
+            std::memcpy(positions.data(), mapped, static_cast<size_t>(bytes));
+            gl->unmapBuffer(GL_COPY_READ_BUFFER);
+        }
+        else
+            ADD_FAILURE() << "not mapped";
+        gl->bindBuffer(GL_COPY_READ_BUFFER, 0);
+        return positions;
+    };
+    const auto expectCaptured = [&](const char* name, ConcreteRendererCapture& capture,
+                                    const std::vector<float>& shifts) {
+        uint64_t generated = 0, written = 0;
+        ASSERT_TRUE(context->getTransformFeedbackPrimitiveCounts(&capture.feedback, generated, written)) << name;
+        EXPECT_EQ(written, 2 * shifts.size()) << name;
+        const std::vector<glm::vec4> captured = readBack(capture, static_cast<int>(2 * shifts.size()));
+        for (size_t draw = 0; draw < shifts.size(); ++draw)
+        {
+            const std::vector<glm::vec4> expected = clipPositions(shifts[draw]);
+            for (size_t v = 0; v < 2; ++v)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(captured[2 * draw + v][k], expected[v][k], 1e-6f)
+                        << name << ": draw " << draw << ", vertex " << v << ", component " << k;
+        }
+    };
+    expectCaptured("inner", inner, {0.125f});
+    expectCaptured("outer", outer, {0.0f, 0.375f, 0.5f});
+
+    // A capture draws nothing into the target.
+    EXPECT_EQ(countLit(readPixels()), 0);
+    EXPECT_TRUE(serviceReports.isEmpty()) << serviceReports.joinIntoString("\n");
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+    context->releaseBufferArray(&points);
+    context->releaseBuffer(pointValues.get());
+    context->releaseBuffer(outer.buffer.get());
+    context->releaseBuffer(inner.buffer.get());
 }
 
 // No instance: the count reaches the uniform block, the chain is bound, and

@@ -79,7 +79,7 @@ TEST_F(FrameBufferRendererDrawing, TheFirstPictureIsExactAndAnUnchangedStampSkip
     EXPECT_EQ(fbr.renderer->getTargetResolution(), glm::ivec2(size, size));
 
     kavel::OwnedImageTexture image;
-    image.setImage(*context, offscreentest::patternImage(size / 2, size));
+    offscreentest::setPatternImage(image, *context, size / 2, size);
     ASSERT_NE(image.sampler.getPixelBuffer(), nullptr);
 
     int renders = 0;
@@ -113,19 +113,10 @@ TEST_F(FrameBufferRendererDrawing, TheFirstPictureIsExactAndAnUnchangedStampSkip
     EXPECT_EQ(fbr.depthMap.sampler.getPixelBuffer(), nullptr);
     const std::vector<Rgba> pixels = readBack(output);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(size * size));
-    // The uniform colour exactly; the texture within one level, which its
-    // lookup at the image's border texels takes.
-    expectPixels(
-        pixels, size,
-        [](int x, int y) {
-            return x < size / 2 ? Rgba{255, 0, 0, 255} : offscreentest::patternAt(x - size / 2, y);
-        },
-        1);
-    int exactRed = 0;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size / 2; ++x)
-            exactRed += pixels[static_cast<size_t>(y * size + x)] == Rgba{255, 0, 0, 255} ? 1 : 0;
-    EXPECT_EQ(exactRed, size * size / 2);
+    // The uniform colour and the texture, texel for texel: exactly.
+    expectPixels(pixels, size, [](int x, int y) {
+        return x < size / 2 ? Rgba{255, 0, 0, 255} : offscreentest::patternAt(x - size / 2, y);
+    });
 
     ownerFrame(7);
     EXPECT_EQ(renders, 1) << "the stamp is the one rendered";
@@ -249,14 +240,14 @@ TEST_F(FrameBufferRendererDrawing, RenderTextureAndRenderFullScreenStampMinusOne
     constexpr int width = 32, height = 16;
     kavel::FrameBufferRenderer& fbr = makeTarget(width, height);
     kavel::OwnedImageTexture image;
-    image.setImage(*context, offscreentest::patternImage(width, height));
+    offscreentest::setPatternImage(image, *context, width, height);
     context->resetRenderState();
     fbr.lastRenderedFrame = 9;
     kavel::Sampler2dTexture* rendered = fbr.renderTexture(&image);
     ASSERT_NE(rendered, nullptr);
     EXPECT_EQ(rendered, fbr.outputTextures.at(0).get());
     EXPECT_EQ(fbr.lastRenderedFrame, -1);
-    expectPixels(readBack(rendered), width, offscreentest::patternAt, 1);
+    expectPixels(readBack(rendered), width, offscreentest::patternAt);
 
     FrameBufferRendererGreenPass pass;
     fbr.lastRenderedFrame = 9;

@@ -9,6 +9,7 @@
 
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
+#include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Type/RenderingQuality.h>
 
 #include <graphics/ColorBuffer.h>
@@ -150,22 +151,34 @@ protected:
     std::unique_ptr<kavel::FrameBufferRenderer> target;
 };
 
-// An opaque image whose pixel (x, y) is (2x, y, 200 - x, 255), for x below
-// 128 and y below 256: linear along both axes, so that a lookup averaging
-// neighbouring texels symmetrically still finds each texel's own value.
+// An opaque image whose pixel (x, y) is (250 or 0, y, 200 - x, 255), for x
+// below 128 and y below 256: red is a checker of single texels (250 where
+// x + y is even), which any lookup that mixes neighbouring texels turns
+// grey, and green and blue tell each row and column from its neighbours.
 inline juce::Image patternImage(int width, int height)
 {
     juce::Image image(juce::Image::ARGB, width, height, false);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixelAt(x, y,
-                             juce::Colour(static_cast<uint8_t>(2 * x), static_cast<uint8_t>(y),
+                             juce::Colour(static_cast<uint8_t>((x + y) % 2 == 0 ? 250 : 0), static_cast<uint8_t>(y),
                                           static_cast<uint8_t>(200 - x), static_cast<uint8_t>(255)));
     return image;
 }
 
 inline Rgba patternAt(int x, int y)
 {
-    return {2 * x, y, 200 - x, 255};
+    return {(x + y) % 2 == 0 ? 250 : 0, y, 200 - x, 255};
+}
+
+// The pattern uploaded and sampled texel for texel: linear filters, which
+// land on each texel's centre when drawn one to one, and no anisotropic
+// filtering, whose footprint (the samplers' default of 16) mixes in the
+// neighbouring texels on Mesa even then.
+inline void setPatternImage(kavel::OwnedImageTexture& texture, graphics::GraphicsContext& context, int width,
+                            int height)
+{
+    texture.sampler.samplingParameters.anisotropy.setValue(1, false);
+    texture.setImage(context, patternImage(width, height));
 }
 } // namespace offscreentest

@@ -242,7 +242,7 @@ constexpr int side = 64;
 TEST_F(TextureDrawingOnTarget, TransformsPlaceTheTextureWhereTheyMapTheUnitSquare)
 {
     kavel::OwnedImageTexture image;
-    image.setImage(*context, offscreentest::patternImage(side, side));
+    offscreentest::setPatternImage(image, *context, side, side);
     kavel::Homogeneous2dTransform homogeneous(halfSize);
     // The right edge leans in to x = 0.5 at the bottom.
     kavel::Bilerp2dTransform bilinear({0.0f, 0.0f}, {1.0f, 0.0f}, {0.5f, 1.0f}, {0.0f, 1.0f});
@@ -284,7 +284,7 @@ TEST_F(TextureDrawingOnTarget, TransformsPlaceTheTextureWhereTheyMapTheUnitSquar
         ASSERT_TRUE(beginFrame());
         fbr.renderer->drawTransformedTexture(&image, nullptr, 1.0, wrapModes);
         fbr.endRender(1);
-        expectPixels(readBack(fbr.outputTextures.at(0).get()), side, offscreentest::patternAt, 1);
+        expectPixels(readBack(fbr.outputTextures.at(0).get()), side, offscreentest::patternAt);
     }
     image.releaseImage();
     EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
@@ -295,7 +295,7 @@ TEST_F(TextureDrawingOnTarget, TransformsPlaceTheTextureWhereTheyMapTheUnitSquar
 TEST_F(TextureDrawingOnTarget, WrapModesFillTheTargetAndAnIdentityTransformSamplesDirectly)
 {
     kavel::OwnedImageTexture image;
-    image.setImage(*context, offscreentest::patternImage(side, side));
+    offscreentest::setPatternImage(image, *context, side, side);
     kavel::FrameWrapModes wrapModes;
     wrapModes.setAll(kavel::FrameWrapMode::black);
 
@@ -326,7 +326,7 @@ TEST_F(TextureDrawingOnTarget, WrapModesFillTheTargetAndAnIdentityTransformSampl
     EXPECT_NE(resources().textureWithOpacity.texture.get(), &resources().modifyPositionTexture);
     EXPECT_EQ(resources().textureWithOpacity.texture.get(), &image);
     direct.endRender(1);
-    expectPixels(readBack(direct.outputTextures.at(0).get()), side, offscreentest::patternAt, 1);
+    expectPixels(readBack(direct.outputTextures.at(0).get()), side, offscreentest::patternAt);
     image.releaseImage();
     EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
 }
