@@ -93,7 +93,11 @@ const glm::mat4& ConcreteGraphicsRenderer::getInverseDefaultWindowMatrix()
 void ConcreteGraphicsRenderer::setFrameBufferRenderer(FrameBufferRenderer* renderer)
 {
     frameBufferRenderer = renderer;
-    updateTargetResolution();
+    // Without a frame-buffer renderer the target is the viewport, read when
+    // the next draw begins: a frame-buffer renderer that goes after the
+    // graphics context (with the engine, at stop) must not make us ask it.
+    if (renderer != nullptr)
+        updateTargetResolution();
 }
 
 glm::ivec2 ConcreteGraphicsRenderer::getTargetResolution() const
