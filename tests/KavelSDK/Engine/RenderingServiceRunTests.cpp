@@ -1,4 +1,6 @@
 #include "RenderingServiceTestSupport.h"
+#include "WindowReadBack.h"
+#include "qix/ServiceTestSupport.h"
 
 #include <KavelSDK/Graphics/PipeGraphicsOutput.h>
 
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace
@@ -20,6 +24,7 @@ namespace KAVEL_TEST_UNIT
 {
 using renderingservicetest::RenderingServiceTest;
 using renderingservicetest::ServiceTestNetworkDevice;
+using renderingservicetest::ServiceTestVideoOutputDevice;
 
 namespace
 {
@@ -88,6 +93,23 @@ std::array<uint8_t, 4> middlePixel(kavel::RenderingService& service, graphics::X
     gl.readPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
     gl.readBuffer(GL_BACK);
     return pixel;
+}
+
+// The test "Tarn Output" among the engine's devices, or none.
+ServiceTestVideoOutputDevice* tarnOutput(kavel::RenderingEngine& engine)
+{
+    for (int i = 0; i < engine.devices.size(); ++i)
+        if (auto* device = dynamic_cast<ServiceTestVideoOutputDevice*>(engine.devices.getElement(i)))
+            return device;
+    return nullptr;
+}
+
+// What the window shows on the X server, as 0xRRGGBB from the top row.
+std::vector<uint32_t> windowPixels(kavel::RenderingService& service, graphics::X11GraphicsWindow& window, int width,
+                                   int height)
+{
+    return renderingenginetest::readWindowPixels(service.getNativeContextHost()->getDisplay().getNative(),
+                                                 window.getNativeWindowHandle(), width, height);
 }
 
 TEST_F(RenderingServiceRun, StartsTheWindowTheContextTheResourcesAndTheDevices)
@@ -198,6 +220,119 @@ TEST_F(RenderingServiceRun, EachStepRendersTheWindowAndAdvancesTheClock)
         EXPECT_TRUE(rendering().stepOnce());
     EXPECT_EQ(started.renderingContext.frameInformation.number.getValue(), before + 3);
     EXPECT_EQ(middlePixel(rendering(), window), (std::array<uint8_t, 4>{0, 0, 0, 255})) << "no content: black";
+    stopService();
+}
+
+// "Tarn Output" fits the 640 × 480 picture of the shown generator inside its
+// 1920 × 1080: the middle 1440 × 1080 of the window, black on both sides; with
+// its monitor's signal mode white the whole window is white.
+TEST_F(RenderingServiceRun, TarnOutputShowsTheShownPictureFittedOrTheMonitorsWhite)
+{
+    // The test output is of no class the engine places windows by: the
+    // window keeps the size it was given.
+    testProgram().adjust = [](kavel::EngineConfiguration& c) {
+        c.general.autoWindowGlobalBounds.setValue(false, true);
+    };
+    ASSERT_TRUE(startService());
+    kavel::RenderingEngine& started = *engine();
+    graphics::X11GraphicsWindow& window = *windowAt(started, 0);
+    ServiceTestVideoOutputDevice* output = tarnOutput(started);
+    EXPECT_NE(output, nullptr);
+    if (output == nullptr)
+    {
+        stopService();
+        return;
+    }
+    EXPECT_EQ(output->getResolution(), glm::vec2(1920.0f, 1080.0f));
+
+    const qix::Ref<renderingenginetest::PictureGenerator> shown(new renderingenginetest::PictureGenerator());
+    shown->picture.color.setValue(0.0f, 1.0f, 0.0f, 1.0f);
+    started.currentlyDiffusedLayerGenerator.set(shown.get(), false);
+
+    constexpr uint32_t black = 0x000000, green = 0x00FF00, white = 0xFFFFFF;
+    struct Case
+    {
+        const char* name;
+        int32_t signalMode;
+        std::function<uint32_t(int x)> expected;
+    };
+    const Case cases[] = {
+        {"content", kavel::VideoSignalMode::content, [](int x) { return x >= 240 && x < 1680 ? green : black; }},
+        {"white", kavel::VideoSignalMode::white, [](int) { return white; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        output->signalMonitor.signalMode.setValue(c.signalMode);
+        // The server shows the window once it has mapped it: frames until
+        // it can be read back.
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(servicetest::eventually([&] {
+            const int presentsBefore = output->numPresents;
+            EXPECT_TRUE(rendering().stepOnce());
+            EXPECT_EQ(output->numPresents, presentsBefore + 1);
+            pixels = windowPixels(rendering(), window, 1920, 1080);
+            return !pixels.empty();
+        }));
+        const Geometry geometry =
+            geometryOf(rendering().getNativeContextHost()->getDisplay(), window.getNativeWindowHandle());
+        EXPECT_EQ(pixels.size(), 1920u * 1080u)
+            << "window at " << geometry.x << ", " << geometry.y << " of " << geometry.width << " x " << geometry.height;
+        if (pixels.size() != 1920u * 1080u)
+            break;
+        int wrong = 0;
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x)
+                if (pixels[static_cast<size_t>(y) * 1920u + static_cast<size_t>(x)] != c.expected(x))
+                    ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+    started.currentlyDiffusedLayerGenerator.set(nullptr, false);
+    stopService();
+}
+
+// The clock reads its counter while the window still shows the last frame,
+// or once the first window has swapped with frameTimeMesurementAfterSwap:
+// the counter looks at the window's top-left pixel when it is read.
+TEST_F(RenderingServiceRun, TheClockAdvancesBeforeTheFirstSwapOrAfterItWithFrameTimeMesurementAfterSwap)
+{
+    ASSERT_TRUE(startService());
+    kavel::RenderingEngine& started = *engine();
+    graphics::X11GraphicsWindow& window = *windowAt(started, 0);
+    ServiceTestVideoOutputDevice* output = tarnOutput(started);
+    EXPECT_NE(output, nullptr);
+    if (output == nullptr)
+    {
+        stopService();
+        return;
+    }
+    constexpr uint32_t black = 0x000000, white = 0xFFFFFF, unreadable = 0xFF000000;
+    kavel::FrameInformation& clock = started.renderingContext.frameInformation;
+    for (const bool afterSwap : {false, true, false})
+    {
+        SCOPED_TRACE(afterSwap);
+        output->signalMonitor.signalMode.setValue(kavel::VideoSignalMode::black);
+        EXPECT_TRUE(servicetest::eventually([&] {
+            EXPECT_TRUE(rendering().stepOnce());
+            const std::vector<uint32_t> pixel = windowPixels(rendering(), window, 1, 1);
+            return pixel.size() == 1 && pixel[0] == black;
+        }));
+
+        started.configuration.general.frameTimeMesurementAfterSwap.setValue(afterSwap, true);
+        output->signalMonitor.signalMode.setValue(kavel::VideoSignalMode::white);
+        std::vector<uint32_t> seen;
+        double now = 1000.0;
+        clock.setCounter([&] {
+            const std::vector<uint32_t> pixel = windowPixels(rendering(), window, 1, 1);
+            seen.push_back(pixel.size() == 1 ? pixel[0] : unreadable);
+            return now += 1000.0 / 60.0;
+        });
+        const int64_t before = clock.number.getValue();
+        EXPECT_TRUE(rendering().stepOnce());
+        clock.setCounter(nullptr);
+        EXPECT_EQ(clock.number.getValue(), before + 1);
+        EXPECT_EQ(seen, std::vector<uint32_t>{afterSwap ? white : black});
+    }
     stopService();
 }
 

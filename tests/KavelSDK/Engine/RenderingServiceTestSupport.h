@@ -7,6 +7,7 @@
 // asks for ("Juce Audio", "Standard Video Output"), since the real ones live
 // in plug-ins these tests do not link.
 
+#include "KavelSDK/Engine/RenderingEngineTestSupport.h"
 #include "KavelSDK/SdkTestSupport.h"
 #include "graphics/GLContextTestSupport.h"
 
@@ -67,15 +68,20 @@ public:
     QIX_CLASS(ServiceTestAudioDevice, AudioDevice, .members = {{QIX_MEMBER(samplesBlockSize)}})
 };
 
-// The video output of the test "Standard Video Output"; it counts what it
-// was given to present.
+// The video output of the test "Standard Video Output": it draws what it is
+// given over a window of its own resolution from the top-left corner, and
+// counts its presents.
 class ServiceTestVideoOutputDevice : public kavel::VideoOutputDevice
 {
 public:
     ServiceTestVideoOutputDevice() = default;
     explicit ServiceTestVideoOutputDevice(const kavel::DeviceIdentifier& id) : VideoOutputDevice(id) {}
 
-    void present(kavel::GraphicsRenderer&, kavel::Texture&) override { ++numPresents; }
+    void present(kavel::GraphicsRenderer& renderer, kavel::Texture& texture) override
+    {
+        ++numPresents;
+        kavel::drawTextureInWindow(renderer, &texture, {0.0f, 0.0f}, getResolution(), getResolution(), 1.0);
+    }
 
     int numPresents = 0;
 
@@ -156,6 +162,7 @@ public:
         declare<ServiceTestNetworkDevice>();
         declare<JuceAudioDeviceFactory>();
         declare<StandardVideoOutputDeviceFactory>();
+        declare<renderingenginetest::PictureGenerator>();
     }
     juce::String getName() const override { return "RenderingServiceTest"; }
 };
