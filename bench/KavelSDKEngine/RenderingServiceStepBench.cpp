@@ -9,6 +9,7 @@
 
 #include <KavelSDK/Device/VideoOutputDevice.h>
 #include <KavelSDK/Engine/RenderingPipeGraphicsOutput.h>
+#include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 
 #include <graphics/GLFunctions.h>
 
@@ -37,11 +38,14 @@ public:
 
     void present(kavel::GraphicsRenderer& renderer, kavel::Texture& texture) override
     {
-        kavel::drawTextureInWindow(renderer, &texture, {0.0f, 0.0f}, getResolution(), getResolution(), 1.0);
+        kavel::Texture* shown = picture != nullptr ? picture : &texture;
+        kavel::drawTextureInWindow(renderer, shown, {0.0f, 0.0f}, getResolution(), getResolution(), 1.0);
         ++numPresents;
     }
 
     int numPresents = 0;
+    // When set, drawn instead of the texture given.
+    kavel::Texture* picture = nullptr;
 
     QIX_CLASS(StepBenchVideoOutputDevice, VideoOutputDevice)
 };
@@ -95,13 +99,19 @@ public:
         auto& general = started.configuration.general;
         general.onAir.setValue(false, true);
         general.visualizedFrameRefreshRate.setValue(1, true);
-        // The started window comes out 1 × 1 (its configuration's size
-        // reads 0 × 0 after the start): it is given the display's size here.
+        // The started window comes out 1 × 1 (the engine's window
+        // configuration reads 0 × 0 after the start): both are given the
+        // display's size here. The counters show the size the frames were
+        // drawn at.
         auto* window = dynamic_cast<graphics::X11GraphicsWindow*>(started.graphicsWindows.getElement(0));
         if (window == nullptr)
             return nullptr;
-        window->configuration.bounds.size.width.setValue(windowWidth, true);
-        window->configuration.bounds.size.height.setValue(windowHeight, true);
+        for (auto* bounds :
+             {&started.configuration.graphicsWindows.getElement(0)->bounds, &window->configuration.bounds})
+        {
+            bounds->size.width.setValue(windowWidth, true);
+            bounds->size.height.setValue(windowHeight, true);
+        }
         int x = 0, y = 0;
         unsigned int width = 0, height = 0;
         platform::glx::getWindowGeometry(rendering().getNativeContextHost()->getDisplay(),
@@ -136,7 +146,9 @@ protected:
     qix::Library* makeTestClassesFirst() override { return new StepBenchLibrary(); }
 };
 
-void BM_RenderingServiceStep(benchmark::State& state)
+// Without content the engine hands its output a uniform texture; with
+// `withPicture` the output draws a 1920 × 1080 image instead, as the peer does.
+void runRenderingServiceSteps(benchmark::State& state, bool withPicture)
 {
     StepBenchWorld world;
     if (!world.hasDisplay())
@@ -153,6 +165,15 @@ void BM_RenderingServiceStep(benchmark::State& state)
     StepBenchVideoOutputDevice* output = nullptr;
     for (int i = 0; i < engine->devices.size() && output == nullptr; ++i)
         output = dynamic_cast<StepBenchVideoOutputDevice*>(engine->devices.getElement(i));
+    world.rendering().step();
+    kavel::OwnedImageTexture picture;
+    if (withPicture && output != nullptr)
+    {
+        juce::Image image(juce::Image::ARGB, windowWidth, windowHeight, false);
+        image.clear(image.getBounds(), juce::Colour(0xff808080));
+        picture.setImage(*world.rendering().graphicsContext.get(), image);
+        output->picture = &picture;
+    }
     // A few frames first: the pipe's frame buffer, the shaders and the
     // window's buffers are made on the first ones.
     for (int i = 0; i < 5; ++i)
@@ -164,10 +185,29 @@ void BM_RenderingServiceStep(benchmark::State& state)
     if (output == nullptr || output->numPresents - presentsBefore != static_cast<int>(state.iterations())
         || world.pipe->getNumPublishedFrames() - publishedBefore != state.iterations())
         state.SkipWithError("a step did not present the output or publish the pipe's frame");
+    if (auto* window = dynamic_cast<graphics::X11GraphicsWindow*>(engine->graphicsWindows.getElement(0)))
+    {
+        const auto [width, height] = window->getSize();
+        state.counters["windowWidth"] = width;
+        state.counters["windowHeight"] = height;
+    }
+    if (output != nullptr)
+        output->picture = nullptr;
+    picture.releaseImage();
     world.removePipe();
     world.stopService();
 }
+void BM_RenderingServiceStep(benchmark::State& state)
+{
+    runRenderingServiceSteps(state, false);
+}
 BENCHMARK(BM_RenderingServiceStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_RenderingServiceStepWithPicture(benchmark::State& state)
+{
+    runRenderingServiceSteps(state, true);
+}
+BENCHMARK(BM_RenderingServiceStepWithPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 const char* const quadVertexSource =
     "#version 330 core\n"
