@@ -93,6 +93,11 @@ public:
     // not start.
     kavel::RenderingEngine* start()
     {
+        // The window keeps its configured size: its bounds follow only the
+        // player's own video output classes otherwise.
+        testProgram().adjust = [](kavel::EngineConfiguration& configuration) {
+            configuration.general.autoWindowGlobalBounds.setValue(false, true);
+        };
         if (!startService() || engine() == nullptr)
             return nullptr;
         kavel::RenderingEngine& started = *engine();
