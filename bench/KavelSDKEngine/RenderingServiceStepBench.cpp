@@ -104,9 +104,8 @@ public:
         auto& general = started.configuration.general;
         general.onAir.setValue(false, true);
         general.visualizedFrameRefreshRate.setValue(1, true);
-        // The started window comes out 1 × 1 (the engine's window
-        // configuration reads 0 × 0 after the start): both are given the
-        // display's size here. The counters show the size the frames were
+        // The engine's window configuration and the window are both given
+        // the display's size; the counters show the size the frames were
         // drawn at.
         auto* window = dynamic_cast<graphics::X11GraphicsWindow*>(started.graphicsWindows.getElement(0));
         if (window == nullptr)
