@@ -1,5 +1,7 @@
 #include "KavelSDK/SdkTestSupport.h"
 
+#include "KavelSDK/Engine/PipeOutputTestSupport.h"
+
 #include <KavelSDK/Graphics/PipeGraphicsOutput.h>
 
 #include <atomic>
@@ -9,6 +11,8 @@ namespace
 {
 namespace KAVEL_TEST_UNIT
 {
+using pipeoutputtest::isFilledWith;
+
 // A pipe output that publishes pictures made on the CPU: each pixel of the
 // picture of serial number n has the colour of n, written one at a time, so
 // a reader that saw a half-written picture would find two colours.
@@ -33,17 +37,6 @@ public:
         });
     }
 };
-
-// Whether every pixel of the image has the colour.
-bool isFilledWith(const juce::Image& image, juce::Colour colour)
-{
-    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (pixels.getPixelColour(x, y) != colour)
-                return false;
-    return true;
-}
 
 class PipeOutputs : public sdktest::SdkTest
 {
@@ -143,35 +136,13 @@ TEST_F(PipeOutputs, AReaderThreadNeverSeesAHalfWrittenPicture)
     CpuPipeOutput output;
     output.setUid(91005);
     constexpr int32_t lastSerial = 300;
-    std::atomic<bool> writing{true};
-    std::atomic<int> torn{0};
-    std::atomic<int> seen{0};
-    std::thread reader([&] {
-        juce::Image target(juce::Image::ARGB, 64, 32, true);
-        int32_t last = 0;
-        while (writing)
-        {
-            int32_t serial = 0;
-            {
-                juce::Graphics g(target);
-                serial = output.drawSharedImage(g, 0, 0);
-            }
-            if (serial > 0 && !isFilledWith(target, CpuPipeOutput::colourOf(serial)))
-                ++torn;
-            if (serial < last)
-                ++torn;
-            if (serial != last)
-                ++seen;
-            last = serial;
-        }
-    });
+    pipeoutputtest::SharedImageReader reader(output, CpuPipeOutput::colourOf);
     for (int32_t serial = 1; serial <= lastSerial;)
         if (output.publish(serial))
             ++serial;
-    writing = false;
-    reader.join();
-    EXPECT_EQ(torn, 0);
-    EXPECT_GT(seen, 0);
+    reader.stop();
+    EXPECT_EQ(reader.torn, 0);
+    EXPECT_GT(reader.seen, 0);
     EXPECT_EQ(output.getSharedImageSerial(), lastSerial);
 }
 } // namespace KAVEL_TEST_UNIT
