@@ -129,18 +129,6 @@ public:
         return &started;
     }
 
-    // The pipe output goes while the service's context is still current
-    // (the steps leave it so): its renderer reads the context's viewport
-    // when the pipe's frame buffer goes.
-    void removePipe()
-    {
-        kavel::RenderingEngine& started = *engine();
-        const int index = started.pipeGraphicsOutputs.indexOf(pipe);
-        pipe->destroyIfCreated(&program->getExecutionContext());
-        started.pipeGraphicsOutputs.removeAt(index, true);
-        pipe = nullptr;
-    }
-
     using RenderingServiceTest::rendering;
     using RenderingServiceTest::stopService;
 
@@ -198,7 +186,6 @@ void runRenderingServiceSteps(benchmark::State& state, bool withPicture)
     if (output != nullptr)
         output->picture = nullptr;
     picture.releaseImage();
-    world.removePipe();
     world.stopService();
 }
 void BM_RenderingServiceStep(benchmark::State& state)
