@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -219,6 +220,15 @@ TEST_F(RenderingServiceRun, EachStepRendersTheWindowAndAdvancesTheClock)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(rendering().stepOnce());
     EXPECT_EQ(started.renderingContext.frameInformation.number.getValue(), before + 3);
+    // The engine places the window over "Tarn Output" at each update: it
+    // keeps the whole first monitor.
+    const Geometry geometry =
+        geometryOf(rendering().getNativeContextHost()->getDisplay(), window.getNativeWindowHandle());
+    EXPECT_EQ(geometry.x, 0);
+    EXPECT_EQ(geometry.y, 0);
+    EXPECT_EQ(geometry.width, 1920u);
+    EXPECT_EQ(geometry.height, 1080u);
+    EXPECT_EQ(window.getSize(), std::make_pair(1920, 1080));
     EXPECT_EQ(middlePixel(rendering(), window), (std::array<uint8_t, 4>{0, 0, 0, 255})) << "no content: black";
     stopService();
 }
@@ -228,8 +238,7 @@ TEST_F(RenderingServiceRun, EachStepRendersTheWindowAndAdvancesTheClock)
 // its monitor's signal mode white the whole window is white.
 TEST_F(RenderingServiceRun, TarnOutputShowsTheShownPictureFittedOrTheMonitorsWhite)
 {
-    // The test output is of no class the engine places windows by: the
-    // window keeps the size it was given.
+    // The window keeps the size it was given, whatever the outputs place.
     testProgram().adjust = [](kavel::EngineConfiguration& c) {
         c.general.autoWindowGlobalBounds.setValue(false, true);
     };
