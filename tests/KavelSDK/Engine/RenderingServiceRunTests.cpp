@@ -113,6 +113,23 @@ std::vector<uint32_t> windowPixels(kavel::RenderingService& service, graphics::X
                                                  window.getNativeWindowHandle(), width, height);
 }
 
+// Records what is asked of the server's screen blanking while it is in place.
+class RecordingBlankingControl : public glx::ScreenBlankingControl
+{
+public:
+    RecordingBlankingControl() { glx::useScreenBlankingControl(this); }
+    ~RecordingBlankingControl() override { glx::useScreenBlankingControl(nullptr); }
+
+    void suspendScreenSaver(const glx::Display& display, bool suspend) override
+    {
+        suspensions.emplace_back(&display, suspend);
+    }
+    bool isPowerSavingEnabled(const glx::Display&) override { return false; }
+    void setPowerSavingEnabled(const glx::Display&, bool) override {}
+
+    std::vector<std::pair<const glx::Display*, bool>> suspensions;
+};
+
 TEST_F(RenderingServiceRun, StartsTheWindowTheContextTheResourcesAndTheDevices)
 {
     ASSERT_TRUE(startService());
@@ -160,6 +177,23 @@ TEST_F(RenderingServiceRun, StartsTheWindowTheContextTheResourcesAndTheDevices)
     Geometry gone;
     EXPECT_FALSE(glx::getWindowGeometry(graphicstest::keepServerUp(), handle, gone.x, gone.y, gone.width, gone.height))
         << "the window is gone from the X server";
+}
+
+TEST_F(RenderingServiceRun, TheShownWindowHoldsTheScreenSaverSuspensionUntilTheStop)
+{
+    RecordingBlankingControl blanking;
+    ASSERT_TRUE(startService());
+    const glx::Display& display = rendering().getNativeContextHost()->getDisplay();
+    EXPECT_TRUE(display.isScreenSaverSuspended());
+    using Suspension = std::pair<const glx::Display*, bool>;
+    EXPECT_EQ(blanking.suspensions, (std::vector<Suspension>{{&display, true}}));
+    rendering().step();
+    EXPECT_TRUE(display.isScreenSaverSuspended());
+
+    const glx::Display* connection = &display;
+    stopService();
+    EXPECT_EQ(blanking.suspensions, (std::vector<Suspension>{{connection, true}, {connection, false}}))
+        << "given back once, at the stop";
 }
 
 TEST_F(RenderingServiceRun, AConfigurationWithoutWindowGetsTheDefaultWindow)
