@@ -196,6 +196,26 @@ TEST_F(RenderingServiceRun, TheShownWindowHoldsTheScreenSaverSuspensionUntilTheS
         << "given back once, at the stop";
 }
 
+TEST_F(RenderingServiceRun, ThePluginLibrariesAreToldOfTheContextAtTheStartAndOfItsEndAtTheStop)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    auto* plugin = new renderingservicetest::CountingPluginLibrary();
+    top.addSubLibrary(plugin);
+    EXPECT_TRUE(startService());
+    graphics::GraphicsContext* context = rendering().graphicsContext.get();
+    EXPECT_NE(context, nullptr);
+    EXPECT_EQ(plugin->initialized, std::vector<graphics::GraphicsContext*>{context});
+    EXPECT_TRUE(plugin->deinitialized.empty());
+    rendering().step();
+    EXPECT_EQ(plugin->initialized.size(), 1u) << "told once, at the start";
+
+    stopService();
+    EXPECT_EQ(plugin->initialized.size(), 1u);
+    EXPECT_EQ(plugin->deinitialized, std::vector<graphics::GraphicsContext*>{context});
+    endProgram();
+    top.removeSubLibrary(renderingservicetest::CountingPluginLibrary::name);
+}
+
 TEST_F(RenderingServiceRun, AConfigurationWithoutWindowGetsTheDefaultWindow)
 {
     testProgram().adjust = [](kavel::EngineConfiguration& c) { c.graphicsWindows.clear(true); };

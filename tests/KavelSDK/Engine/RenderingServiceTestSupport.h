@@ -18,6 +18,7 @@
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/Program/PluginLibrary.h>
 #include <KavelSDK/Type/FitMode.h>
 #include <KavelSDK/Type/ImageResolution.h>
 
@@ -172,6 +173,26 @@ public:
         declare<renderingenginetest::PictureGenerator>();
     }
     juce::String getName() const override { return "RenderingServiceTest"; }
+};
+
+// A plug-in library that keeps the graphics contexts it is told of, and
+// runs `onDeinitialize` when it is told one goes.
+class CountingPluginLibrary : public kavel::PluginLibrary
+{
+public:
+    static constexpr const char* name = "CountingPluginTest";
+    juce::String getName() const override { return name; }
+    void initializeGraphics(graphics::GraphicsContext* context) override { initialized.push_back(context); }
+    void deinitializeGraphics(graphics::GraphicsContext* context) override
+    {
+        deinitialized.push_back(context);
+        if (onDeinitialize)
+            onDeinitialize();
+    }
+
+    std::vector<graphics::GraphicsContext*> initialized;
+    std::vector<graphics::GraphicsContext*> deinitialized;
+    std::function<void()> onDeinitialize;
 };
 
 // The whole areas of JUCE's displays with a positive size, in its order.
