@@ -4,6 +4,7 @@
 
 #include <KavelSDK/Graphics/PipeGraphicsOutput.h>
 
+#include <graphics/GLEntryPoints.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/GraphicsContext.h>
 
@@ -129,6 +130,19 @@ public:
 
     std::vector<std::pair<const glx::Display*, bool>> suspensions;
 };
+
+// The flushes sent through a function table whose flush entry is
+// countingFlush: each runs the observer, then the driver's flush.
+using FlushEntry = decltype(graphics::GLEntryPoints::Flush);
+FlushEntry driverFlush = nullptr;
+std::function<void()> flushObserver;
+
+void countingFlush()
+{
+    if (flushObserver)
+        flushObserver();
+    driverFlush();
+}
 
 TEST_F(RenderingServiceRun, StartsTheWindowTheContextTheResourcesAndTheDevices)
 {
@@ -396,6 +410,67 @@ TEST_F(RenderingServiceRun, TheClockAdvancesBeforeTheFirstSwapOrAfterItWithFrame
         EXPECT_EQ(clock.number.getValue(), before + 1);
         EXPECT_EQ(seen, std::vector<uint32_t>{afterSwap ? white : black});
     }
+    stopService();
+}
+
+// The extra flush of beforeSwap and afterSwap goes through the window's
+// function table once per frame: beforeSwap while the window still shows the
+// last frame, afterSwap once it shows the new one; none makes no flush.
+TEST_F(RenderingServiceRun, TheFlushStrategyFlushesOncePerWindowBeforeOrAfterItsSwap)
+{
+    ASSERT_TRUE(startService());
+    kavel::RenderingEngine& started = *engine();
+    graphics::X11GraphicsWindow& window = *windowAt(started, 0);
+    ServiceTestVideoOutputDevice* output = tarnOutput(started);
+    EXPECT_NE(output, nullptr);
+    if (output == nullptr)
+    {
+        stopService();
+        return;
+    }
+    graphics::GLFunctions& table = window.getNativeContext()->getGLFunctions();
+    const graphics::GLEntryPoints driver = table.getEntryPoints();
+    graphics::GLEntryPoints counting = driver;
+    driverFlush = driver.Flush;
+    counting.Flush = &countingFlush;
+    table.setEntryPoints(counting);
+
+    constexpr uint32_t black = 0x000000, white = 0xFFFFFF, unreadable = 0xFF000000;
+    std::vector<uint32_t> seen;
+    flushObserver = [&] {
+        const std::vector<uint32_t> pixel = windowPixels(rendering(), window, 1, 1);
+        seen.push_back(pixel.size() == 1 ? pixel[0] : unreadable);
+    };
+    const struct
+    {
+        const char* name;
+        int64_t strategy;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {"none", kavel::FlushStrategy::none, {}},
+        {"beforeSwap", kavel::FlushStrategy::beforeSwap, {black}},
+        {"afterSwap", kavel::FlushStrategy::afterSwap, {white}},
+    };
+    auto& general = started.configuration.general;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        general.flushStrategy.setValue(kavel::FlushStrategy::none);
+        output->signalMonitor.signalMode.setValue(kavel::VideoSignalMode::black);
+        EXPECT_TRUE(servicetest::eventually([&] {
+            EXPECT_TRUE(rendering().stepOnce());
+            const std::vector<uint32_t> pixel = windowPixels(rendering(), window, 1, 1);
+            return pixel.size() == 1 && pixel[0] == black;
+        }));
+
+        general.flushStrategy.setValue(c.strategy);
+        output->signalMonitor.signalMode.setValue(kavel::VideoSignalMode::white);
+        seen.clear();
+        EXPECT_TRUE(rendering().stepOnce());
+        EXPECT_EQ(seen, c.expected);
+    }
+    flushObserver = nullptr;
+    table.setEntryPoints(driver);
     stopService();
 }
 
