@@ -145,5 +145,44 @@ TEST_F(PipeOutputs, AReaderThreadNeverSeesAHalfWrittenPicture)
     EXPECT_GT(reader.seen, 0);
     EXPECT_EQ(output.getSharedImageSerial(), lastSerial);
 }
+
+// A reader that reads the published index, and takes the slot's lock only
+// after the writer has published the other slot and refilled this one,
+// must not show the refill before it is published: the next read would go
+// back a frame. One-pixel pictures make the publishes fast enough for the
+// reader to fall between them often.
+TEST_F(PipeOutputs, ReadSerialNumbersNeverGoBack)
+{
+    class TinyPipeOutput : public kavel::PipeGraphicsOutput
+    {
+    public:
+        bool publish(int32_t serial)
+        {
+            return publishToCurrentSlot([serial](SharedImage& shared, size_t) { shared.serialNumber = serial; });
+        }
+    };
+    TinyPipeOutput output;
+    output.setUid(91006);
+    constexpr int32_t lastSerial = 200000;
+    std::atomic<bool> reading{true};
+    std::atomic<int> wentBack{0};
+    std::thread reader([&] {
+        int32_t last = 0;
+        while (reading)
+        {
+            const int32_t serial = output.getSharedImageSerial();
+            if (serial < last)
+                ++wentBack;
+            last = serial;
+        }
+    });
+    for (int32_t serial = 1; serial <= lastSerial;)
+        if (output.publish(serial))
+            ++serial;
+    reading = false;
+    reader.join();
+    EXPECT_EQ(wentBack, 0);
+    EXPECT_EQ(output.getSharedImageSerial(), lastSerial);
+}
 } // namespace KAVEL_TEST_UNIT
 } // namespace
