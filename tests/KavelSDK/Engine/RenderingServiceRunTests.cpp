@@ -32,8 +32,6 @@ namespace
 {
 namespace glx = platform::glx;
 
-using RenderingServiceRun = RenderingServiceTest;
-
 struct Geometry
 {
     int x = -1, y = -1;
@@ -105,6 +103,28 @@ ServiceTestVideoOutputDevice* tarnOutput(kavel::RenderingEngine& engine)
             return device;
     return nullptr;
 }
+
+class RenderingServiceRun : public RenderingServiceTest
+{
+protected:
+    // Starts the service and finds its "Tarn Output"; none, with the failure
+    // reported and the service stopped again, when either fails.
+    ServiceTestVideoOutputDevice* startWithTarnOutput()
+    {
+        if (!startService())
+        {
+            ADD_FAILURE() << "the service did not start";
+            return nullptr;
+        }
+        ServiceTestVideoOutputDevice* output = tarnOutput(*engine());
+        if (output == nullptr)
+        {
+            ADD_FAILURE() << "no \"Tarn Output\" among the engine's devices";
+            stopService();
+        }
+        return output;
+    }
+};
 
 // What the window shows on the X server, as 0xRRGGBB from the top row.
 std::vector<uint32_t> windowPixels(kavel::RenderingService& service, graphics::X11GraphicsWindow& window, int width,
@@ -310,16 +330,11 @@ TEST_F(RenderingServiceRun, TarnOutputShowsTheShownPictureFittedOrTheMonitorsWhi
     testProgram().adjust = [](kavel::EngineConfiguration& c) {
         c.general.autoWindowGlobalBounds.setValue(false, true);
     };
-    ASSERT_TRUE(startService());
+    ServiceTestVideoOutputDevice* output = startWithTarnOutput();
+    if (output == nullptr)
+        return;
     kavel::RenderingEngine& started = *engine();
     graphics::X11GraphicsWindow& window = *windowAt(started, 0);
-    ServiceTestVideoOutputDevice* output = tarnOutput(started);
-    EXPECT_NE(output, nullptr);
-    if (output == nullptr)
-    {
-        stopService();
-        return;
-    }
     EXPECT_EQ(output->getResolution(), glm::vec2(1920.0f, 1080.0f));
 
     const qix::Ref<renderingenginetest::PictureGenerator> shown(new renderingenginetest::PictureGenerator());
@@ -373,16 +388,11 @@ TEST_F(RenderingServiceRun, TarnOutputShowsTheShownPictureFittedOrTheMonitorsWhi
 // the counter looks at the window's top-left pixel when it is read.
 TEST_F(RenderingServiceRun, TheClockAdvancesBeforeTheFirstSwapOrAfterItWithFrameTimeMesurementAfterSwap)
 {
-    ASSERT_TRUE(startService());
+    ServiceTestVideoOutputDevice* output = startWithTarnOutput();
+    if (output == nullptr)
+        return;
     kavel::RenderingEngine& started = *engine();
     graphics::X11GraphicsWindow& window = *windowAt(started, 0);
-    ServiceTestVideoOutputDevice* output = tarnOutput(started);
-    EXPECT_NE(output, nullptr);
-    if (output == nullptr)
-    {
-        stopService();
-        return;
-    }
     constexpr uint32_t black = 0x000000, white = 0xFFFFFF, unreadable = 0xFF000000;
     kavel::FrameInformation& clock = started.renderingContext.frameInformation;
     for (const bool afterSwap : {false, true, false})
@@ -418,16 +428,11 @@ TEST_F(RenderingServiceRun, TheClockAdvancesBeforeTheFirstSwapOrAfterItWithFrame
 // last frame, afterSwap once it shows the new one; none makes no flush.
 TEST_F(RenderingServiceRun, TheFlushStrategyFlushesOncePerWindowBeforeOrAfterItsSwap)
 {
-    ASSERT_TRUE(startService());
+    ServiceTestVideoOutputDevice* output = startWithTarnOutput();
+    if (output == nullptr)
+        return;
     kavel::RenderingEngine& started = *engine();
     graphics::X11GraphicsWindow& window = *windowAt(started, 0);
-    ServiceTestVideoOutputDevice* output = tarnOutput(started);
-    EXPECT_NE(output, nullptr);
-    if (output == nullptr)
-    {
-        stopService();
-        return;
-    }
     graphics::GLFunctions& table = window.getNativeContext()->getGLFunctions();
     const graphics::GLEntryPoints driver = table.getEntryPoints();
     graphics::GLEntryPoints counting = driver;
