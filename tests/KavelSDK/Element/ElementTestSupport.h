@@ -5,6 +5,7 @@
 // fixture that runs elements in a local element space owned by a task with
 // its own rendering context, on the rendering service of the test thread.
 
+#include "KavelSDK/CurrentContextTestSupport.h"
 #include "KavelSDK/Engine/EngineTestSupport.h"
 #include "KavelSDK/ToolStandIns.h"
 #include "qix/ProgramTestSupport.h"
@@ -326,18 +327,35 @@ struct QuietnessView : qix::ObjectSpaceView
     }
 };
 
-// The rendering service runs on the test thread; elements live in the local
-// element space of a task that declares its own rendering context.
+// The rendering service runs on the test thread with its whole start (a
+// reference context over a window context of the suite's, the graphics
+// context, the standard resources); elements live in the local element space
+// of a task that declares its own rendering context.
+//
+// The tests of a suite share one program: the first test's set-up loads the
+// libraries (the fixture's own through `makeTestClassesFirst` and
+// `addLibraries`) and starts the services, the end of the suite stops them and
+// removes the libraries. Each test gives back what it changed: its task and
+// the views it added to the program's and the rendering service's contexts. A
+// test that ends the program itself (`endProgram`) takes the libraries down
+// with it at its end, and the next test starts anew.
 class ElementTest : public enginetest::EngineTest
 {
+public:
+    static void TearDownTestSuite() { takeDownSuite(); }
+
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(new ElementTestLibrary());
-        addLibraries(qix::TopLevelLibrary::getInstance());
-        startServices();
-        program->rendering()->getExecutionContext().addView(new runtime_test::RecordingView(reported));
+        if (suite == nullptr)
+        {
+            startSuite();
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        else
+            program = std::move(suite->program);
+        recording = new runtime_test::RecordingView(reported);
+        program->rendering()->getExecutionContext().addView(recording);
         task = std::make_unique<enginetest::TestTask>();
         task->context.frameInformation.time.setValue(12.5, false);
     }
@@ -349,17 +367,22 @@ protected:
     void TearDown() override
     {
         task.reset();
-        if (program != nullptr)
+        if (suite == nullptr)
+            return;
+        if (program == nullptr || !suite->started)
         {
-            stopServices();
-            program.reset();
+            suite->program = std::move(program);
+            takeDownSuite();
+            return;
         }
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("ElementTest");
-        EngineTest::TearDown();
+        program->rendering()->getExecutionContext().removeView(recording);
+        // The program's context has no view of its own in these tests: every
+        // view on it is one a test added, over the test's own records.
+        program->getExecutionContext().clearViews();
+        suite->program = std::move(program);
     }
 
+    // A root with the given child names, each sharing the journal.
     // A root with the given child names, each sharing the journal.
     TestElement* makeTree(std::initializer_list<const char*> childNames)
     {
@@ -390,6 +413,63 @@ protected:
     Journal journal;
     std::vector<juce::String> reported;
     std::unique_ptr<enginetest::TestTask> task;
+
+private:
+    // What the tests of the running suite share.
+    struct Suite
+    {
+        std::unique_ptr<sdktest::CurrentWindowContext> current;
+        std::unique_ptr<sdktest::SdkTestProgram> program;
+        // The top-level libraries the fixtures added after the engine
+        // fixture's, in the order added.
+        juce::StringArray libraries;
+        bool started = false;
+    };
+
+    void startSuite()
+    {
+        suite = std::make_unique<Suite>();
+        EngineTest::SetUp();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        const int before = top.getNumSubLibraries();
+        top.addSubLibrary(new ElementTestLibrary());
+        addLibraries(top);
+        for (int i = before; i < top.getNumSubLibraries(); ++i)
+            suite->libraries.add(top.getSubLibrary(i)->getName());
+        suite->current = std::make_unique<sdktest::CurrentWindowContext>();
+        ASSERT_TRUE(suite->current->isCurrent()) << "no X display";
+        program->fullRenderingStart = true;
+        startServices();
+        ASSERT_EQ(program->getExecutionContext().getNumViews(), 0) << "the tests' views are cleared after each test";
+        ASSERT_NE(program->rendering()->graphicsContext.get(), nullptr) << "the service's whole start";
+        suite->started = true;
+    }
+
+    // Stops the suite's services, then removes its libraries as the engine
+    // fixture's and the SDK fixture's tear-downs do.
+    static void takeDownSuite()
+    {
+        if (suite == nullptr)
+            return;
+        if (suite->program != nullptr)
+        {
+            suite->program->stopRenderingService(true);
+            suite->program->stopDataService();
+            suite->program.reset();
+        }
+        suite->current.reset();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        for (int i = suite->libraries.size(); --i >= 0;)
+            top.removeSubLibrary(suite->libraries[i]);
+        top.removeSubLibrary("EngineTest");
+        top.removeSubLibrary("KavelSDKTest");
+        qix::shutdownCoreLibraries();
+        suite.reset();
+    }
+
+    static inline std::unique_ptr<Suite> suite;
+    runtime_test::RecordingView* recording = nullptr;
 };
 
 inline const char* stateName(const qix::ActivationState& state)

@@ -32,16 +32,6 @@ protected:
 
     void SetUp() override { ElementTest::SetUp(); }
 
-    void TearDown() override
-    {
-        task.reset();
-        endProgram();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("VisitTest");
-        ElementTest::TearDown();
-    }
-
     static VisitTestElement* makeVisitElement(const juce::String& label, const char* operation)
     {
         auto* element = new VisitTestElement();

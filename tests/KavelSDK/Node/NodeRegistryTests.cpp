@@ -60,16 +60,6 @@ class NodeRegistry : public elementtest::ElementTest
 protected:
     void addLibraries(qix::TopLevelLibrary& top) override { top.addSubLibrary(new NodeRegistryTestClasses()); }
 
-    void TearDown() override
-    {
-        task.reset();
-        endProgram();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("NodeRegistryTest");
-        ElementTest::TearDown();
-    }
-
     static qix::Library* nodeLibrary()
     {
         return qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Node");

@@ -91,17 +91,6 @@ protected:
         ASSERT_TRUE(task->space.setRootElement(placement, nullptr, true));
     }
 
-    void TearDown() override
-    {
-        task.reset();
-        // The services stop before any class they may be using goes away.
-        endProgram();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("NodeTest");
-        ElementTest::TearDown();
-    }
-
     TestPlacement* placement = nullptr;
 };
 

@@ -72,16 +72,6 @@ protected:
 
     void SetUp() override { ElementTest::SetUp(); }
 
-    void TearDown() override
-    {
-        task.reset();
-        endProgram();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("StandardPlacementTest");
-        ElementTest::TearDown();
-    }
-
     // The placement made by its class, as a document would make it, living
     // as the root of the task's space.
     template <class T>
