@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         onDataThread([&] { documents.clear(); });
-        program->stopDataService();
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         FileTest::TearDown();
     }
 
@@ -346,8 +346,8 @@ protected:
 
     void TearDown() override
     {
-        program->stopRenderingService(true);
-        program->stopDataService();
+        program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         FileTest::TearDown();
     }
 
