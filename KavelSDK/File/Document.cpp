@@ -18,8 +18,11 @@
 #include <qix/core/StateTextWriter.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
 #include <qix/state/Message.h>
 #include <qix/state/NativeFolder.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/state/ObjectSpaceMirrorer.h>
 #include <qix/state/StateFile.h>
 #include <qix/state/Transaction.h>
 #include <qix/state/TransactionBuilder.h>
@@ -1392,6 +1395,14 @@ void Document::addGraphicsUser()
                                                "addGraphicsUser " + getFriendlyName() + " " + juce::String(count));
         return;
     }
+    // The copy goes ahead of the add: posted on the thread of the document's
+    // space, the add would otherwise wait for the next mirror round, and a
+    // rendering side that steps freely (or a data thread held up on a loaded
+    // machine) runs through every retry before the copy arrives; the user is
+    // then lost.
+    if (qix::ObjectSpace* space = getSpace(); space != nullptr && space->getOwner() == qix::getCurrentService())
+        if (qix::ObjectSpaceMirrorer* mirrorer = space->getMirrorer())
+            mirrorer->flush();
     AddGraphicsUserDocumentMessage message;
     pointAt(message.document, this);
     message.numFailures.setValue(0, false);

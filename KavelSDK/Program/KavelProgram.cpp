@@ -163,13 +163,13 @@ bool KavelProgram::startDataService(const juce::StringArray& builtinContentNames
     return data->start(configuration.get());
 }
 
-bool KavelProgram::stopRenderingService(bool inItsOwnThread)
+bool KavelProgram::stopRenderingService(bool inItsOwnThread, int timeOutMilliseconds)
 {
     qix::Service* rendering = renderingService.get();
     if (rendering == nullptr)
         return false;
     if (inItsOwnThread)
-        rendering->stop(renderingStopTimeOutMilliseconds);
+        rendering->stop(timeOutMilliseconds);
     else
         rendering->threadStopping();
     // The data space is in use on the data thread: its mirror goes there.
@@ -182,12 +182,12 @@ bool KavelProgram::stopRenderingService(bool inItsOwnThread)
     return true;
 }
 
-void KavelProgram::stopDataService()
+void KavelProgram::stopDataService(int timeOutMilliseconds)
 {
     qix::Service* data = dataService.get();
     if (data == nullptr)
         return;
-    data->stop(dataStopTimeOutMilliseconds);
+    data->stop(timeOutMilliseconds);
     releaseService(dataService);
 }
 

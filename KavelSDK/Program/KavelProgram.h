@@ -52,14 +52,20 @@ public:
     void connectServices();
     bool startRenderingService(bool inItsOwnThread);
     bool startDataService(const juce::StringArray& builtinContentNames, const juce::File& contentDirectory);
-    bool stopRenderingService(bool inItsOwnThread);
-    void stopDataService();
+    // A service on a thread of its own waits at most its time-out for the
+    // thread to end; a thread still running then is reported and left to end
+    // on its own, with the classes it uses still loaded. Whoever removes class
+    // libraries next (tests, tools) waits for it with waitWithoutLimit.
+    bool stopRenderingService(bool inItsOwnThread, int timeOutMilliseconds = renderingStopTimeOutMilliseconds);
+    void stopDataService(int timeOutMilliseconds = dataStopTimeOutMilliseconds);
 
     qix::OwnedPointer<qix::Service> renderingService;
     qix::OwnedPointer<qix::Service> dataService;
 
     static constexpr int renderingStopTimeOutMilliseconds = 10000;
     static constexpr int dataStopTimeOutMilliseconds = 15000;
+    // A stop time-out that waits as long as the thread takes.
+    static constexpr int waitWithoutLimit = -1;
     // At most twenty mirroring sends a second.
     static constexpr double mirroringIntervalSeconds = 1.0 / 20.0;
 

@@ -144,8 +144,8 @@ public:
     ~PlacementWalkWorld()
     {
         task.reset();
-        program->stopRenderingService(true);
-        program->stopDataService();
+        program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         program.reset();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();

@@ -78,7 +78,7 @@ protected:
         if (program != nullptr)
         {
             program->stopRenderingService(false);
-            program->stopDataService();
+            program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
             program.reset();
         }
         auto& top = qix::TopLevelLibrary::getInstance();

@@ -166,8 +166,8 @@ protected:
 
     void stopServices()
     {
-        program->stopRenderingService(true);
-        program->stopDataService();
+        program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
     }
 
     runtime_test::TemporaryDataHome home;

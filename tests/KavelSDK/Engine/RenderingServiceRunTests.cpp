@@ -568,7 +568,7 @@ TEST_F(RenderingServiceRun, WithoutWindowsItRendersOnAReferenceContextAndStopRel
 
     program->stopRenderingService(false);
     EXPECT_EQ(program->renderingService.get(), nullptr);
-    program->stopDataService();
+    program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
 }
 
 TEST_F(RenderingServiceRun, NetworkDevicesGetTheStateTextAndTheAnswerIsTrueOnlyWhenAllAccept)

@@ -213,7 +213,7 @@ TEST_P(RenderingServiceStopOrder, TakesDownInTheReverseOrderOfTheStart)
                                         true);
 
     program->stopRenderingService(false);
-    program->stopDataService();
+    program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
 
     const bool windows = !withoutWindows;
     std::vector<Remaining> expected = {
@@ -265,12 +265,12 @@ TEST_F(RenderingServiceStop, AServiceReleasedWithoutItsStopWorkGoesAsItsStopTake
     const glx::DrawableHandle window = firstWindow(*started)->getNativeWindowHandle();
     ASSERT_TRUE(isOnTheServer(window));
 
-    program->stopRenderingService(true);
+    program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
     EXPECT_EQ(program->renderingService.get(), nullptr);
     EXPECT_TRUE(log.contains("Service stopped")) << log.joinIntoString("\n").toStdString();
     EXPECT_TRUE(log.contains("Destroy graphics outputs"));
     EXPECT_FALSE(isOnTheServer(window)) << "the window is gone from the X server";
-    program->stopDataService();
+    program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
 }
 // On a thread of its own, a service released without a stop is asked to
 // end first: its thread runs the stop work, and the window goes with it.

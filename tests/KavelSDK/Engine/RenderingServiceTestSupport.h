@@ -341,7 +341,7 @@ protected:
     void stopService()
     {
         program->stopRenderingService(false);
-        program->stopDataService();
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
     }
 
     // A context of a small window of its own current on the test thread, as

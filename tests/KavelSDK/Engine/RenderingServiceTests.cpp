@@ -75,7 +75,7 @@ TEST_F(RenderingServices, WithoutWindowsTheStartWorkRunsOnTheCallingThread)
     EXPECT_FALSE(onTheServiceThreadOf(*program->dataService.get()));
     EXPECT_FALSE(onAThreadWithoutService());
 
-    program->stopRenderingService(true);
+    program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
     EXPECT_FALSE(isRenderingServiceThread());
 }
 
@@ -94,7 +94,7 @@ TEST_F(RenderingServices, OnItsOwnThreadOnlyThatThreadIsTheRenderingThread)
     EXPECT_FALSE(onTheServiceThreadOf(*program->dataService.get()));
     EXPECT_FALSE(onAThreadWithoutService());
 
-    EXPECT_TRUE(program->stopRenderingService(true));
+    EXPECT_TRUE(program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit));
     EXPECT_EQ(program->renderingService.get(), nullptr);
 }
 

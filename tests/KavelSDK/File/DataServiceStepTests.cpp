@@ -208,7 +208,7 @@ TEST_F(DataServiceSteps, ProblemsReportedOnTheDataThreadBecomeIssuesOfTheRoot)
     // Told to the service's own context, as every report on its thread is.
     EXPECT_EQ(log->count("error broken"), 1);
     // The root goes at the stop; reports made while stopping reach no issue list.
-    program->stopDataService();
+    program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
 }
 } // namespace
 

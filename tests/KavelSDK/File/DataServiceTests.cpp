@@ -82,7 +82,7 @@ TEST_F(DataServices, StoppingDeletesTheTreeAndAStoppedServiceIsNoLongerFound)
 {
     startDataService();
     onDataThread([&] { addMediaFile("a.txt")->addUser(nullptr); });
-    program->stopDataService();
+    program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
     EXPECT_EQ(program->dataService.get(), nullptr);
     EXPECT_EQ(kavel::findDataService(), nullptr);
 }

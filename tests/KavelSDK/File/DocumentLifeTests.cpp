@@ -87,7 +87,7 @@ protected:
 
     void TearDown() override
     {
-        program->stopDataService();
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         FileTest::TearDown();
     }
 

@@ -149,7 +149,7 @@ protected:
     void TearDown() override
     {
         qix::setSaveStepHook(nullptr);
-        program->stopDataService();
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         kavel::CompositeFileCache::setTickSource(nullptr);
         FileTest::TearDown();
     }

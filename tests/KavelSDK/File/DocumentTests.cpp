@@ -7,6 +7,7 @@
 #include <KavelSDK/Engine/RenderingEngineTasks.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/Document.h>
+#include <KavelSDK/File/FileMessages.h>
 #include <KavelSDK/Project/Project.h>
 #include <KavelSDK/Project/ProjectDocument.h>
 
@@ -52,7 +53,7 @@ protected:
     void TearDown() override
     {
         onDataThread([&] { documents.clear(); });
-        program->stopDataService();
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         FileTest::TearDown();
     }
 
@@ -346,8 +347,8 @@ protected:
 
     void TearDown() override
     {
-        program->stopRenderingService(true);
-        program->stopDataService();
+        program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         FileTest::TearDown();
     }
 
@@ -512,6 +513,49 @@ TEST_F(DocumentGraphicsUsers, AnAddPostedBeforeTheCopyExistsIsCountedOnceOnTheCo
     program->dataService.get()->runOnServiceThread([&] {
         static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
             .mediaDirectories.files.removeByName("Early.tdoc");
+    });
+}
+
+// The data thread held up right after the add, as on a loaded machine, while
+// the rendering side steps on: before its next mirror round the add has gone
+// through more steps than it may retry. It is still counted once, on the copy.
+TEST_F(DocumentGraphicsUsers, AnAddWhoseDataThreadIsHeldUpIsStillCountedOnTheCopy)
+{
+    tree.write("Held.tdoc", documentText("held"));
+    program->dataService.get()->runOnServiceThread([&] {
+        auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
+        auto* original = new Document(tree.directory.getChildFile("Held.tdoc"), TestDocumentContent::getStaticClass());
+        root.mediaDirectories.files.insertSorted(original);
+        original->addGraphicsUser();
+        // Each call waits for a step of its own on the rendering side.
+        for (int64_t i = 0; i <= kavel::AddGraphicsUserDocumentMessage::maximumNumFailures + 10; ++i)
+            rendering().runOnServiceThread([] {});
+    });
+    const auto copiedCount = [&] {
+        int64_t count = -1;
+        rendering().runOnServiceThread([&] {
+            auto* copy = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+            if (auto* document =
+                    copy != nullptr ? dynamic_cast<Document*>(copy->mediaDirectories.findChild("Held.tdoc")) : nullptr)
+                count = document->numGraphicsUsers.getValue();
+        });
+        return count;
+    };
+    int64_t count = copiedCount();
+    for (int i = 0; i < 1000 && count != 1; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = copiedCount();
+    }
+    EXPECT_EQ(count, 1) << log->get().joinIntoString("\n");
+    EXPECT_EQ(log->count("error Something went wrong while trying to synchronize number of graphics users in "
+                         "rendering service"),
+              0);
+    EXPECT_EQ(log->count("scope addGraphicsUser Held.tdoc 1"), 1);
+
+    program->dataService.get()->runOnServiceThread([&] {
+        static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
+            .mediaDirectories.files.removeByName("Held.tdoc");
     });
 }
 

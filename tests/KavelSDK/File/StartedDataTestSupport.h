@@ -155,7 +155,7 @@ protected:
 
     void TearDown() override
     {
-        program->stopDataService();
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         ProbeFile::beforePopulate = nullptr;
         FileTest::TearDown();
     }

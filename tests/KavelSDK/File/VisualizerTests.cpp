@@ -89,7 +89,7 @@ TEST_F(Visualizers, WithoutBedrockTheServiceStartsAndLoadsNothing)
     EXPECT_EQ(log->count("scope Loading Visualizer Compos"), 0);
 
     // Bedrock without a Visualizer folder: listed, nothing loaded.
-    program->stopDataService();
+    program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
     log->clear();
     tree.write("bedrock/picture.tpx");
     startWithMedia({"Bedrock"});

@@ -73,9 +73,21 @@ public:
         return true;
     }
 
+    // A slow last work on the thread, as on a loaded machine.
+    void threadStopping() override
+    {
+        if (stoppingDelayMilliseconds > 0)
+            juce::Thread::sleep(stoppingDelayMilliseconds);
+        Service::threadStopping();
+        if (stoppedWork != nullptr)
+            stoppedWork->store(true);
+    }
+
     qix::ObjectSpace space;
     juce::String startedWith;
     bool fill;
+    int stoppingDelayMilliseconds = 0;
+    std::atomic<bool>* stoppedWork = nullptr;
 };
 
 // The player-like program of these tests: plain services, test configurations,
@@ -193,7 +205,7 @@ TEST_F(KavelProgramServices, RenderingOnTheMainThreadAndDataOnItsOwnMirrorAndSto
     EXPECT_EQ(data().space.getMirrorer(), nullptr) << "the mirror goes with the rendering service";
     EXPECT_FALSE(program->stopRenderingService(false)) << "nothing left to stop";
 
-    program->stopDataService();
+    program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
     EXPECT_EQ(program->dataService.get(), nullptr);
     EXPECT_EQ(program->getServiceByName("data"), nullptr);
 }
@@ -206,6 +218,22 @@ TEST_F(KavelProgramServices, RenderingOnItsOwnThreadStopsWithItsTimeOut)
     EXPECT_NE(program->getServiceByThreadId(platform::getCurrentThreadId()), &rendering());
     EXPECT_TRUE(program->stopRenderingService(true));
     EXPECT_EQ(program->renderingService.get(), nullptr);
+}
+
+// Whoever removes the classes after the stop (here the fixture) needs the
+// thread's last work done, however long it takes.
+TEST_F(KavelProgramServices, AStopWithoutLimitReturnsOnlyOnceTheThreadsLastWorkIsDone)
+{
+    program->createServices(false, false);
+    std::atomic<bool> stoppedWork{false};
+    data().stoppingDelayMilliseconds = 300;
+    data().stoppedWork = &stoppedWork;
+    ASSERT_TRUE(program->startDataService({}, {}));
+    ASSERT_TRUE(data().isRunning());
+
+    program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
+    EXPECT_TRUE(stoppedWork.load());
+    EXPECT_EQ(program->dataService.get(), nullptr) << "a thread that ended leaves nothing behind";
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace

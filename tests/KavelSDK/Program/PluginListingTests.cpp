@@ -28,7 +28,7 @@ class PluginListing : public filetest::StartedDataTest
 protected:
     void TearDown() override
     {
-        program->stopDataService();
+        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         kavel::unloadPluginLibraries(qix::TopLevelLibrary::getInstance());
         StartedDataTest::TearDown();
     }

@@ -185,8 +185,8 @@ TEST_F(TaskTest, OnTheRenderingServiceAPausedTaskCancelsAtOnce)
     EXPECT_EQ(task.cancels, 1);
     EXPECT_EQ(task.progressionString.getValue(), "Canceled");
 
-    program.stopRenderingService(true);
-    program.stopDataService();
+    program.stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
+    program.stopDataService(kavel::KavelProgram::waitWithoutLimit);
 }
 
 TEST_F(TaskTest, GroupsAverageTheirSubTasksAndRunTheFirstOpenOne)
