@@ -84,7 +84,7 @@ glm::mat4 Matrix4d::getMatrix() const
     return glm::mat4(x.getVector(), y.getVector(), z.getVector(), w.getVector());
 }
 
-void Matrix4d::setMatrix(const glm::mat4& m)
+bool Matrix4d::setMatrix(const glm::mat4& m)
 {
     const glm::mat4 current = getMatrix();
     float sum = 0.0f;
@@ -95,11 +95,12 @@ void Matrix4d::setMatrix(const glm::mat4& m)
         sum += d.x + d.y + d.z + d.w;
     }
     if (sum < 1e-9f)
-        return;
+        return false;
     x.setVector(m[0]);
     y.setVector(m[1]);
     z.setVector(m[2]);
     w.setVector(m[3]);
+    return true;
 }
 
 bool Matrix4d::isIdentity() const

@@ -46,8 +46,8 @@ public:
     glm::mat4 getMatrix() const;
     // Writes all sixteen components, or none when the new matrix is within
     // 1e-9 (sum of squared differences, single precision) of the current one:
-    // a matrix set again to its value reports no change.
-    void setMatrix(const glm::mat4& m);
+    // a matrix set again to its value reports no change. True when written.
+    bool setMatrix(const glm::mat4& m);
     bool isIdentity() const;
     bool isMirroringTransform() const;
 

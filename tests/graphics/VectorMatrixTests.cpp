@@ -353,7 +353,7 @@ TEST_F(MatrixValues, SetMatrixWritesAllComponentsOrNone)
     close[1][2] = 1e-5f;
     const uint64_t mark = m->getNumChanges();
     ComponentMarks untouched(*m);
-    m->setMatrix(close);
+    EXPECT_FALSE(m->setMatrix(close)) << "reported as written";
     EXPECT_EQ(changes(*m, mark), 0);
     EXPECT_EQ(untouched.changed(), 0);
     EXPECT_TRUE(m->isIdentity());
@@ -364,7 +364,7 @@ TEST_F(MatrixValues, SetMatrixWritesAllComponentsOrNone)
     far[3][0] = 1e-4f;
     far[1][2] = 1e-5f;
     ComponentMarks written(*m);
-    m->setMatrix(far);
+    EXPECT_TRUE(m->setMatrix(far)) << "reported as left alone";
     EXPECT_EQ(written.changed(), 2);
     EXPECT_EQ(m->w.x.getValue(), static_cast<double>(1e-4f));
     EXPECT_EQ(m->y.z.getValue(), static_cast<double>(1e-5f));
