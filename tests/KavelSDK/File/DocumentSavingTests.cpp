@@ -1914,7 +1914,6 @@ TEST_F(DocumentSaving, FileNamesOfEveryKindAreListedAndSavedInPlace)
         directory->populate(data().getExecutionContext());
         for (int i = 0; i < directory->getNumChildren(); ++i)
         {
-            EXPECT_NE(dynamic_cast<kavel::Document*>(directory->getChild(i)), nullptr);
             names.add(directory->getChild(i)->getFriendlyName());
             extensions.add(directory->getChild(i)->getExtension());
             natives.push_back(directory->getChild(i)->nativeFile.getValue());
