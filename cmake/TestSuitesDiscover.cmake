@@ -1,7 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Run after a test program is built (see TestSuites.cmake): lists its tests and
-# writes one ctest entry per suite, and one per test named in OWN_PROCESS.
+# writes one ctest entry per suite, and one per test named in OWN_PROCESS. The
+# suites named in OWN_DISPLAY run through DISPLAY_RUNNER, on an X server of
+# their own.
 #
 # A suite counts as skipped only when none of its tests passed, every one was
 # skipped and nothing follows the list of skipped tests: a suite with a failed
@@ -19,15 +21,21 @@ if(NOT _result EQUAL 0)
 endif()
 
 string(REPLACE ":" ";" _own "${OWN_PROCESS}")
+string(REPLACE ":" ";" _own_display "${OWN_DISPLAY}")
 set(_skipped "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [^\n]*\n(\\[  SKIPPED \\] [^\n]*\n)*$")
 string(REPLACE "\\" "\\\\" _skipped_quoted "${_skipped}")
 string(REPLACE "\n" "\\n" _skipped_quoted "${_skipped_quoted}")
 
 set(_entries "")
 set(_known "")
+set(_known_suites "")
 macro(_kavel_add_entry name filter)
+  set(_runner "")
+  if("${_suite}" IN_LIST _own_display)
+    set(_runner "[==[${DISPLAY_RUNNER}]==] ")
+  endif()
   string(APPEND _entries
-         "add_test([==[${PREFIX}:${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+         "add_test([==[${PREFIX}:${name}]==] ${_runner}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
          "set_tests_properties([==[${PREFIX}:${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
          " TIMEOUT ${TIMEOUT} SKIP_REGULAR_EXPRESSION \"${_skipped_quoted}\")\n")
 endmacro()
@@ -39,6 +47,7 @@ set(_suite "")
 set(_suite_tests "")
 macro(_kavel_end_suite)
   if(_suite)
+    list(APPEND _known_suites "${_suite}")
     set(_excluded "")
     foreach(_test IN LISTS _suite_tests)
       if("${_suite}.${_test}" IN_LIST _own)
@@ -81,6 +90,12 @@ _kavel_end_suite()
 foreach(_test IN LISTS _own)
   if(NOT _test IN_LIST _known)
     message(FATAL_ERROR "${TEST_EXECUTABLE} has no test ${_test} to run in a process of its own")
+  endif()
+endforeach()
+
+foreach(_name IN LISTS _own_display)
+  if(NOT _name IN_LIST _known_suites)
+    message(FATAL_ERROR "${TEST_EXECUTABLE} has no test suite ${_name} to run on an X server of its own")
   endif()
 endforeach()
 

@@ -46,10 +46,15 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 # configuration first, then ours), so that JUCE's ALSA type opens and runs.
 export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$PWD/tools/alsa-null.conf"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
+# A CI machine starts with an empty compiler cache and builds each unit once
+# per build: the cache would only take disk space there.
+if [ "${CI:-}" = true ]; then
+  export CCACHE_DISABLE=1
+fi
 
 # The test programs of the modules with threaded code, and whether each talks
 # to the X server.
-tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile KavelSDKElement KavelSDKNode KavelSDKType KavelSDKDevice:X KavelSDKGraphics:X KavelSDKRenderable:X KavelSDKVideoProcessor:X graphics:X kedid:X platform:X PluginsAudio PluginsControlVideoOutput:X)
+tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile KavelSDKElement KavelSDKNode KavelSDKType:X KavelSDKDevice:X KavelSDKGraphics:X KavelSDKRenderable:X KavelSDKVideoProcessor:X graphics:X kedid:X platform:X PluginsAudio PluginsControlVideoOutput:X DemoPlayer:X)
 # Tests that read the process's own State pool from a fresh start: ctest runs
 # every test in a process of its own, and so does the ThreadSanitizer run for
 # these (each program's other tests run together, and leave the pool as they
@@ -58,11 +63,20 @@ tsan_own_process_tests=(qix:CrossThread.ReleasingALargeTreeHandsWholeChunksBack)
 
 # Sanitizer builds keep line tables only (-g1): reports still name function,
 # file and line, and the compilers and the linker write a fraction of the
-# debug information. The second build batches each target's units in reverse
-# order: a unit sees other neighbours' includes there than in the first, and
-# the units that come last in a batch in one build come first in the other.
-configure() { # build folder, sanitizers, reversed batches
+# debug information. The programs' debug sections are compressed. The second
+# build batches each target's units in reverse order: a unit sees other
+# neighbours' includes there than in the first, and the units that come last
+# in a batch in one build come first in the other.
+#
+# Every test program links the libraries whole, and UndefinedBehaviorSanitizer
+# gives each check a record that points at its source location: as
+# position-independent executables, the AddressSanitizer build's programs
+# would carry about a hundred megabytes of load-time relocations each for
+# those records. They are linked at a fixed address instead (ThreadSanitizer
+# needs position-independent programs; its build has no such records).
+configure() { # build folder, sanitizers, reversed batches, program link flags
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DCMAKE_EXE_LINKER_FLAGS="$4 -Wl,--compress-debug-sections=zlib" \
     -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" > /dev/null
 }
 
@@ -86,7 +100,7 @@ run_phase() {
       bash tools/check-includes.sh
       ;;
     asan-build)
-      configure "$root/asan" address,undefined OFF
+      configure "$root/asan" address,undefined OFF -no-pie
       cmake --build "$root/asan" -j "$jobs"
       ;;
     asan-tests)
@@ -99,7 +113,12 @@ run_phase() {
       # Everything is compiled, though only the programs with threaded code
       # run: this build's reversed batches are what finds a unit that leans
       # on a neighbour's includes, in every target.
-      configure "$root/tsan" thread ON
+      # On CI the first build has done its work by now: its disk space goes
+      # back before the second build takes as much again.
+      if [ "${CI:-}" = true ]; then
+        rm -rf "$root/asan"
+      fi
+      configure "$root/tsan" thread ON ""
       cmake --build "$root/tsan" -j "$jobs"
       ;;
     tsan-tests)

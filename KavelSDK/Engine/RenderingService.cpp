@@ -71,14 +71,17 @@ RenderingService::RenderingService(bool withoutWindowsFlag)
 
 RenderingService::~RenderingService()
 {
-    // Whatever a start left behind goes in the stop's order: the spaces'
-    // objects first, then the resources and the context they were made with.
+    // A service released after its start work without its stop work (its
+    // program stopped it as a service of a thread of its own, or not at all)
+    // is taken down here as its stop does it: the windows' contexts must
+    // outlive the graphics context, which still holds objects made on them.
+    // A thread of its own runs that stop itself once asked to end.
+    if (isRunning())
+        qix::Service::stop(threadStopTimeOutMilliseconds);
+    if (startWorkDone && !hasUnfinishedThread())
+        threadStopping();
     dataSpace.clearRoot();
     engineSpace.clearRoot();
-    standardResources.set(nullptr, false);
-    graphicsContext.set(nullptr, false);
-    referenceContext.reset();
-    host.reset();
 }
 
 bool RenderingService::start(const qix::Object* configuration)
@@ -130,6 +133,7 @@ bool RenderingService::threadStarted(const qix::Object* configuration)
 {
     if (!qix::Service::threadStarted(configuration))
         return false;
+    startWorkDone = true;
     qix::ExecutionContext& context = getExecutionContext();
 
     const EngineConfiguration defaults;
@@ -287,6 +291,7 @@ void RenderingService::destroyGraphicsOutputs(qix::ExecutionContext& context)
 
 void RenderingService::threadStopping()
 {
+    startWorkDone = false;
     qix::ExecutionContext& context = getExecutionContext();
     RenderingEngine* engine = getRenderingEngine();
     {

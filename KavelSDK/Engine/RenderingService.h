@@ -36,6 +36,7 @@ class RenderingService : public qix::Service
 public:
     // The service "rendering".
     explicit RenderingService(bool withoutWindows = false);
+    // Takes down whatever a start left, as the stop does.
     ~RenderingService() override;
 
     // The space "engine", whose root is the engine; the service's object space.
@@ -106,8 +107,13 @@ public:
     void setCollectHelpers(bool shouldCollect) noexcept { collectHelpers = shouldCollect; }
 
 private:
+    // How long a service released while its thread runs waits for it to end.
+    static constexpr int threadStopTimeOutMilliseconds = 10000;
+
     const bool withoutWindows;
     bool collectHelpers = false;
+    // Set by the start work, cleared by the stop work.
+    bool startWorkDone = false;
     std::unique_ptr<graphics::GLXGraphicsSystem> host;
     std::unique_ptr<graphics::NativeGraphicsContext> referenceContext;
     // Owned by the execution context while attached.

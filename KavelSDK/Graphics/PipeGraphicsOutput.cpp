@@ -8,6 +8,13 @@ namespace kavel
 {
 namespace
 {
+// Exits a lock entered before it, when it goes.
+struct EnteredLock
+{
+    juce::CriticalSection& lock;
+    ~EnteredLock() { lock.exit(); }
+};
+
 // The pictures of every pipe output of the process, by (uid, slot).
 class SharedImageRegistry
 {
@@ -84,10 +91,27 @@ PipeGraphicsOutput::SharedImage& PipeGraphicsOutput::getSharedImage(size_t slot)
     return *image;
 }
 
+PipeGraphicsOutput::SharedImage& PipeGraphicsOutput::enterPublishedSlot()
+{
+    // A slot refilled but not yet published holds a newer picture than the
+    // published one: shown now, the next read would go back a frame. Once
+    // the slot is still the published one under its lock, the writer cannot
+    // refill it before it has published the other one.
+    for (;;)
+    {
+        const size_t slot = publishedSharedImageSlot.load();
+        SharedImage& shared = getSharedImage(slot);
+        shared.lock.enter();
+        if (publishedSharedImageSlot.load() == slot)
+            return shared;
+        shared.lock.exit();
+    }
+}
+
 int32_t PipeGraphicsOutput::drawSharedImage(juce::Graphics& g, int x, int y)
 {
-    SharedImage& shared = getSharedImage(publishedSharedImageSlot);
-    const juce::ScopedLock held(shared.lock);
+    SharedImage& shared = enterPublishedSlot();
+    const EnteredLock held{shared.lock};
     if (shared.image.isValid())
         g.drawImageAt(shared.image, x, y, false);
     return shared.serialNumber;
@@ -95,8 +119,8 @@ int32_t PipeGraphicsOutput::drawSharedImage(juce::Graphics& g, int x, int y)
 
 int32_t PipeGraphicsOutput::getSharedImageSerial()
 {
-    SharedImage& shared = getSharedImage(publishedSharedImageSlot);
-    const juce::ScopedLock held(shared.lock);
+    SharedImage& shared = enterPublishedSlot();
+    const EnteredLock held{shared.lock};
     return shared.serialNumber;
 }
 

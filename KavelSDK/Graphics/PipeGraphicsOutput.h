@@ -76,6 +76,11 @@ protected:
     bool publishToCurrentSlot(const std::function<void(SharedImage& image, size_t slot)>& write);
 
 private:
+    // The read slot with its lock held, taken only while it is still the
+    // published one: the index read may go stale before the lock is taken,
+    // once the writer has published the other slot and refilled this one.
+    SharedImage& enterPublishedSlot();
+
     // Readers on other threads fill the cache too.
     std::mutex sharedImagesLock;
     std::array<std::shared_ptr<SharedImage>, 2> sharedImages;

@@ -2,8 +2,9 @@
 // straight to OpenGL, in one run (under xvfb-run). The service runs off air
 // with one 1920 × 1080 window whose video output draws its fitted
 // 1920 × 1080 texture over the window, and one 256 × 144 pipe output; the
-// peer clears a window of the same size, draws one textured quad over it,
-// reads 256 × 144 pixels back from an off-screen frame buffer and swaps.
+// peer clears a window of the same size, draws one textured quad over it
+// (its texture sampled as the service samples a picture), reads 256 × 144
+// pixels back from an off-screen frame buffer and swaps.
 
 #include "KavelSDK/Engine/RenderingServiceTestSupport.h"
 
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -129,18 +131,6 @@ public:
         return &started;
     }
 
-    // The pipe output goes while the service's context is still current
-    // (the steps leave it so): its renderer reads the context's viewport
-    // when the pipe's frame buffer goes.
-    void removePipe()
-    {
-        kavel::RenderingEngine& started = *engine();
-        const int index = started.pipeGraphicsOutputs.indexOf(pipe);
-        pipe->destroyIfCreated(&program->getExecutionContext());
-        started.pipeGraphicsOutputs.removeAt(index, true);
-        pipe = nullptr;
-    }
-
     using RenderingServiceTest::rendering;
     using RenderingServiceTest::stopService;
 
@@ -198,7 +188,6 @@ void runRenderingServiceSteps(benchmark::State& state, bool withPicture)
     if (output != nullptr)
         output->picture = nullptr;
     picture.releaseImage();
-    world.removePipe();
     world.stopService();
 }
 void BM_RenderingServiceStep(benchmark::State& state)
@@ -283,6 +272,20 @@ void BM_StraightToOpenGLFrame(benchmark::State& state)
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Sampled as the service samples its picture: mip-mapped, trilinear,
+        // with the sampling parameters' default anisotropy of 16 (as far as
+        // the driver goes). Anisotropic filtering is most of a software
+        // rasteriser's cost for this quad, even drawn one to one.
+        gl.GenerateMipmap(GL_TEXTURE_2D);
+        GLuint sampling = 0;
+        gl.GenSamplers(1, &sampling);
+        gl.SamplerParameteri(sampling, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        gl.SamplerParameteri(sampling, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.SamplerParameteri(sampling, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.SamplerParameteri(sampling, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        GLfloat largestAnisotropy = 1.0f;
+        gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largestAnisotropy);
+        gl.SamplerParameterf(sampling, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(16.0f, largestAnisotropy));
 
         // The pipe's off-screen frame and the memory it is read into.
         GLuint pipeTexture = 0, pipeFrame = 0;
@@ -325,9 +328,11 @@ void BM_StraightToOpenGLFrame(benchmark::State& state)
                 gl.Uniform1i(gl.GetUniformLocation(program, "image"), 0);
                 gl.ActiveTexture(GL_TEXTURE0);
                 gl.BindTexture(GL_TEXTURE_2D, image);
+                gl.BindSampler(0, sampling);
                 gl.BindVertexArray(array);
                 gl.DrawArrays(GL_TRIANGLES, 0, 6);
                 gl.BindVertexArray(0);
+                gl.BindSampler(0, 0);
                 native->swapBuffers();
                 benchmark::DoNotOptimize(pipePixels.data());
             };
@@ -343,6 +348,7 @@ void BM_StraightToOpenGLFrame(benchmark::State& state)
         gl.DeleteFramebuffers(1, &pipeFrame);
         gl.DeleteTextures(1, &pipeTexture);
         gl.DeleteTextures(1, &image);
+        gl.DeleteSamplers(1, &sampling);
         gl.DeleteProgram(program);
     }
     window.reset();

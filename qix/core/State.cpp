@@ -175,11 +175,12 @@ void* StateBuffer::releaseData()
 //
 // Chunks are aligned to their size, and the first block of each names its
 // place in the store's list of chunks. A chunk is as large as one of the
-// system's huge pages: once a tree outgrows the first few chunks, its chunks
-// are backed by huge pages where the system offers them, so that filling a
-// large tree (again, after one was released and handed back) costs a page
-// fault per 2 MB instead of per 4 kB. The first chunks keep ordinary pages:
-// a thread that makes a handful of States does not hold 2 MB for them.
+// system's huge pages: once a tree outgrows the first chunk, its chunks are
+// backed by huge pages where the system offers them, so that filling a large
+// tree (the first in the process, or again after one was released and handed
+// back) costs a page fault per 2 MB instead of per 4 kB. The first chunk
+// keeps ordinary pages: a program that makes a handful of States does not
+// hold 2 MB for them.
 //
 // Once the store holds many free blocks (a large tree was released) it
 // counts them by chunk and hands chunks that are wholly free back to the
@@ -208,8 +209,10 @@ constexpr size_t blocksPerChunk = chunkBytes / blockBytes - 1;
 // trees of ordinary documents come and go without either.
 constexpr size_t keptFreeChunks = 1;
 constexpr size_t fewestFreeBlocksToReclaim = 2 * blocksPerChunk;
-// Chunks held at once beyond which new ones ask for huge pages.
-constexpr size_t chunksOnOrdinaryPages = 4;
+// Chunks held at once beyond which new ones ask for huge pages. A page fault
+// costs far more than clearing its page on some systems (virtual machines),
+// and the first tree of a process pays one for every page.
+constexpr size_t chunksOnOrdinaryPages = 1;
 // How many blocks ahead of its use a block is fetched.
 constexpr int fetchAhead = 4;
 
@@ -743,12 +746,16 @@ void State::releaseChild(StatePtr& child) noexcept
 
 void State::releaseValue() noexcept
 {
-    ++stateReleaseDepth;
     switch (kind)
     {
         case Kind::String: value.text.~String(); break;
-        case Kind::OwnedPointer: releaseChild(value.pointed); break;
+        case Kind::OwnedPointer:
+            ++stateReleaseDepth;
+            releaseChild(value.pointed);
+            finishChildReleases();
+            break;
         case Kind::Variables: {
+            ++stateReleaseDepth;
             // A tree is mostly released whole, and its States are far apart
             // in memory by then: each child is fetched a few places ahead of
             // its release, so that the fetches overlap.
@@ -765,6 +772,7 @@ void State::releaseValue() noexcept
                 items[i].name.~String();
             }
             freeItems(items, value.list.capacity);
+            finishChildReleases();
             break;
         }
         case Kind::ClassExpression: value.expression.~ExpressionValue(); break;
@@ -778,15 +786,22 @@ void State::releaseValue() noexcept
     }
     kind = Kind::Void;
     value.word = 0;
-    if (--stateReleaseDepth == 0)
-        while (waitingStateReleases != nullptr)
-        {
-            State* const next = waitingStateReleases;
-            waitingStateReleases = reinterpret_cast<State*>(static_cast<uintptr_t>(next->uid));
-            ++stateReleaseDepth;
-            delete next;
-            --stateReleaseDepth;
-        }
+}
+
+// Only the kinds that hold children count the depth of the thread's release:
+// the leaves of a tree, most of its States, go without.
+void State::finishChildReleases() noexcept
+{
+    if (--stateReleaseDepth != 0)
+        return;
+    while (waitingStateReleases != nullptr)
+    {
+        State* const next = waitingStateReleases;
+        waitingStateReleases = reinterpret_cast<State*>(static_cast<uintptr_t>(next->uid));
+        ++stateReleaseDepth;
+        delete next;
+        --stateReleaseDepth;
+    }
 }
 
 void State::makeEmptyValue(Kind newKind)
@@ -812,7 +827,8 @@ void State::setKind(Kind newKind)
 {
     if (kind == newKind)
         return;
-    releaseValue();
+    if (kind != Kind::Void)
+        releaseValue();
     makeEmptyValue(newKind);
 }
 

@@ -313,6 +313,7 @@ private:
     static const StateBuffer& emptyBuffer() noexcept;
 
     void releaseValue() noexcept;
+    void finishChildReleases() noexcept;
     static void releaseChild(StatePtr& child) noexcept;
     void makeEmptyValue(Kind newKind);
     void copyValueFrom(const State& other);

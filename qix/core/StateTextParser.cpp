@@ -546,6 +546,28 @@ bool StateTextParser::parseValue(State& state)
     // the end of the text).
     if ((atEnd || isIn(first, scalarStart)) && ordinaryToken(t))
     {
+        // Most scalars of a document are numbers: a run of digits that ends
+        // the token is an integer, one that a point follows is a real when
+        // the rest fits, without trying the words first.
+        if (!t.empty() && (isDigit(t.front()) || t.front() == '-'))
+        {
+            size_t digitsEnd = t.front() == '-' ? 1 : 0;
+            while (digitsEnd < t.size() && isDigit(t[digitsEnd]))
+                ++digitsEnd;
+            if (int64_t integer = 0; digitsEnd == t.size() && readIntegerToken(t, integer))
+            {
+                state.setInteger(integer);
+                return true;
+            }
+            if (digitsEnd < t.size() && t[digitsEnd] == '.' && isRealToken(t))
+            {
+                double real = 0.0;
+                if (!readSimpleReal(t, real))
+                    real = readRealPrefix(t);
+                state.setReal(real);
+                return true;
+            }
+        }
         if (t == "void")
         {
             state.setVoid();

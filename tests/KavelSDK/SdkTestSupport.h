@@ -90,7 +90,11 @@ public:
 // A program of the SDK: a data service on its own thread, and a
 // rendering service built without windows, so that starting it runs its start
 // work on the calling thread (or, with `renderingWithWindows`, one that runs
-// on a thread of its own).
+// on a thread of its own). With `fullRenderingStart` the rendering service
+// runs its whole start with the program's engine configuration: without
+// windows, a reference context over the context current on the starting
+// thread (CurrentContextTestSupport.h), the graphics context, the standard
+// resources and the devices (the test program talks to the X server).
 class SdkTestProgram : public kavel::KavelProgram
 {
 public:
@@ -104,10 +108,16 @@ public:
     }
 
     bool renderingWithWindows = false;
+    bool fullRenderingStart = false;
 
 protected:
     qix::Service* makeDataService() override { return new kavel::DataService(); }
-    qix::Service* makeRenderingService(bool) override { return new BaseWorkRenderingService(!renderingWithWindows); }
+    qix::Service* makeRenderingService(bool) override
+    {
+        if (fullRenderingStart)
+            return new kavel::RenderingService(!renderingWithWindows);
+        return new BaseWorkRenderingService(!renderingWithWindows);
+    }
     qix::Object* makeDataServiceConfiguration() override { return new qix::Integer(0); }
 };
 

@@ -13,9 +13,9 @@ namespace servicetest
 {
 // Waits until the condition holds; false after a generous safety limit.
 template <class Condition>
-bool eventually(Condition condition)
+bool eventually(Condition condition, std::chrono::seconds patience = std::chrono::seconds(20))
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto limit = std::chrono::steady_clock::now() + patience;
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > limit)

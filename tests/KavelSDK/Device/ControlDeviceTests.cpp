@@ -514,7 +514,7 @@ TEST_F(ControlDeviceQueue, SendingValuesStopsAtTheFirstRefusal)
 
 TEST_F(ControlDeviceQueue, DeactivationIsReportedAsAScopeWithTheMessageCount)
 {
-    startServices();
+    startFullServices();
     ASSERT_TRUE(kavel::isRenderingServiceThread());
     std::vector<juce::String> events;
     program->rendering()->getExecutionContext().addView(new runtime_test::RecordingView(events));

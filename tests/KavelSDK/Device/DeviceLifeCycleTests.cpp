@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        startServices();
+        startFullServices();
         ASSERT_TRUE(kavel::isRenderingServiceThread());
         program->rendering()->getExecutionContext().addView(new runtime_test::RecordingView(renderingEvents));
         program->getExecutionContext().addView(new runtime_test::RecordingView(otherEvents));

@@ -3,6 +3,7 @@
 // Test devices and factories, declared in a library of their own that joins
 // after the SDK's modules, as a plug-in's would.
 
+#include "KavelSDK/CurrentContextTestSupport.h"
 #include "KavelSDK/SdkTestSupport.h"
 
 #include <KavelSDK/Device/AudioDevice.h>
@@ -12,6 +13,7 @@
 
 #include <qix/state/ObjectSpace.h>
 
+#include <memory>
 #include <vector>
 
 namespace devicetest
@@ -188,11 +190,25 @@ protected:
     void TearDown() override
     {
         endProgram();
+        current.reset();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("DeviceTest");
         SdkTest::TearDown();
     }
+
+    // The services started with the rendering service's whole start, over a
+    // window context current on the test thread.
+    void startFullServices()
+    {
+        current = std::make_unique<sdktest::CurrentWindowContext>();
+        ASSERT_TRUE(current->isCurrent()) << "no X display";
+        program->fullRenderingStart = true;
+        startServices();
+        ASSERT_NE(program->rendering()->graphicsContext.get(), nullptr);
+    }
+
+    std::unique_ptr<sdktest::CurrentWindowContext> current;
 };
 
 // A space that counts the instances made in it.

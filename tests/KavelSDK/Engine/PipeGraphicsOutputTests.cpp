@@ -1,5 +1,7 @@
 #include "KavelSDK/SdkTestSupport.h"
 
+#include "KavelSDK/Engine/PipeOutputTestSupport.h"
+
 #include <KavelSDK/Graphics/PipeGraphicsOutput.h>
 
 #include <atomic>
@@ -9,6 +11,8 @@ namespace
 {
 namespace KAVEL_TEST_UNIT
 {
+using pipeoutputtest::isFilledWith;
+
 // A pipe output that publishes pictures made on the CPU: each pixel of the
 // picture of serial number n has the colour of n, written one at a time, so
 // a reader that saw a half-written picture would find two colours.
@@ -33,17 +37,6 @@ public:
         });
     }
 };
-
-// Whether every pixel of the image has the colour.
-bool isFilledWith(const juce::Image& image, juce::Colour colour)
-{
-    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (pixels.getPixelColour(x, y) != colour)
-                return false;
-    return true;
-}
 
 class PipeOutputs : public sdktest::SdkTest
 {
@@ -143,35 +136,52 @@ TEST_F(PipeOutputs, AReaderThreadNeverSeesAHalfWrittenPicture)
     CpuPipeOutput output;
     output.setUid(91005);
     constexpr int32_t lastSerial = 300;
-    std::atomic<bool> writing{true};
-    std::atomic<int> torn{0};
-    std::atomic<int> seen{0};
-    std::thread reader([&] {
-        juce::Image target(juce::Image::ARGB, 64, 32, true);
-        int32_t last = 0;
-        while (writing)
+    pipeoutputtest::SharedImageReader reader(output, CpuPipeOutput::colourOf);
+    for (int32_t serial = 1; serial <= lastSerial;)
+        if (output.publish(serial))
+            ++serial;
+    reader.stop();
+    EXPECT_EQ(reader.torn, 0);
+    EXPECT_GT(reader.seen, 0);
+    EXPECT_EQ(output.getSharedImageSerial(), lastSerial);
+}
+
+// A reader that reads the published index, and takes the slot's lock only
+// after the writer has published the other slot and refilled this one,
+// must not show the refill before it is published: the next read would go
+// back a frame. One-pixel pictures make the publishes fast enough for the
+// reader to fall between them often.
+TEST_F(PipeOutputs, ReadSerialNumbersNeverGoBack)
+{
+    class TinyPipeOutput : public kavel::PipeGraphicsOutput
+    {
+    public:
+        bool publish(int32_t serial)
         {
-            int32_t serial = 0;
-            {
-                juce::Graphics g(target);
-                serial = output.drawSharedImage(g, 0, 0);
-            }
-            if (serial > 0 && !isFilledWith(target, CpuPipeOutput::colourOf(serial)))
-                ++torn;
+            return publishToCurrentSlot([serial](SharedImage& shared, size_t) { shared.serialNumber = serial; });
+        }
+    };
+    TinyPipeOutput output;
+    output.setUid(91006);
+    constexpr int32_t lastSerial = 200000;
+    std::atomic<bool> reading{true};
+    std::atomic<int> wentBack{0};
+    std::thread reader([&] {
+        int32_t last = 0;
+        while (reading)
+        {
+            const int32_t serial = output.getSharedImageSerial();
             if (serial < last)
-                ++torn;
-            if (serial != last)
-                ++seen;
+                ++wentBack;
             last = serial;
         }
     });
     for (int32_t serial = 1; serial <= lastSerial;)
         if (output.publish(serial))
             ++serial;
-    writing = false;
+    reading = false;
     reader.join();
-    EXPECT_EQ(torn, 0);
-    EXPECT_GT(seen, 0);
+    EXPECT_EQ(wentBack, 0);
     EXPECT_EQ(output.getSharedImageSerial(), lastSerial);
 }
 } // namespace KAVEL_TEST_UNIT

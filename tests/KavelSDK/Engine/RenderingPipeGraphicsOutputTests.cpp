@@ -1,3 +1,4 @@
+#include "KavelSDK/Engine/PipeOutputTestSupport.h"
 #include "KavelSDK/Engine/RenderingEngineTestSupport.h"
 
 #include <KavelSDK/Engine/RenderingPipeGraphicsOutput.h>
@@ -10,6 +11,7 @@ namespace
 namespace KAVEL_TEST_UNIT
 {
 using namespace renderingenginetest;
+using pipeoutputtest::isFilledWith;
 
 // The colour a frame is drawn in: that of the serial number it will be
 // published under.
@@ -36,17 +38,6 @@ public:
     const kavel::RenderingPipeGraphicsOutput& output;
     int renders = 0;
 };
-
-// Whether every pixel of the image has the colour.
-bool isFilledWith(const juce::Image& image, juce::Colour colour)
-{
-    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (pixels.getPixelColour(x, y) != colour)
-                return false;
-    return true;
-}
 
 // A rendering pipe output of the engine at 64 × 32 whose frames show their
 // serial number's colour.
@@ -200,34 +191,13 @@ TEST_F(RenderingPipeOutputs, ASlotHeldByAReaderSkipsTheFrame)
 TEST_F(RenderingPipeOutputs, AReaderThreadNeverSeesAHalfReadBackFrame)
 {
     constexpr uint32_t lastSerial = 60;
-    std::atomic<bool> writing{true};
-    std::atomic<int> torn{0};
-    std::atomic<int> seen{0};
-    std::thread reader([&] {
-        juce::Image target(juce::Image::ARGB, 64, 32, true);
-        int32_t last = 0;
-        while (writing)
-        {
-            int32_t serial = 0;
-            {
-                juce::Graphics g(target);
-                serial = pipe->drawSharedImage(g, 0, 0);
-            }
-            if (serial > 0 && !isFilledWith(target, colourOf(static_cast<uint32_t>(serial))))
-                ++torn;
-            if (serial < last)
-                ++torn;
-            if (serial != last)
-                ++seen;
-            last = serial;
-        }
-    });
+    pipeoutputtest::SharedImageReader reader(*pipe,
+                                             [](int32_t serial) { return colourOf(static_cast<uint32_t>(serial)); });
     for (int frame = 0; frame < 10000 && pipe->getNumPublishedFrames() < lastSerial; ++frame)
         renderOnce();
-    writing = false;
-    reader.join();
-    EXPECT_EQ(torn, 0);
-    EXPECT_GT(seen, 0);
+    reader.stop();
+    EXPECT_EQ(reader.torn, 0);
+    EXPECT_GT(reader.seen, 0);
     EXPECT_EQ(pipe->getSharedImageSerial(), static_cast<int32_t>(lastSerial));
 }
 } // namespace KAVEL_TEST_UNIT

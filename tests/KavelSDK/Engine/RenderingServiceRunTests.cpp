@@ -4,6 +4,7 @@
 
 #include <KavelSDK/Graphics/PipeGraphicsOutput.h>
 
+#include <graphics/GLEntryPoints.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/GraphicsContext.h>
 
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -29,8 +31,6 @@ using renderingservicetest::ServiceTestVideoOutputDevice;
 namespace
 {
 namespace glx = platform::glx;
-
-using RenderingServiceRun = RenderingServiceTest;
 
 struct Geometry
 {
@@ -104,12 +104,64 @@ ServiceTestVideoOutputDevice* tarnOutput(kavel::RenderingEngine& engine)
     return nullptr;
 }
 
+class RenderingServiceRun : public RenderingServiceTest
+{
+protected:
+    // Starts the service and finds its "Tarn Output"; none, with the failure
+    // reported and the service stopped again, when either fails.
+    ServiceTestVideoOutputDevice* startWithTarnOutput()
+    {
+        if (!startService())
+        {
+            ADD_FAILURE() << "the service did not start";
+            return nullptr;
+        }
+        ServiceTestVideoOutputDevice* output = tarnOutput(*engine());
+        if (output == nullptr)
+        {
+            ADD_FAILURE() << "no \"Tarn Output\" among the engine's devices";
+            stopService();
+        }
+        return output;
+    }
+};
+
 // What the window shows on the X server, as 0xRRGGBB from the top row.
 std::vector<uint32_t> windowPixels(kavel::RenderingService& service, graphics::X11GraphicsWindow& window, int width,
                                    int height)
 {
     return renderingenginetest::readWindowPixels(service.getNativeContextHost()->getDisplay().getNative(),
                                                  window.getNativeWindowHandle(), width, height);
+}
+
+// Records what is asked of the server's screen blanking while it is in place.
+class RecordingBlankingControl : public glx::ScreenBlankingControl
+{
+public:
+    RecordingBlankingControl() { glx::useScreenBlankingControl(this); }
+    ~RecordingBlankingControl() override { glx::useScreenBlankingControl(nullptr); }
+
+    void suspendScreenSaver(const glx::Display& display, bool suspend) override
+    {
+        suspensions.emplace_back(&display, suspend);
+    }
+    bool isPowerSavingEnabled(const glx::Display&) override { return false; }
+    void setPowerSavingEnabled(const glx::Display&, bool) override {}
+
+    std::vector<std::pair<const glx::Display*, bool>> suspensions;
+};
+
+// The flushes sent through a function table whose flush entry is
+// countingFlush: each runs the observer, then the driver's flush.
+using FlushEntry = decltype(graphics::GLEntryPoints::Flush);
+FlushEntry driverFlush = nullptr;
+std::function<void()> flushObserver;
+
+void countingFlush()
+{
+    if (flushObserver)
+        flushObserver();
+    driverFlush();
 }
 
 TEST_F(RenderingServiceRun, StartsTheWindowTheContextTheResourcesAndTheDevices)
@@ -159,6 +211,43 @@ TEST_F(RenderingServiceRun, StartsTheWindowTheContextTheResourcesAndTheDevices)
     Geometry gone;
     EXPECT_FALSE(glx::getWindowGeometry(graphicstest::keepServerUp(), handle, gone.x, gone.y, gone.width, gone.height))
         << "the window is gone from the X server";
+}
+
+TEST_F(RenderingServiceRun, TheShownWindowHoldsTheScreenSaverSuspensionUntilTheStop)
+{
+    RecordingBlankingControl blanking;
+    ASSERT_TRUE(startService());
+    const glx::Display& display = rendering().getNativeContextHost()->getDisplay();
+    EXPECT_TRUE(display.isScreenSaverSuspended());
+    using Suspension = std::pair<const glx::Display*, bool>;
+    EXPECT_EQ(blanking.suspensions, (std::vector<Suspension>{{&display, true}}));
+    rendering().step();
+    EXPECT_TRUE(display.isScreenSaverSuspended());
+
+    const glx::Display* connection = &display;
+    stopService();
+    EXPECT_EQ(blanking.suspensions, (std::vector<Suspension>{{connection, true}, {connection, false}}))
+        << "given back once, at the stop";
+}
+
+TEST_F(RenderingServiceRun, ThePluginLibrariesAreToldOfTheContextAtTheStartAndOfItsEndAtTheStop)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    auto* plugin = new renderingservicetest::CountingPluginLibrary();
+    top.addSubLibrary(plugin);
+    EXPECT_TRUE(startService());
+    graphics::GraphicsContext* context = rendering().graphicsContext.get();
+    EXPECT_NE(context, nullptr);
+    EXPECT_EQ(plugin->initialized, std::vector<graphics::GraphicsContext*>{context});
+    EXPECT_TRUE(plugin->deinitialized.empty());
+    rendering().step();
+    EXPECT_EQ(plugin->initialized.size(), 1u) << "told once, at the start";
+
+    stopService();
+    EXPECT_EQ(plugin->initialized.size(), 1u);
+    EXPECT_EQ(plugin->deinitialized, std::vector<graphics::GraphicsContext*>{context});
+    endProgram();
+    top.removeSubLibrary(renderingservicetest::CountingPluginLibrary::name);
 }
 
 TEST_F(RenderingServiceRun, AConfigurationWithoutWindowGetsTheDefaultWindow)
@@ -219,6 +308,15 @@ TEST_F(RenderingServiceRun, EachStepRendersTheWindowAndAdvancesTheClock)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(rendering().stepOnce());
     EXPECT_EQ(started.renderingContext.frameInformation.number.getValue(), before + 3);
+    // The engine places the window over "Tarn Output" at each update: it
+    // keeps the whole first monitor.
+    const Geometry geometry =
+        geometryOf(rendering().getNativeContextHost()->getDisplay(), window.getNativeWindowHandle());
+    EXPECT_EQ(geometry.x, 0);
+    EXPECT_EQ(geometry.y, 0);
+    EXPECT_EQ(geometry.width, 1920u);
+    EXPECT_EQ(geometry.height, 1080u);
+    EXPECT_EQ(window.getSize(), std::make_pair(1920, 1080));
     EXPECT_EQ(middlePixel(rendering(), window), (std::array<uint8_t, 4>{0, 0, 0, 255})) << "no content: black";
     stopService();
 }
@@ -228,21 +326,15 @@ TEST_F(RenderingServiceRun, EachStepRendersTheWindowAndAdvancesTheClock)
 // its monitor's signal mode white the whole window is white.
 TEST_F(RenderingServiceRun, TarnOutputShowsTheShownPictureFittedOrTheMonitorsWhite)
 {
-    // The test output is of no class the engine places windows by: the
-    // window keeps the size it was given.
+    // The window keeps the size it was given, whatever the outputs place.
     testProgram().adjust = [](kavel::EngineConfiguration& c) {
         c.general.autoWindowGlobalBounds.setValue(false, true);
     };
-    ASSERT_TRUE(startService());
+    ServiceTestVideoOutputDevice* output = startWithTarnOutput();
+    if (output == nullptr)
+        return;
     kavel::RenderingEngine& started = *engine();
     graphics::X11GraphicsWindow& window = *windowAt(started, 0);
-    ServiceTestVideoOutputDevice* output = tarnOutput(started);
-    EXPECT_NE(output, nullptr);
-    if (output == nullptr)
-    {
-        stopService();
-        return;
-    }
     EXPECT_EQ(output->getResolution(), glm::vec2(1920.0f, 1080.0f));
 
     const qix::Ref<renderingenginetest::PictureGenerator> shown(new renderingenginetest::PictureGenerator());
@@ -296,16 +388,11 @@ TEST_F(RenderingServiceRun, TarnOutputShowsTheShownPictureFittedOrTheMonitorsWhi
 // the counter looks at the window's top-left pixel when it is read.
 TEST_F(RenderingServiceRun, TheClockAdvancesBeforeTheFirstSwapOrAfterItWithFrameTimeMesurementAfterSwap)
 {
-    ASSERT_TRUE(startService());
+    ServiceTestVideoOutputDevice* output = startWithTarnOutput();
+    if (output == nullptr)
+        return;
     kavel::RenderingEngine& started = *engine();
     graphics::X11GraphicsWindow& window = *windowAt(started, 0);
-    ServiceTestVideoOutputDevice* output = tarnOutput(started);
-    EXPECT_NE(output, nullptr);
-    if (output == nullptr)
-    {
-        stopService();
-        return;
-    }
     constexpr uint32_t black = 0x000000, white = 0xFFFFFF, unreadable = 0xFF000000;
     kavel::FrameInformation& clock = started.renderingContext.frameInformation;
     for (const bool afterSwap : {false, true, false})
@@ -333,6 +420,62 @@ TEST_F(RenderingServiceRun, TheClockAdvancesBeforeTheFirstSwapOrAfterItWithFrame
         EXPECT_EQ(clock.number.getValue(), before + 1);
         EXPECT_EQ(seen, std::vector<uint32_t>{afterSwap ? white : black});
     }
+    stopService();
+}
+
+// The extra flush of beforeSwap and afterSwap goes through the window's
+// function table once per frame: beforeSwap while the window still shows the
+// last frame, afterSwap once it shows the new one; none makes no flush.
+TEST_F(RenderingServiceRun, TheFlushStrategyFlushesOncePerWindowBeforeOrAfterItsSwap)
+{
+    ServiceTestVideoOutputDevice* output = startWithTarnOutput();
+    if (output == nullptr)
+        return;
+    kavel::RenderingEngine& started = *engine();
+    graphics::X11GraphicsWindow& window = *windowAt(started, 0);
+    graphics::GLFunctions& table = window.getNativeContext()->getGLFunctions();
+    const graphics::GLEntryPoints driver = table.getEntryPoints();
+    graphics::GLEntryPoints counting = driver;
+    driverFlush = driver.Flush;
+    counting.Flush = &countingFlush;
+    table.setEntryPoints(counting);
+
+    constexpr uint32_t black = 0x000000, white = 0xFFFFFF, unreadable = 0xFF000000;
+    std::vector<uint32_t> seen;
+    flushObserver = [&] {
+        const std::vector<uint32_t> pixel = windowPixels(rendering(), window, 1, 1);
+        seen.push_back(pixel.size() == 1 ? pixel[0] : unreadable);
+    };
+    const struct
+    {
+        const char* name;
+        int64_t strategy;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {"none", kavel::FlushStrategy::none, {}},
+        {"beforeSwap", kavel::FlushStrategy::beforeSwap, {black}},
+        {"afterSwap", kavel::FlushStrategy::afterSwap, {white}},
+    };
+    auto& general = started.configuration.general;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        general.flushStrategy.setValue(kavel::FlushStrategy::none);
+        output->signalMonitor.signalMode.setValue(kavel::VideoSignalMode::black);
+        EXPECT_TRUE(servicetest::eventually([&] {
+            EXPECT_TRUE(rendering().stepOnce());
+            const std::vector<uint32_t> pixel = windowPixels(rendering(), window, 1, 1);
+            return pixel.size() == 1 && pixel[0] == black;
+        }));
+
+        general.flushStrategy.setValue(c.strategy);
+        output->signalMonitor.signalMode.setValue(kavel::VideoSignalMode::white);
+        seen.clear();
+        EXPECT_TRUE(rendering().stepOnce());
+        EXPECT_EQ(seen, c.expected);
+    }
+    flushObserver = nullptr;
+    table.setEntryPoints(driver);
     stopService();
 }
 

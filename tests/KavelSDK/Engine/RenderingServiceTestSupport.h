@@ -18,6 +18,7 @@
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/Program/PluginLibrary.h>
 #include <KavelSDK/Type/FitMode.h>
 #include <KavelSDK/Type/ImageResolution.h>
 
@@ -28,6 +29,7 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/State.h>
 #include <qix/state/TransactionBuilder.h>
+#include <qix/values/PixelGeometry.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,12 +72,17 @@ public:
 
 // The video output of the test "Standard Video Output": it draws what it is
 // given over a window of its own resolution from the top-left corner, and
-// counts its presents.
+// counts its presents. Its class bears the name of the player's standard
+// output and has its `position`, so that the engine places the first window
+// over it as it does over the player's (the test display's first monitor
+// lies at 0, 0).
 class ServiceTestVideoOutputDevice : public kavel::VideoOutputDevice
 {
 public:
     ServiceTestVideoOutputDevice() = default;
     explicit ServiceTestVideoOutputDevice(const kavel::DeviceIdentifier& id) : VideoOutputDevice(id) {}
+
+    qix::PixelPoint position;
 
     void present(kavel::GraphicsRenderer& renderer, kavel::Texture& texture) override
     {
@@ -85,7 +92,8 @@ public:
 
     int numPresents = 0;
 
-    QIX_CLASS(ServiceTestVideoOutputDevice, VideoOutputDevice)
+    QIX_CLASS(ServiceTestVideoOutputDevice, VideoOutputDevice, .name = "StandardVideoOutputDevice",
+              .members = {{QIX_MEMBER(position), .attributes = {{"default", "{x=0, y=0}"}}}})
 };
 
 // A network device that takes a message or not, and keeps the last one; it
@@ -165,6 +173,26 @@ public:
         declare<renderingenginetest::PictureGenerator>();
     }
     juce::String getName() const override { return "RenderingServiceTest"; }
+};
+
+// A plug-in library that keeps the graphics contexts it is told of, and
+// runs `onDeinitialize` when it is told one goes.
+class CountingPluginLibrary : public kavel::PluginLibrary
+{
+public:
+    static constexpr const char* name = "CountingPluginTest";
+    juce::String getName() const override { return name; }
+    void initializeGraphics(graphics::GraphicsContext* context) override { initialized.push_back(context); }
+    void deinitializeGraphics(graphics::GraphicsContext* context) override
+    {
+        deinitialized.push_back(context);
+        if (onDeinitialize)
+            onDeinitialize();
+    }
+
+    std::vector<graphics::GraphicsContext*> initialized;
+    std::vector<graphics::GraphicsContext*> deinitialized;
+    std::function<void()> onDeinitialize;
 };
 
 // The whole areas of JUCE's displays with a positive size, in its order.

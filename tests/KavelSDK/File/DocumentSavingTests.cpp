@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -937,24 +938,30 @@ protected:
     // AddressSanitizer on a loaded machine.
     static constexpr std::chrono::seconds killTimePerOperation{40};
 
-    // Kills the operation at random instants within the time one unkilled
-    // run takes; after each kill `check` looks at what was left (true: the
-    // old or the new document is there whole) and `reset` lists the folders
-    // and puts the old state back.
+    // Kills the operation at random instants within the time an unkilled
+    // run takes (the fastest of a few: one run slowed by a loaded machine
+    // would put every kill after the end of the runs that follow); after
+    // each kill `check` looks at what was left (true: the old or the new
+    // document is there whole) and `reset` lists the folders and puts the
+    // old state back.
     KillTally killRepeatedly(const char* name, const std::function<void()>& operation,
                              const std::function<bool()>& check, const std::function<void()>& reset,
                              const std::vector<juce::File>& folders)
     {
         SCOPED_TRACE(name);
         KillTally tally;
-        std::chrono::microseconds span{0};
-        onDataThread([&] {
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_FALSE(runKilledAfter(operation, std::nullopt));
-            span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        });
-        EXPECT_TRUE(check());
-        reset();
+        std::chrono::microseconds span = std::chrono::microseconds::max();
+        for (int run = 0; run < 3; ++run)
+        {
+            onDataThread([&] {
+                const auto start = std::chrono::steady_clock::now();
+                EXPECT_FALSE(runKilledAfter(operation, std::nullopt));
+                span = std::min(span, std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - start));
+            });
+            EXPECT_TRUE(check());
+            reset();
+        }
         std::mt19937 random(53);
         const auto deadline = std::chrono::steady_clock::now() + killTimePerOperation;
         for (int i = 0; i < killsPerOperation && std::chrono::steady_clock::now() < deadline; ++i)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -129,7 +130,10 @@ TEST_F(FileUsers, AnAddUserMessageForAFileNeverInTheSpaceReportsOnceAfterItsRetr
     message.file.setAddress(qix::VariableAddress("data", 987654, {}), false);
     qix::processMessage(data(), message, nullptr);
     const juce::String error = "error Something went wrong while trying to synchronize number of users in data service";
-    EXPECT_TRUE(servicetest::eventually([&] { return log->count(error) == 1; }));
+    // Ten thousand retries, one a step, and a step with messages queued
+    // yields the processor first: on a loaded machine each one waits for its
+    // turn, and the whole takes far longer than the usual wait.
+    EXPECT_TRUE(servicetest::eventually([&] { return log->count(error) == 1; }, std::chrono::seconds(300)));
     // Nothing is left to retry.
     EXPECT_TRUE(servicetest::eventually([&] { return data().getNumQueuedMessages() == 0; }));
     onDataThread([] {});

@@ -1,3 +1,4 @@
+#include "KavelSDK/CurrentContextTestSupport.h"
 #include "KavelSDK/SdkTestSupport.h"
 #include "TypeTestSupport.h"
 
@@ -161,12 +162,20 @@ TEST_F(TaskTest, PausedTasksIgnoreUpdates)
 
 TEST_F(TaskTest, OnTheRenderingServiceAPausedTaskCancelsAtOnce)
 {
+    const sdktest::CurrentWindowContext current;
+    if (!current.isCurrent())
+        GTEST_SKIP() << "no X display";
     runtime_test::TemporaryDataHome home;
     sdktest::SdkTestProgram program;
+    program.fullRenderingStart = true;
     program.createServices(false, false);
+    juce::StringArray reports;
+    program.rendering()->getExecutionContext().addView(new graphicstest::AllMessages(reports));
     ASSERT_TRUE(program.startDataService({}, {}));
     ASSERT_TRUE(program.startRenderingService(true));
     ASSERT_TRUE(kavel::isRenderingServiceThread());
+    EXPECT_NE(program.rendering()->graphicsContext.get(), nullptr) << "the service's whole start\n"
+                                                                   << reports.joinIntoString("\n");
 
     ScriptedTask task({0.2, 0.4});
     task.update();

@@ -1,0 +1,185 @@
+// The rendering service started as the player starts it, with the devices of
+// the built-in plug-ins: the real "Juce Audio" over ALSA's null default PCM
+// (ALSA_CONFIG_PATH names tools/alsa-null.conf) and the real "Standard Video
+// Output" behind "Tarn Output". The window is read back from the X server.
+
+#include "KavelSDK/Engine/RenderingEngineTestSupport.h"
+#include "KavelSDK/Engine/RenderingServiceTestSupport.h"
+#include "KavelSDK/Engine/WindowReadBack.h"
+#include "graphics/GLContextTestSupport.h"
+#include "qix/ProgramTestSupport.h"
+#include "qix/ServiceTestSupport.h"
+
+#include <DemoPlayer/KavelDemoPlayerLibrary.h>
+
+#include <Plugins/Audio/JuceAudioDevice.h>
+#include <Plugins/Control/VideoOutput/StandardVideoOutputDevice.h>
+
+#include <KavelSDK/Engine/EngineConfiguration.h>
+#include <KavelSDK/Engine/RenderingEngine.h>
+#include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/KavelSDKLibrary.h>
+#include <KavelSDK/Program/PluginLibrary.h>
+
+#include <graphics/GLXGraphicsSystem.h>
+#include <graphics/GraphicsLibrary.h>
+#include <graphics/X11GraphicsWindow.h>
+
+#include <platform/GlxGraphics.h>
+
+#include <qix/core/Class.h>
+#include <qix/core/Library.h>
+#include <qix/runtime/CoreLibrary.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
+namespace glx = platform::glx;
+
+// The shown picture's generator, the one test class.
+class PictureLibrary : public qix::Library
+{
+public:
+    PictureLibrary() { declare<renderingenginetest::PictureGenerator>(); }
+    juce::String getName() const override { return "RealPluginsRenderingTest"; }
+};
+
+// The program's registries and the player's built-in plug-ins loaded as the
+// player loads them, and the rendering services' test program, whose engine
+// configuration is filled as the player fills it: its "Juce Audio" and
+// "Standard Video Output" are the plug-ins' own.
+class RealPluginsRendering : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qix::initializeCoreLibraries();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.addSubLibrary(graphics::createGraphicsLibrary());
+        top.addSubLibrary(kavel::createKavelSDKLibrary());
+        kavel::loadBuiltinPluginLibraries(top);
+        top.addSubLibrary(new PictureLibrary());
+        if (!graphicstest::keepServerUp().isOpen())
+            GTEST_SKIP() << "no X display";
+        program = std::make_unique<renderingservicetest::ServiceTestProgram>();
+    }
+
+    void TearDown() override
+    {
+        if (program != nullptr)
+        {
+            program->stopRenderingService(false);
+            program->stopDataService();
+            program.reset();
+        }
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("RealPluginsRenderingTest");
+        kavel::unloadPluginLibraries(top);
+        top.removeSubLibrary("KavelSDK");
+        top.removeSubLibrary("Graphics");
+        qix::shutdownCoreLibraries();
+    }
+
+    bool startService()
+    {
+        program->createServices(false, false);
+        program->rendering()->getExecutionContext().addView(new renderingservicetest::ServiceLog(log));
+        if (!program->startDataService({}, {}))
+            return false;
+        return program->startRenderingService(false);
+    }
+
+    kavel::RenderingService& rendering() { return *program->rendering(); }
+    kavel::RenderingEngine* engine()
+    {
+        return dynamic_cast<kavel::RenderingEngine*>(rendering().engineSpace.getEngine());
+    }
+
+    template <class T>
+    T* findDevice()
+    {
+        for (int i = 0; i < engine()->devices.size(); ++i)
+            if (auto* device = dynamic_cast<T*>(engine()->devices.getElement(i)))
+                return device;
+        return nullptr;
+    }
+
+    runtime_test::TemporaryDataHome home;
+    std::unique_ptr<renderingservicetest::ServiceTestProgram> program;
+    juce::StringArray log;
+};
+
+// The audio device opens the null PCM and runs; "Tarn Output" fits the
+// 640 × 480 picture of the shown generator inside the 1920 × 1080 window that
+// covers the first display: the middle 1440 × 1080, black on both sides.
+TEST_F(RealPluginsRendering, StartsTheRealAudioAndVideoOutputAndShowsThePictureFittedInTheWindow)
+{
+    ASSERT_TRUE(startService()) << log.joinIntoString("\n");
+    for (const char* scope : {"Create graphics windows", "Initialize Devices", "Registering device factory Juce Audio",
+                              "Registering device factory Standard Video Output"})
+        EXPECT_TRUE(log.contains(scope)) << scope << "\n" << log.joinIntoString("\n");
+
+    kavel::RenderingEngine* started = engine();
+    ASSERT_NE(started, nullptr);
+    auto* audio = findDevice<kavel::JuceAudioDevice>();
+    ASSERT_NE(audio, nullptr) << log.joinIntoString("\n");
+    EXPECT_TRUE(audio->isInitialized());
+    ASSERT_TRUE(audio->hasNativeDevice());
+    EXPECT_TRUE(audio->getNativeDevice()->isOpen());
+    EXPECT_TRUE(audio->getNativeDevice()->isPlaying());
+
+    auto* output = findDevice<kavel::StandardVideoOutputDevice>();
+    ASSERT_NE(output, nullptr) << log.joinIntoString("\n");
+    EXPECT_TRUE(output->isInitialized());
+    EXPECT_EQ(output->getResolution(), glm::vec2(1920.0f, 1080.0f));
+
+    ASSERT_EQ(started->graphicsWindows.size(), 1);
+    auto* window = dynamic_cast<graphics::X11GraphicsWindow*>(started->graphicsWindows.getElement(0));
+    ASSERT_NE(window, nullptr);
+    const glx::Display& display = rendering().getNativeContextHost()->getDisplay();
+    int x = -1, y = -1;
+    unsigned int width = 0, height = 0;
+    EXPECT_TRUE(glx::getWindowGeometry(display, window->getNativeWindowHandle(), x, y, width, height));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(width, 1920u);
+    EXPECT_EQ(height, 1080u);
+
+    const qix::Ref<renderingenginetest::PictureGenerator> shown(new renderingenginetest::PictureGenerator());
+    shown->picture.color.setValue(0.0f, 1.0f, 0.0f, 1.0f);
+    started->currentlyDiffusedLayerGenerator.set(shown.get(), false);
+
+    // The server shows the window once it has mapped it: frames until it can
+    // be read back.
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(servicetest::eventually([&] {
+        EXPECT_TRUE(rendering().stepOnce());
+        pixels =
+            renderingenginetest::readWindowPixels(display.getNative(), window->getNativeWindowHandle(), 1920, 1080);
+        return !pixels.empty();
+    }));
+    ASSERT_EQ(pixels.size(), 1920u * 1080u);
+    constexpr uint32_t black = 0x000000, green = 0x00FF00;
+    int wrong = 0;
+    for (int row = 0; row < 1080; ++row)
+        for (int column = 0; column < 1920; ++column)
+            if (pixels[static_cast<size_t>(row) * 1920u + static_cast<size_t>(column)]
+                != (column >= 240 && column < 1680 ? green : black))
+                ++wrong;
+    EXPECT_EQ(wrong, 0);
+
+    started->currentlyDiffusedLayerGenerator.set(nullptr, false);
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace
