@@ -772,8 +772,9 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
     writer.write(*this);
     const bool feedWritten = textStream.write("\n", 1);
     const bool hasSideBytes = writer.getBinaryPosition() > 0;
-    const bool textWritten = textAllowed && writer.textSucceeded() && !writer.wasTooDeep() && feedWritten
-                             && textStream.close() && platform::syncFile(pathOf(textTemporary));
+    const bool textWritten = textAllowed && writer.textSucceeded() && !writer.wasTooDeep()
+                             && !writer.heldNonCharacters() && feedWritten && textStream.close()
+                             && platform::syncFile(pathOf(textTemporary));
     const bool sideAllowed = ask(SaveStep::writeSideTemporary);
     const bool sideWritten = sideAllowed && writer.binarySucceeded() && sideStream.close()
                              && (!hasSideBytes || platform::syncFile(pathOf(sideTemporary)));
@@ -791,6 +792,9 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
         if (writer.wasTooDeep())
             context.error("Could not write file " + name + ": values are nested deeper than "
                           + juce::String(StateTextWriter::maximumNesting) + " levels");
+        else if (writer.heldNonCharacters())
+            context.error("Could not write file " + name
+                          + ": a text holds a code point that is no character (a surrogate, or beyond U+10FFFF)");
         else
             context.error(textWritten ? "Could not write binary file " + sideName : "Could not write file " + name);
         return false;

@@ -619,6 +619,60 @@ TEST_F(DocumentMoves, FilesWhoseNamesAreNotUtf8AreOpenedSavedMovedAndClonedUnder
     onDataThread([&] { child(decoy)->removeUser(nullptr); });
 }
 
+// A document that names a file whose name is not UTF-8 keeps that name's
+// bytes in its text as escapes, and its text stays UTF-8: written as the
+// code points that carry them, they made the whole document read as another
+// encoding, every other accent of it garbled.
+TEST_F(DocumentLife, AReferenceToAFileWhoseNameIsNotUtf8SavesAndReopensExactlyBesideOtherCharacters)
+{
+    const std::string latin = "caf\xe9.png";
+    const juce::String caption = juce::String::fromUTF8("\xc3\x87"
+                                                        "a co\xc3\xbb"
+                                                        "te 5 \xe2\x82\xac");
+    std::ofstream(media.getFullPathName().toStdString() + "/" + latin, std::ios::binary) << "png";
+    const juce::File native = media.getChildFile("pictures.tdoc");
+    juce::String path;
+    onDataThread([&] {
+        auto* mediaDirectory = dynamic_cast<kavel::CompositeFile*>(root().mediaDirectories.findChild("Media"));
+        ASSERT_NE(mediaDirectory, nullptr);
+        mediaDirectory->populate(data().getExecutionContext());
+        kavel::File* picture = fileAt(qix::decodeNativeName(latin));
+        ASSERT_NE(picture, nullptr) << lines();
+
+        auto* document = new TestDocument(native, filetest::TestPictureContent::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        auto* content = new filetest::TestPictureContent();
+        content->caption.setValue(caption, false);
+        document->content.set(content, true);
+        content->picture.setFile(picture);
+        path = content->picture.path.getValue();
+        document->save({});
+        root().mediaDirectories.files.remove(document, false);
+    });
+    EXPECT_TRUE(qix::holdsUndecodedBytes(path)) << path;
+
+    std::ifstream in(native.getFullPathName().toStdString(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(qix::isValidUtf8(text)) << text;
+    EXPECT_NE(text.find("caf\\xe9.png"), std::string::npos) << text;
+
+    onDataThread([&] {
+        auto* document = new TestDocument(native, filetest::TestPictureContent::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        ASSERT_TRUE(document->open({})) << lines();
+        auto* content = dynamic_cast<filetest::TestPictureContent*>(document->getContent());
+        ASSERT_NE(content, nullptr) << lines();
+        EXPECT_EQ(content->caption.getValue(), caption);
+        EXPECT_EQ(content->picture.path.getValue(), path);
+        kavel::File* picture = content->picture.getTarget(true);
+        ASSERT_NE(picture, nullptr) << lines();
+        EXPECT_EQ(qix::getNativePath(picture->nativeFile.getValue()),
+                  media.getFullPathName().toStdString() + "/" + latin);
+        root().mediaDirectories.files.remove(document, false);
+    });
+    EXPECT_EQ(countStarting("error"), 0) << lines();
+}
+
 TEST_F(DocumentLife, TheHistoryPositionTellsWhetherThereAreUnsavedChanges)
 {
     onDataThread([&] {
