@@ -50,7 +50,7 @@ const char* const builtInContentFolderNames[4] = {"Bedrock", "Showcase", "Essent
 
 NativeFolderSnapshot::NativeFolderSnapshot(const juce::File& f) : folder(f)
 {
-    const std::string path = folder.getFullPathName().toStdString();
+    const std::string path = qix::getNativePath(folder);
     if (path.empty() || platform::getFileKind(path, true) != platform::FileKind::directory)
         return;
     read = true;
@@ -68,16 +68,54 @@ NativeFolderSnapshot::NativeFolderSnapshot(const juce::File& f) : folder(f)
 
 platform::FileKind NativeFolderSnapshot::getKind(const juce::String& name) const
 {
-    const auto found = kinds.find(name.toStdString());
+    const auto found = kinds.find(qix::encodeNativeName(name).value_or(std::string()));
     return found != kinds.end() ? found->second : platform::FileKind::missing;
 }
 
 bool NativeFolderSnapshot::holdsPicture(const juce::String& pictureName) const
 {
-    return pictures.count(pictureName.toStdString()) != 0;
+    return pictures.count(qix::encodeNativeName(pictureName).value_or(std::string())) != 0;
 }
 
 // --- CompositeFileCache ---------------------------------------------------------------------------------------
+
+namespace
+{
+// A name is cached as its text, which the cache file holds as UTF-8. A name
+// that carries bytes that are not UTF-8 has no such text: it is cached as its
+// bytes in hexadecimal ("fileNameBytes"), so that it comes back exactly and
+// the cache file stays UTF-8.
+void writeCachedName(qix::StateObjectExporter& exporter, const juce::String& name)
+{
+    if (!qix::holdsUndecodedBytes(name))
+    {
+        exporter.exportStringVariable("fileName", name);
+        return;
+    }
+    const std::string bytes = qix::encodeNativeName(name).value_or(std::string());
+    exporter.exportStringVariable("fileNameBytes",
+                                  juce::String::toHexString(bytes.data(), static_cast<int>(bytes.size()), 0));
+}
+
+// The name of a cached entry; empty when it has none, or none that names a
+// file.
+juce::String readCachedName(const qix::State& element)
+{
+    if (const qix::StatePtr text = element.findVariable("fileName"))
+        return text->getKind() == qix::State::Kind::String ? text->getString() : juce::String();
+    const qix::StatePtr hex = element.findVariable("fileNameBytes");
+    if (hex == nullptr || hex->getKind() != qix::State::Kind::String)
+        return {};
+    const juce::String digits = hex->getString();
+    if (digits.isEmpty() || digits.length() % 2 != 0 || !digits.containsOnly("0123456789abcdef"))
+        return {};
+    std::string bytes;
+    for (int i = 0; i < digits.length(); i += 2)
+        bytes += static_cast<char>(digits.substring(i, i + 2).getHexValue32());
+    // Only a name that is not UTF-8 is cached so.
+    return qix::isValidUtf8(bytes) ? juce::String() : qix::decodeNativeName(bytes);
+}
+} // namespace
 
 void CompositeFileCache::setTickSource(TickSource source)
 {
@@ -154,10 +192,7 @@ bool CompositeFileCache::populateFromCache(qix::ExecutionContext& context)
         const qix::StatePtr& element = entries->getVariable(i);
         if (element == nullptr || element->getKind() != qix::State::Kind::Variables)
             continue;
-        const qix::StatePtr fileName = element->findVariable("fileName");
-        if (fileName == nullptr || fileName->getKind() != qix::State::Kind::String)
-            continue;
-        const juce::String name = fileName->getString();
+        const juce::String name = readCachedName(*element);
         // A child's name is one entry of the directory: a stored name that
         // leads elsewhere (a separator, "..") or repeats an earlier one is
         // no child of it.
@@ -167,6 +202,7 @@ bool CompositeFileCache::populateFromCache(qix::ExecutionContext& context)
         const qix::StatePtr variables = new qix::State();
         variables->assign(*element);
         variables->removeVariable("fileName");
+        variables->removeVariable("fileNameBytes");
         if (File* child = composite->createChildFile(context, name, variables))
         {
             names.insert(name);
@@ -234,7 +270,7 @@ void CompositeFileCache::save(qix::ExecutionContext& context)
         if (child == nullptr)
             continue;
         exporter.beginVariable({});
-        exporter.exportStringVariable("fileName", child->getFriendlyName());
+        writeCachedName(exporter, child->getFriendlyName());
         SaveCacheFileDeclarator declarator(exporter);
         child->declareCacheVariables(declarator);
         exporter.end();
@@ -247,8 +283,8 @@ void CompositeFileCache::save(qix::ExecutionContext& context)
             entries->getVariableState(i).removeVoidVariables();
 
     const juce::File folder = cacheFile.getParentDirectory();
-    if (!folder.isDirectory())
-        folder.createDirectory();
+    if (!isDirectory(folder))
+        qix::createNativeDirectory(folder);
     root->saveToFile(context, cacheFile);
 }
 
@@ -390,7 +426,7 @@ void CompositeFile::clearCache()
     if (cacheFile.getFullPathName().isEmpty())
         return;
     for (const juce::File& file : {cacheFile.getSiblingFile(cacheFile.getFileName() + ".bin"), cacheFile})
-        if (isRegularFile(file) && !file.deleteFile())
+        if (isRegularFile(file) && !qix::deleteNative(file))
             qix::getCurrentExecutionContext().error("Could not delete file " + file.getFullPathName());
 }
 
@@ -434,12 +470,10 @@ bool compareDirectoryEntries(const DirectoryEntry& a, const DirectoryEntry& b)
     return a.isDirectory && !b.isDirectory;
 }
 
-std::vector<DirectoryEntry> listDirectoryEntries(const juce::File& directory, juce::StringArray* namesNotUtf8)
+std::vector<DirectoryEntry> listDirectoryEntries(const juce::File& directory)
 {
     std::vector<DirectoryEntry> entries;
     qix::NativeFolderListing listing = qix::listNativeFolder(directory);
-    if (namesNotUtf8 != nullptr)
-        namesNotUtf8->swapWith(listing.namesNotUtf8);
     for (const auto& [file, kind] : listing.entries)
     {
         const juce::String name = file.getFileName();
@@ -477,17 +511,9 @@ juce::StringArray Directory::listChildNames()
     // A folder that may be written is rid of what stopped saves left in it.
     if (hasWritePermissions())
         qix::removeSaveLeftovers(nativeFile.getValue());
-    juce::StringArray namesNotUtf8;
     juce::StringArray names;
-    for (const DirectoryEntry& entry : listDirectoryEntries(nativeFile.getValue(), &namesNotUtf8))
+    for (const DirectoryEntry& entry : listDirectoryEntries(nativeFile.getValue()))
         names.add(entry.name);
-    // A name that is not UTF-8 cannot be kept exactly: it is told once, never
-    // listed under a changed name (which could be another file's).
-    for (const juce::String& name : namesNotUtf8)
-        if (!reportedNamesNotUtf8.contains(name))
-            qix::getCurrentExecutionContext().warning(
-                "File name is not UTF-8 and is not listed: " + nativeFile.getValue().getFullPathName() + "/" + name);
-    reportedNamesNotUtf8.swapWith(namesNotUtf8);
     return names;
 }
 
@@ -509,13 +535,13 @@ File* Directory::createChild(const juce::String& name)
 int64_t Directory::getNativeLastModificationTime() const
 {
     const juce::File& native = nativeFile.getValue();
-    return isDirectory(native) ? native.getLastModificationTime().toMilliseconds() : 0;
+    return isDirectory(native) ? qix::getNativeModificationTime(native) : 0;
 }
 
 bool Directory::moveNativeFileTo(const juce::File& destination, File* /*destinationDirectory*/,
                                  qix::ExecutionContext& context)
 {
-    if (nativeFile.getValue().moveFileTo(destination))
+    if (qix::moveNative(nativeFile.getValue(), destination))
         return true;
     context.error("Could not move directory " + getFriendlyName());
     return false;
@@ -524,7 +550,7 @@ bool Directory::moveNativeFileTo(const juce::File& destination, File* /*destinat
 bool Directory::cloneNativeFileTo(const juce::File& destination, File* /*destinationDirectory*/,
                                   qix::ExecutionContext& context)
 {
-    if (destination.createDirectory().wasOk())
+    if (qix::createNativeDirectory(destination))
         return true;
     context.error("Could not clone directory " + getFriendlyName());
     return false;
@@ -543,14 +569,14 @@ void Directory::createDirectory()
         context.error("Cannot create directory: no native file");
         return;
     }
-    if (platform::FileKind kind = platform::getFileKind(native.getFullPathName().toStdString());
+    if (platform::FileKind kind = platform::getFileKind(qix::getNativePath(native));
         kind != platform::FileKind::missing)
     {
         context.error("Cannot create directory: " + native.getFullPathName() + " already exists");
         return;
     }
-    if (const juce::Result result = native.createDirectory(); result.failed())
-        context.error("Could not create directory " + native.getFullPathName() + ": " + result.getErrorMessage());
+    if (const juce::String failure = qix::createNativeFolder(native); failure.isNotEmpty())
+        context.error("Could not create directory " + native.getFullPathName() + ": " + failure);
 }
 
 bool Directory::hasWritePermissions()

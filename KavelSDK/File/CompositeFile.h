@@ -173,11 +173,9 @@ bool compareDirectoryEntries(const DirectoryEntry& a, const DirectoryEntry& b);
 // The entries of the native directory in display order, without hidden
 // entries, names beginning with ".", folders ending ".bin", files ending
 // ".qix", ".bin" or ".AutoSave", and anything that is neither a regular file
-// nor a folder (FIFOs, devices, sockets), symbolic links followed. Names
-// that are not UTF-8 are left out; namesNotUtf8, when given, receives them as
-// a reader can see them.
-std::vector<DirectoryEntry> listDirectoryEntries(const juce::File& directory,
-                                                 juce::StringArray* namesNotUtf8 = nullptr);
+// nor a folder (FIFOs, devices, sockets), symbolic links followed. A name
+// that is not UTF-8 carries its other bytes as qix::decodeNativeName does.
+std::vector<DirectoryEntry> listDirectoryEntries(const juce::File& directory);
 
 // The composite of one native directory.
 class Directory : public CompositeFile
@@ -206,8 +204,6 @@ public:
 
 private:
     int64_t lastWritePermissionCheck = 0;
-    // The names of the last listing that are not UTF-8, told already.
-    juce::StringArray reportedNamesNotUtf8;
 
     QIX_CLASS(Directory, CompositeFile, .members = {{QIX_MEMBER(writePermissions), .readOnly = true}})
 };

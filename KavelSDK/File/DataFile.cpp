@@ -1,5 +1,6 @@
 #include <KavelSDK/File/DataFile.h>
 
+#include <qix/state/NativeFolder.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/FileFormat.h>
@@ -108,7 +109,7 @@ bool DataFile::isContentLoaded() const
 void DataFile::populate(qix::ExecutionContext& /*context*/)
 {
     const juce::File& native = nativeFile.getValue();
-    const uint64_t bytes = isRegularFile(native) ? static_cast<uint64_t>(native.getSize()) : 0;
+    const uint64_t bytes = isRegularFile(native) ? static_cast<uint64_t>(qix::getNativeSize(native)) : 0;
     if (size.getValue() != bytes)
         size.setValue(bytes, true);
 
@@ -156,7 +157,7 @@ void DataFile::getInformation(qix::AttributedString& information) const
 bool DataFile::moveNativeFileTo(const juce::File& destination, File* /*destinationDirectory*/,
                                 qix::ExecutionContext& context)
 {
-    if (nativeFile.getValue().moveFileTo(destination))
+    if (qix::moveNative(nativeFile.getValue(), destination))
         return true;
     context.error("Could not move document " + getFriendlyName());
     return false;
@@ -165,7 +166,7 @@ bool DataFile::moveNativeFileTo(const juce::File& destination, File* /*destinati
 bool DataFile::cloneNativeFileTo(const juce::File& destination, File* /*destinationDirectory*/,
                                  qix::ExecutionContext& context)
 {
-    if (isRegularFile(nativeFile.getValue()) && nativeFile.getValue().copyFileTo(destination))
+    if (isRegularFile(nativeFile.getValue()) && qix::copyNativeFile(nativeFile.getValue(), destination))
         return true;
     context.error("Could not clone file " + getFriendlyName());
     return false;

@@ -135,7 +135,7 @@ File* DataRootDirectory::findFileByNativeFile(const juce::File& file)
         // The first media directory that holds the file answers, even with none.
         return File::findChildByPath(media, withForwardSlashes(native.getRelativePathFrom(directory)));
     }
-    if (!native.exists())
+    if (!qix::nativeExists(native))
         return nullptr;
     const juce::File folder = native.getParentDirectory();
     const juce::String name = native.getFileName();
@@ -159,7 +159,7 @@ juce::String DataRootDirectory::getRelativePath(const File& file, const qix::Obj
         if (current == &file || !isOrIsOwnedBy(&file, current))
             continue;
         const juce::File directory = normaliseNativeFile(current->nativeFile.getValue());
-        if (directory.getFullPathName().isEmpty() || !directory.isDirectory())
+        if (directory.getFullPathName().isEmpty() || !isDirectory(directory))
             continue;
         const juce::File native = normaliseNativeFile(file.nativeFile.getValue());
         if (!isStrictlyInside(native, directory))
@@ -175,7 +175,7 @@ juce::String DataRootDirectory::getRelativePathOfNativeFile(const juce::File& na
          current = getEnclosingCompositeOf(current))
     {
         const juce::File directory = normaliseNativeFile(current->nativeFile.getValue());
-        if (directory.getFullPathName().isEmpty() || !directory.isDirectory() || !isStrictlyInside(native, directory))
+        if (directory.getFullPathName().isEmpty() || !isDirectory(directory) || !isStrictlyInside(native, directory))
             continue;
         return withForwardSlashes(normaliseNativeFile(native).getRelativePathFrom(directory));
     }

@@ -81,14 +81,14 @@ juce::String DataServiceConfiguration::makeUniqueMediaDirectoryName(const juce::
 juce::File DataServiceConfiguration::findPacksDirectory(const juce::File& packsDirectory,
                                                         const juce::File& programDirectory)
 {
-    if (packsDirectory.getFullPathName().isNotEmpty() && packsDirectory.isDirectory())
+    if (packsDirectory.getFullPathName().isNotEmpty() && isDirectory(packsDirectory))
         return packsDirectory;
     const juce::File standard = programDirectory.getChildFile("packs");
-    if (standard.isDirectory())
+    if (isDirectory(standard))
         return standard;
     for (juce::File folder = programDirectory.getParentDirectory();; folder = folder.getParentDirectory())
     {
-        if (const juce::File packs = folder.getChildFile("packs"); packs.isDirectory())
+        if (const juce::File packs = folder.getChildFile("packs"); isDirectory(packs))
             return packs;
         if (folder == folder.getParentDirectory())
             break;
@@ -102,7 +102,7 @@ void DataServiceConfiguration::configureBuiltinMediaDirectories(qix::ExecutionCo
 {
     const qix::ExecutionContextScope scope(context, "Configure Builtin Media Directories");
     const juce::File packs = findPacksDirectory(packsDirectory, qix::getProgramDirectory());
-    if (!packs.isDirectory())
+    if (!isDirectory(packs))
         return;
     for (const juce::File& folder : listSubdirectories(packs))
     {
@@ -149,7 +149,7 @@ void DataServiceConfiguration::loadOlderMediaDirectories(const qix::State& list)
         if (entry == nullptr)
             continue;
         const juce::File folder = toNativeFile(getOlderFolderText(*entry));
-        if (folder.getFullPathName().isEmpty() || !folder.isDirectory())
+        if (folder.getFullPathName().isEmpty() || !isDirectory(folder))
             continue;
         for (const juce::File& subdirectory : listSubdirectories(folder))
         {

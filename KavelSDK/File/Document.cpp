@@ -99,7 +99,7 @@ bool hasClassTag(const qix::State& state, const char* className)
 
 int64_t getModificationTimeIfExists(const juce::File& file)
 {
-    return file.exists() ? file.getLastModificationTime().toMilliseconds() : 0;
+    return qix::nativeExists(file) ? qix::getNativeModificationTime(file) : 0;
 }
 
 // The state an entry holds: the pointed state of an owned pointer, else the entry itself.
@@ -128,7 +128,7 @@ public:
 
     void exportItems(const qix::State& owner, const juce::File& folder)
     {
-        if (!folder.isDirectory())
+        if (!isDirectory(folder))
             return;
         const qix::StatePtr items = owner.findVariable("items");
         if (items == nullptr)
@@ -143,7 +143,7 @@ public:
             {
                 const juce::File group = qix::getChildNamed(folder, labelOf(*item, "Group " + juce::String(n)));
                 if (mayWrite)
-                    group.createDirectory();
+                    qix::createNativeDirectory(group);
                 exportItems(*item, group);
             }
             else if (hasClassTag(*item, "ContentProjectItem"))
@@ -165,7 +165,7 @@ public:
         else if (hasClassTag(*content, "SetupContent"))
             extension = ".setup";
         const juce::File target = qix::getChildNamed(folder, itemName + extension);
-        if (!mayWrite || target.exists())
+        if (!mayWrite || qix::nativeExists(target))
             return;
         content->saveToFile(context, target);
     }
@@ -268,7 +268,7 @@ void Document::setClass(qix::Class* classObject)
 
 bool Document::isStoredAsDirectory() const
 {
-    return nativeFile.getValue().isDirectory();
+    return isDirectory(nativeFile.getValue());
 }
 
 bool Document::isUnsavedDocument() const
@@ -290,7 +290,7 @@ juce::File Document::getContentFile() const
     if (!hasNativeFile())
         return {};
     const juce::File& native = nativeFile.getValue();
-    return native.isDirectory() ? native.getChildFile(".content") : native;
+    return isDirectory(native) ? native.getChildFile(".content") : native;
 }
 
 juce::String Document::getFriendlyName() const
@@ -470,7 +470,7 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
                                           qix::ExecutionContext& context, bool mayWrite, bool& sideDataMissing)
 {
     sideDataMissing = false;
-    if (!native.exists())
+    if (!qix::nativeExists(native))
     {
         context.error(native.getFullPathName() + " does not exists");
         return nullptr;
@@ -482,7 +482,7 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
             return nullptr;
         }
     juce::File stateFile = native;
-    if (native.isDirectory())
+    if (isDirectory(native))
         stateFile = versionName.isNotEmpty() ? qix::getChildNamed(native.getChildFile(".versions"), versionName)
                                              : native.getChildFile(".content");
     else if (versionName.isNotEmpty())
@@ -518,7 +518,7 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
 
     if (root->getKind() == qix::State::Kind::Variables)
     {
-        if (hasClassTag(*root, "ProjectContent") && native.isDirectory())
+        if (hasClassTag(*root, "ProjectContent") && isDirectory(native))
             exportOldProject(context, *root, native, mayWrite);
         if (qix::StatePtr value = root->findVariable("value"))
         {
@@ -656,7 +656,7 @@ juce::File moveStageFileFor(const juce::File& file)
         const juce::File candidate =
             file.getSiblingFile("temp_" + juce::String::toHexString(static_cast<int>(random.nextInt() & 0x7fffffff))
                                 + "." + file.getFileName());
-        if (!candidate.exists())
+        if (!qix::nativeExists(candidate))
             return candidate;
     }
 }
@@ -666,17 +666,16 @@ juce::File moveStageFileFor(const juce::File& file)
 bool linkOrCopyDocumentFile(const juce::File& existing, const juce::File& target)
 {
     std::error_code error;
-    std::filesystem::create_hard_link(existing.getFullPathName().toStdString(), target.getFullPathName().toStdString(),
-                                      error);
+    std::filesystem::create_hard_link(qix::getNativePath(existing), qix::getNativePath(target), error);
     if (!error)
         return true;
-    return existing.copyFileTo(target) && platform::syncFile(target.getFullPathName().toStdString());
+    return qix::copyNativeFile(existing, target) && platform::syncFile(qix::getNativePath(target));
 }
 
 bool renameDocumentFile(const juce::File& source, const juce::File& target)
 {
     std::error_code error;
-    std::filesystem::rename(source.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+    std::filesystem::rename(qix::getNativePath(source), qix::getNativePath(target), error);
     return !error;
 }
 
@@ -689,20 +688,20 @@ bool renameDocumentFile(const juce::File& source, const juce::File& target)
 bool moveDocumentFile(const juce::File& source, const juce::File& target)
 {
     std::error_code error;
-    std::filesystem::rename(source.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+    std::filesystem::rename(qix::getNativePath(source), qix::getNativePath(target), error);
     if (!error)
         return true;
-    if (error != std::errc::cross_device_link || !source.existsAsFile())
+    if (error != std::errc::cross_device_link || !isRegularFile(source))
         return false;
     const juce::File temporary = moveStageFileFor(target);
-    if (!source.copyFileTo(temporary) || !platform::syncFile(temporary.getFullPathName().toStdString())
+    if (!qix::copyNativeFile(source, temporary) || !platform::syncFile(qix::getNativePath(temporary))
         || !renameDocumentFile(temporary, target))
     {
-        temporary.deleteFile();
+        qix::deleteNative(temporary);
         return false;
     }
     // The document is in place: a source that cannot go is told by the caller.
-    source.deleteFile();
+    qix::deleteNative(source);
     return true;
 }
 
@@ -818,7 +817,7 @@ bool Document::prepareNativeDestination(qix::ExecutionContext& context, const ju
     if (native == nativeFile.getValue())
         return true;
     const juce::String path = native.getFullPathName();
-    if (native.exists())
+    if (qix::nativeExists(native))
     {
         context.warning(path + " already exists, overriding");
         // A file in place is replaced whole by the write (its text and side
@@ -826,30 +825,29 @@ bool Document::prepareNativeDestination(qix::ExecutionContext& context, const ju
         // the new one is complete. Anything else (a directory document with
         // its versions) is set aside under a hidden name beside it, put back
         // when the write fails and removed once it succeeded.
-        if (asDirectory || !native.existsAsFile())
+        if (asDirectory || !isRegularFile(native))
         {
             // A listing puts it back, or removes it once the new one is
             // whole, when the save is stopped in between.
             const juce::File aside = qix::getReplacedAsideFile(native);
-            if (aside == juce::File() || !native.moveFileTo(aside))
+            if (aside == juce::File() || !qix::moveNative(native, aside))
             {
-                context.error((native.isDirectory() ? "Could not delete directory " : "Could not delete ") + path);
+                context.error((isDirectory(native) ? "Could not delete directory " : "Could not delete ") + path);
                 return false;
             }
             setAsideDestination = aside;
             setAsideTarget = native;
         }
     }
-    if (!native.exists())
+    if (!qix::nativeExists(native))
     {
         // A file is made whole by the write, never empty before it: a save
         // stopped in between leaves no document that cannot be opened.
-        const juce::Result created =
-            asDirectory ? native.createDirectory() : native.getParentDirectory().createDirectory();
-        if (created.failed())
+        const juce::String failure = qix::createNativeFolder(asDirectory ? native : native.getParentDirectory());
+        if (failure.isNotEmpty())
         {
             context.error((asDirectory ? "Could not create directory " : "Could not create file ") + path + ": "
-                          + created.getErrorMessage());
+                          + failure);
             settleSetAsideDestination(context, false);
             return false;
         }
@@ -871,7 +869,7 @@ void Document::settleSetAsideDestination(qix::ExecutionContext& context, bool wr
         return;
     }
     // What the failed save made in its place goes; the old destination comes back.
-    if (!qix::deleteRecursively(target) || !aside.moveFileTo(target))
+    if (!qix::deleteRecursively(target) || !qix::moveNative(aside, target))
         context.error("Could not put " + target.getFullPathName() + " back, it is kept as " + aside.getFullPathName());
 }
 
@@ -903,13 +901,13 @@ juce::File Document::getVersionFile(const juce::String& versionName)
         return {};
     }
     const juce::File folder = getVersionFolder();
-    if (!folder.isDirectory())
+    if (!isDirectory(folder))
     {
-        if (folder.exists())
+        if (qix::nativeExists(folder))
             qix::deleteRecursively(folder);
-        if (const juce::Result created = folder.createDirectory(); created.failed())
+        if (const juce::String failure = qix::createNativeFolder(folder); failure.isNotEmpty())
         {
-            context.error("Could not create directory " + folder.getFullPathName() + ": " + created.getErrorMessage());
+            context.error("Could not create directory " + folder.getFullPathName() + ": " + failure);
             return {};
         }
     }
@@ -930,7 +928,7 @@ void Document::saveVersion(const juce::String& versionName)
     const juce::File file = getVersionFile(versionName);
     qix::ExecutionContext& context = qix::getCurrentExecutionContext();
     const qix::ExecutionContextScope scope(context, "Saving " + getFriendlyName() + " " + versionName);
-    if (file.getFullPathName().isEmpty() || !writeDocumentFile(context, file) || !file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || !writeDocumentFile(context, file) || !isRegularFile(file))
         return;
     if (!versions.contains(versionName))
     {
@@ -961,7 +959,7 @@ void Document::removeVersionsBeyond(int64_t limit, const juce::String& kept)
         }
         const juce::File file = qix::getChildNamed(folder, prefix + name);
         const juce::File side = qix::getChildNamed(folder, prefix + name + ".bin");
-        if (!file.deleteFile() || (side.exists() && !side.deleteFile()))
+        if (!qix::deleteNative(file) || (qix::nativeExists(side) && !qix::deleteNative(side)))
         {
             context.error("Could not remove the version " + name + " of " + getFriendlyName());
             ++i;
@@ -993,7 +991,7 @@ void Document::autoSave()
 juce::StringArray Document::listVersionNames() const
 {
     const juce::File folder = getVersionFolder();
-    if (!folder.isDirectory())
+    if (!isDirectory(folder))
         return {};
     if (isOutsideProgramFiles(folder))
         qix::removeSaveLeftovers(folder);
@@ -1009,7 +1007,7 @@ juce::StringArray Document::listVersionNames() const
             || qix::isSaveLeftoverName(fileName) || !fileName.startsWith(prefix)
             || fileName.length() == prefix.length())
             continue;
-        found.emplace_back(file.getLastModificationTime().toMilliseconds(), fileName.substring(prefix.length()));
+        found.emplace_back(qix::getNativeModificationTime(file), fileName.substring(prefix.length()));
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -1055,11 +1053,12 @@ bool Document::readEarlierPreview()
         return false;
     const juce::File earlier = getEarlierPreviewFile();
     constexpr int64_t earlierPreviewSize = int64_t{graphics::thumbnailWidth} * graphics::thumbnailHeight * 4;
-    if (!earlier.existsAsFile() || earlier.getSize() != earlierPreviewSize)
+    if (!isRegularFile(earlier) || qix::getNativeSize(earlier) != earlierPreviewSize)
         return false;
-    juce::FileInputStream stream(earlier);
-    if (!stream.openedOk())
+    const std::unique_ptr<juce::InputStream> opened = qix::openNativeInput(earlier);
+    if (opened == nullptr)
         return false;
+    juce::InputStream& stream = *opened;
 
     preview.setFlag(loadingFromCacheMark, true);
     const graphics::PixelFormat format(graphics::PixelColorSpace::rgba, graphics::PixelFormat::premultipliedFlag,
@@ -1079,7 +1078,7 @@ bool Document::readEarlierPreview()
     if (!read)
         return false;
     writePreviewImage();
-    earlier.deleteFile();
+    qix::deleteNative(earlier);
     return true;
 }
 
@@ -1102,14 +1101,14 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     // The ".bin" named after the document goes with it, named after the
     // document's new name (the side file of a state is found by that name).
     const juce::File companion = qix::getSiblingNamed(former, former.getFileName() + ".bin");
-    if (!companion.existsAsFile())
+    if (!isRegularFile(companion))
     {
         if (!moveDocumentFile(former, destination))
         {
             context.error("Could not move document " + getFriendlyName());
             return false;
         }
-        if (former.exists())
+        if (qix::nativeExists(former))
             context.warning("Could not delete " + former.getFullPathName());
         moveSingleFileVersions(former, destination, context);
         return true;
@@ -1117,7 +1116,7 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     const juce::File folder = destinationDirectory != nullptr ? destinationDirectory->nativeFile.getValue()
                                                               : destination.getParentDirectory();
     const juce::File companionDestination = qix::getChildNamed(folder, destination.getFileName() + ".bin");
-    if (companionDestination.existsAsFile())
+    if (isRegularFile(companionDestination))
         context.warning(
             "Bin file associated to document " + getFriendlyName() + " already exists in the folder "
             + (destinationDirectory != nullptr ? destinationDirectory->getFriendlyName() : folder.getFullPathName()));
@@ -1131,14 +1130,14 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     const juce::File staged = moveStageFileFor(companionDestination);
     if (!linkOrCopyDocumentFile(companion, staged))
     {
-        staged.deleteFile();
+        qix::deleteNative(staged);
         context.error("Could not move bin file associated to document " + getFriendlyName());
         return false;
     }
     // A side file in place stays until the document is moved, so that a
     // failed move puts it back.
     juce::File replaced;
-    if (companionDestination.existsAsFile())
+    if (isRegularFile(companionDestination))
     {
         replaced = moveStageFileFor(companionDestination);
         if (!linkOrCopyDocumentFile(companionDestination, replaced))
@@ -1146,8 +1145,8 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     }
     if (!renameDocumentFile(staged, companionDestination))
     {
-        staged.deleteFile();
-        replaced.deleteFile();
+        qix::deleteNative(staged);
+        qix::deleteNative(replaced);
         context.error("Could not move bin file associated to document " + getFriendlyName());
         return false;
     }
@@ -1156,15 +1155,15 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
         if (replaced != juce::File())
             renameDocumentFile(replaced, companionDestination);
         else
-            companionDestination.deleteFile();
+            qix::deleteNative(companionDestination);
         context.error("Could not move document " + getFriendlyName());
         return false;
     }
     if (replaced != juce::File())
-        replaced.deleteFile();
-    if (former.exists())
+        qix::deleteNative(replaced);
+    if (qix::nativeExists(former))
         context.warning("Could not delete " + former.getFullPathName());
-    if (!companion.deleteFile())
+    if (!qix::deleteNative(companion))
         context.warning("Could not delete " + companion.getFullPathName());
     moveSingleFileVersions(former, destination, context);
     return true;
@@ -1175,11 +1174,11 @@ void Document::moveSingleFileVersions(const juce::File& former, const juce::File
 {
     // A directory document carries its versions inside; those of a single
     // file lie in the folder beside it, named after its file.
-    if (destination.isDirectory())
+    if (isDirectory(destination))
         return;
     const juce::File oldFolder = former.getSiblingFile(".versions");
     const juce::String oldPrefix = former.getFileName() + ".";
-    if (!oldFolder.isDirectory())
+    if (!isDirectory(oldFolder))
         return;
     const juce::File newFolder = destination.getSiblingFile(".versions");
     const juce::String newPrefix = destination.getFileName() + ".";
@@ -1189,14 +1188,14 @@ void Document::moveSingleFileVersions(const juce::File& former, const juce::File
         if (kind != platform::FileKind::regularFile || !fileName.startsWith(oldPrefix)
             || fileName.length() == oldPrefix.length())
             continue;
-        if (!newFolder.isDirectory() && newFolder.createDirectory().failed())
+        if (!isDirectory(newFolder) && !qix::createNativeDirectory(newFolder))
         {
             context.warning("Could not move the versions of " + getFriendlyName() + " to "
                             + newFolder.getFullPathName());
             return;
         }
         const juce::File moved = qix::getChildNamed(newFolder, newPrefix + fileName.substring(oldPrefix.length()));
-        if (!file.moveFileTo(moved))
+        if (!qix::moveNative(file, moved))
             context.warning("Could not move " + file.getFullPathName() + " to " + moved.getFullPathName());
     }
 }
@@ -1249,9 +1248,9 @@ bool Document::cloneNativeFileTo(const juce::File& destination, File* destinatio
     clone->save({});
     // A copy that could not be written is reported, as one that could not be
     // made; a directory made for it goes.
-    if (!clone->getContentFile().existsAsFile())
+    if (!isRegularFile(clone->getContentFile()))
     {
-        if (asDirectory && destination.isDirectory() && !destination.getChildFile(".content").exists())
+        if (asDirectory && isDirectory(destination) && !qix::nativeExists(destination.getChildFile(".content")))
             qix::deleteRecursively(destination);
         context.error("Could not clone document " + getFriendlyName());
         return false;
@@ -1305,7 +1304,7 @@ bool Document::publishDirectoryClone(Document& clone, const juce::File& destinat
     juce::File aside;
     bool published = false;
     {
-        platform::DirectoryLock lock(parent.getFullPathName().toStdString(), platform::DirectoryLock::Mode::shared);
+        platform::DirectoryLock lock(qix::getNativePath(parent), platform::DirectoryLock::Mode::shared);
         const juce::File copying = qix::createCopyingFolder(destination);
         if (copying == juce::File())
         {
@@ -1316,27 +1315,26 @@ bool Document::publishDirectoryClone(Document& clone, const juce::File& destinat
         }
         clone.nativeFile.setValue(copying, true);
         clone.save({});
-        bool whole = clone.getContentFile().existsAsFile();
+        bool whole = isRegularFile(clone.getContentFile());
         if (whole)
             whole = cloneChildrenInto(*this, copying, context);
-        if (whole && destination.exists())
+        if (whole && qix::nativeExists(destination))
         {
             // What the destination held stays until the copy is in its place.
             context.warning(destination.getFullPathName() + " already exists, overriding");
             aside = qix::getReplacedAsideFile(destination);
-            whole = aside != juce::File() && destination.moveFileTo(aside);
+            whole = aside != juce::File() && qix::moveNative(destination, aside);
             if (!whole)
                 aside = juce::File();
         }
         if (whole)
         {
             std::error_code error;
-            std::filesystem::rename(copying.getFullPathName().toStdString(),
-                                    destination.getFullPathName().toStdString(), error);
+            std::filesystem::rename(qix::getNativePath(copying), qix::getNativePath(destination), error);
             published = !error;
             if (published)
                 lock.sync();
-            else if (aside != juce::File() && aside.moveFileTo(destination))
+            else if (aside != juce::File() && qix::moveNative(aside, destination))
                 aside = juce::File();
         }
         if (published)

@@ -120,7 +120,11 @@ juce::String getFileNameError(const juce::String& name)
     if (name == "." || name == "..")
         return "\"" + name + "\" is not a file name";
     if (name.containsAnyOf("/\\"))
-        return "The file name \"" + name + "\" holds a path separator";
+        return "The file name \"" + qix::getReadableName(name) + "\" holds a path separator";
+    // Bytes that are not UTF-8 are carried one code point each: a name whose
+    // carried bytes would be read back as another name stands for no file.
+    if (!qix::encodeNativeName(name))
+        return "The file name \"" + qix::getReadableName(name) + "\" stands for no name on disk";
     return {};
 }
 
@@ -338,7 +342,7 @@ File* File::findFileByNativeFile(const juce::File& file)
 {
     checkIsUpToDate();
     const juce::File& own = nativeFile.getValue();
-    if (own.exists())
+    if (qix::nativeExists(own))
     {
         // Case-sensitive, as the file systems here are: two names that
         // differ only in case are two files.
@@ -362,12 +366,12 @@ juce::File File::getNativeChildFile(const juce::String& name) const
         return {};
     }
     const juce::File& own = nativeFile.getValue();
-    return own.exists() ? qix::getChildNamed(own, name) : juce::File();
+    return qix::nativeExists(own) ? qix::getChildNamed(own, name) : juce::File();
 }
 
 void File::declareCacheVariables(FileVariableDeclarator& declarator)
 {
-    if (nativeFile.getValue().existsAsFile())
+    if (isRegularFile(nativeFile.getValue()))
         declarator.declare(lastModificationTime);
     declarator.declare(editable);
     declarator.declare(autoReload);
@@ -387,7 +391,7 @@ void File::getInformation(qix::AttributedString& information) const
 int64_t File::getNativeLastModificationTime() const
 {
     const juce::File& own = nativeFile.getValue();
-    return own.exists() ? own.getLastModificationTime().toMilliseconds() : 0;
+    return qix::nativeExists(own) ? qix::getNativeModificationTime(own) : 0;
 }
 
 // --- keeping up with the disk -----------------------------------------------------------------------------------
@@ -409,8 +413,8 @@ void File::reload(bool recursively)
     {
         const juce::File picture =
             qix::getChildNamed(getCacheDirectoryOf(nativeFile.getValue()), getCacheFileStem(*this) + ".jpg");
-        if (picture.existsAsFile())
-            picture.deleteFile();
+        if (isRegularFile(picture))
+            qix::deleteNative(picture);
     }
     clearPreview();
 
@@ -492,8 +496,8 @@ juce::File File::getPreviewImageFile() const
     if (isEmptyPath(own))
         return {};
     const juce::File directory = getCacheDirectoryOf(own);
-    if (!directory.isDirectory())
-        if (!isOutsideProgramFiles(directory) || !directory.createDirectory().wasOk())
+    if (!isDirectory(directory))
+        if (!isOutsideProgramFiles(directory) || !qix::createNativeDirectory(directory))
             return {};
     return qix::getChildNamed(directory, getCacheFileStem(*this) + ".jpg");
 }
@@ -504,7 +508,7 @@ bool File::hasPreviewImageFile() const
     if (isEmptyPath(own))
         return false;
     const juce::File directory = getCacheDirectoryOf(own);
-    return directory.isDirectory() && qix::getChildNamed(directory, getCacheFileStem(*this) + ".jpg").existsAsFile();
+    return isDirectory(directory) && qix::getChildNamed(directory, getCacheFileStem(*this) + ".jpg").existsAsFile();
 }
 
 void File::loadPreviewImage(const std::function<bool(const juce::String& pictureName)>& listed)
@@ -520,9 +524,10 @@ void File::loadPreviewImage()
     // folder makes none there (a read-only media directory stays untouched).
     if (!hasPreviewImageFile() || (preview.getFlags() & loadingFromCacheMark) == loadingFromCacheMark)
         return;
-    juce::FileInputStream stream(getPreviewImageFile());
-    if (!stream.openedOk())
+    const std::unique_ptr<juce::InputStream> opened = qix::openNativeInput(getPreviewImageFile());
+    if (opened == nullptr)
         return;
+    juce::InputStream& stream = *opened;
 
     preview.setFlag(loadingFromCacheMark, true);
     const juce::Image image = juce::ImageFileFormat::loadFrom(stream);
@@ -582,10 +587,10 @@ bool File::canBeWritten() const
     if (editable.getValue() != qix::ActivationState::active)
         return false;
     const juce::File& own = nativeFile.getValue();
-    if (own.isDirectory())
+    if (isDirectory(own))
     {
         const juce::File content = own.getChildFile(".content");
-        if (content.exists())
+        if (qix::nativeExists(content))
             return qix::canWriteFile(content);
         return isOutsideProgramFiles(own);
     }

@@ -24,7 +24,7 @@ public:
 
 platform::FileKind kindOf(const juce::File& file)
 {
-    return platform::getFileKind(file.getFullPathName().toStdString(), true);
+    return platform::getFileKind(qix::getNativePath(file), true);
 }
 } // namespace
 
@@ -55,8 +55,7 @@ std::unique_ptr<juce::InputStream> openNativeFileForReading(const juce::File& fi
     }
     if (kind == platform::FileKind::regularFile)
     {
-        auto stream = std::make_unique<juce::FileInputStream>(file);
-        if (stream->openedOk())
+        if (auto stream = qix::openNativeInput(file))
             return stream;
     }
     error = "Could not open file " + path;

@@ -1,5 +1,6 @@
 #include <KavelSDK/File/FileKinds.h>
 
+#include <qix/state/NativeFolder.h>
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/DataRootDirectory.h>
@@ -99,7 +100,7 @@ File* createFileForNativeFile(const juce::File& path)
     const juce::String text = path.getFullPathName();
     if (text.isEmpty())
         return nullptr;
-    return createFileForNativeFile(path, platform::getFileKind(text.toStdString(), true));
+    return createFileForNativeFile(path, qix::getNativeKind(path));
 }
 
 File* createFileForNativeFile(const juce::File& path, platform::FileKind kind)

@@ -11,6 +11,7 @@
 #include <KavelSDK/File/FileMessages.h>
 
 #include <qix/core/ExecutionContext.h>
+#include <qix/state/NativeFolder.h>
 
 namespace kavel
 {
@@ -125,7 +126,7 @@ void File::moveTo(const juce::String& path)
         return;
 
     juce::String name = nativeFile.getValue().getFileName();
-    if (destination->getNativeChildFile(name).existsAsFile())
+    if (isRegularFile(destination->getNativeChildFile(name)))
     {
         // A context that cannot ask answers as if the move were cancelled.
         const int choice = context.isInteractive()
@@ -160,6 +161,14 @@ void File::moveInto(const juce::String& path, const juce::String& name)
     if (source == nullptr || destination == nullptr)
     {
         context.error("Could not find location for " + path);
+        return;
+    }
+    // A name of its own carries what bytes it has; a new name is the user's,
+    // which never holds the code points that carry bytes.
+    if (const juce::String error = qix::getNativeNameError(name);
+        name != nativeFile.getValue().getFileName() && error.isNotEmpty())
+    {
+        context.error(error);
         return;
     }
     const juce::File target = destination->getNativeChildFile(name);
@@ -215,7 +224,7 @@ void File::cloneTo(const juce::String& path)
     juce::String name;
     if (path.isEmpty())
         destination = getHoldingComposite(*this);
-    else if (target.getFullPathName().isNotEmpty() && target.isDirectory())
+    else if (target.getFullPathName().isNotEmpty() && isDirectory(target))
         destination = dynamic_cast<CompositeFile*>(root->findFileByNativeFile(target));
     else if (target.getFullPathName().isNotEmpty())
     {
@@ -227,6 +236,13 @@ void File::cloneTo(const juce::String& path)
     if (destination == nullptr || name.isEmpty())
     {
         context.error("Could not find location \"" + path + "\"");
+        return;
+    }
+    // A name given in the path is the user's.
+    if (const juce::String error = qix::getNativeNameError(name);
+        name == target.getFileName() && name != nativeFile.getValue().getFileName() && error.isNotEmpty())
+    {
+        context.error(error);
         return;
     }
 

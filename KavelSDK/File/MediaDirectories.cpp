@@ -276,13 +276,13 @@ File* LibraryFile::getChild(int index) const
 
 juce::String LibraryFile::getFriendlyName() const
 {
-    return nativeFile.getValue().existsAsFile() ? File::getFriendlyName() : name.getValue();
+    return isRegularFile(nativeFile.getValue()) ? File::getFriendlyName() : name.getValue();
 }
 
 int64_t LibraryFile::getNativeLastModificationTime() const
 {
     const juce::File& own = nativeFile.getValue();
-    return own.existsAsFile() ? own.getLastModificationTime().toMilliseconds() : 0;
+    return isRegularFile(own) ? qix::getNativeModificationTime(own) : 0;
 }
 
 void LibraryFile::fillFromLibrary(const qix::Library& library)

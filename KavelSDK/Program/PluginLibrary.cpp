@@ -47,7 +47,7 @@ bool DynamicallyLinkedPluginLibrary::load(const juce::File& sharedObjectFile, ju
     file = sharedObjectFile;
     const juce::String path = file.getFullPathName();
 
-    const platform::SharedObjectOpening opening = platform::openTrustedSharedObject(path.toStdString());
+    const platform::SharedObjectOpening opening = platform::openTrustedSharedObject(qix::getNativePath(file));
     if (!opening.refusal.empty())
     {
         message = "Refused to load " + path + ": " + juce::String(opening.refusal);

@@ -688,16 +688,33 @@ bool StateTextParser::parseString(State& state)
     else
     {
         // A backslash before a backslash or a quote stands for that
-        // character; any other backslash stands for itself.
-        // The runs between escapes are copied whole.
+        // character; one before "x" and two lowercase hexadecimal digits of
+        // 80 to ff for the code point that carries that byte of a file name
+        // (U+DC80 to U+DCFF, which UTF-8 cannot hold); any other backslash
+        // stands for itself. The runs between escapes are copied whole.
         unescaped.clear();
         size_t run = 0;
         for (size_t i = 0; i + 1 < content.size(); ++i)
         {
-            if (content[i] == '\\' && (content[i + 1] == '\\' || content[i + 1] == '"'))
+            if (content[i] != '\\')
+                continue;
+            if (content[i + 1] == '\\' || content[i + 1] == '"')
             {
                 unescaped.append(content.data() + run, i - run);
                 run = ++i;
+            }
+            else if (content[i + 1] == 'x' && i + 3 < content.size() && content[i + 2] >= '8'
+                     && isLowerHex(content[i + 2]) && isLowerHex(content[i + 3]))
+            {
+                unescaped.append(content.data() + run, i - run);
+                const auto digit = [](char c) { return static_cast<uint32_t>(isDigit(c) ? c - '0' : c - 'a' + 10); };
+                const uint32_t codePoint = 0xdc00 + (digit(content[i + 2]) << 4) + digit(content[i + 3]);
+                // As juce::String holds it.
+                unescaped += static_cast<char>(0xe0 | (codePoint >> 12));
+                unescaped += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+                unescaped += static_cast<char>(0x80 | (codePoint & 0x3f));
+                i += 3;
+                run = i + 1;
             }
         }
         unescaped.append(content.data() + run, content.size() - run);

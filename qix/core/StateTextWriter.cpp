@@ -288,12 +288,98 @@ int64_t decimalDigits(uint64_t value) noexcept
     return digits;
 }
 
+// A juce::String holds the code points U+DC80 to U+DCFF for the bytes of a
+// file name that are not UTF-8, one each. As UTF-8 they would be surrogates,
+// which make the whole text read as another encoding: each is written as a
+// backslash, "x" and its byte in two lowercase hexadecimal digits. Every
+// other backslash of a text is doubled, so no text written otherwise holds
+// that form, and a reader that does not know it reads those four characters.
+//
+// Whether the text may hold those code points or others that are no
+// characters: in the UTF-8 a juce::String holds, only surrogates and code
+// points beyond U+10FFFF begin with these bytes.
+bool mayHoldNonCharacters(const char* bytes, size_t size) noexcept
+{
+    size_t found = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        found += static_cast<size_t>(c == 0xed || c >= 0xf4);
+    }
+    return found != 0;
+}
+
+// Appends the text between its quotes, carried bytes escaped, and counts the
+// characters written. A code point that is no character and carries no byte
+// (another surrogate, one beyond U+10FFFF, or bytes that are not UTF-8 at
+// all) is written as U+FFFD: false then, for a writer that must not lose it.
+bool appendStringContent(std::string& out, const char* bytes, size_t size, int64_t& written)
+{
+    bool whole = true;
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80)
+        {
+            if (lead == '\\' || lead == '"')
+            {
+                out += '\\';
+                ++written;
+            }
+            out += static_cast<char>(lead);
+            ++written;
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        uint32_t codePoint = 0, least = 0;
+        if (lead >= 0xc0 && lead < 0xe0)
+            extra = 1, codePoint = lead & 0x1fu, least = 0x80;
+        else if (lead >= 0xe0 && lead < 0xf0)
+            extra = 2, codePoint = lead & 0x0fu, least = 0x800;
+        else if (lead >= 0xf0 && lead < 0xf8)
+            extra = 3, codePoint = lead & 0x07u, least = 0x10000;
+        bool formed = extra > 0 && size - i > extra;
+        for (size_t k = 1; formed && k <= extra; ++k)
+        {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            formed = (next & 0xc0) == 0x80;
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+        formed = formed && codePoint >= least;
+        if (formed && codePoint <= 0x10ffff && (codePoint < 0xd800 || codePoint > 0xdfff))
+            out.append(bytes + i, extra + 1), written += 1;
+        else if (formed && codePoint >= 0xdc80 && codePoint <= 0xdcff)
+        {
+            const char escape[] = {'\\', 'x', "0123456789abcdef"[(codePoint >> 4) & 0xf],
+                                   "0123456789abcdef"[codePoint & 0xf]};
+            out.append(escape, sizeof(escape));
+            written += 4;
+        }
+        else
+        {
+            out += "\xef\xbf\xbd";
+            written += 1;
+            whole = false;
+        }
+        i += formed ? extra + 1 : 1;
+    }
+    return whole;
+}
+
 void appendEscaped(std::string& out, const juce::String& text)
 {
     const char* bytes = text.toRawUTF8();
     const size_t size = std::strlen(text.toRawUTF8());
     out.reserve(out.size() + size + 2);
     out += '"';
+    if (mayHoldNonCharacters(bytes, size))
+    {
+        int64_t written = 0;
+        appendStringContent(out, bytes, size, written);
+        out += '"';
+        return;
+    }
     size_t start = 0;
     for (size_t i = 0; i < size; ++i)
         if (bytes[i] == '\\' || bytes[i] == '"')
@@ -547,11 +633,27 @@ void StateTextWriter::putString(const juce::String& text)
     // whole.
     size_t escapes = 0;
     size_t continuations = 0;
+    size_t nonCharacterLeads = 0;
     for (size_t i = 0; i < size; ++i)
     {
         const auto c = static_cast<unsigned char>(bytes[i]);
         escapes += static_cast<size_t>(c == '\\' || c == '"');
         continuations += static_cast<size_t>((c & 0xc0) == 0x80);
+        nonCharacterLeads += static_cast<size_t>(c == 0xed || c >= 0xf4);
+    }
+    if (nonCharacterLeads != 0)
+    {
+        // Carried bytes, or what no UTF-8 text holds: spelled one by one.
+        std::string content;
+        int64_t written = 2;
+        content += '"';
+        if (!appendStringContent(content, bytes, size, written))
+            nonCharacters = true;
+        content += '"';
+        std::memcpy(room(content.size()), content.data(), content.size());
+        pendingSize += content.size();
+        column += written;
+        return;
     }
     char* const start = room(size + escapes + 2);
     char* out = start;

@@ -21,6 +21,9 @@ class ClassExpression;
 // Writes State trees in the state text format: the text goes to one stream and
 // the bytes of buffer values to a binary side stream, which the text refers to
 // by offset and size. Lines are kept within 140 columns where a subtree fits.
+// A string's backslashes and quotes are escaped with a backslash, and the
+// code points that carry bytes of file names that are not UTF-8 (U+DC80 to
+// U+DCFF) are written as "\x" and the byte: the text stays UTF-8.
 //
 // One writer serves one stored text (or one toText call).
 class StateTextWriter
@@ -47,8 +50,12 @@ public:
 
     // False once a stream refused bytes or a State was too deep: the output
     // is incomplete.
-    bool succeeded() const noexcept { return textOk && binaryOk && !tooDeep; }
+    bool succeeded() const noexcept { return textOk && binaryOk && !tooDeep && !nonCharacters; }
     bool wasTooDeep() const noexcept { return tooDeep; }
+    // A text held a code point that is no character and stands for no byte
+    // of a file name (a surrogate outside U+DC80 to U+DCFF, or one beyond
+    // U+10FFFF): no UTF-8 text holds it, and it was written as U+FFFD.
+    bool heldNonCharacters() const noexcept { return nonCharacters; }
     bool textSucceeded() const noexcept { return textOk; }
     bool binarySucceeded() const noexcept { return binaryOk; }
     uint64_t getBinaryPosition() const noexcept { return binaryPosition; }
@@ -68,6 +75,7 @@ private:
     // The depth of the State being written, the root at 1.
     int nesting = 0;
     bool tooDeep = false;
+    bool nonCharacters = false;
     int64_t column = 0;
     bool pendingBreak = false;
     bool textOk = true;

@@ -88,7 +88,7 @@ private:
 
 std::string pathOf(const juce::File& file)
 {
-    return file.getFullPathName().toStdString();
+    return getNativePath(file);
 }
 
 platform::FileIdentity identityOf(const juce::File& file)
@@ -110,7 +110,7 @@ std::FILE* createTemporaryFile(const juce::File& directory, const juce::String& 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto candidate = getChildNamed(directory, temporaryName(random, targetName));
-        if (auto* f = std::fopen(candidate.getFullPathName().toRawUTF8(), "wbx"))
+        if (auto* f = std::fopen(pathOf(candidate).c_str(), "wbx"))
         {
             created = candidate;
             return f;
@@ -261,13 +261,13 @@ std::optional<SaveIntent> readIntent(const juce::File& intentFile, const juce::S
 {
     // Intents are a few hundred bytes; anything much larger was not written by a save.
     static constexpr int64_t largestIntent = 65536;
-    if (!intentFile.existsAsFile() || intentFile.getSize() > largestIntent)
+    if (!(getNativeKind(intentFile) == platform::FileKind::regularFile) || getNativeSize(intentFile) > largestIntent)
         return std::nullopt;
-    juce::FileInputStream input(intentFile);
-    if (!input.openedOk())
+    const std::unique_ptr<juce::InputStream> input = openNativeInput(intentFile);
+    if (input == nullptr)
         return std::nullopt;
     juce::MemoryBlock content;
-    input.readIntoMemoryBlock(content, largestIntent);
+    input->readIntoMemoryBlock(content, largestIntent);
 
     ExecutionContext silent;
     StateTextParser parser(decodeStateText(content.getData(), content.getSize()), intentFile.getFullPathName(), silent);
@@ -375,29 +375,28 @@ Resolution resolve(const SaveIntent& intent, const juce::File& file)
 // same bytes whatever a save does to the names afterwards.
 struct OpenedDocument
 {
-    std::unique_ptr<juce::FileInputStream> text;
-    std::unique_ptr<juce::FileInputStream> side;
+    std::unique_ptr<juce::InputStream> text;
+    std::unique_ptr<juce::InputStream> side;
 };
 
 bool openDocument(ExecutionContext& context, const juce::File& file, const juce::File& textSource,
                   const std::optional<juce::File>& sideSource, OpenedDocument& opened)
 {
-    if (!textSource.exists())
+    if (!nativeExists(textSource))
     {
         context.error("File " + file.getFullPathName() + " does not exist");
         return false;
     }
-    opened.text = std::make_unique<juce::FileInputStream>(textSource);
-    if (!opened.text->openedOk())
+    opened.text = openNativeInput(textSource);
+    if (opened.text == nullptr)
     {
         context.error("File " + textSource.getFileName() + " cannot be opened for reading");
         return false;
     }
-    if (sideSource && sideSource->exists())
+    if (sideSource && nativeExists(*sideSource))
     {
-        if (sideSource->existsAsFile())
-            opened.side = std::make_unique<juce::FileInputStream>(*sideSource);
-        if (opened.side == nullptr || !opened.side->openedOk())
+        opened.side = openNativeInput(*sideSource);
+        if (opened.side == nullptr)
         {
             context.error("File " + sideSource->getFileName() + " cannot be opened for reading");
             return false;
@@ -714,7 +713,7 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
                        const juce::File& /*temporaryDirectory*/) const
 {
     const auto name = file.getFileName();
-    if (file.isDirectory())
+    if ((getNativeKind(file) == platform::FileKind::directory))
     {
         context.error(name + " is a directory.");
         return false;
@@ -773,8 +772,9 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
     writer.write(*this);
     const bool feedWritten = textStream.write("\n", 1);
     const bool hasSideBytes = writer.getBinaryPosition() > 0;
-    const bool textWritten = textAllowed && writer.textSucceeded() && !writer.wasTooDeep() && feedWritten
-                             && textStream.close() && platform::syncFile(pathOf(textTemporary));
+    const bool textWritten = textAllowed && writer.textSucceeded() && !writer.wasTooDeep()
+                             && !writer.heldNonCharacters() && feedWritten && textStream.close()
+                             && platform::syncFile(pathOf(textTemporary));
     const bool sideAllowed = ask(SaveStep::writeSideTemporary);
     const bool sideWritten = sideAllowed && writer.binarySucceeded() && sideStream.close()
                              && (!hasSideBytes || platform::syncFile(pathOf(sideTemporary)));
@@ -792,6 +792,9 @@ bool State::saveToFile(ExecutionContext& context, const juce::File& file,
         if (writer.wasTooDeep())
             context.error("Could not write file " + name + ": values are nested deeper than "
                           + juce::String(StateTextWriter::maximumNesting) + " levels");
+        else if (writer.heldNonCharacters())
+            context.error("Could not write file " + name
+                          + ": a text holds a code point that is no character (a surrogate, or beyond U+10FFFF)");
         else
             context.error(textWritten ? "Could not write binary file " + sideName : "Could not write file " + name);
         return false;
@@ -959,7 +962,7 @@ StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& 
 {
     sideDataMissing = false;
     ExecutionContextScope scope(context, "Load " + file.getFullPathName());
-    if (file.isDirectory())
+    if ((getNativeKind(file) == platform::FileKind::directory))
     {
         context.error("File " + file.getFullPathName() + " is a directory");
         return nullptr;

@@ -392,6 +392,50 @@ TEST_F(StateFileTest, TextEncodings)
     EXPECT_TRUE(recorder.recording.errors.empty());
 }
 
+// A text that carries bytes of a file name is saved as escapes and read back
+// exactly, and the file stays UTF-8: written as the code points that carry
+// them (surrogates), they made the reader take the whole file for
+// Windows-1252 and garble every other accent in it. A code point that stands
+// for nothing the file can hold is not saved, and the file keeps what it held.
+TEST_F(StateFileTest, TextsCarryingBytesOfFileNamesComeBackExactlyBesideOtherCharacters)
+{
+    const auto text = [](std::initializer_list<juce::juce_wchar> points) {
+        juce::String result;
+        for (const juce::juce_wchar c : points)
+            result += c;
+        return StatePtr(new State(result));
+    };
+    const auto tree = list({{"picture", text({'c', 'a', 'f', 0xdce9, '.', 'p', 'n', 'g'})},
+                            {"caption", st("\xc3\x87"
+                                           "a co\xc3\xbb"
+                                           "te 5 \xe2\x82\xac")}});
+    ASSERT_TRUE(save(*tree, file("doc.compo")));
+    const juce::MemoryBlock written = [&] {
+        juce::MemoryBlock bytes;
+        file("doc.compo").loadFileAsData(bytes);
+        return bytes;
+    }();
+    const std::string bytes(static_cast<const char*>(written.getData()), written.getSize());
+    EXPECT_TRUE(isValidUtf8(bytes)) << bytes;
+    EXPECT_NE(bytes.find("\"caf\\xe9.png\""), std::string::npos) << bytes;
+    const auto loaded = loadStateFile(recorder.context, file("doc.compo"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->equals(*tree)) << loaded->toText();
+
+    const auto names = this->names();
+    for (const auto& unwritable : {text({'a', 0xd800}), text({0x110000})})
+    {
+        EXPECT_FALSE(save(*list({{"picture", unwritable}}), file("doc.compo")));
+        EXPECT_EQ(this->names(), names);
+        juce::MemoryBlock after;
+        file("doc.compo").loadFileAsData(after);
+        EXPECT_EQ(after, written);
+    }
+    EXPECT_EQ(recorder.recording.errors,
+              std::vector<juce::String>(2, "Could not write file doc.compo: a text holds a code point that is no "
+                                           "character (a surrogate, or beyond U+10FFFF)"));
+}
+
 TEST_F(StateFileTest, ASaveRemovesWhatInterruptedSavesOfTheSameFileLeft)
 {
     const juce::StringArray stale = {"temp_1a2b.doc.compo", "temp_ffffffff.doc.compo.bin", "temp_0.doc.compo.saving"};

@@ -29,6 +29,15 @@ StatePtr parseQuietly(const juce::String& text)
     return State::parse(silent, text, "test");
 }
 
+// A text of code points, surrogates included (a juce::String holds them).
+juce::String codePoints(std::initializer_list<juce::juce_wchar> points)
+{
+    juce::String text;
+    for (const juce::juce_wchar c : points)
+        text += c;
+    return text;
+}
+
 StatePtr withBuffer(uint64_t size, const void* data, bool copy)
 {
     StatePtr s = new State();
@@ -356,6 +365,46 @@ TEST(StateTextParser, ReadsTheWritersTextBack)
         EXPECT_TRUE(parsed->equals(*tree)) << text << "\nread back as\n" << parsed->toText();
         EXPECT_EQ(parsed->toText(), text);
     }
+}
+
+// "\x" and a byte of 80 to ff read as the code point that carries that byte
+// of a file name; every other backslash reads as it always did, which the
+// writer's texts never hold alone.
+TEST(StateTextParser, HexadecimalEscapesReadAsCarriedBytesAndNothingElseChanges)
+{
+    const struct
+    {
+        const char* text;
+        juce::String read;
+    } cases[] = {
+        {"\"caf\\xe9.png\"", codePoints({'c', 'a', 'f', 0xdce9, '.', 'p', 'n', 'g'})},
+        {"\"\\x80\\xff\"", codePoints({0xdc80, 0xdcff})},
+        {"\"\\\\\\xff\"", codePoints({'\\', 0xdcff})},
+        {"\"\\\\xe9\"", "\\xe9"},
+        {"\"\\x41\"", "\\x41"},
+        {"\"\\x7f\"", "\\x7f"},
+        {"\"\\xE9\"", "\\xE9"},
+        {"\"\\xe\"", "\\xe"},
+        {"\"\\xeg\"", "\\xeg"},
+        {"\"\\x\"", "\\x"},
+        {"\"\\n\"", "\\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto parsed = parseQuietly(c.text);
+        ASSERT_NE(parsed, nullptr) << c.text;
+        EXPECT_EQ(parsed->getString(), c.read) << c.text;
+    }
+
+    // And the writer's text of such a string reads back as the same string.
+    const StatePtr carried = list({{"path", StatePtr(new State(codePoints({'\\', 0xdce9, '"', 0xe9, 0xdc80})))},
+                                   {"text", st("\xc3\x87"
+                                               "a co\xc3\xbb"
+                                               "te 5 \xe2\x82\xac")}});
+    const auto text = carried->toText();
+    const auto parsed = parseQuietly(text);
+    ASSERT_NE(parsed, nullptr) << text;
+    EXPECT_TRUE(parsed->equals(*carried)) << text << "\nread back as\n" << parsed->toText();
 }
 
 TEST(StateTextParser, FormsThatDoNotSurviveTheText)

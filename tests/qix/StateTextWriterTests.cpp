@@ -26,6 +26,15 @@ juce::String u8(const char* text)
     return juce::String::fromUTF8(text);
 }
 
+// A text of code points, surrogates included (a juce::String holds them).
+juce::String codePoints(std::initializer_list<juce::juce_wchar> points)
+{
+    juce::String text;
+    for (const juce::juce_wchar c : points)
+        text += c;
+    return text;
+}
+
 struct GoldenCase
 {
     const char* what;
@@ -200,6 +209,66 @@ TEST(StateTextWriter, StringsEscapeOnlyBackslashesAndQuotes)
         {"empty", st(""), "\"\"\n"},
     };
     expectGolden(cases);
+}
+
+// The bytes of a file name that are not UTF-8 are held as the code points
+// U+DC80 to U+DCFF: each is written as "\x" and its byte, which keeps the
+// text UTF-8, and takes four columns of the line.
+TEST(StateTextWriter, BytesCarriedForFileNamesAreWrittenAsHexadecimalEscapes)
+{
+    const std::vector<GoldenCase> cases = {
+        {"a Latin-1 byte", StatePtr(new State(codePoints({'c', 'a', 'f', 0xdce9, '.', 'p', 'n', 'g'}))),
+         "\"caf\\xe9.png\"\n"},
+        {"beside a backslash, a quote and UTF-8", StatePtr(new State(codePoints({'\\', 0xdc80, '"', 0xe9}))),
+         u8("\"\\\\\\x80\\\"\xc3\xa9\"\n")},
+        {"bytes in a row", StatePtr(new State(codePoints({0xdcff, 0xdcfe}))), "\"\\xff\\xfe\"\n"},
+    };
+    expectGolden(cases);
+
+    // {a = "..."} measures the string's length + 8: 32 escapes and three
+    // letters take 131 columns, and fit.
+    juce::String escapes;
+    for (int i = 0; i < 32; ++i)
+        escapes += static_cast<juce::juce_wchar>(0xdcff);
+    const auto written = repeated("\\xff", 32);
+    EXPECT_EQ(list({{"a", StatePtr(new State(escapes + "xyz"))}})->toText(), "{a = \"" + written + "xyz\"}\n");
+    EXPECT_EQ(list({{"a", StatePtr(new State(escapes + "wxyz"))}})->toText(),
+              "\n{\n  a = \"" + written + "wxyz\"\n}\n");
+}
+
+// A code point that is no character and carries no byte has no UTF-8 form:
+// it is written as U+FFFD, and the writer says so, for a file that must not
+// lose it.
+TEST(StateTextWriter, CodePointsThatAreNoCharactersFailTheWriter)
+{
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        juce::String written;
+    } cases[] = {
+        {"a high surrogate", codePoints({'a', 0xd800, 'b'}),
+         u8("\"a\xef\xbf\xbd"
+            "b\"")},
+        {"a low surrogate below the carried bytes", codePoints({0xdc7f}), u8("\"\xef\xbf\xbd\"")},
+        {"beyond U+10FFFF", codePoints({0x110000, 0xdce9}), u8("\"\xef\xbf\xbd\\xe9\"")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::MemoryOutputStream text;
+        StateTextWriter writer(text, nullptr);
+        writer.write(*StatePtr(new State(c.text)));
+        EXPECT_TRUE(writer.heldNonCharacters());
+        EXPECT_FALSE(writer.succeeded());
+        EXPECT_EQ(text.toUTF8(), c.written);
+        EXPECT_EQ(StatePtr(new State(c.text))->toString(), c.written);
+    }
+    juce::MemoryOutputStream text;
+    StateTextWriter writer(text, nullptr);
+    writer.write(*StatePtr(new State(codePoints({0xdc80, 0xdcff, 0x10ffff}))));
+    EXPECT_FALSE(writer.heldNonCharacters());
+    EXPECT_TRUE(writer.succeeded());
 }
 
 TEST(StateTextWriter, ShortListsStayOnOneLine)

@@ -3,10 +3,12 @@
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/FileKinds.h>
 
+#include <qix/state/NativeFolder.h>
 #include <qix/state/StateFile.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -188,6 +190,49 @@ TEST_F(DirectoryCache, ChildrenComeBackFromTheCacheUntilTheFolderChanges)
 // must still get the kind, and the picture, that a look at its own path gives
 // (the folder's time unchanged, whatever the entries became since the cache
 // was written).
+// A name that is not UTF-8 comes back from the cache exactly, with what was
+// cached of it, and the cache stays UTF-8 text (which a Latin-1 name written
+// as it is would break, turning every other name of the folder).
+TEST_F(DirectoryCache, NamesThatAreNotUtf8ComeBackFromTheCacheExactly)
+{
+    startDataService();
+    const std::string folder = media.getFullPathName().toStdString();
+    const std::string names[] = {"caf\xe9.txt", "caf\xc3\xa9.txt", "\xff\xfe.txt"};
+    for (const std::string& name : names)
+        std::ofstream(folder + "/" + name) << "12345";
+    const juce::String latin = qix::decodeNativeName(names[0]);
+    onDataThread([&] {
+        kavel::Directory directory(media);
+        directory.ensureIsUpToDate();
+        kavel::File* file = directory.findChild(latin);
+        ASSERT_NE(file, nullptr);
+        file->colorLabel.setRGB(1.0, 0.0, 0.0);
+        directory.getCache().save(data().getExecutionContext());
+    });
+    ASSERT_TRUE(cacheFile.existsAsFile());
+    const std::string text = cacheFile.loadFileAsString().toStdString();
+    EXPECT_TRUE(qix::isValidUtf8(text)) << text;
+    EXPECT_NE(text.find("caf\xc3\xa9.txt"), std::string::npos) << text;
+
+    keepTime([] {});
+    onDataThread([&] {
+        kavel::Directory directory(media);
+        directory.ensureIsUpToDate();
+        juce::StringArray expected;
+        for (const std::string& name : names)
+            expected.add(qix::decodeNativeName(name));
+        juce::StringArray restored = childNames(directory);
+        expected.sort(false);
+        restored.sort(false);
+        EXPECT_EQ(restored, expected);
+        kavel::File* file = directory.findChild(latin);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->colorLabel.toFrameworkColour(), juce::Colour(juce::Colours::red));
+        EXPECT_EQ(qix::getNativePath(file->nativeFile.getValue()), folder + "/" + names[0]);
+        EXPECT_FALSE(directory.getCache().isDirty());
+    });
+}
+
 TEST_F(DirectoryCache, RestoredChildrenGetTheKindAndPictureTheirOwnPathsGive)
 {
     startDataService();

@@ -3,13 +3,17 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/File/CompositeFile.h>
+#include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataServiceConfiguration.h>
 #include <KavelSDK/File/Document.h>
+#include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileKinds.h>
 
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ObjectImporter.h>
+#include <qix/state/NativeFolder.h>
 #include <qix/values/AttributedString.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +21,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <thread>
 
 namespace
@@ -500,6 +507,170 @@ TEST_F(DocumentMoves, MovesAndClonesThatCannotBeDoneReportWhyAndLeaveEverythingI
     single->moveInto("Media/sub", "gone.compo");
     EXPECT_TRUE(eventually([&] { return log->count("error Could not move document demo.compo") > 0; })) << lines();
     EXPECT_FALSE(exists("sub/gone.compo"));
+}
+
+// A name on Linux is bytes: names that are not UTF-8 are listed with names of
+// their own, and the file of each is read, saved, moved and cloned under its
+// exact bytes, never under the bytes of another name (here the UTF-8 of the
+// code point that carries a Latin-1 byte, which is a file of its own).
+TEST_F(DocumentMoves, FilesWhoseNamesAreNotUtf8AreOpenedSavedMovedAndClonedUnderTheirOwnBytes)
+{
+    const std::string folder = media.getChildFile("names").getFullPathName().toStdString();
+    const std::string sub = media.getChildFile("sub").getFullPathName().toStdString();
+    ASSERT_TRUE(media.getChildFile("names/.versions").createDirectory().wasOk());
+    auto write = [](const std::string& path, const juce::String& text) {
+        std::ofstream(path, std::ios::binary) << text.toStdString();
+    };
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string latin = "caf\xe9.compo";
+    const std::string decoy = "caf\xed\xb3\xa9.compo";
+    const std::string utf8 = "caf\xc3\xa9.compo";
+    const std::string pair = "\xff\xfe.txt";
+    write(folder + "/" + latin, compoDocument("latin"));
+    write(folder + "/.versions/" + latin + ".before", compoDocument("latin before"));
+    write(folder + "/" + decoy, compoDocument("decoy"));
+    write(folder + "/" + utf8, compoDocument("utf8"));
+    write(folder + "/" + pair, "ff fe text");
+
+    auto child = [&](const std::string& bytes) { return fileAt("names/" + qix::decodeNativeName(bytes)); };
+    onDataThread([&] {
+        // The media folder was listed before "names" was made, maybe within the
+        // same second of its time: it is listed again.
+        auto* mediaDirectory = dynamic_cast<kavel::CompositeFile*>(root().mediaDirectories.findChild("Media"));
+        ASSERT_NE(mediaDirectory, nullptr);
+        mediaDirectory->populate(data().getExecutionContext());
+        auto* names = dynamic_cast<kavel::CompositeFile*>(fileAt("names"));
+        ASSERT_NE(names, nullptr) << lines();
+        names->populate(data().getExecutionContext());
+        std::set<juce::String> listed;
+        for (int i = 0; i < names->getNumChildren(); ++i)
+            listed.insert(names->getChild(i)->getFriendlyName());
+        EXPECT_EQ(listed, (std::set<juce::String>{qix::decodeNativeName(latin), qix::decodeNativeName(decoy),
+                                                  qix::decodeNativeName(utf8), qix::decodeNativeName(pair)}));
+
+        // The data file keeps its extension, its size and its bytes.
+        auto* text = dynamic_cast<kavel::DataFile*>(child(pair));
+        ASSERT_NE(text, nullptr) << lines();
+        text->populate(data().getExecutionContext());
+        EXPECT_EQ(text->getExtension(), "txt");
+        EXPECT_EQ(text->size.getValue(), 10u);
+        juce::String error;
+        const auto stream = kavel::openNativeFileForReading(text->nativeFile.getValue(), error);
+        ASSERT_NE(stream, nullptr) << error;
+        EXPECT_EQ(stream->readEntireStreamAsString(), "ff fe text");
+
+        // Each document opens with its own content, the Latin-1 one with its
+        // version, and saves back in place.
+        for (const auto& [bytes, label] :
+             {std::pair{latin, "latin"}, std::pair{decoy, "decoy"}, std::pair{utf8, "utf8"}})
+        {
+            Document* document = dynamic_cast<Document*>(child(bytes));
+            ASSERT_NE(document, nullptr) << label;
+            document->addUser(nullptr);
+            auto* content = dynamic_cast<kavel::Element*>(document->getContent());
+            ASSERT_NE(content, nullptr) << label << lines();
+            EXPECT_EQ(content->label.getValue(), label);
+        }
+        Document* document = dynamic_cast<Document*>(child(latin));
+        EXPECT_EQ(document->listVersionNames(), juce::StringArray({"before"}));
+        dynamic_cast<kavel::Element*>(document->getContent())->label.setValue("latin saved", true);
+        document->save({});
+    });
+    EXPECT_NE(read(folder + "/" + latin).find("\"latin saved\""), std::string::npos) << lines();
+    EXPECT_NE(read(folder + "/" + decoy).find("\"decoy\""), std::string::npos);
+
+    // Moved and cloned through posted messages, each under its own bytes.
+    onDataThread([&] {
+        child(latin)->moveInto("Media/sub", qix::decodeNativeName(latin));
+        child(pair)->moveInto("Media/sub", qix::decodeNativeName(pair));
+        child(utf8)->cloneTo("Media/sub");
+    });
+    ASSERT_TRUE(eventually([&] {
+        return fileAt("sub/" + qix::decodeNativeName(latin)) != nullptr
+               && fileAt("sub/" + qix::decodeNativeName(pair)) != nullptr
+               && fileAt("sub/" + qix::decodeNativeName(utf8)) != nullptr;
+    })) << lines();
+    EXPECT_NE(read(sub + "/" + latin).find("\"latin saved\""), std::string::npos);
+    EXPECT_NE(read(sub + "/.versions/" + latin + ".before").find("latin before"), std::string::npos);
+    EXPECT_EQ(read(sub + "/" + pair), "ff fe text");
+    EXPECT_NE(read(sub + "/" + utf8).find("\"utf8\""), std::string::npos);
+    std::set<std::string> left;
+    for (const platform::FolderEntry& entry : platform::listFolder(folder))
+        left.insert(entry.name);
+    EXPECT_EQ(left, (std::set<std::string>{".versions", decoy, utf8}));
+    EXPECT_EQ(platform::getFileKind(folder + "/.versions/" + latin + ".before"), platform::FileKind::missing);
+
+    // A new name given by the user never holds the code points that carry
+    // bytes: the mapping of names to bytes stays one to one.
+    juce::String given;
+    for (const juce::juce_wchar c : {juce::juce_wchar('x'), juce::juce_wchar(0xdce9), juce::juce_wchar('.'),
+                                     juce::juce_wchar('t'), juce::juce_wchar('x'), juce::juce_wchar('t')})
+        given += c;
+    log->clear();
+    onDataThread([&] { fileAt("sub/" + qix::decodeNativeName(pair))->moveInto("Media", given); });
+    EXPECT_EQ(log->count(juce::String::fromUTF8(
+                  "error The file name \"x\xc3\xa9.txt\" holds a surrogate code point (U+DCE9), which names no file")),
+              1)
+        << lines();
+    EXPECT_EQ(read(sub + "/" + pair), "ff fe text");
+    onDataThread([&] { child(decoy)->removeUser(nullptr); });
+}
+
+// A document that names a file whose name is not UTF-8 keeps that name's
+// bytes in its text as escapes, and its text stays UTF-8: written as the
+// code points that carry them, they made the whole document read as another
+// encoding, every other accent of it garbled.
+TEST_F(DocumentLife, AReferenceToAFileWhoseNameIsNotUtf8SavesAndReopensExactlyBesideOtherCharacters)
+{
+    const std::string latin = "caf\xe9.png";
+    const juce::String caption = juce::String::fromUTF8("\xc3\x87"
+                                                        "a co\xc3\xbb"
+                                                        "te 5 \xe2\x82\xac");
+    std::ofstream(media.getFullPathName().toStdString() + "/" + latin, std::ios::binary) << "png";
+    const juce::File native = media.getChildFile("pictures.tdoc");
+    juce::String path;
+    onDataThread([&] {
+        auto* mediaDirectory = dynamic_cast<kavel::CompositeFile*>(root().mediaDirectories.findChild("Media"));
+        ASSERT_NE(mediaDirectory, nullptr);
+        mediaDirectory->populate(data().getExecutionContext());
+        kavel::File* picture = fileAt(qix::decodeNativeName(latin));
+        ASSERT_NE(picture, nullptr) << lines();
+
+        auto* document = new TestDocument(native, filetest::TestPictureContent::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        auto* content = new filetest::TestPictureContent();
+        content->caption.setValue(caption, false);
+        document->content.set(content, true);
+        content->picture.setFile(picture);
+        path = content->picture.path.getValue();
+        document->save({});
+        root().mediaDirectories.files.remove(document, false);
+    });
+    EXPECT_TRUE(qix::holdsUndecodedBytes(path)) << path;
+
+    std::ifstream in(native.getFullPathName().toStdString(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(qix::isValidUtf8(text)) << text;
+    EXPECT_NE(text.find("caf\\xe9.png"), std::string::npos) << text;
+
+    onDataThread([&] {
+        auto* document = new TestDocument(native, filetest::TestPictureContent::getStaticClass());
+        root().mediaDirectories.files.insertSorted(document);
+        ASSERT_TRUE(document->open({})) << lines();
+        auto* content = dynamic_cast<filetest::TestPictureContent*>(document->getContent());
+        ASSERT_NE(content, nullptr) << lines();
+        EXPECT_EQ(content->caption.getValue(), caption);
+        EXPECT_EQ(content->picture.path.getValue(), path);
+        kavel::File* picture = content->picture.getTarget(true);
+        ASSERT_NE(picture, nullptr) << lines();
+        EXPECT_EQ(qix::getNativePath(picture->nativeFile.getValue()),
+                  media.getFullPathName().toStdString() + "/" + latin);
+        root().mediaDirectories.files.remove(document, false);
+    });
+    EXPECT_EQ(countStarting("error"), 0) << lines();
 }
 
 TEST_F(DocumentLife, TheHistoryPositionTellsWhetherThereAreUnsavedChanges)

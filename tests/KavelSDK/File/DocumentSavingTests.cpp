@@ -1862,64 +1862,51 @@ TEST_F(DocumentSaving, MovingADocumentTakesItsBinFileAlong)
     }
 }
 
-// A name on Linux is bytes. Names that are UTF-8, blanks, controls and
-// characters other systems refuse included, are listed and saved back under
-// their own bytes; names that are not UTF-8 cannot be held exactly, so they are
-// told once and left alone, never listed under a changed name.
-TEST_F(DocumentSaving, FileNamesOfEveryKindAreListedAndSavedInPlaceOrToldAndLeftAlone)
+// A name on Linux is bytes. Names of every kind (UTF-8, blanks, controls,
+// characters other systems refuse, and bytes that are not UTF-8) are listed
+// under names of their own, with their extension, and opened and saved back
+// under their own bytes: no file is made under another name.
+TEST_F(DocumentSaving, FileNamesOfEveryKindAreListedAndSavedInPlace)
 {
     const juce::File folder = mediaFolder.getChildFile("names");
     ASSERT_TRUE(folder.createDirectory().wasOk());
     const std::string folderPath = folder.getFullPathName().toStdString();
-    const struct
-    {
-        std::string name;
-        bool listed;
-    } cases[] = {
-        {"line\nbreak.tdoc", true},
-        {"tab\there.tdoc", true},
-        {" lead.tdoc", true},
-        {"trail .tdoc", true},
-        {"co:lon*.tdoc", true},
-        {"caf\xc3\xa9.tdoc", true},
-        {"\xe6\x97\xa5\xe6\x9c\xac.tdoc", true},
+    const std::string cases[] = {
+        "line\nbreak.tdoc",
+        "tab\there.tdoc",
+        " lead.tdoc",
+        "trail .tdoc",
+        "co:lon*.tdoc",
+        "caf\xc3\xa9.tdoc",
+        "\xe6\x97\xa5\xe6\x9c\xac.tdoc",
         // The framework reads names starting with "~" as home folders.
-        {"~root.tdoc", true},
-        {"~.tdoc", true},
-        {"~~x.tdoc", true},
-        {"caf\xe9.tdoc", false},
+        "~root.tdoc",
+        "~.tdoc",
+        "~~x.tdoc",
+        // Latin-1, and the UTF-8 bytes of the code point that carries its
+        // byte: two files.
+        "caf\xe9.tdoc",
+        "caf\xed\xb3\xa9.tdoc",
         // A lone continuation byte: the framework's own directory walk reads
         // past the end of its buffer on it.
-        {std::string("a\x80") + std::string(40, 'z') + ".tdoc", false},
-        {"\xc0\xae.tdoc", false},
-        {"\xed\xa0\x80.tdoc", false},
+        std::string("a\x80") + std::string(40, 'z') + ".tdoc",
+        "\xff\xfe.tdoc",
+        "\xc0\xae.tdoc",
+        "\xed\xa0\x80.tdoc",
     };
-    auto rawWrite = [&folderPath](const std::string& name, const std::string& bytes) {
-        const std::string path = folderPath + "/" + name;
-        const int handle = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        ASSERT_GE(handle, 0) << path;
-        ASSERT_EQ(::write(handle, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        ::close(handle);
-    };
-    auto rawRead = [&folderPath](const std::string& name) {
-        std::ifstream in(folderPath + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    // The document's text is the readable name: a document's text is UTF-8.
+    auto textOf = [](const juce::File& file) { return qix::getReadableName(file.getFileName()); };
     std::set<std::string> expected;
     juce::StringArray listedNames;
-    for (const auto& c : cases)
+    for (const std::string& bytes : cases)
     {
-        expected.insert(c.name);
-        if (!c.listed)
-        {
-            rawWrite(c.name, "left alone");
-            continue;
-        }
-        const juce::String name = juce::String::fromUTF8(c.name.data(), static_cast<int>(c.name.size()));
+        expected.insert(bytes);
+        expected.insert(bytes + ".bin");
+        const juce::String name = qix::decodeNativeName(bytes);
         listedNames.add(name);
-        expected.insert(c.name + ".bin");
         onDataThread([&] {
-            TestDocument* document = makeDocument(qix::getChildNamed(folder, name), name);
+            const juce::File file = qix::getChildNamed(folder, name);
+            TestDocument* document = makeDocument(file, textOf(file));
             document->save({});
             media->files.remove(document, true);
         });
@@ -1929,70 +1916,42 @@ TEST_F(DocumentSaving, FileNamesOfEveryKindAreListedAndSavedInPlaceOrToldAndLeft
     juce::StringArray extensions;
     std::vector<juce::File> natives;
     std::unique_ptr<kavel::Directory> directory;
-    auto populate = [&] {
-        onDataThread([&] {
-            if (directory == nullptr)
-                directory = std::make_unique<kavel::Directory>(folder);
-            directory->populate(data().getExecutionContext());
-            names.clear();
-            extensions.clear();
-            natives.clear();
-            for (int i = 0; i < directory->getNumChildren(); ++i)
-            {
-                names.add(directory->getChild(i)->getFriendlyName());
-                extensions.add(directory->getChild(i)->getExtension());
-                natives.push_back(directory->getChild(i)->nativeFile.getValue());
-            }
-        });
-    };
-    populate();
+    onDataThread([&] {
+        directory = std::make_unique<kavel::Directory>(folder);
+        directory->populate(data().getExecutionContext());
+        for (int i = 0; i < directory->getNumChildren(); ++i)
+        {
+            names.add(directory->getChild(i)->getFriendlyName());
+            extensions.add(directory->getChild(i)->getExtension());
+            natives.push_back(directory->getChild(i)->nativeFile.getValue());
+        }
+    });
     names.sort(false);
     listedNames.sort(false);
     EXPECT_EQ(names, listedNames);
     for (const juce::String& extension : extensions)
         EXPECT_EQ(extension, "tdoc");
-    for (const auto& c : cases)
-        if (!c.listed)
-        {
-            const juce::String told = qix::readNameAsLatin1(c.name);
-            EXPECT_EQ(countLines("warning File name is not UTF-8 and is not listed: "
-                                 + folder.getChildFile(told).getFullPathName()),
-                      1)
-                << told;
-        }
 
     // Each listed file opens under its own bytes and saves back in place.
     for (const juce::File& file : natives)
     {
-        SCOPED_TRACE(file.getFileName());
-        EXPECT_EQ(read(file).text, file.getFileName());
+        SCOPED_TRACE(textOf(file));
+        EXPECT_EQ(read(file).text, textOf(file));
         onDataThread([&] {
-            TestDocument* document = makeDocument(file, "again " + file.getFileName());
+            TestDocument* document = makeDocument(file, "again " + textOf(file));
             document->save({});
             media->files.remove(document, true);
         });
-        EXPECT_EQ(read(file).text, "again " + file.getFileName());
+        EXPECT_EQ(read(file).text, "again " + textOf(file));
     }
-
-    // Listing again tells nothing twice.
-    populate();
-    int told = 0;
-    for (const juce::String& line : log->get())
-        told += line.contains("is not UTF-8") ? 1 : 0;
-    EXPECT_EQ(told, 4);
     onDataThread([&] { directory.reset(); });
 
     std::set<std::string> found;
     for (const platform::FolderEntry& entry : platform::listFolder(folderPath))
         found.insert(entry.name);
     EXPECT_EQ(found, expected);
-    for (const auto& c : cases)
-    {
-        if (!c.listed)
-        {
-            EXPECT_EQ(rawRead(c.name), "left alone");
-        }
-    }
+    for (const juce::String& line : log->get())
+        EXPECT_FALSE(line.startsWith("error ")) << line;
 }
 
 // A clone is a new document of the same class in the destination folder,

@@ -64,6 +64,17 @@ public:
               .members = {{QIX_MEMBER(text)}, {QIX_MEMBER(loading)}})
 };
 
+// A document content that names a file of the data tree: a picture with
+// its caption.
+class TestPictureContent : public qix::Object
+{
+public:
+    qix::StringObject caption;
+    kavel::FileReference picture;
+    QIX_CLASS(TestPictureContent, Object, .attributes = {{"extension", "\"tdoc\""}},
+              .members = {{QIX_MEMBER(caption)}, {QIX_MEMBER(picture)}})
+};
+
 class TestStreamFactory : public qix::Object
 {
     QIX_CLASS(TestStreamFactory, Object, .name = "AudioVideoStreamFactory")
@@ -265,6 +276,7 @@ public:
         declare<TestImageLayerGenerator>();
         declare<TestLight>();
         declare<TestDocumentContent>();
+        declare<TestPictureContent>();
         declare<TestStreamFactory>();
         declare<TestContent>();
         declare<FirstTestFormat>();
