@@ -50,7 +50,13 @@ size_t readUtf8Sequence(std::string_view bytes, uint32_t& codePoint)
 constexpr juce::juce_wchar firstCarriedByte = 0xdc80;
 constexpr juce::juce_wchar lastCarriedByte = 0xdcff;
 
-void appendNameUtf8(std::string& out, uint32_t codePoint)
+std::filesystem::path nativePathOf(const juce::File& file)
+{
+    return std::filesystem::path(getNativePath(file));
+}
+} // namespace
+
+void appendUtf8(std::string& out, uint32_t codePoint)
 {
     if (codePoint < 0x80)
         out += static_cast<char>(codePoint);
@@ -73,12 +79,6 @@ void appendNameUtf8(std::string& out, uint32_t codePoint)
         out += static_cast<char>(0x80 | (codePoint & 0x3f));
     }
 }
-
-std::filesystem::path nativePathOf(const juce::File& file)
-{
-    return std::filesystem::path(getNativePath(file));
-}
-} // namespace
 
 bool isValidUtf8(std::string_view text)
 {
@@ -145,7 +145,7 @@ std::optional<std::string> encodeNativeName(const juce::String& name)
         else if ((codePoint >= 0xd800 && codePoint <= 0xdfff) || codePoint > 0x10ffff)
             return std::nullopt;
         else
-            appendNameUtf8(bytes, static_cast<uint32_t>(codePoint));
+            appendUtf8(bytes, static_cast<uint32_t>(codePoint));
     }
     // Carried bytes that line up into a UTF-8 sequence would be read back as
     // that sequence: the name stands for no bytes of its own.

@@ -25,6 +25,9 @@ namespace qix
 {
 // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool isValidUtf8(std::string_view text);
+// Appends the UTF-8 form of a code point below U+110000 (a surrogate in
+// three bytes, as juce::String holds it).
+void appendUtf8(std::string& out, uint32_t codePoint);
 
 // A name as a reader can see it, for messages and display: its carried bytes
 // read as Latin-1, the control bytes 0x80 to 0x9F (and any other surrogate)

@@ -1,3 +1,5 @@
+#include "StateTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <qix/state/NativeFolder.h>
@@ -17,14 +19,7 @@ juce::String utf8(const char* text)
     return juce::String::fromUTF8(text);
 }
 
-// A name of code points, surrogates included (juce::String holds them).
-juce::String codePoints(std::initializer_list<juce::juce_wchar> points)
-{
-    juce::String text;
-    for (const juce::juce_wchar c : points)
-        text += c;
-    return text;
-}
+using qix::testing::codePoints;
 
 // Names decode one byte that is not UTF-8 to one code point of U+DC80 to
 // U+DCFF and encode back to the same bytes; the readable form shows those

@@ -119,4 +119,13 @@ inline juce::String repeated(const char* piece, int count)
 {
     return juce::String::repeatedString(juce::String::fromUTF8(piece), count);
 }
+
+// A text of code points, surrogates included (a juce::String holds them).
+inline juce::String codePoints(std::initializer_list<juce::juce_wchar> points)
+{
+    juce::String text;
+    for (const juce::juce_wchar c : points)
+        text += c;
+    return text;
+}
 } // namespace qix::testing

@@ -29,15 +29,6 @@ StatePtr parseQuietly(const juce::String& text)
     return State::parse(silent, text, "test");
 }
 
-// A text of code points, surrogates included (a juce::String holds them).
-juce::String codePoints(std::initializer_list<juce::juce_wchar> points)
-{
-    juce::String text;
-    for (const juce::juce_wchar c : points)
-        text += c;
-    return text;
-}
-
 StatePtr withBuffer(uint64_t size, const void* data, bool copy)
 {
     StatePtr s = new State();

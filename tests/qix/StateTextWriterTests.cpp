@@ -26,15 +26,6 @@ juce::String u8(const char* text)
     return juce::String::fromUTF8(text);
 }
 
-// A text of code points, surrogates included (a juce::String holds them).
-juce::String codePoints(std::initializer_list<juce::juce_wchar> points)
-{
-    juce::String text;
-    for (const juce::juce_wchar c : points)
-        text += c;
-    return text;
-}
-
 struct GoldenCase
 {
     const char* what;
