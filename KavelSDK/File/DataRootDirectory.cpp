@@ -4,6 +4,7 @@
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/RenderingEngineTasks.h>
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/File/FileFormat.h>
 
 #include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/DataService.h>
@@ -11,6 +12,7 @@
 #include <KavelSDK/Program/PluginLibrary.h>
 
 #include <qix/core/ExecutionContext.h>
+#include <qix/state/NativeFolder.h>
 #include <qix/runtime/Service.h>
 #include <qix/state/ObjectSpace.h>
 #include <qix/state/TransactionBuilder.h>

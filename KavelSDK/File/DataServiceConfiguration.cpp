@@ -1,6 +1,7 @@
 #include <KavelSDK/File/DataServiceConfiguration.h>
 
 #include <KavelSDK/File/DataTreePaths.h>
+#include <KavelSDK/File/FileFormat.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/state/NativeFolder.h>

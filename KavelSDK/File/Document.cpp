@@ -7,8 +7,9 @@
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
-#include <KavelSDK/File/FileMessages.h>
+#include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileKinds.h>
+#include <KavelSDK/File/FileMessages.h>
 
 #include <qix/core/ClassExpression.h>
 #include <qix/core/ClassRegistry.h>

@@ -2,6 +2,7 @@
 
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileMessages.h>
 #include <KavelSDK/File/TextureImageFile.h>
 

@@ -8,6 +8,7 @@
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/Document.h>
+#include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileMessages.h>
 
 #include <qix/core/ExecutionContext.h>

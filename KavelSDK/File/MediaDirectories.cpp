@@ -5,6 +5,7 @@
 #include <KavelSDK/File/FileKinds.h>
 
 #include <qix/core/ExecutionContext.h>
+#include <qix/state/NativeFolder.h>
 #include <qix/values/Time.h>
 
 #include <algorithm>
