@@ -354,6 +354,20 @@ protected:
 
     kavel::RenderingService& rendering() { return *program->rendering(); }
 
+    // The graphics users of the document's copy on the rendering side; -1
+    // while there is no copy.
+    int64_t copiedGraphicsUsers(const juce::String& name)
+    {
+        int64_t count = -1;
+        rendering().runOnServiceThread([&] {
+            auto* copy = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+            if (auto* document =
+                    copy != nullptr ? dynamic_cast<Document*>(copy->mediaDirectories.findChild(name)) : nullptr)
+                count = document->numGraphicsUsers.getValue();
+        });
+        return count;
+    }
+
     // Waits, a bounded time, for the line to be logged.
     bool waitFor(const juce::String& line)
     {
@@ -479,16 +493,7 @@ TEST_F(DocumentGraphicsUsers, AnAddPostedBeforeTheCopyExistsIsCountedOnceOnTheCo
         // side without windows had run through every retry.
         data().dataSpace.getMirrorer()->flush();
     });
-    const auto copiedCount = [&] {
-        int64_t count = -1;
-        rendering().runOnServiceThread([&] {
-            auto* copy = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
-            if (auto* document =
-                    copy != nullptr ? dynamic_cast<Document*>(copy->mediaDirectories.findChild("Early.tdoc")) : nullptr)
-                count = document->numGraphicsUsers.getValue();
-        });
-        return count;
-    };
+    const auto copiedCount = [&] { return copiedGraphicsUsers("Early.tdoc"); };
     const auto waitForCount = [&](int64_t wanted) {
         for (int i = 0; i < 1000; ++i)
         {
@@ -531,16 +536,7 @@ TEST_F(DocumentGraphicsUsers, AnAddWhoseDataThreadIsHeldUpIsStillCountedOnTheCop
         for (int64_t i = 0; i <= kavel::AddGraphicsUserDocumentMessage::maximumNumFailures + 10; ++i)
             rendering().runOnServiceThread([] {});
     });
-    const auto copiedCount = [&] {
-        int64_t count = -1;
-        rendering().runOnServiceThread([&] {
-            auto* copy = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
-            if (auto* document =
-                    copy != nullptr ? dynamic_cast<Document*>(copy->mediaDirectories.findChild("Held.tdoc")) : nullptr)
-                count = document->numGraphicsUsers.getValue();
-        });
-        return count;
-    };
+    const auto copiedCount = [&] { return copiedGraphicsUsers("Held.tdoc"); };
     int64_t count = copiedCount();
     for (int i = 0; i < 1000 && count != 1; ++i)
     {
