@@ -5,15 +5,23 @@
 # test run. It reports; it asserts nothing.
 #
 #   tools/measure-ci.sh [--cores 0,1] [--build-root build/measure] [--keep]
+#                       [--reuse] [--phase NAME]...
 #
 # --keep leaves the build folders in place afterwards (by default only the
 # logs stay: the two sanitizer builds take several gigabytes).
+# --reuse times the phases in the build folders already under the build root
+# (its "asan" and "tsan", which may be links to other folders) and removes
+# nothing; with --phase asan-tests --phase tsan-tests it times the test runs
+# of two trees side by side without building either again.
+# --phase NAME times only the phases named, in CI's order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cores=0,1
 root=build/measure
 keep=0
+reuse=0
+only=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --cores)
@@ -28,20 +36,36 @@ while [ $# -gt 0 ]; do
       keep=1
       shift
       ;;
+    --reuse)
+      reuse=1
+      keep=1
+      shift
+      ;;
+    --phase)
+      only+=("$2")
+      shift 2
+      ;;
     *)
-      echo "usage: tools/measure-ci.sh [--cores LIST] [--build-root DIR] [--keep]" >&2
+      echo "usage: tools/measure-ci.sh [--cores LIST] [--build-root DIR] [--keep] [--reuse] [--phase NAME]..." >&2
       exit 2
       ;;
   esac
 done
 
-rm -rf "$root"
+[ "$reuse" = 1 ] || rm -rf "$root"
+rm -rf "$root/logs" "$root/asan-reports" "$root/tsan-reports"
 mkdir -p "$root/logs" "$root/asan-reports" "$root/tsan-reports"
 root=$(cd "$root" && pwd)
 export KAVEL_BUILD_ROOT="$root"
 export CCACHE_DISABLE=1
 
-phases=(setup checks asan-build asan-tests tsan-build tsan-tests)
+phases=()
+for phase in setup checks asan-build asan-tests tsan-build tsan-tests; do
+  if [ ${#only[@]} -eq 0 ] || [[ " ${only[*]} " == *" $phase "* ]]; then
+    phases+=("$phase")
+  fi
+done
+[ ${#phases[@]} -gt 0 ] || { echo "tools/measure-ci.sh: no such phase: ${only[*]}" >&2; exit 2; }
 declare -A wall cpu
 TIMEFORMAT='%R %U %S'
 for phase in "${phases[@]}"; do
@@ -60,7 +84,9 @@ for phase in "${phases[@]}"; do
 done
 
 echo
-echo "CI phases on cores $cores, ccache off, fresh build folder ($(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD))"
+fresh="fresh build folder"
+[ "$reuse" = 0 ] || fresh="build folders reused"
+echo "CI phases on cores $cores, ccache off, $fresh ($(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD))"
 printf '| %-10s | %10s | %10s |\n' phase "wall (s)" "CPU (s)"
 printf '| %-10s | %10s | %10s |\n' --- --- ---
 total_wall=0
@@ -72,11 +98,13 @@ for phase in "${phases[@]}"; do
 done
 printf '| %-10s | %10.1f | %10.1f |\n' total "$total_wall" "$total_cpu"
 
-echo
-echo "Slowest ctest entries of the AddressSanitizer run (a test suite each, or a test run alone):"
-grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$root/logs/asan-tests.log" |
-  sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]+ *Passed +([0-9.]+) sec.*/\2 \1/;t;d' |
-  sort -rn | head -n 20 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
+if [ -f "$root/logs/asan-tests.log" ]; then
+  echo
+  echo "Slowest ctest entries of the AddressSanitizer run (a test suite each, or a test run alone):"
+  grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$root/logs/asan-tests.log" |
+    sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]+ *Passed +([0-9.]+) sec.*/\2 \1/;t;d' |
+    sort -rn | head -n 20 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
+fi
 
 # The slowest tests of a run, from GoogleTest's own timing.
 slowest() { # report folder
