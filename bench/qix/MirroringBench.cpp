@@ -288,16 +288,24 @@ public:
     }
 
     // Changes `count` fields spread over the space, the three fields of each
-    // object in turn.
-    void edit(int count)
+    // object in turn: the same fields every tick, or (`moving`) the next
+    // `count` of the same walk through the space, so that a tick changes
+    // objects the last few ticks left alone.
+    void edit(int count, bool moving)
     {
         ++round;
-        const auto size = static_cast<int>(fields.size());
+        const auto size = static_cast<int64_t>(fields.size());
+        const int64_t first = moving ? static_cast<int64_t>(round) * count : 0;
         for (int i = 0; i < count; ++i)
         {
-            const int object = static_cast<int>((static_cast<int64_t>(i) * 7919) % size);
-            qix::Real* field = fields[static_cast<size_t>(object)][static_cast<size_t>((i / size) % 3)];
-            field->setValue(0.25 + 0.5 * (round % 2) + 1e-6 * (i % 100), true);
+            const int64_t step = first + i;
+            const auto object = static_cast<size_t>((step % size) * 7919 % size);
+            qix::Real* field = fields[object][static_cast<size_t>((step / size) % 3)];
+            // Never the value the field had: the last tick's, or (moving)
+            // that of the tick that last reached it.
+            const double value =
+                moving ? 0.25 + 1e-3 * (round % 1000) + 1e-7 * (i % 100) : 0.25 + 0.5 * (round % 2) + 1e-6 * (i % 100);
+            field->setValue(value, true);
         }
     }
 
@@ -369,7 +377,7 @@ private:
     }
 };
 
-void mirroringTwoThreads(benchmark::State& state)
+void runTwoThreads(benchmark::State& state, bool moving)
 {
     const int changed = static_cast<int>(state.range(0));
     TwoThreadWorld world(static_cast<int>(state.range(1)));
@@ -383,7 +391,7 @@ void mirroringTwoThreads(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = Clock::now();
-        world.edit(changed);
+        world.edit(changed, moving);
         const auto edited = Clock::now();
         world.flush();
         const auto flushed = Clock::now();
@@ -405,14 +413,36 @@ void mirroringTwoThreads(benchmark::State& state)
     state.counters["usPerField"] = (editSeconds + flushSeconds + applySeconds) * 1e6 / n / changed;
     state.SetItemsProcessed(state.iterations() * changed);
 }
-BENCHMARK(mirroringTwoThreads)
-    ->ArgNames({"changed", "objects"})
-    ->Args({1000, 10000})
-    ->Args({10000, 10000})
-    ->Args({30000, 10000})
-    ->Args({1000, 100000})
-    ->Args({10000, 100000})
-    ->Args({100000, 100000})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+void twoThreadSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"changed", "objects"})
+        ->Args({1000, 10000})
+        ->Args({10000, 10000})
+        ->Args({30000, 10000})
+        ->Args({1000, 100000})
+        ->Args({10000, 100000})
+        ->Args({100000, 100000})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// The same fields changed every tick: a tick of a thousand finds its
+// objects, entries and States where the last tick left them, in the cache.
+void mirroringTwoThreads(benchmark::State& state)
+{
+    runTwoThreads(state, false);
+}
+BENCHMARK(mirroringTwoThreads)->Apply(twoThreadSizes);
+
+// Each tick changes fields the ticks before it left alone, as an animation
+// sweeping through a space does: a tick of a thousand reaches its objects and
+// builds its entries as a tick of a hundred thousand does, out of the cache.
+// Set beside mirroringTwoThreads, it tells the cost per field of the
+// mirroring itself from that of memory a small tick finds cached.
+void mirroringTwoThreadsMoving(benchmark::State& state)
+{
+    runTwoThreads(state, true);
+}
+BENCHMARK(mirroringTwoThreadsMoving)->Apply(twoThreadSizes);
 } // namespace

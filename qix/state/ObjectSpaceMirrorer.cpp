@@ -704,8 +704,30 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
         vector,
         pointer
     };
-    const std::type_info* lastType = nullptr;
-    Owning lastOwning = Owning::none;
+    // The owning kind of the classes met in this apply. A tick changes
+    // fields of a few classes, met in turn rather than one class after
+    // another: the last few are kept, each asked once per apply.
+    struct KnownClass
+    {
+        const std::type_info* type;
+        Owning owning;
+    };
+    std::array<KnownClass, 8> knownClasses{};
+    size_t numKnownClasses = 0;
+    size_t nextKnownClass = 0;
+    const auto owningOf = [&](Object* object) {
+        const std::type_info* type = &typeid(*object);
+        for (size_t k = 0; k < numKnownClasses; ++k)
+            if (knownClasses[k].type == type)
+                return knownClasses[k].owning;
+        const Owning owning = dynamic_cast<ObjectOwnedVector*>(object) != nullptr    ? Owning::vector
+                              : dynamic_cast<ObjectOwnedPointer*>(object) != nullptr ? Owning::pointer
+                                                                                     : Owning::none;
+        knownClasses[nextKnownClass] = {type, owning};
+        nextKnownClass = (nextKnownClass + 1) % knownClasses.size();
+        numKnownClasses = std::min(numKnownClasses + 1, knownClasses.size());
+        return owning;
+    };
     ObjectSpace* lastSpace = nullptr;
     const void* lastSpaceText = nullptr;
     // Applies one change when its object is there: false leaves it for the
@@ -761,19 +783,11 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
             if (child != nullptr && held.insert(child).second)
                 child->addReference();
         };
-        // A tick changes objects of few classes: the owning kind is asked
-        // once per class, not once per change.
-        if (const std::type_info& type = typeid(*object); &type != lastType)
-        {
-            lastType = &type;
-            lastOwning = dynamic_cast<ObjectOwnedVector*>(object) != nullptr    ? Owning::vector
-                         : dynamic_cast<ObjectOwnedPointer*>(object) != nullptr ? Owning::pointer
-                                                                                : Owning::none;
-        }
-        if (lastOwning == Owning::vector)
+        const Owning owning = owningOf(object);
+        if (owning == Owning::vector)
             for (Object* element : static_cast<ObjectOwnedVector*>(object)->getElements())
                 hold(element);
-        else if (lastOwning == Owning::pointer)
+        else if (owning == Owning::pointer)
             hold(static_cast<ObjectOwnedPointer*>(object)->get());
         object->loadFromStateWith(importer, state);
         return true;
