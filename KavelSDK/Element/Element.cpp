@@ -20,6 +20,7 @@
 #include <qix/state/TransactionBuilder.h>
 #include <qix/core/VariableDependencies.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kavel
@@ -277,7 +278,7 @@ bool isDocumentContent(const qix::Object* element)
 }
 
 //==============================================================================
-Element::Element() : loading(), activation(), editable(), status(), frameProfileTime(0.0), frameProfileRendered(false)
+Element::Element() : loading(), activation(), status(), editable(), frameProfileTime(0.0), frameProfileRendered(false)
 {
 }
 
@@ -285,11 +286,12 @@ Element::~Element() = default;
 
 // --- child list ------------------------------------------------------------------
 
-const std::vector<Element::ChildSlot>& Element::getChildSlots() const
+std::span<const Element::ChildSlot> Element::getChildSlots() const
 {
     if (childSlotsBuilt)
-        return childSlots;
+        return getBuiltChildSlots();
     childSlotsBuilt = true;
+    std::vector<ChildSlot> childSlots;
     const int count = getNumVariables();
     for (int i = numElementVariables; i < count; ++i)
     {
@@ -313,7 +315,14 @@ const std::vector<Element::ChildSlot>& Element::getChildSlots() const
                 childSlots.push_back({sub, kind});
         }
     }
-    return childSlots;
+    if (childSlots.size() <= inlineChildSlotCapacity)
+    {
+        std::copy(childSlots.begin(), childSlots.end(), inlineChildSlots);
+        numInlineChildSlots = static_cast<uint8_t>(childSlots.size());
+    }
+    else
+        moreChildSlots = std::move(childSlots);
+    return getBuiltChildSlots();
 }
 
 void Element::forEachChild(const std::function<void(Element&)>& visit) const

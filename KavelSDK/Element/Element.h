@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace graphics
@@ -45,23 +46,6 @@ public:
 class Element : public qix::Object, public BuiltinHelpersRenderer
 {
 public:
-    Element();
-    ~Element() override;
-
-    qix::ActivationState loading;
-    qix::ActivationState activation;
-    qix::StringObject label;
-    qix::Color colorLabel;
-    qix::Boolean solo;
-    qix::ActivationState editable;
-    ElementPresetSelector preset;
-    qix::SuccessStatus status;
-    qix::PositiveReal frameProfileTime;
-    qix::Boolean frameProfileRendered;
-
-    // The variables every element declares; the child list starts after them.
-    static constexpr int numElementVariables = 10;
-
     // How elements hang from one variable of their parent.
     enum class ChildKind
     {
@@ -77,6 +61,45 @@ public:
         qix::Object* holder = nullptr;
         ChildKind kind = ChildKind::embedded;
     };
+
+private:
+    // What the per-frame update reads of every element, declared first so
+    // that it lies right after the object header, followed by the states it
+    // reads (loading, activation, status): a pass over many elements then
+    // reads a few neighbouring lines of each instead of lines spread over
+    // the whole element.
+    double loadTime = -1.0;
+    int lastUpdatedFrame = -1;
+    // Whether the class is deprecated, looked up once per class: the check
+    // runs at every update of every element.
+    bool classIsDeprecated = false;
+    mutable bool childSlotsBuilt = false;
+    // The child list: up to two slots (most elements) are held here, more
+    // in `moreChildSlots`.
+    mutable uint8_t numInlineChildSlots = 0;
+    const qix::Class* deprecationCheckedClass = nullptr;
+    static constexpr size_t inlineChildSlotCapacity = 2;
+    mutable ChildSlot inlineChildSlots[inlineChildSlotCapacity];
+
+public:
+    Element();
+    ~Element() override;
+
+    qix::ActivationState loading;
+    qix::ActivationState activation;
+    // Declared here, apart from its place among the variables, for the
+    // reason given above.
+    qix::SuccessStatus status;
+    qix::StringObject label;
+    qix::Color colorLabel;
+    qix::Boolean solo;
+    qix::ActivationState editable;
+    ElementPresetSelector preset;
+    qix::PositiveReal frameProfileTime;
+    qix::Boolean frameProfileRendered;
+
+    // The variables every element declares; the child list starts after them.
+    static constexpr int numElementVariables = 10;
 
     // --- virtual operations ---------------------------------------------------
     // 32-bit ARGB.
@@ -141,7 +164,7 @@ public:
     int getCurrentFrameNumber() const;
     double getTimeSinceActivation() const;
     void setActivation(int64_t state);
-    const std::vector<ChildSlot>& getChildSlots() const;
+    std::span<const ChildSlot> getChildSlots() const;
     // Every child element, in child-list order.
     void forEachChild(const std::function<void(Element&)>& visit) const;
 
@@ -162,12 +185,14 @@ public:
         __builtin_prefetch(lastByteOf(status.state));
         __builtin_prefetch(lastByteOf(status.message));
         __builtin_prefetch(&loadTime);
-        __builtin_prefetch(&childSlotsBuilt);
+        __builtin_prefetch(&inlineChildSlots[inlineChildSlotCapacity - 1]);
     }
     void prefetchChildListForUpdate() const noexcept
     {
-        if (childSlotsBuilt && !childSlots.empty())
-            __builtin_prefetch(childSlots.data());
+        // Only a list held apart is worth asking for; the inline count
+        // lies on the line asked for already, the vector's fields do not.
+        if (childSlotsBuilt && numInlineChildSlots == 0 && !moreChildSlots.empty())
+            __builtin_prefetch(moreChildSlots.data());
     }
     void prefetchChildrenForUpdate() const noexcept
     {
@@ -175,7 +200,7 @@ public:
             return;
         // A holder (a vector, a pointer) keeps what the walk reads right
         // after its object header.
-        for (const ChildSlot& slot : childSlots)
+        for (const ChildSlot& slot : getBuiltChildSlots())
             if (slot.holder != nullptr)
                 __builtin_prefetch(reinterpret_cast<const char*>(slot.holder) + sizeof(qix::Object));
     }
@@ -215,22 +240,21 @@ public:
     static bool isGuarded(const qix::Object& variable) noexcept { return (variable.getFlags() & guardFlags) != 0; }
 
 private:
-    double loadTime = -1.0;
     double activationTime = -1.0;
-    int lastUpdatedFrame = -1;
-    // Whether the class is deprecated, looked up once per class: the check
-    // runs at every update of every element.
-    const qix::Class* deprecationCheckedClass = nullptr;
-    bool classIsDeprecated = false;
     int timingDepth = 0;
     mutable Engine* engine = nullptr;
     mutable graphics::GraphicsContext* graphicsContext = nullptr;
     mutable RenderingContext* renderingContext = nullptr;
-    // Held in the element, not behind a pointer of its own: the per-frame
-    // update reads it for every element, and one more block per element is
-    // one more wait on memory in a long pass.
-    mutable std::vector<ChildSlot> childSlots;
-    mutable bool childSlotsBuilt = false;
+    // The child list when it has more slots than are held inline (then it
+    // holds them all).
+    mutable std::vector<ChildSlot> moreChildSlots;
+
+    std::span<const ChildSlot> getBuiltChildSlots() const noexcept
+    {
+        if (numInlineChildSlots != 0)
+            return {inlineChildSlots, numInlineChildSlots};
+        return moreChildSlots;
+    }
 
     template <class Variable>
     static const char* lastByteOf(const Variable& variable) noexcept

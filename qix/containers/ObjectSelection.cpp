@@ -486,8 +486,12 @@ void ObjectSelection::variableChanged(Object* variable, Object*)
     // looked for.
     if (purgeTrigger.isPending())
         return;
-    const auto it = std::find(entries.begin(), entries.end(), variable);
-    if (it != entries.end() && (*it)->get() == nullptr)
+    // Every variable of the selection but the trigger is one of its listed
+    // entries (a retired entry has no owner): it is known by its owner, not
+    // looked for in the list, which made a whole tree of targets going one
+    // by one quadratic in the length of the list.
+    auto* entry = dynamic_cast<ObjectWeakPointer*>(variable);
+    if (entry != nullptr && entry->getOwner() == this && entry->get() == nullptr)
     {
         clean = false;
         purgeTrigger.trigger();

@@ -105,6 +105,37 @@ TEST_F(Selections, TargetsGoneTogetherArePurgedInOnePassKeepingTheOrder)
             n->detach();
 }
 
+// An entry whose target goes is known as the selection's own by its owner,
+// not looked for in the list: targets going one at a time, each after a
+// read, are each dropped by a purge of their own, in order; the target of an
+// entry removed before it went asks for no purge.
+TEST_F(Selections, EachTargetGoingAloneIsDroppedAndARemovedEntryAsksForNoPurge)
+{
+    std::vector<qix::Ref<PtNode>> many(6);
+    qix::ObjectSelection selection;
+    for (size_t i = 0; i < many.size(); ++i)
+    {
+        many[i] = make();
+        many[i]->value.setValue(static_cast<int>(i), false);
+        attach(many[i].get());
+        selection.add(many[i].get(), false, false);
+    }
+    selection.remove(many[5].get(), false);
+    many[5]->detach();
+    many[5] = {};
+    EXPECT_FALSE(selection.getPurgeTrigger().isPending()) << "the entry went with its removal";
+    ASSERT_EQ(selection.getNumElements(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        many[i]->detach();
+        many[i] = {};
+        EXPECT_TRUE(selection.getPurgeTrigger().isPending()) << i;
+        ASSERT_EQ(selection.getNumElements(), 4 - i) << i;
+        for (int k = 0; k < selection.size(); ++k)
+            EXPECT_EQ(static_cast<PtNode*>(selection.getElement(k))->value.get(), static_cast<int>(i) + 1 + k) << i;
+    }
+}
+
 TEST_F(Selections, TargetThatReturnsBeforeThePurgeKeepsItsPlace)
 {
     qix::ObjectSelection selection;
