@@ -214,9 +214,27 @@ private:
         juce::String secondSourceOutput;
         KglslProgramInstance* instance = nullptr;
     };
-    using ChainCacheKey = std::array<const void*, 4>;
+    // The stage objects and the uniform block's class, then the values of the
+    // block's fixed booleans (blockChoicesOf): each set of values is its own
+    // program, so a flag switched from draw to draw walks no chain again.
+    using ChainCacheKey = std::pair<std::array<const void*, 4>, uint64_t>;
     static constexpr size_t maxCachedChains = 4096;
     std::map<const qix::Class*, ChainClassPlan> chainClassPlans;
+    // The members of a uniform block's class that a program fixes when
+    // choices are inlined: each "Boolean" member whose field in the block's
+    // struct is one `bool` (at most 64), by member index and field name,
+    // kept for the shader library's life. A program reads such a member as
+    // the literal of its value at binding, so that code only the other value
+    // would run reads no uniform.
+    struct BlockChoicePlan
+    {
+        std::vector<std::pair<int, std::string>> booleans;
+    };
+    std::map<const qix::Class*, BlockChoicePlan> blockChoicePlans;
+    const BlockChoicePlan* findBlockChoicePlan(const qix::Object* uniformBlock);
+    // The values of the block's fixed booleans as bits in plan order; 0
+    // without block or when choices are not inlined.
+    uint64_t blockChoicesOf(const qix::Object* uniformBlock);
     std::map<ChainCacheKey, ChainCacheEntry> chainCache;
     std::vector<uintptr_t> scratchFingerprint;
     std::vector<const qix::Object*> fingerprintPath;

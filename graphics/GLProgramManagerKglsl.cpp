@@ -69,6 +69,7 @@ void GLProgramManager::releaseGlsl()
     boundKglslProgram = nullptr;
     chainCache.clear();
     chainClassPlans.clear();
+    blockChoicePlans.clear();
     kglslPrograms.clear();
     shaderLibrary.reset();
 }
@@ -96,8 +97,57 @@ std::unique_ptr<kglsl::ProgramSignature> GLProgramManager::createProgramSignatur
             return {};
     }
     const bool folding = configuration == nullptr || configuration->shaderConstantFolding.getValue();
-    return std::make_unique<kglsl::ProgramSignature>(
+    auto signature = std::make_unique<kglsl::ProgramSignature>(
         visitor.takeRoot(), stage == kglsl::VertexStage && withGeometryStage, globals, folding);
+    if (const BlockChoicePlan* plan = findBlockChoicePlan(uniformBlock))
+    {
+        const uint64_t values = blockChoicesOf(uniformBlock);
+        for (size_t i = 0; i < plan->booleans.size(); ++i)
+            signature->fixedGlobals.emplace_back(plan->booleans[i].second, ((values >> i) & 1u) != 0);
+    }
+    return signature;
+}
+
+const GLProgramManager::BlockChoicePlan* GLProgramManager::findBlockChoicePlan(const qix::Object* uniformBlock)
+{
+    const qix::Class* blockClass = uniformBlock != nullptr ? uniformBlock->getClass() : nullptr;
+    if (blockClass == nullptr || shaderLibrary == nullptr || !inlinesChoices())
+        return nullptr;
+    if (const auto known = blockChoicePlans.find(blockClass); known != blockChoicePlans.end())
+        return &known->second;
+    const kglsl::ShaderStruct* globals = getShaderClassStruct(*shaderLibrary, *blockClass);
+    if (globals == nullptr)
+        return nullptr;
+    BlockChoicePlan plan;
+    for (int i = 0; i < blockClass->getNumVariables() && plan.booleans.size() < 64; ++i)
+    {
+        const qix::VariableSignature* declaration = blockClass->getVariableDeclaration(i);
+        if (declaration == nullptr || dynamic_cast<const qix::Boolean*>(uniformBlock->getVariable(i)) == nullptr)
+            continue;
+        const std::string field = ShaderChainVisitor::fieldNameOf(*globals, declaration->name);
+        const int32_t index = field.empty() ? -1 : globals->members.findVariable(field);
+        if (index < 0)
+            continue;
+        const auto& [type, variable] = globals->members.variables[static_cast<size_t>(index)];
+        if (type == nullptr || type->isArray || variable == nullptr || variable->isArray
+            || globals->members.getVariableTypeName(index) != "bool")
+            continue;
+        plan.booleans.emplace_back(i, field);
+    }
+    return &blockChoicePlans.emplace(blockClass, std::move(plan)).first->second;
+}
+
+uint64_t GLProgramManager::blockChoicesOf(const qix::Object* uniformBlock)
+{
+    const BlockChoicePlan* plan = findBlockChoicePlan(uniformBlock);
+    if (plan == nullptr)
+        return 0;
+    uint64_t values = 0;
+    for (size_t i = 0; i < plan->booleans.size(); ++i)
+        if (const auto* flag = dynamic_cast<const qix::Boolean*>(uniformBlock->getVariable(plan->booleans[i].first));
+            flag != nullptr && flag->getValue())
+            values |= uint64_t{1} << i;
+    return values;
 }
 
 std::unique_ptr<KglslProgramInstance> GLProgramManager::buildKglslProgram(GLFunctions& gl,
@@ -158,6 +208,8 @@ KglslProgramInstance* GLProgramManager::findKglslProgram(GLFunctions& gl, qix::O
             key += "unfolded\n";
         if (signature->globals != nullptr)
             key += "globals " + signature->globals->name + "\n";
+        for (const auto& [field, value] : signature->fixedGlobals)
+            key += "fixed " + field + (value ? " true\n" : " false\n");
     }
     if (!feedbackVaryings.isEmpty())
         key += "capture " + feedbackVaryings.joinIntoString(",").toStdString() + "\n";
@@ -321,7 +373,9 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
     juce::String secondSourceOutput;
     if (const auto* fragment = dynamic_cast<const FragmentShader*>(third))
         secondSourceOutput = fragment->getSecondSourceOutputName();
-    const ChainCacheKey cacheKey = {first, second, third, uniformBlock != nullptr ? uniformBlock->getClass() : nullptr};
+    const ChainCacheKey cacheKey = {
+        {first, second, third, uniformBlock != nullptr ? uniformBlock->getClass() : nullptr},
+        blockChoicesOf(uniformBlock)};
     KglslProgramInstance* instance = nullptr;
     if (const auto cached = chainCache.find(cacheKey); cached != chainCache.end()
                                                        && cached->second.feedbackVaryings == feedbackVaryings

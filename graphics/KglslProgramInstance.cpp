@@ -102,6 +102,45 @@ qix::Object* memberAt(qix::Object* object, int index, int entry)
     return follow(listEntry(object->getVariable(index), entry));
 }
 
+// The member a step reaches, its pointers followed: the member's kind is
+// learnt once per class it is met with, then a plain member costs no cast.
+qix::Object* memberAtKeepingKind(qix::Object* object, KglslProgramInstance::Uniform::Step& step)
+{
+    if (step.index < 0)
+        return nullptr;
+    if (step.entry >= 0)
+        return follow(listEntry(object->getVariable(step.index), step.entry));
+    qix::Object* variable = object->getVariable(step.index);
+    if (variable == nullptr)
+        return nullptr;
+    const qix::Class* variableClass = variable->getClass();
+    if (variableClass == nullptr || variableClass != step.memberClass)
+    {
+        step.memberClass = variableClass;
+        step.memberKind =
+            dynamic_cast<qix::ObjectOwnedPointer*>(variable) != nullptr  ? KglslProgramInstance::Uniform::ownedPointer
+            : dynamic_cast<qix::ObjectWeakPointer*>(variable) != nullptr ? KglslProgramInstance::Uniform::weakPointer
+                                                                         : KglslProgramInstance::Uniform::notPointer;
+        // Without a class nothing is learnt.
+        if (variableClass == nullptr)
+            return follow(variable);
+    }
+    switch (step.memberKind)
+    {
+        case KglslProgramInstance::Uniform::notPointer: return variable;
+        case KglslProgramInstance::Uniform::ownedPointer:
+            if (auto* owned = dynamic_cast<qix::ObjectOwnedPointer*>(variable))
+                return owned->get();
+            break;
+        case KglslProgramInstance::Uniform::weakPointer:
+            if (auto* weak = dynamic_cast<qix::ObjectWeakPointer*>(variable))
+                return weak->get();
+            break;
+        default: break;
+    }
+    return follow(variable);
+}
+
 qix::Object* member(qix::Object* object, const std::string& part)
 {
     const qix::Class* objectClass = object != nullptr ? object->getClass() : nullptr;
@@ -324,8 +363,9 @@ qix::Object* KglslProgramInstance::resolveKeepingSteps(Uniform& uniform, const R
             locateProgramUniformMember(*objectClass, uniform.path[i], step.index, step.entry);
             step.owner = objectClass;
             step.numVariables = objectClass->getNumVariables();
+            step.memberClass = nullptr;
         }
-        object = memberAt(object, step.index, step.entry);
+        object = memberAtKeepingKind(object, step);
         if (object == nullptr)
             return nullptr;
     }

@@ -68,6 +68,18 @@ public:
             int numVariables = 0;
             int index = -1;
             int entry = -1;
+            // What the member (not a list entry) was last: of which class,
+            // and whether it is a pointer to follow (notPointer, ownedPointer
+            // or weakPointer), so that a plain member is taken as it is
+            // without trying it as each kind of pointer on every draw.
+            const qix::Class* memberClass = nullptr;
+            int memberKind = notPointer;
+        };
+        enum MemberKind
+        {
+            notPointer = 0,
+            ownedPointer = 1,
+            weakPointer = 2,
         };
         std::vector<Step> steps;
     };

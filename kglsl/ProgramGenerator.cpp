@@ -111,6 +111,54 @@ void findUniformBlockReads(const std::string& text, std::set<std::string>& membe
     });
 }
 
+// Replaces each read of a fixed member of the uniform block, `globals.name`,
+// by its literal.
+class FixedGlobalsRewriter : public Rewriter
+{
+public:
+    explicit FixedGlobalsRewriter(const std::vector<std::pair<std::string, bool>>& fixed) : fixed(fixed) {}
+
+    void visitPostfixExpression(GLSLPostfixExpression* node) override
+    {
+        const auto* block = dynamic_cast<const GLSLPrimaryExpression*>(node->operand.get());
+        const auto* blockName =
+            block != nullptr && !block->expression ? dynamic_cast<const TextToken*>(block->token.get()) : nullptr;
+        if (node->field && !node->index && blockName != nullptr && blockName->id == t::Identifier
+            && blockName->value == "globals")
+            for (const auto& [name, value] : fixed)
+                if (node->field->value == name)
+                {
+                    result = std::make_unique<GLSLPrimaryExpression>(Token(value ? t::True : t::False, 0, 0));
+                    replaced = true;
+                    return;
+                }
+        Rewriter::visitPostfixExpression(node);
+    }
+
+    bool replaced = false;
+
+private:
+    const std::vector<std::pair<std::string, bool>>& fixed;
+};
+
+// The function as the program prints it: with the program's fixed members
+// of the uniform block read as literals, the branches they decide folded
+// away (when the program folds). Null when the function reads none of them.
+std::unique_ptr<GLSLFunctionDefinition> withFixedGlobals(GLSLFunctionDefinition* definition,
+                                                         const ProgramSignature& signature)
+{
+    if (signature.fixedGlobals.empty() || definition == nullptr)
+        return nullptr;
+    FixedGlobalsRewriter fixing(signature.fixedGlobals);
+    auto fixed = rewriteAs<GLSLFunctionDefinition>(fixing, definition);
+    if (!fixing.replaced || !fixed)
+        return nullptr;
+    if (!signature.constantFolding)
+        return fixed;
+    ConstantFoldingRewriter folding;
+    return rewriteAs<GLSLFunctionDefinition>(folding, fixed.get());
+}
+
 } // namespace
 
 std::unique_ptr<GLSLStructSpecifier> plainStructSpecifier(const ShaderStruct& shaderStruct,
@@ -300,7 +348,8 @@ bool ProgramGenerator::generate(const ProgramSignature& signature)
     reorder.reorder(collected, ordered);
     for (GLSLFunctionDefinition* definition : ordered)
     {
-        printGlsl(definition, functions);
+        const auto fixed = withFixedGlobals(definition, signature);
+        printGlsl(fixed ? fixed.get() : definition, functions);
         functions << "\n";
     }
     functions << "\n";

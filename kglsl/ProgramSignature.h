@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -102,6 +103,11 @@ public:
     bool vargs;                            // vertex outputs pass on as per-vertex arrays
     ShaderStruct* globals;                 // the uniform block's struct, never instantiated; not owned
     bool constantFolding;                  // generated functions go through constant folding
+    // Boolean members of the uniform block that keep one value for every draw
+    // of the program: the functions read each as that literal (globals.name
+    // becomes true or false, then folded), so that what only the other
+    // branch reads is no uniform of the program.
+    std::vector<std::pair<std::string, bool>> fixedGlobals;
 };
 
 } // namespace kglsl

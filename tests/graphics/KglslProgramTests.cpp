@@ -19,6 +19,7 @@
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/values/Integer.h>
+#include <qix/values/Number.h>
 #include <qix/values/Real.h>
 
 #include <algorithm>
@@ -209,6 +210,31 @@ class LaterFragment : public qix::Object
                               "  o.color = vec4(v.uv.x, globals.later, 0.0, 1.0); return o; } };\n\""}})
 };
 
+// A uniform block with a flag: the fragment stage below mirrors `level`
+// when it is set.
+class FlaggedGlobals : public qix::Object
+{
+public:
+    qix::Boolean mirrored;
+    qix::Real level;
+
+    QIX_CLASS(FlaggedGlobals, Object,
+              .attributes = {{"shaderSourceCode", "\"struct FlaggedGlobals { bool mirrored; float level; };\""}},
+              .members = {{QIX_MEMBER(mirrored)}, {QIX_MEMBER(level)}})
+};
+
+// Red from the block's `level`, mirrored by its flag.
+class FlaggedFragment : public qix::Object
+{
+    QIX_CLASS(FlaggedFragment, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"KglslTestTypes.kglsl\\\"\n"
+                              "#include \\\"FlaggedGlobals.kglsl\\\"\n"
+                              "struct FlaggedFragment { FragmentOut kglslMain(VertexOut v) { FragmentOut o;\n"
+                              "  float red = globals.level; if (globals.mirrored) red = 1.0 - red;\n"
+                              "  o.color = vec4(red, 0.0, 0.0, 1.0); return o; } };\n\""}})
+};
+
 class BrokenShader : public qix::Object
 {
     QIX_CLASS(BrokenShader, Object, .attributes = {{"shaderSourceCode", "\"struct BrokenShader { float x; \""}})
@@ -282,6 +308,8 @@ NamedLibrary* createTestLibrary()
     library->declare<ShiftVertex>();
     library->declare<LevelFragment>();
     library->declare<LaterFragment>();
+    library->declare<FlaggedGlobals>();
+    library->declare<FlaggedFragment>();
     library->declare<BrokenShader>();
     library->declare<Misnamed>();
     library->declare<NoMainFragment>();
@@ -886,6 +914,45 @@ TEST_F(KglslProgramTest, AProgramTakesOnlyTheBlockMembersItsStagesRead)
         }
     }
     EXPECT_EQ(manager.getNumKglslPrograms(), 2);
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
+// With choices inlined, a program reads a flag of the block as the literal
+// of its value at binding: one program per value, drawing what the flag read
+// as a uniform draws, with no uniform for the flag.
+TEST_F(KglslProgramTest, ABlockFlagIsFixedInItsProgramWhenChoicesAreInlined)
+{
+    makeChain();
+    qix::Ref<FlaggedFragment> fragment(new FlaggedFragment());
+    qix::Ref<FlaggedGlobals> globals(new FlaggedGlobals());
+    globals->level.setValue(0.25, false);
+    auto& manager = context->getProgramManager();
+    for (const bool inlined : {true, false})
+    {
+        SCOPED_TRACE(inlined ? "inlined" : "uniform");
+        configuration.inlineShaderChoices.setValue(inlined, false);
+        const int programsBefore = manager.getNumKglslPrograms();
+        for (const bool mirrored : {false, true, false, true})
+        {
+            SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+            globals->mirrored.setValue(mirrored, false);
+            bool bound = false;
+            auto pixels = draw(vertex.get(), fragment.get(), bound, nullptr, nullptr, globals.get());
+            ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+            const KglslProgramInstance* instance = manager.getBoundKglslProgram();
+            ASSERT_NE(instance, nullptr);
+            EXPECT_EQ(instance->findUniform("globals.mirrored") == nullptr, inlined);
+            EXPECT_NE(instance->findUniform("globals.level"), nullptr);
+            const Pixel expected{0, 0, toByte(mirrored ? 0.75 : 0.25), 255};
+            for (const auto& [x, y] : {std::pair{0, 0}, std::pair{7, 7}})
+            {
+                const Pixel actual = pixelAt(*pixels, x, y);
+                for (size_t i = 0; i < 4; ++i)
+                    EXPECT_NEAR(actual[i], expected[i], 1) << x << "," << y << " channel " << i;
+            }
+        }
+        EXPECT_EQ(manager.getNumKglslPrograms() - programsBefore, inlined ? 2 : 1);
+    }
     EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
 }
 

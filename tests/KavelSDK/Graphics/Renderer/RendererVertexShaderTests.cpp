@@ -15,6 +15,7 @@
 #include <KavelSDK/Graphics/Renderer/RendererVertexShaders.h>
 
 #include <graphics/GLBufferManager.h>
+#include <graphics/KglslProgramInstance.h>
 #include <graphics/ShaderSourceCode.h>
 #include <graphics/TransformFeedback.h>
 
@@ -864,6 +865,72 @@ TEST_F(RendererVertexShaderTest, WhatTheStagesComputeMatchesTheirFormulas)
                     << "pixel " << p.x << "," << p.yFromTop << " channel " << k;
         }
     }
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
+}
+
+// With choices inlined a program reads the camera flag as the literal of its
+// value at binding and keeps only the branch it takes (so the other branch's
+// matrix is no uniform of it); the pictures are those of the flag read as a
+// uniform, inside and outside the camera, and switching the flag between
+// draws switches programs.
+TEST_F(RendererVertexShaderTest, TheCameraFlagFixedInTheProgramDrawsWhatTheUniformFlagDraws)
+{
+    const glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(-0.3f, 0.1f, 0.2f)), glm::vec3(0.8f));
+    const glm::mat4 view = glm::translate(glm::mat4(1.0f), glm::vec3(0.1f, 0.0f, -2.0f));
+    const glm::mat4 projection = glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
+    auto prepare = [&](bool insideCamera) {
+        globals.window.setMatrix(rendererTestDefaultWindow);
+        globals.model.setMatrix(model);
+        globals.view.setMatrix(view);
+        globals.projection.setMatrix(projection);
+        globals.insideCamera.setValue(insideCamera);
+        probe.field.setValue(0, false);
+        RendererTestDraw d = rendererTestDraw(&withoutGS, nullptr, &probe);
+        d.vertices = {{{"position", 3}},
+                      {0.1f, 0.2f, 0.3f, 0.7f, 0.2f, 0.3f, 0.7f, 0.6f, 0.3f, //
+                       0.1f, 0.2f, 0.3f, 0.7f, 0.6f, 0.3f, 0.1f, 0.6f, 0.3f}};
+        d.primitive = graphics::PrimitiveType::triangles;
+        d.width = 16;
+        d.height = 16;
+        return d;
+    };
+    const bool flags[] = {true, false, true};
+    std::vector<glm::vec4> pictures[2][3];
+    for (const bool inlined : {true, false})
+    {
+        configuration.inlineShaderChoices.setValue(inlined, false);
+        const int programsBefore = context->getProgramManager().getNumKglslPrograms();
+        for (size_t k = 0; k < 3; ++k)
+        {
+            SCOPED_TRACE(std::string(inlined ? "inlined, " : "uniform, ") + (flags[k] ? "inside" : "outside"));
+            pictures[inlined ? 0 : 1][k] = draw(prepare(flags[k]));
+            ASSERT_EQ(pictures[inlined ? 0 : 1][k].size(), 16u * 16u);
+            const auto* bound = context->getProgramManager().getBoundKglslProgram();
+            ASSERT_NE(bound, nullptr);
+            // The branch not taken reads no uniform once the flag is fixed.
+            EXPECT_EQ(bound->findUniform("globals.window") == nullptr, inlined && flags[k]);
+            EXPECT_EQ(bound->findUniform("globals.modelViewProjectionWindow") == nullptr, inlined && !flags[k]);
+            EXPECT_EQ(bound->findUniform("globals.insideCamera") == nullptr, inlined);
+            const juce::String text = generateStage(withoutGS, kglsl::VertexStage, false);
+            EXPECT_EQ(text.contains("globals.window"), !inlined || !flags[k]) << text;
+            EXPECT_EQ(text.contains("globals.modelViewProjectionWindow"), !inlined || flags[k]) << text;
+        }
+        EXPECT_EQ(context->getProgramManager().getNumKglslPrograms() - programsBefore, inlined ? 2 : 1)
+            << "one program per value of the flag, only when it is fixed";
+    }
+    for (size_t k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        int covered = 0;
+        for (size_t i = 0; i < pictures[0][k].size(); ++i)
+        {
+            EXPECT_EQ(pictures[0][k][i], pictures[1][k][i]) << "pixel " << i;
+            covered += pictures[0][k][i].w > 0.0f ? 1 : 0;
+        }
+        EXPECT_GT(covered, 0);
+        EXPECT_EQ(pictures[0][k], pictures[0][flags[k] ? 0 : 1]);
+    }
+    EXPECT_NE(pictures[0][0], pictures[0][1]) << "the camera moves the quad";
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
