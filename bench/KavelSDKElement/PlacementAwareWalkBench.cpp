@@ -2,6 +2,7 @@
 // on: its cost per element against a hand-written recursion that computes
 // the same matrix products over the same tree (the peer).
 
+#include "KavelSDK/CurrentContextTestSupport.h"
 #include "KavelSDK/Engine/EngineTestSupport.h"
 
 #include <KavelSDK/Element/AnnotatedElement.h>
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace
 {
@@ -117,7 +119,13 @@ public:
         top.addSubLibrary(new enginetest::EngineTestLibrary());
         top.addSubLibrary(new kavel::KavelSDKNodeLibrary());
         top.addSubLibrary(new PlacementWalkLibrary());
+        // The rendering service's whole start, over a window context of
+        // the benchmark's (run under xvfb-run).
+        current = std::make_unique<sdktest::CurrentWindowContext>();
+        if (!current->isCurrent())
+            throw std::runtime_error("No X display: run the benchmark under xvfb-run");
         program = std::make_unique<sdktest::SdkTestProgram>();
+        program->fullRenderingStart = true;
         program->createServices(false, false);
         program->startDataService({}, {});
         program->startRenderingService(true);
@@ -147,6 +155,7 @@ public:
         program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
         program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         program.reset();
+        current.reset();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("PlacementWalkBench");
@@ -160,6 +169,7 @@ public:
 
 private:
     runtime_test::TemporaryDataHome home;
+    std::unique_ptr<sdktest::CurrentWindowContext> current;
     std::unique_ptr<sdktest::SdkTestProgram> program;
     std::unique_ptr<enginetest::TestTask> task;
 };

@@ -2,6 +2,7 @@
 // every frame, so its cost per element bounds how large a shown tree can be;
 // and the activation of a long list when a document is shown.
 
+#include "KavelSDK/CurrentContextTestSupport.h"
 #include "KavelSDK/Engine/EngineTestSupport.h"
 
 #include <KavelSDK/Element/Element.h>
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace
@@ -45,7 +47,13 @@ public:
         top.addSubLibrary(new sdktest::SdkModules());
         top.addSubLibrary(new enginetest::EngineTestLibrary());
         top.addSubLibrary(new BenchLibrary());
+        // The rendering service's whole start, over a window context of
+        // the benchmark's (run under xvfb-run).
+        current = std::make_unique<sdktest::CurrentWindowContext>();
+        if (!current->isCurrent())
+            throw std::runtime_error("No X display: run the benchmark under xvfb-run");
         program = std::make_unique<sdktest::SdkTestProgram>();
+        program->fullRenderingStart = true;
         program->createServices(false, false);
         program->startDataService({}, {});
         program->startRenderingService(true);
@@ -77,6 +85,7 @@ public:
         program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
         program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
         program.reset();
+        current.reset();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("ElementBench");
@@ -90,6 +99,7 @@ public:
 
 private:
     runtime_test::TemporaryDataHome home;
+    std::unique_ptr<sdktest::CurrentWindowContext> current;
     std::unique_ptr<sdktest::SdkTestProgram> program;
     std::unique_ptr<enginetest::TestTask> task;
 };

@@ -8,6 +8,7 @@
 
 #include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
+#include <KavelSDK/Engine/EngineConfiguration.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataService.h>
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace sdktest
@@ -109,6 +111,16 @@ public:
 
     bool renderingWithWindows = false;
     bool fullRenderingStart = false;
+    // Changes the engine configuration the program loaded, before the
+    // rendering service starts with it.
+    std::function<void(kavel::EngineConfiguration&)> adjustEngineConfiguration;
+
+    void onEngineConfigurationLoaded(qix::Object& configuration) override
+    {
+        if (auto* loaded = dynamic_cast<kavel::EngineConfiguration*>(&configuration);
+            loaded != nullptr && adjustEngineConfiguration)
+            adjustEngineConfiguration(*loaded);
+    }
 
 protected:
     qix::Service* makeDataService() override { return new kavel::DataService(); }

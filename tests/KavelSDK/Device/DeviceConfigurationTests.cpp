@@ -94,8 +94,10 @@ public:
     int count = 0;
 };
 
-// The rendering service runs on the test thread with a rendering engine at
-// the root of its space "engine"; configurations react there.
+// The rendering service runs on the test thread with its whole start; the
+// configurations react in the rendering engine its start made, at the root of
+// its space "engine". The engine stays the service's: its stop reports into
+// that engine's issues until the end.
 class DeviceConfigurations : public devicetest::DeviceTest
 {
 protected:
@@ -103,15 +105,14 @@ protected:
     {
         DeviceTest::SetUp();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new DeviceConfigurationTestLibrary());
-        startServices();
-        engineSpace = &program->rendering()->engineSpace;
-        engine = new kavel::RenderingEngine();
-        engineSpace->setRootObject(engine, true);
+        startFullServices();
+        ASSERT_FALSE(HasFatalFailure());
+        engine = dynamic_cast<kavel::RenderingEngine*>(program->rendering()->engineSpace.getEngine());
+        ASSERT_NE(engine, nullptr);
     }
 
     void TearDown() override
     {
-        engineSpace->clear();
         endProgram();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
@@ -149,8 +150,6 @@ protected:
         return qix::State::parse(context, text, "recorded");
     }
 
-    // The rendering service's own space "engine".
-    qix::ObjectSpace* engineSpace = nullptr;
     kavel::RenderingEngine* engine = nullptr;
 };
 

@@ -3,8 +3,7 @@
 // Test devices and factories, declared in a library of their own that joins
 // after the SDK's modules, as a plug-in's would.
 
-#include "KavelSDK/CurrentContextTestSupport.h"
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Device/AudioDevice.h>
 #include <KavelSDK/Device/ControlDevice.h>
@@ -177,13 +176,14 @@ public:
 };
 
 // The SDK fixture with the test devices and factories declared after the
-// SDK's modules.
-class DeviceTest : public sdktest::SdkTest
+// SDK's modules; `startFullServices` starts the services with the rendering
+// service's whole start.
+class DeviceTest : public sdktest::WholeStartTest
 {
 protected:
     void SetUp() override
     {
-        SdkTest::SetUp();
+        WholeStartTest::SetUp();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new DeviceTestLibrary());
     }
 
@@ -194,21 +194,8 @@ protected:
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("DeviceTest");
-        SdkTest::TearDown();
+        WholeStartTest::TearDown();
     }
-
-    // The services started with the rendering service's whole start, over a
-    // window context current on the test thread.
-    void startFullServices()
-    {
-        current = std::make_unique<sdktest::CurrentWindowContext>();
-        ASSERT_TRUE(current->isCurrent()) << "no X display";
-        program->fullRenderingStart = true;
-        startServices();
-        ASSERT_NE(program->rendering()->graphicsContext.get(), nullptr);
-    }
-
-    std::unique_ptr<sdktest::CurrentWindowContext> current;
 };
 
 // A space that counts the instances made in it.

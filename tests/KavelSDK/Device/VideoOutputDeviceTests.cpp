@@ -1,4 +1,4 @@
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Device/VideoOutputDevice.h>
 #include <KavelSDK/Engine/FrameInformation.h>
@@ -74,12 +74,14 @@ public:
     juce::String getName() const override { return "VideoOutputDeviceTest"; }
 };
 
-class VideoOutputs : public sdktest::SdkTest
+// A test that starts the services starts them with the rendering service's
+// whole start.
+class VideoOutputs : public sdktest::WholeStartTest
 {
 protected:
     void SetUp() override
     {
-        SdkTest::SetUp();
+        WholeStartTest::SetUp();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new VideoOutputTestLibrary());
     }
 
@@ -87,10 +89,11 @@ protected:
     {
         // The services read the libraries: they stop before one is removed.
         endProgram();
+        current.reset();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("VideoOutputDeviceTest");
-        SdkTest::TearDown();
+        WholeStartTest::TearDown();
     }
 
     template <class T>
@@ -286,7 +289,7 @@ TEST_F(VideoOutputs, TheSignalModeChoosesWhatTheMonitorShows)
 TEST_F(VideoOutputs, AMonitorInsideAnElementHandsOnOnlyThatElementsHelpers)
 {
     // Helpers are collected on the rendering thread, while the engine asks.
-    startServices();
+    startFullServices();
     program->rendering()->setCollectHelpers(true);
     const qix::Ref<MonitoringGenerator> owner = make<MonitoringGenerator>();
     const qix::Ref<UniformPatternGenerator> other = make<UniformPatternGenerator>();

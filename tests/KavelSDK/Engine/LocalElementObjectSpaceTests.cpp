@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
 
@@ -24,16 +25,9 @@ private:
     bool& gone;
 };
 
-// Uids are drawn from the rendering service running on the test thread.
-class LocalSpaces : public EngineTest
-{
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        startServices();
-    }
-};
+// Uids are drawn from the rendering service running on the test thread,
+// started whole once for the suite.
+using LocalSpaces = sdktest::SharedWholeStart<EngineTest>;
 
 TEST_F(LocalSpaces, TheRootIsTheOneElementTheSpaceHolds)
 {

@@ -1,4 +1,4 @@
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Engine/RenderingEngine.h>
@@ -42,27 +42,33 @@ public:
     juce::String getName() const override { return "RenderingDataTest"; }
 };
 
-// The rendering service on the test thread with its engine, and the
+// The rendering service on the test thread with its whole start and the
+// engine it made (no previews task of its own: the tests add theirs), and the
 // rendering side's copy of a data tree made there, as mirroring makes it.
-class RenderingData : public sdktest::SdkTest
+class RenderingData : public sdktest::WholeStartTest
 {
 protected:
     qix::Library* makeTestClassesFirst() override { return new RenderingDataTestLibrary(); }
 
     void SetUp() override
     {
-        SdkTest::SetUp();
-        startServices();
-        engine = rendering().engineSpace.createRenderingEngine(kavel::EngineConfiguration());
+        WholeStartTest::SetUp();
+        program->adjustEngineConfiguration = [](kavel::EngineConfiguration& configuration) {
+            configuration.general.enableAutomaticPreviews.setValue(false, true);
+        };
+        startFullServices();
+        ASSERT_FALSE(HasFatalFailure());
+        engine = dynamic_cast<kavel::RenderingEngine*>(rendering().engineSpace.getEngine());
+        ASSERT_NE(engine, nullptr);
         root = new kavel::DataRootDirectory();
         rendering().dataSpace.setRootObject(root, false);
     }
 
     void TearDown() override
     {
-        rendering().dataSpace.clear();
-        rendering().engineSpace.clear();
-        SdkTest::TearDown();
+        if (program != nullptr)
+            rendering().dataSpace.clear();
+        WholeStartTest::TearDown();
     }
 
     kavel::RenderingService& rendering() { return *program->rendering(); }

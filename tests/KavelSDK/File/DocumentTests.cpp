@@ -1,4 +1,5 @@
 #include "KavelSDK/File/FileTestSupport.h"
+#include "graphics/GLContextTestSupport.h"
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Tool.h>
@@ -11,9 +12,12 @@
 #include <KavelSDK/Project/Project.h>
 #include <KavelSDK/Project/ProjectDocument.h>
 
+#include <graphics/GraphicsConfiguration.h>
+
 #include <qix/core/ClassRegistry.h>
 #include <qix/state/ObjectSpaceMirrorer.h>
 #include <qix/state/TransactionBuilder.h>
+#include <qix/values/PixelGeometry.h>
 
 #include <gtest/gtest.h>
 
@@ -330,19 +334,32 @@ TEST_F(Documents, WithoutARenderingServiceGraphicsUsersAreNotCounted)
     EXPECT_EQ(countStarting("scope addGraphicsUser"), 0);
 }
 
-// The data service on its own thread and the rendering service on its own.
+// The data service on its own thread and the rendering service on its own,
+// with its whole start: one small window, the graphics context, the standard
+// resources, the devices and the engine the tests work in. No previews are
+// computed behind the tests' backs.
 class DocumentGraphicsUsers : public filetest::FileTest
 {
 protected:
     void SetUp() override
     {
         FileTest::SetUp();
+        ASSERT_TRUE(graphicstest::keepServerUp().isOpen()) << "no X display";
         program->renderingWithWindows = true;
+        program->fullRenderingStart = true;
+        program->adjustEngineConfiguration = [](kavel::EngineConfiguration& configuration) {
+            configuration.general.enableAutomaticPreviews.setValue(false, true);
+            ASSERT_EQ(configuration.graphicsWindows.size(), 1);
+            qix::PixelRectangle(0, 0, 64, 48).copyTo(configuration.graphicsWindows.getElement(0)->bounds);
+        };
         program->createServices(false, false);
         program->dataService.get()->getExecutionContext().addView(new filetest::ContextLogView(log));
         ASSERT_TRUE(program->startDataService({}, {}));
         ASSERT_TRUE(program->startRenderingService(true));
         rendering().getExecutionContext().addView(new filetest::ContextLogView(log));
+        rendering().runOnServiceThread(
+            [&] { engine = dynamic_cast<kavel::RenderingEngine*>(rendering().engineSpace.getEngine()); });
+        ASSERT_NE(engine, nullptr) << "the service's whole start";
     }
 
     void TearDown() override
@@ -353,6 +370,10 @@ protected:
     }
 
     kavel::RenderingService& rendering() { return *program->rendering(); }
+
+    // The engine the service's start made; it stays the service's until its
+    // stop, which reports into its issues.
+    kavel::RenderingEngine* engine = nullptr;
 
     // The graphics users of the document's copy on the rendering side; -1
     // while there is no copy.
@@ -559,10 +580,6 @@ TEST_F(DocumentGraphicsUsers, AnAddWhoseDataThreadIsHeldUpIsStillCountedOnTheCop
 // copy on the rendering side while that copy has graphics users.
 TEST_F(DocumentGraphicsUsers, AMirroredDocumentIsShownWithTheEngineWhileItHasGraphicsUsers)
 {
-    kavel::RenderingEngine* engine = nullptr;
-    rendering().runOnServiceThread(
-        [&] { engine = rendering().engineSpace.createRenderingEngine(kavel::EngineConfiguration()); });
-    ASSERT_NE(engine, nullptr);
     tree.write("Shown.tdoc", "{content = => 'TestAnnotated {loading = 2}}");
     program->dataService.get()->runOnServiceThread([&] {
         auto& root = static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject());
@@ -615,7 +632,6 @@ TEST_F(DocumentGraphicsUsers, AMirroredDocumentIsShownWithTheEngineWhileItHasGra
         EXPECT_EQ(document.activeContent.get(), nullptr);
         EXPECT_FALSE(isRegistered(content));
     });
-    rendering().runOnServiceThread([&] { rendering().engineSpace.clear(); });
     program->dataService.get()->runOnServiceThread([&] {
         static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
             .mediaDirectories.files.removeByName("Shown.tdoc");
@@ -713,8 +729,6 @@ TEST_F(DocumentGraphicsUsers, AFileQueuedOnTheDataSideResumesTheEnginesPreviews)
 {
     kavel::ComputeFilePreviewsTask* previews = nullptr;
     rendering().runOnServiceThread([&] {
-        kavel::RenderingEngine* engine = rendering().engineSpace.createRenderingEngine(kavel::EngineConfiguration());
-        ASSERT_NE(engine, nullptr);
         previews = new kavel::ComputeFilePreviewsTask();
         engine->tasks.tasks.append(previews, true);
         previews->paused.setValue(true, true);
@@ -735,7 +749,7 @@ TEST_F(DocumentGraphicsUsers, AFileQueuedOnTheDataSideResumesTheEnginesPreviews)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_FALSE(paused);
-    rendering().runOnServiceThread([&] { rendering().engineSpace.clear(); });
+    rendering().runOnServiceThread([&] { engine->tasks.tasks.remove(previews, true); });
     program->dataService.get()->runOnServiceThread([&] {
         static_cast<kavel::DataRootDirectory&>(*data().dataSpace.getRootObject())
             .mediaDirectories.files.removeByName("Still.tdoc");

@@ -2,7 +2,7 @@
 // configure derives, the copy, the set of live renderers of the rendering
 // thread that invalidateAll reaches, and the description of owners.
 
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
@@ -203,7 +203,7 @@ TEST_F(FrameBufferRendererParameters, OwnersAreDescribedByPathEngineOrFriendlyNa
 
 // --- the live set -------------------------------------------------------------------------------------------------
 
-using FrameBufferRendererLiveSet = sdktest::SdkTest;
+using FrameBufferRendererLiveSet = sdktest::WholeStartTest;
 
 // Renderers made on the rendering thread are registered while they live, and
 // invalidateAll forgets their stamps; one made on another thread is not, and
@@ -215,7 +215,7 @@ TEST_F(FrameBufferRendererLiveSet, InvalidateAllReachesTheRenderersOfTheRenderin
         FrameBufferRenderer beforeStart;
         EXPECT_EQ(live.count(&beforeStart), 0u) << "no rendering service on this thread yet";
     }
-    startServices();
+    startFullServices();
     ASSERT_TRUE(kavel::isRenderingServiceThread());
     const size_t already = live.size();
 

@@ -4,7 +4,7 @@
 // transform and empties an overflowing list with one message.
 
 #include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
@@ -37,17 +37,19 @@ bool sameMatrix(const glm::mat4& a, const glm::mat4& b, float tolerance = 1e-5f)
     return true;
 }
 
-// The SDK's rendering service on the test thread; the renderers' context is
-// never made current, as collecting helpers draws nothing.
-class RendererHelpersCollection : public sdktest::SdkTest
+// The SDK's rendering service on the test thread, started whole once for the
+// suite; the renderers' context is never made current, as collecting helpers
+// draws nothing.
+class RendererHelpersCollection : public sdktest::SharedWholeStart<sdktest::SdkTest>
 {
 protected:
     void SetUp() override
     {
-        SdkTest::SetUp();
-        startServices();
+        SharedWholeStart::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_NE(program->rendering(), nullptr);
-        qix::getCurrentExecutionContext().addView(new graphicstest::AllMessages(messages));
+        view = new graphicstest::AllMessages(messages);
+        qix::getCurrentExecutionContext().addView(view);
         context = std::make_unique<graphics::GLGraphicsContext>(nullptr, &configuration, graphics::ShaderInterface());
         renderer = ConcreteGraphicsRenderer::create(*context);
         ASSERT_TRUE(renderer);
@@ -57,7 +59,13 @@ protected:
     {
         renderer = {};
         context.reset();
-        SdkTest::TearDown();
+        SharedWholeStart::TearDown();
+    }
+
+    void giveBack() override
+    {
+        collect(false);
+        qix::getCurrentExecutionContext().removeView(view);
     }
 
     void collect(bool on) { program->rendering()->setCollectHelpers(on); }
@@ -67,6 +75,7 @@ protected:
     qix::Ref<ConcreteGraphicsRenderer> renderer;
     kavel::FullVertexMask helper;
     juce::StringArray messages;
+    graphicstest::AllMessages* view = nullptr;
 };
 
 // The switch is asked at each call: off collects nothing, on records the

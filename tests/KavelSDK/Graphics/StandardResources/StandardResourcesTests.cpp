@@ -9,7 +9,7 @@
 #include "KavelSDK/Graphics/RenderingServiceTestSupport.h"
 #include "KavelSDK/Graphics/SdkShaderTestSupport.h"
 #include "KavelSDK/SdkRootTestSupport.h"
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
@@ -570,11 +570,11 @@ TEST_F(StandardResourcesGetters, TheTransformedTextureWrapsTheTextureOrItsMovedC
 
 // Helpers are carried while the rendering service collects them: the moved
 // copy takes the texture's, and the opacity decorator those of what it wraps.
-using StandardResourcesHelpers = sdktest::SdkTest;
+using StandardResourcesHelpers = sdktest::WholeStartTest;
 
 TEST_F(StandardResourcesHelpers, TheTransformedTextureCarriesTheTexturesHelpers)
 {
-    startServices();
+    startFullServices();
     ASSERT_NE(program->rendering(), nullptr);
     program->rendering()->setCollectHelpers(true);
     {

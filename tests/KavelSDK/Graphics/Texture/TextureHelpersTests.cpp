@@ -3,7 +3,7 @@
 // the sampler textures to the host they are redirected to, and moved along by
 // the decorators.
 
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 #include "qix/ServiceTestSupport.h"
 
 #include <KavelSDK/Element/Element.h>
@@ -42,16 +42,19 @@ public:
     std::vector<kavel::HelperRecord> records;
 };
 
-class TextureBaseHelpersTest : public sdktest::SdkTest
+// The rendering service on the test thread, started whole once for the suite.
+class TextureBaseHelpersTest : public sdktest::SharedWholeStart<sdktest::SdkTest>
 {
 protected:
     void SetUp() override
     {
-        SdkTest::SetUp();
-        startServices();
+        SharedWholeStart::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_NE(program->rendering(), nullptr);
         ASSERT_TRUE(kavel::isRenderingServiceThread());
     }
+
+    void giveBack() override { collect(false); }
 
     void collect(bool on) { program->rendering()->setCollectHelpers(on); }
 

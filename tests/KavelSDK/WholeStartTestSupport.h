@@ -1,0 +1,140 @@
+#pragma once
+
+// SDK fixtures whose rendering service runs its whole start: a reference
+// context over a window context current on the test thread, the graphics
+// context, the standard resources and the devices. Either each test starts
+// its own services (`WholeStartTest`), or the tests of a suite share one
+// program started by the first of them (`SharedWholeStart`).
+
+#include "KavelSDK/CurrentContextTestSupport.h"
+#include "KavelSDK/SdkTestSupport.h"
+
+#include <qix/core/Library.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace sdktest
+{
+// Starts the program's services with the rendering service's whole start, on
+// the calling thread, over a window context it makes current there. The
+// window context outlives the services: it goes after the program stops and
+// before the libraries are removed.
+inline void startWholeServices(SdkTestProgram& program, std::unique_ptr<CurrentWindowContext>& current)
+{
+    current = std::make_unique<CurrentWindowContext>();
+    ASSERT_TRUE(current->isCurrent()) << "no X display";
+    program.fullRenderingStart = true;
+    program.createServices(false, false);
+    ASSERT_TRUE(program.startDataService({}, {}));
+    ASSERT_TRUE(program.startRenderingService(true));
+    ASSERT_NE(program.rendering()->graphicsContext.get(), nullptr) << "the service's whole start";
+    ASSERT_NE(program.rendering()->standardResources.get(), nullptr) << "the service's whole start";
+}
+
+// The SDK fixture for tests that start the services themselves, each with
+// the rendering service's whole start.
+class WholeStartTest : public SdkTest
+{
+protected:
+    void TearDown() override
+    {
+        endProgram();
+        current.reset();
+        SdkTest::TearDown();
+    }
+
+    void startFullServices() { startWholeServices(*program, current); }
+
+    std::unique_ptr<CurrentWindowContext> current;
+};
+
+// An SDK fixture (`Base`, an `SdkTest`) whose tests share one program for the
+// whole suite: the first test's set-up runs the base's set-up, adds the
+// suite's libraries (`addSuiteLibraries`) and starts the services with the
+// rendering service's whole start; the end of the suite stops them, drops the
+// window context and removes the libraries in the reverse order. Each test
+// gives back what it changed in the shared program (`giveBack`). A test that
+// ends the program itself takes the suite down at its end, and the next test
+// starts anew. The base's tear-down never runs: the suite's does its work.
+template <class Base>
+class SharedWholeStart : public Base
+{
+public:
+    static void TearDownTestSuite() { takeDownSuite(); }
+
+protected:
+    void SetUp() override
+    {
+        if (shared == nullptr)
+        {
+            startSuite();
+            ASSERT_FALSE(this->HasFatalFailure());
+        }
+        else
+            this->program = std::move(shared->program);
+        ASSERT_NE(this->program, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (shared == nullptr)
+            return;
+        const bool keep = this->program != nullptr && shared->started;
+        if (keep)
+            giveBack();
+        shared->program = std::move(this->program);
+        if (!keep)
+            takeDownSuite();
+    }
+
+    // The suite's own libraries, added once after the base's.
+    virtual void addSuiteLibraries(qix::TopLevelLibrary&) {}
+
+    // Undoes what the test changed in the shared program.
+    virtual void giveBack() {}
+
+private:
+    struct Suite
+    {
+        std::unique_ptr<CurrentWindowContext> current;
+        std::unique_ptr<SdkTestProgram> program;
+        bool started = false;
+    };
+
+    void startSuite()
+    {
+        shared = std::make_unique<Suite>();
+        Base::SetUp();
+        ASSERT_FALSE(this->HasFatalFailure());
+        addSuiteLibraries(qix::TopLevelLibrary::getInstance());
+        startWholeServices(*this->program, shared->current);
+        ASSERT_FALSE(this->HasFatalFailure());
+        shared->started = true;
+    }
+
+    // Stops the services before the window context and the libraries go.
+    static void takeDownSuite()
+    {
+        if (shared == nullptr)
+            return;
+        if (shared->program != nullptr)
+        {
+            shared->program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
+            shared->program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
+            shared->program.reset();
+        }
+        shared->current.reset();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        // Every library after the core library, last added first.
+        while (top.getNumSubLibraries() > 1)
+            top.removeSubLibrary(top.getSubLibrary(top.getNumSubLibraries() - 1));
+        qix::shutdownCoreLibraries();
+        shared.reset();
+    }
+
+    static inline std::unique_ptr<Suite> shared;
+};
+} // namespace sdktest
