@@ -40,6 +40,18 @@ protected:
         PointerFixture::TearDown();
     }
 
+    // Nodes numbered from 0, attached, each selected in order.
+    void selectNumbered(std::vector<qix::Ref<PtNode>>& many, qix::ObjectSelection& selection)
+    {
+        for (size_t i = 0; i < many.size(); ++i)
+        {
+            many[i] = make();
+            many[i]->value.setValue(static_cast<int>(i), false);
+            attach(many[i].get());
+            selection.add(many[i].get(), false, false);
+        }
+    }
+
     qix::Ref<PtNode> nodes[3];
 };
 
@@ -80,13 +92,7 @@ TEST_F(Selections, TargetsGoneTogetherArePurgedInOnePassKeepingTheOrder)
 {
     std::vector<qix::Ref<PtNode>> many(40);
     qix::ObjectSelection selection;
-    for (size_t i = 0; i < many.size(); ++i)
-    {
-        many[i] = make();
-        many[i]->value.setValue(static_cast<int>(i), false);
-        attach(many[i].get());
-        selection.add(many[i].get(), false, false);
-    }
+    selectNumbered(many, selection);
     ChangeCounter counter;
     counter.directOnly = true;
     counter.observe(&selection);
@@ -113,13 +119,7 @@ TEST_F(Selections, EachTargetGoingAloneIsDroppedAndARemovedEntryAsksForNoPurge)
 {
     std::vector<qix::Ref<PtNode>> many(6);
     qix::ObjectSelection selection;
-    for (size_t i = 0; i < many.size(); ++i)
-    {
-        many[i] = make();
-        many[i]->value.setValue(static_cast<int>(i), false);
-        attach(many[i].get());
-        selection.add(many[i].get(), false, false);
-    }
+    selectNumbered(many, selection);
     selection.remove(many[5].get(), false);
     many[5]->detach();
     many[5] = {};
