@@ -230,6 +230,55 @@ bool treeAttribute(const qix::Object& object, const char* name, bool defaultValu
         return declaration != nullptr ? declaration->attributes.getBoolean(name, defaultValue) : defaultValue;
     return c->getBooleanAttribute(name, defaultValue, declaration != nullptr ? &declaration->attributes : nullptr);
 }
+
+// Every child element of the element, in child-list order. The life cycle
+// walks children with it directly: the per-frame pass calls it for every
+// element, where a call through a std::function per child would cost more
+// than the visit of a leaf.
+template <class Visit>
+void visitChildren(const Element& element, Visit&& visit)
+{
+    using ChildKind = Element::ChildKind;
+    for (const Element::ChildSlot& slot : element.getChildSlots())
+    {
+        switch (slot.kind)
+        {
+            case ChildKind::embedded:
+                if (auto* e = qix::Object::castTo<Element>(slot.holder))
+                    visit(*e);
+                break;
+            case ChildKind::ownedPointer:
+                if (auto* e = qix::Object::castTo<Element>(static_cast<qix::ObjectOwnedPointer*>(slot.holder)->get()))
+                    visit(*e);
+                break;
+            case ChildKind::ownedVector: {
+                auto* vector = static_cast<qix::ObjectOwnedVector*>(slot.holder);
+                // The size is read again after each child: a child's step may
+                // add to or remove from the vector.
+                for (int i = 0; i < vector->size(); ++i)
+                    if (auto* e = qix::Object::castTo<Element>(vector->getElement(i)))
+                        visit(*e);
+                break;
+            }
+            case ChildKind::map: {
+                std::vector<Element*> values;
+                for (const auto& entry : static_cast<qix::ObjectMap*>(slot.holder)->getEntries())
+                    if (auto* e = qix::Object::castTo<Element>(entry.second))
+                        values.push_back(e);
+                for (Element* e : values)
+                    visit(*e);
+                break;
+            }
+            case ChildKind::dynamicVariables: {
+                auto* vector = static_cast<qix::ObjectOwnedVector*>(slot.holder);
+                for (int i = 0; i < vector->size(); ++i)
+                    if (Element* e = elementOfDynamicVariable(vector->getElement(i)))
+                        visit(*e);
+                break;
+            }
+        }
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -327,45 +376,7 @@ std::span<const Element::ChildSlot> Element::getChildSlots() const
 
 void Element::forEachChild(const std::function<void(Element&)>& visit) const
 {
-    for (const ChildSlot& slot : getChildSlots())
-    {
-        switch (slot.kind)
-        {
-            case ChildKind::embedded:
-                if (auto* e = castTo<Element>(slot.holder))
-                    visit(*e);
-                break;
-            case ChildKind::ownedPointer:
-                if (auto* e = castTo<Element>(static_cast<qix::ObjectOwnedPointer*>(slot.holder)->get()))
-                    visit(*e);
-                break;
-            case ChildKind::ownedVector: {
-                auto* vector = static_cast<qix::ObjectOwnedVector*>(slot.holder);
-                // The size is read again after each child: a child's step may
-                // add to or remove from the vector.
-                for (int i = 0; i < vector->size(); ++i)
-                    if (auto* e = castTo<Element>(vector->getElement(i)))
-                        visit(*e);
-                break;
-            }
-            case ChildKind::map: {
-                std::vector<Element*> values;
-                for (const auto& entry : static_cast<qix::ObjectMap*>(slot.holder)->getEntries())
-                    if (auto* e = castTo<Element>(entry.second))
-                        values.push_back(e);
-                for (Element* e : values)
-                    visit(*e);
-                break;
-            }
-            case ChildKind::dynamicVariables: {
-                auto* vector = static_cast<qix::ObjectOwnedVector*>(slot.holder);
-                for (int i = 0; i < vector->size(); ++i)
-                    if (Element* e = elementOfDynamicVariable(vector->getElement(i)))
-                        visit(*e);
-                break;
-            }
-        }
-    }
+    visitChildren(*this, visit);
 }
 
 // --- virtual operations ------------------------------------------------------------
@@ -562,7 +573,7 @@ void Element::preload(Engine* withEngine)
 {
     if (engine == nullptr)
         engine = withEngine;
-    forEachChild([withEngine](Element& child) {
+    visitChildren(*this, [withEngine](Element& child) {
         if (!isGuarded(child.loading) && child.loading.getValue() == State::activationRequested
             && child.isLoadAllowedByParent())
             setQuietly(child.loading, State::active, true);
@@ -588,7 +599,7 @@ void Element::unload(bool withChildren)
         onUnload();
     }
     if (withChildren)
-        forEachChild([](Element& child) {
+        visitChildren(*this, [](Element& child) {
             if (child.loading.getValue() == State::active)
                 child.loading.setValue(State::activationRequested);
         });
@@ -618,7 +629,7 @@ bool Element::activate()
     {
         refreshActivationState(true);
         const SoloScanScope soloScan;
-        forEachChild([](Element& child) {
+        visitChildren(*this, [](Element& child) {
             if (!child.isActive() && child.shouldBeActive())
                 child.activate();
         });
@@ -634,7 +645,7 @@ void Element::deactivate(bool refresh, bool withChildren)
     if (!isActive())
         return;
     if (withChildren)
-        forEachChild([refresh](Element& child) { child.deactivate(refresh, true); });
+        visitChildren(*this, [refresh](Element& child) { child.deactivate(refresh, true); });
     lastUpdatedFrame = -1;
     activationTime = -1.0;
     frameProfileTime.setValue(0.0);
@@ -709,7 +720,7 @@ void Element::callUpdate(const FrameInformation& frame)
     if (activation.getValue() != State::active)
         return;
     preUpdate(frame);
-    forEachChild([&frame](Element& child) {
+    visitChildren(*this, [&frame](Element& child) {
         if (child.activation.getValue() == State::active)
             child.callUpdate(frame);
     });
@@ -753,12 +764,12 @@ void Element::endTiming()
 
 void Element::deferChildrenLoading()
 {
-    forEachChild([](Element& child) { setQuietly(child.loading, State::activationRequested, false); });
+    visitChildren(*this, [](Element& child) { setQuietly(child.loading, State::activationRequested, false); });
 }
 
 void Element::resumeChildrenLoading()
 {
-    forEachChild([](Element& child) {
+    visitChildren(*this, [](Element& child) {
         if (child.loading.getValue() == State::activationRequested && child.isLoadAllowedByParent())
             setQuietly(child.loading, State::active, false);
     });
@@ -768,7 +779,7 @@ void Element::propagateEditable()
 {
     qix::IgnoreVariableDependenciesDeclarator ignore;
     const bool on = canEditVariables(ignore);
-    forEachChild([on](Element& child) {
+    visitChildren(*this, [on](Element& child) {
         const int64_t value = child.editable.getValue();
         if (on && value == State::activationRequested)
             setQuietly(child.editable, State::active, false);
@@ -844,7 +855,7 @@ void Element::reactToVariableChange(qix::Object* variable, qix::Object* origin)
     if (variable == &frameProfileRendered)
     {
         if (!frameProfileRendered.getValue())
-            forEachChild([](Element& child) {
+            visitChildren(*this, [](Element& child) {
                 if (child.isProfiled())
                     child.frameProfileRendered.setValue(false);
             });
