@@ -19,27 +19,26 @@ class GraphicsOutputWindows : public RenderingEngineTest
 protected:
     void SetUp() override
     {
-        withGraphics = true;
-        // The counting context reports a few megabytes of video memory in all.
-        contextConfiguration.minimumFreeVideoMemory.setValue(0, false);
+        withWindow = true;
         RenderingEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         window->configuration.enableOutput.setValue(true, true);
         callback = new kavel::RenderingEngineGraphicsOutputCallback(engine, &engine->videoRasterizerInfoMap);
         window->callback.set(callback, false);
+        calls = std::make_unique<GLCallLog>(currentFunctions());
     }
 
     void TearDown() override
     {
-        if (window != nullptr)
+        calls.reset();
+        if (window != nullptr && callback != nullptr)
         {
             callback->release(program->getExecutionContext());
             callback->compoCallback.layerGenerator.set(nullptr, false);
             callback->projectCallback.project.set(nullptr, false);
             window->callback.set(nullptr, false);
         }
-        rendering().dataSpace.clear();
         RenderingEngineTest::TearDown();
     }
 
@@ -47,7 +46,7 @@ protected:
     {
         window->configuration.bounds.size.width.setValue(width, true);
         window->configuration.bounds.size.height.setValue(height, true);
-        system->getDisplay().synchronize();
+        windowDisplay().synchronize();
     }
 
     int width() const { return static_cast<int>(window->configuration.bounds.size.width.getValue()); }
@@ -63,8 +62,7 @@ protected:
             graphicsContext->clearColorAndDepthBuffers(colour);
             window->getNativeContext()->swapBuffers();
         }
-        graphicsContext->viewports.clear();
-        graphicsContext->clears.clear();
+        calls->clear();
     }
 
     // One frame of the window through its callback, swapped and read back.
@@ -72,7 +70,7 @@ protected:
     {
         window->renderFrame(*graphicsContext);
         window->getNativeContext()->swapBuffers();
-        return readWindowPixels(system->getDisplay().getNative(), window->getNativeWindowHandle(), width(), height());
+        return readWindowPixels(windowDisplay().getNative(), window->getNativeWindowHandle(), width(), height());
     }
 
     uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) const
@@ -107,6 +105,7 @@ protected:
 
     kavel::RenderingEngineGraphicsOutputCallback* callback = nullptr;
     qix::Ref<PictureGenerator> shown;
+    std::unique_ptr<GLCallLog> calls;
 };
 
 TEST_F(GraphicsOutputWindows, AWindowWithItsOutputOffKeepsWhatItShowed)
@@ -118,8 +117,8 @@ TEST_F(GraphicsOutputWindows, AWindowWithItsOutputOffKeepsWhatItShowed)
 
     const std::vector<uint32_t> pixels = renderAndReadBack();
     EXPECT_TRUE(allAre(pixels, red));
-    EXPECT_TRUE(graphicsContext->viewports.isEmpty());
-    EXPECT_TRUE(graphicsContext->clears.isEmpty());
+    EXPECT_TRUE(calls->viewports.isEmpty());
+    EXPECT_TRUE(calls->clears.isEmpty());
 }
 
 TEST_F(GraphicsOutputWindows, AWindowWithItsOutputOnClearsToOpaqueBlack)
@@ -127,8 +126,8 @@ TEST_F(GraphicsOutputWindows, AWindowWithItsOutputOnClearsToOpaqueBlack)
     fillWindow({1.0f, 0.0f, 0.0f, 1.0f});
     const std::vector<uint32_t> pixels = renderAndReadBack();
     EXPECT_TRUE(allAre(pixels, black));
-    EXPECT_EQ(graphicsContext->viewports.joinIntoString(","), "0 0 64 48");
-    EXPECT_EQ(graphicsContext->clears.joinIntoString(","), "0 0 0 1");
+    EXPECT_EQ(calls->viewports.joinIntoString(","), "0 0 64 48");
+    EXPECT_EQ(calls->clears.joinIntoString(","), "0 0 0 1");
 }
 
 // A 640 × 480 picture fitted inside a 1920 × 1080 output fills the middle
@@ -184,7 +183,7 @@ TEST_F(GraphicsOutputWindows, WithAProjectTheShownPictureIsNotDrawn)
     EXPECT_TRUE(allAre(pixels, black));
     EXPECT_EQ(screen->numPresents, 1);
     EXPECT_EQ(callback->compoCallback.renderer.get(), nullptr);
-    EXPECT_EQ(graphicsContext->clears.joinIntoString(","), "0 0 0 1");
+    EXPECT_EQ(calls->clears.joinIntoString(","), "0 0 0 1");
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace

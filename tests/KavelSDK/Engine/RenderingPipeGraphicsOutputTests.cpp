@@ -40,15 +40,12 @@ public:
 };
 
 // A rendering pipe output of the engine at 64 × 32 whose frames show their
-// serial number's colour.
+// serial number's colour, rendered with the service's own context.
 class RenderingPipeOutputs : public RenderingEngineTest
 {
 protected:
     void SetUp() override
     {
-        withGraphics = true;
-        // The counting context reports a few megabytes of video memory in all.
-        contextConfiguration.minimumFreeVideoMemory.setValue(0, false);
         RenderingEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -61,7 +58,7 @@ protected:
 
     void TearDown() override
     {
-        if (pipe != nullptr)
+        if (pipe != nullptr && program != nullptr)
             pipe->destroyIfCreated(&program->getExecutionContext());
         RenderingEngineTest::TearDown();
     }
