@@ -9,38 +9,45 @@ namespace KAVEL_TEST_UNIT
 using namespace renderingenginetest;
 
 // The engine callback of the fixture's window, bound to the engine, with
-// the window's output switched on at 64 × 48; the calls made on the
-// window's OpenGL function table are logged.
-class GraphicsOutputCallbacks : public RenderingEngineTest
+// the window's output switched on at 64 × 48; the calls made on the OpenGL
+// function table the service's context draws through are logged. The suite
+// shares one start; each test's callback, devices and configuration changes
+// go at its end.
+class GraphicsOutputCallbacks : public SharedRenderingEngineTest
 {
 protected:
     void SetUp() override
     {
         withWindow = true;
-        RenderingEngineTest::SetUp();
+        SharedRenderingEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         window->configuration.enableOutput.setValue(true, false);
         callback = new kavel::RenderingEngineGraphicsOutputCallback(engine, &engine->videoRasterizerInfoMap);
         window->callback.set(callback, false);
+        flushStrategy = configuration().general.flushStrategy.getValue();
         calls = std::make_unique<GLCallLog>(currentFunctions());
     }
 
-    void TearDown() override
+    void giveBack() override
     {
         calls.reset();
-        if (window != nullptr && callback != nullptr)
+        if (callback != nullptr)
         {
             callback->release(program->getExecutionContext());
             window->callback.set(nullptr, false);
         }
-        RenderingEngineTest::TearDown();
+        removeTestDevices();
+        configuration().additionalVideoOutputs.clear(true);
+        configuration().general.flushStrategy.setValue(flushStrategy);
+        SharedRenderingEngineTest::giveBack();
     }
 
     void renderOnce() { callback->render(*graphicsContext, *window); }
 
     kavel::RenderingEngineGraphicsOutputCallback* callback = nullptr;
     std::unique_ptr<GLCallLog> calls;
+    int64_t flushStrategy = 0;
 };
 
 TEST_F(GraphicsOutputCallbacks, AWindowWithItsOutputOffIsLeftAsItIs)

@@ -14,13 +14,15 @@ using namespace renderingenginetest;
 
 constexpr uint32_t black = 0x000000, red = 0xFF0000, green = 0x00FF00;
 
-class GraphicsOutputWindows : public RenderingEngineTest
+// The suite shares one start; each test's callback and devices go at its
+// end.
+class GraphicsOutputWindows : public SharedRenderingEngineTest
 {
 protected:
     void SetUp() override
     {
         withWindow = true;
-        RenderingEngineTest::SetUp();
+        SharedRenderingEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         window->configuration.enableOutput.setValue(true, true);
@@ -29,17 +31,18 @@ protected:
         calls = std::make_unique<GLCallLog>(currentFunctions());
     }
 
-    void TearDown() override
+    void giveBack() override
     {
         calls.reset();
-        if (window != nullptr && callback != nullptr)
+        if (callback != nullptr)
         {
             callback->release(program->getExecutionContext());
             callback->compoCallback.layerGenerator.set(nullptr, false);
             callback->projectCallback.project.set(nullptr, false);
             window->callback.set(nullptr, false);
         }
-        RenderingEngineTest::TearDown();
+        removeTestDevices();
+        SharedRenderingEngineTest::giveBack();
     }
 
     void resizeWindow(int width, int height)

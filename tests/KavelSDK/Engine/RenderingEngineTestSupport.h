@@ -250,24 +250,49 @@ private:
     static inline GLCallLog* active = nullptr;
 };
 
+// The whole start in each test's set-up, taken down at its end.
+class StartEachTest : public sdktest::WholeStartTest
+{
+protected:
+    void TearDown() override
+    {
+        if (program != nullptr && program->rendering() != nullptr)
+            giveBack();
+        WholeStartTest::TearDown();
+    }
+
+    void startForTest() { startFullServices(); }
+    sdktest::CurrentWindowContext* windowContext() const { return current.get(); }
+    virtual void giveBack() {}
+};
+
+// One whole start for the tests of a suite, made by the first set-up.
+class StartEachSuite : public sdktest::SharedWholeStart<sdktest::SdkTest>
+{
+protected:
+    void startForTest() {}
+    sdktest::CurrentWindowContext* windowContext() const { return suiteWindowContext(); }
+};
+
 // The rendering service on the test thread with its whole start (its
 // reference context over a window context current on the test thread, its
 // graphics context, standard resources and devices), and the engine the
-// start made. With `withWindow`, the window of the context current on the
-// test thread is made 64 × 48.
-class RenderingEngineTest : public sdktest::WholeStartTest
+// start made; `Start` starts it for each test or once for the suite, and
+// each test gives back what it changed (`giveBack`). With `withWindow`, the
+// window of the context current on the test thread is made 64 × 48.
+template <class Start>
+class RenderingEngineFixture : public Start
 {
 protected:
     qix::Library* makeTestClassesFirst() override { return new RenderingEngineTestLibrary(); }
 
     void SetUp() override
     {
-        WholeStartTest::SetUp();
+        Start::SetUp();
+        ASSERT_FALSE(this->HasFatalFailure());
         updateLog().clear();
-        if (!graphicstest::keepServerUp().isOpen())
-            GTEST_SKIP() << "no X display";
-        startFullServices();
-        ASSERT_FALSE(HasFatalFailure());
+        this->startForTest();
+        ASSERT_FALSE(this->HasFatalFailure());
         engine = dynamic_cast<kavel::RenderingEngine*>(rendering().engineSpace.getEngine());
         ASSERT_NE(engine, nullptr);
         graphicsContext = dynamic_cast<graphics::GLGraphicsContext*>(rendering().graphicsContext.get());
@@ -276,31 +301,27 @@ protected:
             openWindow();
     }
 
-    void TearDown() override
-    {
-        if (program != nullptr && program->rendering() != nullptr)
-            rendering().dataSpace.clear();
-        WholeStartTest::TearDown();
-    }
+    // The data the test put in the service's mirror goes.
+    void giveBack() override { rendering().dataSpace.clear(); }
 
     // The window of the context current on the test thread, over which the
     // service's reference context was made: what the service's context
     // renders there shows in it.
     void openWindow()
     {
-        window = current->getWindow();
+        window = this->windowContext()->getWindow();
         ASSERT_NE(window, nullptr);
         window->configuration.bounds.size.width.setValue(64, true);
         window->configuration.bounds.size.height.setValue(48, true);
-        current->getSystem()->getDisplay().synchronize();
+        windowDisplay().synchronize();
     }
 
-    const platform::glx::Display& windowDisplay() const { return current->getSystem()->getDisplay(); }
+    const platform::glx::Display& windowDisplay() const { return this->windowContext()->getSystem()->getDisplay(); }
 
     // The function table the service's context draws through.
     graphics::GLFunctions& currentFunctions() { return graphics::getCurrentGLFunctions(*graphicsContext); }
 
-    kavel::RenderingService& rendering() { return *program->rendering(); }
+    kavel::RenderingService& rendering() { return *this->program->rendering(); }
     kavel::EngineConfiguration& configuration() { return engine->configuration; }
 
     // A device of class T for the identifier "Test"/value, in the engine's
@@ -312,6 +333,14 @@ protected:
         device->initialized.setValue(initialized, false);
         engine->devices.append(device, true);
         return device;
+    }
+
+    // The devices of the test's classes leave the engine.
+    void removeTestDevices()
+    {
+        for (int i = engine->devices.size(); --i >= 0;)
+            if (dynamic_cast<LoggingVideoOutputDevice*>(engine->devices.getElement(i)) != nullptr)
+                engine->devices.removeAt(i, true);
     }
 
     // A video output configuration naming the device "Test"/value.
@@ -336,4 +365,7 @@ protected:
     graphics::GLGraphicsContext* graphicsContext = nullptr;
     graphics::X11GraphicsWindow* window = nullptr;
 };
+
+using RenderingEngineTest = RenderingEngineFixture<StartEachTest>;
+using SharedRenderingEngineTest = RenderingEngineFixture<StartEachSuite>;
 } // namespace renderingenginetest
