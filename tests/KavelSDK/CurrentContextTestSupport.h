@@ -48,6 +48,10 @@ public:
 
     bool isCurrent() const { return scope != nullptr && scope->isMadeCurrent(); }
 
+    // The window whose context is current, and the system it lives on.
+    graphics::X11GraphicsWindow* getWindow() const { return window.get(); }
+    graphics::GLXGraphicsSystem* getSystem() const { return system.get(); }
+
 private:
     std::unique_ptr<graphics::GLXGraphicsSystem> system;
     std::unique_ptr<graphics::X11GraphicsWindow> window;

@@ -95,6 +95,10 @@ protected:
     // Undoes what the test changed in the shared program.
     virtual void giveBack() {}
 
+    // The suite's window context, current on the test thread while the
+    // suite's program runs; none before the first set-up.
+    static CurrentWindowContext* suiteWindowContext() { return shared != nullptr ? shared->current.get() : nullptr; }
+
 private:
     struct Suite
     {

@@ -9,42 +9,53 @@ namespace KAVEL_TEST_UNIT
 using namespace renderingenginetest;
 
 // The engine callback of the fixture's window, bound to the engine, with
-// the window's output switched on at 64 × 48.
-class GraphicsOutputCallbacks : public RenderingEngineTest
+// the window's output switched on at 64 × 48; the calls made on the OpenGL
+// function table the service's context draws through are logged. The suite
+// shares one start; each test's callback, devices and configuration changes
+// go at its end.
+class GraphicsOutputCallbacks : public SharedRenderingEngineTest
 {
 protected:
     void SetUp() override
     {
-        withGraphics = true;
-        RenderingEngineTest::SetUp();
+        withWindow = true;
+        SharedRenderingEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         window->configuration.enableOutput.setValue(true, false);
         callback = new kavel::RenderingEngineGraphicsOutputCallback(engine, &engine->videoRasterizerInfoMap);
         window->callback.set(callback, false);
+        flushStrategy = configuration().general.flushStrategy.getValue();
+        calls = std::make_unique<GLCallLog>(currentFunctions());
     }
 
-    void TearDown() override
+    void giveBack() override
     {
-        if (window != nullptr)
+        calls.reset();
+        if (callback != nullptr)
         {
             callback->release(program->getExecutionContext());
             window->callback.set(nullptr, false);
         }
-        RenderingEngineTest::TearDown();
+        removeTestDevices();
+        configuration().additionalVideoOutputs.clear(true);
+        configuration().general.flushStrategy.setValue(flushStrategy);
+        SharedRenderingEngineTest::giveBack();
     }
 
     void renderOnce() { callback->render(*graphicsContext, *window); }
 
     kavel::RenderingEngineGraphicsOutputCallback* callback = nullptr;
+    std::unique_ptr<GLCallLog> calls;
+    int64_t flushStrategy = 0;
 };
 
 TEST_F(GraphicsOutputCallbacks, AWindowWithItsOutputOffIsLeftAsItIs)
 {
     window->configuration.enableOutput.setValue(false, false);
     renderOnce();
-    EXPECT_TRUE(graphicsContext->viewports.isEmpty());
-    EXPECT_TRUE(graphicsContext->clears.isEmpty());
+    EXPECT_TRUE(calls->viewports.isEmpty());
+    EXPECT_TRUE(calls->clears.isEmpty());
     EXPECT_EQ(callback->compoCallback.renderer.get(), nullptr);
 }
 
@@ -57,8 +68,8 @@ TEST_F(GraphicsOutputCallbacks, WithoutGeneratorEveryEnabledOutputDrawsNoTexture
     auto* second = addDevice<LoggingVideoOutputDevice>("Second");
 
     renderOnce();
-    EXPECT_EQ(graphicsContext->viewports.joinIntoString(","), "0 0 64 48");
-    EXPECT_EQ(graphicsContext->clears.joinIntoString(","), "0 0 0 1");
+    EXPECT_EQ(calls->viewports.joinIntoString(","), "0 0 64 48");
+    EXPECT_EQ(calls->clears.joinIntoString(","), "0 0 0 1");
     EXPECT_EQ(shown->numPresents, 1);
     EXPECT_EQ(asleep->numPresents, 0);
     EXPECT_EQ(muted->numPresents, 0);
@@ -80,19 +91,19 @@ TEST_F(GraphicsOutputCallbacks, WithAProjectOnlyTheProjectCallbackDrawsAndFlushe
     auto* second = addDevice<LoggingVideoOutputDevice>("Second");
     configuration().general.flushStrategy.setValue(kavel::FlushStrategy::beforeGraphicsOutput);
 
-    const int flushesBefore = graphicsContext->numFlushes;
+    const int flushesBefore = calls->numFlushes;
     renderOnce();
     EXPECT_EQ(callback->compoCallback.renderer.get(), nullptr);
     EXPECT_NE(callback->projectCallback.renderer.get(), nullptr);
-    EXPECT_EQ(graphicsContext->clears.joinIntoString(","), "0 0 0 1");
-    EXPECT_EQ(graphicsContext->numFlushes - flushesBefore, 2);
+    EXPECT_EQ(calls->clears.joinIntoString(","), "0 0 0 1");
+    EXPECT_EQ(calls->numFlushes - flushesBefore, 2);
     EXPECT_EQ(shown->numPresents, 1);
     EXPECT_EQ(second->numPresents, 1);
 
     configuration().general.flushStrategy.setValue(kavel::FlushStrategy::none);
-    const int flushesNow = graphicsContext->numFlushes;
+    const int flushesNow = calls->numFlushes;
     renderOnce();
-    EXPECT_EQ(graphicsContext->numFlushes, flushesNow);
+    EXPECT_EQ(calls->numFlushes, flushesNow);
     callback->projectCallback.project.set(nullptr, false);
     rendering().dataSpace.clear();
 }

@@ -14,40 +14,42 @@ using namespace renderingenginetest;
 
 constexpr uint32_t black = 0x000000, red = 0xFF0000, green = 0x00FF00;
 
-class GraphicsOutputWindows : public RenderingEngineTest
+// The suite shares one start; each test's callback and devices go at its
+// end.
+class GraphicsOutputWindows : public SharedRenderingEngineTest
 {
 protected:
     void SetUp() override
     {
-        withGraphics = true;
-        // The counting context reports a few megabytes of video memory in all.
-        contextConfiguration.minimumFreeVideoMemory.setValue(0, false);
-        RenderingEngineTest::SetUp();
+        withWindow = true;
+        SharedRenderingEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         window->configuration.enableOutput.setValue(true, true);
         callback = new kavel::RenderingEngineGraphicsOutputCallback(engine, &engine->videoRasterizerInfoMap);
         window->callback.set(callback, false);
+        calls = std::make_unique<GLCallLog>(currentFunctions());
     }
 
-    void TearDown() override
+    void giveBack() override
     {
-        if (window != nullptr)
+        calls.reset();
+        if (callback != nullptr)
         {
             callback->release(program->getExecutionContext());
             callback->compoCallback.layerGenerator.set(nullptr, false);
             callback->projectCallback.project.set(nullptr, false);
             window->callback.set(nullptr, false);
         }
-        rendering().dataSpace.clear();
-        RenderingEngineTest::TearDown();
+        removeTestDevices();
+        SharedRenderingEngineTest::giveBack();
     }
 
     void resizeWindow(int width, int height)
     {
         window->configuration.bounds.size.width.setValue(width, true);
         window->configuration.bounds.size.height.setValue(height, true);
-        system->getDisplay().synchronize();
+        windowDisplay().synchronize();
     }
 
     int width() const { return static_cast<int>(window->configuration.bounds.size.width.getValue()); }
@@ -63,8 +65,7 @@ protected:
             graphicsContext->clearColorAndDepthBuffers(colour);
             window->getNativeContext()->swapBuffers();
         }
-        graphicsContext->viewports.clear();
-        graphicsContext->clears.clear();
+        calls->clear();
     }
 
     // One frame of the window through its callback, swapped and read back.
@@ -72,7 +73,7 @@ protected:
     {
         window->renderFrame(*graphicsContext);
         window->getNativeContext()->swapBuffers();
-        return readWindowPixels(system->getDisplay().getNative(), window->getNativeWindowHandle(), width(), height());
+        return readWindowPixels(windowDisplay().getNative(), window->getNativeWindowHandle(), width(), height());
     }
 
     uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) const
@@ -107,6 +108,7 @@ protected:
 
     kavel::RenderingEngineGraphicsOutputCallback* callback = nullptr;
     qix::Ref<PictureGenerator> shown;
+    std::unique_ptr<GLCallLog> calls;
 };
 
 TEST_F(GraphicsOutputWindows, AWindowWithItsOutputOffKeepsWhatItShowed)
@@ -118,8 +120,8 @@ TEST_F(GraphicsOutputWindows, AWindowWithItsOutputOffKeepsWhatItShowed)
 
     const std::vector<uint32_t> pixels = renderAndReadBack();
     EXPECT_TRUE(allAre(pixels, red));
-    EXPECT_TRUE(graphicsContext->viewports.isEmpty());
-    EXPECT_TRUE(graphicsContext->clears.isEmpty());
+    EXPECT_TRUE(calls->viewports.isEmpty());
+    EXPECT_TRUE(calls->clears.isEmpty());
 }
 
 TEST_F(GraphicsOutputWindows, AWindowWithItsOutputOnClearsToOpaqueBlack)
@@ -127,8 +129,8 @@ TEST_F(GraphicsOutputWindows, AWindowWithItsOutputOnClearsToOpaqueBlack)
     fillWindow({1.0f, 0.0f, 0.0f, 1.0f});
     const std::vector<uint32_t> pixels = renderAndReadBack();
     EXPECT_TRUE(allAre(pixels, black));
-    EXPECT_EQ(graphicsContext->viewports.joinIntoString(","), "0 0 64 48");
-    EXPECT_EQ(graphicsContext->clears.joinIntoString(","), "0 0 0 1");
+    EXPECT_EQ(calls->viewports.joinIntoString(","), "0 0 64 48");
+    EXPECT_EQ(calls->clears.joinIntoString(","), "0 0 0 1");
 }
 
 // A 640 × 480 picture fitted inside a 1920 × 1080 output fills the middle
@@ -184,7 +186,7 @@ TEST_F(GraphicsOutputWindows, WithAProjectTheShownPictureIsNotDrawn)
     EXPECT_TRUE(allAre(pixels, black));
     EXPECT_EQ(screen->numPresents, 1);
     EXPECT_EQ(callback->compoCallback.renderer.get(), nullptr);
-    EXPECT_EQ(graphicsContext->clears.joinIntoString(","), "0 0 0 1");
+    EXPECT_EQ(calls->clears.joinIntoString(","), "0 0 0 1");
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -1,12 +1,11 @@
 #pragma once
 
-// The rendering service on the test thread with an engine made as its start
-// makes it, video output devices under the class names whose position and
-// resolution place the first window, a log of the devices' updates, and a
-// graphics context on a window of the X server that counts what the engine
-// asks of it.
+// The rendering service on the test thread with its whole start and the
+// engine it made, video output devices under the class names whose position
+// and resolution place the first window, a log of the devices' updates, and
+// a log of what an OpenGL function table is asked.
 
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 #include "graphics/GLContextTestSupport.h"
 
 #include <KavelSDK/Device/VideoOutputDevice.h>
@@ -17,12 +16,14 @@
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 
+#include <graphics/GLEntryPoints.h>
+#include <graphics/GLFunctions.h>
 #include <graphics/GLGraphicsContext.h>
 #include <graphics/GLXGraphicsSystem.h>
+#include <graphics/GraphicsOutput.h>
 #include <graphics/NativeGraphicsContext.h>
 #include <graphics/X11GraphicsWindow.h>
 
-#include <qix/containers/MemoryBlockDescription.h>
 #include <qix/values/PixelGeometry.h>
 
 #include <memory>
@@ -162,9 +163,11 @@ public:
     juce::String getName() const override { return "RenderingEngineTest"; }
 };
 
-// The OpenGL context, answering fixed video memory figures and counting the
-// frames, flushes and memory walks asked of it.
-class CountingGraphicsContext : public graphics::GLGraphicsContext
+// The OpenGL context, recording the graphics cards and frame numbers the
+// frames are begun with. The card's name reaches nothing but the context (a
+// context on a card it does not know falls back to the first one), so only a
+// context of the test's own can tell which name it was given.
+class FrameRecordingGraphicsContext : public graphics::GLGraphicsContext
 {
 public:
     using GLGraphicsContext::GLGraphicsContext;
@@ -174,95 +177,151 @@ public:
         frames.add(graphicsCardName + " " + juce::String(frameIndex));
         GLGraphicsContext::beginFrame(graphicsCardName, frameIndex);
     }
-    int64_t getUsedVideoMemory() const override { return 3 * 1048576; }
-    int64_t getTotalVideoMemory() const override { return 8 * 1048576; }
-    void collectMemoryUsage(qix::MemoryBlockDescription* description) override
-    {
-        ++numMemoryWalks;
-        GLGraphicsContext::collectMemoryUsage(description);
-    }
-    void flush() override
-    {
-        ++numFlushes;
-        GLGraphicsContext::flush();
-    }
-    void setViewport(const juce::Rectangle<int>& area) override
-    {
-        viewports.add(area.toString());
-        GLGraphicsContext::setViewport(area);
-    }
-    void clearColorAndDepthBuffers(const graphics::GraphicsColor& color) override
-    {
-        clears.add(juce::String(color.red) + " " + juce::String(color.green) + " " + juce::String(color.blue) + " "
-                   + juce::String(color.alpha));
-        GLGraphicsContext::clearColorAndDepthBuffers(color);
-    }
-    void releaseUnusedObjects() override
-    {
-        ++numReleases;
-        GLGraphicsContext::releaseUnusedObjects();
-    }
 
     juce::StringArray frames;
-    juce::StringArray viewports;
-    juce::StringArray clears;
-    int numMemoryWalks = 0;
-    int numFlushes = 0;
-    int numReleases = 0;
 };
 
-// The rendering service started on the test thread, its engine made by its
-// engine space from a default configuration, as its start makes it. With
-// `withGraphics`, a window of the X server is current and the service's
-// graphics context is a counting one on it.
-class RenderingEngineTest : public sdktest::SdkTest
+// What a native context's OpenGL function table was asked while the log is
+// installed on it: the viewports set ("x y width height"), the colour the
+// colour buffer was cleared to at each clear ("red green blue alpha") and
+// the number of flushes. One log at a time; the table gets its own entry
+// points back when the log goes.
+class GLCallLog
+{
+public:
+    explicit GLCallLog(graphics::GLFunctions& functions) : table(functions), driver(functions.getEntryPoints())
+    {
+        active = this;
+        graphics::GLEntryPoints logging = driver;
+        logging.Viewport = &loggedViewport;
+        logging.Clear = &loggedClear;
+        logging.Flush = &loggedFlush;
+        table.setEntryPoints(logging);
+    }
+
+    ~GLCallLog()
+    {
+        table.setEntryPoints(driver);
+        active = nullptr;
+    }
+
+    GLCallLog(const GLCallLog&) = delete;
+    GLCallLog& operator=(const GLCallLog&) = delete;
+
+    void clear()
+    {
+        viewports.clear();
+        clears.clear();
+        numFlushes = 0;
+    }
+
+    juce::StringArray viewports;
+    juce::StringArray clears;
+    int numFlushes = 0;
+
+private:
+    static void loggedViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+    {
+        active->viewports.add(juce::String(x) + " " + juce::String(y) + " " + juce::String(width) + " "
+                              + juce::String(height));
+        active->driver.Viewport(x, y, width, height);
+    }
+
+    static void loggedClear(GLbitfield mask)
+    {
+        if ((mask & GL_COLOR_BUFFER_BIT) != 0)
+        {
+            GLfloat colour[4] = {};
+            active->driver.GetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+            active->clears.add(juce::String(colour[0]) + " " + juce::String(colour[1]) + " " + juce::String(colour[2])
+                               + " " + juce::String(colour[3]));
+        }
+        active->driver.Clear(mask);
+    }
+
+    static void loggedFlush()
+    {
+        ++active->numFlushes;
+        active->driver.Flush();
+    }
+
+    graphics::GLFunctions& table;
+    const graphics::GLEntryPoints driver;
+    static inline GLCallLog* active = nullptr;
+};
+
+// The whole start in each test's set-up, taken down at its end.
+class StartEachTest : public sdktest::WholeStartTest
+{
+protected:
+    void TearDown() override
+    {
+        if (program != nullptr && program->rendering() != nullptr)
+            giveBack();
+        WholeStartTest::TearDown();
+    }
+
+    void startForTest() { startFullServices(); }
+    sdktest::CurrentWindowContext* windowContext() const { return current.get(); }
+    virtual void giveBack() {}
+};
+
+// One whole start for the tests of a suite, made by the first set-up.
+class StartEachSuite : public sdktest::SharedWholeStart<sdktest::SdkTest>
+{
+protected:
+    void startForTest() {}
+    sdktest::CurrentWindowContext* windowContext() const { return suiteWindowContext(); }
+};
+
+// The rendering service on the test thread with its whole start (its
+// reference context over a window context current on the test thread, its
+// graphics context, standard resources and devices), and the engine the
+// start made; `Start` starts it for each test or once for the suite, and
+// each test gives back what it changed (`giveBack`). With `withWindow`, the
+// window of the context current on the test thread is made 64 × 48.
+template <class Start>
+class RenderingEngineFixture : public Start
 {
 protected:
     qix::Library* makeTestClassesFirst() override { return new RenderingEngineTestLibrary(); }
 
     void SetUp() override
     {
-        SdkTest::SetUp();
+        Start::SetUp();
+        ASSERT_FALSE(this->HasFatalFailure());
         updateLog().clear();
-        startServices();
-        engine = rendering().engineSpace.createRenderingEngine(kavel::EngineConfiguration());
+        this->startForTest();
+        ASSERT_FALSE(this->HasFatalFailure());
+        engine = dynamic_cast<kavel::RenderingEngine*>(rendering().engineSpace.getEngine());
         ASSERT_NE(engine, nullptr);
-        if (withGraphics)
-            openGraphics();
+        graphicsContext = dynamic_cast<graphics::GLGraphicsContext*>(rendering().graphicsContext.get());
+        ASSERT_NE(graphicsContext, nullptr);
+        if (withWindow)
+            openWindow();
     }
 
-    void TearDown() override
+    // The data the test put in the service's mirror goes.
+    void giveBack() override { rendering().dataSpace.clear(); }
+
+    // The window of the context current on the test thread, over which the
+    // service's reference context was made: what the service's context
+    // renders there shows in it.
+    void openWindow()
     {
-        rendering().engineSpace.clear();
-        rendering().standardResources.set(nullptr, false);
-        rendering().graphicsContext.set(nullptr, false);
-        scope.reset();
-        window.reset();
-        system.reset();
-        SdkTest::TearDown();
+        window = this->windowContext()->getWindow();
+        ASSERT_NE(window, nullptr);
+        window->configuration.bounds.size.width.setValue(64, true);
+        window->configuration.bounds.size.height.setValue(48, true);
+        windowDisplay().synchronize();
     }
 
-    void openGraphics()
-    {
-        if (!graphicstest::keepServerUp().isOpen())
-            GTEST_SKIP() << "no X display";
-        system = std::make_unique<graphics::GLXGraphicsSystem>(&contextConfiguration, false);
-        window.reset(system->createWindow());
-        window->configuration.bounds.size.width.setValue(64, false);
-        window->configuration.bounds.size.height.setValue(48, false);
-        ASSERT_TRUE(window->create(program->getExecutionContext()));
-        scope = std::make_unique<graphics::NativeGraphicsContextScope>(system->getNativeContextManager(),
-                                                                       window->getNativeContext());
-        ASSERT_TRUE(scope->isMadeCurrent());
-        auto made = std::make_unique<CountingGraphicsContext>(system.get(), &contextConfiguration,
-                                                              kavel::createRenderingShaderInterface());
-        ASSERT_TRUE(made->initialize(program->getExecutionContext()));
-        graphicsContext = made.get();
-        rendering().graphicsContext.set(made.release(), false);
-        rendering().standardResources.set(new kavel::GraphicsStandardResources(), false);
-    }
+    const platform::glx::Display& windowDisplay() const { return this->windowContext()->getSystem()->getDisplay(); }
 
-    kavel::RenderingService& rendering() { return *program->rendering(); }
+    // The function table the service's context draws through.
+    graphics::GLFunctions& currentFunctions() { return graphics::getCurrentGLFunctions(*graphicsContext); }
+
+    kavel::RenderingService& rendering() { return *this->program->rendering(); }
     kavel::EngineConfiguration& configuration() { return engine->configuration; }
 
     // A device of class T for the identifier "Test"/value, in the engine's
@@ -274,6 +333,14 @@ protected:
         device->initialized.setValue(initialized, false);
         engine->devices.append(device, true);
         return device;
+    }
+
+    // The devices of the test's classes leave the engine.
+    void removeTestDevices()
+    {
+        for (int i = engine->devices.size(); --i >= 0;)
+            if (dynamic_cast<LoggingVideoOutputDevice*>(engine->devices.getElement(i)) != nullptr)
+                engine->devices.removeAt(i, true);
     }
 
     // A video output configuration naming the device "Test"/value.
@@ -292,12 +359,13 @@ protected:
         return *configuration().graphicsWindows.getElement(0);
     }
 
-    bool withGraphics = false;
+    bool withWindow = false;
     kavel::RenderingEngine* engine = nullptr;
-    graphics::GraphicsContextConfiguration contextConfiguration;
-    std::unique_ptr<graphics::GLXGraphicsSystem> system;
-    std::unique_ptr<graphics::X11GraphicsWindow> window;
-    std::unique_ptr<graphics::NativeGraphicsContextScope> scope;
-    CountingGraphicsContext* graphicsContext = nullptr;
+    // The service's own.
+    graphics::GLGraphicsContext* graphicsContext = nullptr;
+    graphics::X11GraphicsWindow* window = nullptr;
 };
+
+using RenderingEngineTest = RenderingEngineFixture<StartEachTest>;
+using SharedRenderingEngineTest = RenderingEngineFixture<StartEachSuite>;
 } // namespace renderingenginetest

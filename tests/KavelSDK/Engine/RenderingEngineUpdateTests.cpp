@@ -2,9 +2,13 @@
 
 #include <KavelSDK/Engine/RenderingEngineGraphicsOutputCallback.h>
 #include <KavelSDK/Engine/RenderingEngineTasks.h>
+#include <KavelSDK/Engine/RenderingShaderInterface.h>
+
+#include <graphics/GLProgramManager.h>
 
 #include <qix/core/MTNotification.h>
 #include <qix/core/Model.h>
+#include <qix/containers/MemoryBlockDescription.h>
 
 #include <thread>
 
@@ -30,15 +34,10 @@ public:
     void notify(qix::MTView*) override { updateLog().add("notification"); }
 };
 
+// The engine's frame work with the service's own graphics context current.
 class RenderingEngineFrame : public RenderingEngineTest
 {
 protected:
-    void SetUp() override
-    {
-        withGraphics = true;
-        RenderingEngineTest::SetUp();
-    }
-
     // The engine's update with the next frame of its rendering context.
     void updateOnce()
     {
@@ -250,12 +249,15 @@ TEST_F(RenderingEngineFrame, TheUpdateRunsItsStepsInOrder)
     std::thread([&model] { model.postNotification(new LoggedNotification()); }).join();
     updateLog().clear();
 
+    const int64_t number = engine->renderingContext.frameInformation.number.getValue();
     updateOnce();
     EXPECT_EQ(updateLog().joinIntoString(","), "notification,update First,update Second");
-    ASSERT_EQ(graphicsContext->frames.size(), 1);
-    EXPECT_EQ(graphicsContext->frames[0], "Test Card 1");
-    EXPECT_EQ(engine->videoRamUsage.getValue(), 3u * 1048576u);
-    EXPECT_EQ(engine->videoRamUsage.getBound(), 8u * 1048576u);
+    // The frame is begun in the service's context, and the video memory
+    // figures are that context's.
+    EXPECT_EQ(graphicsContext->getFrameIndex(), static_cast<uint64_t>(number + 1));
+    EXPECT_GT(graphicsContext->getTotalVideoMemory(), 0);
+    EXPECT_EQ(engine->videoRamUsage.getValue(), static_cast<uint64_t>(graphicsContext->getUsedVideoMemory()));
+    EXPECT_EQ(engine->videoRamUsage.getBound(), static_cast<uint64_t>(graphicsContext->getTotalVideoMemory()));
 
     // Marked devices are applied once and the mark cleared: the configuration
     // names none of the test devices, so they go.
@@ -267,9 +269,42 @@ TEST_F(RenderingEngineFrame, TheUpdateRunsItsStepsInOrder)
 
     configuration().graphicsWindows.clear(true);
     updateOnce();
-    EXPECT_EQ(graphicsContext->frames[2], " 3");
+    EXPECT_EQ(graphicsContext->getFrameIndex(), static_cast<uint64_t>(number + 3));
 }
 
+// The graphics card the frame is begun on is the first window's, none
+// without a window. The name reaches only the context, so for these frames
+// the service renders with a context of the test's that records it, and
+// gets its own back before the stop.
+TEST_F(RenderingEngineFrame, TheFrameIsBegunOnTheFirstWindowsGraphicsCard)
+{
+    graphics::GLXGraphicsSystem* host = rendering().getNativeContextHost();
+    ASSERT_NE(host, nullptr);
+    auto recording = std::make_unique<FrameRecordingGraphicsContext>(
+        host, &configuration().general.graphicsContextConfiguration, kavel::createRenderingShaderInterface());
+    ASSERT_TRUE(recording->initialize(program->getExecutionContext()));
+    FrameRecordingGraphicsContext* recorder = recording.get();
+    std::unique_ptr<graphics::GraphicsContext> own(rendering().graphicsContext.take());
+    rendering().graphicsContext.set(recording.release(), false);
+
+    configuration().general.autoWindowGlobalBounds.setValue(false);
+    configuration().graphicsWindows.getElement(0)->graphicsCard.setValue("Test Card");
+    engine->engineDevices.devicesNeedApplying = false;
+    const int64_t number = engine->renderingContext.frameInformation.number.getValue();
+    updateOnce();
+    configuration().graphicsWindows.clear(true);
+    updateOnce();
+    const juce::StringArray frames = recorder->frames;
+
+    const std::unique_ptr<graphics::GraphicsContext> recorded(rendering().graphicsContext.take());
+    rendering().graphicsContext.set(own.release(), false);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0], "Test Card " + juce::String(number + 1));
+    EXPECT_EQ(frames[1], " " + juce::String(number + 2));
+}
+
+// The statistics are refreshed (the description filled anew from the
+// context's walk of its memory) on every fiftieth call only.
 TEST_F(RenderingEngineFrame, MemoryStatisticsRunEveryFiftiethCallAndStopOnAir)
 {
     auto* shownWindow = new graphics::GraphicsWindow();
@@ -277,16 +312,17 @@ TEST_F(RenderingEngineFrame, MemoryStatisticsRunEveryFiftiethCallAndStopOnAir)
     std::vector<int> walks;
     for (int call = 1; call <= 150; ++call)
     {
-        const int before = graphicsContext->numMemoryWalks;
+        engine->memoryBlockDescription.identifier.setValue("", false);
         engine->updateMemoryStatistics(*graphicsContext);
-        if (graphicsContext->numMemoryWalks != before)
+        if (engine->memoryBlockDescription.identifier.getValue() == "GPU Memory")
             walks.push_back(call);
     }
     ASSERT_EQ(walks.size(), 3u);
     EXPECT_EQ(walks[1] - walks[0], 50);
     EXPECT_EQ(walks[2] - walks[1], 50);
-    EXPECT_EQ(engine->memoryBlockDescription.identifier.getValue(), "GPU Memory");
-    ASSERT_GE(engine->memoryBlockDescription.subBlocks.size(), 1);
+    // The context's own blocks, then the windows' frame buffers.
+    ASSERT_GE(engine->memoryBlockDescription.subBlocks.size(), 2);
+    EXPECT_EQ(engine->memoryBlockDescription.subBlocks.getElement(0)->identifier.getValue(), "Shader and Program");
     const qix::MemoryBlockDescription* frameBuffers =
         engine->memoryBlockDescription.subBlocks.getElement(engine->memoryBlockDescription.subBlocks.size() - 1);
     EXPECT_EQ(frameBuffers->identifier.getValue(), "Window Frame Buffer");
@@ -298,21 +334,39 @@ TEST_F(RenderingEngineFrame, MemoryStatisticsRunEveryFiftiethCallAndStopOnAir)
     // refreshed from then on.
     configuration().general.onAir.setValue(true);
     engine->cpuRamUsage.setValueAndBound(5, 10);
-    const int walksBefore = graphicsContext->numMemoryWalks;
     for (int call = 0; call < 100; ++call)
+    {
         engine->updateMemoryStatistics(*graphicsContext);
+        EXPECT_NE(engine->memoryBlockDescription.identifier.getValue(), "GPU Memory") << call;
+    }
     EXPECT_EQ(engine->memoryBlockDescription.identifier.getValue(), "On Air");
     EXPECT_EQ(engine->memoryBlockDescription.sizeInBytes.getValue(), 0u);
     EXPECT_EQ(engine->memoryBlockDescription.subBlocks.size(), 0);
-    EXPECT_EQ(graphicsContext->numMemoryWalks, walksBefore);
     EXPECT_EQ(engine->cpuRamUsage.getValue(), 5u);
     EXPECT_EQ(engine->cpuRamUsage.getBound(), 10u);
 }
 
+// A program that only the context still holds is deleted; one in use stays.
 TEST_F(RenderingEngineFrame, FlushingUnreferencedObjectsReleasesTheContextsUnusedObjects)
 {
+    graphics::GLProgramManager& programs = graphicsContext->getProgramManager();
+    auto source = [](const char* name, const char* colour) {
+        graphics::GLSLProgramSource made;
+        made.name = name;
+        made.vertex = "#version 330\nin vec4 position;\nvoid main() { gl_Position = position; }\n";
+        made.fragment = juce::String("#version 330\nout vec4 color;\nvoid main() { color = vec4(") + colour + "); }\n";
+        return made;
+    };
+    graphics::GLProgramPtr kept = programs.getProgram(source("kept", "1.0"), program->getExecutionContext());
+    ASSERT_NE(kept, nullptr);
+    const int before = programs.getNumPrograms();
+    ASSERT_NE(programs.getProgram(source("dropped", "0.5"), program->getExecutionContext()), nullptr);
+    ASSERT_EQ(programs.getNumPrograms(), before + 1);
+
     engine->flushUnreferencedObjects.trigger();
-    EXPECT_EQ(graphicsContext->numReleases, 1);
+    EXPECT_EQ(programs.getNumPrograms(), before);
+    EXPECT_NE(programs.getProgram(source("kept", "1.0"), program->getExecutionContext()), nullptr);
+    EXPECT_EQ(programs.getNumPrograms(), before) << "the program in use is still there";
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -40,16 +40,14 @@ public:
 };
 
 // A rendering pipe output of the engine at 64 × 32 whose frames show their
-// serial number's colour.
-class RenderingPipeOutputs : public RenderingEngineTest
+// serial number's colour, rendered with the service's own context; the
+// suite shares one start, and each test's output goes at its end.
+class RenderingPipeOutputs : public SharedRenderingEngineTest
 {
 protected:
     void SetUp() override
     {
-        withGraphics = true;
-        // The counting context reports a few megabytes of video memory in all.
-        contextConfiguration.minimumFreeVideoMemory.setValue(0, false);
-        RenderingEngineTest::SetUp();
+        SharedRenderingEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         pipe = new kavel::RenderingPipeGraphicsOutput();
@@ -59,11 +57,14 @@ protected:
         resize(64, 32);
     }
 
-    void TearDown() override
+    void giveBack() override
     {
         if (pipe != nullptr)
+        {
             pipe->destroyIfCreated(&program->getExecutionContext());
-        RenderingEngineTest::TearDown();
+            engine->pipeGraphicsOutputs.remove(pipe, true);
+        }
+        SharedRenderingEngineTest::giveBack();
     }
 
     void resize(int width, int height)

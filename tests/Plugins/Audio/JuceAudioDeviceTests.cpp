@@ -1,3 +1,4 @@
+#include "KavelSDK/WholeStartTestSupport.h"
 #include "Plugins/Audio/AudioTestSupport.h"
 
 #include <KavelSDK/Engine/RenderingService.h>
@@ -511,23 +512,35 @@ TEST_F(JuceAudioFrameAnalysis, TheSpectrumUsesTheChosenWindow)
 }
 
 // Failures, with the rendering service on the test thread so that status
-// reports are seen.
-class JuceAudioDeviceFailures : public AudioPluginTest
+// reports are seen: its whole start, shared by the tests of the suite. Each
+// test records the reports made while it runs, and gives the fake types back.
+class JuceAudioDeviceFailures : public sdktest::SharedWholeStart<AudioPluginTest>
 {
+public:
+    static void TearDownTestSuite()
+    {
+        SharedWholeStart::TearDownTestSuite();
+        kavel::setJuceAudioDeviceTypeProvider({});
+    }
+
 protected:
     void SetUp() override
     {
-        AudioPluginTest::SetUp();
-        startServices();
-        program->rendering()->getExecutionContext().addView(new runtime_test::RecordingView(reports));
+        SharedWholeStart::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        recording = new runtime_test::RecordingView(reports);
+        program->rendering()->getExecutionContext().addView(recording);
     }
 
-    void TearDown() override
+    void giveBack() override
     {
-        program->rendering()->getExecutionContext().clearViews();
-        AudioPluginTest::TearDown();
+        program->rendering()->getExecutionContext().removeView(recording);
+        recording = nullptr;
+        useFakeTypes({defaultFakeType()});
     }
 
+    // Owned by the service's execution context while the test runs.
+    runtime_test::RecordingView* recording = nullptr;
     std::vector<juce::String> reports;
 };
 
