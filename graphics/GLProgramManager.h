@@ -7,6 +7,7 @@
 #include <kglsl/ProgramSignature.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -194,12 +195,33 @@ private:
 
     // What a chain's signatures are made of, kept per shader class for the
     // shader library's life: the members that fill a field of the class's
-    // struct, and which of them may never be inlined.
+    // struct, and which of them may never be inlined. Each such member's kind
+    // (pointer, list, value) is learnt from the first object met with that
+    // member class, so that the walk of every bind casts a member once, to
+    // the kind it has, instead of trying the kinds one by one.
     struct ChainClassPlan
     {
+        enum class MemberKind : uint8_t
+        {
+            unknown,
+            ownedPointer,
+            weakPointer,
+            ownedVector,
+            selection,
+            boolean,
+            integer,
+            enumeration,
+            other
+        };
+        struct MemberRecord
+        {
+            const qix::Class* memberClass = nullptr;
+            MemberKind kind = MemberKind::unknown;
+        };
         bool shader = false;
         std::vector<int> fieldMembers;
         std::vector<bool> dynamicMembers;
+        mutable std::vector<MemberRecord> memberRecords;
     };
     // The last program of one combination of shader objects and uniform
     // block class, with the fingerprint of everything its signatures were

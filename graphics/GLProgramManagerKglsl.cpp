@@ -245,6 +245,7 @@ const GLProgramManager::ChainClassPlan* GLProgramManager::findChainClassPlan(con
             plan.fieldMembers.push_back(i);
             plan.dynamicMembers.push_back(declaration->attributes.getBoolean("dynamic", false));
         }
+        plan.memberRecords.resize(plan.fieldMembers.size());
     }
     return &chainClassPlans.emplace(shaderClass, std::move(plan)).first->second;
 }
@@ -282,6 +283,7 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
             return false;
         return !heldPlan->shader || fingerprintChain(*held, learn, fingerprint);
     };
+    using MemberKind = ChainClassPlan::MemberKind;
     for (size_t k = 0; k < plan->fieldMembers.size(); ++k)
     {
         qix::Object* member = object.getVariable(plan->fieldMembers[k]);
@@ -290,22 +292,66 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
             fingerprint.push_back(noMember);
             continue;
         }
-        qix::Object* held = nullptr;
-        bool pointer = true;
-        if (auto* owned = dynamic_cast<qix::ObjectOwnedPointer*>(member))
-            held = owned->get();
-        else if (auto* weak = dynamic_cast<qix::ObjectWeakPointer*>(member))
-            held = weak->get();
-        else
-            pointer = false;
-        if (pointer)
+        // The kind learnt for this member class, or learnt now; the cast to
+        // it is still made (and a member that is not of it is looked at
+        // again), only the casts bound to fail are saved.
+        const qix::Class* memberClass = member->getClass();
+        ChainClassPlan::MemberRecord* record = k < plan->memberRecords.size() ? &plan->memberRecords[k] : nullptr;
+        MemberKind kind = MemberKind::unknown;
+        if (record != nullptr && memberClass != nullptr && record->memberClass == memberClass)
+            kind = record->kind;
+        qix::ObjectOwnedPointer* owned = nullptr;
+        qix::ObjectWeakPointer* weak = nullptr;
+        qix::ObjectOwnedVector* vector = nullptr;
+        qix::ObjectSelection* selection = nullptr;
+        qix::Boolean* boolean = nullptr;
+        qix::Integer* integer = nullptr;
+        qix::Enumeration* enumeration = nullptr;
+        switch (kind)
+        {
+            case MemberKind::ownedPointer: owned = dynamic_cast<qix::ObjectOwnedPointer*>(member); break;
+            case MemberKind::weakPointer: weak = dynamic_cast<qix::ObjectWeakPointer*>(member); break;
+            case MemberKind::ownedVector: vector = dynamic_cast<qix::ObjectOwnedVector*>(member); break;
+            case MemberKind::selection: selection = dynamic_cast<qix::ObjectSelection*>(member); break;
+            case MemberKind::boolean: boolean = dynamic_cast<qix::Boolean*>(member); break;
+            case MemberKind::integer: integer = dynamic_cast<qix::Integer*>(member); break;
+            case MemberKind::enumeration: enumeration = dynamic_cast<qix::Enumeration*>(member); break;
+            case MemberKind::other: break;
+            case MemberKind::unknown: break;
+        }
+        const bool known = kind == MemberKind::other || owned != nullptr || weak != nullptr || vector != nullptr
+                           || selection != nullptr || boolean != nullptr || integer != nullptr
+                           || enumeration != nullptr;
+        if (!known)
+        {
+            if ((owned = dynamic_cast<qix::ObjectOwnedPointer*>(member)) != nullptr)
+                kind = MemberKind::ownedPointer;
+            else if ((weak = dynamic_cast<qix::ObjectWeakPointer*>(member)) != nullptr)
+                kind = MemberKind::weakPointer;
+            else if ((vector = dynamic_cast<qix::ObjectOwnedVector*>(member)) != nullptr)
+                kind = MemberKind::ownedVector;
+            else if ((selection = dynamic_cast<qix::ObjectSelection*>(member)) != nullptr)
+                kind = MemberKind::selection;
+            else if ((boolean = dynamic_cast<qix::Boolean*>(member)) != nullptr)
+                kind = MemberKind::boolean;
+            else if ((integer = dynamic_cast<qix::Integer*>(member)) != nullptr)
+                kind = MemberKind::integer;
+            else if ((enumeration = dynamic_cast<qix::Enumeration*>(member)) != nullptr)
+                kind = MemberKind::enumeration;
+            else
+                kind = MemberKind::other;
+            // Without a class nothing is learnt.
+            if (record != nullptr && memberClass != nullptr)
+                *record = {memberClass, kind};
+        }
+        if (owned != nullptr || weak != nullptr)
         {
             fingerprint.push_back(pointerMember);
-            if (!visitHeld(held))
+            if (!visitHeld(owned != nullptr ? owned->get() : weak->get()))
                 return false;
             continue;
         }
-        if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(member))
+        if (vector != nullptr)
         {
             fingerprint.push_back(listMember);
             fingerprint.push_back(static_cast<uintptr_t>(vector->size()));
@@ -314,7 +360,7 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
                     return false;
             continue;
         }
-        if (auto* selection = dynamic_cast<qix::ObjectSelection*>(member))
+        if (selection != nullptr)
         {
             fingerprint.push_back(listMember);
             fingerprint.push_back(static_cast<uintptr_t>(selection->size()));
@@ -326,12 +372,12 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
         // Values only count where they are inlined.
         if (!inlined || plan->dynamicMembers[k])
             fingerprint.push_back(otherMember);
-        else if (auto* boolean = dynamic_cast<qix::Boolean*>(member))
+        else if (boolean != nullptr)
             fingerprint.insert(fingerprint.end(), {booleanMember, boolean->getValue() ? 1u : 0u});
-        else if (auto* integer = dynamic_cast<qix::Integer*>(member))
+        else if (integer != nullptr)
             fingerprint.insert(fingerprint.end(),
                                {integerMember, static_cast<uintptr_t>(static_cast<int64_t>(integer->getValue()))});
-        else if (auto* enumeration = dynamic_cast<qix::Enumeration*>(member))
+        else if (enumeration != nullptr)
             fingerprint.insert(
                 fingerprint.end(),
                 {enumerationMember, static_cast<uintptr_t>(static_cast<int64_t>(enumeration->getValue()))});

@@ -79,9 +79,20 @@ Matrix4d::Matrix4d(const glm::mat4& m) : x(m[0]), y(m[1]), z(m[2]), w(m[3])
 {
 }
 
+namespace
+{
+// A column as Vector4d::getVector gives it, read here without a call: every
+// draw reads the matrices of its uniform block.
+glm::vec4 columnOf(const Vector4d& column)
+{
+    return {static_cast<float>(column.x.getValue()), static_cast<float>(column.y.getValue()),
+            static_cast<float>(column.z.getValue()), static_cast<float>(column.w.getValue())};
+}
+} // namespace
+
 glm::mat4 Matrix4d::getMatrix() const
 {
-    return glm::mat4(x.getVector(), y.getVector(), z.getVector(), w.getVector());
+    return glm::mat4(columnOf(x), columnOf(y), columnOf(z), columnOf(w));
 }
 
 bool Matrix4d::setMatrix(const glm::mat4& m)
@@ -96,10 +107,18 @@ bool Matrix4d::setMatrix(const glm::mat4& m)
     }
     if (sum < 1e-9f)
         return false;
-    x.setVector(m[0]);
-    y.setVector(m[1]);
-    z.setVector(m[2]);
-    w.setVector(m[3]);
+    // A column whose four components already hold the new values would
+    // change nothing and tell nobody: it is not written.
+    Vector4d* const columns[4] = {&x, &y, &z, &w};
+    for (int i = 0; i < 4; ++i)
+    {
+        Vector4d& column = *columns[i];
+        const glm::vec4& value = m[i];
+        if (column.x.getValue() != static_cast<double>(value.x) || column.y.getValue() != static_cast<double>(value.y)
+            || column.z.getValue() != static_cast<double>(value.z)
+            || column.w.getValue() != static_cast<double>(value.w))
+            column.setVector(value);
+    }
     return true;
 }
 
