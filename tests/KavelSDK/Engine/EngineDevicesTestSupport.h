@@ -2,10 +2,10 @@
 
 // Devices and factories of each kind the engine's configuration names,
 // declared as a plug-in's would be, a log of what they are asked to do, and
-// the SDK fixture whose rendering service runs on the test thread with a
-// rendering engine at the root of its space "engine".
+// the SDK fixture whose rendering service runs its whole start on the test
+// thread, the tests working in the engine that start made.
 
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Device/AudioDevice.h>
 #include <KavelSDK/Device/AudioDeviceInformation.h>
@@ -317,32 +317,35 @@ struct DevicesTestContextLog : qix::ExecutionContextView
     juce::StringArray& lines;
 };
 
-// The SDK with the test devices and factories, the rendering service started
-// on the test thread, a rendering engine at the root of its space "engine"
-// and every factory's space set to it, as the service's start does.
-class EngineDevicesTest : public sdktest::SdkTest
+// The SDK with the test devices and factories, and the rendering service's
+// whole start on the test thread: its engine is at the root of its space
+// "engine" and every factory's space is set to it. The set-up takes down the
+// devices the start made (`deinitializeAll`), so that each test applies its
+// configuration to the service's engine without devices.
+class EngineDevicesTest : public sdktest::WholeStartTestOf<sdktest::SdkTest>
 {
 protected:
     void SetUp() override
     {
         SdkTest::SetUp();
-        callLog().clear();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new EngineDevicesTestLibrary());
-        startServices();
+        startFullServices();
+        ASSERT_FALSE(HasFatalFailure());
         engineSpace = &program->rendering()->engineSpace;
-        engine = new kavel::RenderingEngine();
-        engineSpace->setRootObject(engine, true);
-        kavel::DeviceFactories& factories = kavel::DeviceFactories::getInstance();
-        for (int i = 0; i < factories.getSize(); ++i)
-            factories.get(i)->setObjectSpace(engineSpace);
+        engine = dynamic_cast<kavel::RenderingEngine*>(program->rendering()->engineSpace.getEngine());
+        ASSERT_NE(engine, nullptr);
+        engine->engineDevices.deinitializeAll();
+        ASSERT_TRUE(engine->devices.isEmpty());
+        callLog().clear();
         context.addView(new DevicesTestContextLog(contextLines));
     }
 
+    // The services stop with the engine, before the window context and the
+    // libraries go.
     void TearDown() override
     {
-        if (engineSpace != nullptr)
-            engineSpace->clear();
         endProgram();
+        current.reset();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("EngineDevicesTest");

@@ -1,10 +1,11 @@
 #pragma once
 
 // Devices of each kind and a factory of standard video outputs, declared as
-// a plug-in's would be, and the SDK fixture whose rendering service runs on
-// the test thread with a rendering engine at the root of its space "engine".
+// a plug-in's would be, and the SDK fixture whose rendering service runs its
+// whole start on the test thread, the tests working in the engine that start
+// made.
 
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Device/AudioDevice.h>
 #include <KavelSDK/Device/ControlDevice.h>
@@ -95,26 +96,32 @@ public:
 };
 
 // The SDK with the test devices (and the standard video output factory
-// unless a test says otherwise), the rendering service started on the test
-// thread and a rendering engine at the root of its space "engine".
-class EngineModelTest : public sdktest::SdkTest
+// unless a test says otherwise), and the rendering service's whole start on
+// the test thread with its engine at the root of its space "engine". The
+// set-up takes down the devices the start made (`deinitializeAll`): the
+// tests see only the devices they add.
+class EngineModelTest : public sdktest::WholeStartTestOf<sdktest::SdkTest>
 {
 protected:
     void SetUp() override
     {
         SdkTest::SetUp();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new EngineModelTestLibrary(withStandardVideoOutputFactory));
-        startServices();
+        startFullServices();
+        ASSERT_FALSE(HasFatalFailure());
         engineSpace = &program->rendering()->engineSpace;
-        engine = new kavel::RenderingEngine();
-        engineSpace->setRootObject(engine, true);
+        engine = dynamic_cast<kavel::RenderingEngine*>(program->rendering()->engineSpace.getEngine());
+        ASSERT_NE(engine, nullptr);
+        engine->engineDevices.deinitializeAll();
+        ASSERT_TRUE(engine->devices.isEmpty());
     }
 
+    // The services stop with the engine, before the window context and the
+    // libraries go.
     void TearDown() override
     {
-        if (engineSpace != nullptr)
-            engineSpace->clear();
         endProgram();
+        current.reset();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary("EngineModelTest");
