@@ -317,39 +317,58 @@ struct DevicesTestContextLog : qix::ExecutionContextView
     juce::StringArray& lines;
 };
 
-// The SDK with the test devices and factories, and the rendering service's
-// whole start on the test thread: its engine is at the root of its space
-// "engine" and every factory's space is set to it. The set-up takes down the
-// devices the start made (`deinitializeAll`), so that each test applies its
-// configuration to the service's engine without devices.
-class EngineDevicesTest : public sdktest::WholeStartTestOf<sdktest::SdkTest>
+// The SDK with the test devices and factories.
+class EngineDevicesClasses : public sdktest::SdkTest
 {
 protected:
     void SetUp() override
     {
         SdkTest::SetUp();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new EngineDevicesTestLibrary());
-        startFullServices();
+    }
+};
+
+// The test devices and factories and the rendering service's whole start on
+// the test thread, shared by the tests of a suite: the service's engine is at
+// the root of its space "engine" and every factory's space is set to it. The
+// set-up takes down the devices in the engine (`deinitializeAll`), so that
+// each test applies its configuration to the service's engine without
+// devices; each test gives back the configuration it found.
+class EngineDevicesTest : public sdktest::SharedWholeStart<EngineDevicesClasses>
+{
+protected:
+    void SetUp() override
+    {
+        SharedWholeStart::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         engineSpace = &program->rendering()->engineSpace;
         engine = dynamic_cast<kavel::RenderingEngine*>(program->rendering()->engineSpace.getEngine());
         ASSERT_NE(engine, nullptr);
         engine->engineDevices.deinitializeAll();
         ASSERT_TRUE(engine->devices.isEmpty());
+        foundConfiguration = new kavel::EngineConfiguration();
+        engine->configuration.copyTo(*foundConfiguration);
         callLog().clear();
         context.addView(new DevicesTestContextLog(contextLines));
     }
 
-    // The services stop with the engine, before the window context and the
-    // libraries go.
+    // The configuration found goes while the classes are there: before the
+    // suite goes down with a program this test ended.
     void TearDown() override
     {
-        endProgram();
-        current.reset();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("EngineDevicesTest");
-        SdkTest::TearDown();
+        if (program == nullptr)
+            foundConfiguration = {};
+        SharedWholeStart::TearDown();
+        foundConfiguration = {};
+    }
+
+    void giveBack() override
+    {
+        if (engine == nullptr || foundConfiguration.get() == nullptr)
+            return;
+        engine->engineDevices.deinitializeAll();
+        foundConfiguration->copyTo(engine->configuration);
+        callLog().clear();
     }
 
     kavel::EngineConfiguration& configuration() { return engine->configuration; }
@@ -401,5 +420,6 @@ protected:
     kavel::RenderingEngine* engine = nullptr;
     qix::ExecutionContext context;
     juce::StringArray contextLines;
+    qix::Ref<kavel::EngineConfiguration> foundConfiguration;
 };
 } // namespace enginedevicestest
