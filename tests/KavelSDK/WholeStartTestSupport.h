@@ -17,37 +17,64 @@
 
 namespace sdktest
 {
-// Starts the program's services with the rendering service's whole start, on
-// the calling thread, over a window context it makes current there. The
-// window context outlives the services: it goes after the program stops and
-// before the libraries are removed.
-inline void startWholeServices(SdkTestProgram& program, std::unique_ptr<CurrentWindowContext>& current)
+// Makes the program's services for the rendering service's whole start over
+// a window context it makes current on the calling thread, and starts
+// nothing: a test may look at the services as they are before their start.
+// The window context outlives the services: it goes after the program stops
+// and before the libraries are removed.
+inline void makeWholeServices(SdkTestProgram& program, std::unique_ptr<CurrentWindowContext>& current)
 {
     current = std::make_unique<CurrentWindowContext>();
     ASSERT_TRUE(current->isCurrent()) << "no X display";
     program.fullRenderingStart = true;
     program.createServices(false, false);
+}
+
+// Starts the services `makeWholeServices` made: the data service on its own
+// thread, the rendering service's whole start on the calling thread.
+inline void startMadeServices(SdkTestProgram& program)
+{
     ASSERT_TRUE(program.startDataService({}, {}));
     ASSERT_TRUE(program.startRenderingService(true));
     ASSERT_NE(program.rendering()->graphicsContext.get(), nullptr) << "the service's whole start";
     ASSERT_NE(program.rendering()->standardResources.get(), nullptr) << "the service's whole start";
 }
 
-// The SDK fixture for tests that start the services themselves, each with
-// the rendering service's whole start.
-class WholeStartTest : public SdkTest
+// Starts the program's services with the rendering service's whole start, on
+// the calling thread (`makeWholeServices`, then `startMadeServices`).
+inline void startWholeServices(SdkTestProgram& program, std::unique_ptr<CurrentWindowContext>& current)
+{
+    makeWholeServices(program, current);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    startMadeServices(program);
+}
+
+// An SDK fixture (`Base`, an `SdkTest`) for tests that start the services
+// themselves, each with the rendering service's whole start.
+template <class Base>
+class WholeStartTestOf : public Base
 {
 protected:
     void TearDown() override
     {
-        endProgram();
+        this->endProgram();
         current.reset();
-        SdkTest::TearDown();
+        Base::TearDown();
     }
 
-    void startFullServices() { startWholeServices(*program, current); }
+    void startFullServices() { startWholeServices(*this->program, current); }
+
+    // The services made for the whole start, not started yet.
+    void makeFullServices() { makeWholeServices(*this->program, current); }
+    void startMadeFullServices() { startMadeServices(*this->program); }
 
     std::unique_ptr<CurrentWindowContext> current;
+};
+
+// The plain SDK fixture with the whole start in each test.
+class WholeStartTest : public WholeStartTestOf<SdkTest>
+{
 };
 
 // An SDK fixture (`Base`, an `SdkTest`) whose tests share one program for the

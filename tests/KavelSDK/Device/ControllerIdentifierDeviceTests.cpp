@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         EngineDevicesTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         fillAsPlayer();
         faders = addConfiguration(configuration().controlInputs, "Faders",
                                   identifier("Devices Test Midi Control", "Faders Box"));

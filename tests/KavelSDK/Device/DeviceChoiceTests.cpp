@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         EngineDevicesTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         fillAsPlayer();
         kavel::EngineConfiguration& c = configuration();
         c.audioInput.deviceIdentifier.set(identifier("Devices Test Audio", "Test Speakers"), true);

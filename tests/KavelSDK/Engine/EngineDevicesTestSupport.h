@@ -2,10 +2,10 @@
 
 // Devices and factories of each kind the engine's configuration names,
 // declared as a plug-in's would be, a log of what they are asked to do, and
-// the SDK fixture whose rendering service runs on the test thread with a
-// rendering engine at the root of its space "engine".
+// the SDK fixture whose rendering service runs its whole start on the test
+// thread, the tests working in the engine that start made.
 
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Device/AudioDevice.h>
 #include <KavelSDK/Device/AudioDeviceInformation.h>
@@ -317,36 +317,58 @@ struct DevicesTestContextLog : qix::ExecutionContextView
     juce::StringArray& lines;
 };
 
-// The SDK with the test devices and factories, the rendering service started
-// on the test thread, a rendering engine at the root of its space "engine"
-// and every factory's space set to it, as the service's start does.
-class EngineDevicesTest : public sdktest::SdkTest
+// The SDK with the test devices and factories.
+class EngineDevicesClasses : public sdktest::SdkTest
 {
 protected:
     void SetUp() override
     {
         SdkTest::SetUp();
-        callLog().clear();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new EngineDevicesTestLibrary());
-        startServices();
+    }
+};
+
+// The test devices and factories and the rendering service's whole start on
+// the test thread, shared by the tests of a suite: the service's engine is at
+// the root of its space "engine" and every factory's space is set to it. The
+// set-up takes down the devices in the engine (`deinitializeAll`), so that
+// each test applies its configuration to the service's engine without
+// devices; each test gives back the configuration it found.
+class EngineDevicesTest : public sdktest::SharedWholeStart<EngineDevicesClasses>
+{
+protected:
+    void SetUp() override
+    {
+        SharedWholeStart::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         engineSpace = &program->rendering()->engineSpace;
-        engine = new kavel::RenderingEngine();
-        engineSpace->setRootObject(engine, true);
-        kavel::DeviceFactories& factories = kavel::DeviceFactories::getInstance();
-        for (int i = 0; i < factories.getSize(); ++i)
-            factories.get(i)->setObjectSpace(engineSpace);
+        engine = dynamic_cast<kavel::RenderingEngine*>(program->rendering()->engineSpace.getEngine());
+        ASSERT_NE(engine, nullptr);
+        engine->engineDevices.deinitializeAll();
+        ASSERT_TRUE(engine->devices.isEmpty());
+        foundConfiguration = new kavel::EngineConfiguration();
+        engine->configuration.copyTo(*foundConfiguration);
+        callLog().clear();
         context.addView(new DevicesTestContextLog(contextLines));
     }
 
+    // The configuration found goes while the classes are there: before the
+    // suite goes down with a program this test ended.
     void TearDown() override
     {
-        if (engineSpace != nullptr)
-            engineSpace->clear();
-        endProgram();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("EngineDevicesTest");
-        SdkTest::TearDown();
+        if (program == nullptr)
+            foundConfiguration = {};
+        SharedWholeStart::TearDown();
+        foundConfiguration = {};
+    }
+
+    void giveBack() override
+    {
+        if (engine == nullptr || foundConfiguration.get() == nullptr)
+            return;
+        engine->engineDevices.deinitializeAll();
+        foundConfiguration->copyTo(engine->configuration);
+        callLog().clear();
     }
 
     kavel::EngineConfiguration& configuration() { return engine->configuration; }
@@ -398,5 +420,6 @@ protected:
     kavel::RenderingEngine* engine = nullptr;
     qix::ExecutionContext context;
     juce::StringArray contextLines;
+    qix::Ref<kavel::EngineConfiguration> foundConfiguration;
 };
 } // namespace enginedevicestest

@@ -1,10 +1,11 @@
 #pragma once
 
 // Devices of each kind and a factory of standard video outputs, declared as
-// a plug-in's would be, and the SDK fixture whose rendering service runs on
-// the test thread with a rendering engine at the root of its space "engine".
+// a plug-in's would be, and the SDK fixture whose rendering service runs its
+// whole start on the test thread, the tests working in the engine that start
+// made.
 
-#include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Device/AudioDevice.h>
 #include <KavelSDK/Device/ControlDevice.h>
@@ -94,31 +95,59 @@ public:
     juce::String getName() const override { return "EngineModelTest"; }
 };
 
-// The SDK with the test devices (and the standard video output factory
-// unless a test says otherwise), the rendering service started on the test
-// thread and a rendering engine at the root of its space "engine".
-class EngineModelTest : public sdktest::SdkTest
+// The SDK with the test devices, and the standard video output factory
+// unless a test says otherwise.
+class EngineModelClasses : public sdktest::SdkTest
 {
 protected:
     void SetUp() override
     {
         SdkTest::SetUp();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new EngineModelTestLibrary(withStandardVideoOutputFactory));
-        startServices();
-        engineSpace = &program->rendering()->engineSpace;
-        engine = new kavel::RenderingEngine();
-        engineSpace->setRootObject(engine, true);
     }
 
+    bool withStandardVideoOutputFactory = true;
+};
+
+// The test devices and the rendering service's whole start on the test
+// thread, shared by the tests of a suite; the tests work in the service's
+// engine, at the root of its space "engine". The set-up takes down the
+// devices the start made (`deinitializeAll`): the tests see only the devices
+// they add. Each test gives back the engine's devices, its windows and its
+// configuration as it found them.
+class EngineModelTest : public sdktest::SharedWholeStart<EngineModelClasses>
+{
+protected:
+    void SetUp() override
+    {
+        SharedWholeStart::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        engineSpace = &program->rendering()->engineSpace;
+        engine = dynamic_cast<kavel::RenderingEngine*>(program->rendering()->engineSpace.getEngine());
+        ASSERT_NE(engine, nullptr);
+        engine->engineDevices.deinitializeAll();
+        ASSERT_TRUE(engine->devices.isEmpty());
+        foundConfiguration = new kavel::EngineConfiguration();
+        engine->configuration.copyTo(*foundConfiguration);
+    }
+
+    // The configuration found goes while the classes are there: before the
+    // suite goes down with a program this test ended.
     void TearDown() override
     {
-        if (engineSpace != nullptr)
-            engineSpace->clear();
-        endProgram();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("EngineModelTest");
-        SdkTest::TearDown();
+        if (program == nullptr)
+            foundConfiguration = {};
+        SharedWholeStart::TearDown();
+        foundConfiguration = {};
+    }
+
+    void giveBack() override
+    {
+        if (engine == nullptr || foundConfiguration.get() == nullptr)
+            return;
+        engine->engineDevices.deinitializeAll();
+        engine->graphicsWindows.clear(true);
+        foundConfiguration->copyTo(engine->configuration);
     }
 
     // A device for the identifier, added to the engine's devices as the
@@ -131,9 +160,9 @@ protected:
         return device;
     }
 
-    bool withStandardVideoOutputFactory = true;
     // The rendering service's own space "engine".
     qix::ObjectSpace* engineSpace = nullptr;
     kavel::RenderingEngine* engine = nullptr;
+    qix::Ref<kavel::EngineConfiguration> foundConfiguration;
 };
 } // namespace enginemodeltest

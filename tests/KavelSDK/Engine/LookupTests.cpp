@@ -1,7 +1,10 @@
 #include "EngineTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
+
+#include <qix/runtime/Service.h>
 
 #include <gtest/gtest.h>
 
@@ -27,27 +30,25 @@ qix::Ref<T> make(const char* className)
     return qix::Ref<T>(dynamic_cast<T*>(qix::findClass(className)->createObject()));
 }
 
-// The rendering service runs on the test thread, so that objects put into
-// spaces draw their uids from it and lookups find its spaces.
-class Lookups : public EngineTest
+// The answer of the call on a thread that runs no service.
+template <class Call>
+auto onAThreadWithoutService(Call&& call)
 {
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        startServices();
-    }
+    decltype(call()) answer{};
+    std::thread thread([&] { answer = call(); });
+    thread.join();
+    return answer;
+}
 
-    // The answer of the call on a thread that runs no service.
-    template <class Call>
-    static auto onAThreadWithoutService(Call&& call)
-    {
-        decltype(call()) answer{};
-        std::thread thread([&] { answer = call(); });
-        thread.join();
-        return answer;
-    }
-};
+// The rendering service runs on the test thread, started whole once for the
+// suite, so that objects put into spaces draw their uids from it and lookups
+// find its spaces and its engine.
+using Lookups = sdktest::SharedWholeStart<EngineTest>;
+
+// The services made for the whole start and not started yet: the test makes
+// the rendering service the test thread's service, as its start on this
+// thread does first, and starts it when it has looked at it without engine.
+using LookupsBeforeTheStart = sdktest::WholeStartTestOf<EngineTest>;
 
 TEST_F(Lookups, AnObjectInALocalSpaceOfATaskIsServedByTheTasksContext)
 {
@@ -126,8 +127,10 @@ TEST_F(Lookups, TheEngineIsTheRootOfTheEngineSpaceThenTheNearestOwnerThenTheServ
 {
     auto* rendering = program->rendering();
     qix::ObjectSpace& engineSpace = rendering->engineSpace;
-    auto* serviceEngine = new TestEngine();
-    engineSpace.setRootObject(serviceEngine, true);
+    // The engine the service's start made, at the root of its space "engine".
+    kavel::Engine* serviceEngine = rendering->engineSpace.getEngine();
+    ASSERT_NE(serviceEngine, nullptr);
+    ASSERT_EQ(engineSpace.getRootObject(), serviceEngine);
     ASSERT_EQ(serviceEngine->getUid(), 1u);
 
     // In the space "engine" even with another engine among its owners.
@@ -152,11 +155,17 @@ TEST_F(Lookups, TheEngineIsTheRootOfTheEngineSpaceThenTheNearestOwnerThenTheServ
     EXPECT_EQ(onAThreadWithoutService([&] { return findRenderingContext(&loose); }), nullptr);
 
     inEngineSpace->detach();
-    engineSpace.clear();
 }
 
-TEST_F(Lookups, WithoutAnEngineTheAnswersAreNone)
+TEST_F(LookupsBeforeTheStart, WithoutAnEngineTheAnswersAreNone)
 {
+    makeFullServices();
+    ASSERT_FALSE(HasFatalFailure());
+    kavel::RenderingService& rendering = *program->rendering();
+    rendering.setServiceThreadToCurrent();
+    ASSERT_EQ(qix::getCurrentService(), &rendering);
+    ASSERT_EQ(rendering.engineSpace.getRootObject(), nullptr);
+
     TestNode loose;
     EXPECT_EQ(findEngine(&loose), nullptr);
     EXPECT_EQ(findRenderingContext(&loose), nullptr);
@@ -167,6 +176,15 @@ TEST_F(Lookups, WithoutAnEngineTheAnswersAreNone)
     qix::Ref<TestNode> inside(new TestNode());
     inside->attach(&engineSpace, nullptr, engineSpace.getRootObject());
     EXPECT_EQ(findEngine(inside.get()), nullptr);
+
+    // Once the service has started, the same questions find its engine.
+    startMadeFullServices();
+    ASSERT_FALSE(HasFatalFailure());
+    kavel::Engine* serviceEngine = rendering.engineSpace.getEngine();
+    ASSERT_NE(serviceEngine, nullptr);
+    EXPECT_EQ(findEngine(&loose), serviceEngine);
+    EXPECT_EQ(findRenderingContext(&loose), &serviceEngine->renderingContext);
+    EXPECT_EQ(findEngine(inside.get()), serviceEngine);
     inside->detach();
 }
 } // namespace

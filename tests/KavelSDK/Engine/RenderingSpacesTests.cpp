@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 #include "KavelSDK/CatalogueTestSupport.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/Engine/RenderingObjectSpaces.h>
@@ -44,27 +45,17 @@ public:
     juce::String getName() const override { return "SpacesTest"; }
 };
 
-class RenderingSpaces : public EngineTest
+// The rendering service on the test thread, started whole once for the suite.
+class RenderingSpaces : public sdktest::SharedWholeStart<EngineTest>
 {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(new SpacesTestLibrary());
-        startServices();
-    }
-
-    void TearDown() override
-    {
-        endProgram();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("SpacesTest");
-        EngineTest::TearDown();
-    }
+    void addSuiteLibraries(qix::TopLevelLibrary& top) override { top.addSubLibrary(new SpacesTestLibrary()); }
 
     kavel::RenderingService& rendering() { return *program->rendering(); }
 };
+
+// The services made for the whole start; the test starts them.
+using RenderingSpacesStart = sdktest::WholeStartTestOf<EngineTest>;
 
 TEST_F(RenderingSpaces, TheServiceOwnsItsEngineSpaceAndItsDataSpaceAndAnswersTheEngineSpace)
 {
@@ -87,15 +78,18 @@ TEST_F(RenderingSpaces, TheServiceOwnsItsEngineSpaceAndItsDataSpaceAndAnswersThe
     sdktest::expectMemberRows(c, members, base->getNumVariables());
 }
 
-TEST_F(RenderingSpaces, TheEngineStartsFromTheEnginePrototypeWithACopyOfTheConfigurationAsRootOne)
+TEST_F(RenderingSpacesStart, TheEngineStartsFromTheEnginePrototypeWithACopyOfTheConfigurationAsRootOne)
 {
     auto* prototype = dynamic_cast<kavel::Engine*>(kavel::Engine::getStaticClass()->getPrototype());
     ASSERT_NE(prototype, nullptr);
     prototype->working.setValue(true, false);
+    makeFullServices();
+    ASSERT_FALSE(HasFatalFailure());
 
+    // Made in the service's space before the service has started.
     kavel::EngineConfiguration configuration;
     configuration.general.requestedFrameRate.setValue(25.0, false);
-    kavel::RenderingEngineObjectSpace& space = rendering().engineSpace;
+    kavel::RenderingEngineObjectSpace& space = program->rendering()->engineSpace;
     EXPECT_EQ(space.getEngine(), nullptr);
     kavel::RenderingEngine* engine = space.createRenderingEngine(configuration);
     ASSERT_NE(engine, nullptr);
@@ -114,6 +108,23 @@ TEST_F(RenderingSpaces, TheEngineStartsFromTheEnginePrototypeWithACopyOfTheConfi
     EXPECT_EQ(space.getEngineConfiguration(), &engine->configuration);
     EXPECT_EQ(kavel::findEngine(&engine->renderingContext), engine);
     space.clear();
+    EXPECT_EQ(space.getEngine(), nullptr);
+
+    // The service's start makes its own engine the same way, from the
+    // configuration the program loaded.
+    program->adjustEngineConfiguration = [](kavel::EngineConfiguration& loaded) {
+        loaded.general.requestedFrameRate.setValue(25.0, false);
+    };
+    startMadeFullServices();
+    ASSERT_FALSE(HasFatalFailure());
+    kavel::Engine* started = space.getEngine();
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(space.getRootObject(), started);
+    EXPECT_EQ(started->getUid(), 1u);
+    EXPECT_EQ(started->getClassName(), "Engine");
+    EXPECT_TRUE(started->working.getValue());
+    EXPECT_EQ(started->configuration.general.requestedFrameRate.getValue(), 25.0);
+    EXPECT_EQ(space.getEngineConfiguration(), &started->configuration);
     prototype->working.setValue(false, false);
 }
 
@@ -127,12 +138,34 @@ TEST_F(RenderingSpaces, AnEngineSpaceWithoutRootHasNoConfiguration)
 
 TEST_F(RenderingSpaces, PipeOutputsAreMadeRenderingPipeOutputsAndOtherClassesFromTheirPrototypes)
 {
-    // Prototypes changed, so that what comes from a prototype shows.
-    dynamic_cast<kavel::PipeGraphicsOutput*>(kavel::PipeGraphicsOutput::getStaticClass()->getPrototype())
-        ->visible.setValue(true, false);
-    dynamic_cast<SpacesTestPipeOutput*>(SpacesTestPipeOutput::getStaticClass()->getPrototype())
-        ->visible.setValue(true, false);
-    dynamic_cast<SpacesTestValue*>(SpacesTestValue::getStaticClass()->getPrototype())->value.setValue(42, false);
+    // Prototypes changed, so that what comes from a prototype shows; the
+    // suite's next tests get them back as they were.
+    auto* pipePrototype =
+        dynamic_cast<kavel::PipeGraphicsOutput*>(kavel::PipeGraphicsOutput::getStaticClass()->getPrototype());
+    auto* ownPipePrototype =
+        dynamic_cast<SpacesTestPipeOutput*>(SpacesTestPipeOutput::getStaticClass()->getPrototype());
+    auto* valuePrototype = dynamic_cast<SpacesTestValue*>(SpacesTestValue::getStaticClass()->getPrototype());
+    ASSERT_NE(pipePrototype, nullptr);
+    ASSERT_NE(ownPipePrototype, nullptr);
+    ASSERT_NE(valuePrototype, nullptr);
+    struct GiveBack
+    {
+        kavel::PipeGraphicsOutput* pipe;
+        kavel::PipeGraphicsOutput* ownPipe;
+        SpacesTestValue* value;
+        bool pipeVisible = pipe->visible.getValue();
+        bool ownPipeVisible = ownPipe->visible.getValue();
+        int number = value->value.getValue();
+        ~GiveBack()
+        {
+            pipe->visible.setValue(pipeVisible, false);
+            ownPipe->visible.setValue(ownPipeVisible, false);
+            value->value.setValue(number, false);
+        }
+    } const giveBack{pipePrototype, ownPipePrototype, valuePrototype};
+    pipePrototype->visible.setValue(true, false);
+    ownPipePrototype->visible.setValue(true, false);
+    valuePrototype->value.setValue(42, false);
 
     struct Case
     {
