@@ -5,6 +5,7 @@
 // the SDK fixture whose rendering service runs its whole start on the test
 // thread, the tests working in the engine that start made.
 
+#include "KavelSDK/Engine/ServiceEngineTestSupport.h"
 #include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Device/AudioDevice.h>
@@ -334,42 +335,18 @@ protected:
 // set-up takes down the devices in the engine (`deinitializeAll`), so that
 // each test applies its configuration to the service's engine without
 // devices; each test gives back the configuration it found.
-class EngineDevicesTest : public sdktest::SharedWholeStart<EngineDevicesClasses>
+class EngineDevicesTest : public enginetest::ServiceEngineWithoutDevices<EngineDevicesClasses>
 {
 protected:
     void SetUp() override
     {
-        SharedWholeStart::SetUp();
+        ServiceEngineWithoutDevices::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        engineSpace = &program->rendering()->engineSpace;
-        engine = dynamic_cast<kavel::RenderingEngine*>(program->rendering()->engineSpace.getEngine());
-        ASSERT_NE(engine, nullptr);
-        engine->engineDevices.deinitializeAll();
-        ASSERT_TRUE(engine->devices.isEmpty());
-        foundConfiguration = new kavel::EngineConfiguration();
-        engine->configuration.copyTo(*foundConfiguration);
         callLog().clear();
         context.addView(new DevicesTestContextLog(contextLines));
     }
 
-    // The configuration found goes while the classes are there: before the
-    // suite goes down with a program this test ended.
-    void TearDown() override
-    {
-        if (program == nullptr)
-            foundConfiguration = {};
-        SharedWholeStart::TearDown();
-        foundConfiguration = {};
-    }
-
-    void giveBack() override
-    {
-        if (engine == nullptr || foundConfiguration.get() == nullptr)
-            return;
-        engine->engineDevices.deinitializeAll();
-        foundConfiguration->copyTo(engine->configuration);
-        callLog().clear();
-    }
+    void giveBackMore() override { callLog().clear(); }
 
     kavel::EngineConfiguration& configuration() { return engine->configuration; }
 
@@ -416,10 +393,7 @@ protected:
         return added;
     }
 
-    qix::ObjectSpace* engineSpace = nullptr;
-    kavel::RenderingEngine* engine = nullptr;
     qix::ExecutionContext context;
     juce::StringArray contextLines;
-    qix::Ref<kavel::EngineConfiguration> foundConfiguration;
 };
 } // namespace enginedevicestest

@@ -5,6 +5,7 @@
 // whole start on the test thread, the tests working in the engine that start
 // made.
 
+#include "KavelSDK/Engine/ServiceEngineTestSupport.h"
 #include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Device/AudioDevice.h>
@@ -115,40 +116,10 @@ protected:
 // devices the start made (`deinitializeAll`): the tests see only the devices
 // they add. Each test gives back the engine's devices, its windows and its
 // configuration as it found them.
-class EngineModelTest : public sdktest::SharedWholeStart<EngineModelClasses>
+class EngineModelTest : public enginetest::ServiceEngineWithoutDevices<EngineModelClasses>
 {
 protected:
-    void SetUp() override
-    {
-        SharedWholeStart::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        engineSpace = &program->rendering()->engineSpace;
-        engine = dynamic_cast<kavel::RenderingEngine*>(program->rendering()->engineSpace.getEngine());
-        ASSERT_NE(engine, nullptr);
-        engine->engineDevices.deinitializeAll();
-        ASSERT_TRUE(engine->devices.isEmpty());
-        foundConfiguration = new kavel::EngineConfiguration();
-        engine->configuration.copyTo(*foundConfiguration);
-    }
-
-    // The configuration found goes while the classes are there: before the
-    // suite goes down with a program this test ended.
-    void TearDown() override
-    {
-        if (program == nullptr)
-            foundConfiguration = {};
-        SharedWholeStart::TearDown();
-        foundConfiguration = {};
-    }
-
-    void giveBack() override
-    {
-        if (engine == nullptr || foundConfiguration.get() == nullptr)
-            return;
-        engine->engineDevices.deinitializeAll();
-        engine->graphicsWindows.clear(true);
-        foundConfiguration->copyTo(engine->configuration);
-    }
+    void giveBackMore() override { engine->graphicsWindows.clear(true); }
 
     // A device for the identifier, added to the engine's devices as the
     // engine adds the devices it creates.
@@ -159,10 +130,5 @@ protected:
         engine->devices.append(device, true);
         return device;
     }
-
-    // The rendering service's own space "engine".
-    qix::ObjectSpace* engineSpace = nullptr;
-    kavel::RenderingEngine* engine = nullptr;
-    qix::Ref<kavel::EngineConfiguration> foundConfiguration;
 };
 } // namespace enginemodeltest
