@@ -5,6 +5,7 @@
 #include <KavelSDK/Graphics/PipeGraphicsOutput.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -137,13 +138,19 @@ TEST_F(PipeOutputs, AReaderThreadNeverSeesAHalfWrittenPicture)
     output.setUid(91005);
     constexpr int32_t lastSerial = 300;
     pipeoutputtest::SharedImageReader reader(output, CpuPipeOutput::colourOf);
-    for (int32_t serial = 1; serial <= lastSerial;)
+    // At least `lastSerial` pictures, and on until the reader has read a few:
+    // on a loaded machine its thread may first run after the 300th.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int32_t serial = 1;
+    while (
+        serial <= lastSerial
+        || (reader.seen < pipeoutputtest::SharedImageReader::enoughSeen && std::chrono::steady_clock::now() < giveUp))
         if (output.publish(serial))
             ++serial;
     reader.stop();
     EXPECT_EQ(reader.torn, 0);
     EXPECT_GT(reader.seen, 0);
-    EXPECT_EQ(output.getSharedImageSerial(), lastSerial);
+    EXPECT_EQ(output.getSharedImageSerial(), serial - 1);
 }
 
 // A reader that reads the published index, and takes the slot's lock only

@@ -44,6 +44,10 @@ public:
             thread.join();
     }
 
+    // How many pictures a writer waits for the reader to have read before it
+    // stops publishing.
+    static constexpr int enoughSeen = 3;
+
     std::atomic<int> torn{0};
     std::atomic<int> seen{0};
 

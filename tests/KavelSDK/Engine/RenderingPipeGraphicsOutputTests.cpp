@@ -194,12 +194,18 @@ TEST_F(RenderingPipeOutputs, AReaderThreadNeverSeesAHalfReadBackFrame)
     constexpr uint32_t lastSerial = 60;
     pipeoutputtest::SharedImageReader reader(*pipe,
                                              [](int32_t serial) { return colourOf(static_cast<uint32_t>(serial)); });
-    for (int frame = 0; frame < 10000 && pipe->getNumPublishedFrames() < lastSerial; ++frame)
+    // At least `lastSerial` frames, and on until the reader has read a few:
+    // on a loaded machine its thread may first run late.
+    for (int frame = 0;
+         frame < 10000
+         && (pipe->getNumPublishedFrames() < lastSerial || reader.seen < pipeoutputtest::SharedImageReader::enoughSeen);
+         ++frame)
         renderOnce();
     reader.stop();
     EXPECT_EQ(reader.torn, 0);
     EXPECT_GT(reader.seen, 0);
-    EXPECT_EQ(pipe->getSharedImageSerial(), static_cast<int32_t>(lastSerial));
+    EXPECT_GE(pipe->getNumPublishedFrames(), lastSerial);
+    EXPECT_EQ(pipe->getSharedImageSerial(), static_cast<int32_t>(pipe->getNumPublishedFrames()));
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
