@@ -5,9 +5,9 @@
 // fixture that runs elements in a local element space owned by a task with
 // its own rendering context, on the rendering service of the test thread.
 
-#include "KavelSDK/CurrentContextTestSupport.h"
 #include "KavelSDK/Engine/EngineTestSupport.h"
 #include "KavelSDK/ToolStandIns.h"
+#include "KavelSDK/WholeStartTestSupport.h"
 #include "qix/ProgramTestSupport.h"
 
 #include <KavelSDK/Element/AnnotatedElement.h>
@@ -332,57 +332,53 @@ struct QuietnessView : qix::ObjectSpaceView
 // context, the standard resources); elements live in the local element space
 // of a task that declares its own rendering context.
 //
-// The tests of a suite share one program: the first test's set-up loads the
-// libraries (the fixture's own through `makeTestClassesFirst` and
-// `addLibraries`) and starts the services, the end of the suite stops them and
-// removes the libraries. Each test gives back what it changed: its task and
-// the views it added to the program's and the rendering service's contexts. A
-// test that ends the program itself (`endProgram`) takes the libraries down
-// with it at its end, and the next test starts anew.
-class ElementTest : public enginetest::EngineTest
+// The tests of a suite share one program (`sdktest::SharedWholeStart`): the
+// element test classes and the fixture's own libraries (`addLibraries`) are
+// the suite's. Each test gets a task of its own and a view recording what
+// the rendering service's context reports, and gives back the views it added
+// to the program's and the rendering service's contexts.
+class ElementTest : public sdktest::SharedWholeStart<enginetest::EngineTest>
 {
-public:
-    static void TearDownTestSuite() { takeDownSuite(); }
-
 protected:
     void SetUp() override
     {
-        if (suite == nullptr)
-        {
-            startSuite();
-            ASSERT_FALSE(HasFatalFailure());
-        }
-        else
-            program = std::move(suite->program);
+        SharedWholeStart::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(program->getExecutionContext().getNumViews(), 0) << "the tests' views are given back after each test";
         recording = new runtime_test::RecordingView(reported);
         program->rendering()->getExecutionContext().addView(recording);
         task = std::make_unique<enginetest::TestTask>();
         task->context.frameInformation.time.setValue(12.5, false);
     }
 
-    // Registries of a fixture's own, added before the services start: the
-    // data service reads the top-level library as it starts.
-    virtual void addLibraries(qix::TopLevelLibrary& /*top*/) {}
-
+    // The task goes while its classes are there: before the suite goes
+    // down with a program this test ended.
     void TearDown() override
     {
         task.reset();
-        if (suite == nullptr)
-            return;
-        if (program == nullptr || !suite->started)
-        {
-            suite->program = std::move(program);
-            takeDownSuite();
-            return;
-        }
+        SharedWholeStart::TearDown();
+    }
+
+    void addSuiteLibraries(qix::TopLevelLibrary& top) final
+    {
+        top.addSubLibrary(new ElementTestLibrary());
+        addLibraries(top);
+    }
+
+    // Registries of a fixture's own, added after the element test classes
+    // and before the services start: the data service reads the top-level
+    // library as it starts.
+    virtual void addLibraries(qix::TopLevelLibrary& /*top*/) {}
+
+    void giveBack() override
+    {
         program->rendering()->getExecutionContext().removeView(recording);
+        recording = nullptr;
         // The program's context has no view of its own in these tests: every
         // view on it is one a test added, over the test's own records.
         program->getExecutionContext().clearViews();
-        suite->program = std::move(program);
     }
 
-    // A root with the given child names, each sharing the journal.
     // A root with the given child names, each sharing the journal.
     TestElement* makeTree(std::initializer_list<const char*> childNames)
     {
@@ -415,60 +411,7 @@ protected:
     std::unique_ptr<enginetest::TestTask> task;
 
 private:
-    // What the tests of the running suite share.
-    struct Suite
-    {
-        std::unique_ptr<sdktest::CurrentWindowContext> current;
-        std::unique_ptr<sdktest::SdkTestProgram> program;
-        // The top-level libraries the fixtures added after the engine
-        // fixture's, in the order added.
-        juce::StringArray libraries;
-        bool started = false;
-    };
-
-    void startSuite()
-    {
-        suite = std::make_unique<Suite>();
-        EngineTest::SetUp();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        const int before = top.getNumSubLibraries();
-        top.addSubLibrary(new ElementTestLibrary());
-        addLibraries(top);
-        for (int i = before; i < top.getNumSubLibraries(); ++i)
-            suite->libraries.add(top.getSubLibrary(i)->getName());
-        suite->current = std::make_unique<sdktest::CurrentWindowContext>();
-        ASSERT_TRUE(suite->current->isCurrent()) << "no X display";
-        program->fullRenderingStart = true;
-        startServices();
-        ASSERT_EQ(program->getExecutionContext().getNumViews(), 0) << "the tests' views are cleared after each test";
-        ASSERT_NE(program->rendering()->graphicsContext.get(), nullptr) << "the service's whole start";
-        suite->started = true;
-    }
-
-    // Stops the suite's services, then removes its libraries as the engine
-    // fixture's and the SDK fixture's tear-downs do.
-    static void takeDownSuite()
-    {
-        if (suite == nullptr)
-            return;
-        if (suite->program != nullptr)
-        {
-            suite->program->stopRenderingService(true);
-            suite->program->stopDataService();
-            suite->program.reset();
-        }
-        suite->current.reset();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        for (int i = suite->libraries.size(); --i >= 0;)
-            top.removeSubLibrary(suite->libraries[i]);
-        top.removeSubLibrary("EngineTest");
-        top.removeSubLibrary("KavelSDKTest");
-        qix::shutdownCoreLibraries();
-        suite.reset();
-    }
-
-    static inline std::unique_ptr<Suite> suite;
+    // The test's own, on the rendering service's context while it runs.
     runtime_test::RecordingView* recording = nullptr;
 };
 
