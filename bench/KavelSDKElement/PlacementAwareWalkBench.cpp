@@ -127,8 +127,11 @@ public:
         program = std::make_unique<sdktest::SdkTestProgram>();
         program->fullRenderingStart = true;
         program->createServices(false, false);
-        program->startDataService({}, {});
-        program->startRenderingService(true);
+        // Figures of elements without their service would be figures of nothing.
+        if (!program->startDataService({}, {}) || !program->startRenderingService(true)
+            || program->rendering()->graphicsContext.get() == nullptr
+            || program->rendering()->standardResources.get() == nullptr)
+            throw std::runtime_error("The services did not make their whole start");
         task = std::make_unique<enginetest::TestTask>();
 
         root = makePlacedWalkElement(PlacementWalkElement::group, 1.0f);
