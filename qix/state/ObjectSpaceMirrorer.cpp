@@ -441,8 +441,10 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
         for (size_t i = 0; i < ordered.size(); ++i)
         {
             const auto& change = ordered[i];
+            // The entries of addresses this tick left alone may serve the
+            // addresses it changed that the last did not have.
             while (previous < writtenChanges.size() && writtenChanges[previous].address < change.address)
-                ++previous;
+                keepForReuse(std::move(writtenChanges[previous++].entry));
             if (previous + 3 * ahead < writtenChanges.size())
             {
                 prefetchState(writtenChanges[previous + 3 * ahead].entry.get());
@@ -476,6 +478,7 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
             // Not placed: this exporter builds no States. The entries of the
             // last save stay for the next one, unless some were taken.
             walked = true;
+            reusableEntries.clear();
             if (i > 0)
                 writtenChanges.clear();
             else if (last != nullptr && last->entry == nullptr)
@@ -495,8 +498,54 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
         if (!walked)
             writtenChanges.swap(spareWrittenChanges);
         spareWrittenChanges.clear();
+        reusableEntries.clear();
         exporter.end();
     }
+}
+
+void DiffObjectSpaceMessage::keepForReuse(StatePtr entry) const
+{
+    // Only an entry that nothing else holds, down to its uid, may be changed:
+    // a message still held keeps what it was sent with.
+    if (entry == nullptr || !entry->isHeldOnlyOnce() || entry->getNumVariables() != 2)
+        return;
+    const State* holder = entry->getVariable(1).get();
+    const State* address = entry->getVariable(0).get();
+    if (holder == nullptr || !holder->isHeldOnlyOnce() || address == nullptr || !address->isHeldOnlyOnce()
+        || address->getNumVariables() < 2 || address->getVariable(1) == nullptr
+        || !address->getVariable(1)->isHeldOnlyOnce()
+        || address->getVariableState(1).getKind() != State::Kind::WeakPointer)
+        return;
+    reusableEntries.push_back(std::move(entry));
+}
+
+StatePtr DiffObjectSpaceMessage::reuseEntry(const Change& change) const
+{
+    // An entry left from the last tick takes the address and state of this
+    // change: its States are written over in place, not let go of and made
+    // again (a tick that moves through a space builds every entry anew).
+    const auto& path = change.address.getPath();
+    while (!reusableEntries.empty())
+    {
+        StatePtr entry = std::move(reusableEntries.back());
+        reusableEntries.pop_back();
+        State& address = entry->getVariableState(0);
+        if (address.getNumVariables() != 2 + static_cast<int>(path.size()))
+            continue;
+        if (const StatePtr& spaceName = nameState(change.address.getSpaceName()); address.getVariable(0) != spaceName)
+            address.setVariable(0, spaceName);
+        address.getVariableState(1).setWeakPointer(change.address.getUid());
+        for (size_t n = 0; n < path.size(); ++n)
+            if (const StatePtr& name = nameState(path[n]); address.getVariable(2 + static_cast<int>(n)) != name)
+                address.setVariable(2 + static_cast<int>(n), name);
+        State& holder = entry->getVariableState(1);
+        if (change.state != nullptr)
+            holder.setOwnedPointer(change.state);
+        else
+            holder.setVoid();
+        return entry;
+    }
+    return nullptr;
 }
 
 StatePtr DiffObjectSpaceMessage::makeChangeEntry(const Change& change, WrittenChange* previous) const
@@ -516,7 +565,11 @@ StatePtr DiffObjectSpaceMessage::makeChangeEntry(const Change& change, WrittenCh
         // second visit to the entry.
         return std::move(previous->entry);
     }
-    // The address subtree is never changed once built: a new entry shares it.
+    if (previous == nullptr && change.address.getSpaceName().isNotEmpty())
+        if (StatePtr entry = reuseEntry(change))
+            return entry;
+    // The address subtree is never changed while a message holds it: a new
+    // entry shares it.
     StatePtr address;
     if (previous != nullptr && previous->entry != nullptr && previous->entry->getNumVariables() == 2)
         address = previous->entry->getVariable(0);

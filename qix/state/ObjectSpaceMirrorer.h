@@ -96,6 +96,12 @@ private:
     };
     mutable std::vector<WrittenChange> writtenChanges;
     mutable std::vector<WrittenChange> spareWrittenChanges;
+    // The last save's entries of addresses the save under way did not
+    // change, which nothing else holds: taken for addresses it did change
+    // that the last save had no entry for.
+    mutable std::vector<StatePtr> reusableEntries;
+    void keepForReuse(StatePtr entry) const;
+    StatePtr reuseEntry(const Change& change) const;
 
     // The changes as a loaded message received them, when they came in
     // address order with no address twice and in the form the sending side

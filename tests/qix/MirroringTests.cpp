@@ -19,6 +19,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace
@@ -924,6 +925,74 @@ TEST_F(Mirroring, ChangeEntriesAreSharedAcrossTicksOnlyWhenNoMessageHoldsThem)
     const qix::StatePtr sixth = tick({&c->size});
     EXPECT_EQ(changeEntry(*sixth, 0)->getVariableState(0).getVariableState(0).getString(), "renamed");
     sourceSpace->name.setValue("data", false);
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+// A tick that changes other fields than the last one takes the entries of
+// the fields it left alone for those it changed, once no message holds them:
+// each entry then names and sends what this tick changed. The entries of a
+// message still held keep what they were sent with, and an entry whose
+// address has another number of names is not taken.
+TEST_F(Mirroring, EntriesOfFieldsLeftAloneAreTakenForNewFieldsOnlyWhenNoMessageHoldsThem)
+{
+    auto* shelf = newSourceShelf();
+    std::vector<Toy*> toys;
+    for (int i = 0; i < 7; ++i)
+        toys.push_back(addToy(*shelf));
+    // In the order of their addresses: by signed uid.
+    std::sort(toys.begin(), toys.end(), [](const Toy* a, const Toy* b) {
+        return static_cast<int64_t>(a->getUid()) < static_cast<int64_t>(b->getUid());
+    });
+    qix::DiffObjectSpaceMessage diff(sourceSpace.get(), true);
+    const auto tick = [&](std::initializer_list<qix::Object*> changed) {
+        for (auto* o : changed)
+            diff.addChange(o);
+        qix::StatePtr saved = qix::exportObjectToState(diff, 0);
+        EXPECT_EQ(saved->toText(), walkedText(diff)) << "placed entries read as the walked ones";
+        diff.clear(false);
+        return saved;
+    };
+    const auto entriesOf = [](const qix::State& saved) {
+        std::set<const qix::State*> entries;
+        for (int i = 0; const qix::State* entry = changeEntry(saved, i); ++i)
+            entries.insert(entry);
+        return entries;
+    };
+
+    toys[0]->count.set(1);
+    toys[1]->count.set(2);
+    qix::StatePtr first = tick({&toys[0]->count, &toys[1]->count});
+    const auto firstEntries = entriesOf(*first);
+    first = nullptr;
+    toys[2]->count.set(3);
+    toys[3]->size.set(4);
+    const qix::StatePtr second = tick({&toys[2]->count, &toys[3]->size});
+    EXPECT_EQ(entriesOf(*second), firstEntries) << "the entries no message holds are taken again";
+    EXPECT_EQ(sentValue(*second, toys[2]->getUid(), "count"), 3);
+    EXPECT_EQ(sentValue(*second, toys[3]->getUid(), "size"), 4);
+    EXPECT_EQ(sentValue(*second, toys[0]->getUid(), "count"), -1);
+    EXPECT_EQ(sentValue(*second, toys[1]->getUid(), "count"), -1);
+
+    // The second message is held: the next tick builds entries of its own.
+    const juce::String secondText = second->toText();
+    toys[4]->count.set(5);
+    toys[5]->count.set(6);
+    qix::StatePtr third = tick({&toys[4]->count, &toys[5]->count});
+    EXPECT_EQ(second->toText(), secondText) << "a message still held keeps what it was sent with";
+    for (const qix::State* entry : entriesOf(*third))
+        EXPECT_EQ(entriesOf(*second).count(entry), 0u);
+    EXPECT_EQ(sentValue(*third, toys[4]->getUid(), "count"), 5);
+    EXPECT_EQ(sentValue(*third, toys[5]->getUid(), "count"), 6);
+
+    // A whole object's address names no field: no field's entry is taken.
+    const auto thirdEntries = entriesOf(*third);
+    third = nullptr;
+    const qix::StatePtr fourth = tick({toys[6]});
+    ASSERT_NE(changeEntry(*fourth, 0), nullptr);
+    EXPECT_EQ(thirdEntries.count(changeEntry(*fourth, 0)), 0u);
+    const qix::State& address = changeEntry(*fourth, 0)->getVariableState(0);
+    ASSERT_EQ(address.getNumVariables(), 2);
+    EXPECT_EQ(address.getVariableState(1).getWeakPointerUid(), toys[6]->getUid());
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
 
