@@ -81,8 +81,11 @@ struct RendererBlockContext : graphicsbench::GraphicsBenchHost
 };
 
 // One frame of the renderer's side; false when the program cannot be bound.
-// Not inlined, so that a profiler can take its cost frame by frame
-// (valgrind --tool=callgrind --toggle-collect=*drawThroughTheBlock* --dump-after=*drawThroughTheBlock*).
+// Not inlined, so that a profiler can collect the frames alone and give the
+// calls under them with their counts (valgrind --tool=callgrind
+// --collect-atstart=no --toggle-collect=*drawThroughTheBlock*); the first
+// frame's program build shows under findKglslProgram and the driver's
+// shader compilation under llvm::MCJIT.
 [[gnu::noinline]] bool drawThroughTheBlock(RendererBlockContext& d, graphics::GLFrameBuffer& target, uint64_t frame)
 {
     d.context->beginFrame({}, frame);
