@@ -17,10 +17,12 @@
 #include <qix/values/Number.h>
 
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace graphics
 {
@@ -283,13 +285,15 @@ bool convertedComponentsOf(const qix::Object& value, KglslProgramInstance::Unifo
 }
 
 // Whether the values differ from the last uploaded (always before the
-// first upload); keeps them as the last.
-template <class T>
-bool changedValues(std::vector<T>& last, const T* now, size_t size, bool uploaded)
+// first upload); keeps them as the last. Every draw asks this of each
+// uniform, so the last values are a fixed array compared as bytes.
+template <class T, size_t N>
+bool changedValues(std::array<T, N>& last, size_t& lastSize, const T* now, size_t size, bool uploaded)
 {
-    if (uploaded && last.size() == size && std::equal(last.begin(), last.end(), now))
+    if (uploaded && lastSize == size && std::memcmp(last.data(), now, size * sizeof(T)) == 0)
         return false;
-    last.assign(now, now + size);
+    std::memcpy(last.data(), now, size * sizeof(T));
+    lastSize = size;
     return true;
 }
 } // namespace
@@ -407,29 +411,31 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
         }
         if (uniform.type == GL_FLOAT_MAT4 || uniform.type == GL_FLOAT_MAT3)
         {
+            // Transposed here rather than by the driver (which would do it
+            // on every upload): shader code multiplies a row vector by it,
+            // so the uniform holds the matrix's rows as its columns.
             std::array<float, 16> now{};
             size_t size = 0;
             if (auto* matrix4 = dynamic_cast<const Matrix4d*>(value); matrix4 && uniform.type == GL_FLOAT_MAT4)
             {
-                const glm::mat4 m = matrix4->getMatrix();
+                const glm::mat4 m = glm::transpose(matrix4->getMatrix());
                 std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, now.begin());
                 size = 16;
             }
             else if (auto* matrix3 = dynamic_cast<const Matrix3d*>(value); matrix3 && uniform.type == GL_FLOAT_MAT3)
             {
-                const glm::mat3 m = matrix3->getMatrix();
+                const glm::mat3 m = glm::transpose(matrix3->getMatrix());
                 std::copy(glm::value_ptr(m), glm::value_ptr(m) + 9, now.begin());
                 size = 9;
             }
             else
                 continue;
-            if (!changedValues(uniform.lastFloats, now.data(), size, uniform.uploaded))
+            if (!changedValues(uniform.lastFloats, uniform.lastSize, now.data(), size, uniform.uploaded))
                 continue;
-            // Uploaded transposed: shader code multiplies a row vector by it.
             if (uniform.type == GL_FLOAT_MAT4)
-                gl.uniformMatrix4fv(uniform.location, 1, GL_TRUE, now.data());
+                gl.uniformMatrix4fv(uniform.location, 1, GL_FALSE, now.data());
             else
-                gl.uniformMatrix3fv(uniform.location, 1, GL_TRUE, now.data());
+                gl.uniformMatrix3fv(uniform.location, 1, GL_FALSE, now.data());
             uniform.uploaded = true;
             continue;
         }
@@ -445,7 +451,7 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
             std::array<GLint, 4> now{};
             for (size_t i = 0; i < size; ++i)
                 now[i] = static_cast<GLint>(std::lround(values[i]));
-            if (!changedValues(uniform.lastIntegers, now.data(), size, uniform.uploaded))
+            if (!changedValues(uniform.lastIntegers, uniform.lastSize, now.data(), size, uniform.uploaded))
                 continue;
             switch (count)
             {
@@ -460,7 +466,7 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
             std::array<float, 4> now{};
             for (size_t i = 0; i < size; ++i)
                 now[i] = static_cast<float>(values[i]);
-            if (!changedValues(uniform.lastFloats, now.data(), size, uniform.uploaded))
+            if (!changedValues(uniform.lastFloats, uniform.lastSize, now.data(), size, uniform.uploaded))
                 continue;
             switch (count)
             {

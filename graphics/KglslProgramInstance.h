@@ -51,9 +51,11 @@ public:
         // Member names from the root: "mods_0" is entry 0 of the list
         // "mods"; "precision_" is the member "precision".
         std::vector<std::string> path;
-        // The values last uploaded, as floats or integers by type.
-        std::vector<float> lastFloats;
-        std::vector<GLint> lastIntegers;
+        // The values last uploaded, as floats or integers by type (a matrix
+        // as uploaded, row by row), `lastSize` of them.
+        std::array<float, 16> lastFloats{};
+        std::array<GLint, 4> lastIntegers{};
+        size_t lastSize = 0;
         bool uploaded = false;
         // A sampler's texture unit, chosen once; -1 for other types.
         int textureUnit = -1;

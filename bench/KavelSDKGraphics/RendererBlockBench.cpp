@@ -80,6 +80,66 @@ struct RendererBlockContext : graphicsbench::GraphicsBenchHost
     RendererBlockBenchFragment fragment;
 };
 
+// One frame of the renderer's side; false when the program cannot be bound.
+// Not inlined, so that a profiler can collect the frames alone and give the
+// calls under them with their counts (valgrind --tool=callgrind
+// --collect-atstart=no --toggle-collect=*drawThroughTheBlock*); the first
+// frame's program build shows under findKglslProgram and the driver's
+// shader compilation under llvm::MCJIT.
+[[gnu::noinline]] bool drawThroughTheBlock(RendererBlockContext& d, graphics::GLFrameBuffer& target, uint64_t frame)
+{
+    d.context->beginFrame({}, frame);
+    target.bind();
+    d.context->resetRenderState();
+    d.context->clearColorBuffer({0.0f, 0.0f, 0.0f, 1.0f});
+    bool bound = true;
+    for (int draw = 0; draw < rendererBlockDrawsPerFrame && bound; ++draw)
+    {
+        d.globals.model.setMatrix(rendererBlockModel(draw));
+        d.globals.updateDerivedMatrices();
+        bool changed = false;
+        bound = d.context->bindShaderProgram(&d.vertex, nullptr, &d.fragment, nullptr, &d.globals, changed);
+        if (bound)
+            d.context->drawArrays(&d.arrays, graphics::PrimitiveType::triangles, 0, 6);
+    }
+    target.unbind();
+    d.gl->finish();
+    return bound;
+}
+
+// The hand-written side's objects and one frame of it, not inlined either.
+struct RawRendererBlockFrame
+{
+    const graphics::GLEntryPoints& gl;
+    GLuint program;
+    GLuint framebuffer;
+    GLuint array;
+    GLint modelViewLocation;
+    GLint productLocation;
+};
+
+[[gnu::noinline]] void drawStraightToOpenGL(const RawRendererBlockFrame& f)
+{
+    const graphics::GLEntryPoints& gl = f.gl;
+    const glm::mat4 projection(1.0f), view(1.0f);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, f.framebuffer);
+    gl.Viewport(0, 0, rendererBlockFrameSize, rendererBlockFrameSize);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    for (int draw = 0; draw < rendererBlockDrawsPerFrame; ++draw)
+    {
+        const glm::mat4 modelView = view * rendererBlockModel(draw);
+        const glm::mat4 product = rendererBlockWindow * projection * modelView;
+        gl.UseProgram(f.program);
+        gl.UniformMatrix4fv(f.modelViewLocation, 1, GL_FALSE, glm::value_ptr(modelView));
+        gl.UniformMatrix4fv(f.productLocation, 1, GL_FALSE, glm::value_ptr(product));
+        gl.BindVertexArray(f.array);
+        gl.DrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Finish();
+}
+
 void BM_RendererBlockFrameThroughTheBlock(benchmark::State& state)
 {
     RendererBlockContext& d = graphicsbench::getHost<RendererBlockContext>();
@@ -98,26 +158,11 @@ void BM_RendererBlockFrameThroughTheBlock(benchmark::State& state)
     }
     uint64_t frame = 1;
     for (auto _ : state)
-    {
-        d.context->beginFrame({}, frame++);
-        target->bind();
-        d.context->resetRenderState();
-        d.context->clearColorBuffer({0.0f, 0.0f, 0.0f, 1.0f});
-        for (int draw = 0; draw < rendererBlockDrawsPerFrame; ++draw)
+        if (!drawThroughTheBlock(d, *target, frame++))
         {
-            d.globals.model.setMatrix(rendererBlockModel(draw));
-            d.globals.updateDerivedMatrices();
-            bool changed = false;
-            if (!d.context->bindShaderProgram(&d.vertex, nullptr, &d.fragment, nullptr, &d.globals, changed))
-            {
-                state.SkipWithError("the program could not be bound");
-                break;
-            }
-            d.context->drawArrays(&d.arrays, graphics::PrimitiveType::triangles, 0, 6);
+            state.SkipWithError("the program could not be bound");
+            break;
         }
-        target->unbind();
-        d.gl->finish();
-    }
     d.context->releaseManagedFrameBuffer(target);
     state.counters["draws/frame"] = rendererBlockDrawsPerFrame;
 }
@@ -152,28 +197,14 @@ void BM_RendererBlockFrameStraightToOpenGL(benchmark::State& state)
         objects.makeColorTarget(rendererBlockFrameSize, rendererBlockFrameSize, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE)
             .framebuffer;
     const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}, {1, 4, 8}});
-    const GLint modelViewLocation = gl.GetUniformLocation(program, "modelView");
-    const GLint productLocation = gl.GetUniformLocation(program, "modelViewProjectionWindow");
-    const glm::mat4 projection(1.0f), view(1.0f);
+    const RawRendererBlockFrame raw{gl,
+                                    program,
+                                    framebuffer,
+                                    array,
+                                    gl.GetUniformLocation(program, "modelView"),
+                                    gl.GetUniformLocation(program, "modelViewProjectionWindow")};
     for (auto _ : state)
-    {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.Viewport(0, 0, rendererBlockFrameSize, rendererBlockFrameSize);
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        for (int draw = 0; draw < rendererBlockDrawsPerFrame; ++draw)
-        {
-            const glm::mat4 modelView = view * rendererBlockModel(draw);
-            const glm::mat4 product = rendererBlockWindow * projection * modelView;
-            gl.UseProgram(program);
-            gl.UniformMatrix4fv(modelViewLocation, 1, GL_FALSE, glm::value_ptr(modelView));
-            gl.UniformMatrix4fv(productLocation, 1, GL_FALSE, glm::value_ptr(product));
-            gl.BindVertexArray(array);
-            gl.DrawArrays(GL_TRIANGLES, 0, 6);
-        }
-        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.Finish();
-    }
+        drawStraightToOpenGL(raw);
     state.counters["draws/frame"] = rendererBlockDrawsPerFrame;
 }
 
