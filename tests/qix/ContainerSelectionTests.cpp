@@ -239,11 +239,14 @@ TEST_F(Selections, RemovalsFromALongListInAnyOrderKeepTheRestInOrder)
         int removalsDone = 0;
         // A target gone is dropped, with a change of its own, at the next read.
         bool purgeOwed = false;
+        int changesBeforeRead = 0;
         const auto check = [&](size_t at) {
+            changesBeforeRead = counter.count;
             std::vector<int> listed;
             for (qix::Object* t : selection.getTargets())
                 listed.push_back(t != nullptr ? static_cast<int>(static_cast<PtNode*>(t)->value.get()) : -1);
             EXPECT_EQ(listed, expected) << "after step " << at;
+            EXPECT_EQ(counter.count, changesBeforeRead + (purgeOwed ? 1 : 0)) << "read after step " << at;
             purgeOwed = false;
             for (size_t k = 0; k < expected.size(); ++k)
                 EXPECT_EQ(selection.indexOf(many[static_cast<size_t>(expected[k])].get()),
@@ -257,8 +260,9 @@ TEST_F(Selections, RemovalsFromALongListInAnyOrderKeepTheRestInOrder)
             switch (op.step)
             {
                 case Step::remove: {
-                    const int before = counter.count + (purgeOwed ? 1 : 0);
-                    purgeOwed = false;
+                    // Its own change alone: the drop of a target gone waits
+                    // for the next read.
+                    const int before = counter.count;
                     const auto first = std::find(expected.begin(), expected.end(), op.value);
                     selection.remove(node.get(), true);
                     if (first != expected.end())
@@ -271,10 +275,15 @@ TEST_F(Selections, RemovalsFromALongListInAnyOrderKeepTheRestInOrder)
                         EXPECT_EQ(counter.count, before) << "removal at step " << at;
                     break;
                 }
-                case Step::add:
+                case Step::add: {
+                    // An addition brings the list up to date first.
+                    const int before = counter.count;
                     selection.add(node.get(), false, false);
                     expected.push_back(op.value);
+                    EXPECT_EQ(counter.count, before + (purgeOwed ? 1 : 0)) << "addition at step " << at;
+                    purgeOwed = false;
                     break;
+                }
                 case Step::read: check(at); break;
                 case Step::go:
                     node->detach();
