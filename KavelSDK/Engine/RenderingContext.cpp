@@ -38,8 +38,11 @@ void RenderingContext::updateElements()
     // unregister elements, and entries whose element went are dropped first.
     for (int i = 0;; ++i)
     {
+        // Up to date, the selection holds every entry's element: the count
+        // and the element are read as they are, without bringing the
+        // selection up to date again for each.
         updatedElements.update();
-        if (i >= updatedElements.size())
+        if (i >= updatedElements.getHeldCount())
             break;
         updatedElements.prefetchEntry(i + entryDistance);
         // Only elements are registered (registerElement takes one).
@@ -49,7 +52,9 @@ void RenderingContext::updateElements()
             list->prefetchChildListForUpdate();
         if (const auto* near = static_cast<const Element*>(updatedElements.getHeldTarget(i + childDistance)))
             near->prefetchChildrenForUpdate();
-        Element* element = updatedElements.getElement(i);
+        auto* element = static_cast<Element*>(updatedElements.getHeldTarget(i));
+        if (element == nullptr)
+            element = updatedElements.getElement(i);
         if (element != nullptr && element->loading.getValue() == qix::ActivationState::active)
             element->callUpdate(frameInformation);
     }

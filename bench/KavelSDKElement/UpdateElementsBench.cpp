@@ -159,6 +159,28 @@ void plainLoopOverObjects(benchmark::State& state)
 }
 BENCHMARK(plainLoopOverObjects)->Args({10, 100})->Args({100, 100})->Args({316, 316})->Unit(benchmark::kMillisecond);
 
+// Taking a shown tree down: every registered leaf is deactivated, unloaded
+// and unregistered from the per-frame update, one by one. Its cost per
+// element should not grow with the number of registered elements.
+void clearRegisteredElements(benchmark::State& state)
+{
+    const auto groups = static_cast<int>(state.range(0));
+    const auto leaves = static_cast<int>(state.range(1));
+    const int count = groups * leaves;
+    World world;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        world.show(groups, leaves);
+        state.ResumeTiming();
+        world.space().clearRootElement();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["perElement"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(clearRegisteredElements)->Args({10, 100})->Args({100, 100})->Args({316, 316})->Unit(benchmark::kMillisecond);
+
 // Activating a root whose one list holds many elements: each of them, as it
 // decides whether to be active, asks whether one of its siblings is solo.
 void activateFlatList(benchmark::State& state)

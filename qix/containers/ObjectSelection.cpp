@@ -53,8 +53,58 @@ void ObjectSelection::deleteEntries(std::vector<ObjectWeakPointer*>& list) const
 {
     std::vector<ObjectWeakPointer*> taken;
     taken.swap(list);
+    if (&list == &entries)
+    {
+        holes = 0;
+        forgetPositions();
+    }
     for (auto* e : taken)
-        deleteSelectionEntry(e);
+        if (e != nullptr)
+            deleteSelectionEntry(e);
+}
+
+void ObjectSelection::forgetPositions() const
+{
+    if (!positionsKept)
+        return;
+    positions.clear();
+    positionsKept = false;
+}
+
+void ObjectSelection::closeHoles() const
+{
+    if (holes == 0)
+        return;
+    std::erase(entries, nullptr);
+    holes = 0;
+    forgetPositions();
+}
+
+// The index of an entry whose held target is the object, found through the
+// kept positions; -1 when none holds it (an entry that would find it again
+// only through its address is left to `indexOf`).
+int ObjectSelection::findPosition(const Object* object) const
+{
+    if (!positionsKept)
+    {
+        positions.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i] != nullptr && entries[i]->getHeldTarget() != nullptr)
+                positions.emplace(entries[i]->getHeldTarget(), i);
+        positionsKept = true;
+    }
+    // The first of them, as `indexOf` would find; a kept position may be
+    // stale (its target went and another object took its address).
+    int found = -1;
+    const auto [first, last] = positions.equal_range(object);
+    for (auto it = first; it != last; ++it)
+    {
+        const size_t i = it->second;
+        if (i < entries.size() && entries[i] != nullptr && entries[i]->getHeldTarget() == object
+            && (found < 0 || static_cast<int>(i) < found))
+            found = static_cast<int>(i);
+    }
+    return found;
 }
 
 void ObjectSelection::deleteRetired() const
@@ -76,6 +126,7 @@ bool ObjectSelection::purge() const
     // One pass that keeps the live entries in order (dropping thousands of
     // dead entries one by one would move the rest for each of them); the
     // dead ones are let go only once they are out of the list.
+    closeHoles();
     std::vector<ObjectWeakPointer*> dead;
     size_t kept = 0;
     for (ObjectWeakPointer* e : entries)
@@ -86,6 +137,8 @@ bool ObjectSelection::purge() const
             dead.push_back(e);
     }
     entries.resize(kept);
+    if (!dead.empty())
+        forgetPositions();
     for (ObjectWeakPointer* e : dead)
     {
         // An entry whose own notification is what brought us here is deleted
@@ -104,9 +157,10 @@ bool ObjectSelection::purge() const
     return !dead.empty();
 }
 
-void ObjectSelection::update() const
+void ObjectSelection::bringUpToDate() const
 {
     deleteRetired();
+    closeHoles();
     if (purgeTrigger.isPending())
         purgeTrigger.flush(true);
     if (!clean)
@@ -145,11 +199,16 @@ void ObjectSelection::add(Object* object, bool notify, bool unique, int position
         return;
     ObjectWeakPointer* entry = makeEntry(object);
     if (position == -1 || entries.empty())
+    {
         entries.push_back(entry);
+        if (positionsKept && entry->getHeldTarget() != nullptr)
+            positions.emplace(entry->getHeldTarget(), entries.size() - 1);
+    }
     else
     {
         const int at = juce::jlimit(0, static_cast<int>(entries.size()) - 1, position);
         entries.insert(entries.begin() + at, entry);
+        forgetPositions();
     }
     if (notify)
         changed();
@@ -172,7 +231,8 @@ void ObjectSelection::addMapped(const ObjectSelection& other, const std::functio
     bool added = false;
     std::vector<Object*> targets;
     for (auto* e : other.entries)
-        targets.push_back(e->get());
+        if (e != nullptr)
+            targets.push_back(e->get());
     for (auto* t : targets)
         if (Object* mapped = t != nullptr ? function(t) : nullptr)
             if (indexOf(mapped) < 0)
@@ -186,6 +246,34 @@ void ObjectSelection::addMapped(const ObjectSelection& other, const std::functio
 
 void ObjectSelection::remove(Object* object, bool notify)
 {
+    // A short list is looked through; in a long one the entry is found
+    // through the kept positions and leaves a hole, so that removing every
+    // entry of a long list one by one, in any order, costs the same for each.
+    constexpr size_t longList = 32;
+    // Entries whose targets went and wait for the purge hold none and are
+    // never found here.
+    if (object != nullptr && entries.size() >= longList)
+    {
+        const int index = findPosition(object);
+        if (index >= 0)
+        {
+            const auto i = static_cast<size_t>(index);
+            ObjectWeakPointer* e = entries[i];
+            const auto [first, last] = positions.equal_range(object);
+            for (auto it = first; it != last; ++it)
+                if (it->second == i)
+                {
+                    positions.erase(it);
+                    break;
+                }
+            entries[i] = nullptr;
+            ++holes;
+            deleteSelectionEntry(e);
+            if (notify)
+                changed();
+            return;
+        }
+    }
     const int index = indexOf(object);
     if (index >= 0)
         removeAt(index, notify);
@@ -193,10 +281,12 @@ void ObjectSelection::remove(Object* object, bool notify)
 
 void ObjectSelection::removeAt(int index, bool notify)
 {
+    closeHoles();
     if (index < 0 || index >= static_cast<int>(entries.size()))
         return;
     ObjectWeakPointer* e = entries[static_cast<size_t>(index)];
     entries.erase(entries.begin() + index);
+    forgetPositions();
     deleteSelectionEntry(e);
     if (notify)
         changed();
@@ -232,8 +322,11 @@ void ObjectSelection::removeContainedIn(const ObjectSelection& other, bool stric
 
 void ObjectSelection::clear(bool notify)
 {
-    if (entries.empty())
+    if (entries.size() == static_cast<size_t>(holes))
+    {
+        closeHoles();
         return;
+    }
     deleteEntries(entries);
     if (notify)
         changed();
@@ -429,7 +522,7 @@ void ObjectSelection::save(ObjectExporter& exporter) const
 {
     for (const auto* e : entries)
     {
-        if (e->getAddress().isEmpty())
+        if (e == nullptr || e->getAddress().isEmpty())
             continue;
         exporter.beginVariable({});
         e->save(exporter);
@@ -459,6 +552,7 @@ bool ObjectSelection::load(ObjectImporter& importer)
         giveSpace(entry);
         fresh.push_back(entry);
     }
+    closeHoles();
     bool same = fresh.size() == entries.size();
     for (size_t i = 0; same && i < fresh.size(); ++i)
         same = fresh[i]->get() == entries[i]->get();
@@ -502,7 +596,8 @@ void ObjectSelection::attachVariables()
 {
     Object::attachVariables();
     for (auto* e : entries)
-        e->attachAsPart(getSpace(), nullptr, this);
+        if (e != nullptr)
+            e->attachAsPart(getSpace(), nullptr, this);
 }
 
 void ObjectSelection::detachVariables()
@@ -510,7 +605,8 @@ void ObjectSelection::detachVariables()
     // Entries resolve their addresses in the selection's space: they leave it
     // with the selection rather than keep a space that may go away.
     for (auto* e : entries)
-        e->detachAsPart();
+        if (e != nullptr)
+            e->detachAsPart();
     Object::detachVariables();
 }
 } // namespace qix

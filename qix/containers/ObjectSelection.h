@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace qix
@@ -19,7 +20,13 @@ public:
     ObjectSelection();
     ~ObjectSelection() override;
 
-    void update() const;
+    void update() const
+    {
+        // Most reads find nothing to do: no retired entry, no hole, no purge
+        // pending or owed.
+        if (!retired.empty() || holes != 0 || purgeTrigger.isPending() || !clean)
+            bringUpToDate();
+    }
     unsigned getNumElements() const override;
     int size() const { return static_cast<int>(getNumElements()); }
     Object* getElement(int index) const;
@@ -28,16 +35,19 @@ public:
     // over many entries asks the processor for what it will read next.
     Object* getHeldTarget(int index) const noexcept
     {
-        return index >= 0 && index < static_cast<int>(entries.size())
-                   ? entries[static_cast<size_t>(index)]->getHeldTarget()
-                   : nullptr;
+        const ObjectWeakPointer* entry =
+            index >= 0 && index < static_cast<int>(entries.size()) ? entries[static_cast<size_t>(index)] : nullptr;
+        return entry != nullptr ? entry->getHeldTarget() : nullptr;
     }
+    // The number of entries as they are, bringing nothing up to date: right
+    // after `update`, the size.
+    int getHeldCount() const noexcept { return static_cast<int>(entries.size()); }
     // Asks the processor to bring the entry at the index near; nothing out
     // of range. A long pass starts the reads of later entries early instead
     // of waiting on each in turn.
     void prefetchEntry(int index) const noexcept
     {
-        if (index >= 0 && index < static_cast<int>(entries.size()))
+        if (index >= 0 && index < static_cast<int>(entries.size()) && entries[static_cast<size_t>(index)] != nullptr)
             entries[static_cast<size_t>(index)]->prefetch();
     }
     std::vector<Object*> getTargets() const;
@@ -87,13 +97,26 @@ public:
     const AsyncTrigger& getPurgeTrigger() const noexcept { return purgeTrigger; }
 
 private:
+    // A removed entry of a long list leaves a hole (none) until the next
+    // read closes them all in one pass: removing many entries one by one
+    // would otherwise move the rest of the list for each of them.
     mutable std::vector<ObjectWeakPointer*> entries;
+    mutable int holes = 0;
+    // Where each target's entries lie, kept for long lists once something
+    // is removed from them, so that a removal finds its entry without
+    // looking through the list; dropped whenever entries move.
+    mutable std::unordered_multimap<const Object*, size_t> positions;
+    mutable bool positionsKept = false;
     // Dead entries that were still inside their own change notification when
     // purged; deleted at the next chance.
     mutable std::vector<ObjectWeakPointer*> retired;
     mutable bool clean = false;
     mutable AsyncTrigger purgeTrigger;
 
+    void bringUpToDate() const;
+    void closeHoles() const;
+    void forgetPositions() const;
+    int findPosition(const Object* object) const;
     ObjectWeakPointer* makeEntry(Object* target) const;
     void giveSpace(ObjectWeakPointer* entry) const;
     bool purge() const;

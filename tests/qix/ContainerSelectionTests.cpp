@@ -151,6 +151,157 @@ TEST_F(Selections, TargetThatReturnsBeforeThePurgeKeepsItsPlace)
     selection.detach();
 }
 
+// Removals from a long list, checked against a plain list after every step:
+// each removal takes the first entry of its target and notifies once, a
+// removal of an unlisted object changes nothing, and what the list reads
+// keeps its order whatever the order of removal, the reads between the
+// removals, the entries added meanwhile and the targets going on their own.
+TEST_F(Selections, RemovalsFromALongListInAnyOrderKeepTheRestInOrder)
+{
+    constexpr int count = 100;
+    enum class Step
+    {
+        remove,
+        add,
+        read,
+        go
+    };
+    struct Op
+    {
+        Step step;
+        int value;
+    };
+    const auto removals = [](std::vector<int> values) {
+        std::vector<Op> ops;
+        for (int v : values)
+            ops.push_back({Step::remove, v});
+        return ops;
+    };
+    const auto withReads = [](const std::vector<Op>& ops) {
+        std::vector<Op> read;
+        for (const Op& op : ops)
+        {
+            read.push_back(op);
+            read.push_back({Step::read, 0});
+        }
+        return read;
+    };
+    std::vector<int> forward(count), backward(count), oddThenEven;
+    for (int i = 0; i < count; ++i)
+    {
+        forward[static_cast<size_t>(i)] = i;
+        backward[static_cast<size_t>(i)] = count - 1 - i;
+    }
+    for (int i = 1; i < count; i += 2)
+        oddThenEven.push_back(i);
+    for (int i = 0; i < count; i += 2)
+        oddThenEven.push_back(i);
+    std::vector<Op> readdedAndGone = removals({3, 4, 5, 60, 61});
+    readdedAndGone.push_back({Step::add, 4});
+    readdedAndGone.push_back({Step::remove, 70});
+    readdedAndGone.push_back({Step::go, 80});
+    readdedAndGone.push_back({Step::remove, 81});
+    readdedAndGone.push_back({Step::remove, 4});
+    readdedAndGone.push_back({Step::remove, 90});
+    readdedAndGone.push_back({Step::add, 90});
+    readdedAndGone.push_back({Step::read, 0});
+    readdedAndGone.push_back({Step::remove, 91});
+    readdedAndGone.push_back({Step::remove, 90});
+    readdedAndGone.push_back({Step::add, 3});
+
+    const struct
+    {
+        const char* name;
+        std::vector<Op> ops;
+    } cases[] = {
+        {"front to back", removals(forward)},
+        {"back to front", removals(backward)},
+        {"odd then even", removals(oddThenEven)},
+        {"back to front, read after each", withReads(removals(backward))},
+        {"odd then even, read after each", withReads(removals(oddThenEven))},
+        {"the duplicate's two entries, first one first", removals({7, 7, 7, 8})},
+        {"one never listed", removals({5, 5, 6})},
+        {"added, gone and removed in turn", readdedAndGone},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<qix::Ref<PtNode>> many(count);
+        qix::ObjectSelection selection;
+        selectNumbered(many, selection);
+        // Node 7 is listed twice: its second entry is the last one.
+        selection.add(many[7].get(), false, false);
+        std::vector<int> expected(forward);
+        expected.push_back(7);
+        ChangeCounter counter;
+        counter.directOnly = true;
+        counter.observe(&selection);
+        int removalsDone = 0;
+        // A target gone is dropped, with a change of its own, at the next read.
+        bool purgeOwed = false;
+        int changesBeforeRead = 0;
+        const auto check = [&](size_t at) {
+            changesBeforeRead = counter.count;
+            std::vector<int> listed;
+            for (qix::Object* t : selection.getTargets())
+                listed.push_back(t != nullptr ? static_cast<int>(static_cast<PtNode*>(t)->value.get()) : -1);
+            EXPECT_EQ(listed, expected) << "after step " << at;
+            EXPECT_EQ(counter.count, changesBeforeRead + (purgeOwed ? 1 : 0)) << "read after step " << at;
+            purgeOwed = false;
+            for (size_t k = 0; k < expected.size(); ++k)
+                EXPECT_EQ(selection.indexOf(many[static_cast<size_t>(expected[k])].get()),
+                          static_cast<int>(std::find(expected.begin(), expected.end(), expected[k]) - expected.begin()))
+                    << "after step " << at;
+        };
+        for (size_t at = 0; at < c.ops.size(); ++at)
+        {
+            const Op& op = c.ops[at];
+            qix::Ref<PtNode>& node = many[static_cast<size_t>(op.value)];
+            switch (op.step)
+            {
+                case Step::remove: {
+                    // Its own change alone: the drop of a target gone waits
+                    // for the next read.
+                    const int before = counter.count;
+                    const auto first = std::find(expected.begin(), expected.end(), op.value);
+                    selection.remove(node.get(), true);
+                    if (first != expected.end())
+                    {
+                        expected.erase(first);
+                        ++removalsDone;
+                        EXPECT_EQ(counter.count, before + 1) << "removal at step " << at;
+                    }
+                    else
+                        EXPECT_EQ(counter.count, before) << "removal at step " << at;
+                    break;
+                }
+                case Step::add: {
+                    // An addition brings the list up to date first.
+                    const int before = counter.count;
+                    selection.add(node.get(), false, false);
+                    expected.push_back(op.value);
+                    EXPECT_EQ(counter.count, before + (purgeOwed ? 1 : 0)) << "addition at step " << at;
+                    purgeOwed = false;
+                    break;
+                }
+                case Step::read: check(at); break;
+                case Step::go:
+                    node->detach();
+                    node = {};
+                    std::erase(expected, op.value);
+                    purgeOwed = true;
+                    break;
+            }
+        }
+        check(c.ops.size());
+        EXPECT_GT(removalsDone, 0);
+        counter.unobserve(&selection);
+        for (auto& n : many)
+            if (n)
+                n->detach();
+    }
+}
+
 // Records the entries of a selection the space tells of (once each), and the
 // objects that leave the space.
 class SelectionEntryLedger : public qix::ObjectSpaceView

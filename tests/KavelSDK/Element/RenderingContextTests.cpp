@@ -82,6 +82,81 @@ TEST_F(FrameUpdates, TheCountIsReadAgainAfterEveryElementAndGoneElementsAreDropp
     EXPECT_EQ(context().updatedElements.size(), 2);
 }
 
+// Many registered elements going one by one, in any order, with frames in
+// between: each frame updates exactly the elements still registered, in
+// registration order, an element registered twice still twice until its
+// unload takes both its registrations.
+TEST_F(ElementTest, UnregisteringManyElementsInAnyOrderLeavesTheOthersInOrder)
+{
+    constexpr int count = 64;
+    std::vector<int> forward(count), backward(count), outsideIn;
+    for (int i = 0; i < count; ++i)
+    {
+        forward[static_cast<size_t>(i)] = i;
+        backward[static_cast<size_t>(i)] = count - 1 - i;
+    }
+    for (int i = 0; i < count / 2; ++i)
+    {
+        outsideIn.push_back(i);
+        outsideIn.push_back(count - 1 - i);
+    }
+    const struct
+    {
+        const char* name;
+        std::vector<int> order;
+        int framesEvery;
+    } cases[] = {
+        {"first to last, one frame at the end", forward, count},
+        {"last to first, a frame after each", backward, 1},
+        {"from both ends inwards, a frame after every seventh", outsideIn, 7},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* root = new TestElement();
+        root->label.setValue("root", false);
+        root->journal = &journal;
+        for (int i = 0; i < count; ++i)
+            root->addChild(juce::String(i));
+        setRoot(root);
+        kavel::RenderingContext& context = task->context;
+        std::vector<int> registered;
+        for (int i = 0; i < count; ++i)
+        {
+            root->child(i)->preloadAndActivate(nullptr, true);
+            registered.push_back(i);
+        }
+        // Registered twice: updated twice.
+        context.registerElement(root->child(5));
+        registered.push_back(5);
+        const auto frame = [&](size_t step) {
+            journal.clear();
+            context.updateElements();
+            juce::StringArray updated, expected;
+            for (const auto& e : journal.events)
+                if (e.startsWith("update "))
+                    updated.add(e.fromFirstOccurrenceOf(" ", false, false));
+            for (int i : registered)
+                expected.add(juce::String(i));
+            EXPECT_EQ(updated.joinIntoString(","), expected.joinIntoString(",")) << "after " << step << " removals";
+            EXPECT_EQ(context.updatedElements.size(), static_cast<int>(registered.size()));
+        };
+        for (size_t step = 0; step < c.order.size(); ++step)
+        {
+            const int i = c.order[step];
+            // The unload unregisters once; the element, unloaded, unregisters
+            // nothing more, and its second registration stays until it goes.
+            root->child(i)->deactivateAndUnload();
+            registered.erase(std::find(registered.begin(), registered.end(), i));
+            if ((step + 1) % static_cast<size_t>(c.framesEvery) == 0)
+                frame(step + 1);
+        }
+        frame(c.order.size());
+        task->space.clearRootElement();
+        EXPECT_EQ(context.updatedElements.size(), 0);
+    }
+}
+
 TEST_F(ElementTest, TheRootsActivationIsDecidedBeforeItEntersAndLoadingWaitsForTheWholeTree)
 {
     TestElement* root = makeTree({"a"});
