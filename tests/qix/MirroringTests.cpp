@@ -791,6 +791,18 @@ juce::String walkedText(const qix::Object& message)
     return exporter.getRootState()->toText();
 }
 
+// One tick of the diff: the changes added, the message saved as a flush
+// saves it (its placed entries must read as the walked ones), then cleared.
+qix::StatePtr saveTick(qix::DiffObjectSpaceMessage& diff, std::initializer_list<qix::Object*> changed)
+{
+    for (auto* o : changed)
+        diff.addChange(o);
+    qix::StatePtr saved = qix::exportObjectToState(diff, 0);
+    EXPECT_EQ(saved->toText(), walkedText(diff)) << "placed entries read as the walked ones";
+    diff.clear(false);
+    return saved;
+}
+
 const qix::State* changeEntry(const qix::State& diff, int index)
 {
     const qix::StatePtr changes = diff.findVariable("changes");
@@ -868,14 +880,7 @@ TEST_F(Mirroring, ChangeEntriesAreSharedAcrossTicksOnlyWhenNoMessageHoldsThem)
     auto* a = addToy(*shelf);
     auto* b = addToy(*shelf);
     qix::DiffObjectSpaceMessage diff(sourceSpace.get(), true);
-    const auto tick = [&](std::initializer_list<qix::Object*> changed) {
-        for (auto* o : changed)
-            diff.addChange(o);
-        qix::StatePtr saved = qix::exportObjectToState(diff, 0);
-        EXPECT_EQ(saved->toText(), walkedText(diff)) << "placed entries read as the walked ones";
-        diff.clear(false);
-        return saved;
-    };
+    const auto tick = [&](std::initializer_list<qix::Object*> changed) { return saveTick(diff, changed); };
 
     a->count.set(1);
     b->count.set(2);
@@ -944,14 +949,7 @@ TEST_F(Mirroring, EntriesOfFieldsLeftAloneAreTakenForNewFieldsOnlyWhenNoMessageH
         return static_cast<int64_t>(a->getUid()) < static_cast<int64_t>(b->getUid());
     });
     qix::DiffObjectSpaceMessage diff(sourceSpace.get(), true);
-    const auto tick = [&](std::initializer_list<qix::Object*> changed) {
-        for (auto* o : changed)
-            diff.addChange(o);
-        qix::StatePtr saved = qix::exportObjectToState(diff, 0);
-        EXPECT_EQ(saved->toText(), walkedText(diff)) << "placed entries read as the walked ones";
-        diff.clear(false);
-        return saved;
-    };
+    const auto tick = [&](std::initializer_list<qix::Object*> changed) { return saveTick(diff, changed); };
     const auto entriesOf = [](const qix::State& saved) {
         std::set<const qix::State*> entries;
         for (int i = 0; const qix::State* entry = changeEntry(saved, i); ++i)
