@@ -128,10 +128,6 @@ bool KavelProgram::startRenderingService(bool inItsOwnThread)
     qix::Service* rendering = renderingService.get();
     if (rendering == nullptr)
         return false;
-    // The program's class is found on its first use and kept: found first
-    // on a service thread while another thread asks for it, two threads
-    // would write it at once. Found here, before a service thread starts.
-    getClass();
     if (!inItsOwnThread)
         rendering->setServiceThreadToCurrent();
 
@@ -156,10 +152,6 @@ bool KavelProgram::startDataService(const juce::StringArray& builtinContentNames
     qix::Service* data = dataService.get();
     if (data == nullptr)
         return false;
-    // The program's class is found on its first use and kept: found first
-    // on a service thread while another thread asks for it, two threads
-    // would write it at once. Found here, before a service thread starts.
-    getClass();
     std::unique_ptr<qix::Object, void (*)(qix::Object*)> configuration(makeDataServiceConfiguration(),
                                                                        [](qix::Object* o) { o->destroy(); });
     if (configuration == nullptr)

@@ -292,8 +292,8 @@ Object::~Object()
 
 juce::String Object::getClassName() const
 {
-    if (objectClass != nullptr)
-        return objectClass->getName();
+    if (const Class* c = objectClass.load(std::memory_order_acquire))
+        return c->getName();
     return classNameFromTypeInfo(getRuntimeTypeName());
 }
 
@@ -335,16 +335,21 @@ Class* Object::findClassFromTypeInfo(Class* keptClass) const
 
 void Object::setClass(Class* classObject)
 {
-    if (objectClass != nullptr && classObject != nullptr && objectClass->inheritsFrom(classObject))
+    Class* kept = objectClass.load(std::memory_order_acquire);
+    if (kept != nullptr && classObject != nullptr && kept->inheritsFrom(classObject))
         return;
-    objectClass = classObject;
+    objectClass.store(classObject, std::memory_order_release);
 }
 
 Class* Object::getClass() const
 {
-    if (objectClass == nullptr)
-        objectClass = computeClass();
-    return objectClass;
+    Class* c = objectClass.load(std::memory_order_acquire);
+    if (c == nullptr)
+    {
+        c = computeClass();
+        objectClass.store(c, std::memory_order_release);
+    }
+    return c;
 }
 
 juce::String Object::getClassFriendlyName() const
@@ -928,8 +933,10 @@ bool Object::isVariableVisible(const Object* variable) const
 
 void Object::propagateClassTo(Object& target) const
 {
-    if (objectClass != nullptr && target.objectClass == nullptr)
-        target.objectClass = objectClass;
+    Class* c = objectClass.load(std::memory_order_acquire);
+    Class* none = nullptr;
+    if (c != nullptr)
+        target.objectClass.compare_exchange_strong(none, c, std::memory_order_acq_rel);
 }
 
 void Object::copyTo(Object& target) const

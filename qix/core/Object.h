@@ -55,7 +55,7 @@ public:
     virtual Class* computeClass() const;
     virtual void setClass(Class* classObject);
     Class* getClass() const;
-    Class* getClassIfKnown() const noexcept { return objectClass; }
+    Class* getClassIfKnown() const noexcept { return objectClass.load(std::memory_order_acquire); }
     juce::String getClassFriendlyName() const;
     int getNumVariables() const;
 
@@ -231,7 +231,9 @@ private:
     struct TreeWalk;
 
     uint64_t uid = 0;
-    mutable Class* objectClass = nullptr;
+    // Found on first use by whichever thread asks first: two threads may find
+    // it at once (both find the same class), so it is kept atomically.
+    mutable std::atomic<Class*> objectClass{nullptr};
     Object* owner = nullptr;
     ObjectSpace* space = nullptr;
     int64_t referenceCounter = notReferenceCounted;

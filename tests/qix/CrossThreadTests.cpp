@@ -191,6 +191,42 @@ TEST_F(CrossThread, TwoThreadsAskOneStateForItsClassAtOnce)
     }
 }
 
+// An object made without its class (a member, a plain C++ object) finds it on
+// first use: two threads asking first at once, one of them by name, must
+// both get it and neither may see a half-kept one.
+TEST_F(CrossThread, TwoThreadsAskAnObjectMadeWithoutItsClassForItAtOnce)
+{
+    const qix::Class* toyClass = qix::findClass("Toy");
+    ASSERT_NE(toyClass, nullptr);
+    for (int round = 0; round < 20; ++round)
+    {
+        Toy toy;
+        ASSERT_EQ(toy.getClassIfKnown(), nullptr);
+        const qix::Class* seen = nullptr;
+        juce::String name;
+        std::atomic<int> ready{0};
+        const auto waitForBoth = [&ready] {
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+        };
+        std::thread first([&] {
+            waitForBoth();
+            seen = toy.getClass();
+        });
+        std::thread second([&] {
+            waitForBoth();
+            name = toy.getClassName();
+            toy.getClass();
+        });
+        first.join();
+        second.join();
+        EXPECT_EQ(seen, toyClass);
+        EXPECT_EQ(name, "Toy");
+        EXPECT_EQ(toy.getClassIfKnown(), toyClass);
+    }
+}
+
 // Trees made on one thread are released on others, as transactions and
 // messages carry them: a producer parses trees and hands them over; two
 // consumers check and drop them, one of them ending its thread with States
