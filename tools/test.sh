@@ -41,7 +41,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_stri
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The OpenGL driver's own allocations outlive every context; our code's never do.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+# One false report of ThreadSanitizer's own (its file says which).
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan-suppressions.txt}"
 # No sound card here: ALSA's default PCM is a null device (the system's
 # configuration first, then ours), so that JUCE's ALSA type opens and runs.
 export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$PWD/tools/alsa-null.conf"
