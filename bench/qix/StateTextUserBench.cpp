@@ -8,9 +8,12 @@
 //   string and parse that);
 // - cold: the first parse of a new process. Each case runs in processes of
 //   its own (this program started again with the case in its environment);
-//   the benchmark reports the median of their times as its own, and their
+//   the benchmark reports the median of their times as its own, the median
+//   of the processor time the parse took them (cpuMs: on a loaded machine
+//   the time on the clock counts waits for the processor too), and their
 //   peak resident memory above where it stood before the parse (peakMB) and
-//   what stays resident once the tree is released (afterReleaseMB);
+//   what stays resident once the tree is released (afterReleaseMB, and of
+//   that the State pool's chunks, afterReleasePoolMB);
 // - writing the parsed tree, the peers writing their parsed document with
 //   the same indentation.
 //
@@ -32,6 +35,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -455,8 +459,22 @@ double statusMegabytes(const char* field)
     return 0.0;
 }
 
+// The processor time of the whole process, in milliseconds.
+double processorMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double poolMegabytes()
+{
+    const auto pool = qix::State::getPoolCounters();
+    return static_cast<double>((pool.chunksMade - pool.chunksReturned) * pool.chunkBytes) / 1e6;
+}
+
 // Runs in the child: "reader throughFile" and the file, one parse, its figures written
-// to the output file as "milliseconds peakMB afterReleaseMB".
+// to the output file as "milliseconds cpuMilliseconds peakMB afterReleaseMB afterReleasePoolMB".
 void coldChild(benchmark::State& state)
 {
     const char* caseText = std::getenv(coldCaseVariable);
@@ -479,7 +497,9 @@ void coldChild(benchmark::State& state)
             std::string().swap(text);
         }
         const double before = statusMegabytes("VmRSS");
+        const double poolBefore = poolMegabytes();
         Parsed parsed;
+        const double cpuStart = processorMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         if (throughFile != 0)
             parseFile(static_cast<Reader>(reader), path, parsed);
@@ -489,11 +509,12 @@ void coldChild(benchmark::State& state)
             parseText(static_cast<Reader>(reader), text, parsed);
         const double milliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = processorMilliseconds() - cpuStart;
         const double peak = statusMegabytes("VmHWM") - before;
         parsed.release();
         const double after = statusMegabytes("VmRSS") - before;
-        std::ofstream(output) << (parsed.ok || parsed.state != nullptr ? milliseconds : -1.0) << ' ' << peak << ' '
-                              << after << '\n';
+        std::ofstream(output) << (parsed.ok || parsed.state != nullptr ? milliseconds : -1.0) << ' ' << cpu << ' '
+                              << peak << ' ' << after << ' ' << poolMegabytes() - poolBefore << '\n';
     }
 }
 BENCHMARK(coldChild)->Iterations(1);
@@ -511,7 +532,7 @@ void coldParse(benchmark::State& state, Reader reader, bool throughFile)
     // The files exist before the children start.
     const auto path = documentFile(megabytes, reader != Reader::qix);
     const std::string output = path + ".cold";
-    std::vector<double> times, peaks, afters;
+    std::vector<double> times, cpus, peaks, afters, poolAfters;
     for (auto _ : state)
     {
         for (int run = 0; run < coldProcesses; ++run)
@@ -526,24 +547,28 @@ void coldParse(benchmark::State& state, Reader reader, bool throughFile)
                 state.SkipWithError("a cold process failed");
                 return;
             }
-            double milliseconds = -1, peak = 0, after = 0;
-            std::ifstream(output) >> milliseconds >> peak >> after;
+            double milliseconds = -1, cpu = 0, peak = 0, after = 0, poolAfter = 0;
+            std::ifstream(output) >> milliseconds >> cpu >> peak >> after >> poolAfter;
             if (milliseconds < 0)
             {
                 state.SkipWithError("the document did not parse in a cold process");
                 return;
             }
             times.push_back(milliseconds);
+            cpus.push_back(cpu);
             peaks.push_back(peak);
             afters.push_back(after);
+            poolAfters.push_back(poolAfter);
         }
         const auto median = [](std::vector<double> values) {
             std::sort(values.begin(), values.end());
             return values[values.size() / 2];
         };
         state.SetIterationTime(median(times) / 1000.0);
+        state.counters["cpuMs"] = median(cpus);
         state.counters["peakMB"] = median(peaks);
         state.counters["afterReleaseMB"] = median(afters);
+        state.counters["afterReleasePoolMB"] = median(poolAfters);
     }
     std::remove(output.c_str());
 }

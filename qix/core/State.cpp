@@ -182,11 +182,13 @@ void* StateBuffer::releaseData()
 // keeps ordinary pages: a program that makes a handful of States does not
 // hold 2 MB for them.
 //
-// Once the store holds many free blocks (a large tree was released) it
-// counts them by chunk and hands chunks that are wholly free back to the
-// system, keeping a few for the next tree; the count is made again only when
-// the free blocks have doubled since, so that it costs a small share of the
-// releases that called for it.
+// The store counts its free blocks by chunk as they come and go. Once it
+// holds many free blocks (a large tree was released) and chunks wholly free
+// beyond the few it keeps for the next tree make an eighth of them, it hands
+// those chunks back to the system. Its free blocks are looked through only
+// then, and each look hands back at least an eighth of what it looks at, so
+// that it costs a small share of the releases that called for it, and a tree
+// released to the end leaves hardly more than the kept chunks wholly free.
 //
 // Under AddressSanitizer every State comes from the ordinary heap instead, so
 // that a use after release is still caught.
@@ -209,6 +211,11 @@ constexpr size_t blocksPerChunk = chunkBytes / blockBytes - 1;
 // trees of ordinary documents come and go without either.
 constexpr size_t keptFreeChunks = 1;
 constexpr size_t fewestFreeBlocksToReclaim = 2 * blocksPerChunk;
+// Chunks are handed back once they make this share of the free blocks: a
+// look through the free blocks costs at most this many blocks looked at for
+// each block handed back, and leaves few wholly free chunks behind the
+// partly used ones.
+constexpr size_t freeBlocksLookedThroughPerBlockHandedBack = 8;
 // Chunks held at once beyond which new ones ask for huge pages. A page fault
 // costs far more than clearing its page on some systems (virtual machines),
 // and the first tree of a process pays one for every page.
@@ -247,10 +254,40 @@ char* mapChunk(bool hugePages)
     return reinterpret_cast<char*>(aligned);
 }
 
-struct Batch
+// The store's own lists live in pages of their own, straight from the
+// system. In the C library's heap they would be allocated while a tree is
+// released, among the tree's texts and lists, and would stay there after it:
+// the heap can only hand back memory above the last block still in use.
+template <typename T>
+struct PageAllocator
 {
-    void* blocks[batchSize];
+    using value_type = T;
+    PageAllocator() = default;
+    template <typename U>
+    PageAllocator(const PageAllocator<U>&) noexcept
+    {
+    }
+    static size_t pageBytes(size_t count) noexcept
+    {
+        constexpr size_t page = 4096;
+        return (count * sizeof(T) + page - 1) & ~(page - 1);
+    }
+    T* allocate(size_t count)
+    {
+        void* area = ::mmap(nullptr, pageBytes(count), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T*>(area);
+    }
+    void deallocate(T* area, size_t count) noexcept { ::munmap(area, pageBytes(count)); }
+    template <typename U>
+    bool operator==(const PageAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
+template <typename T>
+using PageVector = std::vector<T, PageAllocator<T>>;
 
 // A fresh chunk's blocks not handed out yet, in address order.
 struct FreshRange
@@ -267,20 +304,11 @@ public:
     int take(void** blocks)
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if (!batches.empty())
-        {
-            std::unique_ptr<Batch> batch = std::move(batches.back());
-            batches.pop_back();
-            std::memcpy(blocks, batch->blocks, sizeof(batch->blocks));
-            freeBlocks -= batchSize;
-            return batchSize;
-        }
-        const int count = static_cast<int>(std::min<size_t>(loose.size(), batchSize));
-        std::memcpy(blocks, loose.data() + loose.size() - static_cast<size_t>(count),
-                    static_cast<size_t>(count) * sizeof(void*));
-        loose.resize(loose.size() - static_cast<size_t>(count));
-        freeBlocks -= static_cast<size_t>(count);
-        return count;
+        const size_t count = std::min<size_t>(freeList.size(), batchSize);
+        std::memcpy(blocks, freeList.data() + freeList.size() - count, count * sizeof(void*));
+        freeList.resize(freeList.size() - count);
+        countTaken(blocks, count);
+        return static_cast<int>(count);
     }
 
     FreshRange makeChunk()
@@ -294,47 +322,41 @@ public:
             index = unusedIndices.back();
             unusedIndices.pop_back();
             chunks[index] = chunk;
+            freeInChunk[index] = 0;
         }
         else
         {
             index = static_cast<uint32_t>(chunks.size());
             chunks.push_back(chunk);
+            freeInChunk.push_back(0);
         }
         reinterpret_cast<ChunkHeader*>(chunk)->index = index;
         ++chunksMade;
         return {chunk + blockBytes, chunk + blockBytes + blocksPerChunk * blockBytes};
     }
 
-    void give(void* const* blocks)
+    // A batch from a thread's cache, or the blocks of a thread on its way
+    // out, which do not make a batch.
+    void give(void* const* blocks, size_t count = batchSize)
     {
-        auto batch = std::make_unique<Batch>();
-        std::memcpy(batch->blocks, blocks, sizeof(batch->blocks));
         std::vector<char*> unneeded;
         {
             const std::lock_guard<std::mutex> guard(lock);
-            batches.push_back(std::move(batch));
-            freeBlocks += batchSize;
-            if (freeBlocks >= reclaimAt)
+            freeList.insert(freeList.end(), blocks, blocks + count);
+            countGiven(blocks, count);
+            if (isReclaimDue())
                 unneeded = takeUnneededChunks();
         }
         unmap(unneeded);
     }
 
-    // Blocks that do not make a batch: those of a thread on its way out.
-    void giveLoose(void* const* blocks, size_t count)
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        loose.insert(loose.end(), blocks, blocks + count);
-        freeBlocks += count;
-    }
-
-    void giveLoose(FreshRange range)
+    void give(FreshRange range)
     {
         const std::lock_guard<std::mutex> guard(lock);
         for (; range.next != range.end; range.next += blockBytes)
         {
-            loose.push_back(range.next);
-            ++freeBlocks;
+            freeList.push_back(range.next);
+            countGiven(&freeList.back(), 1);
         }
     }
 
@@ -346,74 +368,78 @@ public:
         counters.chunkBytes = chunkBytes;
         counters.chunksMade = chunksMade;
         counters.chunksReturned = chunksReturned;
-        counters.freeBlocks = freeBlocks;
+        counters.freeBlocks = freeList.size();
         return counters;
     }
 
 private:
     std::mutex lock;
-    std::vector<std::unique_ptr<Batch>> batches;
-    std::vector<void*> loose;
-    size_t freeBlocks = 0;
-    size_t reclaimAt = fewestFreeBlocksToReclaim;
+    // The free blocks; batches are taken from the end, the latest given first.
+    PageVector<void*> freeList;
     // Chunks by the index in their header; null where one was handed back.
-    std::vector<char*> chunks;
-    std::vector<uint32_t> unusedIndices;
+    PageVector<char*> chunks;
+    PageVector<uint32_t> unusedIndices;
+    // The store's free blocks in each chunk, and the chunks wholly free.
+    PageVector<uint32_t> freeInChunk;
+    size_t whollyFreeChunks = 0;
     uint64_t chunksMade = 0;
     uint64_t chunksReturned = 0;
     // Chunks made and not handed back, read before a chunk is mapped (outside
     // the lock: a chunk more or less on ordinary pages does not matter).
     std::atomic<uint64_t> heldChunks{0};
 
-    template <typename Visit>
-    void forEachFreeBlock(Visit&& visit)
+    void countGiven(void* const* blocks, size_t count) noexcept
     {
-        for (auto& batch : batches)
-            for (void* block : batch->blocks)
-                visit(block);
-        for (void* block : loose)
-            visit(block);
+        for (size_t i = 0; i < count; ++i)
+            if (++freeInChunk[chunkIndexOf(blocks[i])] == blocksPerChunk)
+                ++whollyFreeChunks;
+    }
+
+    void countTaken(void* const* blocks, size_t count) noexcept
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (freeInChunk[chunkIndexOf(blocks[i])]-- == blocksPerChunk)
+                --whollyFreeChunks;
+    }
+
+    // Under the lock: whether chunks are to be handed back now. The look
+    // through the free blocks that this takes is paid for by the blocks it
+    // hands back: at least a share of those it looks through.
+    bool isReclaimDue() const noexcept
+    {
+        if (freeList.size() < fewestFreeBlocksToReclaim || whollyFreeChunks <= keptFreeChunks)
+            return false;
+        return (whollyFreeChunks - keptFreeChunks) * blocksPerChunk * freeBlocksLookedThroughPerBlockHandedBack
+               >= freeList.size();
     }
 
     // Under the lock: takes the wholly free chunks beyond those kept out of
     // the store, for the caller to unmap once the lock is released.
     std::vector<char*> takeUnneededChunks()
     {
-        std::vector<uint32_t> counts(chunks.size(), 0);
-        forEachFreeBlock([&counts](void* block) { ++counts[chunkIndexOf(block)]; });
         std::vector<char*> unneeded;
         std::vector<uint8_t> handedBack(chunks.size(), 0);
         size_t kept = 0;
         for (size_t i = 0; i < chunks.size(); ++i)
-            if (chunks[i] != nullptr && counts[i] == blocksPerChunk && kept++ >= keptFreeChunks)
+            if (chunks[i] != nullptr && freeInChunk[i] == blocksPerChunk && kept++ >= keptFreeChunks)
             {
                 handedBack[i] = 1;
                 unneeded.push_back(chunks[i]);
                 chunks[i] = nullptr;
+                freeInChunk[i] = 0;
+                --whollyFreeChunks;
                 unusedIndices.push_back(static_cast<uint32_t>(i));
             }
         if (!unneeded.empty())
         {
-            std::vector<void*> remaining;
-            remaining.reserve(freeBlocks - unneeded.size() * blocksPerChunk);
-            forEachFreeBlock([&](void* block) {
-                if (handedBack[chunkIndexOf(block)] == 0)
-                    remaining.push_back(block);
-            });
-            const size_t fullBatches = remaining.size() / batchSize;
-            batches.resize(fullBatches);
-            for (size_t i = 0; i < fullBatches; ++i)
-            {
-                if (batches[i] == nullptr)
-                    batches[i] = std::make_unique<Batch>();
-                std::memcpy(batches[i]->blocks, remaining.data() + i * batchSize, sizeof(Batch::blocks));
-            }
-            loose.assign(remaining.begin() + static_cast<std::ptrdiff_t>(fullBatches * batchSize), remaining.end());
-            freeBlocks = remaining.size();
+            std::erase_if(freeList, [&handedBack](void* block) { return handedBack[chunkIndexOf(block)] != 0; });
+            // The list's pages go back too once it is far longer than its
+            // blocks.
+            if (freeList.capacity() > 4 * freeList.size() + batchSize)
+                PageVector<void*>(freeList.begin(), freeList.end()).swap(freeList);
             chunksReturned += unneeded.size();
             heldChunks.store(chunksMade - chunksReturned, std::memory_order_relaxed);
         }
-        reclaimAt = std::max(fewestFreeBlocksToReclaim, 2 * freeBlocks);
         return unneeded;
     }
 
@@ -450,9 +476,9 @@ struct ThreadCacheCloser
     {
         auto& cache = threadCache;
         cache.closed = true;
-        sharedStore().giveLoose(cache.blocks, static_cast<size_t>(cache.count));
+        sharedStore().give(cache.blocks, static_cast<size_t>(cache.count));
         cache.count = 0;
-        sharedStore().giveLoose(cache.fresh);
+        sharedStore().give(cache.fresh);
         cache.fresh = {};
     }
 };
@@ -484,13 +510,13 @@ void fetchBlock(const void* block) noexcept
         void* blocks[batchSize];
         if (const int count = sharedStore().take(blocks); count > 0)
         {
-            sharedStore().giveLoose(blocks + 1, static_cast<size_t>(count - 1));
+            sharedStore().give(blocks + 1, static_cast<size_t>(count - 1));
             return blocks[0];
         }
         FreshRange range = sharedStore().makeChunk();
         void* block = range.next;
         range.next += blockBytes;
-        sharedStore().giveLoose(range);
+        sharedStore().give(range);
         return block;
     }
     cache.count = sharedStore().take(cache.blocks);
@@ -530,7 +556,7 @@ void giveBlock(void* memory) noexcept
     auto& cache = threadCache;
     if (cache.closed)
     {
-        sharedStore().giveLoose(&memory, 1);
+        sharedStore().give(&memory, 1);
         return;
     }
     if (!cache.watched)

@@ -540,6 +540,9 @@ bool StateTextParser::parseValue(State& state)
     const char first = atEnd ? '\0' : text[position];
     std::string_view t;
 
+    if ((isDigit(first) || first == '-') && readCommonNumber(state))
+        return true;
+
     // The alternatives are tried in their order, each only when the byte
     // under the position can begin it. Void, booleans, integers and reals
     // are tokens that begin with one of their bytes (or the empty token at
@@ -662,22 +665,101 @@ bool StateTextParser::parseValue(State& state)
     return false;
 }
 
+// Most scalars of a document are numbers in their common forms: an integer
+// of at most 18 digits, or a real of digits with one point and perhaps an
+// exponent. They are read here in one pass over their bytes; any other token
+// is left where it is, for the reading of tokens in general.
+bool StateTextParser::readCommonNumber(State& state)
+{
+    const char* const begin = text.data() + position;
+    const char* const end = text.data() + text.size();
+    const char* p = begin;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    // Up to 19 digits fit the mantissa; a longer one is read in general.
+    uint64_t mantissa = 0;
+    int digits = 0;
+    const char* const integerStart = p;
+    for (; p != end && isDigit(*p); ++p, ++digits)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    const auto integerDigits = p - integerStart;
+    const auto endsToken = [end](const char* at) { return at == end || isIn(*at, ordinaryDelimiter); };
+    if (endsToken(p))
+    {
+        if (integerDigits == 0 || integerDigits > 18)
+            return false;
+        state.setInteger(negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa));
+        position = static_cast<size_t>(p - text.data());
+        skipWhitespace();
+        return true;
+    }
+    if (*p != '.')
+        return false;
+    ++p;
+    int fraction = 0;
+    for (; p != end && isDigit(*p); ++p, ++fraction, ++digits)
+        if (digits < 19)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    if (digits == 0)
+        return false;
+    int exponent = 0;
+    if (p != end && *p == 'e')
+    {
+        ++p;
+        const bool negativeExponent = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+'))
+            ++p;
+        const char* const exponentStart = p;
+        for (; p != end && isDigit(*p) && exponent <= 1000; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (p == exponentStart)
+            return false;
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (!endsToken(p))
+        return false;
+
+    // A mantissa that a double holds exactly, times or divided by a power of
+    // ten that it holds exactly: one rounding, strtod's. Others are read in
+    // full.
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const int power = exponent - fraction;
+    double value = 0.0;
+    if (mantissa == 0 && digits <= 19)
+        value = 0.0;
+    else if (digits <= 19 && mantissa <= (uint64_t(1) << 53) && power >= -22 && power <= 22)
+        value =
+            power >= 0 ? static_cast<double>(mantissa) * powers[power] : static_cast<double>(mantissa) / powers[-power];
+    else
+        value = readRealPrefix(std::string_view(integerStart, static_cast<size_t>(p - integerStart)));
+    state.setReal(negative ? -value : value);
+    position = static_cast<size_t>(p - text.data());
+    skipWhitespace();
+    return true;
+}
+
 bool StateTextParser::parseString(State& state)
 {
     skipWhitespace();
     if (position >= text.size() || text[position] != '"')
         return false;
 
-    size_t end = position + 1;
-    bool escaped = false;
-    while (end < text.size() && text[end] != '"')
+    // Most texts hold no backslash: their end is the next quote, and both are
+    // looked for a word of bytes at a time. A text with a backslash is read
+    // byte by byte from it on, an escaped quote being no end.
+    size_t end = text.find('"', position + 1);
+    if (end == std::string_view::npos)
+        end = text.size();
+    const size_t backslash = text.substr(0, end).find('\\', position + 1);
+    const bool escaped = backslash != std::string_view::npos;
+    if (escaped)
     {
-        if (text[end] == '\\')
-        {
-            escaped = true;
-            ++end;
-        }
-        ++end;
+        for (end = backslash; end < text.size() && text[end] != '"'; ++end)
+            if (text[end] == '\\')
+                ++end;
     }
     if (end >= text.size())
         return false;

@@ -128,6 +128,7 @@ private:
     void setString(State& state, std::string_view bytes);
     bool parseBuffer(State& state);
     bool parseInteger(int64_t& value);
+    bool readCommonNumber(State& state);
 
     juce::String excerpt() const;
     void report(const juce::String& message, bool repeatExcerpt = false);

@@ -414,10 +414,12 @@ TEST_F(CrossThread, ReleasingALargeTreeHandsWholeChunksBack)
     const auto heldBefore = before.chunksMade - before.chunksReturned;
     const auto heldAfter = released.chunksMade - released.chunksReturned;
     EXPECT_GT(released.chunksReturned, before.chunksReturned);
-    // A few kept whole, free blocks below the amount that sets off a count,
-    // and those the two threads' caches still draw on: 12 MB at most.
-    EXPECT_LE(heldAfter * released.chunkBytes, heldBefore * released.chunkBytes + (uint64_t(12) << 20))
-        << "made " << made << ", handed back " << released.chunksReturned - before.chunksReturned;
+    // Of the chunks the tree took, one kept whole for the next tree and the
+    // one the building thread still hands out from; one more partly free at
+    // most. A count made now and then, not at the end of the release, left
+    // up to half the free blocks' chunks behind.
+    EXPECT_LE(heldAfter, heldBefore + 3) << "made " << made << ", handed back "
+                                         << released.chunksReturned - before.chunksReturned;
 
     // What is left serves the next tree, and chunks are made again as needed.
     qix::StatePtr again = makeTree(600, 1000);
