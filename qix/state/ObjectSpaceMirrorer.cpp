@@ -338,7 +338,9 @@ const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::order
     for (size_t i = 0; i < keys.size(); ++i)
     {
         auto& change = changes[keys[i].position];
-        if (i + 1 < keys.size() && !(change.address < changes[keys[i + 1].position].address))
+        // Addresses of two uids differ without their names being compared.
+        if (i + 1 < keys.size() && keys[i].uid == keys[i + 1].uid
+            && !(change.address < changes[keys[i + 1].position].address))
             continue;
         sorted.push_back(std::move(change));
     }
@@ -353,7 +355,15 @@ void DiffObjectSpaceMessage::addChange(const Object* object)
     // A flush exports a thousand changed objects: through one exporter, each
     // into a State of its own (as mirrorState does).
     changeExporter.exportObject(*object, true);
-    putChange(VariableAddress(object), changeExporter.takeRootState(mirrorOptions));
+    StatePtr state = changeExporter.takeRootState(mirrorOptions);
+    takeReceivedChanges();
+    // The address is written in place at the end of the list: the names of
+    // its path are not moved from one address into another.
+    Change& change = changes.emplace_back();
+    change.address.setFromObject(object, nullptr);
+    change.state = std::move(state);
+    if (changesInOrder && changes.size() > 1 && !(changes[changes.size() - 2].address < change.address))
+        changesInOrder = false;
 }
 
 void DiffObjectSpaceMessage::clear(bool notify)
@@ -1000,8 +1010,9 @@ void ObjectSpaceMirrorer::objectCreated(Object* object)
 
 void ObjectSpaceMirrorer::objectChanged(Object* object)
 {
-    if (isDeclaredInternal(object))
-        return;
+    // Changes of internal variables are dropped at the flush: finding an
+    // object's declaration costs more than noting the change, and an object
+    // changed many times is looked at once.
     addEvent(object, false);
 }
 
@@ -1022,8 +1033,42 @@ void ObjectSpaceMirrorer::addEvent(Object* object, bool detached)
     if (events.size() >= squeezeAt)
     {
         squeezeEvents();
-        squeezeAt = std::max<size_t>(1024, 2 * events.size());
+        squeezeAt = std::max<size_t>(fewestToSqueeze, 2 * events.size());
     }
+}
+
+bool ObjectSpaceMirrorer::isInternal(const Object* object)
+{
+    const Object* owner = object->getOwner();
+    if (owner == nullptr)
+        return false;
+    const Class* ownerClass = owner->getClass();
+    bool declaresInternal = true;
+    bool known = false;
+    for (size_t k = 0; k < numOwnerClasses && !known; ++k)
+        if (ownerClasses[k].ownerClass == ownerClass)
+        {
+            declaresInternal = ownerClasses[k].declaresInternal;
+            known = true;
+        }
+    if (!known)
+    {
+        // An object's declaration is one of its owner's class (no class
+        // answers getDeclarationOfVariable from anywhere else): with none of
+        // them internal, no object held by such an owner is.
+        static const juce::String internal("internal");
+        declaresInternal = false;
+        const int n = ownerClass != nullptr ? ownerClass->getNumVariables() : 0;
+        for (int i = 0; i < n && !declaresInternal; ++i)
+        {
+            const VariableSignature* d = ownerClass->getVariableDeclaration(i);
+            declaresInternal = d != nullptr && d->attributes.getBoolean(internal, false);
+        }
+        ownerClasses[nextOwnerClass] = {ownerClass, declaresInternal};
+        nextOwnerClass = (nextOwnerClass + 1) % ownerClasses.size();
+        numOwnerClasses = std::min(numOwnerClasses + 1, ownerClasses.size());
+    }
+    return declaresInternal && isDeclaredInternal(object);
 }
 
 void ObjectSpaceMirrorer::squeezeEvents()
@@ -1069,10 +1114,15 @@ void ObjectSpaceMirrorer::flush()
             prefetchObject(events[i + 2 * ahead].object);
         if (i + ahead < events.size())
             prefetchObject(events[i + ahead].object->getOwner());
-        diffMessage.addChange(events[i].object);
+        if (!isInternal(events[i].object))
+            diffMessage.addChange(events[i].object);
     }
+    // Classes may gain declarations between flushes: what they declare is
+    // asked again in the next.
+    numOwnerClasses = 0;
+    nextOwnerClass = 0;
+    squeezeAt = std::max<size_t>(fewestToSqueeze, 2 * events.size());
     events.clear();
-    squeezeAt = 1024;
     if (diffMessage.isEmpty())
         return;
     if (MessageProcessor* processor = target.get())

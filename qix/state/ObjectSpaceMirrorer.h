@@ -6,6 +6,7 @@
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/VariableAddress.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -195,8 +196,27 @@ private:
     };
     std::vector<Event> events;
     std::vector<Event> spareEvents;
-    size_t squeezeAt = 1024;
+    // A tick changes about as many objects as the one before: the list is
+    // first squeezed when it has grown to twice the objects the last flush
+    // sent, not over and over on the way there.
+    size_t squeezeAt = fewestToSqueeze;
+    static constexpr size_t fewestToSqueeze = 1024;
     void addEvent(Object* object, bool detached);
     void squeezeEvents();
+
+    // Whether an object is held under a declaration marked internal (such
+    // objects are not mirrored), asked at the flush, once per changed
+    // object. Most classes declare no internal variable at all: whether the
+    // owner's class does is kept for the last few classes met in a flush, so
+    // that only objects under such a class look for their own declaration.
+    struct OwnerClass
+    {
+        const Class* ownerClass;
+        bool declaresInternal;
+    };
+    std::array<OwnerClass, 8> ownerClasses{};
+    size_t numOwnerClasses = 0;
+    size_t nextOwnerClass = 0;
+    bool isInternal(const Object* object);
 };
 } // namespace qix

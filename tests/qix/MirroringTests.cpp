@@ -20,6 +20,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <utility>
 #include <thread>
 
 namespace
@@ -514,6 +515,46 @@ TEST_F(Mirroring, InternalVariablesAreNotMirrored)
     settings->plain.set(3);
     sourceSpace->getMirrorer()->flush();
     EXPECT_EQ(store.messages.size(), 1u);
+}
+
+// A flush drops internal members by the declarations of their owners' classes:
+// one class declaring an internal member beside ordinary ones, another
+// declaring none, their members changed in turn.
+TEST_F(Mirroring, AFlushLeavesOutInternalMembersAmongOthersOfTheirClassAndOtherClasses)
+{
+    auto* items = dynamic_cast<qix::ObjectOwnedVector*>(qix::findClass("OwnedVector(Object)")->createObject());
+    ASSERT_NE(items, nullptr);
+    sourceSpace->setRootObject(items, true);
+    auto* first = static_cast<Settings*>(qix::findClass("Settings")->createObject());
+    auto* marble = static_cast<Marble*>(qix::findClass("Marble")->createObject());
+    auto* second = static_cast<Settings*>(qix::findClass("Settings")->createObject());
+    for (qix::Object* item :
+         {static_cast<qix::Object*>(first), static_cast<qix::Object*>(marble), static_cast<qix::Object*>(second)})
+        items->append(item, true);
+    qix::StoreMessageProcessor store("store");
+    sourceSpace->enableMirroring(&store, true, 20.0);
+
+    first->hidden.set(1);
+    marble->count.set(2);
+    first->plain.set(3);
+    second->hidden.set(4);
+    marble->size.set(5);
+    second->hidden.set(6);
+    sourceSpace->getMirrorer()->flush();
+
+    ASSERT_EQ(store.messages.size(), 1u);
+    const qix::StatePtr changes = store.messages[0]->findVariable("changes");
+    ASSERT_NE(changes, nullptr);
+    std::set<std::pair<uint64_t, juce::String>> sent;
+    for (int i = 0; i < changes->getNumVariables(); ++i)
+    {
+        const qix::State& address = changes->getVariableState(i).getVariableState(0);
+        ASSERT_EQ(address.getNumVariables(), 3);
+        sent.insert({address.getVariableState(1).getWeakPointerUid(), address.getVariableState(2).getString()});
+    }
+    const std::set<std::pair<uint64_t, juce::String>> expected{
+        {first->getUid(), "plain"}, {marble->getUid(), "count"}, {marble->getUid(), "size"}};
+    EXPECT_EQ(sent, expected);
 }
 
 TEST_F(Mirroring, CreationsOfExistingUidsBecomeChangesAndOlderStatesAreDropped)
