@@ -327,7 +327,13 @@ bool isDocumentContent(const qix::Object* element)
 }
 
 //==============================================================================
-Element::Element() : loading(), activation(), status(), editable(), frameProfileTime(0.0), frameProfileRendered(false)
+Element::Element()
+    : loading(loadingIsActive),
+      activation(activationIsActive),
+      status(),
+      editable(),
+      frameProfileTime(0.0),
+      frameProfileRendered(false)
 {
 }
 
@@ -337,9 +343,9 @@ Element::~Element() = default;
 
 std::span<const Element::ChildSlot> Element::getChildSlots() const
 {
-    if (childSlotsBuilt)
+    if (childSlotsLayout != childSlotsUnbuilt)
         return getBuiltChildSlots();
-    childSlotsBuilt = true;
+    childSlotsLayout = 0;
     std::vector<ChildSlot> childSlots;
     const int count = getNumVariables();
     for (int i = numElementVariables; i < count; ++i)
@@ -367,7 +373,7 @@ std::span<const Element::ChildSlot> Element::getChildSlots() const
     if (childSlots.size() <= inlineChildSlotCapacity)
     {
         std::copy(childSlots.begin(), childSlots.end(), inlineChildSlots);
-        numInlineChildSlots = static_cast<uint8_t>(childSlots.size());
+        childSlotsLayout = static_cast<uint8_t>(childSlots.size());
     }
     else
         moreChildSlots = std::move(childSlots);
@@ -717,11 +723,11 @@ void Element::callUpdate(const FrameInformation& frame)
 {
     if (!isLoaded())
         preloadAndActivate(getEngine(), false);
-    if (activation.getValue() != State::active)
+    if (!isActivationOn())
         return;
     preUpdate(frame);
     visitChildren(*this, [&frame](Element& child) {
-        if (child.activation.getValue() == State::active)
+        if (child.isActivationOn())
             child.callUpdate(frame);
     });
     update(frame);
@@ -789,6 +795,14 @@ void Element::propagateEditable()
 }
 
 // --- reactions ---------------------------------------------------------------------
+
+void Element::markDestroying()
+{
+    // From here on the variables' changes may not reach their copies.
+    loadingIsActive = copyUnknown;
+    activationIsActive = copyUnknown;
+    Object::markDestroying();
+}
 
 void Element::variableChanged(qix::Object* variable, qix::Object* origin)
 {

@@ -43,7 +43,7 @@ public:
 // activation and editing states, the user-facing label, colour and status,
 // and a life cycle of preload, activation, per-frame update, deactivation and
 // unload that reaches every child element without code in the subclasses.
-class Element : public qix::Object, public BuiltinHelpersRenderer
+class alignas(64) Element : public qix::Object, public BuiltinHelpersRenderer
 {
 public:
     // How elements hang from one variable of their parent.
@@ -62,31 +62,59 @@ public:
         ChildKind kind = ChildKind::embedded;
     };
 
+    // A state variable of the element that copies whether its value is
+    // "active" into a field of its element at every change of the value:
+    // the value is only ever written through `setValue`, whose change
+    // notification runs `onChanged` first (on anything but an object being
+    // destroyed, whose element then stops trusting its copies).
+    class CopiedState : public qix::ActivationState
+    {
+    public:
+        explicit CopiedState(uint8_t& copyOfActive) : copy(copyOfActive) { copy = isOn(); }
+        void onChanged() override
+        {
+            copy = isOn();
+            qix::ActivationState::onChanged();
+        }
+
+    private:
+        uint8_t& copy;
+        uint8_t isOn() const noexcept { return getValue() == active ? uint8_t{1} : uint8_t{0}; }
+    };
+
 private:
-    // What the per-frame update reads of every element, declared first so
-    // that it lies right after the object header, followed by the states it
-    // reads (loading, activation, status): a pass over many elements then
-    // reads a few neighbouring lines of each instead of lines spread over
-    // the whole element.
+    // What the per-frame update reads of every element lies right after the
+    // object header, on the line after the header's first (elements are
+    // aligned on cache lines): the load time, the last updated frame, copies
+    // of whether `loading` and `activation` are "active", the class's
+    // deprecation and the first child slot. A pass over many elements then
+    // reads two neighbouring lines of most, plus what their update reads.
     double loadTime = -1.0;
     int lastUpdatedFrame = -1;
+    // 1 when the value is "active", 0 when not, `copyUnknown` once the
+    // element is being destroyed (its variables then change without telling).
+    uint8_t loadingIsActive = 0;
+    uint8_t activationIsActive = 0;
     // Whether the class is deprecated, looked up once per class: the check
     // runs at every update of every element.
     bool classIsDeprecated = false;
-    mutable bool childSlotsBuilt = false;
-    // The child list: up to two slots (most elements) are held here, more
+    // `childSlotsUnbuilt` until the child list is built; then the number of
+    // slots held inline (up to two, most elements), or 0 when they are all
     // in `moreChildSlots`.
-    mutable uint8_t numInlineChildSlots = 0;
+    mutable uint8_t childSlotsLayout = childSlotsUnbuilt;
     const qix::Class* deprecationCheckedClass = nullptr;
     static constexpr size_t inlineChildSlotCapacity = 2;
     mutable ChildSlot inlineChildSlots[inlineChildSlotCapacity];
+
+    static constexpr uint8_t copyUnknown = 2;
+    static constexpr uint8_t childSlotsUnbuilt = 0xFF;
 
 public:
     Element();
     ~Element() override;
 
-    qix::ActivationState loading;
-    qix::ActivationState activation;
+    CopiedState loading;
+    CopiedState activation;
     // Declared here, apart from its place among the variables, for the
     // reason given above.
     qix::SuccessStatus status;
@@ -171,38 +199,47 @@ public:
     // Hints for a pass over many elements (the rendering context's per-frame
     // update): ask the processor for what `callUpdate` will read of this
     // element, once that is near of its child list, and once that is near of
-    // the holders of its children. They change nothing.
-    // Each line asked for is one the update reads; asking for more would only
-    // crowd out the requests that matter (a core keeps few in flight).
+    // the holders of its children. They change
+    // nothing. Each line asked for is one the update reads; asking for more
+    // would only crowd out the requests that matter (a core keeps few in
+    // flight).
     void prefetchForUpdate() const noexcept
     {
-        // The class pointer; the values (after their object headers) of the
-        // two states and of the status that callUpdate and the base update
-        // read; the runtime fields with the child list.
+        // The header's first line (the class pointers) and the runtime
+        // fields with the first child slot; the values (after their object
+        // headers) of the status that the base update reads.
         __builtin_prefetch(this);
-        __builtin_prefetch(lastByteOf(loading));
-        __builtin_prefetch(lastByteOf(activation));
+        __builtin_prefetch(&loadTime);
         __builtin_prefetch(lastByteOf(status.state));
         __builtin_prefetch(lastByteOf(status.message));
-        __builtin_prefetch(&loadTime);
-        __builtin_prefetch(&inlineChildSlots[inlineChildSlotCapacity - 1]);
     }
     void prefetchChildListForUpdate() const noexcept
     {
-        // Only a list held apart is worth asking for; the inline count
-        // lies on the line asked for already, the vector's fields do not.
-        if (childSlotsBuilt && numInlineChildSlots == 0 && !moreChildSlots.empty())
+        // Only a list held apart is worth asking for; the inline slots lie
+        // on a line asked for already, the vector's fields do not.
+        if (childSlotsLayout == 0 && !moreChildSlots.empty())
             __builtin_prefetch(moreChildSlots.data());
     }
     void prefetchChildrenForUpdate() const noexcept
     {
-        if (!childSlotsBuilt)
+        if (childSlotsLayout == childSlotsUnbuilt)
             return;
         // A holder (a vector, a pointer) keeps what the walk reads right
         // after its object header.
         for (const ChildSlot& slot : getBuiltChildSlots())
             if (slot.holder != nullptr)
                 __builtin_prefetch(reinterpret_cast<const char*>(slot.holder) + sizeof(qix::Object));
+    }
+    // Whether `loading` is "active", from the element's copy while it holds.
+    bool isLoadingOn() const noexcept
+    {
+        return loadingIsActive == copyUnknown ? loading.getValue() == qix::ActivationState::active
+                                              : loadingIsActive != 0;
+    }
+    bool isActivationOn() const noexcept
+    {
+        return activationIsActive == copyUnknown ? activation.getValue() == qix::ActivationState::active
+                                                 : activationIsActive != 0;
     }
 
     // --- naming, status, validity -------------------------------------------------
@@ -229,6 +266,7 @@ public:
 
     // --- object overrides ---------------------------------------------------------
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    void markDestroying() override;
     void destroy() override;
     void detachVariables() override;
     bool declareVariableDependencies(const qix::Object* variable,
@@ -251,8 +289,8 @@ private:
 
     std::span<const ChildSlot> getBuiltChildSlots() const noexcept
     {
-        if (numInlineChildSlots != 0)
-            return {inlineChildSlots, numInlineChildSlots};
+        if (childSlotsLayout != 0)
+            return {inlineChildSlots, childSlotsLayout};
         return moreChildSlots;
     }
 
@@ -269,8 +307,8 @@ private:
 
     QIX_CLASS(Element, Object, .abstract = true, .attributes = {{"heightWhenUsedInParameterRow", "22"}},
               .members = {
-                  {QIX_MEMBER(loading), .attributes = {{"advanced", "True"}}},
-                  {QIX_MEMBER(activation), .attributes = {{"advanced", "True"}}},
+                  {QIX_MEMBER(loading), .type = "ActivationState", .attributes = {{"advanced", "True"}}},
+                  {QIX_MEMBER(activation), .type = "ActivationState", .attributes = {{"advanced", "True"}}},
                   {QIX_MEMBER(label)},
                   {QIX_MEMBER(colorLabel)},
                   {QIX_MEMBER(solo)},

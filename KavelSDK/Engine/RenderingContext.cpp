@@ -26,11 +26,10 @@ void RenderingContext::updateElements()
     // Registered elements lie apart in memory, and in a long list each one's
     // reads would wait on memory in turn. So the pass asks early for what it
     // will read, in stages, each stage reading only what the one before
-    // asked for: the entry some places ahead, the element that a nearer entry
-    // holds, that element's child list, and the holders of its children.
-    // Hints only: they change nothing, and the count is still read after
-    // every element.
-    constexpr int entryDistance = 32;
+    // asked for: the element some places ahead (its pointer comes from the
+    // selection's contiguous list of targets), that element's child list,
+    // and the holders of its children. Hints only: they change nothing, and
+    // the count is still read after every element.
     constexpr int elementDistance = 16;
     constexpr int childListDistance = 8;
     constexpr int childDistance = 4;
@@ -44,7 +43,6 @@ void RenderingContext::updateElements()
         updatedElements.update();
         if (i >= updatedElements.getHeldCount())
             break;
-        updatedElements.prefetchEntry(i + entryDistance);
         // Only elements are registered (registerElement takes one).
         if (const auto* ahead = static_cast<const Element*>(updatedElements.getHeldTarget(i + elementDistance)))
             ahead->prefetchForUpdate();
@@ -55,7 +53,9 @@ void RenderingContext::updateElements()
         auto* element = static_cast<Element*>(updatedElements.getHeldTarget(i));
         if (element == nullptr)
             element = updatedElements.getElement(i);
-        if (element != nullptr && element->loading.getValue() == qix::ActivationState::active)
+        // The element's copy of whether its loading is "active": its own
+        // line, not the variable's.
+        if (element != nullptr && element->isLoadingOn())
             element->callUpdate(frameInformation);
     }
 }

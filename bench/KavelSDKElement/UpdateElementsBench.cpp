@@ -114,6 +114,9 @@ void updateRegisteredElements(benchmark::State& state)
     const int count = groups * leaves;
     World world;
     world.show(groups, leaves);
+    // The first pass builds every element's child list and looks its class
+    // up once; the figures are of the passes after it, as in a running show.
+    world.context().updateElements();
     for (auto _ : state)
     {
         world.context().updateElements();

@@ -57,6 +57,8 @@ void ObjectSelection::deleteEntries(std::vector<ObjectWeakPointer*>& list) const
     {
         holes = 0;
         forgetPositions();
+        heldTargets.clear();
+        heldInStep = true;
     }
     for (auto* e : taken)
         if (e != nullptr)
@@ -78,6 +80,15 @@ void ObjectSelection::closeHoles() const
     std::erase(entries, nullptr);
     holes = 0;
     forgetPositions();
+    heldInStep = false;
+}
+
+void ObjectSelection::takeHeldTargets() const
+{
+    heldTargets.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        heldTargets[i] = entries[i] != nullptr ? entries[i]->getHeldTarget() : nullptr;
+    heldInStep = true;
 }
 
 // The index of an entry whose held target is the object, found through the
@@ -137,6 +148,8 @@ bool ObjectSelection::purge() const
             dead.push_back(e);
     }
     entries.resize(kept);
+    // Targets found again through their addresses are held now.
+    heldInStep = false;
     if (!dead.empty())
         forgetPositions();
     for (ObjectWeakPointer* e : dead)
@@ -165,6 +178,8 @@ void ObjectSelection::bringUpToDate() const
         purgeTrigger.flush(true);
     if (!clean)
         purge();
+    if (!heldInStep)
+        takeHeldTargets();
 }
 
 unsigned ObjectSelection::getNumElements() const
@@ -201,6 +216,8 @@ void ObjectSelection::add(Object* object, bool notify, bool unique, int position
     if (position == -1 || entries.empty())
     {
         entries.push_back(entry);
+        if (heldInStep)
+            heldTargets.push_back(entry->getHeldTarget());
         if (positionsKept && entry->getHeldTarget() != nullptr)
             positions.emplace(entry->getHeldTarget(), entries.size() - 1);
     }
@@ -209,6 +226,7 @@ void ObjectSelection::add(Object* object, bool notify, bool unique, int position
         const int at = juce::jlimit(0, static_cast<int>(entries.size()) - 1, position);
         entries.insert(entries.begin() + at, entry);
         forgetPositions();
+        heldInStep = false;
     }
     if (notify)
         changed();
@@ -267,6 +285,8 @@ void ObjectSelection::remove(Object* object, bool notify)
                     break;
                 }
             entries[i] = nullptr;
+            if (heldInStep)
+                heldTargets[i] = nullptr;
             ++holes;
             deleteSelectionEntry(e);
             if (notify)
@@ -287,6 +307,7 @@ void ObjectSelection::removeAt(int index, bool notify)
     ObjectWeakPointer* e = entries[static_cast<size_t>(index)];
     entries.erase(entries.begin() + index);
     forgetPositions();
+    heldInStep = false;
     deleteSelectionEntry(e);
     if (notify)
         changed();
@@ -553,6 +574,8 @@ bool ObjectSelection::load(ObjectImporter& importer)
         fresh.push_back(entry);
     }
     closeHoles();
+    // Comparing resolves the entries' addresses.
+    heldInStep = false;
     bool same = fresh.size() == entries.size();
     for (size_t i = 0; same && i < fresh.size(); ++i)
         same = fresh[i]->get() == entries[i]->get();
@@ -564,6 +587,7 @@ bool ObjectSelection::load(ObjectImporter& importer)
     deleteEntries(entries);
     entries = std::move(fresh);
     clean = false;
+    heldInStep = false;
     changed();
     return ok;
 }
@@ -575,6 +599,9 @@ void ObjectSelection::variableChanged(Object* variable, Object*)
         purge();
         return;
     }
+    // Whatever an entry reports, its held target may have changed.
+    if (variable != nullptr && variable->getOwner() == this)
+        heldInStep = false;
     // A purge already on its way drops every entry that went dark meanwhile:
     // when a whole tree of selected objects goes, only the first one is
     // looked for.

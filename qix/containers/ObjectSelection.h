@@ -24,32 +24,26 @@ public:
     {
         // Most reads find nothing to do: no retired entry, no hole, no purge
         // pending or owed.
-        if (!retired.empty() || holes != 0 || purgeTrigger.isPending() || !clean)
+        if (!retired.empty() || holes != 0 || purgeTrigger.isPending() || !clean || !heldInStep)
             bringUpToDate();
     }
     unsigned getNumElements() const override;
     int size() const { return static_cast<int>(getNumElements()); }
     Object* getElement(int index) const;
-    // What the entry at the index holds right now, resolving nothing and
-    // bringing nothing up to date; none out of range. For hints only: a pass
-    // over many entries asks the processor for what it will read next.
+    // What the entry at the index held when the selection was last brought
+    // up to date, read from one contiguous list, resolving nothing; none out
+    // of range. Right after `update` it is what the entry holds: a pass over
+    // many entries reads their targets from it without touching the entries.
+    // Between updates it may name an object that has gone since: use it then
+    // for hints only (a prefetch of what a pass will read next).
     Object* getHeldTarget(int index) const noexcept
     {
-        const ObjectWeakPointer* entry =
-            index >= 0 && index < static_cast<int>(entries.size()) ? entries[static_cast<size_t>(index)] : nullptr;
-        return entry != nullptr ? entry->getHeldTarget() : nullptr;
+        return index >= 0 && index < static_cast<int>(heldTargets.size()) ? heldTargets[static_cast<size_t>(index)]
+                                                                          : nullptr;
     }
     // The number of entries as they are, bringing nothing up to date: right
     // after `update`, the size.
     int getHeldCount() const noexcept { return static_cast<int>(entries.size()); }
-    // Asks the processor to bring the entry at the index near; nothing out
-    // of range. A long pass starts the reads of later entries early instead
-    // of waiting on each in turn.
-    void prefetchEntry(int index) const noexcept
-    {
-        if (index >= 0 && index < static_cast<int>(entries.size()) && entries[static_cast<size_t>(index)] != nullptr)
-            entries[static_cast<size_t>(index)]->prefetch();
-    }
     std::vector<Object*> getTargets() const;
 
     void add(Object* object, bool notify, bool unique, int position = -1);
@@ -102,6 +96,13 @@ private:
     // would otherwise move the rest of the list for each of them.
     mutable std::vector<ObjectWeakPointer*> entries;
     mutable int holes = 0;
+    // What each entry holds, at the same index (none for a hole): kept in
+    // step by appends and removals, and made again by `bringUpToDate` after
+    // any other change of the list (`heldInStep` false). An entry whose
+    // target goes reports it (`clean` false or a purge pending), so that the
+    // next update purges the list and makes this again.
+    mutable std::vector<Object*> heldTargets;
+    mutable bool heldInStep = true;
     // Where each target's entries lie, kept for long lists once something
     // is removed from them, so that a removal finds its entry without
     // looking through the list; dropped whenever entries move.
@@ -115,6 +116,7 @@ private:
 
     void bringUpToDate() const;
     void closeHoles() const;
+    void takeHeldTargets() const;
     void forgetPositions() const;
     int findPosition(const Object* object) const;
     ObjectWeakPointer* makeEntry(Object* target) const;

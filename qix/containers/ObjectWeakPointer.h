@@ -34,8 +34,6 @@ public:
 
     // What the pointer holds right now, without resolving anything.
     Object* getHeldTarget() const noexcept { return target; }
-    // Asks the processor to bring the held target's field near (a hint).
-    void prefetch() const noexcept { __builtin_prefetch(&target); }
     const VariableAddress& getStoredAddress() const noexcept { return address; }
 
     void copyTo(Object& destination) const override;

@@ -5,6 +5,7 @@
 #include <qix/state/ObjectSpace.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -54,6 +55,20 @@ protected:
 
     qix::Ref<PtNode> nodes[3];
 };
+
+// Brought up to date, the selection's contiguous list of held targets names
+// what each entry holds, and nothing past the end: a pass that reads its
+// targets from it never meets an object that went.
+void expectHeldTargetsInStep(const qix::ObjectSelection& selection, const juce::String& when)
+{
+    selection.update();
+    const int count = selection.getHeldCount();
+    ASSERT_EQ(count, selection.size()) << when;
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(selection.getHeldTarget(i), selection.getElement(i)) << when << ", entry " << i;
+    EXPECT_EQ(selection.getHeldTarget(count), nullptr) << when;
+    EXPECT_EQ(selection.getHeldTarget(-1), nullptr) << when;
+}
 
 struct Labelled : qix::ObjectSelection
 {
@@ -148,7 +163,92 @@ TEST_F(Selections, TargetThatReturnsBeforeThePurgeKeepsItsPlace)
     attach(nodes[1].get());
     EXPECT_EQ(selection.getNumElements(), 3u);
     EXPECT_EQ(selection.getElement(1), nodes[1].get());
+    expectHeldTargetsInStep(selection, "the target back");
     selection.detach();
+}
+
+// Every way the list changes, one after another on one long list (long
+// enough for removals to leave holes), each followed by a check that the
+// held targets agree with the entries: appended, inserted, removed from the
+// middle or by index, targets going alone or while a purge is pending, a
+// target coming back under its uid as another object, lists set, loaded,
+// copied and cleared.
+TEST_F(Selections, HeldTargetsFollowEveryChangeOfTheList)
+{
+    std::vector<qix::Ref<PtNode>> many(48);
+    qix::ObjectSelection selection;
+    selection.attach(space.get(), nullptr, nullptr);
+    selectNumbered(many, selection);
+    const auto gone = [&](size_t i) {
+        many[i]->detach();
+        many[i] = {};
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"appended", [&] { selection.add(nodes[0].get(), false, false); }},
+        {"inserted", [&] { selection.add(nodes[1].get(), false, false, 3); }},
+        {"removed from the long list", [&] { selection.remove(many[10].get(), true); }},
+        {"appended after a hole", [&] { selection.add(nodes[2].get(), false, false); }},
+        {"removed by index", [&] { selection.removeAt(0, true); }},
+        {"a target gone", [&] { gone(20); }},
+        {"two targets gone before one read",
+         [&] {
+             gone(21);
+             gone(30);
+         }},
+        {"a target back as another object under its uid",
+         [&] {
+             const uint64_t uid = many[40]->getUid();
+             many[40]->detach();
+             many[40] = make();
+             many[40]->setUid(uid);
+             attach(many[40].get());
+         }},
+        {"removed, then its neighbour gone",
+         [&] {
+             selection.remove(many[41].get(), true);
+             gone(42);
+         }},
+        {"loaded",
+         [&] {
+             qix::ObjectSelection other;
+             other.attach(space.get(), nullptr, nullptr);
+             for (size_t i = 0; i < many.size(); i += 3)
+                 if (many[i])
+                     other.add(many[i].get(), false, false);
+             const auto state = stateOf(other);
+             other.detach();
+             qix::ExecutionContext context;
+             ASSERT_TRUE(selection.loadFromState(context, *state));
+         }},
+        {"set",
+         [&] {
+             selection.setElements({nodes[2].get(), nodes[0].get()}, true);
+         }},
+        {"copied",
+         [&] {
+             qix::ObjectSelection other;
+             for (auto& n : many)
+                 if (n)
+                     other.add(n.get(), false, false);
+             other.copyTo(selection);
+         }},
+        {"removed inside", [&] { selection.removeInside(many[1].get(), false, true); }},
+        {"single", [&] { selection.setSingle(nodes[1].get(), true); }},
+        {"cleared", [&] { selection.clear(true); }},
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        expectHeldTargetsInStep(selection, step.name);
+    }
+    selection.detach();
+    for (auto& n : many)
+        if (n)
+            n->detach();
 }
 
 // Removals from a long list, checked against a plain list after every step:
@@ -246,6 +346,7 @@ TEST_F(Selections, RemovalsFromALongListInAnyOrderKeepTheRestInOrder)
             for (qix::Object* t : selection.getTargets())
                 listed.push_back(t != nullptr ? static_cast<int>(static_cast<PtNode*>(t)->value.get()) : -1);
             EXPECT_EQ(listed, expected) << "after step " << at;
+            expectHeldTargetsInStep(selection, "after step " + juce::String(static_cast<int>(at)));
             EXPECT_EQ(counter.count, changesBeforeRead + (purgeOwed ? 1 : 0)) << "read after step " << at;
             purgeOwed = false;
             for (size_t k = 0; k < expected.size(); ++k)

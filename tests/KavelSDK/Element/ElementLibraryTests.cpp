@@ -105,7 +105,8 @@ TEST_F(ElementLibrary, TheElementDeclaresItsTenVariablesInOrder)
 TEST_F(ElementLibrary, ANewElementWantsEverythingOnButIsNeitherLoadedNorActive)
 {
     qix::Ref<kavel::DescriptionTool> tool(new kavel::DescriptionTool());
-    for (const qix::ActivationState* s : {&tool->loading, &tool->activation, &tool->editable})
+    for (const qix::ActivationState* s :
+         std::initializer_list<const qix::ActivationState*>{&tool->loading, &tool->activation, &tool->editable})
         EXPECT_EQ(s->getValue(), qix::ActivationState::active);
     EXPECT_FALSE(tool->isLoaded());
     EXPECT_FALSE(tool->isActive());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 namespace KAVEL_TEST_UNIT
@@ -80,6 +82,104 @@ TEST_F(FrameUpdates, TheCountIsReadAgainAfterEveryElementAndGoneElementsAreDropp
     context().updateElements();
     EXPECT_EQ(updatedLabels(), "ac");
     EXPECT_EQ(context().updatedElements.size(), 2);
+}
+
+// The pass and the update read, in the element, copies of whether its
+// `loading` and `activation` are "active": every way those values change
+// reaches the next pass, off and on again, including a change made by
+// another element's update during the pass before.
+TEST_F(FrameUpdates, EveryWayLoadingOrActivationChangesReachesTheNextPass)
+{
+    for (int i = 0; i < 3; ++i)
+        context().registerElement(root->child(i));
+    TestElement* a = root->child(0);
+    const auto fromState = [this](qix::ActivationState& variable, int64_t value) {
+        qix::ActivationState source(value);
+        const qix::StatePtr state = source.exportToState(false);
+        EXPECT_TRUE(variable.loadFromState(program->getExecutionContext(), *state));
+    };
+    const auto copied = [](qix::ActivationState& variable, int64_t value) {
+        const qix::ActivationState source(value);
+        source.copyTo(variable);
+    };
+    // Written at every update of the first element, before the second's turn.
+    const auto duringThePass = [a](qix::ActivationState& variable, int64_t value) {
+        a->onUpdate = [&variable, value]() { variable.setValue(value); };
+    };
+    using Write = std::function<void(TestElement&, int64_t)>;
+    const struct
+    {
+        const char* name;
+        Write write;
+    } cases[] = {
+        {"loading set", [](TestElement& e, int64_t v) { e.loading.setValue(v); }},
+        {"activation set", [](TestElement& e, int64_t v) { e.activation.setValue(v); }},
+        {"loading set quietly", [](TestElement& e, int64_t v) { kavel::setQuietly(e.loading, v, false); }},
+        {"activation set quietly under guard",
+         [](TestElement& e, int64_t v) { kavel::setQuietly(e.activation, v, true); }},
+        {"loading loaded from a state", [&](TestElement& e, int64_t v) { fromState(e.loading, v); }},
+        {"activation loaded from a state", [&](TestElement& e, int64_t v) { fromState(e.activation, v); }},
+        {"activation copied from a value", [&](TestElement& e, int64_t v) { copied(e.activation, v); }},
+        {"activation converted from a yes/no value",
+         [](TestElement& e, int64_t v) { e.activation.convertFrom(qix::Boolean(v == State::active)); }},
+        {"activation through setActive", [](TestElement& e, int64_t v) { e.setActive(v == State::active); }},
+        {"loading set by an earlier element's update", [&](TestElement& e, int64_t v) { duringThePass(e.loading, v); }},
+        {"activation set by an earlier element's update",
+         [&](TestElement& e, int64_t v) { duringThePass(e.activation, v); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestElement& b = *root->child(1);
+        for (const int64_t value : {int64_t{State::inactive}, int64_t{State::active}})
+        {
+            c.write(b, value);
+            // A write made during a pass counts from that pass on.
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                journal.clear();
+                context().updateElements();
+                EXPECT_EQ(updatedLabels(), value == State::active ? "abc" : "ac")
+                    << "pass " << pass << " after the write of " << value;
+            }
+            EXPECT_EQ(b.isLoadingOn(), b.loading.getValue() == State::active);
+            EXPECT_EQ(b.isActivationOn(), b.activation.getValue() == State::active);
+            a->onUpdate = nullptr;
+        }
+    }
+}
+
+// What the pass reads as it is, not from a copy: a child appended without
+// telling anyone is updated with its parent, and a status message written
+// without notification is set back to an empty success by the next update.
+TEST_F(FrameUpdates, ChildrenAndStatusAreReadAsTheyAre)
+{
+    TestElement* b = root->child(1);
+    context().registerElement(b);
+    context().updateElements();
+    b->addChild("d", false);
+    b->status.message.setValue("left over", false);
+    journal.clear();
+    context().updateElements();
+    EXPECT_EQ(updatedLabels(), "db");
+    EXPECT_TRUE(b->status.isSuccess());
+    EXPECT_EQ(b->status.getMessage(), "");
+}
+
+// Once an element is being destroyed its variables change without telling
+// anyone: the element then answers from the variables, not from its copies.
+TEST_F(ElementTest, AnElementBeingDestroyedAnswersFromItsVariables)
+{
+    auto* element = new TestElement();
+    ASSERT_TRUE(element->isLoadingOn());
+    element->markDestroying();
+    element->loading.setValue(State::inactive);
+    element->activation.setValue(State::activationRequested);
+    EXPECT_FALSE(element->isLoadingOn());
+    EXPECT_FALSE(element->isActivationOn());
+    element->activation.setValue(State::active);
+    EXPECT_TRUE(element->isActivationOn());
+    delete element;
 }
 
 // Many registered elements going one by one, in any order, with frames in
