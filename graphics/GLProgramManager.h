@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace kglsl
@@ -217,6 +218,9 @@ private:
         {
             const qix::Class* memberClass = nullptr;
             MemberKind kind = MemberKind::unknown;
+            // The member's own type when the kind was learnt: a member of
+            // that type is of that kind without a cast.
+            const std::type_info* type = nullptr;
         };
         bool shader = false;
         std::vector<int> fieldMembers;
@@ -242,6 +246,10 @@ private:
     using ChainCacheKey = std::pair<std::array<const void*, 4>, uint64_t>;
     static constexpr size_t maxCachedChains = 4096;
     std::map<const qix::Class*, ChainClassPlan> chainClassPlans;
+    // The plans found last, by class: a bind walks the same few classes over
+    // and over.
+    std::array<std::pair<const qix::Class*, const ChainClassPlan*>, 4> recentChainClassPlans{};
+    size_t nextRecentChainClassPlan = 0;
     // The members of a uniform block's class that a program fixes when
     // choices are inlined: each "Boolean" member whose field in the block's
     // struct is one `bool` (at most 64), by member index and field name,
@@ -253,12 +261,18 @@ private:
         std::vector<std::pair<int, std::string>> booleans;
     };
     std::map<const qix::Class*, BlockChoicePlan> blockChoicePlans;
+    // The plan found last and its class: draws bind one block class over and
+    // over, so most binds look nothing up.
+    const qix::Class* lastBlockChoiceClass = nullptr;
+    const BlockChoicePlan* lastBlockChoicePlan = nullptr;
     const BlockChoicePlan* findBlockChoicePlan(const qix::Object* uniformBlock);
     // The values of the block's fixed booleans as bits in plan order; 0
     // without block or when choices are not inlined.
     uint64_t blockChoicesOf(const qix::Object* uniformBlock);
     std::map<ChainCacheKey, ChainCacheEntry> chainCache;
     std::vector<uintptr_t> scratchFingerprint;
+    // The type of the fragment object found last not to be a FragmentShader.
+    const std::type_info* notFragmentShaderType = nullptr;
     std::vector<const qix::Object*> fingerprintPath;
     // Appends the fingerprint of the chain from that object; false when a
     // class met has no plan yet (unless learning) or the walk would fail.

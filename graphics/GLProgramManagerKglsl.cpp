@@ -25,6 +25,8 @@
 #include <qix/values/Number.h>
 
 #include <algorithm>
+#include <type_traits>
+#include <typeinfo>
 
 namespace graphics
 {
@@ -43,6 +45,18 @@ juce::StringArray capturedOutputNames(const TransformFeedback* feedback)
         if (const qix::BufferWithLayout* entry = (*arrays)[i])
             names.add("var_" + entry->layout.getName());
     return names;
+}
+
+// A member as the kind learnt for it. A member of the very type the cast
+// once succeeded for (`known`, by its type_info's address) is that kind
+// without a search through its bases; any other goes through the cast.
+template <class T, class M>
+auto memberAs(M* member, const std::type_info* known) -> std::conditional_t<std::is_const_v<M>, const T*, T*>
+{
+    using Result = std::conditional_t<std::is_const_v<M>, const T*, T*>;
+    if (member != nullptr && known != nullptr && &typeid(*member) == known)
+        return static_cast<Result>(member);
+    return dynamic_cast<Result>(member);
 }
 } // namespace
 
@@ -69,7 +83,11 @@ void GLProgramManager::releaseGlsl()
     boundKglslProgram = nullptr;
     chainCache.clear();
     chainClassPlans.clear();
+    recentChainClassPlans = {};
+    nextRecentChainClassPlan = 0;
     blockChoicePlans.clear();
+    lastBlockChoiceClass = nullptr;
+    lastBlockChoicePlan = nullptr;
     kglslPrograms.clear();
     shaderLibrary.reset();
 }
@@ -113,8 +131,14 @@ const GLProgramManager::BlockChoicePlan* GLProgramManager::findBlockChoicePlan(c
     const qix::Class* blockClass = uniformBlock != nullptr ? uniformBlock->getClass() : nullptr;
     if (blockClass == nullptr || shaderLibrary == nullptr || !inlinesChoices())
         return nullptr;
+    if (blockClass == lastBlockChoiceClass)
+        return lastBlockChoicePlan;
     if (const auto known = blockChoicePlans.find(blockClass); known != blockChoicePlans.end())
-        return &known->second;
+    {
+        lastBlockChoiceClass = blockClass;
+        lastBlockChoicePlan = &known->second;
+        return lastBlockChoicePlan;
+    }
     const kglsl::ShaderStruct* globals = getShaderClassStruct(*shaderLibrary, *blockClass);
     if (globals == nullptr)
         return nullptr;
@@ -134,7 +158,9 @@ const GLProgramManager::BlockChoicePlan* GLProgramManager::findBlockChoicePlan(c
             continue;
         plan.booleans.emplace_back(i, field);
     }
-    return &blockChoicePlans.emplace(blockClass, std::move(plan)).first->second;
+    lastBlockChoiceClass = blockClass;
+    lastBlockChoicePlan = &blockChoicePlans.emplace(blockClass, std::move(plan)).first->second;
+    return lastBlockChoicePlan;
 }
 
 uint64_t GLProgramManager::blockChoicesOf(const qix::Object* uniformBlock)
@@ -144,7 +170,8 @@ uint64_t GLProgramManager::blockChoicesOf(const qix::Object* uniformBlock)
         return 0;
     uint64_t values = 0;
     for (size_t i = 0; i < plan->booleans.size(); ++i)
-        if (const auto* flag = dynamic_cast<const qix::Boolean*>(uniformBlock->getVariable(plan->booleans[i].first));
+        if (const auto* flag =
+                memberAs<const qix::Boolean>(uniformBlock->getVariable(plan->booleans[i].first), &typeid(qix::Boolean));
             flag != nullptr && flag->getValue())
             values |= uint64_t{1} << i;
     return values;
@@ -226,8 +253,20 @@ KglslProgramInstance* GLProgramManager::findKglslProgram(GLFunctions& gl, qix::O
 
 const GLProgramManager::ChainClassPlan* GLProgramManager::findChainClassPlan(const qix::Class* shaderClass, bool learn)
 {
+    if (shaderClass != nullptr)
+        for (const auto& [recentClass, recentPlan] : recentChainClassPlans)
+            if (recentClass == shaderClass)
+                return recentPlan;
+    const auto remember = [this](const qix::Class* planClass, const ChainClassPlan* plan) {
+        if (planClass != nullptr)
+        {
+            recentChainClassPlans[nextRecentChainClassPlan] = {planClass, plan};
+            nextRecentChainClassPlan = (nextRecentChainClassPlan + 1) % recentChainClassPlans.size();
+        }
+        return plan;
+    };
     if (const auto known = chainClassPlans.find(shaderClass); known != chainClassPlans.end())
-        return &known->second;
+        return remember(shaderClass, &known->second);
     if (!learn)
         return nullptr;
     ChainClassPlan plan;
@@ -247,7 +286,7 @@ const GLProgramManager::ChainClassPlan* GLProgramManager::findChainClassPlan(con
         }
         plan.memberRecords.resize(plan.fieldMembers.size());
     }
-    return &chainClassPlans.emplace(shaderClass, std::move(plan)).first->second;
+    return remember(shaderClass, &chainClassPlans.emplace(shaderClass, std::move(plan)).first->second);
 }
 
 bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::vector<uintptr_t>& fingerprint)
@@ -298,8 +337,12 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
         const qix::Class* memberClass = member->getClass();
         ChainClassPlan::MemberRecord* record = k < plan->memberRecords.size() ? &plan->memberRecords[k] : nullptr;
         MemberKind kind = MemberKind::unknown;
+        const std::type_info* knownType = nullptr;
         if (record != nullptr && memberClass != nullptr && record->memberClass == memberClass)
+        {
             kind = record->kind;
+            knownType = record->type;
+        }
         qix::ObjectOwnedPointer* owned = nullptr;
         qix::ObjectWeakPointer* weak = nullptr;
         qix::ObjectOwnedVector* vector = nullptr;
@@ -309,13 +352,13 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
         qix::Enumeration* enumeration = nullptr;
         switch (kind)
         {
-            case MemberKind::ownedPointer: owned = dynamic_cast<qix::ObjectOwnedPointer*>(member); break;
-            case MemberKind::weakPointer: weak = dynamic_cast<qix::ObjectWeakPointer*>(member); break;
-            case MemberKind::ownedVector: vector = dynamic_cast<qix::ObjectOwnedVector*>(member); break;
-            case MemberKind::selection: selection = dynamic_cast<qix::ObjectSelection*>(member); break;
-            case MemberKind::boolean: boolean = dynamic_cast<qix::Boolean*>(member); break;
-            case MemberKind::integer: integer = dynamic_cast<qix::Integer*>(member); break;
-            case MemberKind::enumeration: enumeration = dynamic_cast<qix::Enumeration*>(member); break;
+            case MemberKind::ownedPointer: owned = memberAs<qix::ObjectOwnedPointer>(member, knownType); break;
+            case MemberKind::weakPointer: weak = memberAs<qix::ObjectWeakPointer>(member, knownType); break;
+            case MemberKind::ownedVector: vector = memberAs<qix::ObjectOwnedVector>(member, knownType); break;
+            case MemberKind::selection: selection = memberAs<qix::ObjectSelection>(member, knownType); break;
+            case MemberKind::boolean: boolean = memberAs<qix::Boolean>(member, knownType); break;
+            case MemberKind::integer: integer = memberAs<qix::Integer>(member, knownType); break;
+            case MemberKind::enumeration: enumeration = memberAs<qix::Enumeration>(member, knownType); break;
             case MemberKind::other: break;
             case MemberKind::unknown: break;
         }
@@ -342,7 +385,7 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
                 kind = MemberKind::other;
             // Without a class nothing is learnt.
             if (record != nullptr && memberClass != nullptr)
-                *record = {memberClass, kind};
+                *record = {memberClass, kind, &typeid(*member)};
         }
         if (owned != nullptr || weak != nullptr)
         {
@@ -417,8 +460,15 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
 
     const juce::StringArray feedbackVaryings = capturedOutputNames(feedback);
     juce::String secondSourceOutput;
-    if (const auto* fragment = dynamic_cast<const FragmentShader*>(third))
-        secondSourceOutput = fragment->getSecondSourceOutputName();
+    // The same type always casts alike: a fragment object of the type seen
+    // last not to be a FragmentShader is not cast again.
+    if (third != nullptr && &typeid(*third) != notFragmentShaderType)
+    {
+        if (const auto* fragment = dynamic_cast<const FragmentShader*>(third))
+            secondSourceOutput = fragment->getSecondSourceOutputName();
+        else
+            notFragmentShaderType = &typeid(*third);
+    }
     const ChainCacheKey cacheKey = {
         {first, second, third, uniformBlock != nullptr ? uniformBlock->getClass() : nullptr},
         blockChoicesOf(uniformBlock)};
