@@ -4,6 +4,7 @@
 #include <graphics/GLProgramManager.h>
 #include <graphics/GraphicsConfiguration.h>
 #include <graphics/KglslProgramInstance.h>
+#include <graphics/KnownTypeCast.h>
 #include <graphics/KglslShader.h>
 #include <graphics/ShaderSourceCode.h>
 #include <graphics/TransformFeedback.h>
@@ -25,7 +26,6 @@
 #include <qix/values/Number.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <typeinfo>
 
 namespace graphics
@@ -47,17 +47,6 @@ juce::StringArray capturedOutputNames(const TransformFeedback* feedback)
     return names;
 }
 
-// A member as the kind learnt for it. A member of the very type the cast
-// once succeeded for (`known`, by its type_info's address) is that kind
-// without a search through its bases; any other goes through the cast.
-template <class T, class M>
-auto memberAs(M* member, const std::type_info* known) -> std::conditional_t<std::is_const_v<M>, const T*, T*>
-{
-    using Result = std::conditional_t<std::is_const_v<M>, const T*, T*>;
-    if (member != nullptr && known != nullptr && &typeid(*member) == known)
-        return static_cast<Result>(member);
-    return dynamic_cast<Result>(member);
-}
 } // namespace
 
 void GLProgramManager::initializeGlsl(qix::ExecutionContext& context)
@@ -170,8 +159,8 @@ uint64_t GLProgramManager::blockChoicesOf(const qix::Object* uniformBlock)
         return 0;
     uint64_t values = 0;
     for (size_t i = 0; i < plan->booleans.size(); ++i)
-        if (const auto* flag =
-                memberAs<const qix::Boolean>(uniformBlock->getVariable(plan->booleans[i].first), &typeid(qix::Boolean));
+        if (const auto* flag = castWithKnownType<const qix::Boolean>(uniformBlock->getVariable(plan->booleans[i].first),
+                                                                     &typeid(qix::Boolean));
             flag != nullptr && flag->getValue())
             values |= uint64_t{1} << i;
     return values;
@@ -352,13 +341,13 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
         qix::Enumeration* enumeration = nullptr;
         switch (kind)
         {
-            case MemberKind::ownedPointer: owned = memberAs<qix::ObjectOwnedPointer>(member, knownType); break;
-            case MemberKind::weakPointer: weak = memberAs<qix::ObjectWeakPointer>(member, knownType); break;
-            case MemberKind::ownedVector: vector = memberAs<qix::ObjectOwnedVector>(member, knownType); break;
-            case MemberKind::selection: selection = memberAs<qix::ObjectSelection>(member, knownType); break;
-            case MemberKind::boolean: boolean = memberAs<qix::Boolean>(member, knownType); break;
-            case MemberKind::integer: integer = memberAs<qix::Integer>(member, knownType); break;
-            case MemberKind::enumeration: enumeration = memberAs<qix::Enumeration>(member, knownType); break;
+            case MemberKind::ownedPointer: owned = castWithKnownType<qix::ObjectOwnedPointer>(member, knownType); break;
+            case MemberKind::weakPointer: weak = castWithKnownType<qix::ObjectWeakPointer>(member, knownType); break;
+            case MemberKind::ownedVector: vector = castWithKnownType<qix::ObjectOwnedVector>(member, knownType); break;
+            case MemberKind::selection: selection = castWithKnownType<qix::ObjectSelection>(member, knownType); break;
+            case MemberKind::boolean: boolean = castWithKnownType<qix::Boolean>(member, knownType); break;
+            case MemberKind::integer: integer = castWithKnownType<qix::Integer>(member, knownType); break;
+            case MemberKind::enumeration: enumeration = castWithKnownType<qix::Enumeration>(member, knownType); break;
             case MemberKind::other: break;
             case MemberKind::unknown: break;
         }

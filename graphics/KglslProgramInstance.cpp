@@ -1,6 +1,7 @@
 #include <graphics/KglslProgramInstance.h>
 
 #include <graphics/GLFunctions.h>
+#include <graphics/KnownTypeCast.h>
 #include <graphics/Matrix.h>
 #include <graphics/Sampler.h>
 #include <graphics/Vector.h>
@@ -285,16 +286,6 @@ bool convertedComponentsOf(const qix::Object& value, KglslProgramInstance::Unifo
     return componentsOf(uniform.converted.get(), count, values);
 }
 
-// A matrix member as its class: every draw asks this of each matrix
-// uniform, so the cast is made only for a subclass.
-template <class M>
-const M* asMatrix(const qix::Object* value)
-{
-    if (&typeid(*value) == &typeid(M))
-        return static_cast<const M*>(value);
-    return dynamic_cast<const M*>(value);
-}
-
 // Whether the values differ from the last uploaded (always before the
 // first upload); keeps them as the last. Every draw asks this of each
 // uniform, so the last values are a fixed array compared as bytes.
@@ -427,13 +418,15 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
             // so the uniform holds the matrix's rows as its columns.
             std::array<float, 16> now{};
             size_t size = 0;
-            if (auto* matrix4 = asMatrix<Matrix4d>(value); matrix4 && uniform.type == GL_FLOAT_MAT4)
+            if (auto* matrix4 = castWithKnownType<Matrix4d>(value, &typeid(Matrix4d));
+                matrix4 && uniform.type == GL_FLOAT_MAT4)
             {
                 const glm::mat4 m = glm::transpose(matrix4->getMatrix());
                 std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, now.begin());
                 size = 16;
             }
-            else if (auto* matrix3 = asMatrix<Matrix3d>(value); matrix3 && uniform.type == GL_FLOAT_MAT3)
+            else if (auto* matrix3 = castWithKnownType<Matrix3d>(value, &typeid(Matrix3d));
+                     matrix3 && uniform.type == GL_FLOAT_MAT3)
             {
                 const glm::mat3 m = glm::transpose(matrix3->getMatrix());
                 std::copy(glm::value_ptr(m), glm::value_ptr(m) + 9, now.begin());
