@@ -199,10 +199,9 @@ public:
     // Hints for a pass over many elements (the rendering context's per-frame
     // update): ask the processor for what `callUpdate` will read of this
     // element, once that is near of its child list, and once that is near of
-    // the holders of its children. They change
-    // nothing. Each line asked for is one the update reads; asking for more
-    // would only crowd out the requests that matter (a core keeps few in
-    // flight).
+    // the holders of its children. They change nothing.
+    // Each line asked for is one the update reads; asking for more would only
+    // crowd out the requests that matter (a core keeps few in flight).
     void prefetchForUpdate() const noexcept
     {
         // The header's first line (the class pointers) and the runtime
