@@ -2,7 +2,8 @@
 // buffer, the model matrix changing at every call: through the renderer's
 // vertex shader, a test fragment stage and the renderer's uniform block
 // (setMatrix, updateDerivedMatrices, bindShaderProgram uploading the block),
-// and straight to OpenGL with a hand-written program given the same matrices
+// and straight to OpenGL with a hand-written program doing the same vertex and
+// fragment work, given the same matrices (the derived ones and their inverses)
 // computed with glm through glUniformMatrix4fv, in the same run (run under
 // xvfb-run). Both frames end with glFinish; the ratio of the two is what
 // counts, the machine's load weighs on both alike.
@@ -122,14 +123,24 @@ struct RawRendererBlockFrame
 {
     const graphics::GLEntryPoints& gl = f.gl;
     const glm::mat4 projection(1.0f), view(1.0f);
+    const glm::mat4 projectionWindow = rendererBlockWindow * projection;
     gl.BindFramebuffer(GL_FRAMEBUFFER, f.framebuffer);
     gl.Viewport(0, 0, rendererBlockFrameSize, rendererBlockFrameSize);
     gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     for (int draw = 0; draw < rendererBlockDrawsPerFrame; ++draw)
     {
-        const glm::mat4 modelView = view * rendererBlockModel(draw);
-        const glm::mat4 product = rendererBlockWindow * projection * modelView;
+        // The matrices the block derives when the model changes, inverses
+        // included.
+        const glm::mat4 model = rendererBlockModel(draw);
+        glm::mat4 inverseModel = glm::inverse(model);
+        const glm::mat4 modelView = view * model;
+        glm::mat4 inverseModelView = glm::inverse(modelView);
+        const glm::mat4 product = projectionWindow * modelView;
+        glm::mat4 inverseProduct = glm::inverse(product);
+        benchmark::DoNotOptimize(inverseModel);
+        benchmark::DoNotOptimize(inverseModelView);
+        benchmark::DoNotOptimize(inverseProduct);
         gl.UseProgram(f.program);
         gl.UniformMatrix4fv(f.modelViewLocation, 1, GL_FALSE, glm::value_ptr(modelView));
         gl.UniformMatrix4fv(f.productLocation, 1, GL_FALSE, glm::value_ptr(product));
@@ -178,25 +189,61 @@ void BM_RendererBlockFrameStraightToOpenGL(benchmark::State& state)
     graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
-    // The same work per vertex: the clip position through the full product,
-    // the view normal through the model-view matrix.
-    const GLuint program =
-        objects.makeProgram("#version 330 core\n"
-                            "layout(location = 0) in vec2 position;\n"
-                            "layout(location = 1) in vec4 color;\n"
-                            "uniform mat4 modelView; uniform mat4 modelViewProjectionWindow;\n"
-                            "out vec4 vertexColor;\n"
-                            "void main() {\n"
-                            "  vec3 n = normalize((modelView * vec4(0.0, 0.0, 1.0, 0.0)).xyz);\n"
-                            "  vertexColor = vec4(color.rgb * abs(n.z), color.a);\n"
-                            "  gl_Position = modelViewProjectionWindow * vec4(position, 0.0, 1.0); }\n",
-                            "#version 330 core\n"
-                            "in vec4 vertexColor; out vec4 color;\n"
-                            "void main() { color = vertexColor; }\n");
+    // The same draws written by hand: the renderer's vertex work in plain
+    // GLSL (the inputs at the locations and with the default values the
+    // renderer's shader interface gives them, the seed from a hash, a unit
+    // normal and a referential where the vertex has none, the clip position
+    // through the full product and the view directions through the
+    // model-view matrix) and the same fragment stage.
+    const GLuint program = objects.makeProgram(
+        "#version 330 core\n"
+        "layout(location = 0) in vec3 position; layout(location = 1) in vec3 normal;\n"
+        "layout(location = 2) in vec4 color; layout(location = 3) in vec2 texCoord;\n"
+        "layout(location = 4) in vec3 velocity; layout(location = 5) in float seed;\n"
+        "layout(location = 6) in vec3 life; layout(location = 7) in vec3 tangent;\n"
+        "layout(location = 8) in vec3 bitangent;\n"
+        "uniform mat4 modelView; uniform mat4 modelViewProjectionWindow;\n"
+        "out vec4 vertexColor; out vec2 vertexTexCoord; out vec3 viewNormal, viewTangent, viewBitangent;\n"
+        "flat out float vertexSeed; out float vertexAge;\n"
+        "uint hash(uint x) { x += x << 10u; x ^= x >> 6u; x += x << 3u; x ^= x >> 11u; x += x << 15u; return x; }\n"
+        "float random2(vec2 v) { uvec2 u = floatBitsToUint(v);\n"
+        "  uint m = (hash(u.x ^ hash(u.y)) & 0x007FFFFFu) | 0x3F800000u; return uintBitsToFloat(m) - 1.0; }\n"
+        "void main() {\n"
+        "  float s = seed != 1.0 ? random2(vec2(seed, float(gl_InstanceID)))\n"
+        "                        : random2(vec2(float(gl_VertexID), float(gl_InstanceID)));\n"
+        "  vec3 n = normal, t = tangent, b = bitangent;\n"
+        "  if (n == vec3(0.0)) n = length(velocity) > 0.0 ? normalize(velocity)\n"
+        "      : normalize(vec3(random2(vec2(s, 1.0)), random2(vec2(s, 2.0)), random2(vec2(s, 3.0))) * 2.0 - 1.0);\n"
+        "  if (t == b) { vec3 a = abs(n);\n"
+        "    vec3 axis = a.x <= a.y && a.x <= a.z ? vec3(1.0, 0.0, 0.0) : a.y <= a.z ? vec3(0.0, 1.0, 0.0) : vec3(0.0, "
+        "0.0, 1.0);\n"
+        "    b = normalize(cross(n, axis)); t = normalize(cross(b, n)); }\n"
+        "  vertexColor = color; vertexTexCoord = texCoord;\n"
+        "  viewNormal = normalize((modelView * vec4(n, 0.0)).xyz);\n"
+        "  viewTangent = length(t) > 0.0 ? (modelView * vec4(t, 0.0)).xyz : vec3(0.0);\n"
+        "  viewBitangent = length(b) > 0.0 ? (modelView * vec4(b, 0.0)).xyz : vec3(0.0);\n"
+        "  vertexSeed = s; vertexAge = life.y > 0.0 ? life.x / life.y : 0.0;\n"
+        "  gl_Position = modelViewProjectionWindow * vec4(position, 1.0); }\n",
+        "#version 330 core\n"
+        "in vec4 vertexColor; in vec2 vertexTexCoord; in vec3 viewNormal, viewTangent, viewBitangent;\n"
+        "flat in float vertexSeed; in float vertexAge; out vec4 color;\n"
+        "void main() { color = vec4(vertexColor.rgb * abs(viewNormal.z), vertexColor.a); }\n");
+    GLint linked = GL_FALSE;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+    {
+        state.SkipWithError("the hand-written program does not link");
+        return;
+    }
+    // The values an input without an array reads.
+    const graphics::ShaderInterface interface = kavel::createRenderingShaderInterface();
+    for (const auto& attribute : interface.vertexAttributes)
+        gl.VertexAttrib4f(static_cast<GLuint>(attribute.location), attribute.defaultValue[0], attribute.defaultValue[1],
+                          attribute.defaultValue[2], attribute.defaultValue[3]);
     const GLuint framebuffer =
         objects.makeColorTarget(rendererBlockFrameSize, rendererBlockFrameSize, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE)
             .framebuffer;
-    const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}, {1, 4, 8}});
+    const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}, {2, 4, 8}});
     const RawRendererBlockFrame raw{gl,
                                     program,
                                     framebuffer,
