@@ -491,11 +491,11 @@ void coldChild(benchmark::State& state)
         juce::String stateText;
         if (throughFile == 0)
             text = readFile(path);
+        // The file's bytes stay until the end, as for the peers: freeing a
+        // block that large would change how the C library keeps the memory
+        // freed later, the tree's among it.
         if (throughFile == 0 && static_cast<Reader>(reader) == Reader::qix)
-        {
             stateText = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-            std::string().swap(text);
-        }
         const double before = statusMegabytes("VmRSS");
         const double poolBefore = poolMegabytes();
         Parsed parsed;

@@ -556,19 +556,19 @@ std::span<const ClassRename> getClassRenameRows() noexcept
 const ClassExpression* State::getUpgradedClassExpression()
 {
     const RenameMap& renames = getRenameMap();
-    if (classExpression == nullptr)
+    const ClassExpression* const labelled = getClassExpression();
+    if (labelled == nullptr)
         return nullptr;
-    const ClassExpression* const tag = classExpression;
-    const juce::String text = tag->toString();
+    const juce::String text = labelled->toString();
 
     for (const auto& rule : upgradeRules)
         if (matches(rule, text))
-            if (const ClassExpression* upgraded = apply(rule, *this, tag, text))
+            if (const ClassExpression* upgraded = apply(rule, *this, labelled, text))
                 return upgraded;
 
     if (const auto renamed = renames.find(text); renamed != renames.end())
-        return expressionOfClassFor(renamed->second, tag);
-    return tag;
+        return expressionOfClassFor(renamed->second, labelled);
+    return labelled;
 }
 
 const Class* State::getUpgradedClass(juce::String* errorText)

@@ -196,7 +196,7 @@ namespace
 {
 #if QIX_STATE_POOL
 // Documents hold States by the hundred thousand: a field more is felt.
-static_assert(sizeof(State) <= 72, "a State keeps its value in place");
+static_assert(sizeof(State) <= 64, "a State keeps its value in place");
 
 constexpr size_t blockAlignment = alignof(State);
 constexpr size_t blockBytes = sizeof(State);
@@ -691,6 +691,7 @@ State& State::operator=(const State& other)
 State::~State()
 {
     releaseValue();
+    delete tag;
 }
 
 const juce::String& State::emptyText() noexcept
@@ -956,31 +957,43 @@ StateBuffer& State::getBuffer()
 }
 
 //==============================================================================
+void State::setTag(const qix::ClassExpression* expression, const Class* classObject)
+{
+    if (expression == nullptr)
+    {
+        delete tag;
+        tag = nullptr;
+        return;
+    }
+    if (tag == nullptr)
+        tag = new Tag{expression, {}};
+    tag->expression = expression;
+    tag->cachedClass = classObject;
+}
+
 void State::setClassExpression(const qix::ClassExpression* expression)
 {
-    classExpression = expression;
-    cachedTagClass = nullptr;
+    setTag(expression, nullptr);
 }
 
 void State::setClass(const Class* classObject)
 {
-    classExpression = expressionOf(classObject);
-    cachedTagClass = classObject;
+    setTag(expressionOf(classObject), classObject);
 }
 
 const Class* State::getClass(juce::String* errorText) const
 {
     if (errorText != nullptr)
         *errorText = juce::String();
-    if (classExpression == nullptr)
+    if (tag == nullptr)
     {
         if (errorText != nullptr)
             *errorText = "no class expression";
         return nullptr;
     }
-    if (cachedTagClass == nullptr)
-        cachedTagClass = lookUpClass(classExpression, errorText);
-    return cachedTagClass;
+    if (tag->cachedClass == nullptr)
+        tag->cachedClass = lookUpClass(tag->expression, errorText);
+    return tag->cachedClass;
 }
 
 const Class* State::getClassValue() const
@@ -1167,12 +1180,14 @@ void State::assign(const State& other)
 {
     if (this == &other)
         return;
-    classExpression = other.classExpression;
+    if (other.tag != nullptr)
+        setTag(other.tag->expression, other.tag->cachedClass);
+    else
+        setTag(nullptr, nullptr);
     uid = other.uid;
     version = other.version;
     changeNumber = other.changeNumber;
     streamName = other.streamName;
-    cachedTagClass = other.cachedTagClass;
     setKind(other.kind);
     copyValueFrom(other);
 }
@@ -1181,7 +1196,8 @@ bool State::equals(const State& other) const
 {
     if (this == &other)
         return true;
-    if (uid != other.uid || version != other.version || kind != other.kind || classExpression != other.classExpression)
+    if (uid != other.uid || version != other.version || kind != other.kind
+        || getClassExpression() != other.getClassExpression())
         return false;
 
     auto sameChild = [](const StatePtr& a, const StatePtr& b) {

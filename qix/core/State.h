@@ -175,7 +175,10 @@ public:
     StateBuffer& getBuffer();
 
     // --- labels -----------------------------------------------------------
-    const qix::ClassExpression* getClassExpression() const noexcept { return classExpression; }
+    const qix::ClassExpression* getClassExpression() const noexcept
+    {
+        return tag != nullptr ? tag->expression : nullptr;
+    }
     void setClassExpression(const qix::ClassExpression* expression);
     void setClass(const Class* classObject);
     // Class of the tag; with an error text, the reason when there is none.
@@ -291,9 +294,18 @@ private:
         StateBuffer* buffer;
     };
 
+    // The class expression a State is labelled with and the class found for
+    // it. Most States of a document have none: the pair is kept apart, and
+    // present only while there is an expression, so that it does not widen
+    // every State.
+    struct Tag
+    {
+        const qix::ClassExpression* expression;
+        ClassCache cachedClass;
+    };
+
     Kind kind = Kind::Void;
-    const qix::ClassExpression* classExpression = nullptr;
-    mutable ClassCache cachedTagClass;
+    Tag* tag = nullptr;
     Payload value;
 
     uint64_t getWord() const noexcept
@@ -312,6 +324,7 @@ private:
     static const StatePtr& emptyPointer() noexcept;
     static const StateBuffer& emptyBuffer() noexcept;
 
+    void setTag(const qix::ClassExpression* expression, const Class* classObject);
     void releaseValue() noexcept;
     void finishChildReleases() noexcept;
     static void releaseChild(StatePtr& child) noexcept;

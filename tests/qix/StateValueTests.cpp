@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <limits>
 
@@ -382,6 +383,110 @@ protected:
     }
 };
 } // namespace
+
+// The labels (class expression, uid, version) of a State go with it through
+// every copy and every way of changing them, and the class found for its
+// expression goes with the expression: it is never that of another.
+TEST_F(StateClassLookup, LabelsGoWithTheirStateThroughCopiesAndChanges)
+{
+    const Class* objectClass = findClass("Object");
+    const Class* libraryClass = findClass("Library");
+    ASSERT_NE(objectClass, nullptr);
+    ASSERT_NE(libraryClass, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        std::function<StatePtr()> make;
+        const char* expression;
+        const Class* classObject;
+        uint64_t uid;
+        int32_t version;
+    };
+    const auto labelled = [] { return tagged(in(4), "Library", 7, 3); };
+    const Case cases[] = {
+        {"labelled", labelled, "Library", libraryClass, 7, 3},
+        {"copied", [&] { return StatePtr(new State(*labelled())); }, "Library", libraryClass, 7, 3},
+        {"assigned over another label",
+         [&] {
+             StatePtr s = tagged(st("x"), "Object", 1, 1);
+             EXPECT_EQ(s->getClass(), objectClass);
+             *s = *labelled();
+             return s;
+         },
+         "Library", libraryClass, 7, 3},
+        {"assigned from a State without labels",
+         [&] {
+             StatePtr s = labelled();
+             s->assign(*in(4));
+             return s;
+         },
+         nullptr, nullptr, 0, 0},
+        {"expression changed after its class was found",
+         [&] {
+             StatePtr s = labelled();
+             EXPECT_EQ(s->getClass(), libraryClass);
+             s->setClassExpression(objectClass->getExpression());
+             return s;
+         },
+         "Object", objectClass, 7, 3},
+        {"class set, then copied",
+         [&] {
+             State s(int64_t(4));
+             s.setClass(objectClass);
+             s.uid = 7;
+             s.version = 3;
+             return StatePtr(new State(s));
+         },
+         "Object", objectClass, 7, 3},
+        {"expression removed",
+         [&] {
+             StatePtr s = labelled();
+             EXPECT_EQ(s->getClass(), libraryClass);
+             s->setClassExpression(nullptr);
+             return s;
+         },
+         nullptr, nullptr, 7, 3},
+        {"written and read back",
+         [&] {
+             ExecutionContext silent;
+             return State::parse(silent, labelled()->toText(), "labels");
+         },
+         "Library", libraryClass, 7, 3},
+        {"a copy's original changed",
+         [&] {
+             StatePtr original = labelled();
+             StatePtr copy = new State(*original);
+             original->setClassExpression(objectClass->getExpression());
+             original->setClassExpression(nullptr);
+             return copy;
+         },
+         "Library", libraryClass, 7, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const StatePtr s = c.make();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->getInteger(), 4);
+        if (c.expression == nullptr)
+        {
+            EXPECT_EQ(s->getClassExpression(), nullptr);
+        }
+        else
+        {
+            ASSERT_NE(s->getClassExpression(), nullptr);
+            EXPECT_EQ(s->getClassExpression()->toString(), c.expression);
+        }
+        EXPECT_EQ(s->getClass(), c.classObject);
+        EXPECT_EQ(s->uid, c.uid);
+        EXPECT_EQ(s->version, c.version);
+        ExecutionContext silent;
+        const StatePtr reread = State::parse(silent, s->toText(), "again");
+        ASSERT_NE(reread, nullptr);
+        EXPECT_TRUE(s->equals(*reread));
+    }
+}
 
 TEST_F(StateClassLookup, TagsAndValuesFindTheirClasses)
 {
