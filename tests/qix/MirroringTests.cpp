@@ -297,8 +297,8 @@ TEST_F(Mirroring, ChangesBetweenFlushesAreCollectedOnce)
     ASSERT_EQ(store.messages.size(), 1u);
     const qix::State& diff = *store.messages[0];
     EXPECT_EQ(diff.findVariable("creations"), nullptr) << "created then detached: not sent";
-    ASSERT_NE(diff.findVariable("changes"), nullptr);
-    EXPECT_EQ(diff.findVariable("changes")->getNumVariables(), 2) << "the shelf's label and its vector, once each";
+    EXPECT_EQ(qix::DiffObjectSpaceMessage::readChanges(diff).size(), 2u)
+        << "the shelf's label and its vector, once each";
 }
 
 TEST_F(Mirroring, DiffMessageTexts)
@@ -543,14 +543,12 @@ TEST_F(Mirroring, AFlushLeavesOutInternalMembersAmongOthersOfTheirClassAndOtherC
     sourceSpace->getMirrorer()->flush();
 
     ASSERT_EQ(store.messages.size(), 1u);
-    const qix::StatePtr changes = store.messages[0]->findVariable("changes");
-    ASSERT_NE(changes, nullptr);
     std::set<std::pair<uint64_t, juce::String>> sent;
-    for (int i = 0; i < changes->getNumVariables(); ++i)
+    for (const auto& [address, state] : qix::DiffObjectSpaceMessage::readChanges(*store.messages[0]))
     {
-        const qix::State& address = changes->getVariableState(i).getVariableState(0);
-        ASSERT_EQ(address.getNumVariables(), 3);
-        sent.insert({address.getVariableState(1).getWeakPointerUid(), address.getVariableState(2).getString()});
+        ASSERT_EQ(address.getPath().size(), 1u);
+        EXPECT_EQ(address.getSpaceName(), "data");
+        sent.insert({address.getUid(), address.getPath()[0]});
     }
     const std::set<std::pair<uint64_t, juce::String>> expected{
         {first->getUid(), "plain"}, {marble->getUid(), "count"}, {marble->getUid(), "size"}};
@@ -853,13 +851,9 @@ const qix::State* changeEntry(const qix::State& diff, int index)
 // The value a diff's state sends for a member of the object of that uid; -1 when it sends none.
 int64_t sentValue(const qix::State& diff, uint64_t uid, const juce::String& member)
 {
-    for (int i = 0; const qix::State* entry = changeEntry(diff, i); ++i)
-    {
-        const qix::State& address = entry->getVariableState(0);
-        if (address.getNumVariables() == 3 && address.getVariableState(1).getWeakPointerUid() == uid
-            && address.getVariableState(2).getString() == member)
-            return entry->getVariableState(1).getPointedState()->getInteger();
-    }
+    for (const auto& [address, state] : qix::DiffObjectSpaceMessage::readChanges(diff))
+        if (address.getUid() == uid && address.getPath().size() == 1 && address.getPath()[0] == member)
+            return state->getInteger();
     return -1;
 }
 } // namespace
@@ -1064,15 +1058,15 @@ TEST_F(Mirroring, ReusedChangeEntriesStayIntactWhileAnotherThreadReadsThem)
                 std::this_thread::yield();
                 continue;
             }
-            const qix::State* entry = changeEntry(*message, 0);
-            const qix::StatePtr sent = entry != nullptr ? entry->getVariableState(1).getPointedState() : nullptr;
+            const auto sentOnce = [&] {
+                const auto sent = qix::DiffObjectSpaceMessage::readChanges(*message);
+                return sent.size() == 1 && sent[0].second != nullptr ? sent[0].second->getInteger() : -1;
+            };
             // Read twice, a while apart: a reused entry changed under the
             // reader would show another value the second time.
-            const int64_t first = sent != nullptr ? sent->getInteger() : -1;
+            const int64_t first = sentOnce();
             std::this_thread::yield();
-            const int64_t again = entry != nullptr && entry->getVariableState(1).getPointedState() != nullptr
-                                      ? entry->getVariableState(1).getPointedState()->getInteger()
-                                      : -2;
+            const int64_t again = sentOnce();
             if (first != again || first <= last)
                 ++wrong;
             last = first;
@@ -1363,15 +1357,14 @@ namespace
 std::vector<std::string> sentFields(const qix::State& diff)
 {
     std::vector<std::string> sent;
-    for (int i = 0; const qix::State* entry = changeEntry(diff, i); ++i)
+    for (const auto& [address, state] : qix::DiffObjectSpaceMessage::readChanges(diff))
     {
-        const qix::State& address = entry->getVariableState(0);
-        if (address.getNumVariables() != 3)
+        if (address.getPath().size() != 1)
             continue;
-        const juce::String member = address.getVariableState(2).getString();
+        const juce::String& member = address.getPath()[0];
         if (member == "count" || member == "size")
-            sent.push_back(std::to_string(address.getVariableState(1).getWeakPointerUid()) + "." + member.toStdString()
-                           + "=" + std::to_string(entry->getVariableState(1).getPointedState()->getInteger()));
+            sent.push_back(std::to_string(address.getUid()) + "." + member.toStdString() + "="
+                           + std::to_string(state->getInteger()));
     }
     return sent;
 }
