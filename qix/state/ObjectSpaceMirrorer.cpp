@@ -394,8 +394,13 @@ void DiffObjectSpaceMessage::merge(const DiffObjectSpaceMessage& other)
 {
     for (const auto& [uid, state] : other.creations)
         creations[uid] = state;
+    std::vector<const VariableAddress*> merged;
     for (const auto& change : other.orderedChanges())
+    {
         putChange(change.address, change.state);
+        merged.push_back(&change.address);
+    }
+    dropRecordEntriesOf(merged);
     takeRecordOf(other, nullptr);
 }
 
@@ -403,13 +408,45 @@ void DiffObjectSpaceMessage::mergeInside(const DiffObjectSpaceMessage& other, co
 {
     for (const auto& [uid, state] : other.creations)
         creations[uid] = state;
+    std::vector<const VariableAddress*> merged;
     for (const auto& change : other.orderedChanges())
     {
         const Object* resolved = change.address.resolve(targetSpace);
         if (resolved != nullptr && resolved->isInside(object, false))
+        {
             putChange(change.address, change.state);
+            merged.push_back(&change.address);
+        }
     }
+    dropRecordEntriesOf(merged);
     takeRecordOf(other, object);
+}
+
+void DiffObjectSpaceMessage::dropRecordEntriesOf(const std::vector<const VariableAddress*>& addresses)
+{
+    // A member sent in the record by one flush may be sent as a change of its
+    // own by a later one (its value no longer a plain one). The record is
+    // applied after the changes, so its older entry would win: it goes. Only
+    // a member one step below a standalone object can be in the record.
+    if (record.empty())
+        return;
+    std::unordered_map<uint64_t, std::vector<const juce::String*>> names;
+    for (const VariableAddress* address : addresses)
+        if (address->getUid() != 0 && address->getPath().size() == 1)
+            names[address->getUid()].push_back(&address->getPath()[0]);
+    if (names.empty())
+        return;
+    const auto changedSince = [this, &names](const RecordEntry& entry) {
+        const auto found = names.find(entry.uid);
+        if (found == names.end())
+            return false;
+        const VariableSignature* declaration =
+            recordClasses[entry.ownerClass]->getVariableDeclaration(static_cast<int>(entry.member));
+        return declaration != nullptr
+               && std::any_of(found->second.begin(), found->second.end(),
+                              [declaration](const juce::String* name) { return *name == declaration->name; });
+    };
+    record.erase(std::remove_if(record.begin(), record.end(), changedSince), record.end());
 }
 
 juce::String DiffObjectSpaceMessage::toString() const

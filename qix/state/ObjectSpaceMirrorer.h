@@ -188,6 +188,7 @@ private:
     int recordClassIndex(const Class* classObject);
     void clearRecord();
     void takeRecordOf(const DiffObjectSpaceMessage& other, const Object* inside);
+    void dropRecordEntriesOf(const std::vector<const VariableAddress*>& addresses);
     VariableAddress recordAddress(const RecordEntry& entry, const juce::String& spaceName) const;
     StatePtr recordState(const RecordEntry& entry) const;
     void setRecordValue(State& state, const RecordEntry& entry) const;

@@ -1680,6 +1680,39 @@ TEST_F(MirroringRecord, RecordsMergeTheLaterOfOneMemberWinning)
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
 
+// A member sent in the record by one diff and as a change of its own by a
+// later one: merged, the later value arrives (the record is applied after
+// the changes, so its older entry must not be kept).
+TEST_F(MirroringRecord, AMemberSentInTheRecordAndThenAsAChangeArrivesWithTheLaterValue)
+{
+    for (const bool inside : {false, true})
+    {
+        SCOPED_TRACE(inside);
+        Toy* a = panel->toys.getElement(0);
+        qix::DiffObjectSpaceMessage first(sourceSpace.get(), false), second(sourceSpace.get(), false);
+        a->count.set(inside ? 11 : 1);
+        ASSERT_TRUE(first.addMemberChange(&a->count));
+        a->count.set(inside ? 15 : 5);
+        second.addChange(&a->count);
+
+        qix::DiffObjectSpaceMessage whole(sourceSpace.get(), false);
+        if (inside)
+        {
+            whole.mergeInside(first, a);
+            whole.mergeInside(second, a);
+        }
+        else
+        {
+            whole.merge(first);
+            whole.merge(second);
+        }
+        EXPECT_EQ(whole.getNumChanges(), 1);
+        ASSERT_TRUE(applyOnMirror(savedDiff(whole)));
+        EXPECT_EQ(mirrored->toys.getElement(0)->count.get(), inside ? 15 : 5);
+        EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+    }
+}
+
 // With the discard option a record entry older than the mirror's member is
 // dropped; without it, it is loaded.
 TEST_F(MirroringRecord, TheDiscardOptionDropsOlderEntries)
