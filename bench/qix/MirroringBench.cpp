@@ -203,11 +203,12 @@ void mirroringTick(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * changed);
 }
 // A hundred to ten thousand changed fields in spaces of ten and a hundred
-// thousand objects.
+// thousand objects, and every object of the larger space changed.
 void tickSizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({"changed", "objects"})
         ->ArgsProduct({{100, 1000, 10000}, {10000, 100000}})
+        ->Args({100000, 100000})
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }

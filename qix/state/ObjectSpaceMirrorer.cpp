@@ -6,9 +6,12 @@
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/core/RuntimeHooks.h>
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
 #include <set>
 #include <typeinfo>
@@ -277,9 +280,10 @@ void DiffObjectSpaceMessage::takeReceivedChanges() const
 int DiffObjectSpaceMessage::getNumChanges() const
 {
     // A received list holds no address twice.
+    const int inRecord = static_cast<int>(record.size());
     if (receivedChanges != nullptr)
-        return receivedChanges->getNumVariables();
-    return static_cast<int>(orderedChanges().size());
+        return receivedChanges->getNumVariables() + inRecord;
+    return static_cast<int>(orderedChanges().size()) + inRecord;
 }
 
 const std::vector<DiffObjectSpaceMessage::Change>& DiffObjectSpaceMessage::orderedChanges() const
@@ -381,6 +385,7 @@ void DiffObjectSpaceMessage::clear(bool notify)
     changes.clear();
     dropReceivedChanges();
     changesInOrder = true;
+    clearRecord();
     if (notify)
         changed();
 }
@@ -389,20 +394,59 @@ void DiffObjectSpaceMessage::merge(const DiffObjectSpaceMessage& other)
 {
     for (const auto& [uid, state] : other.creations)
         creations[uid] = state;
+    std::vector<const VariableAddress*> merged;
     for (const auto& change : other.orderedChanges())
+    {
         putChange(change.address, change.state);
+        merged.push_back(&change.address);
+    }
+    dropRecordEntriesOf(merged);
+    takeRecordOf(other, nullptr);
 }
 
 void DiffObjectSpaceMessage::mergeInside(const DiffObjectSpaceMessage& other, const Object* object)
 {
     for (const auto& [uid, state] : other.creations)
         creations[uid] = state;
+    std::vector<const VariableAddress*> merged;
     for (const auto& change : other.orderedChanges())
     {
         const Object* resolved = change.address.resolve(targetSpace);
         if (resolved != nullptr && resolved->isInside(object, false))
+        {
             putChange(change.address, change.state);
+            merged.push_back(&change.address);
+        }
     }
+    dropRecordEntriesOf(merged);
+    takeRecordOf(other, object);
+}
+
+void DiffObjectSpaceMessage::dropRecordEntriesOf(const std::vector<const VariableAddress*>& addresses)
+{
+    // A member sent in the record by one flush may be sent as a change of its
+    // own by a later one (its value no longer a plain one). The record is
+    // applied after the changes, so its older entry would win: it goes. Only
+    // a member one step below a standalone object can be in the record.
+    if (record.empty())
+        return;
+    std::unordered_map<uint64_t, std::vector<const juce::String*>> names;
+    for (const VariableAddress* address : addresses)
+        if (address->getUid() != 0 && address->getPath().size() == 1)
+            names[address->getUid()].push_back(&address->getPath()[0]);
+    if (names.empty())
+        return;
+    const auto changedSince = [this, &names](const RecordEntry& entry) {
+        const auto found = names.find(entry.uid);
+        if (found == names.end())
+            return false;
+        const VariableSignature* declaration =
+            recordClasses[entry.ownerClass]->getVariableDeclaration(static_cast<int>(entry.member));
+        return declaration != nullptr
+               && std::any_of(found->second.begin(), found->second.end(),
+                              [declaration](const juce::String* name) { return *name == declaration->name; });
+    };
+    record.erase(std::remove_if(record.begin(), record.end(), changedSince), record.end());
 }
 
 juce::String DiffObjectSpaceMessage::toString() const
@@ -410,7 +454,7 @@ juce::String DiffObjectSpaceMessage::toString() const
     juce::String text = "DiffObjectSpaceMessage: ";
     if (!creations.empty())
         text << static_cast<int>(creations.size()) << " creations, ";
-    if (!changes.empty() || receivedChanges != nullptr)
+    if (!changes.empty() || receivedChanges != nullptr || !record.empty())
         text << getNumChanges() << " changes";
     return text;
 }
@@ -511,6 +555,8 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
         reusableEntries.clear();
         exporter.end();
     }
+    if (!record.empty())
+        saveRecord(exporter);
 }
 
 void DiffObjectSpaceMessage::keepForReuse(StatePtr entry) const
@@ -638,6 +684,7 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
     changes.clear();
     dropReceivedChanges();
     changesInOrder = true;
+    clearRecord();
     targetSpace = nullptr;
     bool ok = true;
     {
@@ -714,6 +761,15 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
                 }
                 putChange(std::move(address), second.getPointedState());
             }
+    }
+    {
+        ObjectImporter::VariableScope scope(importer, "record");
+        juce::String error;
+        if (scope.isEntered() && !loadRecord(importer.getCurrentState(), error))
+        {
+            importer.reportError(where, error);
+            ok = false;
+        }
     }
     changed();
     return ok;
@@ -968,8 +1024,440 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
             }
         }
     }
+    // The plain members last, in the order they were noted: the objects the
+    // changes above created are there by now.
+    applyRecord(importer);
     for (Object* child : held)
         child->release(true);
+}
+
+// --- the compact record -----------------------------------------------------------------
+
+namespace
+{
+// Takes what a plain member's save writes: one boolean, integer, real, text
+// or weak pointer value and nothing else. Anything more (variables, a
+// version, pointees...) marks the member as one for the per-change path.
+class PlainValueCapture final : public ObjectExporter
+{
+public:
+    PlainValueCapture() : ObjectExporter(mirrorOptions) {}
+
+    State::Kind kind = State::Kind::Void;
+    uint64_t word = 0;
+    juce::String text;
+    bool plain = true;
+
+    void exportObject(const Object&, bool) override { plain = false; }
+    void exportClass(const Class*) override { plain = false; }
+    void exportVersion(int) override { plain = false; }
+    void beginVariable(const juce::String&) override { plain = false; }
+    void beginPointee(const juce::String&) override { plain = false; }
+    void end() override { plain = false; }
+    void exportBoolean(bool value) override { take(State::Kind::Boolean, value ? 1 : 0); }
+    void exportInteger(int64_t value) override { take(State::Kind::Integer, static_cast<uint64_t>(value)); }
+    void exportReal(double value) override
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        take(State::Kind::Real, bits);
+    }
+    void exportString(const juce::String& value) override
+    {
+        take(State::Kind::String, 0);
+        text = value;
+    }
+    void exportClassExpression(const Class*) override { plain = false; }
+    void exportPointee(const Object*, const Class*) override { plain = false; }
+    void exportWeakPointer(uint64_t uid) override { take(State::Kind::WeakPointer, uid); }
+    void exportNativePointer(const void*) override { plain = false; }
+    void exportState(const StatePtr&) override { plain = false; }
+    void exportBuffer(uint64_t, const void*, bool) override { plain = false; }
+
+private:
+    void take(State::Kind newKind, uint64_t newWord)
+    {
+        // A second value is not a plain member's.
+        plain = plain && kind == State::Kind::Void;
+        kind = newKind;
+        word = newWord;
+    }
+};
+
+// The record's bytes: a header, the entries, the class names' places, then
+// the texts (values and class names). Read back only after every size and
+// place in it has been checked against the buffer.
+struct RecordHeader
+{
+    uint32_t mark;
+    uint32_t numEntries;
+    uint32_t numClasses;
+    uint32_t numTextBytes;
+};
+constexpr uint32_t recordMark = 0x31524b51; // "QKR1"
+constexpr size_t recordEntrySize = 40;
+
+struct TextPlace
+{
+    uint32_t offset;
+    uint32_t length;
+};
+
+bool isRecordKind(State::Kind kind)
+{
+    switch (kind)
+    {
+        case State::Kind::Boolean:
+        case State::Kind::Integer:
+        case State::Kind::Real:
+        case State::Kind::String:
+        case State::Kind::WeakPointer: return true;
+        default: return false;
+    }
+}
+} // namespace
+
+int DiffObjectSpaceMessage::recordClassIndex(const Class* classObject)
+{
+    for (size_t i = recordClasses.size(); i-- > 0;)
+        if (recordClasses[i] == classObject)
+            return static_cast<int>(i);
+    if (recordClasses.size() > 0xffff)
+        return -1;
+    recordClasses.push_back(classObject);
+    return static_cast<int>(recordClasses.size() - 1);
+}
+
+bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
+{
+    // Only an embedded member of a standalone object of this space, whose
+    // class and whose owner's class are known, goes into the record.
+    const Object* owner = object->getOwner();
+    if (owner == nullptr || !object->isNotReferenceCounted() || owner->isNotReferenceCounted() || owner->getUid() == 0
+        || owner->getSpace() != targetSpace || targetSpace == nullptr)
+        return false;
+    const Class* ownerClass = owner->getClass();
+    const Class* memberClass = object->getClass();
+    if (ownerClass == nullptr || memberClass == nullptr)
+        return false;
+    // The member's index: known for its class and place in the owner, or
+    // found among the class's declarations (the one the member answers to).
+    const std::ptrdiff_t offset = reinterpret_cast<const char*>(object) - reinterpret_cast<const char*>(owner);
+    int index = -1;
+    for (const MemberSlot& slot : memberSlots)
+        if (slot.ownerClass == ownerClass && slot.offset == offset)
+        {
+            index = slot.index;
+            break;
+        }
+    if (index < 0 || owner->getVariable(index) != object)
+    {
+        index = -1;
+        const VariableSignature* declaration = object->getDeclaration();
+        for (int i = 0; i < ownerClass->getNumVariables() && index < 0; ++i)
+            if (ownerClass->getVariableDeclaration(i) == declaration && owner->getVariable(i) == object)
+                index = i;
+        if (index < 0)
+            return false;
+        memberSlots[nextMemberSlot] = {ownerClass, offset, index};
+        nextMemberSlot = (nextMemberSlot + 1) % memberSlots.size();
+    }
+    PlainValueCapture value;
+    object->save(value);
+    if (!value.plain || !isRecordKind(value.kind))
+        return false;
+    const int ownerIndex = recordClassIndex(ownerClass);
+    const int memberIndex = recordClassIndex(memberClass);
+    if (ownerIndex < 0 || memberIndex < 0)
+        return false;
+    RecordEntry entry{};
+    entry.uid = owner->getUid();
+    entry.word = value.word;
+    entry.changeNumber = static_cast<int64_t>(object->getNumChanges());
+    entry.member = static_cast<uint32_t>(index);
+    entry.ownerClass = static_cast<uint16_t>(ownerIndex);
+    entry.memberClass = static_cast<uint16_t>(memberIndex);
+    entry.kind = value.kind;
+    if (value.kind == State::Kind::String)
+    {
+        const size_t length = value.text.getNumBytesAsUTF8();
+        if (recordText.size() + length > 0xffffffffu)
+            return false;
+        entry.word = (static_cast<uint64_t>(recordText.size()) << 32) | length;
+        recordText.append(value.text.toRawUTF8(), length);
+    }
+    takeReceivedChanges();
+    record.push_back(entry);
+    return true;
+}
+
+void DiffObjectSpaceMessage::clearRecord()
+{
+    record.clear();
+    recordClasses.clear();
+    recordText.clear();
+}
+
+void DiffObjectSpaceMessage::setRecordValue(State& state, const RecordEntry& entry) const
+{
+    switch (entry.kind)
+    {
+        case State::Kind::Boolean: state.setBoolean(entry.word != 0); break;
+        case State::Kind::Integer: state.setInteger(static_cast<int64_t>(entry.word)); break;
+        case State::Kind::Real: {
+            double value = 0.0;
+            std::memcpy(&value, &entry.word, sizeof value);
+            state.setReal(value);
+            break;
+        }
+        case State::Kind::String:
+            state.setString(juce::String::fromUTF8(recordText.data() + (entry.word >> 32),
+                                                   static_cast<int>(entry.word & 0xffffffffu)));
+            break;
+        case State::Kind::WeakPointer: state.setWeakPointer(entry.word); break;
+        default: state.setVoid(); break;
+    }
+    state.changeNumber = entry.changeNumber;
+}
+
+StatePtr DiffObjectSpaceMessage::recordState(const RecordEntry& entry) const
+{
+    // The State addChange would have built: the value, the change number and
+    // the member's class.
+    StatePtr state = new State();
+    setRecordValue(*state, entry);
+    state->setClass(recordClasses[entry.memberClass]);
+    return state;
+}
+
+VariableAddress DiffObjectSpaceMessage::recordAddress(const RecordEntry& entry, const juce::String& spaceName) const
+{
+    const VariableSignature* declaration =
+        recordClasses[entry.ownerClass]->getVariableDeclaration(static_cast<int>(entry.member));
+    return VariableAddress(spaceName, entry.uid, {declaration != nullptr ? declaration->name : juce::String()});
+}
+
+std::vector<std::pair<VariableAddress, StatePtr>> DiffObjectSpaceMessage::readChanges(const State& saved)
+{
+    std::vector<std::pair<VariableAddress, StatePtr>> list;
+    if (const StatePtr changes = saved.findVariable("changes"))
+        for (int i = 0; i < changes->getNumVariables(); ++i)
+        {
+            const State& entry = changes->getVariableState(i);
+            WrittenAddress address;
+            if (entry.getNumVariables() == 2 && entry.getVariable(0) != nullptr && entry.getVariable(1) != nullptr
+                && readWrittenAddress(entry.getVariableState(0), address))
+                list.emplace_back(toVariableAddress(address), entry.getVariableState(1).getPointedState());
+        }
+    const StatePtr space = saved.findVariable("targetSpace");
+    const juce::String spaceName = space != nullptr ? space->getString() : juce::String();
+    DiffObjectSpaceMessage message;
+    juce::String error;
+    if (const StatePtr record = saved.findVariable("record"); record != nullptr && message.loadRecord(*record, error))
+        for (const RecordEntry& entry : message.record)
+            list.emplace_back(message.recordAddress(entry, spaceName), message.recordState(entry));
+    return list;
+}
+
+void DiffObjectSpaceMessage::takeRecordOf(const DiffObjectSpaceMessage& other, const Object* inside)
+{
+    if (other.record.empty())
+        return;
+    const size_t first = record.size();
+    std::vector<int> classes(other.recordClasses.size(), -1);
+    for (const RecordEntry& sent : other.record)
+    {
+        if (inside != nullptr)
+        {
+            const Object* owner = targetSpace != nullptr ? targetSpace->findObject(sent.uid) : nullptr;
+            const Object* member =
+                owner == nullptr ? nullptr : owner->getVariableByName(other.recordAddress(sent, {}).getPath()[0]);
+            if (member == nullptr || !member->isInside(inside, false))
+                continue;
+        }
+        RecordEntry entry = sent;
+        for (uint16_t* index : {&entry.ownerClass, &entry.memberClass})
+        {
+            int& mapped = classes[*index];
+            if (mapped < 0)
+                mapped = recordClassIndex(other.recordClasses[*index]);
+            if (mapped < 0)
+                return;
+            *index = static_cast<uint16_t>(mapped);
+        }
+        if (entry.kind == State::Kind::String)
+        {
+            const size_t length = entry.word & 0xffffffffu;
+            entry.word = (static_cast<uint64_t>(recordText.size()) << 32) | length;
+            recordText.append(other.recordText.data() + (sent.word >> 32), length);
+        }
+        record.push_back(entry);
+    }
+    if (record.size() == first)
+        return;
+    // One entry per member, the later winning, at the place of the later.
+    std::vector<uint32_t> order(record.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto sameMember = [this](uint32_t a, uint32_t b) {
+        return record[a].uid == record[b].uid && record[a].member == record[b].member
+               && recordClasses[record[a].ownerClass] == recordClasses[record[b].ownerClass];
+    };
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        if (record[a].uid != record[b].uid)
+            return record[a].uid < record[b].uid;
+        if (record[a].member != record[b].member)
+            return record[a].member < record[b].member;
+        return a < b;
+    });
+    std::vector<bool> dropped(record.size(), false);
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        if (sameMember(order[i], order[i + 1]))
+            dropped[order[i]] = true;
+    size_t kept = 0;
+    for (size_t i = 0; i < record.size(); ++i)
+        if (!dropped[i])
+            record[kept++] = record[i];
+    record.resize(kept);
+}
+
+void DiffObjectSpaceMessage::saveRecord(ObjectExporter& exporter) const
+{
+    // The class names are put after the value texts.
+    std::vector<TextPlace> classPlaces;
+    std::string names;
+    for (const Class* c : recordClasses)
+    {
+        const juce::String name = c->getName();
+        const size_t length = name.getNumBytesAsUTF8();
+        classPlaces.push_back({static_cast<uint32_t>(recordText.size() + names.size()), static_cast<uint32_t>(length)});
+        names.append(name.toRawUTF8(), length);
+    }
+    const RecordHeader header{recordMark, static_cast<uint32_t>(record.size()),
+                              static_cast<uint32_t>(recordClasses.size()),
+                              static_cast<uint32_t>(recordText.size() + names.size())};
+    static_assert(sizeof(RecordEntry) == recordEntrySize && std::is_trivially_copyable_v<RecordEntry>);
+    const size_t entriesAt = sizeof header;
+    const size_t placesAt = entriesAt + record.size() * sizeof(RecordEntry);
+    const size_t textAt = placesAt + classPlaces.size() * sizeof(TextPlace);
+    recordWire.resize(textAt + recordText.size() + names.size());
+    char* wire = recordWire.data();
+    std::memcpy(wire, &header, sizeof header);
+    std::memcpy(wire + entriesAt, record.data(), record.size() * sizeof(RecordEntry));
+    if (!classPlaces.empty())
+        std::memcpy(wire + placesAt, classPlaces.data(), classPlaces.size() * sizeof(TextPlace));
+    if (!recordText.empty())
+        std::memcpy(wire + textAt, recordText.data(), recordText.size());
+    if (!names.empty())
+        std::memcpy(wire + textAt + recordText.size(), names.data(), names.size());
+    exporter.exportBufferVariable("record", recordWire.size(), recordWire.data(), true);
+}
+
+bool DiffObjectSpaceMessage::loadRecord(const State& state, juce::String& error)
+{
+    error = "invalid record";
+    const StateBuffer& buffer = state.getBuffer();
+    if (state.getKind() != State::Kind::Buffer || buffer.data == nullptr || buffer.size < sizeof(RecordHeader))
+        return false;
+    const auto* wire = static_cast<const char*>(buffer.data);
+    RecordHeader header{};
+    std::memcpy(&header, wire, sizeof header);
+    const uint64_t placesAt = sizeof header + uint64_t{header.numEntries} * sizeof(RecordEntry);
+    const uint64_t textAt = placesAt + uint64_t{header.numClasses} * sizeof(TextPlace);
+    if (header.mark != recordMark || header.numClasses > 0x10000 || textAt + header.numTextBytes != buffer.size)
+        return false;
+    const char* text = wire + textAt;
+    if (header.numTextBytes > 0 && !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(header.numTextBytes)))
+        return false;
+    std::vector<const Class*> classes;
+    classes.reserve(header.numClasses);
+    for (uint32_t i = 0; i < header.numClasses; ++i)
+    {
+        TextPlace place{};
+        std::memcpy(&place, wire + placesAt + i * sizeof(TextPlace), sizeof place);
+        if (uint64_t{place.offset} + place.length > header.numTextBytes)
+            return false;
+        const juce::String name = juce::String::fromUTF8(text + place.offset, static_cast<int>(place.length));
+        const Class* c = findClass(name);
+        if (c == nullptr)
+        {
+            error = "Unknown class " + name;
+            return false;
+        }
+        classes.push_back(c);
+    }
+    std::vector<RecordEntry> entries(header.numEntries);
+    if (!entries.empty())
+        std::memcpy(entries.data(), wire + sizeof header, entries.size() * sizeof(RecordEntry));
+    for (const RecordEntry& entry : entries)
+    {
+        if (entry.ownerClass >= classes.size() || entry.memberClass >= classes.size() || !isRecordKind(entry.kind)
+            || entry.member >= static_cast<uint32_t>(classes[entry.ownerClass]->getNumVariables()))
+            return false;
+        if (entry.kind == State::Kind::String
+            && (entry.word >> 32) + (entry.word & 0xffffffffu) > uint64_t{header.numTextBytes})
+            return false;
+    }
+    record = std::move(entries);
+    recordClasses = std::move(classes);
+    recordText.assign(text, header.numTextBytes);
+    error.clear();
+    return true;
+}
+
+void DiffObjectSpaceMessage::applyRecord(ObjectImporter& importer)
+{
+    if (record.empty() || targetSpace == nullptr)
+        return;
+    importer.setSpace(targetSpace);
+    // One State carries every value in turn, unless something kept it.
+    StatePtr value = new State();
+    // Whether a member's class takes the state of the class sent, for the
+    // last pair met.
+    const Class* lastSent = nullptr;
+    const Class* lastHere = nullptr;
+    // The owners of the next entries are brought into the cache while the
+    // ones before them are applied.
+    constexpr size_t ahead = 16;
+    std::array<uint64_t, ahead> uidsAhead{};
+    for (size_t i = 0; i < record.size(); ++i)
+    {
+        if (i % ahead == 0 && i + ahead < record.size())
+        {
+            const size_t count = std::min(ahead, record.size() - i - ahead);
+            for (size_t k = 0; k < count; ++k)
+                uidsAhead[k] = record[i + ahead + k].uid;
+            targetSpace->prefetchObjects(uidsAhead.data(), count);
+        }
+        // Resolved in turn: an earlier change may have let go of the object.
+        const RecordEntry& entry = record[i];
+        Object* owner = targetSpace->findObject(entry.uid);
+        if (owner == nullptr)
+            continue;
+        const Class* ownerClass = recordClasses[entry.ownerClass];
+        Object* member = owner->getClass() == ownerClass
+                             ? owner->getVariable(static_cast<int>(entry.member))
+                             : owner->getVariableByName(recordAddress(entry, {}).getPath()[0]);
+        if (member == nullptr)
+            continue;
+        const Class* sent = recordClasses[entry.memberClass];
+        const Class* here = member->getClass();
+        if (here != sent && !(sent == lastSent && here == lastHere))
+        {
+            if (here == nullptr || !sent->inheritsFrom(here))
+            {
+                // What the per-change path does, its error included.
+                member->loadFromStateWith(importer, recordState(entry));
+                continue;
+            }
+            lastSent = sent;
+            lastHere = here;
+        }
+        if (!value->isHeldOnlyOnce())
+            value = new State();
+        setRecordValue(*value, entry);
+        member->loadFromStateWith(importer, value);
+    }
 }
 
 // --- clear messages -------------------------------------------------------------------------
@@ -1114,7 +1602,7 @@ void ObjectSpaceMirrorer::flush()
             prefetchObject(events[i + 2 * ahead].object);
         if (i + ahead < events.size())
             prefetchObject(events[i + ahead].object->getOwner());
-        if (!isInternal(events[i].object))
+        if (!isInternal(events[i].object) && !diffMessage.addMemberChange(events[i].object))
             diffMessage.addChange(events[i].object);
     }
     // Classes may gain declarations between flushes: what they declare is

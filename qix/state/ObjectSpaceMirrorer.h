@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -45,12 +46,26 @@ public:
     void addCreation(const Object* object);
     void removeCreation(const Object* object);
     void addChange(const Object* object);
-    bool isEmpty() const noexcept { return creations.empty() && changes.empty() && receivedChanges == nullptr; }
+    // Notes the change of a plain member (a boolean, integer, real, text or
+    // weak pointer value) of a standalone object of the message's space in
+    // the message's compact record, without building a State or an address
+    // for it. Any other object is left alone (false): its change goes
+    // through addChange.
+    bool addMemberChange(const Object* object);
+    bool isEmpty() const noexcept
+    {
+        return creations.empty() && changes.empty() && receivedChanges == nullptr && record.empty();
+    }
     void clear(bool notify);
     void merge(const DiffObjectSpaceMessage& other);
     void mergeInside(const DiffObjectSpaceMessage& other, const Object* object);
     int getNumCreations() const noexcept { return static_cast<int>(creations.size()); }
     int getNumChanges() const;
+    // Every change a saved diff sends, as addChange notes it (an address and
+    // a state), read from the saved State without loading the message: the
+    // change list's entries in the form the sending side writes, then the
+    // record's in the order they apply. What is not in that form is passed over.
+    static std::vector<std::pair<VariableAddress, StatePtr>> readChanges(const State& saved);
 
     juce::String toString() const override;
     void save(ObjectExporter& exporter) const override;
@@ -136,6 +151,50 @@ private:
     void putChange(VariableAddress address, StatePtr state);
     const std::vector<Change>& orderedChanges() const;
     StatePtr makeChangeEntry(const Change& change, WrittenChange* previous) const;
+
+    // The compact record: one entry per changed plain member, applied after
+    // the changes above, in its order. It travels as one buffer State.
+    struct RecordEntry
+    {
+        uint64_t uid;
+        // The value: the boolean, integer, real bits or weak pointer uid;
+        // for a text, its place in recordText (offset above, length below).
+        uint64_t word;
+        int64_t changeNumber;
+        // The member's index among its owner's class's declarations.
+        uint32_t member;
+        // The owner's class and the member's, as indices into recordClasses.
+        uint16_t ownerClass;
+        uint16_t memberClass;
+        State::Kind kind;
+        uint32_t unused;
+    };
+    std::vector<RecordEntry> record;
+    std::vector<const Class*> recordClasses;
+    std::string recordText;
+    // The bytes of the last record saved, kept for the next.
+    mutable std::vector<char> recordWire;
+    // Where the members of the last few owner classes met lie in their
+    // owners: the member's index found once per class and offset.
+    struct MemberSlot
+    {
+        const Class* ownerClass;
+        std::ptrdiff_t offset;
+        int index;
+    };
+    std::array<MemberSlot, 16> memberSlots{};
+    size_t nextMemberSlot = 0;
+
+    int recordClassIndex(const Class* classObject);
+    void clearRecord();
+    void takeRecordOf(const DiffObjectSpaceMessage& other, const Object* inside);
+    void dropRecordEntriesOf(const std::vector<const VariableAddress*>& addresses);
+    VariableAddress recordAddress(const RecordEntry& entry, const juce::String& spaceName) const;
+    StatePtr recordState(const RecordEntry& entry) const;
+    void setRecordValue(State& state, const RecordEntry& entry) const;
+    void saveRecord(ObjectExporter& exporter) const;
+    bool loadRecord(const State& state, juce::String& error);
+    void applyRecord(ObjectImporter& importer);
 
     QIX_CLASS(DiffObjectSpaceMessage, Message)
 };

@@ -2,6 +2,10 @@
 #include "TestClasses.h"
 
 #include <qix/state/Message.h>
+#include <qix/containers/ObjectWeakPointer.h>
+#include <qix/values/Number.h>
+#include <qix/values/Real.h>
+#include <qix/values/StringObject.h>
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/state/ObjectSpace.h>
 #include <qix/state/ObjectSpaceMirrorer.h>
@@ -14,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -60,11 +66,52 @@ public:
     QIX_CLASS(Tray, Object, .members = {{QIX_MEMBER(label)}, {QIX_MEMBER(marbles)}})
 };
 
+// A uid kept as a plain value, saved as a bare weak pointer.
+class UidValue : public qix::ScalarValue<UidValue, qix::Object, uint64_t>
+{
+public:
+    void save(qix::ObjectExporter& exporter) const override { exporter.exportWeakPointer(getValue()); }
+    bool load(qix::ObjectImporter& importer) override
+    {
+        uint64_t uid = 0;
+        if (!importer.readWeakPointer(uid))
+            return false;
+        setValue(uid, true);
+        return true;
+    }
+
+    QIX_CLASS(UidValue, Object)
+};
+
+// A member of each plain kind beside a weak pointer and toys.
+class Panel : public qix::Object
+{
+public:
+    qix::Boolean flag;
+    Number count;
+    qix::Real level;
+    qix::StringObject title;
+    UidValue chosen;
+    qix::WeakPointer<Toy> favourite;
+    qix::OwnedVector<Toy> toys;
+
+    QIX_CLASS(Panel, Object,
+              .members = {{QIX_MEMBER(flag)},
+                          {QIX_MEMBER(count)},
+                          {QIX_MEMBER(level)},
+                          {QIX_MEMBER(title)},
+                          {QIX_MEMBER(chosen)},
+                          {QIX_MEMBER(favourite)},
+                          {QIX_MEMBER(toys)}})
+};
+
 class MessagesTestLibrary : public qix::Library
 {
 public:
     MessagesTestLibrary()
     {
+        declare<UidValue>();
+        declare<Panel>();
         declare<Marble>();
         declare<Tray>();
         declare<Shelf>();
@@ -297,8 +344,8 @@ TEST_F(Mirroring, ChangesBetweenFlushesAreCollectedOnce)
     ASSERT_EQ(store.messages.size(), 1u);
     const qix::State& diff = *store.messages[0];
     EXPECT_EQ(diff.findVariable("creations"), nullptr) << "created then detached: not sent";
-    ASSERT_NE(diff.findVariable("changes"), nullptr);
-    EXPECT_EQ(diff.findVariable("changes")->getNumVariables(), 2) << "the shelf's label and its vector, once each";
+    EXPECT_EQ(qix::DiffObjectSpaceMessage::readChanges(diff).size(), 2u)
+        << "the shelf's label and its vector, once each";
 }
 
 TEST_F(Mirroring, DiffMessageTexts)
@@ -543,14 +590,12 @@ TEST_F(Mirroring, AFlushLeavesOutInternalMembersAmongOthersOfTheirClassAndOtherC
     sourceSpace->getMirrorer()->flush();
 
     ASSERT_EQ(store.messages.size(), 1u);
-    const qix::StatePtr changes = store.messages[0]->findVariable("changes");
-    ASSERT_NE(changes, nullptr);
     std::set<std::pair<uint64_t, juce::String>> sent;
-    for (int i = 0; i < changes->getNumVariables(); ++i)
+    for (const auto& [address, state] : qix::DiffObjectSpaceMessage::readChanges(*store.messages[0]))
     {
-        const qix::State& address = changes->getVariableState(i).getVariableState(0);
-        ASSERT_EQ(address.getNumVariables(), 3);
-        sent.insert({address.getVariableState(1).getWeakPointerUid(), address.getVariableState(2).getString()});
+        ASSERT_EQ(address.getPath().size(), 1u);
+        EXPECT_EQ(address.getSpaceName(), "data");
+        sent.insert({address.getUid(), address.getPath()[0]});
     }
     const std::set<std::pair<uint64_t, juce::String>> expected{
         {first->getUid(), "plain"}, {marble->getUid(), "count"}, {marble->getUid(), "size"}};
@@ -853,13 +898,9 @@ const qix::State* changeEntry(const qix::State& diff, int index)
 // The value a diff's state sends for a member of the object of that uid; -1 when it sends none.
 int64_t sentValue(const qix::State& diff, uint64_t uid, const juce::String& member)
 {
-    for (int i = 0; const qix::State* entry = changeEntry(diff, i); ++i)
-    {
-        const qix::State& address = entry->getVariableState(0);
-        if (address.getNumVariables() == 3 && address.getVariableState(1).getWeakPointerUid() == uid
-            && address.getVariableState(2).getString() == member)
-            return entry->getVariableState(1).getPointedState()->getInteger();
-    }
+    for (const auto& [address, state] : qix::DiffObjectSpaceMessage::readChanges(diff))
+        if (address.getUid() == uid && address.getPath().size() == 1 && address.getPath()[0] == member)
+            return state->getInteger();
     return -1;
 }
 } // namespace
@@ -1064,15 +1105,15 @@ TEST_F(Mirroring, ReusedChangeEntriesStayIntactWhileAnotherThreadReadsThem)
                 std::this_thread::yield();
                 continue;
             }
-            const qix::State* entry = changeEntry(*message, 0);
-            const qix::StatePtr sent = entry != nullptr ? entry->getVariableState(1).getPointedState() : nullptr;
+            const auto sentOnce = [&] {
+                const auto sent = qix::DiffObjectSpaceMessage::readChanges(*message);
+                return sent.size() == 1 && sent[0].second != nullptr ? sent[0].second->getInteger() : -1;
+            };
             // Read twice, a while apart: a reused entry changed under the
             // reader would show another value the second time.
-            const int64_t first = sent != nullptr ? sent->getInteger() : -1;
+            const int64_t first = sentOnce();
             std::this_thread::yield();
-            const int64_t again = entry != nullptr && entry->getVariableState(1).getPointedState() != nullptr
-                                      ? entry->getVariableState(1).getPointedState()->getInteger()
-                                      : -2;
+            const int64_t again = sentOnce();
             if (first != again || first <= last)
                 ++wrong;
             last = first;
@@ -1363,15 +1404,14 @@ namespace
 std::vector<std::string> sentFields(const qix::State& diff)
 {
     std::vector<std::string> sent;
-    for (int i = 0; const qix::State* entry = changeEntry(diff, i); ++i)
+    for (const auto& [address, state] : qix::DiffObjectSpaceMessage::readChanges(diff))
     {
-        const qix::State& address = entry->getVariableState(0);
-        if (address.getNumVariables() != 3)
+        if (address.getPath().size() != 1)
             continue;
-        const juce::String member = address.getVariableState(2).getString();
+        const juce::String& member = address.getPath()[0];
         if (member == "count" || member == "size")
-            sent.push_back(std::to_string(address.getVariableState(1).getWeakPointerUid()) + "." + member.toStdString()
-                           + "=" + std::to_string(entry->getVariableState(1).getPointedState()->getInteger()));
+            sent.push_back(std::to_string(address.getUid()) + "." + member.toStdString() + "="
+                           + std::to_string(state->getInteger()));
     }
     return sent;
 }
@@ -1452,6 +1492,297 @@ TEST_F(Mirroring, AFlushSendsEachChangedObjectStillThereOnce)
     EXPECT_EQ(flushed(), std::vector<std::string>()) << "nothing changed since";
     sourceSpace->disableMirroring();
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+namespace
+{
+qix::StatePtr savedDiff(const qix::DiffObjectSpaceMessage& diff)
+{
+    qix::StateObjectExporter exporter(0);
+    diff.save(exporter);
+    return exporter.getRootState();
+}
+} // namespace
+
+// The tests of the compact record: a panel mirrored, its members changed and
+// sent through a diff built by hand, loaded and applied on the mirror's side.
+class MirroringRecord : public Mirroring
+{
+protected:
+    Panel* panel = nullptr;
+    Panel* mirrored = nullptr;
+
+    void SetUp() override
+    {
+        Mirroring::SetUp();
+        sourceSpace->enableMirroring(mirror.get(), true, 20.0);
+        panel = static_cast<Panel*>(qix::findClass("Panel")->createObject());
+        sourceSpace->setRootObject(panel, true);
+        for (int i = 0; i < 2; ++i)
+            panel->toys.append(static_cast<Toy*>(qix::findClass("Toy")->createObject()), true);
+        deliver();
+        mirrored = dynamic_cast<Panel*>(mirrorSpace->getRootObject());
+        ASSERT_NE(mirrored, nullptr);
+        sourceSpace->disableMirroring();
+    }
+
+    // Loads a saved diff on the mirror's side and applies it; false when the
+    // load failed.
+    bool applyOnMirror(const qix::StatePtr& saved)
+    {
+        runAs(*mirror);
+        qix::DiffObjectSpaceMessage diff;
+        const bool loaded = diff.loadFromState(mirror->getExecutionContext(), *saved);
+        if (loaded)
+            diff.apply(mirror->getExecutionContext());
+        runAs(*source);
+        return loaded;
+    }
+};
+
+TEST_F(MirroringRecord, EveryPlainKindTravelsInTheRecordAndArrives)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<qix::Object*(Panel&)> edit;
+    };
+    const std::vector<Case> cases{
+        {"boolean", [](Panel& p) { return p.flag.setValue(true), &p.flag; }},
+        {"integer", [](Panel& p) { return p.count.set(std::numeric_limits<int64_t>::min()), &p.count; }},
+        {"real", [](Panel& p) { return p.level.setValue(-1.0 / 3.0), &p.level; }},
+        {"real, negative zero", [](Panel& p) { return p.level.setValue(-0.0), &p.level; }},
+        {"text",
+         [](Panel& p) {
+             return p.title.setValue(juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f"
+                                                            "e \xe2\x9c\x93")),
+                    &p.title;
+         }},
+        {"empty text", [](Panel& p) { return p.title.setValue({}), &p.title; }},
+        {"bare reference", [](Panel& p) { return p.chosen.setValue(0xfedcba9876543210ull), &p.chosen; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
+        qix::Object* member = c.edit(*panel);
+        ASSERT_TRUE(diff.addMemberChange(member));
+        const qix::StatePtr saved = savedDiff(diff);
+        ASSERT_NE(saved->findVariable("record"), nullptr);
+        EXPECT_EQ(saved->findVariable("record")->getKind(), qix::State::Kind::Buffer);
+        EXPECT_EQ(saved->findVariable("changes"), nullptr) << "nothing in the per-change form";
+        const auto sent = qix::DiffObjectSpaceMessage::readChanges(*saved);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, qix::VariableAddress(member));
+        EXPECT_EQ(sent[0].second->toText(),
+                  qix::exportObjectToState(*member, qix::ExportChangeNumbers | qix::ExportComplete)->toText())
+            << "the state the per-change form sends";
+        ASSERT_TRUE(applyOnMirror(saved));
+        EXPECT_EQ(exported(mirrored), exported(panel));
+        EXPECT_EQ(mirrored->getVariable(panel->getVariableIndex(member))->getNumChanges(), member->getNumChanges());
+    }
+    EXPECT_TRUE(std::signbit(mirrored->level.getValue())) << "the sign of zero kept";
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+TEST_F(MirroringRecord, MembersThatAreNotPlainValuesOfAStandaloneObjectTakeThePerChangeForm)
+{
+    Toy* toy = panel->toys.getElement(0);
+    panel->favourite.set(toy, true);
+    qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
+    qix::DiffObjectSpaceMessage elsewhere(mirrorSpace.get(), false);
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"a weak pointer, saved as an address", diff.addMemberChange(&panel->favourite)},
+        {"an owned vector", diff.addMemberChange(&panel->toys)},
+        {"a standalone object", diff.addMemberChange(toy)},
+        {"the root, owned by no object", diff.addMemberChange(panel)},
+        {"a member of an object of another space", elsewhere.addMemberChange(&panel->count)},
+    };
+    for (const auto& [what, taken] : cases)
+        EXPECT_FALSE(taken) << what;
+    EXPECT_TRUE(diff.isEmpty());
+    EXPECT_TRUE(elsewhere.isEmpty());
+}
+
+// A diff removes a toy through its owner's vector and changes a field of it:
+// the field's entry finds no object and is passed over; a toy added in the
+// same diff gets its field and is named by a plain reference and a weak
+// pointer of the panel.
+TEST_F(MirroringRecord, EntriesOfObjectsRemovedOrCreatedInTheSameTick)
+{
+    Toy* removed = panel->toys.getElement(0);
+    const uint64_t removedUid = removed->getUid();
+    qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
+    removed->count.set(41);
+    ASSERT_TRUE(diff.addMemberChange(&removed->count));
+    panel->toys.removeAt(0, true);
+    auto* added = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    panel->toys.append(added, true);
+    diff.addCreation(added);
+    added->count.set(7);
+    ASSERT_TRUE(diff.addMemberChange(&added->count));
+    panel->chosen.setValue(added->getUid());
+    ASSERT_TRUE(diff.addMemberChange(&panel->chosen));
+    panel->favourite.set(added, true);
+    diff.addChange(&panel->favourite);
+    diff.addChange(&panel->toys);
+    ASSERT_TRUE(applyOnMirror(savedDiff(diff)));
+
+    EXPECT_EQ(mirrorSpace->findObject(removedUid), nullptr);
+    auto* arrived = dynamic_cast<Toy*>(mirrorSpace->findObject(added->getUid()));
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->count.get(), 7);
+    EXPECT_EQ(mirrored->chosen.getValue(), added->getUid());
+    EXPECT_EQ(mirrored->favourite.get(), arrived);
+    EXPECT_EQ(exported(mirrored), exported(panel));
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+// Held diffs merge: one entry per member, the later winning; a merge inside
+// an object takes only the entries of members inside it.
+TEST_F(MirroringRecord, RecordsMergeTheLaterOfOneMemberWinning)
+{
+    Toy* a = panel->toys.getElement(0);
+    Toy* b = panel->toys.getElement(1);
+    const auto field = [](qix::Object* member, int64_t value) {
+        return qix::VariableAddress(member).toString() + "=" + juce::String(value);
+    };
+    const auto sentFieldsOf = [](const qix::DiffObjectSpaceMessage& diff) {
+        std::vector<juce::String> sent;
+        for (const auto& [address, state] : qix::DiffObjectSpaceMessage::readChanges(*savedDiff(diff)))
+            sent.push_back(address.toString() + "=" + juce::String(state->getInteger()));
+        return sent;
+    };
+    qix::DiffObjectSpaceMessage first(sourceSpace.get(), false), second(sourceSpace.get(), false);
+    a->count.set(1);
+    first.addMemberChange(&a->count);
+    b->count.set(2);
+    first.addMemberChange(&b->count);
+    a->count.set(3);
+    second.addMemberChange(&a->count);
+    panel->count.set(4);
+    second.addMemberChange(&panel->count);
+
+    qix::DiffObjectSpaceMessage whole(sourceSpace.get(), false);
+    whole.merge(first);
+    whole.merge(second);
+    EXPECT_EQ(whole.getNumChanges(), 3);
+    EXPECT_EQ(sentFieldsOf(whole),
+              (std::vector<juce::String>{field(&b->count, 2), field(&a->count, 3), field(&panel->count, 4)}));
+
+    qix::DiffObjectSpaceMessage inside(sourceSpace.get(), false);
+    inside.mergeInside(first, a);
+    inside.mergeInside(second, a);
+    EXPECT_EQ(sentFieldsOf(inside), (std::vector<juce::String>{field(&a->count, 3)}));
+
+    ASSERT_TRUE(applyOnMirror(savedDiff(whole)));
+    EXPECT_EQ(exported(mirrored), exported(panel));
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+// A member sent in the record by one diff and as a change of its own by a
+// later one: merged, the later value arrives (the record is applied after
+// the changes, so its older entry must not be kept).
+TEST_F(MirroringRecord, AMemberSentInTheRecordAndThenAsAChangeArrivesWithTheLaterValue)
+{
+    for (const bool inside : {false, true})
+    {
+        SCOPED_TRACE(inside);
+        Toy* a = panel->toys.getElement(0);
+        qix::DiffObjectSpaceMessage first(sourceSpace.get(), false), second(sourceSpace.get(), false);
+        a->count.set(inside ? 11 : 1);
+        ASSERT_TRUE(first.addMemberChange(&a->count));
+        a->count.set(inside ? 15 : 5);
+        second.addChange(&a->count);
+
+        qix::DiffObjectSpaceMessage whole(sourceSpace.get(), false);
+        if (inside)
+        {
+            whole.mergeInside(first, a);
+            whole.mergeInside(second, a);
+        }
+        else
+        {
+            whole.merge(first);
+            whole.merge(second);
+        }
+        EXPECT_EQ(whole.getNumChanges(), 1);
+        ASSERT_TRUE(applyOnMirror(savedDiff(whole)));
+        EXPECT_EQ(mirrored->toys.getElement(0)->count.get(), inside ? 15 : 5);
+        EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+    }
+}
+
+// With the discard option a record entry older than the mirror's member is
+// dropped; without it, it is loaded.
+TEST_F(MirroringRecord, TheDiscardOptionDropsOlderEntries)
+{
+    const struct
+    {
+        bool discard;
+        int64_t expected;
+    } cases[] = {{true, 2}, {false, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.discard);
+        qix::DiffObjectSpaceMessage older(sourceSpace.get(), c.discard), newer(sourceSpace.get(), c.discard);
+        panel->count.set(1);
+        older.addMemberChange(&panel->count);
+        panel->count.set(2);
+        newer.addMemberChange(&panel->count);
+        const qix::StatePtr olderState = savedDiff(older);
+        ASSERT_TRUE(applyOnMirror(savedDiff(newer)));
+        ASSERT_TRUE(applyOnMirror(olderState));
+        EXPECT_EQ(mirrored->count.get(), c.expected);
+        panel->count.set(0);
+    }
+}
+
+// A record whose bytes were damaged anywhere is refused with an error or
+// applied without harm: never read outside its buffer.
+TEST_F(MirroringRecord, DamagedRecordsAreRefusedOrHarmless)
+{
+    qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
+    panel->title.setValue("abc");
+    ASSERT_TRUE(diff.addMemberChange(&panel->title));
+    panel->level.setValue(0.75);
+    ASSERT_TRUE(diff.addMemberChange(&panel->level));
+    const qix::StatePtr saved = savedDiff(diff);
+    const qix::StateBuffer& sound = saved->findVariable("record")->getBuffer();
+    const auto* bytes = static_cast<const uint8_t*>(sound.data);
+    const std::vector<uint8_t> original(bytes, bytes + sound.size);
+    const auto withRecord = [&](const std::vector<uint8_t>& record) {
+        qix::StatePtr copy = new qix::State(*saved);
+        qix::StatePtr buffer = new qix::State();
+        buffer->setBuffer(record.size(), record.data(), true);
+        for (int i = 0; i < copy->getNumVariables(); ++i)
+            if (copy->getVariableEntry(i).name == "record")
+                copy->setVariable(i, buffer);
+        return copy;
+    };
+    std::vector<std::vector<uint8_t>> damaged;
+    damaged.emplace_back(original.begin(), original.end() - 1);
+    damaged.push_back(original);
+    damaged.back().push_back(0);
+    damaged.emplace_back();
+    for (size_t i = 0; i < original.size(); ++i)
+        for (uint8_t value : {uint8_t{0}, uint8_t{0x7f}, uint8_t{0xff}})
+        {
+            damaged.push_back(original);
+            damaged.back()[i] = value;
+        }
+    int refused = 0;
+    for (const auto& record : damaged)
+        if (!applyOnMirror(withRecord(record)))
+            ++refused;
+    EXPECT_GE(refused, 3) << "cut, lengthened and empty records at least";
+    EXPECT_TRUE(messages.contains("Error: invalid record (in DiffObjectSpaceMessage::load)"))
+        << messages.joinIntoString("\n");
+
+    messages.clear();
+    ASSERT_TRUE(applyOnMirror(withRecord(original)));
+    EXPECT_EQ(mirrored->title.getValue(), "abc");
+    EXPECT_EQ(mirrored->level.getValue(), 0.75);
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
