@@ -1479,24 +1479,50 @@ void DiffObjectSpaceMessage::applyRecord(ObjectImporter& importer)
     // last pair met.
     const Class* lastSent = nullptr;
     const Class* lastHere = nullptr;
-    // The owners of the next entries are brought into the cache while the
-    // ones before them are applied.
-    constexpr size_t ahead = 16;
-    std::array<uint64_t, ahead> uidsAhead{};
+    // The owners of the entries are found a batch at a time under one lock
+    // of the space, the next batch while the one before it is applied, so
+    // that they are in the cache by the time they are used.
+    static constexpr size_t ahead = 16;
+    struct Batch
+    {
+        std::array<Object*, ahead> found{};
+        uint64_t uidChanges = 0;
+        size_t first = 0;
+        size_t count = 0;
+    };
+    Batch current, next;
+    const auto findBatch = [this](Batch& batch, size_t first) {
+        std::array<uint64_t, ahead> uids{};
+        batch.first = first;
+        batch.count = std::min(ahead, recordSize() - first);
+        for (size_t k = 0; k < batch.count; ++k)
+            uids[k] = recordEntry(first + k).uid;
+        batch.uidChanges = targetSpace->findObjects(uids.data(), batch.count, batch.found.data());
+    };
+    // The size is read again each time: nothing should change the record
+    // during the apply, but a notification could.
     for (size_t i = 0; i < recordSize(); ++i)
     {
-        // The size is read again each time: nothing should change the record
-        // during the apply, but a notification could.
-        if (i % ahead == 0 && i + ahead < recordSize())
+        if (i % ahead == 0)
         {
-            const size_t count = std::min(ahead, recordSize() - i - ahead);
-            for (size_t k = 0; k < count; ++k)
-                uidsAhead[k] = recordEntry(i + ahead + k).uid;
-            targetSpace->prefetchObjects(uidsAhead.data(), count);
+            if (i == 0)
+                findBatch(current, 0);
+            else
+                std::swap(current, next);
+            if (i + ahead < recordSize())
+                findBatch(next, i + ahead);
         }
-        // Resolved in turn: an earlier change may have let go of the object.
         const RecordEntry entry = recordEntry(i);
-        Object* owner = targetSpace->findObject(entry.uid);
+        // An owner found with its batch is taken only while the space's
+        // table of uids is as it was then: a notification of an earlier
+        // entry may have let go of it. Else, and for an owner the batch did
+        // not find here, it is looked up again, in turn.
+        Object* owner = nullptr;
+        if (i >= current.first && i - current.first < current.count
+            && current.uidChanges == targetSpace->getNumUidChanges())
+            owner = current.found[i - current.first];
+        if (owner == nullptr)
+            owner = targetSpace->findObject(entry.uid);
         if (owner == nullptr)
             continue;
         const Class* ownerClass = recordClasses[entry.ownerClass];

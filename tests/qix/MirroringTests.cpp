@@ -1859,5 +1859,66 @@ TEST_F(MirroringRecord, ALoadedRecordIsKeptAppliedAgainSavedAndMerged)
     runAs(*source);
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
+// Applying an entry tells the mirror's views, which may let go of objects
+// whose entries come later in the same record, in the same batch of owners
+// looked up together or in the next (the parameter: how many entries lie
+// between): those entries find nothing and are passed over, never reaching
+// an object that is gone.
+class MirroringRecordRemoval : public MirroringRecord, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(MirroringRecordRemoval, AnObjectLetGoOfWhileTheRecordAppliesIsPassedOver)
+{
+    struct RemoveOnChange : qix::ObjectSpaceView
+    {
+        qix::Object* watched = nullptr;
+        std::function<void()> remove;
+        void objectCreated(qix::Object*) override {}
+        void objectChanged(qix::Object* object) override
+        {
+            if (remove && object == watched)
+                std::exchange(remove, nullptr)();
+        }
+    };
+    Toy* first = panel->toys.getElement(0);
+    Toy* second = panel->toys.getElement(1);
+    const uint64_t secondUid = second->getUid();
+    runAs(*mirror);
+    ASSERT_EQ(mirrored->toys.size(), 2);
+    ASSERT_NE(mirrorSpace->findObject(secondUid), nullptr);
+    RemoveOnChange view;
+    view.watched = &mirrored->toys.getElement(0)->count;
+    view.remove = [&] { mirrored->toys.removeAt(1, true); };
+    mirrorSpace->addView(&view);
+
+    runAs(*source);
+    qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
+    first->count.set(51);
+    ASSERT_TRUE(diff.addMemberChange(&first->count));
+    for (int i = 0; i < GetParam(); ++i)
+    {
+        panel->level.setValue(0.25 + 0.01 * i);
+        ASSERT_TRUE(diff.addMemberChange(&panel->level));
+    }
+    second->count.set(77);
+    ASSERT_TRUE(diff.addMemberChange(&second->count));
+    second->size.set(78);
+    ASSERT_TRUE(diff.addMemberChange(&second->size));
+    panel->count.set(52);
+    ASSERT_TRUE(diff.addMemberChange(&panel->count));
+    ASSERT_TRUE(applyOnMirror(savedDiff(diff)));
+
+    runAs(*mirror);
+    mirrorSpace->removeView(&view);
+    EXPECT_EQ(view.remove, nullptr) << "the view let go of the second toy";
+    EXPECT_EQ(mirrored->toys.size(), 1);
+    EXPECT_EQ(mirrorSpace->findObject(secondUid), nullptr);
+    EXPECT_EQ(mirrored->toys.getElement(0)->count.get(), 51);
+    EXPECT_EQ(mirrored->count.get(), 52) << "the entry after the ones passed over";
+    runAs(*source);
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+INSTANTIATE_TEST_SUITE_P(EntriesBetween, MirroringRecordRemoval, ::testing::Values(0, 5, 40));
 } // namespace KAVEL_TEST_UNIT
 } // namespace
