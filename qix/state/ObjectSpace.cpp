@@ -72,6 +72,7 @@ void ObjectSpace::registerObject(Object* object, uint64_t& uid)
         }
     }
     uids.set(uid, object);
+    numUidChanges.fetch_add(1, std::memory_order_release);
     if (requested == 1)
         setRoot(object);
 }
@@ -87,6 +88,7 @@ void ObjectSpace::unregisterUid(uint64_t uid)
         root.take();
     }
     uids.erase(uid);
+    numUidChanges.fetch_add(1, std::memory_order_release);
 }
 
 Object* ObjectSpace::findObject(uint64_t uid) const
@@ -110,6 +112,23 @@ void ObjectSpace::prefetchObjects(const uint64_t* objectUids, size_t count) cons
             __builtin_prefetch(object, 1);
             __builtin_prefetch(reinterpret_cast<const char*>(object) + 64, 1);
         }
+}
+
+uint64_t ObjectSpace::findObjects(const uint64_t* objectUids, size_t count, Object** found) const noexcept
+{
+    const juce::ScopedLock sl(lock);
+    for (size_t i = 0; i < count; ++i)
+        uids.prefetchSlot(objectUids[i]);
+    for (size_t i = 0; i < count; ++i)
+    {
+        found[i] = uids.find(objectUids[i]);
+        if (found[i] != nullptr)
+        {
+            __builtin_prefetch(found[i], 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(found[i]) + 64, 1);
+        }
+    }
+    return numUidChanges.load(std::memory_order_relaxed);
 }
 
 Object* ObjectSpace::UidTable::find(uint64_t uid) const noexcept

@@ -4,6 +4,7 @@
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/values/StringObject.h>
 
+#include <atomic>
 #include <vector>
 
 namespace qix
@@ -59,6 +60,16 @@ public:
     // only in this space; a uid it lacks is passed over. For runs of lookups
     // spread over a large space, done a few dozen ahead.
     void prefetchObjects(const uint64_t* objectUids, size_t count) const noexcept;
+    // Finds the objects of several uids under one lock, bringing each into
+    // the cache as prefetchObjects does: found[i] is the object of
+    // objectUids[i] in this space, null where this space lacks it (a parent
+    // space is not looked in). Answers getNumUidChanges() as it was then: a
+    // found object may be used only while that still answers the same, since
+    // whatever ran in between (a notification) may have let go of it.
+    uint64_t findObjects(const uint64_t* objectUids, size_t count, Object** found) const noexcept;
+    // How many times an object was entered in or taken out of the space's
+    // table of uids so far.
+    uint64_t getNumUidChanges() const noexcept { return numUidChanges.load(std::memory_order_acquire); }
     int getNumObjects() const;
     Object* getRootObject() const noexcept { return root.get(); }
     ObjectOwnedPointer& getRootPointer() noexcept { return root; }
@@ -161,6 +172,8 @@ private:
         void grow();
     };
     UidTable uids;
+    // Counts the changes of the table above; changed under the lock.
+    std::atomic<uint64_t> numUidChanges{0};
     // Holds the root of the tree, uid 1; the space is its owner.
     ObjectOwnedPointer root;
     std::vector<ObjectSpaceView*> views;

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <set>
 #include <typeinfo>
@@ -280,7 +282,7 @@ void DiffObjectSpaceMessage::takeReceivedChanges() const
 int DiffObjectSpaceMessage::getNumChanges() const
 {
     // A received list holds no address twice.
-    const int inRecord = static_cast<int>(record.size());
+    const int inRecord = static_cast<int>(recordSize());
     if (receivedChanges != nullptr)
         return receivedChanges->getNumVariables() + inRecord;
     return static_cast<int>(orderedChanges().size()) + inRecord;
@@ -428,6 +430,7 @@ void DiffObjectSpaceMessage::dropRecordEntriesOf(const std::vector<const Variabl
     // own by a later one (its value no longer a plain one). The record is
     // applied after the changes, so its older entry would win: it goes. Only
     // a member one step below a standalone object can be in the record.
+    takeReceivedRecord();
     if (record.empty())
         return;
     std::unordered_map<uint64_t, std::vector<const juce::String*>> names;
@@ -454,7 +457,7 @@ juce::String DiffObjectSpaceMessage::toString() const
     juce::String text = "DiffObjectSpaceMessage: ";
     if (!creations.empty())
         text << static_cast<int>(creations.size()) << " creations, ";
-    if (!changes.empty() || receivedChanges != nullptr || !record.empty())
+    if (!changes.empty() || receivedChanges != nullptr || recordSize() > 0)
         text << getNumChanges() << " changes";
     return text;
 }
@@ -555,6 +558,7 @@ void DiffObjectSpaceMessage::save(ObjectExporter& exporter) const
         reusableEntries.clear();
         exporter.end();
     }
+    takeReceivedRecord();
     if (!record.empty())
         saveRecord(exporter);
 }
@@ -765,7 +769,7 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
     {
         ObjectImporter::VariableScope scope(importer, "record");
         juce::String error;
-        if (scope.isEntered() && !loadRecord(importer.getCurrentState(), error))
+        if (scope.isEntered() && !loadRecord(importer.getCurrentStatePtr(), error))
         {
             importer.reportError(where, error);
             ok = false;
@@ -1187,12 +1191,14 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
         recordText.append(value.text.toRawUTF8(), length);
     }
     takeReceivedChanges();
+    takeReceivedRecord();
     record.push_back(entry);
     return true;
 }
 
 void DiffObjectSpaceMessage::clearRecord()
 {
+    dropReceivedRecord();
     record.clear();
     recordClasses.clear();
     recordText.clear();
@@ -1211,7 +1217,7 @@ void DiffObjectSpaceMessage::setRecordValue(State& state, const RecordEntry& ent
             break;
         }
         case State::Kind::String:
-            state.setString(juce::String::fromUTF8(recordText.data() + (entry.word >> 32),
+            state.setString(juce::String::fromUTF8(recordTextData() + (entry.word >> 32),
                                                    static_cast<int>(entry.word & 0xffffffffu)));
             break;
         case State::Kind::WeakPointer: state.setWeakPointer(entry.word); break;
@@ -1253,14 +1259,19 @@ std::vector<std::pair<VariableAddress, StatePtr>> DiffObjectSpaceMessage::readCh
     const juce::String spaceName = space != nullptr ? space->getString() : juce::String();
     DiffObjectSpaceMessage message;
     juce::String error;
-    if (const StatePtr record = saved.findVariable("record"); record != nullptr && message.loadRecord(*record, error))
+    if (const StatePtr record = saved.findVariable("record"); record != nullptr && message.loadRecord(record, error))
+    {
+        message.takeReceivedRecord();
         for (const RecordEntry& entry : message.record)
             list.emplace_back(message.recordAddress(entry, spaceName), message.recordState(entry));
+    }
     return list;
 }
 
 void DiffObjectSpaceMessage::takeRecordOf(const DiffObjectSpaceMessage& other, const Object* inside)
 {
+    takeReceivedRecord();
+    other.takeReceivedRecord();
     if (other.record.empty())
         return;
     const size_t first = record.size();
@@ -1340,22 +1351,37 @@ void DiffObjectSpaceMessage::saveRecord(ObjectExporter& exporter) const
     const size_t entriesAt = sizeof header;
     const size_t placesAt = entriesAt + record.size() * sizeof(RecordEntry);
     const size_t textAt = placesAt + classPlaces.size() * sizeof(TextPlace);
-    recordWire.resize(textAt + recordText.size() + names.size());
-    char* wire = recordWire.data();
+    const size_t size = textAt + recordText.size() + names.size();
+    // The bytes are written once, straight into the buffer the message
+    // carries: every byte of it is written below.
+    StatePtr wireState = new State();
+    wireState->setBuffer(0, nullptr, false);
+    auto* wire = static_cast<char*>(std::malloc(size));
+    if (wire == nullptr)
+        throw std::bad_alloc();
+    StateBuffer& buffer = wireState->getBuffer();
+    buffer.data = wire;
+    buffer.size = size;
+    buffer.owned = true;
     std::memcpy(wire, &header, sizeof header);
-    std::memcpy(wire + entriesAt, record.data(), record.size() * sizeof(RecordEntry));
+    if (!record.empty())
+        std::memcpy(wire + entriesAt, record.data(), record.size() * sizeof(RecordEntry));
     if (!classPlaces.empty())
         std::memcpy(wire + placesAt, classPlaces.data(), classPlaces.size() * sizeof(TextPlace));
     if (!recordText.empty())
         std::memcpy(wire + textAt, recordText.data(), recordText.size());
     if (!names.empty())
         std::memcpy(wire + textAt + recordText.size(), names.data(), names.size());
-    exporter.exportBufferVariable("record", recordWire.size(), recordWire.data(), true);
+    if (!exporter.placeVariableState("record", wireState))
+        exporter.exportBufferVariable("record", size, wire, true);
 }
 
-bool DiffObjectSpaceMessage::loadRecord(const State& state, juce::String& error)
+bool DiffObjectSpaceMessage::loadRecord(const StatePtr& statePtr, juce::String& error)
 {
     error = "invalid record";
+    if (statePtr == nullptr)
+        return false;
+    const State& state = *statePtr;
     const StateBuffer& buffer = state.getBuffer();
     if (state.getKind() != State::Kind::Buffer || buffer.data == nullptr || buffer.size < sizeof(RecordHeader))
         return false;
@@ -1386,28 +1412,65 @@ bool DiffObjectSpaceMessage::loadRecord(const State& state, juce::String& error)
         }
         classes.push_back(c);
     }
-    std::vector<RecordEntry> entries(header.numEntries);
-    if (!entries.empty())
-        std::memcpy(entries.data(), wire + sizeof header, entries.size() * sizeof(RecordEntry));
-    for (const RecordEntry& entry : entries)
+    // Every entry is checked where it lies; the apply reads them there too.
+    std::vector<int> numVariables(classes.size(), -1);
+    const char* entries = wire + sizeof header;
+    for (uint32_t i = 0; i < header.numEntries; ++i)
     {
-        if (entry.ownerClass >= classes.size() || entry.memberClass >= classes.size() || !isRecordKind(entry.kind)
-            || entry.member >= static_cast<uint32_t>(classes[entry.ownerClass]->getNumVariables()))
+        RecordEntry entry{};
+        std::memcpy(&entry, entries + size_t{i} * sizeof(RecordEntry), sizeof entry);
+        if (entry.ownerClass >= classes.size() || entry.memberClass >= classes.size() || !isRecordKind(entry.kind))
+            return false;
+        int& count = numVariables[entry.ownerClass];
+        if (count < 0)
+            count = classes[entry.ownerClass]->getNumVariables();
+        if (entry.member >= static_cast<uint32_t>(count))
             return false;
         if (entry.kind == State::Kind::String
             && (entry.word >> 32) + (entry.word & 0xffffffffu) > uint64_t{header.numTextBytes})
             return false;
     }
-    record = std::move(entries);
+    record.clear();
+    recordText.clear();
     recordClasses = std::move(classes);
-    recordText.assign(text, header.numTextBytes);
+    if (header.numEntries > 0)
+    {
+        receivedRecord = statePtr;
+        receivedRecordEntries = entries;
+        numReceivedEntries = header.numEntries;
+        receivedText = text;
+    }
+    else
+        dropReceivedRecord();
     error.clear();
     return true;
 }
 
+void DiffObjectSpaceMessage::takeReceivedRecord() const
+{
+    if (receivedRecord == nullptr)
+        return;
+    std::vector<RecordEntry> entries(numReceivedEntries);
+    std::memcpy(entries.data(), receivedRecordEntries, numReceivedEntries * sizeof(RecordEntry));
+    // Only the value texts are taken, each put at its new place: the class
+    // names that follow them in the received bytes are written anew by a save.
+    std::string text;
+    for (RecordEntry& entry : entries)
+        if (entry.kind == State::Kind::String)
+        {
+            const size_t length = entry.word & 0xffffffffu;
+            const char* at = receivedText + (entry.word >> 32);
+            entry.word = (static_cast<uint64_t>(text.size()) << 32) | length;
+            text.append(at, length);
+        }
+    dropReceivedRecord();
+    record = std::move(entries);
+    recordText = std::move(text);
+}
+
 void DiffObjectSpaceMessage::applyRecord(ObjectImporter& importer)
 {
-    if (record.empty() || targetSpace == nullptr)
+    if (recordSize() == 0 || targetSpace == nullptr)
         return;
     importer.setSpace(targetSpace);
     // One State carries every value in turn, unless something kept it.
@@ -1416,22 +1479,50 @@ void DiffObjectSpaceMessage::applyRecord(ObjectImporter& importer)
     // last pair met.
     const Class* lastSent = nullptr;
     const Class* lastHere = nullptr;
-    // The owners of the next entries are brought into the cache while the
-    // ones before them are applied.
-    constexpr size_t ahead = 16;
-    std::array<uint64_t, ahead> uidsAhead{};
-    for (size_t i = 0; i < record.size(); ++i)
+    // The owners of the entries are found a batch at a time under one lock
+    // of the space, the next batch while the one before it is applied, so
+    // that they are in the cache by the time they are used.
+    static constexpr size_t ahead = 16;
+    struct Batch
     {
-        if (i % ahead == 0 && i + ahead < record.size())
+        std::array<Object*, ahead> found{};
+        uint64_t uidChanges = 0;
+        size_t first = 0;
+        size_t count = 0;
+    };
+    Batch current, next;
+    const auto findBatch = [this](Batch& batch, size_t first) {
+        std::array<uint64_t, ahead> uids{};
+        batch.first = first;
+        batch.count = std::min(ahead, recordSize() - first);
+        for (size_t k = 0; k < batch.count; ++k)
+            uids[k] = recordEntry(first + k).uid;
+        batch.uidChanges = targetSpace->findObjects(uids.data(), batch.count, batch.found.data());
+    };
+    // The size is read again each time: nothing should change the record
+    // during the apply, but a notification could.
+    for (size_t i = 0; i < recordSize(); ++i)
+    {
+        if (i % ahead == 0)
         {
-            const size_t count = std::min(ahead, record.size() - i - ahead);
-            for (size_t k = 0; k < count; ++k)
-                uidsAhead[k] = record[i + ahead + k].uid;
-            targetSpace->prefetchObjects(uidsAhead.data(), count);
+            if (i == 0)
+                findBatch(current, 0);
+            else
+                std::swap(current, next);
+            if (i + ahead < recordSize())
+                findBatch(next, i + ahead);
         }
-        // Resolved in turn: an earlier change may have let go of the object.
-        const RecordEntry& entry = record[i];
-        Object* owner = targetSpace->findObject(entry.uid);
+        const RecordEntry entry = recordEntry(i);
+        // An owner found with its batch is taken only while the space's
+        // table of uids is as it was then: a notification of an earlier
+        // entry may have let go of it. Else, and for an owner the batch did
+        // not find here, it is looked up again, in turn.
+        Object* owner = nullptr;
+        if (i >= current.first && i - current.first < current.count
+            && current.uidChanges == targetSpace->getNumUidChanges())
+            owner = current.found[i - current.first];
+        if (owner == nullptr)
+            owner = targetSpace->findObject(entry.uid);
         if (owner == nullptr)
             continue;
         const Class* ownerClass = recordClasses[entry.ownerClass];

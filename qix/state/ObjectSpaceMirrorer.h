@@ -7,6 +7,7 @@
 #include <qix/core/VariableAddress.h>
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -54,7 +55,8 @@ public:
     bool addMemberChange(const Object* object);
     bool isEmpty() const noexcept
     {
-        return creations.empty() && changes.empty() && receivedChanges == nullptr && record.empty();
+        return creations.empty() && changes.empty() && receivedChanges == nullptr && record.empty()
+               && receivedRecord == nullptr;
     }
     void clear(bool notify);
     void merge(const DiffObjectSpaceMessage& other);
@@ -169,11 +171,36 @@ private:
         State::Kind kind;
         uint32_t unused;
     };
-    std::vector<RecordEntry> record;
+    mutable std::vector<RecordEntry> record;
     std::vector<const Class*> recordClasses;
-    std::string recordText;
-    // The bytes of the last record saved, kept for the next.
-    mutable std::vector<char> recordWire;
+    mutable std::string recordText;
+    // The record as a loaded message received it: its entries and texts read
+    // in place from the received bytes, which the State kept here holds, and
+    // put in the fields above only when something other than the apply needs
+    // them.
+    mutable StatePtr receivedRecord;
+    mutable const char* receivedRecordEntries = nullptr;
+    mutable size_t numReceivedEntries = 0;
+    mutable const char* receivedText = nullptr;
+    void takeReceivedRecord() const;
+    void dropReceivedRecord() const
+    {
+        receivedRecord = nullptr;
+        receivedRecordEntries = nullptr;
+        numReceivedEntries = 0;
+        receivedText = nullptr;
+    }
+    size_t recordSize() const noexcept { return receivedRecord != nullptr ? numReceivedEntries : record.size(); }
+    RecordEntry recordEntry(size_t index) const noexcept
+    {
+        if (receivedRecord == nullptr)
+            return record[index];
+        // The received bytes need not be aligned for an entry: it is copied out.
+        RecordEntry entry;
+        std::memcpy(&entry, receivedRecordEntries + index * sizeof(RecordEntry), sizeof entry);
+        return entry;
+    }
+    const char* recordTextData() const noexcept { return receivedRecord != nullptr ? receivedText : recordText.data(); }
     // Where the members of the last few owner classes met lie in their
     // owners: the member's index found once per class and offset.
     struct MemberSlot
@@ -193,7 +220,7 @@ private:
     StatePtr recordState(const RecordEntry& entry) const;
     void setRecordValue(State& state, const RecordEntry& entry) const;
     void saveRecord(ObjectExporter& exporter) const;
-    bool loadRecord(const State& state, juce::String& error);
+    bool loadRecord(const StatePtr& state, juce::String& error);
     void applyRecord(ObjectImporter& importer);
 
     QIX_CLASS(DiffObjectSpaceMessage, Message)

@@ -1784,5 +1784,141 @@ TEST_F(MirroringRecord, DamagedRecordsAreRefusedOrHarmless)
     EXPECT_EQ(mirrored->title.getValue(), "abc");
     EXPECT_EQ(mirrored->level.getValue(), 0.75);
 }
+// A loaded diff reads its record where the bytes arrived: it keeps them once
+// the sent State is let go of, applies them again, saves them as they came,
+// and hands its entries on when merged into another diff.
+TEST_F(MirroringRecord, ALoadedRecordIsKeptAppliedAgainSavedAndMerged)
+{
+    qix::DiffObjectSpaceMessage sending(sourceSpace.get(), false);
+    panel->title.setValue("loaded in place");
+    ASSERT_TRUE(sending.addMemberChange(&panel->title));
+    panel->level.setValue(0.5);
+    ASSERT_TRUE(sending.addMemberChange(&panel->level));
+    panel->toys.getElement(1)->count.set(41);
+    ASSERT_TRUE(sending.addMemberChange(&panel->toys.getElement(1)->count));
+    qix::StatePtr sent = qix::exportObjectToState(sending, 0);
+    const qix::StateBuffer& sentBuffer = sent->findVariable("record")->getBuffer();
+    const auto* sentBytes = static_cast<const uint8_t*>(sentBuffer.data);
+    const std::vector<uint8_t> sentRecord(sentBytes, sentBytes + sentBuffer.size);
+
+    runAs(*mirror);
+    Toy* mirroredToy = mirrored->toys.getElement(1);
+    const auto reset = [&] {
+        mirrored->title.setValue("");
+        mirrored->level.setValue(0.0);
+        mirroredToy->count.set(0);
+    };
+    const auto arrived = [&] {
+        return mirrored->title.getValue() == "loaded in place" && mirrored->level.getValue() == 0.5
+               && mirroredToy->count.get() == 41;
+    };
+    qix::Ref<qix::Object> made(
+        qix::Object::createObjectFromState(mirror->getExecutionContext(), *sent, nullptr, 1, nullptr));
+    auto* diff = dynamic_cast<qix::DiffObjectSpaceMessage*>(made.get());
+    ASSERT_NE(diff, nullptr);
+    sent = nullptr;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        reset();
+        diff->apply(mirror->getExecutionContext());
+        EXPECT_TRUE(arrived());
+        EXPECT_EQ(diff->getNumChanges(), 3);
+        EXPECT_FALSE(diff->isEmpty());
+    }
+
+    const qix::StatePtr resaved = qix::exportObjectToState(*diff, 0);
+    ASSERT_NE(resaved->findVariable("record"), nullptr);
+    const qix::StateBuffer& resavedBuffer = resaved->findVariable("record")->getBuffer();
+    const auto* resavedBytes = static_cast<const uint8_t*>(resavedBuffer.data);
+    EXPECT_EQ(std::vector<uint8_t>(resavedBytes, resavedBytes + resavedBuffer.size), sentRecord);
+
+    struct Case
+    {
+        const char* name;
+        bool inside;
+    };
+    for (const Case& c : {Case{"merged", false}, Case{"merged inside the panel", true}})
+    {
+        SCOPED_TRACE(c.name);
+        qix::DiffObjectSpaceMessage whole(mirrorSpace.get(), false);
+        if (c.inside)
+            whole.mergeInside(*diff, mirrored);
+        else
+            whole.merge(*diff);
+        EXPECT_EQ(whole.getNumChanges(), 3);
+        reset();
+        whole.apply(mirror->getExecutionContext());
+        EXPECT_TRUE(arrived());
+        EXPECT_EQ(diff->getNumChanges(), 3) << "the merged diff keeps its entries";
+    }
+    diff->clear(false);
+    EXPECT_TRUE(diff->isEmpty());
+    EXPECT_EQ(diff->getNumChanges(), 0);
+    runAs(*source);
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+// Applying an entry tells the mirror's views, which may let go of objects
+// whose entries come later in the same record, in the same batch of owners
+// looked up together or in the next (the parameter: how many entries lie
+// between): those entries find nothing and are passed over, never reaching
+// an object that is gone.
+class MirroringRecordRemoval : public MirroringRecord, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(MirroringRecordRemoval, AnObjectLetGoOfWhileTheRecordAppliesIsPassedOver)
+{
+    struct RemoveOnChange : qix::ObjectSpaceView
+    {
+        qix::Object* watched = nullptr;
+        std::function<void()> remove;
+        void objectCreated(qix::Object*) override {}
+        void objectChanged(qix::Object* object) override
+        {
+            if (remove && object == watched)
+                std::exchange(remove, nullptr)();
+        }
+    };
+    Toy* first = panel->toys.getElement(0);
+    Toy* second = panel->toys.getElement(1);
+    const uint64_t secondUid = second->getUid();
+    runAs(*mirror);
+    ASSERT_EQ(mirrored->toys.size(), 2);
+    ASSERT_NE(mirrorSpace->findObject(secondUid), nullptr);
+    RemoveOnChange view;
+    view.watched = &mirrored->toys.getElement(0)->count;
+    view.remove = [&] { mirrored->toys.removeAt(1, true); };
+    mirrorSpace->addView(&view);
+
+    runAs(*source);
+    qix::DiffObjectSpaceMessage diff(sourceSpace.get(), false);
+    first->count.set(51);
+    ASSERT_TRUE(diff.addMemberChange(&first->count));
+    for (int i = 0; i < GetParam(); ++i)
+    {
+        panel->level.setValue(0.25 + 0.01 * i);
+        ASSERT_TRUE(diff.addMemberChange(&panel->level));
+    }
+    second->count.set(77);
+    ASSERT_TRUE(diff.addMemberChange(&second->count));
+    second->size.set(78);
+    ASSERT_TRUE(diff.addMemberChange(&second->size));
+    panel->count.set(52);
+    ASSERT_TRUE(diff.addMemberChange(&panel->count));
+    ASSERT_TRUE(applyOnMirror(savedDiff(diff)));
+
+    runAs(*mirror);
+    mirrorSpace->removeView(&view);
+    EXPECT_EQ(view.remove, nullptr) << "the view let go of the second toy";
+    EXPECT_EQ(mirrored->toys.size(), 1);
+    EXPECT_EQ(mirrorSpace->findObject(secondUid), nullptr);
+    EXPECT_EQ(mirrored->toys.getElement(0)->count.get(), 51);
+    EXPECT_EQ(mirrored->count.get(), 52) << "the entry after the ones passed over";
+    runAs(*source);
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+INSTANTIATE_TEST_SUITE_P(EntriesBetween, MirroringRecordRemoval, ::testing::Values(0, 5, 40));
 } // namespace KAVEL_TEST_UNIT
 } // namespace
