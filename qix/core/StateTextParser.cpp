@@ -293,10 +293,14 @@ StateTextParser::StateTextParser(const juce::String& t, const juce::String& name
     text = std::string_view(heldText.toRawUTF8());
 }
 
-size_t StateTextParser::whitespaceEnd(size_t from) const noexcept
+size_t StateTextParser::blankRunEnd(size_t from) const noexcept
 {
     const char* const data = text.data();
     const size_t size = text.size();
+    // A single blank (around "=", after a comma on one line) is the most
+    // common run.
+    if (from >= size || !isIn(data[from], whitespace))
+        return from;
 #if defined(__SSE2__)
     // Whitespace comes in runs of a line feed and an indentation of any
     // length: sixteen bytes are looked at together, and the run's end is
@@ -316,12 +320,6 @@ size_t StateTextParser::whitespaceEnd(size_t from) const noexcept
     while (from < size && isIn(data[from], whitespace))
         ++from;
     return from;
-}
-
-char StateTextParser::nextByte() const noexcept
-{
-    const size_t at = whitespaceEnd(position);
-    return at < text.size() ? text[at] : '\0';
 }
 
 namespace

@@ -123,17 +123,22 @@ private:
     std::string_view variableNameAndEquals();
     const ClassExpression* internName(std::string_view bytes);
 
-    void skipWhitespace() noexcept
+    void skipWhitespace() noexcept { position = whitespaceEnd(position); }
+    static bool isBlank(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+    // The first byte from `from` on that is no whitespace, or the end. Most
+    // places have none, and each caller learns that on its own.
+    size_t whitespaceEnd(size_t from) const noexcept
     {
-        if (position < text.size()
-            && (text[position] == ' ' || text[position] == '\n' || text[position] == '\t' || text[position] == '\r'))
-            skipWhitespaceRun();
+        return from < text.size() && isBlank(text[from]) ? blankRunEnd(from + 1) : from;
     }
-    void skipWhitespaceRun() noexcept { position = whitespaceEnd(position); }
-    // The first byte from `from` on that is no whitespace, or the end.
-    size_t whitespaceEnd(size_t from) const noexcept;
+    // The same after a blank.
+    size_t blankRunEnd(size_t from) const noexcept;
     // The byte after whitespace, without moving; 0 at the end of the text.
-    char nextByte() const noexcept;
+    char nextByte() const noexcept
+    {
+        const size_t at = whitespaceEnd(position);
+        return at < text.size() ? text[at] : '\0';
+    }
     bool literal(std::string_view punctuation);
     bool literal(char punctuation);
     bool ordinaryToken(std::string_view& result);
