@@ -735,17 +735,14 @@ const StateTextWriter::ExpressionText& StateTextWriter::expressionText(const Cla
 
 void StateTextWriter::write(const State& state)
 {
-    if (spelledNames != nullptr)
-        for (size_t i = 0; i < spelledNameCount; ++i)
-            spelledNames[i].text = nullptr;
+    for (auto& entry : spelledNames)
+        entry.text = nullptr;
     writeState(state);
     flushText();
 }
 
 int64_t StateTextWriter::putName(const juce::String& name)
 {
-    if (spelledNames == nullptr)
-        spelledNames = std::make_unique<SpelledName[]>(spelledNameCount);
     const char* const text = name.toRawUTF8();
     auto& entry = spelledNames[(reinterpret_cast<uintptr_t>(text) >> 4) & (spelledNameCount - 1)];
     if (entry.text != text)

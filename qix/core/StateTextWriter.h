@@ -142,7 +142,9 @@ private:
         char spelling[40];
     };
     static constexpr size_t spelledNameCount = 64;
-    std::unique_ptr<SpelledName[]> spelledNames;
+    // In the writer itself: an allocation in the middle of a write would
+    // stand in the way of the output's growth in place.
+    SpelledName spelledNames[spelledNameCount];
     // Puts a name that is not empty and " = ", and gives the characters put.
     int64_t putName(const juce::String& name);
 
