@@ -143,17 +143,28 @@ TEST(StateTextParser, NamesAndBlanksReadTheSameAnywhereInTheText)
                 EXPECT_EQ(value->getInteger(), 5) << text;
             }
 
-    // The same names many times over, more of them than are kept at once.
+    // The same names many times over, more of them than are kept at once,
+    // alike but in their last bytes, in their first eight or their first
+    // sixteen.
+    const auto nameOf = [](int i) {
+        const juce::String number(i % 700);
+        switch (i % 3)
+        {
+            case 0: return "name" + number + "Of" + juce::String(i % 2);
+            case 1: return "abcdefgh" + number + "x";
+            default: return "abcdefghijklmnop" + number;
+        }
+    };
     juce::String many = "{";
     for (int i = 0; i < 2000; ++i)
-        many += "name" + juce::String(i % 700) + "Of" + juce::String(i % 3) + " = " + juce::String(i) + ", ";
+        many += nameOf(i) + " = " + juce::String(i) + ", ";
     many += "}";
     auto parsed = parseQuietly(many);
     ASSERT_NE(parsed, nullptr);
     ASSERT_EQ(parsed->getNumVariables(), 2000);
     for (int i = 0; i < 2000; ++i)
     {
-        ASSERT_EQ(parsed->getVariableEntry(i).name, "name" + juce::String(i % 700) + "Of" + juce::String(i % 3));
+        ASSERT_EQ(parsed->getVariableEntry(i).name, nameOf(i));
         ASSERT_EQ(parsed->getVariable(i)->getInteger(), i);
     }
 
