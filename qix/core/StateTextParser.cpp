@@ -5,9 +5,15 @@
 #include <qix/core/ExecutionContext.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qix
 {
@@ -25,7 +31,9 @@ enum : uint8_t
     // The first bytes of void, the booleans, integers and reals.
     scalarStart = 8,
     // The first bytes of variable names.
-    nameStart = 16
+    nameStart = 16,
+    // The bytes that follow it.
+    nameRest = 32
 };
 
 struct ByteClasses
@@ -42,8 +50,9 @@ struct ByteClasses
         for (char c : std::string_view("vTF0123456789-+.e"))
             of[static_cast<uint8_t>(c)] |= scalarStart;
         for (int c = 0; c < 256; ++c)
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
-                of[c] |= nameStart;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+                of[c] |= nameStart | nameRest;
+        of[static_cast<uint8_t>('_')] |= nameStart;
     }
 };
 constexpr ByteClasses byteClasses;
@@ -253,16 +262,6 @@ bool isRealToken(std::string_view token)
     return points == 1 && exponents <= 1 && minus <= 2 && plus <= 2;
 }
 
-bool isVariableName(std::string_view token)
-{
-    if (token.empty())
-        return false;
-    const char first = token.front();
-    if (!isLetter(first) && !isDigit(first) && first != '_')
-        return false;
-    return std::all_of(token.begin() + 1, token.end(), [](char c) { return isLetter(c) || isDigit(c); });
-}
-
 class NestingGuard
 {
 public:
@@ -294,19 +293,33 @@ StateTextParser::StateTextParser(const juce::String& t, const juce::String& name
     text = std::string_view(heldText.toRawUTF8());
 }
 
-void StateTextParser::skipWhitespaceRun() noexcept
+size_t StateTextParser::blankRunEnd(size_t from) const noexcept
 {
+    const char* const data = text.data();
     const size_t size = text.size();
-    while (position < size && isIn(text[position], whitespace))
-        ++position;
-}
-
-char StateTextParser::nextByte() const noexcept
-{
-    size_t at = position;
-    while (at < text.size() && isIn(text[at], whitespace))
-        ++at;
-    return at < text.size() ? text[at] : '\0';
+    // A single blank (around "=", after a comma on one line) is the most
+    // common run.
+    if (from >= size || !isIn(data[from], whitespace))
+        return from;
+#if defined(__SSE2__)
+    // Whitespace comes in runs of a line feed and an indentation of any
+    // length: sixteen bytes are looked at together, and the run's end is
+    // found without a branch for each of its bytes.
+    while (from + 16 <= size)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const __m128i blanks = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+        const auto others = ~static_cast<uint32_t>(_mm_movemask_epi8(blanks)) & 0xffffu;
+        if (others != 0)
+            return from + static_cast<size_t>(std::countr_zero(others));
+        from += 16;
+    }
+#endif
+    while (from < size && isIn(data[from], whitespace))
+        ++from;
+    return from;
 }
 
 namespace
@@ -322,18 +335,97 @@ uint32_t hashBytes(std::string_view bytes) noexcept
 
 const juce::String& StateTextParser::variableName(std::string_view bytes)
 {
+    const size_t size = bytes.size();
+    if (size > longestWordName || std::endian::native != std::endian::little)
+        return longVariableName(bytes);
     static constexpr size_t cacheSize = 256;
     if (nameCache.empty())
         nameCache.resize(cacheSize);
+
+    // The name as words, zero past its end: read whole from the text where
+    // the text goes on far enough, byte by byte near its end.
+    uint64_t words[nameWords] = {};
+    if (static_cast<size_t>(text.data() + text.size() - bytes.data()) >= sizeof(words))
+    {
+        std::memcpy(words, bytes.data(), sizeof(words));
+        for (size_t i = 0; i < nameWords; ++i)
+        {
+            const size_t kept = size > 8 * i ? std::min<size_t>(size - 8 * i, 8) : 0;
+            words[i] &= kept == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * kept)) - 1;
+        }
+    }
+    else
+        for (size_t i = 0; i < size; ++i)
+            words[i / 8] |= uint64_t(static_cast<uint8_t>(bytes[i])) << (8 * (i % 8));
+
+    const uint64_t mixed = (words[0] * 0x9e3779b97f4a7c15ull) ^ (words[1] * 0xc2b2ae3d27d4eb4full)
+                           ^ (words[2] * 0x165667b19e3779f9ull) ^ size;
     // The entry keeps its own copy of the bytes: the place in the text where
     // a name was first met is long out of the processor's cache.
-    auto& entry = nameCache[hashBytes(bytes) & (cacheSize - 1)];
+    auto& entry = nameCache[(mixed >> 32) & (cacheSize - 1)];
+    if (entry.size != size || entry.words[0] != words[0] || entry.words[1] != words[1] || entry.words[2] != words[2])
+    {
+        std::memcpy(entry.words, words, sizeof(words));
+        entry.size = size;
+        entry.name = fromBytes(bytes);
+    }
+    return entry.name;
+}
+
+const juce::String& StateTextParser::longVariableName(std::string_view bytes)
+{
+    static constexpr size_t cacheSize = 64;
+    if (longNameCache.empty())
+        longNameCache.resize(cacheSize);
+    auto& entry = longNameCache[hashBytes(bytes) & (cacheSize - 1)];
     if (std::string_view(entry.bytes) != bytes || entry.name.isEmpty())
     {
         entry.bytes.assign(bytes);
         entry.name = fromBytes(bytes);
     }
     return entry.name;
+}
+
+std::string_view StateTextParser::variableNameAndEquals()
+{
+    // A name is a token of letters and digits after its first byte, which
+    // may also be "_": a token that goes on with another byte is no name.
+    const char* const data = text.data();
+    const size_t size = text.size();
+    size_t end = position + 1;
+#if defined(__SSE2__)
+    // Names are of any length up to a few dozen bytes: their end is found
+    // sixteen bytes at a time, without a branch for each byte. Bytes from
+    // 0x80 on compare as negative and so as no letter or digit.
+    const auto within = [](__m128i bytes, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    for (; end + 16 <= size; end += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + end));
+        const __m128i alphanumeric =
+            _mm_or_si128(_mm_or_si128(within(bytes, 'a', 'z'), within(bytes, 'A', 'Z')), within(bytes, '0', '9'));
+        const auto others = ~static_cast<uint32_t>(_mm_movemask_epi8(alphanumeric)) & 0xffffu;
+        if (others != 0)
+        {
+            end += static_cast<size_t>(std::countr_zero(others));
+            break;
+        }
+    }
+    if (end + 16 > size)
+#endif
+        while (end < size && isIn(data[end], nameRest))
+            ++end;
+    if (end < size && !isIn(data[end], ordinaryDelimiter))
+        return {};
+    const size_t equals = whitespaceEnd(end);
+    if (equals >= size || data[equals] != '=')
+        return {};
+    const std::string_view name(data + position, end - position);
+    position = equals + 1;
+    skipWhitespace();
+    return name;
 }
 
 const ClassExpression* StateTextParser::internName(std::string_view bytes)
@@ -559,7 +651,7 @@ bool StateTextParser::parseValue(State& state)
                 ++digitsEnd;
             if (int64_t integer = 0; digitsEnd == t.size() && readIntegerToken(t, integer))
             {
-                state.setInteger(integer);
+                setWordValue(state, State::Kind::Integer, static_cast<uint64_t>(integer));
                 return true;
             }
             if (digitsEnd < t.size() && t[digitsEnd] == '.' && isRealToken(t))
@@ -567,7 +659,7 @@ bool StateTextParser::parseValue(State& state)
                 double real = 0.0;
                 if (!readSimpleReal(t, real))
                     real = readRealPrefix(t);
-                state.setReal(real);
+                setWordValue(state, State::Kind::Real, std::bit_cast<uint64_t>(real));
                 return true;
             }
         }
@@ -578,18 +670,18 @@ bool StateTextParser::parseValue(State& state)
         }
         if (t == "True" || t == "False")
         {
-            state.setBoolean(t == "True");
+            setWordValue(state, State::Kind::Boolean, t == "True" ? 1 : 0);
             return true;
         }
         int64_t integer = 0;
         if (readIntegerToken(t, integer))
         {
-            state.setInteger(integer);
+            setWordValue(state, State::Kind::Integer, static_cast<uint64_t>(integer));
             return true;
         }
         if (t == "+oo" || t == "-oo")
         {
-            state.setReal(t == "+oo" ? DBL_MAX : -DBL_MAX);
+            setWordValue(state, State::Kind::Real, std::bit_cast<uint64_t>(t == "+oo" ? DBL_MAX : -DBL_MAX));
             return true;
         }
         if (isRealToken(t))
@@ -597,7 +689,7 @@ bool StateTextParser::parseValue(State& state)
             double real = 0.0;
             if (!readSimpleReal(t, real))
                 real = readRealPrefix(t);
-            state.setReal(real);
+            setWordValue(state, State::Kind::Real, std::bit_cast<uint64_t>(real));
             return true;
         }
         position = start;
@@ -689,7 +781,7 @@ bool StateTextParser::readCommonNumber(State& state)
     {
         if (integerDigits == 0 || integerDigits > 18)
             return false;
-        state.setInteger(negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa));
+        setWordValue(state, State::Kind::Integer, negative ? uint64_t(0) - mantissa : mantissa);
         position = static_cast<size_t>(p - text.data());
         skipWhitespace();
         return true;
@@ -735,7 +827,7 @@ bool StateTextParser::readCommonNumber(State& state)
             power >= 0 ? static_cast<double>(mantissa) * powers[power] : static_cast<double>(mantissa) / powers[-power];
     else
         value = readRealPrefix(std::string_view(integerStart, static_cast<size_t>(p - integerStart)));
-    state.setReal(negative ? -value : value);
+    setWordValue(state, State::Kind::Real, std::bit_cast<uint64_t>(negative ? -value : value));
     position = static_cast<size_t>(p - text.data());
     skipWhitespace();
     return true;
@@ -831,6 +923,14 @@ void StateTextParser::setString(State& state, std::string_view bytes)
     state.kind = State::Kind::String;
 }
 
+void StateTextParser::setWordValue(State& state, State::Kind kind, uint64_t word) noexcept
+{
+    if (state.kind != State::Kind::Void)
+        state.releaseValue();
+    state.value.word = word;
+    state.kind = kind;
+}
+
 bool StateTextParser::parseInteger(int64_t& value)
 {
     const size_t start = position;
@@ -906,14 +1006,7 @@ bool StateTextParser::parseVariables(State& state)
 
         std::string_view nameBytes;
         if (position < text.size() && isIn(text[position], nameStart))
-        {
-            const size_t beforeName = position;
-            std::string_view t;
-            if (ordinaryToken(t) && isVariableName(t) && literal('='))
-                nameBytes = t;
-            else
-                position = beforeName;
-        }
+            nameBytes = variableNameAndEquals();
         // A copy of the cached name: one count, no exchange.
         juce::String name = nameBytes.empty() ? juce::String() : juce::String(variableName(nameBytes));
 

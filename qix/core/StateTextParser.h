@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,13 +81,24 @@ private:
     // Variables of the lists being read, innermost last: each list is handed
     // to its State whole, at its final size.
     std::vector<State::Variable> pendingVariables;
-    // Variable names repeat throughout a document: one string per name.
+    // Variable names repeat throughout a document: one string per name. A
+    // short name is kept as words of bytes, zero past its end, and compared
+    // with the text a word at a time; a longer one as a string.
+    static constexpr size_t nameWords = 3;
+    static constexpr size_t longestWordName = 8 * nameWords;
     struct CachedName
+    {
+        uint64_t words[nameWords] = {};
+        size_t size = 0;
+        juce::String name;
+    };
+    std::vector<CachedName> nameCache;
+    struct CachedLongName
     {
         std::string bytes;
         juce::String name;
     };
-    std::vector<CachedName> nameCache;
+    std::vector<CachedLongName> longNameCache;
     // Class names repeat as much: one interned expression per name.
     struct CachedExpression
     {
@@ -103,17 +116,29 @@ private:
     std::string unescaped;
 
     const juce::String& variableName(std::string_view bytes);
+    const juce::String& longVariableName(std::string_view bytes);
+    // A name and its "=" at the position, which is at the first byte of a
+    // name; the position goes past them and the blanks after. Empty where
+    // no name is written there (the position stays).
+    std::string_view variableNameAndEquals();
     const ClassExpression* internName(std::string_view bytes);
 
-    void skipWhitespace() noexcept
+    void skipWhitespace() noexcept { position = whitespaceEnd(position); }
+    static bool isBlank(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+    // The first byte from `from` on that is no whitespace, or the end. Most
+    // places have none, and each caller learns that on its own.
+    size_t whitespaceEnd(size_t from) const noexcept
     {
-        if (position < text.size()
-            && (text[position] == ' ' || text[position] == '\n' || text[position] == '\t' || text[position] == '\r'))
-            skipWhitespaceRun();
+        return from < text.size() && isBlank(text[from]) ? blankRunEnd(from + 1) : from;
     }
-    void skipWhitespaceRun() noexcept;
+    // The same after a blank.
+    size_t blankRunEnd(size_t from) const noexcept;
     // The byte after whitespace, without moving; 0 at the end of the text.
-    char nextByte() const noexcept;
+    char nextByte() const noexcept
+    {
+        const size_t at = whitespaceEnd(position);
+        return at < text.size() ? text[at] : '\0';
+    }
     bool literal(std::string_view punctuation);
     bool literal(char punctuation);
     bool ordinaryToken(std::string_view& result);
@@ -128,6 +153,9 @@ private:
     void setString(State& state, std::string_view bytes);
     bool parseBuffer(State& state);
     bool parseInteger(int64_t& value);
+    // A value of one of the kinds held in a word, set on a State straight:
+    // the parser's States are fresh.
+    static void setWordValue(State& state, State::Kind kind, uint64_t word) noexcept;
     bool readCommonNumber(State& state);
 
     juce::String excerpt() const;

@@ -11,6 +11,10 @@
 #include <limits>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qix
 {
 namespace
@@ -581,6 +585,33 @@ int64_t charactersOf(const char* bytes, size_t size) noexcept
 {
     return isAscii(bytes, size) ? static_cast<int64_t>(size) : characters(bytes, size);
 }
+
+// Whether a text is written as it is, one column a byte: ASCII without a
+// backslash or a quote. Most texts are, long ones (descriptions, sources)
+// among them: they are looked through sixteen bytes at a time.
+bool isPlainText(const char* bytes, size_t size) noexcept
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i found = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16)
+    {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        // Bytes from 0x80 on have their top bit set, as do the matches.
+        found = _mm_or_si128(found, _mm_or_si128(chunk, _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')),
+                                                                     _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')))));
+    }
+    if (_mm_movemask_epi8(found) != 0)
+        return false;
+#endif
+    bool special = false;
+    for (; i < size; ++i)
+    {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        special |= c >= 0x80 || c == '\\' || c == '"';
+    }
+    return !special;
+}
 } // namespace
 
 void StateTextWriter::grow(size_t bytes)
@@ -628,9 +659,18 @@ void StateTextWriter::putString(const juce::String& text)
     beginPiece();
     const char* bytes = text.toRawUTF8();
     const size_t size = std::strlen(bytes);
-    // One pass that the compiler runs over many bytes at once counts the
-    // escapes and the characters; most texts have no escape and are copied
-    // whole.
+    if (isPlainText(bytes, size))
+    {
+        char* const out = room(size + 2);
+        out[0] = '"';
+        std::memcpy(out + 1, bytes, size);
+        out[size + 1] = '"';
+        pendingSize += size + 2;
+        column += static_cast<int64_t>(size + 2);
+        return;
+    }
+    // Others are counted in one pass that the compiler runs over many bytes
+    // at once: their escapes and their characters.
     size_t escapes = 0;
     size_t continuations = 0;
     size_t nonCharacterLeads = 0;
@@ -695,8 +735,49 @@ const StateTextWriter::ExpressionText& StateTextWriter::expressionText(const Cla
 
 void StateTextWriter::write(const State& state)
 {
+    for (auto& entry : spelledNames)
+        entry.text = nullptr;
     writeState(state);
     flushText();
+}
+
+int64_t StateTextWriter::putName(const juce::String& name)
+{
+    const char* const text = name.toRawUTF8();
+    auto& entry = spelledNames[(reinterpret_cast<uintptr_t>(text) >> 4) & (spelledNameCount - 1)];
+    if (entry.text != text)
+    {
+        const size_t size = std::strlen(text);
+        entry.text = text;
+        entry.size = static_cast<uint32_t>(std::min(size, sizeof(entry.spelling)));
+        entry.characters = charactersOf(text, size) + 3;
+        if (size + 3 <= sizeof(entry.spelling))
+        {
+            std::memcpy(entry.spelling, text, size);
+            std::memcpy(entry.spelling + size, " = ", 3);
+        }
+        else
+            entry.text = nullptr;
+    }
+    beginPiece();
+    if (entry.text == text)
+    {
+        // The whole entry in one copy of a known size; what lies past the
+        // name is overwritten by the next piece.
+        std::memcpy(room(sizeof(entry.spelling)), entry.spelling, sizeof(entry.spelling));
+        pendingSize += entry.size + 3;
+        column += entry.characters;
+        return entry.characters;
+    }
+    // Longer names are spelled each time.
+    const size_t size = std::strlen(text);
+    const int64_t characters = charactersOf(text, size) + 3;
+    char* const out = room(size + 3);
+    std::memcpy(out, text, size);
+    std::memcpy(out + size, " = ", 3);
+    pendingSize += size + 3;
+    column += characters;
+    return characters;
 }
 
 bool StateTextWriter::expressionFits(const ClassExpression* expression)
@@ -994,18 +1075,7 @@ bool StateTextWriter::writeOneLine(const State& state)
                     return false;
                 auto& entry = state.getVariableEntry(i);
                 if (entry.name.isNotEmpty())
-                {
-                    const char* name = entry.name.toRawUTF8();
-                    const size_t size = std::strlen(name);
-                    const int64_t length = charactersOf(name, size);
-                    measured += length + 3;
-                    beginPiece();
-                    char* out = room(size + 3);
-                    std::memcpy(out, name, size);
-                    std::memcpy(out + size, " = ", 3);
-                    pendingSize += size + 3;
-                    column += length + 3;
-                }
+                    measured += putName(entry.name);
                 if (entry.state != nullptr)
                 {
                     const WriterNestingGuard guard(nesting);
@@ -1076,12 +1146,7 @@ void StateTextWriter::writeVariables(const State& state)
     {
         auto& entry = state.getVariableEntry(i);
         if (entry.name.isNotEmpty())
-        {
-            const char* name = entry.name.toRawUTF8();
-            const size_t size = std::strlen(name);
-            put(name, size, charactersOf(name, size));
-            putAscii(" = ");
-        }
+            putName(entry.name);
         if (entry.state != nullptr)
             writeState(*entry.state);
         else

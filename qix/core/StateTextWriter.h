@@ -131,6 +131,23 @@ private:
     std::unique_ptr<SpelledReal[]> spelledReals;
     size_t spellReal(char* out, double value);
 
+    // Variable names with their " = ", by the address of their text: the
+    // names of a document are a few texts shared by its lists, and the tree
+    // does not change while it is written. Kept for one write.
+    struct SpelledName
+    {
+        const char* text = nullptr;
+        uint32_t size = 0;
+        int64_t characters = 0;
+        char spelling[40];
+    };
+    static constexpr size_t spelledNameCount = 64;
+    // In the writer itself: an allocation in the middle of a write would
+    // stand in the way of the output's growth in place.
+    SpelledName spelledNames[spelledNameCount];
+    // Puts a name that is not empty and " = ", and gives the characters put.
+    int64_t putName(const juce::String& name);
+
     void writeState(const State& state);
     bool writeOneLine(const State& state);
     bool fitsOnOneLine(const State& state, int64_t room);

@@ -119,6 +119,60 @@ TEST(StateTextParser, ReadsValues)
     }
 }
 
+// Names and blanks are looked through in blocks of bytes where the text goes
+// on far enough, byte by byte near its end: each name reads the same in
+// both places, whatever its length, and a token that goes on past the
+// letters and digits is no name.
+TEST(StateTextParser, NamesAndBlanksReadTheSameAnywhereInTheText)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN0123456789";
+    const std::string padding = "\"" + std::string(40, 'p') + "\"";
+    for (size_t length : {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40})
+        for (size_t blanks : {0, 1, 2, 15, 16, 17, 33})
+            for (bool nearTheEnd : {false, true})
+            {
+                const std::string name = letters.substr(0, length);
+                const std::string gap(blanks, blanks % 2 == 0 ? ' ' : '\n');
+                const std::string pair = name + gap + "=" + gap + "5";
+                const std::string text =
+                    nearTheEnd ? "{first = " + padding + ", " + pair + "}" : "{" + pair + ", last = " + padding + "}";
+                auto parsed = parseQuietly(juce::String(text));
+                ASSERT_NE(parsed, nullptr) << text;
+                const auto value = parsed->findVariable(juce::String(name));
+                ASSERT_NE(value, nullptr) << text;
+                EXPECT_EQ(value->getInteger(), 5) << text;
+            }
+
+    // The same names many times over, more of them than are kept at once,
+    // alike but in their last bytes, in their first eight or their first
+    // sixteen.
+    const auto nameOf = [](int i) {
+        const juce::String number(i % 700);
+        switch (i % 3)
+        {
+            case 0: return "name" + number + "Of" + juce::String(i % 2);
+            case 1: return "abcdefgh" + number + "x";
+            default: return "abcdefghijklmnop" + number;
+        }
+    };
+    juce::String many = "{";
+    for (int i = 0; i < 2000; ++i)
+        many += nameOf(i) + " = " + juce::String(i) + ", ";
+    many += "}";
+    auto parsed = parseQuietly(many);
+    ASSERT_NE(parsed, nullptr);
+    ASSERT_EQ(parsed->getNumVariables(), 2000);
+    for (int i = 0; i < 2000; ++i)
+    {
+        ASSERT_EQ(parsed->getVariableEntry(i).name, nameOf(i));
+        ASSERT_EQ(parsed->getVariable(i)->getInteger(), i);
+    }
+
+    // A byte other than a letter or a digit after the first ends no name.
+    for (const char* text : {"{ab_c = 1}", "{abcdefghijklmnopqrstuvwxyz_ = 1}", "{a.b = 1}", "{caf\xc3\xa9 = 1}"})
+        EXPECT_EQ(parseQuietly(juce::String::fromUTF8(text)), nullptr) << text;
+}
+
 // Reals are read without strtod where a shorter way gives the same double;
 // every reading must still be strtod's (from the first character that does
 // not continue a number on, nothing counts).

@@ -314,6 +314,44 @@ TEST(StateTextWriter, EscapesCountInTheLine)
     EXPECT_EQ(afterString(118), written(118) + "\n  {\n    c = 1\n  }\n}\n");
 }
 
+// Texts are looked through in blocks of bytes: a character that must be
+// escaped or counted apart is found wherever it stands, in a block or in
+// the bytes after the last one.
+TEST(StateTextWriter, SpecialCharactersAreFoundAnywhereInALongText)
+{
+    struct Special
+    {
+        const char* what;
+        juce::juce_wchar codePoint;
+        const char* written;
+    };
+    const Special specials[] = {
+        {"quote", '"', "\\\""},
+        {"backslash", '\\', "\\\\"},
+        {"accented letter", 0xe9, "\xc3\xa9"},
+        {"carried byte", 0xdcab, "\\xab"},
+    };
+    for (const auto& special : specials)
+        for (int length : {15, 16, 17, 31, 32, 33, 47})
+            for (int at = 0; at < length; ++at)
+            {
+                juce::String text;
+                juce::String written = "\"";
+                for (int i = 0; i < length; ++i)
+                {
+                    text += i == at ? special.codePoint : static_cast<juce::juce_wchar>('a' + i % 26);
+                    written += i == at ? u8(special.written) : juce::String::charToString('a' + i % 26);
+                }
+                written += "\"\n";
+                const StatePtr state(new State(text));
+                ASSERT_EQ(state->toText(), written) << special.what << " at " << at << " of " << length;
+                ExecutionContext silent;
+                const auto readBack = State::parse(silent, written, "test");
+                ASSERT_NE(readBack, nullptr) << special.what << " at " << at << " of " << length;
+                EXPECT_TRUE(readBack->equals(*state)) << special.what << " at " << at << " of " << length;
+            }
+}
+
 TEST(StateTextWriter, LongTaggedListPutsEachVariableOnItsLine)
 {
     const auto longText = repeated("y", 120);
