@@ -648,9 +648,19 @@ void writeStateText(benchmark::State& state)
     const auto& text = document(static_cast<int>(state.range(0))).stateText;
     Parsed parsed;
     parseStateText(document(static_cast<int>(state.range(0))).stateTextString, parsed);
+    // Each side's output has room for what it writes (the writers indent
+    // differently from the generated texts): growing an output buffer is no
+    // part of a writer, and whether it grows in place depends on the heap.
+    size_t room = 0;
+    {
+        juce::MemoryOutputStream out;
+        qix::StateTextWriter writer(out, nullptr);
+        writer.write(*parsed.state);
+        room = out.getDataSize() + 1;
+    }
     for (auto _ : state)
     {
-        juce::MemoryOutputStream out(text.size() + 1);
+        juce::MemoryOutputStream out(room);
         qix::StateTextWriter writer(out, nullptr);
         writer.write(*parsed.state);
         benchmark::DoNotOptimize(out.getData());
@@ -664,9 +674,17 @@ void writeRapidjson(benchmark::State& state)
     const auto& text = document(static_cast<int>(state.range(0))).json;
     Parsed parsed;
     parseText(Reader::rapidjson, text, parsed);
+    size_t room = 0;
+    {
+        rapidjson::StringBuffer buffer;
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+        writer.SetIndent(' ', 2);
+        parsed.rapid.Accept(writer);
+        room = buffer.GetSize() + 1;
+    }
     for (auto _ : state)
     {
-        rapidjson::StringBuffer buffer(nullptr, text.size() + 1);
+        rapidjson::StringBuffer buffer(nullptr, room);
         rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
         writer.SetIndent(' ', 2);
         parsed.rapid.Accept(writer);
