@@ -160,6 +160,19 @@ void* StateBuffer::releaseData()
     return released;
 }
 
+namespace
+{
+// Releasing a tree goes down it State by State, and a tree built in code may
+// be far deeper than any text the reader takes. Below this depth the States
+// of a thread's release wait in a chain instead (linked through their uid,
+// which a released State no longer needs), and the outermost release of the
+// thread takes them one after another: the stack stays shallow whatever the
+// depth, and ordinary trees are released as before.
+constexpr int deepestRecursiveRelease = 128;
+thread_local int stateReleaseDepth = 0;
+thread_local State* waitingStateReleases = nullptr;
+} // namespace
+
 //==============================================================================
 // The pool of States. Blocks are handed out and taken back by a cache of the
 // calling thread; caches trade full batches with one shared store under a
@@ -189,6 +202,10 @@ void* StateBuffer::releaseData()
 // then, and each look hands back at least an eighth of what it looks at, so
 // that it costs a small share of the releases that called for it, and a tree
 // released to the end leaves hardly more than the kept chunks wholly free.
+// The releasing thread still holds blocks of the tree in its cache, and the
+// rest of the chunk it hands out from: once its release that made the store
+// hand chunks back is over, it gives those to the store too, and every
+// wholly free chunk beyond the kept ones goes back.
 //
 // Under AddressSanitizer every State comes from the ordinary heap instead, so
 // that a use after release is still caught.
@@ -336,8 +353,8 @@ public:
     }
 
     // A batch from a thread's cache, or the blocks of a thread on its way
-    // out, which do not make a batch.
-    void give(void* const* blocks, size_t count = batchSize)
+    // out, which do not make a batch. True when chunks were handed back.
+    bool give(void* const* blocks, size_t count = batchSize)
     {
         std::vector<char*> unneeded;
         {
@@ -345,6 +362,29 @@ public:
             freeList.insert(freeList.end(), blocks, blocks + count);
             countGiven(blocks, count);
             if (isReclaimDue())
+                unneeded = takeUnneededChunks();
+        }
+        unmap(unneeded);
+        return !unneeded.empty();
+    }
+
+    // All a thread holds, once it has released a large tree: with its blocks
+    // and the rest of its fresh chunk, the chunks that the tree took are
+    // wholly free but for those of other trees, and all of them beyond the
+    // kept ones go back, however few free blocks that leaves.
+    void settle(void* const* blocks, size_t count, FreshRange range)
+    {
+        std::vector<char*> unneeded;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            freeList.insert(freeList.end(), blocks, blocks + count);
+            countGiven(blocks, count);
+            for (; range.next != range.end; range.next += blockBytes)
+            {
+                freeList.push_back(range.next);
+                countGiven(&freeList.back(), 1);
+            }
+            if (whollyFreeChunks > keptFreeChunks)
                 unneeded = takeUnneededChunks();
         }
         unmap(unneeded);
@@ -465,6 +505,9 @@ struct ThreadCache
     FreshRange fresh;
     bool watched = false;
     bool closed = false;
+    // The store handed chunks back when this thread gave it blocks: a large
+    // tree is being released.
+    bool handedBack = false;
 };
 thread_local ThreadCache threadCache;
 
@@ -551,6 +594,18 @@ void* takeBlock()
     return refillAndTake();
 }
 
+// Once a thread's outermost release that made the store hand chunks back is
+// over (its last block, the root's, given): the tree was large, and what the
+// thread still holds of it would keep a few more chunks, partly free, until
+// the thread ends.
+[[gnu::noinline]] void settleAfterLargeRelease(ThreadCache& cache)
+{
+    cache.handedBack = false;
+    sharedStore().settle(cache.blocks, static_cast<size_t>(cache.count), cache.fresh);
+    cache.count = 0;
+    cache.fresh = {};
+}
+
 void giveBlock(void* memory) noexcept
 {
     auto& cache = threadCache;
@@ -562,14 +617,21 @@ void giveBlock(void* memory) noexcept
     if (!cache.watched)
         watchThreadCache(cache);
     cache.blocks[cache.count++] = memory;
+    if (cache.handedBack && stateReleaseDepth == 0)
+    {
+        settleAfterLargeRelease(cache);
+        return;
+    }
     if (cache.count < cacheCapacity)
         return;
     // Keep the batch released last (its blocks are the likeliest still to be
     // in the processor's cache), hand the older one to the store.
-    sharedStore().give(cache.blocks);
+    if (sharedStore().give(cache.blocks))
+        cache.handedBack = true;
     std::memmove(cache.blocks, cache.blocks + batchSize, batchSize * sizeof(void*));
     cache.count -= batchSize;
 }
+
 #endif
 
 // Lists of three or four variables (those that objects export, grown to
@@ -738,19 +800,6 @@ void prefetchForRelease(const State* state) noexcept
         __builtin_prefetch(reinterpret_cast<const char*>(state) + sizeof(State) - 1, 1);
     }
 }
-} // namespace
-
-namespace
-{
-// Releasing a tree goes down it State by State, and a tree built in code may
-// be far deeper than any text the reader takes. Below this depth the States
-// of a thread's release wait in a chain instead (linked through their uid,
-// which a released State no longer needs), and the outermost release of the
-// thread takes them one after another: the stack stays shallow whatever the
-// depth, and ordinary trees are released as before.
-constexpr int deepestRecursiveRelease = 128;
-thread_local int stateReleaseDepth = 0;
-thread_local State* waitingStateReleases = nullptr;
 } // namespace
 
 void State::releaseChild(StatePtr& child) noexcept

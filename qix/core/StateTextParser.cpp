@@ -21,6 +21,8 @@ namespace
 {
 constexpr std::string_view ordinaryDelimiters(" ,{}():=\t\r\n}][");
 constexpr std::string_view uidDelimiters(" ,{\r\n}");
+// How far the reading goes between two notes to the pages of the text.
+constexpr size_t passedStep = size_t(1) << 18;
 
 // Byte classes for the scanning loops, one table lookup per byte.
 enum : uint8_t
@@ -262,6 +264,23 @@ bool isRealToken(std::string_view token)
     return points == 1 && exponents <= 1 && minus <= 2 && plus <= 2;
 }
 
+// A stretch that the reading may come back to while it is inside what
+// begins there.
+class ReturnGuard
+{
+public:
+    ReturnGuard(std::vector<StateTextPages::Stretch>& s, size_t from, size_t to) : stretches(s)
+    {
+        stretches.push_back({from, to});
+    }
+    ~ReturnGuard() { stretches.pop_back(); }
+    ReturnGuard(const ReturnGuard&) = delete;
+    ReturnGuard& operator=(const ReturnGuard&) = delete;
+
+private:
+    std::vector<StateTextPages::Stretch>& stretches;
+};
+
 class NestingGuard
 {
 public:
@@ -291,6 +310,22 @@ StateTextParser::StateTextParser(const juce::String& t, const juce::String& name
 {
     // A juce::String is UTF-8 inside and holds no zero byte.
     text = std::string_view(heldText.toRawUTF8());
+}
+
+StateTextParser::StateTextParser(std::string_view utf8Text, StateTextPages& p, const juce::String& name,
+                                 ExecutionContext& c, juce::InputStream* binary)
+    : text(utf8Text), streamName(name), context(c), binaryInput(binary), pages(&p), nextPassed(passedStep)
+{
+    // Made before the tree, not while it grows: a small block freed with the
+    // parser from among the tree's would keep the heap above it once the tree
+    // is released.
+    returns.reserve(128);
+}
+
+void StateTextParser::notePassed()
+{
+    pages->passed(position, returns.data(), returns.size());
+    nextPassed = position + passedStep;
 }
 
 size_t StateTextParser::blankRunEnd(size_t from) const noexcept
@@ -578,6 +613,10 @@ StatePtr StateTextParser::parseState(bool topLevel)
     NestingGuard guard(nesting);
     if (limitReached)
         return nullptr;
+    // Only where a State begins: the stretches the reading may come back to
+    // are all known there.
+    if (position >= nextPassed)
+        notePassed();
     if (nesting > maximumNesting)
     {
         report("Nesting deeper than " + juce::String(maximumNesting) + " levels.");
@@ -607,6 +646,10 @@ StatePtr StateTextParser::parseState(bool topLevel)
         int32_t version = 0;
         if (nextByte() == '#' && versionToken(version))
             state->version = version;
+        // A limit passed inside the class expression refuses the whole text;
+        // the position is back before it, long passed.
+        if (limitReached)
+            return nullptr;
     }
 
     if (!parseValue(*state) || limitReached)
@@ -715,6 +758,7 @@ bool StateTextParser::parseValue(State& state)
         case '=':
             if (literal("=>"))
             {
+                const ReturnGuard back(returns, origin, origin);
                 if (auto pointed = parseState(false))
                 {
                     state.setOwnedPointer(pointed);
@@ -729,6 +773,7 @@ bool StateTextParser::parseValue(State& state)
         case '{':
             if (literal('{'))
             {
+                const ReturnGuard back(returns, origin, origin);
                 if (parseVariables(state) && literal('}'))
                     return true;
                 state.setVoid();
@@ -1040,6 +1085,8 @@ const ClassExpression* StateTextParser::parseClassExpression()
     const size_t afterName = position;
     if (literal('('))
     {
+        // The name is read again after the parameters.
+        const ReturnGuard back(returns, static_cast<size_t>(id.data() - text.data()), afterName);
         StatePtr parameters = new State();
         if (parseVariables(*parameters) && literal(')'))
         {
@@ -1094,8 +1141,16 @@ juce::String StateTextParser::excerpt() const
     const size_t at = std::min(position, text.size());
     const std::string_view all(text);
     const size_t previousFeed = all.substr(0, at).rfind('\n');
-    const size_t lineStart = previousFeed == std::string_view::npos ? 0 : previousFeed + 1;
-    const auto line = std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    auto line = std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    size_t lineStart = previousFeed == std::string_view::npos ? 0 : previousFeed + 1;
+    // Bytes that have left memory read as zeros: their line feeds are
+    // counted by the pages.
+    if (pages != nullptr)
+    {
+        const auto dropped = pages->droppedLinesBefore(at);
+        line += static_cast<std::ptrdiff_t>(dropped.feeds);
+        lineStart = std::max(lineStart, dropped.lineStart);
+    }
 
     // Cut at whole characters, and say where the line goes on.
     size_t before = lineStart;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,46 @@ namespace qix
 {
 class ClassExpression;
 class ExecutionContext;
+
+// A text that the parser reads where its owner keeps it, and whose bytes
+// behind the reading may leave memory: read again, such bytes are zeros.
+// Every so often the parser tells the owner how far it has read and which
+// earlier stretches it may still come back to (the starts of the lists,
+// pointers and class templates it is inside of); the owner keeps those and the
+// last bytes read, and counts the line feeds of what it lets go, for the line
+// and column of an error.
+class StateTextPages
+{
+public:
+    struct Stretch
+    {
+        size_t from = 0;
+        size_t to = 0;
+    };
+    struct DroppedLines
+    {
+        // Line feeds among the bytes that left memory, and the offset after
+        // the last of them (0 when there is none).
+        size_t feeds = 0;
+        size_t lineStart = 0;
+    };
+
+    // Bytes within this many of `offset` or of a stretch are read again: an
+    // error's excerpt quotes up to 40 bytes on either side of its place.
+    static constexpr size_t reach = 256;
+
+    virtual ~StateTextPages() = default;
+    // Every byte before `offset` has been read; of them, only those within
+    // reach of `offset` or of one of `stretches` will be read again.
+    virtual void passed(size_t offset, const Stretch* stretches, size_t count) = 0;
+    // The line feeds before `offset` in bytes that have left memory.
+    virtual DroppedLines droppedLinesBefore(size_t offset) const noexcept = 0;
+
+protected:
+    StateTextPages() = default;
+    StateTextPages(const StateTextPages&) = default;
+    StateTextPages& operator=(const StateTextPages&) = default;
+};
 
 // Reads the state text format back into State trees: a recursive-descent
 // parser with backtracking over the UTF-8 bytes of the text. It accepts what
@@ -31,6 +72,10 @@ public:
                     juce::InputStream* binaryInput = nullptr);
     StateTextParser(const juce::String& text, const juce::String& streamName, ExecutionContext& context,
                     juce::InputStream* binaryInput = nullptr);
+    // A UTF-8 text without zero bytes that `pages` holds until the parser is
+    // gone, letting go of what the parser has passed.
+    StateTextParser(std::string_view utf8Text, StateTextPages& pages, const juce::String& streamName,
+                    ExecutionContext& context, juce::InputStream* binaryInput = nullptr);
     // The parser reads a view of its own text.
     StateTextParser(const StateTextParser&) = delete;
     StateTextParser& operator=(const StateTextParser&) = delete;
@@ -70,6 +115,12 @@ private:
     ExecutionContext& context;
     juce::InputStream* binaryInput = nullptr;
     size_t position = 0;
+    // Told how far the reading has come once it passes `nextPassed`.
+    StateTextPages* pages = nullptr;
+    size_t nextPassed = std::numeric_limits<size_t>::max();
+    // The stretches that a failure inside the lists, pointers and class
+    // templates being read goes back to, innermost last.
+    std::vector<StateTextPages::Stretch> returns;
     int nesting = 0;
     bool reported = false;
     // Once a limit is passed the whole text is refused, whatever another
@@ -157,6 +208,8 @@ private:
     // the parser's States are fresh.
     static void setWordValue(State& state, State::Kind kind, uint64_t word) noexcept;
     bool readCommonNumber(State& state);
+
+    void notePassed();
 
     juce::String excerpt() const;
     void report(const juce::String& message, bool repeatExcerpt = false);

@@ -5,6 +5,7 @@
 #include <qix/core/StateTextParser.h>
 #include <qix/core/StateTextWriter.h>
 #include <qix/state/NativeFolder.h>
+#include <qix/state/StateTextBuffer.h>
 
 #include <platform/FileReplacement.h>
 
@@ -954,10 +955,24 @@ StatePtr loadStateFile(ExecutionContext& context, const juce::File& file, bool& 
             return nullptr;
     }
 
-    // The bytes go straight into the text the parser reads: a document is in
-    // memory once while it is parsed.
-    StateTextParser parser(decodeStateText(readWholeStream(*opened.text)), file.getFullPathName(), context,
-                           opened.side.get());
+    // A document is in memory at most once while it is parsed: a large UTF-8
+    // text is read where the buffer keeps it, leaving memory behind the
+    // parser; any other goes straight into the text the parser owns.
+    StateTextBuffer buffer;
+    std::optional<StateTextParser> reader;
+    if (buffer.read(*opened.text))
+        reader.emplace(buffer.text(), buffer, file.getFullPathName(), context, opened.side.get());
+    else
+    {
+        std::string bytes = buffer.takeBytes();
+        std::string rest = readWholeStream(*opened.text);
+        if (bytes.empty())
+            bytes = std::move(rest);
+        else
+            bytes += rest;
+        reader.emplace(decodeStateText(std::move(bytes)), file.getFullPathName(), context, opened.side.get());
+    }
+    StateTextParser& parser = *reader;
     StatePtr state = parser.parseState(true);
     if (state == nullptr)
         return state;

@@ -387,6 +387,7 @@ TEST_F(CrossThread, ReleasingALargeTreeHandsWholeChunksBack)
         return tree;
     };
 
+    const auto atStart = qix::State::getPoolCounters();
     // Ordinary trees, over and over.
     {
         qix::StatePtr warmUp = makeTree(100, 100);
@@ -424,6 +425,14 @@ TEST_F(CrossThread, ReleasingALargeTreeHandsWholeChunksBack)
     // What is left serves the next tree, and chunks are made again as needed.
     qix::StatePtr again = makeTree(600, 1000);
     EXPECT_EQ(again->getVariable(599)->getVariable(999)->getInteger(), 999);
+
+    // Released on the thread that built it, a large tree leaves no more than
+    // the chunk kept for the next one: the blocks of it that the thread still
+    // holds, and the rest of the chunk it hands out from, go back as well.
+    again = nullptr;
+    const auto releasedHere = qix::State::getPoolCounters();
+    EXPECT_LE(releasedHere.chunksMade - releasedHere.chunksReturned, atStart.chunksMade - atStart.chunksReturned + 1)
+        << "made " << releasedHere.chunksMade << ", handed back " << releasedHere.chunksReturned;
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace

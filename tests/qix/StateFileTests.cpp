@@ -4,6 +4,7 @@
 
 #include <qix/state/NativeFolder.h>
 #include <qix/state/StateFile.h>
+#include <qix/state/StateTextBuffer.h>
 
 #include <atomic>
 #include <filesystem>
@@ -390,6 +391,151 @@ TEST_F(StateFileTest, TextEncodings)
         EXPECT_EQ(loaded->getString(), c.expected) << c.what;
     }
     EXPECT_TRUE(recorder.recording.errors.empty());
+}
+
+// A large text decodes as a small one: a byte-order mark is skipped, a zero
+// byte ends it, a byte that is not UTF-8 anywhere in it makes it all
+// Windows-1252, and UTF-16 is converted.
+TEST_F(StateFileTest, LargeTextsDecodeAsSmallOnes)
+{
+    const size_t large = StateTextBuffer::smallest + 4096;
+    const std::string run(large, 'a');
+    const auto repeated = [](size_t count, const char* tail) {
+        return juce::String::repeatedString("a", static_cast<int>(count)) + juce::String::fromUTF8(tail);
+    };
+    std::string utf16 = "\xff\xfe\"";
+    utf16 += '\0';
+    for (size_t i = 0; i < large / 2; ++i)
+        utf16 += std::string("a\0", 2);
+    utf16 += std::string("\xe9\0\"\0", 4);
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        {"UTF-8", "\"" + run + "\xc3\xa9\"\n", repeated(large, "\xc3\xa9")},
+        {"byte-order mark", "\xef\xbb\xbf\"" + run + "\xc3\xa9\"\n", repeated(large, "\xc3\xa9")},
+        {"a zero byte ends it", "\"" + run + "x\"" + std::string("\0\xff garbage", 10), repeated(large, "x")},
+        {"one byte that is no UTF-8 at its end", "\"" + run + "\x80\"", repeated(large, "\xe2\x82\xac")},
+        {"UTF-16", utf16, repeated(large / 2, "\xc3\xa9")},
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file("large.state").replaceWithData(c.bytes.data(), c.bytes.size()));
+        auto loaded = loadStateFile(recorder.context, file("large.state"));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->getString().length(), c.expected.length());
+        EXPECT_TRUE(loaded->getString() == c.expected);
+    }
+    EXPECT_TRUE(recorder.recording.errors.empty());
+}
+
+// An error far into a large file names the file and reads as for the same
+// text in memory.
+TEST_F(StateFileTest, ErrorsInLargeFilesReadAsInMemory)
+{
+    std::string text = "{\n";
+    for (int i = 0; text.size() < 3 * StateTextBuffer::smallest; ++i)
+        text += "  a" + std::to_string(i) + " = " + std::to_string(i) + ",\n";
+    text += "  last = ?\n}\n";
+    ASSERT_TRUE(file("bad.state").replaceWithData(text.data(), text.size()));
+    RecordingContext fromFile;
+    EXPECT_EQ(loadStateFile(fromFile.context, file("bad.state")), nullptr);
+    RecordingContext fromMemory;
+    StateTextParser parser(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())),
+                           file("bad.state").getFullPathName(), fromMemory.context);
+    EXPECT_EQ(parser.parseState(true), nullptr);
+    ASSERT_EQ(fromFile.recording.errors.size(), 1u);
+    EXPECT_EQ(fromFile.recording.errors, fromMemory.recording.errors);
+}
+
+namespace
+{
+// "{" and a line "  a<n> = <n>," for each n, about `bytes` in all.
+std::string linesOfValues(size_t bytes)
+{
+    std::string text = "{\n";
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "  a" + std::to_string(i) + " = " + std::to_string(i) + ",\n";
+    return text;
+}
+
+std::string repeated(const std::string& piece, size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+} // namespace
+
+// The pages of a large text that the parser has passed leave memory as it
+// reads, and yet the text reads as the same text in memory: the same tree,
+// or the same error with the same excerpt, line and column, where the error
+// lies just after pages that went, at the start of a list or a class template
+// whose rest went, or on a line whose start went.
+TEST(StateTextBuffer, ATextWhosePassedPagesGoReadsAsInMemory)
+{
+    const size_t mega = StateTextBuffer::smallest;
+    const std::string longString = "\"" + repeated("seven  ", 50000) + "\"";
+    const std::string longReal = "1." + std::string(100000, '3');
+    const std::string longInteger = std::string(100000, '7');
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"many lines", linesOfValues(2 * mega) + "  last = 1\n}\n", true},
+        {"long strings and numbers",
+         linesOfValues(mega)
+             + repeated("  s = " + longString + ",\n  r = " + longReal + ",\n  i = " + longInteger + ",\n", 4)
+             + "  last = 1\n}\n",
+         true},
+        {"an error after whole huge pages went", linesOfValues(5 * mega) + "  last = ?\n}\n", false},
+        {"an error just after the pages that went, on a line that began among them",
+         linesOfValues(mega) + "  s = " + longString + ", x = ?\n}\n", false},
+        {"the bad end of a long list, reported at its start",
+         linesOfValues(mega / 2) + "  big = {" + repeated("1, ", 400000) + "1 ?}\n}\n", false},
+        {"a value missing at the end of a line that began among the pages that went",
+         linesOfValues(mega) + "  " + repeated("k = 1, ", 200000) + "z = ?\n}\n", false},
+        {"a string that never ends", linesOfValues(mega) + "  s = \"" + std::string(mega / 2, 'x') + "\n", false},
+        {"a class template whose parameters never close",
+         "\n\n Thing(\n" + linesOfValues(5 * mega).substr(2) + "  last = 1 ]\n", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(c.text.size(), mega);
+        juce::MemoryInputStream input(c.text.data(), c.text.size(), false);
+        StateTextBuffer buffer;
+        ASSERT_TRUE(buffer.read(input));
+        RecordingContext fromBuffer, fromMemory;
+        StatePtr read, expected;
+        {
+            StateTextParser parser(buffer.text(), buffer, "large", fromBuffer.context);
+            read = parser.parseState(true);
+        }
+        {
+            StateTextParser parser(juce::String::fromUTF8(c.text.data(), static_cast<int>(c.text.size())), "large",
+                                   fromMemory.context);
+            expected = parser.parseState(true);
+        }
+        EXPECT_GT(buffer.getDroppedBytes(), c.text.size() / 4);
+        EXPECT_EQ(read != nullptr, c.parses);
+        EXPECT_EQ(expected != nullptr, c.parses);
+        if (read != nullptr && expected != nullptr)
+        {
+            EXPECT_TRUE(read->equals(*expected));
+        }
+        EXPECT_EQ(fromMemory.recording.errors.size(), c.parses ? 0u : 1u);
+        EXPECT_EQ(fromBuffer.recording.errors, fromMemory.recording.errors);
+    }
 }
 
 // A text that carries bytes of a file name is saved as escapes and read back
