@@ -8,12 +8,14 @@
 #include <qix/core/RuntimeHooks.h>
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/ScopedAssignment.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <set>
 #include <typeinfo>
@@ -1121,6 +1123,19 @@ bool isRecordKind(State::Kind kind)
 }
 } // namespace
 
+const PlainValueAccess* mirroring::PlainAccessCache::find(const Object& object) noexcept
+{
+    const std::type_info* type = &typeid(object);
+    for (size_t k = 0; k < count; ++k)
+        if (known[k].type == type)
+            return known[k].access;
+    const PlainValueAccess* access = findPlainValueAccess(*type);
+    known[next] = {type, access};
+    next = (next + 1) % known.size();
+    count = std::min(count + 1, known.size());
+    return access;
+}
+
 int DiffObjectSpaceMessage::recordClassIndex(const Class* classObject)
 {
     for (size_t i = recordClasses.size(); i-- > 0;)
@@ -1166,29 +1181,45 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
         memberSlots[nextMemberSlot] = {ownerClass, offset, index};
         nextMemberSlot = (nextMemberSlot + 1) % memberSlots.size();
     }
-    PlainValueCapture value;
-    object->save(value);
-    if (!value.plain || !isRecordKind(value.kind))
-        return false;
+    // The value as the member's save writes it: read straight from a member
+    // of a plain value class, else taken from its save.
+    State::Kind kind = State::Kind::Void;
+    uint64_t word = 0;
+    const juce::String* text = nullptr;
+    std::optional<PlainValueCapture> captured;
+    if (const PlainValueAccess* access = plainAccess.find(*object))
+    {
+        kind = access->kind;
+        word = access->read(*object, text);
+    }
+    else
+    {
+        object->save(captured.emplace());
+        if (!captured->plain || !isRecordKind(captured->kind))
+            return false;
+        kind = captured->kind;
+        word = captured->word;
+        text = &captured->text;
+    }
     const int ownerIndex = recordClassIndex(ownerClass);
     const int memberIndex = recordClassIndex(memberClass);
     if (ownerIndex < 0 || memberIndex < 0)
         return false;
     RecordEntry entry{};
     entry.uid = owner->getUid();
-    entry.word = value.word;
+    entry.word = word;
     entry.changeNumber = static_cast<int64_t>(object->getNumChanges());
     entry.member = static_cast<uint32_t>(index);
     entry.ownerClass = static_cast<uint16_t>(ownerIndex);
     entry.memberClass = static_cast<uint16_t>(memberIndex);
-    entry.kind = value.kind;
-    if (value.kind == State::Kind::String)
+    entry.kind = kind;
+    if (kind == State::Kind::String)
     {
-        const size_t length = value.text.getNumBytesAsUTF8();
+        const size_t length = text->getNumBytesAsUTF8();
         if (recordText.size() + length > 0xffffffffu)
             return false;
         entry.word = (static_cast<uint64_t>(recordText.size()) << 32) | length;
-        recordText.append(value.text.toRawUTF8(), length);
+        recordText.append(text->toRawUTF8(), length);
     }
     takeReceivedChanges();
     takeReceivedRecord();
@@ -1544,11 +1575,33 @@ void DiffObjectSpaceMessage::applyRecord(ObjectImporter& importer)
             lastSent = sent;
             lastHere = here;
         }
+        if (const PlainValueAccess* access = plainAccess.find(*member); access != nullptr && access->kind == entry.kind)
+        {
+            loadPlainly(importer, *member, *access, entry);
+            continue;
+        }
         if (!value->isHeldOnlyOnce())
             value = new State();
         setRecordValue(*value, entry);
         member->loadFromStateWith(importer, value);
     }
+}
+
+void DiffObjectSpaceMessage::loadPlainly(ObjectImporter& importer, Object& member, const PlainValueAccess& access,
+                                         const RecordEntry& entry) const
+{
+    // What loading the value's State does, without the State: the member and
+    // its owners marked as being assigned, the rule of change numbers, and
+    // the value set as the member's load sets it.
+    const ScopedChainAssignment loading(member);
+    bool pin = false;
+    if (!importer.beginChange(member, entry.changeNumber, pin))
+        return;
+    if (entry.kind == State::Kind::String)
+        access.write(member, 0, recordTextData() + (entry.word >> 32), entry.word & 0xffffffffu);
+    else
+        access.write(member, entry.word, nullptr, 0);
+    ObjectImporter::endChange(member, entry.changeNumber, pin);
 }
 
 // --- clear messages -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/VariableAddress.h>
+#include <qix/values/PlainValueAccess.h>
 
 #include <array>
 #include <cstring>
@@ -30,6 +31,24 @@ struct WrittenAddress
     const State::Variable* names = nullptr;
     int firstName = 0;
     int endName = 0;
+};
+
+// The plain value access (or none) of the types of the last few objects
+// met, each type looked up once.
+class PlainAccessCache
+{
+public:
+    const PlainValueAccess* find(const Object& object) noexcept;
+
+private:
+    struct Known
+    {
+        const std::type_info* type;
+        const PlainValueAccess* access;
+    };
+    std::array<Known, 8> known{};
+    size_t count = 0;
+    size_t next = 0;
 };
 } // namespace mirroring
 
@@ -211,6 +230,8 @@ private:
     };
     std::array<MemberSlot, 16> memberSlots{};
     size_t nextMemberSlot = 0;
+    // How the values of the members noted are read without their save.
+    mirroring::PlainAccessCache plainAccess;
 
     int recordClassIndex(const Class* classObject);
     void clearRecord();
@@ -222,6 +243,8 @@ private:
     void saveRecord(ObjectExporter& exporter) const;
     bool loadRecord(const StatePtr& state, juce::String& error);
     void applyRecord(ObjectImporter& importer);
+    void loadPlainly(ObjectImporter& importer, Object& member, const PlainValueAccess& access,
+                     const RecordEntry& entry) const;
 
     QIX_CLASS(DiffObjectSpaceMessage, Message)
 };
