@@ -1123,17 +1123,17 @@ bool isRecordKind(State::Kind kind)
 }
 } // namespace
 
-const PlainValueAccess* mirroring::PlainAccessCache::find(const Object& object) noexcept
+const PlainValueAccess* mirroring::PlainAccessCache::findType(const std::type_info* type) noexcept
 {
-    const std::type_info* type = &typeid(object);
+    lastType = type;
     for (size_t k = 0; k < count; ++k)
         if (known[k].type == type)
-            return known[k].access;
-    const PlainValueAccess* access = findPlainValueAccess(*type);
-    known[next] = {type, access};
+            return lastAccess = known[k].access;
+    lastAccess = findPlainValueAccess(*type);
+    known[next] = {type, lastAccess};
     next = (next + 1) % known.size();
     count = std::min(count + 1, known.size());
-    return access;
+    return lastAccess;
 }
 
 int DiffObjectSpaceMessage::recordClassIndex(const Class* classObject)
@@ -1169,7 +1169,9 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
             index = slot.index;
             break;
         }
-    if (index < 0 || owner->getVariable(index) != object)
+    // The owner's class is known here: its variable is asked of it directly.
+    if (index < 0 || index >= ownerClass->getNumVariables()
+        || ownerClass->getVariable(const_cast<Object*>(owner), index) != object)
     {
         index = -1;
         const VariableSignature* declaration = object->getDeclaration();
@@ -1201,17 +1203,21 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
         word = captured->word;
         text = &captured->text;
     }
-    const int ownerIndex = recordClassIndex(ownerClass);
-    const int memberIndex = recordClassIndex(memberClass);
-    if (ownerIndex < 0 || memberIndex < 0)
-        return false;
+    if (lastNoted.owner != ownerClass || lastNoted.member != memberClass)
+    {
+        const int ownerIndex = recordClassIndex(ownerClass);
+        const int memberIndex = recordClassIndex(memberClass);
+        if (ownerIndex < 0 || memberIndex < 0)
+            return false;
+        lastNoted = {ownerClass, memberClass, static_cast<uint16_t>(ownerIndex), static_cast<uint16_t>(memberIndex)};
+    }
     RecordEntry entry{};
     entry.uid = owner->getUid();
     entry.word = word;
     entry.changeNumber = static_cast<int64_t>(object->getNumChanges());
     entry.member = static_cast<uint32_t>(index);
-    entry.ownerClass = static_cast<uint16_t>(ownerIndex);
-    entry.memberClass = static_cast<uint16_t>(memberIndex);
+    entry.ownerClass = lastNoted.ownerIndex;
+    entry.memberClass = lastNoted.memberIndex;
     entry.kind = kind;
     if (kind == State::Kind::String)
     {
@@ -1221,8 +1227,10 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
         entry.word = (static_cast<uint64_t>(recordText.size()) << 32) | length;
         recordText.append(text->toRawUTF8(), length);
     }
-    takeReceivedChanges();
-    takeReceivedRecord();
+    if (receivedChanges != nullptr)
+        takeReceivedChanges();
+    if (receivedRecord != nullptr)
+        takeReceivedRecord();
     record.push_back(entry);
     return true;
 }
@@ -1232,6 +1240,7 @@ void DiffObjectSpaceMessage::clearRecord()
     dropReceivedRecord();
     record.clear();
     recordClasses.clear();
+    lastNoted = {};
     recordText.clear();
 }
 
@@ -1464,6 +1473,7 @@ bool DiffObjectSpaceMessage::loadRecord(const StatePtr& statePtr, juce::String& 
     record.clear();
     recordText.clear();
     recordClasses = std::move(classes);
+    lastNoted = {};
     if (header.numEntries > 0)
     {
         receivedRecord = statePtr;
@@ -1557,9 +1567,13 @@ void DiffObjectSpaceMessage::applyRecord(ObjectImporter& importer)
         if (owner == nullptr)
             continue;
         const Class* ownerClass = recordClasses[entry.ownerClass];
-        Object* member = owner->getClass() == ownerClass
-                             ? owner->getVariable(static_cast<int>(entry.member))
-                             : owner->getVariableByName(recordAddress(entry, {}).getPath()[0]);
+        // The member of an owner of the class sent is asked of the class
+        // directly; any other owner finds it by name.
+        Object* member = owner->getClass() != ownerClass
+                             ? owner->getVariableByName(recordAddress(entry, {}).getPath()[0])
+                         : static_cast<int>(entry.member) < ownerClass->getNumVariables()
+                             ? ownerClass->getVariable(owner, static_cast<int>(entry.member))
+                             : nullptr;
         if (member == nullptr)
             continue;
         const Class* sent = recordClasses[entry.memberClass];

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,9 +39,17 @@ struct WrittenAddress
 class PlainAccessCache
 {
 public:
-    const PlainValueAccess* find(const Object& object) noexcept;
+    const PlainValueAccess* find(const Object& object) noexcept
+    {
+        // Runs of members of one class are the rule.
+        const std::type_info* type = &typeid(object);
+        return type == lastType ? lastAccess : findType(type);
+    }
 
 private:
+    const std::type_info* lastType = nullptr;
+    const PlainValueAccess* lastAccess = nullptr;
+    const PlainValueAccess* findType(const std::type_info* type) noexcept;
     struct Known
     {
         const std::type_info* type;
@@ -234,6 +243,17 @@ private:
     mirroring::PlainAccessCache plainAccess;
 
     int recordClassIndex(const Class* classObject);
+    // The owner's and the member's class of the last entry noted and their
+    // places in recordClasses: a flush notes members of a few classes, many
+    // in a row. Forgotten whenever recordClasses is emptied or replaced.
+    struct NotedClasses
+    {
+        const Class* owner = nullptr;
+        const Class* member = nullptr;
+        uint16_t ownerIndex = 0;
+        uint16_t memberIndex = 0;
+    };
+    NotedClasses lastNoted;
     void clearRecord();
     void takeRecordOf(const DiffObjectSpaceMessage& other, const Object* inside);
     void dropRecordEntriesOf(const std::vector<const VariableAddress*>& addresses);
