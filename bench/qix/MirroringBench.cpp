@@ -173,25 +173,41 @@ private:
     }
 };
 
+struct TickSeconds
+{
+    double flush;
+    double apply;
+};
+
+// The timed part of one tick: the flush and the apply. Not inlined, so that
+// a profiler can collect the ticks alone, without the world's first flush of
+// every object (valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect=*mirrorOneTick*); its count per field is the total over
+// the calls divided by their number and the fields changed.
+[[gnu::noinline]] TickSeconds mirrorOneTick(MirroredWorld& world)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    world.flush();
+    const auto flushed = Clock::now();
+    world.apply();
+    const auto applied = Clock::now();
+    return {std::chrono::duration<double>(flushed - start).count(),
+            std::chrono::duration<double>(applied - flushed).count()};
+}
+
 void mirroringTick(benchmark::State& state)
 {
     const int changed = static_cast<int>(state.range(0));
     MirroredWorld world(static_cast<int>(state.range(1)));
-    using Clock = std::chrono::steady_clock;
     double flushSeconds = 0.0, applySeconds = 0.0;
     for (auto _ : state)
     {
         world.change(changed);
-        const auto start = Clock::now();
-        world.flush();
-        const auto flushed = Clock::now();
-        world.apply();
-        const auto applied = Clock::now();
-        const double f = std::chrono::duration<double>(flushed - start).count();
-        const double a = std::chrono::duration<double>(applied - flushed).count();
-        flushSeconds += f;
-        applySeconds += a;
-        state.SetIterationTime(f + a);
+        const TickSeconds tick = mirrorOneTick(world);
+        flushSeconds += tick.flush;
+        applySeconds += tick.apply;
+        state.SetIterationTime(tick.flush + tick.apply);
     }
     if (!world.agrees(0))
         state.SkipWithError("the mirror did not follow");

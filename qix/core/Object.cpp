@@ -1203,30 +1203,10 @@ bool Object::loadFromState(ExecutionContext& context, const State& state, Object
 
 bool Object::loadFromStateWith(ObjectImporter& importer, const StatePtr& state)
 {
-    // The chain up to the nearest standalone owner is short: it is kept in
-    // place, without a list on the heap, unless it is unusually long.
-    Object* nearMarked[8];
-    size_t numMarked = 0;
-    std::vector<Object*> farMarked;
-    for (Object* o = this; o != nullptr; o = o->owner)
-    {
-        if (o->hasFlag(BeingAssigned))
-            break;
-        o->setFlag(BeingAssigned);
-        if (numMarked < std::size(nearMarked))
-            nearMarked[numMarked++] = o;
-        else
-            farMarked.push_back(o);
-        if (!o->isNotReferenceCounted())
-            break;
-    }
+    const ScopedChainAssignment loading(*this);
     importer.pushState(state);
     const bool ok = importer.importObject(*this);
     importer.popState();
-    for (auto it = farMarked.rbegin(); it != farMarked.rend(); ++it)
-        (*it)->setFlag(BeingAssigned, false);
-    while (numMarked > 0)
-        nearMarked[--numMarked]->setFlag(BeingAssigned, false);
     return ok;
 }
 

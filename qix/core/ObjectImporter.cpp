@@ -198,22 +198,34 @@ bool ObjectImporter::importObject(Object& object)
         }
 
     const int64_t changeNumber = s.changeNumber;
-    const auto count = static_cast<int64_t>(object.getNumChanges());
-    bool pinChangeCount = false;
-    if (changeNumber >= 0)
-    {
-        if (keepNewerObjects && changeNumber < count)
-            return true;
-        if (keepNewerObjects || changeNumber > count)
-        {
-            object.setNumChanges(static_cast<uint64_t>(changeNumber - 1));
-            pinChangeCount = true;
-        }
-    }
+    bool pin = false;
+    if (!beginChange(object, changeNumber, pin))
+        return true;
     const bool ok = loadMarked(object);
-    if (pinChangeCount)
-        object.setNumChanges(static_cast<uint64_t>(changeNumber));
+    endChange(object, changeNumber, pin);
     return ok;
+}
+
+bool ObjectImporter::beginChange(Object& object, int64_t changeNumber, bool& pin) const
+{
+    pin = false;
+    if (changeNumber < 0)
+        return true;
+    const auto count = static_cast<int64_t>(object.getNumChanges());
+    if (keepNewerObjects && changeNumber < count)
+        return false;
+    if (keepNewerObjects || changeNumber > count)
+    {
+        object.setNumChanges(static_cast<uint64_t>(changeNumber - 1));
+        pin = true;
+    }
+    return true;
+}
+
+void ObjectImporter::endChange(Object& object, int64_t changeNumber, bool pin)
+{
+    if (pin)
+        object.setNumChanges(static_cast<uint64_t>(changeNumber));
 }
 
 namespace

@@ -78,6 +78,15 @@ public:
     bool keepsNewerObjects() const noexcept { return keepNewerObjects; }
     void setKeepNewerObjects(bool keep) noexcept { keepNewerObjects = keep; }
 
+    // The rule of change numbers importObject applies before loading an
+    // object from a State sent with `changeNumber` (negative: none). False
+    // when the object keeps what it has (keepsNewerObjects, and it changed
+    // more often here). Else `pin` tells whether the object must show that
+    // number once loaded, whatever the load did: its count is then put just
+    // below it, and endChange puts it there.
+    bool beginChange(Object& object, int64_t changeNumber, bool& pin) const;
+    static void endChange(Object& object, int64_t changeNumber, bool pin);
+
 private:
     ExecutionContext& context;
     std::vector<StatePtr> stack;

@@ -2,6 +2,10 @@
 
 #include <qix/core/Object.h>
 
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
 namespace qix
 {
 // Marks an object as being assigned while one operation writes several of its
@@ -33,5 +37,47 @@ public:
 private:
     Object& object;
     const bool setHere;
+};
+
+// Marks an object and its owners up to the nearest standalone one as being
+// assigned, as loading a State into the object does: none of them takes the
+// writes of the load for an edit of its own. The walk stops at an owner
+// already marked; the marks set here are cleared at the end, nearest last.
+class ScopedChainAssignment
+{
+public:
+    explicit ScopedChainAssignment(Object& target)
+    {
+        // The chain is short: it is kept in place, without a list on the
+        // heap, unless it is unusually long.
+        for (Object* o = &target; o != nullptr; o = o->getOwner())
+        {
+            if (o->hasFlag(Object::BeingAssigned))
+                break;
+            o->setFlag(Object::BeingAssigned);
+            if (numMarked < std::size(nearMarked))
+                nearMarked[numMarked++] = o;
+            else
+                farMarked.push_back(o);
+            if (!o->isNotReferenceCounted())
+                break;
+        }
+    }
+
+    ~ScopedChainAssignment()
+    {
+        for (auto it = farMarked.rbegin(); it != farMarked.rend(); ++it)
+            (*it)->setFlag(Object::BeingAssigned, false);
+        while (numMarked > 0)
+            nearMarked[--numMarked]->setFlag(Object::BeingAssigned, false);
+    }
+
+    ScopedChainAssignment(const ScopedChainAssignment&) = delete;
+    ScopedChainAssignment& operator=(const ScopedChainAssignment&) = delete;
+
+private:
+    Object* nearMarked[8];
+    size_t numMarked = 0;
+    std::vector<Object*> farMarked;
 };
 } // namespace qix

@@ -8,12 +8,14 @@
 #include <qix/core/RuntimeHooks.h>
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/ScopedAssignment.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <set>
 #include <typeinfo>
@@ -1121,6 +1123,19 @@ bool isRecordKind(State::Kind kind)
 }
 } // namespace
 
+const PlainValueAccess* mirroring::PlainAccessCache::findType(const std::type_info* type) noexcept
+{
+    lastType = type;
+    for (size_t k = 0; k < count; ++k)
+        if (known[k].type == type)
+            return lastAccess = known[k].access;
+    lastAccess = findPlainValueAccess(*type);
+    known[next] = {type, lastAccess};
+    next = (next + 1) % known.size();
+    count = std::min(count + 1, known.size());
+    return lastAccess;
+}
+
 int DiffObjectSpaceMessage::recordClassIndex(const Class* classObject)
 {
     for (size_t i = recordClasses.size(); i-- > 0;)
@@ -1154,7 +1169,9 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
             index = slot.index;
             break;
         }
-    if (index < 0 || owner->getVariable(index) != object)
+    // The owner's class is known here: its variable is asked of it directly.
+    if (index < 0 || index >= ownerClass->getNumVariables()
+        || ownerClass->getVariable(const_cast<Object*>(owner), index) != object)
     {
         index = -1;
         const VariableSignature* declaration = object->getDeclaration();
@@ -1166,32 +1183,54 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
         memberSlots[nextMemberSlot] = {ownerClass, offset, index};
         nextMemberSlot = (nextMemberSlot + 1) % memberSlots.size();
     }
-    PlainValueCapture value;
-    object->save(value);
-    if (!value.plain || !isRecordKind(value.kind))
-        return false;
-    const int ownerIndex = recordClassIndex(ownerClass);
-    const int memberIndex = recordClassIndex(memberClass);
-    if (ownerIndex < 0 || memberIndex < 0)
-        return false;
+    // The value as the member's save writes it: read straight from a member
+    // of a plain value class, else taken from its save.
+    State::Kind kind = State::Kind::Void;
+    uint64_t word = 0;
+    const juce::String* text = nullptr;
+    std::optional<PlainValueCapture> captured;
+    if (const PlainValueAccess* access = plainAccess.find(*object))
+    {
+        kind = access->kind;
+        word = access->read(*object, text);
+    }
+    else
+    {
+        object->save(captured.emplace());
+        if (!captured->plain || !isRecordKind(captured->kind))
+            return false;
+        kind = captured->kind;
+        word = captured->word;
+        text = &captured->text;
+    }
+    if (lastNoted.owner != ownerClass || lastNoted.member != memberClass)
+    {
+        const int ownerIndex = recordClassIndex(ownerClass);
+        const int memberIndex = recordClassIndex(memberClass);
+        if (ownerIndex < 0 || memberIndex < 0)
+            return false;
+        lastNoted = {ownerClass, memberClass, static_cast<uint16_t>(ownerIndex), static_cast<uint16_t>(memberIndex)};
+    }
     RecordEntry entry{};
     entry.uid = owner->getUid();
-    entry.word = value.word;
+    entry.word = word;
     entry.changeNumber = static_cast<int64_t>(object->getNumChanges());
     entry.member = static_cast<uint32_t>(index);
-    entry.ownerClass = static_cast<uint16_t>(ownerIndex);
-    entry.memberClass = static_cast<uint16_t>(memberIndex);
-    entry.kind = value.kind;
-    if (value.kind == State::Kind::String)
+    entry.ownerClass = lastNoted.ownerIndex;
+    entry.memberClass = lastNoted.memberIndex;
+    entry.kind = kind;
+    if (kind == State::Kind::String)
     {
-        const size_t length = value.text.getNumBytesAsUTF8();
+        const size_t length = text->getNumBytesAsUTF8();
         if (recordText.size() + length > 0xffffffffu)
             return false;
         entry.word = (static_cast<uint64_t>(recordText.size()) << 32) | length;
-        recordText.append(value.text.toRawUTF8(), length);
+        recordText.append(text->toRawUTF8(), length);
     }
-    takeReceivedChanges();
-    takeReceivedRecord();
+    if (receivedChanges != nullptr)
+        takeReceivedChanges();
+    if (receivedRecord != nullptr)
+        takeReceivedRecord();
     record.push_back(entry);
     return true;
 }
@@ -1201,6 +1240,7 @@ void DiffObjectSpaceMessage::clearRecord()
     dropReceivedRecord();
     record.clear();
     recordClasses.clear();
+    lastNoted = {};
     recordText.clear();
 }
 
@@ -1433,6 +1473,7 @@ bool DiffObjectSpaceMessage::loadRecord(const StatePtr& statePtr, juce::String& 
     record.clear();
     recordText.clear();
     recordClasses = std::move(classes);
+    lastNoted = {};
     if (header.numEntries > 0)
     {
         receivedRecord = statePtr;
@@ -1526,9 +1567,13 @@ void DiffObjectSpaceMessage::applyRecord(ObjectImporter& importer)
         if (owner == nullptr)
             continue;
         const Class* ownerClass = recordClasses[entry.ownerClass];
-        Object* member = owner->getClass() == ownerClass
-                             ? owner->getVariable(static_cast<int>(entry.member))
-                             : owner->getVariableByName(recordAddress(entry, {}).getPath()[0]);
+        // The member of an owner of the class sent is asked of the class
+        // directly; any other owner finds it by name.
+        Object* member = owner->getClass() != ownerClass
+                             ? owner->getVariableByName(recordAddress(entry, {}).getPath()[0])
+                         : static_cast<int>(entry.member) < ownerClass->getNumVariables()
+                             ? ownerClass->getVariable(owner, static_cast<int>(entry.member))
+                             : nullptr;
         if (member == nullptr)
             continue;
         const Class* sent = recordClasses[entry.memberClass];
@@ -1544,11 +1589,33 @@ void DiffObjectSpaceMessage::applyRecord(ObjectImporter& importer)
             lastSent = sent;
             lastHere = here;
         }
+        if (const PlainValueAccess* access = plainAccess.find(*member); access != nullptr && access->kind == entry.kind)
+        {
+            loadPlainly(importer, *member, *access, entry);
+            continue;
+        }
         if (!value->isHeldOnlyOnce())
             value = new State();
         setRecordValue(*value, entry);
         member->loadFromStateWith(importer, value);
     }
+}
+
+void DiffObjectSpaceMessage::loadPlainly(ObjectImporter& importer, Object& member, const PlainValueAccess& access,
+                                         const RecordEntry& entry) const
+{
+    // What loading the value's State does, without the State: the member and
+    // its owners marked as being assigned, the rule of change numbers, and
+    // the value set as the member's load sets it.
+    const ScopedChainAssignment loading(member);
+    bool pin = false;
+    if (!importer.beginChange(member, entry.changeNumber, pin))
+        return;
+    if (entry.kind == State::Kind::String)
+        access.write(member, 0, recordTextData() + (entry.word >> 32), entry.word & 0xffffffffu);
+    else
+        access.write(member, entry.word, nullptr, 0);
+    ObjectImporter::endChange(member, entry.changeNumber, pin);
 }
 
 // --- clear messages -------------------------------------------------------------------------

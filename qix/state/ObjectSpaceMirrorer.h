@@ -5,12 +5,14 @@
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/VariableAddress.h>
+#include <qix/values/PlainValueAccess.h>
 
 #include <array>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,6 +32,32 @@ struct WrittenAddress
     const State::Variable* names = nullptr;
     int firstName = 0;
     int endName = 0;
+};
+
+// The plain value access (or none) of the types of the last few objects
+// met, each type looked up once.
+class PlainAccessCache
+{
+public:
+    const PlainValueAccess* find(const Object& object) noexcept
+    {
+        // Runs of members of one class are the rule.
+        const std::type_info* type = &typeid(object);
+        return type == lastType ? lastAccess : findType(type);
+    }
+
+private:
+    const std::type_info* lastType = nullptr;
+    const PlainValueAccess* lastAccess = nullptr;
+    const PlainValueAccess* findType(const std::type_info* type) noexcept;
+    struct Known
+    {
+        const std::type_info* type;
+        const PlainValueAccess* access;
+    };
+    std::array<Known, 8> known{};
+    size_t count = 0;
+    size_t next = 0;
 };
 } // namespace mirroring
 
@@ -211,8 +239,21 @@ private:
     };
     std::array<MemberSlot, 16> memberSlots{};
     size_t nextMemberSlot = 0;
+    // How the values of the members noted are read without their save.
+    mirroring::PlainAccessCache plainAccess;
 
     int recordClassIndex(const Class* classObject);
+    // The owner's and the member's class of the last entry noted and their
+    // places in recordClasses: a flush notes members of a few classes, many
+    // in a row. Forgotten whenever recordClasses is emptied or replaced.
+    struct NotedClasses
+    {
+        const Class* owner = nullptr;
+        const Class* member = nullptr;
+        uint16_t ownerIndex = 0;
+        uint16_t memberIndex = 0;
+    };
+    NotedClasses lastNoted;
     void clearRecord();
     void takeRecordOf(const DiffObjectSpaceMessage& other, const Object* inside);
     void dropRecordEntriesOf(const std::vector<const VariableAddress*>& addresses);
@@ -222,6 +263,8 @@ private:
     void saveRecord(ObjectExporter& exporter) const;
     bool loadRecord(const StatePtr& state, juce::String& error);
     void applyRecord(ObjectImporter& importer);
+    void loadPlainly(ObjectImporter& importer, Object& member, const PlainValueAccess& access,
+                     const RecordEntry& entry) const;
 
     QIX_CLASS(DiffObjectSpaceMessage, Message)
 };

@@ -3,7 +3,9 @@
 
 #include <qix/state/Message.h>
 #include <qix/containers/ObjectWeakPointer.h>
+#include <qix/values/Integer.h>
 #include <qix/values/Number.h>
+#include <qix/values/PlainValueAccess.h>
 #include <qix/values/Real.h>
 #include <qix/values/StringObject.h>
 #include <qix/containers/ObjectOwnedVector.h>
@@ -28,6 +30,7 @@
 #include <set>
 #include <utility>
 #include <thread>
+#include <typeinfo>
 
 namespace
 {
@@ -105,11 +108,86 @@ public:
                           {QIX_MEMBER(toys)}})
 };
 
+// Subclasses of plain value classes that load through the plain classes'
+// load but that the record does not know: their members go through the load.
+class LoadedBoolean : public qix::Boolean
+{
+    QIX_CLASS(LoadedBoolean, Boolean)
+};
+class LoadedInteger : public qix::Integer
+{
+    QIX_CLASS(LoadedInteger, Integer)
+};
+class LoadedReal : public qix::Real
+{
+    QIX_CLASS(LoadedReal, Real)
+};
+class LoadedPositiveReal : public qix::PositiveReal
+{
+    QIX_CLASS(LoadedPositiveReal, PositiveReal)
+};
+class LoadedString : public qix::StringObject
+{
+    QIX_CLASS(LoadedString, StringObject)
+};
+
+// Each plain kind twice: a member of a plain class, which the record sets
+// straight, and its twin of a subclass, which it loads. The owner notes the
+// changes it is told of, and whether it and the member were being assigned.
+class Twins : public qix::Object
+{
+public:
+    qix::Boolean flag;
+    LoadedBoolean flagTwin;
+    qix::Integer whole;
+    LoadedInteger wholeTwin;
+    qix::Real level;
+    LoadedReal levelTwin;
+    qix::PositiveReal gain;
+    LoadedPositiveReal gainTwin;
+    qix::StringObject title;
+    LoadedString titleTwin;
+
+    // What the owner was told, for the plain members and for their twins,
+    // each line naming the plain member.
+    std::vector<std::string> told, toldOfTwins;
+
+    void variableChanged(qix::Object* variable, qix::Object*) override
+    {
+        const qix::VariableSignature* declaration = getDeclarationOfVariable(variable);
+        std::string name = declaration != nullptr ? declaration->name.toStdString() : "?";
+        const bool twin = name.size() > 4 && name.compare(name.size() - 4, 4, "Twin") == 0;
+        if (twin)
+            name.resize(name.size() - 4);
+        (twin ? toldOfTwins : told)
+            .push_back(name + (hasFlag(BeingAssigned) ? " owner assigned" : "")
+                       + (variable->hasFlag(BeingAssigned) ? " member assigned" : ""));
+    }
+
+    QIX_CLASS(Twins, Object,
+              .members = {{QIX_MEMBER(flag)},
+                          {QIX_MEMBER(flagTwin)},
+                          {QIX_MEMBER(whole)},
+                          {QIX_MEMBER(wholeTwin)},
+                          {QIX_MEMBER(level)},
+                          {QIX_MEMBER(levelTwin)},
+                          {QIX_MEMBER(gain)},
+                          {QIX_MEMBER(gainTwin)},
+                          {QIX_MEMBER(title)},
+                          {QIX_MEMBER(titleTwin)}})
+};
+
 class MessagesTestLibrary : public qix::Library
 {
 public:
     MessagesTestLibrary()
     {
+        declare<LoadedBoolean>();
+        declare<LoadedInteger>();
+        declare<LoadedReal>();
+        declare<LoadedPositiveReal>();
+        declare<LoadedString>();
+        declare<Twins>();
         declare<UidValue>();
         declare<Panel>();
         declare<Marble>();
@@ -1920,5 +1998,114 @@ TEST_P(MirroringRecordRemoval, AnObjectLetGoOfWhileTheRecordAppliesIsPassedOver)
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
 INSTANTIATE_TEST_SUITE_P(EntriesBetween, MirroringRecordRemoval, ::testing::Values(0, 5, 40));
+
+// A member of a plain value class is read and set without its save and load:
+// the mirror ends with the same value, change count and notifications as
+// for its twin, which goes through them, whatever the change numbers say.
+TEST_F(Mirroring, PlainMembersArriveAsTheirLoadWouldBringThem)
+{
+    EXPECT_NE(qix::findPlainValueAccess(typeid(qix::Real)), nullptr);
+    EXPECT_EQ(qix::findPlainValueAccess(typeid(LoadedReal)), nullptr) << "a subclass loads its own way";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(Twins&)> set;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases{
+        {"boolean", [](Twins& t) { t.flag.setValue(true), t.flagTwin.setValue(true); }},
+        {"boolean as it was", [](Twins& t) { t.flag.setValue(false), t.flagTwin.setValue(false); }},
+        {"integer", [](Twins& t) { t.whole.setValue(-2147483647 - 1), t.wholeTwin.setValue(-2147483647 - 1); }},
+        {"real", [](Twins& t) { t.level.setValue(-1.0 / 3.0), t.levelTwin.setValue(-1.0 / 3.0); }},
+        {"real 1e-9 from the last", [](Twins& t) { t.level.setValue(0.5 + 1e-9), t.levelTwin.setValue(0.5 + 1e-9); }},
+        {"real as it was", [](Twins& t) { t.level.setValue(0.5), t.levelTwin.setValue(0.5); }},
+        {"negative zero where zero is", [](Twins& t) { t.level.setValue(-0.0), t.levelTwin.setValue(-0.0); }},
+        {"not a number", [nan](Twins& t) { t.level.setValue(nan), t.levelTwin.setValue(nan); }},
+        {"negative where only positive is loaded", [](Twins& t) { t.gain.setValue(-2.0), t.gainTwin.setValue(-2.0); }},
+        {"text with quotes and more than ASCII",
+         [](Twins& t) {
+             const juce::String text = juce::String::fromUTF8("say \"hi\" \\ 'Gr\xc3\xbc\xc3\x9f"
+                                                              "e' \xe2\x9c\x93 \xf0\x9f\x8e\xb2");
+             t.title.setValue(text), t.titleTwin.setValue(text);
+         }},
+        {"empty text as it was", [](Twins& t) { t.title.setValue({}), t.titleTwin.setValue({}); }},
+    };
+    struct Setting
+    {
+        bool discard;
+        bool mirrorNewer;
+    };
+    auto* sent = static_cast<Twins*>(qix::findClass("Twins")->createObject());
+    sourceSpace->setRootObject(sent, true);
+    runAs(*mirror);
+    auto* here = static_cast<Twins*>(qix::findClass("Twins")->createObject());
+    mirrorSpace->setRootObject(here, true);
+    ASSERT_EQ(here->getUid(), sent->getUid()) << "both roots";
+    // Every member back to where the case begins, unnoticed.
+    const auto reset = [](Twins& t, uint64_t changes) {
+        t.flag.setValue(false, false), t.flagTwin.setValue(false, false);
+        t.whole.setValue(0, false), t.wholeTwin.setValue(0, false);
+        t.level.setValue(0.5, false), t.levelTwin.setValue(0.5, false);
+        t.gain.setValue(1.0, false), t.gainTwin.setValue(1.0, false);
+        t.title.setValue({}, false), t.titleTwin.setValue({}, false);
+        for (int i = 0; i < t.getNumVariables(); ++i)
+            t.getVariable(i)->setNumChanges(changes);
+        t.told.clear(), t.toldOfTwins.clear();
+    };
+    for (const Setting setting :
+         {Setting{false, false}, Setting{true, false}, Setting{false, true}, Setting{true, true}})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (setting.discard ? ", discarding older" : "")
+                         + (setting.mirrorNewer ? ", the mirror changed more often" : ""));
+            runAs(*source);
+            reset(*sent, 0);
+            runAs(*mirror);
+            reset(*here, setting.mirrorNewer ? 100 : 0);
+
+            runAs(*source);
+            c.set(*sent);
+            qix::DiffObjectSpaceMessage diff(sourceSpace.get(), setting.discard);
+            for (int i = 0; i < sent->getNumVariables(); ++i)
+                ASSERT_TRUE(diff.addMemberChange(sent->getVariable(i)));
+            const qix::StatePtr saved = savedDiff(diff);
+            const auto entries = qix::DiffObjectSpaceMessage::readChanges(*saved);
+            ASSERT_EQ(entries.size(), 10u);
+            for (size_t i = 0; i < entries.size(); i += 2)
+            {
+                qix::StatePtr state = new qix::State(*entries[i].second), twin = new qix::State(*entries[i + 1].second);
+                state->setClassExpression(nullptr), twin->setClassExpression(nullptr);
+                EXPECT_EQ(state->toText(), twin->toText()) << "sent for " << entries[i].first.toString();
+            }
+            // Applied twice: the second time every value is as it was.
+            for (int round = 0; round < 2; ++round)
+            {
+                runAs(*mirror);
+                qix::DiffObjectSpaceMessage loaded;
+                ASSERT_TRUE(loaded.loadFromState(mirror->getExecutionContext(), *saved));
+                loaded.apply(mirror->getExecutionContext());
+                for (int i = 0; i < here->getNumVariables(); i += 2)
+                {
+                    const qix::Object* member = here->getVariable(i);
+                    const qix::Object* twin = here->getVariable(i + 1);
+                    SCOPED_TRACE(here->getVariableDeclaration(i)->name + " round " + juce::String(round));
+                    const qix::StatePtr value = qix::exportObjectToState(*member, 0);
+                    const qix::StatePtr twinValue = qix::exportObjectToState(*twin, 0);
+                    value->setClassExpression(nullptr), twinValue->setClassExpression(nullptr);
+                    EXPECT_EQ(value->toText(), twinValue->toText());
+                    if (value->getKind() == qix::State::Kind::Real)
+                    {
+                        EXPECT_EQ(std::signbit(value->getReal()), std::signbit(twinValue->getReal()));
+                    }
+                    EXPECT_EQ(member->getNumChanges(), twin->getNumChanges());
+                }
+                EXPECT_EQ(here->told, here->toldOfTwins);
+                runAs(*source);
+            }
+            EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+            messages.clear();
+        }
+}
 } // namespace KAVEL_TEST_UNIT
 } // namespace
