@@ -1,3 +1,4 @@
+#include "TemporaryFolder.h"
 #include "ValueTestSupport.h"
 
 #include <qix/containers/Buffer.h>
@@ -82,9 +83,8 @@ protected:
     // A directory of this test's own, removed afterwards.
     juce::File makeDirectory()
     {
-        directory = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile(
-            "BufferTest-" + juce::String::toHexString(juce::Random().nextInt64()), "", false);
-        EXPECT_TRUE(directory.createDirectory());
+        directory = qix::testing::makeTemporaryFolder("BufferTest");
+        EXPECT_TRUE(directory.isDirectory());
         return directory;
     }
 

@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,8 @@ TEST(NativeName, NamesThatNoBytesDecodeToAreRefused)
 // on the one whose bytes are the UTF-8 of its carried code points.
 TEST(NativeName, FolderCallsActOnTheListedBytes)
 {
-    const juce::File folder = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile("NativeNameTest", "");
-    ASSERT_TRUE(folder.createDirectory());
+    const juce::File folder = qix::testing::makeTemporaryFolder("NativeNameTest");
+    ASSERT_TRUE(folder.isDirectory());
     const std::string root = folder.getFullPathName().toStdString();
     auto write = [&root](const std::string& name, const std::string& bytes) {
         std::ofstream(root + "/" + name, std::ios::binary) << bytes;

@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,8 @@ class StateFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Tests may run in parallel processes: each takes a directory of its own.
-        const auto name = "StateFileTest-" + juce::String::toHexString(juce::Random().nextInt64());
-        directory = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile(name, "", false);
-        ASSERT_TRUE(directory.createDirectory());
+        directory = makeTemporaryFolder("StateFileTest");
+        ASSERT_TRUE(directory.isDirectory());
     }
 
     void TearDown() override { directory.deleteRecursively(); }

@@ -3,6 +3,7 @@
 // for a linear path (a fraction of a second here, even under the sanitizers)
 // and that a quadratic one on the same input would exceed many times over.
 #include "StateTestSupport.h"
+#include "TemporaryFolder.h"
 
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
@@ -51,9 +52,8 @@ protected:
     void SetUp() override
     {
         initializeCoreLibraries();
-        const auto name = "HostileStateText-" + juce::String::toHexString(juce::Random().nextInt64());
-        directory = juce::File::getCurrentWorkingDirectory().getNonexistentChildFile(name, "", false);
-        ASSERT_TRUE(directory.createDirectory());
+        directory = qix::testing::makeTemporaryFolder("HostileStateText");
+        ASSERT_TRUE(directory.isDirectory());
     }
     void TearDown() override
     {
