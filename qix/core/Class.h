@@ -46,6 +46,11 @@ public:
     virtual juce::String getDescription(const juce::String& /*language*/) const { return {}; }
     virtual bool isAbstract() const { return false; }
     virtual Object* getVariable(Object* instance, int index) const;
+    // True when the member `index` lies at the same distance from every
+    // instance of this class, so that a caller who found it once in one
+    // instance may find it in the others by that distance. A class object
+    // that answers getVariable otherwise answers this too.
+    virtual bool isVariableAtFixedPlace(int /*index*/) const { return false; }
     virtual Class* getBaseClass() { return nullptr; }
     virtual Object* createInstance() const { return nullptr; }
     virtual void declareClassAttributes(ExecutionContext& /*context*/) {}

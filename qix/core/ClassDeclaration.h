@@ -367,6 +367,19 @@ public:
         return declaration.members[k].member.get(*static_cast<T*>(instance));
     }
 
+    // The class's own members are fields of T; an inherited one is where
+    // the base class says, as getVariable asks the base class for it.
+    bool isVariableAtFixedPlace(int index) const override
+    {
+        const int ownStart = getNumVariables() - static_cast<int>(declaration.members.size());
+        if (index < ownStart)
+        {
+            const Class* base = getBaseClassIfKnown();
+            return index >= 0 && base != nullptr && base->isVariableAtFixedPlace(index);
+        }
+        return index < getNumVariables() && declaration.members[static_cast<size_t>(index - ownStart)].member.isSet();
+    }
+
 private:
     const ClassDeclaration<T>& declaration;
 };

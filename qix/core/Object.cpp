@@ -341,14 +341,10 @@ void Object::setClass(Class* classObject)
     objectClass.store(classObject, std::memory_order_release);
 }
 
-Class* Object::getClass() const
+Class* Object::findAndKeepClass() const
 {
-    Class* c = objectClass.load(std::memory_order_acquire);
-    if (c == nullptr)
-    {
-        c = computeClass();
-        objectClass.store(c, std::memory_order_release);
-    }
+    Class* const c = computeClass();
+    objectClass.store(c, std::memory_order_release);
     return c;
 }
 

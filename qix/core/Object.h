@@ -54,7 +54,12 @@ public:
     virtual juce::String getClassName() const;
     virtual Class* computeClass() const;
     virtual void setClass(Class* classObject);
-    Class* getClass() const;
+    // The class, found once and kept: every later call is a plain read.
+    Class* getClass() const
+    {
+        Class* const known = objectClass.load(std::memory_order_acquire);
+        return known != nullptr ? known : findAndKeepClass();
+    }
     Class* getClassIfKnown() const noexcept { return objectClass.load(std::memory_order_acquire); }
     juce::String getClassFriendlyName() const;
     int getNumVariables() const;
@@ -229,6 +234,8 @@ protected:
 private:
     struct ObserverList;
     struct TreeWalk;
+
+    Class* findAndKeepClass() const;
 
     uint64_t uid = 0;
     // Found on first use by whichever thread asks first: two threads may find

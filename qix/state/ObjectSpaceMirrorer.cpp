@@ -1136,6 +1136,20 @@ const PlainValueAccess* mirroring::PlainAccessCache::findType(const std::type_in
     return lastAccess;
 }
 
+Object* mirroring::MemberPlaces::find(const Class& ownerClass, Object& owner, int index)
+{
+    for (const Place& place : places)
+        if (place.ownerClass == &ownerClass && place.index == index)
+            return reinterpret_cast<Object*>(reinterpret_cast<char*>(&owner) + place.offset);
+    Object* const member = ownerClass.getVariable(&owner, index);
+    if (member != nullptr && ownerClass.isVariableAtFixedPlace(index))
+    {
+        places[next] = {&ownerClass, index, reinterpret_cast<char*>(member) - reinterpret_cast<char*>(&owner)};
+        next = (next + 1) % places.size();
+    }
+    return member;
+}
+
 int DiffObjectSpaceMessage::recordClassIndex(const Class* classObject)
 {
     for (size_t i = recordClasses.size(); i-- > 0;)
@@ -1163,15 +1177,18 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
     // found among the class's declarations (the one the member answers to).
     const std::ptrdiff_t offset = reinterpret_cast<const char*>(object) - reinterpret_cast<const char*>(owner);
     int index = -1;
+    bool fixed = false;
     for (const MemberSlot& slot : memberSlots)
         if (slot.ownerClass == ownerClass && slot.offset == offset)
         {
             index = slot.index;
+            fixed = slot.fixed;
             break;
         }
     // The owner's class is known here: its variable is asked of it directly.
-    if (index < 0 || index >= ownerClass->getNumVariables()
-        || ownerClass->getVariable(const_cast<Object*>(owner), index) != object)
+    if (!fixed
+        && (index < 0 || index >= ownerClass->getNumVariables()
+            || ownerClass->getVariable(const_cast<Object*>(owner), index) != object))
     {
         index = -1;
         const VariableSignature* declaration = object->getDeclaration();
@@ -1180,7 +1197,7 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
                 index = i;
         if (index < 0)
             return false;
-        memberSlots[nextMemberSlot] = {ownerClass, offset, index};
+        memberSlots[nextMemberSlot] = {ownerClass, offset, index, ownerClass->isVariableAtFixedPlace(index)};
         nextMemberSlot = (nextMemberSlot + 1) % memberSlots.size();
     }
     // The value as the member's save writes it: read straight from a member
@@ -1520,6 +1537,7 @@ void DiffObjectSpaceMessage::applyRecord(ObjectImporter& importer)
     // last pair met.
     const Class* lastSent = nullptr;
     const Class* lastHere = nullptr;
+    mirroring::MemberPlaces places;
     // The owners of the entries are found a batch at a time under one lock
     // of the space, the next batch while the one before it is applied, so
     // that they are in the cache by the time they are used.
@@ -1572,7 +1590,7 @@ void DiffObjectSpaceMessage::applyRecord(ObjectImporter& importer)
         Object* member = owner->getClass() != ownerClass
                              ? owner->getVariableByName(recordAddress(entry, {}).getPath()[0])
                          : static_cast<int>(entry.member) < ownerClass->getNumVariables()
-                             ? ownerClass->getVariable(owner, static_cast<int>(entry.member))
+                             ? places.find(*ownerClass, *owner, static_cast<int>(entry.member))
                              : nullptr;
         if (member == nullptr)
             continue;
@@ -1754,6 +1772,7 @@ void ObjectSpaceMirrorer::flush()
     // cache some entries ahead, and the object above it (which its address
     // reads) once it has arrived.
     constexpr size_t ahead = 8;
+    diffMessage.forgetMemberPlaces();
     for (size_t i = 0; i < events.size(); ++i)
     {
         if (i + 2 * ahead < events.size())

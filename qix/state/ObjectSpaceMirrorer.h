@@ -59,6 +59,28 @@ private:
     size_t count = 0;
     size_t next = 0;
 };
+
+// The members of owners of the last few classes met whose members lie at
+// fixed places: found once through the class, then by their distance from
+// the owner. Kept for one pass over entries: classes stay as they are
+// meanwhile.
+class MemberPlaces
+{
+public:
+    // The member `index` of an owner whose class is `ownerClass`, an index
+    // below the class's number of variables.
+    Object* find(const Class& ownerClass, Object& owner, int index);
+
+private:
+    struct Place
+    {
+        const Class* ownerClass = nullptr;
+        int index = -1;
+        std::ptrdiff_t offset = 0;
+    };
+    std::array<Place, 8> places{};
+    size_t next = 0;
+};
 } // namespace mirroring
 
 // The changes of one space since the last flush: states of created objects by
@@ -81,6 +103,13 @@ public:
     // for it. Any other object is left alone (false): its change goes
     // through addChange.
     bool addMemberChange(const Object* object);
+    // Forgets where the members of the classes met lie: a flush learns it
+    // again, as classes may change between flushes.
+    void forgetMemberPlaces() noexcept
+    {
+        memberSlots = {};
+        nextMemberSlot = 0;
+    }
     bool isEmpty() const noexcept
     {
         return creations.empty() && changes.empty() && receivedChanges == nullptr && record.empty()
@@ -231,11 +260,14 @@ private:
     const char* recordTextData() const noexcept { return receivedRecord != nullptr ? receivedText : recordText.data(); }
     // Where the members of the last few owner classes met lie in their
     // owners: the member's index found once per class and offset.
+    // A slot whose member lies at a fixed place in every owner of the class
+    // needs no check: what lies at that offset is that member.
     struct MemberSlot
     {
         const Class* ownerClass;
         std::ptrdiff_t offset;
         int index;
+        bool fixed;
     };
     std::array<MemberSlot, 16> memberSlots{};
     size_t nextMemberSlot = 0;

@@ -227,6 +227,41 @@ TEST_F(Declarations, ASubclassAddsItsMembersAfterItsBasesAndOverridesAttributes)
     EXPECT_EQ(valued.hidden.getOwner(), &valued);
 }
 
+// A caller that found a member of one instance may find it in any other
+// instance of the class at the same distance, inherited members too; an
+// index outside the class has no place.
+TEST_F(Declarations, DeclaredMembersLieAtTheSameDistanceInEveryInstance)
+{
+    qix::Class* gauge = qix::findClass("DeclarationGauge");
+    qix::Class* dial = qix::findClass("DialGauge");
+    ASSERT_NE(gauge, nullptr);
+    ASSERT_NE(dial, nullptr);
+    Gauge gauges[2] = {Gauge(), Gauge(1.5)};
+    DialGauge dials[2];
+    const struct
+    {
+        qix::Class* classObject;
+        qix::Object* instances[2];
+        int index;
+        bool fixed;
+    } cases[] = {{gauge, {&gauges[0], &gauges[1]}, 0, true},   {gauge, {&gauges[0], &gauges[1]}, 2, true},
+                 {gauge, {&gauges[0], &gauges[1]}, -1, false}, {gauge, {&gauges[0], &gauges[1]}, 3, false},
+                 {dial, {&dials[0], &dials[1]}, 0, true},      {dial, {&dials[0], &dials[1]}, 2, true},
+                 {dial, {&dials[0], &dials[1]}, 3, true},      {dial, {&dials[0], &dials[1]}, 4, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.classObject->isVariableAtFixedPlace(c.index), c.fixed)
+            << c.classObject->getName() << " " << c.index;
+        if (!c.fixed)
+            continue;
+        const auto distance = [&](qix::Object* instance) {
+            return reinterpret_cast<const char*>(c.classObject->getVariable(instance, c.index))
+                   - reinterpret_cast<const char*>(instance);
+        };
+        EXPECT_EQ(distance(c.instances[0]), distance(c.instances[1])) << c.classObject->getName() << " " << c.index;
+    }
+}
+
 TEST_F(Declarations, TheDefaultLiteralMatchesTheConstructedValue)
 {
     qix::Class* gauge = qix::findClass("DeclarationGauge");
