@@ -710,8 +710,44 @@ public:
         std::vector<Seen> buffers;
     };
 
+    // Forgets everything remembered.
+    void clear(uint64_t now)
+    {
+        lookups.clear();
+        last = nullptr;
+        lastLookup = nullptr;
+        generation = now;
+    }
+
+    // The lookup of an array, the last one asked for without the map.
+    Lookup& find(const qix::BufferArray* arrays)
+    {
+        if (arrays != last || lastLookup == nullptr)
+        {
+            lastLookup = &lookups[arrays];
+            last = arrays;
+        }
+        return *lastLookup;
+    }
+
+    void forget(const qix::BufferArray* arrays)
+    {
+        lookups.erase(arrays);
+        if (arrays == last)
+        {
+            last = nullptr;
+            lastLookup = nullptr;
+        }
+    }
+
     uint64_t generation = 0;
+
+private:
     std::unordered_map<const qix::BufferArray*, Lookup> lookups;
+    // The map's entries stay where they are until erased or cleared, which
+    // forget and clear above alone do.
+    const qix::BufferArray* last = nullptr;
+    Lookup* lastLookup = nullptr;
 };
 
 uint64_t GLGraphicsContext::getDrawLookupsGeneration() const noexcept
@@ -733,11 +769,8 @@ GLMultiContextBufferArray* GLGraphicsContext::prepareDraw(GLFunctions* functions
     }
     const uint64_t generation = getDrawLookupsGeneration();
     if (lookups->generation != generation)
-    {
-        lookups->lookups.clear();
-        lookups->generation = generation;
-    }
-    DrawLookups::Lookup& lookup = lookups->lookups[arrays];
+        lookups->clear(generation);
+    DrawLookups::Lookup& lookup = lookups->find(arrays);
     if (lookup.array != nullptr && lookup.arrayChanges == arrays->getNumChanges()
         && static_cast<int>(lookup.buffers.size()) == arrays->size())
     {
@@ -761,7 +794,7 @@ GLMultiContextBufferArray* GLGraphicsContext::prepareDraw(GLFunctions* functions
         getMultiContextBufferArray(functions, arrays, BufferType::array, BufferUsage::dynamicDraw);
     if (array == nullptr)
     {
-        lookups->lookups.erase(arrays);
+        lookups->forget(arrays);
         return nullptr;
     }
     vertexArray = array->getVertexArray(functions);
@@ -769,11 +802,8 @@ GLMultiContextBufferArray* GLGraphicsContext::prepareDraw(GLFunctions* functions
     // meanwhile: what was remembered before is looked up again.
     const uint64_t now = getDrawLookupsGeneration();
     if (now != generation)
-    {
-        lookups->lookups.clear();
-        lookups->generation = now;
-    }
-    DrawLookups::Lookup& fresh = lookups->lookups[arrays];
+        lookups->clear(now);
+    DrawLookups::Lookup& fresh = lookups->find(arrays);
     fresh.array = array.get();
     fresh.vertexArray = vertexArray;
     fresh.arrayChanges = arrays->getNumChanges();

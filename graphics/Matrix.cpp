@@ -97,28 +97,29 @@ glm::mat4 Matrix4d::getMatrix() const
 
 bool Matrix4d::setMatrix(const glm::mat4& m)
 {
-    const glm::mat4 current = getMatrix();
+    const Vector4d* const columns[4] = {&x, &y, &z, &w};
     float sum = 0.0f;
     for (int i = 0; i < 4; ++i)
     {
-        glm::vec4 d = current[i] - m[i];
+        glm::vec4 d = columnOf(*columns[i]) - m[i];
         d *= d;
         sum += d.x + d.y + d.z + d.w;
     }
     if (sum < 1e-9f)
         return false;
-    // A column whose four components already hold the new values would
-    // change nothing and tell nobody: it is not written.
-    Vector4d* const columns[4] = {&x, &y, &z, &w};
-    for (int i = 0; i < 4; ++i)
-    {
-        Vector4d& column = *columns[i];
-        const glm::vec4& value = m[i];
-        if (column.x.getValue() != static_cast<double>(value.x) || column.y.getValue() != static_cast<double>(value.y)
-            || column.z.getValue() != static_cast<double>(value.z)
-            || column.w.getValue() != static_cast<double>(value.w))
-            column.setVector(value);
-    }
+    // The components are plain reals (their class is known here, so each
+    // write is called directly): one already holding its new value changes
+    // nothing and tells nobody.
+    const auto write = [](Vector4d& column, const glm::vec4& value) {
+        column.x.qix::Real::setValue(static_cast<double>(value.x), true);
+        column.y.qix::Real::setValue(static_cast<double>(value.y), true);
+        column.z.qix::Real::setValue(static_cast<double>(value.z), true);
+        column.w.qix::Real::setValue(static_cast<double>(value.w), true);
+    };
+    write(x, m[0]);
+    write(y, m[1]);
+    write(z, m[2]);
+    write(w, m[3]);
     return true;
 }
 

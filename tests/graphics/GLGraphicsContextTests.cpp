@@ -265,6 +265,51 @@ TEST_F(GLContextDrawing, DrawsLookEverythingUpAgainAfterTheManagersForgetSomethi
     EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
 }
 
+// The last array drawn is found again without the lookups' map: arrays drawn
+// in turn each draw what they hold, also when one of them changed while the
+// other was drawn, and after the managers forgot something in between.
+TEST_F(GLContextDrawing, ArraysDrawnInTurnEachDrawWhatTheyHold)
+{
+    std::vector<float> red, blue, green;
+    addQuad(red, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f});
+    addQuad(blue, -1.0f, -1.0f, 1.0f, 1.0f, {0.0f, 0.0f, 1.0f, 1.0f});
+    addQuad(green, -1.0f, -1.0f, 1.0f, 1.0f, {0.0f, 1.0f, 0.0f, 1.0f});
+    Geometry first(red);
+    Geometry second(blue);
+    struct Step
+    {
+        const char* what;
+        Geometry* drawn;
+        std::function<void()> before;
+        Pixel expected;
+    };
+    const Step steps[] = {
+        {"the first", &first, [] {}, bgra(255, 0, 0, 255)},
+        {"the second", &second, [] {}, bgra(0, 0, 255, 255)},
+        {"the first again", &first, [] {}, bgra(255, 0, 0, 255)},
+        {"the first again, the second changed", &first, [&] { second.setValues(green); }, bgra(255, 0, 0, 255)},
+        {"the second after its change", &second, [] {}, bgra(0, 255, 0, 255)},
+        {"the first after the managers forgot the second", &first, [&] { context->releaseBufferArray(&second.arrays); },
+         bgra(255, 0, 0, 255)},
+        {"the second after it was forgotten", &second, [] {}, bgra(0, 255, 0, 255)},
+        {"the second after its own change", &second, [&] { second.setValues(red); }, bgra(255, 0, 0, 255)},
+        {"the first last", &first, [] {}, bgra(255, 0, 0, 255)},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.before();
+        EXPECT_EQ(
+            pixelAt(
+                *render(grey,
+                        [&] { EXPECT_TRUE(context->drawArrays(&step.drawn->arrays, PrimitiveType::triangles, 0, 6)); }),
+                4, 4),
+            step.expected);
+    }
+    context->checkErrors(true);
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+}
+
 // The lookups a context keeps on a native context are its own: a context
 // made later on the same window does not take them for its own.
 TEST_F(GLContextDrawing, ALaterContextOnTheSameNativeContextLooksItsOwnArraysUp)
