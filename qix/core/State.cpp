@@ -655,7 +655,7 @@ struct ThreadCaches
     template <typename F>
     void forEach(F&& f)
     {
-        forEachSize([this, &f](auto size) { f(of<decltype(size)>(), size); });
+        forEachSize([this, &f](auto size) { f(this->template of<decltype(size)>(), size); });
     }
 };
 thread_local ThreadCaches threadCaches;
