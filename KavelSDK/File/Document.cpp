@@ -561,7 +561,7 @@ bool Document::open(const juce::String& versionName)
         const qix::State::Variable& entry = state->getVariableEntry(i);
         if (entry.state == nullptr)
             continue;
-        entry.state->streamName = documentText;
+        entry.state->setStreamName(documentText);
         if (entry.name == "softwareVersion")
             fileSoftwareVersion.loadFromState(context, *entry.state);
         else if (entry.name == "signature")

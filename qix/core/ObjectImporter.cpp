@@ -390,10 +390,10 @@ bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* dec
 
 juce::String ObjectImporter::getLocation(const juce::String& functionName) const
 {
-    if (getCurrentState().streamName.isNotEmpty())
-        return getCurrentState().streamName;
-    if (stack.front()->streamName.isNotEmpty())
-        return stack.front()->streamName;
+    if (getCurrentState().getStreamName().isNotEmpty())
+        return getCurrentState().getStreamName();
+    if (stack.front()->getStreamName().isNotEmpty())
+        return stack.front()->getStreamName();
     return functionName;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <unordered_set>
 
 #include <sys/mman.h>
@@ -174,11 +175,21 @@ thread_local State* waitingStateReleases = nullptr;
 } // namespace
 
 //==============================================================================
-// The pool of States. Blocks are handed out and taken back by a cache of the
-// calling thread; caches trade full batches with one shared store under a
-// lock, so a thread that only releases States (a consumer of messages) gives
-// its blocks back to the threads that make them, and memory stays bounded by
-// the most States alive at once.
+// The pool of States, and of the shortest lists of their variables. Blocks
+// of one size are handed out and taken back by a cache of the calling
+// thread; caches trade full batches with one shared store of that size under
+// a lock, so a thread that only releases States (a consumer of messages)
+// gives its blocks back to the threads that make them, and memory stays
+// bounded by the most States alive at once.
+//
+// States take blocks of their own size, and so do lists of up to three
+// variables. Lists of four (those that objects export, grown to four: they
+// come and go with their States, every mirroring tick by the thousand) take
+// blocks of a size of their own, with chunks of their own. Longer lists stay
+// on the C library's heap: moved to the pool, they would go back to the
+// system with their chunks after every large tree, and the next tree would
+// pay again for each page of them (which costs more than what they take in
+// the heap on some systems, virtual machines).
 //
 // The caches and the store keep the addresses of free blocks in arrays rather
 // than in the blocks themselves: a block is not read when it is handed out,
@@ -187,64 +198,81 @@ thread_local State* waitingStateReleases = nullptr;
 // in address order.
 //
 // Chunks are aligned to their size, and the first block of each names its
-// place in the store's list of chunks. A chunk is as large as one of the
-// system's huge pages: once a tree outgrows the first chunk, its chunks are
-// backed by huge pages where the system offers them, so that filling a large
-// tree (the first in the process, or again after one was released and handed
-// back) costs a page fault per 2 MB instead of per 4 kB. The first chunk
-// keeps ordinary pages: a program that makes a handful of States does not
-// hold 2 MB for them.
+// place in its store's list of chunks. A chunk is as large as one of the
+// system's huge pages: once a tree outgrows the first chunks of a size, its
+// further chunks are backed by huge pages where the system offers them, so
+// that filling a large tree (the first in the process, or again after one
+// was released and handed back) costs a page fault per 2 MB instead of per
+// 4 kB. The first two chunks of each size have ordinary pages, resident only
+// as far as they are used: a program that makes a handful of States does not
+// hold 2 MB for them, nor does a document of a megabyte hold 4 MB.
 //
-// The store counts its free blocks by chunk as they come and go. Once it
-// holds many free blocks (a large tree was released) and chunks wholly free
-// beyond the few it keeps for the next tree make an eighth of them, it hands
-// those chunks back to the system. Its free blocks are looked through only
-// then, and each look hands back at least an eighth of what it looks at, so
-// that it costs a small share of the releases that called for it, and a tree
+// A store counts its free blocks by chunk as they come and go. Once it holds
+// many free blocks (a large tree was released) and chunks wholly free beyond
+// the few it keeps for the next tree make an eighth of them, it hands those
+// chunks back to the system. Its free blocks are looked through only then,
+// and each look hands back at least an eighth of what it looks at, so that
+// it costs a small share of the releases that called for it, and a tree
 // released to the end leaves hardly more than the kept chunks wholly free.
-// The releasing thread still holds blocks of the tree in its cache, and the
-// rest of the chunk it hands out from: once its release that made the store
-// hand chunks back is over, it gives those to the store too, and every
-// wholly free chunk beyond the kept ones goes back.
+// The releasing thread still holds blocks of the tree in its caches, and the
+// rest of the chunks it hands out from: once its release that made a store
+// hand chunks back is over, it gives those to the stores too, and every
+// wholly free chunk beyond the kept ones goes back. Only the States' store
+// keeps a wholly free chunk; the lists' store keeps none, so that a released
+// tree leaves no more than 2 MB of whole chunks resident.
 //
-// Under AddressSanitizer every State comes from the ordinary heap instead, so
-// that a use after release is still caught.
+// Under AddressSanitizer every State and list comes from the ordinary heap
+// instead, so that a use after release is still caught.
 namespace
 {
 #if QIX_STATE_POOL
 // Documents hold States by the hundred thousand: a field more is felt.
-static_assert(sizeof(State) <= 64, "a State keeps its value in place");
+static_assert(sizeof(State) <= 56, "a State keeps its value in place");
 
-constexpr size_t blockAlignment = alignof(State);
-constexpr size_t blockBytes = sizeof(State);
-static_assert(blockBytes % blockAlignment == 0 && blockAlignment <= alignof(std::max_align_t));
-constexpr int batchSize = 256;
-constexpr int cacheCapacity = 2 * batchSize;
 constexpr size_t chunkBytes = size_t(1) << 21;
-// The first block of a chunk holds its header.
-constexpr size_t blocksPerChunk = chunkBytes / blockBytes - 1;
-// Wholly free chunks kept when others are handed back (2 MB), and the free
-// blocks the store holds before it looks for chunks to hand back (4 MB): the
-// trees of ordinary documents come and go without either.
-constexpr size_t keptFreeChunks = 1;
-constexpr size_t fewestFreeBlocksToReclaim = 2 * blocksPerChunk;
 // Chunks are handed back once they make this share of the free blocks: a
 // look through the free blocks costs at most this many blocks looked at for
 // each block handed back, and leaves few wholly free chunks behind the
 // partly used ones.
 constexpr size_t freeBlocksLookedThroughPerBlockHandedBack = 8;
-// Chunks held at once beyond which new ones ask for huge pages. A page fault
+// Chunks of a size made before new ones ask for huge pages. A page fault
 // costs far more than clearing its page on some systems (virtual machines),
-// and the first tree of a process pays one for every page.
-constexpr size_t chunksOnOrdinaryPages = 1;
+// and the first tree of a process pays one for every page; but a huge page
+// is resident whole from its first use.
+constexpr uint64_t chunksOnOrdinaryPages = 2;
 // How many blocks ahead of its use a block is fetched.
 constexpr int fetchAhead = 4;
+
+// The measures of the blocks of one size.
+template <size_t bytes, size_t keptChunks>
+struct BlockSize
+{
+    static constexpr size_t blockBytes = bytes;
+    // The first block of a chunk holds its header.
+    static constexpr size_t blocksPerChunk = chunkBytes / blockBytes - 1;
+    static constexpr int batchSize = 256;
+    static constexpr int cacheCapacity = 2 * batchSize;
+    // Wholly free chunks kept when others are handed back, and the free
+    // blocks the store holds before it looks for chunks to hand back (two
+    // chunks of them): the trees of ordinary documents come and go without
+    // either.
+    static constexpr size_t keptFreeChunks = keptChunks;
+    static constexpr size_t fewestFreeBlocksToReclaim = 2 * blocksPerChunk;
+};
+
+using StateBlocks = BlockSize<sizeof(State), 1>;
+static_assert(sizeof(State) % alignof(State) == 0 && alignof(State) <= alignof(std::max_align_t));
+// Lists of up to three variables share the States' blocks; lists of four
+// take blocks of their own.
+constexpr uint32_t variablesInStateBlock = StateBlocks::blockBytes / sizeof(State::Variable);
+static_assert(variablesInStateBlock == 3 && alignof(State::Variable) <= alignof(std::max_align_t));
+using ListBlocks4 = BlockSize<4 * sizeof(State::Variable), 0>;
 
 struct ChunkHeader
 {
     uint32_t index;
 };
-static_assert(sizeof(ChunkHeader) <= blockBytes);
+static_assert(sizeof(ChunkHeader) <= StateBlocks::blockBytes);
 
 uint32_t chunkIndexOf(const void* block) noexcept
 {
@@ -271,10 +299,10 @@ char* mapChunk(bool hugePages)
     return reinterpret_cast<char*>(aligned);
 }
 
-// The store's own lists live in pages of their own, straight from the
+// The stores' own lists live in pages of their own, straight from the
 // system. In the C library's heap they would be allocated while a tree is
-// released, among the tree's texts and lists, and would stay there after it:
-// the heap can only hand back memory above the last block still in use.
+// released, among the tree's texts, and would stay there after it: the heap
+// can only hand back memory above the last block still in use.
 template <typename T>
 struct PageAllocator
 {
@@ -306,6 +334,79 @@ struct PageAllocator
 template <typename T>
 using PageVector = std::vector<T, PageAllocator<T>>;
 
+// The addresses of a store's free blocks, in pages of their own. The list
+// grows and shrinks by thousands of blocks as large trees come and go: its
+// pages are moved rather than copied when it grows (the system remaps them),
+// so that growing touches only the pages that are new.
+class BlockList
+{
+public:
+    BlockList() = default;
+    BlockList(const BlockList&) = delete;
+    BlockList& operator=(const BlockList&) = delete;
+    ~BlockList()
+    {
+        if (items != nullptr)
+            ::munmap(items, capacity * sizeof(void*));
+    }
+
+    size_t size() const noexcept { return count; }
+    void** data() noexcept { return items; }
+    void* const* begin() const noexcept { return items; }
+    void* const* end() const noexcept { return items + count; }
+    void push_back(void* block)
+    {
+        if (count == capacity)
+            reserve(count + 1);
+        items[count++] = block;
+    }
+    void append(void* const* blocks, size_t added)
+    {
+        if (count + added > capacity)
+            reserve(count + added);
+        std::memcpy(items + count, blocks, added * sizeof(void*));
+        count += added;
+    }
+    // Drops the last blocks.
+    void shorten(size_t newCount) noexcept { count = newCount; }
+
+    template <typename Predicate>
+    void eraseIf(Predicate&& shouldErase)
+    {
+        count = static_cast<size_t>(std::remove_if(items, items + count, shouldErase) - items);
+        // The pages go back too once the list is far longer than its blocks.
+        if (capacity > 4 * count + perPage)
+        {
+            const size_t kept = roundUp(count);
+            ::munmap(items + kept, (capacity - kept) * sizeof(void*));
+            capacity = kept;
+            if (capacity == 0)
+                items = nullptr;
+        }
+    }
+
+private:
+    static constexpr size_t perPage = 4096 / sizeof(void*);
+    void** items = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+
+    static size_t roundUp(size_t entries) noexcept { return (entries + perPage - 1) / perPage * perPage; }
+
+    void reserve(size_t wanted)
+    {
+        const size_t newCapacity = roundUp(std::max(wanted, 2 * capacity));
+        void* area = items == nullptr
+                         ? ::mmap(nullptr, newCapacity * sizeof(void*), PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                         : ::mremap(items, capacity * sizeof(void*), newCapacity * sizeof(void*), MREMAP_MAYMOVE);
+        if (area == MAP_FAILED)
+            throw std::bad_alloc();
+        items = static_cast<void**>(area);
+        capacity = newCapacity;
+    }
+};
+
 // A fresh chunk's blocks not handed out yet, in address order.
 struct FreshRange
 {
@@ -313,6 +414,7 @@ struct FreshRange
     char* end = nullptr;
 };
 
+template <typename Size>
 class SharedStore
 {
 public:
@@ -321,18 +423,17 @@ public:
     int take(void** blocks)
     {
         const std::lock_guard<std::mutex> guard(lock);
-        const size_t count = std::min<size_t>(freeList.size(), batchSize);
+        const size_t count = std::min<size_t>(freeList.size(), Size::batchSize);
         std::memcpy(blocks, freeList.data() + freeList.size() - count, count * sizeof(void*));
-        freeList.resize(freeList.size() - count);
+        freeList.shorten(freeList.size() - count);
         countTaken(blocks, count);
         return static_cast<int>(count);
     }
 
     FreshRange makeChunk()
     {
-        char* const chunk = mapChunk(heldChunks.load(std::memory_order_relaxed) >= chunksOnOrdinaryPages);
+        char* const chunk = mapChunk(mappedChunks.fetch_add(1, std::memory_order_relaxed) >= chunksOnOrdinaryPages);
         const std::lock_guard<std::mutex> guard(lock);
-        heldChunks.store(chunksMade + 1 - chunksReturned, std::memory_order_relaxed);
         uint32_t index;
         if (!unusedIndices.empty())
         {
@@ -349,17 +450,17 @@ public:
         }
         reinterpret_cast<ChunkHeader*>(chunk)->index = index;
         ++chunksMade;
-        return {chunk + blockBytes, chunk + blockBytes + blocksPerChunk * blockBytes};
+        return {chunk + Size::blockBytes, chunk + Size::blockBytes + Size::blocksPerChunk * Size::blockBytes};
     }
 
     // A batch from a thread's cache, or the blocks of a thread on its way
     // out, which do not make a batch. True when chunks were handed back.
-    bool give(void* const* blocks, size_t count = batchSize)
+    bool give(void* const* blocks, size_t count = Size::batchSize)
     {
         std::vector<char*> unneeded;
         {
             const std::lock_guard<std::mutex> guard(lock);
-            freeList.insert(freeList.end(), blocks, blocks + count);
+            freeList.append(blocks, count);
             countGiven(blocks, count);
             if (isReclaimDue())
                 unneeded = takeUnneededChunks();
@@ -377,15 +478,19 @@ public:
         std::vector<char*> unneeded;
         {
             const std::lock_guard<std::mutex> guard(lock);
-            freeList.insert(freeList.end(), blocks, blocks + count);
+            freeList.append(blocks, count);
             countGiven(blocks, count);
-            for (; range.next != range.end; range.next += blockBytes)
-            {
-                freeList.push_back(range.next);
-                countGiven(&freeList.back(), 1);
-            }
-            if (whollyFreeChunks > keptFreeChunks)
+            // The rest of the fresh chunk is counted at once, and listed
+            // only if its chunk stays: most often it goes back whole.
+            const auto rest = static_cast<uint32_t>(static_cast<size_t>(range.end - range.next) / Size::blockBytes);
+            const uint32_t restChunk = rest > 0 ? chunkIndexOf(range.next) : 0;
+            if (rest > 0 && (freeInChunk[restChunk] += rest) == Size::blocksPerChunk)
+                ++whollyFreeChunks;
+            if (whollyFreeChunks > Size::keptFreeChunks)
                 unneeded = takeUnneededChunks();
+            if (rest > 0 && chunks[restChunk] != nullptr)
+                for (; range.next != range.end; range.next += Size::blockBytes)
+                    freeList.push_back(range.next);
         }
         unmap(unneeded);
     }
@@ -393,29 +498,21 @@ public:
     void give(FreshRange range)
     {
         const std::lock_guard<std::mutex> guard(lock);
-        for (; range.next != range.end; range.next += blockBytes)
-        {
-            freeList.push_back(range.next);
-            countGiven(&freeList.back(), 1);
-        }
+        giveRange(range);
     }
 
-    State::PoolCounters getCounters()
+    void addCounters(State::PoolCounters& counters)
     {
         const std::lock_guard<std::mutex> guard(lock);
-        State::PoolCounters counters;
-        counters.pooled = true;
-        counters.chunkBytes = chunkBytes;
-        counters.chunksMade = chunksMade;
-        counters.chunksReturned = chunksReturned;
-        counters.freeBlocks = freeList.size();
-        return counters;
+        counters.chunksMade += chunksMade;
+        counters.chunksReturned += chunksReturned;
+        counters.freeBlocks += freeList.size();
     }
 
 private:
     std::mutex lock;
     // The free blocks; batches are taken from the end, the latest given first.
-    PageVector<void*> freeList;
+    BlockList freeList;
     // Chunks by the index in their header; null where one was handed back.
     PageVector<char*> chunks;
     PageVector<uint32_t> unusedIndices;
@@ -424,21 +521,30 @@ private:
     size_t whollyFreeChunks = 0;
     uint64_t chunksMade = 0;
     uint64_t chunksReturned = 0;
-    // Chunks made and not handed back, read before a chunk is mapped (outside
-    // the lock: a chunk more or less on ordinary pages does not matter).
-    std::atomic<uint64_t> heldChunks{0};
+    // Chunks asked of the system so far, counted before each is mapped
+    // (outside the lock).
+    std::atomic<uint64_t> mappedChunks{0};
+
+    void giveRange(FreshRange range)
+    {
+        for (; range.next != range.end; range.next += Size::blockBytes)
+        {
+            freeList.push_back(range.next);
+            countGiven(freeList.end() - 1, 1);
+        }
+    }
 
     void countGiven(void* const* blocks, size_t count) noexcept
     {
         for (size_t i = 0; i < count; ++i)
-            if (++freeInChunk[chunkIndexOf(blocks[i])] == blocksPerChunk)
+            if (++freeInChunk[chunkIndexOf(blocks[i])] == Size::blocksPerChunk)
                 ++whollyFreeChunks;
     }
 
     void countTaken(void* const* blocks, size_t count) noexcept
     {
         for (size_t i = 0; i < count; ++i)
-            if (freeInChunk[chunkIndexOf(blocks[i])]-- == blocksPerChunk)
+            if (freeInChunk[chunkIndexOf(blocks[i])]-- == Size::blocksPerChunk)
                 --whollyFreeChunks;
     }
 
@@ -447,9 +553,10 @@ private:
     // hands back: at least a share of those it looks through.
     bool isReclaimDue() const noexcept
     {
-        if (freeList.size() < fewestFreeBlocksToReclaim || whollyFreeChunks <= keptFreeChunks)
+        if (freeList.size() < Size::fewestFreeBlocksToReclaim || whollyFreeChunks <= Size::keptFreeChunks)
             return false;
-        return (whollyFreeChunks - keptFreeChunks) * blocksPerChunk * freeBlocksLookedThroughPerBlockHandedBack
+        return (whollyFreeChunks - Size::keptFreeChunks) * Size::blocksPerChunk
+                   * freeBlocksLookedThroughPerBlockHandedBack
                >= freeList.size();
     }
 
@@ -461,7 +568,7 @@ private:
         std::vector<uint8_t> handedBack(chunks.size(), 0);
         size_t kept = 0;
         for (size_t i = 0; i < chunks.size(); ++i)
-            if (chunks[i] != nullptr && freeInChunk[i] == blocksPerChunk && kept++ >= keptFreeChunks)
+            if (chunks[i] != nullptr && freeInChunk[i] == Size::blocksPerChunk && kept++ >= Size::keptFreeChunks)
             {
                 handedBack[i] = 1;
                 unneeded.push_back(chunks[i]);
@@ -472,102 +579,151 @@ private:
             }
         if (!unneeded.empty())
         {
-            std::erase_if(freeList, [&handedBack](void* block) { return handedBack[chunkIndexOf(block)] != 0; });
-            // The list's pages go back too once it is far longer than its
-            // blocks.
-            if (freeList.capacity() > 4 * freeList.size() + batchSize)
-                PageVector<void*>(freeList.begin(), freeList.end()).swap(freeList);
+            freeList.eraseIf([&handedBack](void* block) { return handedBack[chunkIndexOf(block)] != 0; });
             chunksReturned += unneeded.size();
-            heldChunks.store(chunksMade - chunksReturned, std::memory_order_relaxed);
         }
         return unneeded;
     }
 
-    static void unmap(const std::vector<char*>& unneeded) noexcept
+    // Chunks next to each other in memory go back in one call: each call
+    // makes every processor forget its translations of the process's pages,
+    // which costs far more than the call itself on some systems (virtual
+    // machines).
+    static void unmap(std::vector<char*>& unneeded) noexcept
     {
-        for (char* chunk : unneeded)
-            ::munmap(chunk, chunkBytes);
+        std::sort(unneeded.begin(), unneeded.end());
+        for (size_t first = 0; first < unneeded.size();)
+        {
+            size_t last = first;
+            while (last + 1 < unneeded.size() && unneeded[last + 1] == unneeded[last] + chunkBytes)
+                ++last;
+            ::munmap(unneeded[first], (last - first + 1) * chunkBytes);
+            first = last + 1;
+        }
     }
 };
 
 // Never destroyed: States may still be released while the program's static
 // objects go.
-SharedStore& sharedStore()
+template <typename Size>
+SharedStore<Size>& sharedStore()
 {
-    static auto* store = new SharedStore();
+    static auto* store = new SharedStore<Size>();
     return *store;
 }
 
+// Calls `f` with a tag of each size of block.
+template <typename F>
+void forEachSize(F&& f)
+{
+    f(StateBlocks{});
+    f(ListBlocks4{});
+}
+
+template <typename Size>
 struct ThreadCache
 {
-    void* blocks[cacheCapacity];
+    void* blocks[Size::cacheCapacity];
     int count = 0;
     FreshRange fresh;
+};
+
+// A thread's caches, one for each size of block.
+struct ThreadCaches
+{
+    ThreadCache<StateBlocks> states;
+    ThreadCache<ListBlocks4> lists4;
     bool watched = false;
     bool closed = false;
-    // The store handed chunks back when this thread gave it blocks: a large
+    // A store handed chunks back when this thread gave it blocks: a large
     // tree is being released.
     bool handedBack = false;
-};
-thread_local ThreadCache threadCache;
 
-// Gives the cache back when its thread ends; blocks released after that go
-// straight to the store.
+    template <typename Size>
+    ThreadCache<Size>& of() noexcept
+    {
+        if constexpr (std::is_same_v<Size, StateBlocks>)
+            return states;
+        else
+        {
+            static_assert(std::is_same_v<Size, ListBlocks4>);
+            return lists4;
+        }
+    }
+
+    // Calls `f` with each cache and a tag of its size.
+    template <typename F>
+    void forEach(F&& f)
+    {
+        forEachSize([this, &f](auto size) { f(this->template of<decltype(size)>(), size); });
+    }
+};
+thread_local ThreadCaches threadCaches;
+
+// Gives the caches back when their thread ends; blocks released after that
+// go straight to the stores.
 struct ThreadCacheCloser
 {
     ~ThreadCacheCloser()
     {
-        auto& cache = threadCache;
-        cache.closed = true;
-        sharedStore().give(cache.blocks, static_cast<size_t>(cache.count));
-        cache.count = 0;
-        sharedStore().give(cache.fresh);
-        cache.fresh = {};
+        auto& caches = threadCaches;
+        caches.closed = true;
+        caches.forEach([](auto& cache, auto size) {
+            using Size = decltype(size);
+            sharedStore<Size>().give(cache.blocks, static_cast<size_t>(cache.count));
+            cache.count = 0;
+            sharedStore<Size>().give(cache.fresh);
+            cache.fresh = {};
+        });
     }
 };
 thread_local ThreadCacheCloser threadCacheCloser;
 
-void watchThreadCache(ThreadCache& cache)
+void watchThreadCaches(ThreadCaches& caches)
 {
     // Touching the closer registers its destructor for this thread.
     static_cast<void>(&threadCacheCloser);
-    cache.watched = true;
+    caches.watched = true;
 }
 
-// Both cache lines a block may span, for writing.
+// Both cache lines a State's block may span, for writing; the first of a
+// longer block.
 void fetchBlock(const void* block) noexcept
 {
     __builtin_prefetch(block, 1);
-    __builtin_prefetch(static_cast<const char*>(block) + blockBytes - 1, 1);
+    __builtin_prefetch(static_cast<const char*>(block) + StateBlocks::blockBytes - 1, 1);
 }
 
+template <typename Size>
 [[gnu::noinline]] void* refillAndTake()
 {
-    auto& cache = threadCache;
-    if (!cache.watched)
-        watchThreadCache(cache);
-    if (cache.closed)
+    auto& caches = threadCaches;
+    if (!caches.watched)
+        watchThreadCaches(caches);
+    auto& store = sharedStore<Size>();
+    if (caches.closed)
     {
         // A thread on its way out keeps nothing: one block from the store or
         // a fresh chunk, the rest given back.
-        void* blocks[batchSize];
-        if (const int count = sharedStore().take(blocks); count > 0)
+        void* blocks[Size::batchSize];
+        if (const int count = store.take(blocks); count > 0)
         {
-            sharedStore().give(blocks + 1, static_cast<size_t>(count - 1));
+            store.give(blocks + 1, static_cast<size_t>(count - 1));
             return blocks[0];
         }
-        FreshRange range = sharedStore().makeChunk();
+        FreshRange range = store.makeChunk();
         void* block = range.next;
-        range.next += blockBytes;
-        sharedStore().give(range);
+        range.next += Size::blockBytes;
+        store.give(range);
         return block;
     }
-    cache.count = sharedStore().take(cache.blocks);
+    auto& cache = caches.of<Size>();
+    cache.count = store.take(cache.blocks);
     if (cache.count == 0)
     {
-        cache.fresh = sharedStore().makeChunk();
+        cache.fresh = store.makeChunk();
         void* block = cache.fresh.next;
-        cache.fresh.next += blockBytes;
+        cache.fresh.next += Size::blockBytes;
         return block;
     }
     for (int i = 1; i <= fetchAhead && i <= cache.count; ++i)
@@ -575,9 +731,10 @@ void fetchBlock(const void* block) noexcept
     return cache.blocks[--cache.count];
 }
 
+template <typename Size>
 void* takeBlock()
 {
-    auto& cache = threadCache;
+    auto& cache = threadCaches.of<Size>();
     if (cache.count > 0)
     {
         void* block = cache.blocks[--cache.count];
@@ -588,62 +745,82 @@ void* takeBlock()
     if (cache.fresh.next != cache.fresh.end)
     {
         void* block = cache.fresh.next;
-        cache.fresh.next += blockBytes;
+        cache.fresh.next += Size::blockBytes;
         return block;
     }
-    return refillAndTake();
+    return refillAndTake<Size>();
 }
 
-// Once a thread's outermost release that made the store hand chunks back is
+// Once a thread's outermost release that made a store hand chunks back is
 // over (its last block, the root's, given): the tree was large, and what the
 // thread still holds of it would keep a few more chunks, partly free, until
 // the thread ends.
-[[gnu::noinline]] void settleAfterLargeRelease(ThreadCache& cache)
+[[gnu::noinline]] void settleAfterLargeRelease(ThreadCaches& caches)
 {
-    cache.handedBack = false;
-    sharedStore().settle(cache.blocks, static_cast<size_t>(cache.count), cache.fresh);
-    cache.count = 0;
-    cache.fresh = {};
+    caches.handedBack = false;
+    caches.forEach([](auto& cache, auto size) {
+        using Size = decltype(size);
+        sharedStore<Size>().settle(cache.blocks, static_cast<size_t>(cache.count), cache.fresh);
+        cache.count = 0;
+        cache.fresh = {};
+    });
 }
 
+template <typename Size>
 void giveBlock(void* memory) noexcept
 {
-    auto& cache = threadCache;
-    if (cache.closed)
+    auto& caches = threadCaches;
+    if (caches.closed)
     {
-        sharedStore().give(&memory, 1);
+        sharedStore<Size>().give(&memory, 1);
         return;
     }
-    if (!cache.watched)
-        watchThreadCache(cache);
+    if (!caches.watched)
+        watchThreadCaches(caches);
+    auto& cache = caches.of<Size>();
     cache.blocks[cache.count++] = memory;
-    if (cache.handedBack && stateReleaseDepth == 0)
-    {
-        settleAfterLargeRelease(cache);
-        return;
-    }
-    if (cache.count < cacheCapacity)
+    // The root of a tree is a State, given last.
+    if constexpr (std::is_same_v<Size, StateBlocks>)
+        if (caches.handedBack && stateReleaseDepth == 0)
+        {
+            settleAfterLargeRelease(caches);
+            return;
+        }
+    if (cache.count < Size::cacheCapacity)
         return;
     // Keep the batch released last (its blocks are the likeliest still to be
     // in the processor's cache), hand the older one to the store.
-    if (sharedStore().give(cache.blocks))
-        cache.handedBack = true;
-    std::memmove(cache.blocks, cache.blocks + batchSize, batchSize * sizeof(void*));
-    cache.count -= batchSize;
+    if (sharedStore<Size>().give(cache.blocks))
+        caches.handedBack = true;
+    std::memmove(cache.blocks, cache.blocks + Size::batchSize, Size::batchSize * sizeof(void*));
+    cache.count -= Size::batchSize;
 }
 
 #endif
 
-// Lists of three or four variables (those that objects export, grown to
-// four) take a block of the pool too: they come and go with their States,
-// every mirroring tick by the thousand. Smaller lists stay on the heap, where
-// they take less room.
+// The variables a list of at least `wanted` takes room for: all its block
+// holds.
+uint32_t pooledCapacity(uint32_t wanted) noexcept
+{
+#if QIX_STATE_POOL
+    if (wanted <= variablesInStateBlock)
+        return variablesInStateBlock;
+    if (wanted <= 4)
+        return 4;
+#endif
+    return wanted;
+}
+
+// Room for `capacity` variables, as pooledCapacity gave it.
 State::Variable* allocateItems(uint32_t capacity)
 {
 #if QIX_STATE_POOL
-    static_assert(4 * sizeof(State::Variable) <= blockBytes && alignof(State::Variable) <= blockAlignment);
-    if (capacity == 3 || capacity == 4)
-        return static_cast<State::Variable*>(takeBlock());
+    switch (capacity)
+    {
+        case variablesInStateBlock: return static_cast<State::Variable*>(takeBlock<StateBlocks>());
+        case 4: return static_cast<State::Variable*>(takeBlock<ListBlocks4>());
+        default: break;
+    }
 #endif
     return static_cast<State::Variable*>(::operator new(sizeof(State::Variable) * capacity));
 }
@@ -653,10 +830,11 @@ void freeItems(State::Variable* items, uint32_t capacity) noexcept
     if (items == nullptr)
         return;
 #if QIX_STATE_POOL
-    if (capacity == 3 || capacity == 4)
+    switch (capacity)
     {
-        giveBlock(items);
-        return;
+        case variablesInStateBlock: giveBlock<StateBlocks>(items); return;
+        case 4: giveBlock<ListBlocks4>(items); return;
+        default: break;
     }
 #endif
     juce::ignoreUnused(capacity);
@@ -667,7 +845,11 @@ void freeItems(State::Variable* items, uint32_t capacity) noexcept
 State::PoolCounters State::getPoolCounters()
 {
 #if QIX_STATE_POOL
-    return sharedStore().getCounters();
+    PoolCounters counters;
+    counters.pooled = true;
+    counters.chunkBytes = chunkBytes;
+    forEachSize([&counters](auto size) { sharedStore<decltype(size)>().addCounters(counters); });
+    return counters;
 #else
     return {};
 #endif
@@ -677,7 +859,7 @@ void* State::operator new(std::size_t size)
 {
 #if QIX_STATE_POOL
     if (size == sizeof(State))
-        return takeBlock();
+        return takeBlock<StateBlocks>();
 #endif
     return ::operator new(size);
 }
@@ -689,7 +871,7 @@ void State::operator delete(void* block, std::size_t size) noexcept
 #if QIX_STATE_POOL
     if (size == sizeof(State))
     {
-        giveBlock(block);
+        giveBlock<StateBlocks>(block);
         return;
     }
 #endif
@@ -1010,14 +1192,38 @@ void State::setTag(const qix::ClassExpression* expression, const Class* classObj
 {
     if (expression == nullptr)
     {
-        delete tag;
-        tag = nullptr;
-        return;
+        if (tag == nullptr)
+            return;
+        if (tag->streamName.isEmpty())
+        {
+            delete tag;
+            tag = nullptr;
+            return;
+        }
+        classObject = nullptr;
     }
-    if (tag == nullptr)
-        tag = new Tag{expression, {}};
+    else if (tag == nullptr)
+        tag = new Tag{expression, {}, {}};
     tag->expression = expression;
     tag->cachedClass = classObject;
+}
+
+void State::setStreamName(const juce::String& name)
+{
+    if (name.isEmpty())
+    {
+        if (tag == nullptr)
+            return;
+        if (tag->expression == nullptr)
+        {
+            delete tag;
+            tag = nullptr;
+            return;
+        }
+    }
+    else if (tag == nullptr)
+        tag = new Tag{nullptr, {}, {}};
+    tag->streamName = name;
 }
 
 void State::setClassExpression(const qix::ClassExpression* expression)
@@ -1034,7 +1240,7 @@ const Class* State::getClass(juce::String* errorText) const
 {
     if (errorText != nullptr)
         *errorText = juce::String();
-    if (tag == nullptr)
+    if (tag == nullptr || tag->expression == nullptr)
     {
         if (errorText != nullptr)
             *errorText = "no class expression";
@@ -1080,7 +1286,8 @@ void State::growVariables(uint32_t wanted)
     auto& list = value.list;
     if (wanted <= list.capacity)
         return;
-    auto* items = allocateItems(wanted);
+    const uint32_t capacity = pooledCapacity(wanted);
+    auto* items = allocateItems(capacity);
     for (uint32_t i = 0; i < list.count; ++i)
     {
         new (items + i) Variable(std::move(list.items[i]));
@@ -1088,7 +1295,7 @@ void State::growVariables(uint32_t wanted)
     }
     freeItems(list.items, list.capacity);
     list.items = items;
-    list.capacity = wanted;
+    list.capacity = capacity;
 }
 
 void State::adoptVariables(Variable* first, uint32_t count)
@@ -1230,13 +1437,18 @@ void State::assign(const State& other)
     if (this == &other)
         return;
     if (other.tag != nullptr)
+    {
         setTag(other.tag->expression, other.tag->cachedClass);
+        setStreamName(other.tag->streamName);
+    }
     else
+    {
         setTag(nullptr, nullptr);
+        setStreamName({});
+    }
     uid = other.uid;
     version = other.version;
     changeNumber = other.changeNumber;
-    streamName = other.streamName;
     setKind(other.kind);
     copyValueFrom(other);
 }

@@ -115,8 +115,9 @@ public:
     // release by another thread happens before a true answer.
     bool isHeldOnlyOnce() const noexcept { return referenceCount.load(std::memory_order_acquire) == 1; }
 
-    // What the pool of States holds. Without a pool (under AddressSanitizer
-    // States come from the ordinary heap) everything reads 0.
+    // What the pool of States and their lists of variables holds, all sizes
+    // of block together. Without a pool (under AddressSanitizer States come
+    // from the ordinary heap) everything reads 0.
     struct PoolCounters
     {
         bool pooled = false;
@@ -124,7 +125,7 @@ public:
         uint64_t chunksMade = 0;
         // Chunks handed back to the system, wholly free.
         uint64_t chunksReturned = 0;
-        // Free blocks in the store shared by the threads.
+        // Free blocks in the stores shared by the threads.
         uint64_t freeBlocks = 0;
     };
     static PoolCounters getPoolCounters();
@@ -194,7 +195,11 @@ public:
     int32_t version = 0;
     uint64_t uid = 0;
     int64_t changeNumber = -1;
-    juce::String streamName;
+
+    // The name of the text the State was read from, for messages; empty when
+    // it was not read.
+    const juce::String& getStreamName() const noexcept { return tag != nullptr ? tag->streamName : emptyText(); }
+    void setStreamName(const juce::String& name);
 
     // --- variables ----------------------------------------------------------
     int getNumVariables() const noexcept { return kind == Kind::Variables ? static_cast<int>(value.list.count) : 0; }
@@ -265,7 +270,8 @@ private:
         std::atomic<const Class*> cached{nullptr};
     };
 
-    // The variables, sized as the list needs and no more.
+    // The variables, with room for those the list needs rounded up to what
+    // the block they take holds.
     struct VariableList
     {
         Variable* items;
@@ -295,13 +301,14 @@ private:
     };
 
     // The class expression a State is labelled with and the class found for
-    // it. Most States of a document have none: the pair is kept apart, and
-    // present only while there is an expression, so that it does not widen
-    // every State.
+    // it, and the name of the text it was read from. Most States of a
+    // document have none of them: they are kept apart, and present only while
+    // there is one, so that they do not widen every State.
     struct Tag
     {
         const qix::ClassExpression* expression;
         ClassCache cachedClass;
+        juce::String streamName;
     };
 
     Kind kind = Kind::Void;

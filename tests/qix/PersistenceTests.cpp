@@ -376,9 +376,9 @@ TEST_F(Persistence, ImportReportsNameTheStreamTheStateWasReadFrom)
         const qix::StatePtr state = parse(c.text);
         ASSERT_NE(state, nullptr) << c.text;
         if (c.stream == Stream::onRoot)
-            state->streamName = "shelf.state";
+            state->setStreamName("shelf.state");
         if (c.stream == Stream::onVariable)
-            state->findVariable("count")->streamName = "count.state";
+            state->findVariable("count")->setStreamName("count.state");
         toy->loadFromState(service->getExecutionContext(), *state);
         EXPECT_EQ(messages, juce::StringArray(c.message)) << c.text << " " << static_cast<int>(c.stream);
     }
@@ -399,7 +399,7 @@ TEST_F(Persistence, PointedObjectReportsNameTheStreamOfTheirDocument)
     {
         messages.clear();
         const qix::StatePtr document = parse("{item = => {count = 1}}");
-        document->streamName = c.streamName;
+        document->setStreamName(c.streamName);
         qix::ObjectImporter importer(service->getExecutionContext(), document);
         const qix::ObjectImporter::VariableScope scope(importer, "item");
         importer.pushState(importer.getCurrentState().getPointedState());

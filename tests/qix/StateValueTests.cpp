@@ -25,7 +25,7 @@ TEST(StateValue, NewStateIsVoidWithoutLabels)
     EXPECT_EQ(s.uid, 0u);
     EXPECT_EQ(s.version, 0);
     EXPECT_EQ(s.getClassExpression(), nullptr);
-    EXPECT_TRUE(s.streamName.isEmpty());
+    EXPECT_TRUE(s.getStreamName().isEmpty());
 }
 
 TEST(StateValue, SetKindKeepsTheValueOnlyWhenTheKindIsUnchanged)
@@ -150,7 +150,7 @@ TEST(StateValue, EqualityTable)
     StatePtr foreign = new State();
     foreign->setBuffer(bytes.size(), bytes.data(), false);
     auto withStream = in(1);
-    withStream->streamName = "somewhere";
+    withStream->setStreamName("somewhere");
     withStream->changeNumber = 4;
 
     struct Case
@@ -300,6 +300,50 @@ TEST(StateValue, ListsGrowAndShrinkInOrder)
     s->addVariable(s->getVariableEntry(0).name, in(99), true);
     EXPECT_EQ(s->getVariableEntry(0).name, "v37");
     EXPECT_EQ(s->getVariableEntry(1).name, "v37");
+}
+
+// Lists of every length around the sizes their memory comes in keep their
+// variables in order through growing, copying over lists of other lengths
+// and shrinking.
+TEST(StateValue, ListsOfEveryShortLengthSurviveCopiesAndShrinking)
+{
+    const auto made = [](int length, bool reserved) {
+        StatePtr s = new State();
+        if (reserved)
+            s->reserveVariables(length);
+        for (int i = 0; i < length; ++i)
+            s->addVariable("v" + juce::String(i), i % 3 == 2 ? StatePtr(new State()) : in(i));
+        return s;
+    };
+    const auto expectList = [](const State& s, int length) {
+        ASSERT_EQ(s.getNumVariables(), length);
+        for (int i = 0; i < length; ++i)
+        {
+            EXPECT_EQ(s.getVariableEntry(i).name, "v" + juce::String(i));
+            EXPECT_EQ(s.getVariable(i)->getInteger(), i % 3 == 2 ? 0 : i);
+        }
+    };
+    for (int length = 0; length <= 10; ++length)
+        for (int other = 0; other <= 10; ++other)
+        {
+            SCOPED_TRACE("length " + std::to_string(length) + " over " + std::to_string(other));
+            StatePtr s = made(other, other % 2 == 0);
+            s->assign(*made(length, length % 2 == 1));
+            expectList(*s, length);
+            s->removeVoidVariables();
+            const int kept = length - length / 3;
+            ASSERT_EQ(s->getNumVariables(), kept);
+            while (s->getNumVariables() > 1)
+                s->removeVariableAt(0);
+            s->addVariable("first", in(-1), true);
+            ASSERT_EQ(s->getNumVariables(), kept > 0 ? 2 : 1);
+            EXPECT_EQ(s->getVariableEntry(0).name, "first");
+            if (kept > 0)
+            {
+                const int last = (length - 1) % 3 == 2 ? length - 2 : length - 1;
+                EXPECT_EQ(s->getVariableEntry(1).name, "v" + juce::String(last));
+            }
+        }
 }
 
 TEST(StateValue, GetClassWithoutTagSaysSo)
@@ -485,6 +529,86 @@ TEST_F(StateClassLookup, LabelsGoWithTheirStateThroughCopiesAndChanges)
         const StatePtr reread = State::parse(silent, s->toText(), "again");
         ASSERT_NE(reread, nullptr);
         EXPECT_TRUE(s->equals(*reread));
+    }
+}
+
+// The name of the text a State was read from and its class expression are
+// kept together, apart from the State: each comes and goes without the other.
+TEST_F(StateClassLookup, StreamNameAndClassExpressionComeAndGoApart)
+{
+    const Class* libraryClass = findClass("Library");
+    ASSERT_NE(libraryClass, nullptr);
+    const auto named = [](StatePtr s, const char* streamName) {
+        s->setStreamName(streamName);
+        return s;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<StatePtr()> make;
+        const char* streamName;
+        const Class* classObject;
+    };
+    const Case cases[] = {
+        {"a stream name alone", [&] { return named(in(4), "a.state"); }, "a.state", nullptr},
+        {"a class set after the stream name",
+         [&] {
+             StatePtr s = named(in(4), "a.state");
+             s->setClass(libraryClass);
+             return s;
+         },
+         "a.state", libraryClass},
+        {"a name set on a labelled State", [&] { return named(tagged(in(4), "Library"), "a.state"); }, "a.state",
+         libraryClass},
+        {"the expression removed, the name kept",
+         [&] {
+             StatePtr s = named(tagged(in(4), "Library"), "a.state");
+             EXPECT_EQ(s->getClass(), libraryClass);
+             s->setClassExpression(nullptr);
+             return s;
+         },
+         "a.state", nullptr},
+        {"the name cleared, the expression kept", [&] { return named(named(tagged(in(4), "Library"), "a.state"), ""); },
+         "", libraryClass},
+        {"both removed",
+         [&] {
+             StatePtr s = named(tagged(in(4), "Library"), "a.state");
+             s->setClassExpression(nullptr);
+             s->setStreamName({});
+             return s;
+         },
+         "", nullptr},
+        {"copied", [&] { return StatePtr(new State(*named(tagged(in(4), "Library"), "a.state"))); }, "a.state",
+         libraryClass},
+        {"assigned from a State with a name only",
+         [&] {
+             StatePtr s = named(tagged(in(1), "Library"), "old.state");
+             s->assign(*named(in(4), "a.state"));
+             return s;
+         },
+         "a.state", nullptr},
+        {"assigned from a State with neither",
+         [&] {
+             StatePtr s = named(tagged(in(1), "Library"), "old.state");
+             s->assign(*in(4));
+             return s;
+         },
+         "", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const StatePtr s = c.make();
+        EXPECT_EQ(s->getInteger(), 4);
+        EXPECT_EQ(s->getStreamName(), c.streamName);
+        juce::String error;
+        EXPECT_EQ(s->getClass(&error), c.classObject);
+        if (c.classObject == nullptr)
+        {
+            EXPECT_EQ(s->getClassExpression(), nullptr);
+            EXPECT_EQ(error, "no class expression");
+        }
     }
 }
 
