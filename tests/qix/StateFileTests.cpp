@@ -537,6 +537,28 @@ TEST(StateTextBuffer, ATextWhosePassedPagesGoReadsAsInMemory)
     }
 }
 
+// Little of a large text is left in memory once it is read whole: the huge
+// pages the reading has passed went, and so did most of the last ones, beside
+// which the tree is all but whole (the text's last megabytes kept to the end
+// would add to the most memory a load takes). The texts end at different
+// places in their last huge page.
+TEST(StateTextBuffer, LittleOfALargeTextIsLeftOnceItIsRead)
+{
+    for (const size_t megabytes : {2, 5})
+    {
+        SCOPED_TRACE(megabytes);
+        const std::string text =
+            linesOfValues(megabytes * StateTextBuffer::smallest + 12345 * megabytes) + "  last = 1\n}\n";
+        juce::MemoryInputStream input(text.data(), text.size(), false);
+        StateTextBuffer buffer;
+        ASSERT_TRUE(buffer.read(input));
+        RecordingContext recorder;
+        StateTextParser parser(buffer.text(), buffer, "large", recorder.context);
+        ASSERT_NE(parser.parseState(true), nullptr);
+        EXPECT_GT(buffer.getDroppedBytes(), text.size() - StateTextBuffer::smallest / 2);
+    }
+}
+
 // A text that carries bytes of a file name is saved as escapes and read back
 // exactly, and the file stays UTF-8: written as the code points that carry
 // them (surrogates), they made the reader take the whole file for
