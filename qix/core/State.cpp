@@ -239,6 +239,10 @@ constexpr size_t freeBlocksLookedThroughPerBlockHandedBack = 8;
 constexpr size_t chunksOnOrdinaryPages = 1;
 // How many blocks ahead of its use a block is fetched.
 constexpr int fetchAhead = 4;
+// Trees being read from texts long enough to outgrow a chunk: while there is
+// one, even the first chunk asks for huge pages, since the tree fills it
+// anyway (the first parse of a large document met a fault per page of it).
+std::atomic<int> largeTreesBeingBuilt{0};
 
 struct ChunkHeader
 {
@@ -330,7 +334,8 @@ public:
 
     FreshRange makeChunk()
     {
-        char* const chunk = mapChunk(heldChunks.load(std::memory_order_relaxed) >= chunksOnOrdinaryPages);
+        char* const chunk = mapChunk(heldChunks.load(std::memory_order_relaxed) >= chunksOnOrdinaryPages
+                                     || largeTreesBeingBuilt.load(std::memory_order_relaxed) > 0);
         const std::lock_guard<std::mutex> guard(lock);
         heldChunks.store(chunksMade + 1 - chunksReturned, std::memory_order_relaxed);
         uint32_t index;
@@ -663,6 +668,15 @@ void freeItems(State::Variable* items, uint32_t capacity) noexcept
     ::operator delete(items);
 }
 } // namespace
+
+void State::noteLargeTreeBuilt(bool started) noexcept
+{
+#if QIX_STATE_POOL
+    largeTreesBeingBuilt.fetch_add(started ? 1 : -1, std::memory_order_relaxed);
+#else
+    juce::ignoreUnused(started);
+#endif
+}
 
 State::PoolCounters State::getPoolCounters()
 {
