@@ -93,12 +93,45 @@ bool StateTextBuffer::read(juce::InputStream& input)
     // Made before the tree, as the parser's own lists are.
     kept.reserve(128);
     heldUnits.reserve(16);
+    // The text is checked piece by piece as it is read, while each piece is
+    // still in the processor's cache: where it ends (a byte-order mark
+    // before it, its first zero byte) and that it is strict UTF-8, up to the
+    // start of the last character of each piece (the rest of which may be in
+    // the next).
+    size_t start = SIZE_MAX, checked = 0, end = SIZE_MAX;
+    bool valid = true;
+    const auto check = [&](bool whole) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(base);
+        if (start == SIZE_MAX)
+        {
+            if (filled < 3 && !whole)
+                return;
+            start = filled >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+            checked = start;
+        }
+        if (end != SIZE_MAX || !valid)
+            return;
+        size_t to = filled;
+        if (const void* zero = std::memchr(base + checked, 0, filled - checked))
+        {
+            end = static_cast<size_t>(static_cast<const char*>(zero) - base);
+            to = end;
+            whole = true;
+        }
+        for (size_t back = 0; !whole && back < 4 && to > checked; ++back)
+            if ((bytes[--to] & 0xc0) != 0x80)
+                break;
+        valid = isValidUtf8(std::string_view(base + checked, to - checked));
+        checked = to;
+    };
+    constexpr size_t piece = size_t(1) << 20;
     while (filled < size)
     {
-        const int read = input.read(base + filled, static_cast<int>(std::min<size_t>(size - filled, 1 << 30)));
+        const int read = input.read(base + filled, static_cast<int>(std::min(size - filled, piece)));
         if (read <= 0)
             break;
         filled += static_cast<size_t>(read);
+        check(false);
     }
     // A file that grew while it was read is read whole as a smaller one is.
     if (char more = 0; filled == size && input.read(&more, 1) == 1)
@@ -106,17 +139,14 @@ bool StateTextBuffer::read(juce::InputStream& input)
         beyond.assign(1, more);
         return false;
     }
+    check(true);
 
     const auto* bytes = reinterpret_cast<const uint8_t*>(base);
     if (filled >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
         return false;
-    const size_t start = filled >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
-    const void* zero = std::memchr(base + start, 0, filled - start);
-    const size_t end = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - base) : filled;
-    const std::string_view checked(base + start, end - start);
-    if (!isValidUtf8(checked))
+    if (!valid)
         return false;
-    parsed = checked;
+    parsed = std::string_view(base + start, (end != SIZE_MAX ? end : filled) - start);
     return true;
 }
 
