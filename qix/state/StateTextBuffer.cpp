@@ -21,7 +21,7 @@ size_t wholePages(size_t bytes) noexcept
     return (bytes + pageBytes - 1) / pageBytes;
 }
 
-// Memory for a large text, in whole huge pages where the system has
+// Memory for a text of megabytes, in whole huge pages where the system has
 // them and filled in one go: a fault for each page costs far more than reading
 // the file on some systems (virtual machines), and fresh memory is met there
 // on every load. Only its first `used` bytes are filled; the rest of the last

@@ -24,10 +24,8 @@ class StateTextBuffer final : public StateTextPages
 {
 public:
     // Texts shorter than this are read into a string as before: they cost
-    // less there, and they are small next to their trees. A longer string is
-    // memory that the C library maps afresh for it, met a page at a time,
-    // which costs more than the buffer's huge page.
-    static constexpr size_t smallest = size_t(1) << 18;
+    // less there, and they are small next to their trees.
+    static constexpr size_t smallest = size_t(1) << 20;
     // The bytes just behind the reading stay: the parser's position moves
     // back a little within what it is reading.
     static constexpr size_t keptBehind = size_t(1) << 16;

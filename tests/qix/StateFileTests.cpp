@@ -513,7 +513,7 @@ std::string repeated(const std::string& piece, size_t times)
 // whose rest went, or on a line whose start went.
 TEST(StateTextBuffer, ATextWhosePassedPagesGoReadsAsInMemory)
 {
-    const size_t mega = size_t(1) << 20;
+    const size_t mega = StateTextBuffer::smallest;
     const std::string longString = "\"" + repeated("seven  ", 50000) + "\"";
     const std::string longReal = "1." + std::string(100000, '3');
     const std::string longInteger = std::string(100000, '7');
@@ -578,18 +578,18 @@ TEST(StateTextBuffer, ATextWhosePassedPagesGoReadsAsInMemory)
 // places in their last huge page.
 TEST(StateTextBuffer, LittleOfALargeTextIsLeftOnceItIsRead)
 {
-    const size_t mega = size_t(1) << 20;
     for (const size_t megabytes : {2, 5})
     {
         SCOPED_TRACE(megabytes);
-        const std::string text = linesOfValues(megabytes * mega + 12345 * megabytes) + "  last = 1\n}\n";
+        const std::string text =
+            linesOfValues(megabytes * StateTextBuffer::smallest + 12345 * megabytes) + "  last = 1\n}\n";
         juce::MemoryInputStream input(text.data(), text.size(), false);
         StateTextBuffer buffer;
         ASSERT_TRUE(buffer.read(input));
         RecordingContext recorder;
         StateTextParser parser(buffer.text(), buffer, "large", recorder.context);
         ASSERT_NE(parser.parseState(true), nullptr);
-        EXPECT_GT(buffer.getDroppedBytes(), text.size() - mega / 2);
+        EXPECT_GT(buffer.getDroppedBytes(), text.size() - StateTextBuffer::smallest / 2);
     }
 }
 
