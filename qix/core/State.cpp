@@ -242,6 +242,11 @@ constexpr size_t freeBlocksLookedThroughPerBlockHandedBack = 8;
 constexpr uint64_t chunksOnOrdinaryPages = 2;
 // How many blocks ahead of its use a block is fetched.
 constexpr int fetchAhead = 4;
+// Trees being read from texts long enough to outgrow a chunk: while there is
+// one, even the first chunks of States ask for huge pages, since the tree
+// fills them anyway (the first parse of a large document met a fault per page
+// of them). Its lists of four may be few: their chunks keep the rule above.
+std::atomic<int> largeTreesBeingBuilt{0};
 
 // The measures of the blocks of one size.
 template <size_t bytes, size_t keptChunks>
@@ -432,7 +437,9 @@ public:
 
     FreshRange makeChunk()
     {
-        char* const chunk = mapChunk(mappedChunks.fetch_add(1, std::memory_order_relaxed) >= chunksOnOrdinaryPages);
+        char* const chunk = mapChunk(
+            mappedChunks.fetch_add(1, std::memory_order_relaxed) >= chunksOnOrdinaryPages
+            || (std::is_same_v<Size, StateBlocks> && largeTreesBeingBuilt.load(std::memory_order_relaxed) > 0));
         const std::lock_guard<std::mutex> guard(lock);
         uint32_t index;
         if (!unusedIndices.empty())
@@ -841,6 +848,15 @@ void freeItems(State::Variable* items, uint32_t capacity) noexcept
     ::operator delete(items);
 }
 } // namespace
+
+void State::noteLargeTreeBuilt(bool started) noexcept
+{
+#if QIX_STATE_POOL
+    largeTreesBeingBuilt.fetch_add(started ? 1 : -1, std::memory_order_relaxed);
+#else
+    juce::ignoreUnused(started);
+#endif
+}
 
 State::PoolCounters State::getPoolCounters()
 {

@@ -251,6 +251,10 @@ public:
 private:
     friend class StateTextParser;
 
+    // A tree that will outgrow a chunk of the pool is being read (true) or
+    // is whole (false): its chunks have huge pages from the first on.
+    static void noteLargeTreeBuilt(bool started) noexcept;
+
     // Filled on first use by whichever thread asks first: one State may be
     // read by several threads at once.
     class ClassCache

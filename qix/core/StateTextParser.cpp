@@ -281,6 +281,10 @@ private:
     std::vector<StateTextPages::Stretch>& stretches;
 };
 
+// Half a megabyte of text builds about as many States as a chunk of the pool
+// holds.
+constexpr size_t largeText = size_t(1) << 19;
+
 class NestingGuard
 {
 public:
@@ -611,6 +615,24 @@ bool StateTextParser::identifier(std::string_view& result)
 StatePtr StateTextParser::parseState(bool topLevel)
 {
     NestingGuard guard(nesting);
+    // The outermost State of a large text tells the pool that a tree which
+    // outgrows a chunk is coming, for as long as it is read.
+    struct LargeTree
+    {
+        const bool noted;
+        explicit LargeTree(bool large) : noted(large)
+        {
+            if (noted)
+                State::noteLargeTreeBuilt(true);
+        }
+        ~LargeTree()
+        {
+            if (noted)
+                State::noteLargeTreeBuilt(false);
+        }
+        LargeTree(const LargeTree&) = delete;
+        LargeTree& operator=(const LargeTree&) = delete;
+    } const large(nesting == 1 && text.size() >= largeText);
     if (limitReached)
         return nullptr;
     // Only where a State begins: the stretches the reading may come back to

@@ -21,12 +21,12 @@ size_t wholePages(size_t bytes) noexcept
     return (bytes + pageBytes - 1) / pageBytes;
 }
 
-// Memory for a text of megabytes, on huge pages where the system has them
-// and filled in one go: a fault for each page costs far more than reading the
-// file on some systems (virtual machines), and fresh memory is met there on
-// every load. The pages that leave memory behind the parser are taken out of
-// their huge pages one by one. Null when there is no memory.
-char* mapAligned(size_t bytes) noexcept
+// Memory for a text of megabytes, in whole huge pages where the system has
+// them and filled in one go: a fault for each page costs far more than reading
+// the file on some systems (virtual machines), and fresh memory is met there
+// on every load. Only its first `used` bytes are filled; the rest of the last
+// huge page leaves memory again. Null when there is no memory.
+char* mapAligned(size_t bytes, size_t used) noexcept
 {
     void* area = ::mmap(nullptr, bytes + hugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED)
@@ -40,8 +40,17 @@ char* mapAligned(size_t bytes) noexcept
     auto* const base = reinterpret_cast<char*>(aligned);
     // Only advice: without either the pages come as the file is read.
     ::madvise(base, bytes, MADV_HUGEPAGE);
-    ::madvise(base, bytes, MADV_POPULATE_WRITE);
+    ::madvise(base, used, MADV_POPULATE_WRITE);
+    if (used < bytes)
+        ::madvise(base + used, bytes - used, MADV_DONTNEED);
     return base;
+}
+
+// Memory of ordinary pages, straight from the system.
+void* mapPages(size_t bytes) noexcept
+{
+    void* area = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return area == MAP_FAILED ? nullptr : area;
 }
 } // namespace
 
@@ -54,9 +63,12 @@ void StateTextBuffer::unmap() noexcept
 {
     if (base != nullptr)
         ::munmap(base, mappedBytes);
+    if (lines != nullptr)
+        ::munmap(lines, linesBytes);
     base = nullptr;
     lines = nullptr;
     mappedBytes = 0;
+    linesBytes = 0;
     textPages = 0;
     filled = 0;
     parsed = {};
@@ -69,21 +81,57 @@ bool StateTextBuffer::read(juce::InputStream& input)
         return false;
     const auto size = static_cast<size_t>(total);
     textPages = wholePages(size);
-    mappedBytes = (textPages + wholePages(textPages * sizeof(PageLines))) * pageBytes;
-    base = mapAligned(mappedBytes);
-    if (base == nullptr)
+    mappedBytes = (textPages + pagesPerUnit - 1) / pagesPerUnit * hugePageBytes;
+    linesBytes = wholePages(textPages * sizeof(PageLines)) * pageBytes;
+    base = mapAligned(mappedBytes, textPages * pageBytes);
+    lines = static_cast<PageLines*>(mapPages(linesBytes));
+    if (base == nullptr || lines == nullptr)
     {
-        mappedBytes = 0;
-        textPages = 0;
+        unmap();
         return false;
     }
-    lines = reinterpret_cast<PageLines*>(base + textPages * pageBytes);
+    // Made before the tree, as the parser's own lists are.
+    kept.reserve(128);
+    heldUnits.reserve(16);
+    // The text is checked piece by piece as it is read, while each piece is
+    // still in the processor's cache: where it ends (a byte-order mark
+    // before it, its first zero byte) and that it is strict UTF-8, up to the
+    // start of the last character of each piece (the rest of which may be in
+    // the next).
+    size_t start = SIZE_MAX, checked = 0, end = SIZE_MAX;
+    bool valid = true;
+    const auto check = [&](bool whole) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(base);
+        if (start == SIZE_MAX)
+        {
+            if (filled < 3 && !whole)
+                return;
+            start = filled >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+            checked = start;
+        }
+        if (end != SIZE_MAX || !valid)
+            return;
+        size_t to = filled;
+        if (const void* zero = std::memchr(base + checked, 0, filled - checked))
+        {
+            end = static_cast<size_t>(static_cast<const char*>(zero) - base);
+            to = end;
+            whole = true;
+        }
+        for (size_t back = 0; !whole && back < 4 && to > checked; ++back)
+            if ((bytes[--to] & 0xc0) != 0x80)
+                break;
+        valid = isValidUtf8(std::string_view(base + checked, to - checked));
+        checked = to;
+    };
+    constexpr size_t piece = size_t(1) << 20;
     while (filled < size)
     {
-        const int read = input.read(base + filled, static_cast<int>(std::min<size_t>(size - filled, 1 << 30)));
+        const int read = input.read(base + filled, static_cast<int>(std::min(size - filled, piece)));
         if (read <= 0)
             break;
         filled += static_cast<size_t>(read);
+        check(false);
     }
     // A file that grew while it was read is read whole as a smaller one is.
     if (char more = 0; filled == size && input.read(&more, 1) == 1)
@@ -91,17 +139,14 @@ bool StateTextBuffer::read(juce::InputStream& input)
         beyond.assign(1, more);
         return false;
     }
+    check(true);
 
     const auto* bytes = reinterpret_cast<const uint8_t*>(base);
     if (filled >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
         return false;
-    const size_t start = filled >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
-    const void* zero = std::memchr(base + start, 0, filled - start);
-    const size_t end = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - base) : filled;
-    const std::string_view checked(base + start, end - start);
-    if (!isValidUtf8(checked))
+    if (!valid)
         return false;
-    parsed = checked;
+    parsed = std::string_view(base + start, (end != SIZE_MAX ? end : filled) - start);
     return true;
 }
 
@@ -124,53 +169,77 @@ void StateTextBuffer::passed(size_t offset, const Stretch* stretches, size_t cou
     // those around the stretches.
     const size_t reached = inBuffer(offset);
     const size_t limit = std::min(reached > keptBehind ? (reached - keptBehind) / pageBytes : 0, textPages);
-    const auto isKept = [&](size_t page) {
-        for (size_t i = 0; i < count; ++i)
+
+    // The pages kept for the stretches, as ranges of pages in their order.
+    kept.clear();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t from = inBuffer(stretches[i].from);
+        const size_t to = inBuffer(std::max(stretches[i].from, stretches[i].to));
+        kept.push_back({(from > reach ? from - reach : 0) / pageBytes, (to + reach) / pageBytes + 1});
+    }
+    std::sort(kept.begin(), kept.end(), [](const Stretch& a, const Stretch& b) { return a.from < b.from; });
+    size_t merged = 0;
+    for (const auto& pages : kept)
+    {
+        if (merged > 0 && pages.from <= kept[merged - 1].to)
+            kept[merged - 1].to = std::max(kept[merged - 1].to, pages.to);
+        else
+            kept[merged++] = pages;
+    }
+    kept.resize(merged);
+
+    // The pages of a unit before `stop` that are neither gone nor kept go, in
+    // runs; true when the unit still holds pages before `stop`.
+    size_t range = 0;
+    const auto goThrough = [&](size_t unit, size_t stop) {
+        bool held = false;
+        size_t run = SIZE_MAX;
+        for (size_t page = unit * pagesPerUnit; page < stop; ++page)
         {
-            const size_t from = inBuffer(stretches[i].from);
-            const size_t to = inBuffer(std::max(stretches[i].from, stretches[i].to));
-            if ((from > reach ? from - reach : 0) / pageBytes <= page && page <= (to + reach) / pageBytes)
-                return true;
+            while (range < kept.size() && kept[range].to <= page)
+                ++range;
+            const bool isKept = range < kept.size() && kept[range].from <= page;
+            held = held || isKept;
+            const bool goes = lines[page].dropped == 0 && !isKept;
+            if (goes && run == SIZE_MAX)
+                run = page;
+            if (!goes && run != SIZE_MAX)
+            {
+                drop(run, page);
+                run = SIZE_MAX;
+            }
         }
-        return false;
+        if (run != SIZE_MAX)
+            drop(run, stop);
+        return held;
     };
 
-    // Whole huge pages leave memory at once: taking a page out of one costs
-    // far more (it is split, and each page is handed back on its own). A
-    // huge page with a stretch in it gives its other pages back one by one.
-    const auto isWhollyFree = [&](size_t unit) {
-        const size_t first = unit * pagesPerUnit, end = std::min(first + pagesPerUnit, textPages);
-        for (size_t page = first; page < end; ++page)
-            if (lines[page].dropped != 0 || isKept(page))
-                return false;
-        return true;
-    };
-    size_t lowestHeld = limit;
-    size_t run = SIZE_MAX;
-    bool unitGoesWhole = false, unitSplits = false;
-    for (size_t page = std::min(firstHeld, nextPage); page < limit; ++page)
+    // Taking pages out of a huge page splits it, and each change to the
+    // mapping costs far more than its pages on some systems (virtual
+    // machines): a huge page goes whole, in one call, once the reading is
+    // past it. Only the last few near the end of the text give their pages
+    // back as the reading passes them, so that the end of the text is not in
+    // memory beside the whole tree. A huge page with a stretch in it keeps
+    // the stretch's pages and gives its others back, and the kept ones go
+    // once no stretch holds them.
+    std::erase_if(heldUnits,
+                  [&](size_t unit) { return !goThrough(unit, std::min((unit + 1) * pagesPerUnit, textPages)); });
+    const size_t units = (textPages + pagesPerUnit - 1) / pagesPerUnit;
+    const size_t fineFrom = units > fineUnits ? units - fineUnits : 0;
+    for (size_t unit = nextUnit; unit * pagesPerUnit < limit; ++unit)
     {
-        if (page == std::min(firstHeld, nextPage) || page % pagesPerUnit == 0)
-        {
-            const size_t unit = page / pagesPerUnit;
-            const bool behind = std::min((unit + 1) * pagesPerUnit, textPages) <= limit;
-            unitGoesWhole = behind && page % pagesPerUnit == 0 && isWhollyFree(unit);
-            unitSplits = !unitGoesWhole && !isWhollyFree(unit);
-        }
-        const bool goes = lines[page].dropped == 0 && (unitGoesWhole || (unitSplits && !isKept(page)));
-        if (goes && run == SIZE_MAX)
-            run = page;
-        if (!goes && run != SIZE_MAX)
-        {
-            drop(run, page);
-            run = SIZE_MAX;
-        }
-        if (!goes && lines[page].dropped == 0)
-            lowestHeld = std::min(lowestHeld, page);
+        const size_t end = std::min((unit + 1) * pagesPerUnit, textPages);
+        if (end > limit && unit < fineFrom)
+            break;
+        const bool held = goThrough(unit, std::min(end, limit));
+        // A unit the reading is in is gone through again next time.
+        if (end > limit)
+            break;
+        nextUnit = unit + 1;
+        if (held)
+            heldUnits.push_back(unit);
     }
-    if (run != SIZE_MAX)
-        drop(run, limit);
-    firstHeld = lowestHeld;
     nextPage = std::max(nextPage, limit);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qix
 {
@@ -28,6 +29,9 @@ public:
     // The bytes just behind the reading stay: the parser's position moves
     // back a little within what it is reading.
     static constexpr size_t keptBehind = size_t(1) << 16;
+    // The last huge pages of the text, which give their pages back as the
+    // reading passes them rather than whole once it is past them.
+    static constexpr size_t fineUnits = 2;
 
     StateTextBuffer() = default;
     StateTextBuffer(const StateTextBuffer&) = delete;
@@ -59,7 +63,7 @@ private:
         uint8_t dropped;
     };
 
-    // The text's pages, followed by those of `lines`: one mapping, so that
+    // The text's pages, and those of `lines`: mappings of their own, so that
     // nothing of the buffer is in the C library's heap either (a small block
     // left there while a tree is built keeps all the heap above it once the
     // tree is released).
@@ -67,15 +71,20 @@ private:
     size_t mappedBytes = 0;
     size_t textPages = 0;
     PageLines* lines = nullptr;
+    size_t linesBytes = 0;
     // Bytes read into the mapping, and the text in them.
     size_t filled = 0;
     std::string_view parsed;
     // A byte read beyond the length the input gave (the file grew).
     std::string beyond;
-    // Pages before `nextPage` have left memory, except some from
-    // `firstHeld` on, kept for a stretch the parser may come back to.
+    // Pages before `nextPage` have left memory, except those of
+    // `heldUnits` kept for a stretch the parser may come back to, and those
+    // of huge pages from `nextUnit` on, which the reading is not past yet.
     size_t nextPage = 0;
-    size_t firstHeld = 0;
+    size_t nextUnit = 0;
+    std::vector<size_t> heldUnits;
+    // The pages kept for the stretches of the latest call, reused.
+    std::vector<Stretch> kept;
     uint64_t droppedBytes = 0;
 
     void unmap() noexcept;

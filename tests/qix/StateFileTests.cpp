@@ -432,6 +432,40 @@ TEST_F(StateFileTest, LargeTextsDecodeAsSmallOnes)
     EXPECT_TRUE(recorder.recording.errors.empty());
 }
 
+// A large text is checked piece by piece as it is read: a character whose
+// bytes lie on either side of a megabyte leaves it UTF-8, and bytes that are
+// no UTF-8 there make it all Windows-1252, as anywhere else in it.
+TEST_F(StateFileTest, CharactersAcrossTheMegabytesOfALargeTextReadAsAnywhereElse)
+{
+    const size_t mega = size_t(1) << 20;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"two bytes", "\xc3\xa9", "\xc3\xa9"},
+        {"three bytes", "\xe2\x82\xac", "\xe2\x82\xac"},
+        {"four bytes", "\xf0\x9f\x8e\xb5", "\xf0\x9f\x8e\xb5"},
+        {"a byte that is no UTF-8", "\x80", "\xe2\x82\xac"},
+        {"a character cut short", "\xe2\x82", "\xc3\xa2\xe2\x80\x9a"},
+    };
+    for (const auto& c : cases)
+        for (size_t at = mega - 3; at <= mega; ++at)
+        {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(at));
+            const std::string text = "\"" + std::string(at - 1, 'a') + c.bytes + "\"\n";
+            ASSERT_TRUE(file("across.state").replaceWithData(text.data(), text.size()));
+            auto loaded = loadStateFile(recorder.context, file("across.state"));
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_TRUE(loaded->getString()
+                        == juce::String::repeatedString("a", static_cast<int>(at - 1))
+                               + juce::String::fromUTF8(c.expected));
+        }
+    EXPECT_TRUE(recorder.recording.errors.empty());
+}
+
 // An error far into a large file names the file and reads as for the same
 // text in memory.
 TEST_F(StateFileTest, ErrorsInLargeFilesReadAsInMemory)
@@ -534,6 +568,28 @@ TEST(StateTextBuffer, ATextWhosePassedPagesGoReadsAsInMemory)
         }
         EXPECT_EQ(fromMemory.recording.errors.size(), c.parses ? 0u : 1u);
         EXPECT_EQ(fromBuffer.recording.errors, fromMemory.recording.errors);
+    }
+}
+
+// Little of a large text is left in memory once it is read whole: the huge
+// pages the reading has passed went, and so did most of the last ones, beside
+// which the tree is all but whole (the text's last megabytes kept to the end
+// would add to the most memory a load takes). The texts end at different
+// places in their last huge page.
+TEST(StateTextBuffer, LittleOfALargeTextIsLeftOnceItIsRead)
+{
+    for (const size_t megabytes : {2, 5})
+    {
+        SCOPED_TRACE(megabytes);
+        const std::string text =
+            linesOfValues(megabytes * StateTextBuffer::smallest + 12345 * megabytes) + "  last = 1\n}\n";
+        juce::MemoryInputStream input(text.data(), text.size(), false);
+        StateTextBuffer buffer;
+        ASSERT_TRUE(buffer.read(input));
+        RecordingContext recorder;
+        StateTextParser parser(buffer.text(), buffer, "large", recorder.context);
+        ASSERT_NE(parser.parseState(true), nullptr);
+        EXPECT_GT(buffer.getDroppedBytes(), text.size() - StateTextBuffer::smallest / 2);
     }
 }
 
