@@ -5,7 +5,9 @@
 //
 // - warm: parsed over and over in this process, from a text in memory and
 //   through the file (qix::loadStateFile; the peers read the file into a
-//   string and parse that);
+//   string and parse that). The parse alone is timed, as in the cold case;
+//   the release of each tree before the next parse is reported beside it
+//   (releaseMs);
 // - cold: the first parse of a new process. Each case runs in processes of
 //   its own (this program started again with the case in its environment);
 //   the benchmark reports the median of their times as its own, the median
@@ -408,7 +410,9 @@ void parseFile(Reader reader, const std::string& path, Parsed& parsed)
 }
 
 //==============================================================================
-// Warm: the same parse over and over.
+// Warm: the same parse over and over. Each tree is released before the next
+// parse, on the same thread, so that the next one reuses its memory; the
+// release is timed apart.
 void warmParse(benchmark::State& state, Reader reader, bool throughFile)
 {
     const int megabytes = static_cast<int>(state.range(0));
@@ -416,29 +420,38 @@ void warmParse(benchmark::State& state, Reader reader, bool throughFile)
     const auto& text = json ? document(megabytes).json : document(megabytes).stateText;
     const auto path = documentFile(megabytes, json);
     bool ok = true;
+    double releaseSeconds = 0.0;
     for (auto _ : state)
     {
         Parsed parsed;
+        const auto start = std::chrono::steady_clock::now();
         if (throughFile)
             parseFile(reader, path, parsed);
         else if (reader == Reader::qix)
             parseStateText(document(megabytes).stateTextString, parsed);
         else
             parseText(reader, text, parsed);
+        const auto parsedAt = std::chrono::steady_clock::now();
         ok = ok && parsed.ok;
         benchmark::DoNotOptimize(parsed);
+        parsed.release();
+        releaseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - parsedAt).count();
+        state.SetIterationTime(std::chrono::duration<double>(parsedAt - start).count());
     }
     if (!ok)
         state.SkipWithError("the document did not parse");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.counters["releaseMs"] = releaseSeconds * 1e3 / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 
-BENCHMARK_CAPTURE(warmParse, stateTextMemory, Reader::qix, false)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(warmParse, rapidjsonMemory, Reader::rapidjson, false)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(warmParse, nlohmannMemory, Reader::nlohmann, false)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(warmParse, stateTextFile, Reader::qix, true)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(warmParse, rapidjsonFile, Reader::rapidjson, true)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(warmParse, nlohmannFile, Reader::nlohmann, true)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+#define WARM_PARSE(name, reader, file)                                                                                 \
+    BENCHMARK_CAPTURE(warmParse, name, reader, file)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)
+WARM_PARSE(stateTextMemory, Reader::qix, false);
+WARM_PARSE(rapidjsonMemory, Reader::rapidjson, false);
+WARM_PARSE(nlohmannMemory, Reader::nlohmann, false);
+WARM_PARSE(stateTextFile, Reader::qix, true);
+WARM_PARSE(rapidjsonFile, Reader::rapidjson, true);
+WARM_PARSE(nlohmannFile, Reader::nlohmann, true);
 
 //==============================================================================
 // Cold: each case in processes of their own.

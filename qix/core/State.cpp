@@ -217,9 +217,9 @@ thread_local State* waitingStateReleases = nullptr;
 // The releasing thread still holds blocks of the tree in its caches, and the
 // rest of the chunks it hands out from: once its release that made a store
 // hand chunks back is over, it gives those to the stores too, and every
-// wholly free chunk beyond the kept ones goes back. Only the States' store
-// keeps a wholly free chunk; the lists' store keeps none, so that a released
-// tree leaves no more than 2 MB of whole chunks resident.
+// wholly free chunk goes back, the kept ones too: a released large tree
+// leaves no whole chunk resident. While trees are released in pieces, only
+// the States' store keeps a wholly free chunk; the lists' store keeps none.
 //
 // Under AddressSanitizer every State and list comes from the ordinary heap
 // instead, so that a use after release is still caught.
@@ -470,7 +470,7 @@ public:
             freeList.append(blocks, count);
             countGiven(blocks, count);
             if (isReclaimDue())
-                unneeded = takeUnneededChunks();
+                unneeded = takeUnneededChunks(Size::keptFreeChunks);
         }
         unmap(unneeded);
         return !unneeded.empty();
@@ -478,8 +478,10 @@ public:
 
     // All a thread holds, once it has released a large tree: with its blocks
     // and the rest of its fresh chunk, the chunks that the tree took are
-    // wholly free but for those of other trees, and all of them beyond the
-    // kept ones go back, however few free blocks that leaves.
+    // wholly free but for those of other trees, and all of them go back,
+    // however few free blocks that leaves. None is kept: the chunks of a
+    // large tree have huge pages, resident whole, and the next tree maps a
+    // fresh one for about the cost of one page fault.
     void settle(void* const* blocks, size_t count, FreshRange range)
     {
         std::vector<char*> unneeded;
@@ -493,8 +495,8 @@ public:
             const uint32_t restChunk = rest > 0 ? chunkIndexOf(range.next) : 0;
             if (rest > 0 && (freeInChunk[restChunk] += rest) == Size::blocksPerChunk)
                 ++whollyFreeChunks;
-            if (whollyFreeChunks > Size::keptFreeChunks)
-                unneeded = takeUnneededChunks();
+            if (whollyFreeChunks > 0)
+                unneeded = takeUnneededChunks(0);
             if (rest > 0 && chunks[restChunk] != nullptr)
                 for (; range.next != range.end; range.next += Size::blockBytes)
                     freeList.push_back(range.next);
@@ -567,15 +569,15 @@ private:
                >= freeList.size();
     }
 
-    // Under the lock: takes the wholly free chunks beyond those kept out of
-    // the store, for the caller to unmap once the lock is released.
-    std::vector<char*> takeUnneededChunks()
+    // Under the lock: takes the wholly free chunks beyond the first `kept` out
+    // of the store, for the caller to unmap once the lock is released.
+    std::vector<char*> takeUnneededChunks(size_t keptChunks)
     {
         std::vector<char*> unneeded;
         std::vector<uint8_t> handedBack(chunks.size(), 0);
         size_t kept = 0;
         for (size_t i = 0; i < chunks.size(); ++i)
-            if (chunks[i] != nullptr && freeInChunk[i] == Size::blocksPerChunk && kept++ >= Size::keptFreeChunks)
+            if (chunks[i] != nullptr && freeInChunk[i] == Size::blocksPerChunk && kept++ >= keptChunks)
             {
                 handedBack[i] = 1;
                 unneeded.push_back(chunks[i]);

@@ -426,12 +426,13 @@ TEST_F(CrossThread, ReleasingALargeTreeHandsWholeChunksBack)
     qix::StatePtr again = makeTree(600, 1000);
     EXPECT_EQ(again->getVariable(599)->getVariable(999)->getInteger(), 999);
 
-    // Released on the thread that built it, a large tree leaves no more than
-    // the chunk kept for the next one: the blocks of it that the thread still
+    // Released on the thread that built it, a large tree leaves no chunk of
+    // its own behind, not even one kept for the next tree (its huge pages
+    // would stay resident whole): the blocks of it that the thread still
     // holds, and the rest of the chunk it hands out from, go back as well.
     again = nullptr;
     const auto releasedHere = qix::State::getPoolCounters();
-    EXPECT_LE(releasedHere.chunksMade - releasedHere.chunksReturned, atStart.chunksMade - atStart.chunksReturned + 1)
+    EXPECT_LE(releasedHere.chunksMade - releasedHere.chunksReturned, atStart.chunksMade - atStart.chunksReturned)
         << "made " << releasedHere.chunksMade << ", handed back " << releasedHere.chunksReturned;
 }
 } // namespace KAVEL_TEST_UNIT
