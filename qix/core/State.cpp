@@ -210,10 +210,9 @@ thread_local State* waitingStateReleases = nullptr;
 // A store counts its free blocks by chunk as they come and go. Once it holds
 // many free blocks (a large tree was released) and chunks wholly free beyond
 // the few it keeps for the next tree make an eighth of them, it hands those
-// chunks back to the system. Its free blocks are looked through only then,
-// and each look hands back at least an eighth of what it looks at, so that
-// it costs a small share of the releases that called for it, and a tree
-// released to the end leaves hardly more than the kept chunks wholly free.
+// chunks back to the system: the trees of ordinary documents come and go
+// without a chunk going back and being mapped again, and a tree released to
+// the end leaves hardly more than the kept chunks wholly free.
 // The releasing thread still holds blocks of the tree in its caches, and the
 // rest of the chunks it hands out from: once its release that made a store
 // hand chunks back is over, it gives those to the stores too, and every
@@ -230,11 +229,11 @@ namespace
 static_assert(sizeof(State) <= 56, "a State keeps its value in place");
 
 constexpr size_t chunkBytes = size_t(1) << 21;
-// Chunks are handed back once they make this share of the free blocks: a
-// look through the free blocks costs at most this many blocks looked at for
-// each block handed back, and leaves few wholly free chunks behind the
-// partly used ones.
-constexpr size_t freeBlocksLookedThroughPerBlockHandedBack = 8;
+// Chunks are handed back once the wholly free ones make this share of the
+// free blocks (one in eight): few wholly free chunks stay behind the partly
+// used ones, and a store that holds the blocks of a tree about to be built
+// again does not hand its chunks back for the next tree to map again.
+constexpr size_t freeBlocksPerBlockHandedBack = 8;
 // Chunks of a size made before new ones ask for huge pages. A page fault
 // costs far more than clearing its page on some systems (virtual machines),
 // and the first tree of a process pays one for every page; but a huge page
@@ -339,79 +338,6 @@ struct PageAllocator
 template <typename T>
 using PageVector = std::vector<T, PageAllocator<T>>;
 
-// The addresses of a store's free blocks, in pages of their own. The list
-// grows and shrinks by thousands of blocks as large trees come and go: its
-// pages are moved rather than copied when it grows (the system remaps them),
-// so that growing touches only the pages that are new.
-class BlockList
-{
-public:
-    BlockList() = default;
-    BlockList(const BlockList&) = delete;
-    BlockList& operator=(const BlockList&) = delete;
-    ~BlockList()
-    {
-        if (items != nullptr)
-            ::munmap(items, capacity * sizeof(void*));
-    }
-
-    size_t size() const noexcept { return count; }
-    void** data() noexcept { return items; }
-    void* const* begin() const noexcept { return items; }
-    void* const* end() const noexcept { return items + count; }
-    void push_back(void* block)
-    {
-        if (count == capacity)
-            reserve(count + 1);
-        items[count++] = block;
-    }
-    void append(void* const* blocks, size_t added)
-    {
-        if (count + added > capacity)
-            reserve(count + added);
-        std::memcpy(items + count, blocks, added * sizeof(void*));
-        count += added;
-    }
-    // Drops the last blocks.
-    void shorten(size_t newCount) noexcept { count = newCount; }
-
-    template <typename Predicate>
-    void eraseIf(Predicate&& shouldErase)
-    {
-        count = static_cast<size_t>(std::remove_if(items, items + count, shouldErase) - items);
-        // The pages go back too once the list is far longer than its blocks.
-        if (capacity > 4 * count + perPage)
-        {
-            const size_t kept = roundUp(count);
-            ::munmap(items + kept, (capacity - kept) * sizeof(void*));
-            capacity = kept;
-            if (capacity == 0)
-                items = nullptr;
-        }
-    }
-
-private:
-    static constexpr size_t perPage = 4096 / sizeof(void*);
-    void** items = nullptr;
-    size_t count = 0;
-    size_t capacity = 0;
-
-    static size_t roundUp(size_t entries) noexcept { return (entries + perPage - 1) / perPage * perPage; }
-
-    void reserve(size_t wanted)
-    {
-        const size_t newCapacity = roundUp(std::max(wanted, 2 * capacity));
-        void* area = items == nullptr
-                         ? ::mmap(nullptr, newCapacity * sizeof(void*), PROT_READ | PROT_WRITE,
-                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                         : ::mremap(items, capacity * sizeof(void*), newCapacity * sizeof(void*), MREMAP_MAYMOVE);
-        if (area == MAP_FAILED)
-            throw std::bad_alloc();
-        items = static_cast<void**>(area);
-        capacity = newCapacity;
-    }
-};
-
 // A fresh chunk's blocks not handed out yet, in address order.
 struct FreshRange
 {
@@ -419,19 +345,41 @@ struct FreshRange
     char* end = nullptr;
 };
 
+// The free blocks a store holds, as a bit per block of each chunk, in pages
+// of their own. They are handed out in address order, lowest chunk first:
+// a tree built from blocks that other trees gave back in any order lies as
+// close together as one built from fresh chunks, and a walk over it (a
+// write, a copy) runs through memory instead of jumping about it. Taking
+// from the lowest chunks first also leaves the higher ones to empty out and
+// go back to the system.
 template <typename Size>
 class SharedStore
 {
 public:
     // Fills `blocks` with up to a batch of free blocks and gives their number;
-    // none when the store holds no free block.
+    // none when the store holds no free block. Threads take their blocks
+    // from the end of their caches: the batch is given from the highest
+    // block down, so that it is used from the lowest up.
     int take(void** blocks)
     {
         const std::lock_guard<std::mutex> guard(lock);
-        const size_t count = std::min<size_t>(freeList.size(), Size::batchSize);
-        std::memcpy(blocks, freeList.data() + freeList.size() - count, count * sizeof(void*));
-        freeList.shorten(freeList.size() - count);
-        countTaken(blocks, count);
+        size_t count = 0;
+        while (count < Size::batchSize && freeBlocks > 0)
+        {
+            while (lowestFreeChunk < chunks.size()
+                   && (chunks[lowestFreeChunk] == nullptr || freeInChunk[lowestFreeChunk] == 0))
+                ++lowestFreeChunk;
+            if (lowestFreeChunk == chunks.size())
+                break;
+            const size_t chunk = lowestFreeChunk;
+            const size_t taken = takeFromChunk(chunk, blocks + count, Size::batchSize - count);
+            if (freeInChunk[chunk] == Size::blocksPerChunk)
+                --whollyFreeChunks;
+            freeInChunk[chunk] -= static_cast<uint32_t>(taken);
+            freeBlocks -= taken;
+            count += taken;
+        }
+        std::reverse(blocks, blocks + count);
         return static_cast<int>(count);
     }
 
@@ -448,12 +396,15 @@ public:
             unusedIndices.pop_back();
             chunks[index] = chunk;
             freeInChunk[index] = 0;
+            firstFreeWord[index] = wordsPerChunk;
         }
         else
         {
             index = static_cast<uint32_t>(chunks.size());
             chunks.push_back(chunk);
             freeInChunk.push_back(0);
+            firstFreeWord.push_back(wordsPerChunk);
+            freeBits.resize(freeBits.size() + wordsPerChunk, 0);
         }
         reinterpret_cast<ChunkHeader*>(chunk)->index = index;
         ++chunksMade;
@@ -467,8 +418,8 @@ public:
         std::vector<char*> unneeded;
         {
             const std::lock_guard<std::mutex> guard(lock);
-            freeList.append(blocks, count);
-            countGiven(blocks, count);
+            for (size_t i = 0; i < count; ++i)
+                giveBlock(blocks[i]);
             if (isReclaimDue())
                 unneeded = takeUnneededChunks(Size::keptFreeChunks);
         }
@@ -487,19 +438,11 @@ public:
         std::vector<char*> unneeded;
         {
             const std::lock_guard<std::mutex> guard(lock);
-            freeList.append(blocks, count);
-            countGiven(blocks, count);
-            // The rest of the fresh chunk is counted at once, and listed
-            // only if its chunk stays: most often it goes back whole.
-            const auto rest = static_cast<uint32_t>(static_cast<size_t>(range.end - range.next) / Size::blockBytes);
-            const uint32_t restChunk = rest > 0 ? chunkIndexOf(range.next) : 0;
-            if (rest > 0 && (freeInChunk[restChunk] += rest) == Size::blocksPerChunk)
-                ++whollyFreeChunks;
+            for (size_t i = 0; i < count; ++i)
+                giveBlock(blocks[i]);
+            giveRange(range);
             if (whollyFreeChunks > 0)
                 unneeded = takeUnneededChunks(0);
-            if (rest > 0 && chunks[restChunk] != nullptr)
-                for (; range.next != range.end; range.next += Size::blockBytes)
-                    freeList.push_back(range.next);
         }
         unmap(unneeded);
     }
@@ -515,58 +458,89 @@ public:
         const std::lock_guard<std::mutex> guard(lock);
         counters.chunksMade += chunksMade;
         counters.chunksReturned += chunksReturned;
-        counters.freeBlocks += freeList.size();
+        counters.freeBlocks += freeBlocks;
     }
 
 private:
+    static constexpr size_t bitsPerWord = 64;
+    static constexpr size_t wordsPerChunk = (Size::blocksPerChunk + bitsPerWord - 1) / bitsPerWord;
+
     std::mutex lock;
-    // The free blocks; batches are taken from the end, the latest given first.
-    BlockList freeList;
     // Chunks by the index in their header; null where one was handed back.
     PageVector<char*> chunks;
     PageVector<uint32_t> unusedIndices;
-    // The store's free blocks in each chunk, and the chunks wholly free.
+    // A bit per block of each chunk, set while the store holds the block
+    // (`wordsPerChunk` words a chunk, by index); no bit is set in a chunk
+    // handed back.
+    PageVector<uint64_t> freeBits;
+    // The store's free blocks in each chunk, the first word of each chunk's
+    // bits that may have one set, and the chunks wholly free.
     PageVector<uint32_t> freeInChunk;
+    PageVector<size_t> firstFreeWord;
     size_t whollyFreeChunks = 0;
+    size_t freeBlocks = 0;
+    // No chunk below this one has a free block.
+    size_t lowestFreeChunk = 0;
     uint64_t chunksMade = 0;
     uint64_t chunksReturned = 0;
     // Chunks asked of the system so far, counted before each is mapped
     // (outside the lock).
     std::atomic<uint64_t> mappedChunks{0};
 
-    void giveRange(FreshRange range)
+    // Under the lock: the chunk's free blocks from its lowest up, at most
+    // `wanted` of them, into `blocks`; how many.
+    size_t takeFromChunk(size_t chunk, void** blocks, size_t wanted) noexcept
+    {
+        char* const first = chunks[chunk] + Size::blockBytes;
+        uint64_t* const bits = freeBits.data() + chunk * wordsPerChunk;
+        size_t word = firstFreeWord[chunk];
+        size_t taken = 0;
+        for (; word < wordsPerChunk && taken < wanted; ++word)
+        {
+            uint64_t set = bits[word];
+            while (set != 0 && taken < wanted)
+            {
+                const auto bit = static_cast<size_t>(__builtin_ctzll(set));
+                set &= set - 1;
+                blocks[taken++] = first + (word * bitsPerWord + bit) * Size::blockBytes;
+            }
+            bits[word] = set;
+            if (set != 0)
+                break;
+        }
+        firstFreeWord[chunk] = word;
+        return taken;
+    }
+
+    // Under the lock: one block back.
+    void giveBlock(void* block) noexcept
+    {
+        const uint32_t chunk = chunkIndexOf(block);
+        const size_t index = (reinterpret_cast<uintptr_t>(block) & (chunkBytes - 1)) / Size::blockBytes - 1;
+        const size_t word = index / bitsPerWord;
+        freeBits[chunk * wordsPerChunk + word] |= uint64_t(1) << (index % bitsPerWord);
+        firstFreeWord[chunk] = std::min(firstFreeWord[chunk], word);
+        lowestFreeChunk = std::min<size_t>(lowestFreeChunk, chunk);
+        ++freeBlocks;
+        if (++freeInChunk[chunk] == Size::blocksPerChunk)
+            ++whollyFreeChunks;
+    }
+
+    void giveRange(FreshRange range) noexcept
     {
         for (; range.next != range.end; range.next += Size::blockBytes)
-        {
-            freeList.push_back(range.next);
-            countGiven(freeList.end() - 1, 1);
-        }
+            giveBlock(range.next);
     }
 
-    void countGiven(void* const* blocks, size_t count) noexcept
-    {
-        for (size_t i = 0; i < count; ++i)
-            if (++freeInChunk[chunkIndexOf(blocks[i])] == Size::blocksPerChunk)
-                ++whollyFreeChunks;
-    }
-
-    void countTaken(void* const* blocks, size_t count) noexcept
-    {
-        for (size_t i = 0; i < count; ++i)
-            if (freeInChunk[chunkIndexOf(blocks[i])]-- == Size::blocksPerChunk)
-                --whollyFreeChunks;
-    }
-
-    // Under the lock: whether chunks are to be handed back now. The look
-    // through the free blocks that this takes is paid for by the blocks it
-    // hands back: at least a share of those it looks through.
+    // Under the lock: whether chunks are to be handed back now: once the
+    // store holds many free blocks (a large tree was released) and the
+    // wholly free chunks beyond the kept ones make a share of them.
     bool isReclaimDue() const noexcept
     {
-        if (freeList.size() < Size::fewestFreeBlocksToReclaim || whollyFreeChunks <= Size::keptFreeChunks)
+        if (freeBlocks < Size::fewestFreeBlocksToReclaim || whollyFreeChunks <= Size::keptFreeChunks)
             return false;
-        return (whollyFreeChunks - Size::keptFreeChunks) * Size::blocksPerChunk
-                   * freeBlocksLookedThroughPerBlockHandedBack
-               >= freeList.size();
+        return (whollyFreeChunks - Size::keptFreeChunks) * Size::blocksPerChunk * freeBlocksPerBlockHandedBack
+               >= freeBlocks;
     }
 
     // Under the lock: takes the wholly free chunks beyond the first `kept` out
@@ -574,23 +548,20 @@ private:
     std::vector<char*> takeUnneededChunks(size_t keptChunks)
     {
         std::vector<char*> unneeded;
-        std::vector<uint8_t> handedBack(chunks.size(), 0);
         size_t kept = 0;
         for (size_t i = 0; i < chunks.size(); ++i)
             if (chunks[i] != nullptr && freeInChunk[i] == Size::blocksPerChunk && kept++ >= keptChunks)
             {
-                handedBack[i] = 1;
                 unneeded.push_back(chunks[i]);
                 chunks[i] = nullptr;
+                std::fill_n(freeBits.data() + i * wordsPerChunk, wordsPerChunk, uint64_t(0));
+                freeBlocks -= Size::blocksPerChunk;
                 freeInChunk[i] = 0;
+                firstFreeWord[i] = wordsPerChunk;
                 --whollyFreeChunks;
                 unusedIndices.push_back(static_cast<uint32_t>(i));
             }
-        if (!unneeded.empty())
-        {
-            freeList.eraseIf([&handedBack](void* block) { return handedBack[chunkIndexOf(block)] != 0; });
-            chunksReturned += unneeded.size();
-        }
+        chunksReturned += unneeded.size();
         return unneeded;
     }
 

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -434,6 +436,45 @@ TEST_F(CrossThread, ReleasingALargeTreeHandsWholeChunksBack)
     const auto releasedHere = qix::State::getPoolCounters();
     EXPECT_LE(releasedHere.chunksMade - releasedHere.chunksReturned, atStart.chunksMade - atStart.chunksReturned)
         << "made " << releasedHere.chunksMade << ", handed back " << releasedHere.chunksReturned;
+}
+
+// States given back in any order are handed out again in address order: a
+// tree built in a process that made and released many others lies as close
+// together as one built from fresh memory, and walking it (writing it,
+// copying it) runs through memory instead of jumping about it. Every
+// thousandth State stays, so that no chunk goes back wholly free and the
+// next States come from the ones given back.
+TEST_F(CrossThread, StatesGivenBackInAnyOrderComeBackInAddressOrder)
+{
+    if (!qix::State::getPoolCounters().pooled)
+        GTEST_SKIP() << "States come from the ordinary heap in this build";
+
+    constexpr size_t made = 200000;
+    std::vector<qix::StatePtr> states(made);
+    for (auto& state : states)
+        state = new qix::State(int64_t(1));
+    std::vector<qix::StatePtr> kept;
+    for (size_t i = 0; i < made; i += 1000)
+        kept.push_back(states[i]);
+    std::mt19937 shuffle(7);
+    std::shuffle(states.begin(), states.end(), shuffle);
+    for (auto& state : states)
+        state = nullptr;
+
+    constexpr size_t again = 100000;
+    std::vector<qix::StatePtr> next(again);
+    for (auto& state : next)
+        state = new qix::State(int64_t(2));
+    // Next to each other: at most a few blocks apart, forwards. The first
+    // ones come from the thread's own cache, in the order it was given them.
+    size_t near = 0;
+    for (size_t i = 1; i < again; ++i)
+    {
+        const auto step = reinterpret_cast<intptr_t>(next[i].get()) - reinterpret_cast<intptr_t>(next[i - 1].get());
+        near += step > 0 && step <= 4 * static_cast<intptr_t>(sizeof(qix::State)) ? 1 : 0;
+    }
+    EXPECT_GE(near, again * 9 / 10) << near << " of " << again - 1 << " States next to the one made before";
+    EXPECT_EQ(next.back()->getInteger(), 2);
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
