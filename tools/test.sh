@@ -56,11 +56,12 @@ fi
 # The test programs of the modules with threaded code, and whether each talks
 # to the X server.
 tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKElement:X KavelSDKNode:X KavelSDKType:X KavelSDKDevice:X KavelSDKGraphics:X KavelSDKRenderable:X KavelSDKVideoProcessor:X graphics:X kedid:X platform:X PluginsAudio:X PluginsControlVideoOutput:X DemoPlayer:X)
-# Tests that read the process's own State pool from a fresh start: ctest runs
+# Tests that read the process's own State pool from a fresh start, or that
+# lean on where its free blocks lie (other tests leave some behind): ctest runs
 # every test in a process of its own, and so does the ThreadSanitizer run for
 # these (each program's other tests run together, and leave the pool as they
 # leave it).
-tsan_own_process_tests=(qix:CrossThread.ReleasingALargeTreeHandsWholeChunksBack)
+tsan_own_process_tests=(qix:CrossThread.ReleasingALargeTreeHandsWholeChunksBack qix:CrossThread.StatesGivenBackInAnyOrderComeBackInAddressOrder)
 
 # Sanitizer builds keep line tables only (-g1): reports still name function,
 # file and line, and the compilers and the linker write a fraction of the
