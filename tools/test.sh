@@ -61,7 +61,8 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 # every test in a process of its own, and so does the ThreadSanitizer run for
 # these (each program's other tests run together, and leave the pool as they
 # leave it).
-tsan_own_process_tests=(qix:CrossThread.ReleasingALargeTreeHandsWholeChunksBack qix:CrossThread.StatesGivenBackInAnyOrderComeBackInAddressOrder)
+tsan_own_process_tests=(qix:CrossThread.ReleasingALargeTreeHandsWholeChunksBack qix:CrossThread.StatesGivenBackInAnyOrderComeBackInAddressOrder
+  qix:CrossThread.AThreadThatEndsLeavesNoBlockBehind)
 
 # Sanitizer builds keep line tables only (-g1): reports still name function,
 # file and line, and the compilers and the linker write a fraction of the

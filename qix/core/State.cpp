@@ -226,7 +226,7 @@ namespace
 {
 #if QIX_STATE_POOL
 // Documents hold States by the hundred thousand: a field more is felt.
-static_assert(sizeof(State) <= 56, "a State keeps its value in place");
+static_assert(sizeof(State) <= 48, "a State keeps its value in place");
 
 constexpr size_t chunkBytes = size_t(1) << 21;
 // Chunks are handed back once the wholly free ones make this share of the
@@ -234,18 +234,13 @@ constexpr size_t chunkBytes = size_t(1) << 21;
 // used ones, and a store that holds the blocks of a tree about to be built
 // again does not hand its chunks back for the next tree to map again.
 constexpr size_t freeBlocksPerBlockHandedBack = 8;
-// Chunks of a size made before new ones ask for huge pages. A page fault
-// costs far more than clearing its page on some systems (virtual machines),
-// and the first tree of a process pays one for every page; but a huge page
-// is resident whole from its first use.
+// Chunks of a size made before new ones ask for huge pages: a huge page is
+// resident whole from its first use, and the first chunks of a process hold
+// the trees of ordinary documents. Their pages come into memory a stretch at a
+// time as the chunk is used (see fillAhead).
 constexpr uint64_t chunksOnOrdinaryPages = 2;
 // How many blocks ahead of its use a block is fetched.
 constexpr int fetchAhead = 4;
-// Trees being read from texts long enough to outgrow a chunk: while there is
-// one, even the first chunks of States ask for huge pages, since the tree
-// fills them anyway (the first parse of a large document met a fault per page
-// of them). Its lists of four may be few: their chunks keep the rule above.
-std::atomic<int> largeTreesBeingBuilt{0};
 
 // The measures of the blocks of one size.
 template <size_t bytes, size_t keptChunks>
@@ -338,12 +333,33 @@ struct PageAllocator
 template <typename T>
 using PageVector = std::vector<T, PageAllocator<T>>;
 
-// A fresh chunk's blocks not handed out yet, in address order.
+// A fresh chunk's blocks not handed out yet, in address order: those up to
+// `end` are in memory, those from there to `chunkEnd` may not be yet.
 struct FreshRange
 {
     char* next = nullptr;
     char* end = nullptr;
+    char* chunkEnd = nullptr;
 };
+
+// Brings the next blocks of a fresh chunk of ordinary pages into memory, a
+// stretch at a time, in one call rather than a page fault for each page: a
+// fault costs far more than clearing its page on some systems (virtual
+// machines), and the first tree of a process meets one for every page of
+// its blocks. Only advice: where the system does not take it, the pages
+// come with their first use.
+constexpr size_t filledAhead = size_t(1) << 16;
+
+void fillAhead(FreshRange& range, size_t blockBytes) noexcept
+{
+    constexpr uintptr_t page = 4096;
+    const auto from = reinterpret_cast<uintptr_t>(range.end) & ~(page - 1);
+    char* const end =
+        range.end + std::min(filledAhead / blockBytes * blockBytes, static_cast<size_t>(range.chunkEnd - range.end));
+    const auto to = (reinterpret_cast<uintptr_t>(end) + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    range.end = end;
+}
 
 // The free blocks a store holds, as a bit per block of each chunk, in pages
 // of their own. They are handed out in address order, lowest chunk first:
@@ -385,9 +401,8 @@ public:
 
     FreshRange makeChunk()
     {
-        char* const chunk = mapChunk(
-            mappedChunks.fetch_add(1, std::memory_order_relaxed) >= chunksOnOrdinaryPages
-            || (std::is_same_v<Size, StateBlocks> && largeTreesBeingBuilt.load(std::memory_order_relaxed) > 0));
+        const bool hugePages = mappedChunks.fetch_add(1, std::memory_order_relaxed) >= chunksOnOrdinaryPages;
+        char* const chunk = mapChunk(hugePages);
         const std::lock_guard<std::mutex> guard(lock);
         uint32_t index;
         if (!unusedIndices.empty())
@@ -408,7 +423,9 @@ public:
         }
         reinterpret_cast<ChunkHeader*>(chunk)->index = index;
         ++chunksMade;
-        return {chunk + Size::blockBytes, chunk + Size::blockBytes + Size::blocksPerChunk * Size::blockBytes};
+        char* const first = chunk + Size::blockBytes;
+        char* const end = first + Size::blocksPerChunk * Size::blockBytes;
+        return {first, hugePages ? end : first, end};
     }
 
     // A batch from a thread's cache, or the blocks of a thread on its way
@@ -528,7 +545,7 @@ private:
 
     void giveRange(FreshRange range) noexcept
     {
-        for (; range.next != range.end; range.next += Size::blockBytes)
+        for (; range.next != range.chunkEnd; range.next += Size::blockBytes)
             giveBlock(range.next);
     }
 
@@ -698,10 +715,19 @@ template <typename Size>
         return block;
     }
     auto& cache = caches.of<Size>();
+    if (cache.fresh.end != cache.fresh.chunkEnd)
+    {
+        fillAhead(cache.fresh, Size::blockBytes);
+        void* block = cache.fresh.next;
+        cache.fresh.next += Size::blockBytes;
+        return block;
+    }
     cache.count = store.take(cache.blocks);
     if (cache.count == 0)
     {
         cache.fresh = store.makeChunk();
+        if (cache.fresh.next == cache.fresh.end)
+            fillAhead(cache.fresh, Size::blockBytes);
         void* block = cache.fresh.next;
         cache.fresh.next += Size::blockBytes;
         return block;
@@ -822,15 +848,6 @@ void freeItems(State::Variable* items, uint32_t capacity) noexcept
 }
 } // namespace
 
-void State::noteLargeTreeBuilt(bool started) noexcept
-{
-#if QIX_STATE_POOL
-    largeTreesBeingBuilt.fetch_add(started ? 1 : -1, std::memory_order_relaxed);
-#else
-    juce::ignoreUnused(started);
-#endif
-}
-
 State::PoolCounters State::getPoolCounters()
 {
 #if QIX_STATE_POOL
@@ -924,7 +941,7 @@ State& State::operator=(const State& other)
 State::~State()
 {
     releaseValue();
-    delete tag;
+    delete tagged();
 }
 
 const juce::String& State::emptyText() noexcept
@@ -993,7 +1010,7 @@ void State::releaseChild(StatePtr& child) noexcept
 
 void State::releaseValue() noexcept
 {
-    switch (kind)
+    switch (getKind())
     {
         case Kind::String: value.text.~String(); break;
         case Kind::OwnedPointer:
@@ -1031,7 +1048,7 @@ void State::releaseValue() noexcept
         case Kind::WeakPointer:
         case Kind::NativePointer: break;
     }
-    kind = Kind::Void;
+    storeKind(Kind::Void);
     value.word = 0;
 }
 
@@ -1067,14 +1084,14 @@ void State::makeEmptyValue(Kind newKind)
         case Kind::WeakPointer:
         case Kind::NativePointer: value.word = 0; break;
     }
-    kind = newKind;
+    storeKind(newKind);
 }
 
 void State::setKind(Kind newKind)
 {
-    if (kind == newKind)
+    if (getKind() == newKind)
         return;
-    if (kind != Kind::Void)
+    if (getKind() != Kind::Void)
         releaseValue();
     makeEmptyValue(newKind);
 }
@@ -1109,14 +1126,14 @@ double State::getReal() const noexcept
 
 void State::setString(const juce::String& v)
 {
-    if (kind == Kind::String)
+    if (getKind() == Kind::String)
     {
         value.text = v;
         return;
     }
     releaseValue();
     new (&value.text) juce::String(v);
-    kind = Kind::String;
+    storeKind(Kind::String);
 }
 
 void State::setWeakPointer(uint64_t targetUid)
@@ -1153,7 +1170,7 @@ void State::setNativePointer(const void* address)
 
 void State::setBuffer(const StateBuffer& newBuffer)
 {
-    if (kind == Kind::Buffer && value.buffer == &newBuffer)
+    if (getKind() == Kind::Buffer && value.buffer == &newBuffer)
         return;
     setKind(Kind::Buffer);
     value.buffer->assign(newBuffer);
@@ -1167,7 +1184,7 @@ void State::setBuffer(uint64_t size, const void* data, bool copy)
 
 StateBuffer& State::getBuffer()
 {
-    if (kind == Kind::Buffer)
+    if (getKind() == Kind::Buffer)
         return *value.buffer;
     // Readers that hold a State for writing still only read here: the State
     // keeps its kind.
@@ -1181,38 +1198,38 @@ void State::setTag(const qix::ClassExpression* expression, const Class* classObj
 {
     if (expression == nullptr)
     {
-        if (tag == nullptr)
+        if (tagged() == nullptr)
             return;
-        if (tag->streamName.isEmpty())
+        if (tagged()->streamName.isEmpty())
         {
-            delete tag;
-            tag = nullptr;
+            delete tagged();
+            storeTag(nullptr);
             return;
         }
         classObject = nullptr;
     }
-    else if (tag == nullptr)
-        tag = new Tag{expression, {}, {}};
-    tag->expression = expression;
-    tag->cachedClass = classObject;
+    else if (tagged() == nullptr)
+        storeTag(new Tag{expression, {}, {}});
+    tagged()->expression = expression;
+    tagged()->cachedClass = classObject;
 }
 
 void State::setStreamName(const juce::String& name)
 {
     if (name.isEmpty())
     {
-        if (tag == nullptr)
+        if (tagged() == nullptr)
             return;
-        if (tag->expression == nullptr)
+        if (tagged()->expression == nullptr)
         {
-            delete tag;
-            tag = nullptr;
+            delete tagged();
+            storeTag(nullptr);
             return;
         }
     }
-    else if (tag == nullptr)
-        tag = new Tag{nullptr, {}, {}};
-    tag->streamName = name;
+    else if (tagged() == nullptr)
+        storeTag(new Tag{nullptr, {}, {}});
+    tagged()->streamName = name;
 }
 
 void State::setClassExpression(const qix::ClassExpression* expression)
@@ -1229,20 +1246,20 @@ const Class* State::getClass(juce::String* errorText) const
 {
     if (errorText != nullptr)
         *errorText = juce::String();
-    if (tag == nullptr || tag->expression == nullptr)
+    if (tagged() == nullptr || tagged()->expression == nullptr)
     {
         if (errorText != nullptr)
             *errorText = "no class expression";
         return nullptr;
     }
-    if (tag->cachedClass == nullptr)
-        tag->cachedClass = lookUpClass(tag->expression, errorText);
-    return tag->cachedClass;
+    if (tagged()->cachedClass == nullptr)
+        tagged()->cachedClass = lookUpClass(tagged()->expression, errorText);
+    return tagged()->cachedClass;
 }
 
 const Class* State::getClassValue() const
 {
-    if (kind != Kind::ClassExpression || value.expression.expression == nullptr)
+    if (getKind() != Kind::ClassExpression || value.expression.expression == nullptr)
         return nullptr;
     auto& cache = value.expression.cachedClass;
     if (cache == nullptr)
@@ -1253,16 +1270,16 @@ const Class* State::getClassValue() const
 std::vector<const Class*> State::getClassList() const
 {
     std::vector<const Class*> classes;
-    if (kind == Kind::ClassExpression)
+    if (getKind() == Kind::ClassExpression)
     {
         if (auto* c = getClassValue())
             classes.push_back(c);
     }
-    else if (kind == Kind::Variables)
+    else if (getKind() == Kind::Variables)
     {
         for (uint32_t i = 0; i < value.list.count; ++i)
             if (auto& variable = value.list.items[i];
-                variable.state != nullptr && variable.state->kind == Kind::ClassExpression)
+                variable.state != nullptr && variable.state->getKind() == Kind::ClassExpression)
                 if (auto* c = variable.state->getClassValue())
                     classes.push_back(c);
     }
@@ -1298,7 +1315,7 @@ void State::adoptVariables(Variable* first, uint32_t count)
 
 StatePtr State::findVariable(const juce::String& name) const
 {
-    if (kind != Kind::Variables)
+    if (getKind() != Kind::Variables)
         return nullptr;
     for (uint32_t i = 0; i < value.list.count; ++i)
         if (value.list.items[i].name == name)
@@ -1346,7 +1363,7 @@ void State::setVariable(int index, StatePtr state)
 
 void State::removeVariable(const juce::String& name)
 {
-    if (kind != Kind::Variables)
+    if (getKind() != Kind::Variables)
         return;
     for (uint32_t i = 0; i < value.list.count; ++i)
         if (value.list.items[i].name == name)
@@ -1376,7 +1393,7 @@ void State::reserveVariables(int count)
 
 void State::removeVoidVariables()
 {
-    if (kind != Kind::Variables)
+    if (getKind() != Kind::Variables)
         return;
     auto& list = value.list;
     uint32_t kept = 0;
@@ -1397,7 +1414,7 @@ void State::removeVoidVariables()
 //==============================================================================
 void State::copyValueFrom(const State& other)
 {
-    switch (other.kind)
+    switch (other.getKind())
     {
         case Kind::String: value.text = other.value.text; break;
         case Kind::OwnedPointer: value.pointed = other.value.pointed; break;
@@ -1425,10 +1442,10 @@ void State::assign(const State& other)
 {
     if (this == &other)
         return;
-    if (other.tag != nullptr)
+    if (other.tagged() != nullptr)
     {
-        setTag(other.tag->expression, other.tag->cachedClass);
-        setStreamName(other.tag->streamName);
+        setTag(other.tagged()->expression, other.tagged()->cachedClass);
+        setStreamName(other.tagged()->streamName);
     }
     else
     {
@@ -1438,7 +1455,7 @@ void State::assign(const State& other)
     uid = other.uid;
     version = other.version;
     changeNumber = other.changeNumber;
-    setKind(other.kind);
+    setKind(other.getKind());
     copyValueFrom(other);
 }
 
@@ -1446,7 +1463,7 @@ bool State::equals(const State& other) const
 {
     if (this == &other)
         return true;
-    if (uid != other.uid || version != other.version || kind != other.kind
+    if (uid != other.uid || version != other.version || getKind() != other.getKind()
         || getClassExpression() != other.getClassExpression())
         return false;
 
@@ -1456,7 +1473,7 @@ bool State::equals(const State& other) const
         return a->equals(*b);
     };
 
-    switch (kind)
+    switch (getKind())
     {
         case Kind::String: return value.text == other.value.text;
         case Kind::OwnedPointer: return sameChild(value.pointed, other.value.pointed);
@@ -1558,10 +1575,10 @@ uint64_t State::hash() const
 
 bool State::checkKind(Kind expected, juce::String& errorText) const
 {
-    if (kind == expected)
+    if (getKind() == expected)
         return true;
-    errorText =
-        "Wrong type: expected " + getKindName(expected) + ", found " + getKindName(kind) + " (in " + toString(2) + ")";
+    errorText = "Wrong type: expected " + getKindName(expected) + ", found " + getKindName(getKind()) + " (in "
+                + toString(2) + ")";
     return false;
 }
 

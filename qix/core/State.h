@@ -134,7 +134,7 @@ public:
     static void operator delete(void* block, std::size_t size) noexcept;
 
     // --- kind and value -------------------------------------------------
-    Kind getKind() const noexcept { return kind; }
+    Kind getKind() const noexcept { return static_cast<Kind>(kindAndTag & kindMask); }
     static juce::String getKindName(Kind kind);
     static juce::String getKindName(int32_t code);
 
@@ -156,21 +156,21 @@ public:
     bool getBoolean() const noexcept { return getWord() != 0; }
     int64_t getInteger() const noexcept { return static_cast<int64_t>(getWord()); }
     double getReal() const noexcept;
-    const juce::String& getString() const noexcept { return kind == Kind::String ? value.text : emptyText(); }
+    const juce::String& getString() const noexcept { return getKind() == Kind::String ? value.text : emptyText(); }
     uint64_t getWeakPointerUid() const noexcept { return getWord(); }
     const StatePtr& getPointedState() const noexcept
     {
-        return kind == Kind::OwnedPointer ? value.pointed : emptyPointer();
+        return getKind() == Kind::OwnedPointer ? value.pointed : emptyPointer();
     }
     const qix::ClassExpression* getClassExpressionValue() const noexcept
     {
-        return kind == Kind::ClassExpression ? value.expression.expression : nullptr;
+        return getKind() == Kind::ClassExpression ? value.expression.expression : nullptr;
     }
     const void* getNativePointer() const noexcept
     {
         return reinterpret_cast<const void*>(static_cast<uintptr_t>(getWord()));
     }
-    const StateBuffer& getBuffer() const noexcept { return kind == Kind::Buffer ? *value.buffer : emptyBuffer(); }
+    const StateBuffer& getBuffer() const noexcept { return getKind() == Kind::Buffer ? *value.buffer : emptyBuffer(); }
     // On a State of another kind, an empty buffer of no State: what is
     // written to it goes nowhere.
     StateBuffer& getBuffer();
@@ -178,7 +178,7 @@ public:
     // --- labels -----------------------------------------------------------
     const qix::ClassExpression* getClassExpression() const noexcept
     {
-        return tag != nullptr ? tag->expression : nullptr;
+        return tagged() != nullptr ? tagged()->expression : nullptr;
     }
     void setClassExpression(const qix::ClassExpression* expression);
     void setClass(const Class* classObject);
@@ -198,11 +198,17 @@ public:
 
     // The name of the text the State was read from, for messages; empty when
     // it was not read.
-    const juce::String& getStreamName() const noexcept { return tag != nullptr ? tag->streamName : emptyText(); }
+    const juce::String& getStreamName() const noexcept
+    {
+        return tagged() != nullptr ? tagged()->streamName : emptyText();
+    }
     void setStreamName(const juce::String& name);
 
     // --- variables ----------------------------------------------------------
-    int getNumVariables() const noexcept { return kind == Kind::Variables ? static_cast<int>(value.list.count) : 0; }
+    int getNumVariables() const noexcept
+    {
+        return getKind() == Kind::Variables ? static_cast<int>(value.list.count) : 0;
+    }
     const Variable& getVariableEntry(int index) const { return value.list.items[index]; }
     const StatePtr& getVariable(int index) const { return value.list.items[index].state; }
     State& getVariableState(int index) const { return *value.list.items[index].state; }
@@ -250,10 +256,6 @@ public:
 
 private:
     friend class StateTextParser;
-
-    // A tree that will outgrow a chunk of the pool is being read (true) or
-    // is whole (false): its chunks have huge pages from the first on.
-    static void noteLargeTreeBuilt(bool started) noexcept;
 
     // Filled on first use by whichever thread asks first: one State may be
     // read by several threads at once.
@@ -304,24 +306,33 @@ private:
         StateBuffer* buffer;
     };
 
+    static constexpr uintptr_t kindMask = 15;
+    static_assert(static_cast<uintptr_t>(Kind::Buffer) <= kindMask);
+
     // The class expression a State is labelled with and the class found for
     // it, and the name of the text it was read from. Most States of a
     // document have none of them: they are kept apart, and present only while
     // there is one, so that they do not widen every State.
-    struct Tag
+    struct alignas(kindMask + 1) Tag
     {
         const qix::ClassExpression* expression;
         ClassCache cachedClass;
         juce::String streamName;
     };
 
-    Kind kind = Kind::Void;
-    Tag* tag = nullptr;
+    // The kind in the low bits of a word, the tag (aligned beyond them) in
+    // the others: a tree of a large document holds many thousands of States,
+    // and they are a word smaller so.
+    uintptr_t kindAndTag = 0;
     Payload value;
+
+    Tag* tagged() const noexcept { return reinterpret_cast<Tag*>(kindAndTag & ~kindMask); }
+    void storeTag(Tag* newTag) noexcept { kindAndTag = reinterpret_cast<uintptr_t>(newTag) | (kindAndTag & kindMask); }
+    void storeKind(Kind newKind) noexcept { kindAndTag = (kindAndTag & ~kindMask) | static_cast<uintptr_t>(newKind); }
 
     uint64_t getWord() const noexcept
     {
-        switch (kind)
+        switch (getKind())
         {
             case Kind::Boolean:
             case Kind::Integer:

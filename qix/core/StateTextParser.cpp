@@ -21,8 +21,16 @@ namespace
 {
 constexpr std::string_view ordinaryDelimiters(" ,{}():=\t\r\n}][");
 constexpr std::string_view uidDelimiters(" ,{\r\n}");
-// How far the reading goes between two notes to the pages of the text.
-constexpr size_t passedStep = size_t(1) << 18;
+// How far the reading goes between two notes to the pages of the text: a
+// small share of the text, so that the pages of a shorter one can go soon
+// after the reading is past them, and no more than this.
+constexpr size_t longestPassedStep = size_t(1) << 18;
+constexpr size_t shortestPassedStep = size_t(1) << 14;
+
+size_t passedStepFor(size_t textBytes) noexcept
+{
+    return std::clamp(textBytes / 64, shortestPassedStep, longestPassedStep);
+}
 
 // Byte classes for the scanning loops, one table lookup per byte.
 enum : uint8_t
@@ -281,10 +289,6 @@ private:
     std::vector<StateTextPages::Stretch>& stretches;
 };
 
-// Half a megabyte of text builds about as many States as a chunk of the pool
-// holds.
-constexpr size_t largeText = size_t(1) << 19;
-
 class NestingGuard
 {
 public:
@@ -318,7 +322,13 @@ StateTextParser::StateTextParser(const juce::String& t, const juce::String& name
 
 StateTextParser::StateTextParser(std::string_view utf8Text, StateTextPages& p, const juce::String& name,
                                  ExecutionContext& c, juce::InputStream* binary)
-    : text(utf8Text), streamName(name), context(c), binaryInput(binary), pages(&p), nextPassed(passedStep)
+    : text(utf8Text),
+      streamName(name),
+      context(c),
+      binaryInput(binary),
+      pages(&p),
+      passedStep(passedStepFor(utf8Text.size())),
+      nextPassed(passedStep)
 {
     // Made before the tree, not while it grows: a small block freed with the
     // parser from among the tree's would keep the heap above it once the tree
@@ -615,24 +625,6 @@ bool StateTextParser::identifier(std::string_view& result)
 StatePtr StateTextParser::parseState(bool topLevel)
 {
     NestingGuard guard(nesting);
-    // The outermost State of a large text tells the pool that a tree which
-    // outgrows a chunk is coming, for as long as it is read.
-    struct LargeTree
-    {
-        const bool noted;
-        explicit LargeTree(bool large) : noted(large)
-        {
-            if (noted)
-                State::noteLargeTreeBuilt(true);
-        }
-        ~LargeTree()
-        {
-            if (noted)
-                State::noteLargeTreeBuilt(false);
-        }
-        LargeTree(const LargeTree&) = delete;
-        LargeTree& operator=(const LargeTree&) = delete;
-    } const large(nesting == 1 && text.size() >= largeText);
     if (limitReached)
         return nullptr;
     // Only where a State begins: the stretches the reading may come back to
@@ -987,15 +979,15 @@ void StateTextParser::setString(State& state, std::string_view bytes)
     // once more.
     state.releaseValue();
     new (&state.value.text) juce::String(std::move(value));
-    state.kind = State::Kind::String;
+    state.storeKind(State::Kind::String);
 }
 
 void StateTextParser::setWordValue(State& state, State::Kind kind, uint64_t word) noexcept
 {
-    if (state.kind != State::Kind::Void)
+    if (state.getKind() != State::Kind::Void)
         state.releaseValue();
     state.value.word = word;
-    state.kind = kind;
+    state.storeKind(kind);
 }
 
 bool StateTextParser::parseInteger(int64_t& value)

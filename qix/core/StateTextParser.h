@@ -115,8 +115,10 @@ private:
     ExecutionContext& context;
     juce::InputStream* binaryInput = nullptr;
     size_t position = 0;
-    // Told how far the reading has come once it passes `nextPassed`.
+    // Told how far the reading has come once it passes `nextPassed`, every
+    // `passedStep` bytes.
     StateTextPages* pages = nullptr;
+    size_t passedStep = 0;
     size_t nextPassed = std::numeric_limits<size_t>::max();
     // The stretches that a failure inside the lists, pointers and class
     // templates being read goes back to, innermost last.

@@ -538,7 +538,7 @@ juce::String State::toString(int depth) const
     // A tree built in code may be deeper than any stack: the rest is shown as "{...}".
     if (depth < 0 || depth > StateTextWriter::maximumNesting)
         depth = StateTextWriter::maximumNesting;
-    switch (kind)
+    switch (getKind())
     {
         case Kind::Void: return "void";
         case Kind::Boolean: return getBoolean() ? "True" : "False";

@@ -21,11 +21,13 @@ size_t wholePages(size_t bytes) noexcept
     return (bytes + pageBytes - 1) / pageBytes;
 }
 
-// Memory for a text of megabytes, in whole huge pages where the system has
-// them and filled in one go: a fault for each page costs far more than reading
-// the file on some systems (virtual machines), and fresh memory is met there
-// on every load. Only its first `used` bytes are filled; the rest of the last
-// huge page leaves memory again. Null when there is no memory.
+// Memory for a large text, filled in one go: a fault for each page costs far
+// more than reading the file on some systems (virtual machines), and fresh
+// memory is met there on every load. Only its first `used` bytes are filled,
+// in huge pages where the system has them as far as the text fills them
+// whole: a huge page is resident whole, and the end of the text, or a text
+// shorter than one, would take one for half of it. Null when there is no
+// memory.
 char* mapAligned(size_t bytes, size_t used) noexcept
 {
     void* area = ::mmap(nullptr, bytes + hugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -39,10 +41,9 @@ char* mapAligned(size_t bytes, size_t used) noexcept
         ::munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
     auto* const base = reinterpret_cast<char*>(aligned);
     // Only advice: without either the pages come as the file is read.
-    ::madvise(base, bytes, MADV_HUGEPAGE);
+    if (const size_t whole = used / hugePageBytes * hugePageBytes; whole > 0)
+        ::madvise(base, whole, MADV_HUGEPAGE);
     ::madvise(base, used, MADV_POPULATE_WRITE);
-    if (used < bytes)
-        ::madvise(base + used, bytes - used, MADV_DONTNEED);
     return base;
 }
 
@@ -220,15 +221,23 @@ void StateTextBuffer::passed(size_t offset, const Stretch* stretches, size_t cou
     // machines): a huge page goes whole, in one call, once the reading is
     // past it. Only the last few near the end of the text give their pages
     // back as the reading passes them, so that the end of the text is not in
-    // memory beside the whole tree. A huge page with a stretch in it keeps
-    // the stretch's pages and gives its others back, and the kept ones go
-    // once no stretch holds them.
+    // memory beside the whole tree; they do so once what the reading has
+    // passed there is at least as much as what is still ahead of it, so that
+    // the text left in memory halves with each call while the tree grows.
+    // A huge page with a stretch in it keeps the stretch's pages and gives
+    // its others back, and the kept ones go once no stretch holds them.
     std::erase_if(heldUnits,
                   [&](size_t unit) { return !goThrough(unit, std::min((unit + 1) * pagesPerUnit, textPages)); });
     const size_t units = (textPages + pagesPerUnit - 1) / pagesPerUnit;
     const size_t fineFrom = units > fineUnits ? units - fineUnits : 0;
+    fineGoneTo = std::max(fineGoneTo, fineFrom * pagesPerUnit);
+    const bool fineDue = limit >= fineGoneTo + std::max(textPages - limit, fewestPagesDropped);
+    if (fineDue)
+        fineGoneTo = limit;
     for (size_t unit = nextUnit; unit * pagesPerUnit < limit; ++unit)
     {
+        if (unit >= fineFrom && !fineDue)
+            break;
         const size_t end = std::min((unit + 1) * pagesPerUnit, textPages);
         if (end > limit && unit < fineFrom)
             break;
@@ -260,6 +269,7 @@ void StateTextBuffer::drop(size_t firstPage, size_t endPage) noexcept
     const size_t bytes = (endPage - firstPage) * pageBytes;
     ::madvise(base + firstPage * pageBytes, bytes, MADV_DONTNEED);
     droppedBytes += bytes;
+    ++dropCalls;
 }
 
 StateTextPages::DroppedLines StateTextBuffer::droppedLinesBefore(size_t offset) const noexcept

@@ -32,6 +32,10 @@ public:
     // The last huge pages of the text, which give their pages back as the
     // reading passes them rather than whole once it is past them.
     static constexpr size_t fineUnits = 2;
+    // The fewest pages of those that give theirs back that go in one call:
+    // fewer are taken out of the processors' translations one by one, which
+    // costs far more than a call for many on some systems (virtual machines).
+    static constexpr size_t fewestPagesDropped = 48;
 
     StateTextBuffer() = default;
     StateTextBuffer(const StateTextBuffer&) = delete;
@@ -52,6 +56,8 @@ public:
 
     // Bytes of the text that have left memory so far.
     uint64_t getDroppedBytes() const noexcept { return droppedBytes; }
+    // The calls that took them out of memory.
+    uint64_t getDropCalls() const noexcept { return dropCalls; }
 
 private:
     // What is known of each page of the text once it has left memory.
@@ -82,10 +88,14 @@ private:
     // of huge pages from `nextUnit` on, which the reading is not past yet.
     size_t nextPage = 0;
     size_t nextUnit = 0;
+    // The last huge pages have given back theirs before this page but for
+    // those kept.
+    size_t fineGoneTo = 0;
     std::vector<size_t> heldUnits;
     // The pages kept for the stretches of the latest call, reused.
     std::vector<Stretch> kept;
     uint64_t droppedBytes = 0;
+    uint64_t dropCalls = 0;
 
     void unmap() noexcept;
     void drop(size_t firstPage, size_t endPage) noexcept;

@@ -404,7 +404,7 @@ TEST_F(CrossThread, ReleasingALargeTreeHandsWholeChunksBack)
     EXPECT_EQ(afterSmall.chunksReturned, beforeSmall.chunksReturned);
     EXPECT_LE(afterSmall.chunksMade, beforeSmall.chunksMade + 1);
 
-    // 600,000 States: about 43 MB of blocks.
+    // 600,000 States and their lists: about 38 MB.
     const auto before = qix::State::getPoolCounters();
     qix::StatePtr large = makeTree(600, 1000);
     const auto built = qix::State::getPoolCounters();
@@ -436,6 +436,31 @@ TEST_F(CrossThread, ReleasingALargeTreeHandsWholeChunksBack)
     const auto releasedHere = qix::State::getPoolCounters();
     EXPECT_LE(releasedHere.chunksMade - releasedHere.chunksReturned, atStart.chunksMade - atStart.chunksReturned)
         << "made " << releasedHere.chunksMade << ", handed back " << releasedHere.chunksReturned;
+}
+
+// A thread that ends hands back every block it held but for the States it
+// made, the blocks of the chunk it was handing out that it had not brought
+// into memory yet among them: none is lost to the pool.
+TEST_F(CrossThread, AThreadThatEndsLeavesNoBlockBehind)
+{
+    if (!qix::State::getPoolCounters().pooled)
+        GTEST_SKIP() << "States come from the ordinary heap in this build";
+
+    for (const size_t made : {size_t(1), size_t(2000), size_t(100000)})
+    {
+        SCOPED_TRACE(made);
+        const auto before = qix::State::getPoolCounters();
+        std::vector<qix::StatePtr> states(made);
+        std::thread making([&states] {
+            for (auto& state : states)
+                state = new qix::State(int64_t(1));
+        });
+        making.join();
+        const auto after = qix::State::getPoolCounters();
+        const uint64_t blocksPerChunk = after.chunkBytes / sizeof(qix::State) - 1;
+        EXPECT_EQ(after.freeBlocks + made, before.freeBlocks + (after.chunksMade - before.chunksMade) * blocksPerChunk);
+        states.clear();
+    }
 }
 
 // States given back in any order are handed out again in address order: a

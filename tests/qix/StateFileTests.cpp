@@ -455,7 +455,10 @@ TEST_F(StateFileTest, CharactersAcrossTheMegabytesOfALargeTextReadAsAnywhereElse
         for (size_t at = mega - 3; at <= mega; ++at)
         {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(at));
-            const std::string text = "\"" + std::string(at - 1, 'a') + c.bytes + "\"\n";
+            std::string text = "\"";
+            text.append(at - 1, 'a');
+            text += c.bytes;
+            text += "\"\n";
             ASSERT_TRUE(file("across.state").replaceWithData(text.data(), text.size()));
             auto loaded = loadStateFile(recorder.context, file("across.state"));
             ASSERT_NE(loaded, nullptr);
@@ -574,22 +577,30 @@ TEST(StateTextBuffer, ATextWhosePassedPagesGoReadsAsInMemory)
 // Little of a large text is left in memory once it is read whole: the huge
 // pages the reading has passed went, and so did most of the last ones, beside
 // which the tree is all but whole (the text's last megabytes kept to the end
-// would add to the most memory a load takes). The texts end at different
-// places in their last huge page.
+// would add to the most memory a load takes). They go in few calls, each of
+// which costs far more than its pages on some systems: a huge page in one,
+// the last ones in a few that each halve what is left. The texts end at
+// different places in their last huge page.
 TEST(StateTextBuffer, LittleOfALargeTextIsLeftOnceItIsRead)
 {
-    for (const size_t megabytes : {2, 5})
+    constexpr size_t megabyte = size_t(1) << 20;
+    struct Case
+    {
+        size_t megabytes;
+        uint64_t mostCalls;
+    };
+    for (const auto [megabytes, mostCalls] : {Case{2, 4}, Case{5, 6}})
     {
         SCOPED_TRACE(megabytes);
-        const std::string text =
-            linesOfValues(megabytes * StateTextBuffer::smallest + 12345 * megabytes) + "  last = 1\n}\n";
+        const std::string text = linesOfValues(megabytes * megabyte + 12345 * megabytes) + "  last = 1\n}\n";
         juce::MemoryInputStream input(text.data(), text.size(), false);
         StateTextBuffer buffer;
         ASSERT_TRUE(buffer.read(input));
         RecordingContext recorder;
         StateTextParser parser(buffer.text(), buffer, "large", recorder.context);
         ASSERT_NE(parser.parseState(true), nullptr);
-        EXPECT_GT(buffer.getDroppedBytes(), text.size() - StateTextBuffer::smallest / 2);
+        EXPECT_GT(buffer.getDroppedBytes(), text.size() - megabyte / 2);
+        EXPECT_LE(buffer.getDropCalls(), mostCalls);
     }
 }
 

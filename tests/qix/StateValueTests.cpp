@@ -612,6 +612,56 @@ TEST_F(StateClassLookup, StreamNameAndClassExpressionComeAndGoApart)
     }
 }
 
+// A State's kind and its label are kept side by side: a value of every kind
+// replaced by one of every other keeps the class expression and the name of
+// its text, and losing them keeps the value.
+TEST_F(StateClassLookup, ValuesOfEveryKindComeAndGoUnderALabel)
+{
+    const Class* libraryClass = findClass("Library");
+    ASSERT_NE(libraryClass, nullptr);
+    const int marker = 0;
+    const uint8_t bytes[] = {1, 2, 3};
+    struct Kind
+    {
+        State::Kind kind;
+        std::function<void(State&)> set;
+    };
+    const Kind kinds[] = {
+        {State::Kind::Void, [](State& s) { s.setVoid(); }},
+        {State::Kind::Boolean, [](State& s) { s.setBoolean(true); }},
+        {State::Kind::Integer, [](State& s) { s.setInteger(-7); }},
+        {State::Kind::Real, [](State& s) { s.setReal(0.5); }},
+        {State::Kind::String, [](State& s) { s.setString("text"); }},
+        {State::Kind::WeakPointer, [](State& s) { s.setWeakPointer(42); }},
+        {State::Kind::OwnedPointer, [](State& s) { s.setOwnedPointer(in(3)); }},
+        {State::Kind::Variables, [](State& s) { s.setKind(State::Kind::Variables); }},
+        {State::Kind::ClassExpression, [&](State& s) { s.setClassValue(libraryClass); }},
+        {State::Kind::NativePointer, [&](State& s) { s.setNativePointer(&marker); }},
+        {State::Kind::Buffer, [&](State& s) { s.setBuffer(sizeof(bytes), bytes, true); }},
+    };
+    for (const auto& from : kinds)
+        for (const auto& to : kinds)
+        {
+            SCOPED_TRACE(State::getKindName(from.kind) + " to " + State::getKindName(to.kind));
+            StatePtr s = new State();
+            from.set(*s);
+            s->setClass(libraryClass);
+            s->setStreamName("a.state");
+            to.set(*s);
+            EXPECT_EQ(s->getKind(), to.kind);
+            EXPECT_EQ(s->getClass(), libraryClass);
+            EXPECT_EQ(s->getStreamName(), "a.state");
+            s->setClassExpression(nullptr);
+            EXPECT_EQ(s->getKind(), to.kind);
+            EXPECT_EQ(s->getStreamName(), "a.state");
+            s->setStreamName({});
+            EXPECT_EQ(s->getKind(), to.kind);
+            EXPECT_EQ(s->getClassExpression(), nullptr);
+            const StatePtr copy = new State(*s);
+            EXPECT_TRUE(copy->equals(*s));
+        }
+}
+
 TEST_F(StateClassLookup, TagsAndValuesFindTheirClasses)
 {
     const Class* objectClass = findClass("Object");
