@@ -157,7 +157,7 @@ public:
         const qix::StatePtr content = pointedStateOf(item.findVariable("content"));
         if (content == nullptr)
             return;
-        content->uid = 0;
+        content->setUid(0);
         juce::String extension;
         if (hasClassTag(*content, "LayerGeneratorContent"))
             extension = ".compo";
@@ -801,7 +801,7 @@ bool Document::writeDocumentFile(qix::ExecutionContext& context, const juce::Fil
     exporter.exportVariable("content", content);
     exporter.exportVariable("uiState", uiState);
     const qix::StatePtr root = exporter.getRootState();
-    root->uid = 0;
+    root->setUid(0);
     // Refused before anything is written: the file keeps what it holds.
     if (qix::StateTextWriter::isTooDeep(*root))
     {
@@ -1218,7 +1218,7 @@ bool Document::cloneNativeFileTo(const juce::File& destination, File* destinatio
         exported != nullptr ? exported->renewUids(data->getRandomGenerator().nextUint64()) : qix::StatePtr();
     removeUser(nullptr);
     if (copy != nullptr)
-        copy->uid = 0;
+        copy->setUid(0);
 
     auto* clone = dynamic_cast<Document*>(getClass()->createObject(nullptr));
     if (clone == nullptr)

@@ -20,7 +20,7 @@ qix::StatePtr makeDocument(int count)
         size->addVariable("width", new qix::State(int64_t(1280 + i)));
         size->addVariable("height", new qix::State(int64_t(720)));
         qix::StatePtr element = new qix::State();
-        element->uid = 0x1000u + static_cast<uint64_t>(i);
+        element->setUid(0x1000u + static_cast<uint64_t>(i));
         element->version = 1;
         element->addVariable("name", new qix::State(juce::String("Element number ") + juce::String(i)));
         element->addVariable("opacity", new qix::State(0.75));

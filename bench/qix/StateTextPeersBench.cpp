@@ -240,7 +240,7 @@ private:
 
         qix::StatePtr element = new qix::State();
         element->setClassExpression(elementTag);
-        element->uid = 0x10000u + static_cast<uint64_t>(i);
+        element->setUid(0x10000u + static_cast<uint64_t>(i));
         element->version = 2;
         element->addVariable(
             "name", text("Element \"" + juce::String(i) + "\" from C:\\media\\clip" + juce::String(i) + ".mov"));
@@ -283,11 +283,11 @@ private:
         element->getVariableState(element->getNumVariables() - 1)
             .setBuffer(static_cast<uint64_t>(bytes), bufferBytes.data() + bufferBytes.size() - bytes, true);
 
-        element->addVariable("previous", qix::State::makeWeakPointer(i > 0 ? element->uid - 1 : 0));
+        element->addVariable("previous", qix::State::makeWeakPointer(i > 0 ? element->getUid() - 1 : 0));
 
         qix::StatePtr placement = new qix::State();
         placement->setClassExpression(childTag);
-        placement->uid = 0x900000u + static_cast<uint64_t>(i);
+        placement->setUid(0x900000u + static_cast<uint64_t>(i));
         placement->addVariable("level", integer(i % 5));
         placement->addVariable("ratio", real(-0.25));
         placement->addVariable("note", text(""));
@@ -320,7 +320,7 @@ public:
     void write(const qix::State& state)
     {
         using Kind = qix::State::Kind;
-        const bool labelled = state.getClassExpression() != nullptr || state.uid != 0 || state.version != 0;
+        const bool labelled = state.getClassExpression() != nullptr || state.getUid() != 0 || state.version != 0;
         const bool named = state.getNumVariables() > 0 && state.getVariableEntry(0).name.isNotEmpty();
         if (labelled || (state.getKind() == Kind::Variables && named))
         {
@@ -356,10 +356,10 @@ private:
             writer.Key("class");
             writer.String(qix::State(tag).toString().toRawUTF8());
         }
-        if (state.uid != 0)
+        if (state.getUid() != 0)
         {
             writer.Key("uid");
-            writer.String(qix::formatStateUid(state.uid).toRawUTF8());
+            writer.String(qix::formatStateUid(state.getUid()).toRawUTF8());
         }
         if (state.version != 0)
         {

@@ -169,7 +169,7 @@ bool ObjectOwnedPointer::load(ObjectImporter& importer)
 {
     const State& state = importer.getCurrentState();
     if (state.getKind() == State::Kind::OwnedPointer && state.getPointedState() != nullptr
-        && state.getPointedState()->uid == 0 && pointee != nullptr && pointee->getUid() == 0)
+        && state.getPointedState()->getUid() == 0 && pointee != nullptr && pointee->getUid() == 0)
     {
         // A State without class tag names the pointed class, as it was written.
         const StatePtr pointed = state.getPointedState();

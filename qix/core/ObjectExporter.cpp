@@ -109,17 +109,17 @@ void StateObjectExporter::exportObject(const Object& object, bool withClass)
     const bool standalone = !object.isNotReferenceCounted();
     if (standalone && !hasOption(ExportNoUids))
     {
-        state.uid = object.getUid();
+        state.setUid(object.getUid());
         if (stack.size() > 1)
         {
-            if (state.uid != 0)
-                writtenUids.insert(state.uid);
+            if (state.getUid() != 0)
+                writtenUids.insert(state.getUid());
             else
                 writtenWithoutUid[&object] = stack.back();
         }
     }
     if (hasOption(ExportChangeNumbers))
-        state.changeNumber = static_cast<int64_t>(object.getNumChanges());
+        state.setChangeNumber(static_cast<int64_t>(object.getNumChanges()));
     if (withClass)
     {
         if (const Class* c = object.getClass())
@@ -154,9 +154,9 @@ uint64_t StateObjectExporter::referToWrittenObject(const Object& object)
     // this export only, so that the later references can name it. A random
     // one, so that it meets no uid of the space it is loaded into.
     State& first = *written->second;
-    while (first.uid == 0)
-        first.uid = drawExportUid();
-    return first.uid;
+    while (first.getUid() == 0)
+        first.setUid(drawExportUid());
+    return first.getUid();
 }
 
 void StateObjectExporter::exportClass(const Class* classObject)

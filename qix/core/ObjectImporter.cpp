@@ -180,8 +180,8 @@ bool ObjectImporter::importVariableAt(int index, Object& object)
 bool ObjectImporter::importObject(Object& object)
 {
     State& s = getCurrentState();
-    if (s.uid != 0 && object.getUid() == 0)
-        object.setUid(s.uid);
+    if (s.getUid() != 0 && object.getUid() == 0)
+        object.setUid(s.getUid());
 
     if (s.getClassExpression() != nullptr)
         if (Class* stateClass = const_cast<Class*>(s.getClass()))
@@ -197,7 +197,7 @@ bool ObjectImporter::importObject(Object& object)
             }
         }
 
-    const int64_t changeNumber = s.changeNumber;
+    const int64_t changeNumber = s.getChangeNumber();
     bool pin = false;
     if (!beginChange(object, changeNumber, pin))
         return true;
@@ -284,8 +284,8 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
 
     auto* classObject = const_cast<Class*>(c);
     Object* result = nullptr;
-    if (space != nullptr && s.uid != 0)
-        if (Object* existing = spaceCalls::findObject(*space, s.uid);
+    if (space != nullptr && s.getUid() != 0)
+        if (Object* existing = spaceCalls::findObject(*space, s.getUid());
             existing != nullptr && importerCanTakeClass(*existing, *classObject))
         {
             existing->setOwner(owner);
@@ -307,11 +307,11 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
         if (result != nullptr)
             importObject(*result);
     }
-    if (s.uid != 0)
+    if (s.getUid() != 0)
     {
         if (created == nullptr)
             created = std::make_unique<std::unordered_map<uint64_t, Object*>>();
-        (*created)[s.uid] = result;
+        (*created)[s.getUid()] = result;
     }
     return result;
 }

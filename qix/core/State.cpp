@@ -165,10 +165,11 @@ namespace
 {
 // Releasing a tree goes down it State by State, and a tree built in code may
 // be far deeper than any text the reader takes. Below this depth the States
-// of a thread's release wait in a chain instead (linked through their uid,
-// which a released State no longer needs), and the outermost release of the
-// thread takes them one after another: the stack stays shallow whatever the
-// depth, and ordinary trees are released as before.
+// of a thread's release wait in a chain instead (linked through the word of
+// their labels, which a released State no longer needs: its labels go at
+// once), and the outermost release of the thread takes them one after
+// another: the stack stays shallow whatever the depth, and ordinary trees are
+// released as before.
 constexpr int deepestRecursiveRelease = 128;
 thread_local int stateReleaseDepth = 0;
 thread_local State* waitingStateReleases = nullptr;
@@ -182,14 +183,14 @@ thread_local State* waitingStateReleases = nullptr;
 // gives its blocks back to the threads that make them, and memory stays
 // bounded by the most States alive at once.
 //
-// States take blocks of their own size, and so do lists of up to three
-// variables. Lists of four (those that objects export, grown to four: they
-// come and go with their States, every mirroring tick by the thousand) take
-// blocks of a size of their own, with chunks of their own. Longer lists stay
-// on the C library's heap: moved to the pool, they would go back to the
-// system with their chunks after every large tree, and the next tree would
-// pay again for each page of them (which costs more than what they take in
-// the heap on some systems, virtual machines).
+// States take blocks of their own size, and so do lists of up to two
+// variables. Lists of three and four (those that objects export, grown to
+// four: they come and go with their States, every mirroring tick by the
+// thousand) take blocks of a size of their own, with chunks of their own.
+// Longer lists stay on the C library's heap: moved to the pool, they would go
+// back to the system with their chunks after every large tree, and the next
+// tree would pay again for each page of them (which costs more than what they
+// take in the heap on some systems, virtual machines).
 //
 // The caches and the store keep the addresses of free blocks in arrays rather
 // than in the blocks themselves: a block is not read when it is handed out,
@@ -226,7 +227,7 @@ namespace
 {
 #if QIX_STATE_POOL
 // Documents hold States by the hundred thousand: a field more is felt.
-static_assert(sizeof(State) <= 48, "a State keeps its value in place");
+static_assert(sizeof(State) <= 32, "a State keeps its value in place");
 
 constexpr size_t chunkBytes = size_t(1) << 21;
 // Chunks are handed back once the wholly free ones make this share of the
@@ -261,10 +262,10 @@ struct BlockSize
 
 using StateBlocks = BlockSize<sizeof(State), 1>;
 static_assert(sizeof(State) % alignof(State) == 0 && alignof(State) <= alignof(std::max_align_t));
-// Lists of up to three variables share the States' blocks; lists of four
-// take blocks of their own.
+// Lists of up to two variables share the States' blocks; lists of three or
+// four take blocks of their own.
 constexpr uint32_t variablesInStateBlock = StateBlocks::blockBytes / sizeof(State::Variable);
-static_assert(variablesInStateBlock == 3 && alignof(State::Variable) <= alignof(std::max_align_t));
+static_assert(variablesInStateBlock == 2 && alignof(State::Variable) <= alignof(std::max_align_t));
 using ListBlocks4 = BlockSize<4 * sizeof(State::Variable), 0>;
 
 struct ChunkHeader
@@ -1003,7 +1004,9 @@ void State::releaseChild(StatePtr& child) noexcept
     child.~StatePtr();
     if (released != nullptr && released->decReferenceCountWithoutDeleting())
     {
-        released->uid = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(waitingStateReleases));
+        static_assert(alignof(State) > kindMask, "a State's address leaves the kind's bits free");
+        delete released->tagged();
+        released->storeTag(reinterpret_cast<Tag*>(waitingStateReleases));
         waitingStateReleases = released;
     }
 }
@@ -1061,7 +1064,8 @@ void State::finishChildReleases() noexcept
     while (waitingStateReleases != nullptr)
     {
         State* const next = waitingStateReleases;
-        waitingStateReleases = reinterpret_cast<State*>(static_cast<uintptr_t>(next->uid));
+        waitingStateReleases = reinterpret_cast<State*>(next->tagged());
+        next->storeTag(nullptr);
         ++stateReleaseDepth;
         delete next;
         --stateReleaseDepth;
@@ -1194,24 +1198,36 @@ StateBuffer& State::getBuffer()
 }
 
 //==============================================================================
+State::Tag& State::tag()
+{
+    if (tagged() == nullptr)
+        storeTag(new Tag);
+    return *tagged();
+}
+
+void State::dropTagIfBare() noexcept
+{
+    if (tagged() != nullptr && tagged()->isBare())
+    {
+        delete tagged();
+        storeTag(nullptr);
+    }
+}
+
 void State::setTag(const qix::ClassExpression* expression, const Class* classObject)
 {
     if (expression == nullptr)
     {
         if (tagged() == nullptr)
             return;
-        if (tagged()->streamName.isEmpty())
-        {
-            delete tagged();
-            storeTag(nullptr);
-            return;
-        }
-        classObject = nullptr;
+        tagged()->expression = nullptr;
+        tagged()->cachedClass = nullptr;
+        dropTagIfBare();
+        return;
     }
-    else if (tagged() == nullptr)
-        storeTag(new Tag{expression, {}, {}});
-    tagged()->expression = expression;
-    tagged()->cachedClass = classObject;
+    Tag& label = tag();
+    label.expression = expression;
+    label.cachedClass = classObject;
 }
 
 void State::setStreamName(const juce::String& name)
@@ -1220,16 +1236,37 @@ void State::setStreamName(const juce::String& name)
     {
         if (tagged() == nullptr)
             return;
-        if (tagged()->expression == nullptr)
-        {
-            delete tagged();
-            storeTag(nullptr);
-            return;
-        }
+        tagged()->streamName = juce::String();
+        dropTagIfBare();
+        return;
     }
-    else if (tagged() == nullptr)
-        storeTag(new Tag{nullptr, {}, {}});
-    tagged()->streamName = name;
+    tag().streamName = name;
+}
+
+void State::setUid(uint64_t newUid)
+{
+    if (newUid == 0)
+    {
+        if (tagged() == nullptr)
+            return;
+        tagged()->uid = 0;
+        dropTagIfBare();
+        return;
+    }
+    tag().uid = newUid;
+}
+
+void State::setChangeNumber(int64_t number)
+{
+    if (number == -1)
+    {
+        if (tagged() == nullptr)
+            return;
+        tagged()->changeNumber = -1;
+        dropTagIfBare();
+        return;
+    }
+    tag().changeNumber = number;
 }
 
 void State::setClassExpression(const qix::ClassExpression* expression)
@@ -1442,19 +1479,21 @@ void State::assign(const State& other)
 {
     if (this == &other)
         return;
-    if (other.tagged() != nullptr)
+    if (const Tag* const label = other.tagged(); label != nullptr)
     {
-        setTag(other.tagged()->expression, other.tagged()->cachedClass);
-        setStreamName(other.tagged()->streamName);
+        Tag& own = tag();
+        own.expression = label->expression;
+        own.cachedClass = label->cachedClass;
+        own.streamName = label->streamName;
+        own.uid = label->uid;
+        own.changeNumber = label->changeNumber;
     }
-    else
+    else if (tagged() != nullptr)
     {
-        setTag(nullptr, nullptr);
-        setStreamName({});
+        delete tagged();
+        storeTag(nullptr);
     }
-    uid = other.uid;
     version = other.version;
-    changeNumber = other.changeNumber;
     setKind(other.getKind());
     copyValueFrom(other);
 }
@@ -1463,7 +1502,7 @@ bool State::equals(const State& other) const
 {
     if (this == &other)
         return true;
-    if (uid != other.uid || version != other.version || getKind() != other.getKind()
+    if (getUid() != other.getUid() || version != other.version || getKind() != other.getKind()
         || getClassExpression() != other.getClassExpression())
         return false;
 
@@ -1533,7 +1572,7 @@ void foldState(uint64_t& h, const State* state)
         case State::Kind::String: fold(h, textHash(state->getString())); break;
         case State::Kind::WeakPointer: fold(h, state->getWeakPointerUid()); break;
         case State::Kind::OwnedPointer:
-            fold(h, state->getPointedState() != nullptr ? state->getPointedState()->uid : 0);
+            fold(h, state->getPointedState() != nullptr ? state->getPointedState()->getUid() : 0);
             break;
         case State::Kind::Variables:
             for (int i = 0; i < state->getNumVariables(); ++i)
@@ -1557,8 +1596,8 @@ void collectUids(const State* state, std::unordered_set<uint64_t>& uids)
 {
     if (state == nullptr)
         return;
-    if (state->uid != 0)
-        uids.insert(state->uid);
+    if (const uint64_t uid = state->getUid(); uid != 0)
+        uids.insert(uid);
     if (state->getKind() == State::Kind::OwnedPointer)
         collectUids(state->getPointedState().get(), uids);
     for (int i = 0; i < state->getNumVariables(); ++i)
@@ -1589,8 +1628,8 @@ StatePtr copyWithNewUids(const State& source, uint64_t key, const std::unordered
     StatePtr copy = new State();
     // assign shares children; they are replaced below by fresh copies.
     copy->assign(source);
-    copy->changeNumber = -1;
-    copy->uid = source.uid != 0 ? source.uid ^ key : 0;
+    copy->setChangeNumber(-1);
+    copy->setUid(source.getUid() != 0 ? source.getUid() ^ key : 0);
 
     switch (source.getKind())
     {
@@ -1618,7 +1657,7 @@ void clearUidsOf(State* state)
 {
     if (state == nullptr)
         return;
-    state->uid = 0;
+    state->setUid(0);
     if (state->getKind() == State::Kind::OwnedPointer)
         clearUidsOf(state->getPointedState().get());
     for (int i = 0; i < state->getNumVariables(); ++i)

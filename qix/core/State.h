@@ -48,7 +48,7 @@ public:
 // place (one payload shared by the kinds) and comes from a pool of its own.
 // The pool is safe across threads: a State built on one thread may be released
 // on another.
-class State
+class alignas(16) State
 {
 public:
     enum class Kind : int32_t
@@ -193,8 +193,14 @@ private:
 
 public:
     int32_t version = 0;
-    uint64_t uid = 0;
-    int64_t changeNumber = -1;
+
+    // The uid of the object the State describes (0: none) and the object's
+    // number of changes when it was exported (-1: not recorded). Only the
+    // States of objects have them: they are kept with the labels.
+    uint64_t getUid() const noexcept { return tagged() != nullptr ? tagged()->uid : 0; }
+    void setUid(uint64_t newUid);
+    int64_t getChangeNumber() const noexcept { return tagged() != nullptr ? tagged()->changeNumber : -1; }
+    void setChangeNumber(int64_t number);
 
     // The name of the text the State was read from, for messages; empty when
     // it was not read.
@@ -310,14 +316,22 @@ private:
     static_assert(static_cast<uintptr_t>(Kind::Buffer) <= kindMask);
 
     // The class expression a State is labelled with and the class found for
-    // it, and the name of the text it was read from. Most States of a
-    // document have none of them: they are kept apart, and present only while
-    // there is one, so that they do not widen every State.
+    // it, the name of the text it was read from, and the object's uid and
+    // change number. Most States of a document have none of them: they are
+    // kept apart, and present only while one is set, so that they do not
+    // widen every State.
     struct alignas(kindMask + 1) Tag
     {
-        const qix::ClassExpression* expression;
+        const qix::ClassExpression* expression = nullptr;
         ClassCache cachedClass;
         juce::String streamName;
+        uint64_t uid = 0;
+        int64_t changeNumber = -1;
+
+        bool isBare() const noexcept
+        {
+            return expression == nullptr && streamName.isEmpty() && uid == 0 && changeNumber == -1;
+        }
     };
 
     // The kind in the low bits of a word, the tag (aligned beyond them) in
@@ -329,6 +343,9 @@ private:
     Tag* tagged() const noexcept { return reinterpret_cast<Tag*>(kindAndTag & ~kindMask); }
     void storeTag(Tag* newTag) noexcept { kindAndTag = reinterpret_cast<uintptr_t>(newTag) | (kindAndTag & kindMask); }
     void storeKind(Kind newKind) noexcept { kindAndTag = (kindAndTag & ~kindMask) | static_cast<uintptr_t>(newKind); }
+    // The tag, made when there is none; and the tag gone once nothing is set in it.
+    Tag& tag();
+    void dropTagIfBare() noexcept;
 
     uint64_t getWord() const noexcept
     {

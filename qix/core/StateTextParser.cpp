@@ -655,7 +655,7 @@ StatePtr StateTextParser::parseState(bool topLevel)
 
         uint64_t uid = 0;
         if (const char c = nextByte(); (c == '@' || c == 'n') && uidToken(uid))
-            state->uid = uid;
+            state->setUid(uid);
 
         int32_t version = 0;
         if (nextByte() == '#' && versionToken(version))

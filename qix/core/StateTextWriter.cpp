@@ -464,7 +464,7 @@ void appendOneLine(std::string& out, const State& state, int depth)
         case State::Kind::OwnedPointer: {
             const auto& pointed = state.getPointedState();
             out += "=> ";
-            out.append(buffer, uidTo(buffer, pointed != nullptr ? pointed->uid : 0));
+            out.append(buffer, uidTo(buffer, pointed != nullptr ? pointed->getUid() : 0));
             return;
         }
         case State::Kind::Variables:
@@ -801,11 +801,11 @@ void StateTextWriter::writeLabels(const State& state)
         pendingSize += text.text.size() + 2;
         column += text.length + 2;
     }
-    if (state.uid != 0)
+    if (const uint64_t uid = state.getUid(); uid != 0)
     {
         beginPiece();
         char* out = room(24);
-        const size_t n = uidTo(out, state.uid);
+        const size_t n = uidTo(out, uid);
         out[n] = ' ';
         commitAscii(n + 1);
     }
@@ -826,10 +826,10 @@ bool StateTextWriter::measureLabels(const State& state)
 {
     if (auto* expression = state.getClassExpression(); expression != nullptr && expressionFits(expression))
         trial.measured += expressionText(expression).length + 2;
-    if (state.uid != 0)
+    if (const uint64_t uid = state.getUid(); uid != 0)
     {
         char buffer[24];
-        trial.measured += static_cast<int64_t>(uidTo(buffer, state.uid)) + 1;
+        trial.measured += static_cast<int64_t>(uidTo(buffer, uid)) + 1;
     }
     if (state.version != 0)
     {

@@ -309,7 +309,7 @@ bool DynamicVariableVector::load(ObjectImporter& importer)
         if (upgraded == nullptr)
             upgraded = new State(*current);
         StatePtr newValue = new State(*valueState);
-        newValue->uid = 0;
+        newValue->setUid(0);
         StatePtr newPointee = new State(*pointee);
         newPointee->setClassExpression(expression);
         for (int k = 0; k < newPointee->getNumVariables(); ++k)

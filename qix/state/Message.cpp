@@ -48,7 +48,7 @@ void MirroringMessage::apply(ExecutionContext& context)
         object->loadFromState(context, *objectState, space);
         return;
     }
-    if (objectState->uid == 0)
+    if (objectState->getUid() == 0)
         return;
     Object* created = Object::createObjectFromState(context, *objectState, space, 1, nullptr);
     if (created == nullptr)

@@ -724,7 +724,7 @@ bool DiffObjectSpaceMessage::load(ObjectImporter& importer)
                     ok = false;
                     break;
                 }
-                creations[entry.getPointedState()->uid] = entry.getPointedState();
+                creations[entry.getPointedState()->getUid()] = entry.getPointedState();
             }
     }
     {
@@ -816,7 +816,7 @@ void DiffObjectSpaceMessage::apply(ExecutionContext& context)
             continue;
         }
         StatePtr state = new State(*it->second);
-        state->changeNumber = static_cast<int64_t>(existing->getNumChanges());
+        state->setChangeNumber(static_cast<int64_t>(existing->getNumChanges()));
         converted[VariableAddress(existing)] = state;
         it = creationsLeft.erase(it);
     }
@@ -1280,7 +1280,7 @@ void DiffObjectSpaceMessage::setRecordValue(State& state, const RecordEntry& ent
         case State::Kind::WeakPointer: state.setWeakPointer(entry.word); break;
         default: state.setVoid(); break;
     }
-    state.changeNumber = entry.changeNumber;
+    state.setChangeNumber(entry.changeNumber);
 }
 
 StatePtr DiffObjectSpaceMessage::recordState(const RecordEntry& entry) const

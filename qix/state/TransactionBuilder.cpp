@@ -238,8 +238,9 @@ void CreateTransactionBuilderImplementation::recordState(const StatePtr& state, 
                 Object* part = object != nullptr && variable.name.isNotEmpty()
                                    ? object->getVariableByName(variable.name)
                                    : nullptr;
-                if (part == nullptr && variable.state != nullptr && variable.state->uid != 0 && getSpace() != nullptr)
-                    part = getSpace()->findObject(variable.state->uid);
+                if (part == nullptr && variable.state != nullptr && variable.state->getUid() != 0
+                    && getSpace() != nullptr)
+                    part = getSpace()->findObject(variable.state->getUid());
                 recordState(variable.state, part);
             }
         return;
@@ -287,7 +288,7 @@ void CreateTransactionBuilderImplementation::recordMapState(State& state, Object
             continue;
         // The temporary key must not take the uid of the live key.
         if (keyState->getPointedState() != nullptr)
-            keyState->getPointedState()->uid = 0;
+            keyState->getPointedState()->setUid(0);
         ObjectImporter importer(getCurrentExecutionContext(), keyState, nullptr);
         Object* key = nullptr;
         importer.readObject(nullptr, key, map->getKeyClass());

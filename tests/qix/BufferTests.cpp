@@ -568,7 +568,7 @@ TEST_F(Buffers, ABufferSharedByEveryEntryIsSavedOnceAndSharedAgainAfterLoading)
         ASSERT_EQ(state->getNumVariables(), 3);
         auto entryBuffer = [&](int i) { return state->getVariableState(i).getPointedState()->findVariable("buffer"); };
         ASSERT_EQ(entryBuffer(0)->getKind(), qix::State::Kind::OwnedPointer);
-        const uint64_t uid = entryBuffer(0)->getPointedState()->uid;
+        const uint64_t uid = entryBuffer(0)->getPointedState()->getUid();
         EXPECT_NE(uid, 0u);
         if (inSpace)
         {

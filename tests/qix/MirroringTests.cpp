@@ -712,11 +712,11 @@ TEST_F(Mirroring, CreationsOfExistingUidsBecomeChangesAndOlderStatesAreDropped)
     const qix::StatePtr saved = exporter.getRootState();
     qix::State& change = *saved->findVariable("changes")->getVariableState(0).getVariableState(1).getPointedState();
     change.setInteger(100);
-    change.changeNumber = 1;
+    change.setChangeNumber(1);
     apply(saved);
     EXPECT_EQ(existing->count.get(), 9) << "the mirror keeps its newer value";
 
-    change.changeNumber = static_cast<int64_t>(existing->count.getNumChanges()) + 5;
+    change.setChangeNumber(static_cast<int64_t>(existing->count.getNumChanges()) + 5);
     apply(saved);
     EXPECT_EQ(existing->count.get(), 100) << "a newer state is loaded";
 }

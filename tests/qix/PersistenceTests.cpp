@@ -261,10 +261,10 @@ TEST_F(Persistence, ChangeNumbersLiveInMemoryOnly)
     toy->count.set(5);
     toy->count.set(6);
     const qix::StatePtr tracked = qix::exportObjectToTrackedState(*toy, false, false);
-    EXPECT_EQ(tracked->changeNumber, 2);
-    EXPECT_EQ(tracked->findVariable("count")->changeNumber, 2);
+    EXPECT_EQ(tracked->getChangeNumber(), 2);
+    EXPECT_EQ(tracked->findVariable("count")->getChangeNumber(), 2);
     EXPECT_EQ(tracked->toText(), "'Toy {count = 6, size = 0}\n") << "the change number is not written";
-    EXPECT_EQ(qix::exportObjectToState(*toy, 0)->changeNumber, -1);
+    EXPECT_EQ(qix::exportObjectToState(*toy, 0)->getChangeNumber(), -1);
 }
 
 TEST_F(Persistence, HandBuiltExportsKeepTheirRoot)
@@ -431,7 +431,7 @@ TEST_F(Persistence, ChangeNumbersAndKeepNewerObjects)
         auto number = make<Number>("Number");
         number->setNumChanges(c.countBefore);
         qix::StatePtr state = new qix::State(int64_t{9});
-        state->changeNumber = 5;
+        state->setChangeNumber(5);
         qix::ObjectImporter importer(service->getExecutionContext(), state, nullptr, nullptr, c.keepNewer);
         EXPECT_TRUE(importer.importObject(*number));
         EXPECT_EQ(number->get(), c.expectedValue) << c.keepNewer << " " << c.countBefore;
@@ -479,7 +479,7 @@ TEST_F(Persistence, PointedObjectsReuseLiveObjectsOfTheirUid)
     live->count.set(40);
     live->size.set(41);
     qix::StatePtr pointee = parse("'Toy {size = 2}");
-    pointee->uid = live->getUid();
+    pointee->setUid(live->getUid());
     qix::ObjectImporter importer(service->getExecutionContext(), pointee, &space);
     EXPECT_EQ(importer.createPointedObject(nullptr, nullptr), live.get());
     EXPECT_EQ(live->count.get(), 3) << "declared defaults come back first";

@@ -192,7 +192,7 @@ TEST_F(OwnedPointers, LoadingTheSameClassKeepsAUidLessPointee)
 
     // A pointed State with a uid always goes through the importer's reading.
     auto withUid = stateOf(*source);
-    withUid->findVariable("child")->getPointedState()->uid = 0x77;
+    withUid->findVariable("child")->getPointedState()->setUid(0x77);
     ASSERT_TRUE(node->loadFromState(context, *withUid));
     EXPECT_NE(node->child.get(), pointee);
 }

@@ -299,7 +299,7 @@ TEST_F(Renames, FunctionRuleActionParametersGetFreshUidsFromAGeneratorSeededWith
     constexpr uint64_t key = 11 * 0x5DEECE66DULL + 11;
 
     StatePtr source = tagged("Number", in(1));
-    source->uid = 1;
+    source->setUid(1);
     const StatePtr parameters = list({{"source", source}, {"targets", list({{"", weak(1)}, {"", weak(7)}})}});
     const ClassExpression* old = ClassRegistry::getInstance().internTemplateInstance("FunctionRuleAction", parameters);
 
@@ -309,10 +309,10 @@ TEST_F(Renames, FunctionRuleActionParametersGetFreshUidsFromAGeneratorSeededWith
     EXPECT_EQ(upgraded->getName(), "FunctionLinkModifier");
     const State& renewed = *upgraded->getParameters();
     EXPECT_TRUE(renewed.equals(*parameters->renewUids(key))) << renewed.toString();
-    EXPECT_EQ(renewed.getVariableState(0).uid, 1 ^ key);
+    EXPECT_EQ(renewed.getVariableState(0).getUid(), 1 ^ key);
     EXPECT_EQ(renewed.getVariableState(1).getVariableState(0).getWeakPointerUid(), 1 ^ key);
     EXPECT_EQ(renewed.getVariableState(1).getVariableState(1).getWeakPointerUid(), 7u);
-    EXPECT_EQ(parameters->getVariableState(0).uid, 1u) << "the old parameters stay as they were";
+    EXPECT_EQ(parameters->getVariableState(0).getUid(), 1u) << "the old parameters stay as they were";
 
     EXPECT_EQ(tagged(old)->getUpgradedClassExpression(), upgraded) << "every load gives the same expression";
 

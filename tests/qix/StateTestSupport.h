@@ -110,7 +110,7 @@ inline StatePtr tagged(StatePtr s, const char* classText, uint64_t uid = 0, int3
 {
     if (classText != nullptr)
         s->setClassExpression(expr(classText));
-    s->uid = uid;
+    s->setUid(uid);
     s->version = version;
     return s;
 }

@@ -251,7 +251,10 @@ TEST_F(HostileStateText, DeepTreesBuiltInCodeAreReleasedAndRefusedBeyondTheReade
     {
         list,
         ownedPointer,
-        both
+        both,
+        // Lists whose States carry labels (a uid, a change number), which
+        // a release far down the tree hands back on the way.
+        labelledLists
     };
     const auto chain = [](int depth, Link link) {
         StatePtr tree = in(7);
@@ -264,6 +267,11 @@ TEST_F(HostileStateText, DeepTreesBuiltInCodeAreReleasedAndRefusedBeyondTheReade
             {
                 parent->addVariable("a", in(level));
                 parent->addVariable("b", tree);
+            }
+            if (link == Link::labelledLists)
+            {
+                parent->setUid(static_cast<uint64_t>(level));
+                parent->setChangeNumber(level);
             }
             tree = parent;
         }
@@ -287,6 +295,7 @@ TEST_F(HostileStateText, DeepTreesBuiltInCodeAreReleasedAndRefusedBeyondTheReade
         {"lists 200,000 deep", 200000, Link::list},
         {"owned pointers 200,000 deep", 200000, Link::ownedPointer},
         {"both 200,000 deep", 200000, Link::both},
+        {"labelled lists 200,000 deep", 200000, Link::labelledLists},
     };
     for (const auto& c : cases)
     {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <cstdlib>
 #include <limits>
 
@@ -21,8 +22,8 @@ TEST(StateValue, NewStateIsVoidWithoutLabels)
 {
     State s;
     EXPECT_EQ(s.getKind(), State::Kind::Void);
-    EXPECT_EQ(s.changeNumber, -1);
-    EXPECT_EQ(s.uid, 0u);
+    EXPECT_EQ(s.getChangeNumber(), -1);
+    EXPECT_EQ(s.getUid(), 0u);
     EXPECT_EQ(s.version, 0);
     EXPECT_EQ(s.getClassExpression(), nullptr);
     EXPECT_TRUE(s.getStreamName().isEmpty());
@@ -86,7 +87,7 @@ TEST(StateValue, RemovingAllVoidVariablesLeavesVoidButKeepsTheLabels)
     auto s = tagged(list({{"a", vd()}, {"b", vd()}}), nullptr, 5, 2);
     s->removeVoidVariables();
     EXPECT_EQ(s->getKind(), State::Kind::Void);
-    EXPECT_EQ(s->uid, 5u);
+    EXPECT_EQ(s->getUid(), 5u);
     EXPECT_EQ(s->version, 2);
 
     auto mixed = list({{"a", vd()}, {"b", in(1)}, {"c", vd()}});
@@ -116,21 +117,21 @@ TEST(StateValue, RenewUidsMovesReferencesInsideTheTreeOnly)
                              {"nil", weak(0)},
                              {"child", owned(tagged(list({{"back", weak(2)}}), nullptr, 2))}}),
                        "Foo", 1, 3);
-    root->changeNumber = 12;
+    root->setChangeNumber(12);
 
     auto copy = root->renewUids(key);
-    EXPECT_EQ(copy->uid, 1 ^ key);
+    EXPECT_EQ(copy->getUid(), 1 ^ key);
     EXPECT_EQ(copy->version, 3);
-    EXPECT_EQ(copy->changeNumber, -1);
+    EXPECT_EQ(copy->getChangeNumber(), -1);
     EXPECT_EQ(copy->getClassExpression(), expr("Foo"));
     EXPECT_EQ(copy->findVariable("self")->getWeakPointerUid(), 1 ^ key);
     EXPECT_EQ(copy->findVariable("outside")->getWeakPointerUid(), 7u);
     EXPECT_EQ(copy->findVariable("nil")->getWeakPointerUid(), 0u);
     auto& pointed = copy->findVariable("child")->getPointedState();
-    EXPECT_EQ(pointed->uid, 2 ^ key);
+    EXPECT_EQ(pointed->getUid(), 2 ^ key);
     EXPECT_EQ(pointed->findVariable("back")->getWeakPointerUid(), 2 ^ key);
     EXPECT_NE(pointed.get(), root->findVariable("child")->getPointedState().get());
-    EXPECT_EQ(root->uid, 1u);
+    EXPECT_EQ(root->getUid(), 1u);
 }
 
 TEST(StateValue, ClearUidsReachesEveryLevel)
@@ -138,10 +139,10 @@ TEST(StateValue, ClearUidsReachesEveryLevel)
     auto root =
         tagged(list({{"child", owned(tagged(list({{"x", tagged(in(1), nullptr, 9)}}), nullptr, 2))}}), nullptr, 1);
     root->clearUids();
-    EXPECT_EQ(root->uid, 0u);
+    EXPECT_EQ(root->getUid(), 0u);
     auto& pointed = root->findVariable("child")->getPointedState();
-    EXPECT_EQ(pointed->uid, 0u);
-    EXPECT_EQ(pointed->findVariable("x")->uid, 0u);
+    EXPECT_EQ(pointed->getUid(), 0u);
+    EXPECT_EQ(pointed->findVariable("x")->getUid(), 0u);
 }
 
 TEST(StateValue, EqualityTable)
@@ -151,7 +152,7 @@ TEST(StateValue, EqualityTable)
     foreign->setBuffer(bytes.size(), bytes.data(), false);
     auto withStream = in(1);
     withStream->setStreamName("somewhere");
-    withStream->changeNumber = 4;
+    withStream->setChangeNumber(4);
 
     struct Case
     {
@@ -478,7 +479,7 @@ TEST_F(StateClassLookup, LabelsGoWithTheirStateThroughCopiesAndChanges)
          [&] {
              State s(int64_t(4));
              s.setClass(objectClass);
-             s.uid = 7;
+             s.setUid(7);
              s.version = 3;
              return StatePtr(new State(s));
          },
@@ -523,7 +524,7 @@ TEST_F(StateClassLookup, LabelsGoWithTheirStateThroughCopiesAndChanges)
             EXPECT_EQ(s->getClassExpression()->toString(), c.expression);
         }
         EXPECT_EQ(s->getClass(), c.classObject);
-        EXPECT_EQ(s->uid, c.uid);
+        EXPECT_EQ(s->getUid(), c.uid);
         EXPECT_EQ(s->version, c.version);
         ExecutionContext silent;
         const StatePtr reread = State::parse(silent, s->toText(), "again");
@@ -639,26 +640,65 @@ TEST_F(StateClassLookup, ValuesOfEveryKindComeAndGoUnderALabel)
         {State::Kind::NativePointer, [&](State& s) { s.setNativePointer(&marker); }},
         {State::Kind::Buffer, [&](State& s) { s.setBuffer(sizeof(bytes), bytes, true); }},
     };
+    // The four labels a State may carry, each set, checked as set and cleared.
+    struct Label
+    {
+        const char* name;
+        std::function<void(State&)> set;
+        std::function<bool(const State&)> isSet;
+        std::function<void(State&)> clear;
+    };
+    const Label labels[] = {
+        {"class", [&](State& s) { s.setClass(libraryClass); },
+         [&](const State& s) { return s.getClass() == libraryClass; }, [](State& s) { s.setClassExpression(nullptr); }},
+        {"stream name", [](State& s) { s.setStreamName("a.state"); },
+         [](const State& s) { return s.getStreamName() == "a.state"; }, [](State& s) { s.setStreamName({}); }},
+        {"uid", [](State& s) { s.setUid(0x1234); }, [](const State& s) { return s.getUid() == 0x1234; },
+         [](State& s) { s.setUid(0); }},
+        {"change number", [](State& s) { s.setChangeNumber(0); },
+         [](const State& s) { return s.getChangeNumber() == 0; }, [](State& s) { s.setChangeNumber(-1); }},
+    };
+    constexpr int labelCount = static_cast<int>(std::size(labels));
+    int pair = 0;
     for (const auto& from : kinds)
         for (const auto& to : kinds)
         {
             SCOPED_TRACE(State::getKindName(from.kind) + " to " + State::getKindName(to.kind));
             StatePtr s = new State();
             from.set(*s);
-            s->setClass(libraryClass);
-            s->setStreamName("a.state");
+            for (const auto& label : labels)
+                label.set(*s);
             to.set(*s);
             EXPECT_EQ(s->getKind(), to.kind);
-            EXPECT_EQ(s->getClass(), libraryClass);
-            EXPECT_EQ(s->getStreamName(), "a.state");
-            s->setClassExpression(nullptr);
-            EXPECT_EQ(s->getKind(), to.kind);
-            EXPECT_EQ(s->getStreamName(), "a.state");
-            s->setStreamName({});
-            EXPECT_EQ(s->getKind(), to.kind);
+            for (const auto& label : labels)
+                EXPECT_TRUE(label.isSet(*s)) << label.name;
+            const StatePtr labelledCopy = new State(*s);
+            EXPECT_TRUE(labelledCopy->equals(*s));
+            for (const auto& label : labels)
+                EXPECT_TRUE(label.isSet(*labelledCopy)) << label.name;
+            // The labels go one by one, starting at a different one for each
+            // pair: those left stay, and so does the kind.
+            for (int cleared = 0; cleared < labelCount; ++cleared)
+            {
+                labels[(pair + cleared) % labelCount].clear(*s);
+                EXPECT_EQ(s->getKind(), to.kind);
+                for (int left = cleared + 1; left < labelCount; ++left)
+                    EXPECT_TRUE(labels[(pair + left) % labelCount].isSet(*s))
+                        << labels[(pair + left) % labelCount].name << " after " << cleared + 1 << " cleared";
+            }
             EXPECT_EQ(s->getClassExpression(), nullptr);
+            EXPECT_EQ(s->getStreamName(), "");
+            EXPECT_EQ(s->getUid(), 0u);
+            EXPECT_EQ(s->getChangeNumber(), -1);
             const StatePtr copy = new State(*s);
             EXPECT_TRUE(copy->equals(*s));
+            // Labels copied onto a labelled State replace its own; none
+            // copied clears them.
+            labelledCopy->assign(*s);
+            EXPECT_EQ(labelledCopy->getClassExpression(), nullptr);
+            EXPECT_EQ(labelledCopy->getUid(), 0u);
+            EXPECT_EQ(labelledCopy->getChangeNumber(), -1);
+            ++pair;
         }
 }
 

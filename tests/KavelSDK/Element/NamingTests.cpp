@@ -162,8 +162,8 @@ TEST_F(ElementTest, TheFrameUpdateClearsAStatusThatNoLongerHolds)
 // Walks two states of the same shape and gives every pair of uids.
 void collectUidPairs(const qix::State& a, const qix::State& b, std::vector<std::pair<uint64_t, uint64_t>>& pairs)
 {
-    if (a.uid != 0 || b.uid != 0)
-        pairs.emplace_back(a.uid, b.uid);
+    if (a.getUid() != 0 || b.getUid() != 0)
+        pairs.emplace_back(a.getUid(), b.getUid());
     if (a.getKind() == qix::State::Kind::WeakPointer && a.getWeakPointerUid() != 0)
         pairs.emplace_back(a.getWeakPointerUid(), b.getWeakPointerUid());
     if (a.getKind() == qix::State::Kind::OwnedPointer && a.getPointedState() != nullptr
