@@ -264,7 +264,9 @@ BENCHMARK(mirroringByHand)->Apply(tickSizes);
 class TwoThreadWorld : public MirroringServices
 {
 public:
-    explicit TwoThreadWorld(int objects)
+    // Without `mirrored` the space has no mirror: its edits are those of
+    // the mirrored space, and nothing else happens.
+    explicit TwoThreadWorld(int objects, bool mirrored = true)
     {
         source->setThreadId(platform::getCurrentThreadId());
         applier = std::thread([this] { applyLoop(); });
@@ -272,7 +274,8 @@ public:
             std::unique_lock<std::mutex> guard(lock);
             ready.wait(guard, [this] { return applierStarted; });
         }
-        sourceSpace->enableMirroring(mirror.get(), true, 60.0);
+        if (mirrored)
+            sourceSpace->enableMirroring(mirror.get(), true, 60.0);
         auto* vectorClass = qix::findClass("OwnedVector(Object)");
         items = vectorClass != nullptr ? dynamic_cast<qix::ObjectOwnedVector*>(vectorClass->createObject()) : nullptr;
         if (items == nullptr)
@@ -290,6 +293,8 @@ public:
             items->append(object, true);
             fields.push_back(fieldsOf(*object));
         }
+        if (!mirrored)
+            return;
         sourceSpace->getMirrorer()->flush();
         applyOnTheOtherThread();
     }
@@ -462,4 +467,32 @@ void mirroringTwoThreadsMoving(benchmark::State& state)
     runTwoThreads(state, true);
 }
 BENCHMARK(mirroringTwoThreadsMoving)->Apply(twoThreadSizes);
+
+// The baseline of both: the same edits of the same space with no mirror, the
+// time of the edit alone. What it costs per field grows with the space as
+// the edit within a mirrored tick does; the rest of a tick is the mirroring.
+void editsWithoutMirroring(benchmark::State& state, bool moving)
+{
+    const int changed = static_cast<int>(state.range(0));
+    TwoThreadWorld world(static_cast<int>(state.range(1)), false);
+    if (!world.isReady())
+    {
+        state.SkipWithError("no owned vector of objects");
+        return;
+    }
+    double editSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        world.edit(changed, moving);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        editSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["usPerField"] = editSeconds * 1e6 / n / changed;
+    state.SetItemsProcessed(state.iterations() * changed);
+}
+BENCHMARK_CAPTURE(editsWithoutMirroring, sameFields, false)->Apply(twoThreadSizes);
+BENCHMARK_CAPTURE(editsWithoutMirroring, moving, true)->Apply(twoThreadSizes);
 } // namespace
