@@ -73,10 +73,20 @@ void StateTextBuffer::unmap() noexcept
     textPages = 0;
     filled = 0;
     parsed = {};
+    nextPage = 0;
+    nextUnit = 0;
+    fineGoneTo = 0;
+    heldUnits.clear();
+    kept.clear();
 }
 
 bool StateTextBuffer::read(juce::InputStream& input)
 {
+    // A buffer read again holds the new text alone.
+    unmap();
+    beyond.clear();
+    droppedBytes = 0;
+    dropCalls = 0;
     const int64_t total = input.getTotalLength() - input.getPosition();
     if (total < 0 || static_cast<uint64_t>(total) < smallest || static_cast<uint64_t>(total) > SIZE_MAX / 4)
         return false;

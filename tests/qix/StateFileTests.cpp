@@ -604,6 +604,38 @@ TEST(StateTextBuffer, LittleOfALargeTextIsLeftOnceItIsRead)
     }
 }
 
+// One buffer may read one text after another: the second is read whole and
+// parses as from memory, whatever the first left behind (its pages gone, the
+// reading's place, its counts).
+TEST(StateTextBuffer, ABufferReadAgainHoldsTheNewTextWhole)
+{
+    constexpr size_t megabyte = size_t(1) << 20;
+    const std::string first = linesOfValues(5 * megabyte) + "  last = 1\n}\n";
+    const std::string second = "{\n  other = 2," + linesOfValues(2 * megabyte + 777).substr(1) + "  last = 3\n}\n";
+    StateTextBuffer buffer;
+    for (const std::string* text : {&first, &second, &first})
+    {
+        juce::MemoryInputStream input(text->data(), text->size(), false);
+        ASSERT_TRUE(buffer.read(input));
+        ASSERT_EQ(buffer.text().size(), text->size());
+        EXPECT_TRUE(buffer.text() == *text);
+        RecordingContext fromBuffer, fromMemory;
+        StatePtr read;
+        {
+            StateTextParser parser(buffer.text(), buffer, "large", fromBuffer.context);
+            read = parser.parseState(true);
+        }
+        StateTextParser parser(juce::String::fromUTF8(text->data(), static_cast<int>(text->size())), "large",
+                               fromMemory.context);
+        const StatePtr expected = parser.parseState(true);
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_TRUE(read->equals(*expected));
+        EXPECT_GT(buffer.getDroppedBytes(), text->size() / 2);
+        EXPECT_LE(buffer.getDroppedBytes(), text->size());
+    }
+}
+
 // A text that carries bytes of a file name is saved as escapes and read back
 // exactly, and the file stays UTF-8: written as the code points that carry
 // them (surrogates), they made the reader take the whole file for
