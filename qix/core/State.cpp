@@ -1216,57 +1216,36 @@ void State::dropTagIfBare() noexcept
 
 void State::setTag(const qix::ClassExpression* expression, const Class* classObject)
 {
-    if (expression == nullptr)
-    {
-        if (tagged() == nullptr)
-            return;
-        tagged()->expression = nullptr;
-        tagged()->cachedClass = nullptr;
-        dropTagIfBare();
+    if (expression == nullptr && tagged() == nullptr)
         return;
-    }
     Tag& label = tag();
     label.expression = expression;
-    label.cachedClass = classObject;
+    label.cachedClass = expression != nullptr ? classObject : nullptr;
+    dropTagIfBare();
 }
 
 void State::setStreamName(const juce::String& name)
 {
-    if (name.isEmpty())
-    {
-        if (tagged() == nullptr)
-            return;
-        tagged()->streamName = juce::String();
-        dropTagIfBare();
+    if (name.isEmpty() && tagged() == nullptr)
         return;
-    }
     tag().streamName = name;
+    dropTagIfBare();
 }
 
 void State::setUid(uint64_t newUid)
 {
-    if (newUid == 0)
-    {
-        if (tagged() == nullptr)
-            return;
-        tagged()->uid = 0;
-        dropTagIfBare();
+    if (newUid == 0 && tagged() == nullptr)
         return;
-    }
     tag().uid = newUid;
+    dropTagIfBare();
 }
 
 void State::setChangeNumber(int64_t number)
 {
-    if (number == -1)
-    {
-        if (tagged() == nullptr)
-            return;
-        tagged()->changeNumber = -1;
-        dropTagIfBare();
+    if (number == -1 && tagged() == nullptr)
         return;
-    }
     tag().changeNumber = number;
+    dropTagIfBare();
 }
 
 void State::setClassExpression(const qix::ClassExpression* expression)

@@ -343,7 +343,8 @@ private:
     Tag* tagged() const noexcept { return reinterpret_cast<Tag*>(kindAndTag & ~kindMask); }
     void storeTag(Tag* newTag) noexcept { kindAndTag = reinterpret_cast<uintptr_t>(newTag) | (kindAndTag & kindMask); }
     void storeKind(Kind newKind) noexcept { kindAndTag = (kindAndTag & ~kindMask) | static_cast<uintptr_t>(newKind); }
-    // The tag, made when there is none; and the tag gone once nothing is set in it.
+    // The tag, made when there is none; and the tag gone once nothing is set
+    // in it. A label is set in the tag and cleared in it before it may go.
     Tag& tag();
     void dropTagIfBare() noexcept;
 
