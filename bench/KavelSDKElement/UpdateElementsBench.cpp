@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -107,6 +108,14 @@ private:
     std::unique_ptr<enginetest::TestTask> task;
 };
 
+// Seconds per element and pass.
+void countPerElement(benchmark::State& state, int count)
+{
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["perElement"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void updateRegisteredElements(benchmark::State& state)
 {
     const auto groups = static_cast<int>(state.range(0));
@@ -141,26 +150,81 @@ struct PlainUpdated
     char payload[sizeof(BenchElement) - sizeof(int64_t) - sizeof(void*)]{};
 };
 
-void plainLoopOverObjects(benchmark::State& state)
+// `count` objects of type `Visited`, each allocated on its own, one pass
+// over them a frame in the order they were made.
+template <class Visited, class... Arguments>
+void passOverSeparateObjects(benchmark::State& state, const Arguments&... arguments)
 {
     const auto count = static_cast<int>(state.range(0) * state.range(1));
-    std::vector<std::unique_ptr<PlainUpdated>> objects;
+    std::vector<std::unique_ptr<Visited>> objects;
     objects.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        objects.push_back(std::make_unique<PlainUpdated>());
+        objects.push_back(std::make_unique<Visited>());
     int64_t frame = 0;
     for (auto _ : state)
     {
         ++frame;
         for (const auto& object : objects)
-            object->update(frame);
+            object->update(frame, arguments...);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["perElement"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countPerElement(state, count);
+}
+
+void plainLoopOverObjects(benchmark::State& state)
+{
+    passOverSeparateObjects<PlainUpdated>(state);
 }
 BENCHMARK(plainLoopOverObjects)->Args({10, 100})->Args({100, 100})->Args({316, 316})->Unit(benchmark::kMillisecond);
+
+// The second baseline: as many objects of an element's size and alignment,
+// each read where the per-frame pass reads an element (its header, its
+// runtime fields, the values of its status and its child list's holder)
+// and written once: what that many lines cost at least on this machine, in
+// the order the tree makes them and with nothing else to do.
+struct alignas(64) ElementLines
+{
+    virtual ~ElementLines() = default;
+    virtual void update(int64_t frame, const std::array<size_t, 4>& lines)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(this);
+        unsigned sum = 0;
+        for (const size_t line : lines)
+            sum += bytes[line];
+        lastFrame = frame + (sum & 1U);
+    }
+    int64_t lastFrame = 0;
+    unsigned char payload[sizeof(BenchElement) - sizeof(int64_t) - sizeof(void*)]{};
+};
+static_assert(sizeof(ElementLines) == sizeof(BenchElement));
+
+// A value lies right after its variable's object header, as a vector's list does.
+[[gnu::noinline]] std::array<size_t, 4> linesReadOf(const BenchElement& leaf)
+{
+    const auto at = [&leaf](const qix::Object& variable) {
+        return static_cast<size_t>(reinterpret_cast<const char*>(&variable) - reinterpret_cast<const char*>(&leaf))
+               + sizeof(qix::Object);
+    };
+    return {sizeof(qix::Object), at(leaf.status.state), at(leaf.status.message), at(leaf.children)};
+}
+
+void plainLoopOverElementLines(benchmark::State& state)
+{
+    // Where the pass reads a leaf, taken from a leaf.
+    std::array<size_t, 4> lines{};
+    {
+        World world;
+        auto* leaf = new BenchElement();
+        lines = linesReadOf(*leaf);
+        delete leaf;
+    }
+    passOverSeparateObjects<ElementLines>(state, lines);
+}
+BENCHMARK(plainLoopOverElementLines)
+    ->Args({10, 100})
+    ->Args({100, 100})
+    ->Args({316, 316})
+    ->Unit(benchmark::kMillisecond);
 
 // Taking a shown tree down: every registered leaf is deactivated, unloaded
 // and unregistered from the per-frame update, one by one. Its cost per
@@ -178,9 +242,7 @@ void clearRegisteredElements(benchmark::State& state)
         state.ResumeTiming();
         world.space().clearRootElement();
     }
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["perElement"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countPerElement(state, count);
 }
 BENCHMARK(clearRegisteredElements)->Args({10, 100})->Args({100, 100})->Args({316, 316})->Unit(benchmark::kMillisecond);
 
@@ -202,9 +264,7 @@ void activateFlatList(benchmark::State& state)
         world.space().clearRootElement();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["perElement"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countPerElement(state, count);
 }
 BENCHMARK(activateFlatList)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 } // namespace
