@@ -27,6 +27,9 @@ private:
     }
 
     kglsl::ShaderStruct& merged;
+    // Whether the struct being merged is being copied: only that struct takes
+    // the unit's members.
+    bool merging = false;
 };
 
 namespace t = kglsl::glsl::terminal;
@@ -47,6 +50,16 @@ void MergeCustomSourceCodeRewriter::visitPostfixExpression(GLSLPostfixExpression
 
 void MergeCustomSourceCodeRewriter::visitStructSpecifier(GLSLStructSpecifier* node)
 {
+    // A struct declared within what is copied into the merged struct (the
+    // return type of one of the unit's functions, or a struct a function
+    // declares for itself) is copied as it is: were it merged too, it would
+    // take that function again, and without end.
+    if (merging)
+    {
+        Rewriter::visitStructSpecifier(node);
+        return;
+    }
+    merging = true;
     const Token keyword(node->symbol, 0, 0);
     const StringGenericToken noName(t::Identifier, std::string());
     auto copy = std::make_unique<GLSLStructSpecifier>(node->name ? *node->name : keyword,
@@ -91,6 +104,7 @@ void MergeCustomSourceCodeRewriter::visitStructSpecifier(GLSLStructSpecifier* no
         if (auto rewritten = copyOf(function))
             append(std::move(rewritten));
     result = std::move(copy);
+    merging = false;
 }
 
 namespace kglsl

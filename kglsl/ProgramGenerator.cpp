@@ -671,6 +671,13 @@ void EnumerateDependentStructsVisitor::visitTypeSpecifier(GLSLTypeSpecifier* nod
     DefaultVisitor::visitTypeSpecifier(node);
 }
 
+void EnumerateDependentStructsVisitor::visitStructSpecifier(GLSLStructSpecifier* node)
+{
+    if (node->structName && !node->structName->value.empty())
+        seen.insert(node->structName->value);
+    DefaultVisitor::visitStructSpecifier(node);
+}
+
 // --- Function order ----------------------------------------------------------------
 
 bool ReorderFunctionsVisitor::reorder(const std::vector<GLSLFunctionDefinition*>& functions,

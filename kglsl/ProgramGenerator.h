@@ -72,6 +72,9 @@ public:
     }
 
     void visitTypeSpecifier(GLSLTypeSpecifier* node) override;
+    // A struct declared within the code itself (a function's return type, a
+    // local declaration) is printed with that code: its name needs no lookup.
+    void visitStructSpecifier(GLSLStructSpecifier* node) override;
 
     ShaderLibrary& library;
     std::set<std::string> seen;
