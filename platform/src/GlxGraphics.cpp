@@ -10,12 +10,16 @@
 // pointers that stay null until glewInit, which runs only once a context exists.
 #include <GL/glx.h>
 #include <GL/glxext.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::glx
@@ -204,6 +208,31 @@ void setNetWmState(::Display* display, Window window, bool topMost)
     XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
 }
+// GLX unloads the OpenGL driver it loaded for a display when the last display
+// that uses it closes. The driver stays loaded until the process ends
+// instead: a display opened later reuses it rather than loading and starting
+// it again, and the blocks the driver keeps for good can still be told apart
+// by its name at exit (with its code unmapped, the leak check's reports and
+// suppressions see an address in no module).
+void keepOpenGLDriversLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so"))
+                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+    {
+        // Already loaded: this marks it as never unloaded, and the extra
+        // reference is given back at once.
+        if (void* handle = ::dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+            ::dlclose(handle);
+    }
+}
 } // namespace
 
 Display::Display()
@@ -220,6 +249,7 @@ Display::~Display()
     if (native == nullptr)
         return;
     releaseScreen(*this, 0);
+    keepOpenGLDriversLoaded();
     XCloseDisplay(static_cast<::Display*>(native));
 }
 
