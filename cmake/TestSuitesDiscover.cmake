@@ -1,9 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Run after a test program is built (see TestSuites.cmake): lists its tests and
-# writes one ctest entry per suite, and one per test named in OWN_PROCESS. The
-# suites named in OWN_DISPLAY run through DISPLAY_RUNNER, on an X server of
-# their own.
+# writes one ctest entry per suite, and one per test named in OWN_PROCESS or
+# of a suite named in SPLIT. The suites named in OWN_DISPLAY run through
+# DISPLAY_RUNNER, on an X server of their own.
 #
 # A suite counts as skipped only when none of its tests passed, every one was
 # skipped and nothing follows the list of skipped tests: a suite with a failed
@@ -22,6 +22,7 @@ endif()
 
 string(REPLACE ":" ";" _own "${OWN_PROCESS}")
 string(REPLACE ":" ";" _own_display "${OWN_DISPLAY}")
+string(REPLACE ":" ";" _split "${SPLIT}")
 set(_skipped "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [^\n]*\n(\\[  SKIPPED \\] [^\n]*\n)*$")
 string(REPLACE "\\" "\\\\" _skipped_quoted "${_skipped}")
 string(REPLACE "\n" "\\n" _skipped_quoted "${_skipped_quoted}")
@@ -50,7 +51,7 @@ macro(_kavel_end_suite)
     list(APPEND _known_suites "${_suite}")
     set(_excluded "")
     foreach(_test IN LISTS _suite_tests)
-      if("${_suite}.${_test}" IN_LIST _own)
+      if("${_suite}.${_test}" IN_LIST _own OR "${_suite}" IN_LIST _split)
         list(APPEND _excluded "${_suite}.${_test}")
         list(APPEND _known "${_suite}.${_test}")
       endif()
@@ -96,6 +97,12 @@ endforeach()
 foreach(_name IN LISTS _own_display)
   if(NOT _name IN_LIST _known_suites)
     message(FATAL_ERROR "${TEST_EXECUTABLE} has no test suite ${_name} to run on an X server of its own")
+  endif()
+endforeach()
+
+foreach(_name IN LISTS _split)
+  if(NOT _name IN_LIST _known_suites)
+    message(FATAL_ERROR "${TEST_EXECUTABLE} has no test suite ${_name} to split into its tests")
   endif()
 endforeach()
 

@@ -3,5 +3,5 @@
 # Run tools/format.sh to apply it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -v '^fuzz/corpus/')
-clang-format-14 --dry-run -Werror "${files[@]}"
+git ls-files -z '*.cpp' '*.h' | grep -zv '^fuzz/corpus/' |
+  xargs -0 -n 64 -P "$(nproc)" clang-format-14 --dry-run -Werror

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole test suite under a virtual X
-# display; then builds everything again with ThreadSanitizer, its units
-# batched in reverse order, and runs the test programs of the modules with
-# threaded code once more.
+# display; then builds the test programs of the modules with threaded code
+# again with ThreadSanitizer, their units batched in reverse order, and runs
+# them once more. Each run ends with the wall and CPU time of its phases and
+# the slowest ctest entries of its test phases.
 #
 #   tools/test.sh                      every phase, in order
 #   tools/test.sh --phase NAME ...     only the phases named (setup, checks,
@@ -53,16 +54,9 @@ if [ "${CI:-}" = true ]; then
   export CCACHE_DISABLE=1
 fi
 
-# The test programs of the modules with threaded code, and whether each talks
-# to the X server.
+# The test programs of the modules with threaded code. ":X" marks those that
+# talk to the X server (every program runs under the run's virtual server).
 tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKElement:X KavelSDKNode:X KavelSDKType:X KavelSDKDevice:X KavelSDKGraphics:X KavelSDKRenderable:X KavelSDKVideoProcessor:X graphics:X kedid:X platform:X PluginsAudio:X PluginsControlVideoOutput:X DemoPlayer:X)
-# Tests that read the process's own State pool from a fresh start, or that
-# lean on where its free blocks lie (other tests leave some behind): ctest runs
-# every test in a process of its own, and so does the ThreadSanitizer run for
-# these (each program's other tests run together, and leave the pool as they
-# leave it).
-tsan_own_process_tests=(qix:CrossThread.ReleasingALargeTreeHandsWholeChunksBack qix:CrossThread.StatesGivenBackInAnyOrderComeBackInAddressOrder
-  qix:CrossThread.AThreadThatEndsLeavesNoBlockBehind)
 
 # Sanitizer builds keep line tables only (-g1): reports still name function,
 # file and line, and the compilers and the linker write a fraction of the
@@ -77,10 +71,20 @@ tsan_own_process_tests=(qix:CrossThread.ReleasingALargeTreeHandsWholeChunksBack 
 # would carry about a hundred megabytes of load-time relocations each for
 # those records. They are linked at a fixed address instead (ThreadSanitizer
 # needs position-independent programs; its build has no such records).
-configure() { # build folder, sanitizers, reversed batches, program link flags
+#
+# The second build compiles only the programs of tsan_programs; the first
+# compiles the other test programs' units each on its own, so that none of
+# theirs relies on a neighbour's includes either.
+configure() { # build folder, sanitizers, reversed batches, program link flags, more cmake options...
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DCMAKE_EXE_LINKER_FLAGS="$4 -Wl,--compress-debug-sections=zlib" \
-    -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" > /dev/null
+    -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" "${@:5}" > /dev/null
+}
+tsan_names() {
+  local p
+  for p in "${tsan_programs[@]}"; do
+    echo "${p%%:*}"
+  done
 }
 
 # The output of each failed test once more, after ctest's summary: in a long
@@ -95,6 +99,69 @@ show_failures() { # build folder
   done < "$failed"
 }
 
+# Runs a build's ctest entries side by side under the run's virtual X server
+# (all of them, or those whose names match the expression), keeping ctest's
+# output for the phase table's slowest entries.
+run_tests() { # build folder, phase, name expression
+  local select=()
+  [ -z "$3" ] || select=(-R "$3")
+  local status=0
+  "${xvfb[@]}" ctest --test-dir "$1" "${select[@]}" --output-on-failure -j "$jobs" --timeout 600 |
+    tee "$1/ctest-output.log" || status=$?
+  if [ "$status" -ne 0 ]; then
+    show_failures "$1"
+    return "$status"
+  fi
+}
+
+# Phase times: wall from the clock, CPU from what the phase's processes used
+# (user and system time of this shell's finished children, from the kernel).
+declare -A phase_wall phase_cpu
+timed_phases=()
+current_phase=""
+children_cpu() {
+  awk -v tick="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.1f", ($14 + $15) / tick }' "/proc/$$/stat"
+}
+end_phase() {
+  [ -n "$current_phase" ] || return 0
+  phase_wall[$current_phase]=$(awk -v a="$phase_started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  phase_cpu[$current_phase]=$(awk -v a="$phase_cpu_before" -v b="$(children_cpu)" 'BEGIN { printf "%.1f", b - a }')
+  current_phase=""
+}
+
+# The slowest entries of a ctest run, from the output it printed.
+slowest_entries() { # ctest output
+  grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$1" |
+    sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]+ *[A-Za-z* ]+ +([0-9.]+) sec.*/\2 \1/;t;d' |
+    sort -rn | head -n 10 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+}
+
+print_phase_table() {
+  # A phase that failed gets its line too.
+  end_phase
+  [ ${#timed_phases[@]} -gt 0 ] || return 0
+  echo
+  echo "Phase times ($jobs cores):"
+  printf '| %-11s | %9s | %9s |\n' phase "wall (s)" "CPU (s)"
+  printf '| %-11s | %9s | %9s |\n' --- --- ---
+  local total_wall=0 total_cpu=0
+  for phase in "${timed_phases[@]}"; do
+    printf '| %-11s | %9.1f | %9.1f |\n' "$phase" "${phase_wall[$phase]}" "${phase_cpu[$phase]}"
+    total_wall=$(awk -v a="$total_wall" -v b="${phase_wall[$phase]}" 'BEGIN { print a + b }')
+    total_cpu=$(awk -v a="$total_cpu" -v b="${phase_cpu[$phase]}" 'BEGIN { print a + b }')
+  done
+  printf '| %-11s | %9.1f | %9.1f |\n' total "$total_wall" "$total_cpu"
+  for phase in asan-tests tsan-tests; do
+    local log="$root/${phase%%-*}/ctest-output.log"
+    if [[ " ${timed_phases[*]} " == *" $phase "* ]] && [ -f "$log" ]; then
+      echo
+      echo "Slowest ctest entries of $phase:"
+      slowest_entries "$log"
+    fi
+  done
+}
+trap print_phase_table EXIT
+
 run_phase() {
   case "$1" in
     setup) bash tools/setup.sh ;;
@@ -103,44 +170,31 @@ run_phase() {
       bash tools/check-includes.sh
       ;;
     asan-build)
-      configure "$root/asan" address,undefined OFF -no-pie
+      configure "$root/asan" address,undefined OFF -no-pie \
+        -DKAVEL_UNITY_CHECKED_PROGRAMS="$(tsan_names | paste -sd ';')"
       cmake --build "$root/asan" -j "$jobs"
       ;;
     asan-tests)
-      if ! "${xvfb[@]}" ctest --test-dir "$root/asan" --output-on-failure -j "$jobs" --timeout 600; then
-        show_failures "$root/asan"
-        return 1
-      fi
+      run_tests "$root/asan" asan-tests ""
       ;;
     tsan-build)
-      # Everything is compiled, though only the programs with threaded code
-      # run: this build's reversed batches are what finds a unit that leans
-      # on a neighbour's includes, in every target.
+      # Only the programs that run under ThreadSanitizer, and what they need.
+      # Their units are batched in reverse order: a unit sees other
+      # neighbours' includes there than in the first build, so a unit of
+      # those libraries and programs that leans on a neighbour's includes
+      # fails one of the two builds.
       # On CI the first build has done its work by now: its disk space goes
       # back before the second build takes as much again.
       if [ "${CI:-}" = true ]; then
         rm -rf "$root/asan"
       fi
       configure "$root/tsan" thread ON ""
-      cmake --build "$root/tsan" -j "$jobs"
+      local targets
+      mapfile -t targets < <(tsan_names | sed 's/$/_tests/')
+      cmake --build "$root/tsan" -j "$jobs" --target "${targets[@]}"
       ;;
     tsan-tests)
-      for p in "${tsan_programs[@]}"; do
-        local name="${p%%:*}" runner=()
-        [ "$p" = "${p%:X}" ] || runner=("${xvfb[@]}")
-        local program="$root/tsan/tests/${name}_tests" alone=()
-        for t in "${tsan_own_process_tests[@]}"; do
-          [ "${t%%:*}" != "$name" ] || alone+=("${t#*:}")
-        done
-        if [ ${#alone[@]} -eq 0 ]; then
-          "${runner[@]}" "$program" --gtest_brief=1
-        else
-          "${runner[@]}" "$program" --gtest_brief=1 --gtest_filter="-$(IFS=:; echo "${alone[*]}")"
-          for t in "${alone[@]}"; do
-            "${runner[@]}" "$program" --gtest_brief=1 --gtest_filter="$t"
-          done
-        fi
-      done
+      run_tests "$root/tsan" tsan-tests "^($(tsan_names | paste -sd '|')):"
       ;;
     *)
       echo "tools/test.sh: no phase '$1'" >&2
@@ -149,6 +203,26 @@ run_phase() {
   esac
 }
 
+# What the run ran on: the packages that decide how the programs are built
+# and what the OpenGL driver and the leak check do, and the processor, whose
+# features the driver's code generator picks from.
+print_versions() {
+  echo "Packages:"
+  dpkg-query -W -f='  ${Package} ${Version}\n' gcc-12 g++-12 libc6 libgl1-mesa-dri libglx-mesa0 libllvm15 libglvnd0 \
+    xvfb juce-modules-source libavcodec-dev libavformat-dev 2> /dev/null || true
+  echo "Processor: $(grep -m1 '^model name' /proc/cpuinfo | sed 's/^[^:]*: //'), $jobs cores"
+}
+versions_printed=0
+
 for phase in "${phases[@]}"; do
+  if [ "$phase" != setup ] && [ "$versions_printed" = 0 ]; then
+    print_versions
+    versions_printed=1
+  fi
+  timed_phases+=("$phase")
+  current_phase=$phase
+  phase_started=$(date +%s.%N)
+  phase_cpu_before=$(children_cpu)
   run_phase "$phase"
+  end_phase
 done
