@@ -509,6 +509,53 @@ TEST_F(DocumentMoves, MovesAndClonesThatCannotBeDoneReportWhyAndLeaveEverythingI
     EXPECT_FALSE(exists("sub/gone.compo"));
 }
 
+// Moves posted from one thread and requests posted from another on the same
+// documents: each posting thread takes the document's address as it was
+// taken where the data thread moves it, never reading its owners meanwhile
+// (run under ThreadSanitizer), and the data thread carries everything out.
+TEST_F(DocumentMoves, MovesAndRequestsPostedFromTwoThreadsOnTheSameDocumentsAreCarriedOut)
+{
+    constexpr int repetitions = 20;
+    constexpr int movesPerRepetition = 6;
+    for (int repetition = 0; repetition < repetitions; ++repetition)
+    {
+        SCOPED_TRACE(repetition);
+        std::thread moving([&] {
+            for (int move = 0; move < movesPerRepetition; ++move)
+            {
+                const char* to = move % 2 == 0 ? "Media/sub" : "Media";
+                single->moveInto(to, "demo.compo");
+                folder->moveInto(to, "show.compo");
+            }
+        });
+        std::thread asking([&] {
+            for (int round = 0; round < movesPerRepetition; ++round)
+                for (Document* document : {single, folder})
+                {
+                    document->addUser(nullptr);
+                    document->checkIsUpToDate();
+                    document->save({});
+                    document->removeUser(nullptr);
+                }
+        });
+        moving.join();
+        asking.join();
+        // What was posted before these two calls has been applied after them.
+        onDataThread([] {});
+        onDataThread([] {});
+        ASSERT_TRUE(eventually([&] {
+            return documentAt("demo.compo") == single && documentAt("show.compo") == folder
+                   && single->numUsers.getValue() == 1 && folder->numUsers.getValue() == 1;
+        })) << lines();
+    }
+    EXPECT_TRUE(textOf("demo.compo").contains("\"demo\""));
+    EXPECT_TRUE(textOf("show.compo/.content").contains("\"show\""));
+    EXPECT_EQ(textOf("show.compo/inner/pic.txt"), "pic");
+    EXPECT_FALSE(exists("sub/demo.compo"));
+    EXPECT_FALSE(exists("sub/show.compo"));
+    EXPECT_EQ(countStarting("error"), 0) << lines();
+}
+
 // A name on Linux is bytes: names that are not UTF-8 are listed with names of
 // their own, and the file of each is read, saved, moved and cloned under its
 // exact bytes, never under the bytes of another name (here the UTF-8 of the
