@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -706,6 +707,29 @@ bool moveDocumentFile(const juce::File& source, const juce::File& target)
     return true;
 }
 
+// The shared locks of the folders a move takes its files from and to, in
+// one order whatever the direction, so that two moves never wait on each
+// other. A listing rids a folder of leftovers under its exclusive lock: it
+// waits until the move is done, and never takes a side file the move has
+// given a second name, nor a staged file, for what a stopped move left.
+class MoveFolderLocks
+{
+public:
+    MoveFolderLocks(const juce::File& from, const juce::File& to)
+    {
+        std::string first = qix::getNativePath(from);
+        std::string second = qix::getNativePath(to);
+        if (second < first)
+            std::swap(first, second);
+        locks.push_back(std::make_unique<platform::DirectoryLock>(first, platform::DirectoryLock::Mode::shared));
+        if (second != first)
+            locks.push_back(std::make_unique<platform::DirectoryLock>(second, platform::DirectoryLock::Mode::shared));
+    }
+
+private:
+    std::vector<std::unique_ptr<platform::DirectoryLock>> locks;
+};
+
 // The characters a document name cannot carry into a file name.
 juce::String withoutFileNameCharacters(juce::String text)
 {
@@ -1099,6 +1123,9 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
                                 qix::ExecutionContext& context)
 {
     const juce::File former = nativeFile.getValue();
+    const juce::File folder = destinationDirectory != nullptr ? destinationDirectory->nativeFile.getValue()
+                                                              : destination.getParentDirectory();
+    const MoveFolderLocks locks(former.getParentDirectory(), folder);
     // The ".bin" named after the document goes with it, named after the
     // document's new name (the side file of a state is found by that name).
     const juce::File companion = qix::getSiblingNamed(former, former.getFileName() + ".bin");
@@ -1114,8 +1141,6 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
         moveSingleFileVersions(former, destination, context);
         return true;
     }
-    const juce::File folder = destinationDirectory != nullptr ? destinationDirectory->nativeFile.getValue()
-                                                              : destination.getParentDirectory();
     const juce::File companionDestination = qix::getChildNamed(folder, destination.getFileName() + ".bin");
     if (isRegularFile(companionDestination))
         context.warning(
@@ -1127,7 +1152,8 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     // (a second link to the same bytes), then the document is moved in one
     // rename, then the old side name goes: stopped anywhere, the document is
     // whole in one place, and what is left is a second name of a side file
-    // whose document is gone, removed when its folder is next listed.
+    // whose document is gone, removed when its folder is next listed (the
+    // folders' locks keep a listing from taking it for that meanwhile).
     const juce::File staged = moveStageFileFor(companionDestination);
     if (!linkOrCopyDocumentFile(companion, staged))
     {
