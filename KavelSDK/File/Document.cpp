@@ -7,6 +7,7 @@
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/DataTreePaths.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileKinds.h>
 #include <KavelSDK/File/FileMessages.h>
@@ -37,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -1227,6 +1229,136 @@ void Document::moveSingleFileVersions(const juce::File& former, const juce::File
     }
 }
 
+namespace
+{
+// The directory document whose clone is being made, while the documents it
+// holds are cloned into the copy (data thread only).
+const Document* directoryBeingCloned = nullptr;
+
+// The uids of the files below the document, each with its native file.
+std::unordered_map<uint64_t, juce::File> collectFilesBelow(const File& document)
+{
+    std::unordered_map<uint64_t, juce::File> files;
+    std::vector<const File*> pending{&document};
+    while (!pending.empty())
+    {
+        const File* file = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < file->getNumChildren(); ++i)
+            if (const File* child = file->getChild(i))
+            {
+                if (child->getUid() != 0)
+                    files.emplace(child->getUid(), child->nativeFile.getValue());
+                pending.push_back(child);
+            }
+    }
+    return files;
+}
+
+// The uid of the object a weak pointer's state names: a plain uid, or an
+// address of a space's name and the uid (a variable inside the object would
+// follow it, and names no file); 0 for anything else.
+uint64_t getReferencedUid(const qix::State& pointer)
+{
+    if (pointer.getKind() == qix::State::Kind::WeakPointer)
+        return pointer.getWeakPointerUid();
+    const int last = pointer.getNumVariables() - 1;
+    if (last < 0 || pointer.getVariableEntry(last).state == nullptr)
+        return 0;
+    const qix::State& uid = *pointer.getVariableEntry(last).state;
+    return uid.getKind() == qix::State::Kind::WeakPointer ? uid.getWeakPointerUid() : 0;
+}
+
+// The path of a native file inside the original as a reference of the
+// document stores it: relative to the nearest folder, from the document's own
+// up to the original's, that holds it.
+juce::String getPathInside(const juce::File& native, const juce::File& documentFolder, const juce::File& originFolder)
+{
+    for (juce::File folder = documentFolder;; folder = folder.getParentDirectory())
+    {
+        if (isStrictlyInside(native, folder))
+            return normaliseNativeFile(native)
+                .getRelativePathFrom(normaliseNativeFile(folder))
+                .replaceCharacter('\\', '/');
+        if (folder == originFolder || folder == folder.getParentDirectory())
+            return {};
+    }
+}
+
+// Points the file references of a clone's state that name a file inside the
+// original at the same place inside the clone: their path, read relative to
+// the document, is kept (made relative where it was a native path) and the
+// file they held goes, so that the clone resolves the path to its own copy.
+// References to anything else keep naming what they named.
+void pointReferencesInsideAtClone(qix::State& copy, const File& document, const File& origin)
+{
+    const juce::File originFolder = origin.nativeFile.getValue();
+    const auto inside = collectFilesBelow(origin);
+    // Points one reference's state there, when it names a file inside.
+    const auto pointInside = [&](qix::State& reference) {
+        const qix::StatePtr path = reference.findVariable("path");
+        if (path == nullptr || path->getKind() != qix::State::Kind::String)
+            return;
+        const qix::StatePtr held = reference.findVariable("file");
+        const uint64_t heldUid = held != nullptr ? getReferencedUid(*held) : 0;
+        juce::File target;
+        if (heldUid != 0)
+        {
+            const auto found = inside.find(heldUid);
+            if (found == inside.end())
+                return;
+            target = found->second;
+        }
+        else if (isNativePath(path->getString()))
+            target = toNativeFile(path->getString());
+        if (target == juce::File() || !isStrictlyInside(target, originFolder))
+            return;
+        const juce::String relative = getPathInside(target, document.nativeFile.getValue(), originFolder);
+        if (relative.isEmpty())
+            return;
+        path->setString(relative);
+        if (heldUid != 0)
+            reference.removeVariable("file");
+    };
+    std::vector<qix::State*> pending{&copy};
+    while (!pending.empty())
+    {
+        qix::State* state = pending.back();
+        pending.pop_back();
+        if (state->getKind() == qix::State::Kind::OwnedPointer)
+        {
+            if (qix::State* pointed = state->getPointedState().get())
+                pending.push_back(pointed);
+            continue;
+        }
+        if (state->getKind() != qix::State::Kind::Variables)
+            continue;
+        // Before its entries are visited: the file it names may go.
+        pointInside(*state);
+        for (int i = 0; i < state->getNumVariables(); ++i)
+            if (qix::State* variable = state->getVariableEntry(i).state.get())
+                pending.push_back(variable);
+    }
+}
+
+// Marks the directory document as the one being cloned while it lives.
+class CloningDirectory
+{
+public:
+    explicit CloningDirectory(const Document& document) : previous(directoryBeingCloned)
+    {
+        if (directoryBeingCloned == nullptr)
+            directoryBeingCloned = &document;
+    }
+    ~CloningDirectory() { directoryBeingCloned = previous; }
+    CloningDirectory(const CloningDirectory&) = delete;
+    CloningDirectory& operator=(const CloningDirectory&) = delete;
+
+private:
+    const Document* previous;
+};
+} // namespace
+
 bool Document::cloneNativeFileTo(const juce::File& destination, File* destinationDirectory,
                                  qix::ExecutionContext& context)
 {
@@ -1244,7 +1376,11 @@ bool Document::cloneNativeFileTo(const juce::File& destination, File* destinatio
         exported != nullptr ? exported->renewUids(data->getRandomGenerator().nextUint64()) : qix::StatePtr();
     removeUser(nullptr);
     if (copy != nullptr)
+    {
         copy->setUid(0);
+        // A copy made as part of a directory document's refers inside that one's copy.
+        pointReferencesInsideAtClone(*copy, *this, directoryBeingCloned != nullptr ? *directoryBeingCloned : *this);
+    }
 
     auto* clone = dynamic_cast<Document*>(getClass()->createObject(nullptr));
     if (clone == nullptr)
@@ -1344,7 +1480,10 @@ bool Document::publishDirectoryClone(Document& clone, const juce::File& destinat
         clone.save({});
         bool whole = isRegularFile(clone.getContentFile());
         if (whole)
+        {
+            const CloningDirectory cloning(*this);
             whole = cloneChildrenInto(*this, copying, context);
+        }
         if (whole && qix::nativeExists(destination))
         {
             // What the destination held stays until the copy is in its place.
