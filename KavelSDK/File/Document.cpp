@@ -14,6 +14,7 @@
 
 #include <qix/core/ClassExpression.h>
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/ComputeHashObjectExporter.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
@@ -118,6 +119,77 @@ qix::StatePtr pointedOrSelf(const qix::StatePtr& entry)
 qix::StatePtr pointedStateOf(const qix::StatePtr& entry)
 {
     return entry != nullptr && entry->getKind() == qix::State::Kind::OwnedPointer ? entry->getPointedState() : nullptr;
+}
+
+// Calls the visit with every buffer State of the tree, in the order the
+// writer puts their bytes into the side file; with a stack of its own, as a
+// tree may be deeper than the thread's.
+template <class Visit>
+void forEachBuffer(qix::State& root, Visit&& visit)
+{
+    std::vector<qix::State*> pending{&root};
+    while (!pending.empty())
+    {
+        qix::State* state = pending.back();
+        pending.pop_back();
+        switch (state->getKind())
+        {
+            case qix::State::Kind::Buffer: visit(*state); break;
+            case qix::State::Kind::OwnedPointer:
+                if (qix::State* pointed = state->getPointedState().get())
+                    pending.push_back(pointed);
+                break;
+            case qix::State::Kind::Variables:
+                for (int i = state->getNumVariables(); --i >= 0;)
+                    if (qix::State* variable = state->getVariableEntry(i).state.get())
+                        pending.push_back(variable);
+                break;
+            default: break;
+        }
+    }
+}
+
+// The document entry that names the side data a save wrote. Readers of the
+// format take "signature" and pass it by; a "signature" of another form is
+// not ours and is passed by here too.
+constexpr const char* signatureEntryName = "signature";
+const juce::String sideSignaturePrefix = "side fnv1a ";
+
+// The bytes of the tree's buffers, folded in the order the side file holds
+// them: equal for the side file a save wrote and any other with the same bytes.
+juce::String getSideSignature(qix::State& root)
+{
+    uint64_t folded = qix::ComputeHashObjectExporter::fnv1a(nullptr, 0);
+    forEachBuffer(root, [&folded](const qix::State& buffer) {
+        const qix::StateBuffer& bytes = buffer.getBuffer();
+        const uint64_t parts[] = {folded, bytes.size,
+                                  qix::ComputeHashObjectExporter::fnv1a(bytes.data, static_cast<size_t>(bytes.size))};
+        folded = qix::ComputeHashObjectExporter::fnv1a(parts, sizeof(parts));
+    });
+    return sideSignaturePrefix + juce::String::toHexString(static_cast<juce::int64>(folded)).paddedLeft('0', 16);
+}
+
+bool hasBufferBytes(qix::State& root)
+{
+    bool any = false;
+    forEachBuffer(root, [&any](const qix::State& buffer) { any = any || buffer.getBuffer().size > 0; });
+    return any;
+}
+
+// A side file of the same length that another save wrote (a copy made by
+// hand, a file put back from elsewhere) holds other bytes than the document's
+// signature names: none of them is read as the document's.
+bool holdsOtherSideData(qix::State& root)
+{
+    const qix::StatePtr signature =
+        root.getKind() == qix::State::Kind::Variables ? root.findVariable(signatureEntryName) : nullptr;
+    if (signature == nullptr || signature->getKind() != qix::State::Kind::String
+        || !signature->getString().startsWith(sideSignaturePrefix))
+        return false;
+    if (getSideSignature(root) == signature->getString())
+        return false;
+    forEachBuffer(root, [](qix::State& buffer) { buffer.setBuffer(0, nullptr, false); });
+    return true;
 }
 
 // Turns the items of an old project into files of the project's directory.
@@ -495,6 +567,11 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
     qix::StatePtr root = qix::loadStateFile(context, stateFile, sideDataMissing);
     if (root == nullptr)
         return nullptr;
+    if (!sideDataMissing && holdsOtherSideData(*root))
+    {
+        sideDataMissing = true;
+        context.warning("Side file " + stateFile.getFileName() + ".bin is not the one the document was saved with");
+    }
 
     if (hasClassTag(*root, "FileContent"))
     {
@@ -836,6 +913,10 @@ bool Document::writeDocumentFile(qix::ExecutionContext& context, const juce::Fil
                       + " levels a document can be read with, it is not saved");
         return false;
     }
+    // The side file alone says nothing of which save wrote it: the document
+    // names its bytes, so that a reader can tell another one of the same length.
+    if (hasBufferBytes(*root))
+        root->addVariable(signatureEntryName, new qix::State(getSideSignature(*root)));
     return root->saveToFile(context, native);
 }
 

@@ -1541,6 +1541,8 @@ TEST_F(DocumentSaving, ADamagedSideFileIsReportedAndKeptUntilSavedAgain)
     };
     const juce::MemoryBlock shorterGeneration = sideOfASaveOf("w");
     const juce::MemoryBlock longerGeneration = sideOfASaveOf("whole, and more");
+    const juce::MemoryBlock sameLengthGeneration = sideOfASaveOf("other");
+    ASSERT_EQ(sameLengthGeneration.getSize(), written.getSize());
 
     const juce::String shorter = "warning Side file show.tdoc.bin is shorter than the document needs";
     const juce::String longer = "warning Side file show.tdoc.bin is longer than the document needs";
@@ -1561,6 +1563,8 @@ TEST_F(DocumentSaving, ADamagedSideFileIsReportedAndKeptUntilSavedAgain)
         {"longer", withTail, "", longer},
         {"of an older, shorter save", shorterGeneration, "", shorter},
         {"of an older, longer save", longerGeneration, "", longer},
+        {"of another save of the same length", sameLengthGeneration, "",
+         "warning Side file show.tdoc.bin is not the one the document was saved with"},
     };
     for (const auto& c : cases)
     {
