@@ -546,6 +546,9 @@ bool RenderingService::sendToNetworkDevices(const qix::Object& message, const ju
     state->addVariable("service", qix::StatePtr(new qix::State(serviceName)));
     state->addVariable("message", message.exportToState(false));
     const juce::String text = state->toText();
+    // A message too deep to write was reported and is not sent cut.
+    if (text.isEmpty())
+        return false;
     juce::MemoryBlock block(text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
 
     bool allAccepted = true;

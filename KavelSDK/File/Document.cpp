@@ -7,12 +7,14 @@
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/DataTreePaths.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileKinds.h>
 #include <KavelSDK/File/FileMessages.h>
 
 #include <qix/core/ClassExpression.h>
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/ComputeHashObjectExporter.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
@@ -35,7 +37,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,6 +119,77 @@ qix::StatePtr pointedOrSelf(const qix::StatePtr& entry)
 qix::StatePtr pointedStateOf(const qix::StatePtr& entry)
 {
     return entry != nullptr && entry->getKind() == qix::State::Kind::OwnedPointer ? entry->getPointedState() : nullptr;
+}
+
+// Calls the visit with every buffer State of the tree, in the order the
+// writer puts their bytes into the side file; with a stack of its own, as a
+// tree may be deeper than the thread's.
+template <class Visit>
+void forEachBuffer(qix::State& root, Visit&& visit)
+{
+    std::vector<qix::State*> pending{&root};
+    while (!pending.empty())
+    {
+        qix::State* state = pending.back();
+        pending.pop_back();
+        switch (state->getKind())
+        {
+            case qix::State::Kind::Buffer: visit(*state); break;
+            case qix::State::Kind::OwnedPointer:
+                if (qix::State* pointed = state->getPointedState().get())
+                    pending.push_back(pointed);
+                break;
+            case qix::State::Kind::Variables:
+                for (int i = state->getNumVariables(); --i >= 0;)
+                    if (qix::State* variable = state->getVariableEntry(i).state.get())
+                        pending.push_back(variable);
+                break;
+            default: break;
+        }
+    }
+}
+
+// The document entry that names the side data a save wrote. Readers of the
+// format take "signature" and pass it by; a "signature" of another form is
+// not ours and is passed by here too.
+constexpr const char* signatureEntryName = "signature";
+const juce::String sideSignaturePrefix = "side fnv1a ";
+
+// The bytes of the tree's buffers, folded in the order the side file holds
+// them: equal for the side file a save wrote and any other with the same bytes.
+juce::String getSideSignature(qix::State& root)
+{
+    uint64_t folded = qix::ComputeHashObjectExporter::fnv1a(nullptr, 0);
+    forEachBuffer(root, [&folded](const qix::State& buffer) {
+        const qix::StateBuffer& bytes = buffer.getBuffer();
+        const uint64_t parts[] = {folded, bytes.size,
+                                  qix::ComputeHashObjectExporter::fnv1a(bytes.data, static_cast<size_t>(bytes.size))};
+        folded = qix::ComputeHashObjectExporter::fnv1a(parts, sizeof(parts));
+    });
+    return sideSignaturePrefix + juce::String::toHexString(static_cast<juce::int64>(folded)).paddedLeft('0', 16);
+}
+
+bool hasBufferBytes(qix::State& root)
+{
+    bool any = false;
+    forEachBuffer(root, [&any](const qix::State& buffer) { any = any || buffer.getBuffer().size > 0; });
+    return any;
+}
+
+// A side file of the same length that another save wrote (a copy made by
+// hand, a file put back from elsewhere) holds other bytes than the document's
+// signature names: none of them is read as the document's.
+bool holdsOtherSideData(qix::State& root)
+{
+    const qix::StatePtr signature =
+        root.getKind() == qix::State::Kind::Variables ? root.findVariable(signatureEntryName) : nullptr;
+    if (signature == nullptr || signature->getKind() != qix::State::Kind::String
+        || !signature->getString().startsWith(sideSignaturePrefix))
+        return false;
+    if (getSideSignature(root) == signature->getString())
+        return false;
+    forEachBuffer(root, [](qix::State& buffer) { buffer.setBuffer(0, nullptr, false); });
+    return true;
 }
 
 // Turns the items of an old project into files of the project's directory.
@@ -492,6 +567,11 @@ qix::StatePtr Document::readDocumentState(const juce::File& native, const juce::
     qix::StatePtr root = qix::loadStateFile(context, stateFile, sideDataMissing);
     if (root == nullptr)
         return nullptr;
+    if (!sideDataMissing && holdsOtherSideData(*root))
+    {
+        sideDataMissing = true;
+        context.warning("Side file " + stateFile.getFileName() + ".bin is not the one the document was saved with");
+    }
 
     if (hasClassTag(*root, "FileContent"))
     {
@@ -706,6 +786,29 @@ bool moveDocumentFile(const juce::File& source, const juce::File& target)
     return true;
 }
 
+// The shared locks of the folders a move takes its files from and to, in
+// one order whatever the direction, so that two moves never wait on each
+// other. A listing rids a folder of leftovers under its exclusive lock: it
+// waits until the move is done, and never takes a side file the move has
+// given a second name, nor a staged file, for what a stopped move left.
+class MoveFolderLocks
+{
+public:
+    MoveFolderLocks(const juce::File& from, const juce::File& to)
+    {
+        std::string first = qix::getNativePath(from);
+        std::string second = qix::getNativePath(to);
+        if (second < first)
+            std::swap(first, second);
+        locks.push_back(std::make_unique<platform::DirectoryLock>(first, platform::DirectoryLock::Mode::shared));
+        if (second != first)
+            locks.push_back(std::make_unique<platform::DirectoryLock>(second, platform::DirectoryLock::Mode::shared));
+    }
+
+private:
+    std::vector<std::unique_ptr<platform::DirectoryLock>> locks;
+};
+
 // The characters a document name cannot carry into a file name.
 juce::String withoutFileNameCharacters(juce::String text)
 {
@@ -810,6 +913,10 @@ bool Document::writeDocumentFile(qix::ExecutionContext& context, const juce::Fil
                       + " levels a document can be read with, it is not saved");
         return false;
     }
+    // The side file alone says nothing of which save wrote it: the document
+    // names its bytes, so that a reader can tell another one of the same length.
+    if (hasBufferBytes(*root))
+        root->addVariable(signatureEntryName, new qix::State(getSideSignature(*root)));
     return root->saveToFile(context, native);
 }
 
@@ -1099,6 +1206,9 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
                                 qix::ExecutionContext& context)
 {
     const juce::File former = nativeFile.getValue();
+    const juce::File folder = destinationDirectory != nullptr ? destinationDirectory->nativeFile.getValue()
+                                                              : destination.getParentDirectory();
+    const MoveFolderLocks locks(former.getParentDirectory(), folder);
     // The ".bin" named after the document goes with it, named after the
     // document's new name (the side file of a state is found by that name).
     const juce::File companion = qix::getSiblingNamed(former, former.getFileName() + ".bin");
@@ -1114,8 +1224,6 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
         moveSingleFileVersions(former, destination, context);
         return true;
     }
-    const juce::File folder = destinationDirectory != nullptr ? destinationDirectory->nativeFile.getValue()
-                                                              : destination.getParentDirectory();
     const juce::File companionDestination = qix::getChildNamed(folder, destination.getFileName() + ".bin");
     if (isRegularFile(companionDestination))
         context.warning(
@@ -1127,7 +1235,8 @@ bool Document::moveNativeFileTo(const juce::File& destination, File* destination
     // (a second link to the same bytes), then the document is moved in one
     // rename, then the old side name goes: stopped anywhere, the document is
     // whole in one place, and what is left is a second name of a side file
-    // whose document is gone, removed when its folder is next listed.
+    // whose document is gone, removed when its folder is next listed (the
+    // folders' locks keep a listing from taking it for that meanwhile).
     const juce::File staged = moveStageFileFor(companionDestination);
     if (!linkOrCopyDocumentFile(companion, staged))
     {
@@ -1201,6 +1310,136 @@ void Document::moveSingleFileVersions(const juce::File& former, const juce::File
     }
 }
 
+namespace
+{
+// The directory document whose clone is being made, while the documents it
+// holds are cloned into the copy (data thread only).
+const Document* directoryBeingCloned = nullptr;
+
+// The uids of the files below the document, each with its native file.
+std::unordered_map<uint64_t, juce::File> collectFilesBelow(const File& document)
+{
+    std::unordered_map<uint64_t, juce::File> files;
+    std::vector<const File*> pending{&document};
+    while (!pending.empty())
+    {
+        const File* file = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < file->getNumChildren(); ++i)
+            if (const File* child = file->getChild(i))
+            {
+                if (child->getUid() != 0)
+                    files.emplace(child->getUid(), child->nativeFile.getValue());
+                pending.push_back(child);
+            }
+    }
+    return files;
+}
+
+// The uid of the object a weak pointer's state names: a plain uid, or an
+// address of a space's name and the uid (a variable inside the object would
+// follow it, and names no file); 0 for anything else.
+uint64_t getReferencedUid(const qix::State& pointer)
+{
+    if (pointer.getKind() == qix::State::Kind::WeakPointer)
+        return pointer.getWeakPointerUid();
+    const int last = pointer.getNumVariables() - 1;
+    if (last < 0 || pointer.getVariableEntry(last).state == nullptr)
+        return 0;
+    const qix::State& uid = *pointer.getVariableEntry(last).state;
+    return uid.getKind() == qix::State::Kind::WeakPointer ? uid.getWeakPointerUid() : 0;
+}
+
+// The path of a native file inside the original as a reference of the
+// document stores it: relative to the nearest folder, from the document's own
+// up to the original's, that holds it.
+juce::String getPathInside(const juce::File& native, const juce::File& documentFolder, const juce::File& originFolder)
+{
+    for (juce::File folder = documentFolder;; folder = folder.getParentDirectory())
+    {
+        if (isStrictlyInside(native, folder))
+            return normaliseNativeFile(native)
+                .getRelativePathFrom(normaliseNativeFile(folder))
+                .replaceCharacter('\\', '/');
+        if (folder == originFolder || folder == folder.getParentDirectory())
+            return {};
+    }
+}
+
+// Points the file references of a clone's state that name a file inside the
+// original at the same place inside the clone: their path, read relative to
+// the document, is kept (made relative where it was a native path) and the
+// file they held goes, so that the clone resolves the path to its own copy.
+// References to anything else keep naming what they named.
+void pointReferencesInsideAtClone(qix::State& copy, const File& document, const File& origin)
+{
+    const juce::File originFolder = origin.nativeFile.getValue();
+    const auto inside = collectFilesBelow(origin);
+    // Points one reference's state there, when it names a file inside.
+    const auto pointInside = [&](qix::State& reference) {
+        const qix::StatePtr path = reference.findVariable("path");
+        if (path == nullptr || path->getKind() != qix::State::Kind::String)
+            return;
+        const qix::StatePtr held = reference.findVariable("file");
+        const uint64_t heldUid = held != nullptr ? getReferencedUid(*held) : 0;
+        juce::File target;
+        if (heldUid != 0)
+        {
+            const auto found = inside.find(heldUid);
+            if (found == inside.end())
+                return;
+            target = found->second;
+        }
+        else if (isNativePath(path->getString()))
+            target = toNativeFile(path->getString());
+        if (target == juce::File() || !isStrictlyInside(target, originFolder))
+            return;
+        const juce::String relative = getPathInside(target, document.nativeFile.getValue(), originFolder);
+        if (relative.isEmpty())
+            return;
+        path->setString(relative);
+        if (heldUid != 0)
+            reference.removeVariable("file");
+    };
+    std::vector<qix::State*> pending{&copy};
+    while (!pending.empty())
+    {
+        qix::State* state = pending.back();
+        pending.pop_back();
+        if (state->getKind() == qix::State::Kind::OwnedPointer)
+        {
+            if (qix::State* pointed = state->getPointedState().get())
+                pending.push_back(pointed);
+            continue;
+        }
+        if (state->getKind() != qix::State::Kind::Variables)
+            continue;
+        // Before its entries are visited: the file it names may go.
+        pointInside(*state);
+        for (int i = 0; i < state->getNumVariables(); ++i)
+            if (qix::State* variable = state->getVariableEntry(i).state.get())
+                pending.push_back(variable);
+    }
+}
+
+// Marks the directory document as the one being cloned while it lives.
+class CloningDirectory
+{
+public:
+    explicit CloningDirectory(const Document& document) : previous(directoryBeingCloned)
+    {
+        if (directoryBeingCloned == nullptr)
+            directoryBeingCloned = &document;
+    }
+    ~CloningDirectory() { directoryBeingCloned = previous; }
+    CloningDirectory(const CloningDirectory&) = delete;
+    CloningDirectory& operator=(const CloningDirectory&) = delete;
+
+private:
+    const Document* previous;
+};
+} // namespace
+
 bool Document::cloneNativeFileTo(const juce::File& destination, File* destinationDirectory,
                                  qix::ExecutionContext& context)
 {
@@ -1218,7 +1457,11 @@ bool Document::cloneNativeFileTo(const juce::File& destination, File* destinatio
         exported != nullptr ? exported->renewUids(data->getRandomGenerator().nextUint64()) : qix::StatePtr();
     removeUser(nullptr);
     if (copy != nullptr)
+    {
         copy->setUid(0);
+        // A copy made as part of a directory document's refers inside that one's copy.
+        pointReferencesInsideAtClone(*copy, *this, directoryBeingCloned != nullptr ? *directoryBeingCloned : *this);
+    }
 
     auto* clone = dynamic_cast<Document*>(getClass()->createObject(nullptr));
     if (clone == nullptr)
@@ -1318,7 +1561,10 @@ bool Document::publishDirectoryClone(Document& clone, const juce::File& destinat
         clone.save({});
         bool whole = isRegularFile(clone.getContentFile());
         if (whole)
+        {
+            const CloningDirectory cloning(*this);
             whole = cloneChildrenInto(*this, copying, context);
+        }
         if (whole && qix::nativeExists(destination))
         {
             // What the destination held stays until the copy is in its place.

@@ -153,6 +153,29 @@ File* File::getEnclosingFile() const
     return nullptr;
 }
 
+qix::VariableAddress File::getPostingAddress() const
+{
+    const std::lock_guard<std::mutex> lock(postingAddressLock);
+    return postingAddress;
+}
+
+void File::attachVariables()
+{
+    Object::attachVariables();
+    const qix::VariableAddress address(this);
+    const std::lock_guard<std::mutex> lock(postingAddressLock);
+    postingAddress = address;
+}
+
+void File::detachVariables()
+{
+    {
+        const std::lock_guard<std::mutex> lock(postingAddressLock);
+        postingAddress.clear();
+    }
+    Object::detachVariables();
+}
+
 // --- users ---------------------------------------------------------------------------------------------
 
 void File::addUser(qix::Object* fileReference)

@@ -13,10 +13,12 @@
 #include <qix/containers/ObjectSelection.h>
 #include <qix/values/SuccessStatus.h>
 #include <qix/values/Time.h>
+#include <qix/core/VariableAddress.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace kavel
 {
@@ -153,6 +155,14 @@ public:
 
     bool isLoadingContent() const noexcept { return loadingContent; }
 
+    // The file's address in its object space, for messages posted from any
+    // thread; empty while the file is in none. It is taken as the file joins
+    // its space, on the thread that owns the space: a moved file keeps it,
+    // and a posting thread never reads the owner chain a move rewrites.
+    qix::VariableAddress getPostingAddress() const;
+    void attachVariables() override;
+    void detachVariables() override;
+
     // Flag bits of the preview while it is being loaded from its picture file:
     // that change is no new preview to write back.
     static constexpr uint32_t loadingFromCacheMark = 0xF000u;
@@ -166,6 +176,8 @@ private:
     bool updatingFromDisk = false;
     // Read and written from any thread that asks for a check.
     std::atomic<uint32_t> lastUpToDateRequestTime{0};
+    mutable std::mutex postingAddressLock;
+    qix::VariableAddress postingAddress;
 
     void propagateEditable();
     // Marks the cache of the composite holding this file dirty when the

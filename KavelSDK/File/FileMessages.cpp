@@ -44,7 +44,9 @@ void pointAt(qix::ObjectWeakPointer& pointer, qix::Object* target)
 {
     // An object outside any space has no address another thread could
     // resolve: the pointer stays empty rather than carry a memory address.
-    const qix::VariableAddress address(target);
+    // A file's own is the one taken where its owner cannot change meanwhile.
+    const auto* file = dynamic_cast<const File*>(target);
+    const qix::VariableAddress address = file != nullptr ? file->getPostingAddress() : qix::VariableAddress(target);
     if (target == nullptr || address.isEmpty())
     {
         pointer.set(nullptr, false);

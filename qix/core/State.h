@@ -237,7 +237,10 @@ public:
     void clearUids();
 
     // Text forms: the state text format, at most `depth` levels deep when
-    // depth >= 0, and the stored form (one line feed at the end).
+    // depth >= 0, and the stored form (one line feed at the end). A tree
+    // deeper than the writer's limit has no stored form: toText reports it
+    // to the calling thread's context, as a file's writer does, and answers
+    // an empty text.
     juce::String toString(int depth = -1) const;
     juce::String toText() const;
 

@@ -1,6 +1,7 @@
 #include <qix/core/StateTextWriter.h>
 
 #include <qix/core/ClassExpression.h>
+#include <qix/core/ExecutionContext.h>
 
 #include <algorithm>
 #include <bit>
@@ -559,6 +560,14 @@ juce::String State::toText() const
     juce::MemoryOutputStream text;
     StateTextWriter writer(text, nullptr);
     writer.write(*this);
+    // A cut tree is refused as a file would be: its text would read back as
+    // another value.
+    if (writer.wasTooDeep())
+    {
+        getCurrentExecutionContext().error("Could not write text: values are nested deeper than "
+                                           + juce::String(StateTextWriter::maximumNesting) + " levels");
+        return {};
+    }
     text << "\n";
     return text.toUTF8();
 }

@@ -316,9 +316,26 @@ TEST_F(HostileStateText, DeepTreesBuiltInCodeAreReleasedAndRefusedBeyondTheReade
         EXPECT_EQ(reread->equals(*tree), !tooDeep);
         EXPECT_LT(tree->toString().length(), 64 * limit);
         // Lines are indented only until the line is full: the stored text
-        // grows with the depth, not with its square.
-        const auto stored = tree->toText().length();
-        EXPECT_LT(stored, 1000 * std::min(c.depth, limit)) << stored;
+        // grows with the depth, not with its square. A tree the writer
+        // would cut has no stored text: it is refused as a file is, with
+        // the same reason, to the calling thread's context.
+        Recording told;
+        auto* telling = new RecordingView(told);
+        getCurrentExecutionContext().addView(telling);
+        const juce::String stored = tree->toText();
+        getCurrentExecutionContext().removeView(telling);
+        if (tooDeep)
+        {
+            EXPECT_TRUE(stored.isEmpty());
+            ASSERT_EQ(told.errors.size(), 1u);
+            EXPECT_EQ(told.errors[0], "Could not write text: values are nested deeper than 512 levels");
+        }
+        else
+        {
+            EXPECT_TRUE(told.errors.empty());
+            EXPECT_LT(stored.length(), 1000 * std::min(c.depth, limit)) << stored.length();
+            EXPECT_TRUE(stored.endsWith("\n"));
+        }
 
         const auto file = directory.getChildFile("deep.state");
         RecordingContext saving;

@@ -509,6 +509,123 @@ TEST_F(DocumentMoves, MovesAndClonesThatCannotBeDoneReportWhyAndLeaveEverythingI
     EXPECT_FALSE(exists("sub/gone.compo"));
 }
 
+// A clone of a directory document refers to its own files: a reference to a
+// file inside the original names the same file inside the clone, the one it
+// shows and edits, also once the original is gone; a reference to a file
+// outside the document names the same file as before.
+TEST_F(DocumentMoves, AClonedDirectoryDocumentRefersToItsOwnFilesAndToTheSameFilesOutside)
+{
+    const juce::File album = media.getChildFile("album.tdoc");
+    const juce::File copy = media.getChildFile("sub/album copy.tdoc");
+    Document* original = nullptr;
+    juce::String storedPath;
+    onDataThread([&] {
+        auto* mediaDirectory = dynamic_cast<kavel::CompositeFile*>(root().mediaDirectories.findChild("Media"));
+        ASSERT_NE(mediaDirectory, nullptr);
+        // Made and listed in one go on the data thread: no listing of the
+        // media folder takes the new folder for a plain one meanwhile.
+        tree.write("media/album.tdoc/inner/pic.txt", "pic");
+        tree.write("media/beside.txt", "beside");
+        original = new Document(album, filetest::TestPictureContent::getStaticClass());
+        mediaDirectory->files.insertSorted(original);
+        auto* content = new filetest::TestPictureContent();
+        original->content.set(content, true);
+        mediaDirectory->populate(data().getExecutionContext());
+        original->populate(data().getExecutionContext());
+        kavel::File* picture = fileAt("album.tdoc/inner/pic.txt");
+        kavel::File* beside = fileAt("beside.txt");
+        ASSERT_NE(picture, nullptr) << lines();
+        ASSERT_NE(beside, nullptr) << lines();
+        content->picture.setFile(picture);
+        content->backdrop.setFile(beside);
+        storedPath = content->picture.path.getValue();
+        original->save({});
+    });
+    ASSERT_EQ(storedPath, "inner/pic.txt");
+
+    original->cloneTo("Media/sub/album copy.tdoc");
+    ASSERT_TRUE(eventually([&] { return documentAt("sub/album copy.tdoc") != nullptr; })) << lines();
+    EXPECT_EQ(copy.getChildFile("inner/pic.txt").loadFileAsString(), "pic");
+    const juce::String stored = copy.getChildFile(".content").loadFileAsString();
+    EXPECT_TRUE(stored.contains("\"inner/pic.txt\"")) << stored;
+    EXPECT_FALSE(stored.contains("album.tdoc")) << stored;
+
+    // What the clone's references name, read from the copy as it opens now.
+    const auto named = [&] {
+        std::pair<juce::File, juce::File> files;
+        onDataThread([&] {
+            Document* clone = documentAt("sub/album copy.tdoc");
+            ASSERT_NE(clone, nullptr);
+            clone->reload(false);
+            auto* content = dynamic_cast<filetest::TestPictureContent*>(clone->getContent());
+            ASSERT_NE(content, nullptr) << lines();
+            files = {content->picture.getNativeFile(), content->backdrop.getNativeFile()};
+        });
+        return files;
+    };
+    auto [picture, backdrop] = named();
+    EXPECT_EQ(picture, copy.getChildFile("inner/pic.txt"));
+    EXPECT_EQ(backdrop, media.getChildFile("beside.txt"));
+    EXPECT_TRUE(copy.getChildFile("inner/pic.txt").replaceWithText("edited"));
+    EXPECT_EQ(picture.loadFileAsString(), "edited");
+
+    onDataThread([&] {
+        qix::deleteRecursively(album);
+        dynamic_cast<kavel::CompositeFile*>(root().mediaDirectories.findChild("Media"))->files.remove(original, true);
+    });
+    std::tie(picture, backdrop) = named();
+    EXPECT_EQ(picture, copy.getChildFile("inner/pic.txt"));
+    EXPECT_EQ(picture.loadFileAsString(), "edited");
+    EXPECT_EQ(backdrop, media.getChildFile("beside.txt"));
+}
+
+// Moves posted from one thread and requests posted from another on the same
+// documents: each posting thread takes the document's address as it was
+// taken where the data thread moves it, never reading its owners meanwhile
+// (run under ThreadSanitizer), and the data thread carries everything out.
+TEST_F(DocumentMoves, MovesAndRequestsPostedFromTwoThreadsOnTheSameDocumentsAreCarriedOut)
+{
+    constexpr int repetitions = 20;
+    constexpr int movesPerRepetition = 6;
+    for (int repetition = 0; repetition < repetitions; ++repetition)
+    {
+        SCOPED_TRACE(repetition);
+        std::thread moving([&] {
+            for (int move = 0; move < movesPerRepetition; ++move)
+            {
+                const char* to = move % 2 == 0 ? "Media/sub" : "Media";
+                single->moveInto(to, "demo.compo");
+                folder->moveInto(to, "show.compo");
+            }
+        });
+        std::thread asking([&] {
+            for (int round = 0; round < movesPerRepetition; ++round)
+                for (Document* document : {single, folder})
+                {
+                    document->addUser(nullptr);
+                    document->checkIsUpToDate();
+                    document->save({});
+                    document->removeUser(nullptr);
+                }
+        });
+        moving.join();
+        asking.join();
+        // What was posted before these two calls has been applied after them.
+        onDataThread([] {});
+        onDataThread([] {});
+        ASSERT_TRUE(eventually([&] {
+            return documentAt("demo.compo") == single && documentAt("show.compo") == folder
+                   && single->numUsers.getValue() == 1 && folder->numUsers.getValue() == 1;
+        })) << lines();
+    }
+    EXPECT_TRUE(textOf("demo.compo").contains("\"demo\""));
+    EXPECT_TRUE(textOf("show.compo/.content").contains("\"show\""));
+    EXPECT_EQ(textOf("show.compo/inner/pic.txt"), "pic");
+    EXPECT_FALSE(exists("sub/demo.compo"));
+    EXPECT_FALSE(exists("sub/show.compo"));
+    EXPECT_EQ(countStarting("error"), 0) << lines();
+}
+
 // A name on Linux is bytes: names that are not UTF-8 are listed with names of
 // their own, and the file of each is read, saved, moved and cloned under its
 // exact bytes, never under the bytes of another name (here the UTF-8 of the

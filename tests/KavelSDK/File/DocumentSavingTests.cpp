@@ -1151,6 +1151,80 @@ TEST_F(DocumentKills, MovesClonesAndFirstSavesKilledAnywhereLeaveOneWholeDocumen
     onDataThread([&] { document->removeUser(nullptr); });
 }
 
+// Another process moves documents back and forth between two folders while
+// this one lists both, which rids them of what stopped saves and moves left.
+// A move holds both folders until it is done, so the listing never takes the
+// side file it is moving for a leftover: every document keeps its side file,
+// and every move succeeds.
+TEST_F(DocumentKills, DocumentsMovedByAnotherProcessWhileTheirFoldersAreListedKeepTheirSideFiles)
+{
+    const juce::File sub = mediaFolder.getChildFile("sub");
+    ASSERT_TRUE(sub.createDirectory().wasOk());
+    const juce::StringArray names{"one.tdoc", "two.tdoc"};
+    std::vector<TestDocument*> documents;
+    kavel::Directory* subDirectory = nullptr;
+    onDataThread([&] {
+        subDirectory = new kavel::Directory(sub);
+        media->files.insertSorted(subDirectory);
+        for (const auto& name : names)
+        {
+            documents.push_back(makeDocument(native(name), name));
+            documents.back()->save({});
+        }
+    });
+
+    // The mover, forked from the data thread as the kills are: bounded in
+    // time and in count, it ends with 0 when every move succeeded.
+    constexpr int maximumMoves = 5000;
+    constexpr std::chrono::seconds moveTime{3};
+    int numListings = 0;
+    int status = -1;
+    onDataThread([&] {
+        const pid_t mover = fork();
+        if (mover == 0)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + moveTime;
+            bool allMoved = true;
+            for (int move = 0; allMoved && move < maximumMoves && std::chrono::steady_clock::now() < deadline; ++move)
+            {
+                TestDocument* document = documents[static_cast<size_t>(move) % documents.size()];
+                const juce::File from = document->nativeFile.getValue();
+                const bool inSub = from.getParentDirectory() == sub;
+                const juce::File to = (inSub ? mediaFolder : sub).getChildFile(from.getFileName());
+                allMoved = document->moveNativeFileTo(to, inSub ? static_cast<kavel::File*>(media) : subDirectory,
+                                                      data().getExecutionContext());
+                document->nativeFile.setValue(to, false);
+            }
+            std::_Exit(allMoved ? 0 : 1);
+        }
+        ASSERT_GT(mover, 0);
+        // Listed as the data tree lists them, for as long as the mover runs.
+        for (;;)
+        {
+            const pid_t ended = waitpid(mover, &status, WNOHANG);
+            if (ended == mover || (ended < 0 && errno != EINTR))
+                break;
+            media->listChildNames();
+            subDirectory->listChildNames();
+            ++numListings;
+        }
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(numListings, 0);
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE(name);
+        const juce::File inMedia = native(name);
+        const juce::File inSub = sub.getChildFile(name);
+        ASSERT_NE(inMedia.existsAsFile(), inSub.existsAsFile());
+        const juce::File file = inMedia.existsAsFile() ? inMedia : inSub;
+        EXPECT_TRUE(file.getSiblingFile(name + ".bin").existsAsFile());
+        EXPECT_TRUE(opensWhole(file, {name}, false));
+    }
+    EXPECT_EQ(countSaveLeftovers(mediaFolder), 0) << listNames(mediaFolder).joinIntoString(", ");
+    EXPECT_EQ(countSaveLeftovers(sub), 0) << listNames(sub).joinIntoString(", ");
+}
+
 // A clone of a directory document is published whole or not at all: killed
 // anywhere, the copy is absent or opens with its content, side data and own
 // files, and the next listing removes the hidden folder it was made in.
@@ -1467,6 +1541,8 @@ TEST_F(DocumentSaving, ADamagedSideFileIsReportedAndKeptUntilSavedAgain)
     };
     const juce::MemoryBlock shorterGeneration = sideOfASaveOf("w");
     const juce::MemoryBlock longerGeneration = sideOfASaveOf("whole, and more");
+    const juce::MemoryBlock sameLengthGeneration = sideOfASaveOf("other");
+    ASSERT_EQ(sameLengthGeneration.getSize(), written.getSize());
 
     const juce::String shorter = "warning Side file show.tdoc.bin is shorter than the document needs";
     const juce::String longer = "warning Side file show.tdoc.bin is longer than the document needs";
@@ -1487,6 +1563,8 @@ TEST_F(DocumentSaving, ADamagedSideFileIsReportedAndKeptUntilSavedAgain)
         {"longer", withTail, "", longer},
         {"of an older, shorter save", shorterGeneration, "", shorter},
         {"of an older, longer save", longerGeneration, "", longer},
+        {"of another save of the same length", sameLengthGeneration, "",
+         "warning Side file show.tdoc.bin is not the one the document was saved with"},
     };
     for (const auto& c : cases)
     {

@@ -64,15 +64,16 @@ public:
               .members = {{QIX_MEMBER(text)}, {QIX_MEMBER(loading)}})
 };
 
-// A document content that names a file of the data tree: a picture with
-// its caption.
+// A document content that names files of the data tree: a picture with
+// its caption, and what it is shown on.
 class TestPictureContent : public qix::Object
 {
 public:
     qix::StringObject caption;
     kavel::FileReference picture;
+    kavel::FileReference backdrop;
     QIX_CLASS(TestPictureContent, Object, .attributes = {{"extension", "\"tdoc\""}},
-              .members = {{QIX_MEMBER(caption)}, {QIX_MEMBER(picture)}})
+              .members = {{QIX_MEMBER(caption)}, {QIX_MEMBER(picture)}, {QIX_MEMBER(backdrop)}})
 };
 
 class TestStreamFactory : public qix::Object
