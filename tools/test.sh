@@ -55,7 +55,7 @@ fi
 
 # The test programs of the modules with threaded code, and whether each talks
 # to the X server.
-tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKElement:X KavelSDKNode:X KavelSDKType:X KavelSDKDevice:X KavelSDKGraphics:X KavelSDKRenderable:X KavelSDKVideoProcessor:X graphics:X kedid:X platform:X PluginsAudio:X PluginsControlVideoOutput:X DemoPlayer:X)
+tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKElement:X KavelSDKNode:X KavelSDKType:X KavelSDKDevice:X KavelSDKGraphics:X KavelSDKLayer:X KavelSDKRenderable:X KavelSDKVideoProcessor:X graphics:X kedid:X platform:X PluginsAudio:X PluginsControlVideoOutput:X DemoPlayer:X)
 # Tests that read the process's own State pool from a fresh start, or that
 # lean on where its free blocks lie (other tests leave some behind): ctest runs
 # every test in a process of its own, and so does the ThreadSanitizer run for

@@ -1,0 +1,80 @@
+#include <KavelSDK/Renderable/RenderablePrePassElementVisitor.h>
+
+#include <KavelSDK/Node/Light.h>
+#include <KavelSDK/Renderable/Scene.h>
+
+namespace kavel
+{
+RenderablePrePassElementVisitor::RenderablePrePassElementVisitor(const glm::mat4& initialMatrix)
+    : PlacementAwareElementVisitor(initialMatrix)
+{
+}
+
+void RenderablePrePassElementVisitor::writeWorldMatrix(Element& element)
+{
+    // An unchanged matrix is not written again, so the element does not
+    // count as changed.
+    if (auto* renderable = qix::Object::castTo<Renderable>(&element))
+        renderable->worldMatrix.setMatrix(getCurrentMatrix());
+}
+
+void RenderablePrePassElementVisitor::writePlacedWorldMatrix(Element& element)
+{
+    pushPlacement(findPlacementOf(element));
+    writeWorldMatrix(element);
+    popPlacement();
+}
+
+void RenderablePrePassElementVisitor::visitRenderable(Element& element)
+{
+    writeWorldMatrix(element);
+    PlacementAwareElementVisitor::visitRenderable(element);
+}
+
+void RenderablePrePassElementVisitor::visitLayer(Element& element)
+{
+    writeWorldMatrix(element);
+    PlacementAwareElementVisitor::visitLayer(element);
+}
+
+void RenderablePrePassElementVisitor::visitGroup3d(Element& element)
+{
+    writePlacedWorldMatrix(element);
+    PlacementAwareElementVisitor::visitGroup3d(element);
+}
+
+void RenderablePrePassElementVisitor::visitNode(Element& element)
+{
+    writePlacedWorldMatrix(element);
+    PlacementAwareElementVisitor::visitNode(element);
+}
+
+void RenderablePrePassElementVisitor::visitScene(Element& element)
+{
+    LightShaderList* const enclosing = lights;
+    auto* scene = qix::Object::castTo<Scene>(&element);
+    lights = scene != nullptr ? &scene->lightShaders : nullptr;
+    if (lights != nullptr)
+        lights->clear();
+    // A scene's own placement is its rasterizer's business, not its content's.
+    writeWorldMatrix(element);
+    PlacementAwareElementVisitor::visitScene(element);
+    lights = enclosing;
+}
+
+void RenderablePrePassElementVisitor::visitLight(Element& element)
+{
+    const bool wasInsideLight = insideLight;
+    insideLight = true;
+    pushPlacement(findPlacementOf(element));
+    writeWorldMatrix(element);
+    // The lights a group or reference light holds.
+    visitMember(element, "lights");
+    popPlacement();
+    if (!wasInsideLight && lights != nullptr)
+        if (auto* light = qix::Object::castTo<Light>(&element))
+            if (LightShader* shader = light->getLightShader())
+                lights->push_back({light, shader});
+    insideLight = wasInsideLight;
+}
+} // namespace kavel
