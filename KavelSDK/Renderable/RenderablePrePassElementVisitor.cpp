@@ -18,13 +18,6 @@ void RenderablePrePassElementVisitor::writeWorldMatrix(Element& element)
         renderable->worldMatrix.setMatrix(getCurrentMatrix());
 }
 
-void RenderablePrePassElementVisitor::writePlacedWorldMatrix(Element& element)
-{
-    pushPlacement(findPlacementOf(element));
-    writeWorldMatrix(element);
-    popPlacement();
-}
-
 void RenderablePrePassElementVisitor::visitRenderable(Element& element)
 {
     writeWorldMatrix(element);
@@ -37,16 +30,28 @@ void RenderablePrePassElementVisitor::visitLayer(Element& element)
     PlacementAwareElementVisitor::visitLayer(element);
 }
 
+// The placement-aware traversals of groups and nodes, with the world matrix
+// written once the placement is pushed: the matrix the children start from
+// is the element's own, computed once for both.
 void RenderablePrePassElementVisitor::visitGroup3d(Element& element)
 {
-    writePlacedWorldMatrix(element);
-    PlacementAwareElementVisitor::visitGroup3d(element);
+    visitTools(element);
+    pushPlacement(findPlacementOf(element));
+    writeWorldMatrix(element);
+    visitMember(element, "fields");
+    visitMember(element, "cameras");
+    visitMember(element, "renderables");
+    popPlacement();
 }
 
 void RenderablePrePassElementVisitor::visitNode(Element& element)
 {
-    writePlacedWorldMatrix(element);
-    PlacementAwareElementVisitor::visitNode(element);
+    pushPlacement(findPlacementOf(element));
+    writeWorldMatrix(element);
+    visitMember(element, "generator");
+    visitTools(element);
+    visitMember(element, "users");
+    popPlacement();
 }
 
 void RenderablePrePassElementVisitor::visitScene(Element& element)

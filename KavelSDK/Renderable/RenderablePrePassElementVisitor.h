@@ -26,8 +26,7 @@ private:
     LightShaderList* lights = nullptr;
     bool insideLight = false;
 
+    // The top of the stack: a placed element's own placement included.
     void writeWorldMatrix(Element& element);
-    // The world matrix of a placed element includes its own placement.
-    void writePlacedWorldMatrix(Element& element);
 };
 } // namespace kavel
