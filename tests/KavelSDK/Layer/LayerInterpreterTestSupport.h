@@ -7,7 +7,9 @@
 
 namespace layertest
 {
-class TestLayerInterpreter : public kavel::LayerInterpreter
+// Answers what the interface leaves to each interpreter, as a test sets it;
+// the rest is the base's.
+class StubLayerInterpreter : public kavel::LayerInterpreter
 {
 public:
     bool drawsFlatRenderers() const override { return drawsFlat; }
@@ -19,10 +21,17 @@ public:
     }
     kavel::VideoRasterizer* getOwner() const override { return nullptr; }
     bool draws3dRenderers() const override { return draws3d; }
-    bool isDepthOnly() const override { return depthOnly; }
 
     bool drawsFlat = true;
     bool draws3d = true;
+};
+
+// A stub whose pass may also write depth only.
+class TestLayerInterpreter : public StubLayerInterpreter
+{
+public:
+    bool isDepthOnly() const override { return depthOnly; }
+
     bool depthOnly = false;
 };
 } // namespace layertest

@@ -36,24 +36,9 @@ namespace
 {
 using renderabletest::RenderableTest;
 
-// Answers only what the interface leaves to each interpreter.
-class BaseAnswersInterpreter : public kavel::LayerInterpreter
-{
-public:
-    bool drawsFlatRenderers() const override { return false; }
-    bool acceptsSceneTarget(kavel::SceneTarget& /*target*/) const override { return false; }
-    bool drawLayer(kavel::GraphicsRenderer& /*renderer*/, kavel::SingleLayerRenderer& /*layerRenderer*/,
-                   kavel::Texture* /*texture*/, double /*opacity*/) override
-    {
-        return false;
-    }
-    kavel::VideoRasterizer* getOwner() const override { return nullptr; }
-    bool draws3dRenderers() const override { return false; }
-};
-
 TEST(LayerInterpreterBase, RendersCompositionsIn3dAndWritesColour)
 {
-    const BaseAnswersInterpreter interpreter;
+    const layertest::StubLayerInterpreter interpreter;
     EXPECT_TRUE(interpreter.rendersCompositionsIn3d());
     EXPECT_FALSE(interpreter.isDepthOnly());
 }
