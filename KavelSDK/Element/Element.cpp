@@ -553,9 +553,8 @@ double Element::getFrameTime() const
 
 bool Element::isProfilingOn() const
 {
-    // Profiling follows the engine configuration's switch, which the engine
-    // does not carry yet.
-    return false;
+    const Engine* withEngine = getEngine();
+    return withEngine != nullptr && withEngine->configuration.general.profile.getValue();
 }
 
 void Element::preloadAndActivate(Engine* withEngine, bool registerForUpdates)

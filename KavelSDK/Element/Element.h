@@ -182,6 +182,8 @@ public:
     double getLoadTime() const noexcept { return loadTime; }
     double getActivationTime() const noexcept { return activationTime; }
     int getLastUpdatedFrame() const noexcept { return lastUpdatedFrame; }
+    // How many beginTiming calls wait for their endTiming (counted while profiling).
+    int getTimingDepth() const noexcept { return timingDepth; }
 
     // --- accessors ----------------------------------------------------------------
     Element* getParentElement() const;

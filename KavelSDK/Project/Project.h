@@ -14,6 +14,9 @@ public:
     Scene masterScene;
 
     void accept(ElementVisitor& visitor) override { visitor.visitProject(*this); }
+    // Writes the world matrices and lights of the master scene's tree for
+    // the frame, then updates as any element.
+    void update(const FrameInformation& frame) override;
 
     QIX_CLASS(Project, AnnotatedElement, .abstract = false, .attributes = {{"extension", "\"project\""}},
               .members = {{QIX_MEMBER(masterScene), .attributes = {{"displayInElementTree", "True"}}}})

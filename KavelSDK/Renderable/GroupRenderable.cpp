@@ -7,5 +7,6 @@ namespace kavel
 Group3d::Group3d()
 {
     placement.set(new PositionOrientationSize3dPlacement(), false);
+    renderableScene.setOwner(this);
 }
 } // namespace kavel

@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Node/Placement3d.h>
 #include <KavelSDK/Renderable/ModifiableRenderable.h>
+#include <KavelSDK/Renderable/RenderableVectorScene.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
@@ -38,6 +39,8 @@ public:
     qix::ObjectOwnedVector fields;
     qix::ObjectOwnedVector cameras;
     qix::OwnedVector<Renderable> renderables;
+    // Draws `renderables` with the group's placement.
+    RenderableVectorScene renderableScene;
 
     void accept(ElementVisitor& visitor) override { visitor.visitGroup3d(*this); }
 

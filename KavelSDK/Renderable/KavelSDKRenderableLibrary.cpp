@@ -5,6 +5,7 @@
 #include <KavelSDK/Renderable/RayTracedTexture.h>
 #include <KavelSDK/Renderable/ReferenceRenderable.h>
 #include <KavelSDK/Renderable/Renderable.h>
+#include <KavelSDK/Renderable/RenderableVectorScene.h>
 #include <KavelSDK/Renderable/Scene.h>
 
 namespace kavel

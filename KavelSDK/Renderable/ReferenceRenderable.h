@@ -31,11 +31,4 @@ public:
                   {QIX_MEMBER(opacity), .attributes = {{"default", "1.0"}, {"oftenAnimated", "True"}}},
                   {QIX_MEMBER(blendingMode), .attributes = {{"default", "\"normal\""}, {"enablePassThrough", "True"}}}})
 };
-
-// Draws the renderables of the scene, composition or 3D group that owns it.
-class RenderableVectorScene : public Renderable
-{
-public:
-    QIX_CLASS(RenderableVectorScene, Renderable, .attributes = {{"creatableInteractively", "False"}})
-};
 } // namespace kavel

@@ -5,6 +5,7 @@
 
 #include <graphics/Matrix.h>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
 namespace kavel
@@ -28,7 +29,16 @@ public:
     // Straight RGBA, transparent unless the renderable paints a background.
     virtual glm::vec4 getBackgroundColor() const { return glm::vec4(0.0f); }
 
+    // Writes the world matrices of this renderable's tree, the initial
+    // matrix at the top, and refills the lights lists of its scenes.
+    void executePrePass(const glm::mat4& initialMatrix);
+
     void accept(ElementVisitor& visitor) override { visitor.visitRenderable(*this); }
+    // Every renderable's frame time is measured.
+    bool isProfiled() const override { return true; }
+    // The name of the annotated element that its "generator" holds, if any.
+    juce::String getDefaultFriendlyName() const override;
+    void declareFriendlyNameDependencies(qix::VariableDependenciesDeclarator& declarator) const override;
 
     QIX_CLASS(Renderable, AnnotatedElement, .abstract = true, .attributes = {{"extension", "\"layer\""}},
               .members = {

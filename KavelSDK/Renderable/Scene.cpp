@@ -2,6 +2,11 @@
 
 namespace kavel
 {
+Scene::Scene()
+{
+    renderableScene.setOwner(this);
+}
+
 class SceneDocument::SceneDocumentClass : public qix::DeclaredClass<SceneDocument>
 {
 public:

@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/Renderable/ModifiableRenderable.h>
+#include <KavelSDK/Renderable/RenderableVectorScene.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
@@ -13,13 +14,20 @@
 
 namespace kavel
 {
-// A 3D scene: the renderables it shows and its main animation.
+// A 3D scene: the renderables it shows, the lights among them and its main
+// animation.
 class Scene : public RenderableModifiableRenderable
 {
 public:
+    Scene();
+
     // Typed by its declaration until the main animations land.
     qix::ObjectOwnedPointer mainAnimation;
     qix::OwnedVector<Renderable> renderables;
+    // Draws `renderables` with the scene's lights.
+    RenderableVectorScene renderableScene;
+    // Filled by each pre-pass that enters the scene.
+    LightShaderList lightShaders;
 
     void accept(ElementVisitor& visitor) override { visitor.visitScene(*this); }
 

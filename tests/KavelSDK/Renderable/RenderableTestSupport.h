@@ -5,10 +5,20 @@
 // fields and cameras the 3D group holds, is one of them).
 
 #include "KavelSDK/Element/ElementTestSupport.h"
+#include "KavelSDK/Type/RecordingRenderer.h"
 
+#include <KavelSDK/Node/Light.h>
+#include <KavelSDK/Node/PositionOrientation3dPlacement.h>
 #include <KavelSDK/Renderable/Renderable.h>
+#include <KavelSDK/Renderable/Scene.h>
+#include <KavelSDK/VideoProcessor/SceneTarget.h>
 
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/values/Color.h>
 #include <qix/values/Real.h>
+
+#include <stdexcept>
 
 namespace renderabletest
 {
@@ -34,6 +44,134 @@ public:
                           {QIX_MEMBER(intact), .attributes = {{"default", "0.25"}}}})
 };
 
+// A renderable that writes down what a pass asks of it: its renders (with
+// whether its frame timing is open) on the recording renderer's pass list,
+// and its depth and scene-target questions in a journal.
+class PassTestRenderable : public kavel::Renderable
+{
+public:
+    elementtest::Journal* journal = nullptr;
+    bool depth = false;
+    bool throws = false;
+    kavel::SceneTarget* target = nullptr;
+
+    void render3d(kavel::GraphicsRenderer& renderer, kavel::LayerInterpreter& /*interpreter*/) override
+    {
+        if (auto* recording = dynamic_cast<typetest::RecordingRenderer*>(&renderer))
+            recording->passCalls.add("render " + label.getValue() + (getTimingDepth() > 0 ? " timed" : ""));
+        if (throws)
+            throw std::runtime_error("the render failed");
+    }
+    void collectSceneTargets(kavel::SceneTargetSet& targets, bool /*activeOnly*/) override
+    {
+        record("collect");
+        if (target != nullptr)
+            targets.add(*target);
+    }
+    bool writesDepth() const override
+    {
+        record("depth");
+        return depth;
+    }
+
+private:
+    void record(const char* what) const
+    {
+        if (journal != nullptr)
+            journal->add(juce::String(what) + " " + label.getValue());
+    }
+
+    QIX_CLASS(PassTestRenderable, Renderable)
+};
+
+// A renderable that a visitor takes for a layer.
+class TestLayer : public kavel::Renderable
+{
+public:
+    void accept(kavel::ElementVisitor& visitor) override { visitor.visitLayer(*this); }
+
+    QIX_CLASS(TestLayer, Renderable)
+};
+
+// A renderable named after what its generator holds.
+class GeneratedTestRenderable : public kavel::Renderable
+{
+public:
+    qix::OwnedPointer<kavel::Element> generator;
+
+    QIX_CLASS(GeneratedTestRenderable, Renderable, .members = {{QIX_MEMBER(generator)}})
+};
+
+// The shader of a test light, named after its light.
+class TestLightShader : public kavel::LightShader
+{
+public:
+    juce::String getFriendlyName() const override
+    {
+        const auto* light = castTo<kavel::Element>(getOwner());
+        return light != nullptr ? light->label.getValue() : juce::String("no light");
+    }
+
+    QIX_CLASS(TestLightShader, LightShader)
+};
+
+// A light that may hold lights, as group lights do, and may have no shader.
+class TestLight : public kavel::Light
+{
+public:
+    TestLight() { shader.setOwner(this); }
+
+    qix::OwnedVector<kavel::Renderable> lights;
+    TestLightShader shader;
+    bool hasShader = true;
+
+    kavel::LightShader* getLightShader() override { return hasShader ? &shader : nullptr; }
+
+    QIX_CLASS(TestLight, Light, .members = {{QIX_MEMBER(lights)}})
+};
+
+// A scene with a background, and a placement that its own world matrix leaves out.
+class TestScene : public kavel::Scene
+{
+public:
+    qix::ColorWithAlpha background;
+    qix::OwnedPointer<kavel::Placement3d> placement;
+
+    QIX_CLASS(TestScene, Scene, .members = {{QIX_MEMBER(background)}, {QIX_MEMBER(placement)}})
+};
+
+// A target of no extent, known by its name.
+class TestSceneTarget : public kavel::SceneTarget
+{
+public:
+    explicit TestSceneTarget(juce::String targetName = {}) : name(std::move(targetName)) {}
+
+    glm::vec2 getResolution() const override { return glm::vec2(0.0f); }
+    glm::vec2 getSize() const override { return glm::vec2(0.0f); }
+    kavel::RenderingQuality* getRenderingQuality() const override { return nullptr; }
+    qix::Object* getObject() const override { return nullptr; }
+    juce::String getTargetName() const override { return name; }
+    bool belongsTo(const qix::Object* /*owner*/) const override { return false; }
+    void collectContentMaps(kavel::ContentMapSet& /*maps*/) override {}
+    bool drawLayer(kavel::GraphicsRenderer& /*renderer*/, qix::Object* /*owner*/,
+                   kavel::SingleLayerRenderer& /*layerRenderer*/, kavel::Texture* /*texture*/,
+                   double /*opacity*/) override
+    {
+        return false;
+    }
+
+    juce::String name;
+};
+
+// A placement by position and a turn about y, made for a test tree.
+inline kavel::Placement3d* makePlacement(const glm::vec3& position, double turn = 0.0)
+{
+    auto* placement = new kavel::PositionOrientation3dPlacement();
+    placement->position.setValues(position.x, position.y, position.z);
+    placement->orientation.y.setValue(turn, false);
+    return placement;
+}
+
 class RenderableTestClasses : public qix::Library
 {
 public:
@@ -41,6 +179,12 @@ public:
     {
         declare<PlainTestRenderable>();
         declare<BrokenDeclarationsRenderable>();
+        declare<PassTestRenderable>();
+        declare<TestLayer>();
+        declare<GeneratedTestRenderable>();
+        declare<TestLightShader>();
+        declare<TestLight>();
+        declare<TestScene>();
     }
     juce::String getName() const override { return "RenderableTest"; }
 };

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
+#include <KavelSDK/Node/Light.h>
 
 #include <juce_core/juce_core.h>
 
 #include <glm/mat4x4.hpp>
+
+#include <vector>
 
 namespace typetest
 {
@@ -37,11 +40,46 @@ public:
     }
     void popWindowMatrix() override { calls.add("pop"); }
 
+    // What a render pass pushes, pops, enters and begins, on a list of its
+    // own: the lines above stay those of the drawing helpers.
+    void pushModelMatrix(const glm::mat4& m) override { passCalls.add("pushModel " + point(glm::vec3(m[3]))); }
+    void popModelMatrix() override { passCalls.add("popModel"); }
+    void pushLightShaders(const std::vector<kavel::LightShader*>& lights) override
+    {
+        juce::String line = "pushLights";
+        for (kavel::LightShader* light : lights)
+            line += " " + (light != nullptr ? light->getFriendlyName() : juce::String("none"));
+        passCalls.add(line);
+    }
+    void popLightShaders(int count) override { passCalls.add("popLights " + juce::String(count)); }
+    void enterCamera() override
+    {
+        passCalls.add("enterCamera");
+        insideCamera = true;
+    }
+    void leaveCamera() override
+    {
+        passCalls.add("leaveCamera");
+        insideCamera = false;
+    }
+    bool isInsideCamera() const override { return insideCamera; }
+    bool beginDraw(kavel::FragmentColorShader& /*colorShader*/, graphics::GeometryShader* geometryShader) override
+    {
+        passCalls.add(geometryShader != nullptr ? "beginDraw with geometry stage" : "beginDraw");
+        return canBeginDraw;
+    }
+    void endDraw() override { passCalls.add("endDraw"); }
+
     static juce::String text(float v) { return juce::String(v, 3).trimCharactersAtEnd("0").trimCharactersAtEnd("."); }
     static juce::String point(const glm::vec3& p) { return "(" + text(p.x) + "," + text(p.y) + "," + text(p.z) + ")"; }
 
     bool canBegin = true;
     juce::StringArray calls;
     glm::mat4 pushed{1.0f};
+
+    bool canBeginDraw = true;
+    // As the dummy: inside a camera until left.
+    bool insideCamera = true;
+    juce::StringArray passCalls;
 };
 } // namespace typetest
