@@ -109,8 +109,9 @@ public:
     // output a draw of the shown content in every frame: unbounded, a
     // damaged configuration takes the machine's memory before the first
     // frame. 64 is several times the outputs of the largest stations (a
-    // graphics card drives four to eight), and keeps the start of 64 small
-    // windows within a second and a few hundred megabytes.
+    // graphics card drives four to eight, and the first window already
+    // spans all the video outputs it is fitted to), and bounds the windows'
+    // own cost to a few hundred megabytes.
     static constexpr int maximumGraphicsWindows = 64;
     static constexpr int maximumAdditionalVideoOutputs = 64;
 
