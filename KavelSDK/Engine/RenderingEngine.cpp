@@ -22,21 +22,9 @@ namespace kavel
 {
 namespace
 {
-// No window or pipe surface may exceed these.
-constexpr int maximumWindowSide = 16384;
-constexpr int64_t maximumWindowPixels = 268435456;
-
 // Every 50th call refreshes the memory figures, starting with the first.
 constexpr uint64_t memoryStatisticsPeriod = 50;
 std::atomic<uint64_t> memoryStatisticsCalls{0};
-
-glm::ivec2 fitWindowSize(int64_t width, int64_t height)
-{
-    // Outputs lie on one desktop, whose extent fits an int.
-    const glm::ivec2 size(static_cast<int>(std::min<int64_t>(width, INT32_MAX)),
-                          static_cast<int>(std::min<int64_t>(height, INT32_MAX)));
-    return limitSize(size, {maximumWindowSide, maximumWindowSide}, maximumWindowPixels);
-}
 
 // Whether the change started in the general settings or the windows: those
 // leave the devices as they are.
@@ -69,6 +57,14 @@ bool getVideoOutputRectangle(Device& device, juce::Rectangle<int64_t>& rectangle
     return true;
 }
 } // namespace
+
+glm::ivec2 fitGraphicsWindowSize(int64_t width, int64_t height)
+{
+    // Outputs lie on one desktop, whose extent fits an int.
+    const glm::ivec2 size(static_cast<int>(std::min<int64_t>(width, INT32_MAX)),
+                          static_cast<int>(std::min<int64_t>(height, INT32_MAX)));
+    return limitSize(size, {maximumGraphicsWindowSide, maximumGraphicsWindowSide}, maximumGraphicsWindowPixels);
+}
 
 void RenderingEngine::update(const FrameInformation& frame)
 {
@@ -131,7 +127,7 @@ void RenderingEngine::updateWindowGlobalBounds()
         }
 
     graphics::GraphicsWindowConfiguration* first = configuration.graphicsWindows.getElement(0);
-    const glm::ivec2 fitted = fitWindowSize(right - left, bottom - top);
+    const glm::ivec2 fitted = fitGraphicsWindowSize(right - left, bottom - top);
     if (fitted.x < 1 || fitted.y < 1)
     {
         const qix::ScopedVolatileTransaction transaction(&first->bounds.size);
@@ -177,7 +173,7 @@ void RenderingEngine::synchronizeGraphicsWindows()
         entry->bounds.copyTo(*bounds);
         const glm::ivec2 size(static_cast<int>(bounds->size.width.getValue()),
                               static_cast<int>(bounds->size.height.getValue()));
-        const glm::ivec2 fitted = fitWindowSize(size.x, size.y);
+        const glm::ivec2 fitted = fitGraphicsWindowSize(size.x, size.y);
         if (fitted != size)
         {
             bounds->size.width.setValue(fitted.x);

@@ -4,6 +4,10 @@
 #include <KavelSDK/Engine/EngineDevices.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
 
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+
 namespace graphics
 {
 class GraphicsContext;
@@ -12,6 +16,15 @@ class GraphicsContext;
 namespace kavel
 {
 class FrameInformation;
+
+// The largest window the engine makes or keeps, and what the graphics
+// context can make: 16384 pixels a side, 268435456 pixels in all.
+constexpr int maximumGraphicsWindowSide = 16384;
+constexpr int64_t maximumGraphicsWindowPixels = 268435456;
+
+// A size fitted within the largest window, keeping its aspect ratio; a size
+// within it comes back unchanged, and so does a fitted one.
+glm::ivec2 fitGraphicsWindowSize(int64_t width, int64_t height);
 
 // The engine the rendering service runs. It presents itself to the object
 // model as class "Engine" and keeps its devices in the order they were

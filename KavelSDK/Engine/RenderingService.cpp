@@ -18,8 +18,13 @@
 #include <qix/core/Library.h>
 #include <qix/core/State.h>
 #include <qix/state/TransactionBuilder.h>
+#include <qix/values/Integer.h>
+#include <qix/values/PixelGeometry.h>
+
+#include <glm/common.hpp>
 
 #include <atomic>
+#include <limits>
 
 namespace kavel
 {
@@ -53,6 +58,52 @@ const qix::LeafIssue* findLatestLeafIssue(const qix::GroupIssue& group)
                 return found;
     }
     return nullptr;
+}
+
+// Whether a configured side is a number of pixels at all: zero, a negative
+// side and the two infinities (the lowest and highest integers, which any
+// number beyond them loads as) are not.
+bool isWindowSide(int side)
+{
+    return side > 0 && side != std::numeric_limits<int32_t>::max();
+}
+
+// Cuts a list of the configuration to its first `maximum` elements, reported
+// once.
+void limitCount(qix::ExecutionContext& context, qix::ObjectOwnedVector& list, int maximum, const juce::String& what)
+{
+    if (list.size() <= maximum)
+        return;
+    context.warning("The engine configuration lists " + juce::String(list.size()) + " " + what + "; only the first "
+                    + juce::String(maximum) + " are used");
+    list.resize(maximum, true);
+}
+
+// Brings a window configuration's size within what the graphics context can
+// make, in the configuration itself, so that the engine's own fitting of
+// each frame leaves it as it is. A side that is no number of pixels takes 1,
+// the smallest window, as a window does when its size is edited to nothing.
+void limitWindowSize(qix::ExecutionContext& context, graphics::GraphicsWindowConfiguration& window)
+{
+    qix::PixelSize& size = window.bounds.size;
+    const int width = size.width.getValue();
+    const int height = size.height.getValue();
+    const bool valid = isWindowSide(width) && isWindowSide(height);
+    const glm::ivec2 fitted = glm::max(
+        fitGraphicsWindowSize(isWindowSide(width) ? width : 1, isWindowSide(height) ? height : 1), glm::ivec2(1));
+    if (fitted.x == width && fitted.y == height)
+        return;
+    const juce::String asked = qix::Integer::integerText(width) + " x " + qix::Integer::integerText(height);
+    const juce::String used = juce::String(fitted.x) + " x " + juce::String(fitted.y);
+    const juce::String name = "Graphics window \"" + window.getName() + "\": ";
+    if (valid)
+        context.warning(name + asked + " is larger than the " + juce::String(maximumGraphicsWindowSide) + " x "
+                        + juce::String(maximumGraphicsWindowSide) + " a window can have; it takes " + used);
+    else
+        context.error(name + asked + " is not a window size; it takes " + used);
+    const qix::ScopedVolatileTransaction edit(&size);
+    size.width.setValue(fitted.x, true);
+    size.height.setValue(fitted.y, true);
 }
 
 void pushTiming(std::deque<double>& history, double milliseconds)
@@ -146,6 +197,7 @@ bool RenderingService::threadStarted(const qix::Object* configuration)
     context.addView(issueView);
 
     const qix::ExecutionContextScope startingScope(context, "Starting service");
+    limitConfiguration(context, engineConfiguration);
     if (withoutWindows)
         general.graphicsContextConfiguration.offscreenContextPoolSize.setValue(0, true);
     host = std::make_unique<graphics::GLXGraphicsSystem>(&general.graphicsContextConfiguration, withoutWindows);
@@ -212,6 +264,18 @@ bool RenderingService::threadStarted(const qix::Object* configuration)
     initializeDevices(context, *engine);
     engine->updateFilePreviewsTask();
     return true;
+}
+
+void RenderingService::limitConfiguration(qix::ExecutionContext& context, EngineConfiguration& configuration)
+{
+    limitCount(context, configuration.additionalVideoOutputs, maximumAdditionalVideoOutputs,
+               "additional video outputs");
+    if (withoutWindows)
+        return;
+    limitCount(context, configuration.graphicsWindows, maximumGraphicsWindows, "graphics windows");
+    for (int i = 0; i < configuration.graphicsWindows.size(); ++i)
+        if (graphics::GraphicsWindowConfiguration* window = configuration.graphicsWindows.getElement(i))
+            limitWindowSize(context, *window);
 }
 
 void RenderingService::initializeDevices(qix::ExecutionContext& context, RenderingEngine& engine)

@@ -101,6 +101,20 @@ public:
     static uint64_t getPipeOutputFrameCounter();
     static constexpr size_t timingHistorySize = 256;
 
+    // The most graphics windows a start makes, and the most additional video
+    // outputs it keeps; a configuration that lists more is reported and cut
+    // to its first ones before anything is made. Every window is an X window
+    // with an OpenGL context of its own (about 4 MB on Mesa before its
+    // pixels, and a render and a buffer swap in every frame), every video
+    // output a draw of the shown content in every frame: unbounded, a
+    // damaged configuration takes the machine's memory before the first
+    // frame. 64 is several times the outputs of the largest stations (a
+    // graphics card drives four to eight, and the first window already
+    // spans all the video outputs it is fitted to), and bounds the windows'
+    // own cost to a few hundred megabytes.
+    static constexpr int maximumGraphicsWindows = 64;
+    static constexpr int maximumAdditionalVideoOutputs = 64;
+
     // While on, textures record the helpers drawn over them. Read and set on
     // the service's own thread; nothing in the player turns it on.
     bool isCollectingHelpers() const noexcept { return collectHelpers; }
@@ -123,6 +137,7 @@ private:
     std::deque<double> renderTimes;
 
     RenderingEngine* getRenderingEngine() const;
+    void limitConfiguration(qix::ExecutionContext& context, EngineConfiguration& configuration);
     bool createGraphicsWindows(qix::ExecutionContext& context, EngineConfiguration& configuration);
     void destroyGraphicsOutputs(qix::ExecutionContext& context);
     void renderPipeGraphicsOutputs(graphics::GraphicsContext& context);

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -131,6 +132,24 @@ public:
         return &started;
     }
 
+    // Starts the service with `count` windows of 64 × 64 in its
+    // configuration (the first one and copies of it); false when it did not
+    // start.
+    bool startWithWindows(int count)
+    {
+        testProgram().adjust = [count](kavel::EngineConfiguration& configuration) {
+            configuration.general.autoWindowGlobalBounds.setValue(false, true);
+            graphics::GraphicsWindowConfiguration* first = configuration.graphicsWindows.getElement(0);
+            first->bounds.size.width.setValue(64, true);
+            first->bounds.size.height.setValue(64, true);
+            for (int i = 1; i < count; ++i)
+                configuration.graphicsWindows.append(
+                    static_cast<graphics::GraphicsWindowConfiguration*>(first->clone()), false);
+        };
+        return startService() && engine() != nullptr;
+    }
+
+    using RenderingServiceTest::engine;
     using RenderingServiceTest::rendering;
     using RenderingServiceTest::stopService;
 
@@ -201,6 +220,40 @@ void BM_RenderingServiceStepWithPicture(benchmark::State& state)
     runRenderingServiceSteps(state, true);
 }
 BENCHMARK(BM_RenderingServiceStepWithPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The start of a service whose configuration lists the given number of
+// windows of 64 × 64, shown: the windows it makes are counted (a
+// configuration of more than the service's limit is cut to it). Its memory
+// is the process's: run one argument per process under /usr/bin/time -v.
+void BM_RenderingServiceStartWithWindows(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        StepBenchWorld world;
+        if (!world.hasDisplay())
+        {
+            state.SkipWithError("no X display");
+            return;
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        const bool started = world.startWithWindows(static_cast<int>(state.range(0)));
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        if (!started)
+        {
+            state.SkipWithError("the rendering service did not start");
+            return;
+        }
+        state.counters["windows"] = world.engine()->graphicsWindows.size();
+        world.stopService();
+    }
+}
+BENCHMARK(BM_RenderingServiceStartWithWindows)
+    ->Arg(1)
+    ->Arg(kavel::RenderingService::maximumGraphicsWindows)
+    ->Arg(100)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 const char* const quadVertexSource =
     "#version 330 core\n"

@@ -31,24 +31,9 @@ using renderingservicetest::ServiceTestVideoOutputDevice;
 namespace
 {
 namespace glx = platform::glx;
-
-struct Geometry
-{
-    int x = -1, y = -1;
-    unsigned int width = 0, height = 0;
-};
-
-Geometry geometryOf(const glx::Display& display, glx::DrawableHandle window)
-{
-    Geometry geometry;
-    glx::getWindowGeometry(display, window, geometry.x, geometry.y, geometry.width, geometry.height);
-    return geometry;
-}
-
-graphics::X11GraphicsWindow* windowAt(kavel::RenderingEngine& engine, int index)
-{
-    return dynamic_cast<graphics::X11GraphicsWindow*>(engine.graphicsWindows.getElement(index));
-}
+using renderingservicetest::Geometry;
+using renderingservicetest::geometryOf;
+using renderingservicetest::windowAt;
 
 // A pipe output that counts its frames.
 class CountingPipeOutput : public kavel::PipeGraphicsOutput

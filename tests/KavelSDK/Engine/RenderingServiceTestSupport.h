@@ -26,6 +26,8 @@
 #include <graphics/NativeGraphicsContext.h>
 #include <graphics/X11GraphicsWindow.h>
 
+#include <platform/GlxGraphics.h>
+
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/State.h>
 #include <qix/state/TransactionBuilder.h>
@@ -203,6 +205,25 @@ inline juce::Array<juce::Rectangle<int>> listDisplayAreas()
         if (!display.totalArea.isEmpty())
             areas.add(display.totalArea);
     return areas;
+}
+
+// Where the X server has a window, and how large.
+struct Geometry
+{
+    int x = -1, y = -1;
+    unsigned int width = 0, height = 0;
+};
+
+inline Geometry geometryOf(const platform::glx::Display& display, platform::glx::DrawableHandle window)
+{
+    Geometry geometry;
+    platform::glx::getWindowGeometry(display, window, geometry.x, geometry.y, geometry.width, geometry.height);
+    return geometry;
+}
+
+inline graphics::X11GraphicsWindow* windowAt(kavel::RenderingEngine& engine, int index)
+{
+    return dynamic_cast<graphics::X11GraphicsWindow*>(engine.graphicsWindows.getElement(index));
 }
 
 // The test program: its rendering service is a real one, built with or

@@ -4,7 +4,8 @@
 // back against the same formula computed here on the CPU (premultiplied in
 // and out). The named cases pin the thresholds, tie-breaks and constants;
 // the hue, saturation, colour and luminosity modes are checked against the
-// HSL helpers as the advanced blend equations of OpenGL define them.
+// HSL helpers as the advanced blend equations of OpenGL define them, on
+// straight colours, composed as the separable modes are.
 
 #include "KavelSDK/Graphics/BlendingMode/BlendingTestSupport.h"
 
@@ -161,9 +162,10 @@ const std::map<std::string, BlendingFormula>& blendingFormulas()
         {"Saturation", {[](vec3 cA, float aA, vec3 cB, float aB) {
              return blendingFormulaSetLumSat(cB, cA / aA, cB / aB) * aA * aB;
          }}},
-        {"Color", {[](vec3 cA, float aA, vec3 cB, float aB) { return blendingFormulaSetLum(cA, cB / aB) * aA * aB; }}},
+        {"Color",
+         {[](vec3 cA, float aA, vec3 cB, float aB) { return blendingFormulaSetLum(cA / aA, cB / aB) * aA * aB; }}},
         {"Luminosity",
-         {[](vec3 cA, float aA, vec3 cB, float aB) { return blendingFormulaSetLum(cB, cA / aA) * aA * aB; }}},
+         {[](vec3 cA, float aA, vec3 cB, float aB) { return blendingFormulaSetLum(cB / aB, cA / aA) * aA * aB; }}},
         {"Alpha",
          {{},
           true,
@@ -460,6 +462,19 @@ TEST_F(BlendingFormulaTest, TheNamedCasesGiveTheirValues)
          {1.0f, 0.25f, 0.0f, 1.0f},
          {0.0f, 0.0f, blue, 1.0f},
          {1.0f, 0.25f, 0.0f, 1.0f}},
+        // A half-transparent layer lands half-way between no layer and the
+        // opaque layer: colour of red over grey 0.5, whose luminance clips
+        // it to (1, 2/7, 2/7), and luminosity of grey over a half-transparent red.
+        {"colour of a half-transparent red over grey",
+         "Color",
+         {1.0f, 0.0f, 0.0f, 0.5f},
+         {0.5f, 0.5f, 0.5f, 1.0f},
+         {0.75f, 0.25f + 0.5f * (2.0f / 7.0f), 0.25f + 0.5f * (2.0f / 7.0f), 1.0f}},
+        {"luminosity of grey over a half-transparent red",
+         "Luminosity",
+         {0.5f, 0.5f, 0.5f, 1.0f},
+         {1.0f, 0.0f, 0.0f, 0.5f},
+         {0.75f, 0.25f + 0.5f * (2.0f / 7.0f), 0.25f + 0.5f * (2.0f / 7.0f), 1.0f}},
         {"alpha of a black source", "Alpha", {0.0f, 0.0f, 0.0f, 1.0f}, {0.5f, 0.25f, 1.0f, 0.75f}, vec4(0.0f)},
         {"alpha of opaque white over opaque",
          "Alpha",
@@ -533,6 +548,45 @@ TEST_F(BlendingFormulaTest, TheHslModesFollowTheAdvancedBlendEquations)
     EXPECT_NEAR(blendingFormulaLum(high), 0.9f, 1e-6f);
     EXPECT_EQ(blendingFormulaSetLumSat(vec3(0.5f), vec3(1.0f, 0.0f, 0.0f), vec3(0.25f)), vec3(0.25f))
         << "a grey base has no hue to stretch";
+}
+
+// The four HSL modes blend a translucent layer as the separable modes do:
+// (1 − aA)·cB + (1 − aB)·cA + aA·aB·B(cB / aB, cA / aA), B taking the
+// straight target and source colours, for every pair of alphas 0, 0.25, 0.5
+// and 1 (a side of alpha 0 leaves the other side as it is). Between opaque
+// layers the straight colours are the premultiplied ones: those blend as
+// they always did.
+TEST_F(BlendingFormulaTest, TheHslModesBlendTranslucentLayersAsTheSeparableModesDo)
+{
+    using Straight = std::function<vec3(vec3 target, vec3 source)>;
+    const std::pair<const char*, Straight> modes[] = {
+        {"Hue", [](vec3 t, vec3 s) { return blendingFormulaSetLumSat(s, t, t); }},
+        {"Saturation", [](vec3 t, vec3 s) { return blendingFormulaSetLumSat(t, s, t); }},
+        {"Color", [](vec3 t, vec3 s) { return blendingFormulaSetLum(s, t); }},
+        {"Luminosity", [](vec3 t, vec3 s) { return blendingFormulaSetLum(t, s); }},
+    };
+    const std::pair<vec3, vec3> colors[] = {
+        {{1.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}},   // red and grey: the high clip
+        {{0.1f, 0.2f, 0.9f}, {0.05f, 0.1f, 0.02f}}, // blue and near black: the low clip
+        {{0.9f, 0.8f, 0.1f}, {0.3f, 0.6f, 0.4f}},   // no clip
+    };
+    const float alphas[] = {0.0f, 0.25f, 0.5f, 1.0f};
+    for (const auto& [mode, formula] : modes)
+        for (const auto& [first, second] : colors)
+            for (const auto& [sourceColor, targetColor] : {std::pair(first, second), std::pair(second, first)})
+                for (const float aA : alphas)
+                    for (const float aB : alphas)
+                    {
+                        SCOPED_TRACE(std::string(mode) + ", source alpha " + std::to_string(aA) + ", target alpha "
+                                     + std::to_string(aB));
+                        const vec3 cA = sourceColor * aA, cB = targetColor * aB;
+                        vec3 expected = (1.0f - aA) * cB + (1.0f - aB) * cA;
+                        if (aA > 0.0f && aB > 0.0f)
+                            expected += aA * aB * formula(cB / aB, cA / aA);
+                        const vec4 found = blend(mode, vec4(sourceColor, aA), vec4(targetColor, aB));
+                        expectNear(found, vec4(expected, aA + aB - aA * aB), 1e-5f);
+                    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
