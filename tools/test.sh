@@ -107,7 +107,7 @@ run_tests() { # build folder, phase, name expression
   [ -z "$3" ] || select=(-R "$3")
   local status=0
   "${xvfb[@]}" ctest --test-dir "$1" "${select[@]}" --output-on-failure -j "$jobs" --timeout 600 |
-    tee "$1/ctest-output.log" || status=$?
+    tee "$root/$2.log" || status=$?
   if [ "$status" -ne 0 ]; then
     show_failures "$1"
     return "$status"
@@ -152,7 +152,8 @@ print_phase_table() {
   done
   printf '| %-11s | %9.1f | %9.1f |\n' total "$total_wall" "$total_cpu"
   for phase in asan-tests tsan-tests; do
-    local log="$root/${phase%%-*}/ctest-output.log"
+    # Beside the build folders: CI removes the first build before the second.
+    local log="$root/$phase.log"
     if [[ " ${timed_phases[*]} " == *" $phase "* ]] && [ -f "$log" ]; then
       echo
       echo "Slowest ctest entries of $phase:"
