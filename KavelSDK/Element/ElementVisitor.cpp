@@ -573,6 +573,7 @@ void PlacementAwareElementVisitor::visitGroup3d(Element& element)
 {
     visitTools(element);
     pushPlacement(findPlacementOf(element));
+    placementPushed(element);
     visitMember(element, "fields");
     visitMember(element, "cameras");
     visitMember(element, "renderables");
@@ -582,6 +583,7 @@ void PlacementAwareElementVisitor::visitGroup3d(Element& element)
 void PlacementAwareElementVisitor::visitNode(Element& element)
 {
     pushPlacement(findPlacementOf(element));
+    placementPushed(element);
     visitMember(element, "generator");
     visitTools(element);
     visitMember(element, "users");

@@ -194,6 +194,11 @@ public:
     // The placement held by the element's owned pointer named "placement", or none.
     Placement3d* findPlacementOf(const Element& element);
 
+    // Called by the traversals of 3D groups and nodes once the element's
+    // placement is pushed, before its children: the top is then the
+    // element's own world matrix.
+    virtual void placementPushed(Element& element) { (void)element; }
+
     void visitStageNode(Element& element) override;
     void visitSurface(Element& element) override;
     void visitGroup3d(Element& element) override;

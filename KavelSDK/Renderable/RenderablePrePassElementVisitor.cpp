@@ -30,28 +30,11 @@ void RenderablePrePassElementVisitor::visitLayer(Element& element)
     PlacementAwareElementVisitor::visitLayer(element);
 }
 
-// The placement-aware traversals of groups and nodes, with the world matrix
-// written once the placement is pushed: the matrix the children start from
-// is the element's own, computed once for both.
-void RenderablePrePassElementVisitor::visitGroup3d(Element& element)
+// A group's or node's world matrix is the top once its placement is pushed:
+// the matrix its children start from, computed once for both.
+void RenderablePrePassElementVisitor::placementPushed(Element& element)
 {
-    visitTools(element);
-    pushPlacement(findPlacementOf(element));
     writeWorldMatrix(element);
-    visitMember(element, "fields");
-    visitMember(element, "cameras");
-    visitMember(element, "renderables");
-    popPlacement();
-}
-
-void RenderablePrePassElementVisitor::visitNode(Element& element)
-{
-    pushPlacement(findPlacementOf(element));
-    writeWorldMatrix(element);
-    visitMember(element, "generator");
-    visitTools(element);
-    visitMember(element, "users");
-    popPlacement();
 }
 
 void RenderablePrePassElementVisitor::visitScene(Element& element)

@@ -16,8 +16,7 @@ public:
 
     void visitRenderable(Element& element) override;
     void visitLayer(Element& element) override;
-    void visitGroup3d(Element& element) override;
-    void visitNode(Element& element) override;
+    void placementPushed(Element& element) override;
     void visitScene(Element& element) override;
     void visitLight(Element& element) override;
 
