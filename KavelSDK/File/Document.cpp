@@ -674,12 +674,17 @@ bool Document::open(const juce::String& versionName)
     }
 
     result = content.loadFromState(context, *contentState, getSpace()) && result;
-    // The pointer takes whatever class the file names: content of another
-    // class than the document's is refused rather than shown as this document.
+    // Content of another class than the document's is refused rather than
+    // shown as this document (the pointer itself refuses a class outside the
+    // one it holds): the report names the class the file holds.
+    const qix::Class* loadedClass = content.get() != nullptr ? content.get()->getClass() : nullptr;
+    if (const qix::StatePtr& pointed = contentState->getPointedState();
+        loadedClass == nullptr && pointed != nullptr && pointed->getClassExpression() != nullptr)
+        loadedClass = pointed->getClass();
     if (const qix::Class* contentClass = getContentClass();
-        contentClass != nullptr && content.get() != nullptr && !content.get()->getClass()->inheritsFrom(contentClass))
+        contentClass != nullptr && loadedClass != nullptr && !loadedClass->inheritsFrom(contentClass))
     {
-        context.error("The content of " + documentText + " is a " + content.get()->getClassName() + ", not a "
+        context.error("The content of " + documentText + " is a " + loadedClass->getName() + ", not a "
                       + contentClass->getName());
         content.set(nullptr, true);
         return false;

@@ -198,6 +198,7 @@ bool ObjectMap::load(ObjectImporter& importer)
 
     Table setAside = makeTable();
     setAside.swap(entries);
+    bool ok = true;
     const Class* keyClass = getKeyClass();
     const Class* valueClass = getValueClass();
 
@@ -214,8 +215,9 @@ bool ObjectMap::load(ObjectImporter& importer)
             if (name == "key" && key == nullptr)
             {
                 ObjectImporter::VariableScope scope(importer, j);
-                keyComplete = importer.readObject(this, key, keyClass);
-                if (!keyComplete || key == nullptr)
+                ok = importer.readObject(this, key, keyClass) && ok;
+                keyComplete = key != nullptr;
+                if (key == nullptr)
                     break;
             }
             else if (name == "value" && key != nullptr)
@@ -236,12 +238,18 @@ bool ObjectMap::load(ObjectImporter& importer)
                     importer.pushState(valueState.getPointedState());
                     const bool loaded = importer.importObject(*old->second);
                     importer.popState();
+                    ok = loaded && ok;
                     if (!loaded)
                         break;
                     value = old->second;
                 }
-                else if (!importer.readObject(this, value, valueClass) || value == nullptr)
-                    break;
+                else
+                {
+                    // A value that loaded with faults stays, as far as it loaded.
+                    ok = importer.readObject(this, value, valueClass) && ok;
+                    if (value == nullptr)
+                        break;
+                }
                 adoptElement(key);
                 adoptElement(value);
                 entries.emplace(key, value);
@@ -271,7 +279,7 @@ bool ObjectMap::load(ObjectImporter& importer)
     }
     if (differs)
         changed();
-    return true;
+    return ok;
 }
 
 void ObjectMap::forEachObject(const std::function<void(Object*)>& call) const

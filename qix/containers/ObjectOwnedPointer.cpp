@@ -183,16 +183,15 @@ bool ObjectOwnedPointer::load(ObjectImporter& importer)
         }
     }
 
+    // A pointee that loaded with faults is kept as far as it loaded, as the
+    // members around it are; the load still answers false.
     Object* result = nullptr;
-    if (!importer.readObject(this, result, getTargetClass()))
-    {
-        if (result != nullptr && result->getReferenceCount() == 0 && result->getOwner() == this)
-            result->destroy();
+    const bool ok = importer.readObject(this, result, getTargetClass());
+    if (!ok && result == nullptr)
         return false;
-    }
     const Ref<Object> keepAlive(result);
     set(result, true);
-    return true;
+    return ok;
 }
 
 void ObjectOwnedPointer::attachVariables()

@@ -295,15 +295,15 @@ bool ObjectOwnedVector::load(ObjectImporter& importer)
     {
         ObjectImporter::VariableScope scope(importer, i);
         Object* read = nullptr;
-        if (!importer.readObject(this, read, c))
-        {
-            ok = false;
-            continue;
-        }
+        const bool loaded = importer.readObject(this, read, c);
+        ok = loaded && ok;
         if (read == nullptr)
         {
-            importer.reportError("ObjectOwnedVector::load", "null pointer");
-            ok = false;
+            if (loaded)
+            {
+                importer.reportError("ObjectOwnedVector::load", "null pointer");
+                ok = false;
+            }
             continue;
         }
         adoptElement(read);

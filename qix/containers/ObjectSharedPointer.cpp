@@ -78,11 +78,12 @@ void ObjectSharedPointer::save(ObjectExporter& exporter) const
 bool ObjectSharedPointer::load(ObjectImporter& importer)
 {
     Object* result = nullptr;
-    if (!importer.readObject(this, result, getTargetClass()))
+    const bool ok = importer.readObject(this, result, getTargetClass());
+    if (!ok && result == nullptr)
         return false;
     const Ref<Object> keepAlive(result);
     set(result, true);
-    return true;
+    return ok;
 }
 
 void ObjectSharedPointer::attachVariables()

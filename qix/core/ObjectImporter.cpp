@@ -242,6 +242,16 @@ bool importerCanTakeClass(Object& existing, Class& classObject)
     const Object* prototype = classObject.getPrototype();
     return prototype != nullptr && typeid(*prototype) == typeid(existing);
 }
+
+// Whether the object holds `owner`, directly or further up: a State inside an
+// object that names the object's own uid must not make it its own part.
+bool isOwnerOf(const Object& object, const Object* owner)
+{
+    for (const Object* o = owner; o != nullptr; o = o->getOwner())
+        if (o == &object)
+            return true;
+    return false;
+}
 } // namespace
 
 Object* ObjectImporter::createPointedObject(Object* owner, const Class* declaredClass)
@@ -281,12 +291,14 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
         reportError(where, "Cannot instantiate abstract class " + c->getName());
         return nullptr;
     }
+    if (!acceptsPointeeClass(c, declaredClass, owner))
+        return nullptr;
 
     auto* classObject = const_cast<Class*>(c);
     Object* result = nullptr;
     if (space != nullptr && s.getUid() != 0)
         if (Object* existing = spaceCalls::findObject(*space, s.getUid());
-            existing != nullptr && importerCanTakeClass(*existing, *classObject))
+            existing != nullptr && importerCanTakeClass(*existing, *classObject) && !isOwnerOf(*existing, owner))
         {
             existing->setOwner(owner);
             existing->setClass(classObject);
@@ -297,7 +309,7 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
                         ExecutionContext silent;
                         v->loadFromState(silent, *d, nullptr, 1);
                     }
-            importObject(*existing);
+            pointeeLoaded = importObject(*existing);
             result = existing;
         }
     if (result == nullptr)
@@ -305,7 +317,7 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
         result = space != nullptr ? spaceCalls::createInstance(*space, classObject, owner)
                                   : classObject->createObject(owner);
         if (result != nullptr)
-            importObject(*result);
+            pointeeLoaded = importObject(*result);
     }
     if (s.getUid() != 0)
     {
@@ -314,6 +326,17 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
         (*created)[s.getUid()] = result;
     }
     return result;
+}
+
+bool ObjectImporter::acceptsPointeeClass(const Class* found, const Class* declaredClass, const Object* owner)
+{
+    // The holder hands its pointee out as the declared class without a check.
+    if (declaredClass == nullptr || found == nullptr || found->inheritsFrom(declaredClass))
+        return true;
+    reportError(getLocation("ObjectImporter::createPointedObject"), "Invalid pointee class" + describeOwners(owner)
+                                                                        + ": expected " + declaredClass->getName()
+                                                                        + " found " + found->getName());
+    return false;
 }
 
 juce::String ObjectImporter::describeOwners(const Object* owner) const
@@ -348,17 +371,25 @@ bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* dec
         if (target == nullptr && created != nullptr)
             if (const auto it = created->find(uid); it != created->end())
                 target = it->second;
+        bool loaded = true;
+        if (target != nullptr && !acceptsPointeeClass(target->getClass(), declaredClass, owner))
+        {
+            target = nullptr;
+            return false;
+        }
         if (target == nullptr && pendingStates != nullptr)
             if (const auto it = pendingStates->find(uid); it != pendingStates->end())
             {
                 StatePtr pending = it->second;
                 pushState(pending);
+                pointeeLoaded = true;
                 target = createPointedObject(owner, declaredClass);
+                loaded = pointeeLoaded;
                 popState();
                 pendingStates->erase(uid);
             }
         if (target != nullptr)
-            return true;
+            return loaded;
         juce::String servicePart;
         if (Service* service = runtime::getCurrentService())
             servicePart = " [Service: " + getRuntimeHooks()->getServiceName(*service) + "]";
@@ -370,7 +401,9 @@ bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* dec
     if (s.getKind() == State::Kind::OwnedPointer)
     {
         pushState(s.getPointedState());
+        pointeeLoaded = true;
         target = createPointedObject(owner, declaredClass);
+        const bool loaded = pointeeLoaded;
         popState();
         // A State written through several levels of State objects loads back
         // as the innermost State.
@@ -381,7 +414,7 @@ bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* dec
                 inner = inner->getPointedState();
             stateObject->setState(inner, true);
         }
-        return target != nullptr;
+        return target != nullptr && loaded;
     }
     return false;
 }

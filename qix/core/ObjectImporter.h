@@ -94,8 +94,11 @@ private:
     PendingStates* pendingStates;
     bool keepNewerObjects;
     std::unique_ptr<std::unordered_map<uint64_t, Object*>> created;
+    // Whether the object the last createPointedObject made loaded without a fault.
+    bool pointeeLoaded = true;
 
     bool loadMarked(Object& object);
     juce::String describeOwners(const Object* owner) const;
+    bool acceptsPointeeClass(const Class* found, const Class* declaredClass, const Object* owner);
 };
 } // namespace qix

@@ -73,7 +73,9 @@ void ObjectSpace::registerObject(Object* object, uint64_t& uid)
     }
     uids.set(uid, object);
     numUidChanges.fetch_add(1, std::memory_order_release);
-    if (requested == 1)
+    // Any saved object may carry uid 1: only the object setRootObject attaches
+    // becomes the root, so that a nested one cannot free the tree it loads into.
+    if (requested == 1 && object == installingRoot)
         setRoot(object);
 }
 
@@ -82,7 +84,7 @@ void ObjectSpace::unregisterUid(uint64_t uid)
     if (uid == 0)
         return;
     const juce::ScopedLock sl(lock);
-    if (uid == 1 && root.isSet())
+    if (uid == 1 && root.isSet() && uids.find(1) == root.get())
     {
         moveHeldObjectsOffRoot();
         root.take();
@@ -232,7 +234,18 @@ void ObjectSpace::setRootObject(Object* object, bool withRootUid)
         object->setUid(1);
     else
         setRoot(object);
+    if (!withRootUid)
+    {
+        object->attach(this, nullptr, this);
+        return;
+    }
+    {
+        const juce::ScopedLock sl(lock);
+        installingRoot = object;
+    }
     object->attach(this, nullptr, this);
+    const juce::ScopedLock sl(lock);
+    installingRoot = nullptr;
 }
 
 void ObjectSpace::holdUntilAdopted(Object* object)

@@ -176,6 +176,9 @@ private:
     std::atomic<uint64_t> numUidChanges{0};
     // Holds the root of the tree, uid 1; the space is its owner.
     ObjectOwnedPointer root;
+    // The object setRootObject is attaching with uid 1: only its registration
+    // puts it into root.
+    Object* installingRoot = nullptr;
     std::vector<ObjectSpaceView*> views;
     ObjectSpaceMirrorer* mirrorer = nullptr; // owned, also in views
     bool busy = false;

@@ -32,6 +32,27 @@ int readDecimalPrefix(const juce::String& text)
     }
     return saturateToInt32(negative ? -magnitude : magnitude);
 }
+
+// Whether a loaded value lies in the number's declared range. A value out of
+// it is reported and not taken: readers of the number rely on the range (a
+// count that is never negative, a size of at least 1).
+bool acceptsLoadedValue(ObjectImporter& importer, const Number& number, int64_t value)
+{
+    const double minimum = number.getMinimum();
+    const double maximum = number.getMaximum();
+    const auto x = static_cast<double>(value);
+    if (x >= minimum && x <= maximum)
+        return true;
+    const auto bound = [](double b) {
+        if (b == Number::lowest || b == Number::largest)
+            return juce::String(b < 0.0 ? "-oo" : "+oo");
+        return std::abs(b) < 9.0e18 ? juce::String(static_cast<juce::int64>(b)) : juce::String(b);
+    };
+    importer.reportError(importer.getLocation(number.getClassName() + "::load"),
+                         "Value " + juce::String(static_cast<juce::int64>(value)) + " out of the range of "
+                             + number.getClassName() + " (" + bound(minimum) + " to " + bound(maximum) + ")");
+    return false;
+}
 } // namespace
 
 // --- integers -----------------------------------------------------------------------------
@@ -55,19 +76,29 @@ bool Integer::loadNumber(ObjectImporter& importer)
     const State& s = importer.getCurrentState();
     if (s.getKind() == State::Kind::Real)
     {
+        // "+oo" and "-oo" are the largest reals, which stand for the integer
+        // ends; an infinity or a NaN has no integer value.
         const double x = s.getReal();
+        if (!std::isfinite(x))
+        {
+            importer.reportError(importer.getLocation(getClassName() + "::load"),
+                                 "Not a finite number for " + getClassName());
+            return false;
+        }
         int result = 0;
         if (x == largest)
             result = highestInt;
         else if (x == lowest)
             result = lowestInt;
-        else if (!std::isnan(x))
+        else
             result = x <= lowestInt ? lowestInt : x >= highestInt ? highestInt : static_cast<int>(std::trunc(x));
+        if (!acceptsLoadedValue(importer, *this, result))
+            return false;
         setValue(result, true);
         return true;
     }
     int64_t read = 0;
-    if (!importer.readInteger(read))
+    if (!importer.readInteger(read) || !acceptsLoadedValue(importer, *this, read))
         return false;
     setValue(saturateToInt32(read), true);
     return true;
@@ -161,7 +192,7 @@ bool PositiveInteger9Bits::load(ObjectImporter& importer)
         return loadNumber(importer);
     ObjectImporter::VariableScope scope(importer, "value");
     int64_t read = 0;
-    if (!scope.isEntered() || !importer.readInteger(read))
+    if (!scope.isEntered() || !importer.readInteger(read) || !acceptsLoadedValue(importer, *this, read))
         return false;
     setValue(saturateToInt32(read), true);
     return true;
@@ -190,6 +221,8 @@ bool BoundedPositiveInteger::load(ObjectImporter& importer)
     int64_t newBound = 0;
     const bool ok = readValueAndBound(importer, "BoundedPositiveInteger", newValue, newBound);
     // A negative bound would read back as a huge count.
+    if (newValue < 0 && !acceptsLoadedValue(importer, *this, newValue))
+        return false;
     if ((newValue < newBound || (newValue == 0 && newBound == 0)) && newBound >= 0)
     {
         setValueAndBound(saturateToInt32(newValue), static_cast<uint64_t>(newBound));

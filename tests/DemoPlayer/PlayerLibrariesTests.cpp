@@ -19,13 +19,19 @@
 
 #include <graphics/GraphicsLibrary.h>
 
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
 #include <qix/core/Class.h>
+#include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
+#include <qix/core/State.h>
+#include <qix/values/Number.h>
 #include <qix/runtime/CoreLibrary.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -63,6 +69,31 @@ protected:
     std::unique_ptr<kavel::KavelDemoPlayerProgram> program;
     std::vector<juce::String> events;
 };
+
+// Every class of the library and of its sub-libraries.
+void collectClasses(const qix::Library& library, std::vector<qix::Class*>& classes)
+{
+    classes.insert(classes.end(), library.getClasses().begin(), library.getClasses().end());
+    for (int i = 0; i < library.getNumSubLibraries(); ++i)
+        collectClasses(*library.getSubLibrary(i), classes);
+}
+
+// A pointee in state text whose class neither is the target nor derives from it.
+juce::String unrelatedPointee(const qix::Class& target)
+{
+    const std::pair<const char*, const char*> candidates[] = {
+        {"PositiveInteger7Bits", "5"}, {"StringObject", "\"x\""}, {"Boolean", "True"}};
+    for (const auto& [name, value] : candidates)
+        if (const qix::Class* c = qix::findClass(name); c != nullptr && !c->inheritsFrom(&target))
+            return "=> '" + juce::String(name) + " " + value;
+    return {};
+}
+
+// Whether the pointee is absent or of the target class.
+bool holdsTargetOrNothing(const qix::Object* pointee, const qix::Class& target)
+{
+    return pointee == nullptr || pointee->getClass()->inheritsFrom(&target);
+}
 } // namespace
 
 TEST_F(PlayerLibraries, LoadsTheProgramsRegistriesItsOwnTheBuiltInPluginsThenThoseBesideItsExecutable)
@@ -176,6 +207,89 @@ TEST(PlayerBuiltInPlugins, EachAnswersItsNameAndItsUsEnglishNameOnly)
         EXPECT_EQ(library->getLocalizedName(""), "") << c.name;
     }
     qix::shutdownCoreLibraries();
+}
+
+TEST_F(PlayerLibraries, EveryTypedOwnedPointerAndVectorRefusesAPointeeOfAnUnrelatedClass)
+{
+    // Their holders hand the pointees out as the declared class unchecked: a
+    // pointee of another class would be read through the wrong layout.
+    std::vector<qix::Class*> classes;
+    collectClasses(top(), classes);
+    const qix::Class* pointerClass = qix::ObjectOwnedPointer::getStaticClass();
+    const qix::Class* vectorClass = qix::ObjectOwnedVector::getStaticClass();
+    int checked = 0;
+    for (qix::Class* c : classes)
+    {
+        if (c->isAbstract())
+            continue;
+        for (int i = 0; i < c->getNumVariables(); ++i)
+        {
+            const qix::VariableSignature* d = c->getVariableDeclaration(i);
+            const qix::Class* declared = d->declaredClass;
+            if (declared == nullptr)
+                continue;
+            const bool isVector = declared->inheritsFrom(vectorClass);
+            if (!isVector && !declared->inheritsFrom(pointerClass))
+                continue;
+            const qix::Class* target = declared->getClassAttribute("target", nullptr);
+            if (target == nullptr || target == qix::Object::getStaticClass())
+                continue;
+            const juce::String where = c->getName() + "." + d->name;
+            const juce::String pointee = unrelatedPointee(*target);
+            ASSERT_TRUE(pointee.isNotEmpty()) << where;
+            const juce::String text = "{" + d->name + " = " + (isVector ? "{" + pointee + "}" : pointee) + "}";
+
+            const qix::Ref<qix::Object> made(c->createObject());
+            ASSERT_NE(made.get(), nullptr) << where;
+            juce::String report;
+            qix::ToStringExecutionContext context(&report);
+            const qix::StatePtr state = qix::State::parse(context, text, where);
+            ASSERT_NE(state, nullptr) << text;
+            EXPECT_FALSE(made->loadFromState(context, *state)) << where;
+            EXPECT_TRUE(report.contains("Invalid pointee class")) << where << ": " << report;
+            EXPECT_TRUE(report.contains("expected " + target->getName())) << where << ": " << report;
+
+            const qix::Object* member = made->getVariable(i);
+            if (const auto* vector = qix::Object::castTo<qix::ObjectOwnedVector>(member))
+            {
+                for (const qix::Object* element : vector->getElements())
+                    EXPECT_TRUE(holdsTargetOrNothing(element, *target)) << where;
+            }
+            else if (const auto* pointer = qix::Object::castTo<qix::ObjectOwnedPointer>(member))
+            {
+                EXPECT_TRUE(holdsTargetOrNothing(pointer->get(), *target)) << where;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(PlayerLibraries, EveryDeclaredNumberDefaultLiesInItsMembersRange)
+{
+    // Numbers refuse a loaded value out of their declared range: a default
+    // out of it would silently leave the member at its constructor's value.
+    std::vector<qix::Class*> classes;
+    collectClasses(top(), classes);
+    for (qix::Class* c : classes)
+    {
+        if (c->isAbstract())
+            continue;
+        const qix::Ref<qix::Object> made(c->createObject());
+        ASSERT_NE(made.get(), nullptr) << c->getName();
+        for (int i = 0; i < c->getNumVariables(); ++i)
+        {
+            const qix::VariableSignature* d = c->getVariableDeclaration(i);
+            const qix::State* defaultState = d->attributes.getState("default");
+            qix::Object* member = made->getVariable(i);
+            if (defaultState == nullptr || qix::Object::castTo<qix::Number>(member) == nullptr)
+                continue;
+            juce::String report;
+            qix::ToStringExecutionContext context(&report);
+            EXPECT_TRUE(member->loadFromState(context, *defaultState))
+                << c->getName() << "." << d->name << ": " << report;
+        }
+    }
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -142,24 +142,33 @@ TEST_F(Persistence, RequestedUidsThatAreTakenMoveToTheNextFreeOne)
         o->detach();
 }
 
-TEST_F(Persistence, UidOneNamesTheRootEvenAfterAConflict)
+TEST_F(Persistence, OnlySetRootObjectMakesTheRoot)
 {
-    qix::ObjectSpace space("data");
-    auto first = make<Toy>("Toy");
-    space.setRootObject(first.get(), true);
-    EXPECT_EQ(space.getRootObject(), first.get());
+    // A saved object may carry uid 1 anywhere in a tree: whether the uid is
+    // taken (it moves on) or free, its object never replaces the root.
+    for (const bool withRootUid : {true, false})
+    {
+        qix::ObjectSpace space("data");
+        auto first = make<Toy>("Toy");
+        space.setRootObject(first.get(), withRootUid);
+        EXPECT_EQ(space.getRootObject(), first.get());
 
-    auto second = make<Toy>("Toy");
-    second->setUid(1);
-    second->attach(&space, nullptr, nullptr);
-    EXPECT_EQ(second->getUid(), 2u);
-    EXPECT_EQ(space.getRootObject(), second.get()) << "a request for uid 1 makes the root";
+        auto second = make<Toy>("Toy");
+        second->setUid(1);
+        second->attach(&space, nullptr, nullptr);
+        EXPECT_EQ(second->getUid(), withRootUid ? 2u : 1u);
+        EXPECT_EQ(space.getRootObject(), first.get()) << withRootUid;
 
-    space.unregisterUid(1);
-    EXPECT_EQ(space.getRootObject(), nullptr);
-    EXPECT_EQ(second->getReferenceCount(), 1) << "unregistering the root does not destroy it";
-    second->detach();
-    first->detach();
+        second->detach();
+        EXPECT_EQ(space.getRootObject(), first.get()) << "uid 1 leaving takes out only a root of uid 1";
+        if (withRootUid)
+        {
+            space.unregisterUid(1);
+            EXPECT_EQ(space.getRootObject(), nullptr);
+            EXPECT_EQ(first->getReferenceCount(), 1) << "unregistering the root does not destroy it";
+        }
+        first->detach();
+    }
 }
 
 TEST_F(Persistence, TheNameIsTheSpacesReadOnlyVariableAndTheRootSitsInAnOwnedPointer)

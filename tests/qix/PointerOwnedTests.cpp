@@ -16,6 +16,14 @@ struct DeletionWatch : qix::View
     bool deleted = false;
     void objectDeleted(qix::Object*) override { deleted = true; }
 };
+
+// Loads state text into the object, its reports collected in `report`.
+bool loadText(qix::Object& object, const juce::String& text, juce::String& report)
+{
+    qix::ToStringExecutionContext context(&report);
+    const qix::StatePtr state = qix::State::parse(context, text, {});
+    return state != nullptr && object.loadFromState(context, *state);
+}
 } // namespace
 
 TEST_F(OwnedPointers, SettingTheCurrentPointeeChangesNothing)
@@ -280,6 +288,112 @@ TEST_F(OwnedPointers, MissingReferenceNamesThePointerOnceInTheOwnerChain)
     EXPECT_FALSE(root->child.get()->children.loadFromState(context, *state));
     EXPECT_EQ(collected, "Error: Could not find object with uid -> @99 in " + root->getFriendlyName()
                              + " -> Child -> Children [Service: data] (in StateObjectImporter::readObject)\n");
+}
+TEST_F(OwnedPointers, APointeeOutsideTheDeclaredClassIsRefusedAndTheMemberKeepsWhatItHad)
+{
+    struct Case
+    {
+        const char* text;
+        bool loads;
+        const char* childClass; // the pointee afterwards; "kept" for the one from before
+        int numChildren;
+        const char* member; // named in the report, none when the load is clean
+    };
+    const Case cases[] = {
+        {"{child = => 'PtOther {value = 5}}", false, "kept", 0, "Child"},
+        {"{child = => 'PtLeaf {weight = 2}}", true, "PtLeaf", 0, nullptr},
+        {"{children = {=> 'PtLeaf {}, => 'PtOther {}, => 'PtNode {}}}", false, "kept", 2, "Children"},
+        {"{children = {=> 'PtPosition {}}}", false, "kept", 0, "Children"},
+    };
+    for (const auto& c : cases)
+    {
+        auto node = make();
+        PtNode* before = fresh();
+        node->child.set(before, false);
+        juce::String report;
+        EXPECT_EQ(loadText(*node, c.text, report), c.loads) << c.text;
+        ASSERT_NE(node->child.get(), nullptr) << c.text;
+        if (juce::String(c.childClass) == "kept")
+            EXPECT_EQ(node->child.get(), before) << c.text;
+        else
+            EXPECT_EQ(node->child.get()->getClassName(), c.childClass) << c.text;
+        ASSERT_EQ(node->children.size(), c.numChildren) << c.text;
+        for (int i = 0; i < node->children.size(); ++i)
+            EXPECT_TRUE(qix::Object::isInstanceOf<PtNode>(node->children.getElement(i))) << c.text;
+        if (c.member == nullptr)
+            EXPECT_EQ(report, "") << c.text;
+        else
+            EXPECT_TRUE(report.startsWith("Error: Invalid pointee class in " + node->getFriendlyName() + " -> "
+                                          + c.member + ": expected PtNode found Pt"))
+                << report;
+    }
+}
+
+TEST_F(OwnedPointers, AReferenceToAnObjectOutsideTheDeclaredClassIsRefused)
+{
+    auto other = make<PtOther>("PtOther");
+    attach(other.get());
+    auto node = make();
+    attach(node.get());
+    juce::String report;
+    const juce::String uid = juce::String::toHexString(static_cast<juce::int64>(other->getUid()));
+    EXPECT_FALSE(loadText(*node, "{children = {-> @" + uid + "}}", report));
+    EXPECT_TRUE(node->children.isEmpty());
+    EXPECT_TRUE(report.contains("expected PtNode found PtOther")) << report;
+    node->detach();
+    other->detach();
+}
+
+TEST_F(OwnedPointers, AFaultDeepInsideAPointeeMakesTheWholeLoadAnswerFalse)
+{
+    // The pointee stays as far as it loaded, as it always did; the load that
+    // reported an error no longer answers true.
+    struct Case
+    {
+        const char* text;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"{children = {=> 'PtNode {value = 3, child = => 'Nope {}}}}", "Could not find class \"Nope\""},
+        {"{children = {=> {value = 3, child = => 'PtOther {}}}}", "expected PtNode found PtOther"},
+        {"{child = => 'PtNode {value = 3, children = {=> 'PtOther {}}}}", "expected PtNode found PtOther"},
+        {"{child = => {value = 3, child = => 'PtPosition {}}}", "expected PtNode found PtPosition"},
+    };
+    for (const auto& c : cases)
+    {
+        auto node = make();
+        juce::String report;
+        EXPECT_FALSE(loadText(*node, c.text, report)) << c.text;
+        EXPECT_TRUE(report.contains(c.report)) << report;
+        const PtNode* loaded = node->children.isEmpty() ? node->child.get() : node->children.getElement(0);
+        ASSERT_NE(loaded, nullptr) << c.text;
+        EXPECT_EQ(loaded->value.get(), 3) << c.text;
+    }
+}
+
+TEST_F(OwnedPointers, ANestedObjectClaimingUidOneLeavesTheRootInPlace)
+{
+    // Loaded into a space's root, an element that carries the root's uid
+    // (taken: it moves on) or uid 1 (free) must not become the root, nor be
+    // the root itself: either would free or loop the tree mid-load.
+    for (const char* element : {"'PtLeaf @1 {value = 4}", "'PtNode @1 {value = 4}"})
+        for (const bool withRootUid : {true, false})
+        {
+            PtNode* root = fresh();
+            space->setRootObject(root, withRootUid);
+            messages->errors.clear();
+            messages2->errors.clear();
+            juce::String report;
+            loadText(*root, "{children = {=> " + juce::String(element) + ", => 'PtNode {value = 5}}}", report);
+            EXPECT_EQ(space->getRootObject(), root) << element << withRootUid;
+            ASSERT_EQ(root->children.size(), 2) << element << withRootUid;
+            EXPECT_NE(root->children.getElement(0), root);
+            EXPECT_EQ(root->children.getElement(0)->value.get(), 4);
+            EXPECT_EQ(root->children.getElement(1)->value.get(), 5);
+            EXPECT_EQ(allErrors().joinIntoString("\n").contains("UID Conflict"), withRootUid) << element;
+            space->clear();
+            EXPECT_EQ(space->getNumObjects(), 0) << element << withRootUid;
+        }
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -12,6 +12,12 @@ namespace
 {
 constexpr int lowestInt = std::numeric_limits<int>::min();
 constexpr int highestInt = std::numeric_limits<int>::max();
+
+qix::StatePtr parseState(const juce::String& text)
+{
+    qix::ExecutionContext context;
+    return qix::State::parse(context, text, {});
+}
 } // namespace
 
 TEST_F(ValueTypes, IntegerParsing)
@@ -102,6 +108,73 @@ TEST_F(ValueTypes, IntegerLoading)
     EXPECT_FALSE(load(*integer, "\"7\""));
     EXPECT_EQ(integer->getValue(), highestInt);
     EXPECT_FALSE(errors.isEmpty());
+}
+
+TEST_F(ValueTypes, IntegersLoadOnlyValuesInTheirDeclaredRange)
+{
+    // What readers of these members rely on: a count never negative, a size
+    // of at least 1, an integer from an actual number.
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* className;
+        qix::StatePtr state;
+        bool accepted;
+        int value; // afterwards; 9 (the value before) when refused
+    };
+    const Case cases[] = {
+        {"PositiveInteger", new qix::State(int64_t{-1}), false, 9},
+        {"PositiveInteger", new qix::State(-0.5), true, 0},
+        {"PositiveInteger", new qix::State(-1.0), false, 9},
+        {"PositiveInteger", new qix::State(int64_t{0}), true, 0},
+        {"PositiveInteger", new qix::State(int64_t{1}), true, 1},
+        {"PositiveInteger", new qix::State(qix::Number::largest), true, highestInt},
+        {"StrictlyPositiveInteger", new qix::State(int64_t{0}), false, 9},
+        {"StrictlyPositiveInteger", new qix::State(int64_t{-3}), false, 9},
+        {"StrictlyPositiveInteger", new qix::State(int64_t{1}), true, 1},
+        {"StrictlyPositiveInteger", new qix::State(int64_t{highestInt}), true, highestInt},
+        {"PositiveInteger7Bits", new qix::State(int64_t{127}), true, 127},
+        {"PositiveInteger7Bits", new qix::State(int64_t{128}), false, 9},
+        {"PositiveInteger7Bits", new qix::State(qix::Number::largest), false, 9},
+        {"Integer", new qix::State(infinity), false, 9},
+        {"Integer", new qix::State(-infinity), false, 9},
+        {"Integer", new qix::State(nan), false, 9},
+        {"Integer", new qix::State(qix::Number::lowest), true, lowestInt},
+        {"Integer", new qix::State(int64_t{-7}), true, -7},
+        {"StrictlyPositiveInteger", new qix::State(infinity), false, 9},
+        {"PositiveInteger9Bits", parseState("{value = -1, other = 1}"), false, 9},
+        {"PositiveInteger9Bits", parseState("{value = 511, other = 1}"), true, 511},
+        {"BoundedPositiveInteger", parseState("{value = -1, bound = 20}"), false, 9},
+    };
+    for (const auto& c : cases)
+    {
+        auto integer = make<qix::Integer>(c.className);
+        ASSERT_NE(integer.get(), nullptr) << c.className;
+        if (auto* bounded = dynamic_cast<qix::BoundedPositiveInteger*>(integer.get()))
+            bounded->setValueAndBound(9, 20);
+        else
+            integer->setValue(9);
+        errors.clear();
+        qix::ExecutionContext context;
+        context.addView(new Messages(errors, warnings));
+        const juce::String what = juce::String(c.className) + " " + c.state->toString();
+        EXPECT_EQ(integer->loadFromState(context, *c.state), c.accepted) << what;
+        EXPECT_EQ(integer->getValue(), c.value) << what;
+        EXPECT_EQ(errors.size(), c.accepted ? 0 : 1) << what;
+    }
+}
+
+TEST_F(ValueTypes, AMemberOutOfItsDeclaredRangeKeepsItsValue)
+{
+    auto holder = make<Holder>("ValueHolder");
+    holder->limited.setValue(2);
+    EXPECT_FALSE(load(*holder, "{limited = 6}"));
+    EXPECT_EQ(holder->limited.getValue(), 2);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Value 6 out of the range of Integer (-5 to 5) (in Integer::load)");
+    EXPECT_TRUE(load(*holder, "{limited = -5}"));
+    EXPECT_EQ(holder->limited.getValue(), -5);
 }
 
 TEST_F(ValueTypes, OneBasedIntegersPrintAndParseShifted)

@@ -4,6 +4,7 @@
 #include <KavelSDK/Device/DeviceIdentifier.h>
 
 #include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
 #include <qix/core/State.h>
 
 #include <gtest/gtest.h>
@@ -297,6 +298,47 @@ TEST_F(DeviceIdentifiers, SavedIdentifiersLoadBackEqual)
         EXPECT_TRUE(loaded->equals(*saved)) << saved->toString();
         EXPECT_EQ(loaded->toString(), saved->toString());
     }
+}
+
+TEST_F(DeviceIdentifiers, IdentifierMembersRefuseObjectsOfOtherClassesInEveryDeviceClass)
+{
+    // As saved events and devices come back from documents and configurations:
+    // each class loads the state, then shows, names, copies and compares what
+    // loaded. The members typed for identifiers refuse the other classes.
+    struct Case
+    {
+        const char* text;
+        const char* holder; // the class whose member is refused
+    };
+    const Case cases[] = {
+        {"{controllerIdentifier = => 'PositiveInteger7Bits 127}", "ControlEvent"},
+        {"{identifier = => 'ControlEvent {}}", "Device"},
+    };
+    const qix::Library* module = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Device");
+    ASSERT_NE(module, nullptr);
+    for (const auto& c : cases)
+        for (qix::Class* deviceClass : module->getClasses())
+        {
+            if (deviceClass->isAbstract())
+                continue;
+            const juce::String what = deviceClass->getName() + " " + c.text;
+            juce::String report;
+            qix::ToStringExecutionContext context(&report);
+            const qix::StatePtr state = qix::State::parse(context, c.text, {});
+            ASSERT_NE(state, nullptr) << c.text;
+            const qix::Ref<qix::Object> loaded(deviceClass->createObject());
+            ASSERT_NE(loaded.get(), nullptr) << what;
+            const bool answered = loaded->loadFromState(context, *state);
+            juce::ignoreUnused(loaded->toString(), loaded->getFriendlyName());
+            const qix::Ref<qix::Object> copy(loaded->clone());
+            ASSERT_NE(copy.get(), nullptr) << what;
+            juce::ignoreUnused(copy->equals(*loaded));
+            if (deviceClass->getName() == c.holder)
+            {
+                EXPECT_FALSE(answered) << what;
+                EXPECT_TRUE(report.contains("Invalid pointee class")) << what << ": " << report;
+            }
+        }
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

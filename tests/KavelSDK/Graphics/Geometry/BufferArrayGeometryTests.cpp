@@ -7,6 +7,7 @@
 
 #include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
 
+#include <qix/core/ExecutionContext.h>
 #include <qix/core/State.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -492,6 +493,38 @@ TEST_F(BufferArrayGeometryBuilder, AnIndexBufferEditedInPlaceIsCheckedAgainBefor
     triangle->indexBuffer.changed();
     EXPECT_TRUE(mesh->render(renderer, graphics::GeometryType::triangles, 1));
     EXPECT_EQ(recorder.errors.size(), 1);
+}
+
+TEST_F(BufferArrayGeometryBuilder, ABufferArrayOfAnotherClassIsRefusedAndTheGeometryStaysUsable)
+{
+    for (const char* className : {"OwnedBufferArrayGeometry", "PlaneGeometry", "SphereGeometry"})
+    {
+        qix::Class* c = qix::findClass(className);
+        ASSERT_NE(c, nullptr) << className;
+        const qix::Ref<qix::Object> made(c->createObject());
+        auto* geometry = dynamic_cast<kavel::BufferArrayGeometry*>(made.get());
+        ASSERT_NE(geometry, nullptr) << className;
+        juce::String report;
+        qix::ToStringExecutionContext context(&report);
+        const qix::StatePtr state = qix::State::parse(context, "{bufferArray = {=> 'PositiveInteger7Bits 5}}", {});
+        ASSERT_NE(state, nullptr);
+        // The parametric geometries make their buffers themselves: for them
+        // the member is unknown.
+        const bool holdsBufferArray = made->getVariableByName("bufferArray") != nullptr;
+        EXPECT_EQ(made->loadFromState(context, *state), !holdsBufferArray) << className;
+        if (holdsBufferArray)
+        {
+            EXPECT_TRUE(report.contains("found PositiveInteger7Bits")) << className << ": " << report;
+        }
+
+        geometrytest::GeometryErrorRecorder recorder;
+        DrawRecordingRenderer renderer;
+        geometry->render(renderer, graphics::GeometryType::triangles, 1);
+        std::vector<uint32_t> triangles;
+        geometry->getTriangleList(triangles);
+        EXPECT_TRUE(std::isfinite(geometry->getBoundingSphere().radius) || geometry->getNumVertices() == 0)
+            << className;
+    }
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
