@@ -5,6 +5,7 @@
 // answers of decorators and groups whose chain leads back to themselves.
 
 #include "KavelSDK/Graphics/Geometry/GeometryTestSupport.h"
+#include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
 
 #include <KavelSDK/Graphics/Geometry/DecoratorGeometry.h>
 #include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
@@ -775,6 +776,89 @@ TEST_F(DecoratorGeometryTest, OwnershipThatWouldCloseALoopIsNotTaken)
         EXPECT_EQ(c->getOwnedGeometry(), nullptr) << "b already keeps c alive";
     }
     EXPECT_FALSE(recorder.errors.isEmpty());
+}
+// The questions that take the graphics context, and a plane drawn through a
+// transform on Mesa.
+class DecoratorGeometryOnMesa : public renderertest::ConcreteRendererTest
+{
+protected:
+    qix::Library* createTestLibrary() override { return new DecoratorTestLibrary(); }
+};
+
+// Counts what the context questions reach.
+class ContextQuestionsStub : public DecoratedStub
+{
+public:
+    void update(graphics::GraphicsContext&) override { ++updates; }
+    bool isValid(graphics::GraphicsContext&) override { return false; }
+    void releaseGraphicsResources(graphics::GraphicsContext&) override { ++releases; }
+
+    int updates = 0;
+    int releases = 0;
+};
+
+TEST_F(DecoratorGeometryOnMesa, ContextQuestionsReachTheDecoratedGeometryAndEveryPart)
+{
+    ContextQuestionsStub stub, other;
+    kavel::HomogeneousTransformGeometry decorator;
+    EXPECT_TRUE(decorator.isValid(*context)) << "without geometry";
+    decorator.update(*context);
+    decorator.releaseGraphicsResources(*context);
+    decorator.geometry.set(&stub, true);
+    EXPECT_FALSE(decorator.isValid(*context));
+    decorator.update(*context);
+    decorator.releaseGraphicsResources(*context);
+    EXPECT_EQ(stub.updates, 1);
+    EXPECT_EQ(stub.releases, 1);
+
+    kavel::SelectionGroupGeometry group;
+    EXPECT_TRUE(group.isValid(*context)) << "empty";
+    group.setGeometries({&decorator, &other});
+    EXPECT_FALSE(group.isValid(*context));
+    group.update(*context);
+    group.releaseGraphicsResources(*context);
+    EXPECT_EQ(stub.updates, 2);
+    EXPECT_EQ(other.updates, 1);
+    EXPECT_EQ(other.releases, 1);
+}
+
+// The plane lies in XZ: seen from the front it has no area. Turned 90 degrees
+// about X into XY, then scaled to half the width and a quarter of the height
+// and moved to the target's centre, it covers the rectangle from (0.25, 0.375)
+// to (0.75, 0.625) of the target.
+TEST_F(DecoratorGeometryOnMesa, ARotatedPlaneCoversWhereTheMatrixPutsIt)
+{
+    qix::Ref<kavel::PlaneGeometry> plane(new kavel::PlaneGeometry());
+    kavel::HomogeneousTransformGeometry transformed;
+    transformed.geometry.set(plane.get(), true);
+    const glm::mat4 place = glm::scale(glm::translate(glm::mat4(1.0f), {0.5f, 0.5f, 0.0f}), {0.5f, 0.25f, 1.0f});
+    for (const bool turned : {false, true})
+    {
+        SCOPED_TRACE(turned ? "turned" : "flat");
+        clear();
+        const glm::mat4 matrix =
+            turned ? place * glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), {1.0f, 0.0f, 0.0f}) : place;
+        transformed.localMatrix.setMatrix(matrix);
+        renderer->drawGeometry(*resources().getUniformColorShader(glm::vec4(1.0f)), transformed,
+                               graphics::GeometryType::triangles);
+        const auto pixels = readPixels();
+        int mismatches = 0, covered = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const bool inside = turned && x >= 16 && x < 48 && y >= 24 && y < 40;
+                const renderertest::Rgba expected =
+                    inside ? renderertest::Rgba{255, 255, 255, 255} : renderertest::Rgba{0, 0, 0, 0};
+                covered += inside ? 1 : 0;
+                if (at(pixels, x, y) != expected && ++mismatches <= 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(covered, turned ? 32 * 16 : 0);
+    }
+    plane->releaseGraphicsResources(*context);
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+    EXPECT_TRUE(serviceReports.isEmpty()) << serviceReports.joinIntoString("\n");
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
