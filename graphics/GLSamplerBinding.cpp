@@ -1,5 +1,6 @@
 #include <graphics/GLSamplerBinding.h>
 
+#include <graphics/GLBufferAdapter.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/GLGraphicsContext.h>
 #include <graphics/GLPixelBuffer.h>
@@ -35,10 +36,17 @@ GLuint bindSampler(GLGraphicsContext& context, GLFunctions& functions, GLuint un
 
 GLenum getBufferTextureFormat(const qix::Buffer& buffer, GLenum samplerType)
 {
-    const auto* resizable = dynamic_cast<const qix::ResizableBuffer*>(&buffer);
-    if (resizable == nullptr)
+    // A buffer made on the card (a capture's output) reads by the layout it
+    // was made with.
+    const qix::BufferLayout* found = nullptr;
+    if (const auto* resizable = dynamic_cast<const qix::ResizableBuffer*>(&buffer))
+        found = &resizable->getLayout();
+    else if (const auto* adapter = dynamic_cast<const GLBufferAdapter*>(&buffer);
+             adapter != nullptr && adapter->hasLayout())
+        found = &adapter->getLayout();
+    if (found == nullptr)
         return 0;
-    const qix::BufferLayout& layout = resizable->getLayout();
+    const qix::BufferLayout& layout = *found;
     const int64_t componentType = layout.componentType.getValue();
     const uint64_t components = layout.numComponents.getValue();
     // A stride between elements has no buffer-texture format.

@@ -4,6 +4,8 @@
 #include <graphics/TransformFeedback.h>
 #include <graphics/TransformFeedbackManager.h>
 
+#include <algorithm>
+
 namespace graphics
 {
 GLTransformFeedbackObject::GLTransformFeedbackObject(GLFunctions& functions,
@@ -180,9 +182,8 @@ GLTransformFeedbackObject* TransformFeedbackManager::getOrCreate(GLFunctions& fu
     if (arrays == nullptr)
         return nullptr;
     const auto count = static_cast<size_t>(arrays->size());
-    auto& entry = objects[feedback];
-    if (entry != nullptr && entry->getElementCount() == count)
-        return entry.get();
+    // Entries that share a buffer (an interleaved capture) bind it once: the
+    // captured outputs all go to the first binding, and there are few.
     std::vector<std::shared_ptr<GLBuffer>> buffers;
     for (int i = 0; i < arrays->size(); ++i)
     {
@@ -191,7 +192,7 @@ GLTransformFeedbackObject* TransformFeedbackManager::getOrCreate(GLFunctions& fu
             continue;
         auto gpu = bufferManager.getBuffer(buffer, "<TransformFeedback>", BufferType::transformFeedback,
                                            BufferUsage::dynamicCopy);
-        if (gpu != nullptr)
+        if (gpu != nullptr && std::find(buffers.begin(), buffers.end(), gpu) == buffers.end())
             buffers.push_back(std::move(gpu));
     }
     if (buffers.empty())
@@ -199,6 +200,11 @@ GLTransformFeedbackObject* TransformFeedbackManager::getOrCreate(GLFunctions& fu
         objects.erase(feedback);
         return nullptr;
     }
+    // A capture whose array now holds other buffers (grown, or made again
+    // after a release) binds those.
+    auto& entry = objects[feedback];
+    if (entry != nullptr && entry->getElementCount() == count && entry->getBuffers() == buffers)
+        return entry.get();
     entry = std::make_unique<GLTransformFeedbackObject>(functions, std::move(buffers), count);
     return entry.get();
 }

@@ -40,6 +40,7 @@ public:
 
     bool isActive() const noexcept { return active; }
     size_t getElementCount() const noexcept { return elementCount; }
+    const std::vector<std::shared_ptr<GLBuffer>>& getBuffers() const noexcept { return buffers; }
 
 private:
     GLFunctions& owner;
@@ -72,8 +73,8 @@ public:
     explicit TransformFeedbackManager(GLBufferManager& bufferManager) : bufferManager(bufferManager) {}
 
     GLTransformFeedbackObject* find(const TransformFeedback* feedback);
-    // Rebuilt when the element count of the feedback's buffer array changed;
-    // none without a buffer array or buffers.
+    // Rebuilt when the element count or the buffers of the feedback's buffer
+    // array changed; none without a buffer array or buffers.
     GLTransformFeedbackObject* getOrCreate(GLFunctions& functions, TransformFeedback* feedback);
     void releaseAll();
 

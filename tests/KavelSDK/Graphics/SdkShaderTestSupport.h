@@ -28,6 +28,12 @@
 
 namespace sdkshadertest
 {
+// A dialect source as the state literal of a class attribute.
+inline juce::String shaderSourceLiteral(const juce::String& source)
+{
+    return "\"" + source.replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
+}
+
 // Each pixel of a width x height read-back against the reference at its
 // position p (pixel centres, from 0 to 1 on both axes); the first four
 // mismatching channels are reported.
