@@ -59,6 +59,8 @@ public:
     void initializeGraphics(graphics::GraphicsContext* context) override;
     void deinitializeGraphics(graphics::GraphicsContext* context) override;
 
+    // The library is also an object that loads from its state.
+    using PluginLibrary::load;
     // Opens the file and takes the plug-in it makes. False with a message
     // when the file was refused, does not load, or makes no plug-in; true
     // without a sub-library for a shared object that is no plug-in (closed
