@@ -19,6 +19,7 @@
 #include <graphics/GraphicsEnumerations.h>
 
 #include <qix/core/VariableDependencies.h>
+#include <qix/core/View.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
@@ -124,6 +125,47 @@ protected:
         EXPECT_TRUE(resources->storeHelperGeometry(cameraClass, generator));
         return generator;
     }
+
+    // Draws for real: a frame-buffer renderer's concrete renderer of 16 x 16
+    // pixels whose camera looks down at the unit plane from above, through
+    // an orthographic projection twice its size.
+    void startDrawing()
+    {
+        context = program->rendering()->graphicsContext.get();
+        ASSERT_NE(context, nullptr);
+        kavel::RenderingQuality quality;
+        quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
+        target.configure(quality, {static_cast<float>(side), static_cast<float>(side)}, true, false);
+        target.initialize(context, nullptr, "camera test", false);
+        ASSERT_TRUE(target.bindFrameBuffer());
+        context->resetRenderState();
+        target.beginRender(glm::vec4(0.0f), false);
+        renderer = target.renderer.get();
+        ASSERT_NE(renderer, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (context != nullptr)
+            target.release();
+        ElementTest::TearDown();
+    }
+
+    static glm::mat4 lookingDown()
+    {
+        return glm::lookAt(glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
+    }
+    static glm::mat4 twiceThePlane()
+    {
+        const glm::mat4 toUnitSquare =
+            glm::scale(glm::translate(identity, glm::vec3(0.5f, 0.5f, 0.0f)), glm::vec3(0.5f, 0.5f, 1.0f));
+        return toUnitSquare * glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -10.0f, 10.0f);
+    }
+
+    static constexpr int side = 16;
+    graphics::GraphicsContext* context = nullptr;
+    kavel::FrameBufferRenderer target;
+    kavel::ConcreteGraphicsRenderer* renderer = nullptr;
 };
 
 TEST_F(Cameras, ACameraInAPlacedGroupSeesFromTheGroupsPlaceAndItsOwn)
@@ -247,15 +289,24 @@ TEST_F(Cameras, TheCompositionCountIsHiddenAndACopyStartsWithNone)
     EXPECT_EQ(camera->getPickedObject(), camera.get());
 }
 
+// Counts the changes a camera's observers hear of.
+struct CameraChanges : qix::View
+{
+    int heard = 0;
+    void objectChanged(qix::Object* /*observed*/, qix::Object* /*origin*/) override { ++heard; }
+};
+
 TEST_F(Cameras, EditingTheFrustumOrThePlacementChangesTheCamera)
 {
     const auto camera = make<kavel::AffineCamera>("AffineCamera");
-    const uint64_t before = camera->getNumChanges();
+    CameraChanges changes;
+    changes.observe(camera.get());
     static_cast<kavel::FieldOfViewPerspectiveFrustum*>(camera->frustum.get())->vertical.setValue(0.5);
-    EXPECT_GT(camera->getNumChanges(), before);
-    const uint64_t moved = camera->getNumChanges();
+    EXPECT_GT(changes.heard, 0);
+    const int moved = changes.heard;
     camera->placement.get()->setPosition({1.0f, 2.0f, 3.0f});
-    EXPECT_GT(camera->getNumChanges(), moved);
+    EXPECT_GT(changes.heard, moved);
+    changes.unobserve(camera.get());
 }
 
 TEST_F(Cameras, HitTestingUsesTheHelperModelOfTheCamerasClassWhereThePlacementPutsIt)
@@ -275,53 +326,9 @@ TEST_F(Cameras, HitTestingUsesTheHelperModelOfTheCamerasClassWhereThePlacementPu
     EXPECT_EQ(plain->getGeometry(world), nullptr) << "the model is the class's alone";
 }
 
-// Draws for real: a frame-buffer renderer's concrete renderer of 16 x 16
-// pixels whose camera looks down at the unit plane from above, through an
-// orthographic projection twice its size.
-class CamerasDrawing : public Cameras
+TEST_F(Cameras, RenderingThroughACameraRestoresTheRenderersMatrices)
 {
-protected:
-    void SetUp() override
-    {
-        Cameras::SetUp();
-        context = program->rendering()->graphicsContext.get();
-        ASSERT_NE(context, nullptr);
-        kavel::RenderingQuality quality;
-        quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
-        target.configure(quality, {static_cast<float>(side), static_cast<float>(side)}, true, false);
-        target.initialize(context, nullptr, "camera test", false);
-        ASSERT_TRUE(target.bindFrameBuffer());
-        context->resetRenderState();
-        target.beginRender(glm::vec4(0.0f), false);
-        renderer = target.renderer.get();
-        ASSERT_NE(renderer, nullptr);
-    }
-
-    void TearDown() override
-    {
-        target.release();
-        Cameras::TearDown();
-    }
-
-    static glm::mat4 lookingDown()
-    {
-        return glm::lookAt(glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
-    }
-    static glm::mat4 twiceThePlane()
-    {
-        const glm::mat4 toUnitSquare =
-            glm::scale(glm::translate(identity, glm::vec3(0.5f, 0.5f, 0.0f)), glm::vec3(0.5f, 0.5f, 1.0f));
-        return toUnitSquare * glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -10.0f, 10.0f);
-    }
-
-    static constexpr int side = 16;
-    graphics::GraphicsContext* context = nullptr;
-    kavel::FrameBufferRenderer target;
-    kavel::ConcreteGraphicsRenderer* renderer = nullptr;
-};
-
-TEST_F(CamerasDrawing, RenderingThroughACameraRestoresTheRenderersMatrices)
-{
+    ASSERT_NO_FATAL_FAILURE(startDrawing());
     renderer->setCamera(twiceThePlane(), lookingDown(), nullptr);
     const glm::mat4 projectionBefore = renderer->getProjectionMatrix();
     const glm::mat4 viewBefore = renderer->getViewMatrix();
@@ -339,8 +346,9 @@ TEST_F(CamerasDrawing, RenderingThroughACameraRestoresTheRenderersMatrices)
     target.endRenderToTexture(1);
 }
 
-TEST_F(CamerasDrawing, TheHelperIsPinkWhileACompositionLooksThroughTheCameraAndWhiteOtherwise)
+TEST_F(Cameras, TheHelperIsPinkWhileACompositionLooksThroughTheCameraAndWhiteOtherwise)
 {
+    ASSERT_NO_FATAL_FAILURE(startDrawing());
     HelperTestGenerator* model = helperModel();
     ASSERT_NE(model, nullptr);
     const qix::Ref<kavel::AffineCamera> camera(

@@ -437,16 +437,26 @@ juce::StringArray expectedWireframe(const glm::vec3 (&nearCorners)[4], const glm
     return calls;
 }
 
+// A coordinate a rounding away from 0 on either side reads as 0.
+juce::String withoutNegativeZeros(const juce::StringArray& calls)
+{
+    return calls.joinIntoString("\n").replace("-0,", "0,").replace("-0)", "0)");
+}
+
 TEST_F(Frustums, TheHelperDrawsTheWireframeTheEyeAndTheAxisInTheirColours)
 {
     // Image corners (1, 1), (0, 1), (0, 0), (1, 0): right-bottom first, y down.
-    const float n = 0.1f * std::tan(static_cast<float>(30.0 * degree));
-    const float f = 100.0f * std::tan(static_cast<float>(30.0 * degree));
-    const glm::vec3 nearPerspective[4] = {{n, -n, -0.1f}, {-n, -n, -0.1f}, {-n, n, -0.1f}, {n, n, -0.1f}};
-    const glm::vec3 farPerspective[4] = {{f, -f, -100.0f}, {-f, -f, -100.0f}, {-f, f, -100.0f}, {f, f, -100.0f}};
+    // Clipping distances of 1 and 10 m: single precision brings the far
+    // corners back to within the recorded digits.
+    perspective->clippingDistances.setBounds(1.0, 10.0);
+    const float n = std::tan(static_cast<float>(30.0 * degree));
+    const float f = 10.0f * n;
+    const glm::vec3 nearPerspective[4] = {{n, -n, -1.0f}, {-n, -n, -1.0f}, {-n, n, -1.0f}, {n, n, -1.0f}};
+    const glm::vec3 farPerspective[4] = {{f, -f, -10.0f}, {-f, -f, -10.0f}, {-f, f, -10.0f}, {f, f, -10.0f}};
     typetest::RecordingRenderer renderer;
     perspective->drawHelper(renderer);
-    EXPECT_EQ(renderer.calls, expectedWireframe(nearPerspective, farPerspective, true));
+    EXPECT_EQ(withoutNegativeZeros(renderer.calls),
+              withoutNegativeZeros(expectedWireframe(nearPerspective, farPerspective, true)));
 
     // The orthographic box reaches behind its origin: its near face at +100.
     orthographic->size.setSize(4.0, 2.0, true);
@@ -454,7 +464,7 @@ TEST_F(Frustums, TheHelperDrawsTheWireframeTheEyeAndTheAxisInTheirColours)
     const glm::vec3 farBox[4] = {{2, -1, -100}, {-2, -1, -100}, {-2, 1, -100}, {2, 1, -100}};
     renderer.calls.clear();
     orthographic->drawHelper(renderer);
-    EXPECT_EQ(renderer.calls, expectedWireframe(nearBox, farBox, false));
+    EXPECT_EQ(withoutNegativeZeros(renderer.calls), withoutNegativeZeros(expectedWireframe(nearBox, farBox, false)));
 
     // Nothing of a colour whose draw cannot begin.
     renderer.calls.clear();
