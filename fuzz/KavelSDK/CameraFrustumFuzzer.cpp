@@ -11,6 +11,7 @@
 
 #include <KavelSDK/KavelSDKLibrary.h>
 #include <KavelSDK/Node/Camera.h>
+#include <KavelSDK/Type/VectorMath.h>
 
 #include <graphics/GraphicsLibrary.h>
 
@@ -21,7 +22,6 @@
 
 #include <glm/mat4x4.hpp>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,10 +45,8 @@ struct CameraFuzzSetup
 
 void requireFinite(const glm::mat4& m)
 {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            if (!std::isfinite(m[c][r]))
-                std::abort();
+    if (!kavel::isFiniteMatrix(m))
+        std::abort();
 }
 } // namespace
 

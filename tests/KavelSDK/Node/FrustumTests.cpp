@@ -8,6 +8,7 @@
 
 #include <KavelSDK/KavelSDKLibrary.h>
 #include <KavelSDK/Node/Frustum.h>
+#include <KavelSDK/Type/VectorMath.h>
 
 #include <graphics/GraphicsLibrary.h>
 
@@ -56,15 +57,6 @@ glm::vec3 toImage(const glm::mat4& projection, const glm::vec3& local)
 glm::mat4 unbiased(const glm::mat4& projection)
 {
     return glm::inverse(Frustum::getImageBiasMatrix()) * projection;
-}
-
-bool isFinite(const glm::mat4& m)
-{
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            if (!std::isfinite(m[c][r]))
-                return false;
-    return true;
 }
 
 void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-5f)
@@ -187,7 +179,7 @@ TEST_F(Frustums, DegenerateInputsGiveTheIdentityAndNeverANonFiniteElement)
         const glm::mat4 m = c.frustum->getProjectionMatrix(c.aspect);
         EXPECT_EQ(m, identity);
         c.frustum->updateProjectionMatrix();
-        EXPECT_TRUE(isFinite(c.frustum->projectionMatrix.getMatrix()));
+        EXPECT_TRUE(kavel::isFiniteMatrix(c.frustum->projectionMatrix.getMatrix()));
         // Back to the defaults for the next row.
         loadState(fov, "{horizontal = 1.0471975511965976, vertical = 1.0471975511965976}");
         fov.clippingDistances.setBounds(0.1, 100.0);
@@ -207,9 +199,9 @@ TEST_F(Frustums, ASingleZeroSideIsWidenedAndANegativeRatioMirrorsFinitely)
     ASSERT_TRUE(loadState(*perspective, "{horizontal = 4.0}"));
     EXPECT_LT(perspective->getAspectRatio(), 0.0f);
     const glm::mat4 mirrored = perspective->getProjectionMatrix(perspective->getAspectRatio());
-    EXPECT_TRUE(isFinite(mirrored));
+    EXPECT_TRUE(kavel::isFiniteMatrix(mirrored));
     EXPECT_NE(mirrored, identity);
-    EXPECT_TRUE(isFinite(perspective->getProjectionMatrix(-1.5f)));
+    EXPECT_TRUE(kavel::isFiniteMatrix(perspective->getProjectionMatrix(-1.5f)));
 }
 
 TEST_F(Frustums, ShiftMovesTheImageAndRotationTurnsItAboutItsCentreKeepingRightAngles)
