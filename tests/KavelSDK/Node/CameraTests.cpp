@@ -5,6 +5,7 @@
 #include "KavelSDK/Element/ElementTestSupport.h"
 #include "KavelSDK/Graphics/Renderer/PixelReadBackTestSupport.h"
 #include "KavelSDK/Layer/LayerInterpreterTestSupport.h"
+#include "KavelSDK/Type/RecordingRenderer.h"
 
 #include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
@@ -287,6 +288,31 @@ TEST_F(Cameras, TheCompositionCountIsHiddenAndACopyStartsWithNone)
     EXPECT_EQ(unwrapper, nullptr);
     EXPECT_EQ(camera->getTypeColour(), 0xFFAAAAAAu);
     EXPECT_EQ(camera->getPickedObject(), camera.get());
+}
+
+TEST_F(Cameras, AnActiveCameraAddsItsFrustumUnderItsPlacementAndThenItself)
+{
+    auto* camera = new kavel::AffineCamera(placedAt({1.0f, 2.0f, 3.0f}), new kavel::OrthographicFrustum());
+    typetest::RecordingRenderer renderer;
+    camera->addHelpers(renderer);
+    EXPECT_TRUE(renderer.helpers.isEmpty()) << "not active";
+    EXPECT_TRUE(renderer.passCalls.isEmpty());
+
+    ASSERT_TRUE(task->space.setRootElement(camera, nullptr, true));
+    ASSERT_TRUE(camera->isActive());
+    camera->addHelpers(renderer);
+    EXPECT_EQ(renderer.passCalls, (juce::StringArray{"pushModel (1,2,3)", "popModel"}));
+    EXPECT_EQ(renderer.helpers, (juce::StringArray{"OrthographicFrustum at (1,2,3)", "AffineCamera at (0,0,0)"}));
+
+    // Without a frustum or a placement, the camera alone.
+    camera->frustum.set(nullptr, true);
+    camera->placement.set(nullptr, true);
+    renderer.passCalls.clear();
+    renderer.helpers.clear();
+    camera->addHelpers(renderer);
+    EXPECT_TRUE(renderer.passCalls.isEmpty());
+    EXPECT_EQ(renderer.helpers, (juce::StringArray{"AffineCamera at (0,0,0)"}));
+    task->space.clearRootElement();
 }
 
 // Counts the changes a camera's observers hear of.
