@@ -248,7 +248,11 @@ glm::mat4 PerspectiveFrustum::computeProjectionMatrix(float aspectRatio) const
     const float ownRatio = getAspectRatio();
     if (!isUsableRatio(ownRatio) || !isUsableRatio(aspectRatio))
         return identity;
+    // A base without a projection (degenerate clipping distances or angles)
+    // leaves nothing to shift or turn.
     const glm::mat4 base = computeBaseProjectionMatrix(aspectRatio);
+    if (base == identity)
+        return identity;
     const glm::vec2 offset = shift.getPoint();
     const float angle = static_cast<float>(rotation.getValue());
     const glm::mat4 turn = glm::mat4_cast(glm::quat(std::cos(angle / 2.0f), 0.0f, 0.0f, std::sin(angle / 2.0f)));

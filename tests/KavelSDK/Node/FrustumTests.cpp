@@ -162,6 +162,13 @@ TEST_F(Frustums, DegenerateInputsGiveTheIdentityAndNeverANonFiniteElement)
         {"orthographic near = far", &box, [&] { box.clippingDistances.setBounds(5.0, 5.0); }, 1.0f},
         {"perspective near = far", &fov, [&] { fov.clippingDistances.setBounds(5.0, 5.0); }, 1.0f},
         {"perspective near beyond far", &fov, [&] { fov.clippingDistances.setBounds(10.0, 1.0); }, 1.0f},
+        {"perspective near = far, shifted and turned", &fov,
+         [&] {
+             fov.clippingDistances.setBounds(5.0, 5.0);
+             fov.shift.setPoint({0.1f, 0.2f}, true);
+             fov.rotation.setValue(0.5);
+         },
+         1.0f},
         {"perspective aspect 0", &fov, [] {}, 0.0f},
         {"perspective aspect NaN", &fov, [] {}, nan},
         {"perspective aspect infinite", &fov, [] {}, infinity},
@@ -183,6 +190,8 @@ TEST_F(Frustums, DegenerateInputsGiveTheIdentityAndNeverANonFiniteElement)
         // Back to the defaults for the next row.
         loadState(fov, "{horizontal = 1.0471975511965976, vertical = 1.0471975511965976}");
         fov.clippingDistances.setBounds(0.1, 100.0);
+        fov.shift.setPoint({0.0f, 0.0f}, true);
+        fov.rotation.setValue(0.0);
         box.clippingDistances.setBounds(-100.0, 100.0);
         box.size.setSize(10.0, 10.0, true);
     }
