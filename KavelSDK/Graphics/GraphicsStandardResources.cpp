@@ -221,16 +221,36 @@ GraphicsStandardResources::GraphicsStandardResources()
         member->setOwner(this);
 }
 
+namespace
+{
+void dropHelperGenerator(OwnedNodeGenerator* generator)
+{
+    generator->deactivateAndUnload();
+    generator->detach();
+    delete generator;
+}
+} // namespace
+
 GraphicsStandardResources::~GraphicsStandardResources()
 {
     blendingModeTechniques.clear();
     for (auto& [classObject, generator] : helperGeometries)
-    {
-        generator->deactivateAndUnload();
-        generator->detach();
-        delete generator;
-    }
+        dropHelperGenerator(generator);
     helperGeometries.clear();
+}
+
+bool GraphicsStandardResources::storeHelperGeometry(const qix::Class* classObject, OwnedNodeGenerator* generator)
+{
+    if (classObject == nullptr || generator == nullptr)
+        return false;
+    OwnedNodeGenerator*& stored = helperGeometries[classObject];
+    if (stored == generator)
+        return true;
+    if (stored != nullptr)
+        dropHelperGenerator(stored);
+    generator->setOwner(this);
+    stored = generator;
+    return true;
 }
 
 GraphicsStandardResources* GraphicsStandardResources::getInstance()

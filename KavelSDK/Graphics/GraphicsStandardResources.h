@@ -71,6 +71,10 @@ public:
     // The helper model of the class or of its nearest base that has one;
     // none while no importer of 3D files is registered.
     Geometry* getHelperGeometry(const qix::Class* classObject);
+    // Keeps the generator as the class's helper model from now on, owned by
+    // the resources (a generator stored before for the class goes). False,
+    // with nothing kept, without a class or a generator.
+    bool storeHelperGeometry(const qix::Class* classObject, OwnedNodeGenerator* generator);
     // `textureShader` showing the texture at the opacity (a negative one is 0).
     TextureFragmentColorShader* getTextureShader(Texture* texture, float opacity);
     // `uniformColorShader` in the colour, its alpha clamped to 0..1.

@@ -87,6 +87,15 @@ bool isAxisAlignedMatrix(const glm::mat4& m)
     return isAxisDirection(m[0]) && isAxisDirection(m[1]) && isAxisDirection(m[2]);
 }
 
+bool isFiniteMatrix(const glm::mat4& m)
+{
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            if (!std::isfinite(m[c][r]))
+                return false;
+    return true;
+}
+
 bool intersectWithAxisPlane(const glm::vec3& p1, const glm::vec3& p2, int axis, glm::vec2& out)
 {
     if (axis < 0 || axis > 2)

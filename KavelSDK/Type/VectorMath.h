@@ -43,6 +43,8 @@ glm::mat4 xywMatrix4x3ToMat4(const glm::mat4x3& m);
 // Whether the vector, normalised over its four components, points along a main axis.
 bool isAxisDirection(const glm::vec4& v);
 bool isAxisAlignedMatrix(const glm::mat4& m);
+// Whether no element is an infinity or a NaN.
+bool isFiniteMatrix(const glm::mat4& m);
 
 // --- intersections ----------------------------------------------------------------------------------
 

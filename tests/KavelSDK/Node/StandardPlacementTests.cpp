@@ -10,6 +10,7 @@
 #include <KavelSDK/Node/PositionOrientationSize3dPlacement.h>
 #include <KavelSDK/Node/PositionTargetRoll3dPlacement.h>
 #include <KavelSDK/Node/TargetOrientationDistance3dPlacement.h>
+#include <KavelSDK/Type/VectorMath.h>
 
 #include <glm/ext/scalar_constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -113,14 +114,7 @@ glm::vec3 transformDirection(const glm::mat4& m, const glm::vec3& d)
     return glm::vec3(m * glm::vec4(d, 0.0f));
 }
 
-bool isFiniteMatrix(const glm::mat4& m)
-{
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            if (!std::isfinite(m[c][r]))
-                return false;
-    return true;
-}
+using kavel::isFiniteMatrix;
 
 glm::mat4 rotationAboutY(float angle)
 {

@@ -42,8 +42,16 @@ public:
 
     // What a render pass pushes, pops, enters and begins, on a list of its
     // own: the lines above stay those of the drawing helpers.
-    void pushModelMatrix(const glm::mat4& m) override { passCalls.add("pushModel " + point(glm::vec3(m[3]))); }
-    void popModelMatrix() override { passCalls.add("popModel"); }
+    void pushModelMatrix(const glm::mat4& m) override
+    {
+        passCalls.add("pushModel " + point(glm::vec3(m[3])));
+        modelMatrix = m;
+    }
+    void popModelMatrix() override
+    {
+        passCalls.add("popModel");
+        modelMatrix = glm::mat4(1.0f);
+    }
     void pushLightShaders(const std::vector<kavel::LightShader*>& lights) override
     {
         juce::String line = "pushLights";
@@ -69,6 +77,11 @@ public:
         return canBeginDraw;
     }
     void endDraw() override { passCalls.add("endDraw"); }
+    // The helpers added, by class, with the model translation they were added under.
+    void addHelper(kavel::Element& element) override
+    {
+        helpers.add(element.getClass()->getName() + " at " + point(glm::vec3(modelMatrix[3])));
+    }
 
     static juce::String text(float v) { return juce::String(v, 3).trimCharactersAtEnd("0").trimCharactersAtEnd("."); }
     static juce::String point(const glm::vec3& p) { return "(" + text(p.x) + "," + text(p.y) + "," + text(p.z) + ")"; }
@@ -81,5 +94,8 @@ public:
     // As the dummy: inside a camera until left.
     bool insideCamera = true;
     juce::StringArray passCalls;
+    juce::StringArray helpers;
+    // The last model matrix pushed, until it is popped (one level).
+    glm::mat4 modelMatrix{1.0f};
 };
 } // namespace typetest
