@@ -18,10 +18,8 @@ public:
     // The picture to show this frame.
     Texture* updateTexture() { return getTexture(); }
 
-    // No composition holds a quality for it yet.
-    RenderingQuality* getRenderingQuality() const override { return nullptr; }
     qix::Object* getObject() const override { return const_cast<LayerGenerator*>(this); }
-    const Canvas& getCanvas() const override { return *this; }
+    const Canvas* getCanvas(const qix::Object* /*child*/) const override { return this; }
 
     QIX_CLASS(LayerGenerator, AnnotatedElement)
 };
