@@ -6,7 +6,7 @@ namespace kavel
 {
 // The registry of the layer module: layers, their generators, modifiers and
 // renderers, compositions, masks, 2D placements and shapes, and the records
-// and shader pieces they share.
+// and shader interfaces they share.
 class KavelSDKLayerLibrary : public qix::Library
 {
 public:
