@@ -19,6 +19,20 @@ namespace KAVEL_TEST_UNIT
 {
 using kavel::CanvasUnit;
 
+// First in its suite, so that the two threads make the empty canvas.
+TEST(Canvas, TheEmptyCanvasIsOneObjectWhicheverThreadAsksFirst)
+{
+    const kavel::EmptyCanvas* seen[2] = {};
+    std::thread first([&] { seen[0] = &kavel::EmptyCanvas::getInstance(); });
+    std::thread second([&] { seen[1] = &kavel::EmptyCanvas::getInstance(); });
+    first.join();
+    second.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], &kavel::EmptyCanvas::getInstance());
+    EXPECT_EQ(seen[0]->getObject(), nullptr);
+    EXPECT_FLOAT_EQ(seen[0]->getAspectRatio(), 1.0f);
+}
+
 struct CanvasCase
 {
     const char* name;
@@ -199,19 +213,6 @@ TEST(Canvas, SupportsAUnitByWhatItsReferenceUnitNeedsToReachIt)
         EXPECT_EQ(canvas.supportsUnit(CanvasUnit::pixels), c.supports[1]);
         EXPECT_EQ(canvas.supportsUnit(CanvasUnit::meters), c.supports[2]);
     }
-}
-
-TEST(Canvas, TheEmptyCanvasIsOneObjectWhicheverThreadAsksFirst)
-{
-    const kavel::EmptyCanvas* seen[2] = {};
-    std::thread first([&] { seen[0] = &kavel::EmptyCanvas::getInstance(); });
-    std::thread second([&] { seen[1] = &kavel::EmptyCanvas::getInstance(); });
-    first.join();
-    second.join();
-    EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_EQ(seen[0], &kavel::EmptyCanvas::getInstance());
-    EXPECT_EQ(seen[0]->getObject(), nullptr);
-    EXPECT_FLOAT_EQ(seen[0]->getAspectRatio(), 1.0f);
 }
 
 // An object that provides a canvas of its own to what it owns, and another
