@@ -129,7 +129,6 @@ public:
 
     glm::vec2 getResolution() const override;
     glm::vec2 getSize() const override { return {0.0f, 0.0f}; }
-    RenderingQuality* getRenderingQuality() const override { return nullptr; }
     qix::Object* getObject() const override { return nullptr; }
 
     QIX_CLASS(VideoOutputDevice, Device,

@@ -2,6 +2,11 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Layer/FragmentModifier.kglsl.h>
+#include <KavelSDK/Type/Canvas2d.h>
+
+#include <graphics/Matrix.h>
+
+#include <qix/values/Real.h>
 
 namespace kavel
 {
@@ -15,5 +20,40 @@ public:
     QIX_CLASS(FragmentModifier, AnnotatedElement, .abstract = true,
               .attributes = {{"shaderSourceCode", shadersource::Layer_FragmentModifier},
                              {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/FragmentModifier.kglsl\""}})
+};
+
+// Drops the fragments less opaque than the threshold.
+class AlphaTestFragmentModifier : public FragmentModifier
+{
+public:
+    qix::Percentage threshold;
+
+    QIX_CLASS(AlphaTestFragmentModifier, FragmentModifier, .attributes = {{"creatableInteractively", "False"}},
+              .members = {{QIX_MEMBER(threshold)}})
+};
+
+// Drops every other cell of a screen-aligned checkerboard, which draws lines
+// dashed.
+class DashedFragmentModifier : public FragmentModifier
+{
+public:
+    DashedFragmentModifier();
+
+    Canvas2dSize size;
+
+    QIX_CLASS(DashedFragmentModifier, FragmentModifier,
+              .members = {{QIX_MEMBER(size),
+                           .attributes = {{"default", "{width=4.0, height=4.0, linked=True, unit=\"pixels\"}"}}}})
+};
+
+// Drops the fragments outside the unit square of a 2D frame, given the
+// inverse of the matrix that placed the frame in the window.
+class HomogeneousClipFragmentModifier : public FragmentModifier
+{
+public:
+    graphics::Matrix4d inverseWindowMatrix;
+
+    QIX_CLASS(HomogeneousClipFragmentModifier, FragmentModifier, .attributes = {{"creatableInteractively", "False"}},
+              .members = {{QIX_MEMBER(inverseWindowMatrix), .attributes = {{"dynamic", "True"}}}})
 };
 } // namespace kavel

@@ -2,6 +2,8 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/Graphics/ShaderHost.h>
+#include <KavelSDK/Graphics/Texture/TextureMaps.h>
 #include <KavelSDK/Node/NodeClassGenerator.h>
 
 namespace kavel
@@ -19,7 +21,7 @@ class ShaderDirectionalMapGeneratorClassGenerator;
 
 // A generator whose map is a shader object; "ShaderDirectionalMapGenerator(X)"
 // is the generator whose map is of class X.
-class ShaderDirectionalMapGenerator : public DirectionalMapGenerator
+class ShaderDirectionalMapGenerator : public ShaderHost<DirectionalMapGenerator, DirectionalMap>
 {
 public:
     QIX_CLASS(ShaderDirectionalMapGenerator, DirectionalMapGenerator, .abstract = true,

@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Graphics/Geometry/VertexModifier.h>
+#include <KavelSDK/Graphics/ShaderHost.h>
 #include <KavelSDK/Node/NodeClassGenerator.h>
 
 namespace kavel
@@ -41,7 +42,7 @@ class ShaderVertexNodeModifierClassGenerator;
 
 // A vertex node modifier whose vertex modifier is a shader object;
 // "ShaderVertexNodeModifier(X)" is the modifier whose shader is of class X.
-class ShaderVertexNodeModifier : public VertexNodeModifier
+class ShaderVertexNodeModifier : public ShaderHost<VertexNodeModifier, VertexModifier>
 {
 public:
     QIX_CLASS(ShaderVertexNodeModifier, VertexNodeModifier, .abstract = true,
@@ -67,7 +68,7 @@ class LayerBasedVertexNodeModifierClassGenerator;
 
 // A vertex node modifier driven by a layer generator's texture;
 // "LayerBasedVertexNodeModifier(X)" is the modifier whose shader is of class X.
-class LayerBasedVertexNodeModifier : public VertexNodeModifier
+class LayerBasedVertexNodeModifier : public ShaderHost<VertexNodeModifier, TextureBasedVertexModifier>
 {
 public:
     QIX_CLASS(LayerBasedVertexNodeModifier, VertexNodeModifier, .abstract = true,

@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/Graphics/ShaderHost.h>
 #include <KavelSDK/Node/NodeClassGenerator.h>
 
 namespace kavel
@@ -17,7 +18,7 @@ class SurfaceComponentClassGenerator;
 
 // A material building block of the surface renderer; "SurfaceComponent(X)"
 // is the component whose shader is of class X.
-class SurfaceComponent : public AnnotatedElement
+class SurfaceComponent : public ShaderHost<AnnotatedElement, SurfaceComponentShader>
 {
 public:
     void accept(ElementVisitor& visitor) override { visitor.visitSurfaceComponent(*this); }

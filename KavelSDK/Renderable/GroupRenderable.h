@@ -1,5 +1,7 @@
 #pragma once
 
+#include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/Placement2d.h>
 #include <KavelSDK/Node/Placement3d.h>
 #include <KavelSDK/Renderable/ModifiableRenderable.h>
 #include <KavelSDK/Renderable/RenderableVectorScene.h>
@@ -10,20 +12,21 @@
 
 namespace kavel
 {
-// A group of renderables placed as one in 2D.
-class GroupRenderable : public Renderable
+// A group of renderables placed as one in 2D; what it holds measures
+// against what the group measures against.
+class GroupRenderable : public DefaultCanvasProvider<Renderable>
 {
 public:
-    // Typed by its declaration until the 2D placements land.
-    qix::ObjectOwnedPointer placement;
+    GroupRenderable();
+
+    qix::OwnedPointer<Placement2d> placement;
     qix::Boolean preserveDepth;
     qix::OwnedVector<Renderable> renderables;
 
     void accept(ElementVisitor& visitor) override { visitor.visitGroupRenderable(*this); }
 
     QIX_CLASS(GroupRenderable, Renderable, .attributes = {{"friendlyName", "\"Group\""}},
-              .members = {{QIX_MEMBER(placement), .type = "OwnedPointer(Placement2d)",
-                           .attributes = {{"default", "=> 'Parametric2dPlacement void"}}},
+              .members = {{QIX_MEMBER(placement), .attributes = {{"default", "=> 'Parametric2dPlacement void"}}},
                           {QIX_MEMBER(preserveDepth), .attributes = {{"default", "False"}, {"advanced", "True"}}},
                           {QIX_MEMBER(renderables)}})
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KavelSDK/Graphics/BlendingMode.h>
+#include <KavelSDK/Layer/LayerModifier.h>
 #include <KavelSDK/Renderable/Renderable.h>
 
 #include <qix/containers/ObjectOwnedVector.h>
@@ -15,15 +16,13 @@ class ModifiableRenderable : public Renderable
 public:
     ModifiableRenderable() = default;
 
-    // Typed by its declaration; the element class lands with the layer module.
-    qix::ObjectOwnedVector modifiers;
+    qix::OwnedVector<LayerModifier> modifiers;
     qix::Percentage opacity{1.0};
     BlendingMode blendingMode{BlendingMode::normal};
 
     QIX_CLASS(ModifiableRenderable, Renderable, .abstract = true,
               .attributes = {{"mainValue", "\"opacity\""}, {"secondValue", "\"blendingMode\""}},
-              .members = {{QIX_MEMBER(modifiers), .type = "OwnedVector(LayerModifier)",
-                           .attributes = {{"showAtBottom", "True"}}},
+              .members = {{QIX_MEMBER(modifiers), .attributes = {{"showAtBottom", "True"}}},
                           {QIX_MEMBER(opacity), .attributes = {{"default", "1.0"}, {"oftenAnimated", "True"}}},
                           {QIX_MEMBER(blendingMode), .attributes = {{"default", "\"normal\""}}}})
 

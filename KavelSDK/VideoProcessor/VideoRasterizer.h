@@ -42,6 +42,14 @@ public:
 
     void accept(ElementVisitor& visitor) override { visitor.visitVideoRasterizer(*this); }
 
+    // As a canvas: the pixels of `resolution`, no physical size.
+    glm::vec2 getSize() const override { return glm::vec2(0.0f); }
+    glm::vec2 getResolution() const override { return glm::vec2(resolution.getResolution()); }
+    qix::Object* getObject() const override { return const_cast<VideoRasterizer*>(this); }
+    // What the rasterizer owns measures against its picture and is placed on it.
+    const Canvas* getCanvas(const qix::Object* /*child*/) const override { return this; }
+    const Canvas* getPlacementCanvas(const qix::Object* /*child*/) const override { return this; }
+
     QIX_CLASS(VideoRasterizer, Element, .abstract = true,
               .attributes = {{"canHavePresets", "False"}, {"creatableInteractively", "False"}},
               .members = {{QIX_MEMBER(resolution)},

@@ -67,28 +67,11 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static NodeFuzzSetup setup;
-    if (size == 0)
+    const uint8_t* rest = data;
+    size_t restSize = size;
+    qix::Class* c = fuzzsupport::chooseModuleClass(setup.classes, setup.families, rest, restSize);
+    if (c == nullptr)
         return 0;
-    const size_t choices = setup.classes.size() + static_cast<size_t>(setup.families.size());
-    const size_t choice = data[0] % choices;
-    const uint8_t* rest = data + 1;
-    size_t restSize = size - 1;
-    qix::Class* c = nullptr;
-    if (choice < setup.classes.size())
-        c = setup.classes[choice];
-    else
-    {
-        const uint8_t* end = std::find(rest, rest + restSize, static_cast<uint8_t>('\n'));
-        // Read as the state text is: UTF-8, else Windows-1252.
-        const std::string decoded = qix::decodeStateText(rest, static_cast<size_t>(end - rest));
-        const juce::String argument = juce::String::fromUTF8(decoded.data(), static_cast<int>(decoded.size()));
-        const size_t used = static_cast<size_t>(end - rest) + (end < rest + restSize ? 1 : 0);
-        rest += used;
-        restSize -= used;
-        c = qix::findClass(setup.families[static_cast<int>(choice - setup.classes.size())] + "(" + argument + ")");
-        if (c == nullptr)
-            return 0;
-    }
     juce::String report;
     qix::ToStringExecutionContext context(&report);
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, rest, restSize);

@@ -4,6 +4,7 @@
 // classes, checked against what the registry declares.
 
 #include <qix/core/Class.h>
+#include <qix/core/ClassDeclaration.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
@@ -134,6 +135,25 @@ inline void expectClassAttributes(std::span<const ClassAttributeRow> rows)
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(state->toText(), expected->toText());
     }
+}
+
+// Declares the class's variables again on a scratch class object that bears
+// the registered name, and answers what that reports.
+template <class T>
+juce::String reportsOfDeclaringAgain(bool attributesToo)
+{
+    qix::Class* const registered = T::staticClassSlot();
+    juce::String report;
+    {
+        qix::DeclaredClass<T> scratch;
+        scratch.setExpression(registered->getExpression());
+        qix::ToStringExecutionContext context(&report);
+        if (attributesToo)
+            scratch.declareClassAttributes(context);
+        scratch.declareVariables(context);
+    }
+    T::staticClassSlot() = registered;
+    return report;
 }
 
 // Writes down each class as the registry deinitialises it.

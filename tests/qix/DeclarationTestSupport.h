@@ -3,6 +3,7 @@
 // The check every module's tests run over the classes the module declares.
 
 #include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
 #include <qix/core/Library.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/State.h>
@@ -19,8 +20,11 @@ inline juce::String exportedText(const qix::Object& object)
 }
 
 // Every member of the object belongs to it, and its C++ class is its
-// declared class or a base of it.
-inline void expectMembersBelongTo(const qix::Class& c, qix::Object& object, const char* how)
+// declared class or a base of it; a member named in `pinnedVoid`
+// ("Class::member") is declared Void until its class lands, and holds what
+// its C++ type is.
+inline void expectMembersBelongTo(const qix::Class& c, qix::Object& object, const char* how,
+                                  const juce::StringArray& pinnedVoid = {})
 {
     for (int i = 0; i < c.getNumVariables(); ++i)
     {
@@ -30,6 +34,11 @@ inline void expectMembersBelongTo(const qix::Class& c, qix::Object& object, cons
             continue;
         EXPECT_EQ(member->getOwner(), &object)
             << c.getName() << "::" << declaration->name << " made by " << how << " belongs to another object";
+        if (pinnedVoid.contains(c.getName() + "::" + declaration->name))
+        {
+            EXPECT_EQ(declaration->declaredClass, qix::findClass("Void")) << c.getName() << "::" << declaration->name;
+            continue;
+        }
         if (const qix::Class* own = member->computeClass(); own != nullptr && declaration->declaredClass != nullptr)
         {
             EXPECT_TRUE(declaration->declaredClass->inheritsFrom(own))
@@ -45,8 +54,10 @@ inline void expectMembersBelongTo(const qix::Class& c, qix::Object& object, cons
 // declared default literals and the C++ initial values agree; and every
 // member of both belongs to its object. Classes listed in neverEqual answer
 // equals() false for two distinct new instances by design: only their state
-// and members are compared.
-inline void expectEveryClassMatchesItsDeclaration(const qix::Library& library, const juce::StringArray& neverEqual = {})
+// and members are compared. Members named in pinnedVoid are as
+// expectMembersBelongTo says.
+inline void expectEveryClassMatchesItsDeclaration(const qix::Library& library, const juce::StringArray& neverEqual = {},
+                                                  const juce::StringArray& pinnedVoid = {})
 {
     for (qix::Class* c : library.getClasses())
     {
@@ -65,10 +76,10 @@ inline void expectEveryClassMatchesItsDeclaration(const qix::Library& library, c
             EXPECT_TRUE(created->equals(*made)) << c->getName();
         }
         EXPECT_EQ(exportedText(*made), exportedText(*created)) << c->getName();
-        expectMembersBelongTo(*c, *made, "new");
-        expectMembersBelongTo(*c, *created, "the class");
+        expectMembersBelongTo(*c, *made, "new", pinnedVoid);
+        expectMembersBelongTo(*c, *created, "the class", pinnedVoid);
     }
     for (int i = 0; i < library.getNumSubLibraries(); ++i)
-        expectEveryClassMatchesItsDeclaration(*library.getSubLibrary(i), neverEqual);
+        expectEveryClassMatchesItsDeclaration(*library.getSubLibrary(i), neverEqual, pinnedVoid);
 }
 } // namespace declarationtest

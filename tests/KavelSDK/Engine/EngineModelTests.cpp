@@ -55,10 +55,9 @@ std::vector<juce::String> deviceValues(const kavel::Engine& engine)
 class EngineUnitCanvasHolder : public qix::Object, public kavel::CanvasProvider, public kavel::Canvas
 {
 public:
-    const kavel::Canvas& getCanvas() const override { return *this; }
+    const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return this; }
     glm::vec2 getResolution() const override { return {1920.0f, 1080.0f}; }
     glm::vec2 getSize() const override { return {2.0f, 1.0f}; }
-    kavel::RenderingQuality* getRenderingQuality() const override { return nullptr; }
     qix::Object* getObject() const override { return const_cast<EngineUnitCanvasHolder*>(this); }
 };
 

@@ -78,9 +78,7 @@ qix::Ref<T> createByClass(const char* name)
 // modules, and this list shrinks as they do.
 const std::pair<const char*, const char*> renderableVoidMembers[] = {
     {"ReferenceRenderable", "referencer"},
-    {"GroupRenderable", "placement"},
-    {"Scene", "modifiers mainAnimation"},
-    {"Group3d", "modifiers"},
+    {"Scene", "mainAnimation"},
 };
 
 // As declarationtest::expectEveryClassMatchesItsDeclaration, member by
@@ -227,7 +225,7 @@ TEST_F(RenderableTest, EachClassDeclaresItsMembersInOrderAfterItsBasesOnes)
     const RenderableMemberCase cases[] = {
         {"Renderable", {{"worldMatrix", "Matrix4d", true}}, annotated},
         {"ModifiableRenderable",
-         {{"modifiers", "Void"}, {"opacity", "Percentage"}, {"blendingMode", "BlendingMode"}},
+         {{"modifiers", "OwnedVector(LayerModifier)"}, {"opacity", "Percentage"}, {"blendingMode", "BlendingMode"}},
          renderable},
         {"RenderableModifiableRenderable", {}, modifiable},
         {"RayTracedRenderable", {}, modifiable},
@@ -236,7 +234,9 @@ TEST_F(RenderableTest, EachClassDeclaresItsMembersInOrderAfterItsBasesOnes)
          renderable},
         {"RenderableVectorScene", {}, renderable},
         {"GroupRenderable",
-         {{"placement", "Void"}, {"preserveDepth", "Boolean"}, {"renderables", "OwnedVector(Renderable)"}},
+         {{"placement", "OwnedPointer(Placement2d)"},
+          {"preserveDepth", "Boolean"},
+          {"renderables", "OwnedVector(Renderable)"}},
          renderable},
         {"Group3d",
          {{"placement", "OwnedPointer(Placement3d)"},
@@ -432,24 +432,7 @@ TEST_F(RenderableTest, AnImportMappingsMembersBelongToItAndTheVectorClassIsMadeO
     EXPECT_GT(mapping->getNumChanges(), beforeWarning);
 }
 
-// Declares the class's variables again on a scratch class object that bears
-// the registered name, and answers what that reports.
-template <class T>
-juce::String reportsOfDeclaringAgain(bool attributesToo)
-{
-    qix::Class* const registered = T::staticClassSlot();
-    juce::String report;
-    {
-        qix::DeclaredClass<T> scratch;
-        scratch.setExpression(registered->getExpression());
-        qix::ToStringExecutionContext context(&report);
-        if (attributesToo)
-            scratch.declareClassAttributes(context);
-        scratch.declareVariables(context);
-    }
-    T::staticClassSlot() = registered;
-    return report;
-}
+using sdktest::reportsOfDeclaringAgain;
 
 // Each member typed by a class that has not landed is reported once, with
 // its class, and declared as Void; nothing else is reported and the
@@ -463,15 +446,11 @@ TEST_F(RenderableTest, MembersOfClassesStillToComeAreReportedOnceEach)
         juce::StringArray expressions;
     };
     const UnresolvedCase cases[] = {
-        {"ModifiableRenderable",
-         [] { return reportsOfDeclaringAgain<kavel::ModifiableRenderable>(true); },
-         {"OwnedVector(LayerModifier)"}},
+        {"ModifiableRenderable", [] { return reportsOfDeclaringAgain<kavel::ModifiableRenderable>(true); }, {}},
         {"ReferenceRenderable",
          [] { return reportsOfDeclaringAgain<kavel::ReferenceRenderable>(true); },
          {"Referencer(Renderable)"}},
-        {"GroupRenderable",
-         [] { return reportsOfDeclaringAgain<kavel::GroupRenderable>(true); },
-         {"OwnedPointer(Placement2d)"}},
+        {"GroupRenderable", [] { return reportsOfDeclaringAgain<kavel::GroupRenderable>(true); }, {}},
         {"Scene", [] { return reportsOfDeclaringAgain<kavel::Scene>(true); }, {"MainAnimationOwnedPointer"}},
         {"Group3d", [] { return reportsOfDeclaringAgain<kavel::Group3d>(true); }, {}},
         {"Renderable", [] { return reportsOfDeclaringAgain<kavel::Renderable>(true); }, {}},

@@ -86,7 +86,7 @@ public:
         kavel::RenderingQuality* quality = nullptr;
     };
 
-    const kavel::Canvas& getCanvas() const override { return canvas; }
+    const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return &canvas; }
 
     QualityCanvas canvas;
     kavel::RenderingQuality quality;

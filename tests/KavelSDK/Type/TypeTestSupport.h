@@ -41,7 +41,6 @@ public:
         return {resolutionWidth.load(), resolutionHeight.load()};
     }
     glm::vec2 getSize() const override { return {sizeWidth.load(), sizeHeight.load()}; }
-    kavel::RenderingQuality* getRenderingQuality() const override { return nullptr; }
     qix::Object* getObject() const override { return object; }
 
     void setResolution(float w, float h)
@@ -66,7 +65,7 @@ class CanvasHolder : public qix::Object, public kavel::CanvasProvider
 {
 public:
     CanvasHolder() { canvas.object = this; }
-    const kavel::Canvas& getCanvas() const override { return canvas; }
+    const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return &canvas; }
 
     // Makes the object one of the values measured against the canvas.
     void hold(qix::Object& value) { value.setOwner(this); }

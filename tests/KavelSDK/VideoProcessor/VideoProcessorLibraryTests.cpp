@@ -15,7 +15,7 @@ namespace
 {
 namespace KAVEL_TEST_UNIT
 {
-// A rasterizer that draws nothing, on a canvas of no extent.
+// A rasterizer that draws nothing.
 class VideoProcessorTestRasterizer : public kavel::VideoRasterizer
 {
 public:
@@ -26,11 +26,6 @@ public:
         ++rasterized;
         return true;
     }
-    glm::vec2 getResolution() const override { return glm::vec2(0.0f); }
-    glm::vec2 getSize() const override { return glm::vec2(0.0f); }
-    kavel::RenderingQuality* getRenderingQuality() const override { return nullptr; }
-    qix::Object* getObject() const override { return const_cast<VideoProcessorTestRasterizer*>(this); }
-    const kavel::Canvas& getCanvas() const override { return *this; }
 
     QIX_CLASS(VideoProcessorTestRasterizer, VideoRasterizer)
 };

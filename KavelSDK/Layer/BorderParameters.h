@@ -1,0 +1,61 @@
+#pragma once
+
+#include <KavelSDK/Type/CanvasValue.h>
+
+#include <qix/values/EnumerationTypes.h>
+#include <qix/values/Real.h>
+
+namespace kavel
+{
+// Four frame sides measured on the canvas, for masks, borders and effects
+// that inset or outline a layer.
+class BorderParameters : public qix::Object
+{
+public:
+    qix::FrameSidesLink link{qix::FrameSidesLink::all};
+    ClampedVerticalCanvasValue top;
+    ClampedVerticalCanvasValue bottom;
+    ClampedHorizontalCanvasValue left;
+    ClampedHorizontalCanvasValue right;
+
+    QIX_CLASS(BorderParameters, Object,
+              .members = {{QIX_MEMBER(link), .attributes = {{"default", "\"all\""}}},
+                          {QIX_MEMBER(top)},
+                          {QIX_MEMBER(bottom)},
+                          {QIX_MEMBER(left)},
+                          {QIX_MEMBER(right)}})
+};
+
+// The width of a soft edge and the curve of its softness. Older documents
+// stored a border in its place: its sides are read as the width.
+class FeatherParameter : public qix::Object
+{
+public:
+    qix::Pixels width;
+    qix::SignedPercentage centering{1.0};
+    qix::PositiveReal exponent{2.0};
+    qix::Percentage centralBrightness{0.5};
+
+    // A stored side goes to `width`, the last one read winning; a stored
+    // link is accepted and dropped.
+    bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
+
+    QIX_CLASS(FeatherParameter, Object,
+              .members = {{QIX_MEMBER(width)},
+                          {QIX_MEMBER(centering), .attributes = {{"default", "1.0"}}},
+                          {QIX_MEMBER(exponent), .attributes = {{"default", "2.0"}, {"minimum", "1.0"}}},
+                          {QIX_MEMBER(centralBrightness), .attributes = {{"default", "0.5"}}}})
+};
+
+// A border whose edges fade by a softness curve.
+class FeatherParameters : public BorderParameters
+{
+public:
+    qix::PositiveReal exponent{2.0};
+    qix::Percentage centralBrightness{0.5};
+
+    QIX_CLASS(FeatherParameters, BorderParameters,
+              .members = {{QIX_MEMBER(exponent), .attributes = {{"default", "2.0"}, {"minimum", "1.0"}}},
+                          {QIX_MEMBER(centralBrightness), .attributes = {{"default", "0.5"}}}})
+};
+} // namespace kavel
