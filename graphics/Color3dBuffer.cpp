@@ -97,7 +97,14 @@ bool OwnedColor3dBuffer::endReadWrite(uint8_t* /*address*/)
 
 bool OwnedColor3dBuffer::load(qix::ObjectImporter& importer)
 {
+    // As for a plane: a member refused where it was read leaves no stored
+    // volume to keep, and has been reported there.
     const bool loaded = Color3dBuffer::load(importer);
+    if (!loaded)
+    {
+        clear(true);
+        return false;
+    }
     const juce::String size =
         juce::String(getWidth()) + " x " + juce::String(getHeight()) + " x " + juce::String(getDepth());
     juce::String problem;
@@ -107,7 +114,7 @@ bool OwnedColor3dBuffer::load(qix::ObjectImporter& importer)
         problem = "Stored colour volume of " + size + " pixels holds " + juce::String(pixelBuffer.getDataSize())
                   + " bytes where its format and size need " + juce::String(getDataSize());
     if (problem.isEmpty())
-        return loaded;
+        return true;
     importer.reportError(importer.getLocation("OwnedColor3dBuffer::load"), problem);
     clear(true);
     return false;

@@ -341,11 +341,15 @@ juce::String OwnedColor2dBuffer::findInconsistency() const
 
 bool OwnedColor2dBuffer::load(qix::ObjectImporter& importer)
 {
+    // A size or stride refused where it was read has been reported there; the
+    // members then mix stored values with earlier ones, which no reader may
+    // take for the stored buffer.
     const bool loaded = Color2dBuffer::load(importer);
-    const juce::String problem = findInconsistency();
-    if (problem.isEmpty())
-        return loaded;
-    importer.reportError(importer.getLocation("OwnedColor2dBuffer::load"), problem);
+    const juce::String problem = loaded ? findInconsistency() : juce::String();
+    if (loaded && problem.isEmpty())
+        return true;
+    if (loaded)
+        importer.reportError(importer.getLocation("OwnedColor2dBuffer::load"), problem);
     clear(true);
     return false;
 }

@@ -88,7 +88,7 @@ TEST_F(VolumeBuffers, StoredByteCountsMustMatchTheVolume)
     } cases[] = {
         {"oneByteShort", "width = 2, height = 2, depth = 2", 31, "holds 31 bytes where its format and size need 32"},
         {"noBytes", "width = 2, height = 2, depth = 2", 0, "holds 0 bytes where its format and size need 32"},
-        {"negativeDepth", "width = 2, height = 2, depth = -2", 0, "has a negative size (2 x 2 x -2)"},
+        {"negativeDepth", "width = 2, height = 2, depth = -2", 0, "Value -2 out of the range of PositiveInteger"},
         {"overflowingSizes", "width = 2147483647, height = 2147483647, depth = 2147483647", 16,
          "need 18446744073709551615"},
     };

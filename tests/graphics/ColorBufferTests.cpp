@@ -412,7 +412,7 @@ TEST_F(StoredBuffers, InconsistentDocumentsLoadAsEmptyBuffers)
         {"oneByteTooMany", 12, 4, 2, 25, "holds 25 bytes where its format and size need 24"},
         {"strideShorterThanARow", 4, 4, 6, 24, "has a line stride of 4 bytes, shorter than a row of 12 bytes"},
         {"negativeStride", -12, 4, 2, 24, "has a negative line stride (-12)"},
-        {"negativeWidth", 12, -4, 2, 24, "has a negative size (-4 x 2)"},
+        {"negativeWidth", 12, -4, 2, 24, "Value -4 out of the range of PositiveInteger"},
         {"hugeHeight", 12, 4, 2147483647, 24, "need 25769803764"},
     };
     for (const auto& c : cases)

@@ -24,13 +24,16 @@ namespace
 using RenderingServiceLimits = RenderingServiceTest;
 
 // Loads a state text into the configuration, as the program loads its file
-// over the class's defaults.
-void loadInto(kavel::EngineConfiguration& configuration, const juce::String& text)
+// over the class's defaults, and answers what the load reported.
+juce::String loadInto(kavel::EngineConfiguration& configuration, const juce::String& text)
 {
-    qix::ExecutionContext context;
+    juce::String reported;
+    qix::ToStringExecutionContext context(&reported);
     const qix::StatePtr state = qix::State::parse(context, text, "engine configuration");
-    ASSERT_NE(state, nullptr);
-    configuration.loadFromState(context, *state);
+    EXPECT_NE(state, nullptr);
+    if (state != nullptr)
+        configuration.loadFromState(context, *state);
+    return reported;
 }
 
 int countLinesStartingWith(const juce::StringArray& lines, const juce::String& start)
@@ -52,7 +55,8 @@ TEST_F(RenderingServiceLimits, WindowSizesBeyondTheContextOrNoSizesAtAllAreRepor
         int usedWidth, usedHeight;
     };
     // Each 64 pixels high; 16384 wide at most, the aspect ratio kept; a side
-    // that is no number of pixels takes 1.
+    // that is no number of pixels takes 1. A negative side is refused where
+    // the file is read, and the window keeps its default width of 1.
     const Case cases[] = {
         {"Small", "64", nullptr, 64, 64},
         {"Wide", "65536", "warning", 16384, 16},
@@ -60,19 +64,22 @@ TEST_F(RenderingServiceLimits, WindowSizesBeyondTheContextOrNoSizesAtAllAreRepor
         // Beyond 32 bits a number loads as the highest integer, +oo.
         {"Huge", "1099511627776", "error", 1, 64},
         {"Endless", "+oo", "error", 1, 64},
-        {"Below", "-oo", "error", 1, 64},
+        {"Below", "-oo", nullptr, 1, 64},
         {"Empty", "0", "error", 1, 64},
     };
     juce::String windows;
     for (const Case& c : cases)
         windows << (windows.isEmpty() ? "" : ", ") << "=> {name=\"" << c.name << "\", bounds={size={width=" << c.width
                 << ", height=64}}, enableOutput=True}";
+    juce::String loadReports;
     testProgram().adjust = [&](kavel::EngineConfiguration& configuration) {
-        loadInto(configuration, "{graphicsWindows = {" + windows + "}}");
+        loadReports = loadInto(configuration, "{graphicsWindows = {" + windows + "}}");
         // The first window keeps its own bounds, not the outputs' area.
         configuration.general.autoWindowGlobalBounds.setValue(false, true);
     };
     ASSERT_TRUE(startService()) << log.joinIntoString("\n");
+    EXPECT_EQ(juce::StringArray::fromLines(loadReports.trim()).size(), 1) << loadReports;
+    EXPECT_TRUE(loadReports.contains("Value -oo out of the range of PositiveInteger")) << loadReports;
 
     kavel::RenderingEngine& started = *engine();
     const auto& configured = started.configuration.graphicsWindows;
