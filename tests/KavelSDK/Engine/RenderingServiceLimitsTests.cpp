@@ -79,7 +79,7 @@ TEST_F(RenderingServiceLimits, WindowSizesBeyondTheContextOrNoSizesAtAllAreRepor
     };
     ASSERT_TRUE(startService()) << log.joinIntoString("\n");
     EXPECT_EQ(juce::StringArray::fromLines(loadReports.trim()).size(), 1) << loadReports;
-    EXPECT_TRUE(loadReports.contains("Value -oo out of the range of PositiveInteger")) << loadReports;
+    EXPECT_TRUE(loadReports.contains("Value -2147483648 out of the range of PositiveInteger")) << loadReports;
 
     kavel::RenderingEngine& started = *engine();
     const auto& configured = started.configuration.graphicsWindows;
