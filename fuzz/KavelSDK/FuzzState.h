@@ -1,13 +1,20 @@
 #pragma once
 
+#include <KavelSDK/KavelSDKLibrary.h>
+
+#include <graphics/GraphicsLibrary.h>
+
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
 #include <qix/core/State.h>
 #include <qix/core/StateTextParser.h>
+#include <qix/runtime/CoreLibrary.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +28,31 @@ inline qix::StatePtr parseFuzzState(qix::ExecutionContext& context, const uint8_
     const std::string text = qix::decodeStateText(data, size);
     return qix::State::parse(context, juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), "fuzz");
 }
+
+// The SDK's registries, made once for the process, and the concrete classes
+// and template families of one module of it (its library path, such as
+// "KavelSDK/Node"). The registry is walked, so that classes and families the
+// module gains join the run; a module too small to choose from aborts.
+struct ModuleClasses
+{
+    explicit ModuleClasses(const char* modulePath)
+    {
+        qix::initializeCoreLibraries();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
+        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
+        const qix::Library* module = qix::TopLevelLibrary::getInstance().findLibraryByPath(modulePath);
+        if (module == nullptr)
+            std::abort();
+        for (qix::Class* c : module->getClasses())
+            if (!c->isAbstract())
+                classes.push_back(c);
+        families = module->getClassGeneratorNames();
+        if (classes.size() < 2 || families.isEmpty())
+            std::abort();
+    }
+    std::vector<qix::Class*> classes;
+    juce::StringArray families;
+};
 
 // The class a module's harness loads: the first byte chooses one of the
 // module's concrete classes or one of its template families; for a family,

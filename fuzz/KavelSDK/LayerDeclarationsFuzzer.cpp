@@ -33,28 +33,6 @@
 
 namespace
 {
-struct LayerFuzzSetup
-{
-    LayerFuzzSetup()
-    {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
-        // The registry is walked, so that classes and families the module gains join the run.
-        const qix::Library* module = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDK/Layer");
-        if (module == nullptr)
-            std::abort();
-        for (qix::Class* c : module->getClasses())
-            if (!c->isAbstract())
-                classes.push_back(c);
-        families = module->getClassGeneratorNames();
-        if (classes.size() < 2 || families.isEmpty())
-            std::abort();
-    }
-    std::vector<qix::Class*> classes;
-    juce::StringArray families;
-};
-
 // The owner of the loaded object: a 1920 × 1080 canvas of 2 × 1 metres.
 class FuzzCanvasProvider : public qix::Object, public kavel::CanvasProvider
 {
@@ -87,7 +65,7 @@ void askCanvas(const kavel::Canvas& canvas)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static LayerFuzzSetup setup;
+    static fuzzsupport::ModuleClasses setup("KavelSDK/Layer");
     const uint8_t* rest = data;
     size_t restSize = size;
     qix::Class* c = fuzzsupport::chooseModuleClass(setup.classes, setup.families, rest, restSize);

@@ -31,28 +31,6 @@
 
 namespace
 {
-struct NodeFuzzSetup
-{
-    NodeFuzzSetup()
-    {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
-        // The registry is walked, so that classes and families the module gains join the run.
-        const qix::Library* module = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDK/Node");
-        if (module == nullptr)
-            std::abort();
-        for (qix::Class* c : module->getClasses())
-            if (!c->isAbstract())
-                classes.push_back(c);
-        families = module->getClassGeneratorNames();
-        if (classes.size() < 2 || families.isEmpty())
-            std::abort();
-    }
-    std::vector<qix::Class*> classes;
-    juce::StringArray families;
-};
-
 // Reaches every element the default traversals reach, inactive ones too, and
 // counts them.
 class NodeFuzzVisitor : public kavel::AllElementVisitor
@@ -66,7 +44,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static NodeFuzzSetup setup;
+    static fuzzsupport::ModuleClasses setup("KavelSDK/Node");
     const uint8_t* rest = data;
     size_t restSize = size;
     qix::Class* c = fuzzsupport::chooseModuleClass(setup.classes, setup.families, rest, restSize);
