@@ -239,20 +239,31 @@ void ClassRegistry::removeClassGenerator(ClassGenerator* generator)
     templates.erase(it);
 }
 
+std::vector<Class*> ClassRegistry::getGeneratedClasses(ClassGenerator* generator)
+{
+    const juce::ScopedLock sl(templatesLock);
+    const auto it = templates.find(generator->name);
+    if (it == templates.end())
+        return {};
+    return it->second->generatedClasses;
+}
+
 void ClassRegistry::releaseGeneratedPrototypes(ClassGenerator* generator)
 {
     // The prototypes go outside the registry's lock: a prototype being made
     // holds its class's lock and may ask the registry for a template class.
-    std::vector<Class*> generated;
-    {
-        const juce::ScopedLock sl(templatesLock);
-        const auto it = templates.find(generator->name);
-        if (it == templates.end())
-            return;
-        generated.assign(it->second->generatedClasses.begin(), it->second->generatedClasses.end());
-    }
-    for (auto* c : generated)
+    for (auto* c : getGeneratedClasses(generator))
         c->deletePrototype();
+}
+
+void ClassRegistry::deinitializeGeneratedClasses(ClassGenerator* generator)
+{
+    // Newest first, outside the lock for the same reason as the prototypes;
+    // the singleton sets let go of their instances of these classes here,
+    // while the classes they derive from are still whole.
+    const std::vector<Class*> generated = getGeneratedClasses(generator);
+    for (auto it = generated.rbegin(); it != generated.rend(); ++it)
+        (*it)->deinitialize();
 }
 
 void ClassRegistry::classInitialized(Class* classObject)

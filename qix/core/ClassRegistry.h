@@ -101,6 +101,7 @@ public:
     void addClassGenerator(ClassGenerator* generator);
     void removeClassGenerator(ClassGenerator* generator);
     void releaseGeneratedPrototypes(ClassGenerator* generator);
+    void deinitializeGeneratedClasses(ClassGenerator* generator);
 
     void classInitialized(Class* classObject);
     void classDeinitialized(Class* classObject);
@@ -111,6 +112,7 @@ public:
 
 private:
     ClassRegistry() = default;
+    std::vector<Class*> getGeneratedClasses(ClassGenerator* generator);
 
     struct StateHash
     {

@@ -105,8 +105,16 @@ void Library::deinitialize()
         return;
     for (auto it = subLibraries.rbegin(); it != subLibraries.rend(); ++it)
         (*it)->deinitialize();
-    for (auto it = classes.rbegin(); it != classes.rend(); ++it)
-        (*it)->deinitialize();
+    // In reverse declaration order, as the module comes down: the classes a
+    // generator made go just before the class they are generated from.
+    ClassRegistry* registry = ClassRegistry::getInstanceIfExists();
+    for (auto it = declarationOrder.rbegin(); it != declarationOrder.rend(); ++it)
+    {
+        if (it->classObject != nullptr)
+            it->classObject->deinitialize();
+        else if (registry != nullptr)
+            registry->deinitializeGeneratedClasses(it->generator);
+    }
     initialized = false;
 }
 

@@ -189,5 +189,37 @@ TEST_F(ClassExpressions, GeneratedClassesGoWithTheirGenerator)
     EXPECT_EQ(qix::findClass("Box(Toy)"), nullptr);
     qix::TopLevelLibrary::getInstance().addSubLibrary(new TemplateLibrary());
 }
+
+// Singleton sets hold instances of generated classes too: those classes must be
+// deinitialised (and the sets told) before their generator deletes them, and
+// before the class they derive from comes down.
+TEST_F(ClassExpressions, GeneratedClassesAreDeinitialisedJustBeforeTheirGeneratorsPlace)
+{
+    class Recorder : public qix::AutoDeclaredSingletons
+    {
+    public:
+        explicit Recorder(juce::StringArray& target) : AutoDeclaredSingletons("Object"), names(target) {}
+        void classInitialized(qix::Class*) override {}
+        void classDeinitialized(qix::Class* c) override { names.add(c->getName()); }
+        juce::StringArray& names;
+    };
+
+    const qix::Class* pair = qix::findClass("Pair({first = Gadget, second = Toy})");
+    ASSERT_NE(pair, nullptr);
+    ASSERT_NE(qix::findClass("Box(Toy)"), nullptr);
+    ASSERT_NE(qix::findClass("Box(Gadget)"), nullptr);
+    const juce::String pairName = pair->getName();
+
+    juce::StringArray names;
+    auto& registry = qix::ClassRegistry::getInstance();
+    auto* recorder = new Recorder(names);
+    registry.addAutoDeclaredSingletons(recorder);
+    qix::TopLevelLibrary::getInstance().removeSubLibrary("Templates");
+    registry.removeAutoDeclaredSingletons(recorder);
+
+    EXPECT_EQ(names.joinIntoString(" | "),
+              juce::StringArray(pairName, "Box(Gadget)", "Box(Toy)", "Box").joinIntoString(" | "));
+    qix::TopLevelLibrary::getInstance().addSubLibrary(new TemplateLibrary());
+}
 } // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -255,9 +255,26 @@ TEST_F(LayerRegistryLife, IsTakenDownInReverseAndNothingResolvesAfterwards)
         top.removeSubLibrary("KavelSDKTest");
     });
     sdktest::expectDeinitialisedInReverse(order, layerRows);
-    EXPECT_EQ(order.indexOf("ShaderBased2dShape"), order.indexOf("Placement3d") + 1)
-        << "the layer module goes after the node module, from its last class";
-    EXPECT_EQ(order.indexOf("BorderParameters"), order.indexOf("FeatherParameter") + 1) << "and to its first";
+    // Each generator's classes go as one run just before the class of the same
+    // name: the module starts with the shapes' generator and ends with its
+    // first class.
+    const auto generatedRun = [&order](const juce::String& generator) {
+        int first = -1, last = -1;
+        for (int i = 0; i < order.size(); ++i)
+            if (order[i].startsWith(generator + "("))
+            {
+                EXPECT_TRUE(first < 0 || last == i - 1) << order[i] << " apart from the others of " << generator;
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        EXPECT_GE(first, 0) << generator;
+        EXPECT_EQ(order.indexOf(generator), last + 1) << generator;
+        return first;
+    };
+    EXPECT_EQ(generatedRun("ShaderBased2dShape"), order.indexOf("Placement3d") + 1)
+        << "the layer module goes after the node module, from its last generator";
+    EXPECT_EQ(generatedRun("ShaderBasedLayerGenerator"), order.indexOf("LayerModifier") + 1);
+    EXPECT_EQ(order.indexOf("BorderParameters"), order.indexOf("FeatherParameter") + 1) << "and to its first class";
 
     for (const sdktest::CatalogueRow& row : layerRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;

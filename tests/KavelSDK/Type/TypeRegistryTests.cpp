@@ -368,9 +368,13 @@ TEST_F(TypeTest, UnloadingTheSdkTearsModulesAndClassesDownInReverse)
     sdktest::expectDeinitialisedInReverse(order.names, typeClasses);
     ASSERT_FALSE(order.names.isEmpty());
     EXPECT_EQ(order.names[order.names.size() - 1], "ImageResolutionPreset");
+    // From its last class on, only the type module's classes and those its
+    // generators made ("Size2d(Meters)") go: every other module went before.
     const int firstType = order.names.indexOf("Rotation3dAndSpeed");
-    EXPECT_EQ(firstType, order.names.size() - static_cast<int>(std::size(typeClasses)))
-        << "every other module's classes went before";
+    ASSERT_GE(firstType, 0);
+    const juce::StringArray types(typeClasses, static_cast<int>(std::size(typeClasses)));
+    for (int i = firstType; i < order.names.size(); ++i)
+        EXPECT_TRUE(types.contains(order.names[i].upToFirstOccurrenceOf("(", false, false))) << order.names[i];
     EXPECT_LT(order.names.indexOf("FramePerSecond"), order.names.indexOf("FrameInformation"))
         << "the tool module goes before the engine module";
 
