@@ -46,6 +46,9 @@ public:
     glm::vec2 getUnitSquareExtent() const;
 
     bool isInverseOutdated() const noexcept { return inverseOutdated; }
+    // For holders that rewrite the transform's members in ways its own change
+    // handling does not see.
+    void markInverseOutdated() noexcept { inverseOutdated = true; }
 
     QIX_CLASS(Transform2d, Object, .abstract = true,
               .attributes = {{"shaderSourceCode", shadersource::Graphics_Transform2d},

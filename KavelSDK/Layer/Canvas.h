@@ -110,6 +110,8 @@ public:
     // placed content's own extent against it.
     virtual const Canvas* getPlacementCanvas(const qix::Object* /*child*/) const { return nullptr; }
     virtual void invalidateCanvas();
+    // Whether an invalidateCanvas of this provider is running.
+    virtual bool isInvalidatingCanvas() const { return false; }
 
     // Asks the nearest provider among the owners of the object, with the
     // object just below it as the child; the empty canvas stands for any

@@ -18,6 +18,9 @@ public:
     qix::OwnedPointer<LayerGenerator> generator;
     qix::OwnedPointer<LayerRenderer> renderer;
 
+    // What the renderer places is the generator's picture.
+    const Canvas* getPlacementCanvas(const qix::Object* child) const override;
+
     QIX_CLASS(Layer, Renderable,
               .attributes = {{"friendlyName", "\"2D Layer\""},
                              {"canHavePresets", "False"},

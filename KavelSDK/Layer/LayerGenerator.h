@@ -4,6 +4,7 @@
 #include <KavelSDK/Graphics/ShaderHost.h>
 #include <KavelSDK/Graphics/Texture/Texture.h>
 #include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/ExtractorCanvas.h>
 #include <KavelSDK/Layer/LayerModifier.h>
 #include <KavelSDK/Layer/Placement2d.h>
 #include <KavelSDK/Node/NodeClassGenerator.h>
@@ -37,7 +38,13 @@ public:
     Texture* updateTexture() { return getTexture(); }
 
     qix::Object* getObject() const override { return const_cast<LayerGenerator*>(this); }
-    const Canvas* getCanvas(const qix::Object* /*child*/) const override { return this; }
+    // What the generator owns measures against its picture, except its own
+    // anchor, which measures against the placement canvas; its modifiers
+    // place on its picture.
+    const Canvas* getCanvas(const qix::Object* child) const override;
+    const Canvas* getPlacementCanvas(const qix::Object* child) const override;
+    // Tells its layer and the layer's renderer too, then the provider above.
+    void invalidateCanvas() override;
 
     qix::Object* getShaderObject() override { return updateTexture(); }
     qix::Class* getDefaultClass() const override { return qix::findClass("UniformLayerGenerator"); }
@@ -71,8 +78,9 @@ public:
 };
 
 // A generator whose resolution comes from an external source, optionally
-// cropped by its extractor placement.
-class ExternalResolutionLayerGenerator : public LayerGenerator
+// cropped by its extractor placement. The extractor measures against the
+// source.
+class ExternalResolutionLayerGenerator : public ExtractorCanvas<LayerGenerator>
 {
 public:
     ExternalResolutionLayerGenerator();
@@ -81,6 +89,17 @@ public:
     qix::OwnedPointer<Placement2d> extractor;
     InheritableImageResolution resolution;
 
+    qix::Ref<Transform2d> getExtractorTransform() const override;
+    // The source as "sourceResolution" gives it, without a size.
+    const Canvas* getSourceCanvas() const override;
+
+    const Canvas* getCanvas(const qix::Object* child) const override;
+    const Canvas* getPlacementCanvas(const qix::Object* child) const override;
+
+protected:
+    mutable SimpleCanvas sourceCanvas;
+
+public:
     QIX_CLASS(ExternalResolutionLayerGenerator, LayerGenerator, .abstract = true,
               .members = {{QIX_MEMBER(sourceResolution), .readOnly = true, .attributes = {{"advanced", "True"}}},
                           {QIX_MEMBER(extractor), .attributes = {{"advanced", "True"},

@@ -17,14 +17,22 @@
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/values/Real.h>
 
+#include <memory>
+
 namespace kavel
 {
+class CanvasProviderInvalidator;
+
 // How a layer's picture reaches its target: with an opacity, placed in 2D
 // or in 3D.
 class LayerRenderer : public DefaultCanvasProvider<AnnotatedElement>
 {
 public:
     qix::Percentage opacity{1.0};
+
+    // The picture of the enclosing composition's rasterizer, none outside a
+    // composition, whatever the child.
+    const Canvas* getCanvas(const qix::Object* child) const override;
 
     QIX_CLASS(LayerRenderer, AnnotatedElement, .abstract = true,
               .attributes = {{"friendlyName", "\"2D Renderer\""}, {"mainValue", "\"opacity\""}},
@@ -56,15 +64,30 @@ public:
 };
 
 // Draws the picture through its modifiers, placed on its target.
+// Its modifiers measure against the layer's generator; with a target it
+// draws on the target's canvas, and follows that canvas's changes.
 class SingleLayerRenderer : public Placement2dLayerRenderer, public HitTestable
 {
 public:
+    SingleLayerRenderer();
+    ~SingleLayerRenderer() override;
+
     qix::OwnedVector<LayerModifier> modifiers;
     qix::WeakPointer<Element> target;
     FrameWrapModes wrapModes;
     BlendingMode blendingMode{BlendingMode::normal};
     qix::OwnedVector<LayerRendererEffect> effects;
 
+    const Canvas* getCanvas(const qix::Object* child) const override;
+    void invalidateCanvas() override;
+    bool isInvalidatingCanvas() const override { return invalidatingCanvas; }
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+
+private:
+    std::unique_ptr<CanvasProviderInvalidator> targetFollower;
+    bool invalidatingCanvas = false;
+
+public:
     QIX_CLASS(SingleLayerRenderer, Placement2dLayerRenderer, .attributes = {{"friendlyName", "\"2D Renderer\""}},
               .members = {
                   {QIX_MEMBER(modifiers)},
@@ -79,6 +102,11 @@ class GroupLayerRenderer : public Placement2dLayerRenderer
 {
 public:
     qix::OwnedVector<LayerRenderer> renderers;
+
+    // The group's placement places on the group's own canvas.
+    const Canvas* getPlacementCanvas(const qix::Object* child) const override;
+    // Every child renderer's canvas changes with the group's.
+    void invalidateCanvas() override;
 
     QIX_CLASS(GroupLayerRenderer, Placement2dLayerRenderer, .attributes = {{"friendlyName", "\"Group Renderer\""}},
               .members = {{QIX_MEMBER(renderers)}})

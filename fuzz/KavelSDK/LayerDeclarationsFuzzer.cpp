@@ -4,24 +4,39 @@
 // the first line break is the argument class ("Family(argument)"). The rest
 // is the state (a feather's border entries among what it may hold). The
 // loaded object is then asked the canvas questions and, for a shader host,
-// for its shader; whatever the text says, nothing crashes, hangs or leaks.
+// for its shader. Then every object of the loaded tree is asked for its
+// resolution source and every provider for the canvases of what it holds;
+// each single renderer's target is pointed at an element of the tree chosen
+// by the input (itself among them), and every provider is invalidated; the
+// placements (a test placement stands for the parametric one the defaults
+// name) answer their matrix and containment. Whatever the text says,
+// nothing crashes, hangs or leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_LayerDeclarationsFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_LayerDeclarationsFuzzer -max_len=4096 /some/work/corpus
 #include "FuzzState.h"
 
 #include <KavelSDK/KavelSDKLibrary.h>
+#include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
+#include <KavelSDK/Layer/LayerRenderer.h>
+#include <KavelSDK/Layer/Placement2d.h>
+#include <KavelSDK/Layer/ResolutionSource.h>
 #include <KavelSDK/Layer/Shape2d.h>
 #include <KavelSDK/Type/CanvasValue.h>
 
+#include <KavelSDK/Type/VectorMath.h>
+
 #include <graphics/GraphicsLibrary.h>
+#include <graphics/Matrix.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/State.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
 #include <qix/runtime/CoreLibrary.h>
 
 #include <algorithm>
@@ -61,14 +76,109 @@ void askCanvas(const kavel::Canvas& canvas)
     sink = canvas.getPhysicalSize().y + canvas.getPixelSize().x;
     juce::ignoreUnused(sink);
 }
+
+// Stands for the parametric placement: its homography and a position move
+// the placed square.
+class FuzzPlacement : public kavel::Placement2d
+{
+public:
+    graphics::Matrix3d homography;
+    kavel::Canvas2dPosition position;
+
+    void setFromMatrix(const glm::mat4& m) override { homography.setMatrix(kavel::mat4ToXYHomography(m)); }
+    void updateTransform(kavel::Transform2d& transform) override
+    {
+        if (auto* h = dynamic_cast<kavel::Homogeneous2dTransform*>(&transform))
+        {
+            glm::mat3 m = homography.getMatrix();
+            m[2] += glm::vec3(position.getPoint(), 0.0f);
+            h->matrix.setMatrix(m);
+        }
+    }
+    qix::Class* getTransformClass() const override { return kavel::Homogeneous2dTransform::getStaticClass(); }
+
+    QIX_CLASS(FuzzPlacement, Placement2d, .name = "Parametric2dPlacement",
+              .members = {{QIX_MEMBER(homography)}, {QIX_MEMBER(position)}})
+};
+
+class FuzzPlacementLibrary : public qix::Library
+{
+public:
+    FuzzPlacementLibrary() { declare<FuzzPlacement>(); }
+    juce::String getName() const override { return "LayerDeclarationsFuzzer"; }
+};
+
+// The module's classes, then the stand-in placement.
+struct Setup
+{
+    Setup() : module("KavelSDK/Layer")
+    {
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new FuzzPlacementLibrary());
+    }
+    fuzzsupport::ModuleClasses module;
+};
+
+// Every object of the tree: variables, pointees and elements, a bounded count.
+void collectTree(qix::Object* object, std::vector<qix::Object*>& objects)
+{
+    constexpr size_t limit = 4096;
+    if (object == nullptr || objects.size() >= limit)
+        return;
+    objects.push_back(object);
+    for (int i = 0; i < object->getNumVariables(); ++i)
+        collectTree(object->getVariable(i), objects);
+    if (auto* pointer = dynamic_cast<qix::ObjectOwnedPointer*>(object))
+        collectTree(pointer->get(), objects);
+    if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(object))
+        for (unsigned i = 0; i < vector->getNumElements(); ++i)
+            collectTree(vector->getElement(static_cast<int>(i)), objects);
+}
+
+void askTree(const std::vector<qix::Object*>& objects, const uint8_t* data, size_t size)
+{
+    std::vector<kavel::Element*> elements;
+    for (qix::Object* o : objects)
+        if (auto* e = qix::Object::castTo<kavel::Element>(o))
+            elements.push_back(e);
+    size_t choice = 0;
+    for (qix::Object* o : objects)
+    {
+        juce::String name;
+        if (const kavel::Canvas* source = kavel::findResolutionSource(o, name))
+            askCanvas(*source);
+        if (auto* provider = dynamic_cast<kavel::CanvasProvider*>(o->getOwner()))
+        {
+            if (const kavel::Canvas* canvas = provider->getCanvas(o))
+                askCanvas(*canvas);
+            if (const kavel::Canvas* placed = provider->getPlacementCanvas(o))
+                askCanvas(*placed);
+        }
+        if (auto* renderer = qix::Object::castTo<kavel::SingleLayerRenderer>(o); renderer != nullptr && size > 0)
+        {
+            const uint8_t pick = data[choice++ % size];
+            renderer->target.set(pick % 4 == 0 || elements.empty() ? nullptr : elements[pick % elements.size()], true);
+        }
+    }
+    for (qix::Object* o : objects)
+        if (auto* provider = dynamic_cast<kavel::CanvasProvider*>(o))
+            provider->invalidateCanvas();
+    for (qix::Object* o : objects)
+        if (auto* placement = qix::Object::castTo<kavel::Placement2d>(o))
+        {
+            const glm::mat4& matrix = placement->getMatrix();
+            volatile bool inside = placement->contains(glm::vec3(matrix[3]));
+            inside = placement->contains(glm::vec3(0.5f, 0.5f, 0.0f));
+            juce::ignoreUnused(inside, placement->snapToPixels(glm::vec2(0.5f)));
+        }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static fuzzsupport::ModuleClasses setup("KavelSDK/Layer");
+    static Setup setup;
     const uint8_t* rest = data;
     size_t restSize = size;
-    qix::Class* c = fuzzsupport::chooseModuleClass(setup.classes, setup.families, rest, restSize);
+    qix::Class* c = fuzzsupport::chooseModuleClass(setup.module.classes, setup.module.families, rest, restSize);
     if (c == nullptr)
         return 0;
     juce::String report;
@@ -92,6 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         juce::ignoreUnused(shape->getShape2dSdf());
     if (auto* generator = qix::Object::castTo<kavel::ShaderBasedLayerGenerator>(loaded.get()))
         juce::ignoreUnused(generator->getShader());
+    std::vector<qix::Object*> tree;
+    collectTree(loaded.get(), tree);
+    askTree(tree, data, size);
     const qix::StatePtr saved = qix::exportObjectToState(*loaded, 0);
     if (saved == nullptr)
         std::abort();

@@ -37,6 +37,10 @@ namespace KAVEL_TEST_UNIT
 class LayerTestPlacement : public kavel::Placement2d
 {
 public:
+    void setFromMatrix(const glm::mat4& /*matrix*/) override {}
+    void updateTransform(kavel::Transform2d& /*transform*/) override {}
+    qix::Class* getTransformClass() const override { return kavel::Homogeneous2dTransform::getStaticClass(); }
+
     QIX_CLASS(LayerTestPlacement, Placement2d, .name = "Parametric2dPlacement")
 };
 
