@@ -2,8 +2,11 @@
 
 #include <KavelSDK/Device/ControlDevice.h>
 
+#include <set>
+
 namespace juce
 {
+class MidiInput;
 class MidiInputCallback;
 class MidiMessage;
 } // namespace juce
@@ -21,9 +24,22 @@ public:
     explicit MidiControlDevice(const DeviceIdentifier& deviceIdentifier) : ControlDevice(deviceIdentifier) {}
 
     virtual void sendMidiMessage(const juce::MidiMessage& message) = 0;
-    // The callback receives every raw message the device gets.
-    virtual void addMidiInputCallback(juce::MidiInputCallback* callback) = 0;
-    virtual void removeMidiInputCallback(juce::MidiInputCallback* callback) = 0;
+    // The callback receives every raw message the device gets; one added
+    // twice is called once. A callback must not add or remove callbacks of
+    // the same device from inside its call: it runs under the callback lock.
+    virtual void addMidiInputCallback(juce::MidiInputCallback* callback);
+    virtual void removeMidiInputCallback(juce::MidiInputCallback* callback);
+
+    // One incoming message, on whichever thread brings it: every callback
+    // gets it, in address order, then notes, controllers and the pitch wheel
+    // are queued as control values, and the last one of the message becomes
+    // the pending status. Other messages reach the callbacks only.
+    void processMidiMessage(const juce::MidiMessage& message, juce::MidiInput* source = nullptr);
+
+private:
+    // Guards the callbacks and makes the handling of one message whole.
+    juce::CriticalSection callbackLock;
+    std::set<juce::MidiInputCallback*> callbacks;
 
     QIX_CLASS(MidiControlDevice, ControlDevice, .abstract = true,
               .attributes = {{"controllerIdentifier", "MidiControllerIdentifier"}})
@@ -37,10 +53,10 @@ public:
     MidiFilesControlDevice() = default;
     explicit MidiFilesControlDevice(const DeviceIdentifier& deviceIdentifier) : MidiControlDevice(deviceIdentifier) {}
 
-    // Nothing is played out, nor handed on yet.
+    // Nothing is played out.
     void sendMidiMessage(const juce::MidiMessage& /*message*/) override {}
-    void addMidiInputCallback(juce::MidiInputCallback* /*callback*/) override {}
-    void removeMidiInputCallback(juce::MidiInputCallback* /*callback*/) override {}
+    // For the MIDI-file players, on the thread that plays.
+    void handleMidiMessage(const juce::MidiMessage& message) { processMidiMessage(message); }
 
     QIX_CLASS(MidiFilesControlDevice, MidiControlDevice)
 };

@@ -92,6 +92,12 @@ void Engine::variableChanged(qix::Object* variable, qix::Object* origin)
     devices.setElements(sorted, true);
 }
 
+MidiFilesControlDevice* Engine::getMidiFilesControlDevice(const qix::Object* element)
+{
+    Engine* engine = findEngine(element);
+    return engine != nullptr ? &engine->midiFilesControlDevice : nullptr;
+}
+
 Engine* findEngine(const qix::Object* object)
 {
     if (object != nullptr)

@@ -54,6 +54,10 @@ public:
     SampledRealFunction updateTimeCurve;
     SampledRealFunction renderTimeCurve;
 
+    // The MIDI-files device of the engine that serves the element, or none
+    // when it has no engine.
+    static MidiFilesControlDevice* getMidiFilesControlDevice(const qix::Object* element);
+
     // The first device whose identifier equals the given one, or none.
     Device* findDevice(const DeviceIdentifier& identifier) const;
     // The configuration of the window at the window's index in

@@ -414,7 +414,15 @@ TEST_F(GlxTest, FakeKeyPressesAreSeenWhileHeld)
     const KeyCase cases[] = {{"Escape", XK_Escape, platform::HeldKey::escape},
                              {"AltLeft", XK_Alt_L, platform::HeldKey::alt},
                              {"AltRight", XK_Alt_R, platform::HeldKey::alt},
-                             {"F4", XK_F4, platform::HeldKey::f4}};
+                             {"F4", XK_F4, platform::HeldKey::f4},
+                             {"A", XK_a, platform::HeldKey::a},
+                             {"Digit7", XK_7, platform::HeldKey::digit7},
+                             {"Up", XK_Up, platform::HeldKey::up},
+                             {"F12", XK_F12, platform::HeldKey::f12},
+                             {"NumberPad5", XK_KP_5, platform::HeldKey::numberPad5},
+                             {"ShiftLeft", XK_Shift_L, platform::HeldKey::shift},
+                             {"ShiftRight", XK_Shift_R, platform::HeldKey::shift},
+                             {"ControlRight", XK_Control_R, platform::HeldKey::control}};
     for (const KeyCase& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -424,17 +432,46 @@ TEST_F(GlxTest, FakeKeyPressesAreSeenWhileHeld)
         XTestFakeKeyEvent(native(), code, True, CurrentTime);
         display->synchronize();
         EXPECT_TRUE(keyboard.isHeld(c.key));
-        for (auto other : {platform::HeldKey::escape, platform::HeldKey::alt, platform::HeldKey::f4})
+        const platform::HeldKeys now = keyboard.read();
+        for (const KeyCase& other : cases)
         {
-            if (other != c.key)
+            if (other.key != c.key)
             {
-                EXPECT_FALSE(keyboard.isHeld(other));
+                EXPECT_FALSE(now.contains(other.key)) << other.name;
             }
         }
         XTestFakeKeyEvent(native(), code, False, CurrentTime);
         display->synchronize();
         EXPECT_FALSE(keyboard.isHeld(c.key));
     }
+}
+// A reading is the keyboard at one moment: it answers for many keys with one
+// round trip, and later changes need a new reading.
+TEST_F(GlxTest, OneReadingAnswersForEveryKey)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(native(), &eventBase, &errorBase, &major, &minor))
+        GTEST_SKIP() << "no XTEST";
+    platform::KeyboardState keyboard;
+    ASSERT_TRUE(keyboard.isAvailable());
+    const KeySym pressed[] = {XK_a, XK_F1, XK_KP_Add};
+    for (const KeySym key : pressed)
+        XTestFakeKeyEvent(native(), XKeysymToKeycode(native(), key), True, CurrentTime);
+    display->synchronize();
+    const platform::HeldKeys held = keyboard.read();
+    for (const KeySym key : pressed)
+        XTestFakeKeyEvent(native(), XKeysymToKeycode(native(), key), False, CurrentTime);
+    display->synchronize();
+    EXPECT_TRUE(held.contains(platform::HeldKey::a));
+    EXPECT_TRUE(held.contains(platform::HeldKey::f1));
+    EXPECT_TRUE(held.contains(platform::HeldKey::numberPadAdd));
+    EXPECT_FALSE(held.contains(platform::HeldKey::b));
+    EXPECT_FALSE(held.contains(platform::HeldKey::shift));
+    const platform::HeldKeys later = keyboard.read();
+    EXPECT_FALSE(later.contains(platform::HeldKey::a));
+    EXPECT_FALSE(later.contains(platform::HeldKey::f1));
+    // An empty reading, as without a display, holds no key.
+    EXPECT_FALSE(platform::HeldKeys().contains(platform::HeldKey::a));
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

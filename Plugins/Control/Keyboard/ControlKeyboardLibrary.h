@@ -4,11 +4,13 @@
 
 namespace kavel
 {
-// The control plug-in's registry of the keyboard control device; its classes join it as they are
-// built.
+// The control plug-in's registry of the keyboard control device.
 class ControlKeyboardLibrary : public qix::Library
 {
 public:
+    ControlKeyboardLibrary();
+    ~ControlKeyboardLibrary() override;
+
     juce::String getName() const override { return "Keyboard"; }
 };
 

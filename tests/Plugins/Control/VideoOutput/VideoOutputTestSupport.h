@@ -1,73 +1,18 @@
 #pragma once
 
-// The SDK's modules and the control plug-in as the program adds it, for the
-// tests of the video output module.
+// The control plug-in as the program adds it, for the tests of the video
+// output module.
 
-#include "KavelSDK/SdkTestSupport.h"
+#include "Plugins/Control/ControlPluginTestSupport.h"
 
-#include <Plugins/Control/ControlLibrary.h>
 #include <Plugins/Control/VideoOutput/ConfigurableVideoOutputDevice.h>
 #include <Plugins/Control/VideoOutput/StandardVideoOutputDevice.h>
 
-#include <qix/core/ClassRegistry.h>
-#include <qix/core/ExecutionContext.h>
-#include <qix/core/State.h>
-
 namespace videooutputtest
 {
-class VideoOutputPluginTest : public sdktest::SdkTest
+class VideoOutputPluginTest : public controltest::ControlPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        SdkTest::SetUp();
-        kavel::PluginLibrary* control = kavel::createControlLibrary();
-        control->initialize();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(control);
-    }
-
-    void TearDown() override
-    {
-        // The services read the libraries: they stop before one is removed.
-        endProgram();
-        removeControl();
-        SdkTest::TearDown();
-    }
-
-    static void removeControl()
-    {
-        auto& top = qix::TopLevelLibrary::getInstance();
-        if (top.findSubLibrary("Control") == nullptr)
-            return;
-        top.releasePrototypes();
-        top.removeSubLibrary("Control");
-    }
-
-    static qix::Library* videoOutputLibrary()
-    {
-        qix::Library* control = qix::TopLevelLibrary::getInstance().findSubLibrary("Control");
-        return control != nullptr ? control->findSubLibrary("VideoOutput") : nullptr;
-    }
-
-    // A new instance made by its class, with the declared defaults.
-    template <class T>
-    static qix::Ref<T> make()
-    {
-        const qix::Ref<qix::Object> made(T::getStaticClass()->createObject());
-        return qix::Ref<T>(dynamic_cast<T*>(made.get()));
-    }
-
-    static qix::StatePtr parse(const juce::String& text)
-    {
-        qix::ExecutionContext context;
-        return qix::State::parse(context, text, "test");
-    }
-
-    static bool load(qix::Object& object, const juce::String& text)
-    {
-        qix::ExecutionContext context;
-        const qix::StatePtr state = qix::State::parse(context, text, "test");
-        return state != nullptr && object.loadFromState(context, *state);
-    }
+    static qix::Library* videoOutputLibrary() { return moduleLibrary("VideoOutput"); }
 };
 } // namespace videooutputtest
