@@ -4,7 +4,8 @@
 // the first line break is the argument class ("Family(argument)"). The rest
 // is the state (a feather's border entries among what it may hold). The
 // loaded object is then asked the canvas questions and, for a shader host,
-// for its shader; whatever the text says, nothing crashes, hangs or leaks.
+// for its shader (a shape also under canvases of odd resolutions); whatever
+// the text says, nothing crashes, hangs or leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_LayerDeclarationsFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_LayerDeclarationsFuzzer -max_len=4096 /some/work/corpus
@@ -28,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,25 @@ void askCanvas(const kavel::Canvas& canvas)
     sink = canvas.getPhysicalSize().y + canvas.getPixelSize().x;
     juce::ignoreUnused(sink);
 }
+
+// A shape's shader under the canvas as it is and under canvases a document
+// can compute (fractions, negative, not a number, too large, infinite): its
+// resolution stays a pixel count. The canvas is given back as it was.
+void askShape(kavel::ShaderBased2dShape& shape, FuzzCanvasProvider& provider)
+{
+    const glm::vec2 kept = provider.canvas.resolution;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    for (const glm::vec2& resolution :
+         {kept, glm::vec2(99.9f, -5.0f), glm::vec2(nan, 1e12f), glm::vec2(-infinity, infinity)})
+    {
+        provider.canvas.resolution = resolution;
+        const kavel::Shape2dSdf* sdf = shape.getShape2dSdf();
+        if (sdf != nullptr && (sdf->resolution.width.getValue() < 0 || sdf->resolution.height.getValue() < 0))
+            std::abort();
+    }
+    provider.canvas.resolution = kept;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -89,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (auto* ownProvider = dynamic_cast<kavel::CanvasProvider*>(loaded.get()))
         ownProvider->invalidateCanvas();
     if (auto* shape = qix::Object::castTo<kavel::ShaderBased2dShape>(loaded.get()))
-        juce::ignoreUnused(shape->getShape2dSdf());
+        askShape(*shape, provider);
     if (auto* generator = qix::Object::castTo<kavel::ShaderBasedLayerGenerator>(loaded.get()))
         juce::ignoreUnused(generator->getShader());
     const qix::StatePtr saved = qix::exportObjectToState(*loaded, 0);
