@@ -21,6 +21,7 @@
 #include <KavelSDK/Layer/BorderParameters.h>
 #include <KavelSDK/Layer/FragmentModifier.h>
 #include <KavelSDK/Layer/FullMaskTexture.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Layer/Mask.h>
 #include <KavelSDK/Layer/NormalizeMaskTexture.h>
 #include <KavelSDK/Type/RenderingQuality.h>
@@ -303,8 +304,9 @@ TEST_F(LayerShading, EachSourceRegistersWithItsHeaderIncludesAndFields)
 }
 
 // The chains as the renderer binds them: the three modifiers on a colour
-// draw, and a texture over every structure, the mask texture over the full
-// one, a test shape and a test selector.
+// draw; a texture over every structure, the mask texture over the full one,
+// a test shape and a test selector; the texture a generated shader-based
+// generator hosts.
 TEST_F(LayerShading, TestChainsThroughEveryUnitPassValidationLinked)
 {
     kavel::AlphaTestFragmentModifier alphaTest;
@@ -331,6 +333,20 @@ TEST_F(LayerShading, TestChainsThroughEveryUnitPassValidationLinked)
     probe.feathers.set(&feathers, false);
     probe.feather.set(&feather, false);
     expectValidProgram(*resources().getTextureShader(&probe, 1.0f), {});
+
+    // The generator family over a standard texture: its hosted texture's chain.
+    qix::Class* generated = qix::findClass("ShaderBasedLayerGenerator(UniformTexture)");
+    ASSERT_NE(generated, nullptr);
+    EXPECT_FALSE(generated->isAbstract());
+    EXPECT_EQ(generated->getBaseClass(), qix::findClass("ShaderBasedLayerGenerator"));
+    EXPECT_EQ(generated->getClassAttribute("shader"), qix::findClass("UniformTexture"));
+    const qix::Ref<qix::Object> made(generated->createObject());
+    auto* generator = qix::Object::castTo<kavel::ShaderBasedLayerGenerator>(made.get());
+    ASSERT_NE(generator, nullptr);
+    kavel::Texture* hosted = generator->getShader();
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->getClass(), qix::findClass("UniformTexture"));
+    expectValidProgram(*resources().getTextureShader(hosted, 1.0f), {});
 }
 
 // Modifiers pushed on colour draws over the whole target; dropped pixels
