@@ -1,5 +1,8 @@
 #pragma once
 
+#include <KavelSDK/Layer/BorderParameters.kglsl.h>
+#include <KavelSDK/Layer/FeatherParameter.kglsl.h>
+#include <KavelSDK/Layer/FeatherParameters.kglsl.h>
 #include <KavelSDK/Type/CanvasValue.h>
 
 #include <qix/values/EnumerationTypes.h>
@@ -19,6 +22,8 @@ public:
     ClampedHorizontalCanvasValue right;
 
     QIX_CLASS(BorderParameters, Object,
+              .attributes = {{"shaderSourceCode", shadersource::Layer_BorderParameters},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/BorderParameters.kglsl\""}},
               .members = {{QIX_MEMBER(link), .attributes = {{"default", "\"all\""}}},
                           {QIX_MEMBER(top)},
                           {QIX_MEMBER(bottom)},
@@ -41,6 +46,8 @@ public:
     bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
 
     QIX_CLASS(FeatherParameter, Object,
+              .attributes = {{"shaderSourceCode", shadersource::Layer_FeatherParameter},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/FeatherParameter.kglsl\""}},
               .members = {{QIX_MEMBER(width)},
                           {QIX_MEMBER(centering), .attributes = {{"default", "1.0"}}},
                           {QIX_MEMBER(exponent), .attributes = {{"default", "2.0"}, {"minimum", "1.0"}}},
@@ -55,6 +62,8 @@ public:
     qix::Percentage centralBrightness{0.5};
 
     QIX_CLASS(FeatherParameters, BorderParameters,
+              .attributes = {{"shaderSourceCode", shadersource::Layer_FeatherParameters},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/FeatherParameters.kglsl\""}},
               .members = {{QIX_MEMBER(exponent), .attributes = {{"default", "2.0"}, {"minimum", "1.0"}}},
                           {QIX_MEMBER(centralBrightness), .attributes = {{"default", "0.5"}}}})
 };

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Layer/AlphaTestFragmentModifier.kglsl.h>
+#include <KavelSDK/Layer/DashedFragmentModifier.kglsl.h>
 #include <KavelSDK/Layer/FragmentModifier.kglsl.h>
+#include <KavelSDK/Layer/HomogeneousClipFragmentModifier.kglsl.h>
 #include <KavelSDK/Type/Canvas2d.h>
 
 #include <graphics/Matrix.h>
@@ -28,7 +31,10 @@ class AlphaTestFragmentModifier : public FragmentModifier
 public:
     qix::Percentage threshold;
 
-    QIX_CLASS(AlphaTestFragmentModifier, FragmentModifier, .attributes = {{"creatableInteractively", "False"}},
+    QIX_CLASS(AlphaTestFragmentModifier, FragmentModifier,
+              .attributes = {{"shaderSourceCode", shadersource::Layer_AlphaTestFragmentModifier},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/AlphaTestFragmentModifier.kglsl\""},
+                             {"creatableInteractively", "False"}},
               .members = {{QIX_MEMBER(threshold)}})
 };
 
@@ -42,6 +48,8 @@ public:
     Canvas2dSize size;
 
     QIX_CLASS(DashedFragmentModifier, FragmentModifier,
+              .attributes = {{"shaderSourceCode", shadersource::Layer_DashedFragmentModifier},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/DashedFragmentModifier.kglsl\""}},
               .members = {{QIX_MEMBER(size),
                            .attributes = {{"default", "{width=4.0, height=4.0, linked=True, unit=\"pixels\"}"}}}})
 };
@@ -53,7 +61,10 @@ class HomogeneousClipFragmentModifier : public FragmentModifier
 public:
     graphics::Matrix4d inverseWindowMatrix;
 
-    QIX_CLASS(HomogeneousClipFragmentModifier, FragmentModifier, .attributes = {{"creatableInteractively", "False"}},
+    QIX_CLASS(HomogeneousClipFragmentModifier, FragmentModifier,
+              .attributes = {{"shaderSourceCode", shadersource::Layer_HomogeneousClipFragmentModifier},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/HomogeneousClipFragmentModifier.kglsl\""},
+                             {"creatableInteractively", "False"}},
               .members = {{QIX_MEMBER(inverseWindowMatrix), .attributes = {{"dynamic", "True"}}}})
 };
 } // namespace kavel

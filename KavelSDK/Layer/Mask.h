@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Graphics/Geometry/HitTestable.h>
 #include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/ColorSelector.kglsl.h>
 #include <KavelSDK/Type/ImageResolution.h>
 
 #include <qix/values/Enumeration.h>
@@ -59,6 +60,8 @@ public:
 class ColorSelector : public Element
 {
 public:
-    QIX_CLASS(ColorSelector, Element, .abstract = true)
+    QIX_CLASS(ColorSelector, Element, .abstract = true,
+              .attributes = {{"shaderSourceCode", shadersource::Layer_ColorSelector},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/ColorSelector.kglsl\""}})
 };
 } // namespace kavel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KavelSDK/Graphics/Texture/Texture.h>
+#include <KavelSDK/Layer/NormalizeMaskTexture.kglsl.h>
 
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/values/Number.h>
@@ -18,7 +19,10 @@ public:
     qix::Percentage opacity;
     qix::Boolean invert;
 
-    QIX_CLASS(NormalizeMaskTexture, Texture, .attributes = {{"baseLookupCost", "0.1"}},
+    QIX_CLASS(NormalizeMaskTexture, Texture,
+              .attributes = {{"shaderSourceCode", shadersource::Layer_NormalizeMaskTexture},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/NormalizeMaskTexture.kglsl\""},
+                             {"baseLookupCost", "0.1"}},
               .members = {{QIX_MEMBER(maskTexture)},
                           {QIX_MEMBER(opacity), .attributes = {{"dynamic", "True"}}},
                           {QIX_MEMBER(invert)}})

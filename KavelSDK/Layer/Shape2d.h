@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Graphics/ShaderHost.h>
+#include <KavelSDK/Layer/Shape2dSdf.kglsl.h>
 #include <KavelSDK/Node/NodeClassGenerator.h>
 
 #include <qix/values/PixelGeometry.h>
@@ -15,7 +16,10 @@ class Shape2dSdf : public qix::Object
 public:
     qix::PixelSize resolution;
 
-    QIX_CLASS(Shape2dSdf, Object, .abstract = true, .members = {{QIX_MEMBER(resolution)}})
+    QIX_CLASS(Shape2dSdf, Object, .abstract = true,
+              .attributes = {{"shaderSourceCode", shadersource::Layer_Shape2dSdf},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/Shape2dSdf.kglsl\""}},
+              .members = {{QIX_MEMBER(resolution)}})
 };
 
 // A 2D shape in a document; it shows the helpers of its variables.
@@ -41,7 +45,10 @@ class ShaderBased2dShapeClassGenerator;
 class ShaderBased2dShape : public ShaderHost<Shape2d, Shape2dSdf>
 {
 public:
-    Shape2dSdf* getShape2dSdf() override { return getShader(); }
+    // The hosted shader with its resolution set to the current size of the
+    // shape's canvas, on every call, notifying; none when the class names no
+    // shader of the kind.
+    Shape2dSdf* getShape2dSdf() override;
 
     QIX_CLASS(ShaderBased2dShape, Shape2d, .abstract = true,
               .templates = {

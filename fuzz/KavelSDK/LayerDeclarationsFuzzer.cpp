@@ -4,13 +4,13 @@
 // the first line break is the argument class ("Family(argument)"). The rest
 // is the state (a feather's border entries among what it may hold). The
 // loaded object is then asked the canvas questions and, for a shader host,
-// for its shader. Then every object of the loaded tree is asked for its
-// resolution source and every provider for the canvases of what it holds;
-// each single renderer's target is pointed at an element of the tree chosen
-// by the input (itself among them), and every provider is invalidated; the
-// placements (a test placement stands for the parametric one the defaults
-// name) answer their matrix and containment. Whatever the text says,
-// nothing crashes, hangs or leaks.
+// for its shader (a shape also under canvases of odd resolutions). Then every
+// object of the loaded tree is asked for its resolution source and every
+// provider for the canvases of what it holds; each single renderer's target is
+// pointed at an element of the tree chosen by the input (itself among them),
+// and every provider is invalidated; the placements (a test placement stands
+// for the parametric one the defaults name) answer their matrix and
+// containment. Whatever the text says, nothing crashes, hangs or leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_LayerDeclarationsFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_LayerDeclarationsFuzzer -max_len=4096 /some/work/corpus
@@ -43,6 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,25 @@ void askTree(const std::vector<qix::Object*>& objects, const uint8_t* data, size
             juce::ignoreUnused(inside, placement->snapToPixels(glm::vec2(0.5f)));
         }
 }
+
+// A shape's shader under the canvas as it is and under canvases a document
+// can compute (fractions, negative, not a number, too large, infinite): its
+// resolution stays a pixel count. The canvas is given back as it was.
+void askShape(kavel::ShaderBased2dShape& shape, FuzzCanvasProvider& provider)
+{
+    const glm::vec2 kept = provider.canvas.resolution;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    for (const glm::vec2& resolution :
+         {kept, glm::vec2(99.9f, -5.0f), glm::vec2(nan, 1e12f), glm::vec2(-infinity, infinity)})
+    {
+        provider.canvas.resolution = resolution;
+        const kavel::Shape2dSdf* sdf = shape.getShape2dSdf();
+        if (sdf != nullptr && (sdf->resolution.width.getValue() < 0 || sdf->resolution.height.getValue() < 0))
+            std::abort();
+    }
+    provider.canvas.resolution = kept;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -199,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (auto* ownProvider = dynamic_cast<kavel::CanvasProvider*>(loaded.get()))
         ownProvider->invalidateCanvas();
     if (auto* shape = qix::Object::castTo<kavel::ShaderBased2dShape>(loaded.get()))
-        juce::ignoreUnused(shape->getShape2dSdf());
+        askShape(*shape, provider);
     if (auto* generator = qix::Object::castTo<kavel::ShaderBasedLayerGenerator>(loaded.get()))
         juce::ignoreUnused(generator->getShader());
     std::vector<qix::Object*> tree;

@@ -40,7 +40,12 @@ int roundedPixels(double size)
     return static_cast<int>(size > 0.0 ? size + 0.5 : size - 0.5);
 }
 
-// Truncated toward zero, held in range the same way.
+double downSamplingFactor(int64_t factor)
+{
+    return 1.0 / static_cast<double>(int64_t{1} << std::clamp<int64_t>(factor, 0, 6));
+}
+} // namespace
+
 int truncatedPixels(float size)
 {
     if (!(size > -1.0e9f))
@@ -49,12 +54,6 @@ int truncatedPixels(float size)
         return INT_MAX;
     return static_cast<int>(size);
 }
-
-double downSamplingFactor(int64_t factor)
-{
-    return 1.0 / static_cast<double>(int64_t{1} << std::clamp<int64_t>(factor, 0, 6));
-}
-} // namespace
 
 juce::String getOwnerDescription(const qix::Object* owner)
 {

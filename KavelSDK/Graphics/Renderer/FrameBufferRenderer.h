@@ -36,6 +36,11 @@ class RenderingQuality;
 // "<Engine>" for the engine, else the owner's friendly name (empty for none).
 juce::String getOwnerDescription(const qix::Object* owner);
 
+// A size in pixels truncated toward zero, held where an int conversion
+// would be undefined: NaN and sizes below -1e9 give 0, sizes from INT_MAX
+// up (and +infinity) give INT_MAX.
+int truncatedPixels(float size);
+
 // Renders off screen: a renderer that draws into a frame buffer of the
 // context matching `parameters`, whose attachments are published after each
 // render as textures and maps that shaders sample. Each render is stamped;

@@ -56,6 +56,19 @@ inline void expectPixels(const std::vector<glm::vec4>& pixels, int width, int he
     EXPECT_EQ(mismatches, 0);
 }
 
+// The GLSL of one stage of the object's program on the context, with the
+// uniform-block object's struct as `globals` when there is one; empty when
+// the chain cannot be made.
+inline juce::String generateStage(graphics::GLGraphicsContext& context, qix::Object& stageObject, int32_t stage,
+                                  qix::Object* uniformBlock = nullptr)
+{
+    const auto signature = context.createProgramSignature(&stageObject, stage, false, uniformBlock);
+    if (signature == nullptr)
+        return {};
+    graphics::KglslShader shader(stage);
+    return shader.generate(*context.getShaderLibrary(), *signature) ? shader.getSource() : juce::String();
+}
+
 class SdkShaderTest : public graphicstest::GLContextTest
 {
 protected:
@@ -85,11 +98,7 @@ protected:
     // object's struct as `globals` when there is one.
     juce::String generate(qix::Object& stageObject, int32_t stage, qix::Object* uniformBlock = nullptr)
     {
-        const auto signature = context->createProgramSignature(&stageObject, stage, false, uniformBlock);
-        if (signature == nullptr)
-            return {};
-        graphics::KglslShader shader(stage);
-        return shader.generate(shaders(), *signature) ? shader.getSource() : juce::String();
+        return generateStage(*context, stageObject, stage, uniformBlock);
     }
 
     // Draws a quad over the whole of a float target of width x height with the
