@@ -301,7 +301,10 @@ ElementPresets* ElementPresetLibrary::loadPresetsFile(qix::ExecutionContext& con
     read->enableReferenceCounting();
     if (!read->loadFromFile(context, stored))
         return nullptr;
-    return read.detachWithoutRelease();
+    // Handed over unowned, as made objects are: whoever enters it owns it.
+    ElementPresets* made = read.detachWithoutRelease();
+    made->release(false);
+    return made;
 }
 
 void ElementPresetLibrary::loadAll(qix::ExecutionContext& context)

@@ -242,6 +242,20 @@ bool ElementPresets::canApply(Element& element, qix::Preset& preset)
     return true;
 }
 
+void ElementPresets::saveVariable(qix::ObjectExporter& exporter, int index) const
+{
+    if (getVariable(index) != &elementClass)
+    {
+        qix::Presets<Element>::saveVariable(exporter, index);
+        return;
+    }
+    if (elementClass.get() == nullptr)
+        return;
+    exporter.beginVariable("elementClass");
+    exporter.exportClassExpression(elementClass.get());
+    exporter.end();
+}
+
 bool ElementPresets::isEditable() const
 {
     const ElementPresetLibrary* library = castTo<ElementPresetLibrary>(getOwner());
@@ -484,9 +498,10 @@ bool ElementPresetSelector::loadVariable(qix::ObjectImporter& importer, const ju
     // Reading a document names the preset; it never applies it again.
     const juce::ScopedValueSetter<bool> readingNames(applying, true);
     // Older documents kept the choice as a pair of texts: library, then preset.
-    const qix::State& stored = importer.getCurrentState();
-    if (stored.getKind() != qix::State::Kind::Variables)
+    const qix::StatePtr entry = importer.getCurrentState().findVariable(name);
+    if (entry == nullptr || entry->getKind() != qix::State::Kind::Variables)
         return false;
+    const qix::State& stored = *entry;
     if (stored.getNumVariables() == 2)
     {
         const qix::State& library = stored.getVariableState(0);

@@ -32,6 +32,9 @@ public:
     bool isEditable() const override;
     // "<friendly name> (<class name spaced out>)".
     juce::String getFriendlyName() const override;
+    // The element class is written as its class expression, which is how
+    // it is read back.
+    void saveVariable(qix::ObjectExporter& exporter, int index) const override;
 
     QIX_CLASS(ElementPresets, ObjectPresets, .members = {{QIX_MEMBER(elementClass)}})
 };
