@@ -6,7 +6,9 @@
 #include <KavelSDK/Engine/RenderingContext.h>
 #include <KavelSDK/Engine/RenderingService.h>
 
+#include <graphics/GraphicsContext.h>
 #include <graphics/GraphicsOutput.h>
+#include <graphics/GraphicsTimer.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/state/DynamicVariable.h>
 #include <qix/core/ExecutionContext.h>
@@ -457,7 +459,8 @@ void Element::declareFriendlyNameDependencies(qix::VariableDependenciesDeclarato
     if (isDocumentContent(this))
         if (qix::Object* name = getOwner()->getOwner()->getVariableByName("name"))
             declarator.declare(name);
-    const_cast<ElementPresetSelector&>(preset).declarePresetDependencies(declarator);
+    AddPresetDependencyToVariableDependencies throughSelector(declarator);
+    const_cast<ElementPresetSelector&>(preset).declarePresetDependencies(throughSelector);
 }
 
 void Element::accept(ElementVisitor& visitor)
@@ -505,8 +508,10 @@ uint64_t Element::getChangeCount() const
 
 void Element::preUpdate(const FrameInformation& /*frame*/)
 {
-    // The measured time is only kept while the engine profiles; nothing to
-    // copy otherwise.
+    if (!isProfilingOn() || !isProfiled())
+        return;
+    const double measured = timingHistory != nullptr ? timingHistory->lastMeasuredTime : 0.0;
+    frameProfileTime.setValue(std::max(measured, 0.0));
 }
 
 void Element::update(const FrameInformation& /*frame*/)
@@ -729,7 +734,16 @@ void Element::callUpdate(const FrameInformation& frame)
         if (child.isActivationOn())
             child.callUpdate(frame);
     });
-    update(frame);
+    if (isProfilingOn())
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        update(frame);
+        if (timingHistory == nullptr)
+            timingHistory = std::make_unique<TimingHistory>();
+        timingHistory->cpuTime += juce::Time::getMillisecondCounterHiRes() - start;
+    }
+    else
+        update(frame);
     lastUpdatedFrame = frame.number.getValue();
 }
 
@@ -752,19 +766,60 @@ void Element::setActive(bool on)
     activation.setValue(on ? whenOn() : (hasIndependentActivation() ? int64_t{State::inactive} : whenOn()));
 }
 
+Element::TimingHistory::TimingHistory() = default;
+Element::TimingHistory::~TimingHistory() = default;
+
 void Element::beginTiming()
 {
     if (!isProfilingOn())
         return;
     frameProfileRendered.setValue(true);
-    ++timingDepth;
+    if (timingDepth++ != 0)
+        return;
+    graphics::GraphicsContext* context = getGraphicsContext();
+    if (context == nullptr)
+        return;
+    if (timingHistory == nullptr)
+        timingHistory = std::make_unique<TimingHistory>();
+    TimingHistory& history = *timingHistory;
+    rollTimingOver(context->getFrameIndex());
+    auto& timers = history.lists[history.currentList];
+    if (history.nextTimer >= timers.size())
+    {
+        graphics::GraphicsTimer* made = context->createTimer();
+        if (made == nullptr)
+            return;
+        timers.emplace_back(made);
+    }
+    history.measuring = true;
+    timers[history.nextTimer]->begin();
 }
 
 void Element::endTiming()
 {
     if (!isProfilingOn())
         return;
-    --timingDepth;
+    if (timingDepth-- != 1 || timingHistory == nullptr || !timingHistory->measuring)
+        return;
+    TimingHistory& history = *timingHistory;
+    history.lists[history.currentList][history.nextTimer]->end();
+    ++history.nextTimer;
+    history.measuring = false;
+}
+
+void Element::rollTimingOver(uint64_t frameIndex)
+{
+    TimingHistory& history = *timingHistory;
+    if (frameIndex == history.recordedFrame)
+        return;
+    history.nextTimer = 0;
+    history.currentList = 1 - history.currentList;
+    double gpu = 0.0;
+    for (const auto& timer : history.lists[history.currentList])
+        gpu += timer->getElapsedMilliseconds();
+    history.lastMeasuredTime = gpu + history.cpuTime;
+    history.cpuTime = 0.0;
+    history.recordedFrame = frameIndex;
 }
 
 void Element::deferChildrenLoading()

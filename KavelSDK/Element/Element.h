@@ -1,7 +1,9 @@
 #pragma once
 
+#include <KavelSDK/Element/ElementPreset.h>
 #include <KavelSDK/Type/BuiltinHelpersRenderer.h>
 
+#include <qix/containers/ObjectWeakPointer.h>
 #include <qix/values/Color.h>
 #include <qix/values/Number.h>
 #include <qix/state/Preset.h>
@@ -18,7 +20,8 @@
 namespace graphics
 {
 class GraphicsContext;
-}
+class GraphicsTimer;
+} // namespace graphics
 
 namespace kavel
 {
@@ -27,16 +30,64 @@ class Engine;
 class FrameInformation;
 class RenderingContext;
 
-// The preset selector every element holds; choosing and storing presets come
-// with the element presets.
+class ElementPresets;
+
+// The preset selector every element holds: which preset the element was last
+// given (by library and name), the names it can be given, choosing one by
+// name, and saving the element's values as a new user preset. Everything that
+// needs the preset libraries works only on the "userinterface" service's
+// thread; elsewhere it leaves everything as it is.
 class ElementPresetSelector : public qix::PresetSelector
 {
 public:
-    void createPreset() override {}
-    qix::Object* getTarget() const override { return getOwner(); }
-    void declareModifyingVariables(qix::VariableDependenciesDeclarator& /*declarator*/) override {}
+    ElementPresetSelector();
+    ~ElementPresetSelector() override;
 
-    QIX_CLASS(ElementPresetSelector, PresetSelector)
+    qix::StringObject libraryName;
+    qix::StringObject presetName;
+    ElementDefaultPreset defaultPreset;
+
+    // The element the selector belongs to; none, after an error, outside one.
+    Element* getElement() const;
+    // The user library's presets for the element's class, made when missing;
+    // none without libraries.
+    ElementPresets* getUserPresets() const;
+
+    void getPresetNames(juce::StringArray& names) const override;
+    void selectPreset(const juce::String& name, bool apply) override;
+    void createPreset() override;
+    void declarePresetDependencies(qix::VariableDependenciesDeclarator& declarator) override;
+    qix::Preset* getCurrentPreset() const override;
+    juce::String getCurrentPresetName() const override;
+    qix::Object* getTarget() const override;
+    void declareModifyingVariables(qix::VariableDependenciesDeclarator& declarator) override;
+    bool canOverrideCurrentPreset() const override;
+    bool isTransactionUnit() const override { return true; }
+    bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+
+private:
+    // Runtime only, never saved: the preset last chosen, which may go with
+    // the libraries, and whether the selector itself writes its names.
+    qix::WeakPointer<qix::Preset> currentPreset;
+    bool applying = false;
+
+    void setCurrentPreset(qix::Preset* preset);
+
+    QIX_CLASS(ElementPresetSelector, PresetSelector,
+              .members = {{QIX_MEMBER(libraryName)}, {QIX_MEMBER(presetName)}, {QIX_MEMBER(defaultPreset)}})
+};
+
+// Passes on what a preset selector declares to the declarator of an
+// element's friendly-name dependencies.
+class AddPresetDependencyToVariableDependencies : public qix::VariableDependenciesDeclarator
+{
+public:
+    explicit AddPresetDependencyToVariableDependencies(qix::VariableDependenciesDeclarator& target) : wrapped(target) {}
+    void declare(qix::Object* object) override { wrapped.declare(object); }
+
+private:
+    qix::VariableDependenciesDeclarator& wrapped;
 };
 
 // The base of everything a composition document holds: the wanted loading,
@@ -185,6 +236,30 @@ public:
     // How many beginTiming calls wait for their endTiming (counted while profiling).
     int getTimingDepth() const noexcept { return timingDepth; }
 
+    // The GPU timers of the last frames, made while profiling: two lists
+    // reused frame after frame, swapped when the graphics context moves to
+    // another frame; the list swapped in was filled two frames earlier, so
+    // its results are there to read.
+    struct TimingHistory
+    {
+        std::vector<std::unique_ptr<graphics::GraphicsTimer>> lists[2];
+        int currentList = 0;
+        // The next timer of the current list to begin.
+        size_t nextTimer = 0;
+        bool measuring = false;
+        uint64_t recordedFrame = ~uint64_t{0};
+        // Milliseconds: the GPU time of the frame read last plus the CPU
+        // time of the updates since the roll-over before.
+        double lastMeasuredTime = 0.0;
+        double cpuTime = 0.0;
+
+        TimingHistory();
+        ~TimingHistory();
+        size_t getNumTimers(int list) const noexcept { return lists[list].size(); }
+    };
+    // None until the first measurement.
+    const TimingHistory* getTimingHistory() const noexcept { return timingHistory.get(); }
+
     // --- accessors ----------------------------------------------------------------
     Element* getParentElement() const;
     Engine* getEngine() const;
@@ -281,6 +356,7 @@ public:
 private:
     double activationTime = -1.0;
     int timingDepth = 0;
+    std::unique_ptr<TimingHistory> timingHistory;
     mutable Engine* engine = nullptr;
     mutable graphics::GraphicsContext* graphicsContext = nullptr;
     mutable RenderingContext* renderingContext = nullptr;
@@ -303,6 +379,7 @@ private:
 
     double getFrameTime() const;
     bool isProfilingOn() const;
+    void rollTimingOver(uint64_t frameIndex);
     void reactToVariableChange(qix::Object* variable, qix::Object* origin);
     void loadNewChildren(qix::Object* variable);
 

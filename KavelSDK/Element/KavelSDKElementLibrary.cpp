@@ -3,6 +3,8 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/ElementBaker.h>
+#include <KavelSDK/Element/ElementPresetLibraries.h>
+#include <KavelSDK/Element/ElementPresets.h>
 #include <KavelSDK/Element/ElementSelection.h>
 #include <KavelSDK/Element/Tool.h>
 
@@ -11,7 +13,13 @@ namespace kavel
 // The module's catalogue in declaration order; torn down in reverse.
 KavelSDKElementLibrary::KavelSDKElementLibrary()
 {
+    declare<ElementPreset>();
+    declare<ElementDefaultPreset>();
+    declare<ElementPresets>();
     declare<ElementPresetSelector>();
+    declare<ElementPresetLibraryFile>();
+    declare<ElementPresetLibrary>();
+    declare<ElementPresetLibraries>();
     declare<ElementBaker>();
     declare<Element>();
     declare<AnnotatedElement>();

@@ -45,7 +45,8 @@ qix::Service* KavelProgram::getServiceByThreadId(qix::ThreadId threadId) const
     if (qix::Service* rendering = renderingService.get();
         rendering != nullptr && rendering->getServiceThreadId() == threadId)
         return rendering;
-    return nullptr;
+    // Services the program does not own itself, added to it by name.
+    return qix::Program::getServiceByThreadId(threadId);
 }
 
 qix::Service* KavelProgram::getServiceByName(const juce::String& serviceName) const
@@ -56,7 +57,7 @@ qix::Service* KavelProgram::getServiceByName(const juce::String& serviceName) co
         return data;
     if (qix::Service* rendering = renderingService.get(); rendering != nullptr && rendering->getName() == serviceName)
         return rendering;
-    return nullptr;
+    return qix::Program::getServiceByName(serviceName);
 }
 
 void KavelProgram::loadLibraries(qix::TopLevelLibrary& topLevelLibrary)

@@ -55,10 +55,11 @@ public:
     // Makes a preset of the collection's kind under that name, stores the
     // target in it and appends it.
     virtual Preset* createPreset(Object& target, const juce::String& presetName, ScopedTransaction* transaction) = 0;
-    virtual bool applyPreset(Object& target, Preset& preset) = 0;
+    // Whether the preset's stored state still fits the target.
+    virtual bool canApply(Object& target, Preset& preset) = 0;
     // Whether the collection takes new presets; each kind of collection
     // decides, the base takes them.
-    virtual bool acceptsNewPresets() const { return true; }
+    virtual bool isEditable() const { return true; }
 
     void collectPresets(std::vector<Preset*>& out) const;
     Preset* findPresetByName(const juce::String& presetName) const;
@@ -67,6 +68,30 @@ public:
     bool makeUniquePresetName(juce::String& presetName) const;
 
     QIX_CLASS(ObjectPresets, Object, .abstract = true, .members = {{QIX_MEMBER(presets)}})
+};
+
+// The presets of objects of one kind: what is not a T gets no preset and
+// takes none.
+template <class T>
+class Presets : public ObjectPresets
+{
+public:
+    using ObjectPresets::canApply;
+    using ObjectPresets::createPreset;
+
+    Preset* createPreset(Object& target, const juce::String& presetName, ScopedTransaction* transaction) final
+    {
+        T* typed = Object::castTo<T>(&target);
+        return typed != nullptr ? createPreset(*typed, presetName, transaction) : nullptr;
+    }
+    bool canApply(Object& target, Preset& preset) final
+    {
+        T* typed = Object::castTo<T>(&target);
+        return typed != nullptr && canApply(*typed, preset);
+    }
+
+    virtual bool canApply(T& target, Preset& preset) = 0;
+    virtual Preset* createPreset(T& target, const juce::String& presetName, ScopedTransaction* transaction) = 0;
 };
 
 // Remembers which preset an object was last set to, and whether the object

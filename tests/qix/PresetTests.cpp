@@ -60,7 +60,7 @@ public:
         presets.append(preset, true);
         return preset;
     }
-    bool applyPreset(qix::Object& target, qix::Preset& preset) override
+    bool canApply(qix::Object& target, qix::Preset& preset) override
     {
         preset.apply(target, nullptr);
         return true;
@@ -250,7 +250,7 @@ TEST_F(Presets, CollectionsFindPresetsAndMakeUniqueNames)
     juce::String free = "Hot";
     EXPECT_TRUE(patch->presets.makeUniquePresetName(free));
     EXPECT_EQ(free, "Hot");
-    EXPECT_TRUE(patch->presets.acceptsNewPresets());
+    EXPECT_TRUE(patch->presets.isEditable());
 
     selector().createPreset();
     EXPECT_EQ(patch->presets.findPresetByName("New"), preset(4));

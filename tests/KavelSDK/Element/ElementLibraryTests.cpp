@@ -19,7 +19,13 @@ namespace
 using ElementLibrary = sdktest::SdkTest;
 
 // The rows of the module's catalogue built so far, in catalogue order.
-const sdktest::CatalogueRow elementRows[] = {{"ElementPresetSelector", "PresetSelector", false},
+const sdktest::CatalogueRow elementRows[] = {{"ElementPreset", "Preset", false},
+                                             {"ElementDefaultPreset", "Preset", false},
+                                             {"ElementPresets", "ObjectPresets", false},
+                                             {"ElementPresetSelector", "PresetSelector", false},
+                                             {"ElementPresetLibraryFile", "CompositeFile", false},
+                                             {"ElementPresetLibrary", "Object", false},
+                                             {"ElementPresetLibraries", "Object", false},
                                              {"ElementBaker", "Object", true},
                                              {"Element", "Object", true},
                                              {"AnnotatedElement", "Element", true},

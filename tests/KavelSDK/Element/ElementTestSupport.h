@@ -169,12 +169,13 @@ public:
     QIX_CLASS(CueTransport, Object, .members = {{QIX_MEMBER(position)}})
 };
 
-class StandalonePlayer : public kavel::Element
+// A tool, as the players an annotated element keeps among its tools are.
+class StandalonePlayer : public kavel::Tool
 {
 public:
     qix::Integer speed;
 
-    QIX_CLASS(StandalonePlayer, Element, .members = {{QIX_MEMBER(speed)}})
+    QIX_CLASS(StandalonePlayer, Tool, .members = {{QIX_MEMBER(speed)}})
 };
 
 class StandalonePlayableCueTransport : public CueTransport

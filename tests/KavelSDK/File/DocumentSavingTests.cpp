@@ -1,4 +1,5 @@
 #include "KavelSDK/File/FileTestSupport.h"
+#include "KavelSDK/KillTestSupport.h"
 
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataService.h>
@@ -870,65 +871,9 @@ TEST_F(DocumentSaving, ASaveFailingAtAnyStepLeavesAWholeVersion)
 }
 // --- documents killed at random instants -------------------------------------------------------------------
 
-// What one operation, killed at random instants, left on the disk: how many
-// runs were killed before they finished, how many of those left the old or
-// the new document whole, and how many left files a listing had to remove.
-struct KillTally
-{
-    int killed = 0;
-    int whole = 0;
-    int leftovers = 0;
-};
-
-// Runs the operation in a fork of the data thread, killed after the delay
-// (none: left to finish); true when it was killed before it finished.
-bool runKilledAfter(const std::function<void()>& operation, std::optional<std::chrono::microseconds> delay)
-{
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        operation();
-        std::_Exit(0);
-    }
-    if (child < 0)
-        return false;
-    if (delay)
-    {
-        std::this_thread::sleep_for(*delay);
-        kill(child, SIGKILL);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-// The names of the folder that a listing of the data tree shows and the
-// names on the disk that are what a save leaves while it runs.
-juce::StringArray listedNames(const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : kavel::listDirectoryEntries(folder))
-        names.add(entry.name);
-    return names;
-}
-
-// Files a stopped save left, hidden folders a stopped copy left and what a
-// stopped replacement set aside.
-int countSaveLeftovers(const juce::File& folder)
-{
-    int count = 0;
-    for (const auto& child : folder.findChildFiles(juce::File::findDirectories, false, "*"))
-        if (qix::isCopyingFolderName(child.getFileName()) || qix::isReplacedAsideName(child.getFileName()))
-            ++count;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
-        if (qix::isSaveLeftoverName(file.getFileName()) || qix::isReplacedAsideName(file.getFileName())
-            || (file.getFileName().endsWith(".bin")
-                && !file.getSiblingFile(file.getFileName().dropLastCharacters(4)).exists()))
-            ++count;
-    return count;
-}
+using killtest::countSaveLeftovers;
+using killtest::KillTally;
+using killtest::listedNames;
 
 class DocumentKills : public DocumentSaving
 {
@@ -938,63 +883,15 @@ protected:
     // AddressSanitizer on a loaded machine.
     static constexpr std::chrono::seconds killTimePerOperation{40};
 
-    // Kills the operation at random instants within the time an unkilled
-    // run takes (the fastest of a few: one run slowed by a loaded machine
-    // would put every kill after the end of the runs that follow); after
-    // each kill `check` looks at what was left (true: the old or the new
-    // document is there whole) and `reset` lists the folders and puts the
-    // old state back.
-    KillTally killRepeatedly(const char* name, const std::function<void()>& operation,
-                             const std::function<bool()>& check, const std::function<void()>& reset,
-                             const std::vector<juce::File>& folders)
+    // Kills the operation at random instants on the data thread (see
+    // killtest::killRepeatedly).
+    killtest::KillTally killRepeatedly(const char* name, const std::function<void()>& operation,
+                                       const std::function<bool()>& check, const std::function<void()>& reset,
+                                       const std::vector<juce::File>& folders)
     {
-        SCOPED_TRACE(name);
-        KillTally tally;
-        std::chrono::microseconds span = std::chrono::microseconds::max();
-        for (int run = 0; run < 3; ++run)
-        {
-            onDataThread([&] {
-                const auto start = std::chrono::steady_clock::now();
-                EXPECT_FALSE(runKilledAfter(operation, std::nullopt));
-                span = std::min(span, std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::steady_clock::now() - start));
-            });
-            EXPECT_TRUE(check());
-            reset();
-        }
-        std::mt19937 random(53);
-        const auto deadline = std::chrono::steady_clock::now() + killTimePerOperation;
-        for (int i = 0; i < killsPerOperation && std::chrono::steady_clock::now() < deadline; ++i)
-        {
-            const std::chrono::microseconds delay{
-                std::uniform_int_distribution<int64_t>(0, std::max<int64_t>(span.count() * 3 / 4, 1))(random)};
-            SCOPED_TRACE(delay.count());
-            bool killed = false;
-            onDataThread([&] { killed = runKilledAfter(operation, delay); });
-            tally.killed += killed ? 1 : 0;
-            // Nothing a stopped save leaves is ever shown in the data tree.
-            for (const auto& folder : folders)
-                for (const auto& name : listedNames(folder))
-                {
-                    EXPECT_FALSE(qix::isSaveLeftoverName(name)) << name;
-                    const juce::File listed = folder.getChildFile(name);
-                    EXPECT_FALSE(listed.existsAsFile() && listed.getSize() == 0) << name;
-                }
-            const bool whole = check();
-            EXPECT_TRUE(whole);
-            tally.whole += killed && whole ? 1 : 0;
-            int left = 0;
-            for (const auto& folder : folders)
-                left += countSaveLeftovers(folder);
-            tally.leftovers += left > 0 ? 1 : 0;
-            reset();
-            for (const auto& folder : folders)
-                EXPECT_EQ(countSaveLeftovers(folder), 0)
-                    << folder.getFullPathName() << ": " << listNames(folder).joinIntoString(", ");
-        }
-        std::cout << "[ kills    ] " << name << ": " << tally.killed << " killed, " << tally.whole << " whole, "
-                  << tally.leftovers << " with leftovers until the next listing\n";
-        return tally;
+        return killtest::killRepeatedly(
+            name, [this](const std::function<void()>& call) { onDataThread(call); }, operation, check, reset, folders,
+            killsPerOperation, killTimePerOperation);
     }
 
     // Lists the folders as the data tree does.
