@@ -41,6 +41,12 @@ public:
     virtual bool rasterize(VideoRasterizerInfoMap& map, GraphicsRenderer& renderer) = 0;
 
     void accept(ElementVisitor& visitor) override { visitor.visitVideoRasterizer(*this); }
+    // Named after the compo or content map that owns it.
+    juce::String getFriendlyName() const override;
+    bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    uint64_t getChangeCount() const override { return changeCounter; }
+    void preUpdate(const FrameInformation& frame) override;
 
     // As a canvas: the pixels of `resolution`, no physical size.
     glm::vec2 getSize() const override { return glm::vec2(0.0f); }

@@ -54,7 +54,9 @@ protected:
     qix::Library* makeTestClassesFirst() override { return new VideoProcessorTestClasses(); }
 };
 
-const sdktest::CatalogueRow videoProcessorRows[] = {{"VideoRasterizer", "Element", true}};
+const sdktest::CatalogueRow videoProcessorRows[] = {{"VideoRasterizerInfo", "Object", false},
+                                                    {"VideoRasterizer", "Element", true},
+                                                    {"PixelizedTexture", "DecoratorTexture", false}};
 
 TEST_F(VideoProcessorLibrary, TheRasterizerIsAnAbstractElementWithItsThreeMembers)
 {

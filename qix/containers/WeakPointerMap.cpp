@@ -1,0 +1,177 @@
+#include <qix/containers/WeakPointerMap.h>
+
+namespace qix
+{
+ObjectWeakPointerMap::ObjectWeakPointerMap()
+{
+    purgeTrigger.setOwner(this);
+}
+
+ObjectWeakPointerMap::~ObjectWeakPointerMap()
+{
+    purgeTrigger.cancel();
+    clear(false);
+    for (auto* key : retired)
+        delete key;
+    retired.clear();
+}
+
+void ObjectWeakPointerMap::releaseEntry(Entry& entry) const
+{
+    auto* self = const_cast<ObjectWeakPointerMap*>(this);
+    Object* value = entry.value;
+    self->releaseElement(value);
+    entry.value = nullptr;
+    ObjectWeakPointer* key = entry.key;
+    entry.key = nullptr;
+    if (key == nullptr)
+        return;
+    // A key whose own notification brought the purge about is deleted once
+    // that notification is over.
+    key->setOwner(nullptr);
+    if (key->hasFlag(InsideChanged))
+    {
+        retired.push_back(key);
+        return;
+    }
+    delete key;
+}
+
+void ObjectWeakPointerMap::deleteRetired() const
+{
+    std::erase_if(retired, [](const ObjectWeakPointer* key) {
+        if (key->hasFlag(InsideChanged))
+            return false;
+        delete key;
+        return true;
+    });
+}
+
+void ObjectWeakPointerMap::purge() const
+{
+    clean = true;
+    std::vector<Entry> dead;
+    size_t kept = 0;
+    for (Entry& e : entries)
+    {
+        if (e.key->get() != nullptr)
+            entries[kept++] = e;
+        else
+            dead.push_back(e);
+    }
+    if (dead.empty())
+        return;
+    entries.resize(kept);
+    positions.clear();
+    for (size_t i = 0; i < entries.size(); ++i)
+        positions.emplace(entries[i].key->getHeldTarget(), i);
+    for (Entry& e : dead)
+        releaseEntry(e);
+    const_cast<ObjectWeakPointerMap*>(this)->changed();
+}
+
+void ObjectWeakPointerMap::flushPurge() const
+{
+    if (!retired.empty())
+        deleteRetired();
+    // Firing the trigger purges (variableChanged); a purge marked where no
+    // service could queue the trigger is done here too.
+    if (purgeTrigger.isPending())
+        purgeTrigger.flush(true);
+    if (!clean)
+        purge();
+}
+
+Object* ObjectWeakPointerMap::find(const Object* target) const
+{
+    flushPurge();
+    if (target == nullptr)
+        return nullptr;
+    const auto it = positions.find(target);
+    if (it == positions.end())
+        return nullptr;
+    const Entry& e = entries[it->second];
+    return e.key->getHeldTarget() == target ? e.value : nullptr;
+}
+
+void ObjectWeakPointerMap::set(Object* target, Object* value, bool notify)
+{
+    flushPurge();
+    if (target == nullptr)
+    {
+        Object* unused = value;
+        if (unused != nullptr && unused->getReferenceCount() == 0)
+            unused->destroy();
+        return;
+    }
+    const auto it = positions.find(target);
+    if (it != positions.end() && entries[it->second].key->getHeldTarget() == target)
+    {
+        Entry& e = entries[it->second];
+        if (e.value == value)
+            return;
+        Object* old = e.value;
+        adoptElement(value);
+        e.value = value;
+        releaseElement(old);
+    }
+    else
+    {
+        // Keys are parts of the map, not counted references: their change
+        // (a target gone) reaches the map.
+        auto* key = new ObjectWeakPointer(target);
+        key->setOwner(this);
+        adoptElement(value);
+        entries.push_back({key, value});
+        positions[target] = entries.size() - 1;
+    }
+    if (notify)
+        changed();
+}
+
+unsigned ObjectWeakPointerMap::getNumElements() const
+{
+    flushPurge();
+    return static_cast<unsigned>(entries.size());
+}
+
+ObjectWeakPointerMap::Entry ObjectWeakPointerMap::getEntry(int index) const
+{
+    flushPurge();
+    if (index < 0 || index >= static_cast<int>(entries.size()))
+        return {};
+    return entries[static_cast<size_t>(index)];
+}
+
+void ObjectWeakPointerMap::clear(bool notify)
+{
+    purgeTrigger.cancel();
+    clean = true;
+    if (entries.empty())
+        return;
+    std::vector<Entry> taken;
+    taken.swap(entries);
+    positions.clear();
+    for (Entry& e : taken)
+        releaseEntry(e);
+    if (notify)
+        changed();
+}
+
+void ObjectWeakPointerMap::variableChanged(Object* variable, Object*)
+{
+    if (variable == &purgeTrigger)
+    {
+        purge();
+        return;
+    }
+    // A key tells when its target goes, possibly on the target's thread:
+    // only the purge is marked there, the entries are left to this map's own
+    // thread. A purge already on its way drops every entry dead by then.
+    auto* key = dynamic_cast<ObjectWeakPointer*>(variable);
+    if (key == nullptr || key->getOwner() != this || key->getHeldTarget() != nullptr || purgeTrigger.isPending())
+        return;
+    clean = false;
+    purgeTrigger.trigger();
+}
+} // namespace qix
