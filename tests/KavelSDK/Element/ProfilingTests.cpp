@@ -96,7 +96,9 @@ TEST_F(Profiling, AProfiledElementShowsItsTimeFromItsThirdFrame)
     {
         runFrame(*element);
         if (frame >= 3)
+        {
             EXPECT_GE(element->frameProfileTime.getValue(), 5.0) << "frame " << frame;
+        }
     }
     EXPECT_TRUE(element->frameProfileRendered.getValue());
     const kavel::Element::TimingHistory* history = element->getTimingHistory();
