@@ -1,6 +1,7 @@
 #include <DemoPlayer/Application.h>
 #include <DemoPlayer/KavelDemoPlayerProgram.h>
 
+#include <platform/Allocator.h>
 #include <platform/XlibThreads.h>
 
 namespace
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
 {
     // Before JUCE or anything else makes an Xlib call.
     platform::initializeXlibThreads();
+    platform::keepFreedMemoryForFrames();
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
 }

@@ -16,6 +16,7 @@
 #include <graphics/NativeGraphicsContext.h>
 #include <graphics/X11GraphicsWindow.h>
 
+#include <platform/Allocator.h>
 #include <platform/XlibThreads.h>
 
 #include <qix/containers/Buffer.h>
@@ -195,6 +196,8 @@ public:
                                const graphics::ShaderInterface& interface = quadShaderInterface())
     {
         platform::initializeXlibThreads();
+        // As the player: memory freed in a frame stays for the next ones.
+        platform::keepFreedMemoryForFrames();
         qix::initializeCoreLibraries();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.addSubLibrary(graphics::createGraphicsLibrary());
