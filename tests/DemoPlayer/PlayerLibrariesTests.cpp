@@ -247,9 +247,15 @@ TEST_F(PlayerLibraries, EveryTypedOwnedPointerAndVectorRefusesAPointeeOfAnUnrela
             ASSERT_NE(state, nullptr) << text;
             EXPECT_FALSE(made->loadFromState(context, *state)) << where;
             EXPECT_TRUE(report.contains("Invalid pointee class")) << where << ": " << report;
-            EXPECT_TRUE(report.contains("expected " + target->getName())) << where << ": " << report;
-
+            // A member may hold a narrower pointee than its declaration (the
+            // presets of an element class hold element presets): the refusal
+            // names what the member takes.
             const qix::Object* member = made->getVariable(i);
+            const qix::Class* held =
+                member != nullptr ? member->getClass()->getClassAttribute("target", nullptr) : nullptr;
+            const qix::Class* expected = held != nullptr && held->inheritsFrom(target) ? held : target;
+            EXPECT_TRUE(report.contains("expected " + expected->getName())) << where << ": " << report;
+
             if (const auto* vector = qix::Object::castTo<qix::ObjectOwnedVector>(member))
             {
                 for (const qix::Object* element : vector->getElements())
