@@ -6,6 +6,8 @@
 // colour) in a buffer array. Without a display or a context, `context` is none
 // and the benchmarks skip.
 
+#include <KavelSDK/Engine/RenderingShaderInterface.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <graphics/GLFunctions.h>
@@ -24,6 +26,7 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
 #include <qix/runtime/CoreLibrary.h>
+#include <qix/runtime/Program.h>
 
 #include <cstddef>
 #include <initializer_list>
@@ -257,5 +260,37 @@ public:
     graphics::GLFunctions* gl = nullptr;
     qix::Ref<qix::Float32Buffer> quad{new qix::Float32Buffer()};
     qix::BufferArray arrays;
+};
+
+// A host on the renderer's shader interface whose program runs the
+// benchmark's rendering service (a class of the benchmark's library with a
+// `standardResources` member) on the calling thread, holding the standard
+// resources as the engine's service does.
+template <class Service>
+struct RenderingBenchHost : GraphicsBenchHost
+{
+    RenderingBenchHost(qix::Library* benchLibrary, const juce::String& programName)
+        : GraphicsBenchHost(benchLibrary, kavel::createRenderingShaderInterface()), program(programName)
+    {
+        if (context == nullptr)
+            return;
+        program.addService(&service);
+        service.setServiceThreadToCurrent();
+        service.standardResources.set(new kavel::GraphicsStandardResources(), false);
+    }
+
+    ~RenderingBenchHost()
+    {
+        if (context != nullptr)
+        {
+            graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+            service.standardResources.get()->releaseTechniques(*context);
+        }
+        service.standardResources.set(nullptr, false);
+        program.removeService(&service);
+    }
+
+    qix::Program program;
+    Service service;
 };
 } // namespace graphicsbench

@@ -92,17 +92,12 @@ glm::vec3 renderedBenchPosition(int i)
     return {static_cast<float>(i % 400) / 400.0f - 1.0f, static_cast<float>(i / 400) / 250.0f, 0.0f};
 }
 
-struct RenderedBenchContext : graphicsbench::GraphicsBenchHost
+struct RenderedBenchContext : graphicsbench::RenderingBenchHost<RenderedBenchService>
 {
-    RenderedBenchContext()
-        : GraphicsBenchHost(new RenderedBenchLibrary(), kavel::createRenderingShaderInterface()),
-          program("rendered geometry bench")
+    RenderedBenchContext() : RenderingBenchHost(new RenderedBenchLibrary(), "rendered geometry bench")
     {
         if (context == nullptr)
             return;
-        program.addService(&service);
-        service.setServiceThreadToCurrent();
-        service.standardResources.set(new kavel::GraphicsStandardResources(), false);
         input.addPrimitive("points", graphics::PrimitiveType::points, renderedBenchPoints);
         for (int i = 0; i < renderedBenchPoints; ++i)
             input.addIndex(input.addVertex(renderedBenchPosition(i), {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f}));
@@ -110,18 +105,12 @@ struct RenderedBenchContext : graphicsbench::GraphicsBenchHost
 
     ~RenderedBenchContext()
     {
-        if (context != nullptr)
-        {
-            graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
-            input.releaseGraphicsResources(*context);
-            service.standardResources.get()->releaseTechniques(*context);
-        }
-        service.standardResources.set(nullptr, false);
-        program.removeService(&service);
+        if (context == nullptr)
+            return;
+        graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        input.releaseGraphicsResources(*context);
     }
 
-    qix::Program program;
-    RenderedBenchService service;
     kavel::OwnedBufferArrayGeometry input;
 };
 

@@ -83,34 +83,15 @@ juce::Image rendererBenchImage()
     return image;
 }
 
-struct RendererBenchContext : graphicsbench::GraphicsBenchHost
+struct RendererBenchContext : graphicsbench::RenderingBenchHost<RendererBenchService>
 {
     RendererBenchContext()
-        : GraphicsBenchHost(new RendererBenchLibrary(), kavel::createRenderingShaderInterface()),
-          program("renderer bench"),
+        : RenderingBenchHost(new RendererBenchLibrary(), "renderer bench"),
           placements(rendererBenchPlacements()),
           image(rendererBenchImage())
     {
-        if (context == nullptr)
-            return;
-        program.addService(&service);
-        service.setServiceThreadToCurrent();
-        service.standardResources.set(new kavel::GraphicsStandardResources(), false);
     }
 
-    ~RendererBenchContext()
-    {
-        if (context != nullptr)
-        {
-            graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
-            service.standardResources.get()->releaseTechniques(*context);
-        }
-        service.standardResources.set(nullptr, false);
-        program.removeService(&service);
-    }
-
-    qix::Program program;
-    RendererBenchService service;
     std::vector<glm::mat4> placements;
     juce::Image image;
 };

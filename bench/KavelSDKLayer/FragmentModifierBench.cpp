@@ -54,32 +54,11 @@ public:
     juce::String getName() const override { return "FragmentModifierBench"; }
 };
 
-struct FragmentModifierBenchContext : graphicsbench::GraphicsBenchHost
+struct FragmentModifierBenchContext : graphicsbench::RenderingBenchHost<FragmentModifierBenchService>
 {
-    FragmentModifierBenchContext()
-        : GraphicsBenchHost(new FragmentModifierBenchLibrary(), kavel::createRenderingShaderInterface()),
-          program("fragment modifier bench")
+    FragmentModifierBenchContext() : RenderingBenchHost(new FragmentModifierBenchLibrary(), "fragment modifier bench")
     {
-        if (context == nullptr)
-            return;
-        program.addService(&service);
-        service.setServiceThreadToCurrent();
-        service.standardResources.set(new kavel::GraphicsStandardResources(), false);
     }
-
-    ~FragmentModifierBenchContext()
-    {
-        if (context != nullptr)
-        {
-            graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
-            service.standardResources.get()->releaseTechniques(*context);
-        }
-        service.standardResources.set(nullptr, false);
-        program.removeService(&service);
-    }
-
-    qix::Program program;
-    FragmentModifierBenchService service;
 };
 
 void BM_FragmentModifierQuadsThroughTheRenderer(benchmark::State& state)
