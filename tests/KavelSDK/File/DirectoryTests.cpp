@@ -4,6 +4,7 @@
 #include <KavelSDK/File/FileKinds.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -38,9 +39,7 @@ juce::StringArray childNames(const kavel::CompositeFile& composite)
 
 bool makeFifo(const juce::File& path)
 {
-    juce::ChildProcess process;
-    return process.start(juce::StringArray{"mkfifo", path.getFullPathName()}) && process.waitForProcessToFinish(5000)
-           && process.getExitCode() == 0 && path.exists();
+    return ::mkfifo(path.getFullPathName().toRawUTF8(), 0600) == 0 && path.exists();
 }
 
 TEST(DirectoryEntries, RanksThenCaseBlindNamesThenCodePointsOrderTheListing)
