@@ -38,7 +38,8 @@ macro(_kavel_add_entry name filter)
   string(APPEND _entries
          "add_test([==[${PREFIX}:${name}]==] ${_runner}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
          "set_tests_properties([==[${PREFIX}:${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
-         " TIMEOUT ${TIMEOUT} SKIP_REGULAR_EXPRESSION \"${_skipped_quoted}\")\n")
+         " TIMEOUT ${TIMEOUT} SKIP_REGULAR_EXPRESSION \"${_skipped_quoted}\""
+         " ENVIRONMENT [==[KAVEL_TEST_ENTRY=${PREFIX}:${name}]==])\n")
 endmacro()
 
 # Only comments could hold list separators or brackets; names never do.

@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#phases[@]} -gt 0 ] || phases=(setup checks asan-build asan-tests tsan-build tsan-tests)
 
-root="${KAVEL_BUILD_ROOT:-build}"
+root=$(realpath -m "${KAVEL_BUILD_ROOT:-build}")
 jobs=$(nproc)
 # intercept_tls_get_addr=0: GCC 12's runtime takes a dynamic TLS block that
 # happens to start 16 bytes into a page for an old glibc's block header and
@@ -102,9 +102,10 @@ show_failures() { # build folder
 # Runs a build's ctest entries side by side under the run's virtual X server
 # (all of them, or those whose names match the expression), keeping ctest's
 # output for the phase table's slowest entries.
-run_tests() { # build folder, phase, name expression
+run_tests() { # build folder, phase, name expression or "-I" and a file of entry numbers
   local select=()
   [ -z "$3" ] || select=(-R "$3")
+  [ "$3" != -I ] || select=(-I "$4")
   local status=0
   "${xvfb[@]}" ctest --test-dir "$1" "${select[@]}" --output-on-failure -j "$jobs" --timeout 600 |
     tee "$root/$2.log" || status=$?
@@ -112,6 +113,31 @@ run_tests() { # build folder, phase, name expression
     show_failures "$1"
     return "$status"
   fi
+}
+
+# The ThreadSanitizer run takes the entries of the programs of tsan_programs
+# that started threads of their own in the AddressSanitizer run (the OpenGL
+# driver's workers aside: tests/support/ThreadStartRecord.cpp); the others ran
+# their code on one thread, where there is no race to find. Without a list
+# from that run, it takes every entry of those programs.
+tsan_tests() {
+  local programs="($(tsan_names | paste -sd '|')):"
+  local threaded="$root/threaded-entries.txt"
+  if [ ! -f "$threaded" ]; then
+    echo "No list of threaded entries from an AddressSanitizer run: every entry of the ThreadSanitizer programs runs."
+    run_tests "$root/tsan" tsan-tests "^$programs"
+    return
+  fi
+  local all selected
+  all=$(ctest --test-dir "$root/tsan" -N | sed -nE 's/^ *Test +#([0-9]+): (.*)$/\1 \2/p' | grep -E "^[0-9]+ $programs" || true)
+  selected=$(awk 'NR == FNR { threaded[$0] = 1; next } $2 in threaded { print $1 }' "$threaded" - <<< "$all")
+  echo "ThreadSanitizer entries: $(grep -c . <<< "$selected") of $(grep -c . <<< "$all") (the others start no thread of their own)"
+  [ -n "$selected" ] || return 0
+  # ctest's entry numbers: start, end and stride empty but for the end (so no
+  # range), then the entries one by one.
+  local numbers="$root/tsan-entries.txt"
+  printf ',0,,%s\n' "$(paste -sd , <<< "$selected")" > "$numbers"
+  run_tests "$root/tsan" tsan-tests -I "$numbers"
 }
 
 # Phase times: wall from the clock, CPU from what the phase's processes used
@@ -176,7 +202,9 @@ run_phase() {
       cmake --build "$root/asan" -j "$jobs"
       ;;
     asan-tests)
-      run_tests "$root/asan" asan-tests ""
+      # The test programs note which entries start threads of their own.
+      rm -f "$root/threaded-entries.txt"
+      KAVEL_THREAD_LOG="$root/threaded-entries.txt" run_tests "$root/asan" asan-tests ""
       ;;
     tsan-build)
       # Only the programs that run under ThreadSanitizer, and what they need.
@@ -195,7 +223,7 @@ run_phase() {
       cmake --build "$root/tsan" -j "$jobs" --target "${targets[@]}"
       ;;
     tsan-tests)
-      run_tests "$root/tsan" tsan-tests "^($(tsan_names | paste -sd '|')):"
+      tsan_tests
       ;;
     *)
       echo "tools/test.sh: no phase '$1'" >&2
@@ -224,6 +252,8 @@ for phase in "${phases[@]}"; do
   current_phase=$phase
   phase_started=$(date +%s.%N)
   phase_cpu_before=$(children_cpu)
+  # A test phase's slowest entries come from its own run, never an earlier one.
+  rm -f "$root/$phase.log"
   run_phase "$phase"
   end_phase
 done
