@@ -40,8 +40,8 @@ bool startedByTheDriver(const void* caller)
         return false;
     }
     // Mesa's drivers, and the code generator llvmpipe compiles shaders with.
-    return std::strstr(info.dli_fname, "/dri/") != nullptr || std::strstr(info.dli_fname, "libgallium") != nullptr ||
-           std::strstr(info.dli_fname, "libLLVM") != nullptr;
+    return std::strstr(info.dli_fname, "/dri/") != nullptr || std::strstr(info.dli_fname, "libgallium") != nullptr
+           || std::strstr(info.dli_fname, "libLLVM") != nullptr;
 }
 
 void record(const void* caller)
@@ -79,8 +79,7 @@ void record(const void* caller)
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                               void* argument)
 {
-    static const auto next =
-        reinterpret_cast<KAVEL_TEST_UNIT::CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+    static const auto next = reinterpret_cast<KAVEL_TEST_UNIT::CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
     KAVEL_TEST_UNIT::record(__builtin_return_address(0));
     return next(thread, attributes, start, argument);
 }
