@@ -58,6 +58,7 @@ mkdir -p "$root/logs" "$root/asan-reports" "$root/tsan-reports"
 root=$(cd "$root" && pwd)
 export KAVEL_BUILD_ROOT="$root"
 export CCACHE_DISABLE=1
+source tools/phase-times.sh
 
 phases=()
 for phase in setup checks asan-build asan-tests tsan-build tsan-tests; do
@@ -87,24 +88,15 @@ echo
 fresh="fresh build folder"
 [ "$reuse" = 0 ] || fresh="build folders reused"
 echo "CI phases on cores $cores, ccache off, $fresh ($(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD))"
-printf '| %-10s | %10s | %10s |\n' phase "wall (s)" "CPU (s)"
-printf '| %-10s | %10s | %10s |\n' --- --- ---
-total_wall=0
-total_cpu=0
-for phase in "${phases[@]}"; do
-  printf '| %-10s | %10.1f | %10.1f |\n' "$phase" "${wall[$phase]}" "${cpu[$phase]}"
-  total_wall=$(awk -v a="$total_wall" -v b="${wall[$phase]}" 'BEGIN { print a + b }')
-  total_cpu=$(awk -v a="$total_cpu" -v b="${cpu[$phase]}" 'BEGIN { print a + b }')
-done
-printf '| %-10s | %10.1f | %10.1f |\n' total "$total_wall" "$total_cpu"
+print_phase_rows phases wall cpu
 
-if [ -f "$root/logs/asan-tests.log" ]; then
-  echo
-  echo "Slowest ctest entries of the AddressSanitizer run (a test suite each, or a test run alone):"
-  grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$root/logs/asan-tests.log" |
-    sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]+ *Passed +([0-9.]+) sec.*/\2 \1/;t;d' |
-    sort -rn | head -n 20 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
-fi
+for phase in asan-tests tsan-tests; do
+  if [ -f "$root/logs/$phase.log" ]; then
+    echo
+    echo "Slowest ctest entries of $phase (a test suite each, or a test run alone):"
+    slowest_entries "$root/logs/$phase.log" 20
+  fi
+done
 
 # The slowest tests of a run, from GoogleTest's own timing.
 slowest() { # report folder

@@ -140,6 +140,8 @@ tsan_tests() {
   run_tests "$root/tsan" tsan-tests -I "$numbers"
 }
 
+source tools/phase-times.sh
+
 # Phase times: wall from the clock, CPU from what the phase's processes used
 # (user and system time of this shell's finished children, from the kernel).
 declare -A phase_wall phase_cpu
@@ -155,28 +157,13 @@ end_phase() {
   current_phase=""
 }
 
-# The slowest entries of a ctest run, from the output it printed.
-slowest_entries() { # ctest output
-  grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$1" |
-    sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]+ *[A-Za-z* ]+ +([0-9.]+) sec.*/\2 \1/;t;d' |
-    sort -rn | head -n 10 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
-}
-
 print_phase_table() {
   # A phase that failed gets its line too.
   end_phase
   [ ${#timed_phases[@]} -gt 0 ] || return 0
   echo
   echo "Phase times ($jobs cores):"
-  printf '| %-11s | %9s | %9s |\n' phase "wall (s)" "CPU (s)"
-  printf '| %-11s | %9s | %9s |\n' --- --- ---
-  local total_wall=0 total_cpu=0
-  for phase in "${timed_phases[@]}"; do
-    printf '| %-11s | %9.1f | %9.1f |\n' "$phase" "${phase_wall[$phase]}" "${phase_cpu[$phase]}"
-    total_wall=$(awk -v a="$total_wall" -v b="${phase_wall[$phase]}" 'BEGIN { print a + b }')
-    total_cpu=$(awk -v a="$total_cpu" -v b="${phase_cpu[$phase]}" 'BEGIN { print a + b }')
-  done
-  printf '| %-11s | %9.1f | %9.1f |\n' total "$total_wall" "$total_cpu"
+  print_phase_rows timed_phases phase_wall phase_cpu
   for phase in asan-tests tsan-tests; do
     # Beside the build folders: CI removes the first build before the second.
     local log="$root/$phase.log"
