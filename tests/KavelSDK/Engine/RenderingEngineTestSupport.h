@@ -213,17 +213,21 @@ public:
         viewports.clear();
         clears.clear();
         numFlushes = 0;
+        order.clear();
     }
 
     juce::StringArray viewports;
     juce::StringArray clears;
     int numFlushes = 0;
+    // The logged calls in the order they came: "viewport", "clear" or "flush".
+    juce::StringArray order;
 
 private:
     static void loggedViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     {
         active->viewports.add(juce::String(x) + " " + juce::String(y) + " " + juce::String(width) + " "
                               + juce::String(height));
+        active->order.add("viewport");
         active->driver.Viewport(x, y, width, height);
     }
 
@@ -236,12 +240,14 @@ private:
             active->clears.add(juce::String(colour[0]) + " " + juce::String(colour[1]) + " " + juce::String(colour[2])
                                + " " + juce::String(colour[3]));
         }
+        active->order.add("clear");
         active->driver.Clear(mask);
     }
 
     static void loggedFlush()
     {
         ++active->numFlushes;
+        active->order.add("flush");
         active->driver.Flush();
     }
 

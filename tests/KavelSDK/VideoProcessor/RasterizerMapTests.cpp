@@ -458,19 +458,21 @@ TEST_F(RasterizerMap, PrepassContentMapsWithAnEntryRenderDuringTheUpdate)
 }
 
 // The engine's flush strategy adds one flush of the context around the end
-// of a render for the two pipeline-render choices, none for the others.
+// of a render for the two pipeline-render choices, none for the others: before
+// the end gives the frame buffer back (its viewport restored last), or after.
 TEST_F(RasterizerMap, PipelineRenderFlushStrategiesFlushOnceAroundTheEndOfARender)
 {
     const struct
     {
         int64_t strategy;
         int flushes;
+        const char* lastCalls;
     } cases[] = {
-        {kavel::FlushStrategy::none, 0},
-        {kavel::FlushStrategy::beforeSwap, 0},
-        {kavel::FlushStrategy::afterGraphicsOutput, 0},
-        {kavel::FlushStrategy::beforePipelineRender, 1},
-        {kavel::FlushStrategy::afterPipelineRender, 1},
+        {kavel::FlushStrategy::none, 0, "viewport"},
+        {kavel::FlushStrategy::beforeSwap, 0, "viewport"},
+        {kavel::FlushStrategy::afterGraphicsOutput, 0, "viewport"},
+        {kavel::FlushStrategy::beforePipelineRender, 1, "flush viewport"},
+        {kavel::FlushStrategy::afterPipelineRender, 1, "viewport flush"},
     };
     kavel::FlushStrategy& strategy = engine->configuration.general.flushStrategy;
     const int64_t kept = strategy.getValue();
@@ -483,6 +485,12 @@ TEST_F(RasterizerMap, PipelineRenderFlushStrategiesFlushOnceAroundTheEndOfARende
         calls.clear();
         ASSERT_NE(map->getTexture(*rasterizer), nullptr);
         EXPECT_EQ(calls.numFlushes, c.flushes) << c.strategy;
+        const juce::StringArray expected = juce::StringArray::fromTokens(c.lastCalls, false);
+        ASSERT_GE(calls.order.size(), expected.size()) << c.strategy;
+        juce::StringArray last(calls.order);
+        last.removeRange(0, calls.order.size() - expected.size());
+        EXPECT_EQ(last.joinIntoString(" "), juce::String(c.lastCalls))
+            << c.strategy << ": " << calls.order.joinIntoString(" ");
         calls.clear();
         nextFrame();
         map->getTexture(*rasterizer);
