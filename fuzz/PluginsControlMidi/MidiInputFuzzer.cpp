@@ -22,6 +22,7 @@
 #include <qix/core/Library.h>
 #include <qix/runtime/CoreLibrary.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -84,10 +85,23 @@ struct MidiFuzzSetup
     kavel::DeviceFactory* factory = nullptr;
 };
 
+// Port names reach the device as JUCE strings, always well formed: bytes that
+// are no UTF-8 are taken one character each, and a zero byte ends a line.
 juce::StringArray linesOf(const uint8_t* data, size_t size)
 {
+    juce::String text;
+    const auto* bytes = reinterpret_cast<const char*>(data);
+    if (std::find(data, data + size, 0) == data + size
+        && juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(size)))
+        text = juce::String::fromUTF8(bytes, static_cast<int>(size));
+    else
+    {
+        text.preallocateBytes(size * 2 + 1);
+        for (size_t i = 0; i < size; ++i)
+            text += juce::String::charToString(data[i] != 0 ? static_cast<juce::juce_wchar>(data[i]) : '\n');
+    }
     juce::StringArray lines;
-    lines.addTokens(juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size)), "\n", {});
+    lines.addTokens(text, "\n", {});
     return lines;
 }
 
