@@ -225,8 +225,20 @@ GLuint compile(const graphics::GLEntryPoints& gl, GLenum kind, const char* sourc
 }
 
 // The same clear and quad into a frame buffer of the same size, straight in
-// OpenGL on the same context.
-void BM_StraightToOpenGLRenderOfAChangingPicture(benchmark::State& state)
+// OpenGL on the same context (`plain`). With `copied`, the frame buffer is
+// then copied into a second one of the same size, as the map's resampled
+// frame buffer resolves its drawing frame buffer into the one its texture
+// reads (a blit, at one sample as well). With `withTheMapsDraw`, the quad is
+// also drawn by the very program, vertex array and indices the map's renderer
+// left bound after one frame: the OpenGL calls the map makes, and no more.
+enum class Straight
+{
+    plain,
+    copied,
+    withTheMapsDraw
+};
+
+void straightToOpenGLRender(benchmark::State& state, Straight kind)
 {
     MapBenchWorld world;
     if (world.context == nullptr)
@@ -235,6 +247,24 @@ void BM_StraightToOpenGLRenderOfAChangingPicture(benchmark::State& state)
         return;
     }
     const graphics::GLEntryPoints& gl = graphics::getCurrentGLFunctions(*world.context).getEntryPoints();
+    const bool copied = kind != Straight::plain;
+    GLint mapProgram = 0, mapArray = 0, mapIndices = 0;
+    if (kind == Straight::withTheMapsDraw)
+    {
+        world.addRasterizers(1, pictureWidth, pictureHeight);
+        world.map->update(1);
+        world.content->detail.setValue(1);
+        world.map->getTexture(*world.rasterizers.front());
+        world.context->finish();
+        gl.GetIntegerv(GL_CURRENT_PROGRAM, &mapProgram);
+        gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &mapArray);
+        gl.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &mapIndices);
+        if (mapProgram == 0 || world.rasterizers.front()->rasterized != 1)
+        {
+            state.SkipWithError("the map drew nothing to take its program from");
+            return;
+        }
+    }
     const GLuint program = gl.CreateProgram();
     const GLuint vertex = compile(gl, GL_VERTEX_SHADER, quadVertexSource);
     const GLuint fragment = compile(gl, GL_FRAGMENT_SHADER, quadFragmentSource);
@@ -246,14 +276,18 @@ void BM_StraightToOpenGLRenderOfAChangingPicture(benchmark::State& state)
     GLint linked = GL_FALSE;
     gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
 
-    GLuint target = 0, frameBuffer = 0;
-    gl.GenTextures(1, &target);
-    gl.BindTexture(GL_TEXTURE_2D, target);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, pictureWidth, pictureHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    gl.GenFramebuffers(1, &frameBuffer);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    GLuint targets[2] = {}, frameBuffers[2] = {};
+    gl.GenTextures(2, targets);
+    gl.GenFramebuffers(2, frameBuffers);
+    for (int i = 0; i < 2; ++i)
+    {
+        gl.BindTexture(GL_TEXTURE_2D, targets[i]);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, pictureWidth, pictureHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffers[i]);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targets[i], 0);
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    const GLuint frameBuffer = frameBuffers[0];
 
     const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
     GLuint array = 0, buffer = 0;
@@ -277,11 +311,27 @@ void BM_StraightToOpenGLRenderOfAChangingPicture(benchmark::State& state)
             gl.Viewport(0, 0, pictureWidth, pictureHeight);
             gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            gl.UseProgram(program);
-            gl.Uniform4f(gl.GetUniformLocation(program, "fill"), 0.2f, 0.4f, 0.6f, 1.0f);
-            gl.BindVertexArray(array);
-            gl.DrawArrays(GL_TRIANGLES, 0, 6);
-            gl.BindVertexArray(0);
+            if (kind == Straight::withTheMapsDraw)
+            {
+                gl.UseProgram(static_cast<GLuint>(mapProgram));
+                gl.BindVertexArray(static_cast<GLuint>(mapArray));
+                gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(mapIndices));
+                gl.DrawElements(GL_TRIANGLE_STRIP, 5, GL_UNSIGNED_INT, nullptr);
+            }
+            else
+            {
+                gl.UseProgram(program);
+                gl.Uniform4f(gl.GetUniformLocation(program, "fill"), 0.2f, 0.4f, 0.6f, 1.0f);
+                gl.BindVertexArray(array);
+                gl.DrawArrays(GL_TRIANGLES, 0, 6);
+                gl.BindVertexArray(0);
+            }
+            if (copied)
+            {
+                gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frameBuffers[1]);
+                gl.BlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
+                                   GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            }
             gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
             gl.Finish();
         };
@@ -294,10 +344,32 @@ void BM_StraightToOpenGLRenderOfAChangingPicture(benchmark::State& state)
     gl.UseProgram(0);
     gl.DeleteVertexArrays(1, &array);
     gl.DeleteBuffers(1, &buffer);
-    gl.DeleteFramebuffers(1, &frameBuffer);
-    gl.DeleteTextures(1, &target);
+    gl.DeleteFramebuffers(2, frameBuffers);
+    gl.DeleteTextures(2, targets);
     gl.DeleteProgram(program);
     world.context->resetRenderState();
 }
+void BM_StraightToOpenGLRenderOfAChangingPicture(benchmark::State& state)
+{
+    straightToOpenGLRender(state, Straight::plain);
+}
 BENCHMARK(BM_StraightToOpenGLRenderOfAChangingPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_StraightToOpenGLRenderAndCopyOfAChangingPicture(benchmark::State& state)
+{
+    straightToOpenGLRender(state, Straight::copied);
+}
+BENCHMARK(BM_StraightToOpenGLRenderAndCopyOfAChangingPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+void BM_StraightToOpenGLWithTheMapsDrawOfAChangingPicture(benchmark::State& state)
+{
+    straightToOpenGLRender(state, Straight::withTheMapsDraw);
+}
+BENCHMARK(BM_StraightToOpenGLWithTheMapsDrawOfAChangingPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 } // namespace

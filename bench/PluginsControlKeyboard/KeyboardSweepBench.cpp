@@ -25,6 +25,13 @@
 namespace
 {
 std::atomic<int64_t> allocations{0};
+
+// Out of line: inlined into a delete that GCC pairs with the new above, a
+// free reads to it as a mismatched pair.
+[[gnu::noinline]] void releaseBlock(void* block) noexcept
+{
+    std::free(block);
+}
 } // namespace
 
 void* operator new(std::size_t size)
@@ -37,12 +44,12 @@ void* operator new(std::size_t size)
 
 void operator delete(void* block) noexcept
 {
-    std::free(block);
+    releaseBlock(block);
 }
 
 void operator delete(void* block, std::size_t) noexcept
 {
-    std::free(block);
+    releaseBlock(block);
 }
 
 namespace
