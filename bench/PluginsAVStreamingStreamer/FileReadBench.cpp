@@ -17,28 +17,31 @@ constexpr uint64_t fileSize = 64 * 1048576;
 constexpr uint64_t blockSize = 1048576;
 constexpr int32_t requestSize = 32768;
 
-// The file, made once for the run in the system's temporary folder.
-const juce::File& benchmarkFile()
+// The file, made once for the run in the system's temporary folder and
+// removed at its end.
+struct BenchmarkFile
 {
-    static const juce::File file = [] {
-        juce::File made = juce::File::createTempFile(".bin");
+    BenchmarkFile() : file(juce::File::createTempFile(".bin"))
+    {
         std::vector<char> bytes(blockSize);
         juce::Random random(64);
-        juce::FileOutputStream out(made);
+        juce::FileOutputStream out(file);
         for (uint64_t written = 0; written < fileSize; written += blockSize)
         {
             random.fillBitsRandomly(bytes.data(), bytes.size());
             out.write(bytes.data(), bytes.size());
         }
-        return made;
-    }();
-    return file;
-}
+    }
+    ~BenchmarkFile() { file.deleteFile(); }
 
-struct RemoveFileAtExit
+    juce::File file;
+};
+
+const juce::File& benchmarkFile()
 {
-    ~RemoveFileAtExit() { benchmarkFile().deleteFile(); }
-} removeFileAtExit;
+    static const BenchmarkFile made;
+    return made.file;
+}
 
 void UnbufferedReaderWithReadAhead(benchmark::State& state)
 {
