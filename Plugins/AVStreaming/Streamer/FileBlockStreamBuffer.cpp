@@ -5,7 +5,6 @@
 #include <qix/runtime/Program.h>
 
 #include <limits>
-#include <optional>
 
 namespace kavel
 {
@@ -15,6 +14,13 @@ double readMillisecondCounter()
 {
     return juce::Time::getMillisecondCounterHiRes();
 }
+
+// Leaves a lock entered before it was made, whichever way the scope ends.
+struct LeaveOnExit
+{
+    const juce::CriticalSection& entered;
+    ~LeaveOnExit() { entered.exit(); }
+};
 
 // The intervals of the last 20 MiB of requests.
 constexpr uint64_t requestHistoryBytes = 20971520;
@@ -64,39 +70,38 @@ void FileBlockStreamBuffer::touch(FileBlock& block)
 
 std::shared_ptr<FileBlock> FileBlockStreamBuffer::shareBlock(int64_t index, bool blocking)
 {
-    std::optional<juce::ScopedLock> waited;
-    std::optional<juce::ScopedTryLock> tried;
     if (blocking)
-        waited.emplace(lock);
-    else if (tried.emplace(lock); !tried->isLocked())
+        lock.enter();
+    else if (!lock.tryEnter())
         return nullptr;
     std::shared_ptr<FileBlock> result;
     bool changed = false;
-    if (index >= 0 && index <= std::numeric_limits<int32_t>::max() && containsItem(static_cast<int32_t>(index)))
     {
-        if (blocking)
-            changed = noteRequest(index);
-        result = getOrCreateItem(static_cast<uint64_t>(index));
-        touch(*result);
-    }
-    else if (grabber != nullptr && index >= 0 && static_cast<uint64_t>(index) < length)
-    {
-        std::shared_ptr<FileBlock> block(blockPool.acquire());
-        if (grabber->grabBlock(*block, index))
+        // The listener may take locks of its own: it is told outside the buffer's.
+        const LeaveOnExit leave{lock};
+        if (index >= 0 && index <= std::numeric_limits<int32_t>::max() && containsItem(static_cast<int32_t>(index)))
         {
-            result = block;
-            insertBlock(index, std::move(block));
             if (blocking)
-            {
-                directReadCount = (directReadCount + 1) % 100;
                 changed = noteRequest(index);
-            }
+            result = getOrCreateItem(static_cast<uint64_t>(index));
             touch(*result);
         }
+        else if (grabber != nullptr && index >= 0 && static_cast<uint64_t>(index) < length)
+        {
+            std::shared_ptr<FileBlock> block(blockPool.acquire());
+            if (grabber->grabBlock(*block, index))
+            {
+                result = block;
+                insertBlock(index, std::move(block));
+                if (blocking)
+                {
+                    directReadCount = (directReadCount + 1) % 100;
+                    changed = noteRequest(index);
+                }
+                touch(*result);
+            }
+        }
     }
-    // The listener may take locks of its own: it is told outside the buffer's.
-    waited.reset();
-    tried.reset();
     if (changed)
         if (Listener* told = listener.load())
             told->requestedBlockChanged(*this);
