@@ -9,8 +9,13 @@ namespace kavel
 class AVStreamingLibrary : public PluginLibrary
 {
 public:
+    AVStreamingLibrary();
+    ~AVStreamingLibrary() override;
+
     juce::String getName() const override { return "AVStreaming"; }
     juce::String getLocalizedName(const juce::String& language) const override;
+    // Stops the read-ahead threads of the storage volumes.
+    void deinitialize() override;
 };
 
 // What the program's list of built-in plug-ins calls.
