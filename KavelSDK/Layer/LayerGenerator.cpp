@@ -85,7 +85,10 @@ void LayerGenerator::accept(ElementVisitor& visitor)
 
 bool LayerGenerator::onPreload()
 {
-    updateTexture();
+    // Not evaluated here: the life cycle preloads right before the first
+    // update, and a picture taken now would be one taken before it (and a
+    // first frame evaluated twice). The first updateTexture preloads and
+    // updates what the life cycle has not.
     return true;
 }
 
