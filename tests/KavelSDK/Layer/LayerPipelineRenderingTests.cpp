@@ -246,7 +246,7 @@ TEST_F(LayerPipelineRendering, TheFirstOutputOfAGeneratorTheLifeCycleLeftAloneLo
 
     EXPECT_EQ(generator->updateTexture(), generator->getOutputTexture());
     EXPECT_TRUE(generator->isLoaded());
-    EXPECT_GE(generator->updates, 1);
+    EXPECT_EQ(generator->updates, 1);
     task->space.clearRootElement();
 }
 
