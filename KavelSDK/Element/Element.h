@@ -397,6 +397,20 @@ private:
                   {QIX_MEMBER(frameProfileRendered), .readOnly = true}})
 };
 
+// Measures the element's GPU time for as long as it lives, whatever way
+// the measured code leaves.
+class ScopedElementTiming
+{
+public:
+    explicit ScopedElementTiming(Element& measured) : element(measured) { element.beginTiming(); }
+    ~ScopedElementTiming() { element.endTiming(); }
+    ScopedElementTiming(const ScopedElementTiming&) = delete;
+    ScopedElementTiming& operator=(const ScopedElementTiming&) = delete;
+
+private:
+    Element& element;
+};
+
 // Writes a state variable inside a volatile transaction, so that the write
 // reaches the other side but never becomes an undo step; with `guarded`, the
 // variable carries the element's guard while the write runs.

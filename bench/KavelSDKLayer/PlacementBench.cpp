@@ -8,6 +8,8 @@
 // the canvases through the providers costs; there is no goal of its own.
 //
 //   taskset -c 3 build/bench-rel/bench/KavelSDKLayer_bench --benchmark_filter=Placement
+#include "LayerBenchLibraries.h"
+
 #include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 #include <KavelSDK/Layer/Compo.h>
@@ -65,9 +67,7 @@ struct Libraries
 {
     Libraries()
     {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
+        layerbench::ensureSdkLibraries();
         qix::TopLevelLibrary::getInstance().addSubLibrary(new BenchClasses());
     }
 };

@@ -2,14 +2,31 @@
 
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Type/VectorMath.h>
 
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <cmath>
 
 namespace kavel
 {
+Ray makeRay(const glm::vec3& point, const glm::vec3& direction)
+{
+    return {point, point + direction};
+}
+
+Ray transformRay(const Ray& ray, const glm::mat4& matrix)
+{
+    return {transformPointProjective(matrix, ray.start), transformPointProjective(matrix, ray.end)};
+}
+
+Ray transformRayByInverse(const Ray& ray, const glm::mat4& matrix)
+{
+    return transformRay(ray, glm::inverse(matrix));
+}
+
 glm::vec3 transformPoint(const glm::mat4& matrix, const glm::vec3& point)
 {
     const glm::vec4 p = matrix * glm::vec4(point, 1.0f);

@@ -13,8 +13,30 @@ struct BoundingSphere;
 struct Ray
 {
     glm::vec3 start{0.0f};
-    glm::vec3 end{0.0f, 0.0f, -1.0f};
+    glm::vec3 end{0.0f, 0.0f, 1.0f};
 };
+
+// The ray from the point along the direction.
+Ray makeRay(const glm::vec3& point, const glm::vec3& direction);
+// Both points moved by the matrix, divided by w.
+Ray transformRay(const Ray& ray, const glm::mat4& matrix);
+// The ray in the local space of an object placed by the matrix.
+Ray transformRayByInverse(const Ray& ray, const glm::mat4& matrix);
+
+// Points and vectors of hit testing share one representation; these say
+// which one a value is meant as.
+inline glm::vec3 pointToVector(const glm::vec3& point)
+{
+    return point;
+}
+inline glm::vec3 vectorToPoint(const glm::vec3& vector)
+{
+    return vector;
+}
+inline glm::vec3 addPoints(const glm::vec3& a, const glm::vec3& b)
+{
+    return a + b;
+}
 
 // An axis-aligned box. The empty box has its corners inverted at the float
 // limits, so that growing it by any point gives that point; objects without

@@ -29,8 +29,12 @@ std::set<FrameBufferRenderer*>& liveFrameBufferRenderers()
     return renderers;
 }
 
-// A pixel count from a size in double precision, rounded half away from
-// zero; sizes that are not finite or too large for an int are held in range.
+double downSamplingFactor(int64_t factor)
+{
+    return 1.0 / static_cast<double>(int64_t{1} << std::clamp<int64_t>(factor, 0, 6));
+}
+} // namespace
+
 int roundedPixels(double size)
 {
     if (!(size > -1.0e9))
@@ -39,12 +43,6 @@ int roundedPixels(double size)
         return INT_MAX;
     return static_cast<int>(size > 0.0 ? size + 0.5 : size - 0.5);
 }
-
-double downSamplingFactor(int64_t factor)
-{
-    return 1.0 / static_cast<double>(int64_t{1} << std::clamp<int64_t>(factor, 0, 6));
-}
-} // namespace
 
 int truncatedPixels(float size)
 {

@@ -36,6 +36,10 @@ class RenderingQuality;
 // "<Engine>" for the engine, else the owner's friendly name (empty for none).
 juce::String getOwnerDescription(const qix::Object* owner);
 
+// A pixel count from a size in double precision, rounded half away from
+// zero; sizes that are not finite or too large for an int are held in range
+// (NaN and sizes below -1e9 give 0, sizes past INT_MAX give INT_MAX).
+int roundedPixels(double size);
 // A size in pixels truncated toward zero, held where an int conversion
 // would be undefined: NaN and sizes below -1e9 give 0, sizes from INT_MAX
 // up (and +infinity) give INT_MAX.

@@ -113,10 +113,13 @@ protected:
     }
 
     // The texture a monitor's replacement wraps, or the texture itself.
+    // Through every wrapper that carries helpers: the monitor's, and a
+    // generator's output.
     static kavel::Texture* unwrapped(kavel::Texture* texture)
     {
-        const auto* wrapper = dynamic_cast<kavel::HelpersTexture*>(texture);
-        return wrapper != nullptr ? wrapper->texture.get() : texture;
+        while (const auto* wrapper = dynamic_cast<kavel::HelpersTexture*>(texture))
+            texture = wrapper->texture.get();
+        return texture;
     }
 
     kavel::DummyGraphicsRenderer renderer;

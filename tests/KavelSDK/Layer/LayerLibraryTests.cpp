@@ -84,6 +84,8 @@ public:
     qix::Percentage intact{0.25};
     qix::ObjectOwnedPointer unknown;
 
+    kavel::Texture* modify(const kavel::LayerTexture& input) override { return input.texture; }
+
     QIX_CLASS(LayerBrokenDeclarations, LayerModifier,
               .attributes = {{"extension", "{unclosed"}, {"friendlyName", "\"Broken\""}},
               .members = {{QIX_MEMBER(broken), .attributes = {{"default", "{half"}}},
@@ -772,7 +774,7 @@ TEST_F(LayerRegistry, AHostMakesItsShaderOnceFromItsClassDefaultsAndLetsItGoWith
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getClass(), qix::findClass("LayerTestTexture"));
     EXPECT_EQ(texture->getOwner(), generator.get());
-    EXPECT_EQ(generator->getTexture(), nullptr) << "no picture yet";
+    EXPECT_EQ(generator->getTexture(), texture) << "its picture is the hosted texture";
 
     // A host held elsewhere too outlives its first holder; its shader goes
     // with the last reference (LeakSanitizer watches).

@@ -59,7 +59,7 @@ public:
 class TreeTestExternalGenerator : public kavel::ExternalResolutionLayerGenerator
 {
 public:
-    kavel::Texture* getTexture() override { return nullptr; }
+    kavel::Texture* getSourceTexture() override { return nullptr; }
 
     QIX_CLASS(TreeTestExternalGenerator, ExternalResolutionLayerGenerator, .abstract = false)
 };
@@ -70,6 +70,8 @@ class TreeTestModifier : public kavel::LayerModifier
 public:
     kavel::Canvas2dPosition position;
     qix::OwnedVector<kavel::LayerModifier> inner;
+
+    kavel::Texture* modify(const kavel::LayerTexture& input) override { return input.texture; }
 
     QIX_CLASS(TreeTestModifier, LayerModifier, .members = {{QIX_MEMBER(position)}, {QIX_MEMBER(inner)}})
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <KavelSDK/KavelSDKLibrary.h>
+
+#include <graphics/GraphicsLibrary.h>
+
+#include <qix/core/Library.h>
+#include <qix/runtime/CoreLibrary.h>
+
+namespace layerbench
+{
+// The core, graphics and SDK registries, made once for the benchmark
+// program whichever benchmark asks first.
+inline void ensureSdkLibraries()
+{
+    static const bool made = [] {
+        qix::initializeCoreLibraries();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
+        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
+        return true;
+    }();
+    (void)made;
+}
+} // namespace layerbench

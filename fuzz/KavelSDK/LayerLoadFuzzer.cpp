@@ -1,0 +1,253 @@
+// Loads arbitrary state text into a layer generator with its modifiers and
+// masks: the first byte chooses the generator class (a uniform generator, an
+// external image, a shader-based checkerboard); the rest is its state, which
+// may take every older form these classes read ("compositeMask" and
+// "previewMask" of modifiers, "beginColor"/"endColor" of checkerboards,
+// colour masks where colour selectors now stand). Fuzz classes stand for the
+// plug-ins' modifiers, masks, selectors and checkerboard, under their names.
+// The loaded generator is checked, visited, and evaluated on a renderer that
+// draws nothing: its output through its stack, each modifier's composite mask
+// at the canvas the state gives, and each mask drawn. Whatever the text says,
+// nothing crashes, hangs or leaks.
+//
+//   cp -r fuzz/corpus/KavelSDK_LayerLoadFuzzer /some/work/corpus
+//   build/fuzz/fuzz/fuzz_KavelSDK_LayerLoadFuzzer -max_len=4096 /some/work/corpus
+#include "FuzzState.h"
+
+#include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
+#include <KavelSDK/Layer/LayerModifier.h>
+#include <KavelSDK/Layer/Mask.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/State.h>
+#include <qix/values/Color.h>
+#include <qix/values/Integer.h>
+#include <qix/values/Number.h>
+#include <qix/values/Real.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+class FuzzUniformGenerator : public kavel::LayerGenerator
+{
+public:
+    kavel::UniformTexture picture;
+    kavel::ImageResolution resolution;
+
+    kavel::Texture* getTexture() override { return &picture; }
+    glm::vec2 getResolution() const override { return glm::vec2(resolution.getResolution()); }
+    glm::vec2 getSize() const override { return {1.0f, 1.0f}; }
+
+    QIX_CLASS(FuzzUniformGenerator, LayerGenerator, .name = "UniformLayerGenerator",
+              .members = {{QIX_MEMBER(resolution)}})
+};
+
+class FuzzImageGenerator : public kavel::ExternalImageLayerGenerator
+{
+public:
+    kavel::UniformTexture picture;
+
+    kavel::Texture* getSourceTexture() override { return &picture; }
+
+    QIX_CLASS(FuzzImageGenerator, ExternalImageLayerGenerator, .abstract = false)
+};
+
+// A modifier whose state says what it answers, with a nested stack.
+class FuzzModifier : public kavel::LayerModifier
+{
+public:
+    qix::OwnedVector<kavel::LayerModifier> inner;
+    qix::Boolean fails;
+    qix::Boolean dropsDepth;
+
+    kavel::DepthMap* getOutputDepthMap(const kavel::LayerTexture& input) override
+    {
+        return dropsDepth.getValue() ? nullptr : LayerModifier::getOutputDepthMap(input);
+    }
+    kavel::Texture* modify(const kavel::LayerTexture& input) override
+    {
+        if (fails.getValue())
+            return nullptr;
+        // Nested runs only go as deep as the loaded tree.
+        kavel::Texture* nested = kavel::applyLayerModifiers(inner, input);
+        juce::ignoreUnused(applyMasks(input));
+        return nested != nullptr ? nested : input.texture;
+    }
+
+    QIX_CLASS(FuzzModifier, LayerModifier,
+              .members = {{QIX_MEMBER(inner)}, {QIX_MEMBER(fails)}, {QIX_MEMBER(dropsDepth)}})
+};
+
+class FuzzMask : public kavel::Mask
+{
+public:
+    kavel::UniformTexture grey;
+    qix::Boolean valid{true};
+    qix::Integer multiSampling;
+    qix::OwnedVector<kavel::Mask> masks;
+    qix::OwnedPointer<kavel::ColorSelector> selector;
+
+    bool isValid() const override { return valid.getValue(); }
+    int getMultiSampling() const override { return static_cast<int>(multiSampling.getValue() & 0xF); }
+    kavel::Texture* getMaskTexture(const kavel::LayerTexture& /*input*/) override { return &grey; }
+    bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override
+    {
+        if (kavel::ColorSelector::upgradeLegacyMask(importer, name, selector))
+            return true;
+        return Mask::loadVariable(importer, name);
+    }
+
+    QIX_CLASS(FuzzMask, Mask,
+              .members = {
+                  {QIX_MEMBER(valid)}, {QIX_MEMBER(multiSampling)}, {QIX_MEMBER(masks)}, {QIX_MEMBER(selector)}})
+};
+
+class FuzzPolygonalMask : public FuzzMask
+{
+public:
+    QIX_CLASS(FuzzPolygonalMask, FuzzMask, .name = "PolygonalMask")
+};
+
+class FuzzKeySelector : public kavel::ColorSelector
+{
+public:
+    qix::ColorWithAlpha keyColor;
+    qix::Percentage tolerance;
+
+    QIX_CLASS(FuzzKeySelector, ColorSelector, .name = "KeyColorSelector",
+              .members = {{QIX_MEMBER(keyColor)}, {QIX_MEMBER(tolerance)}})
+};
+
+class FuzzChannelSelector : public kavel::ColorSelector
+{
+public:
+    qix::Integer channel;
+
+    QIX_CLASS(FuzzChannelSelector, ColorSelector, .name = "ChannelColorSelector", .members = {{QIX_MEMBER(channel)}})
+};
+
+class FuzzCheckerBoard : public kavel::LeafTexture
+{
+public:
+    qix::ColorWithAlpha oddColor;
+    qix::ColorWithAlpha evenColor;
+
+    QIX_CLASS(FuzzCheckerBoard, LeafTexture, .name = "CheckerBoardTexture", .abstract = false,
+              .members = {{QIX_MEMBER(oddColor)}, {QIX_MEMBER(evenColor)}})
+};
+
+class FuzzLayerLibrary : public qix::Library
+{
+public:
+    FuzzLayerLibrary()
+    {
+        declare<FuzzUniformGenerator>();
+        declare<FuzzImageGenerator>();
+        declare<FuzzModifier>();
+        declare<FuzzMask>();
+        declare<FuzzPolygonalMask>();
+        declare<FuzzKeySelector>();
+        declare<FuzzChannelSelector>();
+        declare<FuzzCheckerBoard>();
+    }
+    juce::String getName() const override { return "LayerLoadFuzzer"; }
+};
+
+struct Setup
+{
+    Setup() : module("KavelSDK/Layer")
+    {
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new FuzzLayerLibrary());
+        for (const char* name :
+             {"UniformLayerGenerator", "FuzzImageGenerator", "ShaderBasedLayerGenerator(CheckerBoardTexture)"})
+            if (qix::Class* c = qix::findClass(name))
+                generators.push_back(c);
+        if (generators.size() != 3)
+            std::abort();
+    }
+    fuzzsupport::ModuleClasses module;
+    std::vector<qix::Class*> generators;
+};
+
+// Every element of the tree below the generator, a bounded count.
+void collectElements(qix::Object* object, std::vector<kavel::Element*>& elements, int depth)
+{
+    constexpr size_t limit = 1024;
+    if (object == nullptr || elements.size() >= limit || depth > 64)
+        return;
+    if (auto* element = qix::Object::castTo<kavel::Element>(object))
+        elements.push_back(element);
+    for (int i = 0; i < object->getNumVariables(); ++i)
+        collectElements(object->getVariable(i), elements, depth + 1);
+    if (auto* pointer = dynamic_cast<qix::ObjectOwnedPointer*>(object))
+        collectElements(pointer->get(), elements, depth + 1);
+    if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(object))
+        for (unsigned i = 0; i < vector->getNumElements(); ++i)
+            collectElements(vector->getElement(static_cast<int>(i)), elements, depth + 1);
+}
+
+void evaluate(kavel::LayerGenerator& generator, const std::vector<kavel::Element*>& elements)
+{
+    kavel::DummyGraphicsRenderer renderer;
+    kavel::UniformTexture input;
+    kavel::SimpleCanvas canvas;
+    canvas.resolution = generator.getResolution();
+    const kavel::LayerTexture layerTexture{&input, nullptr, &canvas};
+    // Twice: the second frame takes the unchanged paths.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        juce::ignoreUnused(generator.updateTexture());
+        for (kavel::Element* e : elements)
+        {
+            if (auto* modifier = qix::Object::castTo<kavel::LayerModifier>(e))
+                juce::ignoreUnused(modifier->applyMasks(layerTexture));
+            if (auto* mask = qix::Object::castTo<kavel::Mask>(e))
+            {
+                mask->draw(renderer, layerTexture);
+                juce::ignoreUnused(mask->getResolution(), mask->getSize());
+            }
+        }
+    }
+    if (auto* external = qix::Object::castTo<kavel::ExternalResolutionLayerGenerator>(&generator))
+        external->updateInheritedResolution();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    if (size < 1)
+        return 0;
+    qix::Class* c = setup.generators[data[0] % setup.generators.size()];
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
+    if (state == nullptr)
+        return 0;
+    const qix::Ref<qix::Object> loaded(c->createObject());
+    auto* generator = qix::Object::castTo<kavel::LayerGenerator>(loaded.get());
+    if (generator == nullptr)
+        std::abort();
+    loaded->loadFromState(context, *state);
+
+    std::vector<kavel::Element*> elements;
+    collectElements(generator, elements, 0);
+    for (kavel::Element* e : elements)
+    {
+        qix::SuccessStatus status;
+        juce::ignoreUnused(e->checkValidity(status));
+    }
+    kavel::DefaultElementVisitor visitor;
+    generator->accept(visitor);
+    evaluate(*generator, elements);
+    return 0;
+}
