@@ -22,6 +22,8 @@ namespace
 namespace KAVEL_TEST_UNIT
 {
 using layertest::PipelineExternalGenerator;
+using layertest::PipelineGradient;
+using layertest::PipelineGradientGenerator;
 using layertest::PipelineModifier;
 using layertest::PipelineUniformGenerator;
 
@@ -220,6 +222,34 @@ TEST_F(LayerGenerators, AnOlderCheckerboardsColoursLoadUnderTheirNewNames)
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->oddColor.toFrameworkColour(), juce::Colours::red);
     EXPECT_EQ(board->evenColor.toFrameworkColour(), juce::Colours::blue);
+}
+
+TEST_F(LayerGenerators, AnOlderGradientsColoursLoadIntoTheGeneratorsGradientWhenItHasOne)
+{
+    qix::ExecutionContext context;
+    const qix::StatePtr state =
+        qix::State::parse(context,
+                          "'PipelineGradientGenerator {beginColor = {red = 1., green = 0., blue = 0., alpha = 1.}, "
+                          "endColor = {red = 0., green = 0., blue = 1., alpha = 1.}}",
+                          "test");
+    ASSERT_NE(state, nullptr);
+    for (const bool withGradient : {true, false})
+    {
+        SCOPED_TRACE(withGradient ? "with a gradient" : "without a gradient");
+        const qix::Ref<PipelineGradientGenerator> generator = layertest::makeDeclared<PipelineGradientGenerator>();
+        ASSERT_NE(generator.get(), nullptr);
+        if (withGradient)
+            generator->gradient.set(new PipelineGradient(), false);
+        EXPECT_TRUE(generator->loadFromState(context, *state)) << "unknown names are only warned of";
+        if (!withGradient)
+        {
+            EXPECT_EQ(generator->gradient.get(), nullptr);
+            continue;
+        }
+        ASSERT_NE(generator->gradient.get(), nullptr);
+        EXPECT_EQ(generator->gradient->beginColor.toFrameworkColour(), juce::Colours::red);
+        EXPECT_EQ(generator->gradient->endColor.toFrameworkColour(), juce::Colours::blue);
+    }
 }
 
 TEST_F(LayerGenerators, AShaderBasedGeneratorShowsItsTextureAtItsResolutionOrNothing)

@@ -196,6 +196,27 @@ public:
               .members = {{QIX_MEMBER(oddColor)}, {QIX_MEMBER(evenColor)}})
 };
 
+// An older gradient's colours, held by a gradient generator.
+class PipelineGradient : public qix::Object
+{
+public:
+    qix::ColorWithAlpha beginColor;
+    qix::ColorWithAlpha endColor;
+
+    QIX_CLASS(PipelineGradient, Object, .members = {{QIX_MEMBER(beginColor)}, {QIX_MEMBER(endColor)}})
+};
+
+// A shader-based generator with a gradient of its own, as the gradient
+// generators have.
+class PipelineGradientGenerator : public kavel::ShaderBasedLayerGenerator
+{
+public:
+    qix::OwnedPointer<PipelineGradient> gradient;
+
+    QIX_CLASS(PipelineGradientGenerator, ShaderBasedLayerGenerator, .abstract = false,
+              .members = {{QIX_MEMBER(gradient)}})
+};
+
 // An external generator whose source is a uniform picture.
 class PipelineExternalGenerator : public kavel::ExternalImageLayerGenerator
 {
@@ -253,6 +274,8 @@ public:
         }
         declare<PipelineColorMask>();
         declare<PipelineCheckerBoard>();
+        declare<PipelineGradient>();
+        declare<PipelineGradientGenerator>();
         declare<PipelineExternalGenerator>();
         declare<PipelineMaskProbe>();
         declare<PipelineGeneratorHolder>();
