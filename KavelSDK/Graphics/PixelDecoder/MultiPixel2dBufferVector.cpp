@@ -29,6 +29,7 @@ graphics::Color2dBuffer* createStagingBuffer(graphics::GraphicsContext& context,
             return context.createColor2dBuffer(format, width, height, static_cast<int>(rowSize), false, 0);
         case MultiPixel2dBufferVector::contextMemoryReallocatedOnWrite:
             return context.createColor2dBuffer(format, width, height, static_cast<int>(rowSize), true, 0);
+        // Main memory, and for a mode no caller should pass.
         default: return new graphics::OwnedColor2dBuffer(format, width, height, static_cast<int>(rowSize));
     }
 }

@@ -543,6 +543,9 @@ TEST_F(PixelDecoderDrawing, DecodingAgreesWithFfmpeg)
     juce::TemporaryFile folder;
     const juce::File directory = folder.getFile();
     ASSERT_TRUE(directory.createDirectory());
+    // Gone however the test ends.
+    const std::unique_ptr<const juce::File, void (*)(const juce::File*)> removal(
+        &directory, [](const juce::File* made) { made->deleteRecursively(); });
     for (const Layout& layout : layouts)
         for (const Matrix& m : matrices)
         {
@@ -665,7 +668,6 @@ TEST_F(PixelDecoderDrawing, DecodingAgreesWithFfmpeg)
                 },
                 tolerance);
         }
-    directory.deleteRecursively();
 }
 
 // Three slots of three planes: each plane a GPU buffer and a staging buffer
