@@ -24,6 +24,10 @@ public:
         premultipliedFlag = 1,
         // Set and shown by the code that decodes media; no meaning here.
         externalFlag = 2,
+        // The same bit as the video inputs read it: a frame whose buffers
+        // hold two fields, the first half of the planes one field, the
+        // second half the other.
+        interlacedFlag = externalFlag,
         bottomToTopFlag = 4,
         planarFlag = 8
     };

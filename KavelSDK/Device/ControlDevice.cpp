@@ -186,14 +186,7 @@ void ControlDevice::update(const FrameInformation& frame)
         // The device thread gets back the room of the list taken last frame.
         std::swap(takenMessages, pendingMessages);
         pendingIndex.clear();
-        if (messageStatistics.lastTime != 0.0 && frameStart - messageStatistics.lastTime > statisticsResetSeconds)
-        {
-            messageStatistics.intervals.clear();
-            messageStatistics.squares.clear();
-            messageStatistics.lastTime = 0.0;
-        }
-        statistics = messageStatistics;
-        messageStatistics.setWindowSize(historySize);
+        statistics = messageStatistics.takeForFrame(frameStart, statisticsResetSeconds, historySize);
     }
 
     messageCountAndRate.updateFrom(statistics);

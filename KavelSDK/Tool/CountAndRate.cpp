@@ -48,6 +48,19 @@ void IntervalStatistics::setWindowSize(uint64_t maximum)
     squares.maximum = maximum;
 }
 
+IntervalStatistics IntervalStatistics::takeForFrame(double frameStart, double resetSeconds, uint64_t historySize)
+{
+    if (lastTime != 0.0 && frameStart - lastTime > resetSeconds)
+    {
+        intervals.clear();
+        squares.clear();
+        lastTime = 0.0;
+    }
+    IntervalStatistics shown = *this;
+    setWindowSize(historySize);
+    return shown;
+}
+
 void CountAndRate::updateFrom(const IntervalStatistics& statistics)
 {
     const double m = statistics.intervals.mean();

@@ -43,6 +43,10 @@ struct IntervalStatistics
     // The first event, and the first after a reset, counts an interval of 0.
     void addEvent(double time);
     void setWindowSize(uint64_t maximum);
+    // The statistics a frame starting at frameStart (seconds) shows: after
+    // more than resetSeconds without an event the windows start again (the
+    // count stays). The windows are bounded to historySize afterwards.
+    IntervalStatistics takeForFrame(double frameStart, double resetSeconds, uint64_t historySize);
 };
 
 // A count of events with their rate, the variance of the recent intervals

@@ -1,5 +1,14 @@
 #pragma once
 
+#include <KavelSDK/Graphics/PixelDecoder/DecoderTexture.kglsl.h>
+#include <KavelSDK/Graphics/PixelDecoder/ApplyColorMatrix.kglsl.h>
+#include <KavelSDK/Graphics/PixelDecoder/MuxedUYVY422ToTexture.kglsl.h>
+#include <KavelSDK/Graphics/PixelDecoder/MuxedUYVY422RGBAToTexture.kglsl.h>
+#include <KavelSDK/Graphics/PixelDecoder/MuxedYUYV422ToTexture.kglsl.h>
+#include <KavelSDK/Graphics/PixelDecoder/Planar3dToTexture.kglsl.h>
+#include <KavelSDK/Graphics/PixelDecoder/Planar4dToTexture.kglsl.h>
+#include <KavelSDK/Graphics/PixelDecoder/YCoCgToTexture.kglsl.h>
+#include <KavelSDK/Graphics/PixelDecoder/BlendFieldsDeinterlacedTexture.kglsl.h>
 #include <KavelSDK/Graphics/Texture/AlphaInterpreter.h>
 #include <KavelSDK/Graphics/Texture/Texture.h>
 
@@ -23,7 +32,8 @@ public:
     qix::Real alphaScaleFactor;
 
     QIX_CLASS(DecoderTexture, LeafTexture,
-              .attributes = {{"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelDecoder/DecoderTexture.kglsl\""}},
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_PixelDecoder_DecoderTexture},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelDecoder/DecoderTexture.kglsl\""}},
               .members = {{QIX_MEMBER(colorSpaceTransformation)},
                           {QIX_MEMBER(alphaInterpreter)},
                           {QIX_MEMBER(alphaScaleFactor)}})
@@ -36,7 +46,8 @@ public:
     graphics::Sampler2d sampler;
 
     QIX_CLASS(ApplyColorMatrix, DecoderTexture,
-              .attributes = {{"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelDecoder/ApplyColorMatrix.kglsl\""},
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_PixelDecoder_ApplyColorMatrix},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelDecoder/ApplyColorMatrix.kglsl\""},
                              {"baseLookupCost", "0.6"}},
               .members = {{QIX_MEMBER(sampler)}})
 };
@@ -48,7 +59,8 @@ public:
     graphics::Sampler2d sampler;
 
     QIX_CLASS(MuxedUYVY422ToTexture, DecoderTexture,
-              .attributes = {{"shaderSourceCodeOrigin",
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_PixelDecoder_MuxedUYVY422ToTexture},
+                             {"shaderSourceCodeOrigin",
                               "\"KavelSDK/Graphics/PixelDecoder/MuxedUYVY422ToTexture.kglsl\""},
                              {"baseLookupCost", "1.6"}},
               .members = {{QIX_MEMBER(sampler)}})
@@ -61,7 +73,8 @@ public:
     graphics::Sampler2d sampler;
 
     QIX_CLASS(MuxedUYVY422RGBAToTexture, DecoderTexture,
-              .attributes = {{"shaderSourceCodeOrigin",
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_PixelDecoder_MuxedUYVY422RGBAToTexture},
+                             {"shaderSourceCodeOrigin",
                               "\"KavelSDK/Graphics/PixelDecoder/MuxedUYVY422RGBAToTexture.kglsl\""},
                              {"baseLookupCost", "1.6"}},
               .members = {{QIX_MEMBER(sampler)}})
@@ -74,7 +87,8 @@ public:
     graphics::Sampler2d sampler;
 
     QIX_CLASS(MuxedYUYV422ToTexture, DecoderTexture,
-              .attributes = {{"shaderSourceCodeOrigin",
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_PixelDecoder_MuxedYUYV422ToTexture},
+                             {"shaderSourceCodeOrigin",
                               "\"KavelSDK/Graphics/PixelDecoder/MuxedYUYV422ToTexture.kglsl\""},
                              {"baseLookupCost", "1.6"}},
               .members = {{QIX_MEMBER(sampler)}})
@@ -89,7 +103,8 @@ public:
     graphics::Sampler2d sampler3;
 
     QIX_CLASS(Planar3dToTexture, DecoderTexture,
-              .attributes = {{"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelDecoder/Planar3dToTexture.kglsl\""},
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_PixelDecoder_Planar3dToTexture},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelDecoder/Planar3dToTexture.kglsl\""},
                              {"baseLookupCost", "0.6"}},
               .members = {{QIX_MEMBER(sampler1)}, {QIX_MEMBER(sampler2)}, {QIX_MEMBER(sampler3)}})
 };
@@ -104,7 +119,8 @@ public:
     graphics::Sampler2d sampler4;
 
     QIX_CLASS(Planar4dToTexture, DecoderTexture,
-              .attributes = {{"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelDecoder/Planar4dToTexture.kglsl\""},
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_PixelDecoder_Planar4dToTexture},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelDecoder/Planar4dToTexture.kglsl\""},
                              {"baseLookupCost", "0.8"}},
               .members = {
                   {QIX_MEMBER(sampler1)}, {QIX_MEMBER(sampler2)}, {QIX_MEMBER(sampler3)}, {QIX_MEMBER(sampler4)}})
@@ -117,7 +133,8 @@ public:
     graphics::Sampler2d sampler;
 
     QIX_CLASS(YCoCgToTexture, DecoderTexture,
-              .attributes = {{"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelDecoder/YCoCgToTexture.kglsl\""}},
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_PixelDecoder_YCoCgToTexture},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelDecoder/YCoCgToTexture.kglsl\""}},
               .members = {{QIX_MEMBER(sampler)}})
 };
 
@@ -130,7 +147,8 @@ public:
     qix::WeakPointer<Texture> previousFrame;
 
     QIX_CLASS(BlendFieldsDeinterlacedTexture, Texture,
-              .attributes = {{"shaderSourceCodeOrigin",
+              .attributes = {{"shaderSourceCode", shadersource::Graphics_PixelDecoder_BlendFieldsDeinterlacedTexture},
+                             {"shaderSourceCodeOrigin",
                               "\"KavelSDK/Graphics/PixelDecoder/BlendFieldsDeinterlacedTexture.kglsl\""},
                              {"baseLookupCost", "0.9"}},
               .members = {{QIX_MEMBER(currentFrame), .attributes = {{"numLookups", "2"}}},

@@ -4,6 +4,8 @@
 // concrete shapes do not exist here) and an owner that provides a canvas of
 // a resolution a test sets.
 
+#include "KavelSDK/Graphics/Renderer/FloatFrameTestSupport.h"
+
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Layer/Canvas.h>
@@ -45,32 +47,6 @@ public:
 
     kavel::SimpleCanvas canvas;
 };
-// One frame through the renderer of a float frame-buffer renderer of
-// width x height cleared to `clear`, every pixel read back (rows from the
-// bottom) before the frame ends.
-inline std::vector<glm::vec4> drawFrame(graphics::GLGraphicsContext& gpu, int width, int height, const glm::vec4& clear,
-                                        const std::function<void(kavel::ConcreteGraphicsRenderer&)>& draw)
-{
-    std::vector<glm::vec4> pixels;
-    kavel::FrameBufferRenderer target;
-    kavel::RenderingQuality quality;
-    quality.pixelType.setValue(graphics::PixelType::hdr32Bits);
-    target.configure(quality, {static_cast<float>(width), static_cast<float>(height)}, true, false);
-    target.initialize(&gpu, nullptr, "layer test", false);
-    if (!target.bindFrameBuffer())
-    {
-        ADD_FAILURE() << "no float target";
-        return pixels;
-    }
-    gpu.resetRenderState();
-    target.beginRender(clear, false);
-    draw(*target.renderer);
-    std::vector<float> raw(static_cast<size_t>(4 * width * height));
-    gpu.getCurrentFunctions()->readPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, raw.data());
-    for (size_t k = 0; k + 3 < raw.size(); k += 4)
-        pixels.emplace_back(raw[k], raw[k + 1], raw[k + 2], raw[k + 3]);
-    target.endRender(1);
-    target.release();
-    return pixels;
-}
+// The float frame of the graphics tests' support.
+using offscreentest::drawFrame;
 } // namespace layertest

@@ -1,0 +1,50 @@
+#pragma once
+
+// One frame drawn through the renderer of a float frame-buffer renderer on a
+// context current on the calling thread, read back unclamped.
+
+#include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
+#include <KavelSDK/Type/RenderingQuality.h>
+
+#include <graphics/GLFunctions.h>
+#include <graphics/GLGraphicsContext.h>
+
+#include <glm/vec4.hpp>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace offscreentest
+{
+// One frame through the renderer of a float frame-buffer renderer of
+// width x height cleared to `clear`, every pixel read back (rows from the
+// bottom) before the frame ends.
+inline std::vector<glm::vec4> drawFrame(graphics::GLGraphicsContext& gpu, int width, int height, const glm::vec4& clear,
+                                        const std::function<void(kavel::ConcreteGraphicsRenderer&)>& draw)
+{
+    std::vector<glm::vec4> pixels;
+    kavel::FrameBufferRenderer target;
+    kavel::RenderingQuality quality;
+    quality.pixelType.setValue(graphics::PixelType::hdr32Bits);
+    target.configure(quality, {static_cast<float>(width), static_cast<float>(height)}, true, false);
+    target.initialize(&gpu, nullptr, "float frame test", false);
+    if (!target.bindFrameBuffer())
+    {
+        ADD_FAILURE() << "no float target";
+        return pixels;
+    }
+    gpu.resetRenderState();
+    target.beginRender(clear, false);
+    draw(*target.renderer);
+    std::vector<float> raw(static_cast<size_t>(4 * width * height));
+    gpu.getCurrentFunctions()->readPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, raw.data());
+    for (size_t k = 0; k + 3 < raw.size(); k += 4)
+        pixels.emplace_back(raw[k], raw[k + 1], raw[k + 2], raw[k + 3]);
+    target.endRender(1);
+    target.release();
+    return pixels;
+}
+} // namespace offscreentest
