@@ -145,14 +145,14 @@ public:
     }
 };
 
-// A scene target that is an element, as the stage's targets are.
-class ElementSceneTarget : public kavel::AnnotatedElement, public kavel::SceneTarget
+// An element of class Base that is a scene target as well, named by its
+// label, taking every layer.
+template <class Base>
+class ElementAsSceneTarget : public Base, public kavel::SceneTarget
 {
 public:
-    glm::vec2 getSize() const override { return glm::vec2(0.0f); }
-    glm::vec2 getResolution() const override { return {1280.0f, 720.0f}; }
-    qix::Object* getObject() const override { return const_cast<ElementSceneTarget*>(this); }
-    juce::String getTargetName() const override { return label.getValue(); }
+    qix::Object* getObject() const override { return const_cast<ElementAsSceneTarget*>(this); }
+    juce::String getTargetName() const override { return this->label.getValue(); }
     bool belongsTo(const qix::Object* /*owner*/) const override { return true; }
     void collectContentMaps(kavel::ContentMapSet& /*maps*/) override {}
     bool drawLayer(kavel::GraphicsRenderer& /*renderer*/, qix::Object* /*owner*/,
@@ -161,26 +161,25 @@ public:
     {
         return false;
     }
+};
+
+// A scene target that is an element, as the stage's targets are.
+class ElementSceneTarget : public ElementAsSceneTarget<kavel::AnnotatedElement>
+{
+public:
+    glm::vec2 getSize() const override { return glm::vec2(0.0f); }
+    glm::vec2 getResolution() const override { return {1280.0f, 720.0f}; }
 
     QIX_CLASS(ElementSceneTarget, AnnotatedElement)
 };
 
 // A content area element, scene target and holder of masks.
-class AreaSceneTarget : public PipelineContentArea, public kavel::SceneTarget
+class AreaSceneTarget : public ElementAsSceneTarget<PipelineContentArea>
 {
 public:
     glm::vec2 getSize() const override { return PipelineContentArea::getSize(); }
     glm::vec2 getResolution() const override { return PipelineContentArea::getResolution(); }
     qix::Object* getObject() const override { return const_cast<AreaSceneTarget*>(this); }
-    juce::String getTargetName() const override { return label.getValue(); }
-    bool belongsTo(const qix::Object* /*owner*/) const override { return true; }
-    void collectContentMaps(kavel::ContentMapSet& /*maps*/) override {}
-    bool drawLayer(kavel::GraphicsRenderer& /*renderer*/, qix::Object* /*owner*/,
-                   kavel::SingleLayerRenderer& /*layerRenderer*/, kavel::Texture* /*texture*/,
-                   double /*opacity*/) override
-    {
-        return false;
-    }
 
     QIX_CLASS(AreaSceneTarget, PipelineContentArea)
 };
