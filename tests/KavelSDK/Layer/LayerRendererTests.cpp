@@ -12,6 +12,7 @@
 #include <KavelSDK/VideoProcessor/SceneTarget.h>
 
 #include <qix/core/State.h>
+#include <qix/core/VariableDependencies.h>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +417,13 @@ TEST_F(LayerRenderers, TheTargetShowsOnlyInsideASceneAndTheModifiersOnlyInsideAG
     EXPECT_TRUE(inScene->isVariableVisible(&inScene->target));
     EXPECT_FALSE(single->isVariableVisible(&single->target));
     EXPECT_FALSE(single->isVariableVisible(&single->modifiers));
+    struct Ignored : qix::VariableDependenciesDeclarator
+    {
+        void declare(qix::Object* /*object*/) override {}
+    } declarator;
+    EXPECT_TRUE(inScene->declareVariableDependencies(&inScene->target, declarator));
+    EXPECT_FALSE(single->declareVariableDependencies(&single->target, declarator)) << "editable only in a scene";
+    EXPECT_TRUE(single->declareVariableDependencies(&single->opacity, declarator));
 
     // A composition inside a scene hides it again.
     auto* compoLayer = append<kavel::Layer>(project->masterScene.renderables);
