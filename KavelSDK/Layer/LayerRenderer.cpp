@@ -289,7 +289,8 @@ bool SingleLayerRenderer::loadVariable(qix::ObjectImporter& importer, const juce
     const bool loaded = Placement2dLayerRenderer::loadVariable(importer, name);
     if (name == "target")
         if (Element* named = target.get(); named != nullptr && isOfClassNamed(named, "ContentMap"))
-            target.set(castTo<VideoRasterizer>(named->getVariableByName("processor")), true);
+            if (auto* rasterizer = castTo<VideoRasterizer>(named->getVariableByName("processor")))
+                target.set(rasterizer, true);
     return loaded;
 }
 
