@@ -4,6 +4,7 @@
 
 #include "KavelSDK/Layer/LayerTestSupport.h"
 
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Layer/LayerRenderer.h>
@@ -342,6 +343,23 @@ TEST_F(LayerRenderers, The3dRendererPushesItsStatesInOrderWithAnAlphaTestOnlyAbo
     renderer->passCalls.clear();
     EXPECT_FALSE(renderer3d->render(*renderer, {picture.get(), nullptr, generator}, 1.0, interpreter));
     EXPECT_TRUE(renderer->passCalls.isEmpty());
+}
+
+TEST_F(LayerRenderers, The3dRendererShowsThePictureThroughItsTexturePlacement)
+{
+    auto* renderer3d = put<kavel::Single3dLayerRenderer>(layer->renderer);
+    kavel::GraphicsStandardResources* resources = renderer->getStandardResources();
+    ASSERT_NE(resources, nullptr);
+    renderer3d->texturePlacement.set(nullptr, false);
+    EXPECT_TRUE(renderer3d->render(*renderer, {picture.get(), nullptr, generator}, 1.0, interpreter));
+    EXPECT_EQ(resources->textureShader.texture.get(), picture.get());
+
+    auto* placement = put<layertest::TreeTestPlacement>(renderer3d->texturePlacement);
+    placement->homography.setMatrix(glm::mat3(0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(renderer3d->render(*renderer, {picture.get(), nullptr, generator}, 1.0, interpreter));
+    EXPECT_EQ(resources->textureShader.texture.get(), &resources->textureWithOpacity);
+    EXPECT_EQ(resources->textureWithOpacity.texture.get(), &resources->modifyPositionTexture);
+    EXPECT_DOUBLE_EQ(resources->textureWithOpacity.opacity.getValue(), 1.0);
 }
 
 TEST_F(LayerRenderers, ValidityTellsWhatTheRendererLacksWhereItIs)
