@@ -4,6 +4,7 @@
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Node/Camera.h>
 #include <KavelSDK/Renderable/Renderable.h>
+#include <KavelSDK/Renderable/RenderableVectorScene.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizer.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
@@ -19,6 +20,9 @@ class CompoVideoRasterizer : public VideoRasterizer
 {
 public:
     CompoVideoRasterizer() { alphaLayer.setValue(true, false); }
+
+    // The lights met inside the composition by this frame's pre-pass.
+    LightShaderList lightShaders;
 
     bool isCompositionRasterizer() const override { return true; }
     // Nothing is drawn until compositions render.
@@ -43,6 +47,8 @@ public:
 class Compo : public LayerGenerator
 {
 public:
+    Compo() { renderableScene.setOwner(this); }
+
     CompoVideoRasterizer processor;
     qix::ColorWithAlpha background{0.0, 0.0, 0.0, 0.0};
     qix::WeakPointer<Element> currentCamera;
@@ -51,7 +57,10 @@ public:
     qix::OwnedVector<Camera> cameras;
     qix::OwnedVector<Renderable> renderables;
     qix::OwnedPointer<CompoBaker> baker;
+    // Draws `renderables` with the composition's lights and cameras' helpers.
+    RenderableVectorScene renderableScene;
 
+    void accept(ElementVisitor& visitor) override { visitor.visitCompo(*this); }
     // No picture until compositions render.
     Texture* getTexture() override { return nullptr; }
     glm::vec2 getSize() const override { return processor.getSize(); }

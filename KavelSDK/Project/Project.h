@@ -4,6 +4,8 @@
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Renderable/Scene.h>
 
+#include <qix/containers/ObjectWeakPointer.h>
+
 namespace kavel
 {
 // What a show needs beside its compositions, held by a ".project" document:
@@ -12,6 +14,9 @@ class Project : public AnnotatedElement
 {
 public:
     Scene masterScene;
+    // The scene target that renderers inside the project's scenes take when
+    // they name none. Not saved.
+    qix::WeakPointer<Element> designatedSceneTarget;
 
     void accept(ElementVisitor& visitor) override { visitor.visitProject(*this); }
     // Writes the world matrices and lights of the master scene's tree for

@@ -1,5 +1,6 @@
 #include <KavelSDK/Renderable/RenderablePrePassElementVisitor.h>
 
+#include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Node/Light.h>
 #include <KavelSDK/Renderable/Scene.h>
 
@@ -47,6 +48,18 @@ void RenderablePrePassElementVisitor::visitScene(Element& element)
     // A scene's own placement is its rasterizer's business, not its content's.
     writeWorldMatrix(element);
     PlacementAwareElementVisitor::visitScene(element);
+    lights = enclosing;
+}
+
+void RenderablePrePassElementVisitor::visitCompo(Element& element)
+{
+    LightShaderList* const enclosing = lights;
+    auto* compo = qix::Object::castTo<Compo>(&element);
+    lights = compo != nullptr ? &compo->processor.lightShaders : nullptr;
+    if (lights != nullptr)
+        lights->clear();
+    // A composition is a picture, not a place: it writes no world matrix.
+    PlacementAwareElementVisitor::visitCompo(element);
     lights = enclosing;
 }
 

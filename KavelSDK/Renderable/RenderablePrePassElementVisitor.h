@@ -6,7 +6,8 @@
 namespace kavel
 {
 // One pre-pass over a tree of renderables: writes each renderable's world
-// matrix and gives each scene the lights met inside it with their shaders.
+// matrix and gives each scene and composition the lights met inside it with
+// their shaders.
 // A light inside another light gets its matrix, but only the outermost light
 // is listed: its shader stands for those inside it.
 class RenderablePrePassElementVisitor : public PlacementAwareElementVisitor
@@ -18,10 +19,11 @@ public:
     void visitLayer(Element& element) override;
     void placementPushed(Element& element) override;
     void visitScene(Element& element) override;
+    void visitCompo(Element& element) override;
     void visitLight(Element& element) override;
 
 private:
-    // The list of the scene being walked, none outside any scene.
+    // The list of the scene or composition being walked, none outside any.
     LightShaderList* lights = nullptr;
     bool insideLight = false;
 

@@ -1,7 +1,9 @@
 #include <KavelSDK/Renderable/RenderableVectorScene.h>
 
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Layer/LayerInterpreter.h>
+#include <KavelSDK/Node/Camera.h>
 #include <KavelSDK/Node/Placement3d.h>
 #include <KavelSDK/Renderable/GroupRenderable.h>
 #include <KavelSDK/Renderable/Scene.h>
@@ -66,13 +68,27 @@ void RenderableVectorScene::render3d(GraphicsRenderer& renderer, LayerInterprete
         pushed.modelMatrix = true;
     }
     // A depth-only pass binds no light.
-    if (auto* scene = castTo<Scene>(owner); scene != nullptr && !interpreter.isDepthOnly())
-        for (const LightWithShader& lit : scene->lightShaders)
+    const auto pushLights = [&](const LightShaderList& lights) {
+        if (interpreter.isDepthOnly())
+            return;
+        for (const LightWithShader& lit : lights)
         {
             onePush.assign(1, lit.shader);
             renderer.pushLightShaders(onePush);
             ++pushed.lightShaders;
         }
+    };
+    if (auto* compo = castTo<Compo>(owner))
+    {
+        pushLights(compo->processor.lightShaders);
+        renderer.enterCamera();
+        for (int i = 0; i < compo->cameras.size(); ++i)
+            if (Camera* camera = compo->cameras[i]; camera != nullptr && camera->isActivationOn())
+                camera->addHelpers(renderer);
+        renderer.leaveCamera();
+    }
+    else if (auto* scene = castTo<Scene>(owner))
+        pushLights(scene->lightShaders);
     forEachRenderable(findRenderables(), true, [&](Renderable& child) { renderElement(interpreter, renderer, child); });
 }
 

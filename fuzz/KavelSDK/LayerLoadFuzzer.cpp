@@ -1,14 +1,18 @@
 // Loads arbitrary state text into a layer generator with its modifiers and
-// masks: the first byte chooses the generator class (a uniform generator, an
-// external image, a shader-based checkerboard); the rest is its state, which
-// may take every older form these classes read ("compositeMask" and
-// "previewMask" of modifiers, "beginColor"/"endColor" of checkerboards,
-// colour masks where colour selectors now stand). Fuzz classes stand for the
-// plug-ins' modifiers, masks, selectors and checkerboard, under their names.
+// masks, or into a whole layer: the first byte chooses the class (a uniform
+// generator, an external image, a shader-based checkerboard, a layer); the
+// rest is its state, which may take every older form these classes read
+// ("compositeMask" and "previewMask" of modifiers, "beginColor"/"endColor" of
+// checkerboards, colour masks where colour selectors now stand, a layer's
+// own "opacity", "renderers" and "tools", a renderer's "target"). Fuzz
+// classes stand for the plug-ins' modifiers, masks, selectors, checkerboard,
+// placement, renderer effects and tools, under their names.
 // The loaded generator is checked, visited, and evaluated on a renderer that
 // draws nothing: its output through its stack, each modifier's composite mask
-// at the canvas the state gives, and each mask drawn. Whatever the text says,
-// nothing crashes, hangs or leaks.
+// at the canvas the state gives, and each mask drawn. A layer is put in a
+// composition, checked, visited, run through the pre-pass and rendered in
+// flat, 3D and depth-only passes, with its scene targets, picking and content
+// preview asked. Whatever the text says, nothing crashes, hangs or leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_LayerLoadFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_LayerLoadFuzzer -max_len=4096 /some/work/corpus
@@ -17,9 +21,17 @@
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/Graphics/Transform2d.h>
+#include <KavelSDK/Layer/Compo.h>
+#include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
+#include <KavelSDK/Layer/LayerInterpreter.h>
 #include <KavelSDK/Layer/LayerModifier.h>
 #include <KavelSDK/Layer/Mask.h>
+#include <KavelSDK/Renderable/RenderablePrePassElementVisitor.h>
+#include <KavelSDK/Type/VectorMath.h>
+#include <KavelSDK/VideoProcessor/SceneTarget.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
@@ -145,11 +157,78 @@ public:
               .members = {{QIX_MEMBER(oddColor)}, {QIX_MEMBER(evenColor)}})
 };
 
+// The plug-ins' parametric placement: its transform is the homography its
+// state gives.
+class FuzzPlacement : public kavel::Placement2d
+{
+public:
+    graphics::Matrix3d homography;
+
+    void setFromMatrix(const glm::mat4& m) override { homography.setMatrix(kavel::mat4ToXYHomography(m)); }
+    void updateTransform(kavel::Transform2d& transform) override
+    {
+        if (auto* h = dynamic_cast<kavel::Homogeneous2dTransform*>(&transform))
+            h->matrix.setMatrix(homography.getMatrix());
+    }
+    qix::Class* getTransformClass() const override { return kavel::Homogeneous2dTransform::getStaticClass(); }
+
+    QIX_CLASS(FuzzPlacement, Placement2d, .name = "Parametric2dPlacement", .members = {{QIX_MEMBER(homography)}})
+};
+
+class FuzzEffect : public kavel::LayerRendererEffect
+{
+public:
+    int draws = 0;
+
+    void draw(kavel::GraphicsRenderer& renderer, kavel::Texture* texture, bool /*afterLayer*/,
+              const glm::mat4& /*placementMatrix*/) override
+    {
+        ++draws;
+        renderer.drawTexture(texture, 0.5);
+    }
+
+    QIX_CLASS(FuzzEffect, LayerRendererEffect)
+};
+
+class FuzzTool : public kavel::Tool
+{
+public:
+    QIX_CLASS(FuzzTool, Tool)
+};
+
+// A pass whose answers the loop chooses.
+class FuzzInterpreter : public kavel::LayerInterpreter
+{
+public:
+    bool drawsFlat = true;
+    bool compositionsIn3d = true;
+    bool depthOnly = false;
+
+    bool drawsFlatRenderers() const override { return drawsFlat; }
+    bool acceptsSceneTarget(kavel::SceneTarget& /*target*/) const override { return true; }
+    bool drawLayer(kavel::GraphicsRenderer& renderer, kavel::SingleLayerRenderer& layerRenderer,
+                   kavel::Texture* texture, double opacity) override
+    {
+        renderer.pushBlendingMode(static_cast<int32_t>(layerRenderer.blendingMode.getValue()));
+        layerRenderer.drawLayerTexture(renderer, texture, opacity);
+        renderer.popBlendingMode();
+        juce::ignoreUnused(layerRenderer.getPlacedTexture(renderer, texture, opacity));
+        return true;
+    }
+    kavel::VideoRasterizer* getOwner() const override { return nullptr; }
+    bool rendersCompositionsIn3d() const override { return compositionsIn3d; }
+    bool draws3dRenderers() const override { return true; }
+    bool isDepthOnly() const override { return depthOnly; }
+};
+
 class FuzzLayerLibrary : public qix::Library
 {
 public:
     FuzzLayerLibrary()
     {
+        declare<FuzzPlacement>();
+        declare<FuzzEffect>();
+        declare<FuzzTool>();
         declare<FuzzUniformGenerator>();
         declare<FuzzImageGenerator>();
         declare<FuzzModifier>();
@@ -168,14 +247,14 @@ struct Setup
     {
         qix::TopLevelLibrary::getInstance().addSubLibrary(new FuzzLayerLibrary());
         for (const char* name :
-             {"UniformLayerGenerator", "FuzzImageGenerator", "ShaderBasedLayerGenerator(CheckerBoardTexture)"})
+             {"UniformLayerGenerator", "FuzzImageGenerator", "ShaderBasedLayerGenerator(CheckerBoardTexture)", "Layer"})
             if (qix::Class* c = qix::findClass(name))
-                generators.push_back(c);
-        if (generators.size() != 3)
+                roots.push_back(c);
+        if (roots.size() != 4)
             std::abort();
     }
     fuzzsupport::ModuleClasses module;
-    std::vector<qix::Class*> generators;
+    std::vector<qix::Class*> roots;
 };
 
 // Every element of the tree below the generator, a bounded count.
@@ -220,6 +299,72 @@ void evaluate(kavel::LayerGenerator& generator, const std::vector<kavel::Element
     if (auto* external = qix::Object::castTo<kavel::ExternalResolutionLayerGenerator>(&generator))
         external->updateInheritedResolution();
 }
+
+// Asks every renderer of the tree its picking and scene-target questions.
+void askRenderers(const std::vector<kavel::Element*>& elements)
+{
+    kavel::DummyGraphicsRenderer renderer;
+    for (kavel::Element* e : elements)
+    {
+        auto* layerRenderer = qix::Object::castTo<kavel::LayerRenderer>(e);
+        if (layerRenderer == nullptr)
+            continue;
+        kavel::SceneTargetSet targets;
+        layerRenderer->collectSceneTargets(targets, false);
+        layerRenderer->collectSceneTargets(targets, true);
+        juce::ignoreUnused(layerRenderer->writesDepth(), layerRenderer->getFriendlyName());
+        layerRenderer->renderBuiltinHelpers(renderer, true);
+        if (auto* single = qix::Object::castTo<kavel::SingleLayerRenderer>(e))
+        {
+            glm::vec3 hit(0.0f);
+            juce::ignoreUnused(
+                single->rayHitTest({{0.5f, 0.5f, -1.0f}, {0.5f, 0.5f, 1.0f}}, hit), single->getBoundingBox(),
+                single->getPickedObject(),
+                single->isCentreInside(glm::mat4(1.0f), {glm::vec2(0.0f), {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}));
+            single->renderExtraHelpers(renderer);
+            for (const qix::Object* variable : {static_cast<const qix::Object*>(&single->target),
+                                                static_cast<const qix::Object*>(&single->modifiers)})
+                juce::ignoreUnused(single->isVariableVisible(variable));
+        }
+    }
+}
+
+// The layer in a composition: checked, visited, pre-passed, rendered in
+// each kind of pass and asked about its renderers.
+void evaluate(kavel::Layer& layer, const std::vector<kavel::Element*>& elements)
+{
+    const qix::Ref<kavel::Compo> compo(new kavel::Compo());
+    compo->renderables.append(&layer, false);
+    for (kavel::Element* e : elements)
+    {
+        qix::SuccessStatus status;
+        juce::ignoreUnused(e->checkValidity(status));
+    }
+    kavel::DefaultElementVisitor visitor;
+    compo->accept(visitor);
+    compo->renderables.getElement(0)->accept(visitor);
+    kavel::RenderablePrePassElementVisitor prePass(glm::mat4(1.0f));
+    compo->accept(prePass);
+
+    kavel::DummyGraphicsRenderer renderer;
+    FuzzInterpreter interpreter;
+    const bool passes[][3] = {{true, true, false}, {false, true, false}, {false, false, false}, {false, true, true}};
+    for (const auto& pass : passes)
+    {
+        interpreter.drawsFlat = pass[0];
+        interpreter.compositionsIn3d = pass[1];
+        interpreter.depthOnly = pass[2];
+        kavel::renderElement(interpreter, renderer, layer);
+        compo->renderableScene.render3d(renderer, interpreter);
+    }
+    kavel::SceneTargetSet targets;
+    layer.collectSceneTargets(targets, false);
+    layer.setSceneTarget(nullptr);
+    juce::ignoreUnused(layer.writesDepth(), layer.getVariableByName("opacity"), layer.getVariableByName("modifiers"),
+                       layer.getIntensityVariable());
+    askRenderers(elements);
+    compo->renderables.clear(false);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -227,20 +372,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Setup setup;
     if (size < 1)
         return 0;
-    qix::Class* c = setup.generators[data[0] % setup.generators.size()];
+    qix::Class* c = setup.roots[data[0] % setup.roots.size()];
     juce::String report;
     qix::ToStringExecutionContext context(&report);
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
     if (state == nullptr)
         return 0;
     const qix::Ref<qix::Object> loaded(c->createObject());
+    loaded->loadFromState(context, *state);
+    std::vector<kavel::Element*> elements;
+    collectElements(loaded.get(), elements, 0);
+    if (auto* layer = qix::Object::castTo<kavel::Layer>(loaded.get()))
+    {
+        evaluate(*layer, elements);
+        return 0;
+    }
     auto* generator = qix::Object::castTo<kavel::LayerGenerator>(loaded.get());
     if (generator == nullptr)
         std::abort();
-    loaded->loadFromState(context, *state);
-
-    std::vector<kavel::Element*> elements;
-    collectElements(generator, elements, 0);
     for (kavel::Element* e : elements)
     {
         qix::SuccessStatus status;

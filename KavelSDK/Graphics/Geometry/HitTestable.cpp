@@ -29,7 +29,11 @@ bool HitTestable::isCentreInside(const glm::mat4& matrix, const std::array<glm::
         centre = getBoundingBox().getCentre();
     else
         return false;
-    const glm::vec2 p(transformPoint(matrix, centre));
+    return isInsideQuadrilateral(glm::vec2(transformPoint(matrix, centre)), quadrilateral);
+}
+
+bool HitTestable::isInsideQuadrilateral(const glm::vec2& p, const std::array<glm::vec2, 4>& quadrilateral)
+{
     for (size_t k = 0; k < 4; ++k)
     {
         const glm::vec2& a = quadrilateral[k];

@@ -37,6 +37,10 @@ public:
     virtual void drawBoundingBox(GraphicsRenderer& renderer, const glm::vec4& colour, bool cornersOnly);
     // The object that picking selects when this one is hit.
     virtual qix::Object* getPickedObject() { return nullptr; }
+
+    // Whether the point lies inside the quadrilateral or on its edges,
+    // whichever way its corners turn.
+    static bool isInsideQuadrilateral(const glm::vec2& point, const std::array<glm::vec2, 4>& quadrilateral);
 };
 
 // Picking for an object whose shape is a geometry placed by a world matrix:

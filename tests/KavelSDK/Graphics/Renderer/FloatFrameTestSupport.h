@@ -1,7 +1,8 @@
 #pragma once
 
-// One frame drawn through the renderer of a float frame-buffer renderer on a
-// context current on the calling thread, read back unclamped.
+// One frame drawn through the renderer of a frame-buffer renderer (float
+// unless told otherwise) on a context current on the calling thread, read
+// back as floats.
 
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
@@ -14,26 +15,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace offscreentest
 {
-// One frame through the renderer of a float frame-buffer renderer of
-// width x height cleared to `clear`, every pixel read back (rows from the
-// bottom) before the frame ends.
+// One frame through the renderer of a frame-buffer renderer (float unless
+// told otherwise) of width x height cleared to `clear`, every pixel read back
+// (rows from the bottom) before the frame ends.
 inline std::vector<glm::vec4> drawFrame(graphics::GLGraphicsContext& gpu, int width, int height, const glm::vec4& clear,
-                                        const std::function<void(kavel::ConcreteGraphicsRenderer&)>& draw)
+                                        const std::function<void(kavel::ConcreteGraphicsRenderer&)>& draw,
+                                        int32_t pixelType = graphics::PixelType::hdr32Bits)
 {
     std::vector<glm::vec4> pixels;
     kavel::FrameBufferRenderer target;
     kavel::RenderingQuality quality;
-    quality.pixelType.setValue(graphics::PixelType::hdr32Bits);
+    quality.pixelType.setValue(pixelType);
     target.configure(quality, {static_cast<float>(width), static_cast<float>(height)}, true, false);
     target.initialize(&gpu, nullptr, "float frame test", false);
     if (!target.bindFrameBuffer())
     {
-        ADD_FAILURE() << "no float target";
+        ADD_FAILURE() << "no target";
         return pixels;
     }
     gpu.resetRenderState();

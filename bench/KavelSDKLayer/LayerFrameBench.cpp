@@ -1,0 +1,193 @@
+// One frame of 100 layers over the whole of a 1920 x 1080 target: each a
+// uniform test picture drawn by a single renderer without placement in the
+// "normal" mode, through Layer::render3d with an interpreter that
+// composites as a composition's does (the renderer of a frame-buffer
+// renderer, the generator's picture, the renderer's output texture, the
+// blending technique); against 100 blended quads over the whole target
+// drawn by hand in OpenGL with one program, in the same run (run under
+// xvfb-run). The frame is bound by filling the target. Every frame ends with
+// glFinish; the ratio within one run is what counts, the machine's load
+// weighs on both sides alike.
+//
+//   xvfb-run -a taskset -c 7 build/bench-rel/bench/KavelSDKLayer_bench --benchmark_filter=LayerFrame
+#include "KavelSDKGraphics/GraphicsBenchHost.h"
+
+#include <KavelSDK/Engine/RenderingShaderInterface.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Layer/Compo.h>
+#include <KavelSDK/Layer/Layer.h>
+#include <KavelSDK/Layer/LayerInterpreter.h>
+#include <KavelSDK/Type/RenderingQuality.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
+
+#include <glm/vec4.hpp>
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int layerFrameWidth = 1920;
+constexpr int layerFrameHeight = 1080;
+constexpr int layerFrameLayers = 100;
+const glm::vec4 layerFrameColor(0.5f, 0.25f, 0.125f, 0.01f);
+
+class LayerFrameBenchService : public qix::Service
+{
+public:
+    LayerFrameBenchService() : qix::Service("rendering") {}
+
+    qix::OwnedPointer<kavel::GraphicsStandardResources> standardResources;
+
+    QIX_CLASS(LayerFrameBenchService, qix::Service, .members = {{QIX_MEMBER(standardResources)}})
+};
+
+// The uniform picture the plug-ins' uniform generator makes.
+class LayerFrameBenchGenerator : public kavel::LayerGenerator
+{
+public:
+    kavel::UniformTexture picture;
+
+    kavel::Texture* getTexture() override { return &picture; }
+    glm::vec2 getResolution() const override { return {layerFrameWidth, layerFrameHeight}; }
+    glm::vec2 getSize() const override { return {1.0f, 1.0f}; }
+
+    QIX_CLASS(LayerFrameBenchGenerator, LayerGenerator)
+};
+
+class LayerFrameBenchLibrary : public qix::Library
+{
+public:
+    LayerFrameBenchLibrary()
+    {
+        declare<LayerFrameBenchService>();
+        declare<LayerFrameBenchGenerator>();
+    }
+    juce::String getName() const override { return "LayerFrameBench"; }
+};
+
+struct LayerFrameBenchContext : graphicsbench::RenderingBenchHost<LayerFrameBenchService>
+{
+    LayerFrameBenchContext() : RenderingBenchHost(new LayerFrameBenchLibrary(), "layer frame bench") {}
+};
+
+// Flat renderers draw, each in its own blending mode.
+class LayerFrameBenchInterpreter : public kavel::LayerInterpreter
+{
+public:
+    bool drawsFlatRenderers() const override { return true; }
+    bool acceptsSceneTarget(kavel::SceneTarget& /*target*/) const override { return true; }
+    bool drawLayer(kavel::GraphicsRenderer& renderer, kavel::SingleLayerRenderer& layerRenderer,
+                   kavel::Texture* texture, double opacity) override
+    {
+        renderer.pushBlendingMode(static_cast<int32_t>(layerRenderer.blendingMode.getValue()));
+        layerRenderer.drawLayerTexture(renderer, texture, opacity);
+        renderer.popBlendingMode();
+        return true;
+    }
+    kavel::VideoRasterizer* getOwner() const override { return nullptr; }
+    bool draws3dRenderers() const override { return true; }
+};
+
+void BM_LayerFrameThroughTheLayers(benchmark::State& state)
+{
+    LayerFrameBenchContext& d = graphicsbench::getHost<LayerFrameBenchContext>();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    const qix::Ref<kavel::Compo> compo(new kavel::Compo());
+    std::vector<kavel::Layer*> layers;
+    for (int i = 0; i < layerFrameLayers; ++i)
+    {
+        auto* layer = new kavel::Layer();
+        compo->renderables.append(layer, false);
+        auto* generator = new LayerFrameBenchGenerator();
+        generator->picture.color.setValue(layerFrameColor.r, layerFrameColor.g, layerFrameColor.b, layerFrameColor.a);
+        layer->generator.set(generator, false);
+        auto* single = new kavel::SingleLayerRenderer();
+        single->placement.set(nullptr, false);
+        layer->renderer.set(single, false);
+        layers.push_back(layer);
+    }
+    kavel::FrameBufferRenderer target;
+    kavel::RenderingQuality quality;
+    quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
+    target.configure(quality, {layerFrameWidth, layerFrameHeight}, true, false);
+    target.initialize(d.context.get(), nullptr, "layer frame bench", false);
+    LayerFrameBenchInterpreter interpreter;
+    int64_t frame = 1;
+    for (auto _ : state)
+    {
+        d.context->beginFrame({}, static_cast<uint64_t>(frame));
+        if (!target.bindFrameBuffer())
+        {
+            state.SkipWithError("no frame buffer");
+            break;
+        }
+        d.context->resetRenderState();
+        target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
+        for (kavel::Layer* layer : layers)
+            layer->render3d(*target.renderer, interpreter);
+        target.endRender(frame++);
+        d.gl->finish();
+    }
+    state.counters["layers/frame"] = layerFrameLayers;
+}
+
+void BM_LayerFrameStraightToOpenGL(benchmark::State& state)
+{
+    LayerFrameBenchContext& d = graphicsbench::getHost<LayerFrameBenchContext>();
+    if (d.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return;
+    }
+    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const GLuint program = objects.makeProgram("#version 330 core\n"
+                                               "layout(location = 0) in vec2 position;\n"
+                                               "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
+                                               "#version 330 core\n"
+                                               "uniform vec4 color;\n"
+                                               "out vec4 result;\n"
+                                               "void main() { result = color; }\n");
+    const GLuint framebuffer =
+        objects.makeColorTarget(layerFrameWidth, layerFrameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
+    const float square[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    const GLuint array = objects.makeVertexArray(square, sizeof(square), 8, {{0, 2, 0}});
+    const GLint colorLocation = gl.GetUniformLocation(program, "color");
+    for (auto _ : state)
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, layerFrameWidth, layerFrameHeight);
+        gl.Disable(GL_BLEND);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.Enable(GL_BLEND);
+        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl.UseProgram(program);
+        gl.BindVertexArray(array);
+        for (int i = 0; i < layerFrameLayers; ++i)
+        {
+            gl.Uniform4f(colorLocation, layerFrameColor.r, layerFrameColor.g, layerFrameColor.b, layerFrameColor.a);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+    state.counters["layers/frame"] = layerFrameLayers;
+}
+
+BENCHMARK(BM_LayerFrameThroughTheLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LayerFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+} // namespace
