@@ -1,4 +1,5 @@
 #include <qix/state/Message.h>
+#include <qix/state/MessageEnvelope.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
@@ -76,7 +77,7 @@ juce::MemoryBlock encodeServiceMessage(const juce::String& serviceName, const Me
     return text.getMemoryBlock();
 }
 
-void receiveServiceMessage(const void* bytes, size_t size, Object* server)
+bool decodeServiceMessage(const void* bytes, size_t size, juce::String& serviceName, StatePtr& message)
 {
     const auto* text = static_cast<const char*>(bytes);
     size_t length = 0;
@@ -86,12 +87,22 @@ void receiveServiceMessage(const void* bytes, size_t size, Object* server)
     StateTextParser parser(std::string(text, length), "Received from network", getCurrentExecutionContext());
     const StatePtr envelope = parser.parseState(true);
     if (envelope == nullptr)
-        return;
+        return false;
     const StatePtr service = envelope->findVariable("service");
-    const StatePtr message = envelope->findVariable("message");
+    message = envelope->findVariable("message");
     if (service == nullptr || message == nullptr || service->getKind() != State::Kind::String)
+        return false;
+    serviceName = service->getString();
+    return true;
+}
+
+void receiveServiceMessage(const void* bytes, size_t size, Object* server)
+{
+    juce::String serviceName;
+    StatePtr message;
+    if (!decodeServiceMessage(bytes, size, serviceName, message))
         return;
     if (const RuntimeHooks* hooks = getRuntimeHooks())
-        hooks->deliverMessage(service->getString(), message, server);
+        hooks->deliverMessage(serviceName, message, server);
 }
 } // namespace qix
