@@ -8,6 +8,8 @@
 #include <qix/core/StateTextParser.h>
 #include <qix/core/StateTextWriter.h>
 
+#include <limits>
+
 namespace qix
 {
 void StoreMessageProcessor::processMessages(const MessageBatch& batch, Object*)
@@ -83,6 +85,14 @@ bool decodeServiceMessage(const void* bytes, size_t size, juce::String& serviceN
     size_t length = 0;
     while (length < size && text[length] != 0)
         ++length;
+    // Texts are UTF-8 on both sides: other bytes are refused rather than
+    // read as something the sender did not write.
+    if (length > static_cast<size_t>(std::numeric_limits<int>::max())
+        || !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
+    {
+        getCurrentExecutionContext().error("Received from network: the text is not UTF-8");
+        return false;
+    }
     // One parse error at most, naming where the text came from.
     StateTextParser parser(std::string(text, length), "Received from network", getCurrentExecutionContext());
     const StatePtr envelope = parser.parseState(true);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -307,14 +308,14 @@ protected:
     // the client sent before it has been handled by then.
     bool roundTrip(TestClient& client, const juce::String& text)
     {
+        const auto count = [&] {
+            const juce::StringArray all = texts();
+            return std::count(all.begin(), all.end(), text);
+        };
+        const auto before = count();
         if (!client.sendMessage("test", NetworkTestMessage(text)))
             return false;
-        return eventually([&] {
-            for (const auto& a : appliedLog().get())
-                if (a.text == text)
-                    return true;
-            return false;
-        });
+        return eventually([&] { return count() > before; });
     }
 
     // Runs the call on the test service's thread and waits for it.

@@ -130,6 +130,8 @@ TEST_F(NetworkServerReceiving, PayloadsThatNameNothingAllowedChangeNothing)
     const Case cases[] = {
         {"no parse", payload("{service = \"test\", message = "), "Received from network"},
         {"no message", payload("{service = \"test\"}"), {}},
+        {"not UTF-8", payload("{service = \"test\", message = NetworkTestMessage{text = \"\xff\xfe\"}}"),
+         "Received from network: the text is not UTF-8"},
         {"a service the program lacks", qix::encodeServiceMessage("nobody", NetworkTestMessage("x")),
          "Dropped a message from 127.0.0.1: the service \"nobody\""},
         {"a service not allowed", qix::encodeServiceMessage("data", NetworkTestMessage("x")),
