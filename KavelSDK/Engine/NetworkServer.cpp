@@ -202,7 +202,7 @@ juce::File NetworkServer::getKeyFile()
     return program->getUserDataDirectory().getChildFile("network.key");
 }
 
-bool NetworkServer::loadOrCreateKey(qix::ExecutionContext& context)
+bool NetworkServer::prepareKey(qix::ExecutionContext& context)
 {
     const juce::File file = getKeyFile();
     if (file == juce::File())
@@ -274,7 +274,7 @@ bool NetworkServer::start(qix::ExecutionContext& context)
     stop(context);
     const int port = getPort();
     const qix::ExecutionContextScope scope(context, "Starting server on port " + juce::String(port));
-    bool started = loadOrCreateKey(context);
+    bool started = prepareKey(context);
     if (started)
     {
         juce::String address;
@@ -312,23 +312,24 @@ void NetworkServer::stop(qix::ExecutionContext& context)
         running = false;
         return;
     }
-    std::map<NetworkServerConnection*, Entry> taken;
+    int count = 0;
     {
         const juce::ScopedLock sl(connectionsLock);
-        taken = connections;
+        count = static_cast<int>(connections.size());
     }
-    const qix::ExecutionContextScope scope(
-        context, "Stopping server with " + juce::String(static_cast<int>(taken.size())) + " connections");
+    const qix::ExecutionContextScope scope(context, "Stopping server with " + juce::String(count) + " connections");
     // No new connection comes once the listener has ended.
     if (listener != nullptr)
         listener->end();
     listener.reset();
     listeningPort = 0;
+    // Taken out whole, to be let go outside the lock: the connections'
+    // threads take it to report their end, and a deletion waits for them.
+    std::map<NetworkServerConnection*, Entry> taken;
     {
         const juce::ScopedLock sl(connectionsLock);
-        connections.clear();
+        taken.swap(connections);
     }
-    // Outside the lock: the connections' threads take it to report their end.
     for (auto& entry : taken)
         entry.second.connection->disconnect();
     taken.clear();

@@ -142,6 +142,10 @@ public:
     static juce::File getKeyFile();
     // Compares in a time that does not depend on where the block differs.
     bool matchesKey(const juce::MemoryBlock& block) const;
+    // Reads the key clients must send first, making it when the user has
+    // none yet (the first start does this before it listens). False, with
+    // the reason reported, for a key file that is refused or unreadable.
+    bool prepareKey(qix::ExecutionContext& context);
 
     virtual void onConnectionMade(NetworkServerConnection& connection);
     virtual void onConnectionLost(NetworkServerConnection& connection);
@@ -180,7 +184,6 @@ private:
     std::set<juce::String> allowedMessageClasses;
     std::array<uint8_t, keySize> key{};
 
-    bool loadOrCreateKey(qix::ExecutionContext& context);
     // From the listening thread.
     void accept(std::unique_ptr<juce::StreamingSocket> socket);
     // Under connectionsLock: takes the lost connections out of the map; the

@@ -463,10 +463,12 @@ TEST_F(NetworkServerKey, AFirstStartKilledAnywhereLeavesNoKeyOrAWholeOne)
         qix::removeSaveLeftovers(folder);
     };
     reset();
+    // What a first start writes, without the listening thread, which a
+    // process forked from a threaded one may not start everywhere.
     const auto start = [&] {
         TestServer fresh;
         qix::ExecutionContext quiet;
-        fresh.start(quiet);
+        fresh.prepareKey(quiet);
     };
     const auto check = [&] {
         std::string bytes;
