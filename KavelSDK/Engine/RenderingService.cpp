@@ -17,6 +17,7 @@
 #include <qix/containers/Issue.h>
 #include <qix/core/Library.h>
 #include <qix/core/State.h>
+#include <qix/state/Message.h>
 #include <qix/state/TransactionBuilder.h>
 #include <qix/values/Integer.h>
 #include <qix/values/PixelGeometry.h>
@@ -360,6 +361,8 @@ void RenderingService::threadStopping()
     RenderingEngine* engine = getRenderingEngine();
     {
         const qix::ExecutionContextScope stoppedScope(context, "Service stopped");
+        if (KavelServiceServer* server = serviceServer.get())
+            server->stop(context);
         serviceServer.set(nullptr, true);
         if (engine != nullptr)
             engine->engineDevices.deinitializeAll();
@@ -598,10 +601,11 @@ bool RenderingService::stepOnce()
     return wentOn;
 }
 
-bool RenderingService::handleWithServiceServer(qix::Object* /*object*/)
+bool RenderingService::handleWithServiceServer(qix::Object* object)
 {
-    // A server, when one is attached, handles no object yet.
-    return false;
+    KavelServiceServer* server = serviceServer.get();
+    const auto* message = qix::Object::castTo<qix::Message>(object);
+    return server != nullptr && message != nullptr && server->sendMessage(*message);
 }
 
 bool RenderingService::sendToNetworkDevices(const qix::Object& message, const juce::String& serviceName)

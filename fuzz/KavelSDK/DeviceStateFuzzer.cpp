@@ -2,14 +2,17 @@
 // as saved identifiers, envelopes and device descriptions are loaded from
 // documents and configurations; then reads the loaded object back: its text
 // form, its friendly name, its equality with a copy and, for controller
-// identifiers, whether it matches that copy. Whatever the text says, loading
-// reports and returns.
+// identifiers, whether it matches that copy. Each device class's proxy, as
+// the proxy engine space makes it, loads the same text and saves it back.
+// Whatever the text says, loading reports and returns.
 //
 //   cp -r fuzz/corpus/KavelSDK_DeviceStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_DeviceStateFuzzer -max_len=4096 /some/work/corpus
 #include "FuzzState.h"
 
 #include <KavelSDK/Device/ControllerIdentifier.h>
+#include <KavelSDK/Device/Device.h>
+#include <KavelSDK/Engine/ProxyEngineObjectSpace.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <qix/core/ExecutionContext.h>
@@ -39,6 +42,7 @@ struct DeviceFuzzSetup
             std::abort();
     }
     std::vector<qix::Class*> classes;
+    kavel::ProxyEngineObjectSpace proxies;
 };
 } // namespace
 
@@ -68,6 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                       *qix::Object::castTo<kavel::ControllerIdentifier>(copy.get())))
                 std::abort();
         juce::ignoreUnused(shown, named, same);
+
+        if (!c->inheritsFrom(kavel::Device::getStaticClass()))
+            continue;
+        const qix::Ref<qix::Object> proxy(setup.proxies.createInstance(c, nullptr));
+        if (!proxy || proxy->getClass() != c)
+            std::abort();
+        proxy->loadFromState(context, *state);
+        const juce::String proxyText = proxy->exportToState(false)->toText();
+        const juce::String proxyName = proxy->getFriendlyName();
+        juce::ignoreUnused(proxyText, proxyName, proxy->equals(*loaded));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <platform/Network.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -24,5 +25,29 @@ std::vector<std::string> getIPv4Addresses()
     }
     freeifaddrs(list);
     return addresses;
+}
+
+bool sendAllOnSocket(int socketHandle, const void* data, size_t size)
+{
+    if (socketHandle < 0)
+        return false;
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        const ssize_t sent = send(socketHandle, bytes, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+void shutdownSocket(int socketHandle)
+{
+    if (socketHandle >= 0)
+        shutdown(socketHandle, SHUT_RDWR);
 }
 } // namespace platform

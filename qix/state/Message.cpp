@@ -1,4 +1,5 @@
 #include <qix/state/Message.h>
+#include <qix/state/MessageEnvelope.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
@@ -6,6 +7,8 @@
 #include <qix/state/ObjectSpace.h>
 #include <qix/core/StateTextParser.h>
 #include <qix/core/StateTextWriter.h>
+
+#include <limits>
 
 namespace qix
 {
@@ -76,22 +79,40 @@ juce::MemoryBlock encodeServiceMessage(const juce::String& serviceName, const Me
     return text.getMemoryBlock();
 }
 
-void receiveServiceMessage(const void* bytes, size_t size, Object* server)
+bool decodeServiceMessage(const void* bytes, size_t size, juce::String& serviceName, StatePtr& message)
 {
     const auto* text = static_cast<const char*>(bytes);
     size_t length = 0;
     while (length < size && text[length] != 0)
         ++length;
+    // Texts are UTF-8 on both sides: other bytes are refused rather than
+    // read as something the sender did not write.
+    if (length > static_cast<size_t>(std::numeric_limits<int>::max())
+        || !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
+    {
+        getCurrentExecutionContext().error("Received from network: the text is not UTF-8");
+        return false;
+    }
     // One parse error at most, naming where the text came from.
     StateTextParser parser(std::string(text, length), "Received from network", getCurrentExecutionContext());
     const StatePtr envelope = parser.parseState(true);
     if (envelope == nullptr)
-        return;
+        return false;
     const StatePtr service = envelope->findVariable("service");
-    const StatePtr message = envelope->findVariable("message");
+    message = envelope->findVariable("message");
     if (service == nullptr || message == nullptr || service->getKind() != State::Kind::String)
+        return false;
+    serviceName = service->getString();
+    return true;
+}
+
+void receiveServiceMessage(const void* bytes, size_t size, Object* server)
+{
+    juce::String serviceName;
+    StatePtr message;
+    if (!decodeServiceMessage(bytes, size, serviceName, message))
         return;
     if (const RuntimeHooks* hooks = getRuntimeHooks())
-        hooks->deliverMessage(service->getString(), message, server);
+        hooks->deliverMessage(serviceName, message, server);
 }
 } // namespace qix

@@ -8,6 +8,7 @@
 #include <qix/core/RuntimeHooks.h>
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/DynamicProxy.h>
 #include <qix/core/ScopedAssignment.h>
 
 #include <algorithm>
@@ -1138,13 +1139,16 @@ const PlainValueAccess* mirroring::PlainAccessCache::findType(const std::type_in
 
 Object* mirroring::MemberPlaces::find(const Class& ownerClass, Object& owner, int index)
 {
+    // Kept by C++ type too: a proxy of the class holds its members elsewhere.
+    const std::type_info* const ownerType = &typeid(owner);
     for (const Place& place : places)
-        if (place.ownerClass == &ownerClass && place.index == index)
+        if (place.ownerClass == &ownerClass && place.index == index && place.ownerType == ownerType)
             return reinterpret_cast<Object*>(reinterpret_cast<char*>(&owner) + place.offset);
-    Object* const member = ownerClass.getVariable(&owner, index);
-    if (member != nullptr && ownerClass.isVariableAtFixedPlace(index))
+    Object* const member = owner.getVariable(index);
+    if (member != nullptr && ownerClass.isVariableAtFixedPlace(index) && !isDynamicProxy(owner))
     {
-        places[next] = {&ownerClass, index, reinterpret_cast<char*>(member) - reinterpret_cast<char*>(&owner)};
+        places[next] = {&ownerClass, ownerType, index,
+                        reinterpret_cast<char*>(member) - reinterpret_cast<char*>(&owner)};
         next = (next + 1) % places.size();
     }
     return member;
@@ -1176,15 +1180,20 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
     // The member's index: known for its class and place in the owner, or
     // found among the class's declarations (the one the member answers to).
     const std::ptrdiff_t offset = reinterpret_cast<const char*>(object) - reinterpret_cast<const char*>(owner);
+    const std::type_info* const ownerType = &typeid(*owner);
     int index = -1;
     bool fixed = false;
     for (const MemberSlot& slot : memberSlots)
-        if (slot.ownerClass == ownerClass && slot.offset == offset)
+        if (slot.ownerClass == ownerClass && slot.offset == offset && slot.ownerType == ownerType)
         {
             index = slot.index;
             fixed = slot.fixed;
             break;
         }
+    // A proxy holds the members of its class elsewhere than the class's
+    // instances do: its changes take the general way.
+    if (index < 0 && isDynamicProxy(*owner))
+        return false;
     // The owner's class is known here: its variable is asked of it directly.
     if (!fixed
         && (index < 0 || index >= ownerClass->getNumVariables()
@@ -1197,7 +1206,7 @@ bool DiffObjectSpaceMessage::addMemberChange(const Object* object)
                 index = i;
         if (index < 0)
             return false;
-        memberSlots[nextMemberSlot] = {ownerClass, offset, index, ownerClass->isVariableAtFixedPlace(index)};
+        memberSlots[nextMemberSlot] = {ownerClass, ownerType, offset, index, ownerClass->isVariableAtFixedPlace(index)};
         nextMemberSlot = (nextMemberSlot + 1) % memberSlots.size();
     }
     // The value as the member's save writes it: read straight from a member

@@ -61,8 +61,8 @@ private:
 };
 
 // The members of owners of the last few classes met whose members lie at
-// fixed places: found once through the class, then by their distance from
-// the owner. Kept for one pass over entries: classes stay as they are
+// fixed places: found once, then by their distance from owners of the same
+// class and C++ type. Kept for one pass over entries: classes stay as they are
 // meanwhile.
 class MemberPlaces
 {
@@ -75,6 +75,7 @@ private:
     struct Place
     {
         const Class* ownerClass = nullptr;
+        const std::type_info* ownerType = nullptr;
         int index = -1;
         std::ptrdiff_t offset = 0;
     };
@@ -265,6 +266,7 @@ private:
     struct MemberSlot
     {
         const Class* ownerClass;
+        const std::type_info* ownerType;
         std::ptrdiff_t offset;
         int index;
         bool fixed;

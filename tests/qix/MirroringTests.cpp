@@ -2,6 +2,7 @@
 #include "TestClasses.h"
 
 #include <qix/state/Message.h>
+#include <qix/core/DynamicProxy.h>
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/values/Integer.h>
 #include <qix/values/Number.h>
@@ -177,11 +178,42 @@ public:
                           {QIX_MEMBER(titleTwin)}})
 };
 
+// A marble with members of its own, which a proxy of a marble holds elsewhere.
+class BigMarble : public Marble
+{
+public:
+    Number weight;
+    qix::StringObject colour;
+
+    QIX_CLASS(BigMarble, Marble, .members = {{QIX_MEMBER(weight)}, {QIX_MEMBER(colour)}})
+};
+
+// A space "data" that makes every marble of a derived class as a proxy of a
+// plain marble, as the proxy engine space makes devices.
+class ProxyingSpace : public qix::ObjectSpace
+{
+public:
+    ProxyingSpace() : qix::ObjectSpace("data") {}
+
+    qix::Object* createInstance(qix::Class* classObject, qix::Object* owner) override
+    {
+        if (classObject == nullptr || classObject == Marble::getStaticClass()
+            || !classObject->inheritsFrom(Marble::getStaticClass()))
+            return qix::ObjectSpace::createInstance(classObject, owner);
+        auto* proxy = new qix::DynamicProxy<Marble>();
+        proxy->createExtraVariables(*classObject);
+        proxy->setOwner(owner);
+        proxy->enableReferenceCounting();
+        return proxy;
+    }
+};
+
 class MessagesTestLibrary : public qix::Library
 {
 public:
     MessagesTestLibrary()
     {
+        declare<BigMarble>();
         declare<LoadedBoolean>();
         declare<LoadedInteger>();
         declare<LoadedReal>();
@@ -378,6 +410,51 @@ TEST_F(Mirroring, TheMirrorFollowsCreationsChangesAndRemovals)
     deliver();
     EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf));
     EXPECT_EQ(mirrorSpace->getNumObjects(), sourceSpace->getNumObjects());
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+TEST_F(Mirroring, ProxiesSendAndReceiveTheMembersTheyHoldElsewhere)
+{
+    // Both sides make proxies; the source also holds a real big marble.
+    for (auto [service, space] : {std::pair{source.get(), &sourceSpace}, std::pair{mirror.get(), &mirrorSpace}})
+    {
+        runAs(*service);
+        service->removeObjectSpace(space->get());
+        *space = std::make_unique<ProxyingSpace>();
+        (*space)->setOwner(service);
+        service->addObjectSpace(space->get());
+    }
+    runAs(*source);
+    sourceSpace->enableMirroring(mirror.get(), false, 20.0);
+    auto* tray = static_cast<Tray*>(qix::findClass("Tray")->createObject());
+    sourceSpace->setRootObject(tray, true);
+    auto* real = static_cast<BigMarble*>(qix::findClass("BigMarble")->createObject());
+    tray->marbles.append(real, true);
+    qix::Object* proxy = sourceSpace->createInstance(qix::findClass("BigMarble"), nullptr);
+    ASSERT_TRUE(qix::isDynamicProxy(*proxy));
+    tray->marbles.append(static_cast<Marble*>(proxy), true);
+    deliver();
+    runAs(*mirror);
+    qix::Object* mirroredReal = mirrorSpace->findObject(real->getUid());
+    qix::Object* mirroredProxy = mirrorSpace->findObject(proxy->getUid());
+    runAs(*source);
+    ASSERT_TRUE(mirroredReal != nullptr && mirroredProxy != nullptr);
+    EXPECT_TRUE(qix::isDynamicProxy(*mirroredReal));
+
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        real->weight.set(round);
+        real->count.set(10 + round);
+        real->colour.setValue("red " + juce::String(round), true);
+        static_cast<Number*>(proxy->getVariableByName("weight"))->set(20 + round);
+        static_cast<Number*>(proxy->getVariableByName("count"))->set(30 + round);
+        static_cast<qix::StringObject*>(proxy->getVariableByName("colour"))->setValue("blue", true);
+        deliver();
+        EXPECT_EQ(exported(mirroredReal), exported(real));
+        EXPECT_EQ(exported(mirroredProxy), exported(proxy));
+        EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(tray));
+    }
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
 }
 

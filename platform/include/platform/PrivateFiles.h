@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Files that only their owner may read: logs, crash reports and what else the
@@ -38,4 +39,26 @@ private:
 // Appends the bytes to the file, creating it owner-only when missing and never
 // following a symbolic link at its place. True when every byte was written.
 bool appendToPrivateFile(const std::string& path, const std::string& bytes);
+
+// What reading a secret from a file found.
+enum class PrivateFileRead
+{
+    read,
+    missing,
+    // A symbolic link, a folder or anything but a regular file.
+    notRegular,
+    // Group or others have a permission on it.
+    openToOthers,
+    wrongSize,
+    unreadable
+};
+
+// Reads a file that must hold exactly `size` bytes and belong to its owner
+// alone (no permission for group or others), without following a symbolic
+// link at its place. The bytes are set only when the answer is `read`.
+PrivateFileRead readPrivateFile(const std::string& path, size_t size, std::string& bytes);
+
+// Fills the buffer from the system's random source, fit for secrets. False
+// when the source cannot give them.
+bool fillWithSecretRandomBytes(void* buffer, size_t size);
 } // namespace platform
