@@ -228,14 +228,16 @@ bool Layer::loadRenderers(qix::ObjectImporter& importer)
 
 bool Layer::loadTools(qix::ObjectImporter& importer)
 {
-    LayerGenerator* source = generator.get();
-    if (source == nullptr)
-        return true;
+    // Read whole either way, so that what cannot be read is reported; without
+    // a generator to take them, the tools go.
     qix::OwnedVector<Tool> loaded;
-    importer.importVariable("tools", loaded);
-    for (int i = 0; i < loaded.size(); ++i)
-        source->tools.append(loaded[i], true);
-    loaded.clear(false);
-    return true;
+    const bool ok = importer.importVariable("tools", loaded);
+    if (LayerGenerator* source = generator.get())
+    {
+        for (int i = 0; i < loaded.size(); ++i)
+            source->tools.append(loaded[i], true);
+        loaded.clear(false);
+    }
+    return ok;
 }
 } // namespace kavel

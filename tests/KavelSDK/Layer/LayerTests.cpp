@@ -10,6 +10,7 @@
 #include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Renderable/RenderablePrePassElementVisitor.h>
 
+#include <qix/core/ExecutionContext.h>
 #include <qix/core/State.h>
 #include <qix/core/View.h>
 
@@ -176,6 +177,21 @@ TEST_F(Layers, OlderLayersLoadTheirOpacityRenderersAndToolsIntoTheNewShape)
         EXPECT_EQ(loaded->generator.get()->tools[1]->label.getValue(), "t2");
         const qix::Ref<kavel::Layer> dropped = load("'Layer {tools = {=> 'LayerTestTool void}}");
         EXPECT_EQ(dropped->tools.size(), 0);
+        // A list holding what is not a tool is refused and reported, whether
+        // or not a generator takes the tools.
+        for (const char* text : {"'Layer {tools = {=> 'UniformLayerGenerator void}}",
+                                 "'Layer {generator = => 'UniformLayerGenerator void, "
+                                 "tools = {=> 'UniformLayerGenerator void}}"})
+        {
+            juce::String report;
+            qix::ToStringExecutionContext context(&report);
+            const qix::StatePtr state = qix::State::parse(context, text, "test");
+            ASSERT_NE(state, nullptr) << text;
+            const qix::Ref<kavel::Layer> refused(new kavel::Layer());
+            EXPECT_FALSE(refused->loadFromState(context, *state)) << text;
+            EXPECT_TRUE(report.contains("Invalid pointee class")) << text << ": " << report;
+            EXPECT_EQ(refused->tools.size(), 0) << text;
+        }
     }
 }
 
