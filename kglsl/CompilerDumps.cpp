@@ -20,9 +20,6 @@ namespace kglsl
 namespace
 {
 
-// The same line the preprocessing puts in front of the source.
-const std::string kPrefix = "// - \n";
-
 std::string glslText(GLSLNode* node)
 {
     std::ostringstream text;
@@ -56,7 +53,7 @@ void ShaderUnit::logInput(ShaderLibrary& library, const std::string& text)
 void ShaderUnit::logPreprocessorTokens(ShaderLibrary& library, const std::string& text)
 {
     const PreprocessorTerminals terminals;
-    std::istringstream input(kPrefix + text);
+    std::istringstream input(sourcePrefix + text);
     PreprocessorLexer lexer(input, terminals.keywordTokens);
     library.information("Preprocessor Tokens ===>\n" + tokenStreamText(lexer, terminals));
 }

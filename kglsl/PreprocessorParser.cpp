@@ -16,13 +16,13 @@ namespace
 
 namespace pp = preprocessor::production;
 namespace pt = preprocessor::terminal;
-using Lookup = GeneratedParserTables<preprocessor::tables::Tables>;
+using PreprocessorLookup = GeneratedParserTables<preprocessor::tables::Tables>;
 
 // The entries come last body symbol first; these read them by body position.
-class Body
+class DirectiveBody
 {
 public:
-    explicit Body(const ParserSymbolList& popped) : popped(popped) {}
+    explicit DirectiveBody(const ParserSymbolList& popped) : popped(popped) {}
 
     const Token* token(size_t position) const
     {
@@ -109,7 +109,7 @@ std::unique_ptr<ParserAction> PreprocessorParser::getAction(int32_t state, int32
 {
     if (tooDeep)
         return std::make_unique<ParserActionError>();
-    const ParserTableEntry entry = Lookup::action(state, lookahead);
+    const ParserTableEntry entry = PreprocessorLookup::action(state, lookahead);
     switch (entry.kind)
     {
         case ParserTableEntry::Shift: return std::make_unique<ParserActionTransition>(entry.value);
@@ -122,25 +122,25 @@ std::unique_ptr<ParserAction> PreprocessorParser::getAction(int32_t state, int32
 std::unique_ptr<Production> PreprocessorParser::getProduction(int32_t productionId) const
 {
     int32_t lhs = 0, length = 0;
-    const int32_t* body = Lookup::production(productionId, lhs, length);
+    const int32_t* body = PreprocessorLookup::production(productionId, lhs, length);
     return body ? std::make_unique<Production>(lhs, body, length) : nullptr;
 }
 
 int32_t PreprocessorParser::getGoto(int32_t state, int32_t nonterminal) const
 {
-    return Lookup::gotoState(state, nonterminal);
+    return PreprocessorLookup::gotoState(state, nonterminal);
 }
 
 std::string PreprocessorParser::getSymbolName(int32_t symbol) const
 {
-    return Lookup::symbolName(symbol);
+    return PreprocessorLookup::symbolName(symbol);
 }
 
 void PreprocessorParser::expandParseTree(int32_t p, const ParserSymbolList& popped)
 {
-    if (static_cast<int32_t>(popped.size()) != Lookup::bodyLength(p))
+    if (static_cast<int32_t>(popped.size()) != PreprocessorLookup::bodyLength(p))
         return;
-    const Body body(popped);
+    const DirectiveBody body(popped);
 
     switch (p)
     {

@@ -13,8 +13,6 @@ namespace kglsl
 namespace
 {
 
-// The line that opens every preprocessed text and is taken off its output.
-const std::string kPrefix = "// - \n";
 const std::string kAccepted = "  accepted.";
 
 bool beginsWith(const std::string& text, const std::string& start)
@@ -23,6 +21,8 @@ bool beginsWith(const std::string& text, const std::string& start)
 }
 
 } // namespace
+
+const std::string ShaderUnit::sourcePrefix = "// - \n";
 
 ShaderUnit::ShaderUnit(std::string name, std::string source)
     : name(std::move(name)), source(std::move(source)), symbols(std::make_unique<PreprocessorSymbolTable>())
@@ -61,9 +61,10 @@ std::string ShaderUnit::preprocess(ShaderLibrary& library, const std::string& te
 
     KGLSLPreprocessorVisitor visitor(*symbols, library, *this);
     visitor.setFirstLine(0); // messages count the source's lines, not the prefix
-    std::istringstream input(kPrefix + text);
+    std::istringstream input(sourcePrefix + text);
     const std::string& output = visitor.translate(input, std::string());
-    const std::string result = output.size() >= kPrefix.size() ? output.substr(kPrefix.size()) : std::string();
+    const std::string result =
+        output.size() >= sourcePrefix.size() ? output.substr(sourcePrefix.size()) : std::string();
     const std::string log = visitor.getLog();
 
     if (dumpPreprocessorLog)

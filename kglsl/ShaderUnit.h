@@ -69,6 +69,9 @@ public:
     // plain names only; without a program, or on any failure, nothing is
     // written and nothing is reported.
     static void writeDumpFile(const std::string& text, const std::string& fileName);
+    // The line that opens every text given to the preprocessor and is taken
+    // off its output.
+    static const std::string sourcePrefix;
 
     VariableList variables;
     std::string name;

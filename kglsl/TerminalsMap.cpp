@@ -31,10 +31,10 @@ int32_t TerminalsMap::getTerminalId(const std::string& name) const
 namespace
 {
 
-const char* const punctuators[] = {"<<",  ">>", "++", "--", "<=", ">=", "==", "!=", "&&", "||", "^^", "<<=",
-                                   ">>=", "+=", "/=", "*=", "-=", "%=", "&=", "|=", "^=", "(",  ")",  "[",
-                                   "]",   "{",  "}",  "<",  ">",  ".",  ",",  ":",  ";",  "=",  "!",  "-",
-                                   "~",   "+",  "*",  "/",  "%",  "|",  "^",  "&",  "?"};
+const char* const punctuatorNames[] = {"<<",  ">>", "++", "--", "<=", ">=", "==", "!=", "&&", "||", "^^", "<<=",
+                                       ">>=", "+=", "/=", "*=", "-=", "%=", "&=", "|=", "^=", "(",  ")",  "[",
+                                       "]",   "{",  "}",  "<",  ">",  ".",  ",",  ":",  ";",  "=",  "!",  "-",
+                                       "~",   "+",  "*",  "/",  "%",  "|",  "^",  "&",  "?"};
 
 const char* const keywords[] = {"attribute", "const",     "in",        "inout",  "out",    "uniform",       "varying",
                                 "centroid",  "invariant", "layout",    "flat",   "smooth", "noperspective", "lowp",
@@ -184,7 +184,7 @@ const char* const reservedWords[] = {"common",
 namespace t = glsl::terminal;
 
 // Each group fills the grammar's ids from its first one without a gap.
-static_assert(std::size(punctuators) == t::Attribute - t::LeftOp);
+static_assert(std::size(punctuatorNames) == t::Attribute - t::LeftOp);
 static_assert(std::size(keywords) == t::FirstBuiltinType - t::Attribute);
 static_assert(std::size(builtinTypes) == t::LastBuiltinType - t::FirstBuiltinType + 1);
 static_assert(std::size(tokenClasses) == t::ReservedKeyword - t::Identifier);
@@ -195,7 +195,7 @@ static_assert(std::size(reservedWords) == 70);
 GLSLTerminals::GLSLTerminals()
 {
     int32_t id = t::LeftOp;
-    for (const char* name : punctuators)
+    for (const char* name : punctuatorNames)
         addTerminal(name, id++, false);
     id = t::Attribute;
     for (const char* name : keywords)

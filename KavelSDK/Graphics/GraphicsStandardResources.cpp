@@ -1,5 +1,6 @@
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
 
+#include <KavelSDK/Type/VectorMath.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/File.h>
 #include <KavelSDK/Graphics/Transform2d.h>
@@ -180,15 +181,6 @@ void buildDisc(OwnedBufferArrayGeometry& geometry)
     geometry.endPrimitive();
 }
 
-bool isIdentity(const glm::mat4& matrix)
-{
-    const glm::mat4 identity(1.0f);
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row)
-            if (!(std::abs(matrix[column][row] - identity[column][row]) <= 1e-9f))
-                return false;
-    return true;
-}
 } // namespace
 
 GraphicsStandardResources::GraphicsStandardResources()
@@ -342,7 +334,7 @@ Texture* GraphicsStandardResources::getTransformedTexture(Texture* texture, Tran
                                                           const FrameWrapModes& wrapModes, double opacity)
 {
     Texture* decorated = texture;
-    if (transform != nullptr && !isIdentity(transform->getHomogeneousMatrix()))
+    if (transform != nullptr && !isIdentityMatrix(transform->getHomogeneousMatrix()))
     {
         modifyPositionTexture.transform.set(transform->getInverse().get(), true);
         if (&wrapModes != &modifyPositionTexture.wrapModes)

@@ -1,6 +1,7 @@
 #include <KavelSDK/Layer/Canvas.h>
 
 #include <KavelSDK/Type/CanvasValue.h>
+#include <KavelSDK/Type/VectorMath.h>
 
 #include <qix/core/Object.h>
 
@@ -8,12 +9,6 @@ namespace kavel
 {
 namespace
 {
-// NaN counts as known: it is not 0.
-bool isNonZero(const glm::vec2& extent)
-{
-    return extent.x != 0.0f && extent.y != 0.0f;
-}
-
 float canvasAxis(const glm::vec2& v, int axis)
 {
     return axis == 0 ? v.x : v.y;
@@ -23,10 +18,10 @@ float canvasAxis(const glm::vec2& v, int axis)
 float Canvas::getAspectRatio() const
 {
     const glm::vec2 size = getSize();
-    if (isNonZero(size))
+    if (isNonZeroSize(size))
         return size.x / size.y;
     const glm::vec2 resolution = getResolution();
-    if (isNonZero(resolution))
+    if (isNonZeroSize(resolution))
         return resolution.x / resolution.y;
     return 1.0f;
 }
@@ -38,12 +33,12 @@ int64_t Canvas::getReferenceUnit() const
 
 bool Canvas::hasSize() const
 {
-    return isNonZero(getSize());
+    return isNonZeroSize(getSize());
 }
 
 bool Canvas::hasResolution() const
 {
-    return isNonZero(getResolution());
+    return isNonZeroSize(getResolution());
 }
 
 int64_t Canvas::getPreferredUnit() const
@@ -110,7 +105,7 @@ float Canvas::toUnitFraction(float value, int64_t unit, int axis) const
 glm::vec2 Canvas::toUnitFraction(const glm::vec2& value, int64_t unit) const
 {
     const glm::vec2 extent = getUnitExtent(unit);
-    return isNonZero(extent) ? value / extent : glm::vec2(0.0f);
+    return isNonZeroSize(extent) ? value / extent : glm::vec2(0.0f);
 }
 
 float Canvas::fromUnitFraction(float fraction, int64_t unit, int axis) const

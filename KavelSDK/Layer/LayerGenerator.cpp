@@ -1,5 +1,6 @@
 #include <KavelSDK/Layer/LayerGenerator.h>
 
+#include <KavelSDK/Type/VectorMath.h>
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/Layer/Compo.h>
@@ -26,19 +27,6 @@ namespace
 int inheritedSide(float size)
 {
     return std::clamp(truncatedPixels(size + 0.5f), 0, largestResolutionSide);
-}
-
-bool isIdentity(const glm::mat4& m)
-{
-    constexpr double tolerance = 1e-9;
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row)
-        {
-            const double expected = column == row ? 1.0 : 0.0;
-            if (!(std::abs(static_cast<double>(m[column][row]) - expected) <= tolerance))
-                return false;
-        }
-    return true;
 }
 
 // Whether the object is a prototype of a class object's: a class object is
@@ -138,7 +126,7 @@ Texture* ExternalResolutionLayerGenerator::getTexture()
     if (source == nullptr || placement == nullptr)
         return source;
     // An identity extractor costs a texture read per fragment for nothing.
-    if (isIdentity(placement->getMatrix()))
+    if (isIdentityMatrix(placement->getMatrix()))
         return source;
     extractedTexture.texture.set(source, true);
     extractedTexture.transform.set(placement->getTransform2d().get(), true);

@@ -7,6 +7,7 @@
 #include <KavelSDK/Graphics/HelpersHost.h>
 #include <KavelSDK/Layer/LayerModifier.h>
 #include <KavelSDK/Layer/ResolutionSource.h>
+#include <KavelSDK/Type/VectorMath.h>
 
 #include <graphics/GraphicsEnumerations.h>
 
@@ -24,11 +25,6 @@ namespace
 // Added per active mask to the render stamp, so that a mask switched off
 // changes the stamp even when the other counts happen to make up for it.
 constexpr uint64_t activeMaskStampTerm = 166451;
-
-bool isNonZero(const glm::vec2& size)
-{
-    return size.x != 0.0f && size.y != 0.0f;
-}
 
 double clampedOpacity(double opacity)
 {
@@ -113,7 +109,7 @@ bool Mask::onPreload()
 
 glm::vec2 Mask::getSize() const
 {
-    if (!isNonZero(sourceSize))
+    if (!isNonZeroSize(sourceSize))
         const_cast<Mask*>(this)->updateInheritedResolution();
     return sourceSize;
 }
@@ -121,7 +117,7 @@ glm::vec2 Mask::getSize() const
 glm::vec2 Mask::getResolution() const
 {
     glm::vec2 current(resolution.getResolution());
-    if (!isNonZero(current))
+    if (!isNonZeroSize(current))
     {
         const_cast<Mask*>(this)->updateInheritedResolution();
         current = glm::vec2(resolution.getResolution());

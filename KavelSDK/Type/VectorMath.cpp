@@ -242,6 +242,19 @@ bool isNonZeroSize(const glm::vec2& size)
     return size.x != 0.0f && size.y != 0.0f;
 }
 
+bool isIdentityMatrix(const glm::mat4& matrix)
+{
+    constexpr double tolerance = 1e-9;
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+        {
+            const double expected = column == row ? 1.0 : 0.0;
+            if (!(std::abs(static_cast<double>(matrix[column][row]) - expected) <= tolerance))
+                return false;
+        }
+    return true;
+}
+
 bool isInUnitSquare(const glm::vec2& point)
 {
     return point.x >= 0.0f && point.x <= 1.0f && point.y >= 0.0f && point.y <= 1.0f;

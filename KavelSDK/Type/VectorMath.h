@@ -88,7 +88,10 @@ void makeTangentFrame(const glm::vec3& n, glm::vec3& tangent, glm::vec3& bitange
 
 // --- sizes --------------------------------------------------------------------------------------------
 
+// Neither side is 0 (NaN counts as known: it is not 0).
 bool isNonZeroSize(const glm::vec2& size);
+// Every component within 1e-9 of the identity's.
+bool isIdentityMatrix(const glm::mat4& matrix);
 bool isInUnitSquare(const glm::vec2& point);
 // The transform placing content of one size inside a frame of another, in
 // coordinates where the frame is the unit square; fitMode is a FitMode value.

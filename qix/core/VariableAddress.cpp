@@ -316,17 +316,12 @@ juce::String VariableAddress::toString() const
     return text;
 }
 
-namespace
-{
-// Addresses of one space share their name texts with the space and the
-// declarations: the same text needs no comparing.
-int compareNames(const juce::String& a, const juce::String& b)
+int VariableAddress::compareNames(const juce::String& a, const juce::String& b)
 {
     if (a.getCharPointer().getAddress() == b.getCharPointer().getAddress())
         return 0;
     return a.compare(b);
 }
-} // namespace
 
 bool VariableAddress::operator==(const VariableAddress& other) const
 {

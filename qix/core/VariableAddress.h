@@ -108,6 +108,11 @@ public:
     bool operator!=(const VariableAddress& other) const { return !(*this == other); }
     bool operator<(const VariableAddress& other) const;
 
+    // The order of the names of addresses (< 0, 0, > 0). Addresses of one
+    // space share their name texts with the space and the declarations: the
+    // same text needs no comparing.
+    static int compareNames(const juce::String& a, const juce::String& b);
+
 private:
     juce::String spaceName;
     uint64_t uid = 0;

@@ -10,6 +10,7 @@
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/DynamicProxy.h>
 #include <qix/core/ScopedAssignment.h>
+#include <qix/core/VariableAddress.h>
 
 #include <algorithm>
 #include <array>
@@ -132,19 +133,11 @@ bool readWrittenAddress(const State& state, WrittenAddress& address)
     return true;
 }
 
-// Names shared with the space and the declarations need no comparing.
-int compareNames(const juce::String& a, const juce::String& b)
-{
-    if (a.getCharPointer().getAddress() == b.getCharPointer().getAddress())
-        return 0;
-    return a.compare(b);
-}
-
 // The order of variable addresses: space name, uid (signed), then the path
 // names one by one, a path before any longer one it begins.
 bool isBefore(const WrittenAddress& a, const WrittenAddress& b)
 {
-    if (const int c = compareNames(*a.spaceName, *b.spaceName); c != 0)
+    if (const int c = VariableAddress::compareNames(*a.spaceName, *b.spaceName); c != 0)
         return c < 0;
     if (a.uid != b.uid)
         return static_cast<int64_t>(a.uid) < static_cast<int64_t>(b.uid);
@@ -154,7 +147,8 @@ bool isBefore(const WrittenAddress& a, const WrittenAddress& b)
             return false;
         if (i >= a.endName)
             return true;
-        if (const int c = compareNames(a.names[i].state->getString(), b.names[j].state->getString()); c != 0)
+        if (const int c = VariableAddress::compareNames(a.names[i].state->getString(), b.names[j].state->getString());
+            c != 0)
             return c < 0;
     }
 }
