@@ -26,6 +26,10 @@ function(kavel_add_test_suites target)
   string(REPLACE ";" ":" _own "${ARG_OWN_PROCESS}")
   string(REPLACE ";" ":" _own_display "${ARG_OWN_DISPLAY}")
   string(REPLACE ";" ":" _split "${ARG_SPLIT}")
+  set(_partial OFF)
+  if(KAVEL_TEST_SOURCES)
+    set(_partial ON)
+  endif()
   add_custom_command(
     TARGET ${target} POST_BUILD
     BYPRODUCTS "${_list}"
@@ -33,7 +37,7 @@ function(kavel_add_test_suites target)
             -D "OWN_PROCESS=${_own}" -D "OWN_DISPLAY=${_own_display}" -D "SPLIT=${_split}"
             -D "DISPLAY_RUNNER=${PROJECT_SOURCE_DIR}/tools/own-display.sh" -D "TIMEOUT=${ARG_TIMEOUT}"
             -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
-            -D "OUTPUT=${_list}" -P "${_kavel_test_suites_script}"
+            -D "OUTPUT=${_list}" -D "PARTIAL=${_partial}" -P "${_kavel_test_suites_script}"
     VERBATIM)
   file(WRITE "${_include}"
        "if(EXISTS \"${_list}\")\n"

@@ -89,6 +89,13 @@ foreach(_line IN LISTS _lines)
 endforeach()
 _kavel_end_suite()
 
+# A program compiled of some of its files (KAVEL_TEST_SOURCES) lacks the
+# suites of the others: only a whole program must have every suite named.
+if(PARTIAL)
+  file(WRITE "${OUTPUT}" "${_entries}")
+  return()
+endif()
+
 foreach(_test IN LISTS _own)
   if(NOT _test IN_LIST _known)
     message(FATAL_ERROR "${TEST_EXECUTABLE} has no test ${_test} to run in a process of its own")

@@ -60,7 +60,16 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 
 # Sanitizer builds keep line tables only (-g1): reports still name function,
 # file and line, and the compilers and the linker write a fraction of the
-# debug information. The programs' debug sections are compressed. The second
+# debug information. The programs' debug sections are compressed. They are
+# not optimised (-O0): the sanitizers check the same, the compiler's back end
+# takes about half as long, and the tests run nearly as fast, since their time
+# goes to the OpenGL driver and to waits more than to our code.
+#
+# The units are batched 32 at a time: every batch instantiates and compiles
+# the templates it uses once, so four batches of eight compile the same
+# templates four times where one batch of 32 compiles them once, in about
+# 60 % of the time; a batch then takes 3 to 4 GiB to compile, and the build
+# runs no more of them at once than the machine's memory holds. The second
 # build batches each target's units in reverse order: a unit sees other
 # neighbours' includes there than in the first, and the units that come last
 # in a batch in one build come first in the other.
@@ -72,11 +81,14 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 # those records. They are linked at a fixed address instead (ThreadSanitizer
 # needs position-independent programs; its build has no such records).
 #
-# The second build compiles only the programs of tsan_programs; the first
-# compiles the other test programs' units each on its own, so that none of
-# theirs relies on a neighbour's includes either.
+# The second build compiles only what the ThreadSanitizer run runs: of the
+# programs of tsan_programs, the files of the suites that started threads of
+# their own in the first run (tsan_sources). It checks the other test files
+# of every program, in reversed batches, without compiling them
+# (tests/CMakeLists.txt): every test unit too is checked in both orders.
 configure() { # build folder, sanitizers, reversed batches, program link flags, more cmake options...
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
+    -DKAVEL_UNITY_BATCH_SIZE=32 -DKAVEL_TEST_UNITY_BATCH_SIZE=32 -DKAVEL_UNITY_BATCH_MEMORY_MIB=4096 \
     -DCMAKE_EXE_LINKER_FLAGS="$4 -Wl,--compress-debug-sections=zlib" \
     -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" "${@:5}" > /dev/null
 }
@@ -130,6 +142,15 @@ tsan_tests() {
   fi
   local all selected
   all=$(ctest --test-dir "$root/tsan" -N | sed -nE 's/^ *Test +#([0-9]+): (.*)$/\1 \2/p' | grep -E "^[0-9]+ $programs" || true)
+  # The build took only the files of those entries' suites: an entry it lacks
+  # would go untested without a word.
+  local missing
+  missing=$(grep -E "^$programs" "$threaded" | sort -u | awk 'NR == FNR { built[$2] = 1; next } !($0 in built)' <(echo "$all") - || true)
+  if [ -n "$missing" ]; then
+    echo "The ThreadSanitizer build has no entry for these, which started threads of their own:" >&2
+    echo "$missing" >&2
+    return 1
+  fi
   selected=$(awk 'NR == FNR { threaded[$0] = 1; next } $2 in threaded { print $1 }' "$threaded" - <<< "$all")
   echo "ThreadSanitizer entries: $(grep -c . <<< "$selected") of $(grep -c . <<< "$all") (the others start no thread of their own)"
   [ -n "$selected" ] || return 0
@@ -138,6 +159,22 @@ tsan_tests() {
   local numbers="$root/tsan-entries.txt"
   printf ',0,,%s\n' "$(paste -sd , <<< "$selected")" > "$numbers"
   run_tests "$root/tsan" tsan-tests -I "$numbers"
+}
+
+# The test files the ThreadSanitizer build compiles, one "<module><tab><file>"
+# a line: those of the suites of the ThreadSanitizer programs that started
+# threads of their own in the AddressSanitizer run, as its test programs noted
+# them ("?" where a program could not tell: all of that program's files).
+# Without a list from that run, every file of those programs.
+tsan_sources() {
+  local files="$root/threaded-files.txt"
+  if [ ! -f "$files" ]; then
+    tsan_names | sed 's/$/\t*/'
+    return
+  fi
+  local programs
+  programs=$(tsan_names | paste -sd '|')
+  sed -nE "s/^($programs):[^\t]*\t(.*)$/\1\t\2/p" "$files" | sort -u
 }
 
 source tools/phase-times.sh
@@ -184,14 +221,14 @@ run_phase() {
       bash tools/check-includes.sh
       ;;
     asan-build)
-      configure "$root/asan" address,undefined OFF -no-pie \
-        -DKAVEL_UNITY_CHECKED_PROGRAMS="$(tsan_names | paste -sd ';')"
+      configure "$root/asan" address,undefined OFF -no-pie -DKAVEL_TEST_SOURCES=
       cmake --build "$root/asan" -j "$jobs"
       ;;
     asan-tests)
       # The test programs note which entries start threads of their own.
-      rm -f "$root/threaded-entries.txt"
-      KAVEL_THREAD_LOG="$root/threaded-entries.txt" run_tests "$root/asan" asan-tests ""
+      rm -f "$root/threaded-entries.txt" "$root/threaded-files.txt"
+      KAVEL_THREAD_LOG="$root/threaded-entries.txt" KAVEL_THREAD_FILE_LOG="$root/threaded-files.txt" \
+        run_tests "$root/asan" asan-tests ""
       ;;
     tsan-build)
       # Only the programs that run under ThreadSanitizer, and what they need.
@@ -204,10 +241,11 @@ run_phase() {
       if [ "${CI:-}" = true ]; then
         rm -rf "$root/asan"
       fi
-      configure "$root/tsan" thread ON ""
+      tsan_sources > "$root/tsan-sources.txt"
+      configure "$root/tsan" thread ON "" -DKAVEL_TEST_SOURCES="$root/tsan-sources.txt"
       local targets
-      mapfile -t targets < <(tsan_names | sed 's/$/_tests/')
-      cmake --build "$root/tsan" -j "$jobs" --target "${targets[@]}"
+      mapfile -t targets < <(cut -f1 "$root/tsan-sources.txt" | sort -u | sed 's/$/_tests/')
+      cmake --build "$root/tsan" -j "$jobs" --target "${targets[@]}" kavel_unit_checks
       ;;
     tsan-tests)
       tsan_tests

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@
 // KAVEL_TEST_ENTRY set, the first thread a process starts that is not the
 // driver's appends the entry's name to the log, one line per process (a fork
 // writes its own).
+//
+// With KAVEL_THREAD_FILE_LOG set as well, that process also appends, for each
+// test of the entry's suite, a line of the entry's name and the file that
+// defines the test: the ThreadSanitizer build compiles only the files of the
+// suites it runs.
 
 namespace
 {
@@ -44,6 +50,42 @@ bool startedByTheDriver(const void* caller)
            || std::strstr(info.dli_fname, "libLLVM") != nullptr;
 }
 
+void appendToFile(const char* path, const std::string& text)
+{
+    const int file = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0)
+    {
+        return;
+    }
+    // One write to a file opened for appending: the lines of processes
+    // running side by side never interleave.
+    [[maybe_unused]] const ssize_t written = write(file, text.data(), text.size());
+    close(file);
+}
+
+// The entry's name is "program:Suite", or "program:Suite.Test" for a test
+// run on its own. A suite that cannot be found is noted with the file "?".
+void recordSuiteFiles(const char* log, const std::string& entry)
+{
+    std::string suite = entry.substr(entry.find(':') + 1);
+    suite = suite.substr(0, suite.find('.'));
+    std::string lines;
+    const testing::UnitTest& tests = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < tests.total_test_suite_count(); ++i)
+    {
+        const testing::TestSuite& candidate = *tests.GetTestSuite(i);
+        if (suite != candidate.name())
+        {
+            continue;
+        }
+        for (int j = 0; j < candidate.total_test_count(); ++j)
+        {
+            lines += entry + '\t' + candidate.GetTestInfo(j)->file() + '\n';
+        }
+    }
+    appendToFile(log, lines.empty() ? entry + "\t?\n" : lines);
+}
+
 void record(const void* caller)
 {
     const pid_t self = getpid();
@@ -61,16 +103,12 @@ void record(const void* caller)
     {
         return;
     }
-    const std::string line = std::string(entry) + "\n";
-    const int file = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (file < 0)
+    appendToFile(log, std::string(entry) + "\n");
+    const char* fileLog = std::getenv("KAVEL_THREAD_FILE_LOG");
+    if (fileLog != nullptr && *fileLog != '\0')
     {
-        return;
+        recordSuiteFiles(fileLog, entry);
     }
-    // One write of a short line to a file opened for appending: lines of
-    // processes running side by side never interleave.
-    [[maybe_unused]] const ssize_t written = write(file, line.data(), line.size());
-    close(file);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
