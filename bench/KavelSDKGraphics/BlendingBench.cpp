@@ -164,12 +164,9 @@ const char* blendingBenchFragmentSource(BlendingBenchRaw raw)
 void blendingBenchThroughTechnique(benchmark::State& state, kavel::BlendingModeTechnique& technique)
 {
     BlendingBenchContext& d = graphicsbench::getHost<BlendingBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphics::GLFrameBuffer* target = d.context->createManagedFrameBuffer(*d.parameters, nullptr, "frame");
     if (target == nullptr)
     {
@@ -212,12 +209,9 @@ void blendingBenchStraightToOpenGL(benchmark::State& state, BlendingBenchRaw raw
 {
     const bool copyTarget = raw != BlendingBenchRaw::normal && raw != BlendingBenchRaw::multiply;
     BlendingBenchContext& d = graphicsbench::getHost<BlendingBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     const GLuint program = objects.makeProgram("#version 330 core\n"

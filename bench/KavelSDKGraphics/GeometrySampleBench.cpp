@@ -128,12 +128,9 @@ struct GeometrySampleContext : graphicsbench::GraphicsBenchHost
 void BM_GeometrySampleFrameThroughTheDialect(benchmark::State& state)
 {
     GeometrySampleContext& d = graphicsbench::getHost<GeometrySampleContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     uint64_t frame = 1;
     const size_t buffersBefore = d.context->getBufferManager().getNumBuffers();
     for (auto _ : state)
@@ -166,12 +163,9 @@ void BM_GeometrySampleFrameThroughTheDialect(benchmark::State& state)
 void BM_GeometrySampleFrameStraightToOpenGL(benchmark::State& state)
 {
     GeometrySampleContext& d = graphicsbench::getHost<GeometrySampleContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     // The same sampling as the mesh's source: hash-based weights and triangle.

@@ -28,6 +28,8 @@
 #include <qix/runtime/CoreLibrary.h>
 #include <qix/runtime/Program.h>
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -41,6 +43,31 @@ inline GLuint compileShader(graphics::GLFunctions& gl, GLenum kind, const char* 
     gl.shaderSource(shader, 1, &source, nullptr);
     gl.compileShader(shader);
     return shader;
+}
+
+// Makes the host's context current until the answer goes; without a context
+// (no display), skips the benchmark and answers none.
+template <class Host>
+std::unique_ptr<graphics::NativeGraphicsContextScope> enterContext(benchmark::State& state, Host& host)
+{
+    if (host.context == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        return nullptr;
+    }
+    return std::make_unique<graphics::NativeGraphicsContextScope>(host.system->getNativeContextManager(),
+                                                                  host.window->getNativeContext());
+}
+
+// Whether the program linked; if not, skips the benchmark: a program that
+// does not link would draw nothing, and fast.
+inline bool isLinked(benchmark::State& state, const graphics::GLEntryPoints& gl, GLuint program)
+{
+    GLint linked = GL_FALSE;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+        state.SkipWithError("the hand-written program does not link");
+    return linked == GL_TRUE;
 }
 
 // The benchmark's host, made on first use (after the libraries it registers,
@@ -172,6 +199,17 @@ public:
         GLuint sampler = 0;
         gl.GenSamplers(1, &sampler);
         samplers.push_back(sampler);
+        return sampler;
+    }
+
+    // Linear filtering, coordinates clamped to the edge.
+    GLuint makeLinearClampSampler()
+    {
+        const GLuint sampler = makeSampler();
+        gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         return sampler;
     }
 

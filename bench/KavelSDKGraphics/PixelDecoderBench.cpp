@@ -126,12 +126,9 @@ struct PixelDecoderBenchContext : graphicsbench::GraphicsBenchHost
 void BM_UyvyFrameThroughTheRingAndDecoder(benchmark::State& state)
 {
     PixelDecoderBenchContext& d = graphicsbench::getHost<PixelDecoderBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     uint64_t frameIndex = 1, slot = 0;
     for (auto _ : state)
     {
@@ -174,12 +171,9 @@ const char* const uyvyDecoderSource = "#version 330 core\n"
 void BM_UyvyFrameStraightToOpenGL(benchmark::State& state)
 {
     PixelDecoderBenchContext& d = graphicsbench::getHost<PixelDecoderBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     const GLuint program = objects.makeProgram("#version 330 core\n"
@@ -188,13 +182,8 @@ void BM_UyvyFrameStraightToOpenGL(benchmark::State& state)
                                                "void main() { uv = position * 0.5 + 0.5;\n"
                                                "  gl_Position = vec4(position, 0.0, 1.0); }\n",
                                                uyvyDecoderSource);
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE)
-    {
-        state.SkipWithError("the hand-written program does not link");
+    if (!graphicsbench::isLinked(state, gl, program))
         return;
-    }
     const GLuint framebuffer =
         objects.makeColorTarget(decoderFrameWidth, decoderFrameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
     const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
@@ -206,11 +195,7 @@ void BM_UyvyFrameStraightToOpenGL(benchmark::State& state)
                   nullptr);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     // What a default sampler of the decoder asks for.
-    const GLuint sampler = objects.makeSampler();
-    gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLuint sampler = objects.makeLinearClampSampler();
     gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
     const glm::mat4 matrix = uyvyFormat().getColorMatrix();
     const uint8_t* bytes = d.frame->beginRead();

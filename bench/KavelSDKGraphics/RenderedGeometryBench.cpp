@@ -158,12 +158,9 @@ void configureRenderedBenchTarget(RenderedBenchContext& d, kavel::FrameBufferRen
 void BM_RenderedGeometryThroughTheRenderer(benchmark::State& state)
 {
     RenderedBenchContext& d = graphicsbench::getHost<RenderedBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     kavel::PointsRenderedGeometry points;
     RenderedBenchMovePass pass;
     {
@@ -267,12 +264,9 @@ std::vector<float> renderedBenchVertices()
 void BM_RenderedGeometryStraightToOpenGLWithTheRenderersPrograms(benchmark::State& state)
 {
     RenderedBenchContext& d = graphicsbench::getHost<RenderedBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     // One frame through the renderer links the programs and leaves their
     // uniforms set; the renderer's own objects go with it.
     GLint pass = 0, draw = 0;
@@ -310,12 +304,9 @@ void BM_RenderedGeometryStraightToOpenGLWithTheRenderersPrograms(benchmark::Stat
 void BM_RenderedGeometryStraightToOpenGLWithMinimalShaders(benchmark::State& state)
 {
     RenderedBenchContext& d = graphicsbench::getHost<RenderedBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphicsbench::RawGLObjects objects(*d.gl);
     graphics::GLFunctions& functions = *d.gl;
 

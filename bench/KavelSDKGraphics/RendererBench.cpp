@@ -99,12 +99,9 @@ struct RendererBenchContext : graphicsbench::RenderingBenchHost<RendererBenchSer
 void BM_RendererTexturedQuadsThroughTheRenderer(benchmark::State& state)
 {
     RendererBenchContext& d = graphicsbench::getHost<RendererBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     kavel::OwnedImageTexture texture;
     texture.setImage(*d.context, d.image);
     {
@@ -147,12 +144,9 @@ void BM_RendererTexturedQuadsThroughTheRenderer(benchmark::State& state)
 void BM_RendererTexturedQuadsStraightToOpenGL(benchmark::State& state)
 {
     RendererBenchContext& d = graphicsbench::getHost<RendererBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     const GLuint program = objects.makeProgram("#version 330 core\n"

@@ -154,12 +154,9 @@ struct RawRendererBlockFrame
 void BM_RendererBlockFrameThroughTheBlock(benchmark::State& state)
 {
     RendererBlockContext& d = graphicsbench::getHost<RendererBlockContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     // One target for every frame, as the hand-written side has.
     graphics::GLFrameBuffer* target = d.context->createManagedFrameBuffer(*d.parameters, nullptr, "frame");
     if (target == nullptr)
@@ -181,12 +178,9 @@ void BM_RendererBlockFrameThroughTheBlock(benchmark::State& state)
 void BM_RendererBlockFrameStraightToOpenGL(benchmark::State& state)
 {
     RendererBlockContext& d = graphicsbench::getHost<RendererBlockContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     // The same draws written by hand: the renderer's vertex work in plain
@@ -228,13 +222,8 @@ void BM_RendererBlockFrameStraightToOpenGL(benchmark::State& state)
         "in vec4 vertexColor; in vec2 vertexTexCoord; in vec3 viewNormal, viewTangent, viewBitangent;\n"
         "flat in float vertexSeed; in float vertexAge; out vec4 color;\n"
         "void main() { color = vec4(vertexColor.rgb * abs(viewNormal.z), vertexColor.a); }\n");
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE)
-    {
-        state.SkipWithError("the hand-written program does not link");
+    if (!graphicsbench::isLinked(state, gl, program))
         return;
-    }
     // The values an input without an array reads.
     const graphics::ShaderInterface interface = kavel::createRenderingShaderInterface();
     for (const auto& attribute : interface.vertexAttributes)

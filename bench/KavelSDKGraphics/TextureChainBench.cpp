@@ -174,12 +174,9 @@ struct TextureChainContext : graphicsbench::GraphicsBenchHost
 void runTextureChainFrameThroughTheDialect(benchmark::State& state, qix::Object& fragmentStage)
 {
     TextureChainContext& d = graphicsbench::getHost<TextureChainContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     uint64_t frame = 1;
     for (auto _ : state)
     {
@@ -208,12 +205,9 @@ void runTextureChainFrameThroughTheDialect(benchmark::State& state, qix::Object&
 void runTextureChainFrameStraightToOpenGL(benchmark::State& state, const char* fragmentSource, float opacity)
 {
     TextureChainContext& d = graphicsbench::getHost<TextureChainContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     const GLuint program = objects.makeProgram("#version 330 core\n"
@@ -222,22 +216,12 @@ void runTextureChainFrameStraightToOpenGL(benchmark::State& state, const char* f
                                                "void main() { uv = position * 0.5 + 0.5;\n"
                                                "  gl_Position = vec4(position, 0.0, 1.0); }\n",
                                                fragmentSource);
-    // A program that does not link would draw nothing, and fast.
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE)
-    {
-        state.SkipWithError("the hand-written program does not link");
+    if (!graphicsbench::isLinked(state, gl, program))
         return;
-    }
     const GLuint framebuffer =
         objects.makeColorTarget(chainFrameWidth, chainFrameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
     const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
-    const GLuint sampler = objects.makeSampler();
-    gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLuint sampler = objects.makeLinearClampSampler();
     // What the sampler texture's default sampling parameters ask for.
     gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
     const GLuint image = d.pixelBuffer->getGLPixelBuffer()->getTextureName(*d.gl);

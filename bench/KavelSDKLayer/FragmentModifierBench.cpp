@@ -64,12 +64,9 @@ struct FragmentModifierBenchContext : graphicsbench::RenderingBenchHost<Fragment
 void BM_FragmentModifierQuadsThroughTheRenderer(benchmark::State& state)
 {
     FragmentModifierBenchContext& d = graphicsbench::getHost<FragmentModifierBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     kavel::AlphaTestFragmentModifier alphaTest;
     alphaTest.threshold.setValue(0.5, false);
     kavel::DashedFragmentModifier dashed;
@@ -110,12 +107,9 @@ void BM_FragmentModifierQuadsThroughTheRenderer(benchmark::State& state)
 void BM_FragmentModifierQuadsStraightToOpenGL(benchmark::State& state)
 {
     FragmentModifierBenchContext& d = graphicsbench::getHost<FragmentModifierBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     const GLuint program = objects.makeProgram("#version 330 core\n"

@@ -97,12 +97,9 @@ public:
 void BM_LayerFrameThroughTheLayers(benchmark::State& state)
 {
     LayerFrameBenchContext& d = graphicsbench::getHost<LayerFrameBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     const qix::Ref<kavel::Compo> compo(new kavel::Compo());
     std::vector<kavel::Layer*> layers;
     for (int i = 0; i < layerFrameLayers; ++i)
@@ -145,12 +142,9 @@ void BM_LayerFrameThroughTheLayers(benchmark::State& state)
 void BM_LayerFrameStraightToOpenGL(benchmark::State& state)
 {
     LayerFrameBenchContext& d = graphicsbench::getHost<LayerFrameBenchContext>();
-    if (d.context == nullptr)
-    {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
         return;
-    }
-    graphics::NativeGraphicsContextScope scope(d.system->getNativeContextManager(), d.window->getNativeContext());
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     const GLuint program = objects.makeProgram("#version 330 core\n"
