@@ -16,9 +16,12 @@ print_phase_rows() { # phases array, wall array, CPU array (names)
   printf '| %-11s | %9.1f | %9.1f |\n' total "$total_wall" "$total_cpu"
 }
 
-# The slowest entries of a ctest run, from the output it printed.
+# The slowest entries of a ctest run, from the output it printed. The last
+# stage reads all that comes: a stage that stopped reading early (head) would
+# end the sort before it with SIGPIPE now and then, which pipefail turns into
+# a failed run after every test passed.
 slowest_entries() { # ctest output, how many (10)
   grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$1" |
     sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]+ *[A-Za-z* ]+ +([0-9.]+) sec.*/\2 \1/;t;d' |
-    sort -rn | head -n "${2:-10}" | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+    sort -rn | awk -v most="${2:-10}" 'NR <= most { printf "  %8.1f s  %s\n", $1, $2 }'
 }
