@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole test suite under a virtual X
-# display; then builds the test programs of the modules with threaded code
-# again with ThreadSanitizer, their units batched in reverse order, and runs
-# them once more. Each run ends with the wall and CPU time of its phases and
-# the slowest ctest entries of its test phases.
+# display; then builds again, with ThreadSanitizer and every target's units
+# batched in reverse order, the test files of the suites that started threads
+# of their own (checking the other test files without compiling them), and
+# runs those suites once more. Each run ends with the wall and CPU time of its
+# phases and the slowest ctest entries of its test phases.
 #
 #   tools/test.sh                      every phase, in order
 #   tools/test.sh --phase NAME ...     only the phases named (setup, checks,
