@@ -62,9 +62,10 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 # Sanitizer builds keep line tables only (-g1): reports still name function,
 # file and line, and the compilers and the linker write a fraction of the
 # debug information. The programs' debug sections are compressed. They are
-# not optimised (-O0): the sanitizers check the same, the compiler's back end
-# takes about half as long, and the tests run nearly as fast, since their time
-# goes to the OpenGL driver and to waits more than to our code.
+# not optimised (-O0): the sanitizers check the same and the compiler's back
+# end takes about half as long; the tests take more CPU time (about 40 % more
+# under AddressSanitizer, 55 % under ThreadSanitizer), far less than the
+# builds save.
 #
 # The units are batched 32 at a time: every batch instantiates and compiles
 # the templates it uses once, so four batches of eight compile the same
@@ -89,7 +90,7 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 # (tests/CMakeLists.txt): every test unit too is checked in both orders.
 configure() { # build folder, sanitizers, reversed batches, program link flags, more cmake options...
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
-    -DKAVEL_UNITY_BATCH_SIZE=32 -DKAVEL_TEST_UNITY_BATCH_SIZE=32 -DKAVEL_UNITY_BATCH_MEMORY_MIB=4096 \
+    -DKAVEL_UNITY_BATCH_SIZE=32 -DKAVEL_UNITY_BATCH_MEMORY_MIB=4096 \
     -DCMAKE_EXE_LINKER_FLAGS="$4 -Wl,--compress-debug-sections=zlib" \
     -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" "${@:5}" > /dev/null
 }
