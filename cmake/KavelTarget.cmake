@@ -1,6 +1,11 @@
 # Flags shared by every target of our own (not by third-party code such as JUCE).
 function(kavel_target_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Libraries the tests spend most of their time in may be optimised in a
+  # build that is not (tools/test.sh names them).
+  if(target IN_LIST KAVEL_OPTIMISED_TARGETS)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   if(KAVEL_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KAVEL_UNITY_BATCH_SIZE})
     if(KAVEL_UNITY_BATCH_MEMORY_MIB GREATER 0)
@@ -28,16 +33,28 @@ function(kavel_target_flags target)
 endfunction()
 
 # The framework's core header, precompiled: nearly every unit of ours includes it
-# through the object library's headers. The libraries share the object library's
-# precompiled header (they share its compile options); a program's units are
-# compiled as position-independent executables, which the libraries' header does
-# not fit, so a program with enough units to pay for it gets its own.
+# through the object library's headers. The libraries share one precompiled
+# header among those compiled with the same optimisation (a header precompiled
+# at one level does not fit units compiled at another): the first of them to be
+# defined precompiles it. A program's units are compiled as position-independent
+# executables, which the libraries' header does not fit, so a program with
+# enough units to pay for it gets its own.
 function(kavel_precompile_juce target)
   get_target_property(_type ${target} TYPE)
-  if(target STREQUAL "qix" OR _type STREQUAL "EXECUTABLE")
+  if(_type STREQUAL "EXECUTABLE")
     target_precompile_headers(${target} PRIVATE <juce_core/juce_core.h>)
+    return()
+  endif()
+  set(_level plain)
+  if(target IN_LIST KAVEL_OPTIMISED_TARGETS)
+    set(_level optimised)
+  endif()
+  get_property(_owner GLOBAL PROPERTY KAVEL_JUCE_HEADER_OWNER_${_level})
+  if(_owner)
+    target_precompile_headers(${target} REUSE_FROM ${_owner})
   else()
-    target_precompile_headers(${target} REUSE_FROM qix)
+    target_precompile_headers(${target} PRIVATE <juce_core/juce_core.h>)
+    set_property(GLOBAL PROPERTY KAVEL_JUCE_HEADER_OWNER_${_level} ${target})
   endif()
 endfunction()
 

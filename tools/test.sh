@@ -61,11 +61,12 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 
 # Sanitizer builds keep line tables only (-g1): reports still name function,
 # file and line, and the compilers and the linker write a fraction of the
-# debug information. The programs' debug sections are compressed. They are
-# not optimised (-O0): the sanitizers check the same and the compiler's back
-# end takes about half as long; the tests take more CPU time (about 40 % more
-# under AddressSanitizer, 55 % under ThreadSanitizer), far less than the
-# builds save.
+# debug information. The programs' debug sections are compressed. Our code
+# is not optimised (-O0): the sanitizers check the same and the compiler's
+# back end takes about half as long. The object library and JUCE are the
+# exception (-O1): the tests spend much of their time in their strings, trees
+# and state texts; unoptimised, they took the AddressSanitizer tests 40 % more
+# CPU time, where optimising them costs each build about 30 s of CPU time.
 #
 # The units are batched 32 at a time: every batch instantiates and compiles
 # the templates it uses once, so four batches of eight compile the same
@@ -92,7 +93,7 @@ configure() { # build folder, sanitizers, reversed batches, program link flags, 
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
     -DKAVEL_UNITY_BATCH_SIZE=32 -DKAVEL_UNITY_BATCH_MEMORY_MIB=4096 \
     -DCMAKE_EXE_LINKER_FLAGS="$4 -Wl,--compress-debug-sections=zlib" \
-    -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" "${@:5}" > /dev/null
+    -DKAVEL_OPTIMISED_TARGETS="qix;juce" -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" "${@:5}" > /dev/null
 }
 tsan_names() {
   local p
