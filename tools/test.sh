@@ -65,8 +65,8 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 # is not optimised (-O0): the sanitizers check the same and the compiler's
 # back end takes about half as long. The object library and JUCE are the
 # exception (-O1): the tests spend much of their time in their strings, trees
-# and state texts; unoptimised, they took the AddressSanitizer tests 40 % more
-# CPU time, where optimising them costs each build about 30 s of CPU time.
+# and state texts; unoptimised, they took the tests about 40 % more CPU time,
+# and optimising them costs the two builds about half of what it saves there.
 #
 # The units are batched 32 at a time: every batch instantiates and compiles
 # the templates it uses once, so four batches of eight compile the same
