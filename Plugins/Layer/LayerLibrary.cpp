@@ -39,9 +39,9 @@ ImageLibraryCalls& getImageLibraryCalls()
 
 const juce::StringArray& LayerLibrary::getSubLibraryNames()
 {
-    static const juce::StringArray names{"Shape",     "Helper",   "Mask",       "Placement",
-                                         "Isf",       "Generator", "RayTraced",  "Modifier",
-                                         "Effect",    "FileFormat", "RenderToFilesEncoder"};
+    static const juce::StringArray names{
+        "Shape",    "Helper", "Mask",       "Placement",           "Isf", "Generator", "RayTraced",
+        "Modifier", "Effect", "FileFormat", "RenderToFilesEncoder"};
     return names;
 }
 

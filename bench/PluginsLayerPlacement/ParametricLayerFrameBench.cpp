@@ -230,9 +230,8 @@ void BM_PlacedLayerFrameStraightToOpenGL(benchmark::State& state)
         gl.BindVertexArray(array);
         for (int i = 0; i < layerCount; ++i)
         {
-            const glm::mat3 h = kavel::makeParametric2dPlacementMatrix(glm::vec2(0.5f), layerPosition(i),
-                                                                       layerTurn(i, frame), glm::vec2(0.25f),
-                                                                       aspectRatio);
+            const glm::mat3 h = kavel::makeParametric2dPlacementMatrix(
+                glm::vec2(0.5f), layerPosition(i), layerTurn(i, frame), glm::vec2(0.25f), aspectRatio);
             gl.UniformMatrix3fv(placementLocation, 1, GL_FALSE, glm::value_ptr(h));
             gl.Uniform4f(colorLocation, layerColor.r, layerColor.g, layerColor.b, layerColor.a);
             gl.DrawArrays(GL_TRIANGLES, 0, 6);

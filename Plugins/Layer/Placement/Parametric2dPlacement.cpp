@@ -102,14 +102,10 @@ float Parametric2dPlacement::getOrientationAngle(int64_t value)
 {
     switch (value)
     {
-        case Placement2dOrientation::rotated90Cw:
-            return halfPi;
-        case Placement2dOrientation::rotated180:
-            return pi;
-        case Placement2dOrientation::rotated90Ccw:
-            return -halfPi;
-        default:
-            return 0.0f;
+        case Placement2dOrientation::rotated90Cw: return halfPi;
+        case Placement2dOrientation::rotated180: return pi;
+        case Placement2dOrientation::rotated90Ccw: return -halfPi;
+        default: return 0.0f;
     }
 }
 

@@ -55,15 +55,14 @@ public:
     static qix::Class* createParametric2dPlacementClass();
 
     QIX_CLASS(Parametric2dPlacement, Placement2d,
-              .members = {{QIX_MEMBER(position),
-                           .attributes = {{"default", "{x=0.5, y=0.5}"}, {"oftenAnimated", "True"}}},
-                          {QIX_MEMBER(scale),
-                           .attributes = {{"default", "=> 'ScaleFactorPlacement2dScale void"},
-                                          {"propagateChildrenChanges", "True"}}},
-                          {QIX_MEMBER(rotation), .attributes = {{"oftenAnimated", "True"}}},
-                          {QIX_MEMBER(orientation), .attributes = {{"advanced", "True"}}},
-                          {QIX_MEMBER(horizontalFlip), .attributes = {{"default", "False"}}},
-                          {QIX_MEMBER(verticalFlip), .attributes = {{"default", "False"}}}})
+              .members = {
+                  {QIX_MEMBER(position), .attributes = {{"default", "{x=0.5, y=0.5}"}, {"oftenAnimated", "True"}}},
+                  {QIX_MEMBER(scale), .attributes = {{"default", "=> 'ScaleFactorPlacement2dScale void"},
+                                                     {"propagateChildrenChanges", "True"}}},
+                  {QIX_MEMBER(rotation), .attributes = {{"oftenAnimated", "True"}}},
+                  {QIX_MEMBER(orientation), .attributes = {{"advanced", "True"}}},
+                  {QIX_MEMBER(horizontalFlip), .attributes = {{"default", "False"}}},
+                  {QIX_MEMBER(verticalFlip), .attributes = {{"default", "False"}}}})
 
 private:
     float getUsableAspectRatio() const;

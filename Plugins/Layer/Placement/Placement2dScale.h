@@ -40,9 +40,8 @@ public:
     void setScale(const glm::vec2& scale) override;
 
     QIX_CLASS(SizePlacement2dScale, Placement2dScale, .attributes = {{"friendlyName", "\"Size\""}},
-              .members = {{QIX_MEMBER(size),
-                           .attributes = {{"default", "{width = 0.0, height = 0.0, linked = True}"},
-                                          {"oftenAnimated", "True"}}}})
+              .members = {{QIX_MEMBER(size), .attributes = {{"default", "{width = 0.0, height = 0.0, linked = True}"},
+                                                            {"oftenAnimated", "True"}}}})
 };
 
 // A factor of the content's own size: 1 shows the content as large,

@@ -19,9 +19,9 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-const char* const layerSubLibraryNames[] = {"Shape",     "Helper",    "Mask",   "Placement",
-                                            "Isf",       "Generator", "RayTraced", "Modifier",
-                                            "Effect",    "FileFormat", "RenderToFilesEncoder"};
+const char* const layerSubLibraryNames[] = {
+    "Shape",    "Helper", "Mask",       "Placement",           "Isf", "Generator", "RayTraced",
+    "Modifier", "Effect", "FileFormat", "RenderToFilesEncoder"};
 
 // Counts the image library's starts and stops in place of the library's own
 // calls while it lives.

@@ -92,8 +92,8 @@ TEST_F(ParametricPlacementDrawing, ATurnedFlippedScaledLayerCoversWhatItsMatrixS
     placement->orientation.setValue(kavel::Placement2dOrientation::rotated90Ccw);
 
     // The turn is 0.4 - pi/2, the flip negates the width, the frame is 2:1.
-    const glm::mat3 h = kavel::makeParametric2dPlacementMatrix({0.4f, 0.5f}, {0.45f, 0.55f}, 0.4f - 1.5707964f,
-                                                               {-0.5f, 0.4f}, 2.0f);
+    const glm::mat3 h =
+        kavel::makeParametric2dPlacementMatrix({0.4f, 0.5f}, {0.45f, 0.55f}, 0.4f - 1.5707964f, {-0.5f, 0.4f}, 2.0f);
     const std::vector<Rgba> pixels = renderWideFrame();
     ASSERT_EQ(pixels.size(), static_cast<size_t>(width * height));
     const glm::mat3 inverse = glm::inverse(h);
@@ -104,8 +104,8 @@ TEST_F(ParametricPlacementDrawing, ATurnedFlippedScaledLayerCoversWhatItsMatrixS
             // Pixels the outline crosses are skipped: a corner on each side.
             std::array<bool, 4> corners{};
             for (int k = 0; k < 4; ++k)
-                corners[k] = covers(inverse, {static_cast<float>(column + k % 2) / width,
-                                              static_cast<float>(row + k / 2) / height});
+                corners[k] = covers(
+                    inverse, {static_cast<float>(column + k % 2) / width, static_cast<float>(row + k / 2) / height});
             if (corners[0] != corners[1] || corners[0] != corners[2] || corners[0] != corners[3])
                 continue;
             const Rgba expected = corners[0] ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 0, 0};

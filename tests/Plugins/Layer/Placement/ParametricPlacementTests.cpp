@@ -189,8 +189,8 @@ TEST_F(ParametricPlacement, SetFromMatrixGivesBackTheTurnAndFlipsThatDrawTheSame
     setCanvases({200.0f, 100.0f}, {100.0f, 100.0f});
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.rotation << " orientation " << c.orientation << " flips "
-                                        << c.horizontal << c.vertical);
+        SCOPED_TRACE(testing::Message() << c.rotation << " orientation " << c.orientation << " flips " << c.horizontal
+                                        << c.vertical);
         placement->anchor.setPoint({0.3f, 0.6f}, true);
         placement->position.setPoint({0.45f, 0.55f}, true);
         factorScale()->scaleFactor.setSize(1.5, 0.5, true);
@@ -319,8 +319,7 @@ TEST_F(ParametricPlacement, SwitchingTheScaleKindKeepsThePicture)
     EXPECT_TRUE(matricesNear(placement->getMatrix(), before, 1e-6f));
 
     // And back.
-    const auto factor =
-        layerplugintest::makeByName<kavel::ScaleFactorPlacement2dScale>("ScaleFactorPlacement2dScale");
+    const auto factor = layerplugintest::makeByName<kavel::ScaleFactorPlacement2dScale>("ScaleFactorPlacement2dScale");
     ASSERT_NE(factor.get(), nullptr);
     placement->scale.set(factor.get(), true);
     size->assignTo(*factor);
@@ -422,57 +421,110 @@ struct LoadCase
 TEST_F(ParametricPlacement, TheScaleLoadsFromItsOwnFormAndFromEachOlderOne)
 {
     const LoadCase cases[] = {
-        {"owned pointer", Holder::placement,
-         "{scale = => 'SizePlacement2dScale {size = {width=0.5, height=0.25, linked=False}}}", true, "size",
+        {"owned pointer",
+         Holder::placement,
+         "{scale = => 'SizePlacement2dScale {size = {width=0.5, height=0.25, linked=False}}}",
+         true,
+         "size",
          {0.5f, 0.25f}},
-        {"owned pointer with older names inside", Holder::placement,
+        {"owned pointer with older names inside",
+         Holder::placement,
          "{scale = => 'ScaleFactorPlacement2dScale {scaleFactor = {width=3.0, height=2.0, linked=False}, "
          "stretch = True, mode = \"relative\"}}",
-         true, "factor", {3.0f, 2.0f}},
-        {"relative in pixels", Holder::placement,
+         true,
+         "factor",
+         {3.0f, 2.0f}},
+        {"relative in pixels",
+         Holder::placement,
          "{scale = {mode = \"relative\", ratio = {width = 2.0, height = 3.0, targetUnit = \"pixels\", "
          "sourceUnit = \"pixels\"}}}",
-         true, "factor", {2.0f, 3.0f}},
-        {"relative in percents under an extractor", Holder::extractor,
+         true,
+         "factor",
+         {2.0f, 3.0f}},
+        {"relative in percents under an extractor",
+         Holder::extractor,
          "{scale = {mode = \"relative\", ratio = {width = 0.5, height = 0.5, targetUnit = \"percents\", "
          "sourceUnit = \"percents\"}}}",
-         true, "factor", {0.5f, 0.5f}},
-        {"relative in percents under a frame", Holder::frame,
+         true,
+         "factor",
+         {0.5f, 0.5f}},
+        {"relative in percents under a frame",
+         Holder::frame,
          "{scale = {mode = \"relative\", ratio = {width = 0.25, height = 0.5, targetUnit = \"percents\", "
          "sourceUnit = \"percents\"}}}",
-         true, "factor", {0.25f, 0.5f}},
-        {"relative in percents elsewhere", Holder::placement,
+         true,
+         "factor",
+         {0.25f, 0.5f}},
+        {"relative in percents elsewhere",
+         Holder::placement,
          "{scale = {mode = \"relative\", ratio = {width = 0.25, height = 0.5, targetUnit = \"percents\", "
          "sourceUnit = \"percents\"}}}",
-         true, "unchanged", {1.0f, 1.0f}},
-        {"relative in meters", Holder::extractor,
+         true,
+         "unchanged",
+         {1.0f, 1.0f}},
+        {"relative in meters",
+         Holder::extractor,
          "{scale = {mode = \"relative\", ratio = {width = 0.25, height = 0.5, targetUnit = \"meters\", "
          "sourceUnit = \"meters\"}}}",
-         true, "unchanged", {1.0f, 1.0f}},
-        {"relative in differing units", Holder::extractor,
+         true,
+         "unchanged",
+         {1.0f, 1.0f}},
+        {"relative in differing units",
+         Holder::extractor,
          "{scale = {mode = \"relative\", ratio = {width = 0.25, height = 0.5, targetUnit = \"pixels\", "
          "sourceUnit = \"percents\"}}}",
-         false, "unchanged", {1.0f, 1.0f}},
-        {"relative without a ratio", Holder::placement, "{scale = {mode = \"relative\"}}", true, "unchanged",
+         false,
+         "unchanged",
          {1.0f, 1.0f}},
-        {"absolute with a size", Holder::placement,
-         "{scale = {mode = \"absolute\", size = {width = 0.5, height = 0.75, linked = False}}}", true, "size",
+        {"relative without a ratio",
+         Holder::placement,
+         "{scale = {mode = \"relative\"}}",
+         true,
+         "unchanged",
+         {1.0f, 1.0f}},
+        {"absolute with a size",
+         Holder::placement,
+         "{scale = {mode = \"absolute\", size = {width = 0.5, height = 0.75, linked = False}}}",
+         true,
+         "size",
          {0.5f, 0.75f}},
-        {"a size of version 1", Holder::placement, "{scale = {size = #1 {width = 0.25, height = 0.5, linked = False}}}",
-         true, "size", {0.25f, 0.5f}},
-        {"a ratio alone", Holder::placement, "{scale = {ratio = {width = 2.0, height = 2.0}}}", true, "unchanged",
+        {"a size of version 1",
+         Holder::placement,
+         "{scale = {size = #1 {width = 0.25, height = 0.5, linked = False}}}",
+         true,
+         "size",
+         {0.25f, 0.5f}},
+        {"a ratio alone",
+         Holder::placement,
+         "{scale = {ratio = {width = 2.0, height = 2.0}}}",
+         true,
+         "unchanged",
          {1.0f, 1.0f}},
-        {"stretch", Holder::placement,
-         "{scale = {stretch = True, size = {width = 1.0, height = 1.0, linked = True}}}", true, "size",
+        {"stretch",
+         Holder::placement,
+         "{scale = {stretch = True, size = {width = 1.0, height = 1.0, linked = True}}}",
+         true,
+         "size",
          {1.0f, 1.0f}},
-        {"no stretch", Holder::placement,
+        {"no stretch",
+         Holder::placement,
          "{scale = {stretch = False, size = {width = 1.0, height = 1.0, linked = True}, "
          "scaleFactor = {width = 0.5, height = 2.0, linked = False}}}",
-         true, "factor", {0.5f, 2.0f}},
-        {"a factor alone", Holder::placement, "{scale = {scaleFactor = {width = 4.0, height = 4.0, linked = True}}}",
-         true, "factor", {4.0f, 4.0f}},
-        {"a size alone", Holder::placement, "{scale = {size = {width = 0.5, height = 0.5, linked = True}}}", true,
-         "factor", {1.0f, 1.0f}},
+         true,
+         "factor",
+         {0.5f, 2.0f}},
+        {"a factor alone",
+         Holder::placement,
+         "{scale = {scaleFactor = {width = 4.0, height = 4.0, linked = True}}}",
+         true,
+         "factor",
+         {4.0f, 4.0f}},
+        {"a size alone",
+         Holder::placement,
+         "{scale = {size = {width = 0.5, height = 0.5, linked = True}}}",
+         true,
+         "factor",
+         {1.0f, 1.0f}},
         {"stretch alone", Holder::placement, "{scale = {stretch = True}}", true, "size", {0.0f, 0.0f}},
         {"nothing known", Holder::placement, "{scale = {width = 3.0}}", true, "unchanged", {1.0f, 1.0f}},
     };

@@ -19,27 +19,26 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-const sdktest::CatalogueRow placementRows[] = {
-    {"ObjectGrid2dVector", "ObjectOwnedVector"},
-    {"Canvas2dTangent", "Object"},
-    {"PointWithTangents2d", "Canvas2dPosition"},
-    {"PatchGridBased2dTransform", "Transform2d", true},
-    {"Fit2dPlacement", "Placement2d"},
-    {"Quadrilateral2dPlacement", "Placement2d", true},
-    {"Perspective2dPlacement", "Quadrilateral2dPlacement"},
-    {"Bilinear2dPlacement", "Quadrilateral2dPlacement"},
-    {"Bezier2dTransform", "PatchGridBased2dTransform"},
-    {"Bezier2dPlacement", "Placement2d"},
-    {"Placement2dScale", "Object", true},
-    {"SizePlacement2dScale", "Placement2dScale"},
-    {"ScaleFactorPlacement2dScale", "Placement2dScale"},
-    {"Placement2dScaleOwnedPointer", "OwnedPointer(Placement2dScale)"},
-    {"Parametric2dPlacement", "Placement2d"},
-    {"PerspectiveInterpolation2dPlacement", "Placement2d"},
-    {"PerspectiveRemapping2dPlacement", "Placement2d"},
-    {"PolarCoordinates2dPlacement", "Placement2d"},
-    {"BezierPatch2dTransform", "PatchGridBased2dTransform"},
-    {"BezierPatch2dPlacement", "Placement2d"}};
+const sdktest::CatalogueRow placementRows[] = {{"ObjectGrid2dVector", "ObjectOwnedVector"},
+                                               {"Canvas2dTangent", "Object"},
+                                               {"PointWithTangents2d", "Canvas2dPosition"},
+                                               {"PatchGridBased2dTransform", "Transform2d", true},
+                                               {"Fit2dPlacement", "Placement2d"},
+                                               {"Quadrilateral2dPlacement", "Placement2d", true},
+                                               {"Perspective2dPlacement", "Quadrilateral2dPlacement"},
+                                               {"Bilinear2dPlacement", "Quadrilateral2dPlacement"},
+                                               {"Bezier2dTransform", "PatchGridBased2dTransform"},
+                                               {"Bezier2dPlacement", "Placement2d"},
+                                               {"Placement2dScale", "Object", true},
+                                               {"SizePlacement2dScale", "Placement2dScale"},
+                                               {"ScaleFactorPlacement2dScale", "Placement2dScale"},
+                                               {"Placement2dScaleOwnedPointer", "OwnedPointer(Placement2dScale)"},
+                                               {"Parametric2dPlacement", "Placement2d"},
+                                               {"PerspectiveInterpolation2dPlacement", "Placement2d"},
+                                               {"PerspectiveRemapping2dPlacement", "Placement2d"},
+                                               {"PolarCoordinates2dPlacement", "Placement2d"},
+                                               {"BezierPatch2dTransform", "PatchGridBased2dTransform"},
+                                               {"BezierPatch2dPlacement", "Placement2d"}};
 
 class PlacementRegistry : public layerplugintest::LayerPluginTest
 {

@@ -32,8 +32,7 @@ public:
     const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return &canvas; }
     const kavel::Canvas* getPlacementCanvas(const qix::Object* /*child*/) const override { return &placementCanvas; }
 
-    QIX_CLASS(CanvasHolder, Element,
-              .members = {{QIX_MEMBER(placement)}, {QIX_MEMBER(extractor)}, {QIX_MEMBER(frame)}})
+    QIX_CLASS(CanvasHolder, Element, .members = {{QIX_MEMBER(placement)}, {QIX_MEMBER(extractor)}, {QIX_MEMBER(frame)}})
 };
 
 class PlacementTestClasses : public qix::Library
