@@ -260,19 +260,31 @@ TEST_F(ParametricPlacement, AMatrixThatDoesNotDecomposeResetsWhileATinyScaleRoun
     }
 }
 
-TEST_F(ParametricPlacement, SetFromMatrixWithoutAUsableAspectRatioStaysFinite)
+TEST_F(ParametricPlacement, WithoutAUsableAspectRatioTheMatrixAndSetFromMatrixStayFinite)
 {
-    // A canvas that claims a size of zero height has an infinite aspect ratio.
-    holder->canvas.size = {1.0f, 0.0f};
-    holder->canvas.resolution = {0.0f, 0.0f};
+    // Canvas sizes whose ratio is not finite, or is 0 after rounding; a size
+    // scale, which does not read the canvases.
+    const auto scale = layerplugintest::makeByName<kavel::SizePlacement2dScale>("SizePlacement2dScale");
+    ASSERT_NE(scale.get(), nullptr);
+    placement->scale.set(scale.get(), true);
+    const glm::vec2 sizes[] = {{infinity, 1.0f}, {nan, 1.0f}, {1e-30f, 1e30f}};
     const glm::mat4 given = kavel::xyHomographyToMat4(
         kavel::makeParametric2dPlacementMatrix({0.5f, 0.5f}, {0.25f, 0.5f}, 0.5f, {0.5f, 0.5f}, 1.0f));
-    placement->setFromMatrix(given);
-    EXPECT_NEAR(placement->rotation.getValue(), 0.5, 1e-5);
-    EXPECT_NEAR(glm::distance(placement->position.getPoint(), glm::vec2(0.25f, 0.5f)), 0.0f, 1e-6f);
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            EXPECT_TRUE(std::isfinite(placement->getMatrix()[c][r])) << c << r;
+    for (const glm::vec2& size : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        holder->canvas.size = size;
+        holder->placementCanvas.size = size;
+        placement->rotation.setValue(0.0, true);
+        placement->setFromMatrix(given);
+        EXPECT_NEAR(placement->rotation.getValue(), 0.5, 1e-5);
+        EXPECT_NEAR(glm::distance(placement->position.getPoint(), glm::vec2(0.25f, 0.5f)), 0.0f, 1e-6f);
+        EXPECT_NEAR(glm::distance(scale->getScale(), glm::vec2(0.5f)), 0.0f, 1e-6f);
+        const glm::mat4 refilled = placement->getMatrix();
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                EXPECT_TRUE(std::isfinite(refilled[c][r])) << c << r;
+    }
 }
 
 TEST_F(ParametricPlacement, AssigningFromAnotherPlacementAppliesTheCanvasMatrixAfterItAndCanSnap)
