@@ -8,6 +8,7 @@
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/values/Enumeration.h>
 
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -45,7 +46,10 @@ public:
 
     // Makes the placement produce the matrix as far as its kind allows.
     virtual void setFromMatrix(const glm::mat4& matrix) = 0;
-    virtual void assignFromPlacement() {}
+    // Takes over where the other placement puts the content, with the 3 × 3
+    // canvas matrix applied after it; with `snap` the result sits on whole
+    // pixels. Nothing in the base.
+    virtual void assignFromPlacement(Placement2d& /*other*/, const glm::mat3& /*canvasMatrix*/, bool /*snap*/) {}
     // Whether the point lies on the placed unit square, edges included.
     virtual bool contains(const glm::vec3& point);
     // Writes the placement's values into a transform of getTransformClass.

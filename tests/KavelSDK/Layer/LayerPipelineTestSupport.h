@@ -258,8 +258,11 @@ public:
 class PipelineTestClasses : public LayerTreeTestClasses
 {
 public:
-    // Without the selectors, the colour selector classes are missing.
-    explicit PipelineTestClasses(bool withSelectors = true)
+    // Without the selectors, the colour selector classes are missing;
+    // without the placement stand-ins, the plug-in's placement and scales
+    // may be loaded beside these classes.
+    explicit PipelineTestClasses(bool withSelectors = true, bool withPlacementStandIns = true)
+        : LayerTreeTestClasses(withPlacementStandIns, withPlacementStandIns)
     {
         declare<PipelineUniformGenerator>();
         declare<PipelineModifier>();

@@ -210,7 +210,9 @@ public:
 class LayerTestClasses : public PipelineTestClasses
 {
 public:
-    LayerTestClasses()
+    // Without the placement stand-ins, for fixtures that load the layer
+    // plug-in's placements.
+    explicit LayerTestClasses(bool withPlacementStandIns = true) : PipelineTestClasses(true, withPlacementStandIns)
     {
         declare<LayerTestTool>();
         declare<CompoTimingProbe>();

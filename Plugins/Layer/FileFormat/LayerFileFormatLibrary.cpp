@@ -1,0 +1,9 @@
+#include <Plugins/Layer/FileFormat/LayerFileFormatLibrary.h>
+
+namespace kavel
+{
+qix::Library* createLayerFileFormatLibrary()
+{
+    return new LayerFileFormatLibrary();
+}
+} // namespace kavel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <Plugins/Layer/Placement/Placement2dScale.h>
+
+#include <KavelSDK/Layer/Placement2d.h>
+
+#include <qix/values/Real.h>
+
+#include <glm/mat3x3.hpp>
+
+namespace kavel
+{
+// The projective matrix of the canvas plane that pins the content point
+// `anchor` to `position`, scales the content by `scale` and turns it by
+// `angle` (radians) in a space whose x unit is stretched by the canvas's
+// aspect ratio, so that turned content is not sheared on a non-square
+// canvas. Without a turn, or without a usable aspect ratio (0 or not
+// finite), the aspect steps are left out.
+glm::mat3 makeParametric2dPlacementMatrix(const glm::vec2& anchor, const glm::vec2& position, float angle,
+                                          const glm::vec2& scale, float aspectRatio);
+
+// The placement by an anchor, a position, a scale, a turn, a quarter-turn
+// orientation and two flips; the default placement of layers.
+class Parametric2dPlacement : public Placement2d
+{
+public:
+    Parametric2dPlacement();
+
+    Canvas2dPosition position{glm::vec2(0.5f)};
+    Placement2dScaleOwnedPointer scale;
+    qix::Angle rotation;
+    Placement2dOrientation orientation;
+    qix::Boolean horizontalFlip{false};
+    qix::Boolean verticalFlip{false};
+
+    // The turn a quarter-turn orientation adds, in radians.
+    static float getOrientationAngle(int64_t orientation);
+
+    void updateTransform(Transform2d& transform) override;
+    qix::Class* getTransformClass() const override;
+    // Sets the position, turn, flips and scale so that the placement
+    // reproduces the matrix as far as it can; the orientation stays and is
+    // accounted for in the turn. A matrix that does not decompose (its last
+    // element or its linear part's determinant 0) leaves the content at
+    // (0, 0), unturned, unflipped and of scale (0, 0).
+    void setFromMatrix(const glm::mat4& matrix) override;
+    // Takes over where the other placement puts the content, with the canvas
+    // matrix applied after it; with `snap` the position goes onto whole pixels.
+    void assignFromPlacement(Placement2d& other, const glm::mat3& canvasMatrix, bool snap) override;
+    // A change inside the scale object counts as a change of the placement.
+    uint64_t getChangeCount() const override;
+
+    // The class object: the anchor is no longer an advanced member here.
+    class Parametric2dPlacementClass;
+    static qix::Class* createParametric2dPlacementClass();
+
+    QIX_CLASS(Parametric2dPlacement, Placement2d,
+              .members = {
+                  {QIX_MEMBER(position), .attributes = {{"default", "{x=0.5, y=0.5}"}, {"oftenAnimated", "True"}}},
+                  {QIX_MEMBER(scale), .attributes = {{"default", "=> 'ScaleFactorPlacement2dScale void"},
+                                                     {"propagateChildrenChanges", "True"}}},
+                  {QIX_MEMBER(rotation), .attributes = {{"oftenAnimated", "True"}}},
+                  {QIX_MEMBER(orientation), .attributes = {{"advanced", "True"}}},
+                  {QIX_MEMBER(horizontalFlip), .attributes = {{"default", "False"}}},
+                  {QIX_MEMBER(verticalFlip), .attributes = {{"default", "False"}}}})
+
+private:
+    float getUsableAspectRatio() const;
+};
+} // namespace kavel

@@ -1,0 +1,9 @@
+#include <Plugins/Layer/RayTraced/LayerRayTracedLibrary.h>
+
+namespace kavel
+{
+qix::Library* createLayerRayTracedLibrary()
+{
+    return new LayerRayTracedLibrary();
+}
+} // namespace kavel

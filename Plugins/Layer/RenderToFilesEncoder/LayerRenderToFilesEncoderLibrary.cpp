@@ -1,0 +1,9 @@
+#include <Plugins/Layer/RenderToFilesEncoder/LayerRenderToFilesEncoderLibrary.h>
+
+namespace kavel
+{
+qix::Library* createLayerRenderToFilesEncoderLibrary()
+{
+    return new LayerRenderToFilesEncoderLibrary();
+}
+} // namespace kavel

@@ -1,0 +1,9 @@
+#include <Plugins/Layer/Shape/LayerShapeLibrary.h>
+
+namespace kavel
+{
+qix::Library* createLayerShapeLibrary()
+{
+    return new LayerShapeLibrary();
+}
+} // namespace kavel
