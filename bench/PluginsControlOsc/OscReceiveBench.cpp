@@ -63,10 +63,9 @@ void deviceIntoQueue(benchmark::State& state)
         device->ProcessPacket(message.data(), static_cast<int>(message.size()), from);
         ++messages;
     }
-    state.PauseTiming();
+    // After the timed loop: the frame publishes the statistics.
     frame.update(false);
     device->update(frame);
-    state.ResumeTiming();
     const auto acquisitions = static_cast<double>(device->messageCountAndRate.count.getValue());
     state.counters["queueLocksPerMessage"] = messages > 0 ? acquisitions / static_cast<double>(messages) : 0.0;
     state.SetItemsProcessed(messages);

@@ -1,5 +1,7 @@
 #include <Plugins/Control/Osc/OscControlDevice.h>
 
+#include <Plugins/Control/Osc/OscPacketCheck.h>
+
 #include <qix/core/ExecutionContext.h>
 #include <qix/state/ObjectSpace.h>
 #include <qix/values/MemorySize.h>
@@ -285,6 +287,7 @@ void PackOscControlDevice::ProcessPacket(const char* data, int size, const IpEnd
 {
     try
     {
+        checkOscPacket(data, size);
         osc::OscPacketListener::ProcessPacket(data, size, remoteEndpoint);
     }
     catch (const osc::Exception& e)

@@ -109,8 +109,8 @@ public:
     // after 20 s is reported and kept until the device goes.
     void deinitialize() override;
 
-    // One datagram; its errors become the status. The receiving thread
-    // calls it for every datagram.
+    // One datagram, checked whole before oscpack reads it; its errors become
+    // the status. The receiving thread calls it for every datagram.
     void ProcessPacket(const char* data, int size, const IpEndpointName& remoteEndpoint) override;
 
     // Whether the thread runs now.
