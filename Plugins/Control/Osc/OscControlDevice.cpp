@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -51,6 +52,20 @@ unsigned long resolveLocalAddress(const juce::String& text)
         return result;
     }
     throw std::runtime_error("unable to resolve local address \"" + text.toStdString() + "\"");
+}
+// An OSC string as text. OSC strings are meant to be ASCII; bytes that are
+// not valid UTF-8 are taken one character each, so that no malformed text
+// reaches the framework's strings (which would read past their end).
+juce::String textOf(const char* bytes)
+{
+    const auto length = static_cast<int>(std::strlen(bytes));
+    if (juce::CharPointer_UTF8::isValidString(bytes, length))
+        return juce::String::fromUTF8(bytes, length);
+    juce::String text;
+    text.preallocateBytes(static_cast<size_t>(length) * 2 + 1);
+    for (int i = 0; i < length; ++i)
+        text += juce::String::charToString(static_cast<juce::juce_wchar>(static_cast<unsigned char>(bytes[i])));
+    return text;
 }
 } // namespace
 
@@ -307,7 +322,7 @@ void PackOscControlDevice::ProcessPacket(const char* data, int size, const IpEnd
 
 void PackOscControlDevice::ProcessMessage(const osc::ReceivedMessage& message, const IpEndpointName& /*remoteEndpoint*/)
 {
-    const juce::String path = juce::String::fromUTF8(message.AddressPattern());
+    const juce::String path = textOf(message.AddressPattern());
     std::vector<std::unique_ptr<OscControllerIdentifier>> identifiers;
     std::vector<std::unique_ptr<qix::Object>> values;
     const auto count = static_cast<size_t>(message.ArgumentCount());
@@ -331,7 +346,7 @@ void PackOscControlDevice::ProcessMessage(const osc::ReceivedMessage& message, c
                 break;
             case osc::STRING_TYPE_TAG:
                 type = OscValueType::oscString;
-                value = std::make_unique<qix::StringObject>(juce::String::fromUTF8(argument->AsString()));
+                value = std::make_unique<qix::StringObject>(textOf(argument->AsString()));
                 break;
             case osc::DOUBLE_TYPE_TAG:
                 type = OscValueType::oscReal;

@@ -24,6 +24,16 @@ std::string bigEndian(uint32_t v)
                   static_cast<int>(v & 255)});
 }
 
+// An address of bytes that are no UTF-8, with a float and a boolean after
+// it, then bytes that no argument takes.
+const std::string addressOfNoUtf8("\x2f\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf0\xf3\xf3"
+                                  "\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3"
+                                  "\xf3\xf3\xf3\xf3\xf3\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+                                  "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xf3\xf3\x31\xf3\xf3\xf3\x5d"
+                                  "\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\xf3\x78\x00\x00\x2c\x66\x46\x00"
+                                  "\x3f\x00\x00\x00\x2f\x00\x66\x74\x2c\x54\x46\x00",
+                                  92);
+
 const std::string bundleHeader = std::string("#bundle\0", 8) + std::string(8, '\0');
 
 // Datagrams handed straight to the device's packet handling, without a
@@ -69,6 +79,9 @@ TEST_F(OscPacket, MalformedDatagramsAreRefusedWithoutReadingOutsideThem)
         {"an address alone", std::string("/x\0\0", 4), nullptr, 0},
         {"an empty blob", std::string("/x\0\0,bi\0", 8) + bigEndian(0) + bigEndian(9), nullptr, 1},
         {"an empty bundle", bundleHeader, nullptr, 0},
+        {"an address of bytes that are no UTF-8", addressOfNoUtf8, nullptr, 2},
+        {"bytes that are no UTF-8 in the address and a string", std::string("/\xf3\xff\0,s\0\0\xe9t\xe9\0", 12),
+         nullptr, 1},
     };
     for (const Case& c : cases)
     {
