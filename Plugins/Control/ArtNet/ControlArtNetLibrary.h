@@ -4,11 +4,13 @@
 
 namespace kavel
 {
-// The control plug-in's registry of the Art-Net declarations; its classes join it as they are
-// built.
+// The control plug-in's registry of the Art-Net declarations.
 class ControlArtNetLibrary : public qix::Library
 {
 public:
+    ControlArtNetLibrary();
+    ~ControlArtNetLibrary() override;
+
     juce::String getName() const override { return "ArtNet"; }
 };
 

@@ -4,11 +4,13 @@
 
 namespace kavel
 {
-// The control plug-in's registry of the DMX declarations; its classes join it as they are
-// built.
+// The control plug-in's registry of the DMX declarations.
 class ControlDmxLibrary : public qix::Library
 {
 public:
+    ControlDmxLibrary();
+    ~ControlDmxLibrary() override;
+
     juce::String getName() const override { return "Dmx"; }
 };
 

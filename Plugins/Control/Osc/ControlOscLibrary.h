@@ -4,11 +4,13 @@
 
 namespace kavel
 {
-// The control plug-in's registry of the OSC control device; its classes join it as they are
-// built.
+// The control plug-in's registry of the OSC control device.
 class ControlOscLibrary : public qix::Library
 {
 public:
+    ControlOscLibrary();
+    ~ControlOscLibrary() override;
+
     juce::String getName() const override { return "Osc"; }
 };
 

@@ -4,11 +4,13 @@
 
 namespace kavel
 {
-// The control plug-in's registry of the PJLink projector control tool; its classes join it as they are
-// built.
+// The control plug-in's registry of the PJLink projector control tool.
 class ControlPJLinkLibrary : public qix::Library
 {
 public:
+    ControlPJLinkLibrary();
+    ~ControlPJLinkLibrary() override;
+
     juce::String getName() const override { return "PJLink"; }
 };
 
