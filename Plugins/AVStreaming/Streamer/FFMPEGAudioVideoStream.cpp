@@ -357,19 +357,8 @@ bool FFMPEGAudioCodec::open(AVFormatContext* formatContext, int streamIndex,
         error = "Audio codec not supported";
         return false;
     }
-    context = avcodec_alloc_context3(decoder);
-    if (context == nullptr || avcodec_parameters_to_context(context, stream->codecpar) < 0)
+    if (!openContext(decoder))
     {
-        avcodec_free_context(&context);
-        error = "Cannot open the audio codec";
-        return false;
-    }
-    context->thread_count = std::max(1, streamParameters.audioThreadCount);
-    context->pkt_timebase = stream->time_base;
-    opened = avcodec_open2(context, decoder, nullptr) >= 0;
-    if (!opened)
-    {
-        avcodec_free_context(&context);
         error = "Cannot open the audio codec";
         return false;
     }
@@ -396,6 +385,24 @@ bool FFMPEGAudioCodec::open(AVFormatContext* formatContext, int streamIndex,
         return false;
     }
     return true;
+}
+
+bool FFMPEGAudioCodec::openContext(const AVCodec* decoder)
+{
+    avcodec_free_context(&context);
+    context = avcodec_alloc_context3(decoder);
+    if (context == nullptr || avcodec_parameters_to_context(context, stream->codecpar) < 0)
+    {
+        avcodec_free_context(&context);
+        opened = false;
+        return false;
+    }
+    context->thread_count = std::max(1, parameters->audioThreadCount);
+    context->pkt_timebase = stream->time_base;
+    opened = avcodec_open2(context, decoder, nullptr) >= 0;
+    if (!opened)
+        avcodec_free_context(&context);
+    return opened;
 }
 
 bool FFMPEGAudioCodec::probeFirstPacket(AVFormatContext* formatContext, juce::String& error)
@@ -472,7 +479,13 @@ bool FFMPEGAudioCodec::probeFirstPacket(AVFormatContext* formatContext, juce::St
             packetDuration = av_rescale_q(samples, AVRational{1, std::max(1, context->sample_rate)}, stream->time_base);
         packetDuration = std::max<int64_t>(packetDuration, 1);
         av_packet_free(&probe);
-        avcodec_flush_buffers(context);
+        // A fresh decoder: a flush leaves some decoders (AC-3's overlap, for
+        // one) with what the probed packet left in them.
+        if (!openContext(context->codec))
+        {
+            error = "Cannot open the audio codec";
+            return false;
+        }
         if (av_seek_frame(formatContext, -1, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
         {
             error = "unable to rewind stream";

@@ -132,6 +132,7 @@ public:
     const AudioVideoStreamParameters* parameters = nullptr;
 
 private:
+    bool openContext(const AVCodec* decoder);
     bool probeFirstPacket(AVFormatContext* formatContext, juce::String& error);
     // Sends the packet (null: drains) and takes every frame it gives into the
     // open block; the samples taken, or a negative error.

@@ -305,7 +305,15 @@ TEST_P(AudioClips, DeliverBlocksInOrderHoldingTheDecodersSamples)
     {
         const mediatest::Block& block = callback.blocks[b];
         SCOPED_TRACE("block " + std::to_string(b));
-        EXPECT_EQ(block.index, static_cast<int64_t>(b));
+        // Indexes count first-packet durations: packets lasting longer skip some.
+        if (clip.laterPacketsLarger)
+        {
+            EXPECT_GT(block.index, b == 0 ? -1 : callback.blocks[b - 1].index);
+        }
+        else
+        {
+            EXPECT_EQ(block.index, static_cast<int64_t>(b));
+        }
         EXPECT_EQ(block.numChannels, 1);
         EXPECT_LE(block.numSamples, perBlock);
         if (!clip.laterPacketsLarger && b + 1 < callback.blocks.size())
