@@ -125,10 +125,13 @@ juce::String getMediaBaseName(const juce::String& path)
 }
 
 FFMPEGMultiplexedColor2dBuffer::FFMPEGMultiplexedColor2dBuffer(const juce::String& bufferName,
-                                                               const graphics::PixelFormat& format,
-                                                               int32_t bytesPerRow, uint8_t* pixels,
-                                                               int32_t pixelWidth, int32_t pixelHeight)
-    : Color2dBuffer(bufferName), pixelFormat(format), rowSize(bytesPerRow), data(pixels), width(pixelWidth),
+                                                               const graphics::PixelFormat& format, int32_t bytesPerRow,
+                                                               uint8_t* pixels, int32_t pixelWidth, int32_t pixelHeight)
+    : Color2dBuffer(bufferName),
+      pixelFormat(format),
+      rowSize(bytesPerRow),
+      data(pixels),
+      width(pixelWidth),
       height(pixelHeight)
 {
 }
@@ -136,7 +139,11 @@ FFMPEGMultiplexedColor2dBuffer::FFMPEGMultiplexedColor2dBuffer(const juce::Strin
 FFMPEGPlanarColor2dBuffer::FFMPEGPlanarColor2dBuffer(const juce::String& bufferName,
                                                      const graphics::PixelFormat& format, int32_t pixelWidth,
                                                      int32_t pixelHeight, int32_t bytesPerRow, uint8_t* pixels)
-    : Color2dBuffer(bufferName), pixelFormat(format), width(pixelWidth), height(pixelHeight), rowSize(bytesPerRow),
+    : Color2dBuffer(bufferName),
+      pixelFormat(format),
+      width(pixelWidth),
+      height(pixelHeight),
+      rowSize(bytesPerRow),
       data(pixels)
 {
 }
@@ -188,9 +195,8 @@ bool getPixelFormatOfDecoder(AVPixelFormat decoderFormat, graphics::PixelFormat&
 }
 
 std::vector<std::unique_ptr<graphics::Color2dBuffer>> createFrameBuffers(const AVFrame& frame,
-                                                                          const graphics::PixelFormat& format,
-                                                                          int width, int height,
-                                                                          const juce::String& name)
+                                                                         const graphics::PixelFormat& format, int width,
+                                                                         int height, const juce::String& name)
 {
     std::vector<std::unique_ptr<graphics::Color2dBuffer>> buffers;
     if (width <= 0 || height <= 0)
@@ -212,8 +218,7 @@ std::vector<std::unique_ptr<graphics::Color2dBuffer>> createFrameBuffers(const A
         graphics::PixelFormat shown(format);
         if (flipped)
             shown.setFlag(graphics::PixelFormat::bottomToTopFlag, !format.isBottomToTop());
-        buffers.push_back(
-            std::make_unique<FFMPEGMultiplexedColor2dBuffer>(name, shown, rowSize, data, width, height));
+        buffers.push_back(std::make_unique<FFMPEGMultiplexedColor2dBuffer>(name, shown, rowSize, data, width, height));
         return buffers;
     }
     int horizontal = 1;
@@ -247,8 +252,8 @@ std::vector<std::unique_ptr<graphics::Color2dBuffer>> createFrameBuffers(const A
                                     format.getComponentType(), graphics::PixelCompression::none);
         if (flipped)
             plane.setFlag(graphics::PixelFormat::bottomToTopFlag, true);
-        buffers.push_back(std::make_unique<FFMPEGPlanarColor2dBuffer>(name + " P" + juce::String(i), plane,
-                                                                      planeWidth, planeHeight, rowSize, data));
+        buffers.push_back(std::make_unique<FFMPEGPlanarColor2dBuffer>(name + " P" + juce::String(i), plane, planeWidth,
+                                                                      planeHeight, rowSize, data));
     }
     return buffers;
 }
@@ -295,8 +300,8 @@ int FFMPEGAudioCodec::getBytesPerSample(AVSampleFormat sampleFormat)
     }
 }
 
-void FFMPEGAudioCodec::convertSamples(const AVFrame& decoded, AVSampleFormat sampleFormat, int numChannels,
-                                      int count, juce::AudioBuffer<float>& target, int at)
+void FFMPEGAudioCodec::convertSamples(const AVFrame& decoded, AVSampleFormat sampleFormat, int numChannels, int count,
+                                      juce::AudioBuffer<float>& target, int at)
 {
     const bool planar = av_sample_fmt_is_planar(sampleFormat) != 0;
     for (int c = 0; c < numChannels; ++c)
@@ -313,16 +318,14 @@ void FFMPEGAudioCodec::convertSamples(const AVFrame& decoded, AVSampleFormat sam
             {
                 case AV_SAMPLE_FMT_U8: v = static_cast<float>(plane[k]) / 255.0f * 2.0f - 1.0f; break;
                 case AV_SAMPLE_FMT_S16:
-                case AV_SAMPLE_FMT_S16P:
-                {
+                case AV_SAMPLE_FMT_S16P: {
                     int16_t s;
                     std::memcpy(&s, plane + k * 2, 2);
                     v = s < 0 ? static_cast<float>(s) / 32768.0f : static_cast<float>(s) / 32767.0f;
                     break;
                 }
                 case AV_SAMPLE_FMT_S32:
-                case AV_SAMPLE_FMT_S32P:
-                {
+                case AV_SAMPLE_FMT_S32P: {
                     int32_t s;
                     std::memcpy(&s, plane + k * 4, 4);
                     v = static_cast<float>(static_cast<double>(s) * (1.0 / 2147483648.0));
@@ -331,8 +334,7 @@ void FFMPEGAudioCodec::convertSamples(const AVFrame& decoded, AVSampleFormat sam
                 case AV_SAMPLE_FMT_FLT:
                 case AV_SAMPLE_FMT_FLTP: std::memcpy(&v, plane + k * 4, 4); break;
                 case AV_SAMPLE_FMT_DBL:
-                case AV_SAMPLE_FMT_DBLP:
-                {
+                case AV_SAMPLE_FMT_DBLP: {
                     double d;
                     std::memcpy(&d, plane + k * 8, 8);
                     v = static_cast<float>(d);

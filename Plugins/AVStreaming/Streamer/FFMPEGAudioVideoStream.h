@@ -61,8 +61,8 @@ public:
 class FFMPEGPlanarColor2dBuffer : public graphics::Color2dBuffer
 {
 public:
-    FFMPEGPlanarColor2dBuffer(const juce::String& bufferName, const graphics::PixelFormat& format,
-                              int32_t pixelWidth, int32_t pixelHeight, int32_t bytesPerRow, uint8_t* pixels);
+    FFMPEGPlanarColor2dBuffer(const juce::String& bufferName, const graphics::PixelFormat& format, int32_t pixelWidth,
+                              int32_t pixelHeight, int32_t bytesPerRow, uint8_t* pixels);
 
     const graphics::PixelFormat& getPixelFormat() const override { return pixelFormat; }
     const uint8_t* beginRead() const override { return data; }
@@ -88,9 +88,8 @@ bool getPixelFormatOfDecoder(AVPixelFormat decoderFormat, graphics::PixelFormat&
 // stored bottom to top (negative line size) are shown from their first
 // stored row, with the format's bottom-to-top flag turned over.
 std::vector<std::unique_ptr<graphics::Color2dBuffer>> createFrameBuffers(const AVFrame& frame,
-                                                                          const graphics::PixelFormat& format,
-                                                                          int width, int height,
-                                                                          const juce::String& name);
+                                                                         const graphics::PixelFormat& format, int width,
+                                                                         int height, const juce::String& name);
 
 void copyStreamInformations(const AudioStreamInformations& from, AudioStreamInformations& to);
 void copyStreamInformations(const VideoStreamInformations& from, VideoStreamInformations& to);

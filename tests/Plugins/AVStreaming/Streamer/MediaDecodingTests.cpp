@@ -38,12 +38,42 @@ struct VideoClip
 };
 
 const VideoClip videoClips[] = {
-    {"h264.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "0"}, "yuv420p", "h264", 7, 8, 1, 0, 3,
-     1, 2, 2},
-    {"h264bframes.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "3"}, "yuv420p", "h264", 7, 8, 1,
-     0, 3, 1, 2, 2},
-    {"prores422.mov", {"-c:v", "prores_ks", "-profile:v", "2", "-pix_fmt", "yuv422p10le"}, "yuv422p10le", "prores", 9,
-     8, 2, 2, 3, 2, 2, 1},
+    {"h264.mp4",
+     {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "0"},
+     "yuv420p",
+     "h264",
+     7,
+     8,
+     1,
+     0,
+     3,
+     1,
+     2,
+     2},
+    {"h264bframes.mp4",
+     {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "3"},
+     "yuv420p",
+     "h264",
+     7,
+     8,
+     1,
+     0,
+     3,
+     1,
+     2,
+     2},
+    {"prores422.mov",
+     {"-c:v", "prores_ks", "-profile:v", "2", "-pix_fmt", "yuv422p10le"},
+     "yuv422p10le",
+     "prores",
+     9,
+     8,
+     2,
+     2,
+     3,
+     2,
+     2,
+     1},
     {"mjpeg422.mov", {"-c:v", "mjpeg", "-pix_fmt", "yuvj422p"}, "yuvj422p", "mjpeg", 8, 8, 2, 0, 3, 1, 2, 1},
     {"mjpeg444.mov", {"-c:v", "mjpeg", "-pix_fmt", "yuvj444p"}, "yuvj444p", "mjpeg", 8, 8, 0, 0, 3, 1, 1, 1},
     {"msmpeg4.avi", {"-c:v", "msmpeg4"}, "yuv420p", "msmpeg4", 7, 8, 1, 0, 3, 1, 2, 2},
@@ -70,9 +100,8 @@ TEST_P(VideoClips, DecodeEveryFrameInOrderAsFFmpegDoes)
     MediaFolder media;
     const juce::File file = mediatest::makeClip(media.folder, clip.file, true, toArray(clip.encoding));
     const juce::File raw = media.folder.getChildFile("reference.raw");
-    const juce::String failure =
-        mediatest::runFFmpeg({"-i", file.getFullPathName(), "-f", "rawvideo", "-pix_fmt", clip.rawFormat,
-                              raw.getFullPathName()});
+    const juce::String failure = mediatest::runFFmpeg(
+        {"-i", file.getFullPathName(), "-f", "rawvideo", "-pix_fmt", clip.rawFormat, raw.getFullPathName()});
     ASSERT_TRUE(failure.isEmpty()) << failure;
     juce::MemoryBlock reference;
     ASSERT_TRUE(raw.loadFileAsData(reference));
@@ -145,8 +174,8 @@ TEST_P(VideoClips, DecodeEveryFrameInOrderAsFFmpegDoes)
             ASSERT_EQ(plane.width * clip.bytesPerPixel, rowBytes);
             for (int r = 0; r < rows; ++r)
             {
-                ASSERT_EQ(std::memcmp(plane.rows[static_cast<size_t>(r)].data(), expected, static_cast<size_t>(rowBytes)),
-                          0)
+                ASSERT_EQ(
+                    std::memcmp(plane.rows[static_cast<size_t>(r)].data(), expected, static_cast<size_t>(rowBytes)), 0)
                     << "plane " << p << " row " << r;
                 expected += rowBytes;
             }

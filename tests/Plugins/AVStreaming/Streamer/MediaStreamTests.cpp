@@ -31,7 +31,8 @@ protected:
     {
         media = new MediaFolder();
         const juce::File& folder = media->folder;
-        mp4 = mediatest::makeClip(folder, "gop.mp4", true, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "0"});
+        mp4 = mediatest::makeClip(folder, "gop.mp4", true,
+                                  {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "0"});
         bframes = mediatest::makeClip(folder, "bframes.mp4", true,
                                       {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "3"});
         shortClip = mediatest::makeClip(folder, "five.avi", true, {"-frames:v", "5", "-c:v", "msmpeg4"});
@@ -363,8 +364,8 @@ TEST(MediaStreamIO, ReaderAnswersBecomeFFmpegsAndOnlyTheThreeOriginsSeek)
         int whence;
         int64_t result;
     };
-    for (const Seek& s : {Seek{10, SEEK_SET, 10}, Seek{5, SEEK_CUR, 15}, Seek{-20, SEEK_END, 80}, Seek{0, AVSEEK_SIZE, -1},
-                          Seek{0, 3, -1}, Seek{0, -1, -1}})
+    for (const Seek& s : {Seek{10, SEEK_SET, 10}, Seek{5, SEEK_CUR, 15}, Seek{-20, SEEK_END, 80},
+                          Seek{0, AVSEEK_SIZE, -1}, Seek{0, 3, -1}, Seek{0, -1, -1}})
         EXPECT_EQ(kavel::seekFileReader(&reader, s.offset, s.whence), s.result) << s.whence;
     EXPECT_EQ(kavel::writeFileReaderPacket(&reader, buffer, 4), -1);
     reader.close();
@@ -384,7 +385,9 @@ TEST(MediaStreamIO, HapTagsAreTheThreeHapFourCharacterCodes)
 TEST(MediaStreamIO, BaseNamesDropFolderAndExtension)
 {
     for (const auto& [path, name] : {std::pair<const char*, const char*>{"/a/b/clip.take.mov", "clip.take"},
-                                     {"C:\\media\\clip.avi", "clip"}, {"/a.b/clip", "clip"}, {"clip", "clip"}})
+                                     {"C:\\media\\clip.avi", "clip"},
+                                     {"/a.b/clip", "clip"},
+                                     {"clip", "clip"}})
         EXPECT_EQ(kavel::getMediaBaseName(path), name) << path;
 }
 
@@ -468,7 +471,8 @@ TEST(MediaFrameBuffers, PackedPicturesFlipTheirFormatsRowOrderAndUnknownSubSampl
         EXPECT_EQ(buffers[0]->getPixelFormat().isBottomToTop(), !bottomToTop);
         EXPECT_EQ(buffers[0]->getName(), "clip");
     }
-    const graphics::PixelFormat uyvy(graphics::PixelColorSpace::yuvItu601, 8, graphics::PixelSubSampling::uyvy422, 0, 0);
+    const graphics::PixelFormat uyvy(graphics::PixelColorSpace::yuvItu601, 8, graphics::PixelSubSampling::uyvy422, 0,
+                                     0);
     EXPECT_TRUE(kavel::createFrameBuffers(frame, uyvy, 4, 2, "clip").empty());
 }
 } // namespace KAVEL_TEST_UNIT

@@ -88,7 +88,10 @@ public:
     int32_t write(const void*, int32_t) override { return -1; }
     int64_t seek(int64_t offset, int32_t origin) override
     {
-        const int64_t base = origin == 0 ? 0 : origin == 1 ? position : origin == 2 ? static_cast<int64_t>(bytes->size()) : -1;
+        const int64_t base = origin == 0   ? 0
+                             : origin == 1 ? position
+                             : origin == 2 ? static_cast<int64_t>(bytes->size())
+                                           : -1;
         if (base < 0 || offset + base < 0)
             return -1;
         position = offset + base;
