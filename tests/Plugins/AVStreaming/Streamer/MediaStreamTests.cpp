@@ -196,32 +196,37 @@ TEST_F(MediaStream, SeekingDisabledMovesOnlyToFarFramesOnTheStep)
     EXPECT_EQ(callback.pictures[0].index, 0);
 }
 
+// With and without reordered pictures.
 TEST_F(MediaStream, Mp4SeeksDecodeForwardFromTheStepBefore)
 {
-    FFMPEGAudioVideoStream stream(mediatest::makeParameters(mp4, -1, 0));
-    FileBlockReaderSource source(nullptr);
-    juce::String error;
-    ASSERT_TRUE(stream.open(source, error)) << error;
-    ASSERT_TRUE(stream.rewind());
-    RecordingCallback callback;
-    PacketKind kind{};
-    for (const int64_t frame : {30, 24, 47, 5, 0})
+    for (const juce::File& file : {mp4, bframes})
     {
-        SCOPED_TRACE(frame);
-        ASSERT_TRUE(stream.seekVideoFrame(frame));
-        EXPECT_EQ(stream.getVideoPosition(), frame);
+        SCOPED_TRACE(file.getFileName());
+        FFMPEGAudioVideoStream stream(mediatest::makeParameters(file, -1, 0));
+        FileBlockReaderSource source(nullptr);
+        juce::String error;
+        ASSERT_TRUE(stream.open(source, error)) << error;
+        ASSERT_TRUE(stream.rewind());
+        RecordingCallback callback;
+        PacketKind kind{};
+        for (const int64_t frame : {30, 24, 47, 5, 0})
+        {
+            SCOPED_TRACE(frame);
+            ASSERT_TRUE(stream.seekVideoFrame(frame));
+            EXPECT_EQ(stream.getVideoPosition(), frame);
+            callback.pictures.clear();
+            while (callback.pictures.empty())
+                ASSERT_TRUE(stream.readPacket(callback, kind, false, false, error)) << error;
+            EXPECT_EQ(callback.pictures[0].index, frame);
+        }
+        // Past the last picture the forward decoding meets the end of the file.
+        EXPECT_FALSE(stream.seekVideoFrame(59));
+        ASSERT_TRUE(stream.seekVideoFrame(12));
         callback.pictures.clear();
         while (callback.pictures.empty())
             ASSERT_TRUE(stream.readPacket(callback, kind, false, false, error)) << error;
-        EXPECT_EQ(callback.pictures[0].index, frame);
+        EXPECT_EQ(callback.pictures[0].index, 12);
     }
-    // Past the last picture the forward decoding meets the end of the file.
-    EXPECT_FALSE(stream.seekVideoFrame(59));
-    ASSERT_TRUE(stream.seekVideoFrame(12));
-    callback.pictures.clear();
-    while (callback.pictures.empty())
-        ASSERT_TRUE(stream.readPacket(callback, kind, false, false, error)) << error;
-    EXPECT_EQ(callback.pictures[0].index, 12);
 }
 
 TEST_F(MediaStream, RewindOfAShortClipSeeksToItsLastFrameFirst)
