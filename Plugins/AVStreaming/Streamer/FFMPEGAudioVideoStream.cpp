@@ -501,14 +501,24 @@ int FFMPEGAudioCodec::receiveFrames(AVPacket* input, int64_t& samplesTaken)
 {
     samplesTaken = 0;
     int result = avcodec_send_packet(context, input);
+    // A decoder that still holds frames takes the packet once they are out.
+    const bool resend = result == AVERROR(EAGAIN);
     if (result == AVERROR_EOF && input == nullptr)
         result = 0;
-    if (result < 0)
+    if (result < 0 && !resend)
         return result;
     const int numChannels = info.numChannels.getValue();
-    for (;;)
+    for (bool sent = !resend;;)
     {
         result = avcodec_receive_frame(context, frame);
+        if ((result == AVERROR(EAGAIN) || result == AVERROR_EOF) && !sent)
+        {
+            sent = true;
+            result = avcodec_send_packet(context, input);
+            if (result < 0)
+                return result;
+            continue;
+        }
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return 0;
         if (result < 0)
