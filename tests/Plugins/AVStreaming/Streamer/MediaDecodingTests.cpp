@@ -37,6 +37,8 @@ struct VideoClip
     int bytesPerPixel;     // of a packed picture, or of one component of a plane
     int horizontalDivisor; // of the chroma planes
     int verticalDivisor;
+    // The flags of the pictures' buffers.
+    int32_t pictureFlags = 0;
 };
 
 const VideoClip videoClips[] = {
@@ -157,6 +159,7 @@ TEST_P(VideoClips, DecodeEveryFrameInOrderAsFFmpegDoes)
         {
             EXPECT_EQ(picture.name, file.getFileNameWithoutExtension());
             EXPECT_EQ(picture.formats[0], clip.colorSpace);
+            EXPECT_EQ(picture.formats[1], clip.pictureFlags);
         }
         else
         {
@@ -164,6 +167,7 @@ TEST_P(VideoClips, DecodeEveryFrameInOrderAsFFmpegDoes)
             for (int p = 0; p < clip.planes; ++p)
             {
                 EXPECT_EQ(picture.formats[static_cast<size_t>(p * 4)], 0); // grayScale
+                EXPECT_EQ(picture.formats[static_cast<size_t>(p * 4 + 1)], clip.pictureFlags);
                 EXPECT_EQ(picture.formats[static_cast<size_t>(p * 4 + 3)], clip.componentType);
             }
         }
