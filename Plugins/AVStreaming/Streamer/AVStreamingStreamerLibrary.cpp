@@ -1,7 +1,14 @@
 #include <Plugins/AVStreaming/Streamer/AVStreamingStreamerLibrary.h>
 
+#include <Plugins/AVStreaming/Streamer/FFMPEGAVStreamingLibrary.h>
+
 namespace kavel
 {
+AVStreamingStreamerLibrary::AVStreamingStreamerLibrary()
+{
+    addSubLibrary(createAVStreamingStreamerFFMPEGAVStreamingLibrary());
+}
+
 AVStreamingStreamerLibrary::~AVStreamingStreamerLibrary()
 {
     removeEverything();

@@ -9,6 +9,7 @@ namespace kavel
 class AVStreamingStreamerLibrary : public qix::Library
 {
 public:
+    AVStreamingStreamerLibrary();
     ~AVStreamingStreamerLibrary() override;
 
     juce::String getName() const override { return "Streamer"; }
