@@ -43,8 +43,7 @@ bool qualifies(const Tool* tool, const qix::Class* toolClass, bool enabledOnly)
 
 // Calls `found` with each qualifying tool on the walk until it answers false.
 template <class Found>
-void walkTools(const qix::Object* object, const qix::Class* toolClass, bool localOnly, bool enabledOnly,
-               Found&& found)
+void walkTools(const qix::Object* object, const qix::Class* toolClass, bool localOnly, bool enabledOnly, Found&& found)
 {
     if (object == nullptr || toolClass == nullptr)
         return;

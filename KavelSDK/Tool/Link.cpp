@@ -388,8 +388,8 @@ qix::Class* computeOutputClass(const qix::OwnedVector<LinkModifier>& modifiers, 
     return c;
 }
 
-bool checkTargets(const qix::OwnedVector<LinkTarget>& targets, const juce::String& hostName,
-                  qix::SuccessStatus& status, qix::Class* valueClass)
+bool checkTargets(const qix::OwnedVector<LinkTarget>& targets, const juce::String& hostName, qix::SuccessStatus& status,
+                  qix::Class* valueClass)
 {
     if (targets.isEmpty())
     {

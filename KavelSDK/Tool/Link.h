@@ -37,8 +37,8 @@ public:
     virtual qix::Class* getOutputClass(qix::Class* inputClass);
     // Writes the result into the object `output` holds (or replaces it);
     // false stops the value.
-    virtual bool process(const qix::Object& input, const qix::Object* previousInput, qix::ObjectOwnedPointer& output)
-        = 0;
+    virtual bool process(const qix::Object& input, const qix::Object* previousInput,
+                         qix::ObjectOwnedPointer& output) = 0;
 
     // The class named by the class attribute "defaultInputClass" of the
     // modifier's class, looked up once; none when it declares none.
@@ -179,6 +179,6 @@ qix::Class* computeOutputClass(const qix::OwnedVector<LinkModifier>& modifiers, 
 // Whether every active target can take the value class through its own
 // modifiers; the first failure writes its error. The host is named in the
 // message of an empty list ("Link has no targets").
-bool checkTargets(const qix::OwnedVector<LinkTarget>& targets, const juce::String& hostName,
-                  qix::SuccessStatus& status, qix::Class* valueClass);
+bool checkTargets(const qix::OwnedVector<LinkTarget>& targets, const juce::String& hostName, qix::SuccessStatus& status,
+                  qix::Class* valueClass);
 } // namespace kavel

@@ -85,10 +85,9 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
     }
     EXPECT_TRUE(kavel::Animation::getClassDeclaration().attributes.empty());
     const int tool = qix::findClass("Tool")->getNumVariables();
-    sdktest::expectMemberRows(qix::findClass("AnimationBank"),
-                              std::vector<sdktest::MemberRow>{{"editionMode", "Boolean"},
-                                                              {"animations", "OwnedVector(Animation)"}},
-                              tool);
+    sdktest::expectMemberRows(
+        qix::findClass("AnimationBank"),
+        std::vector<sdktest::MemberRow>{{"editionMode", "Boolean"}, {"animations", "OwnedVector(Animation)"}}, tool);
     EXPECT_EQ(qix::findClass("MainAnimationOwnedPointer")->getBaseClass(), qix::findClass("OwnedPointer(Animation)"));
 
     // The root's order: the animation module comes right after the tool module.
@@ -133,11 +132,13 @@ TEST_F(AnimationModule, TakingTheModuleDownLeavesNothing)
     top.removeSubLibrary("KavelSDKTest");
     for (const sdktest::CatalogueRow& row : animationRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
-    const qix::Class* accessors[] = {
-        kavel::AnimationTransport::getStaticClass(), kavel::Animation::getStaticClass(),
-        kavel::AnimationBank::getStaticClass(),      kavel::CueTransport::getStaticClass(),
-        kavel::Cue::getStaticClass(),                kavel::TimelineCue::getStaticClass(),
-        kavel::MainAnimationOwnedPointer::getStaticClass()};
+    const qix::Class* accessors[] = {kavel::AnimationTransport::getStaticClass(),
+                                     kavel::Animation::getStaticClass(),
+                                     kavel::AnimationBank::getStaticClass(),
+                                     kavel::CueTransport::getStaticClass(),
+                                     kavel::Cue::getStaticClass(),
+                                     kavel::TimelineCue::getStaticClass(),
+                                     kavel::MainAnimationOwnedPointer::getStaticClass()};
     for (const qix::Class* c : accessors)
         EXPECT_EQ(c, nullptr);
 }

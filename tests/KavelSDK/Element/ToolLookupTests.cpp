@@ -60,6 +60,8 @@ T* named(T* element, const char* label)
 
 qix::ObjectOwnedVector& renderablesOf(kavel::Element& holder)
 {
+    if (auto* node = qix::Object::castTo<LookupNode>(&holder))
+        return node->children;
     return *dynamic_cast<qix::ObjectOwnedVector*>(holder.getVariableByName("renderables"));
 }
 
@@ -250,6 +252,8 @@ TEST_F(ToolLookups, CompositionsAndDocumentTopsTakeNewAnimationBanks)
 TEST_F(ToolLookups, CreatingWhereNoToolsVectorTakesItCreatesNothing)
 {
     qix::Ref<qix::Real> loose(new qix::Real());
+    // The class's prototype, made at the first creation, stays.
+    ASSERT_NE(LookupCountedTool::getStaticClass()->getPrototype(), nullptr);
     const int alive = LookupCountedTool::alive;
     EXPECT_EQ(kavel::createTool(loose.get(), LookupCountedTool::getStaticClass(), false), nullptr);
     EXPECT_EQ(LookupCountedTool::alive, alive) << "the instance made went";

@@ -46,7 +46,8 @@ TEST_F(ElementTest, OldToolListsLoadInTodaysShape)
     const LegacyCase cases[] = {
         {"{=> 'LinkBank {}, => 'TestAnimation {length = 1}, => 'TestAnimation {length = 2}}",
          "LinkBank; AnimationBank[TestAnimation 1, TestAnimation 2]"},
-        {"{=> 'AnimationBank {animations = {=> 'TestAnimation {length = 1}}}, => 'TestAnimation {length = 2}, => 'LinkBank {}}",
+        {"{=> 'AnimationBank {animations = {=> 'TestAnimation {length = 1}}}, => 'TestAnimation {length = 2}, => "
+         "'LinkBank {}}",
          "AnimationBank[TestAnimation 1, TestAnimation 2]; LinkBank"},
         {"{=> 'TestAnimation {length = 3}, => 'AnimationBank {}}", "AnimationBank[TestAnimation 3]; AnimationBank[]"},
         {"{=> 'c {items = {=> 'LinkBank {}, => 'ParameterTool {}}}, => 'LinkBank {}}",

@@ -70,9 +70,8 @@ TEST_F(ToolModule, TheRowsResolveInOrderWithTheSharedElementGeneratorAndTheFunct
         const char* attribute;
         const char* text;
     };
-    const AttributeRow attributes[] = {{"Bank", "mainValue", "editionMode"},
-                                       {"LinkBank", "friendlyName", "Links"},
-                                       {"FramePerSecond", "unit", "fps"}};
+    const AttributeRow attributes[] = {
+        {"Bank", "mainValue", "editionMode"}, {"LinkBank", "friendlyName", "Links"}, {"FramePerSecond", "unit", "fps"}};
     for (const AttributeRow& row : attributes)
         EXPECT_EQ(qix::findClass(row.className)->getTextAttribute(row.attribute), row.text) << row.className;
     EXPECT_FALSE(qix::findClass("Bank")->getBooleanAttribute("canHavePresets", true));
@@ -90,12 +89,12 @@ TEST_F(ToolModule, TheRowsResolveInOrderWithTheSharedElementGeneratorAndTheFunct
     const int tool = qix::findClass("Tool")->getNumVariables();
     sdktest::expectMemberRows(qix::findClass("Bank"), std::vector<sdktest::MemberRow>{{"editionMode", "Boolean"}},
                               tool);
-    sdktest::expectMemberRows(qix::findClass("LinkBank"), std::vector<sdktest::MemberRow>{{"links", "OwnedVector(Link)"}},
-                              tool + 1);
-    sdktest::expectMemberRows(qix::findClass("Link"),
-                              std::vector<sdktest::MemberRow>{{"source", "OwnedPointer(LinkSource)"},
-                                                              {"targets", "OwnedVector(LinkTarget)"}},
-                              element);
+    sdktest::expectMemberRows(qix::findClass("LinkBank"),
+                              std::vector<sdktest::MemberRow>{{"links", "OwnedVector(Link)"}}, tool + 1);
+    sdktest::expectMemberRows(
+        qix::findClass("Link"),
+        std::vector<sdktest::MemberRow>{{"source", "OwnedPointer(LinkSource)"}, {"targets", "OwnedVector(LinkTarget)"}},
+        element);
     for (const char* side : {"LinkSource", "LinkTarget"})
         sdktest::expectMemberRows(qix::findClass(side),
                                   std::vector<sdktest::MemberRow>{{"modifiers", "OwnedVector(LinkModifier)"}}, element);
@@ -152,10 +151,22 @@ TEST_F(ToolModule, NewBanksAndLinksAreEmptyAndAnIndexPastTheMembersAnswersTheIns
 // order, and empties every accessor.
 TEST_F(ToolModule, TakingTheModuleDownLeavesNothing)
 {
-    const char* names[] = {"Bank", "NoiseFunction", "ProcessedNoiseFunction", "LinkModifier", "LinkSource",
-                           "DeviceLinkSource", "LinkTarget", "DeviceLinkTarget", "Link", "LinkBank",
-                           "SharedElement", "ElementToSharedElement", "DocumentToReferenceElement",
-                           "FramePerSecond", "CountAndRate", "SampledRealFunction"};
+    const char* names[] = {"Bank",
+                           "NoiseFunction",
+                           "ProcessedNoiseFunction",
+                           "LinkModifier",
+                           "LinkSource",
+                           "DeviceLinkSource",
+                           "LinkTarget",
+                           "DeviceLinkTarget",
+                           "Link",
+                           "LinkBank",
+                           "SharedElement",
+                           "ElementToSharedElement",
+                           "DocumentToReferenceElement",
+                           "FramePerSecond",
+                           "CountAndRate",
+                           "SampledRealFunction"};
     ASSERT_NE(qix::findClass("SharedElement({content=Layer})"), nullptr);
     auto& top = qix::TopLevelLibrary::getInstance();
     endProgram();
