@@ -101,11 +101,10 @@ void runLinks(benchmark::State& state, bool withModifier)
     for (auto _ : state)
         world.propagateAll();
     const int64_t made = allocations.load() - before;
-    state.counters["allocationsPerLink"] = benchmark::Counter(
-        static_cast<double>(made) / linkCount, benchmark::Counter::kAvgIterations);
-    state.counters["perLink"] = benchmark::Counter(static_cast<double>(linkCount),
-                                                   benchmark::Counter::kIsIterationInvariantRate
-                                                       | benchmark::Counter::kInvert);
+    state.counters["allocationsPerLink"] =
+        benchmark::Counter(static_cast<double>(made) / linkCount, benchmark::Counter::kAvgIterations);
+    state.counters["perLink"] = benchmark::Counter(
+        static_cast<double>(linkCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_PropagateWithoutModifiers(benchmark::State& state)
@@ -138,11 +137,10 @@ void BM_PlainCopyToTargets(benchmark::State& state)
         for (int i = 0; i < linkCount; ++i)
             values[static_cast<size_t>(i)]->copyTo(*targets[static_cast<size_t>(i)]);
     const int64_t made = allocations.load() - before;
-    state.counters["allocationsPerLink"] = benchmark::Counter(
-        static_cast<double>(made) / linkCount, benchmark::Counter::kAvgIterations);
-    state.counters["perLink"] = benchmark::Counter(static_cast<double>(linkCount),
-                                                   benchmark::Counter::kIsIterationInvariantRate
-                                                       | benchmark::Counter::kInvert);
+    state.counters["allocationsPerLink"] =
+        benchmark::Counter(static_cast<double>(made) / linkCount, benchmark::Counter::kAvgIterations);
+    state.counters["perLink"] = benchmark::Counter(
+        static_cast<double>(linkCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainCopyToTargets)->Unit(benchmark::kMicrosecond);
 } // namespace
