@@ -1,5 +1,6 @@
 #include <KavelSDK/KavelSDKLibrary.h>
 
+#include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
 #include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
@@ -27,6 +28,7 @@ KavelSDKLibrary::KavelSDKLibrary()
     addSubLibrary(createKavelSDKNetworkLibrary());
     addSubLibrary(createKavelSDKElementLibrary());
     addSubLibrary(createKavelSDKToolLibrary());
+    addSubLibrary(createKavelSDKAnimationLibrary());
     addSubLibrary(createKavelSDKRenderableLibrary());
     addSubLibrary(createVideoProcessorLibrary());
     addSubLibrary(createKavelSDKProjectLibrary());

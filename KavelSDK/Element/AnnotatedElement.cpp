@@ -1,11 +1,12 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 
+#include <KavelSDK/Element/ToolLookup.h>
 #include <KavelSDK/File/DataService.h>
+#include <KavelSDK/Tool/Bank.h>
 
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ObjectImporter.h>
 #include <qix/containers/ObjectOwnedPointer.h>
-#include <qix/state/TransactionBuilder.h>
 
 namespace kavel
 {
@@ -260,38 +261,16 @@ void AnnotatedElement::groupLegacyParameterTools()
         return;
 
     // The nearest editable bank of this element or an annotated element above
-    // it, up to the search root; else a new one in the root's content.
-    Element* searchRoot = findToolSearchRoot(this);
-    Tool* bank = nullptr;
-    for (qix::Object* o = this; o != nullptr && bank == nullptr; o = o->getOwner())
-    {
-        if (auto* annotated = castTo<AnnotatedElement>(o))
-            if (Tool* found = annotated->findTool(bankClass); found != nullptr && found->isEditable())
-                bank = found;
-        if (o == searchRoot)
-            break;
-    }
+    // it, up to the content root; else a new one where such banks go.
+    auto* bank = dynamic_cast<Bank*>(findOrCreateTool(this, bankClass, false, true));
     if (bank == nullptr)
-    {
-        auto* home = castTo<AnnotatedElement>(searchRoot != nullptr ? searchRoot->getContentElement() : nullptr);
-        if (home == nullptr)
-            home = this;
-        qix::ScopedTransaction transaction("Create " + bankClass->getFriendlyName(), &home->tools);
-        bank = castTo<Tool>(bankClass->createObject());
-        if (bank == nullptr)
-            return;
-        home->tools.append(bank, true);
-    }
-    auto* exposable = dynamic_cast<ExposableTool*>(bank);
-    auto* exposed =
-        exposable != nullptr ? dynamic_cast<qix::ObjectOwnedVector*>(exposable->getExposedObject()) : nullptr;
-    if (exposed == nullptr)
         return;
+    qix::ObjectOwnedVector& parameters = bank->getBankElements();
     for (Tool* tool : findTools(parameterClass))
     {
         qix::Ref<Tool> keep(tool);
         tools.remove(tool, true);
-        exposed->append(tool, true);
+        parameters.append(tool, true);
     }
     if (auto* holder = dynamic_cast<qix::ObjectOwnedVector*>(bank->getOwner()))
         if (const int index = holder->indexOf(bank); index > 0)

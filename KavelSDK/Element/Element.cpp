@@ -1333,7 +1333,7 @@ std::vector<Element*> Element::findTimelineCueUsers() const
         if (pointer == nullptr || !pointer->isAttached())
             continue;
         Element* user = nearestElementAbove(pointer);
-        if (user != nullptr && user != this && user->getClassName() == "TimelineCue")
+        if (user != nullptr && user != this && isOfClassNamed(user, "TimelineCue"))
             users.push_back(user);
     }
     return users;

@@ -18,6 +18,10 @@ public:
     // and its activation still count there.
     uint64_t getChangeCount() const override { return 0; }
 
+    // Whether a new tool of this class goes to the content root rather than
+    // the nearest composition, group, scene or document top element.
+    virtual bool isCreatedAtContentRoot() const { return false; }
+
     QIX_CLASS(Tool, Element, .abstract = true)
 };
 
@@ -31,9 +35,6 @@ public:
 
     // What the tool exposes to its owner.
     virtual qix::Object* getExposedObject() const = 0;
-    // Whether new tools of this kind go to the search root's content element
-    // rather than the nearest annotated element.
-    virtual bool isCreatedAtSearchRoot() const { return false; }
 };
 
 // A tool that can expose itself to its owner; the switch shows only in a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Node/Camera.h>
@@ -52,8 +53,7 @@ public:
     CompoVideoRasterizer processor;
     qix::ColorWithAlpha background{0.0, 0.0, 0.0, 0.0};
     qix::WeakPointer<Element> currentCamera;
-    // Typed by its declaration until the main animations land.
-    qix::ObjectOwnedPointer mainAnimation;
+    MainAnimationOwnedPointer mainAnimation;
     qix::OwnedVector<Camera> cameras;
     qix::OwnedVector<Renderable> renderables;
     qix::OwnedPointer<CompoBaker> baker;
@@ -74,7 +74,7 @@ public:
                           {QIX_MEMBER(currentCamera),
                            .attributes = {{"textWhenEmpty", "\"< Inherited >\""},
                                           {"defaultValueWidget", "ElementWithMappingWeakPointerDefaultWidget"}}},
-                          {QIX_MEMBER(mainAnimation), .type = "MainAnimationOwnedPointer"},
+                          {QIX_MEMBER(mainAnimation)},
                           {QIX_MEMBER(cameras)},
                           {QIX_MEMBER(renderables)},
                           {QIX_MEMBER(baker), .attributes = {{"advanced", "True"}}}})

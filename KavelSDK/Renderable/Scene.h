@@ -1,5 +1,6 @@
 #pragma once
 
+#include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/Renderable/ModifiableRenderable.h>
@@ -21,8 +22,7 @@ class Scene : public RenderableModifiableRenderable
 public:
     Scene();
 
-    // Typed by its declaration until the main animations land.
-    qix::ObjectOwnedPointer mainAnimation;
+    MainAnimationOwnedPointer mainAnimation;
     qix::OwnedVector<Renderable> renderables;
     // Draws `renderables` with the scene's lights.
     RenderableVectorScene renderableScene;
@@ -36,7 +36,7 @@ public:
                              {"secondValue", "\"blendingMode\""},
                              {"creatableInteractively", "False"},
                              {"requiresAncestorOfClass", "Scene"}},
-              .members = {{QIX_MEMBER(mainAnimation), .type = "MainAnimationOwnedPointer"}, {QIX_MEMBER(renderables)}})
+              .members = {{QIX_MEMBER(mainAnimation)}, {QIX_MEMBER(renderables)}})
 };
 
 // Bakes a scene; nothing of the system starts a bake.

@@ -6,6 +6,7 @@
 
 #include "qix/ProgramTestSupport.h"
 
+#include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
 #include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/EngineConfiguration.h>
@@ -59,6 +60,7 @@ public:
         addSubLibrary(new kavel::KavelSDKNetworkLibrary());
         addSubLibrary(new kavel::KavelSDKElementLibrary());
         addSubLibrary(new kavel::KavelSDKToolLibrary());
+        addSubLibrary(new kavel::KavelSDKAnimationLibrary());
         addSubLibrary(kavel::createKavelSDKRenderableLibrary());
         addSubLibrary(kavel::createVideoProcessorLibrary());
         addSubLibrary(new kavel::KavelSDKProjectLibrary());

@@ -1,9 +1,9 @@
 #pragma once
 
-// Stand-ins for the parameter and link tools that later modules declare,
-// under the names the grouping of old tool lists looks for.
+// Stand-ins for the parameter tools and the parameter bank that the tool
+// plug-ins declare, under the names the grouping of old tool lists looks for.
 
-#include <KavelSDK/Element/Tool.h>
+#include <KavelSDK/Tool/Bank.h>
 
 #include <qix/containers/ObjectOwnedVector.h>
 
@@ -15,19 +15,13 @@ public:
     QIX_CLASS(ParameterTool, Tool)
 };
 
-class LinkBank : public kavel::Tool
-{
-public:
-    QIX_CLASS(LinkBank, Tool)
-};
-
-class ParameterBank : public kavel::ExposableTool
+class ParameterBank : public kavel::Bank
 {
 public:
     qix::OwnedVector<kavel::Tool> parameters;
 
-    qix::Object* getExposedObject() const override { return const_cast<qix::OwnedVector<kavel::Tool>*>(&parameters); }
+    qix::ObjectOwnedVector& getBankElements() override { return parameters; }
 
-    QIX_CLASS(ParameterBank, ExposableTool, .members = {{QIX_MEMBER(parameters)}})
+    QIX_CLASS(ParameterBank, Bank, .members = {{QIX_MEMBER(parameters)}})
 };
 } // namespace sdktest

@@ -10,12 +10,14 @@
 #include "KavelSDK/WholeStartTestSupport.h"
 #include "qix/ProgramTestSupport.h"
 
+#include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/ElementSelection.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/RenderingContext.h>
+#include <KavelSDK/Tool/LinkBank.h>
 
 #include <qix/values/Integer.h>
 #include <qix/state/Message.h>
@@ -161,12 +163,14 @@ public:
 
 // --- stand-ins for the classes of later modules, found by name ------------------
 
-class CueTransport : public qix::Object
+// Test subclasses of the animation classes, with the members of later
+// modules that the tests rely on.
+class TestCueTransport : public kavel::CueTransport
 {
 public:
     qix::Integer position;
 
-    QIX_CLASS(CueTransport, Object, .members = {{QIX_MEMBER(position)}})
+    QIX_CLASS(TestCueTransport, CueTransport, .members = {{QIX_MEMBER(position)}})
 };
 
 // A tool, as the players an annotated element keeps among its tools are.
@@ -178,39 +182,33 @@ public:
     QIX_CLASS(StandalonePlayer, Tool, .members = {{QIX_MEMBER(speed)}})
 };
 
-class StandalonePlayableCueTransport : public CueTransport
+class StandalonePlayableCueTransport : public TestCueTransport
 {
 public:
     qix::OwnedPointer<kavel::Element> player;
 
-    QIX_CLASS(StandalonePlayableCueTransport, CueTransport, .members = {{QIX_MEMBER(player)}})
+    QIX_CLASS(StandalonePlayableCueTransport, TestCueTransport, .members = {{QIX_MEMBER(player)}})
 };
 
-class Animation : public kavel::Element
+class TestAnimation : public kavel::Animation
 {
 public:
     qix::Integer length;
 
-    QIX_CLASS(Animation, Element, .members = {{QIX_MEMBER(length)}})
+    QIX_CLASS(TestAnimation, Animation, .members = {{QIX_MEMBER(length)}})
 };
 
-class Cue : public Animation
+class TestCue : public kavel::Cue
 {
 public:
-    CueTransport transport;
+    TestCueTransport transport;
 
-    QIX_CLASS(Cue, Animation, .members = {{QIX_MEMBER(transport)}})
+    QIX_CLASS(TestCue, Cue, .members = {{QIX_MEMBER(transport)}})
 };
 
-class AnimationBank : public kavel::Tool
-{
-public:
-    qix::OwnedVector<kavel::Element> animations;
+using kavel::AnimationBank;
 
-    QIX_CLASS(AnimationBank, Tool, .members = {{QIX_MEMBER(animations)}})
-};
-
-using sdktest::LinkBank;
+using kavel::LinkBank;
 using sdktest::ParameterBank;
 using sdktest::ParameterTool;
 
@@ -239,13 +237,13 @@ public:
     QIX_CLASS(TestExposingHolder, Element, .members = {{QIX_MEMBER(exposables)}})
 };
 
-// An element that points at others, as timeline cues do.
-class TimelineCue : public kavel::Element
+// A timeline that points at others, as the tracks of timeline cues do.
+class TestTimelineCue : public kavel::TimelineCue
 {
 public:
     qix::WeakPointer<kavel::Element> target;
 
-    QIX_CLASS(TimelineCue, Element, .members = {{QIX_MEMBER(target)}})
+    QIX_CLASS(TestTimelineCue, TimelineCue, .members = {{QIX_MEMBER(target)}})
 };
 
 class Document : public qix::Object
@@ -287,19 +285,17 @@ public:
         declare<TestNestedValue>();
         declare<TestClassifiedElement>();
         declare<TestSeededElement>();
-        declare<CueTransport>();
+        declare<TestCueTransport>();
         declare<StandalonePlayer>();
         declare<StandalonePlayableCueTransport>();
-        declare<Animation>();
-        declare<Cue>();
-        declare<AnimationBank>();
+        declare<TestAnimation>();
+        declare<TestCue>();
         declare<ParameterTool>();
-        declare<LinkBank>();
         declare<ParameterBank>();
         declare<TestAnnotated>();
         declare<TestPlainAnnotated>();
         declare<TestExposingHolder>();
-        declare<TimelineCue>();
+        declare<TestTimelineCue>();
         declare<Document>();
         declare<TestOldElement>();
         declare<TestOldExplainedElement>();

@@ -175,7 +175,7 @@ TEST_F(PresetTest, ApplyingReplacesOnlyTheStandalonePlayersAndKeepsEveryOtherToo
     EXPECT_EQ(element->tools.size(), 2) << "storing leaves the tools where they are";
     EXPECT_EQ(stored->getOwner(), &element->tools);
 
-    auto* links = new elementtest::LinkBank();
+    auto* links = new kavel::LinkBank();
     element->tools.append(links, false);
     auto* second = new elementtest::StandalonePlayer();
     second->speed.setValue(2, false);

@@ -1,5 +1,7 @@
 #include "ElementTestSupport.h"
 
+#include <KavelSDK/Tool/SharedElement.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -19,12 +21,12 @@ juce::String describeTools(const qix::ObjectOwnedVector& tools)
     for (qix::Object* tool : tools.getElements())
     {
         juce::String part = tool->getClassName();
-        if (auto* bank = qix::Object::castTo<elementtest::AnimationBank>(tool))
+        if (auto* bank = qix::Object::castTo<kavel::AnimationBank>(tool))
         {
             juce::StringArray inner;
             for (qix::Object* a : bank->animations.getElements())
                 inner.add(a->getClassName() + " "
-                          + juce::String(static_cast<elementtest::Animation*>(a)->length.getValue()));
+                          + juce::String(static_cast<elementtest::TestAnimation*>(a)->length.getValue()));
             part << "[" << inner.joinIntoString(", ") << "]";
         }
         parts.add(part);
@@ -42,11 +44,12 @@ struct LegacyCase
 TEST_F(ElementTest, OldToolListsLoadInTodaysShape)
 {
     const LegacyCase cases[] = {
-        {"{=> 'LinkBank {}, => 'Animation {length = 1}, => 'Animation {length = 2}}",
-         "LinkBank; AnimationBank[Animation 1, Animation 2]"},
-        {"{=> 'AnimationBank {animations = {=> 'Animation {length = 1}}}, => 'Animation {length = 2}, => 'LinkBank {}}",
-         "AnimationBank[Animation 1, Animation 2]; LinkBank"},
-        {"{=> 'Animation {length = 3}, => 'AnimationBank {}}", "AnimationBank[Animation 3]; AnimationBank[]"},
+        {"{=> 'LinkBank {}, => 'TestAnimation {length = 1}, => 'TestAnimation {length = 2}}",
+         "LinkBank; AnimationBank[TestAnimation 1, TestAnimation 2]"},
+        {"{=> 'AnimationBank {animations = {=> 'TestAnimation {length = 1}}}, => 'TestAnimation {length = 2}, => "
+         "'LinkBank {}}",
+         "AnimationBank[TestAnimation 1, TestAnimation 2]; LinkBank"},
+        {"{=> 'TestAnimation {length = 3}, => 'AnimationBank {}}", "AnimationBank[TestAnimation 3]; AnimationBank[]"},
         {"{=> 'c {items = {=> 'LinkBank {}, => 'ParameterTool {}}}, => 'LinkBank {}}",
          "LinkBank; ParameterTool; LinkBank"},
         {"{=> 'LinkBank {}, => 'ParameterTool {}}", "LinkBank; ParameterTool"},
@@ -105,11 +108,11 @@ TEST_F(ElementTest, TheTransportOfAnAnnotatedElementIsItsFirstActiveCues)
 {
     qix::Ref<elementtest::TestPlainAnnotated> element(new elementtest::TestPlainAnnotated());
     EXPECT_EQ(element->findTransport(), nullptr);
-    auto* bank = new elementtest::AnimationBank();
-    auto* sleeping = new elementtest::Cue();
+    auto* bank = new kavel::AnimationBank();
+    auto* sleeping = new elementtest::TestCue();
     sleeping->activation.setValue(State::activationRequested);
-    auto* playing = new elementtest::Cue();
-    bank->animations.append(new elementtest::Animation(), false);
+    auto* playing = new elementtest::TestCue();
+    bank->animations.append(new elementtest::TestAnimation(), false);
     bank->animations.append(sleeping, false);
     bank->animations.append(playing, false);
     element->tools.append(bank, false);
@@ -128,7 +131,7 @@ TEST_F(ElementTest, TheTransportOfAnAnnotatedElementIsItsFirstActiveCues)
 TEST_F(ElementTest, ToolsAreFoundByClassAndByName)
 {
     qix::Ref<elementtest::TestPlainAnnotated> element(new elementtest::TestPlainAnnotated());
-    auto* link = new elementtest::LinkBank();
+    auto* link = new kavel::LinkBank();
     auto* first = new elementtest::ParameterTool();
     auto* second = new elementtest::ParameterTool();
     second->label.setValue("Speed", false);
@@ -136,7 +139,7 @@ TEST_F(ElementTest, ToolsAreFoundByClassAndByName)
         element->tools.append(t, false);
     EXPECT_EQ(element->findTool(elementtest::ParameterTool::getStaticClass()), first);
     EXPECT_EQ(element->findTool(kavel::Tool::getStaticClass()), link);
-    EXPECT_EQ(element->findTool(elementtest::AnimationBank::getStaticClass()), nullptr);
+    EXPECT_EQ(element->findTool(kavel::AnimationBank::getStaticClass()), nullptr);
     EXPECT_EQ(element->findToolByName("Speed"), second);
     EXPECT_EQ(element->findToolByName("speed"), nullptr);
     EXPECT_EQ(element->findTools(elementtest::ParameterTool::getStaticClass()),
@@ -152,7 +155,7 @@ TEST_F(ElementTest, LooseParameterToolsAreGatheredIntoABankThatGoesFirst)
     auto* first = new elementtest::ParameterTool();
     auto* second = new elementtest::ParameterTool();
     element->tools.append(first, false);
-    element->tools.append(new elementtest::LinkBank(), false);
+    element->tools.append(new kavel::LinkBank(), false);
     element->tools.append(second, false);
     element->groupLegacyParameterTools();
     ASSERT_EQ(element->tools.size(), 2);
@@ -168,13 +171,13 @@ TEST_F(ElementTest, LooseParameterToolsAreGatheredIntoABankThatGoesFirst)
 TEST_F(ElementTest, TheExposeSwitchShowsOnlyInAVectorOfExposableTools)
 {
     qix::Ref<elementtest::TestPlainAnnotated> element(new elementtest::TestPlainAnnotated());
-    auto* inTools = new elementtest::ParameterBank();
+    auto* inTools = new kavel::SharedElement();
     element->tools.append(inTools, false);
     EXPECT_FALSE(inTools->expose.isVisible());
     EXPECT_TRUE(inTools->label.isVisible());
 
     qix::Ref<elementtest::TestExposingHolder> holder(new elementtest::TestExposingHolder());
-    auto* exposed = new elementtest::ParameterBank();
+    auto* exposed = new kavel::SharedElement();
     holder->exposables.append(exposed, false);
     EXPECT_TRUE(exposed->expose.isVisible());
     EXPECT_TRUE(exposed->expose.getValue());
@@ -242,7 +245,7 @@ TEST_F(ElementTest, IndependenceAndTypeColourFollowHowAnElementIsHeld)
 TEST_F(ElementTest, TimelineCuesPointingAtAnElementAreItsUsers)
 {
     TestElement* root = setRoot(makeTree({"a"}));
-    auto* cue = new elementtest::TimelineCue();
+    auto* cue = new elementtest::TestTimelineCue();
     root->children.append(cue, true);
     cue->target.set(root->child(0), false);
     EXPECT_EQ(root->child(0)->findTimelineCueUsers(), (std::vector<kavel::Element*>{cue}));

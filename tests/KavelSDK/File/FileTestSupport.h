@@ -21,6 +21,7 @@
 #include <KavelSDK/File/FileReference.h>
 #include <KavelSDK/File/MediaDirectories.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
+#include <KavelSDK/Tool/LinkBank.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/state/NativeFolder.h>
@@ -171,7 +172,7 @@ class TestPluginFile : public kavel::DataFile
     QIX_CLASS(TestPluginFile, DataFile, .attributes = {{"fileContent", "TestContent"}, {"extension", "\"plg;Mat\""}})
 };
 
-using sdktest::LinkBank;
+using kavel::LinkBank;
 using sdktest::ParameterBank;
 using sdktest::ParameterTool;
 
@@ -290,7 +291,6 @@ public:
         declare<TestDocument>();
         declare<TestSceneDocument>();
         declare<ParameterTool>();
-        declare<LinkBank>();
         declare<ParameterBank>();
         declare<TestAnnotated>();
         declare<TestNestedElement>();

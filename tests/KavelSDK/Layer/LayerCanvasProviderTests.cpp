@@ -233,7 +233,7 @@ TEST_F(LayerCanvasRules, ASingleRendererFollowsTheCanvasOfItsCurrentTarget)
 
     // A target that provides no canvas is not followed, and ends following.
     before = fired();
-    qix::Ref<kavel::Element> plain(new layertest::TreeTestSharedElement());
+    qix::Ref<kavel::Element> plain(new kavel::SharedElement());
     tree.single->target.set(plain.get(), true);
     second.invalidateCanvas();
     EXPECT_EQ(fired(), before);

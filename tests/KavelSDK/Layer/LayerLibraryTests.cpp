@@ -240,11 +240,9 @@ TEST_F(LayerRegistry, ListsItsClassesInOrderWithEachGeneratorAfterItsClassAndEve
     EXPECT_EQ(chain[0], "Placement2dLayerRenderer");
     EXPECT_EQ(chain[1], "LayerRenderer");
     EXPECT_EQ(chain[2], "AnnotatedElement");
-    // Owned pointers equal only themselves; the main animation's class has
-    // not landed.
+    // Owned pointers equal only themselves.
     declarationtest::expectEveryClassMatchesItsDeclaration(
-        *library, {"GroupLayerRenderer", "SingleLayerRenderer", "Single3dLayerRenderer", "Layer", "Compo"},
-        {"Compo::mainAnimation"});
+        *library, {"GroupLayerRenderer", "SingleLayerRenderer", "Single3dLayerRenderer", "Layer", "Compo"});
 }
 
 using LayerRegistryLife = sdktest::SdkTest;
@@ -341,7 +339,7 @@ TEST_F(LayerRegistry, EachClassDeclaresItsMembersInOrderAfterItsBasesOnes)
          {{"processor", "CompoVideoRasterizer"},
           {"background", "ColorWithAlpha"},
           {"currentCamera", "WeakPointer(Element)"},
-          {"mainAnimation", "Void"},
+          {"mainAnimation", "MainAnimationOwnedPointer"},
           {"cameras", "OwnedVector(Camera)"},
           {"renderables", "OwnedVector(Renderable)"},
           {"baker", "OwnedPointer(CompoBaker)"}},

@@ -210,7 +210,7 @@ TEST_F(LayerRenderers, SceneTargetsAreSetOnEveryChildAndCollectedFromAllOrTheAct
     EXPECT_TRUE(active.contains(target));
 
     // An element that is no scene target binds nothing.
-    layertest::TreeTestSharedElement plain;
+    kavel::SharedElement plain;
     first->target.set(&plain, false);
     kavel::SceneTargetSet none;
     first->collectSceneTargets(none, false);
@@ -578,7 +578,7 @@ TEST_F(LayerRenderers, AnOlderTargetNamingAContentMapBecomesItsRasterizer)
 {
     const qix::Ref<elementtest::TestElement> root(new elementtest::TestElement());
     auto* map = put<layertest::TreeTestContentMap>(root->part);
-    auto* other = append<layertest::TreeTestSharedElement>(root->children);
+    auto* other = append<kavel::SharedElement>(root->children);
     auto* loaded = append<kavel::SingleLayerRenderer>(root->children);
 
     const auto load = [&](kavel::Element* named) {

@@ -16,6 +16,7 @@
 #include <KavelSDK/Layer/Placement2d.h>
 #include <KavelSDK/Node/NodeUser.h>
 #include <KavelSDK/Node/SurfaceComponent.h>
+#include <KavelSDK/Tool/SharedElement.h>
 #include <KavelSDK/Type/Canvas2d.h>
 #include <KavelSDK/Type/VectorMath.h>
 #include <KavelSDK/VideoProcessor/SceneTarget.h>
@@ -151,12 +152,6 @@ public:
               .members = {{QIX_MEMBER(processor)}, {QIX_MEMBER(modifiers)}})
 };
 
-class TreeTestSharedElement : public kavel::AnnotatedElement
-{
-public:
-    QIX_CLASS(TreeTestSharedElement, AnnotatedElement, .name = "SharedElement")
-};
-
 class TreeTestOutput : public kavel::VideoOutputDevice
 {
 public:
@@ -234,7 +229,6 @@ public:
         }
         declare<TreeTestRasterizer>();
         declare<TreeTestContentMap>();
-        declare<TreeTestSharedElement>();
         declare<TreeTestOutput>();
         declare<TreeTestNodeRenderer>();
         declare<TreeTestSurfaceComponent>();

@@ -25,9 +25,9 @@ TEST_F(ResolutionSource, EachKindOfParentGivesItsSourceAndName)
 
     // A shared element stands for the element holding it.
     TreeTestGenerator sharing;
-    const qix::Ref<TreeTestSharedElement> shared(new TreeTestSharedElement());
+    const qix::Ref<kavel::SharedElement> shared(new kavel::SharedElement());
     shared->setOwner(&sharing.modifiers);
-    const qix::Ref<TreeTestSharedElement> loneShared(new TreeTestSharedElement());
+    const qix::Ref<kavel::SharedElement> loneShared(new kavel::SharedElement());
 
     // A surface component stands for its node renderer.
     TreeTestNodeRenderer nodeRenderer;

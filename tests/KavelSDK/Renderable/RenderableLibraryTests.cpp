@@ -78,7 +78,6 @@ qix::Ref<T> createByClass(const char* name)
 // modules, and this list shrinks as they do.
 const std::pair<const char*, const char*> renderableVoidMembers[] = {
     {"ReferenceRenderable", "referencer"},
-    {"Scene", "mainAnimation"},
 };
 
 // As declarationtest::expectEveryClassMatchesItsDeclaration, member by
@@ -244,7 +243,9 @@ TEST_F(RenderableTest, EachClassDeclaresItsMembersInOrderAfterItsBasesOnes)
           {"cameras", "OwnedVector(Camera)"},
           {"renderables", "OwnedVector(Renderable)"}},
          modifiable},
-        {"Scene", {{"mainAnimation", "Void"}, {"renderables", "OwnedVector(Renderable)"}}, modifiable},
+        {"Scene",
+         {{"mainAnimation", "MainAnimationOwnedPointer"}, {"renderables", "OwnedVector(Renderable)"}},
+         modifiable},
         {"SceneBaker", {}, 3},
         {"SceneImportMapping",
          {{"sourceTarget", "WeakPointer(Element)"},
@@ -451,7 +452,7 @@ TEST_F(RenderableTest, MembersOfClassesStillToComeAreReportedOnceEach)
          [] { return reportsOfDeclaringAgain<kavel::ReferenceRenderable>(true); },
          {"Referencer(Renderable)"}},
         {"GroupRenderable", [] { return reportsOfDeclaringAgain<kavel::GroupRenderable>(true); }, {}},
-        {"Scene", [] { return reportsOfDeclaringAgain<kavel::Scene>(true); }, {"MainAnimationOwnedPointer"}},
+        {"Scene", [] { return reportsOfDeclaringAgain<kavel::Scene>(true); }, {}},
         {"Group3d", [] { return reportsOfDeclaringAgain<kavel::Group3d>(true); }, {}},
         {"Renderable", [] { return reportsOfDeclaringAgain<kavel::Renderable>(true); }, {}},
         {"RayTracedTexture", [] { return reportsOfDeclaringAgain<kavel::RayTracedTexture>(true); }, {}},

@@ -2,9 +2,14 @@
 #include "KavelSDK/SdkTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
+#include <KavelSDK/Tool/Bank.h>
 #include <KavelSDK/Tool/CountAndRate.h>
 #include <KavelSDK/Tool/FramePerSecond.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
+#include <KavelSDK/Tool/Link.h>
+#include <KavelSDK/Tool/LinkBank.h>
+#include <KavelSDK/Tool/NoiseFunction.h>
+#include <KavelSDK/Tool/SharedElement.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
@@ -27,35 +32,77 @@ using kavel::SampledRealFunction;
 
 using ToolModule = sdktest::SdkTest;
 
-TEST_F(ToolModule, TheRowsBuiltSoFarResolveFromToolAndItsFunctionModule)
+TEST_F(ToolModule, TheRowsResolveInOrderWithTheSharedElementGeneratorAndTheFunctionModule)
 {
-    struct Row
-    {
-        const char* library;
-        const char* name;
-        const char* base;
-    };
-    const Row rows[] = {{"KavelSDKTest/Tool", "FramePerSecond", "PositiveReal"},
-                        {"KavelSDKTest/Tool", "CountAndRate", "Object"},
-                        {"KavelSDKTest/Tool/Function", "SampledRealFunction", "Object"}};
     auto& top = qix::TopLevelLibrary::getInstance();
-    for (const Row& row : rows)
-    {
-        qix::Library* library = top.findLibraryByPath(row.library);
-        ASSERT_NE(library, nullptr) << row.library;
-        qix::Class* c = qix::findClass(row.name);
-        ASSERT_NE(c, nullptr) << row.name;
-        EXPECT_EQ(c->getLibrary(), library) << row.name;
-        EXPECT_EQ(c->getBaseClassIfKnown()->getName(), row.base) << row.name;
-        EXPECT_FALSE(c->isAbstract()) << row.name;
-    }
-    EXPECT_EQ(top.findLibraryByPath("KavelSDKTest/Tool")->getName(), "Tool");
+    qix::Library* library = top.findLibraryByPath("KavelSDKTest/Tool");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->getName(), "Tool");
+    const sdktest::CatalogueRow rows[] = {
+        {"Bank", "Tool", true},
+        {"NoiseFunction", "Element", true},
+        {"ProcessedNoiseFunction", "NoiseFunction"},
+        {"LinkModifier", "Element", true},
+        {"LinkSource", "Element", true},
+        {"DeviceLinkSource", "LinkSource", true},
+        {"LinkTarget", "Element", true},
+        {"DeviceLinkTarget", "LinkTarget", true},
+        {"Link", "Element"},
+        {"LinkBank", "Bank"},
+        {"SharedElement", "ExposableTool"},
+        {"ElementToSharedElement", "OwnedPointerConverter({sourcePointed = Element, targetPointed = SharedElement})"},
+        {"DocumentToReferenceElement", "Converter({source = Document, target = OwnedPointer(Element)})"},
+        {"FramePerSecond", "PositiveReal"},
+        {"CountAndRate", "Object"},
+    };
+    sdktest::expectCatalogueRows(*library, rows);
+    EXPECT_EQ(library->getClassGeneratorNames(), juce::StringArray("SharedElement"));
+    for (const sdktest::CatalogueRow& row : rows)
+        EXPECT_EQ(qix::findClass(row.name)->getVersion(), 0) << row.name;
+    ASSERT_EQ(library->getNumSubLibraries(), 1);
+    EXPECT_EQ(library->getSubLibrary(0), top.findLibraryByPath("KavelSDKTest/Tool/Function"));
     EXPECT_EQ(top.findLibraryByPath("KavelSDKTest/Tool/Function")->getName(), "Function");
-    EXPECT_EQ(qix::findClass("FramePerSecond")->getTextAttribute("unit"), "fps");
-    const auto& toolClasses = top.findLibraryByPath("KavelSDKTest/Tool")->getClasses();
-    const auto afterRate = std::find(toolClasses.begin(), toolClasses.end(), qix::findClass("FramePerSecond")) + 1;
-    ASSERT_NE(afterRate, toolClasses.end());
-    EXPECT_EQ(*afterRate, qix::findClass("CountAndRate")) << "right after FramePerSecond";
+    EXPECT_EQ(qix::findClass("SampledRealFunction")->getBaseClassIfKnown()->getName(), "Object");
+
+    struct AttributeRow
+    {
+        const char* className;
+        const char* attribute;
+        const char* text;
+    };
+    const AttributeRow attributes[] = {
+        {"Bank", "mainValue", "editionMode"}, {"LinkBank", "friendlyName", "Links"}, {"FramePerSecond", "unit", "fps"}};
+    for (const AttributeRow& row : attributes)
+        EXPECT_EQ(qix::findClass(row.className)->getTextAttribute(row.attribute), row.text) << row.className;
+    EXPECT_FALSE(qix::findClass("Bank")->getBooleanAttribute("canHavePresets", true));
+    EXPECT_FALSE(qix::findClass("ProcessedNoiseFunction")->getBooleanAttribute("creatableInteractively", true));
+    // The link classes and the shared element declare no class attribute of their own.
+    EXPECT_TRUE(kavel::Link::getClassDeclaration().attributes.empty());
+    EXPECT_TRUE(kavel::LinkSource::getClassDeclaration().attributes.empty());
+    EXPECT_TRUE(kavel::LinkTarget::getClassDeclaration().attributes.empty());
+    EXPECT_TRUE(kavel::LinkModifier::getClassDeclaration().attributes.empty());
+    EXPECT_TRUE(kavel::DeviceLinkSource::getClassDeclaration().attributes.empty());
+    EXPECT_TRUE(kavel::DeviceLinkTarget::getClassDeclaration().attributes.empty());
+    EXPECT_TRUE(kavel::SharedElement::getClassDeclaration().attributes.empty());
+
+    const int element = kavel::Element::numElementVariables;
+    const int tool = qix::findClass("Tool")->getNumVariables();
+    sdktest::expectMemberRows(qix::findClass("Bank"), std::vector<sdktest::MemberRow>{{"editionMode", "Boolean"}},
+                              tool);
+    sdktest::expectMemberRows(qix::findClass("LinkBank"),
+                              std::vector<sdktest::MemberRow>{{"links", "OwnedVector(Link)"}}, tool + 1);
+    sdktest::expectMemberRows(
+        qix::findClass("Link"),
+        std::vector<sdktest::MemberRow>{{"source", "OwnedPointer(LinkSource)"}, {"targets", "OwnedVector(LinkTarget)"}},
+        element);
+    for (const char* side : {"LinkSource", "LinkTarget"})
+        sdktest::expectMemberRows(qix::findClass(side),
+                                  std::vector<sdktest::MemberRow>{{"modifiers", "OwnedVector(LinkModifier)"}}, element);
+    sdktest::expectMemberRows(qix::findClass("SharedElement"), std::vector<sdktest::MemberRow>{},
+                              qix::findClass("ExposableTool")->getNumVariables());
+    const auto* edition = qix::findClass("Bank")->findVariableDeclaration("editionMode");
+    EXPECT_FALSE(edition->attributes.getBoolean("animatable", true));
+    EXPECT_EQ(edition->attributes.getString("defaultValueWidget", ""), "BankEditionModeDefaultWidget");
     sdktest::expectMemberRows(qix::findClass("CountAndRate"),
                               std::vector<sdktest::MemberRow>{{"count", "PositiveInteger"},
                                                               {"rate", "FramePerSecond"},
@@ -65,14 +112,87 @@ TEST_F(ToolModule, TheRowsBuiltSoFarResolveFromToolAndItsFunctionModule)
     ASSERT_EQ(sampled->getNumVariables(), 1);
     EXPECT_EQ(sampled->getVariableDeclaration(0)->name, "values");
     EXPECT_EQ(sampled->getVariableDeclaration(0)->declaredClass->getName(), "Float32Buffer");
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"Link", "LinkBank"});
+}
 
+// A new link bank edits and holds no link; a new link has neither source nor
+// targets; past its members a class answers the instance itself.
+TEST_F(ToolModule, NewBanksAndLinksAreEmptyAndAnIndexPastTheMembersAnswersTheInstance)
+{
+    qix::Ref<qix::Object> bank(qix::findClass("LinkBank")->createObject());
+    auto* links = dynamic_cast<kavel::LinkBank*>(bank.get());
+    ASSERT_NE(links, nullptr);
+    EXPECT_TRUE(links->editionMode.getValue());
+    EXPECT_TRUE(links->links.isEmpty());
+    EXPECT_EQ(&links->getBankElements(), &links->links);
+    EXPECT_TRUE(links->isCreatedAtContentRoot());
+
+    qix::Ref<qix::Object> made(qix::findClass("Link")->createObject());
+    auto* link = dynamic_cast<kavel::Link*>(made.get());
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->source.isSet());
+    EXPECT_TRUE(link->targets.isEmpty());
+    EXPECT_FALSE(link->pending);
+
+    for (qix::Object* instance : {bank.get(), made.get()})
+    {
+        const qix::Class* c = instance->getClass();
+        const int count = c->getNumVariables();
+        EXPECT_EQ(c->getVariable(instance, count - 1), instance->getVariable(count - 1)) << c->getName();
+        EXPECT_NE(c->getVariable(instance, count - 1), instance) << c->getName();
+        EXPECT_EQ(c->getVariable(instance, count), instance) << c->getName();
+        EXPECT_EQ(c->getVariable(instance, count + 5), instance) << c->getName();
+    }
+    EXPECT_EQ(link->getClass()->getVariable(link, 0), &link->loading) << "the element's own first";
+    EXPECT_EQ(link->getClass()->getVariable(link, kavel::Element::numElementVariables), &link->source);
+}
+
+// Taking the module down removes everything it declared, in the reverse
+// order, and empties every accessor.
+TEST_F(ToolModule, TakingTheModuleDownLeavesNothing)
+{
+    const char* names[] = {"Bank",
+                           "NoiseFunction",
+                           "ProcessedNoiseFunction",
+                           "LinkModifier",
+                           "LinkSource",
+                           "DeviceLinkSource",
+                           "LinkTarget",
+                           "DeviceLinkTarget",
+                           "Link",
+                           "LinkBank",
+                           "SharedElement",
+                           "ElementToSharedElement",
+                           "DocumentToReferenceElement",
+                           "FramePerSecond",
+                           "CountAndRate",
+                           "SampledRealFunction"};
+    ASSERT_NE(qix::findClass("SharedElement({content=Layer})"), nullptr);
+    auto& top = qix::TopLevelLibrary::getInstance();
+    endProgram();
     top.releasePrototypes();
     top.removeSubLibrary("KavelSDKTest");
-    for (const Row& row : rows)
-        EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
-    EXPECT_EQ(FramePerSecond::getStaticClass(), nullptr);
-    EXPECT_EQ(SampledRealFunction::getStaticClass(), nullptr);
-    EXPECT_EQ(kavel::CountAndRate::getStaticClass(), nullptr);
+    for (const char* name : names)
+        EXPECT_EQ(qix::findClass(name), nullptr) << name;
+    EXPECT_EQ(qix::findClass("SharedElement({content=Layer})"), nullptr);
+    const qix::Class* accessors[] = {kavel::Bank::getStaticClass(),
+                                     kavel::NoiseFunction::getStaticClass(),
+                                     kavel::ProcessedNoiseFunction::getStaticClass(),
+                                     kavel::LinkModifier::getStaticClass(),
+                                     kavel::LinkSource::getStaticClass(),
+                                     kavel::DeviceLinkSource::getStaticClass(),
+                                     kavel::LinkTarget::getStaticClass(),
+                                     kavel::DeviceLinkTarget::getStaticClass(),
+                                     kavel::Link::getStaticClass(),
+                                     kavel::LinkBank::getStaticClass(),
+                                     kavel::SharedElement::getStaticClass(),
+                                     kavel::ElementToSharedElement::getStaticClass(),
+                                     kavel::DocumentToReferenceElement::getStaticClass(),
+                                     FramePerSecond::getStaticClass(),
+                                     kavel::CountAndRate::getStaticClass(),
+                                     SampledRealFunction::getStaticClass()};
+    for (const qix::Class* c : accessors)
+        EXPECT_EQ(c, nullptr);
 }
 
 TEST_F(ToolModule, AFrameRateReadsAsTheFrameTimeAndTheRoundedRate)

@@ -131,7 +131,8 @@ TEST_F(VideoProcessorRoot, TheRootHoldsItsRegistriesInTheSdksOrder)
     for (int i = 0; i < root->getNumSubLibraries(); ++i)
         names.add(root->getSubLibrary(i)->getName());
     EXPECT_EQ(names.joinIntoString(" "),
-              "Type Graphics Device File Engine Network Element Tool Renderable VideoProcessor Project Layer Node");
+              "Type Graphics Device File Engine Network Element Tool Animation Renderable VideoProcessor Project Layer "
+              "Node");
     EXPECT_NE(qix::findClass("VideoRasterizer"), nullptr);
     EXPECT_NE(qix::findClass("Group3d"), nullptr);
     top.releasePrototypes();

@@ -1,0 +1,147 @@
+#include "KavelSDK/CatalogueTestSupport.h"
+#include "KavelSDK/SdkTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
+
+#include <KavelSDK/Animation/Animation.h>
+#include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
+#include <KavelSDK/Element/AnnotatedElement.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/values/Real.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
+// An annotated element with an intensity of its own.
+class AnimationTestLamp : public kavel::AnnotatedElement
+{
+public:
+    qix::Percentage intensity;
+
+    QIX_CLASS(AnimationTestLamp, AnnotatedElement, .members = {{QIX_MEMBER(intensity)}})
+};
+
+class AnimationTestLibrary : public qix::Library
+{
+public:
+    AnimationTestLibrary() { declare<AnimationTestLamp>(); }
+    juce::String getName() const override { return "AnimationTest"; }
+};
+
+class AnimationModule : public sdktest::SdkTest
+{
+protected:
+    qix::Library* makeTestClassesFirst() override { return new AnimationTestLibrary(); }
+
+    static qix::Library* library()
+    {
+        return qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Animation");
+    }
+};
+
+const sdktest::CatalogueRow animationRows[] = {
+    {"AnimationTransport", "Object", true},
+    {"Animation", "Element", true},
+    {"AnimationBank", "Bank"},
+    {"CueTransport", "AnimationTransport"},
+    {"Cue", "Animation", true},
+    {"TimelineCue", "Cue"},
+    {"MainAnimationOwnedPointer", "OwnedPointer(Animation)"},
+};
+
+TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttributesAndVersions)
+{
+    ASSERT_NE(library(), nullptr);
+    EXPECT_EQ(library()->getName(), "Animation");
+    sdktest::expectCatalogueRows(*library(), animationRows);
+    EXPECT_TRUE(library()->getClassGeneratorNames().isEmpty());
+    for (const sdktest::CatalogueRow& row : animationRows)
+        EXPECT_EQ(qix::findClass(row.name)->getVersion(), juce::String(row.name) == "Animation" ? 1 : 0) << row.name;
+
+    struct AttributeRow
+    {
+        const char* className;
+        const char* attribute;
+        const char* literal;
+    };
+    const AttributeRow attributes[] = {{"AnimationTransport", "animatable", "False"},
+                                       {"AnimationBank", "friendlyName", "\"Animations\""},
+                                       {"CueTransport", "friendlyName", "\"Cue Transport\""},
+                                       {"Cue", "mainValue", "\"transport\""},
+                                       {"Cue", "keepNameInFriendlyNames", "True"},
+                                       {"TimelineCue", "friendlyName", "\"Timeline\""},
+                                       {"MainAnimationOwnedPointer", "displayInElementTree", "True"},
+                                       {"MainAnimationOwnedPointer", "displayTypeSelector", "False"}};
+    for (const AttributeRow& row : attributes)
+    {
+        const qix::StatePtr found = qix::findClass(row.className)->getAttribute(row.attribute);
+        ASSERT_NE(found, nullptr) << row.className << " " << row.attribute;
+        EXPECT_EQ(found->toString(), row.literal) << row.className << " " << row.attribute;
+    }
+    EXPECT_TRUE(kavel::Animation::getClassDeclaration().attributes.empty());
+    const int tool = qix::findClass("Tool")->getNumVariables();
+    sdktest::expectMemberRows(
+        qix::findClass("AnimationBank"),
+        std::vector<sdktest::MemberRow>{{"editionMode", "Boolean"}, {"animations", "OwnedVector(Animation)"}}, tool);
+    EXPECT_EQ(qix::findClass("MainAnimationOwnedPointer")->getBaseClass(), qix::findClass("OwnedPointer(Animation)"));
+
+    // The root's order: the animation module comes right after the tool module.
+    auto* modules = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest");
+    int toolIndex = -1, animationIndex = -1;
+    for (int i = 0; i < modules->getNumSubLibraries(); ++i)
+    {
+        if (modules->getSubLibrary(i)->getName() == "Tool")
+            toolIndex = i;
+        if (modules->getSubLibrary(i)->getName() == "Animation")
+            animationIndex = i;
+    }
+    EXPECT_EQ(animationIndex, toolIndex + 1);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library(), {"AnimationBank", "MainAnimationOwnedPointer"});
+}
+
+// The animation bank: the animations of an element, coloured as animations
+// are, lit as its element is, created where compositions and scenes are.
+TEST_F(AnimationModule, AnAnimationBankTakesItsElementsIntensityAndTheAnimationColour)
+{
+    qix::Ref<qix::Object> made(qix::findClass("AnimationBank")->createObject());
+    auto* bank = dynamic_cast<kavel::AnimationBank*>(made.get());
+    ASSERT_NE(bank, nullptr);
+    EXPECT_TRUE(bank->editionMode.getValue());
+    EXPECT_TRUE(bank->animations.isEmpty());
+    EXPECT_EQ(&bank->getBankElements(), &bank->animations);
+    EXPECT_FALSE(bank->isCreatedAtContentRoot());
+    EXPECT_EQ(bank->getTypeColour(), 0xFFFF9A7Cu);
+    EXPECT_EQ(bank->getIntensityVariable(), nullptr) << "no element above it";
+
+    qix::Ref<AnimationTestLamp> lamp(new AnimationTestLamp());
+    lamp->tools.append(bank, false);
+    EXPECT_EQ(bank->getIntensityVariable(), &lamp->intensity);
+    EXPECT_EQ(lamp->getIntensityVariable(), &lamp->intensity);
+}
+
+TEST_F(AnimationModule, TakingTheModuleDownLeavesNothing)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    endProgram();
+    top.releasePrototypes();
+    top.removeSubLibrary("KavelSDKTest");
+    for (const sdktest::CatalogueRow& row : animationRows)
+        EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
+    const qix::Class* accessors[] = {kavel::AnimationTransport::getStaticClass(),
+                                     kavel::Animation::getStaticClass(),
+                                     kavel::AnimationBank::getStaticClass(),
+                                     kavel::CueTransport::getStaticClass(),
+                                     kavel::Cue::getStaticClass(),
+                                     kavel::TimelineCue::getStaticClass(),
+                                     kavel::MainAnimationOwnedPointer::getStaticClass()};
+    for (const qix::Class* c : accessors)
+        EXPECT_EQ(c, nullptr);
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace
