@@ -39,8 +39,7 @@ bool GLPixel2dBuffer::downloadTo(Color2dBuffer& target)
     const PixelFormat& targetFormat = target.getPixelFormat();
     if (targetFormat.isCompressed())
         return downloadCompressedTo(target);
-    if (target.getWidth() != width || target.getHeight() != height || gl.getTexture() == 0
-        || !target.hasReadableRows())
+    if (target.getWidth() != width || target.getHeight() != height || gl.getTexture() == 0 || !target.hasReadableRows())
         return false;
     GLFunctions* functions = gl.getCurrentFunctions();
     if (functions == nullptr)

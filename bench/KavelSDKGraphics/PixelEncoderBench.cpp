@@ -8,6 +8,7 @@
 
 #include "GraphicsBenchHost.h"
 
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Graphics/PixelEncoder/TexturePixelEncoder.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 
@@ -19,6 +20,8 @@
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/core/Library.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
 
 #include <glm/matrix.hpp>
 
@@ -50,13 +53,13 @@ public:
     juce::String getName() const override { return "PixelEncoderBench"; }
 };
 
-graphics::PixelFormat uyvyFormat()
+graphics::PixelFormat encoderUyvyFormat()
 {
     return graphics::PixelFormat(graphics::PixelColorSpace::yuvItu601, 0, graphics::PixelSubSampling::uyvy422,
                                  qix::BufferComponentType::int8, graphics::PixelCompression::none);
 }
 
-graphics::PixelFormat yuv420Format()
+graphics::PixelFormat encoderYuv420Format()
 {
     return graphics::PixelFormat(graphics::PixelColorSpace::yuvItu601, graphics::PixelFormat::planarFlag,
                                  graphics::PixelSubSampling::yuv420, qix::BufferComponentType::int8,
@@ -122,42 +125,42 @@ void encodeThroughTheEncoder(benchmark::State& state, const graphics::PixelForma
 
 void BM_Uyvy422ThroughTheEncoder(benchmark::State& state)
 {
-    encodeThroughTheEncoder(state, uyvyFormat());
+    encodeThroughTheEncoder(state, encoderUyvyFormat());
 }
 
 void BM_Yuv420ThroughTheEncoder(benchmark::State& state)
 {
-    encodeThroughTheEncoder(state, yuv420Format());
+    encodeThroughTheEncoder(state, encoderYuv420Format());
 }
 
 // The full-target pass by hand: the texture at the pixel, opaque over black,
 // through the inverse matrix, flipped to top row first.
-const char* const encoderVertexSource = "#version 330 core\n"
-                                        "layout(location = 0) in vec2 position;\n"
-                                        "out vec2 uv;\n"
-                                        "void main() { uv = position * 0.5 + 0.5;\n"
-                                        "  gl_Position = vec4(position, 0.0, 1.0); }\n";
+const char* const encoderBenchVertexSource = "#version 330 core\n"
+                                             "layout(location = 0) in vec2 position;\n"
+                                             "out vec2 uv;\n"
+                                             "void main() { uv = position * 0.5 + 0.5;\n"
+                                             "  gl_Position = vec4(position, 0.0, 1.0); }\n";
 
-#define ENCODER_BENCH_COMMON                                                                                          \
+#define ENCODER_BENCH_COMMON                                                                                           \
     "#version 330 core\n"                                                                                              \
     "uniform sampler2D frame; uniform mat4 matrix; uniform vec2 size;\n"                                               \
     "in vec2 uv;\n"                                                                                                    \
     "vec4 encoded() { vec4 c = clamp(texture(frame, vec2(uv.x, 1.0 - uv.y)), 0.0, 1.0);\n"                             \
     "  return vec4((matrix * vec4(c.rgb * c.a, 1.0)).rgb, 1.0); }\n"
 
-const char* const uyvyEncoderSource = ENCODER_BENCH_COMMON
-    "out vec4 color;\n"
-    "void main() { float odd = floor(fract(uv.x * size.x * 0.5) * 2.0); vec4 e = encoded();\n"
-    "  color = odd > 0.5 ? vec4(e.b, e.r, 0.0, 0.0) : vec4(e.g, e.r, 0.0, 0.0); }\n";
+const char* const uyvyEncoderSource =
+    ENCODER_BENCH_COMMON "out vec4 color;\n"
+                         "void main() { float odd = floor(fract(uv.x * size.x * 0.5) * 2.0); vec4 e = encoded();\n"
+                         "  color = odd > 0.5 ? vec4(e.b, e.r, 0.0, 0.0) : vec4(e.g, e.r, 0.0, 0.0); }\n";
 
-const char* const planarEncoderSource = ENCODER_BENCH_COMMON
-    "layout(location = 0) out float plane0; layout(location = 1) out float plane1;\n"
-    "layout(location = 2) out float plane2;\n"
-    "void main() { vec4 e = encoded(); plane0 = e.r; plane1 = e.g; plane2 = e.b; }\n";
+const char* const planarEncoderSource =
+    ENCODER_BENCH_COMMON "layout(location = 0) out float plane0; layout(location = 1) out float plane1;\n"
+                         "layout(location = 2) out float plane2;\n"
+                         "void main() { vec4 e = encoded(); plane0 = e.r; plane1 = e.g; plane2 = e.b; }\n";
 
 // Targets of one 8-bit format in one frame buffer, attachment i for target i.
-GLuint makeTargets(graphicsbench::RawGLObjects& objects, int count, int width, int height, GLint internalFormat,
-                   GLenum format)
+GLuint makeEncoderTargets(graphicsbench::RawGLObjects& objects, int count, int width, int height, GLint internalFormat,
+                          GLenum format)
 {
     const graphics::GLEntryPoints& gl = objects.gl;
     GLuint framebuffer = 0;
@@ -189,15 +192,16 @@ void encodeStraightToOpenGL(benchmark::State& state, bool planar)
         graphicsbench::RawGLObjects objects(*d.gl);
         const graphics::GLEntryPoints& gl = objects.gl;
         const GLuint program =
-            objects.makeProgram(encoderVertexSource, planar ? planarEncoderSource : uyvyEncoderSource);
+            objects.makeProgram(encoderBenchVertexSource, planar ? planarEncoderSource : uyvyEncoderSource);
         if (!graphicsbench::isLinked(state, gl, program))
             return;
         constexpr int w = encoderFrameWidth, h = encoderFrameHeight;
-        const GLuint main = planar ? makeTargets(objects, 3, w, h, GL_R8, GL_RED) : makeTargets(objects, 1, w, h, GL_RG8, GL_RG);
-        const GLuint chroma = planar ? makeTargets(objects, 2, w / 2, h / 2, GL_R8, GL_RED) : 0;
+        const GLuint main = planar ? makeEncoderTargets(objects, 3, w, h, GL_R8, GL_RED)
+                                   : makeEncoderTargets(objects, 1, w, h, GL_RG8, GL_RG);
+        const GLuint chroma = planar ? makeEncoderTargets(objects, 2, w / 2, h / 2, GL_R8, GL_RED) : 0;
         const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
         const GLuint sampler = objects.makeLinearClampSampler();
-        const glm::mat4 matrix = glm::inverse((planar ? yuv420Format() : uyvyFormat()).getColorMatrix());
+        const glm::mat4 matrix = glm::inverse((planar ? encoderYuv420Format() : encoderUyvyFormat()).getColorMatrix());
         std::vector<uint8_t> luma(static_cast<size_t>(w * h * 2)), blue(static_cast<size_t>(w * h / 4)),
             red(static_cast<size_t>(w * h / 4));
         const GLuint textureName = d.pixels->getTextureId();

@@ -29,8 +29,8 @@ TEST_F(ResampledFrameBufferResolve, EachColourTargetKeepsItsOwnPicture)
         constexpr int width = 4, height = 2;
         auto parameters = colorTarget(width, height, samples);
         parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
-                                         graphics::PixelComponents::colorWithAlpha,
-                                         graphics::PixelType::clamped8Bits, true, true, 0);
+                                         graphics::PixelComponents::colorWithAlpha, graphics::PixelType::clamped8Bits,
+                                         true, true, 0);
         juce::String error;
         graphics::FrameBuffer* frameBuffer = context->createResampledFrameBuffer(*parameters, error, "two targets");
         ASSERT_NE(frameBuffer, nullptr) << error;

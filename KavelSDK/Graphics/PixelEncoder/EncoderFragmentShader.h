@@ -53,9 +53,9 @@ public:
 class TextureToMuxedFragmentShader : public EncoderFragmentShader
 {
     QIX_CLASS(TextureToMuxedFragmentShader, EncoderFragmentShader,
-              .attributes = {{"shaderSourceCode", shadersource::Graphics_PixelEncoder_TextureToMuxedFragmentShader},
-                             {"shaderSourceCodeOrigin",
-                              "\"KavelSDK/Graphics/PixelEncoder/TextureToMuxedFragmentShader.kglsl\""}})
+              .attributes = {
+                  {"shaderSourceCode", shadersource::Graphics_PixelEncoder_TextureToMuxedFragmentShader},
+                  {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/PixelEncoder/TextureToMuxedFragmentShader.kglsl\""}})
 };
 
 // Three single-channel targets: the encoded colour's first three components.
@@ -81,10 +81,10 @@ class TextureToPlanar4dFragmentShader : public EncoderFragmentShader
 class TextureToMuxedYCoCgFragmentShader : public EncoderFragmentShader
 {
     QIX_CLASS(TextureToMuxedYCoCgFragmentShader, EncoderFragmentShader,
-              .attributes = {{"shaderSourceCode",
-                              shadersource::Graphics_PixelEncoder_TextureToMuxedYCoCgFragmentShader},
-                             {"shaderSourceCodeOrigin",
-                              "\"KavelSDK/Graphics/PixelEncoder/TextureToMuxedYCoCgFragmentShader.kglsl\""}})
+              .attributes = {
+                  {"shaderSourceCode", shadersource::Graphics_PixelEncoder_TextureToMuxedYCoCgFragmentShader},
+                  {"shaderSourceCodeOrigin",
+                   "\"KavelSDK/Graphics/PixelEncoder/TextureToMuxedYCoCgFragmentShader.kglsl\""}})
 };
 
 // Packed 4:2:2 in a two-channel target as wide as the picture: (Cb, Y) on
@@ -92,9 +92,9 @@ class TextureToMuxedYCoCgFragmentShader : public EncoderFragmentShader
 class TextureToMuxedUYVY422FragmentShader : public EncoderFragmentShader
 {
     QIX_CLASS(TextureToMuxedUYVY422FragmentShader, EncoderFragmentShader,
-              .attributes = {{"shaderSourceCode",
-                              shadersource::Graphics_PixelEncoder_TextureToMuxedUYVY422FragmentShader},
-                             {"shaderSourceCodeOrigin",
-                              "\"KavelSDK/Graphics/PixelEncoder/TextureToMuxedUYVY422FragmentShader.kglsl\""}})
+              .attributes = {
+                  {"shaderSourceCode", shadersource::Graphics_PixelEncoder_TextureToMuxedUYVY422FragmentShader},
+                  {"shaderSourceCodeOrigin",
+                   "\"KavelSDK/Graphics/PixelEncoder/TextureToMuxedUYVY422FragmentShader.kglsl\""}})
 };
 } // namespace kavel

@@ -187,7 +187,8 @@ graphics::OwnedColor2dBuffer* readBackTexture(graphics::GraphicsContext* context
     const graphics::PixelFormat format = graphics::PixelFormat::createStandard(withAlpha);
     std::unique_ptr<graphics::OwnedColor2dBuffer> result;
     {
-        const std::unique_ptr<TexturePixelEncoder> encoder = TexturePixelEncoder::create(context, format, size.x, size.y);
+        const std::unique_ptr<TexturePixelEncoder> encoder =
+            TexturePixelEncoder::create(context, format, size.x, size.y);
         const std::vector<graphics::Color2dBuffer*> planes = encoder->encode(texture);
         if (!planes.empty() && planes.front() != nullptr)
         {
@@ -205,9 +206,8 @@ graphics::OwnedColor2dBuffer* readBackTexture(graphics::GraphicsContext* context
 juce::Image encodeTextureToImage(graphics::GraphicsContext* context, Texture& texture, const glm::vec2& size,
                                  bool withAlpha, juce::String& errorText)
 {
-    const std::unique_ptr<graphics::OwnedColor2dBuffer> read(
-        readBackTexture(context, texture, glm::ivec2(truncatedPixels(size.x), truncatedPixels(size.y)), withAlpha,
-                        errorText));
+    const std::unique_ptr<graphics::OwnedColor2dBuffer> read(readBackTexture(
+        context, texture, glm::ivec2(truncatedPixels(size.x), truncatedPixels(size.y)), withAlpha, errorText));
     if (read == nullptr)
         return {};
     juce::Image image = graphics::Color2dBuffer::copyToJuceImage(*read);

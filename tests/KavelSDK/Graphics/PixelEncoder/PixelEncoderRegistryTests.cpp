@@ -28,9 +28,9 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-const char* const encoderClasses[] = {"EncoderFragmentShader",           "TextureToMuxedFragmentShader",
-                                      "TextureToPlanar3dFragmentShader", "TextureToPlanar4dFragmentShader",
-                                      "TextureToMuxedYCoCgFragmentShader", "TextureToMuxedUYVY422FragmentShader"};
+const char* const encoderClasses[] = {
+    "EncoderFragmentShader",           "TextureToMuxedFragmentShader",      "TextureToPlanar3dFragmentShader",
+    "TextureToPlanar4dFragmentShader", "TextureToMuxedYCoCgFragmentShader", "TextureToMuxedUYVY422FragmentShader"};
 
 class PixelEncoderRegistryTest : public sdkshadertest::SdkShaderTest
 {
@@ -90,9 +90,8 @@ TEST_F(PixelEncoderRegistryTest, TheSevenRowsInOrderEachWithItsSourceAndNoOtherA
 TEST_F(PixelEncoderRegistryTest, TheEncodersShareTheMembersOfTheBaseWithTheirInitialValues)
 {
     const sdktest::MemberRow members[] = {
-        {"inputTexture", "WeakPointer(Texture)"}, {"colorSpace", "Matrix4d"},
-        {"alphaScaleFactor", "Real"},             {"blackOpaqueBackGround", "Boolean"},
-        {"premultiplyAlpha", "Boolean"},          {"verticalFlip", "Boolean"},
+        {"inputTexture", "WeakPointer(Texture)"}, {"colorSpace", "Matrix4d"},      {"alphaScaleFactor", "Real"},
+        {"blackOpaqueBackGround", "Boolean"},     {"premultiplyAlpha", "Boolean"}, {"verticalFlip", "Boolean"},
         {"outputResolution", "PixelSize"},
     };
     for (const char* name : encoderClasses)

@@ -27,8 +27,7 @@
 namespace pixelencodertest
 {
 inline graphics::PixelFormat makeFormat(int64_t colorSpace, int64_t subSampling = graphics::PixelSubSampling::none,
-                                        int32_t flags = 0,
-                                        int64_t componentType = qix::BufferComponentType::int8,
+                                        int32_t flags = 0, int64_t componentType = qix::BufferComponentType::int8,
                                         int64_t compression = graphics::PixelCompression::none)
 {
     return graphics::PixelFormat(colorSpace, flags, subSampling, componentType, compression);

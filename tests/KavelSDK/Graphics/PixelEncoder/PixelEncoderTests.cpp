@@ -154,14 +154,17 @@ TEST_F(PixelEncoding, ColoursAreClampedCompositedPremultipliedAndConverted)
     {
         SCOPED_TRACE(c.what);
         constexpr int size = 4;
-        Picture& input = picture(size, size, [&](int, int) { return c.input; }, c.floats);
+        Picture& input = picture(
+            size, size, [&](int, int) { return c.input; }, c.floats);
         const auto made = encoder(c.format, size, size);
         const std::vector<graphics::Color2dBuffer*> planes = made->encode(*input.texture);
         ASSERT_EQ(planes.size(), 1u);
-        expectBytes(bytesOf(*planes[0]), size, size, c.channels, [&](int, int) { return c.expected; }, halfStep);
+        expectBytes(
+            bytesOf(*planes[0]), size, size, c.channels, [&](int, int) { return c.expected; }, halfStep);
         // The formula the cases are instances of.
-        expectBytes(bytesOf(*planes[0]), size, size, c.channels,
-                    [&](int, int) { return encodedColor(c.format, input.at(0, 0)); }, halfStep);
+        expectBytes(
+            bytesOf(*planes[0]), size, size, c.channels,
+            [&](int, int) { return encodedColor(c.format, input.at(0, 0)); }, halfStep);
     }
 }
 
@@ -180,14 +183,16 @@ TEST_F(PixelEncoding, VerticalFlipMirrorsRowsOnlyAndEachEncodeReadsItsOwnTexture
         EXPECT_EQ(made->getShader()->verticalFlip.getValue(), !fromBottom);
         std::vector<graphics::Color2dBuffer*> planes = made->encode(*first.texture);
         ASSERT_EQ(planes.size(), 1u);
-        expectBytes(bytesOf(*planes[0]), width, height, 4,
-                    [&](int x, int y) { return first.at(x, fromBottom ? height - 1 - y : y); }, halfStep);
+        expectBytes(
+            bytesOf(*planes[0]), width, height, 4,
+            [&](int x, int y) { return first.at(x, fromBottom ? height - 1 - y : y); }, halfStep);
         // The same encoder again: its buffers now hold the second texture.
         const graphics::Color2dBuffer* kept = planes[0];
         planes = made->encode(*second.texture);
         ASSERT_EQ(planes.size(), 1u);
         EXPECT_EQ(planes[0], kept);
-        expectBytes(bytesOf(*planes[0]), width, height, 4, [&](int x, int y) { return second.at(x, y); }, halfStep);
+        expectBytes(
+            bytesOf(*planes[0]), width, height, 4, [&](int x, int y) { return second.at(x, y); }, halfStep);
     }
 }
 
@@ -209,12 +214,13 @@ TEST_F(PixelEncoding, Uyvy422WritesEachPixelsOwnChromaBesideItsLuma)
         EXPECT_EQ(planes[0]->getBytesPerPixel(), 2);
         // Rows alternate (U, Y) and (V, Y); the parity is the column's,
         // whatever the row order.
-        expectBytes(bytesOf(*planes[0]), width, height, 2,
-                    [&](int x, int y) {
-                        const glm::vec4 e = encodedColor(format, input.at(x, flags != 0 ? height - 1 - y : y));
-                        return glm::vec4(x % 2 == 0 ? e.g : e.b, e.r, 0.0f, 0.0f);
-                    },
-                    halfStep);
+        expectBytes(
+            bytesOf(*planes[0]), width, height, 2,
+            [&](int x, int y) {
+                const glm::vec4 e = encodedColor(format, input.at(x, flags != 0 ? height - 1 - y : y));
+                return glm::vec4(x % 2 == 0 ? e.g : e.b, e.r, 0.0f, 0.0f);
+            },
+            halfStep);
     }
 }
 
@@ -228,20 +234,37 @@ TEST_F(PixelEncoding, PlanesHaveTheirSubSampledSizes)
         std::vector<glm::ivec2> planes;
     };
     const Case cases[] = {
-        {"yuv420", makeFormat(PixelColorSpace::yuvItu709, PixelSubSampling::yuv420, planar), 1920, 1080,
+        {"yuv420",
+         makeFormat(PixelColorSpace::yuvItu709, PixelSubSampling::yuv420, planar),
+         1920,
+         1080,
          {{1920, 1080}, {960, 540}, {960, 540}}},
-        {"yuyv422, odd width", makeFormat(PixelColorSpace::yuvItu601, PixelSubSampling::yuyv422, planar), 1921, 1080,
+        {"yuyv422, odd width",
+         makeFormat(PixelColorSpace::yuvItu601, PixelSubSampling::yuyv422, planar),
+         1921,
+         1080,
          {{1921, 1080}, {960, 1080}, {960, 1080}}},
-        {"uyvy422, odd height", makeFormat(PixelColorSpace::yuvItu601, PixelSubSampling::uyvy422, planar), 64, 33,
+        {"uyvy422, odd height",
+         makeFormat(PixelColorSpace::yuvItu601, PixelSubSampling::uyvy422, planar),
+         64,
+         33,
          {{64, 33}, {32, 33}, {32, 33}}},
-        {"yuv420, odd sizes", makeFormat(PixelColorSpace::yuvItu601, PixelSubSampling::yuv420, planar), 9, 7,
+        {"yuv420, odd sizes",
+         makeFormat(PixelColorSpace::yuvItu601, PixelSubSampling::yuv420, planar),
+         9,
+         7,
          {{9, 7}, {4, 3}, {4, 3}}},
         {"four full planes",
          makeFormat(PixelColorSpace::yuvAItu601Scale64, PixelSubSampling::none, planar,
                     qix::BufferComponentType::int16),
-         16, 8, {{16, 8}, {16, 8}, {16, 8}, {16, 8}}},
-        {"two planes: no encoder", makeFormat(PixelColorSpace::grayScaleAndAlpha, PixelSubSampling::none, planar), 16,
-         8, {}},
+         16,
+         8,
+         {{16, 8}, {16, 8}, {16, 8}, {16, 8}}},
+        {"two planes: no encoder",
+         makeFormat(PixelColorSpace::grayScaleAndAlpha, PixelSubSampling::none, planar),
+         16,
+         8,
+         {}},
     };
     Picture& input = picture(2, 2, [](int, int) { return glm::vec4(0.5f, 0.5f, 0.5f, 1.0f); });
     for (const Case& c : cases)
@@ -292,23 +315,25 @@ TEST_F(PixelEncoding, PlanesHoldTheComponentsAndTheChromaAveragedByTheBlit)
         const auto made = encoder(format, width, height);
         const std::vector<graphics::Color2dBuffer*> planes = made->encode(*input.texture);
         ASSERT_EQ(planes.size(), 3u);
-        expectBytes(bytesOf(*planes[0]), width, height, 1,
-                    [&](int x, int y) { return glm::vec4(encodedColor(format, input.at(x, y)).r); }, halfStep);
+        expectBytes(
+            bytesOf(*planes[0]), width, height, 1,
+            [&](int x, int y) { return glm::vec4(encodedColor(format, input.at(x, y)).r); }, halfStep);
         for (int k = 1; k < 3; ++k)
         {
             SCOPED_TRACE(k == 1 ? "Cb" : "Cr");
             // The mean of the block the plane's pixel covers, of the 8-bit
             // values the full-size targets held.
-            expectBytes(bytesOf(*planes[static_cast<size_t>(k)]), width / c.hdiv, height / c.vdiv, 1,
-                        [&](int x, int y) {
-                            float sum = 0.0f;
-                            for (int dy = 0; dy < c.vdiv; ++dy)
-                                for (int dx = 0; dx < c.hdiv; ++dx)
-                                    sum += std::round(
-                                        encodedColor(format, input.at(x * c.hdiv + dx, y * c.vdiv + dy))[k] * 255.0f);
-                            return glm::vec4(sum / static_cast<float>(c.hdiv * c.vdiv) / 255.0f);
-                        },
-                        1.0f / 255.0f);
+            expectBytes(
+                bytesOf(*planes[static_cast<size_t>(k)]), width / c.hdiv, height / c.vdiv, 1,
+                [&](int x, int y) {
+                    float sum = 0.0f;
+                    for (int dy = 0; dy < c.vdiv; ++dy)
+                        for (int dx = 0; dx < c.hdiv; ++dx)
+                            sum += std::round(encodedColor(format, input.at(x * c.hdiv + dx, y * c.vdiv + dy))[k]
+                                              * 255.0f);
+                    return glm::vec4(sum / static_cast<float>(c.hdiv * c.vdiv) / 255.0f);
+                },
+                1.0f / 255.0f);
         }
     }
 }
@@ -356,8 +381,9 @@ TEST_F(PixelEncoding, RoundTripsThroughThePixelDecoders)
                 sampler->samplingParameters.setFilters(false, false);
                 sampler->samplingParameters.anisotropy.setValue(1, false);
             }
-        pixeldecodertest::expectPicture(pixeldecodertest::drawTexture(gpu(), *decoded, width, height), width, height,
-                                        [&](int x, int y) { return input.at(x, y); }, 2.0f / 255.0f);
+        pixeldecodertest::expectPicture(
+            pixeldecodertest::drawTexture(gpu(), *decoded, width, height), width, height,
+            [&](int x, int y) { return input.at(x, y); }, 2.0f / 255.0f);
         decoder.release();
     }
 }
@@ -376,8 +402,8 @@ TEST_F(PixelEncoding, Dxt1IsCompressedByTheDriverIntoBlocksLibsquishReads)
     ASSERT_EQ(blocks.size(), static_cast<size_t>((size / 4) * (size / 4) * 8));
     std::vector<uint8_t> rgba(static_cast<size_t>(size * size * 4));
     squish::DecompressImage(rgba.data(), size, size, blocks.data(), squish::kDxt1);
-    expectBytes(rgba, size, size, 4, [&](int, int) { return glm::vec4(glm::vec3(input.at(0, 0)), 1.0f); },
-                8.0f / 255.0f);
+    expectBytes(
+        rgba, size, size, 4, [&](int, int) { return glm::vec4(glm::vec3(input.at(0, 0)), 1.0f); }, 8.0f / 255.0f);
 }
 
 TEST_F(PixelEncoding, AgreesWithFfmpegsConversion)
@@ -423,12 +449,27 @@ TEST_F(PixelEncoding, AgreesWithFfmpegsConversion)
         {
             SCOPED_TRACE(juce::String(layout.ffmpegFormat) + " " + m.name);
             juce::ChildProcess ffmpeg;
-            ASSERT_TRUE(ffmpeg.start(juce::StringArray{
-                "ffmpeg", "-v", "error", "-nostdin", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-                juce::String(width) + "x" + juce::String(height), "-i", source.getFullPathName(), "-vf",
-                juce::String("scale=in_range=pc:out_range=tv:out_color_matrix=") + m.name
-                    + ":flags=accurate_rnd+full_chroma_int+bitexact",
-                "-pix_fmt", layout.ffmpegFormat, "-f", "rawvideo", "-y", converted.getFullPathName()}))
+            ASSERT_TRUE(ffmpeg.start(juce::StringArray{"ffmpeg",
+                                                       "-v",
+                                                       "error",
+                                                       "-nostdin",
+                                                       "-f",
+                                                       "rawvideo",
+                                                       "-pix_fmt",
+                                                       "rgb24",
+                                                       "-s",
+                                                       juce::String(width) + "x" + juce::String(height),
+                                                       "-i",
+                                                       source.getFullPathName(),
+                                                       "-vf",
+                                                       juce::String("scale=in_range=pc:out_range=tv:out_color_matrix=")
+                                                           + m.name + ":flags=accurate_rnd+full_chroma_int+bitexact",
+                                                       "-pix_fmt",
+                                                       layout.ffmpegFormat,
+                                                       "-f",
+                                                       "rawvideo",
+                                                       "-y",
+                                                       converted.getFullPathName()}))
                 << "ffmpeg did not start";
             const juce::String said = ffmpeg.readAllProcessOutput();
             ASSERT_TRUE(ffmpeg.waitForProcessToFinish(60000)) << "ffmpeg did not finish";
@@ -460,15 +501,16 @@ TEST_F(PixelEncoding, TexturesReadBackAsImagesTopRowFirst)
     constexpr int width = 8, height = 4;
     // Red top row, half-transparent green bottom row, blue between.
     Picture& input = picture(width, height, [](int, int y) {
-        return y == 0 ? glm::vec4(1.0f, 0.0f, 0.0f, 1.0f)
-                      : y == height - 1 ? glm::vec4(0.0f, 1.0f, 0.0f, 0.5f) : glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+        return y == 0            ? glm::vec4(1.0f, 0.0f, 0.0f, 1.0f)
+               : y == height - 1 ? glm::vec4(0.0f, 1.0f, 0.0f, 0.5f)
+                                 : glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
     });
     for (const bool withAlpha : {true, false})
     {
         SCOPED_TRACE(withAlpha ? "with alpha" : "without");
         juce::String error;
-        const juce::Image image =
-            kavel::encodeTextureToImage(&gpu(), *input.texture, glm::vec2(width + 0.7f, height + 0.2f), withAlpha, error);
+        const juce::Image image = kavel::encodeTextureToImage(&gpu(), *input.texture,
+                                                              glm::vec2(width + 0.7f, height + 0.2f), withAlpha, error);
         ASSERT_TRUE(image.isValid()) << error;
         EXPECT_TRUE(error.isEmpty());
         EXPECT_EQ(image.getWidth(), width);
@@ -526,8 +568,9 @@ TEST_F(PixelEncoding, ATasksImageIsItsTextureReadBackHalvedDownToBelow640By360)
 {
     constexpr int width = 1280, height = 720;
     Picture& input = picture(width, height, [](int x, int y) {
-        return x < width / 2 ? glm::vec4(1.0f, 0.0f, 0.0f, 1.0f)
-                             : y < height / 2 ? glm::vec4(0.0f, 1.0f, 0.0f, 1.0f) : glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+        return x < width / 2    ? glm::vec4(1.0f, 0.0f, 0.0f, 1.0f)
+               : y < height / 2 ? glm::vec4(0.0f, 1.0f, 0.0f, 1.0f)
+                                : glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
     });
     // The read-back through the encoder, noting the size it is asked for.
     class NotedReadBack : public kavel::ContextTextureReadBack
