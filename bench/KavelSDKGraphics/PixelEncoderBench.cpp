@@ -200,7 +200,9 @@ void encodeStraightToOpenGL(benchmark::State& state, bool planar)
                                    : makeEncoderTargets(objects, 1, w, h, GL_RG8, GL_RG);
         const GLuint chroma = planar ? makeEncoderTargets(objects, 2, w / 2, h / 2, GL_R8, GL_RED) : 0;
         const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
+        // What the texture's default sampler asks for.
         const GLuint sampler = objects.makeLinearClampSampler();
+        gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
         const glm::mat4 matrix = glm::inverse((planar ? encoderYuv420Format() : encoderUyvyFormat()).getColorMatrix());
         std::vector<uint8_t> luma(static_cast<size_t>(w * h * 2)), blue(static_cast<size_t>(w * h / 4)),
             red(static_cast<size_t>(w * h / 4));
