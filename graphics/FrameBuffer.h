@@ -48,6 +48,15 @@ public:
     // filter 0 nearest, any other linear; nothing when either frame buffer
     // has no storage on the current context or lacks that colour target.
     virtual void blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter) = 0;
+    // Copies the colour of a whole render target into a level of a pixel
+    // buffer of the same size, converted to the buffer's format (a driver
+    // compresses into a compressed one); false, copying nothing, when the
+    // sizes differ or either side has no storage on the current context.
+    virtual bool copyToPixelBuffer(int renderTarget, Pixel2dBuffer& target, int level)
+    {
+        (void)renderTarget, (void)target, (void)level;
+        return false;
+    }
 
     // Draws that follow write only the first colour render target, the
     // others keeping what they hold, until called again with false; for a

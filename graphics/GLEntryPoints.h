@@ -218,6 +218,9 @@ namespace graphics
       (GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLsizei imageSize,  \
        const void* data),                                                                                              \
       (target, level, x, y, width, height, format, imageSize, data))                                                   \
+    X(void, copyTexSubImage2D, CopyTexSubImage2D,                                                                      \
+      (GLenum target, GLint level, GLint x, GLint y, GLint readX, GLint readY, GLsizei width, GLsizei height),         \
+      (target, level, x, y, readX, readY, width, height))                                                              \
     X(void, getTexImage, GetTexImage, (GLenum target, GLint level, GLenum format, GLenum type, void* pixels),          \
       (target, level, format, type, pixels))                                                                           \
     X(void, getCompressedTexImage, GetCompressedTexImage, (GLenum target, GLint level, void* pixels),                  \

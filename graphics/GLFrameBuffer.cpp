@@ -8,6 +8,8 @@
 
 #include <qix/containers/MemoryBlockDescription.h>
 
+#include <algorithm>
+
 namespace graphics
 {
 GLFrameBuffer::GLFrameBuffer(GLGraphicsContext* owningContext, ReusableGraphicsContextObjectManager* owningPool,
@@ -324,6 +326,34 @@ bool GLFrameBuffer::downloadTo(Color2dBuffer& target, int renderTarget)
     return true;
 }
 
+bool GLFrameBuffer::copyToPixelBuffer(int renderTarget, Pixel2dBuffer& target, int level)
+{
+    const GLenum readAttachment = getColorAttachment(renderTarget);
+    GLPixelBuffer* texture = target.getGLPixelBuffer();
+    const int width = parameters.width.getValue();
+    const int height = parameters.height.getValue();
+    if (readAttachment == GL_NONE || texture == nullptr || texture->getTarget() != GL_TEXTURE_2D
+        || texture->getTexture() == 0 || level < 0 || level > target.getNumMipMapLevels()
+        || std::max(1, target.getWidth() >> level) != width || std::max(1, target.getHeight() >> level) != height
+        || parameters.multiSampling.getValue() > 1 || context == nullptr)
+        return false;
+    const GLuint framebuffer = getFramebufferForCurrentContext();
+    GLFunctions* functions = context->getCurrentFunctions();
+    if (framebuffer == 0 || functions == nullptr)
+        return false;
+    const GLuint previousRead = functions->getReadFramebuffer();
+    functions->bindReadFramebuffer(framebuffer);
+    functions->readBuffer(readAttachment);
+    const GLuint previousTexture = texture->bind(*functions);
+    functions->copyTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, 0, 0, width, height);
+    texture->restoreBinding(*functions, previousTexture);
+    if (readAttachment != getColorAttachment(0))
+        functions->readBuffer(getColorAttachment(0));
+    functions->bindReadFramebuffer(previousRead);
+    recordUse();
+    return true;
+}
+
 void GLFrameBuffer::blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter)
 {
     GLFrameBuffer* destination = dynamic_cast<GLFrameBuffer*>(&target);
@@ -357,6 +387,9 @@ void GLFrameBuffer::blitColorTo(int sourceRenderTarget, FrameBuffer& target, int
                                GL_COLOR_BUFFER_BIT, filter == 0 ? GL_NEAREST : GL_LINEAR);
     if (!onlyTarget)
         destination->selectDrawBuffers(*functions, GL_NONE);
+    // Reads of the frame buffer go to its first colour target again.
+    if (readAttachment != getColorAttachment(0) && getColorAttachment(0) != GL_NONE)
+        functions->readBuffer(getColorAttachment(0));
     functions->bindReadFramebuffer(previousRead);
     functions->bindDrawFramebuffer(previousDraw);
     if (scissored)

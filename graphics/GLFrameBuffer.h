@@ -41,6 +41,7 @@ public:
     PixelCubeMapBuffer* getRenderTargetPixelCubeMapBuffer(int index) const override;
     bool downloadTo(Color2dBuffer& target, int renderTarget = 0) override;
     void blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter) override;
+    bool copyToPixelBuffer(int renderTarget, Pixel2dBuffer& target, int level) override;
     void drawFirstRenderTargetOnly(bool only) override;
 
     // The frame index of the last bind or render-target read.

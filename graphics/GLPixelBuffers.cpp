@@ -37,8 +37,9 @@ GLPixel2dBuffer::GLPixel2dBuffer(const juce::String& name, GLObjectDeleterPtr de
 bool GLPixel2dBuffer::downloadTo(Color2dBuffer& target)
 {
     const PixelFormat& targetFormat = target.getPixelFormat();
-    if (target.getWidth() != width || target.getHeight() != height || targetFormat.isCompressed()
-        || gl.getTexture() == 0 || !target.hasReadableRows())
+    if (targetFormat.isCompressed())
+        return downloadCompressedTo(target);
+    if (target.getWidth() != width || target.getHeight() != height || gl.getTexture() == 0 || !target.hasReadableRows())
         return false;
     GLFunctions* functions = gl.getCurrentFunctions();
     if (functions == nullptr)
@@ -58,6 +59,46 @@ bool GLPixel2dBuffer::downloadTo(Color2dBuffer& target)
     gl.restoreBinding(*functions, previous);
     if (packBuffer != 0)
         functions->bindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+    target.endWrite(pixels);
+    target.changed();
+    return true;
+}
+
+bool GLPixel2dBuffer::downloadCompressedTo(Color2dBuffer& target)
+{
+    // The blocks as the texture stores them: only into a buffer of the same
+    // compression and size with room for all of them.
+    const PixelFormat& targetFormat = target.getPixelFormat();
+    if (target.getWidth() != width || target.getHeight() != height || gl.getTexture() == 0
+        || targetFormat.getCompression() != format.getCompression())
+        return false;
+    const uint64_t bytes = targetFormat.getImageSize(width, height, 0);
+    if (bytes == 0 || target.getStorageSize() < bytes)
+        return false;
+    GLFunctions* functions = gl.getCurrentFunctions();
+    if (functions == nullptr)
+        return false;
+    const GLuint previous = gl.bind(*functions);
+    GLint stored = 0;
+    functions->getTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &stored);
+    if (stored <= 0 || static_cast<uint64_t>(stored) > target.getStorageSize())
+    {
+        gl.restoreBinding(*functions, previous);
+        return false;
+    }
+    uint8_t* pixels = target.beginWrite();
+    if (pixels == nullptr)
+    {
+        gl.restoreBinding(*functions, previous);
+        return false;
+    }
+    const GLuint packBuffer = functions->getBufferBinding(GL_PIXEL_PACK_BUFFER_BINDING);
+    if (packBuffer != 0)
+        functions->bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    functions->getCompressedTexImage(GL_TEXTURE_2D, 0, pixels);
+    if (packBuffer != 0)
+        functions->bindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+    gl.restoreBinding(*functions, previous);
     target.endWrite(pixels);
     target.changed();
     return true;

@@ -65,6 +65,9 @@ public:
 
 protected:
     int width, height;
+
+private:
+    bool downloadCompressedTo(Color2dBuffer& target);
 };
 
 class GLPixel3dBuffer : public GLTexture<Pixel3dBuffer>

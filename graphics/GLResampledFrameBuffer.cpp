@@ -57,15 +57,20 @@ void GLResampledFrameBuffer::unbind()
     const GLuint target = resolved->getFramebufferForCurrentContext();
     if (functions != nullptr && target != 0)
     {
-        const int width = parameters.width.getValue();
-        const int height = parameters.height.getValue();
-        const GLuint previousDraw = functions->getDrawFramebuffer();
-        functions->bindDrawFramebuffer(target);
-        GLbitfield mask = GL_COLOR_BUFFER_BIT;
+        // One blit per colour target: a blit reads one colour buffer and
+        // writes it into every draw buffer, so a single blit would copy the
+        // first target into all of them.
+        for (int i = 0; i < resolved->getNumRenderTargets(); ++i)
+            multisampled->blitColorTo(i, *resolved, i, 0);
         if (parameters.hasDepthRenderTarget())
-            mask |= GL_DEPTH_BUFFER_BIT;
-        functions->blitFramebuffer(0, 0, width, height, 0, 0, width, height, mask, GL_NEAREST);
-        functions->bindDrawFramebuffer(previousDraw);
+        {
+            const int width = parameters.width.getValue();
+            const int height = parameters.height.getValue();
+            const GLuint previousDraw = functions->getDrawFramebuffer();
+            functions->bindDrawFramebuffer(target);
+            functions->blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+            functions->bindDrawFramebuffer(previousDraw);
+        }
     }
     multisampled->unbind();
     if (parameters.enableMipMapping.getValue() && resolved->bind())
@@ -100,5 +105,9 @@ void GLResampledFrameBuffer::blitColorTo(int sourceRenderTarget, FrameBuffer& ta
 bool GLResampledFrameBuffer::downloadTo(Color2dBuffer& target, int renderTarget)
 {
     return resolved != nullptr && resolved->downloadTo(target, renderTarget);
+}
+bool GLResampledFrameBuffer::copyToPixelBuffer(int renderTarget, Pixel2dBuffer& target, int level)
+{
+    return resolved != nullptr && resolved->copyToPixelBuffer(renderTarget, target, level);
 }
 } // namespace graphics

@@ -52,8 +52,9 @@ public:
     virtual int getWidth() const = 0;
     virtual int getHeight() const = 0;
     // Reads the base level into a colour buffer of the same size and
-    // format; false, reading nothing, when they differ or no context of
-    // the texture is current.
+    // format (for a compressed buffer, its blocks as stored, into a buffer
+    // of the same compression); false, reading nothing, when they differ,
+    // the buffer lacks the room or no context of the texture is current.
     virtual bool downloadTo(Color2dBuffer& target) = 0;
 
     QIX_CLASS(Pixel2dBuffer, PixelBuffer, .abstract = true)

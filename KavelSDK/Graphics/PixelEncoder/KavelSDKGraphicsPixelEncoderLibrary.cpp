@@ -1,5 +1,6 @@
 #include <KavelSDK/Graphics/PixelEncoder/KavelSDKGraphicsPixelEncoderLibrary.h>
 
+#include <KavelSDK/Graphics/PixelEncoder/EncoderFragmentShader.h>
 #include <KavelSDK/Graphics/PixelEncoder/EncoderVertexToFragmentAttributes.h>
 
 namespace kavel
@@ -8,6 +9,12 @@ namespace kavel
 KavelSDKGraphicsPixelEncoderLibrary::KavelSDKGraphicsPixelEncoderLibrary()
 {
     declare<EncoderVertexToFragmentAttributes>();
+    declare<EncoderFragmentShader>();
+    declare<TextureToMuxedFragmentShader>();
+    declare<TextureToPlanar3dFragmentShader>();
+    declare<TextureToPlanar4dFragmentShader>();
+    declare<TextureToMuxedYCoCgFragmentShader>();
+    declare<TextureToMuxedUYVY422FragmentShader>();
 }
 
 qix::Library* createKavelSDKGraphicsPixelEncoderLibrary()

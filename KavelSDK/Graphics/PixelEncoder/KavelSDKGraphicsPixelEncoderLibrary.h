@@ -4,8 +4,7 @@
 
 namespace kavel
 {
-// The graphics module's registry of the encoders that pack textures into video pixel formats; its classes join it as they
-// are written.
+// The graphics module's registry of the encoders that pack textures into video pixel formats.
 class KavelSDKGraphicsPixelEncoderLibrary : public qix::Library
 {
 public:

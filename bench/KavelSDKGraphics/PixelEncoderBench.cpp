@@ -1,0 +1,269 @@
+// One 1920 x 1080 RGBA texture per iteration encoded and read back into CPU
+// memory: through the pixel encoder (its encoder shader on the frame-buffer
+// renderer, the planes downloaded into its buffers), and the same pass
+// written straight to OpenGL (a hand-written program, glReadPixels into
+// client memory), in the same run (under xvfb-run), for packed UYVY 4:2:2
+// and for planar 4:2:0 (the chroma planes halved by a linear blit). The
+// ratio of each pair is what counts.
+
+#include "GraphicsBenchHost.h"
+
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Graphics/PixelEncoder/TexturePixelEncoder.h>
+#include <KavelSDK/Graphics/Texture/SamplerTexture.h>
+
+#include <graphics/ColorBuffer.h>
+#include <graphics/GLFunctions.h>
+#include <graphics/GLGraphicsContext.h>
+#include <graphics/NativeGraphicsContext.h>
+#include <graphics/PixelFormat.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/core/Library.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
+
+#include <glm/matrix.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int encoderFrameWidth = 1920;
+constexpr int encoderFrameHeight = 1080;
+
+class PixelEncoderBenchService : public qix::Service
+{
+public:
+    PixelEncoderBenchService() : qix::Service("rendering") {}
+
+    qix::OwnedPointer<kavel::GraphicsStandardResources> standardResources;
+
+    QIX_CLASS(PixelEncoderBenchService, qix::Service, .members = {{QIX_MEMBER(standardResources)}})
+};
+
+class PixelEncoderBenchLibrary : public qix::Library
+{
+public:
+    PixelEncoderBenchLibrary() { declare<PixelEncoderBenchService>(); }
+    juce::String getName() const override { return "PixelEncoderBench"; }
+};
+
+graphics::PixelFormat encoderUyvyFormat()
+{
+    return graphics::PixelFormat(graphics::PixelColorSpace::yuvItu601, 0, graphics::PixelSubSampling::uyvy422,
+                                 qix::BufferComponentType::int8, graphics::PixelCompression::none);
+}
+
+graphics::PixelFormat encoderYuv420Format()
+{
+    return graphics::PixelFormat(graphics::PixelColorSpace::yuvItu601, graphics::PixelFormat::planarFlag,
+                                 graphics::PixelSubSampling::yuv420, qix::BufferComponentType::int8,
+                                 graphics::PixelCompression::none);
+}
+
+struct PixelEncoderBenchContext : graphicsbench::RenderingBenchHost<PixelEncoderBenchService>
+{
+    PixelEncoderBenchContext() : RenderingBenchHost(new PixelEncoderBenchLibrary(), "pixel encoder bench")
+    {
+        if (context == nullptr)
+            return;
+        graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        const graphics::PixelFormat rgba(graphics::PixelColorSpace::rgba, 0, graphics::PixelSubSampling::none,
+                                         qix::BufferComponentType::int8, graphics::PixelCompression::none);
+        frame = std::make_unique<graphics::OwnedColor2dBuffer>(rgba, encoderFrameWidth, encoderFrameHeight);
+        uint8_t* bytes = frame->beginWrite();
+        for (uint64_t i = 0; i < frame->getDataSize(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7);
+        frame->endWrite(bytes);
+        pixels = context->createColorPixel2dBuffer(frame.get(), false);
+        texture.setPixelBuffer(pixels.get());
+    }
+
+    ~PixelEncoderBenchContext()
+    {
+        if (context == nullptr)
+            return;
+        graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        texture.setPixelBuffer(nullptr);
+        pixels = nullptr;
+    }
+
+    std::unique_ptr<graphics::OwnedColor2dBuffer> frame;
+    qix::Ref<graphics::Pixel2dBuffer> pixels;
+    kavel::Sampler2dTexture texture;
+};
+
+void encodeThroughTheEncoder(benchmark::State& state, const graphics::PixelFormat& format)
+{
+    PixelEncoderBenchContext& d = graphicsbench::getHost<PixelEncoderBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    {
+        const auto encoder =
+            kavel::TexturePixelEncoder::create(d.context.get(), format, encoderFrameWidth, encoderFrameHeight);
+        uint64_t frameIndex = 1;
+        for (auto _ : state)
+        {
+            d.context->beginFrame({}, frameIndex++);
+            const std::vector<graphics::Color2dBuffer*> planes = encoder->encode(d.texture);
+            if (planes.empty())
+            {
+                state.SkipWithError("nothing encoded");
+                break;
+            }
+            benchmark::DoNotOptimize(planes.front());
+        }
+    }
+    d.gl->resetStateCache();
+}
+
+void BM_Uyvy422ThroughTheEncoder(benchmark::State& state)
+{
+    encodeThroughTheEncoder(state, encoderUyvyFormat());
+}
+
+void BM_Yuv420ThroughTheEncoder(benchmark::State& state)
+{
+    encodeThroughTheEncoder(state, encoderYuv420Format());
+}
+
+// The full-target pass by hand: the texture at the pixel, opaque over black,
+// through the inverse matrix, flipped to top row first.
+const char* const encoderBenchVertexSource = "#version 330 core\n"
+                                             "layout(location = 0) in vec2 position;\n"
+                                             "out vec2 uv;\n"
+                                             "void main() { uv = position * 0.5 + 0.5;\n"
+                                             "  gl_Position = vec4(position, 0.0, 1.0); }\n";
+
+#define ENCODER_BENCH_COMMON                                                                                           \
+    "#version 330 core\n"                                                                                              \
+    "uniform sampler2D frame; uniform mat4 matrix; uniform vec2 size;\n"                                               \
+    "in vec2 uv;\n"                                                                                                    \
+    "vec4 encoded() { vec4 c = clamp(texture(frame, vec2(uv.x, 1.0 - uv.y)), 0.0, 1.0);\n"                             \
+    "  return vec4((matrix * vec4(c.rgb * c.a, 1.0)).rgb, 1.0); }\n"
+
+const char* const uyvyEncoderSource =
+    ENCODER_BENCH_COMMON "out vec4 color;\n"
+                         "void main() { float odd = floor(fract(uv.x * size.x * 0.5) * 2.0); vec4 e = encoded();\n"
+                         "  color = odd > 0.5 ? vec4(e.b, e.r, 0.0, 0.0) : vec4(e.g, e.r, 0.0, 0.0); }\n";
+
+const char* const planarEncoderSource =
+    ENCODER_BENCH_COMMON "layout(location = 0) out float plane0; layout(location = 1) out float plane1;\n"
+                         "layout(location = 2) out float plane2;\n"
+                         "void main() { vec4 e = encoded(); plane0 = e.r; plane1 = e.g; plane2 = e.b; }\n";
+
+// Targets of one 8-bit format in one frame buffer, attachment i for target i.
+GLuint makeEncoderTargets(graphicsbench::RawGLObjects& objects, int count, int width, int height, GLint internalFormat,
+                          GLenum format)
+{
+    const graphics::GLEntryPoints& gl = objects.gl;
+    GLuint framebuffer = 0;
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    std::vector<GLenum> attachments;
+    for (int i = 0; i < count; ++i)
+    {
+        const GLuint texture = objects.makeTexture();
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
+        attachments.push_back(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i));
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, attachments.back(), GL_TEXTURE_2D, texture, 0);
+    }
+    gl.DrawBuffers(count, attachments.data());
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    return framebuffer;
+}
+
+void encodeStraightToOpenGL(benchmark::State& state, bool planar)
+{
+    PixelEncoderBenchContext& d = graphicsbench::getHost<PixelEncoderBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    {
+        graphicsbench::RawGLObjects objects(*d.gl);
+        const graphics::GLEntryPoints& gl = objects.gl;
+        const GLuint program =
+            objects.makeProgram(encoderBenchVertexSource, planar ? planarEncoderSource : uyvyEncoderSource);
+        if (!graphicsbench::isLinked(state, gl, program))
+            return;
+        constexpr int w = encoderFrameWidth, h = encoderFrameHeight;
+        const GLuint main = planar ? makeEncoderTargets(objects, 3, w, h, GL_R8, GL_RED)
+                                   : makeEncoderTargets(objects, 1, w, h, GL_RG8, GL_RG);
+        const GLuint chroma = planar ? makeEncoderTargets(objects, 2, w / 2, h / 2, GL_R8, GL_RED) : 0;
+        const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
+        // What the texture's default sampler asks for.
+        const GLuint sampler = objects.makeLinearClampSampler();
+        gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
+        const glm::mat4 matrix = glm::inverse((planar ? encoderYuv420Format() : encoderUyvyFormat()).getColorMatrix());
+        std::vector<uint8_t> luma(static_cast<size_t>(w * h * 2)), blue(static_cast<size_t>(w * h / 4)),
+            red(static_cast<size_t>(w * h / 4));
+        const GLuint textureName = d.pixels->getTextureId();
+        for (auto _ : state)
+        {
+            gl.BindFramebuffer(GL_FRAMEBUFFER, main);
+            gl.Viewport(0, 0, w, h);
+            gl.Disable(GL_BLEND);
+            gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            gl.Clear(GL_COLOR_BUFFER_BIT);
+            gl.UseProgram(program);
+            gl.Uniform1i(gl.GetUniformLocation(program, "frame"), 0);
+            gl.Uniform2f(gl.GetUniformLocation(program, "size"), float(w), float(h));
+            gl.UniformMatrix4fv(gl.GetUniformLocation(program, "matrix"), 1, GL_FALSE, &matrix[0][0]);
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_2D, textureName);
+            gl.BindSampler(0, sampler);
+            gl.BindVertexArray(array);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+            gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, main);
+            gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+            gl.ReadPixels(0, 0, w, h, planar ? GL_RED : GL_RG, GL_UNSIGNED_BYTE, luma.data());
+            if (planar)
+            {
+                gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, chroma);
+                for (int i = 0; i < 2; ++i)
+                {
+                    const GLenum only = static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i);
+                    gl.ReadBuffer(static_cast<GLenum>(GL_COLOR_ATTACHMENT1 + i));
+                    gl.DrawBuffers(1, &only);
+                    gl.BlitFramebuffer(0, 0, w, h, 0, 0, w / 2, h / 2, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                }
+                gl.BindFramebuffer(GL_READ_FRAMEBUFFER, chroma);
+                gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+                gl.ReadPixels(0, 0, w / 2, h / 2, GL_RED, GL_UNSIGNED_BYTE, blue.data());
+                gl.ReadBuffer(GL_COLOR_ATTACHMENT1);
+                gl.ReadPixels(0, 0, w / 2, h / 2, GL_RED, GL_UNSIGNED_BYTE, red.data());
+            }
+            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            benchmark::DoNotOptimize(luma.data());
+        }
+        gl.DeleteFramebuffers(1, &main);
+        if (chroma != 0)
+            gl.DeleteFramebuffers(1, &chroma);
+    }
+}
+
+void BM_Uyvy422StraightToOpenGL(benchmark::State& state)
+{
+    encodeStraightToOpenGL(state, false);
+}
+
+void BM_Yuv420StraightToOpenGL(benchmark::State& state)
+{
+    encodeStraightToOpenGL(state, true);
+}
+
+BENCHMARK(BM_Uyvy422ThroughTheEncoder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Uyvy422StraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Yuv420ThroughTheEncoder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Yuv420StraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+} // namespace
