@@ -117,13 +117,13 @@ void Integer::setNumericValue(double x)
 double Integer::getMinimum() const
 {
     double v = 0.0;
-    return findNumericAttribute("minimum", v) ? v : lowest;
+    return findNumericAttribute(minimumAttributeName(), v) ? v : lowest;
 }
 
 double Integer::getMaximum() const
 {
     double v = 0.0;
-    return findNumericAttribute("maximum", v) ? v : largest;
+    return findNumericAttribute(maximumAttributeName(), v) ? v : largest;
 }
 
 double Integer::getGraduation(double x, double& factor) const

@@ -73,12 +73,12 @@ void MemorySize::setNumericValue(double x)
 double MemorySize::getMinimum() const
 {
     double v = 0.0;
-    return findNumericAttribute("minimum", v) && v != 0.0 ? v : lowest;
+    return findNumericAttribute(minimumAttributeName(), v) && v != 0.0 ? v : lowest;
 }
 
 double MemorySize::getMaximum() const
 {
-    const State* s = findAttribute("maximum");
+    const State* s = findAttribute(maximumAttributeName());
     if (s == nullptr || s->getKind() != State::Kind::Integer || s->getInteger() == -1)
         return largest;
     return static_cast<double>(static_cast<uint64_t>(s->getInteger()));

@@ -111,6 +111,18 @@ bool Number::findNumericAttribute(const juce::String& name, double& value) const
     return false;
 }
 
+const juce::String& Number::minimumAttributeName()
+{
+    static const juce::String name("minimum");
+    return name;
+}
+
+const juce::String& Number::maximumAttributeName()
+{
+    static const juce::String name("maximum");
+    return name;
+}
+
 bool Number::getBooleanAttribute(const juce::String& name, bool defaultValue) const
 {
     const State* s = findAttribute(name);

@@ -49,6 +49,10 @@ public:
     // A numeric attribute, written as an integer or a real.
     bool findNumericAttribute(const juce::String& name, double& value) const;
     bool getBooleanAttribute(const juce::String& name, bool defaultValue) const;
+    // The names of the range attributes, made once: every assignment reads
+    // the range, and a name made from its text on each read allocates.
+    static const juce::String& minimumAttributeName();
+    static const juce::String& maximumAttributeName();
 
     QIX_CLASS(Number, Object, .attributes = {{"learnable", "True"}})
 };

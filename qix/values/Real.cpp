@@ -73,13 +73,13 @@ bool Real::load(ObjectImporter& importer)
 double Real::getMinimum() const
 {
     double v = 0.0;
-    return findNumericAttribute("minimum", v) ? v : lowest;
+    return findNumericAttribute(minimumAttributeName(), v) ? v : lowest;
 }
 
 double Real::getMaximum() const
 {
     double v = 0.0;
-    return findNumericAttribute("maximum", v) ? v : largest;
+    return findNumericAttribute(maximumAttributeName(), v) ? v : largest;
 }
 
 bool Real::fromString(const juce::String& text, juce::String& errorText)
