@@ -178,10 +178,10 @@ GraphicsWidget::Cursor getResizeCursor(const glm::vec2& direction)
     if ((direction.x == 0.0f && direction.y == 0.0f) || !std::isfinite(direction.x) || !std::isfinite(direction.y))
         return juce::MouseCursor::PointingHandCursor;
     static constexpr GraphicsWidget::Cursor byDirection[] = {
-        juce::MouseCursor::LeftEdgeResizeCursor,        juce::MouseCursor::BottomLeftCornerResizeCursor,
-        juce::MouseCursor::BottomEdgeResizeCursor,      juce::MouseCursor::BottomRightCornerResizeCursor,
-        juce::MouseCursor::RightEdgeResizeCursor,       juce::MouseCursor::TopRightCornerResizeCursor,
-        juce::MouseCursor::TopEdgeResizeCursor,         juce::MouseCursor::TopLeftCornerResizeCursor};
+        juce::MouseCursor::LeftEdgeResizeCursor,   juce::MouseCursor::BottomLeftCornerResizeCursor,
+        juce::MouseCursor::BottomEdgeResizeCursor, juce::MouseCursor::BottomRightCornerResizeCursor,
+        juce::MouseCursor::RightEdgeResizeCursor,  juce::MouseCursor::TopRightCornerResizeCursor,
+        juce::MouseCursor::TopEdgeResizeCursor,    juce::MouseCursor::TopLeftCornerResizeCursor};
     const glm::vec2 d = glm::normalize(direction);
     int k = static_cast<int>(std::atan2(-d.y, d.x) * 4.0f / glm::pi<float>() + 4.5f);
     if (k >= 8 || k < 0)

@@ -76,8 +76,7 @@ void PointHelper::applyDrag(const juce::MouseEvent& event, qix::Object* start)
 void PointHelper::dragTo(qix::Object* /*start*/, const juce::MouseEvent& event, const glm::vec3& /*near*/,
                          const glm::vec3& /*far*/)
 {
-    const glm::vec3 moved =
-        windowToWidget(glm::vec3(event.position.x, event.position.y, dragStartWindowPosition.z));
+    const glm::vec3 moved = windowToWidget(glm::vec3(event.position.x, event.position.y, dragStartWindowPosition.z));
     // A space without extent (no output yet) has no point under the mouse.
     if (isFiniteWidgetPoint(moved))
         setPosition(moved);

@@ -23,8 +23,7 @@ public:
     glm::vec3 dragStartWindowPosition{0.0f};
 
     virtual glm::vec3 getPosition() const = 0;
-    virtual void dragTo(qix::Object* start, const juce::MouseEvent& event, const glm::vec3& near,
-                        const glm::vec3& far);
+    virtual void dragTo(qix::Object* start, const juce::MouseEvent& event, const glm::vec3& near, const glm::vec3& far);
     virtual void setPosition(const glm::vec3& position) = 0;
     // Red when selected, else green.
     virtual glm::vec4 getHandleColor() const;
@@ -67,8 +66,7 @@ class Canvas2dPositionPointHelper : public Point2dHelper
 public:
     Canvas2dPositionPointHelper() = default;
     explicit Canvas2dPositionPointHelper(qix::Object* target) : Point2dHelper(target, {}) {}
-    Canvas2dPositionPointHelper(qix::Object* target, const juce::String& helperName)
-        : Point2dHelper(target, helperName)
+    Canvas2dPositionPointHelper(qix::Object* target, const juce::String& helperName) : Point2dHelper(target, helperName)
     {
     }
 

@@ -158,8 +158,8 @@ TEST_F(PointHelperTest, TheHandleIsHitStrictlyWithinSevenPixels)
         float x, y;
         bool hit;
     };
-    const Case cases[] = {{320.0f, 180.0f, true},   {326.99f, 180.0f, true}, {327.0f, 180.0f, false},
-                          {320.0f, 173.01f, true},  {320.0f, 173.0f, false}, {324.9f, 184.9f, true},
+    const Case cases[] = {{320.0f, 180.0f, true},  {326.99f, 180.0f, true}, {327.0f, 180.0f, false},
+                          {320.0f, 173.01f, true}, {320.0f, 173.0f, false}, {324.9f, 184.9f, true},
                           {325.0f, 185.0f, false}};
     for (const Case& c : cases)
         EXPECT_EQ(helper->findWidgetAt(mouseAt(c.x, c.y)) == helper, c.hit) << c.x << ", " << c.y;
@@ -179,7 +179,8 @@ TEST_F(PointHelperTest, ADragOfManyStepsIsOneUndoStepNamedAfterTheHelper)
     for (int i = 1; i <= 30; ++i)
     {
         helper->mouseDrag(mouseAt(320.0f + static_cast<float>(i), 180.0f - 3.0f * static_cast<float>(i)));
-        expectPoint(spot(), {(320.0f + static_cast<float>(i)) / 640.0f, (180.0f - 3.0f * static_cast<float>(i)) / 360.0f});
+        expectPoint(spot(),
+                    {(320.0f + static_cast<float>(i)) / 640.0f, (180.0f - 3.0f * static_cast<float>(i)) / 360.0f});
         ASSERT_EQ(numSteps(), steps) << "the preview is no step of its own";
     }
     helper->mouseUp(mouseAt(320.0f, 90.0f));
@@ -372,11 +373,16 @@ TEST(ResizeCursor, EightDirectionsWithWindowYDownAndAHandForNone)
     };
     using C = juce::MouseCursor;
     const Case cases[] = {
-        {{1.0f, 0.0f}, C::RightEdgeResizeCursor},      {{0.0f, -1.0f}, C::TopEdgeResizeCursor},
-        {{-1.0f, 0.0f}, C::LeftEdgeResizeCursor},      {{0.0f, 1.0f}, C::BottomEdgeResizeCursor},
-        {{0.0f, 0.0f}, C::PointingHandCursor},         {{2.0f, -2.0f}, C::TopRightCornerResizeCursor},
-        {{-3.0f, -3.0f}, C::TopLeftCornerResizeCursor}, {{-0.5f, 0.5f}, C::BottomLeftCornerResizeCursor},
-        {{1.0f, 1.0f}, C::BottomRightCornerResizeCursor}, {{-1.0f, -0.0f}, C::LeftEdgeResizeCursor},
+        {{1.0f, 0.0f}, C::RightEdgeResizeCursor},
+        {{0.0f, -1.0f}, C::TopEdgeResizeCursor},
+        {{-1.0f, 0.0f}, C::LeftEdgeResizeCursor},
+        {{0.0f, 1.0f}, C::BottomEdgeResizeCursor},
+        {{0.0f, 0.0f}, C::PointingHandCursor},
+        {{2.0f, -2.0f}, C::TopRightCornerResizeCursor},
+        {{-3.0f, -3.0f}, C::TopLeftCornerResizeCursor},
+        {{-0.5f, 0.5f}, C::BottomLeftCornerResizeCursor},
+        {{1.0f, 1.0f}, C::BottomRightCornerResizeCursor},
+        {{-1.0f, -0.0f}, C::LeftEdgeResizeCursor},
         {{10.0f, -1.0f}, C::RightEdgeResizeCursor},
     };
     for (const Case& c : cases)

@@ -65,7 +65,8 @@ protected:
 
     static qix::Ref<ElementHolder> makeHolder()
     {
-        return qix::Ref<ElementHolder>(dynamic_cast<ElementHolder*>(qix::findClass("WidgetTestElementHolder")->createObject()));
+        return qix::Ref<ElementHolder>(
+            dynamic_cast<ElementHolder*>(qix::findClass("WidgetTestElementHolder")->createObject()));
     }
 
     int registered() const { return engine->renderingContext.updatedElements.size(); }

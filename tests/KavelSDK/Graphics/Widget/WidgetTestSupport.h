@@ -18,14 +18,10 @@ inline juce::ModifierKeys buttonKeys(int32_t type)
 {
     switch (type)
     {
-        case kavel::MouseEventType::leftButton:
-            return juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
-        case kavel::MouseEventType::middleButton:
-            return juce::ModifierKeys(juce::ModifierKeys::middleButtonModifier);
-        case kavel::MouseEventType::rightButton:
-            return juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
-        default:
-            return {};
+        case kavel::MouseEventType::leftButton: return juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+        case kavel::MouseEventType::middleButton: return juce::ModifierKeys(juce::ModifierKeys::middleButtonModifier);
+        case kavel::MouseEventType::rightButton: return juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
+        default: return {};
     }
 }
 
@@ -65,14 +61,23 @@ public:
     {
         return hit ? juce::MouseCursor::CrosshairCursor : GraphicsWidget::getMouseCursor(e);
     }
-    void mouseMove(const juce::MouseEvent& e) override { noteThen("1", [&] { GraphicsWidget::mouseMove(e); }); }
+    void mouseMove(const juce::MouseEvent& e) override
+    {
+        noteThen("1", [&] { GraphicsWidget::mouseMove(e); });
+    }
     bool mouseDown(const juce::MouseEvent& e) override
     {
         note("down");
         return GraphicsWidget::mouseDown(e) || accepts;
     }
-    void mouseDrag(const juce::MouseEvent& e) override { noteThen("drag", [&] { GraphicsWidget::mouseDrag(e); }); }
-    void mouseUp(const juce::MouseEvent& e) override { noteThen("up", [&] { GraphicsWidget::mouseUp(e); }); }
+    void mouseDrag(const juce::MouseEvent& e) override
+    {
+        noteThen("drag", [&] { GraphicsWidget::mouseDrag(e); });
+    }
+    void mouseUp(const juce::MouseEvent& e) override
+    {
+        noteThen("up", [&] { GraphicsWidget::mouseUp(e); });
+    }
     bool mouseDoubleClick(const juce::MouseEvent& e) override
     {
         note("2");
@@ -83,8 +88,14 @@ public:
         note("3");
         return GraphicsWidget::mouseWheelMove(e, w) || accepts;
     }
-    void mouseEnter(const juce::MouseEvent& e) override { noteThen("4", [&] { GraphicsWidget::mouseEnter(e); }); }
-    void mouseExit(const juce::MouseEvent& e) override { noteThen("5", [&] { GraphicsWidget::mouseExit(e); }); }
+    void mouseEnter(const juce::MouseEvent& e) override
+    {
+        noteThen("4", [&] { GraphicsWidget::mouseEnter(e); });
+    }
+    void mouseExit(const juce::MouseEvent& e) override
+    {
+        noteThen("5", [&] { GraphicsWidget::mouseExit(e); });
+    }
     bool keyPressed(const juce::KeyPress& k) override
     {
         note("6");
@@ -105,15 +116,27 @@ public:
         note("9");
         return GraphicsWidget::itemDropped(e, v) || answer;
     }
-    void cancelInteraction() override { noteThen("10", [&] { GraphicsWidget::cancelInteraction(); }); }
+    void cancelInteraction() override
+    {
+        noteThen("10", [&] { GraphicsWidget::cancelInteraction(); });
+    }
     void update(const kavel::FrameInformation& f) override
     {
         lastFrame = &f;
         noteThen("update", [&] { GraphicsWidget::update(f); });
     }
-    void draw(kavel::GraphicsRenderer& r) override { noteThen("draw", [&] { GraphicsWidget::draw(r); }); }
-    void onLoad() override { noteThen("load", [&] { GraphicsWidget::onLoad(); }); }
-    void onUnload() override { noteThen("unload", [&] { GraphicsWidget::onUnload(); }); }
+    void draw(kavel::GraphicsRenderer& r) override
+    {
+        noteThen("draw", [&] { GraphicsWidget::draw(r); });
+    }
+    void onLoad() override
+    {
+        noteThen("load", [&] { GraphicsWidget::onLoad(); });
+    }
+    void onUnload() override
+    {
+        noteThen("unload", [&] { GraphicsWidget::onUnload(); });
+    }
 
 private:
     void note(const char* what) { log.add(label + " " + what); }

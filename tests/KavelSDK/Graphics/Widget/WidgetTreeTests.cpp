@@ -160,17 +160,37 @@ TEST_F(WidgetTreeTest, FurtherNotificationsReachChildrenAsEachOneIsRouted)
         const char* reached;
     };
     const Case cases[] = {
-        {"1", [&] { root->mouseMove(e); return false; }, false, "c 1, a 1"},
+        {"1",
+         [&] {
+             root->mouseMove(e);
+             return false;
+         },
+         false, "c 1, a 1"},
         {"2", [&] { return root->mouseDoubleClick(e); }, true, "c 2, a 2"},
         {"3", [&] { return root->mouseWheelMove(e, wheel); }, true, "c 3, a 3"},
-        {"4", [&] { root->mouseEnter(e); return false; }, false, "c 4, a 4"},
-        {"5", [&] { root->mouseExit(e); return false; }, false, "c 5, a 5"},
+        {"4",
+         [&] {
+             root->mouseEnter(e);
+             return false;
+         },
+         false, "c 4, a 4"},
+        {"5",
+         [&] {
+             root->mouseExit(e);
+             return false;
+         },
+         false, "c 5, a 5"},
         {"6", [&] { return root->keyPressed(juce::KeyPress('x')); }, true, "c 6, a 6"},
         {"7", [&] { return root->keyStateChanged(true); }, true, "c 7, a 7"},
         {"8", [&] { return root->isInterestedInDrop(e, dropped); }, true, "c 8, a 8"},
         // The first child interested in the drop answers it: a says no.
         {"9", [&] { return root->itemDropped(e, dropped); }, false, "c 8, a 8, a 9"},
-        {"10", [&] { root->cancelInteraction(); return false; }, false, "c 10, b 10, a 10"},
+        {"10",
+         [&] {
+             root->cancelInteraction();
+             return false;
+         },
+         false, "c 10, b 10, a 10"},
     };
     for (const Case& c : cases)
     {
@@ -305,10 +325,10 @@ TEST_F(WidgetCoordinatesTest, TheRootSpaceIsTheUnitSquareOverItsOutput)
 
 TEST_F(WidgetCoordinatesTest, NestedTransformsRoundTrip)
 {
-    child->transform.setMatrix(glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.25f, 0.5f, 0.0f)),
-                                          glm::vec3(0.5f, 0.25f, 1.0f)));
-    grandchild->transform.setMatrix(glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0.1f, 0.2f, 0.3f)),
-                                                0.7f, glm::vec3(0.2f, 0.3f, 1.0f)));
+    child->transform.setMatrix(
+        glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.25f, 0.5f, 0.0f)), glm::vec3(0.5f, 0.25f, 1.0f)));
+    grandchild->transform.setMatrix(
+        glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0.1f, 0.2f, 0.3f)), 0.7f, glm::vec3(0.2f, 0.3f, 1.0f)));
     // The child's corner lies at a quarter across, half down.
     expectNear(child->widgetToWindow({0.0f, 0.0f, 0.0f}), {160.0f, 180.0f, 0.0f}, 1e-3f);
     expectNear(child->widgetToWindow({1.0f, 1.0f, 0.0f}), {480.0f, 270.0f, 0.0f}, 1e-3f);
