@@ -4,6 +4,7 @@
 
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/SdkRootTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Graphics/Widget/GraphicsWidget.h>
@@ -55,6 +56,7 @@ TEST_F(WidgetRegistryTest, RowsInOrderOnTheirBasesWithTheHelperGeneratorAfterObj
     EXPECT_EQ(library->getName(), "Widget");
     sdktest::expectCatalogueRows(*library, widgetRows);
     EXPECT_EQ(library->getClassGeneratorNames(), juce::StringArray({"Helper"}));
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library);
 
     const sdktest::MemberRow widgetMembers[] = {{"visible", "Boolean"}, {"transform", "Matrix4d", true}};
     sdktest::expectMemberRows(qix::findClass("GraphicsWidget"), widgetMembers);
