@@ -541,13 +541,21 @@ void appendCandidates(const ClassExpression* e, const juce::String& suffix, juce
 
 Class* Class::findCompanionClass(const juce::String& suffix)
 {
+    auto& registry = ClassRegistry::getInstance();
+    // A class declared since may be the answer, and an undeclared one is
+    // deleted: answers from before either are dropped.
+    const uint64_t declarations = registry.getDeclarationCount();
     {
         const juce::ScopedLock sl(companionLock);
+        if (companionCacheDeclarations != declarations)
+        {
+            companionCache.clear();
+            companionCacheDeclarations = declarations;
+        }
         if (const auto it = companionCache.find(suffix); it != companionCache.end())
             return it->second;
     }
     Class* answer = nullptr;
-    auto& registry = ClassRegistry::getInstance();
     for (Class* k = this; k != nullptr && answer == nullptr; k = k->baseClass)
     {
         juce::StringArray candidates;
@@ -569,7 +577,8 @@ Class* Class::findCompanionClass(const juce::String& suffix)
         }
     }
     const juce::ScopedLock sl(companionLock);
-    companionCache[suffix] = answer;
+    if (companionCacheDeclarations == declarations && registry.getDeclarationCount() == declarations)
+        companionCache[suffix] = answer;
     return answer;
 }
 

@@ -115,6 +115,9 @@ public:
     const Class* commonBaseClass(const Class* other) const;
     Class* resolveClassExpression(const juce::String& text) const;
     Class* findCompanionClass(const juce::String& suffix);
+    // The registered class that goes with this one under a role ("Helper",
+    // "PointHelper"): the companion class of that suffix.
+    Class* findAssociatedClass(const juce::String& role) { return findCompanionClass(role); }
     // Whether an attachable of this class may be attached to the object, by
     // the class attributes "target", "mustBeConvertibleTo",
     // "requiresAncestorOfClass", "requiresVariableOfClass" and "requiresVariables".
@@ -144,6 +147,8 @@ private:
     std::vector<VariableSignature::Ptr> declarations;
     juce::CriticalSection companionLock;
     std::map<juce::String, Class*> companionCache;
+    // The registry's declaration count the cached answers were worked out under.
+    uint64_t companionCacheDeclarations = 0;
 
     juce::String computeFriendlyName() const;
     Object* createPrototype();

@@ -208,6 +208,7 @@ void ClassRegistry::addClass(Class* classObject)
 {
     const juce::ScopedLock sl(classLock);
     classes[classObject->getExpression()] = classObject;
+    declarationsChanged();
 }
 
 void ClassRegistry::removeClass(Class* classObject)
@@ -216,6 +217,7 @@ void ClassRegistry::removeClass(Class* classObject)
     const auto it = classes.find(classObject->getExpression());
     if (it != classes.end() && it->second == classObject)
         classes.erase(it);
+    declarationsChanged();
 }
 
 void ClassRegistry::addClassGenerator(ClassGenerator* generator)
@@ -224,6 +226,7 @@ void ClassRegistry::addClassGenerator(ClassGenerator* generator)
     if (entry == nullptr)
         entry = std::make_unique<TemplateEntry>();
     entry->generator = generator;
+    declarationsChanged();
 }
 
 void ClassRegistry::removeClassGenerator(ClassGenerator* generator)
@@ -237,6 +240,7 @@ void ClassRegistry::removeClassGenerator(ClassGenerator* generator)
             classes.erase(c->getExpression());
     }
     templates.erase(it);
+    declarationsChanged();
 }
 
 std::vector<Class*> ClassRegistry::getGeneratedClasses(ClassGenerator* generator)

@@ -3,6 +3,7 @@
 #include <qix/core/ClassExpression.h>
 #include <qix/core/State.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -98,6 +99,9 @@ public:
 
     void addClass(Class* classObject);
     void removeClass(Class* classObject);
+    // Moves on each time a class or a generator is declared or undeclared:
+    // answers worked out from the registry's contents are stale once it has.
+    uint64_t getDeclarationCount() const noexcept { return declarationCount.load(std::memory_order_acquire); }
     void addClassGenerator(ClassGenerator* generator);
     void removeClassGenerator(ClassGenerator* generator);
     void releaseGeneratedPrototypes(ClassGenerator* generator);
@@ -132,6 +136,9 @@ private:
 
     juce::CriticalSection classLock;
     std::map<const ClassExpression*, Class*> classes;
+    std::atomic<uint64_t> declarationCount{0};
+
+    void declarationsChanged() noexcept { declarationCount.fetch_add(1, std::memory_order_acq_rel); }
     juce::CriticalSection namesLock;
     std::map<juce::String, std::unique_ptr<ClassExpression>> names;
     juce::CriticalSection qualifiedNamesLock;

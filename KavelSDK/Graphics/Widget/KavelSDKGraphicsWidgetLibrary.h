@@ -4,8 +4,9 @@
 
 namespace kavel
 {
-// The graphics module's registry of the viewport widgets and helpers; its classes join it as they
-// are written.
+// The graphics module's registry of the widgets drawn over graphics outputs:
+// the widget base, the object and point helpers, the declared editors, the
+// output callback that hosts a widget and the kinds of mouse events.
 class KavelSDKGraphicsWidgetLibrary : public qix::Library
 {
 public:

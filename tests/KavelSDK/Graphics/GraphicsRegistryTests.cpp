@@ -92,8 +92,10 @@ TEST_F(GraphicsRegistryTest, ClassesInOrderThenTheSevenSubRegistriesAfterTheType
         subRegistries.add(library->getSubLibrary(i)->getName());
         // The decoder, encoder, blending-mode, texture, geometry and
         // renderer registries' rows are checked with their classes.
-        const juce::StringArray checkedElsewhere{"PixelDecoder", "PixelEncoder", "BlendingMode",
-                                                 "Texture",      "Geometry",     "Renderer"};
+        juce::StringArray checkedElsewhere{"PixelDecoder", "PixelEncoder", "BlendingMode",
+                                           "Texture",      "Geometry",     "Renderer"};
+        // So are the widget registry's (Widget/WidgetRegistryTests.cpp).
+        checkedElsewhere.add("Widget");
         if (!checkedElsewhere.contains(subRegistries[i]))
         {
             EXPECT_TRUE(library->getSubLibrary(i)->getClasses().empty()) << subRegistries[i];
