@@ -1,4 +1,4 @@
-#include "HapTestSupport.h"
+#include "Plugins/AVStreaming/Streamer/HapTestSupport.h"
 
 #include <Plugins/AVStreaming/Streamer/HapFrame.h>
 
