@@ -57,46 +57,6 @@ public:
     std::vector<Texture2> textures;
 };
 
-uint32_t tagOf(const char* s)
-{
-    return static_cast<uint32_t>(MKTAG(s[0], s[1], s[2], s[3]));
-}
-
-// A QuickTime movie of the given Hap frames at 25 frames per second, written
-// with libavformat.
-void writeHapMovie(const juce::File& file, const char* tag, int width, int height,
-                   const std::vector<std::vector<uint8_t>>& frames)
-{
-    AVFormatContext* context = nullptr;
-    ASSERT_GE(avformat_alloc_output_context2(&context, nullptr, "mov", file.getFullPathName().toRawUTF8()), 0);
-    AVStream* stream = avformat_new_stream(context, nullptr);
-    ASSERT_NE(stream, nullptr);
-    stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-    stream->codecpar->codec_id = AV_CODEC_ID_HAP;
-    stream->codecpar->codec_tag = tagOf(tag);
-    stream->codecpar->width = width;
-    stream->codecpar->height = height;
-    stream->time_base = AVRational{1, 25};
-    stream->avg_frame_rate = AVRational{25, 1};
-    ASSERT_GE(avio_open(&context->pb, file.getFullPathName().toRawUTF8(), AVIO_FLAG_WRITE), 0);
-    ASSERT_GE(avformat_write_header(context, nullptr), 0);
-    AVPacket* packet = av_packet_alloc();
-    for (size_t i = 0; i < frames.size(); ++i)
-    {
-        ASSERT_GE(av_new_packet(packet, static_cast<int>(frames[i].size())), 0);
-        std::memcpy(packet->data, frames[i].data(), frames[i].size());
-        packet->stream_index = stream->index;
-        packet->pts = packet->dts = av_rescale_q(static_cast<int64_t>(i), AVRational{1, 25}, stream->time_base);
-        packet->duration = av_rescale_q(1, AVRational{1, 25}, stream->time_base);
-        packet->flags |= AV_PKT_FLAG_KEY;
-        ASSERT_GE(av_interleaved_write_frame(context, packet), 0);
-    }
-    av_packet_free(&packet);
-    ASSERT_GE(av_write_trailer(context), 0);
-    avio_closep(&context->pb);
-    avformat_free_context(context);
-}
-
 AudioVideoStreamParameters hapParameters(const juce::File& file, int threads)
 {
     AudioVideoStreamParameters parameters = mediatest::makeParameters(file, -1, 0);
