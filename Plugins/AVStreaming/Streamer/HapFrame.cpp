@@ -520,7 +520,7 @@ uint32_t HapEncode(uint32_t textureCount, const void* const* inputs, const size_
     for (uint32_t i = 0; i < 2; ++i)
         estimate += 5 * static_cast<uint64_t>(getHapChunkCountChoice(inputBytes[i], textureFormats[i], chunkCounts[i]))
                     + 8 + inputBytes[i] + 4;
-    uint32_t outerHeaderLength = estimate < shortLengthLimit ? 4 : 8;
+    const uint32_t outerHeaderLength = estimate < shortLengthLimit ? 4 : 8;
     if (outputBytes < outerHeaderLength)
         return HapResult_Buffer_Too_Small;
     uint64_t total = 0;
@@ -536,15 +536,6 @@ uint32_t HapEncode(uint32_t textureCount, const void* const* inputs, const size_
         if (r != HapResult_No_Error)
             return r;
         total += used;
-    }
-    // Each texture's own header can make the total pass what the short
-    // header holds: the textures then move behind a long one.
-    if (outerHeaderLength == 4 && total >= shortLengthLimit)
-    {
-        if (total + 8 > outputBytes)
-            return HapResult_Buffer_Too_Small;
-        std::memmove(out + 8, out + 4, static_cast<size_t>(total));
-        outerHeaderLength = 8;
     }
     if (total > 0xFFFFFFFFu)
         return HapResult_Buffer_Too_Small;

@@ -100,6 +100,7 @@ TEST(HapFrameEncoding, ChunkCountsDivideTheBlocksAndStoreWhatPays)
     const std::vector<uint8_t> flat = patterned(192, true);
     const std::vector<uint8_t> noisy = patterned(192, false);
     const std::vector<uint8_t> flat4k = patterned(4096, true);
+    const std::vector<uint8_t> partBlock(100, 0);
     std::vector<uint8_t> mixed = patterned(4096, true);
     const std::vector<uint8_t> noise1k = patterned(1024, false);
     std::copy(noise1k.begin(), noise1k.end(), mixed.begin() + 3072);
@@ -127,6 +128,8 @@ TEST(HapFrameEncoding, ChunkCountsDivideTheBlocksAndStoreWhatPays)
          0xCF,
          {0x0B, 0x0B, 0x0B, 0x0A},
          1024},
+        // 12 blocks and 4 bytes: 12 chunks of 8 bytes would leave 4 out.
+        {"bytes not whole blocks", &partBlock, HapTextureFormat_RGB_DXT1, 12, 0xCB, std::vector<uint8_t>(4, 0x0B), 25},
         {"nothing compresses: raw", &noisy, HapTextureFormat_RGB_DXT1, 4, 0xAB, {}, 0},
     };
     for (const Case& c : cases)
