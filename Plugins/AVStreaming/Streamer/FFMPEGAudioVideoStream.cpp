@@ -1,4 +1,5 @@
 #include <Plugins/AVStreaming/Streamer/FFMPEGAudioVideoStream.h>
+#include <Plugins/AVStreaming/Streamer/HapVideoCodec.h>
 
 #include <qix/core/ExecutionContext.h>
 
@@ -99,10 +100,11 @@ bool isHapCodecTag(uint32_t codecTag)
            || codecTag == makeTag('H', 'a', 'p', 'Y');
 }
 
-std::unique_ptr<VideoCodec> createVideoCodec(uint32_t /*codecTag*/)
+std::unique_ptr<VideoCodec> createVideoCodec(uint32_t codecTag)
 {
-    // Hap tracks get a decoder of their own once it exists; until then
-    // FFmpeg decodes them, into pixel formats we do not show.
+    // Hap textures stay compressed: they are not handed to FFmpeg's decoder.
+    if (isHapCodecTag(codecTag))
+        return std::make_unique<HapVideoCodec>();
     return std::make_unique<FFMPEGVideoCodec>();
 }
 

@@ -3,6 +3,7 @@
 #include <Plugins/AVStreaming/Streamer/AVStreamingStreamerLibrary.h>
 #include <Plugins/AVStreaming/Streamer/FFMPEGAVStreamingLibrary.h>
 #include <Plugins/AVStreaming/Streamer/FFMPEGAudioVideoStream.h>
+#include <Plugins/AVStreaming/Streamer/HapVideoCodec.h>
 
 #include <gtest/gtest.h>
 
@@ -382,10 +383,17 @@ TEST(MediaStreamIO, HapTagsAreTheThreeHapFourCharacterCodes)
 {
     const auto tag = [](const char* s) { return static_cast<uint32_t>(MKTAG(s[0], s[1], s[2], s[3])); };
     for (const char* yes : {"Hap1", "Hap5", "HapY"})
+    {
         EXPECT_TRUE(kavel::isHapCodecTag(tag(yes))) << yes;
+        const auto codec = kavel::createVideoCodec(tag(yes));
+        EXPECT_NE(dynamic_cast<kavel::HapVideoCodec*>(codec.get()), nullptr) << yes;
+    }
     for (const char* no : {"hap1", "HapA", "1paH", "avc1", "Hap "})
+    {
         EXPECT_FALSE(kavel::isHapCodecTag(tag(no))) << no;
-    EXPECT_NE(kavel::createVideoCodec(tag("Hap1")), nullptr);
+        const auto codec = kavel::createVideoCodec(tag(no));
+        EXPECT_NE(dynamic_cast<kavel::FFMPEGVideoCodec*>(codec.get()), nullptr) << no;
+    }
 }
 
 TEST(MediaStreamIO, BaseNamesDropFolderAndExtension)
