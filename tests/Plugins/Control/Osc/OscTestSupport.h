@@ -145,11 +145,24 @@ protected:
         const juce::String probeId =
             kavel::OscControllerIdentifier("/probe", kavel::OscValueType::oscInteger, 0).toString();
         RawUdpSocket raw;
-        const bool arrived = servicetest::eventually([&] {
+        bool arrived = servicetest::eventually([&] {
             raw.sendTo(port, probe);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return isPending(device, probeId);
         });
+        // Probes sent while the first was on its way arrive after it, and
+        // would show in a later frame: a last message, sent once, arrives
+        // after all of them.
+        if (arrived)
+        {
+            char lastBuffer[64];
+            osc::OutboundPacketStream last(lastBuffer, sizeof(lastBuffer));
+            last << osc::BeginMessage("/listening") << int32_t(0) << osc::EndMessage;
+            raw.sendTo(port, last);
+            const juce::String lastId =
+                kavel::OscControllerIdentifier("/listening", kavel::OscValueType::oscInteger, 0).toString();
+            arrived = servicetest::eventually([&] { return isPending(device, lastId); });
+        }
         nextFrame(device);
         recorder.events.clear();
         return arrived;
