@@ -10,88 +10,24 @@
 // weighs on both sides alike.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/KavelSDKLayer_bench --benchmark_filter=LayerFrame
-#include "KavelSDKGraphics/GraphicsBenchHost.h"
+#include "KavelSDKLayer/LayerFrameBenchSupport.h"
 
 #include <KavelSDK/Engine/RenderingShaderInterface.h>
-#include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
-#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
-#include <KavelSDK/Graphics/Texture/TextureOperators.h>
-#include <KavelSDK/Layer/Compo.h>
-#include <KavelSDK/Layer/Layer.h>
-#include <KavelSDK/Layer/LayerInterpreter.h>
-#include <KavelSDK/Type/RenderingQuality.h>
-
-#include <qix/containers/ObjectOwnedPointer.h>
-#include <qix/runtime/Program.h>
-#include <qix/runtime/Service.h>
-
-#include <glm/vec4.hpp>
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-constexpr int layerFrameWidth = 1920;
-constexpr int layerFrameHeight = 1080;
 constexpr int layerFrameLayers = 100;
 const glm::vec4 layerFrameColor(0.5f, 0.25f, 0.125f, 0.01f);
 
-class LayerFrameBenchService : public qix::Service
+struct LayerFrameBenchContext : graphicsbench::RenderingBenchHost<layerbench::LayerFrameBenchService>
 {
-public:
-    LayerFrameBenchService() : qix::Service("rendering") {}
-
-    qix::OwnedPointer<kavel::GraphicsStandardResources> standardResources;
-
-    QIX_CLASS(LayerFrameBenchService, qix::Service, .members = {{QIX_MEMBER(standardResources)}})
-};
-
-// The uniform picture the plug-ins' uniform generator makes.
-class LayerFrameBenchGenerator : public kavel::LayerGenerator
-{
-public:
-    kavel::UniformTexture picture;
-
-    kavel::Texture* getTexture() override { return &picture; }
-    glm::vec2 getResolution() const override { return {layerFrameWidth, layerFrameHeight}; }
-    glm::vec2 getSize() const override { return {1.0f, 1.0f}; }
-
-    QIX_CLASS(LayerFrameBenchGenerator, LayerGenerator)
-};
-
-class LayerFrameBenchLibrary : public qix::Library
-{
-public:
-    LayerFrameBenchLibrary()
+    LayerFrameBenchContext()
+        : RenderingBenchHost(new layerbench::LayerFrameBenchLibrary("LayerFrameBench", nullptr), "layer frame bench")
     {
-        declare<LayerFrameBenchService>();
-        declare<LayerFrameBenchGenerator>();
     }
-    juce::String getName() const override { return "LayerFrameBench"; }
-};
-
-struct LayerFrameBenchContext : graphicsbench::RenderingBenchHost<LayerFrameBenchService>
-{
-    LayerFrameBenchContext() : RenderingBenchHost(new LayerFrameBenchLibrary(), "layer frame bench") {}
-};
-
-// Flat renderers draw, each in its own blending mode.
-class LayerFrameBenchInterpreter : public kavel::LayerInterpreter
-{
-public:
-    bool drawsFlatRenderers() const override { return true; }
-    bool acceptsSceneTarget(kavel::SceneTarget& /*target*/) const override { return true; }
-    bool drawLayer(kavel::GraphicsRenderer& renderer, kavel::SingleLayerRenderer& layerRenderer,
-                   kavel::Texture* texture, double opacity) override
-    {
-        renderer.pushBlendingMode(static_cast<int32_t>(layerRenderer.blendingMode.getValue()));
-        layerRenderer.drawLayerTexture(renderer, texture, opacity);
-        renderer.popBlendingMode();
-        return true;
-    }
-    kavel::VideoRasterizer* getOwner() const override { return nullptr; }
-    bool draws3dRenderers() const override { return true; }
 };
 
 void BM_LayerFrameThroughTheLayers(benchmark::State& state)
@@ -103,23 +39,10 @@ void BM_LayerFrameThroughTheLayers(benchmark::State& state)
     const qix::Ref<kavel::Compo> compo(new kavel::Compo());
     std::vector<kavel::Layer*> layers;
     for (int i = 0; i < layerFrameLayers; ++i)
-    {
-        auto* layer = new kavel::Layer();
-        compo->renderables.append(layer, false);
-        auto* generator = new LayerFrameBenchGenerator();
-        generator->picture.color.setValue(layerFrameColor.r, layerFrameColor.g, layerFrameColor.b, layerFrameColor.a);
-        layer->generator.set(generator, false);
-        auto* single = new kavel::SingleLayerRenderer();
-        single->placement.set(nullptr, false);
-        layer->renderer.set(single, false);
-        layers.push_back(layer);
-    }
+        layerbench::addUniformLayer(*compo, layerFrameColor, layers)->placement.set(nullptr, false);
     kavel::FrameBufferRenderer target;
-    kavel::RenderingQuality quality;
-    quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
-    target.configure(quality, {layerFrameWidth, layerFrameHeight}, true, false);
-    target.initialize(d.context.get(), nullptr, "layer frame bench", false);
-    LayerFrameBenchInterpreter interpreter;
+    layerbench::initializeLayerFrameTarget(target, d.context.get(), "layer frame bench");
+    layerbench::LayerFrameBenchInterpreter interpreter;
     int64_t frame = 1;
     for (auto _ : state)
     {
@@ -154,15 +77,17 @@ void BM_LayerFrameStraightToOpenGL(benchmark::State& state)
                                                "uniform vec4 color;\n"
                                                "out vec4 result;\n"
                                                "void main() { result = color; }\n");
-    const GLuint framebuffer =
-        objects.makeColorTarget(layerFrameWidth, layerFrameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
+    const GLuint framebuffer = objects
+                                   .makeColorTarget(layerbench::layerFrameWidth, layerbench::layerFrameHeight, GL_RGBA8,
+                                                    GL_RGBA, GL_UNSIGNED_BYTE)
+                                   .framebuffer;
     const float square[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
     const GLuint array = objects.makeVertexArray(square, sizeof(square), 8, {{0, 2, 0}});
     const GLint colorLocation = gl.GetUniformLocation(program, "color");
     for (auto _ : state)
     {
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.Viewport(0, 0, layerFrameWidth, layerFrameHeight);
+        gl.Viewport(0, 0, layerbench::layerFrameWidth, layerbench::layerFrameHeight);
         gl.Disable(GL_BLEND);
         gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT);

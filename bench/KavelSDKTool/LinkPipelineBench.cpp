@@ -6,6 +6,7 @@
 // classes stay, one temporary holder and its copy of the target's value per
 // target with an active source modifier.
 
+#include "common/AllocationCounting.h"
 #include "KavelSDK/SdkTestSupport.h"
 #include "KavelSDK/Tool/LinkTestSupport.h"
 
@@ -16,40 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace
-{
-std::atomic<int64_t> allocations{0};
-
-// Out of line: inlined into a delete that GCC pairs with the new above, a
-// free reads to it as a mismatched pair.
-[[gnu::noinline]] void releaseBlock(void* block) noexcept
-{
-    std::free(block);
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-    releaseBlock(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    releaseBlock(block);
-}
 
 namespace
 {
@@ -97,10 +65,10 @@ void runLinks(benchmark::State& state, bool withModifier)
     LinkBenchWorld world(withModifier);
     // The first evaluation makes the holders that later ones reuse.
     world.propagateAll();
-    const int64_t before = allocations.load();
+    const int64_t before = benchalloc::allocationsSoFar();
     for (auto _ : state)
         world.propagateAll();
-    const int64_t made = allocations.load() - before;
+    const int64_t made = benchalloc::allocationsSoFar() - before;
     state.counters["allocationsPerLink"] =
         benchmark::Counter(static_cast<double>(made) / linkCount, benchmark::Counter::kAvgIterations);
     state.counters["perLink"] = benchmark::Counter(
@@ -132,11 +100,11 @@ void BM_PlainCopyToTargets(benchmark::State& state)
         values.back()->setValue(linktest::sourceOf(*link)->value.getValue(), false);
         targets.push_back(&linktest::targetOf(*link, 0)->driven);
     }
-    const int64_t before = allocations.load();
+    const int64_t before = benchalloc::allocationsSoFar();
     for (auto _ : state)
         for (int i = 0; i < linkCount; ++i)
             values[static_cast<size_t>(i)]->copyTo(*targets[static_cast<size_t>(i)]);
-    const int64_t made = allocations.load() - before;
+    const int64_t made = benchalloc::allocationsSoFar() - before;
     state.counters["allocationsPerLink"] =
         benchmark::Counter(static_cast<double>(made) / linkCount, benchmark::Counter::kAvgIterations);
     state.counters["perLink"] = benchmark::Counter(

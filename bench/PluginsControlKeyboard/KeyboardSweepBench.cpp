@@ -5,6 +5,7 @@
 // The sweep also counts the C++ allocations it makes (operator new): none
 // while no key changes.
 
+#include "common/AllocationCounting.h"
 #include "KavelSDK/SdkTestSupport.h"
 
 #include <Plugins/Control/ControlLibrary.h>
@@ -17,40 +18,6 @@
 #include <X11/Xlib.h>
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<int64_t> allocations{0};
-
-// Out of line: inlined into a delete that GCC pairs with the new above, a
-// free reads to it as a mismatched pair.
-[[gnu::noinline]] void releaseBlock(void* block) noexcept
-{
-    std::free(block);
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-    releaseBlock(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    releaseBlock(block);
-}
 
 namespace
 {
@@ -91,10 +58,10 @@ void BM_KeyboardSweepWithoutChange(benchmark::State& state)
     // Whatever is held now is taken in before the timed sweeps.
     kavel::sweepKeyboard(keyboard.read(), states, *device);
     int64_t changes = 0;
-    const int64_t allocationsBefore = allocations.load();
+    const int64_t allocationsBefore = benchalloc::allocationsSoFar();
     for (auto _ : state)
         changes += kavel::sweepKeyboard(keyboard.read(), states, *device);
-    const int64_t made = allocations.load() - allocationsBefore;
+    const int64_t made = benchalloc::allocationsSoFar() - allocationsBefore;
     state.counters["allocationsPerSweep"] =
         benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
     state.counters["changes"] = static_cast<double>(changes);

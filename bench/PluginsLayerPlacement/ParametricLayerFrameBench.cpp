@@ -9,29 +9,19 @@
 // glFinish; the ratios within one run are what count.
 //
 //   xvfb-run -a taskset -c 7 build/bench/bench/PluginsLayerPlacement_bench
-#include "KavelSDKGraphics/GraphicsBenchHost.h"
+#include "KavelSDKLayer/LayerFrameBenchSupport.h"
 
 #include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
 #include <Plugins/Layer/Placement/Parametric2dPlacement.h>
 #include <Plugins/Layer/Placement/Placement2dScale.h>
 
 #include <KavelSDK/Engine/RenderingShaderInterface.h>
-#include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
-#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
-#include <KavelSDK/Graphics/Texture/TextureOperators.h>
-#include <KavelSDK/Layer/Compo.h>
-#include <KavelSDK/Layer/Layer.h>
-#include <KavelSDK/Layer/LayerInterpreter.h>
-#include <KavelSDK/Type/RenderingQuality.h>
 
-#include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/runtime/Program.h>
-#include <qix/runtime/Service.h>
 
 #include <glm/gtc/type_ptr.hpp>
-#include <glm/vec4.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -39,67 +29,20 @@
 
 namespace
 {
-constexpr int frameWidth = 1920;
-constexpr int frameHeight = 1080;
+constexpr int frameWidth = layerbench::layerFrameWidth;
+constexpr int frameHeight = layerbench::layerFrameHeight;
 constexpr int layerCount = 100;
 const glm::vec4 layerColor(0.5f, 0.25f, 0.125f, 0.5f);
 
-class PlacementFrameBenchService : public qix::Service
-{
-public:
-    PlacementFrameBenchService() : qix::Service("rendering") {}
-
-    qix::OwnedPointer<kavel::GraphicsStandardResources> standardResources;
-
-    QIX_CLASS(PlacementFrameBenchService, qix::Service, .members = {{QIX_MEMBER(standardResources)}})
-};
-
-// The uniform picture the plug-ins' uniform generator makes.
-class PlacementFrameBenchGenerator : public kavel::LayerGenerator
-{
-public:
-    kavel::UniformTexture picture;
-
-    kavel::Texture* getTexture() override { return &picture; }
-    glm::vec2 getResolution() const override { return {frameWidth, frameHeight}; }
-    glm::vec2 getSize() const override { return {1.0f, 1.0f}; }
-
-    QIX_CLASS(PlacementFrameBenchGenerator, LayerGenerator)
-};
-
 // The benchmark's classes, then the plug-in's placements.
-class PlacementFrameBenchLibrary : public qix::Library
+struct PlacementFrameBenchContext : graphicsbench::RenderingBenchHost<layerbench::LayerFrameBenchService>
 {
-public:
-    PlacementFrameBenchLibrary()
+    PlacementFrameBenchContext()
+        : RenderingBenchHost(
+            new layerbench::LayerFrameBenchLibrary("PlacementFrameBench", kavel::createLayerPlacementLibrary()),
+            "placement frame bench")
     {
-        declare<PlacementFrameBenchService>();
-        declare<PlacementFrameBenchGenerator>();
-        addSubLibrary(kavel::createLayerPlacementLibrary());
     }
-    juce::String getName() const override { return "PlacementFrameBench"; }
-};
-
-struct PlacementFrameBenchContext : graphicsbench::RenderingBenchHost<PlacementFrameBenchService>
-{
-    PlacementFrameBenchContext() : RenderingBenchHost(new PlacementFrameBenchLibrary(), "placement frame bench") {}
-};
-
-class PlacementFrameBenchInterpreter : public kavel::LayerInterpreter
-{
-public:
-    bool drawsFlatRenderers() const override { return true; }
-    bool acceptsSceneTarget(kavel::SceneTarget& /*target*/) const override { return true; }
-    bool drawLayer(kavel::GraphicsRenderer& renderer, kavel::SingleLayerRenderer& layerRenderer,
-                   kavel::Texture* texture, double opacity) override
-    {
-        renderer.pushBlendingMode(static_cast<int32_t>(layerRenderer.blendingMode.getValue()));
-        layerRenderer.drawLayerTexture(renderer, texture, opacity);
-        renderer.popBlendingMode();
-        return true;
-    }
-    kavel::VideoRasterizer* getOwner() const override { return nullptr; }
-    bool draws3dRenderers() const override { return true; }
 };
 
 // Where layer i sits and how far it is turned.
@@ -126,13 +69,7 @@ void drawLayerFrames(benchmark::State& state, bool changeEveryFrame)
     std::vector<kavel::Parametric2dPlacement*> placements;
     for (int i = 0; i < layerCount; ++i)
     {
-        auto* layer = new kavel::Layer();
-        compo->renderables.append(layer, false);
-        auto* generator = new PlacementFrameBenchGenerator();
-        generator->picture.color.setValue(layerColor.r, layerColor.g, layerColor.b, layerColor.a);
-        layer->generator.set(generator, false);
-        auto* single = new kavel::SingleLayerRenderer();
-        layer->renderer.set(single, false);
+        kavel::SingleLayerRenderer* single = layerbench::addUniformLayer(*compo, layerColor, layers);
         auto* placement = new kavel::Parametric2dPlacement();
         single->placement.set(placement, false);
         auto* size = new kavel::SizePlacement2dScale();
@@ -140,15 +77,11 @@ void drawLayerFrames(benchmark::State& state, bool changeEveryFrame)
         placement->scale.set(size, false);
         placement->position.setPoint(layerPosition(i), false);
         placement->rotation.setValue(layerTurn(i, 0), true);
-        layers.push_back(layer);
         placements.push_back(placement);
     }
     kavel::FrameBufferRenderer target;
-    kavel::RenderingQuality quality;
-    quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
-    target.configure(quality, {frameWidth, frameHeight}, true, false);
-    target.initialize(d.context.get(), nullptr, "placement frame bench", false);
-    PlacementFrameBenchInterpreter interpreter;
+    layerbench::initializeLayerFrameTarget(target, d.context.get(), "placement frame bench");
+    layerbench::LayerFrameBenchInterpreter interpreter;
     int64_t frame = 1;
     int64_t refills = 0;
     for (auto _ : state)

@@ -247,18 +247,9 @@ bool PackOscControlDevice::createSocket()
             const IpEndpointName endpoint(resolveLocalAddress(localIp), localPort);
             socket = std::make_unique<UdpListeningReceiveSocket>(endpoint, this);
         }
-        catch (const osc::Exception& e)
-        {
-            reportError("OSC Exception: " + juce::String(e.what()));
-        }
-        catch (const std::exception& e)
-        {
-            const juce::String text(e.what());
-            reportError("OSC std Exception: " + (text.isNotEmpty() ? text : juce::String("Unknown exception")));
-        }
         catch (...)
         {
-            reportError("OSC Other Exception");
+            reportCurrentException();
         }
         if (socket == nullptr)
             return false;
@@ -275,18 +266,9 @@ void PackOscControlDevice::runSocket()
     {
         socket->Run();
     }
-    catch (const osc::Exception& e)
-    {
-        reportError("OSC Exception: " + juce::String(e.what()));
-    }
-    catch (const std::exception& e)
-    {
-        const juce::String text(e.what());
-        reportError("OSC std Exception: " + (text.isNotEmpty() ? text : juce::String("Unknown exception")));
-    }
     catch (...)
     {
-        reportError("OSC Other Exception");
+        reportCurrentException();
     }
     const std::lock_guard<std::mutex> guard(socketLock);
     socket.reset();
@@ -298,12 +280,11 @@ void PackOscControlDevice::reportError(const juce::String& message)
     setStatusFromDeviceThread(errorStatus(message));
 }
 
-void PackOscControlDevice::ProcessPacket(const char* data, int size, const IpEndpointName& remoteEndpoint)
+void PackOscControlDevice::reportCurrentException()
 {
     try
     {
-        checkOscPacket(data, size);
-        osc::OscPacketListener::ProcessPacket(data, size, remoteEndpoint);
+        throw;
     }
     catch (const osc::Exception& e)
     {
@@ -317,6 +298,19 @@ void PackOscControlDevice::ProcessPacket(const char* data, int size, const IpEnd
     catch (...)
     {
         reportError("OSC Other Exception");
+    }
+}
+
+void PackOscControlDevice::ProcessPacket(const char* data, int size, const IpEndpointName& remoteEndpoint)
+{
+    try
+    {
+        checkOscPacket(data, size);
+        osc::OscPacketListener::ProcessPacket(data, size, remoteEndpoint);
+    }
+    catch (...)
+    {
+        reportCurrentException();
     }
 }
 

@@ -137,6 +137,8 @@ private:
     // while it runs; true once it has ended. A negative time waits for ever.
     bool stopThread(int timeoutMilliseconds);
     void reportError(const juce::String& message);
+    // Called inside a catch handler: reports the exception it handles.
+    void reportCurrentException();
 
     // Copied from the identifier at initialisation, read by the thread.
     juce::String localIp;
