@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -125,6 +126,31 @@ protected:
     QIX_CLASS(TestPngSequenceEncoder, ImageSequenceRenderToFilesEncoder)
 };
 
+// An image-sequence encoder whose files are the first buffer's bytes as
+// they are: cheap to encode, so that writing the file is most of the work.
+class TestRawSequenceEncoder : public kavel::ImageSequenceRenderToFilesEncoder
+{
+public:
+    bool encodeImage(const std::vector<graphics::Color2dBuffer*>& buffers, juce::OutputStream& stream,
+                     juce::String& /*errorText*/) override
+    {
+        if (buffers.empty() || buffers.front() == nullptr)
+            return true;
+        const graphics::Color2dBuffer& buffer = *buffers.front();
+        const uint8_t* bytes = buffer.beginRead();
+        const bool written = bytes != nullptr && stream.write(bytes, static_cast<size_t>(buffer.getDataSize()));
+        buffer.endRead(bytes);
+        return written;
+    }
+
+    graphics::PixelFormat getPixelFormat(int /*width*/, int /*height*/, double /*frameRate*/) override
+    {
+        return pixelencodertest::makeFormat(graphics::PixelColorSpace::rgba);
+    }
+
+    QIX_CLASS(TestRawSequenceEncoder, ImageSequenceRenderToFilesEncoder)
+};
+
 class TestMovieFormat : public kavel::RenderToFilesFormat
 {
     QIX_CLASS(TestMovieFormat, RenderToFilesFormat, .abstract = false,
@@ -158,6 +184,7 @@ public:
         declare<TestMovieParameters>();
         declare<TestMovieEncoder>();
         declare<TestPngSequenceEncoder>();
+        declare<TestRawSequenceEncoder>();
         declare<TestMovieFormat>();
         declare<TestPngSequenceFormat>();
         declare<TestBareFormat>();
@@ -688,66 +715,54 @@ TEST_F(RenderToFilesEncoding, AFailedReadBackKeepsThePendingFrameForTheNextOneTo
 class FrameFileKills : public OutputFormats
 {
 protected:
-    // Enough pixels for the encoding and the write to take a while.
-    static constexpr int width = 640, height = 480;
+    // 16 MiB a frame: the write is long enough for kills to land in it.
+    static constexpr int width = 2048, height = 2048;
 
-    static std::unique_ptr<graphics::OwnedColor2dBuffer> noise(uint32_t seed)
+    static std::unique_ptr<graphics::OwnedColor2dBuffer> filled(uint8_t value)
     {
         auto buffer = std::make_unique<graphics::OwnedColor2dBuffer>(
             pixelencodertest::makeFormat(graphics::PixelColorSpace::rgba), width, height);
         uint8_t* bytes = buffer->beginWrite();
-        juce::Random random(seed);
-        for (int64_t i = 0; i < static_cast<int64_t>(buffer->getRowSize()) * height; ++i)
-            bytes[i] = static_cast<uint8_t>((i % 4) == 3 ? 255 : random.nextInt(256));
+        std::memset(bytes, value, static_cast<size_t>(buffer->getRowSize()) * height);
         buffer->endWrite(bytes);
         return buffer;
-    }
-
-    static juce::MemoryBlock encoded(TestPngSequenceEncoder& encoder, graphics::Color2dBuffer& buffer)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream stream(block, false);
-        juce::String errorText;
-        EXPECT_TRUE(encoder.encodeImage({&buffer}, stream, errorText)) << errorText;
-        stream.flush();
-        return block;
     }
 };
 
 TEST_F(FrameFileKills, AFrameFileWriteKilledAnywhereLeavesTheOldFileOrTheNewOneWhole)
 {
-    const qix::Ref<kavel::RenderToFilesEncoder> made = sequence->createEncoder(
-        qix::NativeFile(sequence->makeOutputFile(temporary.folder, "Killed")), nullptr);
-    auto* encoder = dynamic_cast<TestPngSequenceEncoder*>(made.get());
-    ASSERT_NE(encoder, nullptr);
     const juce::File folder = temporary.folder.getChildFile("Killed");
     ASSERT_TRUE(folder.createDirectory().wasOk());
-    const juce::File file = encoder->getFrameFile(1);
+    TestRawSequenceEncoder encoder;
+    encoder.outputFile.setValue(folder.getChildFile("IMG_######.raw"));
+    const juce::File file = encoder.getFrameFile(1);
 
-    const std::unique_ptr<graphics::OwnedColor2dBuffer> oldFrame = noise(1), newFrame = noise(2);
-    const juce::MemoryBlock oldBytes = encoded(*encoder, *oldFrame), newBytes = encoded(*encoder, *newFrame);
-    ASSERT_GT(oldBytes.getSize(), 0u);
-    ASSERT_NE(oldBytes, newBytes);
+    const std::unique_ptr<graphics::OwnedColor2dBuffer> oldFrame = filled(0x11), newFrame = filled(0x22);
+    const auto holds = [&](uint8_t value) {
+        juce::MemoryBlock now;
+        if (!file.loadFileAsData(now) || now.getSize() != oldFrame->getDataSize())
+            return false;
+        const auto* bytes = static_cast<const uint8_t*>(now.getData());
+        return std::all_of(bytes, bytes + now.getSize(), [value](uint8_t b) { return b == value; });
+    };
     const auto reset = [&] {
         qix::removeSaveLeftovers(folder);
-        ASSERT_TRUE(qix::replaceFileContent(file, oldBytes.getData(), oldBytes.getSize()));
+        juce::String errorText;
+        ASSERT_TRUE(encoder.writeImageFile({oldFrame.get()}, file, errorText)) << errorText;
     };
     reset();
+    ASSERT_TRUE(holds(0x11));
 
     const killtest::KillTally tally = killtest::killRepeatedly(
         "frame file", [](const std::function<void()>& call) { call(); },
         [&] {
             juce::String errorText;
-            if (!encoder->writeImageFile({newFrame.get()}, file, errorText))
+            if (!encoder.writeImageFile({newFrame.get()}, file, errorText))
                 std::_Exit(3);
         },
-        [&] {
-            juce::MemoryBlock now;
-            return file.loadFileAsData(now) && (now == oldBytes || now == newBytes);
-        },
-        reset, {folder}, 40, std::chrono::seconds(40));
+        [&] { return holds(0x11) || holds(0x22); }, reset, {folder}, 40, std::chrono::seconds(40));
     EXPECT_GT(tally.killed, 0);
-    EXPECT_EQ(namesIn(folder), juce::StringArray("IMG_000001.png"));
+    EXPECT_EQ(namesIn(folder), juce::StringArray("IMG_000001.raw"));
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
