@@ -66,8 +66,7 @@ bool CPURenderToFilesEncoder::begin(int width, int height, double frameRate, juc
     return true;
 }
 
-std::vector<graphics::Color2dBuffer*> CPURenderToFilesEncoder::readBack(TexturePixelEncoder& encoder,
-                                                                        Texture& texture)
+std::vector<graphics::Color2dBuffer*> CPURenderToFilesEncoder::readBack(TexturePixelEncoder& encoder, Texture& texture)
 {
     return encoder.encode(texture);
 }
@@ -103,8 +102,8 @@ void CPURenderToFilesEncoder::end()
         return;
     juce::String errorText;
     if (!writeFrame(pendingBuffers, errorText))
-        qix::getCurrentExecutionContext().error(errorText.isNotEmpty() ? errorText
-                                                                       : juce::String("Could not write the last frame"));
+        qix::getCurrentExecutionContext().error(
+            errorText.isNotEmpty() ? errorText : juce::String("Could not write the last frame"));
     pendingBuffers.clear();
     for (auto& encoder : encoders)
         encoder.reset();

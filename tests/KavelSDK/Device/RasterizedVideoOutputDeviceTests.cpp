@@ -100,8 +100,7 @@ protected:
                 for (int k = 0; k < 4; ++k)
                 {
                     const int actual = frame.firstImage[static_cast<size_t>((y * width + x) * 4 + k)];
-                    if (std::abs(actual - static_cast<int>(std::lround(expected[k] * 255.0f))) > 1
-                        && ++mismatches <= 4)
+                    if (std::abs(actual - static_cast<int>(std::lround(expected[k] * 255.0f))) > 1 && ++mismatches <= 4)
                         ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << actual;
                 }
             }

@@ -172,8 +172,7 @@ class TestPngSequenceFormat : public kavel::RenderToFilesFormat
 // A format that describes nothing: the attributes' defaults.
 class TestBareFormat : public kavel::RenderToFilesFormat
 {
-    QIX_CLASS(TestBareFormat, RenderToFilesFormat, .abstract = false,
-              .attributes = {{"friendlyName", "\"Test Bare\""}})
+    QIX_CLASS(TestBareFormat, RenderToFilesFormat, .abstract = false, .attributes = {{"friendlyName", "\"Test Bare\""}})
 };
 
 class RenderToFilesTestLibrary : public qix::Library
@@ -358,7 +357,7 @@ TEST_F(OutputFormats, OutputNamesAreMadeLegalAndStayInsideTheFolder)
     {
         SCOPED_TRACE(c.name + (c.multiple ? " (multiple)" : ""));
         const kavel::RenderToFilesFormat& format = c.multiple ? static_cast<kavel::RenderToFilesFormat&>(*sequence)
-                                                               : static_cast<kavel::RenderToFilesFormat&>(*movie);
+                                                              : static_cast<kavel::RenderToFilesFormat&>(*movie);
         const juce::File made = format.makeOutputFile(folder, c.name);
         if (c.expected.isEmpty())
         {
@@ -417,8 +416,8 @@ TEST_F(OutputFormats, TheChoiceListsTheFormatsInOrderAndResolvesOnlyAFriendlyNam
         const char* text;
         kavel::RenderToFilesFormat* expected;
     };
-    const Case cases[] = {{"Test Movie", movie},       {"Test PNG Sequence", sequence}, {"Test Bare", bare},
-                          {"test movie", nullptr},     {"TestMovieFormat", nullptr},    {"", nullptr},
+    const Case cases[] = {{"Test Movie", movie},   {"Test PNG Sequence", sequence}, {"Test Bare", bare},
+                          {"test movie", nullptr}, {"TestMovieFormat", nullptr},    {"", nullptr},
                           {"Test Movie ", nullptr}};
     for (const Case& c : cases)
     {
@@ -538,8 +537,7 @@ TEST_F(RenderToFilesEncoding, EachFrameIsWrittenWhenTheNextIsAddedAndTheLastAtTh
     EXPECT_NE(encoder->getPixelEncoder(0), encoder->getPixelEncoder(1));
     EXPECT_EQ(encoder->getPixelEncoder(0)->getResolution(), glm::ivec2(frameWidth, frameHeight));
 
-    const juce::StringArray expectedAfter[] = {
-        {}, {"IMG_000001.png"}, {"IMG_000001.png", "IMG_000002.png"}};
+    const juce::StringArray expectedAfter[] = {{}, {"IMG_000001.png"}, {"IMG_000001.png", "IMG_000002.png"}};
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
@@ -661,9 +659,8 @@ TEST_F(RenderToFilesEncoding, AFolderThatCannotBeMadeOrAFileThatCannotBeWrittenI
     // The last frame's failure reaches the calling thread's context.
     ReportedErrors reported(qix::getCurrentExecutionContext());
     encoder->end();
-    EXPECT_EQ(reported.errors,
-              juce::StringArray("Could not open this file for writing : "
-                                + folder.getChildFile("IMG_000003.png").getFullPathName()));
+    EXPECT_EQ(reported.errors, juce::StringArray("Could not open this file for writing : "
+                                                 + folder.getChildFile("IMG_000003.png").getFullPathName()));
     EXPECT_EQ(encoder->getFrameCount(), 3);
     // Nothing that a write leaves behind.
     EXPECT_EQ(namesIn(folder), juce::StringArray({"IMG_000001.png", "IMG_000002.png", "IMG_000003.png"}));
