@@ -184,6 +184,25 @@ glm::vec2 VideoOutputDevice::getResolution() const
     return {static_cast<float>(resolution.width.getValue()), static_cast<float>(resolution.height.getValue())};
 }
 
+RasterizedVideoOutputDevice::~RasterizedVideoOutputDevice() = default;
+
+void RasterizedVideoOutputDevice::present(GraphicsRenderer& renderer, Texture& texture)
+{
+    const glm::ivec2 size = resolution.getResolution();
+    if (textureEncoder == nullptr || textureEncoder->getResolution() != size)
+        createTextureEncoder();
+    std::vector<graphics::Color2dBuffer*> images;
+    if (textureEncoder != nullptr)
+        images = textureEncoder->encode(texture);
+    sendFrame(renderer, images);
+}
+
+void RasterizedVideoOutputDevice::deinitialize()
+{
+    VideoOutputDevice::deinitialize();
+    textureEncoder.reset();
+}
+
 void drawTextureInWindow(GraphicsRenderer& renderer, Texture* texture, const glm::vec2& position, const glm::vec2& size,
                          const glm::vec2& windowSize, double opacity)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KavelSDK/Device/Device.h>
+#include <KavelSDK/Graphics/PixelEncoder/TexturePixelEncoder.h>
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Graphics/Transform2d.h>
@@ -14,10 +15,14 @@
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/values/Enumeration.h>
 
+#include <memory>
+#include <vector>
+
 namespace graphics
 {
+class Color2dBuffer;
 class GraphicsContext;
-}
+} // namespace graphics
 
 namespace kavel
 {
@@ -144,6 +149,33 @@ private:
     Homogeneous2dTransform fitTransform;
     FullMaskTexture fullMask;
     UniformTexture transparentTexture;
+};
+
+// An output that sends each frame as CPU images: the finished texture read
+// back at the device's resolution through a pixel encoder that the subclass
+// makes for it, and made again when the resolution changes.
+class RasterizedVideoOutputDevice : public VideoOutputDevice
+{
+public:
+    using VideoOutputDevice::VideoOutputDevice;
+    ~RasterizedVideoOutputDevice() override;
+
+    // Sends one frame: the planes of its image, which belong to the encoder
+    // and are overwritten by the next frame.
+    virtual void sendFrame(GraphicsRenderer& renderer, const std::vector<graphics::Color2dBuffer*>& images) = 0;
+    // Makes `textureEncoder` anew for the current `resolution`.
+    virtual void createTextureEncoder() = 0;
+
+    // Makes the encoder first when there is none or it has another size
+    // than `resolution`, then sends the texture read back through it.
+    void present(GraphicsRenderer& renderer, Texture& texture) override;
+    // The video output's, then the encoder goes.
+    void deinitialize() override;
+
+    TexturePixelEncoder* getTextureEncoder() const noexcept { return textureEncoder.get(); }
+
+protected:
+    std::unique_ptr<TexturePixelEncoder> textureEncoder;
 };
 
 // For outputs that draw into a graphics window: the texture at the opacity

@@ -192,5 +192,37 @@ TEST_F(GraphicsOutputCallbacks, TheShownGeneratorsDocumentHoldsOneGraphicsUser)
     compo.layerGenerator.set(nullptr, false);
     rendering().dataSpace.clear();
 }
+
+// A rasterized output shown the window's frame gets it as CPU images of its
+// own resolution: the 640 × 480 picture fitted inside 32 × 24 fills it.
+TEST_F(GraphicsOutputCallbacks, ARasterizedOutputReceivesTheShownFrameAsCpuImages)
+{
+    const qix::Ref<PictureGenerator> shown(new PictureGenerator());
+    shown->picture.color.setValue(0.0, 1.0, 0.0, 1.0);
+    callback->compoCallback.layerGenerator.set(shown.get(), false);
+    auto* device = addDevice<rasterizedtest::RecordingRasterizedOutput>("Rasterized");
+    device->resolution.setSize(32, 24, false);
+    device->fitMode.setValue(kavel::FitMode::fitInside);
+
+    renderOnce();
+    renderOnce();
+    callback->compoCallback.layerGenerator.set(nullptr, false);
+    EXPECT_EQ(device->encodersMade, 1);
+    ASSERT_EQ(device->sent.size(), 2u);
+    for (const rasterizedtest::SentFrame& frame : device->sent)
+    {
+        ASSERT_EQ(frame.sizes, std::vector<glm::ivec2>({glm::ivec2(32, 24)}));
+        ASSERT_EQ(frame.firstImage.size(), 32u * 24u * 4u);
+        int wrong = 0;
+        for (size_t i = 0; i < frame.firstImage.size(); i += 4)
+            if (frame.firstImage[i] != 0 || frame.firstImage[i + 1] != 255 || frame.firstImage[i + 2] != 0
+                || frame.firstImage[i + 3] != 255)
+                ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+    // The read-back gives the window its viewport back, for the outputs after it.
+    ASSERT_FALSE(calls->viewports.isEmpty());
+    EXPECT_EQ(calls->viewports[calls->viewports.size() - 1], "0 0 64 48");
+}
 } // namespace KAVEL_TEST_UNIT
 } // namespace

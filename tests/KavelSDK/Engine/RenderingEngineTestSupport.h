@@ -5,6 +5,7 @@
 // and resolution place the first window, a log of the devices' updates, and
 // a log of what an OpenGL function table is asked.
 
+#include "KavelSDK/Device/RasterizedOutputTestSupport.h"
 #include "KavelSDK/WholeStartTestSupport.h"
 #include "graphics/GLContextTestSupport.h"
 
@@ -159,6 +160,7 @@ public:
         declare<ShownGenerator>();
         declare<WindowVideoOutputDevice>();
         declare<PictureGenerator>();
+        declare<rasterizedtest::RecordingRasterizedOutput>();
     }
     juce::String getName() const override { return "RenderingEngineTest"; }
 };
@@ -345,7 +347,8 @@ protected:
     void removeTestDevices()
     {
         for (int i = engine->devices.size(); --i >= 0;)
-            if (dynamic_cast<LoggingVideoOutputDevice*>(engine->devices.getElement(i)) != nullptr)
+            if (dynamic_cast<LoggingVideoOutputDevice*>(engine->devices.getElement(i)) != nullptr
+                || dynamic_cast<rasterizedtest::RecordingRasterizedOutput*>(engine->devices.getElement(i)) != nullptr)
                 engine->devices.removeAt(i, true);
     }
 
