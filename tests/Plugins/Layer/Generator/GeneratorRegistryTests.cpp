@@ -292,6 +292,34 @@ TEST_F(GeneratorRegistry, AfterTearDownNothingOfItResolves)
     EXPECT_EQ(kavel::FileToIsfLayerGenerator::getStaticClass(), nullptr);
     EXPECT_EQ(layerplugintest::layerModule("Generator"), nullptr);
 }
+// Without the fixture: the plug-in loaded and unloaded twice.
+class GeneratorRegistryLife : public sdktest::SdkTest
+{
+};
+
+TEST_F(GeneratorRegistryLife, LoadedAgainItsGeneratorsStandOnTemplateClassesMadeAnewOverItsTextures)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_NE(layerplugintest::addLayerPlugin(top), nullptr);
+        qix::Class* glitch = qix::findClass("GlitchLayerGenerator");
+        ASSERT_NE(glitch, nullptr);
+        ASSERT_NE(glitch->getBaseClass(), nullptr);
+        EXPECT_EQ(glitch->getBaseClass()->getClassAttribute("shader"), qix::findClass("GlitchTexture"));
+        {
+            const auto generator =
+                layerplugintest::makeByName<kavel::ShaderBasedLayerGenerator>("GlitchLayerGenerator");
+            ASSERT_NE(generator.get(), nullptr);
+            ASSERT_NE(generator->getShader(), nullptr);
+            EXPECT_EQ(generator->getShader()->getClass(), qix::findClass("GlitchTexture"));
+        }
+        layerplugintest::removeLayerPlugin(top);
+        EXPECT_EQ(qix::findClass("ShaderBasedLayerGenerator(GlitchTexture)"), nullptr);
+        EXPECT_NE(qix::findClass("ShaderBasedLayerGenerator(UniformTexture)"), nullptr) << "over a class of the SDK";
+    }
+}
 } // namespace
 } // namespace KAVEL_TEST_UNIT
 } // namespace
