@@ -8,6 +8,17 @@
 
 namespace kavel
 {
+// A class object some of whose members are the hosted shader object's own
+// (its declarations copy the shader class's): the host owns those members,
+// so that their changes reach it as its other members' do.
+class HostedShaderMembers
+{
+public:
+    virtual ~HostedShaderMembers() = default;
+    // Makes the host the owner of the shader object's members it answers.
+    virtual void adoptHostedMembers(qix::Object& host, qix::Object& shader) const = 0;
+};
+
 // An element that hosts one shader object: an object of the class its own
 // class names in the attribute "shader", made on first use with that
 // class's defaults, owned by the element and let go with it.
@@ -42,6 +53,12 @@ public:
             return reportNoShader(shaderClass);
         hosted->setOwner(this);
         shader = hosted;
+        for (const qix::Class* c = own; c != nullptr; c = c->getBaseClassIfKnown())
+            if (const auto* hosting = dynamic_cast<const HostedShaderMembers*>(c))
+            {
+                hosting->adoptHostedMembers(*this, *hosted);
+                break;
+            }
         return hosted;
     }
 

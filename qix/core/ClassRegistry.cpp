@@ -211,13 +211,73 @@ void ClassRegistry::addClass(Class* classObject)
     declarationsChanged();
 }
 
+namespace
+{
+bool stateNames(const State* state, const ClassExpression* target);
+
+// Whether the expression is the target or names it among its parameters.
+bool expressionNames(const ClassExpression* expression, const ClassExpression* target)
+{
+    for (const ClassExpression* e = expression; e != nullptr; e = e->getOuter())
+    {
+        if (e == target)
+            return true;
+        if (e->getKind() == ClassExpression::TemplateInstance && stateNames(e->getParameters().get(), target))
+            return true;
+        if (e->getKind() != ClassExpression::QualifiedName)
+            break;
+    }
+    return false;
+}
+
+bool stateNames(const State* state, const ClassExpression* target)
+{
+    if (state == nullptr)
+        return false;
+    if (state->getKind() == State::Kind::ClassExpression)
+        return expressionNames(state->getClassExpressionValue(), target);
+    if (state->getKind() == State::Kind::Variables)
+        for (int i = 0; i < state->getNumVariables(); ++i)
+            if (stateNames(&state->getVariableState(i), target))
+                return true;
+    return false;
+}
+} // namespace
+
 void ClassRegistry::removeClass(Class* classObject)
 {
-    const juce::ScopedLock sl(classLock);
-    const auto it = classes.find(classObject->getExpression());
-    if (it != classes.end() && it->second == classObject)
-        classes.erase(it);
+    // The template classes generated over the class hold it among their
+    // parameters: they go with it, and are generated anew over a class
+    // declared again under its name. They are kept, deinitialised, until
+    // the registry goes, as a class may still name its base among them.
+    std::vector<Class*> dependents;
+    {
+        const juce::ScopedLock sl(classLock);
+        const ClassExpression* expression = classObject->getExpression();
+        const auto it = classes.find(expression);
+        if (it != classes.end() && it->second == classObject)
+        {
+            classes.erase(it);
+            const juce::ScopedLock tl(templatesLock);
+            for (const auto& [name, entry] : templates)
+                for (Class* generated : entry->generatedClasses)
+                {
+                    const ClassExpression* own = generated->getExpression();
+                    const auto found = classes.find(own);
+                    if (found != classes.end() && found->second == generated && own != nullptr
+                        && own->getKind() == ClassExpression::TemplateInstance
+                        && stateNames(own->getParameters().get(), expression))
+                    {
+                        classes.erase(found);
+                        dependents.push_back(generated);
+                    }
+                }
+        }
+    }
     declarationsChanged();
+    // Newest first and outside the locks, as deinitializeGeneratedClasses does.
+    for (auto it = dependents.rbegin(); it != dependents.rend(); ++it)
+        (*it)->deinitialize();
 }
 
 void ClassRegistry::addClassGenerator(ClassGenerator* generator)

@@ -21,6 +21,8 @@ namespace sdktest
 struct CatalogueRow
 {
     const char* name;
+    // None for a class whose base names a class not declared yet: its
+    // base is not checked.
     const char* base;
     bool abstract = false;
 };
@@ -37,8 +39,11 @@ inline void expectCatalogueRows(const qix::Library& library, std::span<const Cat
         qix::Class* c = qix::findClass(row.name);
         ASSERT_NE(c, nullptr) << row.name;
         EXPECT_EQ(classes[i], c) << row.name;
-        ASSERT_NE(c->getBaseClass(), nullptr) << row.name;
-        EXPECT_EQ(c->getBaseClass()->getName(), row.base) << row.name;
+        if (row.base != nullptr)
+        {
+            ASSERT_NE(c->getBaseClass(), nullptr) << row.name;
+            EXPECT_EQ(c->getBaseClass()->getName(), row.base) << row.name;
+        }
         EXPECT_EQ(c->isAbstract(), row.abstract) << row.name;
         const qix::Ref<qix::Object> made(c->createObject());
         if (row.abstract)

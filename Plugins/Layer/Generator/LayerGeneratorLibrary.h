@@ -4,11 +4,14 @@
 
 namespace kavel
 {
-// The layer plug-in's registry of the layer generators and their textures; its classes join it as they are
-// built.
+// The layer plug-in's registry of the layer generators, the shader textures
+// they draw with and their supporting classes, in one fixed order.
 class LayerGeneratorLibrary : public qix::Library
 {
 public:
+    LayerGeneratorLibrary();
+    ~LayerGeneratorLibrary() override;
+
     juce::String getName() const override { return "Generator"; }
 };
 

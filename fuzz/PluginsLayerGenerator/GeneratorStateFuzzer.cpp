@@ -1,0 +1,128 @@
+// Loads arbitrary state text into a class of the layer generator registry:
+// the first byte chooses the class among the registry's, in its order; the
+// rest is its state (the uniform generator's `color`, which lives in its
+// hosted texture, and names no class knows among what it may hold). The
+// loaded object is saved and loaded again into a new one; an element is
+// checked, a generator evaluated outside any modifier and inside a published
+// modifier input, its picture drawn on a renderer that draws nothing.
+// Whatever the text says, nothing crashes, hangs or leaks.
+//
+//   cp -r fuzz/corpus/PluginsLayerGenerator_GeneratorStateFuzzer /some/work/corpus
+//   build/fuzz/fuzz/fuzz_PluginsLayerGenerator_GeneratorStateFuzzer -max_len=4096 /some/work/corpus
+#include "../KavelSDK/FuzzState.h"
+
+#include <Plugins/Layer/LayerLibrary.h>
+
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
+#include <KavelSDK/Layer/LayerModifier.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/State.h>
+#include <qix/values/SuccessStatus.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+// The owner of the loaded object: a 1920 × 1080 canvas.
+class FuzzCanvasProvider : public qix::Object, public kavel::CanvasProvider
+{
+public:
+    FuzzCanvasProvider() { canvas.resolution = {1920.0f, 1080.0f}; }
+    const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return &canvas; }
+    const kavel::Canvas* getPlacementCanvas(const qix::Object* /*child*/) const override { return &canvas; }
+
+    kavel::SimpleCanvas canvas;
+};
+
+struct Setup
+{
+    Setup() : module("KavelSDK/Layer")
+    {
+        auto& top = qix::TopLevelLibrary::getInstance();
+        kavel::PluginLibrary* layer = kavel::createLayerLibrary();
+        if (layer == nullptr)
+            std::abort();
+        layer->initialize();
+        top.addSubLibrary(layer);
+        const qix::Library* generators = top.findLibraryByPath("Layer/Generator");
+        if (generators == nullptr || generators->getClasses().size() != 61)
+            std::abort();
+        classes = generators->getClasses();
+    }
+    fuzzsupport::ModuleClasses module;
+    std::vector<qix::Class*> classes;
+};
+
+void evaluate(kavel::LayerGenerator& generator)
+{
+    kavel::DummyGraphicsRenderer renderer;
+    if (kavel::Texture* texture = generator.getTexture())
+        renderer.drawTexture(texture, 1.0);
+    kavel::UniformTexture input;
+    kavel::CurrentModifierInput published;
+    published.texture = &input;
+    published.canvasResolution = {1920.5f, 1080.25f};
+    published.frameNumber = 7;
+    {
+        const kavel::CurrentModifierInputScope scope(published);
+        if (kavel::Texture* texture = generator.getTexture())
+            renderer.drawTexture(texture, 0.5);
+        juce::ignoreUnused(generator.getChangeCount(), generator.hasDepthMap(), generator.getDepthMap(),
+                           generator.getResolution(), generator.getAspectRatio());
+    }
+    if (auto* external = qix::Object::castTo<kavel::ExternalResolutionLayerGenerator>(&generator))
+        external->updateInheritedResolution();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    if (size == 0)
+        return 0;
+    qix::Class* c = setup.classes[data[0] % setup.classes.size()];
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
+    if (state == nullptr)
+        return 0;
+    FuzzCanvasProvider provider;
+    const qix::Ref<qix::Object> loaded(c->createObject(&provider));
+    if (!loaded)
+        return 0;
+    loaded->loadFromState(context, *state);
+
+    const qix::StatePtr saved = qix::exportObjectToState(*loaded, 0);
+    if (saved == nullptr)
+        std::abort();
+    const qix::Ref<qix::Object> reloaded(c->createObject(&provider));
+    if (!reloaded)
+        std::abort();
+    reloaded->loadFromState(context, *saved);
+
+    for (qix::Object* object : {loaded.get(), reloaded.get()})
+    {
+        if (auto* element = qix::Object::castTo<kavel::Element>(object))
+        {
+            qix::SuccessStatus status;
+            juce::ignoreUnused(element->checkValidity(status));
+        }
+        if (auto* generator = qix::Object::castTo<kavel::LayerGenerator>(object))
+        {
+            evaluate(*generator);
+            qix::SuccessStatus status;
+            juce::ignoreUnused(generator->checkValidity(status));
+        }
+    }
+    return 0;
+}
