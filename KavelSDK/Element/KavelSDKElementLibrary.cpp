@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Element/ElementAddress.h>
 #include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/Element/ElementPresetLibraries.h>
 #include <KavelSDK/Element/ElementPresets.h>
@@ -28,6 +29,9 @@ KavelSDKElementLibrary::KavelSDKElementLibrary()
     declare<ExposableTool>();
     declare<ControlTool>();
     declare<DescriptionTool>();
+    declare<ElementReferenceLocation>();
+    // The class and, right after it, the generator of ElementAddress(T).
+    declare<ElementAddress>();
 }
 
 qix::Library* createKavelSDKElementLibrary()

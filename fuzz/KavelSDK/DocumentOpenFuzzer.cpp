@@ -2,7 +2,8 @@
 // state text and its ".bin" side file, written as a single-file document or
 // as the ".content" of a directory document, and read by the document's open
 // path into a document whose content is a plain test object or an annotated
-// element with tools. Whatever the bytes say, opening reports and returns.
+// element with tools, a part and an element address. Whatever the bytes say,
+// opening reports and returns, and the opened address answers its text.
 //
 // Input: byte 0 chooses the form (bit 0: directory, bit 1: element content),
 // bytes 1-2 give the length of the state text (little endian), the text
@@ -13,6 +14,7 @@
 #include "FuzzFolder.h"
 
 #include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/ElementAddress.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/File/Document.h>
@@ -43,10 +45,15 @@ public:
               .members = {{QIX_MEMBER(text)}, {QIX_MEMBER(loading)}})
 };
 
-// An element content, whose tools may describe the document.
+// An element content, whose tools may describe the document, holding an
+// element and an address that may designate it, another document or nothing.
 class FuzzElement : public kavel::AnnotatedElement
 {
-    QIX_CLASS(FuzzElement, AnnotatedElement)
+public:
+    qix::OwnedPointer<kavel::Element> part;
+    kavel::ElementAddress address;
+    QIX_CLASS(FuzzElement, AnnotatedElement,
+              .members = {{QIX_MEMBER(part)}, {QIX_MEMBER(address), .type = "ElementAddress(Element)"}})
 };
 
 class FuzzLibrary : public qix::Library
@@ -66,13 +73,14 @@ struct Setup
     {
         qix::initializeCoreLibraries();
         auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(new FuzzLibrary());
         top.addSubLibrary(graphics::createGraphicsLibrary());
         top.addSubLibrary(kavel::createKavelSDKTypeLibrary());
         top.addSubLibrary(new kavel::KavelSDKFileLibrary());
         top.addSubLibrary(new kavel::KavelSDKEngineLibrary());
         top.addSubLibrary(new kavel::KavelSDKElementLibrary());
         top.addSubLibrary(new kavel::KavelSDKToolLibrary());
+        // Last: its classes' members name the modules' classes.
+        top.addSubLibrary(new FuzzLibrary());
     }
     fuzzsupport::FuzzFolder run{"kavel-document-fuzz-"};
     const juce::File& folder = run.folder;
@@ -121,6 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (opened && document.getContent() == nullptr)
             std::abort();
+        if (auto* element = dynamic_cast<FuzzElement*>(document.getContent()))
+        {
+            element->address.refresh();
+            (void)element->address.toString();
+            (void)element->address.exportToState(true);
+        }
         document.unloadContent();
     }
     native.deleteRecursively();

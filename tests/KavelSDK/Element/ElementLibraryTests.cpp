@@ -2,6 +2,7 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
+#include <KavelSDK/Element/ElementAddress.h>
 #include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
@@ -33,7 +34,9 @@ const sdktest::CatalogueRow elementRows[] = {{"ElementPreset", "Preset", false},
                                              {"Tool", "Element", true},
                                              {"ExposableTool", "Tool", true},
                                              {"ControlTool", "Tool", true},
-                                             {"DescriptionTool", "Tool", false}};
+                                             {"DescriptionTool", "Tool", false},
+                                             {"ElementReferenceLocation", "Enumeration", false},
+                                             {"ElementAddress", "Object", false}};
 
 TEST_F(ElementLibrary, DeclaresItsRowsInCatalogueOrderAndMakesOnlyTheConcreteOnes)
 {
@@ -61,6 +64,9 @@ TEST_F(ElementLibrary, ClassAttributesAreParsedFromTheirLiterals)
 {
     EXPECT_EQ(qix::findClass("Element")->getIntegerAttribute("heightWhenUsedInParameterRow", 0), 22);
     EXPECT_EQ(qix::findClass("DescriptionTool")->getTextAttribute("mainValue"), "author");
+    const qix::StatePtr animatable = qix::findClass("ElementAddress")->getAttribute("animatable");
+    ASSERT_NE(animatable, nullptr);
+    EXPECT_FALSE(qix::findClass("ElementAddress")->getBooleanAttribute("animatable", true));
     const qix::VariableSignature* tools = qix::findClass("AnnotatedElement")->findVariableDeclaration("tools");
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(tools->declaredClass, qix::findClass("OwnedVector(Tool)"));
@@ -68,6 +74,60 @@ TEST_F(ElementLibrary, ClassAttributesAreParsedFromTheirLiterals)
     const qix::VariableSignature* expose = qix::findClass("ExposableTool")->findVariableDeclaration("expose");
     ASSERT_NE(expose, nullptr);
     EXPECT_TRUE(expose->attributes.getBoolean("default", false));
+}
+
+// The address rows: the location's two values, the plain address with its two
+// members, and the generator of the typed addresses right after it.
+TEST_F(ElementLibrary, TheAddressRowsDeclareTheLocationThePlainAddressAndItsTypedForms)
+{
+    qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Element");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->getClassGeneratorNames(), juce::StringArray("ElementAddress"));
+
+    auto* location = dynamic_cast<qix::EnumerationClass*>(qix::findClass("ElementReferenceLocation"));
+    ASSERT_NE(location, nullptr);
+    ASSERT_EQ(location->getNumElements(), 2);
+    EXPECT_EQ(location->getElementName(0), "internal");
+    EXPECT_EQ(location->getElementValue(0), 0);
+    EXPECT_EQ(location->getElementName(1), "external");
+    EXPECT_EQ(location->getElementValue(1), 1);
+    const qix::Ref<qix::Object> newLocation(location->createObject());
+    ASSERT_NE(newLocation.get(), nullptr);
+    EXPECT_EQ(newLocation->toString(), "internal");
+
+    qix::Class* plain = qix::findClass("ElementAddress");
+    const sdktest::MemberRow plainMembers[] = {{"location", "ElementReferenceLocation", false},
+                                               {"elementPointer", "WeakPointer(ObjectOwnedPointer)", false}};
+    sdktest::expectMemberRows(plain, plainMembers);
+    const qix::Ref<kavel::ElementAddress> empty(static_cast<kavel::ElementAddress*>(plain->createObject()));
+    ASSERT_NE(empty.get(), nullptr);
+    EXPECT_EQ(empty->location.getValue(), kavel::ElementReferenceLocation::internal);
+    EXPECT_TRUE(empty->elementPointer.isEmpty());
+    EXPECT_EQ(empty->getTarget(), nullptr);
+    EXPECT_TRUE(empty->file.path.getValue().isEmpty());
+    EXPECT_EQ(empty->getElementClass(), nullptr);
+    for (int i = 0; i < plain->getNumVariables(); ++i)
+        EXPECT_EQ(plain->getVariableDeclaration(i)->attributes.size(), 0);
+
+    qix::Class* typed = qix::findClass("ElementAddress(Renderable)");
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(qix::findClass("ElementAddress(Renderable)"), typed);
+    ASSERT_NE(typed->getBaseClass(), nullptr);
+    EXPECT_EQ(typed->getBaseClass(), plain);
+    EXPECT_FALSE(typed->isAbstract());
+    EXPECT_EQ(typed->getClassAttribute("element"), qix::findClass("Renderable"));
+    const sdktest::MemberRow typedMembers[] = {{"file", "FileReference(Renderable)", false},
+                                               {"target", "WeakPointer(Renderable)", true}};
+    sdktest::expectMemberRows(typed, typedMembers, 2);
+    const qix::Ref<kavel::ElementAddress> made(static_cast<kavel::ElementAddress*>(typed->createObject()));
+    ASSERT_NE(made.get(), nullptr);
+    EXPECT_EQ(made->getClass(), typed);
+    EXPECT_EQ(made->getElementClass(), qix::findClass("Renderable"));
+    EXPECT_EQ(made->getVariable(2), &made->file);
+    EXPECT_EQ(made->getVariable(3), &made->target);
+    EXPECT_EQ(made->file.getClassName(), "FileReference(Renderable)");
+    EXPECT_EQ(made->target.getClassName(), "WeakPointer(Renderable)");
+    declarationtest::expectMembersBelongTo(*typed, *made, "the class");
 }
 
 // The baker's row: abstract, not animatable, with its three members, each
@@ -131,6 +191,9 @@ TEST_F(ElementLibrary, NothingOfTheModuleResolvesOnceItsRegistryIsGone)
     top.removeSubLibrary("KavelSDKTest");
     for (const sdktest::CatalogueRow& row : elementRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
+    EXPECT_EQ(qix::findClass("ElementAddress(Renderable)"), nullptr);
+    EXPECT_EQ(kavel::ElementAddress::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::ElementReferenceLocation::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::Element::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::ElementSelection::getStaticClass(), nullptr);
     // Put back what the fixture removes.
