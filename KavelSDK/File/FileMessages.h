@@ -95,6 +95,9 @@ public:
 
 class DeleteFileMessage : public FileMessage
 {
+public:
+    void apply(qix::ExecutionContext& context) override;
+
     QIX_CLASS(DeleteFileMessage, FileMessage)
 };
 
@@ -110,7 +113,7 @@ public:
 class ClearCacheFileMessage : public FileMessage
 {
 public:
-    // Deletes the cache files of the target composite.
+    // Clears the caches of the target file in a scope of its own.
     void apply(qix::ExecutionContext& context) override;
 
     QIX_CLASS(ClearCacheFileMessage, FileMessage)
