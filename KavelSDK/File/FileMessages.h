@@ -223,6 +223,9 @@ public:
     qix::WeakPointer<qix::ObjectOwnedVector> targetVector;
     qix::Integer targetPosition;
 
+    // Imports the document when the root, the options and the vector are all there.
+    void apply(qix::ExecutionContext& context) override;
+
     QIX_CLASS(ImportDocumentMessage, Message,
               .members = {{QIX_MEMBER(rootDirectory), .type = "WeakPointer(DataRootDirectory)"},
                           {QIX_MEMBER(documentNativeFile)},
