@@ -420,14 +420,17 @@ void CompositeFile::clearCache()
 {
     ClearCacheFileMessage message;
     pointAt(message.file, this);
-    if (!isDataServiceThread() && postToDataService(message) == Posting::handled)
+    if (postToDataService(message) == Posting::handled)
         return;
+    File::clearCache();
+    // The directory cache goes too: the next listing reads the disk.
     const juce::File& cacheFile = cache.getCacheFile();
     if (cacheFile.getFullPathName().isEmpty())
         return;
-    for (const juce::File& file : {cacheFile.getSiblingFile(cacheFile.getFileName() + ".bin"), cacheFile})
-        if (isRegularFile(file) && !qix::deleteNative(file))
-            qix::getCurrentExecutionContext().error("Could not delete file " + file.getFullPathName());
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    for (const juce::File& file : {cacheFile, cacheFile.getSiblingFile(cacheFile.getFileName() + ".bin")})
+        if (isRegularFile(file))
+            deleteNativeFile(context, file);
 }
 
 void CompositeFile::variableChanged(qix::Object* variable, qix::Object* origin)
@@ -435,12 +438,6 @@ void CompositeFile::variableChanged(qix::Object* variable, qix::Object* origin)
     if (variable == &nativeFile && nativeFile.getValue().getFullPathName().isNotEmpty() && isDataServiceThread())
         cache.updateCacheFile();
     File::variableChanged(variable, origin);
-}
-
-void ClearCacheFileMessage::apply(qix::ExecutionContext& /*context*/)
-{
-    if (auto* composite = dynamic_cast<CompositeFile*>(getFile()))
-        composite->clearCache();
 }
 
 // --- listing -----------------------------------------------------------------------------------------------------

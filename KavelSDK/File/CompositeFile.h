@@ -128,7 +128,7 @@ public:
     void ensureIsUpToDate() override;
     void checkAutoReload() override;
     // Deletes the cache file and its side file.
-    void clearCache();
+    void clearCache() override;
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
 
     // The names of the children in display order.

@@ -70,6 +70,17 @@ public:
     // The folder of the last configured media directory, else the home folder.
     juce::File getDefaultMediaDirectory() const;
 
+    // --- import -------------------------------------------------------------------------------------------
+    // Copies the content of the document file, with new uids, into the
+    // vector at the position (appended when it is negative or beyond the
+    // end), labelled with the file's name; its file references are pointed
+    // at the files they named from the document, and, with scene options,
+    // the imported renderers' outside targets at the mapped local ones. Runs
+    // on the data service's thread, posted there from any other with a copy
+    // of the options.
+    void importDocument(const juce::File& file, const qix::Object* options, qix::ObjectOwnedVector* vector,
+                        int position);
+
     // --- configuration ------------------------------------------------------------------------------------
     // Makes the media directories inside the folders for installed programs
     // read-only; never the reverse.

@@ -1204,7 +1204,15 @@ void Document::rename(const juce::String& newName)
         return;
     // A document never saved has no file yet: only its name changes.
     if (isUnsavedDocument() || !hasNativeFile())
+    {
         name.setValue(newName, true);
+        return;
+    }
+    File::rename(newName);
+    // The current project is stored by its path: it is pointed at again, so
+    // that it stores the new one.
+    if (auto* root = DataRootDirectory::find(this); root != nullptr && root->currentProjectFile.getTarget(false) == this)
+        root->currentProjectFile.setFile(this);
 }
 
 bool Document::moveNativeFileTo(const juce::File& destination, File* destinationDirectory,

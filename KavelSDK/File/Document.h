@@ -140,7 +140,7 @@ public:
 
     // Renames the document (posted to the data service's thread from any
     // other); a document without a file only changes its name.
-    void rename(const juce::String& newName);
+    void rename(const juce::String& newName) override;
     // Moves the native file, and the ".bin" named after it beside it into the
     // destination folder; false (reported) when either could not be moved.
     bool moveNativeFileTo(const juce::File& destination, File* destinationDirectory,

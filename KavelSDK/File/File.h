@@ -130,6 +130,22 @@ public:
     // folder to the new one.
     void rebaseNativeFile(const juce::File& oldDirectory, const juce::File& newDirectory);
 
+    // --- renaming, deleting, caches (data service's thread; posted there from any other) -------------
+    // Gives the native file (with the ".bin" named after it) the new name in
+    // its folder. The name must be one file name; a file of the same
+    // composite already named so goes to the trash first, and any other
+    // native file of that name makes the rename fail: nothing is replaced.
+    virtual void rename(const juce::String& newName);
+    // Moves the native file to the desktop trash, clears the file's caches
+    // and removes the file from the tree (which deletes it); a file whose
+    // native file is gone only leaves the tree. False (reported) when the
+    // native file could not be trashed; true when posted.
+    bool deleteFile();
+    // Deletes the cache files kept for the file in ".kavel" beside it,
+    // forgets the recorded times and the preview (its picture stays), then
+    // does the same for every child.
+    virtual void clearCache();
+
     // --- preview -----------------------------------------------------------------------
     juce::File getPreviewImageFile() const;
     // Whether the picture of the preview is on disk; only looks, making no
@@ -228,6 +244,24 @@ juce::String makeNumberedFileName(const juce::String& base, const juce::String& 
 // Empty when the name is exactly one path component; otherwise the error
 // that refuses it.
 juce::String getFileNameError(const juce::String& name);
+
+// Copies and deletions on the disk that report what they do in a scope of
+// the context ("Copy ", "Delete file ", "Delete directory "); false, with
+// the error in that scope, when they fail.
+//
+// Copies a file over the destination (its folder made), or a folder with
+// everything in it.
+bool copyNativeFile(qix::ExecutionContext& context, const juce::File& source, const juce::File& destination);
+// Copies a file into the destination folder (the folder of the destination
+// when it names a file, made when missing) under the first free name: its
+// own, else with " (2)", " (3)"... before the extension. A folder is copied
+// as copyNativeFile does.
+bool copyNativeFileIntoDirectory(qix::ExecutionContext& context, const juce::File& source,
+                                 const juce::File& destination);
+// Deletes a file that is not a folder.
+bool deleteNativeFile(qix::ExecutionContext& context, const juce::File& file);
+// Deletes a folder with everything in it.
+bool deleteNativeDirectory(qix::ExecutionContext& context, const juce::File& directory);
 
 // The root of the data tree the object belongs to: the root of its space
 // "data", else its nearest owner that is one, else the root of the calling

@@ -92,12 +92,6 @@ void RemoveUserFileMessage::apply(qix::ExecutionContext& /*context*/)
         target->removeUser(fileReference.get());
 }
 
-void RenameFileMessage::apply(qix::ExecutionContext& /*context*/)
-{
-    if (auto* target = dynamic_cast<Document*>(getFile()))
-        target->rename(name.getValue());
-}
-
 void CloneFileMessage::apply(qix::ExecutionContext& /*context*/)
 {
     if (File* target = getFile())

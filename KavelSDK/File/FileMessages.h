@@ -95,6 +95,9 @@ public:
 
 class DeleteFileMessage : public FileMessage
 {
+public:
+    void apply(qix::ExecutionContext& context) override;
+
     QIX_CLASS(DeleteFileMessage, FileMessage)
 };
 
@@ -110,7 +113,7 @@ public:
 class ClearCacheFileMessage : public FileMessage
 {
 public:
-    // Deletes the cache files of the target composite.
+    // Clears the caches of the target file in a scope of its own.
     void apply(qix::ExecutionContext& context) override;
 
     QIX_CLASS(ClearCacheFileMessage, FileMessage)
@@ -219,6 +222,9 @@ public:
     OwnedPointerTo<documentImportOptionsClassName> importOptions;
     qix::WeakPointer<qix::ObjectOwnedVector> targetVector;
     qix::Integer targetPosition;
+
+    // Imports the document when the root, the options and the vector are all there.
+    void apply(qix::ExecutionContext& context) override;
 
     QIX_CLASS(ImportDocumentMessage, Message,
               .members = {{QIX_MEMBER(rootDirectory), .type = "WeakPointer(DataRootDirectory)"},

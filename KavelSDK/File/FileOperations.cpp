@@ -1,6 +1,8 @@
-// Moving and cloning files of the data tree: the tree finds the destination,
-// the file kinds move or copy what is on the disk, and the folders involved
-// are brought up to date afterwards.
+// Moving, cloning, renaming and deleting files of the data tree, and
+// clearing their caches: the tree finds the destination, the file kinds move
+// or copy what is on the disk, and the folders involved are brought up to
+// date afterwards. Deleted files go to the desktop trash. Below, the copies
+// and deletions on the disk that report what they do.
 
 #include <KavelSDK/File/File.h>
 
@@ -11,8 +13,16 @@
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileMessages.h>
 
+#include <graphics/Thumbnail.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/state/NativeFolder.h>
+
+#include <platform/FileKind.h>
+#include <platform/Trash.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace kavel
 {
@@ -271,5 +281,358 @@ void File::cloneTo(const juce::String& path)
     for (int i = 0; i < getNumChildren(); ++i)
         if (File* child = getChild(i))
             child->cloneTo(clonePath);
+}
+
+// --- native utilities ----------------------------------------------------------------------------------------------
+
+namespace
+{
+// Copies the folder with everything in it, links as links, by the exact
+// bytes of the names.
+bool copyNativeFolderTree(const juce::File& source, const juce::File& destination)
+{
+    const std::string from = qix::getNativePath(source);
+    const std::string to = qix::getNativePath(destination);
+    if (from.empty() || to.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks
+                              | std::filesystem::copy_options::overwrite_existing,
+                          error);
+    return !error;
+}
+
+bool isNativeFolderKind(const juce::File& file)
+{
+    return qix::getNativeKind(file) == platform::FileKind::directory;
+}
+
+// Whether anything, a dangling link included, is at the path.
+bool isNativePathTaken(const juce::File& file)
+{
+    const std::string path = qix::getNativePath(file);
+    std::error_code error;
+    return !path.empty() && std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found
+           && !error;
+}
+} // namespace
+
+bool copyNativeFile(qix::ExecutionContext& context, const juce::File& source, const juce::File& destination)
+{
+    const qix::ExecutionContextScope scope(context,
+                                           "Copy " + source.getFullPathName() + " to " + destination.getFullPathName());
+    if (!qix::nativeExists(source))
+    {
+        context.error("Source file does not exists");
+        return false;
+    }
+    if (isNativeFolderKind(source))
+    {
+        if (!copyNativeFolderTree(source, destination))
+        {
+            context.error("Could not copy directory");
+            return false;
+        }
+        return true;
+    }
+    if (!qix::createNativeDirectory(destination.getParentDirectory()) || !qix::copyNativeFile(source, destination))
+    {
+        context.error("Could not copy file");
+        return false;
+    }
+    return true;
+}
+
+bool copyNativeFileIntoDirectory(qix::ExecutionContext& context, const juce::File& source,
+                                 const juce::File& destination)
+{
+    const qix::ExecutionContextScope scope(context,
+                                           "Copy " + source.getFullPathName() + " to " + destination.getFullPathName());
+    if (!qix::nativeExists(source))
+    {
+        context.error("Source file does not exists");
+        return false;
+    }
+    if (isNativeFolderKind(source))
+    {
+        if (!copyNativeFolderTree(source, destination))
+        {
+            context.error("Could not copy directory");
+            return false;
+        }
+        return true;
+    }
+    const juce::File folder = isNativeFolderKind(destination) ? destination : destination.getParentDirectory();
+    if (!qix::createNativeDirectory(folder))
+    {
+        context.error("Could not copy file");
+        return false;
+    }
+    // The source's own name, else the first free one with a number in
+    // brackets before the extension: "a.png", "a (2).png", "a (3).png"...
+    const juce::String stem = source.getFileNameWithoutExtension();
+    const juce::String extension = source.getFileExtension();
+    juce::File target = qix::getChildNamed(folder, source.getFileName());
+    for (int number = 2; target.getFullPathName().isNotEmpty() && isNativePathTaken(target); ++number)
+        target = qix::getChildNamed(folder, stem + " (" + juce::String(number) + ")" + extension);
+    if (target.getFullPathName().isEmpty() || !qix::copyNativeFile(source, target))
+    {
+        context.error("Could not copy file");
+        return false;
+    }
+    return true;
+}
+
+bool deleteNativeFile(qix::ExecutionContext& context, const juce::File& file)
+{
+    const qix::ExecutionContextScope scope(context, "Delete file " + file.getFullPathName());
+    if (!qix::nativeExists(file))
+    {
+        context.error("Files does not exists");
+        return false;
+    }
+    if (isNativeFolderKind(file))
+    {
+        context.error(file.getFileName() + " is a directory");
+        return false;
+    }
+    if (!qix::deleteNative(file))
+    {
+        context.error("Could not delete file");
+        return false;
+    }
+    return true;
+}
+
+bool deleteNativeDirectory(qix::ExecutionContext& context, const juce::File& directory)
+{
+    const qix::ExecutionContextScope scope(context, "Delete directory " + directory.getFullPathName());
+    if (!qix::nativeExists(directory))
+    {
+        context.error("Directory does not exists");
+        return false;
+    }
+    if (!isNativeFolderKind(directory))
+    {
+        context.error(directory.getFileName() + " is not a directory");
+        return false;
+    }
+    if (!qix::deleteRecursively(directory))
+    {
+        context.error("Could not delete directory");
+        return false;
+    }
+    return true;
+}
+
+// --- caches --------------------------------------------------------------------------------------------------------
+
+void File::clearCache()
+{
+    ClearCacheFileMessage message;
+    pointAt(message.file, this);
+    if (postToDataService(message) == Posting::handled)
+        return;
+
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    const juce::File& own = nativeFile.getValue();
+    if (own.getFullPathName().isNotEmpty())
+    {
+        const juce::File folder = qix::getSiblingNamed(own, ".kavel");
+        const juce::File cache = qix::getChildNamed(folder, getFriendlyName().replaceCharacter('.', '_') + ".cache");
+        if (cache.getFullPathName().isNotEmpty())
+            for (const juce::File& file : {cache, qix::getSiblingNamed(cache, cache.getFileName() + ".bin")})
+                if (isRegularFile(file))
+                    deleteNativeFile(context, file);
+    }
+    lastModificationTime.setValue(0, true);
+    lastCachedTime.setValue(0, true);
+    clearPreview();
+    for (int i = 0; i < getNumChildren(); ++i)
+        if (File* child = getChild(i))
+            child->clearCache();
+}
+
+// --- rename --------------------------------------------------------------------------------------------------------
+
+void File::rename(const juce::String& newName)
+{
+    RenameFileMessage message;
+    pointAt(message.file, this);
+    message.name.setValue(newName, false);
+    if (postToDataService(message) == Posting::handled)
+        return;
+
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    const juce::File former = nativeFile.getValue();
+    const juce::File renamed = qix::getSiblingNamed(former, newName);
+    const qix::ExecutionContextScope scope(context, "Renaming " + former.getFileName() + " into "
+                                                        + (renamed.getFullPathName().isNotEmpty()
+                                                               ? renamed.getFileName()
+                                                               : qix::getReadableName(newName)));
+    const juce::String failure = "Could not rename file " + former.getFullPathName();
+    // The new name is one name in the same folder: a path would move the file
+    // out of it, and a name no user can type is refused as a move refuses it.
+    if (former.getFullPathName().isEmpty() || renamed.getFullPathName().isEmpty()
+        || getFileNameError(newName).isNotEmpty()
+        || (newName != former.getFileName() && qix::getNativeNameError(newName).isNotEmpty()))
+    {
+        context.error(failure);
+        return;
+    }
+
+    // A file of the same composite under the new name goes to the trash
+    // first. Anything else of that name on the disk is not the tree's to
+    // replace: a hidden file, a side file, a file not listed yet.
+    File* clashing = nullptr;
+    if (auto* vector = dynamic_cast<FileVector*>(getOwner()))
+        for (int i = 0; i < vector->size(); ++i)
+            if (File* entry = vector->getElement(i); entry != nullptr && entry != this
+                                                     && entry->getFriendlyName() == newName)
+            {
+                clashing = entry;
+                break;
+            }
+    const bool sameFile = renamed == former;
+    if (clashing == nullptr && !sameFile && isNativePathTaken(renamed))
+    {
+        context.error(failure);
+        return;
+    }
+    if (clashing != nullptr && !clashing->deleteFile())
+        return;
+    if (!sameFile && isNativePathTaken(renamed))
+    {
+        context.error(failure);
+        return;
+    }
+
+    if (!sameFile)
+    {
+        if (auto* document = dynamic_cast<Document*>(this))
+        {
+            // A document moves as in any move: the side file and the versions
+            // named after it follow, and a stop at any moment leaves it whole
+            // under one of its names.
+            if (!document->moveNativeFileTo(renamed, getHoldingComposite(*this), context))
+            {
+                context.error(failure);
+                return;
+            }
+        }
+        else
+        {
+            const bool folder = isNativeFolderKind(former);
+            const juce::File companion = qix::getSiblingNamed(former, former.getFileName() + ".bin");
+            const juce::File renamedCompanion = qix::getSiblingNamed(former, renamed.getFileName() + ".bin");
+            const bool withCompanion = !folder && isRegularFile(companion);
+            if (withCompanion && !qix::moveNative(companion, renamedCompanion))
+            {
+                context.error(failure);
+                return;
+            }
+            if (!qix::moveNative(former, renamed))
+            {
+                // The companion goes back to the file it belongs to.
+                if (withCompanion && !qix::moveNative(renamedCompanion, companion))
+                    context.error("Could not rename file " + renamedCompanion.getFullPathName() + " back");
+                context.error(failure);
+                return;
+            }
+        }
+    }
+
+    // The caches were kept under the old name; the preview is the file's own
+    // and is written again under the new one.
+    const juce::Image picture =
+        preview.isEmpty() ? juce::Image() : graphics::Color2dBuffer::copyToJuceImage(preview);
+    clearCache();
+    nativeFile.setValue(renamed, true);
+    if (picture.isValid())
+    {
+        settingPreview = true;
+        graphics::setThumbnailImage(preview, picture);
+        settingPreview = false;
+    }
+    writePreviewImage();
+    if (!sameFile)
+    {
+        for (int i = 0; i < getNumChildren(); ++i)
+            if (File* child = getChild(i))
+                child->rebaseNativeFile(former, renamed);
+        // Names are told apart by case here: whatever is still at the old name
+        // is a leftover of the move, never the renamed file.
+        if (qix::getNativeKind(former) != platform::FileKind::directory)
+            qix::deleteNative(former);
+    }
+}
+
+// --- delete --------------------------------------------------------------------------------------------------------
+
+bool File::deleteFile()
+{
+    DeleteFileMessage message;
+    pointAt(message.file, this);
+    if (postToDataService(message) == Posting::handled)
+        return true;
+
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    const juce::File own = nativeFile.getValue();
+    if (own.getFullPathName().isNotEmpty() && isNativePathTaken(own))
+    {
+        const std::string homeTrash = platform::getHomeTrashDirectory();
+        // The side file of a single-file document goes with it: a second name
+        // of it is put into the trash first and its own name removed once the
+        // document is there, so that the document is never without it.
+        auto* document = dynamic_cast<Document*>(this);
+        const juce::File side = qix::getSiblingNamed(own, own.getFileName() + ".bin");
+        const bool withSide = document != nullptr && !document->isStoredAsDirectory() && isRegularFile(side);
+        std::string error;
+        bool sideTrashed = false;
+        if (withSide)
+            sideTrashed = platform::linkIntoTrash(qix::getNativePath(side), homeTrash, error);
+        if (!platform::moveToTrash(qix::getNativePath(own), homeTrash, error))
+        {
+            context.error("Could not move " + own.getFullPathName() + " to thrash");
+            return false;
+        }
+        if (withSide)
+        {
+            if (sideTrashed)
+                qix::deleteNative(side);
+            else if (!platform::moveToTrash(qix::getNativePath(side), homeTrash, error))
+                context.error("Could not move " + side.getFullPathName() + " to thrash");
+        }
+        clearCache();
+        // Only a leftover of the move can be there: nothing is deleted that
+        // the trash did not take first.
+        if (isNativePathTaken(own))
+            qix::deleteNative(own);
+    }
+    if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(getOwner()))
+        vector->remove(this, true);
+    return true;
+}
+
+void RenameFileMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (File* target = getFile())
+        target->rename(name.getValue());
+}
+
+void DeleteFileMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    if (File* target = getFile())
+        target->deleteFile();
+}
+
+void ClearCacheFileMessage::apply(qix::ExecutionContext& context)
+{
+    File* target = getFile();
+    if (target == nullptr)
+        return;
+    const qix::ExecutionContextScope scope(context, "Clearing cache of " + target->getPath());
+    target->clearCache();
 }
 } // namespace kavel

@@ -3,6 +3,7 @@
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileKinds.h>
+#include <KavelSDK/File/FileMessages.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/state/NativeFolder.h>
@@ -180,17 +181,17 @@ MediaDirectoryConfiguration* MediaDirectory::getConfiguration() const
     return nullptr;
 }
 
-bool MediaDirectory::rename(const juce::String& newName)
+void MediaDirectory::rename(const juce::String& newName)
 {
     // The configuration changes on the data service's thread; the data root
     // then lines the media directories up with it.
-    if (!isDataServiceThread())
-        return false;
-    MediaDirectoryConfiguration* configuration = getConfiguration();
-    if (configuration == nullptr)
-        return false;
-    configuration->setName(newName, true);
-    return true;
+    RenameFileMessage message;
+    pointAt(message.file, this);
+    message.name.setValue(newName, false);
+    if (postToDataService(message) == Posting::handled)
+        return;
+    if (MediaDirectoryConfiguration* configuration = getConfiguration())
+        configuration->setName(newName, true);
 }
 
 // --- ExternalFilesDirectory -------------------------------------------------------------------------------------

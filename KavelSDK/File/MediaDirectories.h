@@ -82,7 +82,7 @@ public:
     void onAddedByPopulate() override {}
 
     // Renames the configuration; the native folder keeps its name.
-    bool rename(const juce::String& newName);
+    void rename(const juce::String& newName) override;
 
     // The configuration it was made from while that is still configured, else
     // the configuration whose name is its label.

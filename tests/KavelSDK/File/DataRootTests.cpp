@@ -118,7 +118,7 @@ TEST_F(DataRoots, EditsOfTheConfigurationReachTheMediaDirectories)
         configuration.readOnly.setValue(true, true);
         editable.push_back(before->editable.getValue());
         // Renaming the media directory renames its configuration; the folder stays.
-        EXPECT_TRUE(before->rename("Renamed"));
+        before->rename("Renamed");
         namesAfterRename = mediaNames();
         after = root().mediaDirectories.findMediaDirectoryOf(&configuration);
         EXPECT_EQ(after->nativeFile.getValue(), tree.directory.getChildFile("media"));

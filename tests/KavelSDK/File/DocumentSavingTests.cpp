@@ -14,6 +14,7 @@
 
 #include <platform/FileKind.h>
 #include <platform/FileReplacement.h>
+#include <platform/Trash.h>
 
 #include <gtest/gtest.h>
 
@@ -1046,6 +1047,62 @@ TEST_F(DocumentKills, MovesClonesAndFirstSavesKilledAnywhereLeaveOneWholeDocumen
         resetAll, {mediaFolder, sub});
     EXPECT_EQ(listNames(sub), juce::StringArray());
     onDataThread([&] { document->removeUser(nullptr); });
+}
+
+// Renamed: the document and its side file are together under the old name
+// or the new one. Deleted: the document is in place or in the trash with its
+// side file and its info, never gone.
+TEST_F(DocumentKills, RenamesAndDeletionsKilledAnywhereLoseNothing)
+{
+    const juce::File file = native("show.tdoc");
+    const juce::File renamed = native("renamed.tdoc");
+    TestDocument* document = nullptr;
+    onDataThread([&] {
+        document = makeDocument(file, "old");
+        document->save({});
+    });
+    ASSERT_TRUE(native("show.tdoc.bin").existsAsFile());
+
+    const auto putBack = [&](const juce::File& from) {
+        listFolders({media});
+        if (!file.exists() && from.exists())
+        {
+            EXPECT_TRUE(from.moveFileTo(file));
+            const juce::File side = from.getSiblingFile(from.getFileName() + ".bin");
+            if (side.exists() && !native("show.tdoc.bin").exists())
+            {
+                EXPECT_TRUE(side.moveFileTo(native("show.tdoc.bin")));
+            }
+        }
+        listFolders({media});
+    };
+    killRepeatedly(
+        "rename", [&] { document->rename("renamed.tdoc"); },
+        [&] {
+            if (file.exists() == renamed.exists())
+                return false;
+            return opensWhole(file.exists() ? file : renamed, {"old"}, false);
+        },
+        [&] { putBack(renamed); }, {mediaFolder});
+    EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"show.tdoc", "show.tdoc.bin"}));
+
+    const juce::File trash(juce::String(platform::getHomeTrashDirectory()));
+    const juce::File trashed = trash.getChildFile("files/show.tdoc");
+    killRepeatedly(
+        "delete", [&] { document->deleteFile(); },
+        [&] {
+            if (file.exists())
+                return opensWhole(file, {"old"}, false);
+            return trash.getChildFile("info/show.tdoc.trashinfo").existsAsFile()
+                   && trash.getChildFile("info/show.tdoc.bin.trashinfo").existsAsFile()
+                   && opensWhole(trashed, {"old"}, false);
+        },
+        [&] {
+            putBack(trashed);
+            EXPECT_TRUE(trash.deleteRecursively());
+        },
+        {mediaFolder});
+    EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"show.tdoc", "show.tdoc.bin"}));
 }
 
 // Another process moves documents back and forth between two folders while
