@@ -1211,7 +1211,8 @@ void Document::rename(const juce::String& newName)
     File::rename(newName);
     // The current project is stored by its path: it is pointed at again, so
     // that it stores the new one.
-    if (auto* root = DataRootDirectory::find(this); root != nullptr && root->currentProjectFile.getTarget(false) == this)
+    if (auto* root = DataRootDirectory::find(this);
+        root != nullptr && root->currentProjectFile.getTarget(false) == this)
         root->currentProjectFile.setFile(this);
 }
 

@@ -64,8 +64,7 @@ juce::File resolveImportedPath(DataRootDirectory& root, const juce::File& base, 
 class ImportElementVisitor : public AllElementVisitor
 {
 public:
-    ImportElementVisitor(qix::ExecutionContext& c, DataRootDirectory& r, qix::Object* o, juce::File base,
-                         uint64_t k)
+    ImportElementVisitor(qix::ExecutionContext& c, DataRootDirectory& r, qix::Object* o, juce::File base, uint64_t k)
         : context(c), root(r), options(o), basePath(std::move(base)), key(k)
     {
     }
@@ -234,7 +233,6 @@ void ImportDocumentMessage::apply(qix::ExecutionContext& /*context*/)
     auto* vector = targetVector.get();
     if (root == nullptr || options == nullptr || vector == nullptr)
         return;
-    root->importDocument(documentNativeFile.getValue(), options, vector,
-                         static_cast<int>(targetPosition.getValue()));
+    root->importDocument(documentNativeFile.getValue(), options, vector, static_cast<int>(targetPosition.getValue()));
 }
 } // namespace kavel

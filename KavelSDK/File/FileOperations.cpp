@@ -467,10 +467,10 @@ void File::rename(const juce::String& newName)
     qix::ExecutionContext& context = qix::getCurrentExecutionContext();
     const juce::File former = nativeFile.getValue();
     const juce::File renamed = qix::getSiblingNamed(former, newName);
-    const qix::ExecutionContextScope scope(context, "Renaming " + former.getFileName() + " into "
-                                                        + (renamed.getFullPathName().isNotEmpty()
-                                                               ? renamed.getFileName()
-                                                               : qix::getReadableName(newName)));
+    const qix::ExecutionContextScope scope(
+        context,
+        "Renaming " + former.getFileName() + " into "
+            + (renamed.getFullPathName().isNotEmpty() ? renamed.getFileName() : qix::getReadableName(newName)));
     const juce::String failure = "Could not rename file " + former.getFullPathName();
     // The new name is one name in the same folder: a path would move the file
     // out of it, and a name no user can type is refused as a move refuses it.
@@ -488,8 +488,8 @@ void File::rename(const juce::String& newName)
     File* clashing = nullptr;
     if (auto* vector = dynamic_cast<FileVector*>(getOwner()))
         for (int i = 0; i < vector->size(); ++i)
-            if (File* entry = vector->getElement(i); entry != nullptr && entry != this
-                                                     && entry->getFriendlyName() == newName)
+            if (File* entry = vector->getElement(i);
+                entry != nullptr && entry != this && entry->getFriendlyName() == newName)
             {
                 clashing = entry;
                 break;
@@ -545,8 +545,7 @@ void File::rename(const juce::String& newName)
 
     // The caches were kept under the old name; the preview is the file's own
     // and is written again under the new one.
-    const juce::Image picture =
-        preview.isEmpty() ? juce::Image() : graphics::Color2dBuffer::copyToJuceImage(preview);
+    const juce::Image picture = preview.isEmpty() ? juce::Image() : graphics::Color2dBuffer::copyToJuceImage(preview);
     clearCache();
     nativeFile.setValue(renamed, true);
     if (picture.isValid())

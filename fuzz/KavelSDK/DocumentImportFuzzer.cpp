@@ -148,10 +148,7 @@ struct Setup
             root->addUnsavedDocument(holder);
         });
     }
-    ~Setup()
-    {
-        program->stopDataService(kavel::KavelProgram::waitWithoutLimit);
-    }
+    ~Setup() { program->stopDataService(kavel::KavelProgram::waitWithoutLimit); }
 
     fuzzsupport::FuzzFolder run{"kavel-import-fuzz-"};
     const juce::File media = run.folder.getChildFile("media");

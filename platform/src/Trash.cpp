@@ -248,8 +248,8 @@ bool putIntoTrash(const std::string& given, const std::string& homeTrash, Placin
         return false;
     }
 
-    const std::string contents = "[Trash Info]\nPath=" + percentEncodeTrashPath(path)
-                                 + "\nDeletionDate=" + localDeletionDate() + "\n";
+    const std::string contents =
+        "[Trash Info]\nPath=" + percentEncodeTrashPath(path) + "\nDeletionDate=" + localDeletionDate() + "\n";
     const std::string name = nameOf(path);
     for (int number = 1; number < 100000; ++number)
     {
@@ -284,7 +284,8 @@ bool putIntoTrash(const std::string& given, const std::string& homeTrash, Placin
             error = describe("Cannot write", info, writeError != 0 ? writeError : EIO);
             return false;
         }
-        const int placed = placing == Placing::move ? moveWithoutReplacing(path, target) : link(path.c_str(), target.c_str());
+        const int placed =
+            placing == Placing::move ? moveWithoutReplacing(path, target) : link(path.c_str(), target.c_str());
         if (placed != 0)
         {
             const int placeError = errno;
@@ -324,8 +325,8 @@ std::string percentEncodeTrashPath(const std::string& path)
     for (const char c : path)
     {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
-            || byte == '-' || byte == '_' || byte == '.' || byte == '~' || byte == '/')
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-'
+            || byte == '_' || byte == '.' || byte == '~' || byte == '/')
             encoded += c;
         else
         {

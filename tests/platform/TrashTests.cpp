@@ -100,12 +100,8 @@ TEST_F(Trash, PathsArePercentEncodedByteByByte)
         std::string path;
         std::string encoded;
     } cases[] = {
-        {"/plain/a-b_c.d~e", "/plain/a-b_c.d~e"},
-        {"/with space", "/with%20space"},
-        {"/p%q", "/p%25q"},
-        {"/\xc3\xa9t\xc3\xa9", "/%C3%A9t%C3%A9"},
-        {"/\xff\n", "/%FF%0A"},
-        {"/a=b&c#d?", "/a%3Db%26c%23d%3F"},
+        {"/plain/a-b_c.d~e", "/plain/a-b_c.d~e"}, {"/with space", "/with%20space"}, {"/p%q", "/p%25q"},
+        {"/\xc3\xa9t\xc3\xa9", "/%C3%A9t%C3%A9"}, {"/\xff\n", "/%FF%0A"},           {"/a=b&c#d?", "/a%3Db%26c%23d%3F"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::percentEncodeTrashPath(c.path), c.encoded) << c.path;
@@ -150,8 +146,7 @@ TEST_F(Trash, FoldersAndLinksAreTrashedAsThemselves)
     fs::create_symlink(outside, link);
     std::string error;
     platform::TrashedFile folder;
-    ASSERT_TRUE(platform::moveToTrash((directory / "docs" / "folder").string() + "/", home, error, &folder))
-        << error;
+    ASSERT_TRUE(platform::moveToTrash((directory / "docs" / "folder").string() + "/", home, error, &folder)) << error;
     EXPECT_EQ(readAll(folder.file + "/inner/x.txt"), "x");
     platform::TrashedFile trashedLink;
     ASSERT_TRUE(platform::moveToTrash(link.string(), home, error, &trashedLink)) << error;
@@ -256,8 +251,8 @@ TEST_F(Trash, ThreadsTrashingFilesOfOneNameEachGetTheirOwn)
     for (int i = 0; i < numThreads; ++i)
         threads.emplace_back([&, i] {
             std::string error;
-            moved[static_cast<size_t>(i)] = platform::moveToTrash(paths[static_cast<size_t>(i)], home, error,
-                                                                  &trashed[static_cast<size_t>(i)]);
+            moved[static_cast<size_t>(i)] =
+                platform::moveToTrash(paths[static_cast<size_t>(i)], home, error, &trashed[static_cast<size_t>(i)]);
         });
     for (auto& thread : threads)
         thread.join();

@@ -103,8 +103,8 @@ protected:
     // A document of the folder holding a group, loaded; on the data thread.
     ImportGroup* makeDocument(kavel::CompositeFile& folder, const juce::String& name, const juce::String& label)
     {
-        auto* document = new TestDocument(bedrock.getChildFile("Scenes").getChildFile(name),
-                                          ImportGroup::getStaticClass());
+        auto* document =
+            new TestDocument(bedrock.getChildFile("Scenes").getChildFile(name), ImportGroup::getStaticClass());
         folder.files.insertSorted(document);
         auto* group = labelled<ImportGroup>(label);
         document->content.set(group, true);

@@ -39,8 +39,7 @@ juce::File homeTrash()
 // when there is none.
 juce::File trashedEntryOf(const juce::File& original)
 {
-    const juce::String wanted =
-        "Path=" + juce::String(platform::percentEncodeTrashPath(qix::getNativePath(original)));
+    const juce::String wanted = "Path=" + juce::String(platform::percentEncodeTrashPath(qix::getNativePath(original)));
     for (const auto& info :
          homeTrash().getChildFile("info").findChildFiles(juce::File::findFiles, false, "*.trashinfo"))
         if (juce::StringArray::fromLines(info.loadFileAsString()).contains(wanted))
@@ -113,7 +112,9 @@ TEST_F(FileOperations, NativeCopiesAndDeletionsReportEachOutcomeInTheirScope)
         bool succeeds;
         juce::StringArray lines;
     } cases[] = {
-        {"copy of a missing file", [&](auto& c) { return kavel::copyNativeFile(c, missing, native("x")); }, false,
+        {"copy of a missing file",
+         [&](auto& c) { return kavel::copyNativeFile(c, missing, native("x")); },
+         false,
          {"scope Copy " + missing.getFullPathName() + " to " + native("x").getFullPathName(),
           "error Source file does not exists"}},
         {"copy of a file into new folders",
@@ -122,24 +123,26 @@ TEST_F(FileOperations, NativeCopiesAndDeletionsReportEachOutcomeInTheirScope)
          {"scope Copy " + source.getFullPathName() + " to "
           + tree.directory.getChildFile("new/deeper/b.png").getFullPathName()}},
         {"copy of a file over another",
-         [&](auto& c) { return kavel::copyNativeFile(c, source, tree.directory.getChildFile("into/a.png")); }, true,
+         [&](auto& c) { return kavel::copyNativeFile(c, source, tree.directory.getChildFile("into/a.png")); },
+         true,
          {"scope Copy " + source.getFullPathName() + " to "
           + tree.directory.getChildFile("into/a.png").getFullPathName()}},
         {"copy of a file below a file",
-         [&](auto& c) { return kavel::copyNativeFile(c, source, blocker.getChildFile("b.png")); }, false,
+         [&](auto& c) { return kavel::copyNativeFile(c, source, blocker.getChildFile("b.png")); },
+         false,
          {"scope Copy " + source.getFullPathName() + " to " + blocker.getChildFile("b.png").getFullPathName(),
           "error Could not copy file"}},
         {"copy of a folder",
-         [&](auto& c) { return kavel::copyNativeFile(c, folder, tree.directory.getChildFile("copied")); }, true,
+         [&](auto& c) { return kavel::copyNativeFile(c, folder, tree.directory.getChildFile("copied")); },
+         true,
          {"scope Copy " + folder.getFullPathName() + " to " + tree.directory.getChildFile("copied").getFullPathName()}},
         {"copy of a folder below a file",
-         [&](auto& c) { return kavel::copyNativeFile(c, folder, blocker.getChildFile("copied")); }, false,
+         [&](auto& c) { return kavel::copyNativeFile(c, folder, blocker.getChildFile("copied")); },
+         false,
          {"scope Copy " + folder.getFullPathName() + " to " + blocker.getChildFile("copied").getFullPathName(),
           "error Could not copy directory"}},
         {"copy into a folder holding the name",
-         [&](auto& c) {
-             return kavel::copyNativeFileIntoDirectory(c, source, tree.directory.getChildFile("into"));
-         },
+         [&](auto& c) { return kavel::copyNativeFileIntoDirectory(c, source, tree.directory.getChildFile("into")); },
          true,
          {"scope Copy " + source.getFullPathName() + " to " + tree.directory.getChildFile("into").getFullPathName()}},
         {"copy into the folder of a file, made",
@@ -150,30 +153,47 @@ TEST_F(FileOperations, NativeCopiesAndDeletionsReportEachOutcomeInTheirScope)
          {"scope Copy " + source.getFullPathName() + " to "
           + tree.directory.getChildFile("made/any.txt").getFullPathName()}},
         {"copy of a missing file into a folder",
-         [&](auto& c) { return kavel::copyNativeFileIntoDirectory(c, missing, media); }, false,
+         [&](auto& c) { return kavel::copyNativeFileIntoDirectory(c, missing, media); },
+         false,
          {"scope Copy " + missing.getFullPathName() + " to " + media.getFullPathName(),
           "error Source file does not exists"}},
         {"copy into a folder below a file",
-         [&](auto& c) { return kavel::copyNativeFileIntoDirectory(c, source, blocker.getChildFile("x/y")); }, false,
+         [&](auto& c) { return kavel::copyNativeFileIntoDirectory(c, source, blocker.getChildFile("x/y")); },
+         false,
          {"scope Copy " + source.getFullPathName() + " to " + blocker.getChildFile("x/y").getFullPathName(),
           "error Could not copy file"}},
-        {"deletion of a missing file", [&](auto& c) { return kavel::deleteNativeFile(c, missing); }, false,
+        {"deletion of a missing file",
+         [&](auto& c) { return kavel::deleteNativeFile(c, missing); },
+         false,
          {"scope Delete file " + missing.getFullPathName(), "error Files does not exists"}},
-        {"deletion of a folder as a file", [&](auto& c) { return kavel::deleteNativeFile(c, folder); }, false,
+        {"deletion of a folder as a file",
+         [&](auto& c) { return kavel::deleteNativeFile(c, folder); },
+         false,
          {"scope Delete file " + folder.getFullPathName(), "error tree is a directory"}},
-        {"deletion of a file that cannot go", [&](auto& c) { return kavel::deleteNativeFile(c, juce::File("/proc/version")); },
-         false, {"scope Delete file /proc/version", "error Could not delete file"}},
-        {"deletion of a file", [&](auto& c) { return kavel::deleteNativeFile(c, tree.directory.getChildFile("into/a.png")); },
-         true, {"scope Delete file " + tree.directory.getChildFile("into/a.png").getFullPathName()}},
-        {"deletion of a missing folder", [&](auto& c) { return kavel::deleteNativeDirectory(c, missing); }, false,
+        {"deletion of a file that cannot go",
+         [&](auto& c) { return kavel::deleteNativeFile(c, juce::File("/proc/version")); },
+         false,
+         {"scope Delete file /proc/version", "error Could not delete file"}},
+        {"deletion of a file",
+         [&](auto& c) { return kavel::deleteNativeFile(c, tree.directory.getChildFile("into/a.png")); },
+         true,
+         {"scope Delete file " + tree.directory.getChildFile("into/a.png").getFullPathName()}},
+        {"deletion of a missing folder",
+         [&](auto& c) { return kavel::deleteNativeDirectory(c, missing); },
+         false,
          {"scope Delete directory " + missing.getFullPathName(), "error Directory does not exists"}},
-        {"deletion of a file as a folder", [&](auto& c) { return kavel::deleteNativeDirectory(c, blocker); }, false,
+        {"deletion of a file as a folder",
+         [&](auto& c) { return kavel::deleteNativeDirectory(c, blocker); },
+         false,
          {"scope Delete directory " + blocker.getFullPathName(), "error blocker is not a directory"}},
         {"deletion of a folder that cannot go",
-         [&](auto& c) { return kavel::deleteNativeDirectory(c, juce::File("/proc/self/fdinfo")); }, false,
+         [&](auto& c) { return kavel::deleteNativeDirectory(c, juce::File("/proc/self/fdinfo")); },
+         false,
          {"scope Delete directory /proc/self/fdinfo", "error Could not delete directory"}},
-        {"deletion of a folder", [&](auto& c) { return kavel::deleteNativeDirectory(c, tree.directory.getChildFile("copied")); },
-         true, {"scope Delete directory " + tree.directory.getChildFile("copied").getFullPathName()}},
+        {"deletion of a folder",
+         [&](auto& c) { return kavel::deleteNativeDirectory(c, tree.directory.getChildFile("copied")); },
+         true,
+         {"scope Delete directory " + tree.directory.getChildFile("copied").getFullPathName()}},
     };
     for (const auto& c : cases)
     {
@@ -296,15 +316,14 @@ TEST_F(FileOperations, RenamedFilesTakeTheirCompanionsVersionsAndChildrenAlong)
         folder->rename("renamed");
         same->rename("same.png");
     });
-    EXPECT_EQ(juce::StringArray({"photo.png", "photo.png.bin", "renamed", "same.png", "y.compo", "y.compo.bin"}),
-              [&] {
-                  juce::StringArray names;
-                  for (const auto& f : media.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
-                      if (!f.getFileName().startsWith("."))
-                          names.add(f.getFileName());
-                  names.sort(false);
-                  return names;
-              }());
+    EXPECT_EQ(juce::StringArray({"photo.png", "photo.png.bin", "renamed", "same.png", "y.compo", "y.compo.bin"}), [&] {
+        juce::StringArray names;
+        for (const auto& f : media.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            if (!f.getFileName().startsWith("."))
+                names.add(f.getFileName());
+        names.sort(false);
+        return names;
+    }());
     EXPECT_EQ(native("y.compo.bin").loadFileAsString(), "side");
     EXPECT_EQ(native("photo.png.bin").loadFileAsString(), "companion");
     EXPECT_TRUE(native(".versions/y.compo.before").existsAsFile());
@@ -426,8 +445,8 @@ TEST_F(FileOperations, DocumentsRenameTheirFileOrTheirNameAndTheCurrentProjectFo
     EXPECT_FALSE(native("show.compo").exists());
     // It opens from its new name.
     onDataThread([&] {
-        const qix::StatePtr state = kavel::Document::readDocumentState(native("final.compo"), {},
-                                                                       data().getExecutionContext());
+        const qix::StatePtr state =
+            kavel::Document::readDocumentState(native("final.compo"), {}, data().getExecutionContext());
         ASSERT_NE(state, nullptr) << lines();
         EXPECT_NE(state->findVariable("content"), nullptr);
     });
