@@ -365,16 +365,26 @@ TEST_F(TypeTest, UnloadingTheSdkTearsModulesAndClassesDownInReverse)
     });
 
     // The type module goes last, its classes from the last to the first.
+    // The template instances made over the SDK's classes by generators of
+    // the object library ("OwnedPointer(Element)") go afterwards, each as
+    // the class it names is undeclared.
     sdktest::expectDeinitialisedInReverse(order.names, typeClasses);
-    ASSERT_FALSE(order.names.isEmpty());
-    EXPECT_EQ(order.names[order.names.size() - 1], "ImageResolutionPreset");
-    // From its last class on, only the type module's classes and those its
-    // generators made ("Size2d(Meters)") go: every other module went before.
+    juce::StringArray declared;
+    for (const juce::String& name : order.names)
+        if (!name.containsChar('('))
+            declared.add(name);
+    ASSERT_FALSE(declared.isEmpty());
+    EXPECT_EQ(declared[declared.size() - 1], "ImageResolutionPreset");
+    // From its last class on, only the type module's classes, those its
+    // generators made ("Size2d(Meters)") and template instances go: every
+    // other module went before.
     const int firstType = order.names.indexOf("Rotation3dAndSpeed");
     ASSERT_GE(firstType, 0);
     const juce::StringArray types(typeClasses, static_cast<int>(std::size(typeClasses)));
     for (int i = firstType; i < order.names.size(); ++i)
-        EXPECT_TRUE(types.contains(order.names[i].upToFirstOccurrenceOf("(", false, false))) << order.names[i];
+        EXPECT_TRUE(order.names[i].containsChar('(')
+                    || types.contains(order.names[i].upToFirstOccurrenceOf("(", false, false)))
+            << order.names[i];
     EXPECT_LT(order.names.indexOf("FramePerSecond"), order.names.indexOf("FrameInformation"))
         << "the tool module goes before the engine module";
 
