@@ -12,6 +12,9 @@
 
 namespace kavel
 {
+class Element;
+class ElementAddress;
+
 inline constexpr char projectClassName[] = "Project";
 
 // The root of the data space: the configuration the data service was started
@@ -80,6 +83,11 @@ public:
     // of the options.
     void importDocument(const juce::File& file, const qix::Object* options, qix::ObjectOwnedVector* vector,
                         int position);
+    // A copy of the element the address designates, made with that owner,
+    // whose file references name the files they named from the document the
+    // element came from; none when the address designates nothing. On the
+    // data service's thread.
+    Element* importElementFromAddress(ElementAddress& address, qix::Object* owner, qix::Object* options);
 
     // --- configuration ------------------------------------------------------------------------------------
     // Makes the media directories inside the folders for installed programs

@@ -6,6 +6,7 @@
 #include <KavelSDK/File/DataRootDirectory.h>
 
 #include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Element/ElementAddress.h>
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/DataTreePaths.h>
@@ -234,5 +235,35 @@ void ImportDocumentMessage::apply(qix::ExecutionContext& /*context*/)
     if (root == nullptr || options == nullptr || vector == nullptr)
         return;
     root->importDocument(documentNativeFile.getValue(), options, vector, static_cast<int>(targetPosition.getValue()));
+}
+
+Element* DataRootDirectory::importElementFromAddress(ElementAddress& address, qix::Object* owner, qix::Object* options)
+{
+    const auto* target = dynamic_cast<const Element*>(address.getTarget());
+    if (target == nullptr)
+        return nullptr;
+    Element* copy = target->duplicate(owner);
+    if (copy == nullptr)
+        return nullptr;
+    // The paths the copy's references store are relative to the document the
+    // element came from.
+    juce::File base;
+    if (address.isExternal())
+    {
+        if (File* file = address.file.getTarget())
+            base = file->nativeFile.getValue();
+    }
+    else if (const qix::ObjectOwnedPointer* pointer = address.elementPointer.get())
+    {
+        for (qix::Object* holder = pointer->getOwner(); holder != nullptr; holder = holder->getOwner())
+            if (auto* document = dynamic_cast<Document*>(holder))
+            {
+                base = document->nativeFile.getValue();
+                break;
+            }
+    }
+    ImportElementVisitor visitor(qix::getCurrentExecutionContext(), *this, options, base, 0);
+    copy->accept(visitor);
+    return copy;
 }
 } // namespace kavel

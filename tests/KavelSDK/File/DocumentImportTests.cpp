@@ -1,6 +1,8 @@
 #include "KavelSDK/File/StartedDataTestSupport.h"
 
+#include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Element/ElementAddress.h>
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/Document.h>
@@ -46,12 +48,13 @@ public:
     QIX_CLASS(ImportRenderer, Element, .members = {{QIX_MEMBER(target)}})
 };
 
-class ImportGroup : public kavel::Element
+// Annotated, as the elements an element address designates are.
+class ImportGroup : public kavel::AnnotatedElement
 {
 public:
     qix::OwnedVector<kavel::Element> items;
 
-    QIX_CLASS(ImportGroup, Element, .members = {{QIX_MEMBER(items)}})
+    QIX_CLASS(ImportGroup, AnnotatedElement, .members = {{QIX_MEMBER(items)}})
 };
 
 class ImportTestLibrary : public filetest::StartedDataTestLibrary
@@ -262,6 +265,45 @@ TEST_F(DocumentImport, FileReferencesAreRewrittenToWhatTheyNamedFromTheDocument)
             EXPECT_EQ(log->count("information Replacing path \"" + c.stored + "\" by \"" + expected + "\""),
                       expected == c.stored ? 0 : 1)
                 << lines();
+        }
+    });
+}
+
+TEST_F(DocumentImport, AnAddressedElementIsCopiedWithTheFilesItNamedFromItsDocument)
+{
+    writeSource({"Textures/a.png", "Textures/missing.png"});
+    kavel::DocumentImportOptions options;
+    onDataThread([&] {
+        ASSERT_TRUE(source->loadContent());
+        auto* original = dynamic_cast<ImportGroup*>(source->getContent());
+        ASSERT_NE(original, nullptr);
+        kavel::ElementAddress nowhere;
+        EXPECT_EQ(root().importElementFromAddress(nowhere, target, &options), nullptr);
+
+        kavel::ElementAddress internal;
+        internal.setInternalElement(&source->content);
+        internal.refresh();
+        kavel::ElementAddress external;
+        external.setExternalFile(source);
+        external.refresh();
+        for (kavel::ElementAddress* address : {&internal, &external})
+        {
+            SCOPED_TRACE(address->isExternal() ? "external" : "internal");
+            ASSERT_EQ(address->getTarget(), original);
+            log->clear();
+            const qix::Ref<kavel::Element> copy(root().importElementFromAddress(*address, target, &options));
+            auto* group = dynamic_cast<ImportGroup*>(copy.get());
+            ASSERT_NE(group, nullptr);
+            EXPECT_NE(group, original);
+            EXPECT_NE(group->getUid(), original->getUid());
+            EXPECT_EQ(group->getOwner(), target);
+            EXPECT_EQ(pathLabelled(*group, "Textures/a.png"), "Bedrock/Scenes/Textures/a.png");
+            EXPECT_EQ(pathLabelled(*group, "Textures/missing.png"), "Textures/missing.png");
+            EXPECT_EQ(log->count("information Replacing path \"Textures/a.png\" by \"Bedrock/Scenes/Textures/a.png\""),
+                      1)
+                << lines();
+            // The addressed element keeps what it stored.
+            EXPECT_EQ(pathLabelled(*original, "Textures/a.png"), "Textures/a.png");
         }
     });
 }
