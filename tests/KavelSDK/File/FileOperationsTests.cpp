@@ -1,5 +1,6 @@
 #include "KavelSDK/File/StartedDataTestSupport.h"
 
+#include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/Document.h>
@@ -450,6 +451,69 @@ TEST_F(FileOperations, DocumentsRenameTheirFileOrTheirNameAndTheCurrentProjectFo
         ASSERT_NE(state, nullptr) << lines();
         EXPECT_NE(state->findVariable("content"), nullptr);
     });
+}
+
+// The data service and a rendering service on threads of their own: the
+// rendering side's copy of the data tree hands its edits to the data service.
+class RenderingSideFileOperations : public FileOperations
+{
+protected:
+    void TearDown() override
+    {
+        if (renderingStarted)
+            program->stopRenderingService(true, kavel::KavelProgram::waitWithoutLimit);
+        FileOperations::TearDown();
+    }
+
+    void startBoth()
+    {
+        static_cast<filetest::ConfiguredDataProgram&>(*program).configure = [this](kavel::DataServiceConfiguration& c) {
+            c.addMediaDirectory("Media", folder("media"), false);
+        };
+        program->renderingWithWindows = true;
+        program->createServices(false, false);
+        data().getExecutionContext().addView(new filetest::ContextLogView(log));
+        ASSERT_TRUE(program->startDataService({}, {}));
+        ASSERT_TRUE(program->startRenderingService(true));
+        renderingStarted = true;
+    }
+
+    kavel::RenderingService& rendering() { return *program->rendering(); }
+
+    bool renderingStarted = false;
+};
+
+TEST_F(RenderingSideFileOperations, ARenamePostedFromTheRenderingThreadAppliesOnTheDataSide)
+{
+    tree.write("media/clip.png", "picture");
+    startBoth();
+    ASSERT_FALSE(HasFatalFailure());
+    onDataThread([&] { ASSERT_NE(at("clip.png"), nullptr); });
+    // The rendering side renames its copy once the mirror has brought it.
+    bool posted = false;
+    bool onRenderingThread = false;
+    for (int i = 0; i < 500 && !posted; ++i)
+    {
+        rendering().runOnServiceThread([&] {
+            auto* root = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+            auto* media = root != nullptr
+                              ? dynamic_cast<kavel::CompositeFile*>(root->mediaDirectories.findChild("Media"))
+                              : nullptr;
+            File* copy = media != nullptr ? media->findChild("clip.png") : nullptr;
+            if (copy == nullptr)
+                return;
+            onRenderingThread = kavel::isRenderingServiceThread();
+            copy->rename("film.png");
+            posted = true;
+        });
+        if (!posted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(posted);
+    EXPECT_TRUE(onRenderingThread);
+    ASSERT_TRUE(eventually([&] { return at("film.png") != nullptr; })) << lines();
+    EXPECT_TRUE(native("film.png").existsAsFile());
+    EXPECT_FALSE(native("clip.png").exists());
 }
 
 // --- delete --------------------------------------------------------------------------------------------------------
