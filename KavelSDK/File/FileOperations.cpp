@@ -21,6 +21,7 @@
 #include <platform/Trash.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -318,24 +319,36 @@ bool isNativePathTaken(const juce::File& file)
 }
 } // namespace
 
-bool copyNativeFile(qix::ExecutionContext& context, const juce::File& source, const juce::File& destination)
+namespace
 {
-    const qix::ExecutionContextScope scope(context,
-                                           "Copy " + source.getFullPathName() + " to " + destination.getFullPathName());
+// What both copies do before copying a plain file: a missing source fails,
+// and a folder is copied whole to the destination. Nothing when the source is
+// a plain file, left to the caller.
+std::optional<bool> copyUnlessPlainFile(qix::ExecutionContext& context, const juce::File& source,
+                                        const juce::File& destination)
+{
     if (!qix::nativeExists(source))
     {
         context.error("Source file does not exists");
         return false;
     }
-    if (isNativeFolderKind(source))
+    if (!isNativeFolderKind(source))
+        return std::nullopt;
+    if (!copyNativeFolderTree(source, destination))
     {
-        if (!copyNativeFolderTree(source, destination))
-        {
-            context.error("Could not copy directory");
-            return false;
-        }
-        return true;
+        context.error("Could not copy directory");
+        return false;
     }
+    return true;
+}
+} // namespace
+
+bool copyNativeFile(qix::ExecutionContext& context, const juce::File& source, const juce::File& destination)
+{
+    const qix::ExecutionContextScope scope(context,
+                                           "Copy " + source.getFullPathName() + " to " + destination.getFullPathName());
+    if (const std::optional<bool> done = copyUnlessPlainFile(context, source, destination))
+        return *done;
     if (!qix::createNativeDirectory(destination.getParentDirectory()) || !qix::copyNativeFile(source, destination))
     {
         context.error("Could not copy file");
@@ -349,20 +362,8 @@ bool copyNativeFileIntoDirectory(qix::ExecutionContext& context, const juce::Fil
 {
     const qix::ExecutionContextScope scope(context,
                                            "Copy " + source.getFullPathName() + " to " + destination.getFullPathName());
-    if (!qix::nativeExists(source))
-    {
-        context.error("Source file does not exists");
-        return false;
-    }
-    if (isNativeFolderKind(source))
-    {
-        if (!copyNativeFolderTree(source, destination))
-        {
-            context.error("Could not copy directory");
-            return false;
-        }
-        return true;
-    }
+    if (const std::optional<bool> done = copyUnlessPlainFile(context, source, destination))
+        return *done;
     const juce::File folder = isNativeFolderKind(destination) ? destination : destination.getParentDirectory();
     if (!qix::createNativeDirectory(folder))
     {
