@@ -108,6 +108,8 @@ public:
     // Loads the widget, then draws it and its subtree under its transform
     // unless it is hidden or its transform is the zero matrix.
     void render(GraphicsRenderer& renderer);
+    // Beside the object's loading from a state.
+    using qix::Object::load;
     void load();
     void unload();
     void activate();
