@@ -4,7 +4,9 @@
 // written straight to OpenGL (a hand-written program, glReadPixels into
 // client memory), in the same run (under xvfb-run), for packed UYVY 4:2:2
 // and for planar 4:2:0 (the chroma planes halved by a linear blit). The
-// ratio of each pair is what counts.
+// ratio of each pair is what counts. Between them, the bare work of the
+// encoder's own layout written by hand shows how much of the gap that
+// layout alone costs.
 
 #include "GraphicsBenchHost.h"
 
@@ -28,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -159,8 +162,11 @@ const char* const planarEncoderSource =
                          "void main() { vec4 e = encoded(); plane0 = e.r; plane1 = e.g; plane2 = e.b; }\n";
 
 // Targets of one 8-bit format in one frame buffer, attachment i for target i.
+// The attachments from `firstRenderbuffer` on are render buffers (into
+// `renderbuffers`), the others textures (into `textures`, when given).
 GLuint makeEncoderTargets(graphicsbench::RawGLObjects& objects, int count, int width, int height, GLint internalFormat,
-                          GLenum format)
+                          GLenum format, std::vector<GLuint>* textures = nullptr, int firstRenderbuffer = INT_MAX,
+                          std::vector<GLuint>* renderbuffers = nullptr)
 {
     const graphics::GLEntryPoints& gl = objects.gl;
     GLuint framebuffer = 0;
@@ -169,17 +175,42 @@ GLuint makeEncoderTargets(graphicsbench::RawGLObjects& objects, int count, int w
     std::vector<GLenum> attachments;
     for (int i = 0; i < count; ++i)
     {
+        attachments.push_back(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i));
+        if (i >= firstRenderbuffer && renderbuffers != nullptr)
+        {
+            GLuint renderbuffer = 0;
+            gl.GenRenderbuffers(1, &renderbuffer);
+            gl.BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+            gl.RenderbufferStorage(GL_RENDERBUFFER, static_cast<GLenum>(internalFormat), width, height);
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, attachments.back(), GL_RENDERBUFFER, renderbuffer);
+            renderbuffers->push_back(renderbuffer);
+            continue;
+        }
         const GLuint texture = objects.makeTexture();
         gl.BindTexture(GL_TEXTURE_2D, texture);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
-        attachments.push_back(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i));
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, attachments.back(), GL_TEXTURE_2D, texture, 0);
+        if (textures != nullptr)
+            textures->push_back(texture);
     }
     gl.DrawBuffers(count, attachments.data());
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     return framebuffer;
+}
+
+// One colour attachment of `source` into one of `target`.
+void blitAttachment(const graphics::GLEntryPoints& gl, GLuint source, int from, GLuint target, int to, int width,
+                    int height, int targetWidth, int targetHeight, GLenum filter)
+{
+    const GLenum only = static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + to);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    gl.ReadBuffer(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + from));
+    gl.DrawBuffers(1, &only);
+    gl.BlitFramebuffer(0, 0, width, height, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT, filter);
 }
 
 void encodeStraightToOpenGL(benchmark::State& state, bool planar)
@@ -252,6 +283,95 @@ void encodeStraightToOpenGL(benchmark::State& state, bool planar)
     }
 }
 
+// The work the encoder's layout itself asks for, by hand, with none of the
+// encoder's own code: the pass drawn into the frame-buffer renderer's
+// single-sample frame buffer, resolved attachment by attachment into the one
+// that is read, the chroma halved from there, and the planes downloaded from
+// their textures. UYVY 4:2:2 renders into an RGBA8 texture read back as RG.
+// This is the floor under the encoder's figure.
+void encodeTheEncodersBareWork(benchmark::State& state, bool planar)
+{
+    PixelEncoderBenchContext& d = graphicsbench::getHost<PixelEncoderBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    std::vector<GLuint> renderbuffers;
+    {
+        graphicsbench::RawGLObjects objects(*d.gl);
+        const graphics::GLEntryPoints& gl = objects.gl;
+        const GLuint program =
+            objects.makeProgram(encoderBenchVertexSource, planar ? planarEncoderSource : uyvyEncoderSource);
+        if (!graphicsbench::isLinked(state, gl, program))
+            return;
+        constexpr int w = encoderFrameWidth, h = encoderFrameHeight;
+        const int planes = planar ? 3 : 1;
+        const GLint internalFormat = planar ? GL_R8 : GL_RGBA8;
+        const GLenum format = planar ? GL_RED : GL_RGBA;
+        // The chroma targets are render buffers in both frame buffers.
+        const GLuint drawn =
+            makeEncoderTargets(objects, planes, w, h, internalFormat, format, nullptr, 1, &renderbuffers);
+        std::vector<GLuint> read;
+        const GLuint resolved =
+            makeEncoderTargets(objects, planes, w, h, internalFormat, format, &read, 1, &renderbuffers);
+        const GLuint chroma = planar ? makeEncoderTargets(objects, 2, w / 2, h / 2, GL_R8, GL_RED, &read) : 0;
+        const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
+        const GLuint sampler = objects.makeLinearClampSampler();
+        gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
+        const glm::mat4 matrix = glm::inverse((planar ? encoderYuv420Format() : encoderUyvyFormat()).getColorMatrix());
+        std::vector<uint8_t> luma(static_cast<size_t>(w * h * 2)), blue(static_cast<size_t>(w * h / 4)),
+            red(static_cast<size_t>(w * h / 4));
+        const GLuint textureName = d.pixels->getTextureId();
+        for (auto _ : state)
+        {
+            gl.BindFramebuffer(GL_FRAMEBUFFER, drawn);
+            gl.Viewport(0, 0, w, h);
+            gl.Disable(GL_BLEND);
+            gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            gl.Clear(GL_COLOR_BUFFER_BIT);
+            gl.UseProgram(program);
+            gl.Uniform1i(gl.GetUniformLocation(program, "frame"), 0);
+            gl.Uniform2f(gl.GetUniformLocation(program, "size"), float(w), float(h));
+            gl.UniformMatrix4fv(gl.GetUniformLocation(program, "matrix"), 1, GL_FALSE, &matrix[0][0]);
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_2D, textureName);
+            gl.BindSampler(0, sampler);
+            gl.BindVertexArray(array);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+            for (int i = 0; i < planes; ++i)
+                blitAttachment(gl, drawn, i, resolved, i, w, h, w, h, GL_NEAREST);
+            for (int i = 0; planar && i < 2; ++i)
+                blitAttachment(gl, resolved, 1 + i, chroma, i, w, h, w / 2, h / 2, GL_LINEAR);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+            gl.BindTexture(GL_TEXTURE_2D, read[0]);
+            gl.GetTexImage(GL_TEXTURE_2D, 0, planar ? GL_RED : GL_RG, GL_UNSIGNED_BYTE, luma.data());
+            if (planar)
+            {
+                gl.BindTexture(GL_TEXTURE_2D, read[1]);
+                gl.GetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, blue.data());
+                gl.BindTexture(GL_TEXTURE_2D, read[2]);
+                gl.GetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, red.data());
+            }
+            benchmark::DoNotOptimize(luma.data());
+        }
+        for (const GLuint framebuffer : {drawn, resolved, chroma})
+            if (framebuffer != 0)
+                gl.DeleteFramebuffers(1, &framebuffer);
+        for (const GLuint renderbuffer : renderbuffers)
+            gl.DeleteRenderbuffers(1, &renderbuffer);
+    }
+}
+
+void BM_Uyvy422BareWorkOfTheEncoder(benchmark::State& state)
+{
+    encodeTheEncodersBareWork(state, false);
+}
+
+void BM_Yuv420BareWorkOfTheEncoder(benchmark::State& state)
+{
+    encodeTheEncodersBareWork(state, true);
+}
+
 void BM_Uyvy422StraightToOpenGL(benchmark::State& state)
 {
     encodeStraightToOpenGL(state, false);
@@ -263,7 +383,9 @@ void BM_Yuv420StraightToOpenGL(benchmark::State& state)
 }
 
 BENCHMARK(BM_Uyvy422ThroughTheEncoder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Uyvy422BareWorkOfTheEncoder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Uyvy422StraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Yuv420ThroughTheEncoder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Yuv420BareWorkOfTheEncoder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Yuv420StraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace
