@@ -113,7 +113,11 @@ void encodeThroughTheEncoder(benchmark::State& state, const graphics::PixelForma
         uint64_t frameIndex = 1;
         for (auto _ : state)
         {
+            // A frame starts from the render state the engine sets at each
+            // frame: without primitive restart the quad's strip would draw a
+            // third triangle over half the target.
             d.context->beginFrame({}, frameIndex++);
+            d.context->resetRenderState();
             const std::vector<graphics::Color2dBuffer*> planes = encoder->encode(d.texture);
             if (planes.empty())
             {
