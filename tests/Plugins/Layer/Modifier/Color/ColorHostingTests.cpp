@@ -3,6 +3,8 @@
 
 #include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
 
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Layer/HostedShaderMembersClass.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -154,6 +156,24 @@ TEST_F(ColorHosting, AFragmentModifiersBlockIsSetAtPreloadFromItsClassNeverFromS
     EXPECT_TRUE(loaded->onPreload());
     EXPECT_EQ(loaded->colorModifier.get(), loaded->getShader());
     EXPECT_NE(loaded->colorModifier.get(), block);
+}
+TEST_F(ColorHosting, OverAnAbstractBlockAModifierHasNoBlockAndStillAnswersItsTexture)
+{
+    auto layer = layerplugintest::makeByName<kavel::ColorLayerModifier>("ColorLayerModifier(ColorModifier)");
+    ASSERT_NE(layer.get(), nullptr);
+    EXPECT_EQ(layer->getShader(), nullptr);
+    kavel::UniformTexture input;
+    kavel::SimpleCanvas canvas;
+    qix::OwnedVector<kavel::LayerModifier> stack;
+    stack.append(layer.get(), false);
+    EXPECT_EQ(kavel::applyLayerModifiers(stack, {&input, nullptr, &canvas}), &layer->getModifyColorTexture());
+    EXPECT_EQ(layer->getModifyColorTexture().inputTexture.get(), &input);
+    EXPECT_EQ(layer->getModifyColorTexture().colorModifier.get(), nullptr);
+
+    auto fragment = layerplugintest::makeByName<kavel::ColorFragmentModifier>("ColorFragmentModifier(ColorModifier)");
+    ASSERT_NE(fragment.get(), nullptr);
+    EXPECT_TRUE(fragment->onPreload());
+    EXPECT_EQ(fragment->colorModifier.get(), nullptr);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
