@@ -12,6 +12,7 @@
 #include <graphics/KglslShader.h>
 
 #include <kglsl/ProgramSignature.h>
+#include <kglsl/ShaderLibrary.h>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,23 @@ protected:
     kavel::AlphaPremulBlendFragmentShader blend;
     kavel::TextureFragmentColorShader colour;
 };
+
+TEST_F(ColorShaderProgram, EverySourceIsRegisteredAndCompilesAsAUnit)
+{
+    kglsl::ShaderLibrary& shaders = *gpu().getShaderLibrary();
+    for (const char* name : {"ColorModifier", "ModifyColorTexture", "ColorFragmentModifier", "TextureChannelFlags",
+                             "ColorLevelCurve", "BrightnessContrastGammaColorModifier", "ExposureColorModifier",
+                             "InvertColorModifier", "GrayscaleColorModifier", "RedGreenBlueColorModifier"})
+    {
+        SCOPED_TRACE(name);
+        const std::string unit = std::string(name) + ".kglsl";
+        const auto found = shaders.units.find(unit);
+        ASSERT_NE(found, shaders.units.end());
+        EXPECT_EQ(found->second->source, qix::findClass(name)->getTextAttribute("shaderSourceCode").toStdString());
+        EXPECT_NE(shaders.getCompiledUnit(unit), nullptr);
+    }
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
 
 TEST_F(ColorShaderProgram, EveryProgramOfTheBlocksValidates)
 {
