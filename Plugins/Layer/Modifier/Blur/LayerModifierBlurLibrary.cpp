@@ -1,0 +1,11 @@
+#include <Plugins/Layer/Modifier/Blur/LayerModifierBlurLibrary.h>
+
+#include <new>
+
+namespace kavel
+{
+qix::Library* createLayerModifierBlurLibrary()
+{
+    return new (std::nothrow) LayerModifierBlurLibrary();
+}
+} // namespace kavel

@@ -1,0 +1,11 @@
+#include <Plugins/Layer/Modifier/Stylize/LayerModifierStylizeLibrary.h>
+
+#include <new>
+
+namespace kavel
+{
+qix::Library* createLayerModifierStylizeLibrary()
+{
+    return new (std::nothrow) LayerModifierStylizeLibrary();
+}
+} // namespace kavel

@@ -1,0 +1,180 @@
+#include "KavelSDK/CatalogueTestSupport.h"
+#include "Plugins/Layer/LayerPluginTestSupport.h"
+
+#include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
+
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/HostedShaderMembersClass.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
+class ColorHosting : public layerplugintest::LayerPluginTest
+{
+};
+
+TEST_F(ColorHosting, ModifierClassesListTheBasesMembersThenTheirBlocks)
+{
+    struct Hosting
+    {
+        const char* className;
+        const char* generated;
+        std::vector<sdktest::MemberRow> blockRows;
+    };
+    const Hosting cases[] = {
+        {"BrightnessContrastGammaLayerModifier",
+         "ColorLayerModifier(BrightnessContrastGammaColorModifier)",
+         {{"brightness", "SignedPercentage"}, {"contrast", "SignedPercentage"}, {"gamma", "SignedPercentage"}}},
+        {"ExposureLayerModifier",
+         "ColorLayerModifier(ExposureColorModifier)",
+         {{"exposure", "Real"}, {"offset", "SignedPercentage"}, {"gamma", "GammaCorrection"}}},
+        {"ExposureFragmentModifier",
+         "ColorFragmentModifier(ExposureColorModifier)",
+         {{"exposure", "Real"}, {"offset", "SignedPercentage"}, {"gamma", "GammaCorrection"}}},
+        {"InvertLayerModifier", "ColorLayerModifier(InvertColorModifier)", {}},
+        {"GrayscaleLayerModifier",
+         "ColorLayerModifier(GrayscaleColorModifier)",
+         {{"redPower", "Percentage"}, {"greenPower", "Percentage"}, {"bluePower", "Percentage"}}},
+        {"RedGreenBlueLayerModifier", "ColorLayerModifier(RedGreenBlueColorModifier)", {{"color", "Color"}}}};
+    for (const Hosting& h : cases)
+    {
+        SCOPED_TRACE(h.className);
+        qix::Class* c = qix::findClass(h.className);
+        const qix::Class* base = qix::findClass(h.generated);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(c->getBaseClass(), base);
+        sdktest::expectMemberRows(c, h.blockRows, base->getNumVariables());
+        for (int i = 0; i < base->getNumVariables(); ++i)
+            EXPECT_EQ(c->getVariableDeclaration(i)->name, base->getVariableDeclaration(i)->name);
+    }
+    // The framework's own members come first.
+    const qix::Class* bcg = qix::findClass("BrightnessContrastGammaLayerModifier");
+    EXPECT_EQ(bcg->getVariableDeclaration(bcg->getNumVariables() - 4)->name, "masks");
+    const qix::Class* exposure = qix::findClass("ExposureFragmentModifier");
+    EXPECT_EQ(exposure->getVariableDeclaration(exposure->getNumVariables() - 4)->name, "intensity");
+    EXPECT_EQ(exposure->getVariableDeclaration(exposure->getNumVariables() - 5)->name, "colorModifier");
+}
+
+TEST_F(ColorHosting, WritingAModifiersMembersWritesItsBlockAndTheyAreSavedAndLoadedUnderTheirNames)
+{
+    auto modifier = layerplugintest::makeByName<kavel::ColorLayerModifier>("BrightnessContrastGammaLayerModifier");
+    ASSERT_NE(modifier.get(), nullptr);
+    auto* block = qix::Object::castTo<kavel::BrightnessContrastGammaColorModifier>(modifier->getShader());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getOwner(), modifier.get());
+    auto* brightness = dynamic_cast<qix::SignedPercentage*>(modifier->getVariableByName("brightness"));
+    ASSERT_EQ(brightness, &block->brightness);
+    brightness->setValue(0.25, true);
+    ASSERT_TRUE(layerplugintest::loadText(*modifier, "{contrast = -0.5, gamma = 0.125, intensity = 0.75}"));
+    EXPECT_DOUBLE_EQ(block->brightness.getValue(), 0.25);
+    EXPECT_DOUBLE_EQ(block->contrast.getValue(), -0.5);
+    EXPECT_DOUBLE_EQ(block->gamma.getValue(), 0.125);
+    EXPECT_DOUBLE_EQ(modifier->intensity.getValue(), 0.75);
+    EXPECT_EQ(modifier->getShader(), block) << "made once";
+
+    const qix::StatePtr saved = modifier->exportToState(false);
+    ASSERT_NE(saved, nullptr);
+    for (const char* name : {"brightness", "contrast", "gamma", "intensity"})
+        EXPECT_NE(saved->findVariable(name), nullptr) << name << " in " << saved->toText();
+    const auto loaded = layerplugintest::makeByName<kavel::ColorLayerModifier>("BrightnessContrastGammaLayerModifier");
+    qix::ExecutionContext context;
+    ASSERT_TRUE(loaded->loadFromState(context, *saved));
+    auto* loadedBlock = qix::Object::castTo<kavel::BrightnessContrastGammaColorModifier>(loaded->getShader());
+    ASSERT_NE(loadedBlock, nullptr);
+    EXPECT_DOUBLE_EQ(loadedBlock->brightness.getValue(), 0.25);
+    EXPECT_DOUBLE_EQ(loadedBlock->contrast.getValue(), -0.5);
+    EXPECT_DOUBLE_EQ(loadedBlock->gamma.getValue(), 0.125);
+    EXPECT_TRUE(loaded->equals(*modifier));
+
+    // Defaults are left out of a lean save.
+    const auto fresh = layerplugintest::makeByName<kavel::ColorLayerModifier>("ExposureLayerModifier");
+    const qix::StatePtr lean = fresh->exportToState(true);
+    ASSERT_NE(lean, nullptr);
+    EXPECT_EQ(lean->findVariable("gamma"), nullptr) << lean->toText();
+    EXPECT_EQ(lean->findVariable("exposure"), nullptr) << lean->toText();
+}
+
+TEST_F(ColorHosting, BlocksStartAtTheirDeclaredDefaults)
+{
+    const auto exposure = layerplugintest::makeByName<kavel::ColorLayerModifier>("ExposureLayerModifier");
+    auto* block = qix::Object::castTo<kavel::ExposureColorModifier>(exposure->getShader());
+    ASSERT_NE(block, nullptr);
+    EXPECT_DOUBLE_EQ(block->exposure.getValue(), 0.0);
+    EXPECT_DOUBLE_EQ(block->gamma.red.getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(block->gamma.green.getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(block->gamma.blue.getValue(), 1.0);
+    const auto grayscale = layerplugintest::makeByName<kavel::ColorLayerModifier>("GrayscaleLayerModifier");
+    auto* grey = qix::Object::castTo<kavel::GrayscaleColorModifier>(grayscale->getShader());
+    ASSERT_NE(grey, nullptr);
+    EXPECT_DOUBLE_EQ(grey->redPower.getValue(), 0.2989);
+    EXPECT_DOUBLE_EQ(grey->greenPower.getValue(), 0.587);
+    EXPECT_DOUBLE_EQ(grey->bluePower.getValue(), 0.114);
+    const auto rgb = layerplugintest::makeByName<kavel::ColorLayerModifier>("RedGreenBlueLayerModifier");
+    auto* factors = qix::Object::castTo<kavel::RedGreenBlueColorModifier>(rgb->getShader());
+    ASSERT_NE(factors, nullptr);
+    EXPECT_DOUBLE_EQ(factors->color.green.getValue(), 1.0);
+    const kavel::ColorLevelCurve curve;
+    EXPECT_DOUBLE_EQ(curve.inputGamma.getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(curve.inputWhite.getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(curve.outputWhite.getValue(), 1.0);
+}
+
+TEST_F(ColorHosting, AFragmentModifiersBlockIsSetAtPreloadFromItsClassNeverFromSavedState)
+{
+    auto modifier = layerplugintest::makeByName<kavel::ColorFragmentModifier>("ExposureFragmentModifier");
+    ASSERT_NE(modifier.get(), nullptr);
+    EXPECT_DOUBLE_EQ(modifier->intensity.getValue(), 1.0);
+    // The saved state has no say on the block pointer: it is read-only.
+    juce::ignoreUnused(layerplugintest::loadText(*modifier, "{exposure = 2.5, intensity = 1.5}"));
+    EXPECT_DOUBLE_EQ(modifier->intensity.getValue(), 1.5) << "the intensity is not clamped";
+    const qix::StatePtr saved = modifier->exportToState(false);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->findVariable("colorModifier"), nullptr) << saved->toText();
+    EXPECT_NE(saved->findVariable("exposure"), nullptr) << saved->toText();
+
+    EXPECT_TRUE(modifier->onPreload());
+    auto* block = qix::Object::castTo<kavel::ExposureColorModifier>(modifier->colorModifier.get());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block, modifier->getShader());
+    EXPECT_DOUBLE_EQ(block->exposure.getValue(), 2.5);
+
+    const auto loaded = layerplugintest::makeByName<kavel::ColorFragmentModifier>("ExposureFragmentModifier");
+    qix::ExecutionContext context;
+    ASSERT_TRUE(loaded->loadFromState(context, *saved));
+    EXPECT_EQ(loaded->colorModifier.get(), nullptr) << "set only at preload";
+    EXPECT_TRUE(loaded->onPreload());
+    EXPECT_EQ(loaded->colorModifier.get(), loaded->getShader());
+    EXPECT_NE(loaded->colorModifier.get(), block);
+}
+TEST_F(ColorHosting, OverAnAbstractBlockAModifierHasNoBlockAndStillAnswersItsTexture)
+{
+    auto layer = layerplugintest::makeByName<kavel::ColorLayerModifier>("ColorLayerModifier(ColorModifier)");
+    ASSERT_NE(layer.get(), nullptr);
+    EXPECT_EQ(layer->getShader(), nullptr);
+    kavel::UniformTexture input;
+    kavel::SimpleCanvas canvas;
+    qix::OwnedVector<kavel::LayerModifier> stack;
+    stack.append(layer.get(), false);
+    EXPECT_EQ(kavel::applyLayerModifiers(stack, {&input, nullptr, &canvas}), &layer->getModifyColorTexture());
+    EXPECT_EQ(layer->getModifyColorTexture().inputTexture.get(), &input);
+    EXPECT_EQ(layer->getModifyColorTexture().colorModifier.get(), nullptr);
+
+    auto fragment = layerplugintest::makeByName<kavel::ColorFragmentModifier>("ColorFragmentModifier(ColorModifier)");
+    ASSERT_NE(fragment.get(), nullptr);
+    EXPECT_TRUE(fragment->onPreload());
+    EXPECT_EQ(fragment->colorModifier.get(), nullptr);
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace

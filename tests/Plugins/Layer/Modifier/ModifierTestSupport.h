@@ -1,0 +1,258 @@
+#pragma once
+
+// The modifier module's drawing suites: the layer fixture with the layer
+// plug-in and this module's test classes, and the common test bed of the
+// colour blocks: colours uploaded as a width x 1 float texture, run through
+// a stack of modifiers made by class name on a fixed canvas, drawn by a
+// frame-buffer renderer into an RGBA float target and read back.
+
+#include "KavelSDK/Layer/LayerTestSupport.h"
+#include "Plugins/Layer/LayerPluginTestSupport.h"
+
+#include <Plugins/Layer/LayerLibrary.h>
+#include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
+#include <Plugins/Layer/Modifier/ColorModifier.h>
+
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
+#include <KavelSDK/Graphics/Texture/SamplerTexture.h>
+#include <KavelSDK/Graphics/Texture/TextureMaps.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/HostedShaderMembersClass.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
+#include <KavelSDK/Layer/LayerModifier.h>
+#include <KavelSDK/Type/RenderingQuality.h>
+
+#include <graphics/ColorBuffer.h>
+#include <graphics/GLFunctions.h>
+#include <graphics/PixelBuffer.h>
+#include <graphics/PixelFormat.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <glm/vec4.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace modifiertest
+{
+// A colour block that runs each colour channel through its level curve, so
+// that the curve struct is drawn as the blocks that embed it will draw it.
+class LevelCurveProbeColorModifier : public kavel::ColorModifier
+{
+public:
+    LevelCurveProbeColorModifier() { curve.set(new kavel::ColorLevelCurve(), false); }
+
+    qix::OwnedPointer<kavel::ColorLevelCurve> curve;
+
+    QIX_CLASS(LevelCurveProbeColorModifier, ColorModifier,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"ColorModifier.kglsl\\\"\n"
+                              "#include \\\"ColorLevelCurve.kglsl\\\"\n"
+                              "struct LevelCurveProbeColorModifier : ColorModifier { ColorLevelCurve curve;\n"
+                              "  vec4 compute(vec4 color, vec2 texCoord) {\n"
+                              "    return vec4(curve.compute(color.r), curve.compute(color.g),\n"
+                              "                curve.compute(color.b), color.a); } };\n\""}},
+              .members = {{QIX_MEMBER(curve)}})
+};
+
+class LevelCurveProbeLayerModifier : public kavel::ColorLayerModifier
+{
+public:
+    QIX_CLASS(LevelCurveProbeLayerModifier, ColorLayerModifier)
+};
+
+// An image layer's generator over a picture uploaded from the CPU, as the
+// image file generators show theirs.
+class TestImageLayerGenerator : public kavel::ExternalImageLayerGenerator
+{
+public:
+    kavel::OwnedImageTexture image;
+
+    kavel::Texture* getSourceTexture() override { return &image; }
+
+    QIX_CLASS(TestImageLayerGenerator, ExternalImageLayerGenerator, .abstract = false)
+};
+
+// A uniform picture that comes with a depth map.
+class DepthUniformGenerator : public kavel::LayerGenerator
+{
+public:
+    kavel::UniformTexture picture;
+    kavel::DepthMap depth;
+
+    kavel::Texture* getTexture() override { return &picture; }
+    bool hasDepthMap() const override { return true; }
+    kavel::DepthMap* getDepthMap() override { return &depth; }
+    glm::vec2 getResolution() const override { return {64.0f, 64.0f}; }
+    glm::vec2 getSize() const override { return {1.0f, 1.0f}; }
+
+    QIX_CLASS(DepthUniformGenerator, LayerGenerator)
+};
+
+class ModifierTestClasses : public qix::Library
+{
+public:
+    ModifierTestClasses()
+    {
+        declare<LevelCurveProbeColorModifier>();
+        kavel::declareWithHostedShaderMembers<LevelCurveProbeLayerModifier>(
+            *this, "ColorLayerModifier(LevelCurveProbeColorModifier)", 0);
+        declare<TestImageLayerGenerator>();
+        declare<DepthUniformGenerator>();
+    }
+    juce::String getName() const override { return "ModifierTest"; }
+};
+
+// Colours as a width x 1 texture of 32-bit floats with straight alpha,
+// read texel for texel. The shading chain works on straight colours, as
+// the blocks do; a draw writes them premultiplied.
+struct FloatColourTexture
+{
+    std::unique_ptr<graphics::OwnedColor2dBuffer> buffer;
+    qix::Ref<graphics::Pixel2dBuffer> pixels;
+    kavel::Sampler2dTexture texture;
+
+    FloatColourTexture(graphics::GraphicsContext& context, const std::vector<glm::vec4>& colours)
+    {
+        const graphics::PixelFormat format(graphics::PixelColorSpace::rgba, graphics::PixelFormat::bottomToTopFlag,
+                                           graphics::PixelSubSampling::none, qix::BufferComponentType::float32,
+                                           graphics::PixelCompression::none);
+        buffer = std::make_unique<graphics::OwnedColor2dBuffer>(format, static_cast<int>(colours.size()), 1);
+        uint8_t* bytes = buffer->beginWrite();
+        std::memcpy(bytes, colours.data(), colours.size() * sizeof(glm::vec4));
+        buffer->endWrite(bytes);
+        pixels = context.createColorPixel2dBuffer(buffer.get(), false);
+        texture.sampler.samplingParameters.anisotropy.setValue(1, false);
+        texture.setPixelBuffer(pixels.get());
+    }
+
+    ~FloatColourTexture()
+    {
+        texture.setPixelBuffer(nullptr);
+        pixels = nullptr;
+    }
+};
+
+// The layer fixture with the layer plug-in and this module's test classes.
+class ModifierDrawing : public layertest::LayerTest
+{
+public:
+    static void TearDownTestSuite()
+    {
+        LayerTest::TearDownTestSuite();
+        // The suite's end removes the plug-in without its hook: the image
+        // library is stopped here as often as it was started.
+        for (; imageLibraryStarts > 0; --imageLibraryStarts)
+            kavel::getImageLibraryCalls().deinitialise();
+    }
+
+protected:
+    void addLibraries(qix::TopLevelLibrary& top) override
+    {
+        top.addSubLibrary(new layertest::LayerTestClasses(false));
+        ASSERT_NE(layerplugintest::addLayerPlugin(top), nullptr);
+        ++imageLibraryStarts;
+        top.addSubLibrary(new ModifierTestClasses());
+    }
+
+    // A new modifier of the class, appended to the vector (with change
+    // notification for a vector in the live tree); none when the class
+    // makes no layer modifier.
+    template <class T = kavel::LayerModifier>
+    static T* append(qix::OwnedVector<kavel::LayerModifier>& modifiers, const juce::String& className,
+                     bool notify = false)
+    {
+        qix::Ref<T> made = layerplugintest::makeByName<T>(className);
+        EXPECT_NE(made.get(), nullptr) << className;
+        if (made.get() == nullptr)
+            return nullptr;
+        modifiers.append(made.get(), notify);
+        return made.get();
+    }
+
+    // The texture drawn whole into a width x height float target that
+    // already holds `under`, read back row by row from the bottom.
+    std::vector<glm::vec4> renderTexture(kavel::Texture* texture, int width, int height = 1,
+                                         kavel::Texture* under = nullptr, kavel::FragmentModifier* pushed = nullptr)
+    {
+        std::vector<glm::vec4> pixels;
+        kavel::FrameBufferRenderer target;
+        kavel::RenderingQuality quality;
+        quality.pixelType.setValue(graphics::PixelType::hdr32Bits);
+        target.configure(quality, {static_cast<float>(width), static_cast<float>(height)}, true, false);
+        target.initialize(&gpu(), nullptr, "modifier test bed", false);
+        gpu().resetRenderState();
+        if (under != nullptr)
+        {
+            EXPECT_NE(target.renderTexture(under), nullptr);
+        }
+        if (pushed != nullptr)
+            target.renderer->pushFragmentModifier(*pushed);
+        rendered = target.renderTexture(texture) != nullptr;
+        if (pushed != nullptr)
+            target.renderer->popFragmentModifier();
+        if (!target.bindFrameBuffer())
+        {
+            ADD_FAILURE() << "no target";
+            return pixels;
+        }
+        std::vector<float> raw(static_cast<size_t>(4 * width * height));
+        gpu().getCurrentFunctions()->readPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, raw.data());
+        for (size_t k = 0; k + 3 < raw.size(); k += 4)
+            pixels.emplace_back(raw[k], raw[k + 1], raw[k + 2], raw[k + 3]);
+        target.endRender(-1);
+        target.release();
+        return pixels;
+    }
+
+    // The colours through the stack on a canvas of the colours' number of
+    // pixels, drawn and read back.
+    std::vector<glm::vec4> modifyColours(const qix::OwnedVector<kavel::LayerModifier>& modifiers,
+                                         const std::vector<glm::vec4>& colours)
+    {
+        FloatColourTexture input(gpu(), colours);
+        kavel::SimpleCanvas canvas;
+        canvas.resolution = {static_cast<float>(colours.size()), 1.0f};
+        kavel::Texture* result = kavel::applyLayerModifiers(modifiers, {&input.texture, nullptr, &canvas});
+        EXPECT_NE(result, nullptr);
+        return renderTexture(result, static_cast<int>(colours.size()));
+    }
+
+    // The straight colours as a draw writes them.
+    static std::vector<glm::vec4> premultiplied(std::vector<glm::vec4> colours)
+    {
+        for (glm::vec4& c : colours)
+            c = glm::vec4(glm::vec3(c) * c.a, c.a);
+        return colours;
+    }
+
+    // Whether each texel lies within 1e-4 (relative above 1) of its
+    // reference, and none is NaN.
+    static ::testing::AssertionResult near(const std::vector<glm::vec4>& actual, const std::vector<glm::vec4>& expected)
+    {
+        if (actual.size() != expected.size())
+            return ::testing::AssertionFailure() << actual.size() << " texels instead of " << expected.size();
+        for (size_t i = 0; i < actual.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+            {
+                const float tolerance = 1e-4f * std::max(1.0f, std::abs(expected[i][k]));
+                if (std::isnan(actual[i][k]) || !(std::abs(actual[i][k] - expected[i][k]) <= tolerance))
+                    return ::testing::AssertionFailure() << "texel " << i << " channel " << k << " is " << actual[i][k]
+                                                         << " instead of " << expected[i][k];
+            }
+        return ::testing::AssertionSuccess();
+    }
+
+    bool rendered = false;
+    static inline int imageLibraryStarts = 0;
+};
+} // namespace modifiertest
