@@ -13,6 +13,9 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/File/DataRootDirectory.h>
+#include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/Document.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Layer/LayerRenderer.h>
@@ -21,14 +24,18 @@
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/View.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/state/TransactionBuilder.h>
 #include <qix/values/Real.h>
 #include <qix/values/SuccessStatus.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -434,6 +441,131 @@ TEST_F(ParameterTools, LooseParametersLoadedOnTheDataThreadGatherIntoANewBankPla
     });
     EXPECT_EQ(described, "ParameterBank a b; LinkBank") << report;
 }
+// Records whether each change of the object happens inside a volatile edit
+// of its space.
+class VolatileWrites : public qix::ObjectSpaceView
+{
+public:
+    explicit VolatileWrites(const qix::Object* watched) : object(watched) {}
+    void objectCreated(qix::Object*) override {}
+    void objectChanged(qix::Object* changed) override
+    {
+        if (changed == object)
+            insideVolatileEdit.push_back(getSpace()->isInsideVolatileTransaction());
+    }
+    std::vector<bool> insideVolatileEdit;
+
+private:
+    const qix::Object* object;
+};
+
+// The load task's road: a composition document of the data side whose bank
+// holds "progress", driving the value of "shown". The document is mirrored
+// to the rendering side and shown there; a value written into "progress" on
+// the data thread reaches the copy and is applied at the engine's next
+// update there, inside a volatile edit that goes back to the data side.
+TEST_F(ParameterTools, AValueWrittenOnTheDataSideIsAppliedOnTheRenderingSide)
+{
+    auto* data = dynamic_cast<kavel::DataService*>(program->dataService.get());
+    ASSERT_NE(data, nullptr);
+    kavel::RenderingService& rendering = *program->rendering();
+    const auto dataRoot = [data] { return dynamic_cast<kavel::DataRootDirectory*>(data->dataSpace.getRootObject()); };
+    const auto parameterOf = [](kavel::Document* document, int index) -> ParameterTool* {
+        auto* content = document != nullptr ? dynamic_cast<kavel::Compo*>(document->getContent()) : nullptr;
+        auto* holding =
+            content != nullptr && content->tools.size() > 0 ? dynamic_cast<ParameterBank*>(content->tools[0]) : nullptr;
+        return holding != nullptr && holding->parameters.size() > index ? holding->parameters[index] : nullptr;
+    };
+    const auto valueOf = [](ParameterTool* tool) {
+        auto* held = tool != nullptr ? dynamic_cast<qix::Percentage*>(tool->getValue()) : nullptr;
+        return held != nullptr ? held->getValue() : -1.0;
+    };
+
+    kavel::Document* original = nullptr;
+    data->runOnServiceThread([&] {
+        kavel::DataRootDirectory* root = dataRoot();
+        ASSERT_NE(root, nullptr);
+        auto* content = new kavel::Compo();
+        auto* holding = new ParameterBank();
+        ParameterTool* progress = makeParameter("ParameterTool(Percentage)");
+        ParameterTool* shown = makeParameter("ParameterTool(Percentage)");
+        progress->targets.append(new ParameterLinkTarget(), false);
+        holding->parameters.append(progress, false);
+        holding->parameters.append(shown, false);
+        content->tools.append(holding, false);
+        original = new kavel::Document(juce::File("/nowhere/Loading.compo"), kavel::Compo::getStaticClass());
+        original->content.set(content, false);
+        root->unsavedDocuments.append(original, true);
+    });
+    ASSERT_NE(original, nullptr);
+    // The link is made once the document is in the data tree, where its
+    // value has an address.
+    data->runOnServiceThread([&] {
+        auto* link = dynamic_cast<ParameterLinkTarget*>(parameterOf(original, 0)->targets[0]);
+        const qix::ScopedTransaction edit("Link", &link->target);
+        link->target.set(parameterOf(original, 1)->getValue(), true);
+    });
+
+    // The rendering side steps until the copy is there, then shows it.
+    kavel::Document* copy = nullptr;
+    const auto linked = [&] {
+        ParameterTool* from = parameterOf(copy, 0);
+        return from != nullptr && from->targets.size() == 1 && parameterOf(copy, 1) != nullptr
+               && from->targets[0]->getTarget() == parameterOf(copy, 1)->getValue();
+    };
+    for (int i = 0; i < 500 && !linked(); ++i)
+    {
+        rendering.step();
+        kavel::DataRootDirectory* root = rendering.dataSpace.getDataRoot();
+        copy = root != nullptr && root->unsavedDocuments.size() > 0 ? root->unsavedDocuments[0] : nullptr;
+        if (!linked())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(parameterOf(copy, 1), nullptr) << "the document reaches the rendering side";
+    copy->addGraphicsUser();
+    ParameterTool* progress = parameterOf(copy, 0);
+    ParameterTool* shown = parameterOf(copy, 1);
+    ASSERT_TRUE(progress->isActive());
+    ASSERT_EQ(progress->targets.size(), 1);
+    ASSERT_EQ(progress->targets[0]->getTarget(), shown->getValue()) << "the link reaches the copy's value";
+    VolatileWrites writes(shown->getValue());
+    rendering.dataSpace.addView(&writes);
+
+    data->runOnServiceThread([&] {
+        const qix::ScopedTransaction edit("Progress", parameterOf(original, 0)->getValue());
+        dynamic_cast<qix::Percentage*>(parameterOf(original, 0)->getValue())->setValue(0.5, true);
+    });
+    for (int i = 0; i < 500 && valueOf(shown) != 0.5; ++i)
+    {
+        rendering.step();
+        if (valueOf(shown) != 0.5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_DOUBLE_EQ(valueOf(progress), 0.5) << "the write reached the copy";
+    EXPECT_DOUBLE_EQ(valueOf(shown), 0.5) << "and was applied there";
+    rendering.dataSpace.removeView(&writes);
+    EXPECT_EQ(writes.insideVolatileEdit, std::vector<bool>{true});
+
+    // The volatile edit goes back to the data side.
+    double backOnTheDataSide = -1.0;
+    for (int i = 0; i < 500 && backOnTheDataSide != 0.5; ++i)
+    {
+        rendering.step();
+        data->runOnServiceThread([&] { backOnTheDataSide = valueOf(parameterOf(original, 1)); });
+        if (backOnTheDataSide != 0.5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_DOUBLE_EQ(backOnTheDataSide, 0.5);
+
+    copy->removeGraphicsUser();
+    data->runOnServiceThread([&] { dataRoot()->unsavedDocuments.clear(true); });
+    for (int i = 0; i < 500 && rendering.dataSpace.getDataRoot()->unsavedDocuments.size() > 0; ++i)
+    {
+        rendering.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // A curve in the composition's tools records a number, frame by frame.
 class ParameterCurves : public ParameterTools
 {
