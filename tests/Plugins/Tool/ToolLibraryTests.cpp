@@ -1,5 +1,6 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Tool/ToolPluginTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
 
 #include <Plugins/Tool/DecomposeTimeTool.h>
 #include <Plugins/Tool/Link/Source/LinkSources.h>
@@ -194,6 +195,11 @@ TEST_F(ToolPlugin, EachRegistryDeclaresItsClassesAndGeneratorsInOrder)
     }
     for (qix::Class* handle : keptHandles())
         EXPECT_NE(handle, nullptr);
+}
+
+TEST_F(ToolPlugin, EveryClassOfTheTreeMatchesItsDeclaration)
+{
+    declarationtest::expectEveryClassMatchesItsDeclaration(*tool());
 }
 
 // The registries that hold no class yet are there all the same: found and
