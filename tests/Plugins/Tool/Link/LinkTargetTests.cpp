@@ -226,6 +226,12 @@ TEST_F(DeviceTargets, ASetValueIsSentToTheControllerAndKept)
     EXPECT_EQ(lastSetValue(), "Real 0.5") << "replaced by a value of another class";
     EXPECT_EQ(device->sent.size(), 3u);
     EXPECT_EQ(target->getTarget(), target->lastSetValue.get());
+
+    // Its name follows the identifier pointer and the identifier.
+    DeclaredObjects declared;
+    target->declareFriendlyNameDependencies(declared);
+    EXPECT_TRUE(declared.contains(&target->controllerIdentifier));
+    EXPECT_TRUE(declared.contains(target->controllerIdentifier.get()));
 }
 
 TEST_F(DeviceTargets, ItMirrorsWhatItsControllerReportsWithoutSendingAnything)

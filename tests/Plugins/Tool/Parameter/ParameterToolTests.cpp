@@ -23,6 +23,7 @@
 #include <KavelSDK/Type/Position3d.h>
 
 #include <qix/core/ExecutionContext.h>
+#include <qix/core/VariableDependencies.h>
 #include <qix/core/View.h>
 #include <qix/state/ObjectSpace.h>
 #include <qix/state/TransactionBuilder.h>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -60,6 +62,17 @@ public:
 
 private:
     qix::Object& object;
+};
+
+// Keeps what is declared to it.
+struct DeclaredObjects : qix::VariableDependenciesDeclarator
+{
+    void declare(qix::Object* object) override { objects.push_back(object); }
+    bool contains(const qix::Object* object) const
+    {
+        return std::find(objects.begin(), objects.end(), object) != objects.end();
+    }
+    std::vector<qix::Object*> objects;
 };
 
 // On the rendering service, whole-started on the test thread once for the
@@ -274,6 +287,16 @@ TEST_F(ParameterTools, ItIsNamedByItsTargetsOrAsDisconnected)
     }
     EXPECT_EQ(parameter->getFriendlyName(), opacityTarget->getFriendlyName());
     EXPECT_EQ(opacityTarget->getFriendlyName(), "layer Opacity");
+
+    // The name follows the list, each target's activation and its own name.
+    DeclaredObjects declared;
+    tool->declareFriendlyNameDependencies(declared);
+    EXPECT_TRUE(declared.contains(&tool->targets));
+    for (int i = 0; i < tool->targets.size(); ++i)
+    {
+        EXPECT_TRUE(declared.contains(&tool->targets[i]->activation)) << i;
+        EXPECT_TRUE(declared.contains(&tool->targets[i]->label)) << i;
+    }
 }
 
 TEST_F(ParameterTools, ChecksTable)
