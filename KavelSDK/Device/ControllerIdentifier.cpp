@@ -110,6 +110,12 @@ ControlDevice* ControllerIdentifier::getDevice()
     return found;
 }
 
+void ControllerIdentifier::resetDevice()
+{
+    resolved = false;
+    resolvedDevice.set(nullptr, true);
+}
+
 bool ControllerIdentifier::isCompatibleWithDevice()
 {
     const ControlDevice* device = getDevice();
@@ -139,8 +145,7 @@ void ControllerIdentifier::variableChanged(qix::Object* variable, qix::Object* o
     qix::Object::variableChanged(variable, origin);
     if (variable != &deviceChoice)
         return;
-    resolved = false;
-    resolvedDevice.set(nullptr, true);
+    resetDevice();
 }
 
 bool ControllerIdentifier::matches(const ControllerIdentifier& a, const ControllerIdentifier& b)

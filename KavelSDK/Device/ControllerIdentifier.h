@@ -54,6 +54,8 @@ public:
     // asked again at every call, so that an input whose device comes later,
     // or is made again, is reached.
     ControlDevice* getDevice();
+    // Forgets the device found: the next getDevice asks the choice again.
+    void resetDevice();
     // No device, or a device that takes identifiers of this class.
     bool isCompatibleWithDevice();
     // A choice that checks and a compatible device; the status tells why not.

@@ -1,0 +1,14 @@
+#include <Plugins/Tool/Instantiator/ToolInstantiatorLibrary.h>
+
+namespace kavel
+{
+ToolInstantiatorLibrary::~ToolInstantiatorLibrary()
+{
+    removeEverything();
+}
+
+qix::Library* createToolInstantiatorLibrary()
+{
+    return new ToolInstantiatorLibrary();
+}
+} // namespace kavel

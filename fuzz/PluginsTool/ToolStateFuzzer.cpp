@@ -1,0 +1,108 @@
+// Loads arbitrary state text into a parameter bank or into a link with
+// parameter targets, older entries included ("actions", "target", a value
+// stored through an owned pointer), with the tool plug-in's real registries
+// and the link tests' sources, modifiers and targets; then checks every
+// element it holds and applies each parameter's value, or evaluates the
+// link, once. Whatever the text says, loading reports and returns, checks
+// and applies end, and nothing leaks.
+//
+//   cp -r fuzz/corpus/PluginsTool_ToolStateFuzzer /some/work/corpus
+//   build/fuzz/fuzz/fuzz_PluginsTool_ToolStateFuzzer -max_len=4096 /some/work/corpus
+#include "../KavelSDK/FuzzState.h"
+
+#include "../../tests/KavelSDK/Tool/LinkTestSupport.h"
+
+#include <Plugins/Tool/Parameter/ParameterBank.h>
+#include <Plugins/Tool/Parameter/ParameterTool.h>
+#include <Plugins/Tool/ToolLibrary.h>
+
+#include <KavelSDK/Engine/FrameInformation.h>
+#include <KavelSDK/Tool/Link.h>
+
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/State.h>
+#include <qix/runtime/CoreLibrary.h>
+#include <qix/values/SuccessStatus.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+struct ToolFuzzSetup
+{
+    ToolFuzzSetup()
+    {
+        qix::initializeCoreLibraries();
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.addSubLibrary(graphics::createGraphicsLibrary());
+        top.addSubLibrary(kavel::createKavelSDKLibrary());
+        top.addSubLibrary(new linktest::LinkTestLibrary());
+        kavel::PluginLibrary* tool = kavel::createToolLibrary();
+        tool->initialize();
+        top.addSubLibrary(tool);
+        if (qix::findClass("ParameterTool(Percentage)") == nullptr || qix::findClass("ParameterLinkTarget") == nullptr)
+            std::abort();
+    }
+    kavel::FrameInformation frame;
+};
+
+void check(kavel::Element& element)
+{
+    qix::SuccessStatus status;
+    element.checkValidity(status);
+}
+
+void checkAll(qix::ObjectOwnedVector& elements)
+{
+    for (qix::Object* o : elements.getElements())
+        if (auto* element = qix::Object::castTo<kavel::Element>(o))
+            check(*element);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static ToolFuzzSetup setup;
+    if (size == 0)
+        return 0;
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
+    if (state == nullptr)
+        return 0;
+    if ((data[0] & 1) == 0)
+    {
+        const qix::Ref<kavel::ParameterBank> bank(new kavel::ParameterBank());
+        bank->loadFromState(context, *state);
+        check(*bank);
+        for (int i = 0; i < bank->parameters.size(); ++i)
+        {
+            kavel::ParameterTool* parameter = bank->parameters[i];
+            if (parameter == nullptr)
+                continue;
+            check(*parameter);
+            checkAll(parameter->modifiers);
+            checkAll(parameter->targets);
+            if (const qix::Object* value = parameter->getValue())
+                kavel::applyToTargets(*value, parameter->modifiers, parameter->targets);
+        }
+        if (qix::exportObjectToState(*bank, 0) == nullptr)
+            std::abort();
+    }
+    else
+    {
+        const qix::Ref<kavel::Link> link(new kavel::Link());
+        link->loadFromState(context, *state);
+        check(*link);
+        checkAll(link->targets);
+        link->pending = true;
+        link->propagate(setup.frame);
+        if (qix::exportObjectToState(*link, 0) == nullptr)
+            std::abort();
+    }
+    return 0;
+}
