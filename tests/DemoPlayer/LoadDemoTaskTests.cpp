@@ -250,6 +250,27 @@ TEST_F(LoadDemoTaskOnData, EndsWithAnEmptyErrorWithoutMediaDirectoryDemoDocument
     }
 }
 
+// A reference that holds only a path is resolved through the data tree; a
+// path that names nothing adds no file.
+TEST_F(LoadDemoTaskOnData, TheVisitorResolvesPathsThroughTheDataTree)
+{
+    ASSERT_TRUE(folder.getChildFile("a.png").replaceWithText("never decoded"));
+    startData();
+    onData([&] {
+        FileUsingElement* named = element(nullptr);
+        FileUsingElement* missing = element(nullptr);
+        const qix::Ref<FileUsingElement> root(element(nullptr, {named, missing}));
+        // Data paths: the media directory's name, then the path inside it.
+        named->file.path.setValue(folder.getFileName() + "/a.png", false);
+        missing->file.path.setValue(folder.getFileName() + "/missing.png", false);
+        kavel::ListAllFilesToLoadVisitor visitor;
+        root->accept(visitor);
+        ASSERT_EQ(visitor.getFiles().size(), 1u);
+        EXPECT_EQ(visitor.getFiles()[0]->nativeFile.getValue(), folder.getChildFile("a.png"));
+        EXPECT_EQ(named->file.file.get(), visitor.getFiles()[0]);
+    });
+}
+
 // The demo document is loaded by start even when it turns out not to be a
 // composition, and so is the loading document.
 TEST_F(LoadDemoTaskOnData, StartLoadsBothDocumentsItFinds)
