@@ -87,13 +87,16 @@ protected:
         ++imageLibraryStarts;
     }
 
-    // The layer shows a new generator of the class, sampled nearest.
+    // The layer shows a new generator of the class, sampled nearest
+    // (without anisotropic filtering, which Mesa's llvmpipe applies even to
+    // nearest samplers).
     template <class T>
     T* show(const char* className)
     {
         auto* shown = layertest::put<T>(layer->generator);
         EXPECT_EQ(shown->getClass(), qix::findClass(className));
         shown->samplingParameters.setFilters(false, false);
+        shown->samplingParameters.anisotropy.setValue(1, true);
         return shown;
     }
 
@@ -146,6 +149,7 @@ TEST_F(ImageGenerators, AnOwnedImageLoadsUnderBothSpellingsAndSavesTheCurrentOne
         qix::ExecutionContext context;
         ASSERT_TRUE(owned->loadFromState(context, *state));
         owned->samplingParameters.setFilters(false, false);
+        owned->samplingParameters.anisotropy.setValue(1, true);
         ASSERT_NE(owned->image.get(), nullptr);
         EXPECT_EQ(owned->sourceResolution.width.getValue(), side);
         EXPECT_EQ(quadrants(), asVector(quadrantColours));
