@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     juce::MemoryInputStream stream(data + 1, size - 1, false);
     juce::String error;
     const qix::Ref<graphics::Color2dBuffer> buffer(format.readPixels(&stream, error));
-    if (buffer != nullptr)
+    if (buffer.get() != nullptr)
     {
         // Every row the buffer describes lies in what it holds.
         const int width = buffer->getWidth();
