@@ -123,19 +123,20 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
         EXPECT_EQ(library->getSubLibrary(i)->getName(), layerSubLibraryNames[i]);
     EXPECT_EQ(kavel::LayerLibrary::getSubLibraryNames(), juce::StringArray(layerSubLibraryNames));
     EXPECT_TRUE(library->getClasses().empty()) << "the converters join with their classes";
-    // Only the placements and the generators are in so far; the other
-    // registries hold nothing yet.
+    // Only the placements, the generators and the file formats are in so
+    // far; the other registries hold nothing yet.
     for (int i = 0; i < 11; ++i)
     {
         const qix::Library* module = library->getSubLibrary(i);
         EXPECT_EQ(module->getNumSubLibraries(), 0) << module->getName();
-        if (module->getName() != "Placement" && module->getName() != "Generator")
+        if (module->getName() != "Placement" && module->getName() != "Generator" && module->getName() != "FileFormat")
         {
             EXPECT_TRUE(module->getClasses().empty()) << module->getName();
         }
     }
     EXPECT_EQ(library->findSubLibrary("Placement")->getClasses().size(), 20u);
     EXPECT_EQ(library->findSubLibrary("Generator")->getClasses().size(), 61u);
+    EXPECT_EQ(library->findSubLibrary("FileFormat")->getClasses().size(), 11u);
     EXPECT_EQ(qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer/Placement"),
               library->findSubLibrary("Placement"));
 }

@@ -247,6 +247,18 @@ TEST_F(ImageFileLayer, APngFileIsShownReloadedWhenRewrittenAndItsReferenceIsAUse
             EXPECT_EQ(generator->sourceResolution.height.getValue(), height);
         });
 
+        // The image file remembers the picture's size and format, on the
+        // data side too.
+        EXPECT_TRUE(servicetest::eventually([&] {
+            bool remembered = false;
+            onDataThread([&] {
+                remembered = a->resolution.width.getValue() == width && a->resolution.height.getValue() == height
+                             && a->pixelFormat.getColorSpace()
+                                    == (withAlpha ? graphics::PixelColorSpace::bgra : graphics::PixelColorSpace::bgr);
+            });
+            return remembered;
+        }));
+
         // Rewritten with other pixels: reloaded once the change is mirrored.
         const Picture second = makePicture(3, withAlpha);
         ASSERT_TRUE(writePng(folder.getChildFile("a.png"), second, withAlpha));
