@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <limits>
 
 namespace kavel
@@ -70,6 +71,21 @@ bool hasAcceptableSize(FIBITMAP* bitmap)
     const unsigned height = FreeImage_GetHeight(bitmap);
     return width > 0 && height > 0 && width <= static_cast<unsigned>(maximumImageSide)
            && height <= static_cast<unsigned>(maximumImageSide);
+}
+
+// The rest of the stream: read at once into a block of its size when the
+// stream knows its length, else as it comes.
+void readRest(juce::InputStream& stream, juce::MemoryBlock& bytes)
+{
+    const int64_t remaining = stream.getNumBytesRemaining();
+    if (stream.getTotalLength() < 0 || remaining < 0 || remaining > std::numeric_limits<int>::max())
+    {
+        stream.readIntoMemoryBlock(bytes);
+        return;
+    }
+    bytes.setSize(static_cast<size_t>(remaining), false);
+    const int read = remaining > 0 ? stream.read(bytes.getData(), static_cast<int>(remaining)) : 0;
+    bytes.setSize(static_cast<size_t>(std::max(read, 0)), false);
 }
 
 // The bitmap as 32-bit BGRA, a new bitmap; none for what does not convert
@@ -195,7 +211,7 @@ graphics::Color2dBuffer* FreeImagePixelFileFormat::readPixels(juce::InputStream*
     // The rest of the stream, read from memory; the stream's position is kept.
     const int64_t position = stream->getPosition();
     juce::MemoryBlock bytes;
-    stream->readIntoMemoryBlock(bytes);
+    readRest(*stream, bytes);
     stream->setPosition(position);
     juce::MemoryInputStream memory(bytes, false);
 
