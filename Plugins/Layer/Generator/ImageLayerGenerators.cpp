@@ -42,7 +42,8 @@ qix::Ref<graphics::Pixel2dBuffer> ImageLayerGenerator::createPixelBuffer(graphic
 void ImageLayerGenerator::uploadImage()
 {
     graphics::Color2dBuffer* image = getImage();
-    if (image == nullptr)
+    // An image without pixels (a stored one that failed its load) is none.
+    if (image == nullptr || image->isEmpty())
         return;
     updateSourceResolution();
     if (texture.sampler.getPixelBuffer() != nullptr)

@@ -156,6 +156,18 @@ TEST_F(ImageGenerators, AnOwnedImageLoadsUnderBothSpellingsAndSavesTheCurrentOne
     }
 }
 
+// A stored image whose bytes do not match its size fails the load and shows
+// nothing; the generator draws on without it.
+TEST_F(ImageGenerators, AnOwnedImageWithInconsistentBytesFailsToLoadAndShowsNothing)
+{
+    auto* owned = show<kavel::OwnedImageLayerGenerator>("OwnedImageLayerGenerator");
+    EXPECT_FALSE(layerplugintest::loadText(*owned, "{color2dBuffer = {pixelFormat = {colorSpace = \"rgba\"}, "
+                                                   "lineStride = 16, width = 4, height = 4}}"));
+    const std::vector<Rgba> pixels = renderLayer();
+    EXPECT_TRUE(allPixelsNear(pixels, Rgba{0, 0, 0, 0}, 0));
+    EXPECT_EQ(owned->gpuImage.get(), nullptr);
+}
+
 // setImage on a generator that is showing its image shows the new one at the
 // next draw; the image is named after the generator.
 TEST_F(ImageGenerators, SetImageOnAnActiveOwnedGeneratorShowsTheNewImageAtTheNextDraw)
