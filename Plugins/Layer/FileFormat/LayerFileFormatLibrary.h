@@ -4,11 +4,14 @@
 
 namespace kavel
 {
-// The layer plug-in's registry of the image file formats; its classes join it as they are
-// built.
+// The layer plug-in's registry of the image and look-up table file formats
+// and of the colour buffers they read.
 class LayerFileFormatLibrary : public qix::Library
 {
 public:
+    LayerFileFormatLibrary();
+    ~LayerFileFormatLibrary() override;
+
     juce::String getName() const override { return "FileFormat"; }
 };
 
