@@ -1,5 +1,6 @@
 #include <KavelSDK/File/FileReference.h>
 
+#include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 
@@ -300,6 +301,9 @@ FileReference* findFileReference(const qix::Object* object)
     for (int i = 0; i < object->getNumVariables(); ++i)
         if (auto* reference = dynamic_cast<FileReference*>(object->getVariable(i)))
             return reference;
+    if (const qix::ObjectOwnedPointer* baker = findBaker(object))
+        if (auto* held = dynamic_cast<ElementBaker*>(baker->get()))
+            return &held->lastBakedFile;
     return nullptr;
 }
 } // namespace kavel

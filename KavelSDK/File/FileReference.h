@@ -122,7 +122,8 @@ class FileReferenceSelection : public qix::Selection<FileReference>
 };
 
 // The file reference through which an object names its file: its first
-// variable that is a file reference, else none. (References held by element
-// referencers and bakers are found once those exist.)
+// variable that is a file reference, else the last baked file of the baker
+// it holds under "baker", else none. (References held by element
+// referencers are found once those exist.)
 FileReference* findFileReference(const qix::Object* object);
 } // namespace kavel

@@ -51,14 +51,11 @@ Surroundings findSurroundings(const Element& element)
     return Surroundings::none;
 }
 
-// The current camera of the nearest enclosing composition that sets one;
-// none when that element is no camera, or no composition sets one.
+// The camera of the nearest enclosing composition; none outside one.
 Camera* findEffectiveCamera(const qix::Object& object)
 {
-    for (Compo* compo = findEnclosing<Compo>(&object); compo != nullptr; compo = findEnclosing<Compo>(compo))
-        if (Element* current = compo->currentCamera.get())
-            return qix::Object::castTo<Camera>(current);
-    return nullptr;
+    Compo* compo = findEnclosing<Compo>(&object);
+    return compo != nullptr ? compo->getCurrentCamera() : nullptr;
 }
 
 // How a scene target shows in messages: a content area by the element

@@ -95,12 +95,17 @@ public:
 
     // Once per frame, before anything is rendered.
     void update(int64_t frameNumber);
+    // The map whose owner updates, set around each update of a composition
+    // (rendering thread only).
+    static VideoRasterizerInfoMap* getCurrent() noexcept { return current; }
+    static void setCurrent(VideoRasterizerInfoMap* map) noexcept { current = map; }
     void releaseAll();
 
     UniformTexture fallbackTexture;
     qix::ColorWithAlpha fallbackColor;
 
 private:
+    static inline VideoRasterizerInfoMap* current = nullptr;
     graphics::GraphicsContext* graphicsContext = nullptr;
     qix::Object* ownerObject = nullptr;
     int64_t currentFrame = -1;

@@ -332,6 +332,20 @@ TEST(DataTreePaths, NativePathsAndInsideTestsFollowTheNormalisedPath)
     EXPECT_FALSE(kavel::isStrictlyInside(juce::File("/a/bc"), juce::File("/a/b")));
 }
 
+TEST_F(FileReferences, AnElementWithoutFileOfItsOwnAnswersItsBakersLastBakedFile)
+{
+    const qix::Ref<filetest::TestBakedElement> baked(new filetest::TestBakedElement());
+    EXPECT_EQ(kavel::findFileReference(baked.get()), nullptr) << "no baker";
+    auto* baker = new filetest::TestFileBaker();
+    baked->baker.set(baker, false);
+    EXPECT_EQ(kavel::findFileReference(baked.get()), &baker->lastBakedFile);
+
+    // A file of its own comes first.
+    const qix::Ref<filetest::TestBakedElementWithFile> withFile(new filetest::TestBakedElementWithFile());
+    withFile->baker.set(new filetest::TestFileBaker(), false);
+    EXPECT_EQ(kavel::findFileReference(withFile.get()), &withFile->file);
+}
+
 TEST_F(FileReferences, TypedReferencesNameTheirContentAndMakePlainReferences)
 {
     qix::Class* typed = qix::findClass("FileReference(Directory)");

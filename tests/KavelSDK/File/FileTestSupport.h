@@ -9,6 +9,7 @@
 #include "qix/ServiceTestSupport.h"
 
 #include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataFile.h>
@@ -181,6 +182,35 @@ class TestAnnotated : public kavel::AnnotatedElement
     QIX_CLASS(TestAnnotated, AnnotatedElement)
 };
 
+// A baker that bakes nothing, and an element holding one under "baker",
+// with a file of its own when asked.
+class TestFileBaker : public kavel::ElementBaker
+{
+public:
+    juce::String getBakedFileExtension() const override { return "test"; }
+    kavel::Task* createBakeTask(juce::String& /*errorText*/) override { return nullptr; }
+    kavel::Element* createProxyElement() override { return nullptr; }
+
+    QIX_CLASS(TestFileBaker, ElementBaker)
+};
+
+class TestBakedElement : public kavel::Element
+{
+public:
+    qix::OwnedPointer<kavel::ElementBaker> baker;
+
+    QIX_CLASS(TestBakedElement, Element, .members = {{QIX_MEMBER(baker)}})
+};
+
+class TestBakedElementWithFile : public kavel::Element
+{
+public:
+    qix::OwnedPointer<kavel::ElementBaker> baker;
+    kavel::FileReference file;
+
+    QIX_CLASS(TestBakedElementWithFile, Element, .members = {{QIX_MEMBER(baker)}, {QIX_MEMBER(file)}})
+};
+
 // An element owning one element below it: chains of any depth.
 class TestNestedElement : public kavel::Element
 {
@@ -294,6 +324,9 @@ public:
         declare<ParameterBank>();
         declare<TestAnnotated>();
         declare<TestNestedElement>();
+        declare<TestFileBaker>();
+        declare<TestBakedElement>();
+        declare<TestBakedElementWithFile>();
     }
     juce::String getName() const override { return "FileTest"; }
 };

@@ -180,8 +180,9 @@ TEST_F(LayerCanvasRules, InvalidatingAProviderReachesWhatMeasuresAgainstIt)
         {"a layer", tree.layer, {"layer"}},
         {"an external generator", tree.external, {"external", "external layer", "external layer"}},
         {"an extractor", tree.extractor, {"extractor"}},
-        // A generator held by no layer tells only the provider above: none.
-        {"a composition", tree.compo.get(), {"compo"}},
+        // A composition measures its layers: each of its layers, in order,
+        // then its own (held by no layer, it tells no provider above).
+        {"a composition", tree.compo.get(), {"layer", "group layer", "external layer", "compo"}},
     };
     for (const Case& c : cases)
     {
