@@ -57,6 +57,29 @@ qix::ObjectOwnedVector* bankElementsOf(qix::Object* tool)
     return bank != nullptr ? &bank->getBankElements() : nullptr;
 }
 
+// What the declaration of the variables rests on: the tool lists, and the
+// switches of each tool that say whether it gives a variable.
+void collectWatched(qix::ObjectOwnedVector& tools, std::vector<qix::Object*>& watched, int depth)
+{
+    if (depth > maxOwnerDepth)
+        return;
+    watched.push_back(&tools);
+    for (qix::Object* object : tools.getElements())
+    {
+        if (qix::ObjectOwnedVector* inner = bankElementsOf(object))
+        {
+            collectWatched(*inner, watched, depth + 1);
+            continue;
+        }
+        auto* element = qix::Object::castTo<Element>(object);
+        qix::Object* expose = element != nullptr ? element->getVariableByName("expose") : nullptr;
+        if (expose == nullptr)
+            continue;
+        watched.push_back(expose);
+        watched.push_back(&element->activation);
+    }
+}
+
 qix::Class* transportVariableClass()
 {
     return qix::findClass("CueTransportDynamicVariable");
@@ -542,12 +565,7 @@ void ElementReferencer::observeTargetTools()
     {
         const TargetLock target(*this, true);
         if (auto* annotated = castTo<AnnotatedElement>(target.get()))
-        {
-            wanted.push_back(&annotated->tools);
-            for (int i = 0; i < annotated->tools.size(); ++i)
-                if (qix::ObjectOwnedVector* elements = bankElementsOf(annotated->tools[i]))
-                    wanted.push_back(elements);
-        }
+            collectWatched(annotated->tools, wanted, 0);
     }
     invalidator.observeOnly(wanted);
 }

@@ -608,13 +608,22 @@ TEST_F(Referencers, EditingTheObservedToolListsDeclaresTheVariablesAgain)
     referencer.observeTargetTools();
     EXPECT_EQ(referencer.getInvalidator().getNumObserved(), 2) << "the tools and the bank's list";
 
-    addSlider(*scene.target, "Size");
+    Slider* size = addSlider(*scene.target, "Size");
     EXPECT_EQ(variableNames(referencer).joinIntoString(","), "Size");
+    EXPECT_EQ(referencer.getInvalidator().getNumObserved(), 4) << "and the slider's two switches";
     bank->parameters.append(make<Slider>("Slider", "Inner"), true);
     EXPECT_EQ(variableNames(referencer).joinIntoString(","), "Inner,Size");
+    // Hidden, switched off, shown again.
+    size->expose.setValue(false);
+    EXPECT_EQ(variableNames(referencer).joinIntoString(","), "Inner");
+    size->expose.setValue(true);
+    EXPECT_EQ(variableNames(referencer).joinIntoString(","), "Inner,Size");
+    size->setActivation(qix::ActivationState::inactive);
+    EXPECT_EQ(variableNames(referencer).joinIntoString(","), "Inner");
+    size->setActivation(qix::ActivationState::active);
     scene.target->tools.remove(bank, true);
     EXPECT_EQ(variableNames(referencer).joinIntoString(","), "Size");
-    EXPECT_EQ(referencer.getInvalidator().getNumObserved(), 1);
+    EXPECT_EQ(referencer.getInvalidator().getNumObserved(), 3);
 }
 
 // --- validity ------------------------------------------------------------------------------------
