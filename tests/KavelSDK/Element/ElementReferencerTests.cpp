@@ -378,6 +378,14 @@ TEST_F(Referencers, APrivateCopyHasNewUidsLivesInTheLocalSpaceAndIsActiveWithThe
     EXPECT_TRUE(referencer.isActivated());
     EXPECT_TRUE(copy->isActive());
 
+    // A reload makes a new copy, with uids of its own again.
+    const uint64_t firstCopyUid = referencer.getCopy()->getUid();
+    scene.reference->referencer.reloadInstance.trigger();
+    ASSERT_NE(referencer.getCopy(), nullptr);
+    EXPECT_NE(referencer.getCopy()->getUid(), firstCopyUid);
+    EXPECT_NE(referencer.getCopy()->getUid(), scene.target->getUid());
+    copy = qix::Object::castTo<Target>(referencer.getCopy());
+
     // Shared: the copy goes at once.
     scene.reference->referencer.shared.setValue(true);
     EXPECT_EQ(referencer.getCopy(), nullptr);
