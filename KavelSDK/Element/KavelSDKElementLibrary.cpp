@@ -6,6 +6,7 @@
 #include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/Element/ElementPresetLibraries.h>
 #include <KavelSDK/Element/ElementPresets.h>
+#include <KavelSDK/Element/ElementReferencer.h>
 #include <KavelSDK/Element/ElementSelection.h>
 #include <KavelSDK/Element/Tool.h>
 
@@ -30,8 +31,11 @@ KavelSDKElementLibrary::KavelSDKElementLibrary()
     declare<ControlTool>();
     declare<DescriptionTool>();
     declare<ElementReferenceLocation>();
+    declare<ElementReferencerDynamicVariableVector>();
     // The class and, right after it, the generator of ElementAddress(T).
     declare<ElementAddress>();
+    // The class and, right after it, the generator of Referencer(T).
+    declare<ElementReferencer>();
 }
 
 qix::Library* createKavelSDKElementLibrary()

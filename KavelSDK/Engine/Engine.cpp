@@ -129,6 +129,8 @@ RenderingContext* findRenderingContext(const qix::Object* object, Engine* engine
         if (std::find(passed.begin(), passed.end(), local) != passed.end())
             return nullptr;
         passed.push_back(local);
+        if (RenderingContext* kept = local->getRenderingContext())
+            return kept;
         const qix::Object* owner = local->getOwner();
         if (owner == nullptr)
             return nullptr;

@@ -102,7 +102,8 @@ public:
 Engine* findEngine(const qix::Object* object);
 
 // The rendering context that serves the object. Inside local element spaces
-// it is the first rendering-context member of a space's owner, the search
+// it is the context the space keeps (its owner's undeclared one), else the
+// first rendering-context member of a space's owner, the search
 // going on from that owner's owner; elsewhere the given engine's context, or
 // that of the object's engine.
 RenderingContext* findRenderingContext(const qix::Object* object, Engine* engine = nullptr);

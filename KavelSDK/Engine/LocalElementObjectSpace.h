@@ -5,6 +5,7 @@
 namespace kavel
 {
 class Element;
+class RenderingContext;
 
 // A space "data" that holds one private element tree as its root: the copy of
 // a referenced element, a baked proxy, or what a task renders off line. The
@@ -29,6 +30,14 @@ public:
     bool setRootElement(Element* element, qix::ObjectSpace* parent, bool active);
     // Deactivates and unloads the root element, then releases it.
     void clearRootElement();
+
+    // A context the owner keeps for the space's elements without declaring
+    // it; none by default. The owner outlives it.
+    void setRenderingContext(RenderingContext* context) noexcept { renderingContext = context; }
+    RenderingContext* getRenderingContext() const noexcept { return renderingContext; }
+
+private:
+    RenderingContext* renderingContext = nullptr;
 
     QIX_CLASS(LocalElementObjectSpace, ObjectSpace)
 };

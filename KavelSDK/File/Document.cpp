@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Element/ElementReferencer.h>
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/RenderingService.h>
@@ -855,7 +856,10 @@ void Document::save(const juce::String& path)
         const bool written = writeDocumentFile(context, getContentFile());
         settleSetAsideDestination(context, written);
         if (written)
+        {
             markAsSaved();
+            reloadReferencingInstances();
+        }
         return;
     }
 
@@ -887,6 +891,28 @@ void Document::save(const juce::String& path)
         root->unsavedDocuments.remove(this, true);
     }
     markAsSaved();
+    reloadReferencingInstances();
+}
+
+void Document::reloadReferencingInstances()
+{
+    // Every element that instantiates this document takes what was saved.
+    // The referencers are found first, then told: a reload may change the users.
+    std::vector<ElementReferencer*> referencers;
+    for (int i = 0; i < users.size(); ++i)
+    {
+        const qix::Object* reference = users.getElement(i);
+        int depth = 0;
+        for (qix::Object* o = reference != nullptr ? reference->getOwner() : nullptr;
+             o != nullptr && depth < maxOwnerDepth; o = o->getOwner(), ++depth)
+            if (auto* referencer = dynamic_cast<ElementReferencer*>(o))
+            {
+                referencers.push_back(referencer);
+                break;
+            }
+    }
+    for (ElementReferencer* referencer : referencers)
+        referencer->reloadInstance.trigger();
 }
 
 bool Document::writeDocumentFile(qix::ExecutionContext& context, const juce::File& native)

@@ -190,6 +190,9 @@ private:
     void settleSetAsideDestination(qix::ExecutionContext& context, bool written);
 
     void historyPositionChanged();
+    // After a save: the element referencer above each user of the file fires
+    // its reloadInstance.
+    void reloadReferencingInstances();
     // On the rendering service's thread: the content element is loaded and
     // active with the engine while the document has graphics users.
     void showContentForGraphicsUsers();

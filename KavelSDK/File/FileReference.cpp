@@ -1,6 +1,10 @@
 #include <KavelSDK/File/FileReference.h>
 
 #include <KavelSDK/Element/ElementBaker.h>
+#include <KavelSDK/Element/ElementReferencer.h>
+#include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Engine/RenderingContext.h>
+#include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 
@@ -124,9 +128,11 @@ bool FileReference::isInsideClassDeclaration() const
 
 File* FileReference::getReferenceDocument() const
 {
-    // On the rendering side the engine's context answers the enclosing
-    // document as well; a local element space will answer the document its
-    // elements came from once it records one.
+    // On the rendering side the rendering context answers: the engine's the
+    // enclosing document, a private copy's the document the copy came from.
+    if (isRenderingServiceThread())
+        if (const RenderingContext* context = findRenderingContext(this))
+            return context->getDocument(this);
     for (const qix::Object* o = getOwner(); o != nullptr; o = o->getOwner())
         if (isDocument(o))
             return const_cast<File*>(dynamic_cast<const File*>(o));
@@ -301,6 +307,14 @@ FileReference* findFileReference(const qix::Object* object)
     for (int i = 0; i < object->getNumVariables(); ++i)
         if (auto* reference = dynamic_cast<FileReference*>(object->getVariable(i)))
             return reference;
+    // Else the file of the element another document's element stands for.
+    for (int i = 0; i < object->getNumVariables(); ++i)
+        if (auto* referencer = dynamic_cast<ElementReferencer*>(object->getVariable(i)))
+        {
+            if (referencer->address.isExternal())
+                return &referencer->address.file;
+            break;
+        }
     if (const qix::ObjectOwnedPointer* baker = findBaker(object))
         if (auto* held = dynamic_cast<ElementBaker*>(baker->get()))
             return &held->lastBakedFile;

@@ -60,7 +60,8 @@ public:
     // when it is a document.
     void updateGraphicsUser();
 
-    // The document the paths are read and written against.
+    // The document the paths are read and written against; on the rendering
+    // service's thread, the one the reference's rendering context answers.
     File* getReferenceDocument() const;
 
     File* getUserFile() const { return dynamic_cast<File*>(userFile.get()); }
@@ -122,8 +123,8 @@ class FileReferenceSelection : public qix::Selection<FileReference>
 };
 
 // The file reference through which an object names its file: its first
-// variable that is a file reference, else the last baked file of the baker
-// it holds under "baker", else none. (References held by element
-// referencers are found once those exist.)
+// variable that is a file reference, else the file of its first element
+// referencer when that one's address is external, else the last baked file
+// of the baker it holds under "baker", else none.
 FileReference* findFileReference(const qix::Object* object);
 } // namespace kavel

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <KavelSDK/Element/ElementReferencer.h>
 #include <KavelSDK/Graphics/BlendingMode.h>
 #include <KavelSDK/Renderable/Renderable.h>
 
-#include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/values/Real.h>
 
 namespace kavel
@@ -12,8 +12,7 @@ namespace kavel
 class ReferenceRenderable : public Renderable
 {
 public:
-    // Typed by its declaration until the element referencers land.
-    qix::ObjectOwnedPointer referencer;
+    Referencer<Renderable> referencer;
     qix::Percentage opacity{1.0};
     BlendingMode blendingMode{BlendingMode::normal};
 

@@ -2,8 +2,11 @@
 // state text and its ".bin" side file, written as a single-file document or
 // as the ".content" of a directory document, and read by the document's open
 // path into a document whose content is a plain test object or an annotated
-// element with tools, a part and an element address. Whatever the bytes say,
-// opening reports and returns, and the opened address answers its text.
+// element with tools, a part and an element address; the part may hold a
+// reference element, whose referencer stands for an element shared, by a
+// private copy, or for the element that holds it. Whatever the bytes say,
+// opening reports and returns, the opened address answers its text and the
+// referencer answers its checks.
 //
 // Input: byte 0 chooses the form (bit 0: directory, bit 1: element content),
 // bytes 1-2 give the length of the state text (little endian), the text
@@ -15,6 +18,7 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementAddress.h>
+#include <KavelSDK/Element/ReferenceElement.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/File/Document.h>
@@ -56,6 +60,17 @@ public:
               .members = {{QIX_MEMBER(part)}, {QIX_MEMBER(address), .type = "ElementAddress(Element)"}})
 };
 
+// A reference element that stands for a FuzzElement.
+class FuzzReference : public kavel::ReferenceElement<FuzzElement, kavel::AnnotatedElement>
+{
+public:
+    QIX_CLASS(FuzzReference, AnnotatedElement,
+              .members = {
+                  {.name = "referencer",
+                   .member = static_cast<kavel::Referencer<FuzzElement> FuzzReference::*>(&FuzzReference::referencer),
+                   .type = "Referencer(FuzzElement)"}})
+};
+
 class FuzzLibrary : public qix::Library
 {
 public:
@@ -63,6 +78,7 @@ public:
     {
         declare<FuzzContent>();
         declare<FuzzElement>();
+        declare<FuzzReference>();
     }
     juce::String getName() const override { return "DocumentFuzz"; }
 };
@@ -134,6 +150,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             element->address.refresh();
             (void)element->address.toString();
             (void)element->address.exportToState(true);
+            if (auto* reference = qix::Object::castTo<FuzzReference>(element->part.get()))
+            {
+                kavel::ElementReferencer& referencer = reference->referencer;
+                referencer.address.refresh();
+                referencer.dynamicVariables.updateVariables();
+                referencer.observeTargetTools();
+                (void)referencer.getChangeCount();
+                (void)referencer.toString();
+                (void)reference->getFriendlyName();
+                qix::SuccessStatus status;
+                (void)referencer.checkValidity(status);
+                // Nothing stays locked after the answers.
+                if (referencer.isTargetLocked())
+                    std::abort();
+                (void)reference->exportToState(true);
+            }
         }
         document.unloadContent();
     }

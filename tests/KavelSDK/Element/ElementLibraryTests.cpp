@@ -4,6 +4,7 @@
 
 #include <KavelSDK/Element/ElementAddress.h>
 #include <KavelSDK/Element/ElementBaker.h>
+#include <KavelSDK/Element/ElementReferencer.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -36,7 +37,9 @@ const sdktest::CatalogueRow elementRows[] = {{"ElementPreset", "Preset", false},
                                              {"ControlTool", "Tool", true},
                                              {"DescriptionTool", "Tool", false},
                                              {"ElementReferenceLocation", "Enumeration", false},
-                                             {"ElementAddress", "Object", false}};
+                                             {"ElementReferencerDynamicVariableVector", "DynamicVariableVector", false},
+                                             {"ElementAddress", "Object", false},
+                                             {"ElementReferencer", "Object", false}};
 
 TEST_F(ElementLibrary, DeclaresItsRowsInCatalogueOrderAndMakesOnlyTheConcreteOnes)
 {
@@ -82,7 +85,7 @@ TEST_F(ElementLibrary, TheAddressRowsDeclareTheLocationThePlainAddressAndItsType
 {
     qix::Library* library = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Element");
     ASSERT_NE(library, nullptr);
-    EXPECT_EQ(library->getClassGeneratorNames(), juce::StringArray("ElementAddress"));
+    EXPECT_EQ(library->getClassGeneratorNames(), juce::StringArray("ElementAddress", "Referencer"));
 
     auto* location = dynamic_cast<qix::EnumerationClass*>(qix::findClass("ElementReferenceLocation"));
     ASSERT_NE(location, nullptr);
@@ -128,6 +131,51 @@ TEST_F(ElementLibrary, TheAddressRowsDeclareTheLocationThePlainAddressAndItsType
     EXPECT_EQ(made->file.getClassName(), "FileReference(Renderable)");
     EXPECT_EQ(made->target.getClassName(), "WeakPointer(Renderable)");
     declarationtest::expectMembersBelongTo(*typed, *made, "the class");
+}
+
+// The referencer rows: the plain referencer's three variables, and the
+// generator of the typed referencers, whose one member is the typed address.
+TEST_F(ElementLibrary, TheReferencerRowsDeclareThePlainReferencerAndItsTypedForms)
+{
+    qix::Class* plain = qix::findClass("ElementReferencer");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain, kavel::ElementReferencer::getStaticClass());
+    const sdktest::MemberRow plainMembers[] = {{"shared", "Boolean", false},
+                                               {"reloadInstance", "Trigger", false},
+                                               {"dynamicVariables", "ElementReferencerDynamicVariableVector", false}};
+    sdktest::expectMemberRows(plain, plainMembers);
+    EXPECT_TRUE(plain->getVariableDeclaration(0)->attributes.getBoolean("advanced", false));
+    EXPECT_TRUE(plain->getVariableDeclaration(1)->attributes.getBoolean("advanced", false));
+    EXPECT_EQ(plain->getVariableDeclaration(2)->attributes.size(), 0);
+    const qix::Ref<kavel::ElementReferencer> empty(static_cast<kavel::ElementReferencer*>(plain->createObject()));
+    ASSERT_NE(empty.get(), nullptr);
+    EXPECT_FALSE(empty->shared.getValue());
+    EXPECT_EQ(empty->dynamicVariables.size(), 0);
+    EXPECT_EQ(empty->getElementClass(), nullptr);
+    EXPECT_EQ(empty->toString(), "[<detached>]");
+
+    qix::Class* typed = qix::findClass("Referencer(Renderable)");
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(qix::findClass("Referencer(Renderable)"), typed) << "generated once";
+    EXPECT_EQ(typed->getBaseClass(), plain);
+    EXPECT_FALSE(typed->isAbstract());
+    EXPECT_EQ(typed->getClassAttribute("element"), qix::findClass("Renderable"));
+    const sdktest::MemberRow typedMembers[] = {{"address", "ElementAddress(Renderable)", false}};
+    sdktest::expectMemberRows(typed, typedMembers, 3);
+    EXPECT_TRUE(typed->getVariableDeclaration(3)->attributes.getBoolean("advanced", false));
+    const qix::Ref<kavel::ElementReferencer> made(static_cast<kavel::ElementReferencer*>(typed->createObject()));
+    ASSERT_NE(made.get(), nullptr);
+    EXPECT_EQ(made->getClass(), typed);
+    EXPECT_EQ(made->getElementClass(), qix::findClass("Renderable"));
+    EXPECT_EQ(made->getVariable(3), &made->address);
+    EXPECT_EQ(made->address.getClassName(), "ElementAddress(Renderable)");
+    declarationtest::expectMembersBelongTo(*typed, *made, "the class");
+
+    // The variables' vector belongs to its referencer and declares nothing
+    // without a target.
+    made->dynamicVariables.updateVariables();
+    EXPECT_EQ(made->dynamicVariables.size(), 0);
+    EXPECT_EQ(made->dynamicVariables.getOwner(), made.get());
 }
 
 // The baker's row: abstract, not animatable, with its three members, each
@@ -192,6 +240,9 @@ TEST_F(ElementLibrary, NothingOfTheModuleResolvesOnceItsRegistryIsGone)
     for (const sdktest::CatalogueRow& row : elementRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
     EXPECT_EQ(qix::findClass("ElementAddress(Renderable)"), nullptr);
+    EXPECT_EQ(qix::findClass("Referencer(Renderable)"), nullptr);
+    EXPECT_EQ(kavel::ElementReferencer::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::ElementReferencerDynamicVariableVector::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::ElementAddress::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::ElementReferenceLocation::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::Element::getStaticClass(), nullptr);

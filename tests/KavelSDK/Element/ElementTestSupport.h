@@ -20,6 +20,7 @@
 #include <KavelSDK/Tool/LinkBank.h>
 
 #include <qix/values/Integer.h>
+#include <qix/state/DynamicVariable.h>
 #include <qix/state/Message.h>
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
@@ -246,6 +247,14 @@ public:
     QIX_CLASS(TestTimelineCue, TimelineCue, .members = {{QIX_MEMBER(target)}})
 };
 
+// Stand-in for the dynamic variable of a cue transport, until the cue
+// transports' module declares the class under this name.
+class CueTransportDynamicVariable : public qix::DynamicVariable
+{
+public:
+    QIX_CLASS(CueTransportDynamicVariable, DynamicVariable, .attributes = {{"value", "TestCueTransport"}})
+};
+
 class Document : public qix::Object
 {
 public:
@@ -296,6 +305,7 @@ public:
         declare<TestPlainAnnotated>();
         declare<TestExposingHolder>();
         declare<TestTimelineCue>();
+        declare<CueTransportDynamicVariable>();
         declare<Document>();
         declare<TestOldElement>();
         declare<TestOldExplainedElement>();

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -75,10 +76,8 @@ qix::Ref<T> createByClass(const char* name)
 }
 
 // The members still typed Void, by class: their classes land with later
-// modules, and this list shrinks as they do.
-const std::pair<const char*, const char*> renderableVoidMembers[] = {
-    {"ReferenceRenderable", "referencer"},
-};
+// modules, and this list shrinks as they do. None is left.
+const std::vector<std::pair<const char*, const char*>> renderableVoidMembers;
 
 // As declarationtest::expectEveryClassMatchesItsDeclaration, member by
 // member: `new T` and the class's factory give the same saved state and
@@ -229,7 +228,7 @@ TEST_F(RenderableTest, EachClassDeclaresItsMembersInOrderAfterItsBasesOnes)
         {"RenderableModifiableRenderable", {}, modifiable},
         {"RayTracedRenderable", {}, modifiable},
         {"ReferenceRenderable",
-         {{"referencer", "Void"}, {"opacity", "Percentage"}, {"blendingMode", "BlendingMode"}},
+         {{"referencer", "Referencer(Renderable)"}, {"opacity", "Percentage"}, {"blendingMode", "BlendingMode"}},
          renderable},
         {"RenderableVectorScene", {}, renderable},
         {"GroupRenderable",
@@ -338,6 +337,14 @@ TEST_F(RenderableTest, ObjectsMadeByTheirClassesStartFromTheDeclaredDefaults)
 
     const auto reference = createByClass<kavel::ReferenceRenderable>("ReferenceRenderable");
     EXPECT_EQ(reference->opacity.getValue(), 1.0);
+    // Its referencer is a real one, typed for renderables.
+    EXPECT_EQ(reference->referencer.getClassName(), "Referencer(Renderable)");
+    EXPECT_EQ(reference->referencer.getElementClass(), qix::findClass("Renderable"));
+    EXPECT_EQ(reference->referencer.getOwner(), reference.get());
+    EXPECT_EQ(reference->getVariableByName("referencer"), &reference->referencer);
+    EXPECT_EQ(reference->referencer.address.getClassName(), "ElementAddress(Renderable)");
+    EXPECT_FALSE(reference->referencer.shared.getValue());
+    EXPECT_TRUE(kavel::canShareReferences(qix::findClass("Renderable")));
     const auto groupRenderable = createByClass<kavel::GroupRenderable>("GroupRenderable");
     EXPECT_FALSE(groupRenderable->preserveDepth.getValue());
     EXPECT_EQ(groupRenderable->renderables.size(), 0);
@@ -448,9 +455,7 @@ TEST_F(RenderableTest, MembersOfClassesStillToComeAreReportedOnceEach)
     };
     const UnresolvedCase cases[] = {
         {"ModifiableRenderable", [] { return reportsOfDeclaringAgain<kavel::ModifiableRenderable>(true); }, {}},
-        {"ReferenceRenderable",
-         [] { return reportsOfDeclaringAgain<kavel::ReferenceRenderable>(true); },
-         {"Referencer(Renderable)"}},
+        {"ReferenceRenderable", [] { return reportsOfDeclaringAgain<kavel::ReferenceRenderable>(true); }, {}},
         {"GroupRenderable", [] { return reportsOfDeclaringAgain<kavel::GroupRenderable>(true); }, {}},
         {"Scene", [] { return reportsOfDeclaringAgain<kavel::Scene>(true); }, {}},
         {"Group3d", [] { return reportsOfDeclaringAgain<kavel::Group3d>(true); }, {}},
