@@ -115,7 +115,26 @@ graphics::Color2dBuffer* JucePixelFileFormat::readPixels(juce::InputStream* stre
             error = "Unable to load image from stream";
             return nullptr;
         }
-    const juce::Image image = juce::ImageFileFormat::loadFrom(*stream);
+    // JUCE's decoders, built over the system's libjpeg and libpng, return from
+    // those libraries' fatal-error callbacks, which the libraries do not
+    // allow: damaged bytes would go on being decoded over a broken state (a
+    // smashed stack, a wild read). FreeImage decodes with the same libraries
+    // and stops cleanly, so JUCE only gets bytes that FreeImage decoded whole.
+    juce::MemoryBlock bytes;
+    stream->readIntoMemoryBlock(bytes);
+    {
+        juce::MemoryInputStream vetted(bytes, false);
+        juce::String ignored;
+        const FreeImagePixelFileFormat freeImage;
+        const qix::Ref<graphics::Color2dBuffer> decoded(freeImage.readPixels(&vetted, ignored));
+        if (decoded.get() == nullptr)
+        {
+            error = "Unable to load image from stream";
+            return nullptr;
+        }
+    }
+    juce::MemoryInputStream source(bytes, false);
+    const juce::Image image = juce::ImageFileFormat::loadFrom(source);
     if (image.isNull())
     {
         error = "Unable to load image from stream";

@@ -149,6 +149,13 @@ TEST_F(ImageReaders, FreeImageKeepsGreyBgrAndBgraAndConvertsEverythingElseToBgra
     }
 }
 
+juce::MemoryBlock fromHex(const char* text)
+{
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString(text);
+    return bytes;
+}
+
 // Reads that fail say why and give no buffer.
 TEST_F(ImageReaders, FailedReadsGiveTheirMessageAndNoBuffer)
 {
@@ -166,6 +173,20 @@ TEST_F(ImageReaders, FailedReadsGiveTheirMessageAndNoBuffer)
     juce::MemoryBlock truncatedPng =
         imagetest::saveWithFreeImage(imagetest::makeBitmap(8, 8, 24, colourAt).get(), FIF_PNG);
     truncatedPng.setSize(40);
+    // Damaged files that once broke JUCE's decoders over the system's
+    // libraries: a PNG cut inside a header chunk whose name and check sum are
+    // wrong, and a JPEG with a few bytes changed.
+    const juce::MemoryBlock damagedPng = fromHex("89504e470d0a1a0a0000000d4848445200000008000050060802");
+    const juce::MemoryBlock damagedJpeg =
+        fromHex("ffd8ffe000104a46494600010200000100010000fffe00104c61766335392e33372e31303000ffdb0043000804040404"
+                "040505050505050606060606060606060606060607070708080807070706060707080808080909090808080809090a0a"
+                "0a0c0c0b0b000e0e111114ffc4006c00010100000000ff00000000009800000002040101010100000000000000000000"
+                "000000040205100002020202030101000000000000000003020504120107140006b57534110401040103020701010000"
+                "00000000000402030601051412111300b67476b53615342607ffc00011080006000803011200021200031200ffda000c"
+                "03010002110311003f0097898984740bc614b78d52efa428357f5d05a7debb714e958817b0644bec010af6d50790c236"
+                "652e3a5d0e10fe18ff00d1e35fa727e1ca5e80788d92e3981fb52a4e971584ad5aa45a23044b28ced2d789d8807aee20"
+                "2e5592e10fbdb69ae6e95132fcffe51e7a75ee18cef624637f611c1961848c5991f65e75e42b7927e9a399578724d06c"
+                "64316431a11896a9463fd32000d2976b6a5c6d127f9142bd2b7e1093f7ffd9");
     const Row rows[] = {
         {"words through FreeImage", &freeImage, words, "Unknown image format"},
         {"no bytes through FreeImage", &freeImage, {}, "Unknown image format"},
@@ -175,6 +196,9 @@ TEST_F(ImageReaders, FailedReadsGiveTheirMessageAndNoBuffer)
         {"truncated PNG", &freeImage, truncatedPng, "Unable to load bitmap"},
         {"words through JUCE", &juceLoader, words, "Unable to load image from stream"},
         {"no bytes through JUCE", &juceLoader, {}, "Unable to load image from stream"},
+        {"truncated PNG through JUCE", &juceLoader, truncatedPng, "Unable to load image from stream"},
+        {"damaged PNG through JUCE", &juceLoader, damagedPng, "Unable to load image from stream"},
+        {"damaged JPEG through JUCE", &juceLoader, damagedJpeg, "Unable to load image from stream"},
         // Taller or wider than the engine's largest side: refused from the header.
         {"PNG of 20000 x 10", &freeImage,
          imagetest::saveWithFreeImage(imagetest::makeBitmap(20000, 10, 8, colourAt).get(), FIF_PNG),
