@@ -8,6 +8,8 @@
 #include <KavelSDK/Engine/RenderingService.h>
 
 #include <qix/core/VariableDependencies.h>
+#include <qix/state/History.h>
+#include <qix/state/ObjectSpace.h>
 
 #include <gtest/gtest.h>
 
@@ -414,6 +416,52 @@ TEST_F(PreRasterization, SwitchedOnAnotherThreadTheRendererIsLeftAlone)
     modifier->preRasterize.setValue(false, true);
     EXPECT_EQ(drawnCopy(), nullptr);
     EXPECT_EQ(renderer.frameBuffer, nullptr);
+}
+
+// A space with a history, on the rendering service, holding a modifier: an
+// automatic switch reaches the other side and leaves no undo step.
+class HistorySpace : public qix::ObjectSpace
+{
+public:
+    using qix::ObjectSpace::ObjectSpace;
+    qix::History* getHistory(qix::Object*) override { return history; }
+    qix::History* history = nullptr;
+};
+
+struct CountingProcessor : qix::MessageProcessor
+{
+    CountingProcessor() : qix::MessageProcessor("counter") {}
+    void processMessages(const qix::MessageBatch&, qix::Object*) override { ++batches; }
+    int batches = 0;
+};
+
+TEST_F(PreRasterization, TheAutomaticSwitchIsAVolatileEditThatLeavesNoUndoStep)
+{
+    HistorySpace space("modifier with history");
+    program->rendering()->addObjectSpace(&space);
+    const auto held = layerplugintest::makeByName<kavel::ModifiedTextureLayerModifier>(
+        "ModifiedTextureLayerModifier(NineTapModifiedTexture)");
+    ASSERT_NE(held.get(), nullptr);
+    space.setRootObject(held.get(), true);
+    qix::Ref<qix::History> history(static_cast<qix::History*>(qix::findClass("History")->createObject()));
+    history->attach(&space, nullptr, nullptr);
+    history->clear("Open");
+    space.history = history.get();
+    CountingProcessor sink;
+    space.enableTransactions(&sink);
+    ASSERT_TRUE(held->onPreload());
+
+    modifiertest::CostSixAndAHalfTexture above;
+    EXPECT_NE(held->preRasterizeIfNeeded({&above, nullptr, &canvas}), &above);
+    EXPECT_TRUE(held->preRasterize.getValue());
+    EXPECT_EQ(history->getNumTransactions(), 1);
+    EXPECT_FALSE(history->canUndo());
+    EXPECT_EQ(sink.batches, 1) << "the switch reaches the other side";
+
+    held->onUnload();
+    space.history = nullptr;
+    history = {};
+    program->rendering()->removeObjectSpace(&space);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
