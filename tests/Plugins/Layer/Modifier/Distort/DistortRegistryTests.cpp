@@ -135,16 +135,15 @@ TEST_F(DistortRegistry, TheTwoDTransformModifierIsNamedAndStartsWithADefaultPara
     EXPECT_EQ(enumeration->getValue(), kavel::DisplacementMapType::heightMap);
 }
 
-// The module on its own: it goes exactly last first.
+// The module removed: its classes go exactly last first.
 class StandaloneDistortRegistry : public layerplugintest::LayerPluginTest
 {
 };
 
-TEST_F(StandaloneDistortRegistry, DestroyingASecondCopyUndoesItsClassesLastFirst)
+TEST_F(StandaloneDistortRegistry, RemovingItUndoesItsClassesLastFirst)
 {
-    // A second module beside the plug-in's would clash by name; the test
-    // takes the registered one's rows and reads the order back from a
-    // class view while the plug-in's modifier registry is removed.
+    // The plug-in's own module, removed from its parent: a class view
+    // records the order in which its classes go.
     qix::Library* modifiers = layerplugintest::layerModule("Modifier");
     ASSERT_NE(modifiers, nullptr);
     qix::Library* library = modifiers->findSubLibrary("Distort");
