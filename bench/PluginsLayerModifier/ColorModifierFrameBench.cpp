@@ -7,15 +7,28 @@
 // modifiers, which is what the layer's own draw costs. Every frame ends with
 // glFinish; the ratios within one run are what count.
 //
+// In the same run: the layer through a "2D Transform" modifier against one
+// raw program sampling the same texture through the same inverse matrix,
+// repeat wrapping and mask mix; and a block reading its input nine times
+// over five colour modifiers (an input chain of lookup cost above 6),
+// with the input pre-rasterized and without.
+//
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench
 #include "KavelSDKLayer/LayerFrameBenchSupport.h"
 
+#include <Plugins/Layer/Modifier/Distort/Transform2dLayerModifier.h>
 #include <Plugins/Layer/Modifier/LayerModifierLibrary.h>
+#include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
+#include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
 
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Layer/LayerModifier.h>
+#include <KavelSDK/Type/VectorMath.h>
+
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
 
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
@@ -44,12 +57,34 @@ public:
     QIX_CLASS(ModifierBenchImageGenerator, ExternalImageLayerGenerator, .abstract = false)
 };
 
+// A block that averages its input over the 3 x 3 texels around each point:
+// nine input lookups, as it declares.
+class NineTapBenchModifiedTexture : public kavel::ModifiedTexture
+{
+public:
+    QIX_CLASS(NineTapBenchModifiedTexture, ModifiedTexture,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"ModifiedTexture.kglsl\\\"\n"
+                              "struct NineTapBenchModifiedTexture : ModifiedTexture {\n"
+                              "  vec4 computeTexture(mat3 coordinates, float intensity) {\n"
+                              "    vec2 step = 1.0 / vec2(max(inputTexture.getResolution(), ivec2(1)));\n"
+                              "    vec4 sum = vec4(0.0);\n"
+                              "    for (int j = -1; j <= 1; ++j) for (int i = -1; i <= 1; ++i)\n"
+                              "      sum += inputTexture.compute(mat3(coordinates[0], coordinates[1],\n"
+                              "        vec3(coordinates[2].xy / coordinates[2].z + vec2(i, j) * step, 1.0)));\n"
+                              "    return mix(inputTexture.compute(coordinates), sum / 9.0, intensity); } };\n\""},
+                             {"inputTextureNumLookups", "9"}})
+};
+
 class ModifierFrameBenchLibrary : public layerbench::LayerFrameBenchLibrary
 {
 public:
     ModifierFrameBenchLibrary() : LayerFrameBenchLibrary("ModifierFrameBench", kavel::createLayerModifierLibrary())
     {
+        // The "2D Transform" modifier's frame is a parametric placement.
+        addSubLibrary(kavel::createLayerPlacementLibrary());
         declare<ModifierBenchImageGenerator>();
+        declare<NineTapBenchModifiedTexture>();
     }
 };
 
@@ -80,10 +115,44 @@ const Chained chained[] = {
     {"BrightnessContrastGammaLayerModifier", "{brightness = 0.1, contrast = 0.2, gamma = -0.1, intensity = 0.75}"},
     {"InvertLayerModifier", "{intensity = 0.5}"},
     {"GrayscaleLayerModifier", "{intensity = 1.0}"}};
+// Two more under the nine-lookup block, so that the chain it reads costs
+// more than 6 lookups.
+const Chained longerChain[] = {{"ExposureLayerModifier", "{intensity = 0.5}"},
+                               {"RedGreenBlueLayerModifier", "{intensity = 0.5}"}};
 
-// The layer's frame with the chain given (none, or the three modifiers).
-void drawImageLayerFrames(benchmark::State& state, bool withModifiers)
+// What the layer's generator stack holds.
+enum class Stack
 {
+    none,
+    colours,
+    transform,
+    nineTapsOverColours,
+    nineTapsOverPreRasterizedColours
+};
+
+// The "2D Transform" modifier's frame in the benchmarks.
+const char* const transformState =
+    "{frame = => 'Parametric2dPlacement {position = {x=0.45, y=0.55}, rotation = 0.3, scale = => "
+    "'ScaleFactorPlacement2dScale {scaleFactor = {width=0.8, height=0.7, linked=False}}}}";
+
+// A new modifier of the class with the state given; none when it cannot be made.
+qix::Ref<kavel::LayerModifier> makeModifier(const char* className, const char* text)
+{
+    qix::Class* modifierClass = qix::findClass(className);
+    const qix::Ref<qix::Object> made(modifierClass != nullptr ? modifierClass->createObject() : nullptr);
+    qix::Ref<kavel::LayerModifier> modifier(qix::Object::castTo<kavel::LayerModifier>(made.get()));
+    qix::ExecutionContext context;
+    const qix::StatePtr parameters = qix::State::parse(context, text, "bench");
+    if (modifier.get() == nullptr || parameters == nullptr || !modifier->loadFromState(context, *parameters))
+        return {};
+    return modifier;
+}
+
+// The layer's frame with the stack given.
+void drawImageLayerFrames(benchmark::State& state, Stack stack)
+{
+    const bool withModifiers = stack == Stack::colours || stack == Stack::nineTapsOverColours
+                               || stack == Stack::nineTapsOverPreRasterizedColours;
     ModifierFrameBenchContext& d = graphicsbench::getHost<ModifierFrameBenchContext>();
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
@@ -115,6 +184,41 @@ void drawImageLayerFrames(benchmark::State& state, bool withModifiers)
         }
         generator->modifiers.append(modifier, false);
     }
+    for (const Chained& c : longerChain)
+    {
+        if (stack != Stack::nineTapsOverColours && stack != Stack::nineTapsOverPreRasterizedColours)
+            break;
+        const qix::Ref<kavel::LayerModifier> modifier = makeModifier(c.className, c.state);
+        if (modifier.get() == nullptr)
+        {
+            state.SkipWithError("a modifier could not be made");
+            return;
+        }
+        generator->modifiers.append(modifier.get(), false);
+    }
+    kavel::ModifiedTextureLayerModifier* nineTaps = nullptr;
+    if (stack == Stack::transform || stack == Stack::nineTapsOverColours
+        || stack == Stack::nineTapsOverPreRasterizedColours)
+    {
+        const bool transform = stack == Stack::transform;
+        const bool preRasterized = stack == Stack::nineTapsOverPreRasterizedColours;
+        const qix::Ref<kavel::LayerModifier> modifier =
+            transform ? makeModifier("Transform2dLayerModifier", transformState)
+                      : makeModifier("ModifiedTextureLayerModifier(NineTapBenchModifiedTexture)",
+                                     preRasterized ? "{autoPreRasterize = True}"
+                                                   : "{autoPreRasterize = False, preRasterize = False}");
+        if (modifier.get() == nullptr)
+        {
+            state.SkipWithError("a modifier could not be made");
+            return;
+        }
+        generator->modifiers.append(modifier.get(), false);
+        nineTaps = dynamic_cast<kavel::ModifiedTextureLayerModifier*>(modifier.get());
+        // Outside a live document the modifier has no graphics context of
+        // its own: its renderer gets the bench's, as its preload would.
+        if (nineTaps != nullptr)
+            nineTaps->getPreRasterizer().initialize(d.context.get(), nineTaps, juce::String(), false);
+    }
     kavel::FrameBufferRenderer target;
     layerbench::initializeLayerFrameTarget(target, d.context.get(), "modifier frame bench");
     layerbench::LayerFrameBenchInterpreter interpreter;
@@ -133,19 +237,44 @@ void drawImageLayerFrames(benchmark::State& state, bool withModifiers)
         target.endRender(frame++);
         d.gl->finish();
     }
+    if (nineTaps != nullptr)
+    {
+        // The cost of the chain the block reads, and whether it was drawn first.
+        state.counters["preRasterized"] = nineTaps->preRasterize.getValue() ? 1.0 : 0.0;
+        state.counters["drawn"] = nineTaps->lastOutput.get() != nullptr ? 1.0 : 0.0;
+        state.counters["inputCost"] = nineTaps->lastInput.get() != nullptr ? nineTaps->lastInput->getLookupCost() : 0.0;
+    }
     generator->image.releaseImage();
-    state.counters["modifiers"] = withModifiers ? static_cast<double>(std::size(chained)) : 0.0;
+    state.counters["modifiers"] = static_cast<double>(generator->modifiers.size());
 }
 
 void BM_ImageLayerThroughThreeColourModifiers(benchmark::State& state)
 {
-    drawImageLayerFrames(state, true);
+    drawImageLayerFrames(state, Stack::colours);
 }
 
 // The same layer without modifiers: what the layer's own draw costs.
 void BM_ImageLayerWithoutModifiers(benchmark::State& state)
 {
-    drawImageLayerFrames(state, false);
+    drawImageLayerFrames(state, Stack::none);
+}
+
+void BM_ImageLayerThroughTwoDTransform(benchmark::State& state)
+{
+    drawImageLayerFrames(state, Stack::transform);
+}
+
+// Nine input lookups over five colour modifiers, a chain whose shading
+// costs more than 6 lookups:
+// evaluated nine times per pixel, or drawn once and read nine times.
+void BM_NineTapsOverFiveColourModifiers(benchmark::State& state)
+{
+    drawImageLayerFrames(state, Stack::nineTapsOverColours);
+}
+
+void BM_NineTapsOverPreRasterizedColourModifiers(benchmark::State& state)
+{
+    drawImageLayerFrames(state, Stack::nineTapsOverPreRasterizedColours);
 }
 
 void BM_ImageThroughThreeColourFormulasStraightToOpenGL(benchmark::State& state)
@@ -225,10 +354,103 @@ void BM_ImageThroughThreeColourFormulasStraightToOpenGL(benchmark::State& state)
     state.counters["modifiers"] = static_cast<double>(std::size(chained));
 }
 
+// One raw program: the picture read through the inverse of the same frame's
+// matrix (in the texture space of the layer's chain, whose y runs down),
+// mixed with the unmoved position by a mask texture's red, repeated on
+// every side.
+void BM_ImageThroughInverseMatrixStraightToOpenGL(benchmark::State& state)
+{
+    ModifierFrameBenchContext& d = graphicsbench::getHost<ModifierFrameBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    const qix::Ref<kavel::LayerModifier> made = makeModifier("Transform2dLayerModifier", transformState);
+    auto* modifier = dynamic_cast<kavel::Transform2dLayerModifier*>(made.get());
+    if (modifier == nullptr || modifier->frame.get() == nullptr)
+    {
+        state.SkipWithError("no 2D Transform modifier");
+        return;
+    }
+    const glm::mat3 inverse = kavel::mat4ToXYHomography(glm::inverse(modifier->frame->getMatrix()));
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const GLuint program =
+        objects.makeProgram("#version 330 core\n"
+                            "layout(location = 0) in vec2 position;\n"
+                            "out vec2 uv;\n"
+                            "void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }\n",
+                            "#version 330 core\n"
+                            "in vec2 uv;\n"
+                            "uniform sampler2D picture;\n"
+                            "uniform sampler2D mask;\n"
+                            "uniform mat3 inverse;\n"
+                            "out vec4 result;\n"
+                            "void main() {\n"
+                            "  vec2 c = vec2(uv.x, 1.0 - uv.y);\n"
+                            "  vec3 t = inverse * vec3(c, 1.0);\n"
+                            "  float m = texture(mask, uv).r;\n"
+                            "  vec2 p = fract(mix(c, t.xy / t.z, m));\n"
+                            "  result = texture(picture, vec2(p.x, 1.0 - p.y));\n"
+                            "}\n");
+    const GLuint framebuffer =
+        objects.makeColorTarget(frameWidth, frameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
+    const juce::Image picture = benchPicture();
+    const GLuint texture = objects.makeTexture();
+    {
+        const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, pixels.lineStride / pixels.pixelStride);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameWidth, frameHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data);
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        gl.GenerateMipmap(GL_TEXTURE_2D);
+    }
+    const GLuint maskTexture = objects.makeTexture();
+    {
+        const uint8_t white[4] = {255, 255, 255, 255};
+        gl.BindTexture(GL_TEXTURE_2D, maskTexture);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    }
+    const GLuint sampler = objects.makeLinearClampSampler();
+    gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    const GLuint maskSampler = objects.makeLinearClampSampler();
+    const float square[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    const GLuint array = objects.makeVertexArray(square, sizeof(square), 8, {{0, 2, 0}});
+    gl.UseProgram(program);
+    gl.Uniform1i(gl.GetUniformLocation(program, "picture"), 0);
+    gl.Uniform1i(gl.GetUniformLocation(program, "mask"), 1);
+    for (auto _ : state)
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, frameWidth, frameHeight);
+        gl.Disable(GL_BLEND);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.Enable(GL_BLEND);
+        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl.UseProgram(program);
+        gl.UniformMatrix3fv(gl.GetUniformLocation(program, "inverse"), 1, GL_FALSE, glm::value_ptr(inverse));
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.BindSampler(0, sampler);
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.BindTexture(GL_TEXTURE_2D, maskTexture);
+        gl.BindSampler(1, maskSampler);
+        gl.BindVertexArray(array);
+        gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+}
+
 BENCHMARK(BM_ImageLayerThroughThreeColourModifiers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ImageLayerWithoutModifiers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ImageThroughThreeColourFormulasStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(BM_ImageLayerThroughTwoDTransform)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ImageThroughInverseMatrixStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_NineTapsOverFiveColourModifiers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_NineTapsOverPreRasterizedColourModifiers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace

@@ -4,6 +4,8 @@
 #include <Plugins/Layer/Modifier/Color/LayerModifierColorLibrary.h>
 #include <Plugins/Layer/Modifier/ColorModifier.h>
 #include <Plugins/Layer/Modifier/Distort/LayerModifierDistortLibrary.h>
+#include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
+#include <Plugins/Layer/Modifier/PositionModifier.h>
 #include <Plugins/Layer/Modifier/Stylize/LayerModifierStylizeLibrary.h>
 #include <Plugins/Layer/Modifier/Utility/LayerModifierUtilityLibrary.h>
 
@@ -39,15 +41,22 @@ void LayerModifierLibrary::addModuleStep(qix::Library* module)
 
 LayerModifierLibrary::LayerModifierLibrary()
 {
+    declareStep<MaskMixedTexture>();
     declareStep<ColorModifier>();
     declareStep<ModifyColorTexture>();
     declareStep<ColorLayerModifier>();
     declareStep<ColorFragmentModifier>();
     addModuleStep(createLayerModifierColorLibrary());
+    declareStep<PositionLayerModifier>();
+    declareStep<ShaderPositionLayerModifier>();
     addModuleStep(createLayerModifierDistortLibrary());
+    declareStep<ModifiedTexture>();
+    declareStep<PreRasterizableLayerModifier>();
+    declareStep<ModifiedTextureLayerModifier>();
     addModuleStep(createLayerModifierStylizeLibrary());
     addModuleStep(createLayerModifierBlurLibrary());
     addModuleStep(createLayerModifierUtilityLibrary());
+    declareStep<SimpleModifiedTexture>();
 }
 
 LayerModifierLibrary::~LayerModifierLibrary()

@@ -138,7 +138,7 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     }
     EXPECT_EQ(library->findSubLibrary("Placement")->getClasses().size(), 20u);
     EXPECT_EQ(library->findSubLibrary("Generator")->getClasses().size(), 61u);
-    EXPECT_EQ(library->findSubLibrary("Modifier")->getClasses().size(), 4u);
+    EXPECT_EQ(library->findSubLibrary("Modifier")->getClasses().size(), 11u);
     EXPECT_EQ(library->findSubLibrary("FileFormat")->getClasses().size(), 11u);
     EXPECT_EQ(qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer/Placement"),
               library->findSubLibrary("Placement"));

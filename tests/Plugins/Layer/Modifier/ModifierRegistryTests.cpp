@@ -4,6 +4,8 @@
 
 #include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
 #include <Plugins/Layer/Modifier/ColorModifier.h>
+#include <Plugins/Layer/Modifier/Distort/Transform2dLayerModifier.h>
+#include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
 #include <Plugins/Layer/Modifier/LayerModifierLibrary.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -18,10 +20,36 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-const sdktest::CatalogueRow frameworkRows[] = {{"ColorModifier", "Object", true},
+const sdktest::CatalogueRow frameworkRows[] = {{"MaskMixedTexture", "Texture"},
+                                               {"ColorModifier", "Object", true},
                                                {"ModifyColorTexture", "Texture"},
                                                {"ColorLayerModifier", "LayerModifier", true},
-                                               {"ColorFragmentModifier", "FragmentModifier", true}};
+                                               {"ColorFragmentModifier", "FragmentModifier", true},
+                                               {"PositionLayerModifier", "LayerModifier", true},
+                                               {"ShaderPositionLayerModifier", "PositionLayerModifier", true},
+                                               {"ModifiedTexture", "Texture", true},
+                                               {"PreRasterizableLayerModifier", "LayerModifier", true},
+                                               {"ModifiedTextureLayerModifier", "PreRasterizableLayerModifier", true},
+                                               {"SimpleModifiedTexture", "ModifiedTexture"}};
+
+// The framework's steps in constructor order: its classes with the modules
+// created between them ("*" names a module, whose classes go there).
+const char* const frameworkSteps[] = {"MaskMixedTexture",
+                                      "ColorModifier",
+                                      "ModifyColorTexture",
+                                      "ColorLayerModifier",
+                                      "ColorFragmentModifier",
+                                      "*Color",
+                                      "PositionLayerModifier",
+                                      "ShaderPositionLayerModifier",
+                                      "*Distort",
+                                      "ModifiedTexture",
+                                      "PreRasterizableLayerModifier",
+                                      "ModifiedTextureLayerModifier",
+                                      "*Stylize",
+                                      "*Blur",
+                                      "*Utility",
+                                      "SimpleModifiedTexture"};
 
 const char* const familyNames[] = {"Color", "Distort", "Stylize", "Blur", "Utility"};
 
@@ -37,12 +65,14 @@ TEST_F(ModifierRegistry, ItDeclaresTheFrameworkClassesAndGeneratorsAndCreatesThe
     ASSERT_NE(framework, nullptr);
     EXPECT_EQ(framework->getName(), "Modifier");
     sdktest::expectCatalogueRows(*framework, frameworkRows);
-    EXPECT_EQ(framework->getClassGeneratorNames(), juce::StringArray({"ColorLayerModifier", "ColorFragmentModifier"}));
+    EXPECT_EQ(framework->getClassGeneratorNames(),
+              juce::StringArray({"ColorLayerModifier", "ColorFragmentModifier", "ShaderPositionLayerModifier",
+                                 "ModifiedTextureLayerModifier"}));
     ASSERT_EQ(framework->getNumSubLibraries(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(framework->getSubLibrary(i)->getName(), familyNames[i]);
     // The families still to come are named registries without classes.
-    for (int i = 1; i < 5; ++i)
+    for (int i = 2; i < 5; ++i)
         EXPECT_TRUE(framework->getSubLibrary(i)->getClasses().empty()) << familyNames[i];
 
     EXPECT_EQ(kavel::ColorModifier::getStaticClass(), qix::findClass("ColorModifier"));
@@ -78,7 +108,11 @@ TEST_F(ModifierRegistry, GeneratedClassesAreMadeOncePerBlockAndCarryTheirBlock)
         {"ColorFragmentModifier(ExposureColorModifier)", kavel::ColorFragmentModifier::getStaticClass(),
          "ExposureColorModifier"},
         {"ColorFragmentModifier(InvertColorModifier)", kavel::ColorFragmentModifier::getStaticClass(),
-         "InvertColorModifier"}};
+         "InvertColorModifier"},
+        {"ShaderPositionLayerModifier(Flip2dTransform)", kavel::ShaderPositionLayerModifier::getStaticClass(),
+         "Flip2dTransform"},
+        {"ModifiedTextureLayerModifier(SimpleModifiedTexture)", kavel::ModifiedTextureLayerModifier::getStaticClass(),
+         "SimpleModifiedTexture"}};
     for (const Generated& g : generated)
     {
         SCOPED_TRACE(g.expression);
@@ -95,12 +129,22 @@ TEST_F(ModifierRegistry, GeneratedClassesAreMadeOncePerBlockAndCarryTheirBlock)
             EXPECT_EQ(layer->getShaderIfMade(), nullptr);
         else if (auto* fragment = dynamic_cast<kavel::ColorFragmentModifier*>(made.get()))
             EXPECT_EQ(fragment->getShaderIfMade(), nullptr);
+        else if (auto* position = dynamic_cast<kavel::ShaderPositionLayerModifier*>(made.get()))
+            EXPECT_EQ(position->getShaderIfMade(), nullptr);
+        else if (auto* modified = dynamic_cast<kavel::ModifiedTextureLayerModifier*>(made.get()))
+            EXPECT_EQ(modified->getShaderIfMade(), nullptr);
         else
             ADD_FAILURE() << "made " << made->getClassName();
     }
     // The templates themselves make nothing.
     EXPECT_EQ(qix::Ref<qix::Object>(kavel::ColorLayerModifier::getStaticClass()->createObject()).get(), nullptr);
     EXPECT_EQ(qix::Ref<qix::Object>(kavel::ColorFragmentModifier::getStaticClass()->createObject()).get(), nullptr);
+    EXPECT_TRUE(kavel::ShaderPositionLayerModifier::getStaticClass()->isAbstract());
+    EXPECT_TRUE(kavel::ModifiedTextureLayerModifier::getStaticClass()->isAbstract());
+    EXPECT_EQ(qix::Ref<qix::Object>(kavel::ShaderPositionLayerModifier::getStaticClass()->createObject()).get(),
+              nullptr);
+    EXPECT_EQ(qix::Ref<qix::Object>(kavel::ModifiedTextureLayerModifier::getStaticClass()->createObject()).get(),
+              nullptr);
     // A block that is no class resolves to nothing.
     EXPECT_EQ(qix::findClass("ColorLayerModifier(NoSuchColorModifier)"), nullptr);
 }
@@ -118,14 +162,20 @@ TEST_F(StandaloneModifierRegistry, DestroyingItUndoesEveryStepLastFirstAndNothin
     std::unique_ptr<qix::Library> framework(kavel::createLayerModifierLibrary());
     ASSERT_NE(framework, nullptr);
     framework->initialize();
-    qix::Library* colour = framework->findSubLibrary("Color");
-    ASSERT_NE(colour, nullptr);
     juce::StringArray rows;
-    for (const auto& row : frameworkRows)
-        rows.add(row.name);
-    for (qix::Class* c : colour->getClasses())
-        rows.add(c->getName());
-    ASSERT_EQ(rows.size(), 40);
+    for (const char* step : frameworkSteps)
+    {
+        if (step[0] != '*')
+        {
+            rows.add(step);
+            continue;
+        }
+        qix::Library* family = framework->findSubLibrary(step + 1);
+        ASSERT_NE(family, nullptr) << step;
+        for (qix::Class* c : family->getClasses())
+            rows.add(c->getName());
+    }
+    ASSERT_EQ(rows.size(), 11 + 36 + 16);
     ASSERT_NE(qix::findClass("ColorLayerModifier(InvertColorModifier)"), nullptr);
 
     // The framework's classes go after the colour family's, each
@@ -144,13 +194,17 @@ TEST_F(StandaloneModifierRegistry, DestroyingItUndoesEveryStepLastFirstAndNothin
     EXPECT_LT(generatedAt, names.indexOf("ColorLayerModifier"));
     for (const juce::String& name : names)
         EXPECT_TRUE(rows.contains(name) || name.startsWith("ColorLayerModifier(")
-                    || name.startsWith("ColorFragmentModifier(") || name.startsWith("Converter(")
+                    || name.startsWith("ColorFragmentModifier(") || name.startsWith("ShaderPositionLayerModifier(")
+                    || name.startsWith("ModifiedTextureLayerModifier(") || name.startsWith("Converter(")
                     || name.startsWith("OwnedPointer(") || name.startsWith("WeakPointer("))
             << name << " is not the registry's";
 
     for (const juce::String& name : rows)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
     EXPECT_EQ(qix::findClass("ColorLayerModifier(InvertColorModifier)"), nullptr);
+    EXPECT_EQ(qix::findClass("ShaderPositionLayerModifier(Flip2dTransform)"), nullptr);
+    EXPECT_EQ(kavel::MaskMixedTexture::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::Transform2dLayerModifier::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::ColorModifier::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::InvertColorModifier::getStaticClass(), nullptr);
     EXPECT_NE(qix::findClass("LayerModifier"), nullptr);

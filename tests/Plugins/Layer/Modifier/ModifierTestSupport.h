@@ -12,6 +12,8 @@
 #include <Plugins/Layer/LayerLibrary.h>
 #include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
 #include <Plugins/Layer/Modifier/ColorModifier.h>
+#include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
+#include <Plugins/Layer/Modifier/PositionModifier.h>
 
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
@@ -98,6 +100,78 @@ public:
     QIX_CLASS(DepthUniformGenerator, LayerGenerator)
 };
 
+// One colour everywhere at a declared lookup cost: 6.0 sits on the
+// pre-rasterization threshold, 6.5 above it.
+#define MODIFIERTEST_COSTLY_TEXTURE(Name, cost)                                                                        \
+    class Name : public kavel::Texture                                                                                 \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        qix::ColorWithAlpha color{0.0, 0.0, 0.0, 1.0};                                                                 \
+        QIX_CLASS(Name, Texture,                                                                                       \
+                  .attributes = {{"shaderSourceCode",                                                                  \
+                                  "\"#include \\\"Texture.kglsl\\\"\nstruct " #Name " : Texture { vec4 color;\n"       \
+                                  "  vec4 compute(mat3 coordinates) { return color; } };\n\""},                        \
+                                 {"baseLookupCost", cost}},                                                            \
+                  .members = {{QIX_MEMBER(color)}})                                                                    \
+    };
+
+MODIFIERTEST_COSTLY_TEXTURE(CostSixTexture, "6.0")
+MODIFIERTEST_COSTLY_TEXTURE(CostSixAndAHalfTexture, "6.5")
+#undef MODIFIERTEST_COSTLY_TEXTURE
+
+// A modified-texture block that shows its marker colour wherever it is
+// evaluated, whatever the intensity: where the input shows instead, the
+// block was not evaluated.
+class MarkerModifiedTexture : public kavel::ModifiedTexture
+{
+public:
+    qix::ColorWithAlpha marker{1.0, 0.0, 1.0, 1.0};
+
+    QIX_CLASS(MarkerModifiedTexture, ModifiedTexture,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"ModifiedTexture.kglsl\\\"\n"
+                              "struct MarkerModifiedTexture : ModifiedTexture { vec4 marker;\n"
+                              "  vec4 computeTexture(mat3 coordinates, float intensity) { return marker; } };\n\""}},
+              .members = {{QIX_MEMBER(marker)}})
+};
+
+// A modified-texture block that averages its input over the 3 x 3 texels
+// around each point: nine input lookups.
+class NineTapModifiedTexture : public kavel::ModifiedTexture
+{
+public:
+    QIX_CLASS(NineTapModifiedTexture, ModifiedTexture,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"ModifiedTexture.kglsl\\\"\n"
+                              "struct NineTapModifiedTexture : ModifiedTexture {\n"
+                              "  vec4 computeTexture(mat3 coordinates, float intensity) {\n"
+                              "    vec2 step = 1.0 / vec2(max(inputTexture.getResolution(), ivec2(1)));\n"
+                              "    vec4 sum = vec4(0.0);\n"
+                              "    for (int j = -1; j <= 1; ++j) for (int i = -1; i <= 1; ++i)\n"
+                              "      sum += inputTexture.compute(mat3(coordinates[0], coordinates[1],\n"
+                              "        vec3(coordinates[2].xy / coordinates[2].z + vec2(i, j) * step, 1.0)));\n"
+                              "    return mix(inputTexture.compute(coordinates), sum / 9.0, intensity); } };\n\""},
+                             {"inputTextureNumLookups", "9"}})
+};
+
+// A transform that moves every point by a fixed shift and takes the
+// canvas's aspect ratio as its position modifier gives it.
+class ShiftTestTransform : public kavel::Transform2d
+{
+public:
+    qix::Real displayAspectRatio;
+    qix::Real shiftX, shiftY;
+
+    QIX_CLASS(ShiftTestTransform, Transform2d,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"Transform2d.kglsl\\\"\n"
+                              "struct ShiftTestTransform : Transform2d { float displayAspectRatio; float shiftX;\n"
+                              "  float shiftY;\n"
+                              "  mat3 transformPosition(mat3 c) {\n"
+                              "    return mat3(c[0], c[1], c[2] + vec3(shiftX, shiftY, 0.0) * c[2].z); } };\n\""}},
+              .members = {{QIX_MEMBER(displayAspectRatio)}, {QIX_MEMBER(shiftX)}, {QIX_MEMBER(shiftY)}})
+};
+
 class ModifierTestClasses : public qix::Library
 {
 public:
@@ -108,6 +182,11 @@ public:
             *this, "ColorLayerModifier(LevelCurveProbeColorModifier)", 0);
         declare<TestImageLayerGenerator>();
         declare<DepthUniformGenerator>();
+        declare<CostSixTexture>();
+        declare<CostSixAndAHalfTexture>();
+        declare<MarkerModifiedTexture>();
+        declare<NineTapModifiedTexture>();
+        declare<ShiftTestTransform>();
     }
     juce::String getName() const override { return "ModifierTest"; }
 };
@@ -121,12 +200,14 @@ struct FloatColourTexture
     qix::Ref<graphics::Pixel2dBuffer> pixels;
     kavel::Sampler2dTexture texture;
 
-    FloatColourTexture(graphics::GraphicsContext& context, const std::vector<glm::vec4>& colours)
+    // With `rows`, the colours fill a (size / rows) x rows picture, row by
+    // row from the bottom.
+    FloatColourTexture(graphics::GraphicsContext& context, const std::vector<glm::vec4>& colours, int rows = 1)
     {
         const graphics::PixelFormat format(graphics::PixelColorSpace::rgba, graphics::PixelFormat::bottomToTopFlag,
                                            graphics::PixelSubSampling::none, qix::BufferComponentType::float32,
                                            graphics::PixelCompression::none);
-        buffer = std::make_unique<graphics::OwnedColor2dBuffer>(format, static_cast<int>(colours.size()), 1);
+        buffer = std::make_unique<graphics::OwnedColor2dBuffer>(format, static_cast<int>(colours.size()) / rows, rows);
         uint8_t* bytes = buffer->beginWrite();
         std::memcpy(bytes, colours.data(), colours.size() * sizeof(glm::vec4));
         buffer->endWrite(bytes);
