@@ -217,6 +217,48 @@ void blitAttachment(const graphics::GLEntryPoints& gl, GLuint source, int from, 
     gl.BlitFramebuffer(0, 0, width, height, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT, filter);
 }
 
+// The encoding pass by hand, drawn full frame into a frame buffer: its
+// program, the frame quad, the sampler the texture's defaults ask for and the
+// format's inverse colour matrix.
+struct RawEncoderPass
+{
+    RawEncoderPass(graphicsbench::RawGLObjects& objects, PixelEncoderBenchContext& d, bool planar)
+        : gl(objects.gl),
+          program(objects.makeProgram(encoderBenchVertexSource, planar ? planarEncoderSource : uyvyEncoderSource)),
+          array(objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}})),
+          sampler(objects.makeLinearClampSampler()),
+          matrix(glm::inverse((planar ? encoderYuv420Format() : encoderUyvyFormat()).getColorMatrix())),
+          textureName(d.pixels->getTextureId())
+    {
+        gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
+    }
+
+    void draw(GLuint framebuffer) const
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, encoderFrameWidth, encoderFrameHeight);
+        gl.Disable(GL_BLEND);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.UseProgram(program);
+        gl.Uniform1i(gl.GetUniformLocation(program, "frame"), 0);
+        gl.Uniform2f(gl.GetUniformLocation(program, "size"), float(encoderFrameWidth), float(encoderFrameHeight));
+        gl.UniformMatrix4fv(gl.GetUniformLocation(program, "matrix"), 1, GL_FALSE, &matrix[0][0]);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, textureName);
+        gl.BindSampler(0, sampler);
+        gl.BindVertexArray(array);
+        gl.DrawArrays(GL_TRIANGLES, 0, 6);
+    }
+
+    const graphics::GLEntryPoints& gl;
+    const GLuint program;
+    const GLuint array;
+    const GLuint sampler;
+    const glm::mat4 matrix;
+    const GLuint textureName;
+};
+
 void encodeStraightToOpenGL(benchmark::State& state, bool planar)
 {
     PixelEncoderBenchContext& d = graphicsbench::getHost<PixelEncoderBenchContext>();
@@ -226,38 +268,18 @@ void encodeStraightToOpenGL(benchmark::State& state, bool planar)
     {
         graphicsbench::RawGLObjects objects(*d.gl);
         const graphics::GLEntryPoints& gl = objects.gl;
-        const GLuint program =
-            objects.makeProgram(encoderBenchVertexSource, planar ? planarEncoderSource : uyvyEncoderSource);
-        if (!graphicsbench::isLinked(state, gl, program))
+        const RawEncoderPass pass(objects, d, planar);
+        if (!graphicsbench::isLinked(state, gl, pass.program))
             return;
         constexpr int w = encoderFrameWidth, h = encoderFrameHeight;
         const GLuint main = planar ? makeEncoderTargets(objects, 3, w, h, GL_R8, GL_RED)
                                    : makeEncoderTargets(objects, 1, w, h, GL_RG8, GL_RG);
         const GLuint chroma = planar ? makeEncoderTargets(objects, 2, w / 2, h / 2, GL_R8, GL_RED) : 0;
-        const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
-        // What the texture's default sampler asks for.
-        const GLuint sampler = objects.makeLinearClampSampler();
-        gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
-        const glm::mat4 matrix = glm::inverse((planar ? encoderYuv420Format() : encoderUyvyFormat()).getColorMatrix());
         std::vector<uint8_t> luma(static_cast<size_t>(w * h * 2)), blue(static_cast<size_t>(w * h / 4)),
             red(static_cast<size_t>(w * h / 4));
-        const GLuint textureName = d.pixels->getTextureId();
         for (auto _ : state)
         {
-            gl.BindFramebuffer(GL_FRAMEBUFFER, main);
-            gl.Viewport(0, 0, w, h);
-            gl.Disable(GL_BLEND);
-            gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            gl.Clear(GL_COLOR_BUFFER_BIT);
-            gl.UseProgram(program);
-            gl.Uniform1i(gl.GetUniformLocation(program, "frame"), 0);
-            gl.Uniform2f(gl.GetUniformLocation(program, "size"), float(w), float(h));
-            gl.UniformMatrix4fv(gl.GetUniformLocation(program, "matrix"), 1, GL_FALSE, &matrix[0][0]);
-            gl.ActiveTexture(GL_TEXTURE0);
-            gl.BindTexture(GL_TEXTURE_2D, textureName);
-            gl.BindSampler(0, sampler);
-            gl.BindVertexArray(array);
-            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+            pass.draw(main);
             gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
             gl.BindFramebuffer(GL_READ_FRAMEBUFFER, main);
             gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -303,9 +325,8 @@ void encodeTheEncodersBareWork(benchmark::State& state, bool planar)
     {
         graphicsbench::RawGLObjects objects(*d.gl);
         const graphics::GLEntryPoints& gl = objects.gl;
-        const GLuint program =
-            objects.makeProgram(encoderBenchVertexSource, planar ? planarEncoderSource : uyvyEncoderSource);
-        if (!graphicsbench::isLinked(state, gl, program))
+        const RawEncoderPass pass(objects, d, planar);
+        if (!graphicsbench::isLinked(state, gl, pass.program))
             return;
         constexpr int w = encoderFrameWidth, h = encoderFrameHeight;
         const int planes = planar ? 3 : 1;
@@ -318,29 +339,11 @@ void encodeTheEncodersBareWork(benchmark::State& state, bool planar)
         const GLuint resolved =
             makeEncoderTargets(objects, planes, w, h, internalFormat, format, &read, 1, &renderbuffers);
         const GLuint chroma = planar ? makeEncoderTargets(objects, 2, w / 2, h / 2, GL_R8, GL_RED, &read) : 0;
-        const GLuint array = objects.makeVertexArray(d.quad->getData(), d.quad->getDataSize(), 24, {{0, 2, 0}});
-        const GLuint sampler = objects.makeLinearClampSampler();
-        gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
-        const glm::mat4 matrix = glm::inverse((planar ? encoderYuv420Format() : encoderUyvyFormat()).getColorMatrix());
         std::vector<uint8_t> luma(static_cast<size_t>(w * h * 2)), blue(static_cast<size_t>(w * h / 4)),
             red(static_cast<size_t>(w * h / 4));
-        const GLuint textureName = d.pixels->getTextureId();
         for (auto _ : state)
         {
-            gl.BindFramebuffer(GL_FRAMEBUFFER, drawn);
-            gl.Viewport(0, 0, w, h);
-            gl.Disable(GL_BLEND);
-            gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            gl.Clear(GL_COLOR_BUFFER_BIT);
-            gl.UseProgram(program);
-            gl.Uniform1i(gl.GetUniformLocation(program, "frame"), 0);
-            gl.Uniform2f(gl.GetUniformLocation(program, "size"), float(w), float(h));
-            gl.UniformMatrix4fv(gl.GetUniformLocation(program, "matrix"), 1, GL_FALSE, &matrix[0][0]);
-            gl.ActiveTexture(GL_TEXTURE0);
-            gl.BindTexture(GL_TEXTURE_2D, textureName);
-            gl.BindSampler(0, sampler);
-            gl.BindVertexArray(array);
-            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+            pass.draw(drawn);
             for (int i = 0; i < planes; ++i)
                 blitAttachment(gl, drawn, i, resolved, i, w, h, w, h, GL_NEAREST);
             for (int i = 0; planar && i < 2; ++i)
