@@ -148,7 +148,6 @@ protected:
     }
 
     juce::File sourceFile() const { return bedrock.getChildFile("Scenes/source.kimp"); }
-    juce::String lines() { return log->get().joinIntoString("\n"); }
 
     // The imported group at the index of the target's items; on the data thread.
     ImportGroup* importedAt(int index) { return dynamic_cast<ImportGroup*>(target->items.getElement(index)); }

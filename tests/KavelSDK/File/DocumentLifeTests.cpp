@@ -124,22 +124,6 @@ protected:
         return document;
     }
 
-    // Runs the check on the data thread until it holds, a bounded number of times.
-    bool eventually(const std::function<bool()>& check)
-    {
-        for (int i = 0; i < 500; ++i)
-        {
-            bool holds = false;
-            onDataThread([&] { holds = check(); });
-            if (holds)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    juce::String lines() { return log->get().joinIntoString("\n"); }
-
     int countStarting(const juce::String& prefix)
     {
         int n = 0;

@@ -65,22 +65,6 @@ protected:
         reference.clear();
         return found;
     }
-
-    // Runs the check on the data thread until it holds, a bounded number of times.
-    bool eventually(const std::function<bool()>& check)
-    {
-        for (int i = 0; i < 500; ++i)
-        {
-            bool holds = false;
-            onDataThread([&] { holds = check(); });
-            if (holds)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    juce::String lines() { return log->get().joinIntoString("\n"); }
 };
 
 TEST_F(ElementAddressDocuments, AnExternalAddressDesignatesTheContentOfItsDocumentAndUsesItsFileOnce)
@@ -222,7 +206,6 @@ protected:
     }
 
     kavel::RenderingService& rendering() { return *program->rendering(); }
-    juce::String lines() { return log->get().joinIntoString("\n"); }
 
     // What the rendering side's copy of the document's content shows, on the
     // rendering thread: its address's text, and whether the address observes

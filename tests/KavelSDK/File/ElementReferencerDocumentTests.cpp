@@ -109,8 +109,6 @@ protected:
         reference.clear();
         return found;
     }
-
-    juce::String lines() { return log->get().joinIntoString("\n"); }
 };
 
 TEST_F(ReferencerFiles, AnElementsFileIsItsOwnReferenceFirstThenItsExternalReferencersFile)
@@ -213,7 +211,6 @@ protected:
     }
 
     kavel::RenderingService& rendering() { return *program->rendering(); }
-    juce::String lines() { return log->get().joinIntoString("\n"); }
 
     // Puts a document of the test tree into the data root, opened by a user.
     kavel::Document* addOpenDocument(const juce::String& name, qix::Class* contentClass)

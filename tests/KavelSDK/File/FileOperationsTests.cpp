@@ -66,21 +66,6 @@ protected:
 
     juce::File native(const juce::String& path) const { return media.getChildFile(path); }
 
-    // Runs the check on the data thread until it holds, a bounded number of times.
-    bool eventually(const std::function<bool()>& check)
-    {
-        for (int i = 0; i < 500; ++i)
-        {
-            bool holds = false;
-            onDataThread([&] { holds = check(); });
-            if (holds)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    juce::String lines() { return log->get().joinIntoString("\n"); }
     bool logged(const juce::String& line) { return log->count(line) > 0; }
 
     // A picture for a file's preview, written beside it.

@@ -28,7 +28,9 @@
 #include <qix/state/NativeFolder.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -516,6 +518,23 @@ protected:
         onDataThread([&] { n = static_cast<int>(file->numUsers.getValue()); });
         return n;
     }
+
+    // Runs the check on the data thread until it holds, a bounded number of times.
+    bool eventually(const std::function<bool()>& check)
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            bool holds = false;
+            onDataThread([&] { holds = check(); });
+            if (holds)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // What the data service reported, a line each.
+    juce::String lines() { return log->get().joinIntoString("\n"); }
 
     TemporaryTree tree;
     std::shared_ptr<ContextLog> log = std::make_shared<ContextLog>();
