@@ -28,13 +28,16 @@
 #include <qix/core/Class.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/State.h>
+#include <qix/core/View.h>
 #include <qix/core/Library.h>
 #include <qix/runtime/CoreLibrary.h>
+#include <qix/values/Real.h>
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -177,6 +180,50 @@ TEST_F(PlayerRegistries, TheVisitorListsEveryFileOnceInactiveElementsIncluded)
 // The player's own files, committed in assets/, and the program that writes them.
 const juce::File committedAssets(KAVEL_DEMO_ASSETS_DIRECTORY);
 const char* const assetNames[] = {"loading.compo", "demo.compo", "a.png", "b.png"};
+
+// The values a percentage takes, as its observers are told them.
+class ValueRecorder : public qix::View
+{
+public:
+    explicit ValueRecorder(qix::Percentage& observed) : value(observed) { value.addObserver(this); }
+    ~ValueRecorder() override { value.removeObserver(this); }
+    ValueRecorder(const ValueRecorder&) = delete;
+    ValueRecorder& operator=(const ValueRecorder&) = delete;
+    void objectChanged(qix::Object* /*observed*/, qix::Object* /*origin*/) override
+    {
+        seen.push_back(value.getValue());
+    }
+    std::vector<double> seen;
+
+private:
+    qix::Percentage& value;
+};
+
+// The percentage value of a composition's tool's parameter; none where
+// there is no such percentage.
+qix::Percentage* parameterValue(qix::Object* content, int toolIndex, int parameterIndex)
+{
+    auto* compo = dynamic_cast<kavel::Compo*>(content);
+    if (compo == nullptr || toolIndex >= compo->tools.size())
+        return nullptr;
+    auto* bank = dynamic_cast<kavel::ParameterBank*>(compo->tools[toolIndex]);
+    if (bank == nullptr || parameterIndex >= bank->parameters.size())
+        return nullptr;
+    return dynamic_cast<qix::Percentage*>(bank->parameters[parameterIndex]->getValue());
+}
+
+::testing::AssertionResult valuesAre(const std::vector<double>& seen, const std::vector<double>& expected)
+{
+    bool same = seen.size() == expected.size();
+    for (size_t i = 0; same && i < seen.size(); ++i)
+        same = std::abs(seen[i] - expected[i]) < 1e-12;
+    if (same)
+        return ::testing::AssertionSuccess();
+    juce::StringArray text;
+    for (double v : seen)
+        text.add(juce::String(v));
+    return ::testing::AssertionFailure() << "seen: " << text.joinIntoString(", ");
+}
 
 // Every report a context receives, one line each, into lines the test
 // keeps: the context deletes its views when they are removed.
@@ -474,6 +521,201 @@ TEST_F(LoadDemoTaskOnData, ThePlayersDocumentsOpenWithoutAReport)
             used.insert(file->nativeFile.getValue().getFullPathName());
         EXPECT_EQ(used, (std::set<juce::String>{folder.getChildFile("a.png").getFullPathName(),
                                                 folder.getChildFile("b.png").getFullPathName()}));
+    });
+}
+
+// The player's own files: the task loads both pictures, one per step, and
+// the loading composition's progress value takes 0, 0.5 and 1.
+TEST_F(LoadDemoTaskOnData, LoadsThePlayersPicturesShowingHalfwayBetween)
+{
+    copyAssets();
+    startData();
+    std::unique_ptr<ValueRecorder> recorder;
+    onData([&] {
+        kavel::MediaDirectory* media = findMedia();
+        ASSERT_NE(media, nullptr);
+        media->ensureIsUpToDate();
+        auto* loading = dynamic_cast<kavel::Document*>(media->findChild("loading.compo"));
+        ASSERT_NE(loading, nullptr);
+        ASSERT_TRUE(loading->loadContent());
+        qix::Percentage* value = parameterValue(loading->getContent(), 0, 0);
+        ASSERT_NE(value, nullptr);
+        // Away from 0, so that the first step's 0 is a change.
+        value->setValue(0.25, false);
+        recorder = std::make_unique<ValueRecorder>(*value);
+    });
+    ASSERT_NE(recorder, nullptr);
+    kavel::LoadDemoTask* task = queueTask(folder);
+    ASSERT_TRUE(waitUntilTerminated(task));
+    onData([&] {
+        EXPECT_TRUE(valuesAre(recorder->seen, {0.0, 0.5, 1.0}));
+        recorder.reset();
+        EXPECT_FALSE(task->status.isError());
+        EXPECT_EQ(task->progression.getValue(), 1.0);
+        kavel::MediaDirectory* media = findMedia();
+        for (const char* name : {"a.png", "b.png"})
+        {
+            kavel::File* picture = media->findChild(name);
+            ASSERT_NE(picture, nullptr) << name;
+            EXPECT_GE(picture->numUsers.getValue(), 1) << name;
+            EXPECT_TRUE(picture->isContentLoaded()) << name;
+        }
+    });
+}
+
+// What the loading composition shows for demos and loading compositions of
+// other shapes. Each case has documents of its own in the one media folder;
+// the value watched is the percentage of one parameter of one tool of the
+// loading composition, set away from the values the task writes first.
+TEST_F(LoadDemoTaskOnData, ShowsTheFractionOfFilesLoadedInTheFirstBanksFirstPercentage)
+{
+    const auto imageLayer = [](const juce::String& path, bool active = true) {
+        return juce::String("=> 'Layer {") + (active ? "" : "activation = \"inactive\", ")
+               + "generator = => 'ReferencedImageLayerGenerator {file = {path = \"" + path + "\"}}}";
+    };
+    const auto compoDocument = [](const juce::String& tools, const juce::StringArray& renderables) {
+        return "{content = => 'Compo {tools = {" + tools + "}, renderables = {" + renderables.joinIntoString(", ")
+               + "}}, uiState = => {}}";
+    };
+    const juce::String percentage = "=> 'ParameterTool(Percentage) {}";
+    const juce::String bank = "=> 'ParameterBank {parameters = {" + percentage + "}}";
+    juce::StringArray tenLayers;
+    std::vector<double> tenths;
+    for (int i = 0; i < 10; ++i)
+    {
+        tenLayers.add(imageLayer("p" + juce::String(i) + ".png"));
+        tenths.push_back(i / 10.0);
+    }
+    tenths.push_back(1.0);
+
+    struct Case
+    {
+        const char* name;
+        juce::String loadingTools;
+        juce::StringArray demoRenderables;
+        int toolIndex;
+        int parameterIndex;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"one file named by three layers is loaded once",
+         bank,
+         juce::StringArray{imageLayer("a.png"), imageLayer("a.png"), imageLayer("a.png")},
+         0,
+         0,
+         {0.0, 1.0}},
+        {"a file named only by an inactive layer is loaded too",
+         bank,
+         juce::StringArray{imageLayer("a.png"), imageLayer("b.png", false)},
+         0,
+         0,
+         {0.0, 0.5, 1.0}},
+        {"ten files", bank, tenLayers, 0, 0, tenths},
+        {"the bank is the second tool: nothing shown",
+         "=> 'DecomposeTimeTool {}, " + bank,
+         juce::StringArray{imageLayer("a.png")},
+         1,
+         0,
+         {}},
+        {"the bank's first parameter is a number: the percentage after it shows",
+         "=> 'ParameterBank {parameters = {=> 'ParameterTool(Real) {}, " + percentage + "}}",
+         juce::StringArray{imageLayer("a.png"), imageLayer("b.png")},
+         0,
+         1,
+         {0.0, 0.5, 1.0}},
+        {"a demo using no file shows 1 at once",
+         bank,
+         juce::StringArray{"=> 'Layer {generator = => 'UniformLayerGenerator {}}"},
+         0,
+         0,
+         {1.0}},
+    };
+    for (const char* name : {"a.png", "b.png"})
+        ASSERT_TRUE(committedAssets.getChildFile(name).copyFileTo(folder.getChildFile(name)));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(
+            committedAssets.getChildFile("a.png").copyFileTo(folder.getChildFile("p" + juce::String(i) + ".png")));
+    int index = 0;
+    for (const Case& test : cases)
+    {
+        const juce::String suffix = "-" + juce::String(index++) + ".compo";
+        ASSERT_TRUE(folder.getChildFile("loading" + suffix).replaceWithText(compoDocument(test.loadingTools, {})));
+        ASSERT_TRUE(folder.getChildFile("demo" + suffix).replaceWithText(compoDocument({}, test.demoRenderables)));
+    }
+    startData();
+
+    index = 0;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const juce::String suffix = "-" + juce::String(index++) + ".compo";
+        std::unique_ptr<ValueRecorder> recorder;
+        onData([&] {
+            kavel::MediaDirectory* media = findMedia();
+            ASSERT_NE(media, nullptr);
+            media->ensureIsUpToDate();
+            auto* loading = dynamic_cast<kavel::Document*>(media->findChild("loading" + suffix));
+            ASSERT_NE(loading, nullptr);
+            ASSERT_TRUE(loading->loadContent());
+            qix::Percentage* value = parameterValue(loading->getContent(), test.toolIndex, test.parameterIndex);
+            ASSERT_NE(value, nullptr);
+            value->setValue(0.25, false);
+            recorder = std::make_unique<ValueRecorder>(*value);
+        });
+        ASSERT_NE(recorder, nullptr);
+        kavel::LoadDemoTask* task = queueTask(folder, "loading" + suffix, "demo" + suffix);
+        ASSERT_TRUE(waitUntilTerminated(task));
+        onData([&] {
+            EXPECT_TRUE(valuesAre(recorder->seen, test.expected));
+            recorder.reset();
+            EXPECT_FALSE(task->status.isError());
+            EXPECT_EQ(task->progression.getValue(), 1.0);
+        });
+    }
+}
+
+// A file that leaves the data tree after start is passed over when its
+// turn comes; it still counts as done. Start and the steps are called here
+// on the data thread, the file removed in between.
+TEST_F(LoadDemoTaskOnData, AFileGoneSinceStartIsPassedOver)
+{
+    copyAssets();
+    startData();
+    onData([&] {
+        qix::Class* taskClass = qix::findClass("LoadDemoTask");
+        ASSERT_NE(taskClass, nullptr);
+        qix::Ref<kavel::LoadDemoTask> task(dynamic_cast<kavel::LoadDemoTask*>(taskClass->createObject()));
+        ASSERT_NE(task.get(), nullptr);
+        task->mediaDirectory.setValue(folder, false);
+        task->loadingCompoFile.setValue(folder.getChildFile("loading.compo"), false);
+        task->demoCompoFile.setValue(folder.getChildFile("demo.compo"), false);
+        // Inside the data tree, where start finds the data root, but run by this test only.
+        kavel::GroupTask& tasks = data().getDataRoot()->tasks;
+        tasks.tasks.append(task.get(), false);
+        juce::String error;
+        const bool started = task->start(error);
+        tasks.tasks.remove(task.get(), false);
+        ASSERT_TRUE(started);
+
+        kavel::MediaDirectory* media = findMedia();
+        ASSERT_NE(media, nullptr);
+        for (const char* name : {"a.png", "b.png"})
+        {
+            kavel::File* picture = media->findChild(name);
+            ASSERT_NE(picture, nullptr) << name;
+            media->files.remove(picture, true);
+        }
+        std::vector<double> progressions;
+        juce::String text;
+        for (int i = 0; i < 5; ++i)
+        {
+            double progression = -1.0;
+            const bool more = task->step(progression, text);
+            progressions.push_back(progression);
+            if (!more)
+                break;
+        }
+        EXPECT_TRUE(valuesAre(progressions, {0.0, 0.5, 1.0}));
     });
 }
 } // namespace
