@@ -1,14 +1,19 @@
 // The proxy of an element baker, on the rendering service: a test baker over
-// a baked file of a media folder on the rendering side's data tree, held by
-// an element that is the content of a document there.
+// a baked file of a media folder, held by an element that is the content of a
+// document. The document and the baked file are either opened by the data
+// service and mirrored on the rendering side, or put on the rendering side's
+// data tree by hand.
 
 #include "KavelSDK/WholeStartTestSupport.h"
+#include "qix/ServiceTestSupport.h"
 
 #include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
+#include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/Document.h>
+#include <KavelSDK/File/FileKinds.h>
 #include <KavelSDK/File/MediaDirectories.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
@@ -16,6 +21,8 @@
 #include <qix/core/VariableDependencies.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -126,12 +133,98 @@ protected:
     TestElementBaker* baker = nullptr;
 };
 
-TEST_F(ElementBakers, TheProxyLoadsAsTheLocalRootAndUnloadsUndoingEachStep)
+// The baked element's document and the baked file, in a media folder of
+// their own, opened by the data service on its thread and mirrored on the
+// rendering side: the baker the test drives is the rendering side's copy.
+class OpenedElementBakers : public sdktest::WholeStartTest
 {
-    baker->lastBakedFile.setFile(bakedFile);
-    EXPECT_TRUE(baker->hasBakedFile());
+protected:
+    qix::Library* makeTestClassesFirst() override { return new BakerTestLibrary(); }
+
+    void SetUp() override
+    {
+        WholeStartTest::SetUp();
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("bakers", "");
+        ASSERT_TRUE(folder.createDirectory());
+        ASSERT_TRUE(folder.getChildFile("baked.test").replaceWithText("baked"));
+        ASSERT_TRUE(folder.getChildFile("Show.baked")
+                        .replaceWithText("{content = => 'BakedTestElement {label = \"baked\", "
+                                         "children = {=> 'BakedTestElement {label = \"child\"}}, "
+                                         "baker = => 'TestElementBaker {lastBakedFile = \"baked.test\"}}}"));
+        startFullServices();
+        ASSERT_FALSE(HasFatalFailure());
+        onDataThread([&] {
+            auto& root = static_cast<kavel::DataRootDirectory&>(
+                *static_cast<kavel::DataService*>(program->dataService.get())->dataSpace.getRootObject());
+            bakedOnData = kavel::createFileForNativeFile(folder.getChildFile("baked.test"));
+            ASSERT_NE(bakedOnData, nullptr);
+            root.mediaDirectories.files.insertSorted(bakedOnData);
+            documentOnData = new kavel::Document(folder.getChildFile("Show.baked"), BakedTestElement::getStaticClass());
+            root.mediaDirectories.files.insertSorted(documentOnData);
+            ASSERT_TRUE(documentOnData->open({}));
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        // The rendering side's copies, once mirrored.
+        ASSERT_TRUE(servicetest::eventually([&] {
+            EXPECT_TRUE(rendering().stepOnce());
+            auto* root = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+            document = root != nullptr ? dynamic_cast<kavel::Document*>(root->mediaDirectories.findChild("Show.baked"))
+                                       : nullptr;
+            element = document != nullptr ? dynamic_cast<BakedTestElement*>(document->getContent()) : nullptr;
+            if (element == nullptr || element->children.size() != 1)
+                return false;
+            child = dynamic_cast<BakedTestElement*>(element->children.getElement(0));
+            baker = dynamic_cast<TestElementBaker*>(element->baker.get());
+            return child != nullptr && baker != nullptr && baker->hasBakedFile();
+        }));
+    }
+
+    void TearDown() override
+    {
+        if (program != nullptr && program->dataService.get() != nullptr)
+            onDataThread([&] {
+                auto* root = dynamic_cast<kavel::DataRootDirectory*>(
+                    static_cast<kavel::DataService*>(program->dataService.get())->dataSpace.getRootObject());
+                if (root == nullptr)
+                    return;
+                root->mediaDirectories.files.removeByName("Show.baked");
+                root->mediaDirectories.files.removeByName("baked.test");
+            });
+        WholeStartTest::TearDown();
+        folder.deleteRecursively();
+    }
+
+    kavel::RenderingService& rendering() { return *program->rendering(); }
+    void onDataThread(const std::function<void()>& call) { program->dataService.get()->runOnServiceThread(call); }
+
+    // The users of the baked file on the data side.
+    int64_t bakedFileUsers()
+    {
+        int64_t users = -1;
+        onDataThread([&] { users = bakedOnData->numUsers.getValue(); });
+        return users;
+    }
+
+    juce::File folder;
+    kavel::File* bakedOnData = nullptr;
+    kavel::Document* documentOnData = nullptr;
+    kavel::Document* document = nullptr;
+    BakedTestElement* element = nullptr;
+    BakedTestElement* child = nullptr;
+    TestElementBaker* baker = nullptr;
+};
+
+TEST_F(OpenedElementBakers, TheProxyLoadsAsTheLocalRootAndUnloadsUndoingEachStep)
+{
+    ASSERT_NE(baker, nullptr);
+    auto* root = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(baker->lastBakedFile.getTarget(false), root->mediaDirectories.findChild("baked.test"))
+        << "the copy of the baked file";
     EXPECT_EQ(baker->getBakedElement(), element);
     EXPECT_EQ(kavel::findBaker(element), &element->baker);
+    const int64_t ownFileUsers = bakedFileUsers();
+    ASSERT_GE(ownFileUsers, 0);
 
     for (const bool active : {false, true})
     {
@@ -144,14 +237,17 @@ TEST_F(ElementBakers, TheProxyLoadsAsTheLocalRootAndUnloadsUndoingEachStep)
             ASSERT_TRUE(element->isActive());
             EXPECT_FALSE(baker->activateProxy()) << "nothing loaded yet";
         }
+        const int64_t ownUsers = active ? 1 : 0;
+        EXPECT_EQ(document->numGraphicsUsers.getValue(), ownUsers);
         baker->loadProxy();
         ASSERT_TRUE(baker->isProxyLoaded());
         auto* proxy = qix::Object::castTo<BakerTestProxy>(baker->getProxyElement());
         ASSERT_NE(proxy, nullptr);
         EXPECT_EQ(proxy->getSpace(), &baker->getProxySpace());
         EXPECT_EQ(proxy->activation.getValue(), active ? qix::ActivationState::active : qix::ActivationState::inactive);
-        const int64_t ownUsers = active ? 1 : 0;
         EXPECT_EQ(document->numGraphicsUsers.getValue(), ownUsers + 1);
+        EXPECT_TRUE(servicetest::eventually([&] { return bakedFileUsers() == ownFileUsers + 1; }))
+            << "the proxy uses the baked file: " << bakedFileUsers();
         EXPECT_EQ(child->loading.getValue(), qix::ActivationState::activationRequested) << "children wait";
         EXPECT_EQ(baker->activations, active ? 1 : 0) << "on load while active";
         qix::SuccessStatus status;
@@ -168,10 +264,18 @@ TEST_F(ElementBakers, TheProxyLoadsAsTheLocalRootAndUnloadsUndoingEachStep)
         baker->unloadProxy();
         EXPECT_FALSE(baker->isProxyLoaded());
         EXPECT_EQ(document->numGraphicsUsers.getValue(), ownUsers);
+        EXPECT_TRUE(servicetest::eventually([&] { return bakedFileUsers() == ownFileUsers; }))
+            << "the file is given back: " << bakedFileUsers();
         EXPECT_NE(child->loading.getValue(), qix::ActivationState::activationRequested) << "children load again";
         baker->deactivateProxy();
         baker->activations = 0;
     }
+    // Loaded once more, twice: one more user of the file only.
+    baker->loadProxy();
+    baker->loadProxy();
+    EXPECT_TRUE(servicetest::eventually([&] { return bakedFileUsers() == ownFileUsers + 1; }));
+    baker->unloadProxy();
+    EXPECT_TRUE(servicetest::eventually([&] { return bakedFileUsers() == ownFileUsers; }));
     document->removeGraphicsUser();
 }
 

@@ -1,49 +1,96 @@
-// A composition document shown in the output window: the document on the
-// rendering side's data tree, a graphics user that preloads and activates its
-// composition, the composition as the engine's shown generator, one step of
-// the rendering service, and the window read back from the X server.
+// A composition document shown in the output window: a ".compo" document
+// written into a media folder, opened by the data service on its thread, its
+// copy on the rendering side given a graphics user that preloads and
+// activates its composition, the composition as the engine's shown
+// generator, one step of the rendering service, and the window read back
+// from the X server.
 
 #include "KavelSDK/Engine/RenderingServiceTestSupport.h"
 #include "KavelSDK/Engine/WindowReadBack.h"
-#include "KavelSDK/Layer/LayerTestSupport.h"
+#include "Plugins/Layer/LayerPluginTestSupport.h"
 #include "qix/ServiceTestSupport.h"
 
 #include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/File/DataRootDirectory.h>
+#include <KavelSDK/File/DataServiceConfiguration.h>
 #include <KavelSDK/File/Document.h>
+#include <KavelSDK/File/FileReference.h>
 #include <KavelSDK/Layer/Compo.h>
+#include <KavelSDK/Layer/Layer.h>
+#include <KavelSDK/Layer/LayerRenderer.h>
+
+#include <Plugins/Layer/Generator/UniformLayerGenerator.h>
+#include <Plugins/Layer/Placement/Parametric2dPlacement.h>
+#include <Plugins/Layer/Placement/Placement2dScale.h>
 
 #include <platform/GlxGraphics.h>
 
 #include <qix/state/TransactionBuilder.h>
+#include <qix/values/Color.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace
 {
 namespace KAVEL_TEST_UNIT
 {
-using layertest::put;
 using renderingservicetest::ServiceTestVideoOutputDevice;
 
-class CompoDocumentTestLibrary : public qix::Library
+// The rendering service test's program whose data service starts with one
+// media directory "Media" over the test's folder.
+class MediaServiceTestProgram : public renderingservicetest::ServiceTestProgram
 {
 public:
-    CompoDocumentTestLibrary()
+    explicit MediaServiceTestProgram(juce::File folder) : media(std::move(folder)) {}
+
+    bool loadDataConfiguration(qix::ExecutionContext& /*context*/, qix::Object& configuration,
+                               const juce::StringArray& /*builtinContentNames*/,
+                               const juce::File& /*contentDirectory*/) override
     {
-        addSubLibrary(new renderingservicetest::RenderingServiceTestLibrary());
-        addSubLibrary(new layertest::LayerTestClasses());
+        dynamic_cast<kavel::DataServiceConfiguration&>(configuration).addMediaDirectory("Media", media, false);
+        return true;
     }
-    juce::String getName() const override { return "CompoDocumentTest"; }
+
+protected:
+    qix::Object* makeDataServiceConfiguration() override { return KavelProgram::makeDataServiceConfiguration(); }
+
+private:
+    const juce::File media;
 };
 
+// The test devices, the SDK's modules and the layer plug-in: no test class
+// stands in for one of the plug-in's.
 class CompoDocumentShown : public renderingservicetest::RenderingServiceTest
 {
 protected:
-    qix::Library* makeTestClassesFirst() override { return new CompoDocumentTestLibrary(); }
+    void SetUp() override
+    {
+        RenderingServiceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_NE(layerplugintest::addLayerPlugin(qix::TopLevelLibrary::getInstance()), nullptr);
+        media = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                    .getNonexistentChildFile("kavel-compo-document", "");
+        ASSERT_TRUE(media.createDirectory());
+        program.reset();
+        program = std::make_unique<MediaServiceTestProgram>(media);
+    }
+
+    void TearDown() override
+    {
+        // The services read the libraries: they stop before the plug-in goes.
+        endProgram();
+        layerplugintest::removeLayerPlugin(qix::TopLevelLibrary::getInstance());
+        RenderingServiceTest::TearDown();
+        if (media != juce::File())
+            media.deleteRecursively();
+    }
+
+    void onDataThread(const std::function<void()>& call) { program->dataService.get()->runOnServiceThread(call); }
 
     ServiceTestVideoOutputDevice* findOutput()
     {
@@ -54,26 +101,66 @@ protected:
         return nullptr;
     }
 
-    // A layer of a uniform picture over the part of the target the
-    // homography gives.
-    static void addLayer(kavel::Compo& compo, const glm::vec4& color, const glm::mat3& homography)
+    // A layer of the plug-in's uniform generator in that colour, half the
+    // composition's size, centred on the point (fractions of the composition
+    // from its top-left corner).
+    static void addLayer(kavel::Compo& compo, const glm::vec4& color, const glm::vec2& centre)
     {
         auto* layer = new kavel::Layer();
-        compo.renderables.append(layer, true);
-        auto* generator = put<layertest::PipelineUniformGenerator>(layer->generator);
-        generator->resolution = {640.0f, 480.0f};
-        generator->picture.color.setValue(color.r, color.g, color.b, color.a);
-        auto* single = put<kavel::SingleLayerRenderer>(layer->renderer);
-        auto* placement = put<layertest::TreeTestPlacement>(single->placement);
-        placement->homography.setMatrix(homography);
+        compo.renderables.append(layer, false);
+        auto* generator = new kavel::UniformLayerGenerator();
+        layer->generator.set(generator, false);
+        if (auto* colour = dynamic_cast<qix::ColorWithAlpha*>(generator->getVariableByName("color")))
+            colour->setValue(color.r, color.g, color.b, color.a);
+        auto* single = new kavel::SingleLayerRenderer();
+        layer->renderer.set(single, false);
+        auto* placement = new kavel::Parametric2dPlacement();
+        single->placement.set(placement, false);
+        auto* size = new kavel::SizePlacement2dScale();
+        placement->scale.set(size, false);
+        size->size.setSize(0.5, 0.5, false);
+        placement->position.setPoint(centre, false);
     }
+
+    // Writes the document of a 640 × 480 composition with a green
+    // background, a red layer on its top-left quarter and a blue one on its
+    // bottom-right quarter, as the document saving writes it.
+    ::testing::AssertionResult writeCompoDocument(const juce::File& native)
+    {
+        auto* compo = new kavel::Compo();
+        compo->processor.resolution.setResolution(640, 480);
+        compo->background.setValue(0.0, 1.0, 0.0, 1.0);
+        addLayer(*compo, {1.0f, 0.0f, 0.0f, 1.0f}, {0.25f, 0.25f});
+        addLayer(*compo, {0.0f, 0.0f, 1.0f, 1.0f}, {0.75f, 0.75f});
+        const qix::Ref<kavel::Document> document(kavel::Document::createDocumentFor(compo, "Show"));
+        if (document.get() == nullptr)
+        {
+            const qix::Ref<kavel::Compo> dropped(compo);
+            return ::testing::AssertionFailure() << "a composition has no document class";
+        }
+        qix::ExecutionContext context;
+        if (!document->writeDocumentFile(context, native))
+            return ::testing::AssertionFailure() << "not written";
+        return ::testing::AssertionSuccess();
+    }
+
+    // On the rendering side: the copy of the document at the media path, or none.
+    kavel::Document* mirroredDocument(const juce::String& name)
+    {
+        auto* root = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
+        kavel::File* directory = root != nullptr ? root->mediaDirectories.findChild("Media") : nullptr;
+        return directory != nullptr ? dynamic_cast<kavel::Document*>(directory->findChild(name)) : nullptr;
+    }
+
+    juce::File media;
 };
 
 // The 640 × 480 composition fitted inside the 1920 × 1080 window: the middle
-// 1440 × 1080, black on both sides; a red layer on its top-left quarter, a
-// blue one on its bottom-right quarter, the green background elsewhere.
+// 1440 × 1080, black on both sides; its red layer's centre, its blue layer's
+// centre and its green background elsewhere.
 TEST_F(CompoDocumentShown, TheDocumentsCompositionShowsFittedInsideTheWindow)
 {
+    ASSERT_TRUE(writeCompoDocument(media.getChildFile("Show.compo")));
     testProgram().adjust = [](kavel::EngineConfiguration& c) {
         c.general.autoWindowGlobalBounds.setValue(false, true);
     };
@@ -84,24 +171,38 @@ TEST_F(CompoDocumentShown, TheDocumentsCompositionShowsFittedInsideTheWindow)
     graphics::X11GraphicsWindow* window = renderingservicetest::windowAt(started, 0);
     ASSERT_NE(window, nullptr);
 
-    // The rendering side's copy of the data tree, once the data service has
-    // mirrored it.
+    // The data service finds the file in its media directory and opens it
+    // for a user.
+    kavel::Document* opened = nullptr;
+    onDataThread([&] {
+        kavel::FileReference reference;
+        reference.setNativeFile(media.getChildFile("Show.compo"));
+        opened = dynamic_cast<kavel::Document*>(reference.getTarget(false));
+        reference.clear();
+        if (opened != nullptr)
+            opened->addUser(nullptr);
+    });
+    ASSERT_NE(opened, nullptr);
+    bool openedAsComposition = false;
+    onDataThread([&] {
+        EXPECT_EQ(opened->getPath(), "Media/Show.compo");
+        openedAsComposition = dynamic_cast<kavel::Compo*>(opened->getContent()) != nullptr;
+    });
+    ASSERT_TRUE(openedAsComposition) << log.joinIntoString("\n");
+
+    // Its copy on the rendering side, once the data service has mirrored it.
+    kavel::Document* copy = nullptr;
+    kavel::Compo* compo = nullptr;
     EXPECT_TRUE(servicetest::eventually([&] {
         EXPECT_TRUE(rendering().stepOnce());
-        return rendering().dataSpace.getDataRoot() != nullptr;
+        copy = mirroredDocument("Show.compo");
+        compo = copy != nullptr ? dynamic_cast<kavel::Compo*>(copy->getContent()) : nullptr;
+        return compo != nullptr && compo->renderables.size() == 2;
     }));
-    kavel::DataRootDirectory* root = rendering().dataSpace.getDataRoot();
-    ASSERT_NE(root, nullptr);
-    auto* document = new kavel::Document(juce::File("/nowhere/Show.compo"), kavel::LayerGenerator::getStaticClass());
-    root->unsavedDocuments.append(document, true);
-    auto* compo = new kavel::Compo();
-    compo->processor.resolution.setResolution(640, 480);
-    compo->background.setValue(0.0, 1.0, 0.0, 1.0);
-    addLayer(*compo, {1.0f, 0.0f, 0.0f, 1.0f}, glm::mat3(0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f));
-    addLayer(*compo, {0.0f, 0.0f, 1.0f, 1.0f}, glm::mat3(0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f));
-    document->content.set(compo, true);
+    ASSERT_NE(compo, nullptr);
+    EXPECT_FALSE(compo->isLoaded());
 
-    document->addGraphicsUser();
+    copy->addGraphicsUser();
     EXPECT_TRUE(compo->isLoaded());
     EXPECT_TRUE(compo->isActive());
     {
@@ -139,7 +240,12 @@ TEST_F(CompoDocumentShown, TheDocumentsCompositionShowsFittedInsideTheWindow)
         const qix::ScopedVolatileTransaction edit(&started);
         started.currentlyDiffusedLayerGenerator.set(nullptr, true);
     }
-    document->removeGraphicsUser();
+    // The output window keeps the graphics user it took for the document it
+    // showed last: the test's own goes.
+    const int64_t users = copy->numGraphicsUsers.getValue();
+    copy->removeGraphicsUser();
+    EXPECT_EQ(copy->numGraphicsUsers.getValue(), users - 1);
+    onDataThread([&] { opened->removeUser(nullptr); });
     stopService();
 }
 } // namespace KAVEL_TEST_UNIT
