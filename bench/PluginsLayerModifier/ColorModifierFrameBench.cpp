@@ -216,6 +216,11 @@ void drawImageLayerFrames(benchmark::State& state, Stack stack)
     const qix::Ref<kavel::Compo> compo(new kavel::Compo());
     compo->processor.resolution.width.setValue(frameWidth);
     compo->processor.resolution.height.setValue(frameHeight);
+    // The composition's quality, which a pre-rasterized copy takes over,
+    // samples without anisotropic filtering as the picture does: both sides
+    // of the pre-rasterization comparison read their textures alike (Mesa's
+    // llvmpipe pays for anisotropy 16 even where a read covers one texel).
+    compo->processor.quality.samplingParameters.anisotropy.setValue(1, false);
     auto* layer = new kavel::Layer();
     compo->renderables.append(layer, false);
     auto* generator = new BenchImageFileGenerator();
