@@ -1,4 +1,5 @@
-// One frame of a 1920 x 1080 image layer through three chained colour layer
+// One frame of a 1920 x 1080 image layer (the image file generator over a
+// PNG file read by the FreeImage format) through three chained colour layer
 // modifiers in its generator's stack (brightness-contrast-gamma at 0.75,
 // invert at 0.5, grayscale at full intensity), drawn through Layer::render3d
 // into a 1920 x 1080 frame buffer, against one raw OpenGL program computing
@@ -16,6 +17,8 @@
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench
 #include "KavelSDKLayer/LayerFrameBenchSupport.h"
 
+#include <Plugins/Layer/FileFormat/FreeImagePixelFileFormat.h>
+#include <Plugins/Layer/Generator/ImageLayerGenerators.h>
 #include <Plugins/Layer/Modifier/Distort/Transform2dLayerModifier.h>
 #include <Plugins/Layer/Modifier/LayerModifierLibrary.h>
 #include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
@@ -36,6 +39,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <FreeImage.h>
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -45,16 +50,32 @@ namespace
 constexpr int frameWidth = layerbench::layerFrameWidth;
 constexpr int frameHeight = layerbench::layerFrameHeight;
 
-// The image layer's generator: its picture uploaded from the CPU, as the
-// image file generators show theirs.
-class ModifierBenchImageGenerator : public kavel::ExternalImageLayerGenerator
+// The image file generator outside an engine, where no graphics context is
+// found for it: the bench's context uploads its loaded picture as the
+// generator's own upload does (mip-maps as `enableMipMapping` says, sampled
+// as `samplingParameters` say).
+class BenchImageFileGenerator : public kavel::ReferencedImageLayerGenerator
 {
 public:
-    kavel::OwnedImageTexture image;
+    bool uploadWith(graphics::GraphicsContext& context)
+    {
+        graphics::Color2dBuffer* picture = getImage();
+        if (picture == nullptr || picture->isEmpty())
+            return false;
+        updateSourceResolution();
+        gpuImage = createPixelBuffer(context, *picture, enableMipMapping.getValue());
+        samplingParameters.copyTo(texture.sampler.samplingParameters);
+        texture.setPixelBuffer(gpuImage.get());
+        return gpuImage.get() != nullptr;
+    }
 
-    kavel::Texture* getSourceTexture() override { return &image; }
-
-    QIX_CLASS(ModifierBenchImageGenerator, ExternalImageLayerGenerator, .abstract = false)
+    void releaseWith(graphics::GraphicsContext& context)
+    {
+        texture.setPixelBuffer(nullptr);
+        if (gpuImage.get() != nullptr)
+            context.releasePixel2dBuffer(gpuImage.get());
+        gpuImage = nullptr;
+    }
 };
 
 // A block that averages its input over the 3 x 3 texels around each point:
@@ -83,14 +104,17 @@ public:
     {
         // The "2D Transform" modifier's frame is a parametric placement.
         addSubLibrary(kavel::createLayerPlacementLibrary());
-        declare<ModifierBenchImageGenerator>();
         declare<NineTapBenchModifiedTexture>();
     }
 };
 
 struct ModifierFrameBenchContext : graphicsbench::RenderingBenchHost<layerbench::LayerFrameBenchService>
 {
-    ModifierFrameBenchContext() : RenderingBenchHost(new ModifierFrameBenchLibrary(), "modifier frame bench") {}
+    ModifierFrameBenchContext() : RenderingBenchHost(new ModifierFrameBenchLibrary(), "modifier frame bench")
+    {
+        FreeImage_Initialise(FALSE);
+    }
+    ~ModifierFrameBenchContext() { FreeImage_DeInitialise(); }
 };
 
 // An opaque picture with gradients in every channel.
@@ -105,6 +129,38 @@ juce::Image benchPicture()
                                                static_cast<uint8_t>((x + y) % 256), static_cast<uint8_t>(255)));
     return picture;
 }
+
+// The bench picture as a 32-bit PNG file in a temporary folder, read back
+// through the FreeImage format as the image file's content; none when
+// either fails. The folder goes with the answer.
+struct PngPicture
+{
+    PngPicture()
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("kavel-modifier-bench-" + juce::String::toHexString(juce::Random().nextInt64()));
+        if (!folder.createDirectory())
+            return;
+        const juce::File png = folder.getChildFile("picture.png");
+        {
+            juce::FileOutputStream stream(png);
+            juce::PNGImageFormat format;
+            if (!stream.openedOk() || !format.writeImageToStream(benchPicture(), stream))
+                return;
+        }
+        juce::FileInputStream stream(png);
+        juce::String error;
+        const kavel::FreeImagePixelFileFormat format;
+        if (stream.openedOk())
+            content = qix::Ref<graphics::Color2dBuffer>(format.readPixels(&stream, error));
+    }
+    ~PngPicture() { folder.deleteRecursively(); }
+    PngPicture(const PngPicture&) = delete;
+    PngPicture& operator=(const PngPicture&) = delete;
+
+    juce::File folder;
+    qix::Ref<graphics::Color2dBuffer> content;
+};
 
 struct Chained
 {
@@ -160,14 +216,26 @@ void drawImageLayerFrames(benchmark::State& state, Stack stack)
     const qix::Ref<kavel::Compo> compo(new kavel::Compo());
     compo->processor.resolution.width.setValue(frameWidth);
     compo->processor.resolution.height.setValue(frameHeight);
+    // The composition's quality, which a pre-rasterized copy takes over,
+    // samples without anisotropic filtering as the picture does: both sides
+    // of the pre-rasterization comparison read their textures alike (Mesa's
+    // llvmpipe pays for anisotropy 16 even where a read covers one texel).
+    compo->processor.quality.samplingParameters.anisotropy.setValue(1, false);
     auto* layer = new kavel::Layer();
     compo->renderables.append(layer, false);
-    auto* generator = new ModifierBenchImageGenerator();
+    auto* generator = new BenchImageFileGenerator();
     layer->generator.set(generator, false);
     layer->renderer.set(new kavel::SingleLayerRenderer(), false);
-    generator->image.sampler.samplingParameters.anisotropy.setValue(1, false);
-    generator->image.setImage(*d.context, benchPicture());
-    generator->setSourceResolution(frameWidth, frameHeight);
+    // Mip-mapped and trilinear as the generator's defaults, without the
+    // anisotropic filtering the raw programs do not ask for either.
+    generator->samplingParameters.anisotropy.setValue(1, false);
+    const PngPicture png;
+    generator->loadedContent.set(png.content.get(), true);
+    if (!generator->uploadWith(*d.context))
+    {
+        state.SkipWithError("the PNG file could not be read or uploaded");
+        return;
+    }
     for (const Chained& c : chained)
     {
         if (!withModifiers)
@@ -244,7 +312,7 @@ void drawImageLayerFrames(benchmark::State& state, Stack stack)
         state.counters["drawn"] = nineTaps->lastOutput.get() != nullptr ? 1.0 : 0.0;
         state.counters["inputCost"] = nineTaps->lastInput.get() != nullptr ? nineTaps->lastInput->getLookupCost() : 0.0;
     }
-    generator->image.releaseImage();
+    generator->releaseWith(*d.context);
     state.counters["modifiers"] = static_cast<double>(generator->modifiers.size());
 }
 

@@ -377,6 +377,37 @@ TEST_F(PreRasterization, TheCopyIsSizedByTheCanvasAndItsDownSampling)
     }
 }
 
+// Each frame's copy holds that frame's input alone: a half-transparent
+// input drawn again and again does not pile up over the earlier frames'
+// copies, and a later input replaces the earlier one where it is clear.
+TEST_F(PreRasterization, EachFramesCopyHoldsThatFramesInputAlone)
+{
+    modifiertest::CostSixAndAHalfTexture above;
+    struct Frame
+    {
+        glm::vec4 colour;
+    };
+    const Frame frames[] = {{{0.2f, 0.4f, 0.6f, 0.5f}},
+                            {{0.2f, 0.4f, 0.6f, 0.5f}},
+                            {{0.2f, 0.4f, 0.6f, 0.5f}},
+                            {{0.8f, 0.1f, 0.3f, 0.25f}},
+                            {{0.0f, 0.0f, 0.0f, 0.0f}}};
+    int frame = 0;
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(frame++);
+        above.color.setValue(f.colour.r, f.colour.g, f.colour.b, f.colour.a);
+        kavel::Texture* read = readInput(above);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read, drawnCopy());
+        // Drawn as the input would be, within the copy's 8 bits a channel.
+        const glm::vec4 expected = premultiplied({f.colour}).front();
+        for (const glm::vec4& texel : renderTexture(read, 8, 4))
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(texel[c], expected[c], 2.0f / 255.0f) << c;
+    }
+}
+
 TEST_F(PreRasterization, SwitchedOnAnotherThreadTheRendererIsLeftAlone)
 {
     modifier->onUnload();

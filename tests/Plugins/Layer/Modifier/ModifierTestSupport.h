@@ -9,12 +9,17 @@
 #include "KavelSDK/Layer/LayerTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
 
+#include <Plugins/Layer/Generator/ImageLayerGenerators.h>
 #include <Plugins/Layer/LayerLibrary.h>
 #include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
 #include <Plugins/Layer/Modifier/ColorModifier.h>
 #include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
 #include <Plugins/Layer/Modifier/PositionModifier.h>
 
+#include <KavelSDK/File/DataRootDirectory.h>
+#include <KavelSDK/File/DataService.h>
+#include <KavelSDK/File/FileKinds.h>
+#include <KavelSDK/File/FileReference.h>
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Graphics/Texture/TextureMaps.h>
@@ -39,9 +44,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace modifiertest
@@ -70,18 +77,6 @@ class LevelCurveProbeLayerModifier : public kavel::ColorLayerModifier
 {
 public:
     QIX_CLASS(LevelCurveProbeLayerModifier, ColorLayerModifier)
-};
-
-// An image layer's generator over a picture uploaded from the CPU, as the
-// image file generators show theirs.
-class TestImageLayerGenerator : public kavel::ExternalImageLayerGenerator
-{
-public:
-    kavel::OwnedImageTexture image;
-
-    kavel::Texture* getSourceTexture() override { return &image; }
-
-    QIX_CLASS(TestImageLayerGenerator, ExternalImageLayerGenerator, .abstract = false)
 };
 
 // A uniform picture that comes with a depth map.
@@ -180,7 +175,6 @@ public:
         declare<LevelCurveProbeColorModifier>();
         kavel::declareWithHostedShaderMembers<LevelCurveProbeLayerModifier>(
             *this, "ColorLayerModifier(LevelCurveProbeColorModifier)", 0);
-        declare<TestImageLayerGenerator>();
         declare<DepthUniformGenerator>();
         declare<CostSixTexture>();
         declare<CostSixAndAHalfTexture>();
@@ -237,6 +231,12 @@ public:
     }
 
 protected:
+    void TearDown() override
+    {
+        removePngFile();
+        LayerTest::TearDown();
+    }
+
     void addLibraries(qix::TopLevelLibrary& top) override
     {
         top.addSubLibrary(new layertest::LayerTestClasses(false));
@@ -333,7 +333,110 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The layer's generator becomes a referenced image of the picture
+    // stored as a PNG file: the file goes into the data tree's media root
+    // and is used there as a document's reference uses it, so that the data
+    // side loads it; the generator names it by its path and samples it
+    // nearest, without mip-maps and without anisotropic filtering (which
+    // Mesa's llvmpipe applies even to nearest samplers). Answers the
+    // generator once its picture is on the graphics card, none when it never
+    // comes. The file leaves the data tree and the disk at the test's end.
+    kavel::ReferencedImageLayerGenerator* showPngFile(const juce::Image& picture)
+    {
+        pngFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                        .getChildFile("kavel-modifier-png-" + juce::String::toHexString(juce::Random().nextInt64()));
+        EXPECT_TRUE(pngFolder.createDirectory());
+        const juce::File native = pngFolder.getChildFile(pngFolder.getFileName() + ".png");
+        {
+            juce::FileOutputStream stream(native);
+            juce::PNGImageFormat format;
+            if (!stream.openedOk() || !format.writeImageToStream(picture, stream))
+            {
+                ADD_FAILURE() << "no PNG written at " << native.getFullPathName();
+                return nullptr;
+            }
+        }
+        bool inTree = false;
+        dataService().runOnServiceThread([&] {
+            auto& root = static_cast<kavel::DataRootDirectory&>(*dataService().dataSpace.getRootObject());
+            pngFile = kavel::createFileForNativeFile(native);
+            if (pngFile == nullptr)
+                return;
+            root.mediaDirectories.files.insertSorted(pngFile);
+            pngUser = new kavel::FileReference(nullptr, pngFile);
+            pngUser->updateFileUser();
+            inTree = true;
+        });
+        if (!inTree)
+        {
+            ADD_FAILURE() << "no file made for " << native.getFullPathName();
+            return nullptr;
+        }
+        // The rendering side finds the file once its mirror of the data tree
+        // has caught up: before that, a generator naming it would report it
+        // missing.
+        const juce::String path = native.getFileName();
+        const auto mirrored = [&] {
+            kavel::DataRootDirectory* root = program->rendering()->dataSpace.getDataRoot();
+            return root != nullptr && root->findFile(path, nullptr) != nullptr;
+        };
+        for (int i = 0; i < 500 && !mirrored(); ++i)
+        {
+            program->rendering()->step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!mirrored())
+        {
+            ADD_FAILURE() << path << " never reached the rendering side's data tree";
+            return nullptr;
+        }
+        qix::Ref<kavel::ReferencedImageLayerGenerator> shown =
+            layerplugintest::makeByName<kavel::ReferencedImageLayerGenerator>("ReferencedImageLayerGenerator");
+        if (shown.get() == nullptr)
+        {
+            ADD_FAILURE() << "no ReferencedImageLayerGenerator";
+            return nullptr;
+        }
+        shown->samplingParameters.setFilters(false, false);
+        shown->samplingParameters.anisotropy.setValue(1, false);
+        shown->enableMipMapping.setValue(false, false);
+        shown->file.setPath(path);
+        layer->generator.set(shown.get(), true);
+        // The content comes at an update once the data side has loaded it.
+        for (int i = 0; i < 500; ++i)
+        {
+            shown->update(task->context.frameInformation);
+            if (shown->gpuImage.get() != nullptr)
+                return shown.get();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the picture of " << native.getFileName() << " never reached the graphics card";
+        return nullptr;
+    }
+
+    kavel::DataService& dataService() { return *static_cast<kavel::DataService*>(program->dataService.get()); }
+
     bool rendered = false;
     static inline int imageLibraryStarts = 0;
+
+private:
+    // The user registration and the file leave the data tree on its thread.
+    void removePngFile()
+    {
+        if (pngFile != nullptr && program != nullptr && program->dataService.get() != nullptr)
+            dataService().runOnServiceThread([&] {
+                pngUser = nullptr;
+                auto& root = static_cast<kavel::DataRootDirectory&>(*dataService().dataSpace.getRootObject());
+                root.mediaDirectories.files.removeByName(pngFolder.getFileName() + ".png");
+            });
+        pngFile = nullptr;
+        if (pngFolder != juce::File())
+            pngFolder.deleteRecursively();
+        pngFolder = juce::File();
+    }
+
+    juce::File pngFolder;
+    kavel::File* pngFile = nullptr;
+    qix::Ref<kavel::FileReference> pngUser;
 };
 } // namespace modifiertest

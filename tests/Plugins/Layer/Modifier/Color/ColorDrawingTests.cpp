@@ -314,8 +314,8 @@ TEST_F(ColorDrawing, AnInvertedUniformLayerIsDrawnAsItsReferenceSays)
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 
-// A 64 x 64 picture stored as PNG and read back, as an image layer shows one.
-juce::Image testPng()
+// A 64 x 64 opaque picture with gradients in every channel.
+juce::Image testPicture()
 {
     juce::Image picture(juce::Image::ARGB, 64, 64, true);
     for (int y = 0; y < 64; ++y)
@@ -323,21 +323,13 @@ juce::Image testPng()
             picture.setPixelAt(x, y,
                                juce::Colour(static_cast<uint8_t>(4 * x), static_cast<uint8_t>(4 * y),
                                             static_cast<uint8_t>((x * y) % 256), static_cast<uint8_t>(255)));
-    juce::MemoryOutputStream png;
-    juce::PNGImageFormat format;
-    EXPECT_TRUE(format.writeImageToStream(picture, png));
-    return juce::ImageFileFormat::loadFrom(png.getData(), png.getDataSize());
+    return picture;
 }
 
 TEST_F(ColorDrawing, AnImageLayerThroughBrightnessContrastGammaInTheRenderersStackIsDrawnAsItsReferenceSays)
 {
-    const juce::Image png = testPng();
-    ASSERT_TRUE(png.isValid());
-    auto* image = layertest::put<modifiertest::TestImageLayerGenerator>(layer->generator);
-    ASSERT_NE(image, nullptr);
-    image->image.sampler.samplingParameters.anisotropy.setValue(1, false);
-    image->image.setImage(gpu(), png);
-    image->setSourceResolution(64, 64);
+    const juce::Image png = testPicture();
+    ASSERT_NE(showPngFile(png), nullptr);
     kavel::LayerModifier* bcg = append(single->modifiers, "BrightnessContrastGammaLayerModifier", true);
     ASSERT_NE(bcg, nullptr);
     ASSERT_TRUE(layerplugintest::loadText(*bcg, "{brightness = 0.1, contrast = 0.25, gamma = -0.1}"));
@@ -359,8 +351,8 @@ TEST_F(ColorDrawing, AnImageLayerThroughBrightnessContrastGammaInTheRenderersSta
                                   << " instead of " << expected[k];
         }
     EXPECT_EQ(mismatches, 0);
-    image->image.releaseImage();
-    EXPECT_TRUE(reportedStartingWith("error").empty());
+    EXPECT_TRUE(reportedStartingWith("error").empty())
+        << juce::StringArray(reported.data(), static_cast<int>(reported.size())).joinIntoString("\n");
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

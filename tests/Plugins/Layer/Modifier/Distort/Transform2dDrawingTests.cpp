@@ -243,8 +243,8 @@ TEST_F(Transform2dDrawing, WithAPlacementTheHitAndTheBoxFollowItsMatrix)
     EXPECT_FALSE(modifier->rayHitTest({outside, outside + glm::vec3(0.0f, 0.0f, 1.0f)}, out));
 }
 
-// The demo's turned layer: an image layer (the stand-in that shows a
-// picture uploaded from the CPU) with the modifier in its renderer's stack.
+// The demo's turned layer: an image layer of a PNG file with the modifier
+// in its renderer's stack.
 TEST_F(Transform2dDrawing, InARenderersStackAFrameTurnedHalfRoundShowsTheImageTurnedHalfRound)
 {
     compo->processor.resolution.width.setValue(2 * side);
@@ -255,11 +255,7 @@ TEST_F(Transform2dDrawing, InARenderersStackAFrameTurnedHalfRoundShowsTheImageTu
             picture.setPixelAt(x, y,
                                juce::Colour(static_cast<uint8_t>(4 * x), static_cast<uint8_t>(4 * y),
                                             static_cast<uint8_t>(x < side / 2 ? 40 : 200), static_cast<uint8_t>(255)));
-    auto* image = layertest::put<modifiertest::TestImageLayerGenerator>(layer->generator);
-    ASSERT_NE(image, nullptr);
-    image->image.sampler.samplingParameters.anisotropy.setValue(1, false);
-    image->image.setImage(gpu(), picture);
-    image->setSourceResolution(side, side);
+    ASSERT_NE(showPngFile(picture), nullptr);
     auto* turned = append<kavel::Transform2dLayerModifier>(single->modifiers, "Transform2dLayerModifier", true);
     ASSERT_NE(turned, nullptr);
     ASSERT_TRUE(layerplugintest::loadText(
@@ -285,8 +281,8 @@ TEST_F(Transform2dDrawing, InARenderersStackAFrameTurnedHalfRoundShowsTheImageTu
     // Without frame the renderer's stack yields none: nothing is drawn.
     turned->frame.set(nullptr, true);
     EXPECT_TRUE(allPixelsNear(renderLayer(), {0, 0, 0, 0}, 0));
-    image->image.releaseImage();
-    EXPECT_TRUE(reportedStartingWith("error").empty());
+    EXPECT_TRUE(reportedStartingWith("error").empty())
+        << juce::StringArray(reported.data(), static_cast<int>(reported.size())).joinIntoString("\n");
 }
 
 // In a generator's stack, a modifier that yields none leaves the
