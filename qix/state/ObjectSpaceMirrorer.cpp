@@ -251,6 +251,31 @@ void DiffObjectSpaceMessage::removeCreation(const Object* object)
     creations.erase(object->getUid());
 }
 
+namespace
+{
+bool holdsNativePointer(const State& state)
+{
+    switch (state.getKind())
+    {
+        case State::Kind::NativePointer: return true;
+        case State::Kind::OwnedPointer:
+            return state.getPointedState() != nullptr && holdsNativePointer(*state.getPointedState());
+        case State::Kind::Variables:
+            for (int i = 0; i < state.getNumVariables(); ++i)
+                if (holdsNativePointer(state.getVariableState(i)))
+                    return true;
+            return false;
+        default: return false;
+    }
+}
+} // namespace
+
+bool DiffObjectSpaceMessage::creationHoldsNativePointer(uint64_t uid) const
+{
+    const auto it = creations.find(uid);
+    return it != creations.end() && it->second != nullptr && holdsNativePointer(*it->second);
+}
+
 void DiffObjectSpaceMessage::putChange(VariableAddress address, StatePtr state)
 {
     takeReceivedChanges();
@@ -1673,6 +1698,8 @@ void ObjectSpaceMirrorer::objectCreated(Object* object)
     if (isDeclaredInternal(object->getOwner()))
         return;
     diffMessage.addCreation(object);
+    if (diffMessage.creationHoldsNativePointer(object->getUid()))
+        takenTooEarly[object->getUid()] = object;
 }
 
 void ObjectSpaceMirrorer::objectChanged(Object* object)
@@ -1688,6 +1715,8 @@ void ObjectSpaceMirrorer::objectDetached(Object* object)
     // A detachment only cancels changes noted before it.
     if (!events.empty())
         addEvent(object, true);
+    if (!takenTooEarly.empty())
+        takenTooEarly.erase(object->getUid());
     diffMessage.removeCreation(object);
 }
 
@@ -1771,6 +1800,9 @@ void ObjectSpaceMirrorer::flush()
     // The changed objects once each, in the order of their memory addresses
     // (as before; their changes are put in address order anyway).
     squeezeEvents();
+    for (const auto& [uid, object] : takenTooEarly)
+        diffMessage.addCreation(object);
+    takenTooEarly.clear();
     // The changed objects lie anywhere in the space: each is brought into the
     // cache some entries ahead, and the object above it (which its address
     // reads) once it has arrived.

@@ -97,6 +97,9 @@ public:
 
     void addCreation(const Object* object);
     void removeCreation(const Object* object);
+    // Whether the creation of that uid holds an address of this process: a
+    // weak pointer whose target had no uid yet when the object was taken.
+    bool creationHoldsNativePointer(uint64_t uid) const;
     void addChange(const Object* object);
     // Notes the change of a plain member (a boolean, integer, real, text or
     // weak pointer value) of a standalone object of the message's space in
@@ -359,6 +362,12 @@ private:
     };
     std::vector<Event> events;
     std::vector<Event> spareEvents;
+    // Objects taken when they came into the space with a weak pointer to
+    // something that had no uid yet, by uid: a tree comes in one object at a
+    // time, and a pointer to a later part of it can only be written as an
+    // address once that part is in too. They are taken again at the flush;
+    // a process address must never reach the other side.
+    std::unordered_map<uint64_t, Object*> takenTooEarly;
     // A tick changes about as many objects as the one before: the list is
     // first squeezed when it has grown to twice the objects the last flush
     // sent, not over and over on the way there.

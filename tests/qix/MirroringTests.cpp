@@ -109,6 +109,26 @@ public:
                           {QIX_MEMBER(toys)}})
 };
 
+// A pin to any object or member, declared before the toys it may name.
+class Board : public qix::Object
+{
+public:
+    qix::ObjectWeakPointer pin;
+    qix::OwnedVector<Toy> toys;
+
+    QIX_CLASS(Board, Object, .members = {{QIX_MEMBER(pin)}, {QIX_MEMBER(toys)}})
+};
+
+// Panels and boards added to a mirrored root, each in one go with what it holds.
+class Cabinet : public qix::Object
+{
+public:
+    qix::OwnedVector<Panel> panels;
+    qix::OwnedVector<Board> boards;
+
+    QIX_CLASS(Cabinet, Object, .members = {{QIX_MEMBER(panels)}, {QIX_MEMBER(boards)}})
+};
+
 // Subclasses of plain value classes that load through the plain classes'
 // load but that the record does not know: their members go through the load.
 class LoadedBoolean : public qix::Boolean
@@ -222,6 +242,8 @@ public:
         declare<Twins>();
         declare<UidValue>();
         declare<Panel>();
+        declare<Board>();
+        declare<Cabinet>();
         declare<Marble>();
         declare<Tray>();
         declare<Shelf>();
@@ -411,6 +433,75 @@ TEST_F(Mirroring, TheMirrorFollowsCreationsChangesAndRemovals)
     EXPECT_EQ(exported(mirrorSpace->getRootObject()), exported(shelf));
     EXPECT_EQ(mirrorSpace->getNumObjects(), sourceSpace->getNumObjects());
     EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+TEST_F(Mirroring, AWeakPointerAddedWithItsTargetInOneGoPointsIntoTheMirror)
+{
+    // The panel is built apart, its favourite set while the toy has no uid
+    // and no space yet, then added with everything it holds at once.
+    sourceSpace->enableMirroring(mirror.get(), true, 20.0);
+    auto* cabinet = static_cast<Cabinet*>(qix::findClass("Cabinet")->createObject());
+    sourceSpace->setRootObject(cabinet, true);
+    deliver();
+
+    auto* panel = static_cast<Panel*>(qix::findClass("Panel")->createObject());
+    auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+    panel->toys.append(toy, true);
+    panel->favourite.set(toy, true);
+    cabinet->panels.append(panel, true);
+    ASSERT_NE(toy->getUid(), 0u);
+    deliver();
+
+    auto* mirrored = dynamic_cast<Cabinet*>(mirrorSpace->getRootObject());
+    ASSERT_NE(mirrored, nullptr);
+    ASSERT_EQ(mirrored->panels.size(), 1);
+    Panel& copy = *mirrored->panels[0];
+    ASSERT_EQ(copy.toys.size(), 1);
+    EXPECT_EQ(copy.favourite.get(), copy.toys[0]) << "the mirror's favourite is the mirror's toy";
+    EXPECT_NE(copy.favourite.get(), toy);
+    EXPECT_EQ(copy.favourite.getAddress().getUid(), toy->getUid());
+    EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+}
+
+TEST_F(Mirroring, APinToALaterPartOfATreeAddedInOneGoPointsIntoTheMirror)
+{
+    // The first board's pin names a member of a toy on the second board:
+    // when the first board comes into the space, the toy has no uid yet.
+    // Both ways in: the whole tree as the root, and the boards appended one
+    // after the other between two flushes.
+    for (const bool asRoot : {true, false})
+    {
+        SCOPED_TRACE(asRoot ? "as the root" : "appended");
+        sourceSpace->enableMirroring(mirror.get(), true, 20.0);
+        auto* cabinet = static_cast<Cabinet*>(qix::findClass("Cabinet")->createObject());
+        if (!asRoot)
+        {
+            sourceSpace->setRootObject(cabinet, true);
+            deliver();
+        }
+        auto* pinned = static_cast<Board*>(qix::findClass("Board")->createObject());
+        auto* holding = static_cast<Board*>(qix::findClass("Board")->createObject());
+        auto* toy = static_cast<Toy*>(qix::findClass("Toy")->createObject());
+        holding->toys.append(toy, true);
+        pinned->pin.set(&toy->size, true);
+        EXPECT_TRUE(pinned->pin.getAddress().isEmpty()) << "nothing to name it by yet";
+        cabinet->boards.append(pinned, true);
+        cabinet->boards.append(holding, true);
+        if (asRoot)
+            sourceSpace->setRootObject(cabinet, true);
+        deliver();
+
+        auto* mirrored = dynamic_cast<Cabinet*>(mirrorSpace->getRootObject());
+        ASSERT_NE(mirrored, nullptr);
+        ASSERT_EQ(mirrored->boards.size(), 2);
+        ASSERT_EQ(mirrored->boards[1]->toys.size(), 1);
+        EXPECT_EQ(mirrored->boards[0]->pin.get(), &mirrored->boards[1]->toys[0]->size)
+            << "the mirror's pin names the mirror's member";
+        EXPECT_NE(mirrored->boards[0]->pin.get(), &toy->size);
+        EXPECT_TRUE(messages.isEmpty()) << messages.joinIntoString("\n");
+        sourceSpace->clearRoot();
+        deliver();
+    }
 }
 
 TEST_F(Mirroring, ProxiesSendAndReceiveTheMembersTheyHoldElsewhere)

@@ -589,6 +589,63 @@ TEST_F(ParameterTools, AValueWrittenOnTheDataSideIsAppliedOnTheRenderingSide)
     }
 }
 
+TEST_F(ParameterTools, ALinkMadeBeforeTheDocumentJoinsTheDataTreeReachesTheCopysOwnValue)
+{
+    auto* data = dynamic_cast<kavel::DataService*>(program->dataService.get());
+    ASSERT_NE(data, nullptr);
+    kavel::RenderingService& rendering = *program->rendering();
+    const auto dataRoot = [data] { return dynamic_cast<kavel::DataRootDirectory*>(data->dataSpace.getRootObject()); };
+    const auto parameterOf = [](kavel::Document* document, int index) -> ParameterTool* {
+        auto* content = document != nullptr ? dynamic_cast<kavel::Compo*>(document->getContent()) : nullptr;
+        auto* holding =
+            content != nullptr && content->tools.size() > 0 ? dynamic_cast<ParameterBank*>(content->tools[0]) : nullptr;
+        return holding != nullptr && holding->parameters.size() > index ? holding->parameters[index] : nullptr;
+    };
+
+    qix::Object* originalValue = nullptr;
+    data->runOnServiceThread([&] {
+        kavel::DataRootDirectory* root = dataRoot();
+        ASSERT_NE(root, nullptr);
+        auto* content = new kavel::Compo();
+        auto* holding = new ParameterBank();
+        ParameterTool* progress = makeParameter("ParameterTool(Percentage)");
+        ParameterTool* shown = makeParameter("ParameterTool(Percentage)");
+        auto* link = new ParameterLinkTarget();
+        link->target.set(shown->getValue(), false);
+        originalValue = shown->getValue();
+        progress->targets.append(link, false);
+        holding->parameters.append(progress, false);
+        holding->parameters.append(shown, false);
+        content->tools.append(holding, false);
+        auto* document = new kavel::Document(juce::File("/nowhere/Early.compo"), kavel::Compo::getStaticClass());
+        document->content.set(content, false);
+        root->unsavedDocuments.append(document, true);
+    });
+
+    kavel::Document* copy = nullptr;
+    for (int i = 0; i < 500 && parameterOf(copy, 1) == nullptr; ++i)
+    {
+        rendering.step();
+        kavel::DataRootDirectory* root = rendering.dataSpace.getDataRoot();
+        copy = root != nullptr && root->unsavedDocuments.size() > 0 ? root->unsavedDocuments[0] : nullptr;
+        if (parameterOf(copy, 1) == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(parameterOf(copy, 1), nullptr) << "the document reaches the rendering side";
+    ParameterTool* progress = parameterOf(copy, 0);
+    ASSERT_EQ(progress->targets.size(), 1);
+    qix::Object* linked = progress->targets[0]->getTarget();
+    EXPECT_NE(linked, originalValue) << "never the data side's own object";
+    EXPECT_EQ(linked, parameterOf(copy, 1)->getValue());
+
+    data->runOnServiceThread([&] { dataRoot()->unsavedDocuments.clear(true); });
+    for (int i = 0; i < 500 && rendering.dataSpace.getDataRoot()->unsavedDocuments.size() > 0; ++i)
+    {
+        rendering.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // A curve in the composition's tools records a number, frame by frame.
 class ParameterCurves : public ParameterTools
 {
