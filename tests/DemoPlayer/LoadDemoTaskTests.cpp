@@ -1,6 +1,7 @@
 // The load task on a data service of its own thread, under the player's own
 // data configuration over a temporary media folder, with the registries the
-// player loads; and its visitor over trees of test elements.
+// player loads; its visitor over trees of test elements; and the player's own
+// files (assets/), as their generator writes them and as the player opens them.
 
 #include "qix/ProgramTestSupport.h"
 #include "qix/ServiceTestSupport.h"
@@ -16,11 +17,21 @@
 #include <KavelSDK/File/File.h>
 #include <KavelSDK/File/FileReference.h>
 #include <KavelSDK/File/MediaDirectories.h>
+#include <KavelSDK/Layer/Compo.h>
+#include <KavelSDK/Layer/Layer.h>
+#include <KavelSDK/Layer/LayerRenderer.h>
+
+#include <Plugins/Tool/Parameter/ParameterBank.h>
+#include <Plugins/Tool/Parameter/ParameterTool.h>
 
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/core/Class.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
 #include <qix/core/Library.h>
 #include <qix/runtime/CoreLibrary.h>
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +174,102 @@ TEST_F(PlayerRegistries, TheVisitorListsEveryFileOnceInactiveElementsIncluded)
     }
 }
 
+// The player's own files, committed in assets/, and the program that writes them.
+const juce::File committedAssets(KAVEL_DEMO_ASSETS_DIRECTORY);
+const char* const assetNames[] = {"loading.compo", "demo.compo", "a.png", "b.png"};
+
+// Every report a context receives, one line each, into lines the test
+// keeps: the context deletes its views when they are removed.
+class ReportLines : public qix::ExecutionContextView
+{
+public:
+    explicit ReportLines(std::shared_ptr<juce::StringArray> target) : lines(std::move(target)) {}
+    void error(const juce::String& text) override { lines->add("error " + text); }
+    void warning(const juce::String& text) override { lines->add("warning " + text); }
+
+private:
+    std::shared_ptr<juce::StringArray> lines;
+};
+
+// The generator, run into a fresh folder, writes the documents the
+// committed ones are (as parsed state trees) and the same pictures.
+TEST_F(PlayerRegistries, TheGeneratorReproducesTheCommittedFiles)
+{
+    const juce::File output = home.directory.getChildFile("generated");
+    juce::ChildProcess generator;
+    ASSERT_TRUE(generator.start(juce::StringArray{KAVEL_DEMO_ASSETS_GENERATOR, output.getFullPathName()}));
+    const juce::String said = generator.readAllProcessOutput();
+    ASSERT_TRUE(generator.waitForProcessToFinish(60000));
+    ASSERT_EQ(generator.getExitCode(), 0u) << said;
+
+    juce::String reports;
+    qix::ToStringExecutionContext context(&reports);
+    for (const char* name : {"loading.compo", "demo.compo"})
+    {
+        SCOPED_TRACE(name);
+        const qix::StatePtr committed =
+            qix::State::parse(context, committedAssets.getChildFile(name).loadFileAsString(), name);
+        const qix::StatePtr generated = qix::State::parse(context, output.getChildFile(name).loadFileAsString(), name);
+        ASSERT_NE(committed, nullptr) << reports;
+        ASSERT_NE(generated, nullptr) << reports;
+        EXPECT_TRUE(committed->equals(*generated)) << "committed:\n"
+                                                   << committed->toText() << "\ngenerated:\n"
+                                                   << generated->toText();
+    }
+    for (const char* name : {"a.png", "b.png"})
+    {
+        SCOPED_TRACE(name);
+        const juce::Image committed = juce::ImageFileFormat::loadFrom(committedAssets.getChildFile(name));
+        const juce::Image generated = juce::ImageFileFormat::loadFrom(output.getChildFile(name));
+        ASSERT_TRUE(committed.isValid());
+        ASSERT_TRUE(generated.isValid());
+        ASSERT_EQ(generated.getBounds(), committed.getBounds());
+        EXPECT_EQ(generated.hasAlphaChannel(), committed.hasAlphaChannel());
+        int different = 0;
+        for (int y = 0; y < committed.getHeight(); ++y)
+            for (int x = 0; x < committed.getWidth(); ++x)
+                different += generated.getPixelAt(x, y) != committed.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(different, 0);
+    }
+}
+
+// a.png: 16 x 16 RGB, 8 bits a channel, red above white; b.png: 32 x 16 RGBA,
+// opaque, green left of yellow. The header is read as stored: the colour
+// type (2 RGB, 6 RGBA) and the bit depth are what the demo's pictures test.
+TEST_F(PlayerRegistries, TheCommittedPicturesHoldTheirFormatAndHalves)
+{
+    struct Case
+    {
+        const char* name;
+        int width;
+        int height;
+        uint8_t colourType;
+        std::function<juce::Colour(int, int)> expected;
+    };
+    const Case cases[] = {
+        {"a.png", 16, 16, 2, [](int, int y) { return y < 8 ? juce::Colour(255, 0, 0) : juce::Colour(255, 255, 255); }},
+        {"b.png", 32, 16, 6, [](int x, int) { return x < 16 ? juce::Colour(0, 255, 0) : juce::Colour(255, 255, 0); }},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const juce::File file = committedAssets.getChildFile(test.name);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(file.loadFileAsData(bytes));
+        ASSERT_GT(bytes.getSize(), 26u);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[24]), 8) << "bit depth";
+        EXPECT_EQ(static_cast<uint8_t>(bytes[25]), test.colourType) << "colour type";
+        const juce::Image image = juce::ImageFileFormat::loadFrom(file);
+        ASSERT_EQ(image.getWidth(), test.width);
+        ASSERT_EQ(image.getHeight(), test.height);
+        int different = 0;
+        for (int y = 0; y < test.height; ++y)
+            for (int x = 0; x < test.width; ++x)
+                different += image.getPixelAt(x, y) != test.expected(x, y) ? 1 : 0;
+        EXPECT_EQ(different, 0);
+    }
+}
+
 // The data service started on its thread with the player's data
 // configuration; tasks are queued on its root as the player's mirrored task
 // arrives there.
@@ -204,6 +311,18 @@ protected:
             onData([&] { terminated = task->state.getValue() == kavel::TaskState::terminated; });
             return terminated;
         });
+    }
+
+    // The committed files of the player, copied into the media folder.
+    void copyAssets()
+    {
+        for (const char* name : assetNames)
+            ASSERT_TRUE(committedAssets.getChildFile(name).copyFileTo(folder.getChildFile(name))) << name;
+    }
+
+    kavel::MediaDirectory* findMedia()
+    {
+        return dynamic_cast<kavel::MediaDirectory*>(data().getDataRoot()->findFile(folder.getFileName()));
     }
 
     // A document file whose content is a layer generator that is not a composition.
@@ -291,6 +410,70 @@ TEST_F(LoadDemoTaskOnData, StartLoadsBothDocumentsItFinds)
             EXPECT_EQ(document->numUsers.getValue(), 1);
             EXPECT_TRUE(document->isContentLoaded());
         }
+    });
+}
+
+// Both of the player's documents open through the document open path with
+// the player's registries without a report, and what the player relies on
+// is there: the loading composition's first parameter drives the progress
+// bar's opacity, and the demo's pictures are the files beside it.
+TEST_F(LoadDemoTaskOnData, ThePlayersDocumentsOpenWithoutAReport)
+{
+    copyAssets();
+    startData();
+    onData([&] {
+        kavel::MediaDirectory* media = findMedia();
+        ASSERT_NE(media, nullptr);
+        media->ensureIsUpToDate();
+        const auto reports = std::make_shared<juce::StringArray>();
+        auto* view = new ReportLines(reports);
+        data().getExecutionContext().addView(view);
+        std::vector<kavel::Document*> documents;
+        for (const char* name : {"loading.compo", "demo.compo"})
+        {
+            auto* document = dynamic_cast<kavel::Document*>(media->findChild(name));
+            EXPECT_NE(document, nullptr) << name;
+            if (document != nullptr)
+            {
+                EXPECT_TRUE(document->open({})) << name;
+            }
+            documents.push_back(document);
+        }
+        data().getExecutionContext().removeView(view);
+        EXPECT_EQ(reports->joinIntoString("\n"), "");
+        ASSERT_TRUE(documents[0] != nullptr && documents[1] != nullptr);
+
+        auto* loading = dynamic_cast<kavel::Compo*>(documents[0]->getContent());
+        ASSERT_NE(loading, nullptr);
+        EXPECT_EQ(loading->getResolution(), glm::vec2(1280.0f, 720.0f));
+        ASSERT_EQ(loading->renderables.size(), 2);
+        auto* bar = dynamic_cast<kavel::Layer*>(loading->renderables[1]);
+        ASSERT_NE(bar, nullptr);
+        auto* barRenderer = dynamic_cast<kavel::SingleLayerRenderer*>(bar->renderer.get());
+        ASSERT_NE(barRenderer, nullptr);
+        EXPECT_EQ(barRenderer->opacity.getValue(), 0.0);
+        ASSERT_EQ(loading->tools.size(), 1);
+        auto* bank = dynamic_cast<kavel::ParameterBank*>(loading->tools[0]);
+        ASSERT_NE(bank, nullptr);
+        ASSERT_EQ(bank->parameters.size(), 1);
+        kavel::ParameterTool* progress = bank->parameters[0];
+        EXPECT_NE(dynamic_cast<qix::Percentage*>(progress->getValue()), nullptr);
+        ASSERT_EQ(progress->targets.size(), 1);
+        EXPECT_EQ(progress->targets[0]->getTarget(), &barRenderer->opacity);
+
+        auto* demo = dynamic_cast<kavel::Compo*>(documents[1]->getContent());
+        ASSERT_NE(demo, nullptr);
+        EXPECT_EQ(demo->getResolution(), glm::vec2(1280.0f, 720.0f));
+        EXPECT_EQ(demo->tools.size(), 0);
+        EXPECT_EQ(demo->cameras.size(), 0);
+        ASSERT_EQ(demo->renderables.size(), 3);
+        kavel::ListAllFilesToLoadVisitor visitor;
+        demo->accept(visitor);
+        std::set<juce::String> used;
+        for (const kavel::File* file : visitor.getFiles())
+            used.insert(file->nativeFile.getValue().getFullPathName());
+        EXPECT_EQ(used, (std::set<juce::String>{folder.getChildFile("a.png").getFullPathName(),
+                                                folder.getChildFile("b.png").getFullPathName()}));
     });
 }
 } // namespace
