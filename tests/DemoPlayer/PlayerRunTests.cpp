@@ -8,6 +8,11 @@
 #include "Plugins/Control/Keyboard/FakeKeyboard.h"
 
 #include <KavelSDK/Engine/RenderingEngine.h>
+#include <KavelSDK/Layer/Layer.h>
+#include <KavelSDK/Layer/LayerRenderer.h>
+
+#include <Plugins/Tool/Parameter/ParameterBank.h>
+#include <Plugins/Tool/Parameter/ParameterTool.h>
 
 #include <graphics/GLXGraphicsSystem.h>
 #include <graphics/X11GraphicsWindow.h>
@@ -30,7 +35,26 @@ namespace
 {
 using playertest::TestPlayer;
 
-constexpr uint32_t white = 0xFFFFFF, green = 0x00FF00;
+// The loading composition's progress: its parameter bank's first value, and
+// the opacity of the bar that the value drives. -1 for what is missing.
+double progressValue(kavel::Compo& loading)
+{
+    auto* bank = dynamic_cast<kavel::ParameterBank*>(loading.tools.isEmpty() ? nullptr : loading.tools.getElement(0));
+    if (bank == nullptr || bank->parameters.isEmpty())
+        return -1.0;
+    auto* value = dynamic_cast<qix::Percentage*>(bank->parameters.getElement(0)->getVariableByName("value"));
+    return value != nullptr ? value->getValue() : -1.0;
+}
+
+double progressBarOpacity(kavel::Compo& loading)
+{
+    auto* bar =
+        dynamic_cast<kavel::Layer*>(loading.renderables.size() < 2 ? nullptr : loading.renderables.getElement(1));
+    auto* renderer = bar != nullptr ? dynamic_cast<kavel::SingleLayerRenderer*>(bar->renderer.get()) : nullptr;
+    return renderer != nullptr ? renderer->opacity.getValue() : -1.0;
+}
+
+constexpr uint32_t white = 0xFFFFFF, blue = 0x0000FF;
 
 // A player over a folder of the test's, under a data home of its own.
 class PlayerRun : public ::testing::Test
@@ -54,17 +78,23 @@ protected:
         TestPlayer::releaseLoadTask();
     }
 
-    // White while loading, green once the demo plays.
+    // Our own compositions and pictures: the loading composition is white
+    // with its green progress bar hidden until the load task shows progress;
+    // the demo's background is blue.
     void writeCompositions(bool withLoading = true, bool withDemo = true)
     {
+        const juce::File assets(KAVEL_DEMO_ASSETS_DIRECTORY);
+        for (const char* name : {"a.png", "b.png"})
+        {
+            ASSERT_TRUE(assets.getChildFile(name).copyFileTo(folder.getChildFile(name))) << name;
+        }
         if (withLoading)
         {
-            ASSERT_TRUE(
-                folder.getChildFile("loading.compo").replaceWithText(playertest::plainCompo("1.0", "1.0", "1.0")));
+            ASSERT_TRUE(assets.getChildFile("loading.compo").copyFileTo(folder.getChildFile("loading.compo")));
         }
         if (withDemo)
         {
-            ASSERT_TRUE(folder.getChildFile("demo.compo").replaceWithText(playertest::plainCompo("0.0", "1.0", "0.0")));
+            ASSERT_TRUE(assets.getChildFile("demo.compo").copyFileTo(folder.getChildFile("demo.compo")));
         }
     }
 
@@ -88,6 +118,13 @@ protected:
         return renderingenginetest::readWindowPixels(
             player->renderingSide()->getNativeContextHost()->getDisplay().getNative(), window->getNativeWindowHandle(),
             1920, 1080);
+    }
+
+    // The demo's background, away from its pictures.
+    static bool showsTheDemo(const std::vector<uint32_t>& pixels)
+    {
+        return pixels.size() == 1920u * 1080u && pixels[54u * 1920u + 96u] == blue
+               && pixels[972u * 1920u + 960u] == blue;
     }
 
     static bool allOf(const std::vector<uint32_t>& pixels, uint32_t colour)
@@ -144,16 +181,19 @@ TEST_F(PlayerRun, ShowsTheLoadingCompositionWhileTheTaskWorksThenTheDemoUntilEsc
             if (allOf(pixels, white))
             {
                 sawLoadingWhileHeld = true;
+                EXPECT_EQ(progressValue(*loop.loadingCompoShown), 0.0);
                 EXPECT_NE(loop.task->state.getValue(), kavel::TaskState::terminated);
                 TestPlayer::releaseLoadTask();
             }
         }
-        if (now == Shown::demo && !pressed && allOf(windowPixels(), green))
+        if (now == Shown::demo && !pressed && showsTheDemo(windowPixels()))
         {
             sawDemo = true;
             // A few frames of the demo, then Escape.
             if (++demoFrames == 3)
             {
+                EXPECT_EQ(progressValue(*loop.loadingCompoShown), 1.0);
+                EXPECT_EQ(progressBarOpacity(*loop.loadingCompoShown), 1.0);
                 EXPECT_EQ(loop.task->state.getValue(), kavel::TaskState::terminated);
                 EXPECT_FALSE(loop.task->status.isError());
                 pressed = keyboard.press("Escape");
