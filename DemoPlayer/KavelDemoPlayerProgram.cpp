@@ -4,6 +4,8 @@
 
 #include <KavelSDK/Device/DeviceFactory.h>
 #include <KavelSDK/Engine/EngineConfiguration.h>
+#include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataServiceConfiguration.h>
 #include <KavelSDK/Program/PluginLibrary.h>
 #include <KavelSDK/Type/FitMode.h>
@@ -13,7 +15,10 @@
 
 #include <platform/Process.h>
 
+#include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
+#include <qix/core/ThreadId.h>
 #include <qix/core/State.h>
 #include <qix/state/TransactionBuilder.h>
 
@@ -162,11 +167,154 @@ juce::Array<juce::Rectangle<int>> KavelDemoPlayerProgram::getDisplayAreas() cons
     return areas;
 }
 
-bool KavelDemoPlayerProgram::run(const juce::String&)
+namespace
 {
-    // The player has no services to start and no main loop yet: answering no
-    // sends the process through the orderly shutdown, which ends it with the
-    // exit code of stopServices.
-    return false;
+// The load task, made by class so that the data service rebuilds its own
+// copy by name, over the folder and its two compositions.
+LoadDemoTask* makeLoadTask(const juce::File& folder)
+{
+    qix::Class* taskClass = qix::findClass("LoadDemoTask");
+    auto* task = taskClass != nullptr ? dynamic_cast<LoadDemoTask*>(taskClass->createObject()) : nullptr;
+    if (task == nullptr)
+        return nullptr;
+    task->mediaDirectory.setValue(folder, true);
+    task->loadingCompoFile.setValue(folder.getChildFile(KavelDemoPlayerProgram::loadingCompoFileName), true);
+    task->demoCompoFile.setValue(folder.getChildFile(KavelDemoPlayerProgram::demoCompoFileName), true);
+    return task;
+}
+
+Document* findDocument(MediaDirectory& directory, const juce::String& name)
+{
+    return dynamic_cast<Document*>(directory.findChild(name));
+}
+
+void show(Engine& engine, Compo& compo)
+{
+    const qix::ScopedVolatileTransaction edit(&engine);
+    engine.currentlyDiffusedLayerGenerator.set(&compo, true);
+}
+} // namespace
+
+bool KavelDemoPlayerProgram::run(const juce::String& commandLine)
+{
+    if (!KavelProgram::run(commandLine))
+        return false;
+    createServices(false, true);
+    if (!startRenderingService(false))
+        return false;
+    if (!startDataService({}, {}))
+        return false;
+
+    DemoPlayerLoop loop;
+    loop.userDataDirectory = getUserDataDirectory();
+    loop.task = makeLoadTask(loop.userDataDirectory);
+    auto* rendering = dynamic_cast<RenderingService*>(renderingService.get());
+    if (loop.task.get() == nullptr || rendering == nullptr)
+    {
+        getExecutionContext().error("The player's load task or rendering service is missing");
+        endProcess(endExitCode);
+        return true;
+    }
+
+    if (!rendering->waitForMirroring(rendering->dataSpace, mirroringTimeOutMilliseconds, dataService.get()))
+    {
+        endProcess(endExitCode);
+        return true;
+    }
+    DataRootDirectory* root = rendering->dataSpace.getDataRoot();
+    {
+        const qix::ScopedVolatileTransaction edit(&root->tasks);
+        root->tasks.tasks.append(loop.task.get(), true);
+    }
+
+    while (stepMainLoop(loop))
+    {
+    }
+    return true;
+}
+
+bool KavelDemoPlayerProgram::stepMainLoop(DemoPlayerLoop& loop)
+{
+    const platform::HeldKeys keys = loop.keyboard.read();
+    if (keys.contains(platform::HeldKey::escape)
+        || (keys.contains(platform::HeldKey::alt) && keys.contains(platform::HeldKey::f4)))
+    {
+        endProcess(endExitCode);
+        return false;
+    }
+    if (loop.task.get() != nullptr && loop.task->status.isError())
+    {
+        endProcess(endExitCode);
+        return false;
+    }
+
+    auto* rendering = dynamic_cast<RenderingService*>(renderingService.get());
+    Engine* engine = rendering != nullptr ? rendering->engineSpace.getEngine() : nullptr;
+    if (engine == nullptr)
+    {
+        endProcess(endExitCode);
+        return false;
+    }
+
+    if (loop.mediaDirectory.get() == nullptr)
+        if (DataRootDirectory* root = rendering->dataSpace.getDataRoot())
+            loop.mediaDirectory = dynamic_cast<MediaDirectory*>(root->findFile(loop.userDataDirectory.getFileName()));
+
+    if (loop.loadingDocument.get() == nullptr && loop.mediaDirectory.get() != nullptr)
+        if (Document* document = findDocument(*loop.mediaDirectory, loadingCompoFileName))
+        {
+            loop.loadingDocument = document;
+            document->addGraphicsUser();
+        }
+
+    if (loop.loadingCompoShown.get() == nullptr && loop.loadingDocument.get() != nullptr
+        && engine->currentlyDiffusedLayerGenerator.get() == nullptr)
+        if (auto* compo = dynamic_cast<Compo*>(loop.loadingDocument->getContent()))
+        {
+            loop.loadingCompoShown = compo;
+            show(*engine, *compo);
+        }
+
+    if (loop.demoDocument.get() == nullptr && loop.mediaDirectory.get() != nullptr && loop.task.get() != nullptr
+        && loop.task->state.getValue() == TaskState::terminated)
+        if (Document* document = findDocument(*loop.mediaDirectory, demoCompoFileName))
+        {
+            loop.demoDocument = document;
+            document->addGraphicsUser();
+        }
+
+    // The demo replaces whatever is shown.
+    if (loop.demoCompoShown.get() == nullptr && loop.demoDocument.get() != nullptr)
+        if (auto* compo = dynamic_cast<Compo*>(loop.demoDocument->getContent()))
+        {
+            loop.demoCompoShown = compo;
+            show(*engine, *compo);
+        }
+
+    if (!rendering->step())
+    {
+        endProcess(endExitCode);
+        return false;
+    }
+    // Nothing to wait for: the frame's buffer swaps set the pace.
+    rendering->idle();
+    return true;
+}
+
+int KavelDemoPlayerProgram::stopServices()
+{
+    // A rendering service started on this thread has no thread of its own to
+    // stop: its stop work runs here, releasing its windows, context and
+    // resources.
+    if (qix::Service* rendering = renderingService.get())
+        stopRenderingService(rendering->getServiceThreadId() != qix::getCurrentThreadId());
+    if (dataService.get() != nullptr)
+        stopDataService();
+    return 0;
+}
+
+void KavelDemoPlayerProgram::endProcess(int exitCode)
+{
+    exitImmediately(exitCode);
 }
 } // namespace kavel

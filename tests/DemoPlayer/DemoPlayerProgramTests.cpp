@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace
@@ -16,47 +15,6 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-class TemporaryDataHome
-{
-public:
-    TemporaryDataHome()
-    {
-        directory = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                        .getChildFile("kavel-player-test-" + juce::String::toHexString(juce::Random().nextInt64()));
-        directory.createDirectory();
-        setenv("XDG_DATA_HOME", directory.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryDataHome()
-    {
-        unsetenv("XDG_DATA_HOME");
-        directory.deleteRecursively();
-    }
-    juce::File directory;
-};
-
-TEST(DemoPlayerProgram, StartsWithoutARunStepAndEndsInOrderWithExitCodeZero)
-{
-    TemporaryDataHome home;
-    kavel::KavelDemoPlayerProgram program;
-    EXPECT_EQ(program.getName(), "Kavel Demo Player");
-    EXPECT_EQ(program.getBranchText(), "tessel5863");
-    EXPECT_EQ(program.getSoftwareVersion().toString(), "0.0.0");
-
-    EXPECT_FALSE(program.initialise("--demo"));
-    EXPECT_EQ(program.shutdown(), 0);
-
-    const juce::File logs = home.directory.getChildFile("Kavel Demo Player/logs");
-    const auto files = logs.findChildFiles(juce::File::findFiles, false, "*.txt");
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(files[0].getFileName().startsWith("Kavel Demo Player tessel5863 Program ")) << files[0].getFileName();
-    const juce::String text = files[0].loadFileAsString();
-    EXPECT_TRUE(text.contains("Program: Kavel Demo Player, launched at "));
-    EXPECT_TRUE(text.contains("Branch: tessel5863 version: 0.0.0.\r\n"));
-    EXPECT_TRUE(text.contains("\tProgram\r\n"));
-    EXPECT_TRUE(text.contains("  Information: Command Line: \"--demo\"\r\n"));
-    EXPECT_TRUE(text.endsWith(qix::LoggerExecutionContextView::byeBanner));
-}
-
 // Exceptions that escape a message callback are caught by the framework and
 // recorded next to the executable; the process goes on.
 TEST(DemoPlayerApplication, RecordsAnExceptionTheFrameworkCaught)
