@@ -37,17 +37,13 @@ public:
     static void TearDownTestSuite()
     {
         CompoTest::TearDownTestSuite();
-        // The suite's end removes the plug-in without its hook: the image
-        // library is stopped here as often as it was started.
-        for (; imageLibraryStarts > 0; --imageLibraryStarts)
-            kavel::getImageLibraryCalls().deinitialise();
+        layerplugintest::stopImageLibraryAsOftenAsStarted();
     }
 
 protected:
     void addLibraries(qix::TopLevelLibrary& top) override
     {
-        ASSERT_NE(layerplugintest::addLayerPlugin(top), nullptr);
-        ++imageLibraryStarts;
+        ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
     }
 
     void SetUp() override
@@ -68,7 +64,6 @@ protected:
         ASSERT_TRUE(task->space.setRootElement(compo.get(), nullptr, true));
     }
 
-    static inline int imageLibraryStarts = 0;
     kavel::UniformLayerGenerator* uniform = nullptr;
 };
 

@@ -22,6 +22,32 @@ inline void removeLayerPlugin(qix::TopLevelLibrary& top)
     plugintest::removePlugin(top, layerPluginName);
 }
 
+// For fixtures that add the plug-in for each test and let the top-level
+// library take it down without its hook: the plug-in starts the image library
+// each time it is added, and the suite's end stops it as often.
+inline int& imageLibraryStarts()
+{
+    static int starts = 0;
+    return starts;
+}
+
+// The plug-in added as addLayerPlugin adds it, its start of the image library
+// counted.
+inline kavel::PluginLibrary* addLayerPluginCountingImageLibraryStarts(qix::TopLevelLibrary& top)
+{
+    kavel::PluginLibrary* plugin = addLayerPlugin(top);
+    if (plugin != nullptr)
+        ++imageLibraryStarts();
+    return plugin;
+}
+
+// At a suite's end: the image library stopped as often as it was started.
+inline void stopImageLibraryAsOftenAsStarted()
+{
+    for (int& starts = imageLibraryStarts(); starts > 0; --starts)
+        kavel::getImageLibraryCalls().deinitialise();
+}
+
 // The layer plug-in's registry of that module, or none.
 inline qix::Library* layerModule(const juce::String& name)
 {

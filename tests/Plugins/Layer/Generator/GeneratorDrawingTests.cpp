@@ -25,10 +25,7 @@ public:
     static void TearDownTestSuite()
     {
         LayerTest::TearDownTestSuite();
-        // The suite's end removes the plug-in without its hook: the image
-        // library is stopped here as often as it was started.
-        for (; imageLibraryStarts > 0; --imageLibraryStarts)
-            kavel::getImageLibraryCalls().deinitialise();
+        layerplugintest::stopImageLibraryAsOftenAsStarted();
     }
 
 protected:
@@ -36,8 +33,7 @@ protected:
     {
         top.addSubLibrary(new layertest::LayerTestClasses(false));
         top.addSubLibrary(new generatortest::GeneratorTestClasses());
-        ASSERT_NE(layerplugintest::addLayerPlugin(top), nullptr);
-        ++imageLibraryStarts;
+        ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
     }
 
     // The layer shows a new uniform generator instead of the fixture's.
@@ -47,8 +43,6 @@ protected:
         EXPECT_EQ(uniform->getClass(), qix::findClass("UniformLayerGenerator"));
         return uniform;
     }
-
-    static inline int imageLibraryStarts = 0;
 };
 
 TEST_F(GeneratorDrawing, AUniformGeneratorWithoutStateShowsOpaqueBlack)

@@ -73,8 +73,7 @@ public:
     static void TearDownTestSuite()
     {
         LayerTest::TearDownTestSuite();
-        for (; imageLibraryStarts > 0; --imageLibraryStarts)
-            kavel::getImageLibraryCalls().deinitialise();
+        layerplugintest::stopImageLibraryAsOftenAsStarted();
     }
 
 protected:
@@ -82,9 +81,8 @@ protected:
     {
         top.addSubLibrary(new layertest::LayerTestClasses(false));
         top.addSubLibrary(new generatortest::GeneratorTestClasses());
-        ASSERT_NE(layerplugintest::addLayerPlugin(top), nullptr);
+        ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
         top.addSubLibrary(new ImageGeneratorTestClasses());
-        ++imageLibraryStarts;
     }
 
     // The layer shows a new generator of the class, sampled nearest
@@ -109,8 +107,6 @@ protected:
     }
 
     static std::vector<Rgba> asVector(const Rgba (&colours)[4]) { return {colours, colours + 4}; }
-
-    static inline int imageLibraryStarts = 0;
 };
 
 TEST_F(ImageGenerators, TheGeneratorsDeclareTheirMembersInOrder)

@@ -224,10 +224,7 @@ public:
     static void TearDownTestSuite()
     {
         LayerTest::TearDownTestSuite();
-        // The suite's end removes the plug-in without its hook: the image
-        // library is stopped here as often as it was started.
-        for (; imageLibraryStarts > 0; --imageLibraryStarts)
-            kavel::getImageLibraryCalls().deinitialise();
+        layerplugintest::stopImageLibraryAsOftenAsStarted();
     }
 
 protected:
@@ -240,8 +237,7 @@ protected:
     void addLibraries(qix::TopLevelLibrary& top) override
     {
         top.addSubLibrary(new layertest::LayerTestClasses(false));
-        ASSERT_NE(layerplugintest::addLayerPlugin(top), nullptr);
-        ++imageLibraryStarts;
+        ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
         top.addSubLibrary(new ModifierTestClasses());
     }
 
@@ -417,7 +413,6 @@ protected:
     kavel::DataService& dataService() { return *static_cast<kavel::DataService*>(program->dataService.get()); }
 
     bool rendered = false;
-    static inline int imageLibraryStarts = 0;
 
 private:
     // The user registration and the file leave the data tree on its thread.

@@ -28,10 +28,7 @@ public:
     static void TearDownTestSuite()
     {
         LayerTest::TearDownTestSuite();
-        // The suite's end removes the plug-in without its hook: the image
-        // library is stopped here as often as it was started.
-        for (; imageLibraryStarts > 0; --imageLibraryStarts)
-            kavel::getImageLibraryCalls().deinitialise();
+        layerplugintest::stopImageLibraryAsOftenAsStarted();
     }
 
 protected:
@@ -41,8 +38,7 @@ protected:
     void addLibraries(qix::TopLevelLibrary& top) override
     {
         top.addSubLibrary(new layertest::LayerTestClasses(false));
-        ASSERT_NE(layerplugintest::addLayerPlugin(top), nullptr);
-        ++imageLibraryStarts;
+        ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
     }
 
     // One frame of width × height, rows from the top.
@@ -62,8 +58,6 @@ protected:
         }
         return pixels;
     }
-
-    static inline int imageLibraryStarts = 0;
 };
 
 // Whether the canvas point (canvas fractions from the top left corner, as

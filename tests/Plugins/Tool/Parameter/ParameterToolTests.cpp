@@ -144,6 +144,37 @@ protected:
 
     qix::Percentage& value() const { return *dynamic_cast<qix::Percentage*>(parameter->getValue()); }
 
+    kavel::DataService* dataService() const { return dynamic_cast<kavel::DataService*>(program->dataService.get()); }
+
+    // The data side's root, on the data thread.
+    kavel::DataRootDirectory* dataRoot() const
+    {
+        return dynamic_cast<kavel::DataRootDirectory*>(dataService()->dataSpace.getRootObject());
+    }
+
+    // The parameter of that index in the bank that is the first tool of the
+    // document's composition, or none.
+    static ParameterTool* parameterOf(kavel::Document* document, int index)
+    {
+        auto* content = document != nullptr ? dynamic_cast<kavel::Compo*>(document->getContent()) : nullptr;
+        auto* holding =
+            content != nullptr && content->tools.size() > 0 ? dynamic_cast<ParameterBank*>(content->tools[0]) : nullptr;
+        return holding != nullptr && holding->parameters.size() > index ? holding->parameters[index] : nullptr;
+    }
+
+    // The data side's unsaved documents removed, and the rendering side
+    // stepped until its copies are gone too.
+    void removeUnsavedDocuments()
+    {
+        dataService()->runOnServiceThread([&] { dataRoot()->unsavedDocuments.clear(true); });
+        kavel::RenderingService& rendering = *program->rendering();
+        for (int i = 0; i < 500 && rendering.dataSpace.getDataRoot()->unsavedDocuments.size() > 0; ++i)
+        {
+            rendering.step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     // The frame loop's update of the composition and everything it holds.
     void nextFrame()
     {
@@ -489,16 +520,9 @@ private:
 // update there, inside a volatile edit that goes back to the data side.
 TEST_F(ParameterTools, AValueWrittenOnTheDataSideIsAppliedOnTheRenderingSide)
 {
-    auto* data = dynamic_cast<kavel::DataService*>(program->dataService.get());
+    kavel::DataService* data = dataService();
     ASSERT_NE(data, nullptr);
     kavel::RenderingService& rendering = *program->rendering();
-    const auto dataRoot = [data] { return dynamic_cast<kavel::DataRootDirectory*>(data->dataSpace.getRootObject()); };
-    const auto parameterOf = [](kavel::Document* document, int index) -> ParameterTool* {
-        auto* content = document != nullptr ? dynamic_cast<kavel::Compo*>(document->getContent()) : nullptr;
-        auto* holding =
-            content != nullptr && content->tools.size() > 0 ? dynamic_cast<ParameterBank*>(content->tools[0]) : nullptr;
-        return holding != nullptr && holding->parameters.size() > index ? holding->parameters[index] : nullptr;
-    };
     const auto valueOf = [](ParameterTool* tool) {
         auto* held = tool != nullptr ? dynamic_cast<qix::Percentage*>(tool->getValue()) : nullptr;
         return held != nullptr ? held->getValue() : -1.0;
@@ -581,26 +605,14 @@ TEST_F(ParameterTools, AValueWrittenOnTheDataSideIsAppliedOnTheRenderingSide)
     EXPECT_DOUBLE_EQ(backOnTheDataSide, 0.5);
 
     copy->removeGraphicsUser();
-    data->runOnServiceThread([&] { dataRoot()->unsavedDocuments.clear(true); });
-    for (int i = 0; i < 500 && rendering.dataSpace.getDataRoot()->unsavedDocuments.size() > 0; ++i)
-    {
-        rendering.step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    removeUnsavedDocuments();
 }
 
 TEST_F(ParameterTools, ALinkMadeBeforeTheDocumentJoinsTheDataTreeReachesTheCopysOwnValue)
 {
-    auto* data = dynamic_cast<kavel::DataService*>(program->dataService.get());
+    kavel::DataService* data = dataService();
     ASSERT_NE(data, nullptr);
     kavel::RenderingService& rendering = *program->rendering();
-    const auto dataRoot = [data] { return dynamic_cast<kavel::DataRootDirectory*>(data->dataSpace.getRootObject()); };
-    const auto parameterOf = [](kavel::Document* document, int index) -> ParameterTool* {
-        auto* content = document != nullptr ? dynamic_cast<kavel::Compo*>(document->getContent()) : nullptr;
-        auto* holding =
-            content != nullptr && content->tools.size() > 0 ? dynamic_cast<ParameterBank*>(content->tools[0]) : nullptr;
-        return holding != nullptr && holding->parameters.size() > index ? holding->parameters[index] : nullptr;
-    };
 
     qix::Object* originalValue = nullptr;
     data->runOnServiceThread([&] {
@@ -638,12 +650,7 @@ TEST_F(ParameterTools, ALinkMadeBeforeTheDocumentJoinsTheDataTreeReachesTheCopys
     EXPECT_NE(linked, originalValue) << "never the data side's own object";
     EXPECT_EQ(linked, parameterOf(copy, 1)->getValue());
 
-    data->runOnServiceThread([&] { dataRoot()->unsavedDocuments.clear(true); });
-    for (int i = 0; i < 500 && rendering.dataSpace.getDataRoot()->unsavedDocuments.size() > 0; ++i)
-    {
-        rendering.step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    removeUnsavedDocuments();
 }
 
 // A curve in the composition's tools records a number, frame by frame.
