@@ -14,6 +14,7 @@
 //
 //   xvfb-run -a taskset -c 7 build/bench/bench/PluginsLayerFileFormat_bench
 #include "KavelSDKGraphics/GraphicsBenchHost.h"
+#include "PluginsLayerFileFormat/ImageGeneratorUpload.h"
 
 #include <Plugins/Layer/FileFormat/FreeImagePixelFileFormat.h>
 #include <Plugins/Layer/Generator/ImageLayerGenerators.h>
@@ -96,22 +97,13 @@ qix::Ref<graphics::Color2dBuffer> readThroughFormat(const juce::MemoryBlock& byt
 }
 
 // The generator's upload, outside an engine: the graphics context is given.
-class BenchImageGenerator : public kavel::OwnedImageLayerGenerator
+class BenchImageGenerator : public layerbench::UploadedByTheBench<kavel::OwnedImageLayerGenerator>
 {
 public:
     bool uploadWith(graphics::GraphicsContext& context, graphics::Color2dBuffer& picture)
     {
         enableMipMapping.setValue(false, false);
-        gpuImage = createPixelBuffer(context, picture, enableMipMapping.getValue());
-        texture.setPixelBuffer(gpuImage.get());
-        return gpuImage.get() != nullptr;
-    }
-    void releaseWith(graphics::GraphicsContext& context)
-    {
-        texture.setPixelBuffer(nullptr);
-        if (gpuImage.get() != nullptr)
-            context.releasePixel2dBuffer(gpuImage.get());
-        gpuImage = nullptr;
+        return uploadPicture(context, picture);
     }
 };
 

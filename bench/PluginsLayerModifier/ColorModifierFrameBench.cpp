@@ -16,6 +16,7 @@
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench
 #include "KavelSDKLayer/LayerFrameBenchSupport.h"
+#include "PluginsLayerFileFormat/ImageGeneratorUpload.h"
 
 #include <Plugins/Layer/FileFormat/FreeImagePixelFileFormat.h>
 #include <Plugins/Layer/Generator/ImageLayerGenerators.h>
@@ -50,11 +51,10 @@ namespace
 constexpr int frameWidth = layerbench::layerFrameWidth;
 constexpr int frameHeight = layerbench::layerFrameHeight;
 
-// The image file generator outside an engine, where no graphics context is
-// found for it: the bench's context uploads its loaded picture as the
-// generator's own upload does (mip-maps as `enableMipMapping` says, sampled
-// as `samplingParameters` say).
-class BenchImageFileGenerator : public kavel::ReferencedImageLayerGenerator
+// The image file generator outside an engine: its loaded picture uploaded
+// by the bench's context (mip-maps as `enableMipMapping` says, sampled as
+// `samplingParameters` say).
+class BenchImageFileGenerator : public layerbench::UploadedByTheBench<kavel::ReferencedImageLayerGenerator>
 {
 public:
     bool uploadWith(graphics::GraphicsContext& context)
@@ -63,18 +63,8 @@ public:
         if (picture == nullptr || picture->isEmpty())
             return false;
         updateSourceResolution();
-        gpuImage = createPixelBuffer(context, *picture, enableMipMapping.getValue());
         samplingParameters.copyTo(texture.sampler.samplingParameters);
-        texture.setPixelBuffer(gpuImage.get());
-        return gpuImage.get() != nullptr;
-    }
-
-    void releaseWith(graphics::GraphicsContext& context)
-    {
-        texture.setPixelBuffer(nullptr);
-        if (gpuImage.get() != nullptr)
-            context.releasePixel2dBuffer(gpuImage.get());
-        gpuImage = nullptr;
+        return uploadPicture(context, *picture);
     }
 };
 
