@@ -51,8 +51,8 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "Starting $player under Xvfb (a virtual X display: DISPLAY is not set) for $seconds seconds."
   rm -f "$screenshot"
   # On the virtual display: the player runs its time (or less, if it ends
-  # first), the screen is saved, then Escape ends it; still running 30 s
-  # later, it is killed.
+  # first), the screen is saved, then Escape, held for a second, ends it;
+  # still running 30 s later, it is killed.
   xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     seconds=$1 screenshot=$2
     shift 2
@@ -65,7 +65,14 @@ if [ -z "${DISPLAY:-}" ]; then
     if kill -0 "$player" 2> /dev/null; then
       ffmpeg -loglevel error -y -f x11grab -video_size 1920x1080 -i "$DISPLAY" -frames:v 1 "$screenshot" ||
         echo "Could not save the screen." >&2
-      xdotool key Escape || echo "Could not press Escape." >&2
+      # Held for a second: the player looks at the keys once a frame, and a
+      # tap between two frames would go unseen.
+      if xdotool keydown Escape; then
+        sleep 1
+        xdotool keyup Escape
+      else
+        echo "Could not press Escape." >&2
+      fi
       for ((i = 0; i < 300; i++)); do
         kill -0 "$player" 2> /dev/null || break
         sleep 0.1
