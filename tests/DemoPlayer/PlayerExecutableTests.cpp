@@ -6,6 +6,7 @@
 #include "DemoPlayer/ScreenWindows.h"
 #include "Plugins/Control/Keyboard/FakeKeyboard.h"
 #include "qix/ProgramTestSupport.h"
+#include "support/ThreadStartRecord.h"
 
 #include <qix/runtime/LoggerExecutionContextView.h>
 
@@ -109,6 +110,9 @@ protected:
             ASSERT_TRUE(assets.getChildFile(name).copyFileTo(folder.getChildFile(name))) << name;
         }
         ASSERT_TRUE(keyboard.isAvailable());
+        // The player runs threads of its own: the ThreadSanitizer run
+        // starts that build's player too.
+        threadrecord::noteThreadedChildren();
     }
 
     void TearDown() override

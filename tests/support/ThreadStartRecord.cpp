@@ -1,3 +1,5 @@
+#include "support/ThreadStartRecord.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -120,4 +122,9 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     static const auto next = reinterpret_cast<KAVEL_TEST_UNIT::CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
     KAVEL_TEST_UNIT::record(__builtin_return_address(0));
     return next(thread, attributes, start, argument);
+}
+
+void threadrecord::noteThreadedChildProcesses()
+{
+    KAVEL_TEST_UNIT::record(nullptr);
 }
