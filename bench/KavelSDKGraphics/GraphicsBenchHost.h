@@ -79,6 +79,23 @@ Host& getHost()
     return host;
 }
 
+// The start of a raw frame: the target bound over its whole size, cleared to
+// transparent black without blending, then source-over blending with the
+// colour's source factor given (GL_ONE for premultiplied colours, GL_SRC_ALPHA
+// for straight ones) and the alpha's premultiplied.
+inline void beginBlendedFrame(const graphics::GLEntryPoints& gl, GLuint framebuffer, int width, int height,
+                              GLenum colorSourceFactor)
+{
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.Viewport(0, 0, width, height);
+    gl.Disable(GL_BLEND);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.Enable(GL_BLEND);
+    gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    gl.BlendFuncSeparate(colorSourceFactor, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 // What the raw OpenGL side of a benchmark makes by hand: a program of two
 // stages, colour targets (a texture and its frame buffer), vertex arrays over
 // one buffer each, and further textures, buffers and samplers. When it goes,

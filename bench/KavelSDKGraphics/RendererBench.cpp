@@ -189,14 +189,7 @@ void BM_RendererTexturedQuadsStraightToOpenGL(benchmark::State& state)
         glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 0.0f)), glm::vec3(2.0f, -2.0f, 1.0f));
     for (auto _ : state)
     {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.Viewport(0, 0, rendererBenchWidth, rendererBenchHeight);
-        gl.Disable(GL_BLEND);
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.Enable(GL_BLEND);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        graphicsbench::beginBlendedFrame(gl, framebuffer, rendererBenchWidth, rendererBenchHeight, GL_ONE);
         gl.UseProgram(program);
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(GL_TEXTURE_2D, image);

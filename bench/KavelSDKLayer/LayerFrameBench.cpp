@@ -86,14 +86,8 @@ void BM_LayerFrameStraightToOpenGL(benchmark::State& state)
     const GLint colorLocation = gl.GetUniformLocation(program, "color");
     for (auto _ : state)
     {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.Viewport(0, 0, layerbench::layerFrameWidth, layerbench::layerFrameHeight);
-        gl.Disable(GL_BLEND);
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.Enable(GL_BLEND);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        graphicsbench::beginBlendedFrame(gl, framebuffer, layerbench::layerFrameWidth, layerbench::layerFrameHeight,
+                                         GL_SRC_ALPHA);
         gl.UseProgram(program);
         gl.BindVertexArray(array);
         for (int i = 0; i < layerFrameLayers; ++i)

@@ -120,6 +120,22 @@ juce::Image benchPicture()
     return picture;
 }
 
+// The bench picture for a raw program, as the image texture uploads it:
+// 8-bit BGRA rows with mip-maps.
+GLuint uploadBenchPicture(graphicsbench::RawGLObjects& objects)
+{
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const juce::Image picture = benchPicture();
+    const GLuint texture = objects.makeTexture();
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, pixels.lineStride / pixels.pixelStride);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameWidth, frameHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.GenerateMipmap(GL_TEXTURE_2D);
+    return texture;
+}
+
 // The bench picture as a 32-bit PNG file in a temporary folder, read back
 // through the FreeImage format as the image file's content; none when
 // either fails. The folder goes with the answer.
@@ -365,18 +381,7 @@ void BM_ImageThroughThreeColourFormulasStraightToOpenGL(benchmark::State& state)
         "}\n");
     const GLuint framebuffer =
         objects.makeColorTarget(frameWidth, frameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
-    // The same picture, as the image texture uploads it: 8-bit BGRA rows
-    // with mip-maps, sampled through them.
-    const juce::Image picture = benchPicture();
-    const GLuint texture = objects.makeTexture();
-    {
-        const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
-        gl.BindTexture(GL_TEXTURE_2D, texture);
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, pixels.lineStride / pixels.pixelStride);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameWidth, frameHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data);
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        gl.GenerateMipmap(GL_TEXTURE_2D);
-    }
+    const GLuint texture = uploadBenchPicture(objects);
     const GLuint sampler = objects.makeLinearClampSampler();
     gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     const float square[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
@@ -385,14 +390,7 @@ void BM_ImageThroughThreeColourFormulasStraightToOpenGL(benchmark::State& state)
     gl.Uniform1i(gl.GetUniformLocation(program, "picture"), 0);
     for (auto _ : state)
     {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.Viewport(0, 0, frameWidth, frameHeight);
-        gl.Disable(GL_BLEND);
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.Enable(GL_BLEND);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        graphicsbench::beginBlendedFrame(gl, framebuffer, frameWidth, frameHeight, GL_ONE);
         gl.UseProgram(program);
         gl.Uniform1f(gl.GetUniformLocation(program, "brightness"), 0.1f);
         gl.Uniform1f(gl.GetUniformLocation(program, "contrast"), 0.2f);
@@ -452,16 +450,7 @@ void BM_ImageThroughInverseMatrixStraightToOpenGL(benchmark::State& state)
                             "}\n");
     const GLuint framebuffer =
         objects.makeColorTarget(frameWidth, frameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
-    const juce::Image picture = benchPicture();
-    const GLuint texture = objects.makeTexture();
-    {
-        const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
-        gl.BindTexture(GL_TEXTURE_2D, texture);
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, pixels.lineStride / pixels.pixelStride);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameWidth, frameHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data);
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        gl.GenerateMipmap(GL_TEXTURE_2D);
-    }
+    const GLuint texture = uploadBenchPicture(objects);
     const GLuint maskTexture = objects.makeTexture();
     {
         const uint8_t white[4] = {255, 255, 255, 255};
@@ -478,14 +467,7 @@ void BM_ImageThroughInverseMatrixStraightToOpenGL(benchmark::State& state)
     gl.Uniform1i(gl.GetUniformLocation(program, "mask"), 1);
     for (auto _ : state)
     {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.Viewport(0, 0, frameWidth, frameHeight);
-        gl.Disable(GL_BLEND);
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.Enable(GL_BLEND);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        graphicsbench::beginBlendedFrame(gl, framebuffer, frameWidth, frameHeight, GL_ONE);
         gl.UseProgram(program);
         gl.UniformMatrix3fv(gl.GetUniformLocation(program, "inverse"), 1, GL_FALSE, glm::value_ptr(inverse));
         gl.ActiveTexture(GL_TEXTURE0);

@@ -151,14 +151,7 @@ void BM_PlacedLayerFrameStraightToOpenGL(benchmark::State& state)
     int64_t frame = 1;
     for (auto _ : state)
     {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.Viewport(0, 0, frameWidth, frameHeight);
-        gl.Disable(GL_BLEND);
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.Enable(GL_BLEND);
-        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        graphicsbench::beginBlendedFrame(gl, framebuffer, frameWidth, frameHeight, GL_SRC_ALPHA);
         gl.UseProgram(program);
         gl.BindVertexArray(array);
         for (int i = 0; i < layerCount; ++i)
