@@ -507,6 +507,11 @@ TEST_F(TextureBaseShaderTest, WrapModesAndConvolutionLookAtTheRightPositions)
         {"left, transparent", {-0.5f, 0.5f}, {5, 5, 0, 5}, {0.0f, 0.0f, 0.0f, 0.0f}},
         {"right, transparent", {1.5f, 0.5f}, {5, 5, 5, 0}, {0.0f, 0.0f, 0.0f, 0.0f}},
         {"right and below, repeat", {1.25f, 1.75f}, {0, 3, 0, 3}, {0.25f, 0.75f, 0.25f, 0.5f}},
+        {"on the far edges: inside, not folded", {1.0f, 1.0f}, {3, 3, 3, 3}, {1.0f, 1.0f, 0.25f, 0.5f}},
+        // Far enough out that a blurred edge's scale would overflow: the
+        // other modes leave the derivatives alone.
+        {"far below, repeat", {0.5f, 200.25f}, {0, 3, 0, 0}, {0.5f, 0.25f, 0.25f, 0.5f}},
+        {"far left, mirrored repeat", {-201.25f, 0.5f}, {0, 0, 4, 0}, {0.75f, 0.5f, 0.25f, 0.5f}},
         {"left, mirrored repeat", {-1.25f, 0.5f}, {0, 0, 4, 0}, {0.75f, 0.5f, 0.25f, 0.5f}},
         {"below, blurred edge: derivatives scaled by 10^2", {0.5f, 1.25f}, {0, 6, 0, 0}, {0.5f, 1.0f, 25.0f, 0.5f}},
         {"right, blurred edge", {1.25f, 0.5f}, {0, 0, 0, 6}, {1.0f, 0.5f, 0.25f, 50.0f}},
