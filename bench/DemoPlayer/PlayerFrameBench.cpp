@@ -9,7 +9,8 @@
 // start-up: from the start of the run step to the first frame showing the
 // loading composition and to the first showing the demo, median of three
 // starts. Our own compositions and pictures are copied into a folder of the
-// benchmark's.
+// benchmark's. Last, the bare GL work of the unchanged frame, at the quality's
+// anisotropy and at 1.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/bench-rel/bench/DemoPlayer_bench
 #include <DemoPlayer/KavelDemoPlayerProgram.h>
@@ -392,8 +393,112 @@ void BM_PlayerFrameStraightToOpenGL(benchmark::State& state)
     window->destroy(messages);
 }
 
+// The least the unchanged frame's GL work can cost: one pass over the whole
+// window reading a 1280 x 720 picture through a sampler set as the
+// composition's quality asks (linear, no mipmaps, the anisotropy given: 16 is
+// the quality's default), with a plain read and nothing else, then one swap.
+// The player's unchanged frame draws exactly that pass, through its own
+// shader.
+void BM_PlayerOutputPassBareWork(benchmark::State& state)
+{
+    PlayerHost& h = host();
+    if (!h.started)
+    {
+        state.SkipWithError("the player did not start (run under xvfb-run)");
+        return;
+    }
+    graphics::GLXGraphicsSystem* system = h.player->rendering()->getNativeContextHost();
+    std::unique_ptr<graphics::X11GraphicsWindow> window(system->createWindow());
+    window->configuration.bounds.size.width.setValue(1920, false);
+    window->configuration.bounds.size.height.setValue(1080, false);
+    qix::ExecutionContext messages;
+    if (!window->create(messages))
+    {
+        state.SkipWithError("no window");
+        return;
+    }
+    {
+        graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        graphics::GLFunctions& functions = window->getNativeContext()->getGLFunctions();
+        const graphics::GLEntryPoints& gl = functions.getEntryPoints();
+        const GLuint program =
+            compile(gl,
+                    "#version 330 core\n"
+                    "layout(location = 0) in vec2 corner;\n"
+                    "out vec2 uv;\n"
+                    "void main() { uv = corner + 0.5; gl_Position = vec4(corner * 2.0, 0.0, 1.0); }\n",
+                    "#version 330 core\nin vec2 uv; uniform sampler2D picture; out vec4 result;\n"
+                    "void main() { result = texture(picture, uv); }\n");
+        // The picture: a's texels stretched over the frame's size.
+        const GLuint picture = uploadPicture(gl, h.files.folder.getChildFile("a.png"));
+        GLuint frame = 0, framebuffer = 0, sampler = 0, array = 0, buffer = 0;
+        gl.GenTextures(1, &frame);
+        gl.BindTexture(GL_TEXTURE_2D, frame);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1280, 720, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.GenFramebuffers(1, &framebuffer);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame, 0);
+        GLuint source = 0;
+        gl.GenFramebuffers(1, &source);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+        gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture, 0);
+        GLint width = 0, height = 0;
+        gl.BindTexture(GL_TEXTURE_2D, picture);
+        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        gl.BlitFramebuffer(0, 0, width, height, 0, 0, 1280, 720, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.GenSamplers(1, &sampler);
+        gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (functions.hasTextureFilterAnisotropic())
+            gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                 std::min(static_cast<GLfloat>(state.range(0)), functions.getMaxAnisotropy()));
+        const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f},
+                                     {-0.5f, -0.5f}, {0.5f, 0.5f},  {-0.5f, 0.5f}};
+        gl.GenVertexArrays(1, &array);
+        gl.BindVertexArray(array);
+        gl.GenBuffers(1, &buffer);
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        gl.BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+        gl.UseProgram(program);
+        gl.Uniform1i(gl.GetUniformLocation(program, "picture"), 0);
+        for (auto _ : state)
+        {
+            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl.Viewport(0, 0, 1920, 1080);
+            gl.Disable(GL_BLEND);
+            gl.UseProgram(program);
+            gl.BindVertexArray(array);
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_2D, frame);
+            gl.BindSampler(0, sampler);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+            window->getNativeContext()->swapBuffers();
+        }
+        gl.BindSampler(0, 0);
+        gl.BindVertexArray(0);
+        gl.DeleteVertexArrays(1, &array);
+        gl.DeleteBuffers(1, &buffer);
+        gl.DeleteSamplers(1, &sampler);
+        for (GLuint name : {framebuffer, source})
+            gl.DeleteFramebuffers(1, &name);
+        for (GLuint texture : {frame, picture})
+            gl.DeleteTextures(1, &texture);
+        gl.DeleteProgram(program);
+        functions.resetStateCache();
+    }
+    window->destroy(messages);
+    state.counters["anisotropy"] = static_cast<double>(state.range(0));
+}
+
 BENCHMARK(BM_PlayerStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PlayerFrameTurningTheSquare)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PlayerFrameStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PlayerFrameWithNothingChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PlayerOutputPassBareWork)->Arg(16)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace
