@@ -281,9 +281,11 @@ GLuint compile(const graphics::GLEntryPoints& gl, const char* vertex, const char
     return program;
 }
 
-// The same frame by hand: quads given by centre, size and turn in the
-// 1280 x 720 canvas (pixels, y down), textured or of one colour.
-void BM_PlayerFrameStraightToOpenGL(benchmark::State& state)
+// Runs `draw` (functions, window) with a 1920 x 1080 window of the player's
+// graphics system made and its context current; the GL state cache is reset
+// afterwards. Skips the benchmark when the player or the window is missing.
+template <class Draw>
+void drawInPlayerSizedWindow(benchmark::State& state, Draw&& draw)
 {
     PlayerHost& h = host();
     if (!h.started)
@@ -304,6 +306,47 @@ void BM_PlayerFrameStraightToOpenGL(benchmark::State& state)
     {
         graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
         graphics::GLFunctions& functions = window->getNativeContext()->getGLFunctions();
+        draw(functions, *window);
+        functions.resetStateCache();
+    }
+    window->destroy(messages);
+}
+
+// Two triangles over the square of corners (-0.5, -0.5) and (0.5, 0.5), as
+// attribute 0; the array is left bound.
+struct CornerQuad
+{
+    explicit CornerQuad(const graphics::GLEntryPoints& entryPoints) : gl(entryPoints)
+    {
+        const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f},
+                                     {-0.5f, -0.5f}, {0.5f, 0.5f},  {-0.5f, 0.5f}};
+        gl.GenVertexArrays(1, &array);
+        gl.BindVertexArray(array);
+        gl.GenBuffers(1, &buffer);
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        gl.BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    }
+    ~CornerQuad()
+    {
+        gl.BindVertexArray(0);
+        gl.DeleteVertexArrays(1, &array);
+        gl.DeleteBuffers(1, &buffer);
+    }
+    CornerQuad(const CornerQuad&) = delete;
+    CornerQuad& operator=(const CornerQuad&) = delete;
+
+    const graphics::GLEntryPoints& gl;
+    GLuint array = 0, buffer = 0;
+};
+
+// The same frame by hand: quads given by centre, size and turn in the
+// 1280 x 720 canvas (pixels, y down), textured or of one colour.
+void BM_PlayerFrameStraightToOpenGL(benchmark::State& state)
+{
+    drawInPlayerSizedWindow(state, [&](graphics::GLFunctions& functions, graphics::X11GraphicsWindow& window) {
+        PlayerHost& h = host();
         const graphics::GLEntryPoints& gl = functions.getEntryPoints();
         const char* vertex = "#version 330 core\n"
                              "uniform vec2 centre; uniform vec2 size; uniform float turn; uniform float texTurn;\n"
@@ -328,22 +371,15 @@ void BM_PlayerFrameStraightToOpenGL(benchmark::State& state)
                                       "void main() { result = colour; }\n");
         const GLuint a = uploadPicture(gl, h.files.folder.getChildFile("a.png"));
         const GLuint b = uploadPicture(gl, h.files.folder.getChildFile("b.png"));
-        GLuint target = 0, framebuffer = 0, array = 0, buffer = 0;
+        GLuint target = 0, framebuffer = 0;
         gl.GenTextures(1, &target);
         gl.BindTexture(GL_TEXTURE_2D, target);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1280, 720, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         gl.GenFramebuffers(1, &framebuffer);
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f},
-                                     {-0.5f, -0.5f}, {0.5f, 0.5f},  {-0.5f, 0.5f}};
-        gl.GenVertexArrays(1, &array);
-        gl.BindVertexArray(array);
-        gl.GenBuffers(1, &buffer);
-        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-        gl.BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-        gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+        const CornerQuad quadCorners(gl);
+        const GLuint array = quadCorners.array;
 
         const auto quad = [&](GLuint program, float x, float y, float w, float hgt, float turn, float texTurn) {
             gl.UseProgram(program);
@@ -377,20 +413,15 @@ void BM_PlayerFrameStraightToOpenGL(benchmark::State& state)
             gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             gl.Viewport(0, 0, 1920, 1080);
             gl.BlitFramebuffer(0, 0, 1280, 720, 0, 0, 1920, 1080, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-            window->getNativeContext()->swapBuffers();
+            window.getNativeContext()->swapBuffers();
         }
-        gl.BindVertexArray(0);
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.DeleteVertexArrays(1, &array);
-        gl.DeleteBuffers(1, &buffer);
         gl.DeleteFramebuffers(1, &framebuffer);
         for (GLuint texture : {target, a, b})
             gl.DeleteTextures(1, &texture);
         for (GLuint program : {invert, plain, colour})
             gl.DeleteProgram(program);
-        functions.resetStateCache();
-    }
-    window->destroy(messages);
+    });
 }
 
 // The least the unchanged frame's GL work can cost: one pass over the whole
@@ -401,25 +432,8 @@ void BM_PlayerFrameStraightToOpenGL(benchmark::State& state)
 // shader.
 void BM_PlayerOutputPassBareWork(benchmark::State& state)
 {
-    PlayerHost& h = host();
-    if (!h.started)
-    {
-        state.SkipWithError("the player did not start (run under xvfb-run)");
-        return;
-    }
-    graphics::GLXGraphicsSystem* system = h.player->rendering()->getNativeContextHost();
-    std::unique_ptr<graphics::X11GraphicsWindow> window(system->createWindow());
-    window->configuration.bounds.size.width.setValue(1920, false);
-    window->configuration.bounds.size.height.setValue(1080, false);
-    qix::ExecutionContext messages;
-    if (!window->create(messages))
-    {
-        state.SkipWithError("no window");
-        return;
-    }
-    {
-        graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
-        graphics::GLFunctions& functions = window->getNativeContext()->getGLFunctions();
+    drawInPlayerSizedWindow(state, [&](graphics::GLFunctions& functions, graphics::X11GraphicsWindow& window) {
+        PlayerHost& h = host();
         const graphics::GLEntryPoints& gl = functions.getEntryPoints();
         const GLuint program =
             compile(gl,
@@ -431,14 +445,13 @@ void BM_PlayerOutputPassBareWork(benchmark::State& state)
                     "void main() { result = texture(picture, uv); }\n");
         // The picture: a's texels stretched over the frame's size.
         const GLuint picture = uploadPicture(gl, h.files.folder.getChildFile("a.png"));
-        GLuint frame = 0, framebuffer = 0, sampler = 0, array = 0, buffer = 0;
+        GLuint frame = 0, framebuffer = 0, source = 0, sampler = 0;
         gl.GenTextures(1, &frame);
         gl.BindTexture(GL_TEXTURE_2D, frame);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1280, 720, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         gl.GenFramebuffers(1, &framebuffer);
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame, 0);
-        GLuint source = 0;
         gl.GenFramebuffers(1, &source);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
         gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture, 0);
@@ -456,15 +469,7 @@ void BM_PlayerOutputPassBareWork(benchmark::State& state)
         if (functions.hasTextureFilterAnisotropic())
             gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                                  std::min(static_cast<GLfloat>(state.range(0)), functions.getMaxAnisotropy()));
-        const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f},
-                                     {-0.5f, -0.5f}, {0.5f, 0.5f},  {-0.5f, 0.5f}};
-        gl.GenVertexArrays(1, &array);
-        gl.BindVertexArray(array);
-        gl.GenBuffers(1, &buffer);
-        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-        gl.BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-        gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+        const CornerQuad quad(gl);
         gl.UseProgram(program);
         gl.Uniform1i(gl.GetUniformLocation(program, "picture"), 0);
         for (auto _ : state)
@@ -473,26 +478,21 @@ void BM_PlayerOutputPassBareWork(benchmark::State& state)
             gl.Viewport(0, 0, 1920, 1080);
             gl.Disable(GL_BLEND);
             gl.UseProgram(program);
-            gl.BindVertexArray(array);
+            gl.BindVertexArray(quad.array);
             gl.ActiveTexture(GL_TEXTURE0);
             gl.BindTexture(GL_TEXTURE_2D, frame);
             gl.BindSampler(0, sampler);
             gl.DrawArrays(GL_TRIANGLES, 0, 6);
-            window->getNativeContext()->swapBuffers();
+            window.getNativeContext()->swapBuffers();
         }
         gl.BindSampler(0, 0);
-        gl.BindVertexArray(0);
-        gl.DeleteVertexArrays(1, &array);
-        gl.DeleteBuffers(1, &buffer);
         gl.DeleteSamplers(1, &sampler);
         for (GLuint name : {framebuffer, source})
             gl.DeleteFramebuffers(1, &name);
         for (GLuint texture : {frame, picture})
             gl.DeleteTextures(1, &texture);
         gl.DeleteProgram(program);
-        functions.resetStateCache();
-    }
-    window->destroy(messages);
+    });
     state.counters["anisotropy"] = static_cast<double>(state.range(0));
 }
 
