@@ -312,6 +312,17 @@ void drawInPlayerSizedWindow(benchmark::State& state, Draw&& draw)
     window->destroy(messages);
 }
 
+// A 1280 x 720 colour texture and a frame buffer drawing into it, left bound.
+void makeCanvasTarget(const graphics::GLEntryPoints& gl, GLuint& texture, GLuint& framebuffer)
+{
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1280, 720, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+}
+
 // Two triangles over the square of corners (-0.5, -0.5) and (0.5, 0.5), as
 // attribute 0; the array is left bound.
 struct CornerQuad
@@ -372,12 +383,7 @@ void BM_PlayerFrameStraightToOpenGL(benchmark::State& state)
         const GLuint a = uploadPicture(gl, h.files.folder.getChildFile("a.png"));
         const GLuint b = uploadPicture(gl, h.files.folder.getChildFile("b.png"));
         GLuint target = 0, framebuffer = 0;
-        gl.GenTextures(1, &target);
-        gl.BindTexture(GL_TEXTURE_2D, target);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1280, 720, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.GenFramebuffers(1, &framebuffer);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        makeCanvasTarget(gl, target, framebuffer);
         const CornerQuad quadCorners(gl);
         const GLuint array = quadCorners.array;
 
@@ -446,12 +452,7 @@ void BM_PlayerOutputPassBareWork(benchmark::State& state)
         // The picture: a's texels stretched over the frame's size.
         const GLuint picture = uploadPicture(gl, h.files.folder.getChildFile("a.png"));
         GLuint frame = 0, framebuffer = 0, source = 0, sampler = 0;
-        gl.GenTextures(1, &frame);
-        gl.BindTexture(GL_TEXTURE_2D, frame);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1280, 720, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.GenFramebuffers(1, &framebuffer);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame, 0);
+        makeCanvasTarget(gl, frame, framebuffer);
         gl.GenFramebuffers(1, &source);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
         gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture, 0);
