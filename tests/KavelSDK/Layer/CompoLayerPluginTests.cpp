@@ -52,12 +52,7 @@ protected:
         // made of the plug-in's classes instead.
         elementtest::ElementTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        compo = new kavel::Compo();
-        compo->label.setValue("compo", false);
-        compo->processor.resolution.setResolution(side, side);
-        layer = new kavel::Layer();
-        layer->label.setValue("layer", false);
-        compo->renderables.append(layer, false);
+        makeCompoOfOneLayer();
         uniform = put<kavel::UniformLayerGenerator>(layer->generator);
         single = put<kavel::SingleLayerRenderer>(layer->renderer);
         single->placement.set(nullptr, false);
@@ -95,23 +90,7 @@ TEST_F(CompoWithLayerPlugin, AUniformRedLayerAtAQuarterWithHalfSizeFillsTheTopLe
     placement->position.setPoint({0.25f, 0.25f}, true);
     step();
 
-    const std::vector<Rgba> pixels = readCompo();
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(side * side));
-    const int half = side / 2;
-    int mismatches = 0;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-        {
-            // The pixels along the quadrant's edges are left alone.
-            if (x == half - 1 || x == half || y == half - 1 || y == half)
-                continue;
-            const Rgba expected = x < half && y < half ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 0, 0};
-            const Rgba seen = at(pixels, x, y);
-            if (seen != expected && ++mismatches <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << seen[0] << ", " << seen[1] << ", "
-                              << seen[2] << ", " << seen[3] << ")";
-        }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_TRUE(onlyTopLeftQuadrantShows(readCompo(), {255, 0, 0, 255}));
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 } // namespace

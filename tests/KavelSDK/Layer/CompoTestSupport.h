@@ -128,16 +128,24 @@ protected:
         compo->processor.resolution.setResolution(side, side);
     }
 
-    // The fixture's composition made again, as new.
-    void remake()
+    // A new composition of the fixture's size holding one new layer, as the
+    // fixture's compo and layer; the layer's generator and renderer are the
+    // caller's to give.
+    void makeCompoOfOneLayer()
     {
-        task->space.clearRootElement();
         compo = new kavel::Compo();
         compo->label.setValue("compo", false);
         compo->processor.resolution.setResolution(side, side);
         layer = new kavel::Layer();
         layer->label.setValue("layer", false);
         compo->renderables.append(layer, false);
+    }
+
+    // The fixture's composition made again, as new.
+    void remake()
+    {
+        task->space.clearRootElement();
+        makeCompoOfOneLayer();
         generator = put<PipelineUniformGenerator>(layer->generator);
         generator->resolution = {static_cast<float>(side), static_cast<float>(side)};
         generator->picture.color.setValue(1.0, 0.0, 0.0, 1.0);

@@ -315,6 +315,31 @@ protected:
                            << ", " << pixels[k][3] << ")";
         return ::testing::AssertionSuccess();
     }
+    // Whether the top-left quadrant shows `inside` and the rest is
+    // transparent, leaving alone the pixels along the quadrants' edges; names
+    // the first five pixels that differ.
+    static ::testing::AssertionResult onlyTopLeftQuadrantShows(const std::vector<Rgba>& pixels, const Rgba& inside)
+    {
+        if (pixels.size() != static_cast<size_t>(side * side))
+            return ::testing::AssertionFailure() << pixels.size() << " pixels";
+        const int half = side / 2;
+        int mismatches = 0;
+        ::testing::AssertionResult result = ::testing::AssertionFailure();
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                if (x == half - 1 || x == half || y == half - 1 || y == half)
+                    continue;
+                const Rgba expected = x < half && y < half ? inside : Rgba{0, 0, 0, 0};
+                const Rgba seen = at(pixels, x, y);
+                if (seen != expected && ++mismatches <= 5)
+                    result << "pixel (" << x << ", " << y << ") is (" << seen[0] << ", " << seen[1] << ", " << seen[2]
+                           << ", " << seen[3] << "); ";
+            }
+        if (mismatches == 0)
+            return ::testing::AssertionSuccess();
+        return result << mismatches << " pixels differ";
+    }
 
     qix::Ref<kavel::Compo> compo;
     kavel::Layer* layer = nullptr;

@@ -65,26 +65,7 @@ TEST_F(GeneratorDrawing, AUniformLayerPlacedAtAQuarterWithHalfSizeFillsExactlyTh
     size->size.setSize(0.5, 0.5, true);
     placement->position.setPoint({0.25f, 0.25f}, true);
 
-    const std::vector<Rgba> pixels = renderLayer();
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(side * side));
-    const int half = side / 2;
-    int mismatches = 0;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-        {
-            // The pixels along the quadrant's edges are left alone.
-            if (x == half - 1 || x == half || y == half - 1 || y == half)
-                continue;
-            const bool inside = x < half && y < half;
-            const Rgba expected = inside ? Rgba{51, 102, 153, 255} : Rgba{0, 0, 0, 0};
-            if (at(pixels, x, y) != expected && ++mismatches <= 5)
-            {
-                const Rgba seen = at(pixels, x, y);
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << seen[0] << ", " << seen[1] << ", "
-                              << seen[2] << ", " << seen[3] << ")";
-            }
-        }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_TRUE(onlyTopLeftQuadrantShows(renderLayer(), {51, 102, 153, 255}));
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 
