@@ -162,6 +162,33 @@ protected:
         return holding != nullptr && holding->parameters.size() > index ? holding->parameters[index] : nullptr;
     }
 
+    // On the data thread: a new unsaved document of the file name given, whose
+    // composition holds one bank of two percentage parameters, the first with
+    // one link target. That target points at the second's value when
+    // `linkFirstToSecond`, set before the document joins the data tree.
+    kavel::Document* addDocumentOfTwoParameters(const char* fileName, bool linkFirstToSecond)
+    {
+        kavel::DataRootDirectory* root = dataRoot();
+        if (root == nullptr)
+            return nullptr;
+        auto* content = new kavel::Compo();
+        auto* holding = new ParameterBank();
+        ParameterTool* progress = makeParameter("ParameterTool(Percentage)");
+        ParameterTool* shown = makeParameter("ParameterTool(Percentage)");
+        auto* link = new ParameterLinkTarget();
+        if (linkFirstToSecond)
+            link->target.set(shown->getValue(), false);
+        progress->targets.append(link, false);
+        holding->parameters.append(progress, false);
+        holding->parameters.append(shown, false);
+        content->tools.append(holding, false);
+        auto* document =
+            new kavel::Document(juce::File("/nowhere").getChildFile(fileName), kavel::Compo::getStaticClass());
+        document->content.set(content, false);
+        root->unsavedDocuments.append(document, true);
+        return document;
+    }
+
     // The data side's unsaved documents removed, and the rendering side
     // stepped until its copies are gone too.
     void removeUnsavedDocuments()
@@ -529,21 +556,7 @@ TEST_F(ParameterTools, AValueWrittenOnTheDataSideIsAppliedOnTheRenderingSide)
     };
 
     kavel::Document* original = nullptr;
-    data->runOnServiceThread([&] {
-        kavel::DataRootDirectory* root = dataRoot();
-        ASSERT_NE(root, nullptr);
-        auto* content = new kavel::Compo();
-        auto* holding = new ParameterBank();
-        ParameterTool* progress = makeParameter("ParameterTool(Percentage)");
-        ParameterTool* shown = makeParameter("ParameterTool(Percentage)");
-        progress->targets.append(new ParameterLinkTarget(), false);
-        holding->parameters.append(progress, false);
-        holding->parameters.append(shown, false);
-        content->tools.append(holding, false);
-        original = new kavel::Document(juce::File("/nowhere/Loading.compo"), kavel::Compo::getStaticClass());
-        original->content.set(content, false);
-        root->unsavedDocuments.append(original, true);
-    });
+    data->runOnServiceThread([&] { original = addDocumentOfTwoParameters("Loading.compo", false); });
     ASSERT_NE(original, nullptr);
     // The link is made once the document is in the data tree, where its
     // value has an address.
@@ -616,23 +629,10 @@ TEST_F(ParameterTools, ALinkMadeBeforeTheDocumentJoinsTheDataTreeReachesTheCopys
 
     qix::Object* originalValue = nullptr;
     data->runOnServiceThread([&] {
-        kavel::DataRootDirectory* root = dataRoot();
-        ASSERT_NE(root, nullptr);
-        auto* content = new kavel::Compo();
-        auto* holding = new ParameterBank();
-        ParameterTool* progress = makeParameter("ParameterTool(Percentage)");
-        ParameterTool* shown = makeParameter("ParameterTool(Percentage)");
-        auto* link = new ParameterLinkTarget();
-        link->target.set(shown->getValue(), false);
-        originalValue = shown->getValue();
-        progress->targets.append(link, false);
-        holding->parameters.append(progress, false);
-        holding->parameters.append(shown, false);
-        content->tools.append(holding, false);
-        auto* document = new kavel::Document(juce::File("/nowhere/Early.compo"), kavel::Compo::getStaticClass());
-        document->content.set(content, false);
-        root->unsavedDocuments.append(document, true);
+        ParameterTool* shown = parameterOf(addDocumentOfTwoParameters("Early.compo", true), 1);
+        originalValue = shown != nullptr ? shown->getValue() : nullptr;
     });
+    ASSERT_NE(originalValue, nullptr);
 
     kavel::Document* copy = nullptr;
     for (int i = 0; i < 500 && parameterOf(copy, 1) == nullptr; ++i)
