@@ -229,11 +229,7 @@ void blendingBenchStraightToOpenGL(benchmark::State& state, BlendingBenchRaw raw
     const GLint copyLocation = gl.GetUniformLocation(program, "copy");
     for (auto _ : state)
     {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.Viewport(0, 0, blendingBenchSize, blendingBenchSize);
-        gl.Disable(GL_BLEND);
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
+        graphicsbench::beginClearedFrame(gl, framebuffer, blendingBenchSize, blendingBenchSize);
         for (int draw = 0; draw < blendingBenchDraws; ++draw)
         {
             if (copyTarget)

@@ -79,18 +79,24 @@ Host& getHost()
     return host;
 }
 
-// The start of a raw frame: the target bound over its whole size, cleared to
-// transparent black without blending, then source-over blending with the
-// colour's source factor given (GL_ONE for premultiplied colours, GL_SRC_ALPHA
-// for straight ones) and the alpha's premultiplied.
-inline void beginBlendedFrame(const graphics::GLEntryPoints& gl, GLuint framebuffer, int width, int height,
-                              GLenum colorSourceFactor)
+// The start of a raw frame: the target bound over its whole size and
+// cleared to transparent black, blending left off.
+inline void beginClearedFrame(const graphics::GLEntryPoints& gl, GLuint framebuffer, int width, int height)
 {
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl.Viewport(0, 0, width, height);
     gl.Disable(GL_BLEND);
     gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
+}
+
+// A cleared frame, then source-over blending with the colour's source factor
+// given (GL_ONE for premultiplied colours, GL_SRC_ALPHA for straight ones)
+// and the alpha's premultiplied.
+inline void beginBlendedFrame(const graphics::GLEntryPoints& gl, GLuint framebuffer, int width, int height,
+                              GLenum colorSourceFactor)
+{
+    beginClearedFrame(gl, framebuffer, width, height);
     gl.Enable(GL_BLEND);
     gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
     gl.BlendFuncSeparate(colorSourceFactor, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

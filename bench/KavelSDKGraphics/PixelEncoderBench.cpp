@@ -235,11 +235,7 @@ struct RawEncoderPass
 
     void draw(GLuint framebuffer) const
     {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.Viewport(0, 0, encoderFrameWidth, encoderFrameHeight);
-        gl.Disable(GL_BLEND);
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
+        graphicsbench::beginClearedFrame(gl, framebuffer, encoderFrameWidth, encoderFrameHeight);
         gl.UseProgram(program);
         gl.Uniform1i(gl.GetUniformLocation(program, "frame"), 0);
         gl.Uniform2f(gl.GetUniformLocation(program, "size"), float(encoderFrameWidth), float(encoderFrameHeight));

@@ -137,11 +137,7 @@ void BM_FragmentModifierQuadsStraightToOpenGL(benchmark::State& state)
     const GLint sizeLocation = gl.GetUniformLocation(program, "size");
     for (auto _ : state)
     {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.Viewport(0, 0, modifierBenchWidth, modifierBenchHeight);
-        gl.Disable(GL_BLEND);
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
+        graphicsbench::beginClearedFrame(gl, framebuffer, modifierBenchWidth, modifierBenchHeight);
         gl.UseProgram(program);
         gl.BindVertexArray(array);
         for (int i = 0; i < modifierBenchQuads; ++i)
