@@ -222,6 +222,7 @@ run_phase() {
     checks)
       bash tools/check-format.sh
       bash tools/check-includes.sh
+      bash tools/check-readmes.sh
       ;;
     asan-build)
       configure "$root/asan" address,undefined OFF -no-pie -DKAVEL_TEST_SOURCES=
