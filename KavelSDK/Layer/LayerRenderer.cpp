@@ -4,6 +4,8 @@
 #include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Graphics/ReadScale.h>
+#include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Layer/DeclaredDefault.h>
 #include <KavelSDK/Layer/EnclosingObject.h>
@@ -159,8 +161,17 @@ void SingleLayerRenderer::drawLayerTexture(GraphicsRenderer& renderer, Texture* 
                 effect->draw(renderer, texture, afterLayer, matrix);
     };
     drawEffects(false);
-    renderer.drawTransformedTexture(texture, transform, std::clamp(opacityFactor * opacity.getValue(), 0.0, 1.0),
-                                    wrapModes);
+    {
+        // A projective placement says how the layer's pictures are read.
+        const bool projective = transform == nullptr || dynamic_cast<Homogeneous2dTransform*>(transform) != nullptr;
+        const ScopedMagnifiedReads reads(
+            renderer.getGraphicsContext(),
+            projective && texture != nullptr
+                && textureDrawMagnifiesOrKeepsScale(*texture, renderer.getWindowMatrix() * matrix,
+                                                    glm::vec2(renderer.getTargetResolution())));
+        renderer.drawTransformedTexture(texture, transform, std::clamp(opacityFactor * opacity.getValue(), 0.0, 1.0),
+                                        wrapModes);
+    }
     drawEffects(true);
     renderer.popDepthState();
     renderer.addHelper(*this);
