@@ -162,12 +162,14 @@ void SingleLayerRenderer::drawLayerTexture(GraphicsRenderer& renderer, Texture* 
     };
     drawEffects(false);
     {
-        // A projective placement says how the layer's pictures are read.
+        // A projective placement on a flat target says how the layer's
+        // pictures are read (the model-to-window matrix maps onto the
+        // target's unit square there).
         const bool projective = transform == nullptr || dynamic_cast<Homogeneous2dTransform*>(transform) != nullptr;
         const ScopedMagnifiedReads reads(
             renderer.getGraphicsContext(),
-            projective && texture != nullptr
-                && textureDrawMagnifiesOrKeepsScale(*texture, renderer.getWindowMatrix() * matrix,
+            projective && !renderer.isInsideCamera() && texture != nullptr
+                && textureDrawMagnifiesOrKeepsScale(*texture, renderer.getModelToWindowMatrix() * matrix,
                                                     glm::vec2(renderer.getTargetResolution())));
         renderer.drawTransformedTexture(texture, transform, std::clamp(opacityFactor * opacity.getValue(), 0.0, 1.0),
                                         wrapModes);
