@@ -262,6 +262,11 @@ public:
     // Samplers per texture unit (an index from 0).
     void bindSampler(GLuint unit, GLuint sampler);
     GLuint getBoundSampler(GLuint unit);
+    // The most anisotropy the samplers bound from now on are given, whatever
+    // their parameters ask; 0 leaves each at its own. Set around draws whose
+    // reads all magnify: anisotropy changes only minified reads.
+    void setSamplerAnisotropyLimit(int limit) noexcept { samplerAnisotropyLimit = limit; }
+    int getSamplerAnisotropyLimit() const noexcept { return samplerAnisotropyLimit; }
 
     // Buffer bindings of the nine cached targets.
     void bindBuffer(GLenum target, GLuint name);
@@ -389,6 +394,7 @@ private:
     std::unique_ptr<ContextData> contextData;
     std::vector<GLuint> samplers;
     std::vector<bool> samplersKnown;
+    int samplerAnisotropyLimit = 0;
     std::array<std::unique_ptr<GLTextureBindingCache>, static_cast<size_t>(TextureTarget::count)> textureBindings;
 };
 } // namespace graphics

@@ -576,9 +576,22 @@ std::shared_ptr<GLMultiContextFrameBuffer> GLGraphicsContext::createMultiContext
     return std::make_shared<GLMultiContextFrameBuffer>(name, frameBufferObjectPool);
 }
 
-GLSamplingParameters* GLGraphicsContext::getSamplingParameters(const SamplingParameters& parameters, int withMipMaps)
+GLSamplingParameters* GLGraphicsContext::getSamplingParameters(const SamplingParameters& parameters, int withMipMaps,
+                                                               int anisotropyLimit)
 {
-    return samplingParametersManager.get(parameters, withMipMaps);
+    return samplingParametersManager.get(parameters, withMipMaps, anisotropyLimit);
+}
+
+void GLGraphicsContext::setSamplerAnisotropyLimit(int limit)
+{
+    if (GLFunctions* functions = getCurrentFunctions())
+        functions->setSamplerAnisotropyLimit(limit);
+}
+
+int GLGraphicsContext::getSamplerAnisotropyLimit() const
+{
+    const GLFunctions* functions = getCurrentFunctions();
+    return functions != nullptr ? functions->getSamplerAnisotropyLimit() : 0;
 }
 
 // --- buffers and draws -----------------------------------------------------------------------------

@@ -165,6 +165,8 @@ public:
                      int32_t sourceAlpha, int32_t destinationAlpha) override;
     void disableBlending() override;
     void resetRenderState() override;
+    void setSamplerAnisotropyLimit(int limit) override;
+    int getSamplerAnisotropyLimit() const override;
     void invalidateStateCache() override;
     void flush() override;
     void finish() override;
@@ -184,7 +186,8 @@ public:
     std::shared_ptr<GLMultiContextFrameBuffer> createMultiContextFrameBuffer(const juce::String& name);
     std::shared_ptr<GLMultiContextBufferArray> getMultiContextBufferArray(qix::BufferArray* arrays, int32_t type,
                                                                           int32_t usage);
-    GLSamplingParameters* getSamplingParameters(const SamplingParameters& parameters, int withMipMaps);
+    GLSamplingParameters* getSamplingParameters(const SamplingParameters& parameters, int withMipMaps,
+                                                int anisotropyLimit = 0);
 
     // The functions of the native context current on the calling thread, if
     // it is one of ours.

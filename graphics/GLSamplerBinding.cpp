@@ -27,7 +27,8 @@ GLuint bindSampler(GLGraphicsContext& context, GLFunctions& functions, GLuint un
     if (bindings.getBoundTexture() != name)
         bindings.bindTexture(name);
 
-    const GLSamplingParameters* state = context.getSamplingParameters(sampler.samplingParameters, mipMaps ? 1 : 0);
+    const GLSamplingParameters* state = context.getSamplingParameters(sampler.samplingParameters, mipMaps ? 1 : 0,
+                                                                      functions.getSamplerAnisotropyLimit());
     const GLuint samplerObject = state != nullptr ? state->getSampler() : 0;
     if (functions.getBoundSampler(unit) != samplerObject)
         functions.bindSampler(unit, samplerObject);

@@ -175,6 +175,10 @@ public:
                              int32_t sourceAlpha, int32_t destinationAlpha) = 0;
     virtual void disableBlending() = 0;
     virtual void resetRenderState() = 0;
+    // The most anisotropy the samplers of the following draws on the calling
+    // thread's native context are given (0: each its own), and the limit set.
+    virtual void setSamplerAnisotropyLimit(int /*limit*/) {}
+    virtual int getSamplerAnisotropyLimit() const { return 0; }
     virtual void invalidateStateCache() = 0;
     virtual void flush() = 0;
     virtual void finish() = 0;

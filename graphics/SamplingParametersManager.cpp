@@ -7,14 +7,18 @@
 
 namespace graphics
 {
-GLSamplingParameters* SamplingParametersManager::get(const SamplingParameters& parameters, int withMipMaps)
+GLSamplingParameters* SamplingParametersManager::get(const SamplingParameters& parameters, int withMipMaps,
+                                                     int anisotropyLimit)
 {
+    int64_t anisotropy = std::max<int64_t>(1, parameters.anisotropy.getValue());
+    if (anisotropyLimit > 0)
+        anisotropy = std::min<int64_t>(anisotropy, anisotropyLimit);
     const Key key{parameters.minificationFilter.getValue() ? 1 : 0,
                   parameters.magnificationFilter.getValue() ? 1 : 0,
                   parameters.horizontalWrapMode.getValue(),
                   parameters.verticalWrapMode.getValue(),
                   parameters.depthWrapMode.getValue(),
-                  std::max<int64_t>(1, parameters.anisotropy.getValue()),
+                  anisotropy,
                   parameters.compareWithDepth.getValue() ? 1 : 0,
                   withMipMaps != 0 ? 1 : 0,
                   0};

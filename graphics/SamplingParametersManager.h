@@ -34,9 +34,10 @@ class SamplingParametersManager
 public:
     explicit SamplingParametersManager(GLObjectDeleterPtr deleter) : deleter(std::move(deleter)) {}
 
-    // withMipMaps non-zero selects the mipmapped minification filter. None
-    // without a current context of ours.
-    GLSamplingParameters* get(const SamplingParameters& parameters, int withMipMaps);
+    // withMipMaps non-zero selects the mipmapped minification filter; an
+    // anisotropy limit above 0 caps the parameters' anisotropy. None without
+    // a current context of ours.
+    GLSamplingParameters* get(const SamplingParameters& parameters, int withMipMaps, int anisotropyLimit = 0);
     void releaseAll();
     void processDeferredDeletions() { deleter->processDeferredDeletions(); }
     size_t getNumSamplers();

@@ -5,6 +5,7 @@
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Graphics/BlendingMode.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/ReadScale.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 #include <KavelSDK/Type/RenderingQuality.h>
 #include <KavelSDK/Type/VectorMath.h>
@@ -135,8 +136,20 @@ void VideoOutputDevice::render(GraphicsRenderer& renderer, Texture* texture, con
 {
     Texture& source = texture != nullptr ? *texture : transparentTexture;
     Texture& fitted = fitSourceTexture(source, textureResolution);
-    if (Texture* shown = signalMonitor.process(renderer.getGraphicsContext(), &fitted))
-        present(renderer, *shown);
+    const glm::mat4 fit =
+        computeFitMatrix(textureResolution, getResolution(), fitMode.getValue(), fitPosition.getPoint());
+    // A fit that places the source over the whole output, unmoved, never
+    // looks outside it: the source itself shows the same, without the
+    // transform, the mask and the wrap modes of the fitted read.
+    Texture& read = fit == glm::mat4(1.0f) ? source : fitted;
+    Texture* shown = signalMonitor.process(renderer.getGraphicsContext(), &read);
+    if (shown == nullptr)
+        return;
+    // The outputs present at their resolution, so the fit alone says how
+    // the source's pictures are read.
+    const ScopedMagnifiedReads reads(renderer.getGraphicsContext(),
+                                     shown == &read && textureDrawMagnifiesOrKeepsScale(source, fit, getResolution()));
+    present(renderer, *shown);
 }
 
 Texture& VideoOutputDevice::fitSourceTexture(Texture& texture, const glm::vec2& textureResolution)

@@ -14,6 +14,9 @@ class FullMaskTexture : public Texture
 public:
     qix::Percentage opacity{1.0};
 
+    // None.
+    bool collectSamePositionReads(std::vector<const Sampler2dTexture*>& /*reads*/) const override { return true; }
+
     QIX_CLASS(FullMaskTexture, Texture,
               .attributes = {{"shaderSourceCode", shadersource::Layer_FullMaskTexture},
                              {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/FullMaskTexture.kglsl\""},

@@ -4,6 +4,8 @@
 #include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Graphics/ReadScale.h>
+#include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Layer/DeclaredDefault.h>
 #include <KavelSDK/Layer/EnclosingObject.h>
@@ -159,8 +161,19 @@ void SingleLayerRenderer::drawLayerTexture(GraphicsRenderer& renderer, Texture* 
                 effect->draw(renderer, texture, afterLayer, matrix);
     };
     drawEffects(false);
-    renderer.drawTransformedTexture(texture, transform, std::clamp(opacityFactor * opacity.getValue(), 0.0, 1.0),
-                                    wrapModes);
+    {
+        // A projective placement on a flat target says how the layer's
+        // pictures are read (the model-to-window matrix maps onto the
+        // target's unit square there).
+        const bool projective = transform == nullptr || dynamic_cast<Homogeneous2dTransform*>(transform) != nullptr;
+        const ScopedMagnifiedReads reads(
+            renderer.getGraphicsContext(),
+            projective && !renderer.isInsideCamera() && texture != nullptr
+                && textureDrawMagnifiesOrKeepsScale(*texture, renderer.getModelToWindowMatrix() * matrix,
+                                                    glm::vec2(renderer.getTargetResolution())));
+        renderer.drawTransformedTexture(texture, transform, std::clamp(opacityFactor * opacity.getValue(), 0.0, 1.0),
+                                        wrapModes);
+    }
     drawEffects(true);
     renderer.popDepthState();
     renderer.addHelper(*this);

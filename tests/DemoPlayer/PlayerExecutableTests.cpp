@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -88,6 +90,61 @@ std::string describe(const std::vector<uint32_t>& pixels)
                       pixels[static_cast<size_t>(probe.y) * 1920u + static_cast<size_t>(probe.x)], probe.colour);
         text += line;
     }
+    return text;
+}
+
+// The magnified edges of a.png's layer, whose quad covers the demo's pixels
+// 160 to 479 across and 270 to 449 down, its upper half inverted to cyan
+// over the blue background: each window pixel across the edge is the
+// bilinear read of the two texels around it, as a sampler of anisotropy 1
+// gives it, the same along the whole edge (no scallops). `across` is the
+// window coordinate across the edge; the texel before `edgeTexel` is blue,
+// the one from it cyan: only green changes.
+int expectedGreenAcrossEdge(int across, int edgeTexel)
+{
+    const double texel = (static_cast<double>(across) + 0.5) / 1.5 - 0.5;
+    const double before = std::floor(texel);
+    const double weight = texel - before;
+    const double first = before < static_cast<double>(edgeTexel) ? 0.0 : 255.0;
+    const double second = before + 1.0 < static_cast<double>(edgeTexel) ? 0.0 : 255.0;
+    return static_cast<int>(std::lround(first + (second - first) * weight));
+}
+
+// The pixels of both edges that differ from the reference by more than 1 in
+// any channel, the first few of them named.
+std::string magnifiedEdgeDifferences(const std::vector<uint32_t>& pixels)
+{
+    if (pixels.size() != 1920u * 1080u)
+        return "no window of the screen's size";
+    std::string text;
+    int differences = 0;
+    const auto check = [&](int x, int y, int green) {
+        const uint32_t seen = pixels[static_cast<size_t>(y) * 1920u + static_cast<size_t>(x)];
+        const int channels[3] = {static_cast<int>((seen >> 16) & 0xFF), static_cast<int>((seen >> 8) & 0xFF),
+                                 static_cast<int>(seen & 0xFF)};
+        const int expected[3] = {0, green, 255};
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(channels[c] - expected[c]) > 1)
+            {
+                if (++differences <= 8)
+                {
+                    char line[128];
+                    std::snprintf(line, sizeof line, "(%d, %d) is %06X, expected %06X\n", x, y, seen,
+                                  static_cast<unsigned>(green << 8 | 0xFF));
+                    text += line;
+                }
+                return;
+            }
+    };
+    // The left edge along the upper half, then the top edge.
+    for (int y = 420; y <= 520; ++y)
+        for (int x = 236; x <= 243; ++x)
+            check(x, y, expectedGreenAcrossEdge(x, 160));
+    for (int x = 260; x <= 700; ++x)
+        for (int y = 401; y <= 408; ++y)
+            check(x, y, expectedGreenAcrossEdge(y, 270));
+    if (differences > 0)
+        text += std::to_string(differences) + " pixels differ";
     return text;
 }
 
@@ -232,6 +289,20 @@ TEST_F(PlayerExecutable, ShowsTheDemoAndEndsOnEscapeWithCodeOne)
         EXPECT_TRUE(text.contains(line)) << line << "\n" << text;
     EXPECT_FALSE(text.contains("Error: ")) << text;
     EXPECT_FALSE(text.contains(qix::LoggerExecutionContextView::byeBanner)) << text;
+}
+
+// The demo is magnified 1.5 times into the window: along the edges of its
+// layers, the window shows the plain bilinear read of the demo's pixels.
+TEST_F(PlayerExecutable, TheMagnifiedEdgesOfTheDemoAreItsBilinearReadWithoutScallops)
+{
+    start();
+    const std::vector<uint32_t> pixels = waitForTheDemo();
+    ASSERT_TRUE(showsTheDemo(pixels)) << describe(pixels);
+    EXPECT_EQ(magnifiedEdgeDifferences(pixels), "");
+    ASSERT_TRUE(keyboard.press("Escape"));
+    const std::optional<int> code = waitForEnd(endBound);
+    keyboard.release("Escape");
+    EXPECT_TRUE(code.has_value());
 }
 
 // Started as tools/play.sh starts it, without the tests' ALSA configuration:

@@ -191,11 +191,14 @@ glm::ivec2 FrameBufferRenderer::getResolution() const
 
 void FrameBufferRenderer::setSamplingParameters(const graphics::SamplingParameters& samplingParameters)
 {
+    // Asked every frame with the same parameters: only a change is copied.
+    const auto take = [&](graphics::SamplingParameters& held) {
+        if (&held != &samplingParameters && !samplingParameters.equals(held))
+            samplingParameters.copyTo(held);
+    };
     for (const std::unique_ptr<Sampler2dTexture>& texture : outputTextures)
-        if (&texture->sampler.samplingParameters != &samplingParameters)
-            samplingParameters.copyTo(texture->sampler.samplingParameters);
-    if (&depthMap.sampler.samplingParameters != &samplingParameters)
-        samplingParameters.copyTo(depthMap.sampler.samplingParameters);
+        take(texture->sampler.samplingParameters);
+    take(depthMap.sampler.samplingParameters);
 }
 
 bool FrameBufferRenderer::bindFrameBuffer(bool* recreated)

@@ -67,6 +67,12 @@ void Sampler2dTexture::copyTo(qix::Object& target) const
         copy->redirectedHelpersHost = redirectedHelpersHost;
 }
 
+bool Sampler2dTexture::collectSamePositionReads(std::vector<const Sampler2dTexture*>& reads) const
+{
+    reads.push_back(this);
+    return true;
+}
+
 // --- SamplerRectangleTexture ---------------------------------------------------------------------------
 
 void SamplerRectangleTexture::setPixelBuffer(graphics::PixelRectangleBuffer* pixelBuffer)

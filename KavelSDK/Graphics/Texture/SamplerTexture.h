@@ -48,6 +48,8 @@ public:
     const std::vector<HelperRecord>& getHelpers() const override;
 
     void copyTo(qix::Object& target) const override;
+    // Itself.
+    bool collectSamePositionReads(std::vector<const Sampler2dTexture*>& reads) const override;
 
     QIX_CLASS(Sampler2dTexture, LeafTexture,
               .attributes = {{"shaderSourceCode", shadersource::Graphics_Texture_Sampler2dTexture},

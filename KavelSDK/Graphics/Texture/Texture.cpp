@@ -126,6 +126,12 @@ void DecoratorTexture::setDecoratedTexture(Texture* decorated, bool copyHelpers)
         addHelpersFrom(decorated);
 }
 
+bool HelpersTexture::collectSamePositionReads(std::vector<const Sampler2dTexture*>& reads) const
+{
+    const Texture* decorated = texture.get();
+    return decorated == nullptr || decorated->collectSamePositionReads(reads);
+}
+
 void HelpersTextureWithOpacity::setDecoratedTextureWithOpacity(Texture* decorated, double newOpacity, bool copyHelpers)
 {
     opacity.setValue(std::clamp(newOpacity, 0.0, 1.0), true);

@@ -16,6 +16,8 @@
 
 namespace kavel
 {
+class Sampler2dTexture;
+
 // A shader object that answers what colour lies at a position. Its class's
 // dialect struct is compiled into the fragment program of the tree it sits
 // in; its members are that struct's fields. It also carries the helpers the
@@ -35,6 +37,11 @@ public:
     // lookup count. A texture already on the path being costed (a cycle a
     // loaded document can make) counts 0, with a warning.
     virtual double getLookupCost();
+    // Adds the 2D sampler textures this tree reads, when it reads each at
+    // exactly the position it is looked up at and reads nothing else; false
+    // when it moves, scales or spreads a read, or is not known not to. The
+    // read-scale choice of a draw's sampler anisotropy relies on it.
+    virtual bool collectSamePositionReads(std::vector<const Sampler2dTexture*>& /*reads*/) const { return false; }
 
     void addHelper(Element& element) override;
     void addHelpersFrom(HelpersHost* other) override;
@@ -109,6 +116,9 @@ public:
 class HelpersTexture : public DecoratorTexture
 {
 public:
+    // The wrapped texture's (and with an opacity, too: it only scales alpha).
+    bool collectSamePositionReads(std::vector<const Sampler2dTexture*>& reads) const override;
+
     QIX_CLASS(HelpersTexture, DecoratorTexture,
               .attributes = {{"shaderSourceCode", shadersource::Graphics_Texture_HelpersTexture},
                              {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Texture/HelpersTexture.kglsl\""}})

@@ -23,6 +23,9 @@ class UniformTexture : public Texture
 public:
     qix::ColorWithAlpha color{0.0, 0.0, 0.0, 1.0};
 
+    // None.
+    bool collectSamePositionReads(std::vector<const Sampler2dTexture*>& /*reads*/) const override { return true; }
+
     QIX_CLASS(UniformTexture, Texture,
               .attributes = {{"shaderSourceCode", shadersource::Graphics_Texture_UniformTexture},
                              {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Texture/UniformTexture.kglsl\""},

@@ -35,6 +35,10 @@ public:
     qix::WeakPointer<Texture> maskTexture;
     qix::WeakPointer<ColorModifier> colorModifier;
 
+    // The input's and the mask's, while the colour block reads no picture
+    // of its own (it holds no sampler, pointer or list).
+    bool collectSamePositionReads(std::vector<const Sampler2dTexture*>& reads) const override;
+
     QIX_CLASS(ModifyColorTexture, Texture,
               .attributes = {{"shaderSourceCode", shadersource::LayerModifier_ModifyColorTexture},
                              {"shaderSourceCodeOrigin", "\"Plugins/Layer/Modifier/ModifyColorTexture.kglsl\""}},

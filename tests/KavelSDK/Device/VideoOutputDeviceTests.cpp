@@ -224,7 +224,8 @@ TEST_F(VideoOutputs, RenderingFitsTheSourceOrTransparentBlackAndPresentsWhatTheM
 {
     const qix::Ref<PresentRecordingOutput> output = make<PresentRecordingOutput>();
     kavel::UniformTexture source;
-    output->render(renderer, &source, {1280.0f, 720.0f});
+    // Half the output's size, shown 1:1 in its middle.
+    output->render(renderer, &source, {640.0f, 360.0f});
     const kavel::ModifyPositionTexture& modifier = output->getPositionModifier();
     ASSERT_EQ(output->presented.size(), 1u);
     EXPECT_EQ(output->presented[0], &modifier) << "content passes unwrapped";
@@ -238,15 +239,24 @@ TEST_F(VideoOutputs, RenderingFitsTheSourceOrTransparentBlackAndPresentsWhatTheM
          {&modifier.wrapModes.top, &modifier.wrapModes.bottom, &modifier.wrapModes.left, &modifier.wrapModes.right})
         EXPECT_EQ(side->getValue(), kavel::FrameWrapMode::transparent);
 
-    output->render(renderer, nullptr, {0.0f, 0.0f});
+    // A fit that covers the output unmoved (the identity) never looks
+    // outside the source: the source itself is presented, the modifier
+    // still set as for any fit.
+    output->render(renderer, &source, {1280.0f, 720.0f});
     ASSERT_EQ(output->presented.size(), 2u);
+    EXPECT_EQ(output->presented[1], &source);
+    EXPECT_EQ(modifier.inputTexture.get(), &source);
+
+    output->render(renderer, nullptr, {0.0f, 0.0f});
+    ASSERT_EQ(output->presented.size(), 3u);
+    EXPECT_EQ(output->presented[2], &output->getTransparentTexture());
     EXPECT_EQ(modifier.inputTexture.get(), &output->getTransparentTexture());
     EXPECT_EQ(colorOf(modifier.inputTexture.get()), glm::vec4(0.0f));
 
     output->signalMonitor.signalMode.setValue(kavel::VideoSignalMode::black);
     output->render(renderer, &source, {1280.0f, 720.0f});
-    ASSERT_EQ(output->presented.size(), 3u);
-    EXPECT_EQ(colorOf(unwrapped(output->presented[2])), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_EQ(output->presented.size(), 4u);
+    EXPECT_EQ(colorOf(unwrapped(output->presented[3])), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 TEST_F(VideoOutputs, TheSignalModeChoosesWhatTheMonitorShows)

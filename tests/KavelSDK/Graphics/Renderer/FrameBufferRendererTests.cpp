@@ -135,6 +135,13 @@ TEST_F(FrameBufferRendererParameters, ConfigureMakesOneColourTargetAndADepthTarg
     ASSERT_NE(before, nullptr);
     renderer.configure(quality, {64.0f, 32.0f}, true, false);
     EXPECT_TRUE(renderer.parameters.equals(*before));
+
+    // A sampling parameter changed between two frames' requests reaches the
+    // sampler at the second, though an unchanged request copies nothing.
+    quality.samplingParameters.anisotropy.setValue(4);
+    renderer.configure(quality, {64.0f, 32.0f}, true, false);
+    EXPECT_EQ(renderer.depthMap.sampler.samplingParameters.anisotropy.getValue(), 4);
+    EXPECT_FALSE(renderer.depthMap.sampler.samplingParameters.minificationFilter.getValue());
 }
 
 // A first target that is not a colour target gives way to one colour target;

@@ -5,15 +5,23 @@
 
 #include <Plugins/Layer/Generator/ImageLayerGenerators.h>
 #include <Plugins/Layer/LayerLibrary.h>
+#include <Plugins/Layer/Placement/Parametric2dPlacement.h>
+#include <Plugins/Layer/Placement/Placement2dScale.h>
 
 #include <KavelSDK/File/DataFile.h>
 
+#include <graphics/GLFunctions.h>
+#include <graphics/GLGraphicsContext.h>
+#include <graphics/GLPixelBuffer.h>
 #include <graphics/GraphicsContext.h>
+#include <graphics/PixelBuffer.h>
 
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/State.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -108,6 +116,68 @@ protected:
 
     static std::vector<Rgba> asVector(const Rgba (&colours)[4]) { return {colours, colours + 4}; }
 };
+
+// The sampler a drawn layer's image was read through: its anisotropy is
+// asked of the OpenGL sampler object bound beside the image's texture.
+// Anisotropic filtering only changes minified reads: a read that magnifies
+// or keeps the scale along both axes takes anisotropy 1, one that minifies
+// along either axis the generator's own (16, as far as the driver goes).
+TEST_F(ImageGenerators, ALayerReadsItsImageAtAnisotropyOneOnlyWhereNoAxisIsMinified)
+{
+    struct Case
+    {
+        const char* name;
+        int imageSide;
+        glm::vec2 size;
+        double rotation;
+        bool keepsAnisotropy;
+    };
+    const Case cases[] = {{"magnified", 16, {1.0f, 1.0f}, 0.0, false},
+                          {"same scale", 64, {1.0f, 1.0f}, 0.0, false},
+                          {"minified along one axis", 64, {0.25f, 1.0f}, 0.0, true},
+                          {"minified along both axes", 64, {0.5f, 0.5f}, 0.0, true},
+                          {"turned by 45 degrees and scaled down", 64, {0.5f, 0.5f}, 0.785398163397, true},
+                          {"turned by 45 degrees and magnified", 16, {0.5f, 0.5f}, 0.785398163397, false}};
+    for (const Case& c : cases)
+    {
+        auto* owned = layertest::put<kavel::OwnedImageLayerGenerator>(layer->generator);
+        ASSERT_EQ(owned->samplingParameters.anisotropy.getValue(), 16);
+        owned->setImage(makeImage(quadrantColours, c.imageSide));
+        auto* placement = layertest::put<kavel::Parametric2dPlacement>(single->placement);
+        auto* size = layertest::put<kavel::SizePlacement2dScale>(placement->scale);
+        ASSERT_NE(size, nullptr);
+        size->size.setSize(c.size.x, c.size.y, true);
+        placement->rotation.setValue(c.rotation, true);
+        renderLayer();
+
+        graphics::GLFunctions* functions = gpu().getCurrentFunctions();
+        ASSERT_NE(functions, nullptr);
+        if (!functions->hasTextureFilterAnisotropic())
+            GTEST_SKIP() << "no anisotropic filtering";
+        const graphics::GLEntryPoints& gl = functions->getEntryPoints();
+        graphics::Pixel2dBuffer* buffer = owned->texture.sampler.getPixelBuffer();
+        ASSERT_NE(buffer, nullptr) << c.name;
+        const GLint image = static_cast<GLint>(buffer->getGLPixelBuffer()->getTextureName(*functions));
+        GLint units = 0, sampler = -1;
+        gl.GetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+        for (GLint unit = 0; unit < units && sampler < 0; ++unit)
+        {
+            GLint bound = 0;
+            gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            if (bound == image)
+                gl.GetIntegerv(GL_SAMPLER_BINDING, &sampler);
+        }
+        functions->resetStateCache();
+        ASSERT_GT(sampler, 0) << c.name << ": the image is bound without a sampler object";
+        GLint anisotropy = 0;
+        gl.GetSamplerParameteriv(static_cast<GLuint>(sampler), GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        const GLint expected =
+            c.keepsAnisotropy ? static_cast<GLint>(std::min(16.0f, functions->getMaxAnisotropy())) : 1;
+        EXPECT_EQ(anisotropy, expected) << c.name;
+    }
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
 
 TEST_F(ImageGenerators, TheGeneratorsDeclareTheirMembersInOrder)
 {
