@@ -318,6 +318,118 @@ TEST_F(NetworkServerLife, ConnectionsPastTheLimitAreClosedAtOnce)
     EXPECT_EQ(server->getNumConnections(), kavel::NetworkServer::maximumConnections);
 }
 
+TEST_F(NetworkServerLife, IdleConnectionsAreClosedAtTheAuthenticationDeadlineAndAClientIsServedAfter)
+{
+    // A fresh server: the limits hold for the connections accepted after them.
+    server = makeServer();
+    kavel::NetworkServerLimits limits;
+    limits.authenticationDeadline = std::chrono::milliseconds(300);
+    server->setLimits(limits);
+    ASSERT_TRUE(server->start(context));
+    port = server->getListeningPort();
+    std::vector<std::unique_ptr<TestClient>> idle;
+    for (int i = 0; i < kavel::NetworkServer::maximumConnections; ++i)
+    {
+        idle.push_back(std::make_unique<TestClient>());
+        ASSERT_TRUE(idle.back()->connect(port));
+    }
+    // One of them sends half a key and stops.
+    const juce::MemoryBlock key = TestClient::readKey();
+    const juce::MemoryBlock half = kavel::NetworkFrame::make(key.getData(), key.getSize());
+    ASSERT_TRUE(idle.front()->sendBytes(half.getData(), half.getSize() / 2));
+    for (auto& client : idle)
+        EXPECT_TRUE(client->isClosedByServer());
+    ASSERT_TRUE(eventually([&] { return server->numLost.load() == kavel::NetworkServer::maximumConnections; }));
+
+    auto served = authenticatedClient();
+    ASSERT_TRUE(roundTrip(*served, "served"));
+    EXPECT_EQ(texts(), juce::StringArray({"served"}));
+    int reports = 0;
+    for (const auto& line : getLines())
+        if (line.contains("warning Closed the connection from 127.0.0.1: it sent no key within 300 ms"))
+            ++reports;
+    EXPECT_EQ(reports, kavel::NetworkServer::maximumConnections) << "once for each";
+}
+
+TEST_F(NetworkServerSending, AClientThatStopsReadingIsDroppedWhileAnotherReceivesEveryMessage)
+{
+    struct Case
+    {
+        const char* what;
+        kavel::NetworkServerLimits limits;
+        const char* report;
+    };
+    kavel::NetworkServerLimits queueBound;
+    queueBound.maximumQueuedBytes = 1024 * 1024;
+    kavel::NetworkServerLimits writeDeadline;
+    writeDeadline.writeDeadline = std::chrono::milliseconds(300);
+    writeDeadline.maximumQueuedBytes = size_t{1} << 30;
+    const Case cases[] = {
+        {"more queued than the bound", queueBound, "more than 1048576 bytes sent to it wait to be read"},
+        {"nothing taken within the write deadline", writeDeadline, "it took nothing of what was sent to it for 300 ms"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        server = makeServer();
+        server->setLimits(c.limits);
+        ASSERT_TRUE(server->start(context));
+        port = server->getListeningPort();
+        {
+            const std::lock_guard<std::mutex> guard(linesLock);
+            lines.clear();
+        }
+        auto stalled = authenticatedClient();
+        auto reading = authenticatedClient();
+        ASSERT_TRUE(roundTrip(*stalled, "stalled"));
+        ASSERT_TRUE(roundTrip(*reading, "reading"));
+
+        // Sent one by one as the reading client takes them, from a thread of
+        // its own, so that a send held up by the stalled client shows as a
+        // message the reading one never gets.
+        constexpr int count = 128;
+        const juce::MemoryBlock payload(256 * 1024, true);
+        std::atomic<int> received{0};
+        std::atomic<bool> sending{true};
+        std::atomic<int64_t> longestSend{0};
+        std::thread sender([&] {
+            for (int i = 0; i < count && sending; ++i)
+            {
+                const auto before = std::chrono::steady_clock::now();
+                server->sendData(payload);
+                longestSend = std::max<int64_t>(
+                    longestSend.load(),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before)
+                        .count());
+                eventually([&] { return received.load() > i || !sending; });
+            }
+        });
+        for (int i = 0; i < count; ++i)
+        {
+            const auto frame = reading->readFrame();
+            if (!frame.has_value())
+                break;
+            EXPECT_EQ(*frame, payload);
+            ++received;
+        }
+        const auto reports = [&] {
+            const juce::StringArray seen = getLines();
+            return std::count_if(seen.begin(), seen.end(), [&](const juce::String& line) {
+                return line.contains(juce::String("warning Closed the connection from 127.0.0.1: ") + c.report);
+            });
+        };
+        EXPECT_TRUE(eventually([&] { return reports() > 0; })) << getLines().joinIntoString("\n");
+        EXPECT_TRUE(eventually([&] { return server->numLost.load() == 1; })) << "the stalled client's connection ended";
+        // Ends a send still held up by the stalled client.
+        sending = false;
+        stalled->socket.close();
+        sender.join();
+        EXPECT_EQ(received.load(), count);
+        EXPECT_LT(longestSend.load(), 2000) << "ms: no send waits for a client";
+        EXPECT_EQ(reports(), 1) << getLines().joinIntoString("\n");
+    }
+}
+
 TEST_F(NetworkServerLife, StopReturnsPromptlyWhileClientsAreSending)
 {
     auto midFrame = authenticatedClient();
