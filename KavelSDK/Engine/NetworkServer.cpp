@@ -358,14 +358,15 @@ bool NetworkServer::prepareKey(qix::ExecutionContext& context)
         }
         // What an interrupted first start left beside the key goes first.
         qix::removeSaveLeftovers(file.getParentDirectory());
-        // Another program may have made one meanwhile: that one is kept.
-        if (platform::readPrivateFile(path, keySize, bytes) == platform::PrivateFileRead::missing
-            && !qix::replaceFileContent(file, made.data(), made.size(), true))
+        // Made only where no key is: of programs starting at once, one makes
+        // it and every one keeps the key the file holds.
+        qix::createFileContent(file, made.data(), made.size(), true);
+        found = platform::readPrivateFile(path, keySize, bytes);
+        if (found == platform::PrivateFileRead::missing)
         {
             context.error("Could not write the network key " + file.getFullPathName());
             return false;
         }
-        found = platform::readPrivateFile(path, keySize, bytes);
     }
     switch (found)
     {

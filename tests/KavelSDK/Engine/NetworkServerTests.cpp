@@ -9,14 +9,19 @@
 
 #include <KavelSDK/Engine/RenderingService.h>
 
+#include <platform/FileReplacement.h>
 #include <platform/PrivateFiles.h>
 
 #include <qix/state/StateFile.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <thread>
 
 namespace
@@ -562,6 +567,76 @@ TEST_F(NetworkServerKey, AKeyFileOfAnotherSizeOrOpenToOthersStopsTheStart)
         EXPECT_FALSE(server->isRunning());
         EXPECT_TRUE(getLines().joinIntoString("\n").contains(c.reason)) << getLines().joinIntoString("\n");
         EXPECT_EQ(key.getSize(), static_cast<int64_t>(c.size)) << "never overwritten";
+    }
+}
+
+// The exit status of the child, killed when it has not ended in time.
+int waitForChild(pid_t child, std::chrono::seconds patience)
+{
+    const auto limit = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    for (;;)
+    {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (ended < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() > limit)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+TEST_F(NetworkServerKey, TwoFirstStartsAtOnceBothKeepTheKeyTheFileHolds)
+{
+    server->stop(context);
+    const juce::File key = kavel::NetworkServer::getKeyFile();
+    const juce::File folder = key.getParentDirectory();
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(key.deleteFile());
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        pid_t children[2];
+        for (pid_t& child : children)
+        {
+            child = fork();
+            if (child == 0)
+            {
+                close(gate[1]);
+                char byte = 0;
+                while (read(gate[0], &byte, 1) < 0 && errno == EINTR)
+                {
+                }
+                TestServer fresh;
+                qix::ExecutionContext quiet;
+                const bool prepared = fresh.prepareKey(quiet);
+                juce::MemoryBlock held;
+                key.loadFileAsData(held);
+                std::_Exit(prepared && fresh.matchesKey(held) ? 0 : 1);
+            }
+        }
+        close(gate[0]);
+        {
+            // Taken after the forks, so that no child holds it too: both
+            // children find no key, then wait here to write theirs at once.
+            const platform::DirectoryLock held(folder.getFullPathName().toStdString(),
+                                               platform::DirectoryLock::Mode::exclusive);
+            close(gate[1]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        for (const pid_t child : children)
+            EXPECT_EQ(waitForChild(child, std::chrono::seconds(20)), 0)
+                << "a start kept a key the file no longer holds";
+        std::string bytes;
+        EXPECT_EQ(platform::readPrivateFile(key.getFullPathName().toStdString(), 32, bytes),
+                  platform::PrivateFileRead::read);
     }
 }
 
