@@ -14,6 +14,7 @@
 
 #include <qix/state/StateFile.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -592,48 +593,70 @@ int waitForChild(pid_t child, std::chrono::seconds patience)
     }
 }
 
+// Waits until the pipe gives a byte or ends, for the patience at most; false
+// when it did not.
+bool waitOnPipe(int readEnd, std::chrono::milliseconds patience)
+{
+    pollfd wanted{readEnd, POLLIN, 0};
+    if (poll(&wanted, 1, static_cast<int>(patience.count())) != 1)
+        return false;
+    char byte = 0;
+    while (read(readEnd, &byte, 1) < 0 && errno == EINTR)
+    {
+    }
+    return true;
+}
+
 TEST_F(NetworkServerKey, TwoFirstStartsAtOnceBothKeepTheKeyTheFileHolds)
 {
     server->stop(context);
     const juce::File key = kavel::NetworkServer::getKeyFile();
     const juce::File folder = key.getParentDirectory();
+    constexpr std::chrono::seconds patience{20};
     for (int round = 0; round < 8; ++round)
     {
         SCOPED_TRACE(round);
         ASSERT_TRUE(key.deleteFile());
-        int gate[2];
-        ASSERT_EQ(pipe(gate), 0);
+        // Opened by the test to start the children, written by each child
+        // once it has its key, opened by the test once both have one.
+        int start[2], prepared[2], check[2];
+        ASSERT_TRUE(pipe(start) == 0 && pipe(prepared) == 0 && pipe(check) == 0);
         pid_t children[2];
         for (pid_t& child : children)
         {
             child = fork();
             if (child == 0)
             {
-                close(gate[1]);
-                char byte = 0;
-                while (read(gate[0], &byte, 1) < 0 && errno == EINTR)
-                {
-                }
+                close(start[1]);
+                close(prepared[0]);
+                close(check[1]);
+                waitOnPipe(start[0], patience);
                 TestServer fresh;
                 qix::ExecutionContext quiet;
-                const bool prepared = fresh.prepareKey(quiet);
+                const bool made = fresh.prepareKey(quiet);
+                [[maybe_unused]] const ssize_t told = write(prepared[1], "k", 1);
+                waitOnPipe(check[0], patience);
                 juce::MemoryBlock held;
                 key.loadFileAsData(held);
-                std::_Exit(prepared && fresh.matchesKey(held) ? 0 : 1);
+                std::_Exit(made && fresh.matchesKey(held) ? 0 : 1);
             }
         }
-        close(gate[0]);
+        close(start[0]);
+        close(prepared[1]);
+        close(check[0]);
         {
             // Taken after the forks, so that no child holds it too: both
             // children find no key, then wait here to write theirs at once.
             const platform::DirectoryLock held(folder.getFullPathName().toStdString(),
                                                platform::DirectoryLock::Mode::exclusive);
-            close(gate[1]);
+            close(start[1]);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        EXPECT_TRUE(waitOnPipe(prepared[0], patience) && waitOnPipe(prepared[0], patience));
+        close(prepared[0]);
+        close(check[1]);
         for (const pid_t child : children)
-            EXPECT_EQ(waitForChild(child, std::chrono::seconds(20)), 0)
-                << "a start kept a key the file no longer holds";
+            EXPECT_EQ(waitForChild(child, patience), 0) << "a start kept a key the file no longer holds";
         std::string bytes;
         EXPECT_EQ(platform::readPrivateFile(key.getFullPathName().toStdString(), 32, bytes),
                   platform::PrivateFileRead::read);
