@@ -8,6 +8,7 @@
 #include <qix/core/ObjectExporter.h>
 #include <qix/runtime/Program.h>
 #include <qix/runtime/Service.h>
+#include <qix/state/NativeFolder.h>
 #include <qix/values/AttributedString.h>
 
 #include <juce_graphics/juce_graphics.h>
@@ -29,6 +30,18 @@ qix::Service* findUserInterfaceService()
 juce::String presetFileNameOf(const qix::Class& elementClass)
 {
     return elementClass.getName() + presetExtension;
+}
+
+// The file of that name directly in the library's folder. A name that is no
+// one file name there (a path, "..", empty) names none, and is reported: the
+// names come from class names and callers, which may hold any text.
+juce::File presetFileIn(qix::ExecutionContext& context, const juce::File& folder, const juce::String& fileName)
+{
+    const juce::File file = qix::getChildNamed(folder, fileName);
+    if (file == juce::File())
+        context.error("The preset file name \"" + fileName + "\" names no file of the library "
+                      + folder.getFullPathName());
+    return file;
 }
 
 // The "*.preset" files directly in the folder, in listing order.
@@ -294,8 +307,10 @@ ElementPresets* ElementPresetLibrary::loadPresetsForClass(qix::ExecutionContext&
 
 ElementPresets* ElementPresetLibrary::loadPresetsFile(qix::ExecutionContext& context, const juce::String& fileName)
 {
-    const juce::File stored = directory.getValue().getChildFile(fileName);
-    if (directory.getValue() == juce::File() || !stored.existsAsFile())
+    if (directory.getValue() == juce::File())
+        return nullptr;
+    const juce::File stored = presetFileIn(context, directory.getValue(), fileName);
+    if (!stored.existsAsFile())
         return nullptr;
     qix::Ref<ElementPresets> read(new ElementPresets());
     read->enableReferenceCounting();
@@ -343,9 +358,13 @@ void ElementPresetLibrary::savePresets(ElementPresets& classPresets, bool refres
     const qix::Class* elementClass = classPresets.elementClass.get();
     if (elementClass == nullptr)
         return;
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    const juce::File stored = presetFileIn(context, folder, presetFileNameOf(*elementClass));
+    if (stored == juce::File())
+        return;
     if (const qix::StatePtr state =
             qix::exportObjectToState(classPresets, qix::ExportSkipDefaults | qix::ExportNoUids | qix::ExportComplete))
-        state->saveToFile(qix::getCurrentExecutionContext(), folder.getChildFile(presetFileNameOf(*elementClass)));
+        state->saveToFile(context, stored);
     if (refresh)
         refreshNames();
 }
@@ -368,9 +387,11 @@ void ElementPresetLibrary::removePresets(qix::Class* elementClass)
     qix::ClassObject key;
     key.set(elementClass, false);
     presets.remove(&key, true);
-    const juce::File stored = directory.getValue().getChildFile(presetFileNameOf(*elementClass));
-    if (directory.getValue() != juce::File() && stored.existsAsFile())
-        stored.deleteFile();
+    if (directory.getValue() != juce::File())
+        if (const juce::File stored =
+                presetFileIn(qix::getCurrentExecutionContext(), directory.getValue(), presetFileNameOf(*elementClass));
+            stored.existsAsFile())
+            stored.deleteFile();
     refreshNames();
 }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kavel
 {
@@ -74,7 +75,8 @@ NetworkServerConnection::NetworkServerConnection(NetworkServer& owner,
       server(&owner),
       socket(std::move(connectedSocket)),
       socketHandle(socket != nullptr ? socket->getRawSocketHandle() : -1),
-      peerAddress(socket != nullptr ? socket->getHostName() : juce::String())
+      peerAddress(socket != nullptr ? socket->getHostName() : juce::String()),
+      limits(owner.getLimits())
 {
 }
 
@@ -95,14 +97,81 @@ void NetworkServerConnection::startReading()
 
 bool NetworkServerConnection::sendFrame(const juce::MemoryBlock& payload)
 {
-    const juce::MemoryBlock frame = NetworkFrame::make(payload.getData(), payload.getSize());
-    const std::lock_guard<std::mutex> guard(writeLock);
-    return platform::sendAllOnSocket(socketHandle, frame.getData(), frame.getSize());
+    juce::MemoryBlock frame = NetworkFrame::make(payload.getData(), payload.getSize());
+    bool overflow = false;
+    {
+        const std::lock_guard<std::mutex> guard(writeLock);
+        if (dropped)
+            return false;
+        size_t written = 0;
+        if (queued.empty())
+        {
+            const long sent = platform::sendAvailableOnSocket(socketHandle, frame.getData(), frame.getSize());
+            if (sent < 0)
+                return false;
+            written = static_cast<size_t>(sent);
+            if (written == frame.getSize())
+                return true;
+            firstWritten = written;
+            lastWritten = Clock::now();
+        }
+        else
+            overflow = queuedBytes + frame.getSize() > limits.maximumQueuedBytes;
+        if (!overflow)
+        {
+            queuedBytes += frame.getSize() - written;
+            queued.push_back(std::move(frame));
+        }
+    }
+    if (overflow)
+    {
+        endWithReport("more than " + juce::String(static_cast<juce::int64>(limits.maximumQueuedBytes))
+                      + " bytes sent to it wait to be read");
+        return false;
+    }
+    // The reading thread writes the rest as the client takes it.
+    waiter.wake();
+    return true;
+}
+
+bool NetworkServerConnection::writeQueued()
+{
+    while (!queued.empty())
+    {
+        const juce::MemoryBlock& first = queued.front();
+        const long sent = platform::sendAvailableOnSocket(
+            socketHandle, static_cast<const char*>(first.getData()) + firstWritten, first.getSize() - firstWritten);
+        if (sent < 0)
+            return false;
+        if (sent == 0)
+            return true;
+        lastWritten = Clock::now();
+        firstWritten += static_cast<size_t>(sent);
+        queuedBytes -= static_cast<size_t>(sent);
+        if (firstWritten == first.getSize())
+        {
+            queued.pop_front();
+            firstWritten = 0;
+        }
+    }
+    return true;
+}
+
+void NetworkServerConnection::endWithReport(const juce::String& reason)
+{
+    if (!ended.exchange(true))
+        qix::getCurrentExecutionContext().warning("Closed the connection from " + peerAddress + ": " + reason);
+    {
+        const std::lock_guard<std::mutex> guard(writeLock);
+        dropped = true;
+    }
+    disconnect();
 }
 
 void NetworkServerConnection::disconnect()
 {
     platform::shutdownSocket(socketHandle);
+    waiter.wake();
 }
 
 void NetworkServerConnection::connectionMade()
@@ -120,10 +189,75 @@ void NetworkServerConnection::messageReceived(const juce::MemoryBlock& message)
     server->onMessageReceived(*this, message);
 }
 
+namespace
+{
+// The whole milliseconds until the instant, at least 1.
+int millisecondsUntil(std::chrono::steady_clock::time_point instant, std::chrono::steady_clock::time_point now)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(instant - now).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 1, std::numeric_limits<int>::max()));
+}
+
+juce::String millisecondsText(std::chrono::milliseconds span)
+{
+    return juce::String(static_cast<juce::int64>(span.count())) + " ms";
+}
+} // namespace
+
 bool NetworkServerConnection::readExactly(void* buffer, size_t size)
 {
-    // Blocking: disconnect wakes the read.
-    return !threadShouldExit() && socket->read(buffer, static_cast<int>(size), true) == static_cast<int>(size);
+    size_t done = 0;
+    while (done < size)
+    {
+        if (threadShouldExit())
+            return false;
+        const Clock::time_point now = Clock::now();
+        int timeout = -1;
+        bool waiting = false;
+        bool stalled = false;
+        {
+            const std::lock_guard<std::mutex> guard(writeLock);
+            waiting = !queued.empty();
+            if (waiting)
+            {
+                const Clock::time_point due = lastWritten + limits.writeDeadline;
+                stalled = now >= due;
+                timeout = millisecondsUntil(due, now);
+            }
+        }
+        if (stalled)
+        {
+            endWithReport("it took nothing of what was sent to it for " + millisecondsText(limits.writeDeadline));
+            return false;
+        }
+        if (!isAuthenticated())
+        {
+            const Clock::time_point due = connected + limits.authenticationDeadline;
+            if (now >= due)
+            {
+                endWithReport("it sent no key within " + millisecondsText(limits.authenticationDeadline));
+                return false;
+            }
+            const int left = millisecondsUntil(due, now);
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        const platform::SocketWaiter::Ready ready = waiter.wait(socketHandle, waiting, timeout);
+        if (ready.writable)
+        {
+            const std::lock_guard<std::mutex> guard(writeLock);
+            if (!writeQueued())
+                return false;
+        }
+        if (ready.readable)
+        {
+            const long got =
+                platform::receiveAvailableOnSocket(socketHandle, static_cast<char*>(buffer) + done, size - done);
+            if (got < 0)
+                return false;
+            done += static_cast<size_t>(got);
+        }
+    }
+    return true;
 }
 
 void NetworkServerConnection::run()
@@ -224,14 +358,15 @@ bool NetworkServer::prepareKey(qix::ExecutionContext& context)
         }
         // What an interrupted first start left beside the key goes first.
         qix::removeSaveLeftovers(file.getParentDirectory());
-        // Another program may have made one meanwhile: that one is kept.
-        if (platform::readPrivateFile(path, keySize, bytes) == platform::PrivateFileRead::missing
-            && !qix::replaceFileContent(file, made.data(), made.size(), true))
+        // Made only where no key is: of programs starting at once, one makes
+        // it and every one keeps the key the file holds.
+        qix::createFileContent(file, made.data(), made.size(), true);
+        found = platform::readPrivateFile(path, keySize, bytes);
+        if (found == platform::PrivateFileRead::missing)
         {
             context.error("Could not write the network key " + file.getFullPathName());
             return false;
         }
-        found = platform::readPrivateFile(path, keySize, bytes);
     }
     switch (found)
     {
@@ -447,6 +582,18 @@ void NetworkServer::setBindAddress(const juce::String& address)
 {
     const std::lock_guard<std::mutex> guard(settingsLock);
     bindAddress = address;
+}
+
+void NetworkServer::setLimits(const NetworkServerLimits& newLimits)
+{
+    const std::lock_guard<std::mutex> guard(settingsLock);
+    limits = newLimits;
+}
+
+NetworkServerLimits NetworkServer::getLimits() const
+{
+    const std::lock_guard<std::mutex> guard(settingsLock);
+    return limits;
 }
 
 void NetworkServer::allowService(const juce::String& serviceName)

@@ -5,11 +5,15 @@
 #include <qix/values/Integer.h>
 #include <qix/values/SuccessStatus.h>
 
+#include <platform/Network.h>
+
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,10 +64,24 @@ struct NetworkFrame
     static juce::MemoryBlock make(const void* payload, size_t size);
 };
 
+// How long a server's clients may take, and how much may wait for each.
+struct NetworkServerLimits
+{
+    // A client that has not sent the key this long after it connected is
+    // closed: idle connections never hold the server's places for long.
+    std::chrono::milliseconds authenticationDeadline{5000};
+    // A client that takes no byte of what waits for it this long is dropped.
+    std::chrono::milliseconds writeDeadline{5000};
+    // A client is dropped when a frame would take what waits for it past
+    // this; a frame sent when nothing waits is always taken.
+    size_t maximumQueuedBytes = 8 * 1024 * 1024;
+};
+
 // One client of a server: it reads the client's frames on a thread of its
-// own and writes frames to it from whichever thread sends. The first frame a
-// client sends must be the server's key: until then nothing it sends is
-// delivered, and any other first frame ends the connection.
+// own, which also writes what the socket could not take at once. The first
+// frame a client sends must be the server's key: until then nothing it sends
+// is delivered, and any other first frame ends the connection, as does the
+// authentication deadline.
 class NetworkServerConnection : private juce::Thread
 {
 public:
@@ -75,9 +93,12 @@ public:
     NetworkServer* const server;
 
     void startReading();
-    // Writes one frame; frames of several senders never interleave.
+    // Writes one frame, or queues what the socket cannot take now; never
+    // waits for the client. Frames of several senders never interleave.
+    // False when the connection failed or was dropped: for what was already
+    // waiting for it, or with this frame.
     bool sendFrame(const juce::MemoryBlock& payload);
-    // Ends the connection: the reading thread and any write return.
+    // Ends the connection: the reading thread returns.
     void disconnect();
 
     bool isAuthenticated() const noexcept { return authenticated.load(); }
@@ -91,14 +112,32 @@ protected:
     virtual void messageReceived(const juce::MemoryBlock& message);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     std::unique_ptr<juce::StreamingSocket> socket;
     const int socketHandle;
     const juce::String peerAddress;
-    std::mutex writeLock;
+    const NetworkServerLimits limits;
+    const Clock::time_point connected = Clock::now();
+    platform::SocketWaiter waiter;
     std::atomic<bool> authenticated{false};
+    std::atomic<bool> ended{false};
+
+    // Guards what waits to be written.
+    std::mutex writeLock;
+    std::deque<juce::MemoryBlock> queued;
+    // The bytes of the first queued frame already written.
+    size_t firstWritten = 0;
+    size_t queuedBytes = 0;
+    Clock::time_point lastWritten;
+    bool dropped = false;
 
     void run() override;
     bool readExactly(void* buffer, size_t size);
+    // Under writeLock: writes what the socket takes. False when it failed.
+    bool writeQueued();
+    // Ends the connection, reporting why the first time.
+    void endWithReport(const juce::String& reason);
 };
 
 // A server that exchanges service messages with other programs over TCP. It
@@ -126,6 +165,9 @@ public:
     // The address the next start listens on: 127.0.0.1 by default, an empty
     // text for every interface.
     void setBindAddress(const juce::String& address);
+    // The limits of the connections accepted from now on.
+    void setLimits(const NetworkServerLimits& limits);
+    NetworkServerLimits getLimits() const;
     // The services received messages may be for, and the classes they may
     // be of; none by default.
     void allowService(const juce::String& serviceName);
@@ -180,6 +222,7 @@ private:
 
     mutable std::mutex settingsLock;
     juce::String bindAddress{"127.0.0.1"};
+    NetworkServerLimits limits;
     std::set<juce::String> allowedServices;
     std::set<juce::String> allowedMessageClasses;
     std::array<uint8_t, keySize> key{};

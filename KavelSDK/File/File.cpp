@@ -53,11 +53,6 @@ juce::File getCacheDirectoryOf(const juce::File& file)
     return file.getParentDirectory().getChildFile(".kavel");
 }
 
-juce::String getCacheFileStem(const File& file)
-{
-    return file.getFriendlyName().replaceCharacter('.', '_');
-}
-
 bool isEmptyPath(const juce::File& file)
 {
     return file.getFullPathName().isEmpty();
@@ -510,6 +505,11 @@ void File::checkAutoReload()
         return;
     const qix::ExecutionContextScope scope(qix::getCurrentExecutionContext(), "Auto-reload " + getPath());
     reload(false);
+}
+
+juce::String getCacheFileStem(const File& file)
+{
+    return file.getFriendlyName();
 }
 
 // --- preview -------------------------------------------------------------------------------------------------------

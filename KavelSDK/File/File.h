@@ -237,6 +237,13 @@ class FileSelection : public qix::Selection<File>
 // installed programs, where nothing of the data tree is written.
 bool isOutsideProgramFiles(const juce::File& directory);
 
+// The start of the names of a file's caches in the ".kavel" folder beside it
+// (its picture "<stem>.jpg", its cache "<stem>.cache"): its friendly name as
+// it is, so that no two files of a folder share one. Caches kept under the
+// names of earlier versions, with every "." replaced by "_", are neither read
+// nor deleted: such a name may be another file's.
+juce::String getCacheFileStem(const File& file);
+
 // The base, then a blank and the number when it is 0 or more, then "." and
 // the extension when there is one.
 juce::String makeNumberedFileName(const juce::String& base, const juce::String& extension, int number);

@@ -441,7 +441,7 @@ void File::clearCache()
     if (own.getFullPathName().isNotEmpty())
     {
         const juce::File folder = qix::getSiblingNamed(own, ".kavel");
-        const juce::File cache = qix::getChildNamed(folder, getFriendlyName().replaceCharacter('.', '_') + ".cache");
+        const juce::File cache = qix::getChildNamed(folder, getCacheFileStem(*this) + ".cache");
         if (cache.getFullPathName().isNotEmpty())
             for (const juce::File& file : {cache, qix::getSiblingNamed(cache, cache.getFileName() + ".bin")})
                 if (isRegularFile(file))

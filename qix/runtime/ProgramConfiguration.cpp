@@ -41,15 +41,32 @@ SoftwareVersion versionFromFileName(const juce::File& file, const juce::String& 
 
 juce::File Program::getConfigurationFile(const juce::String& configurationName) const
 {
-    return getDataDirectory("configs").getChildFile(
-        configurationName + "_" + juce::String(softwareVersion.majorVersion.getValue()) + "_"
-        + juce::String(softwareVersion.minorVersion.getValue()) + "_"
-        + juce::String(softwareVersion.buildRevision.getValue()) + ".configuration");
+    // Taken as a name only: a configuration name may come from anywhere.
+    return getChildNamed(getDataDirectory("configs"),
+                         configurationName + "_" + juce::String(softwareVersion.majorVersion.getValue()) + "_"
+                             + juce::String(softwareVersion.minorVersion.getValue()) + "_"
+                             + juce::String(softwareVersion.buildRevision.getValue()) + ".configuration");
 }
+
+namespace
+{
+// The configuration's file of this version, or none when the name makes no
+// file name of the configurations' folder, which is reported.
+juce::File namedConfigurationFile(const Program& program, ExecutionContext& context,
+                                  const juce::String& configurationName)
+{
+    const juce::File file = program.getConfigurationFile(configurationName);
+    if (file == juce::File())
+        context.error("The configuration name \"" + configurationName + "\" makes no file name");
+    return file;
+}
+} // namespace
 
 juce::File Program::findConfigurationFile(ExecutionContext& context, const juce::String& configurationName) const
 {
-    const juce::File exact = getConfigurationFile(configurationName);
+    const juce::File exact = namedConfigurationFile(*this, context, configurationName);
+    if (exact == juce::File())
+        return {};
     if (exact.existsAsFile())
         return exact;
 
@@ -93,6 +110,8 @@ juce::File Program::findConfigurationFile(ExecutionContext& context, const juce:
 bool Program::loadConfiguration(ExecutionContext& context, const juce::String& configurationName,
                                 Object& configuration) const
 {
+    if (namedConfigurationFile(*this, context, configurationName) == juce::File())
+        return false;
     if (Class* classObject = configuration.getClass())
         if (Object* defaults = classObject->getPrototype(); defaults != nullptr && defaults != &configuration)
             defaults->copyTo(configuration);
@@ -105,7 +124,10 @@ bool Program::loadConfiguration(ExecutionContext& context, const juce::String& c
 bool Program::saveConfiguration(ExecutionContext& context, const juce::String& configurationName,
                                 const Object& configuration) const
 {
+    const juce::File file = namedConfigurationFile(*this, context, configurationName);
+    if (file == juce::File())
+        return false;
     const StatePtr state = exportObjectToState(configuration, ExportSkipDefaults | ExportNoUids);
-    return state->saveToFile(context, getConfigurationFile(configurationName));
+    return state->saveToFile(context, file);
 }
 } // namespace qix

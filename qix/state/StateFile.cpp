@@ -490,13 +490,15 @@ void removeStaleFiles(const juce::File& file, const std::set<juce::String>& keep
 // Writes the bytes next to the target's final name and renames them into
 // place; the steps, when given, are asked before the bytes are written and
 // before the rename.
-bool writeReplacing(const juce::File& target, const void* data, size_t size, bool ownerOnly,
-                    std::optional<SaveStep> writeStep = std::nullopt, std::optional<SaveStep> renameStep = std::nullopt)
+// Writes the bytes to a new temporary beside the target and syncs it; no
+// file when that failed.
+juce::File writeTemporary(const juce::File& target, const void* data, size_t size, bool ownerOnly,
+                          std::optional<SaveStep> writeStep)
 {
     juce::File temporary;
     auto* handle = createTemporaryFile(target.getParentDirectory(), target.getFileName(), temporary);
     if (handle == nullptr)
-        return false;
+        return {};
     bool written = true;
     if (ownerOnly)
     {
@@ -512,8 +514,19 @@ bool writeReplacing(const juce::File& target, const void* data, size_t size, boo
         written = written && (!writeStep || ask(*writeStep)) && stream.write(data, size);
         written = stream.close() && written;
     }
-    if (written && platform::syncFile(pathOf(temporary)) && (!renameStep || ask(*renameStep))
-        && renameOver(temporary, target))
+    if (written && platform::syncFile(pathOf(temporary)))
+        return temporary;
+    removeFile(temporary);
+    return {};
+}
+
+bool writeReplacing(const juce::File& target, const void* data, size_t size, bool ownerOnly,
+                    std::optional<SaveStep> writeStep = std::nullopt, std::optional<SaveStep> renameStep = std::nullopt)
+{
+    const juce::File temporary = writeTemporary(target, data, size, ownerOnly, writeStep);
+    if (temporary == juce::File())
+        return false;
+    if ((!renameStep || ask(*renameStep)) && renameOver(temporary, target))
         return true;
     removeFile(temporary);
     return false;
@@ -534,6 +547,19 @@ bool replaceFileContent(const juce::File& target, const void* data, size_t size,
     // of a write in progress is not one.
     const platform::DirectoryLock lock(pathOf(target.getParentDirectory()), platform::DirectoryLock::Mode::shared);
     return writeReplacing(target, data, size, ownerOnly);
+}
+
+bool createFileContent(const juce::File& target, const void* data, size_t size, bool ownerOnly)
+{
+    const platform::DirectoryLock lock(pathOf(target.getParentDirectory()), platform::DirectoryLock::Mode::shared);
+    const juce::File temporary = writeTemporary(target, data, size, ownerOnly, std::nullopt);
+    if (temporary == juce::File())
+        return false;
+    // A link is made only where no entry has the name, whoever else is
+    // making one at the same time.
+    const bool made = linkFile(temporary, target);
+    removeFile(temporary);
+    return made;
 }
 
 juce::File getSaveIntentFile(const juce::File& stateFile)

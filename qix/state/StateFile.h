@@ -83,6 +83,12 @@ void removeSaveLeftovers(const juce::File& folder);
 // temporary is removed and the old file stays as it was.
 bool replaceFileContent(const juce::File& target, const void* data, size_t size, bool ownerOnly = false);
 
+// Writes the bytes as replaceFileContent does, but puts the file at the
+// target's name only when no entry has that name: of several writers at once,
+// one makes the file and the others change nothing. True when this call made
+// it; false when an entry was there or the write failed.
+bool createFileContent(const juce::File& target, const void* data, size_t size, bool ownerOnly = false);
+
 // The steps of a save, in the order a save takes them. Settling what an
 // interrupted save left comes first; the steps from createTextTemporary on
 // are the save's own.

@@ -1,4 +1,5 @@
 #include "ProgramTestSupport.h"
+#include "support/ScopedEnvironment.h"
 
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
@@ -8,6 +9,8 @@
 #include <qix/runtime/Program.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -148,6 +151,60 @@ TEST_F(ConfigurationFiles, SavedConfigurationsLoadBackWithoutTheirDefaults)
         EXPECT_TRUE(report.startsWith("enter ") || report == "leave") << "nothing to say: " << report;
     saved->destroy();
     loaded->destroy();
+}
+TEST_F(ConfigurationFiles, OutsideNamesStayInTheConfigurationsFolderOrAreRefused)
+{
+    const juce::File fakeHome = home.directory.getChildFile("home");
+    const juce::File outside = home.directory.getChildFile("outside");
+    ASSERT_TRUE(fakeHome.createDirectory() && outside.createDirectory());
+    // "~" stands for HOME: a folder of the test's own while it runs.
+    const testsupport::ScopedEnvironment scopedHome("HOME", fakeHome.getFullPathName().toStdString());
+    const juce::File configs = program->getDataDirectory("configs");
+    const auto everythingOutsideTheFolder = [&] {
+        juce::StringArray found;
+        for (const auto& file : home.directory.findChildFiles(juce::File::findFilesAndDirectories, true, "*"))
+            if (!file.isAChildOf(configs))
+                found.add(file.getRelativePathFrom(home.directory));
+        found.sort(false);
+        return found;
+    };
+    const juce::StringArray before = everythingOutsideTheFolder();
+    struct Case
+    {
+        juce::String name;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"~", false},
+        {"~/x", true},
+        {outside.getFullPathName() + "/x", true},
+        {"..", false},
+        {"a/../../b", true},
+        {juce::String::fromUTF8("a\0b", 3), false},
+        {juce::String::repeatedString("n", 300), false},
+    };
+    qix::Object* created = qix::findClass("GammaCorrection")->createObject();
+    auto& gamma = dynamic_cast<qix::GammaCorrection&>(*created);
+    gamma.blue.setValue(1.25);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name.substring(0, 40));
+        reports.clear();
+        const bool saved = program->saveConfiguration(context, c.name, gamma);
+        const bool loaded = program->loadConfiguration(context, c.name, gamma);
+        const juce::String refusal = "error The configuration name \"" + c.name + "\" makes no file name";
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), refusal), c.refused ? 2 : 0);
+        if (c.refused)
+        {
+            EXPECT_FALSE(saved || loaded);
+        }
+        else if (saved)
+        {
+            EXPECT_EQ(program->getConfigurationFile(c.name).getParentDirectory(), configs);
+        }
+        EXPECT_EQ(everythingOutsideTheFolder(), before) << "nothing written outside";
+    }
+    created->destroy();
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace

@@ -4,13 +4,18 @@
 
 #include "PresetTestSupport.h"
 #include "KavelSDK/KillTestSupport.h"
+#include "support/ScopedEnvironment.h"
 
+#include <qix/core/ClassExpression.h>
+#include <qix/state/NativeFolder.h>
 #include <qix/state/StateFile.h>
 #include <qix/values/AttributedString.h>
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -221,6 +226,115 @@ TEST_F(PresetTest, AStoreKilledAnywhereLeavesTheOldOrTheNewFileWhole)
         },
         reset, {folder}, 40, std::chrono::seconds(40));
     EXPECT_GT(tally.killed, 0);
+}
+
+// A class object of the test's own named by any text, as a class a plug-in
+// or a document may name; never declared, so no other test meets it.
+struct OutsideNamedClass
+{
+    explicit OutsideNamedClass(const juce::String& name) : expression(qix::ClassExpression::Name, name, nullptr, {})
+    {
+        classObject.setExpression(&expression);
+    }
+    qix::ClassExpression expression;
+    qix::Class classObject;
+};
+
+TEST_F(PresetTest, OutsideNamesStayInsideTheLibraryFolderOrAreRefused)
+{
+    const juce::File home = folders.getFile().getChildFile("home");
+    const juce::File outside = folders.getFile().getChildFile("outside");
+    ASSERT_TRUE(home.createDirectory() && outside.createDirectory());
+    // "~" stands for HOME: a folder of the test's own while it runs.
+    const testsupport::ScopedEnvironment scopedHome("HOME", home.getFullPathName().toStdString());
+    struct Case
+    {
+        juce::String name;
+        // As a file name of the library, and as a class name that the
+        // library adds ".preset" to.
+        bool fileRefused;
+        bool classRefused;
+    };
+    const Case cases[] = {
+        {"~", false, false},
+        {"~/x", true, true},
+        {outside.getFullPathName() + "/x", true, true},
+        {"..", true, false},
+        {"a/../../b", true, true},
+        {juce::String::fromUTF8("a\0b", 3), false, false},
+        {juce::String::repeatedString("n", 300), false, false},
+    };
+    onUi([&] {
+        PresetTestElement* element = addElement();
+        kavel::ElementPresetLibrary* library = addLibrary("Shelf");
+        const juce::File folder = library->directory.getValue();
+        // A presets file holding one preset of the name.
+        const auto writePresets = [&](const juce::File& file, const juce::String& presetName) {
+            kavel::ElementPresets presets(element->getClass());
+            auto* preset = new kavel::ElementPreset(presetName);
+            preset->enableReferenceCounting();
+            presets.presets.append(preset, false);
+            const qix::StatePtr state = qix::exportObjectToState(presets, qix::ExportSkipDefaults | qix::ExportNoUids);
+            state->saveToFile(scripted(), file);
+        };
+        // Where the names lead when they are taken for paths.
+        const juce::StringArray baits{"home/x", "home/x.preset", "outside/x", "outside/x.preset", "b", "b.preset"};
+        for (const auto& bait : baits)
+            writePresets(folders.getFile().getChildFile(bait), "Outside");
+        const auto everythingOutsideTheLibrary = [&] {
+            juce::StringArray found;
+            for (const auto& file : folders.getFile().findChildFiles(juce::File::findFilesAndDirectories, true, "*"))
+                if (!file.isAChildOf(folder) && file != folder)
+                    found.add(file.getRelativePathFrom(folders.getFile()) + " " + juce::String(file.getSize()) + " "
+                              + juce::String(file.getLastModificationTime().toMilliseconds()));
+            found.sort(false);
+            return found;
+        };
+        const juce::StringArray before = everythingOutsideTheLibrary();
+        const auto nameOf = [](const kavel::ElementPresets* presets) {
+            return presets != nullptr && presets->presets.size() == 1 ? presets->presets.getElement(0)->getName()
+                                                                      : juce::String();
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name.substring(0, 40));
+            // What a name inside the folder reads.
+            for (const juce::String& inside : {c.name, c.name + ".preset"})
+                if (const juce::File file = qix::getChildNamed(folder, inside); file != juce::File())
+                    writePresets(file, "Inside");
+            scripted().lines.clear();
+            const qix::Ref<kavel::ElementPresets> read(library->loadPresetsFile(scripted(), c.name));
+            EXPECT_NE(nameOf(read.get()), "Outside");
+            EXPECT_EQ(!scripted().lines.empty() && juce::String(scripted().lines.back()).contains("names no file of"),
+                      c.fileRefused)
+                << (scripted().lines.empty() ? std::string() : scripted().lines.back().toStdString());
+
+            // Stored, applied and removed under a class of that name.
+            OutsideNamedClass named(c.name);
+            kavel::ElementPresetLibrary fresh(folder);
+            scripted().lines.clear();
+            kavel::ElementPresets* found = fresh.getPresets(scripted(), &named.classObject);
+            EXPECT_NE(nameOf(found), "Outside");
+            if (!c.classRefused && c.name.length() < 200)
+            {
+                EXPECT_EQ(nameOf(found), "Inside") << "read from the library's own file";
+            }
+            kavel::ElementPresets* stored = fresh.getOrCreatePresets(&named.classObject);
+            ASSERT_NE(stored, nullptr);
+            auto* preset = new kavel::ElementPreset("Stored");
+            preset->enableReferenceCounting();
+            stored->presets.append(preset, false);
+            scripted().lines.clear();
+            fresh.savePresets(*stored, true);
+            fresh.removePresets(&named.classObject);
+            const bool refusalReported =
+                std::any_of(scripted().lines.begin(), scripted().lines.end(),
+                            [](const juce::String& line) { return line.contains("names no file of"); });
+            EXPECT_EQ(refusalReported, c.classRefused);
+            EXPECT_EQ(everythingOutsideTheLibrary(), before) << "nothing written or removed outside";
+        }
+    });
 }
 
 TEST_F(PresetTest, PresetsOfAClassAreNamedAfterTheClass)

@@ -9,14 +9,20 @@
 
 #include <KavelSDK/Engine/RenderingService.h>
 
+#include <platform/FileReplacement.h>
 #include <platform/PrivateFiles.h>
 
 #include <qix/state/StateFile.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <thread>
 
 namespace
@@ -318,6 +324,118 @@ TEST_F(NetworkServerLife, ConnectionsPastTheLimitAreClosedAtOnce)
     EXPECT_EQ(server->getNumConnections(), kavel::NetworkServer::maximumConnections);
 }
 
+TEST_F(NetworkServerLife, IdleConnectionsAreClosedAtTheAuthenticationDeadlineAndAClientIsServedAfter)
+{
+    // A fresh server: the limits hold for the connections accepted after them.
+    server = makeServer();
+    kavel::NetworkServerLimits limits;
+    limits.authenticationDeadline = std::chrono::milliseconds(300);
+    server->setLimits(limits);
+    ASSERT_TRUE(server->start(context));
+    port = server->getListeningPort();
+    std::vector<std::unique_ptr<TestClient>> idle;
+    for (int i = 0; i < kavel::NetworkServer::maximumConnections; ++i)
+    {
+        idle.push_back(std::make_unique<TestClient>());
+        ASSERT_TRUE(idle.back()->connect(port));
+    }
+    // One of them sends half a key and stops.
+    const juce::MemoryBlock key = TestClient::readKey();
+    const juce::MemoryBlock half = kavel::NetworkFrame::make(key.getData(), key.getSize());
+    ASSERT_TRUE(idle.front()->sendBytes(half.getData(), half.getSize() / 2));
+    for (auto& client : idle)
+        EXPECT_TRUE(client->isClosedByServer());
+    ASSERT_TRUE(eventually([&] { return server->numLost.load() == kavel::NetworkServer::maximumConnections; }));
+
+    auto served = authenticatedClient();
+    ASSERT_TRUE(roundTrip(*served, "served"));
+    EXPECT_EQ(texts(), juce::StringArray({"served"}));
+    int reports = 0;
+    for (const auto& line : getLines())
+        if (line.contains("warning Closed the connection from 127.0.0.1: it sent no key within 300 ms"))
+            ++reports;
+    EXPECT_EQ(reports, kavel::NetworkServer::maximumConnections) << "once for each";
+}
+
+TEST_F(NetworkServerSending, AClientThatStopsReadingIsDroppedWhileAnotherReceivesEveryMessage)
+{
+    struct Case
+    {
+        const char* what;
+        kavel::NetworkServerLimits limits;
+        const char* report;
+    };
+    kavel::NetworkServerLimits queueBound;
+    queueBound.maximumQueuedBytes = 1024 * 1024;
+    kavel::NetworkServerLimits writeDeadline;
+    writeDeadline.writeDeadline = std::chrono::milliseconds(300);
+    writeDeadline.maximumQueuedBytes = size_t{1} << 30;
+    const Case cases[] = {
+        {"more queued than the bound", queueBound, "more than 1048576 bytes sent to it wait to be read"},
+        {"nothing taken within the write deadline", writeDeadline, "it took nothing of what was sent to it for 300 ms"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        server = makeServer();
+        server->setLimits(c.limits);
+        ASSERT_TRUE(server->start(context));
+        port = server->getListeningPort();
+        {
+            const std::lock_guard<std::mutex> guard(linesLock);
+            lines.clear();
+        }
+        auto stalled = authenticatedClient();
+        auto reading = authenticatedClient();
+        ASSERT_TRUE(roundTrip(*stalled, "stalled"));
+        ASSERT_TRUE(roundTrip(*reading, "reading"));
+
+        // Sent one by one as the reading client takes them, from a thread of
+        // its own, so that a send held up by the stalled client shows as a
+        // message the reading one never gets.
+        constexpr int count = 128;
+        const juce::MemoryBlock payload(256 * 1024, true);
+        std::atomic<int> received{0};
+        std::atomic<bool> sending{true};
+        std::atomic<int64_t> longestSend{0};
+        std::thread sender([&] {
+            for (int i = 0; i < count && sending; ++i)
+            {
+                const auto before = std::chrono::steady_clock::now();
+                server->sendData(payload);
+                longestSend = std::max<int64_t>(
+                    longestSend.load(),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before)
+                        .count());
+                eventually([&] { return received.load() > i || !sending; });
+            }
+        });
+        for (int i = 0; i < count; ++i)
+        {
+            const auto frame = reading->readFrame();
+            if (!frame.has_value())
+                break;
+            EXPECT_EQ(*frame, payload);
+            ++received;
+        }
+        const auto reports = [&] {
+            const juce::StringArray seen = getLines();
+            return std::count_if(seen.begin(), seen.end(), [&](const juce::String& line) {
+                return line.contains(juce::String("warning Closed the connection from 127.0.0.1: ") + c.report);
+            });
+        };
+        EXPECT_TRUE(eventually([&] { return reports() > 0; })) << getLines().joinIntoString("\n");
+        EXPECT_TRUE(eventually([&] { return server->numLost.load() == 1; })) << "the stalled client's connection ended";
+        // Ends a send still held up by the stalled client.
+        sending = false;
+        stalled->socket.close();
+        sender.join();
+        EXPECT_EQ(received.load(), count);
+        EXPECT_LT(longestSend.load(), 2000) << "ms: no send waits for a client";
+        EXPECT_EQ(reports(), 1) << getLines().joinIntoString("\n");
+    }
+}
+
 TEST_F(NetworkServerLife, StopReturnsPromptlyWhileClientsAreSending)
 {
     auto midFrame = authenticatedClient();
@@ -450,6 +568,98 @@ TEST_F(NetworkServerKey, AKeyFileOfAnotherSizeOrOpenToOthersStopsTheStart)
         EXPECT_FALSE(server->isRunning());
         EXPECT_TRUE(getLines().joinIntoString("\n").contains(c.reason)) << getLines().joinIntoString("\n");
         EXPECT_EQ(key.getSize(), static_cast<int64_t>(c.size)) << "never overwritten";
+    }
+}
+
+// The exit status of the child, killed when it has not ended in time.
+int waitForChild(pid_t child, std::chrono::seconds patience)
+{
+    const auto limit = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    for (;;)
+    {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (ended < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() > limit)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Waits until the pipe gives a byte or ends, for the patience at most; false
+// when it did not.
+bool waitOnPipe(int readEnd, std::chrono::milliseconds patience)
+{
+    pollfd wanted{readEnd, POLLIN, 0};
+    if (poll(&wanted, 1, static_cast<int>(patience.count())) != 1)
+        return false;
+    char byte = 0;
+    while (read(readEnd, &byte, 1) < 0 && errno == EINTR)
+    {
+    }
+    return true;
+}
+
+TEST_F(NetworkServerKey, TwoFirstStartsAtOnceBothKeepTheKeyTheFileHolds)
+{
+    server->stop(context);
+    const juce::File key = kavel::NetworkServer::getKeyFile();
+    const juce::File folder = key.getParentDirectory();
+    constexpr std::chrono::seconds patience{20};
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(key.deleteFile());
+        // Opened by the test to start the children, written by each child
+        // once it has its key, opened by the test once both have one.
+        int start[2], prepared[2], check[2];
+        ASSERT_TRUE(pipe(start) == 0 && pipe(prepared) == 0 && pipe(check) == 0);
+        pid_t children[2];
+        for (pid_t& child : children)
+        {
+            child = fork();
+            if (child == 0)
+            {
+                close(start[1]);
+                close(prepared[0]);
+                close(check[1]);
+                waitOnPipe(start[0], patience);
+                TestServer fresh;
+                qix::ExecutionContext quiet;
+                const bool made = fresh.prepareKey(quiet);
+                [[maybe_unused]] const ssize_t told = write(prepared[1], "k", 1);
+                waitOnPipe(check[0], patience);
+                juce::MemoryBlock held;
+                key.loadFileAsData(held);
+                std::_Exit(made && fresh.matchesKey(held) ? 0 : 1);
+            }
+        }
+        close(start[0]);
+        close(prepared[1]);
+        close(check[0]);
+        {
+            // Taken after the forks, so that no child holds it too: both
+            // children find no key, then wait here to write theirs at once.
+            const platform::DirectoryLock held(folder.getFullPathName().toStdString(),
+                                               platform::DirectoryLock::Mode::exclusive);
+            close(start[1]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(waitOnPipe(prepared[0], patience) && waitOnPipe(prepared[0], patience));
+        close(prepared[0]);
+        close(check[1]);
+        for (const pid_t child : children)
+            EXPECT_EQ(waitForChild(child, patience), 0) << "a start kept a key the file no longer holds";
+        std::string bytes;
+        EXPECT_EQ(platform::readPrivateFile(key.getFullPathName().toStdString(), 32, bytes),
+                  platform::PrivateFileRead::read);
     }
 }
 

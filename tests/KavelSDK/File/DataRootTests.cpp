@@ -422,7 +422,7 @@ TEST_F(DataRoots, ThePlayersReadOnlyMediaDirectoryGetsNothingWrittenIntoIt)
     EXPECT_EQ(after, before);
     EXPECT_EQ(listEverything(tree.directory.getChildFile("player")).joinIntoString(" "), "demo.txt sub sub/clip.txt");
     const juce::StringArray written = listEverything(tree.directory.getChildFile("writable"));
-    EXPECT_TRUE(written.contains("sub/.kavel/clip_txt.jpg")) << written.joinIntoString(" ");
+    EXPECT_TRUE(written.contains("sub/.kavel/clip.txt.jpg")) << written.joinIntoString(" ");
     EXPECT_TRUE(written.contains("sub/.kavel/cache.dat")) << written.joinIntoString(" ");
 }
 

@@ -240,7 +240,7 @@ TEST_F(DirectoryCache, RestoredChildrenGetTheKindAndPictureTheirOwnPathsGive)
     tree.write("Media/pictured.png");
     const juce::Image image(juce::Image::RGB, 32, 18, true);
     {
-        juce::FileOutputStream stream(media.getChildFile(".kavel/pictured_png.jpg"));
+        juce::FileOutputStream stream(media.getChildFile(".kavel/pictured.png.jpg"));
         ASSERT_TRUE(juce::JPEGImageFormat().writeImageToStream(image, stream));
     }
     const char* const names[] = {"plain.txt", "pictured.png", "folder.txt",   "doc.compo",  "gone.png",

@@ -69,10 +69,10 @@ protected:
     bool logged(const juce::String& line) { return log->count(line) > 0; }
 
     // A picture for a file's preview, written beside it.
-    static void givePreview(File& file)
+    static void givePreview(File& file, juce::Colour colour = juce::Colours::orange)
     {
         juce::Image image(juce::Image::ARGB, 32, 18, true);
-        image.clear(image.getBounds(), juce::Colours::orange);
+        image.clear(image.getBounds(), colour);
         graphics::setThumbnailImage(file.preview, image);
     }
 
@@ -208,14 +208,14 @@ TEST_F(FileOperations, NativeCopiesAndDeletionsReportEachOutcomeInTheirScope)
 TEST_F(FileOperations, ClearingCachesDeletesTheCacheFilesForgetsTimesAndPreviewAndGoesDownInOrder)
 {
     tree.write("media/shot.a.png", "picture");
-    tree.write("media/.kavel/shot_a_png.cache", "cache");
-    tree.write("media/.kavel/shot_a_png.cache.bin", "side");
-    tree.write("media/.kavel/other_png.cache", "another file's");
+    tree.write("media/.kavel/shot.a.png.cache", "cache");
+    tree.write("media/.kavel/shot.a.png.cache.bin", "side");
+    tree.write("media/.kavel/other.png.cache", "another file's");
     tree.write("media/sub/b.png", "b");
     tree.write("media/sub/a.png", "a");
-    tree.write("media/sub/.kavel/a_png.cache", "cache");
-    tree.write("media/sub/.kavel/b_png.cache", "cache");
-    tree.write("media/sub/.kavel/sub_png.cache", "no file's");
+    tree.write("media/sub/.kavel/a.png.cache", "cache");
+    tree.write("media/sub/.kavel/b.png.cache", "cache");
+    tree.write("media/sub/.kavel/sub.png.cache", "no file's");
     tree.write("media/.kavel/sub.cache", "cache of the folder");
     start();
     File* shot = nullptr;
@@ -230,7 +230,7 @@ TEST_F(FileOperations, ClearingCachesDeletesTheCacheFilesForgetsTimesAndPreviewA
         shot->lastModificationTime.setValue(5, true);
         shot->lastCachedTime.setValue(5, true);
     });
-    const juce::File picture = native(".kavel/shot_a_png.jpg");
+    const juce::File picture = native(".kavel/shot.a.png.jpg");
     ASSERT_TRUE(picture.existsAsFile());
     onDataThread([&] { static_cast<kavel::CompositeFile*>(sub)->getCache().save(data().getExecutionContext()); });
     ASSERT_TRUE(native("sub/.kavel/cache.dat").existsAsFile());
@@ -242,12 +242,12 @@ TEST_F(FileOperations, ClearingCachesDeletesTheCacheFilesForgetsTimesAndPreviewA
     ASSERT_TRUE(eventually([&] { return !native("sub/.kavel/cache.dat").exists(); })) << lines();
     const juce::StringArray expected{
         "scope Clearing cache of Media/shot.a.png",
-        "scope Delete file " + native(".kavel/shot_a_png.cache").getFullPathName(),
-        "scope Delete file " + native(".kavel/shot_a_png.cache.bin").getFullPathName(),
+        "scope Delete file " + native(".kavel/shot.a.png.cache").getFullPathName(),
+        "scope Delete file " + native(".kavel/shot.a.png.cache.bin").getFullPathName(),
         "scope Clearing cache of Media/sub",
         "scope Delete file " + native(".kavel/sub.cache").getFullPathName(),
-        "scope Delete file " + native("sub/.kavel/a_png.cache").getFullPathName(),
-        "scope Delete file " + native("sub/.kavel/b_png.cache").getFullPathName(),
+        "scope Delete file " + native("sub/.kavel/a.png.cache").getFullPathName(),
+        "scope Delete file " + native("sub/.kavel/b.png.cache").getFullPathName(),
         "scope Delete file " + native("sub/.kavel/cache.dat").getFullPathName(),
     };
     juce::StringArray seen;
@@ -262,11 +262,80 @@ TEST_F(FileOperations, ClearingCachesDeletesTheCacheFilesForgetsTimesAndPreviewA
         EXPECT_EQ(at("sub/a.png")->lastModificationTime.getValue(), 0);
     });
     EXPECT_TRUE(picture.existsAsFile());
-    EXPECT_TRUE(native(".kavel/other_png.cache").existsAsFile());
-    EXPECT_TRUE(native("sub/.kavel/sub_png.cache").existsAsFile());
-    for (const char* gone : {".kavel/shot_a_png.cache", ".kavel/shot_a_png.cache.bin", "sub/.kavel/a_png.cache",
-                             "sub/.kavel/b_png.cache", ".kavel/sub.cache"})
+    EXPECT_TRUE(native(".kavel/other.png.cache").existsAsFile());
+    EXPECT_TRUE(native("sub/.kavel/sub.png.cache").existsAsFile());
+    for (const char* gone : {".kavel/shot.a.png.cache", ".kavel/shot.a.png.cache.bin", "sub/.kavel/a.png.cache",
+                             "sub/.kavel/b.png.cache", ".kavel/sub.cache"})
         EXPECT_FALSE(native(gone).exists()) << gone;
+}
+
+TEST_F(FileOperations, FilesWhoseNamesDifferOnlyInDotsAndUnderscoresKeepCachesOfTheirOwn)
+{
+    tree.write("media/a.b.mov", "dotted");
+    tree.write("media/a_b.mov", "underscored");
+    start();
+    File* dotted = nullptr;
+    File* underscored = nullptr;
+    juce::File dottedPicture;
+    juce::File underscoredPicture;
+    onDataThread([&] {
+        dotted = at("a.b.mov");
+        underscored = at("a_b.mov");
+        ASSERT_TRUE(dotted != nullptr && underscored != nullptr);
+        givePreview(*dotted, juce::Colours::red);
+        givePreview(*underscored, juce::Colours::blue);
+        dottedPicture = dotted->getPreviewImageFile();
+        underscoredPicture = underscored->getPreviewImageFile();
+    });
+    ASSERT_NE(dottedPicture, underscoredPicture);
+    // The cache files of a file are named as its picture is.
+    const auto cacheOf = [](const juce::File& picture) {
+        return picture.getSiblingFile(picture.getFileNameWithoutExtension() + ".cache");
+    };
+    const auto pictureColour = [](const juce::File& picture) {
+        juce::FileInputStream stream(picture);
+        const juce::Image read = juce::JPEGImageFormat().decodeImage(stream);
+        return read.isValid() ? read.getPixelAt(read.getWidth() / 2, read.getHeight() / 2) : juce::Colour();
+    };
+    const auto isNear = [](juce::Colour seen, juce::Colour wanted) {
+        return std::abs(seen.getRed() - wanted.getRed()) < 40 && std::abs(seen.getGreen() - wanted.getGreen()) < 40
+               && std::abs(seen.getBlue() - wanted.getBlue()) < 40;
+    };
+    for (File* file : {dotted, underscored})
+    {
+        const juce::File cache = cacheOf(file == dotted ? dottedPicture : underscoredPicture);
+        ASSERT_TRUE(cache.replaceWithText(file->getFriendlyName()));
+        ASSERT_TRUE(cache.getSiblingFile(cache.getFileName() + ".bin").replaceWithText(file->getFriendlyName()));
+    }
+
+    // Each reads its own picture.
+    EXPECT_TRUE(isNear(pictureColour(dottedPicture), juce::Colours::red));
+    EXPECT_TRUE(isNear(pictureColour(underscoredPicture), juce::Colours::blue));
+    onDataThread([&] {
+        for (File* file : {dotted, underscored})
+        {
+            file->clearPreview();
+            file->loadPreviewImage();
+            EXPECT_FALSE(file->preview.isEmpty()) << file->getFriendlyName();
+        }
+    });
+
+    // Clearing one's cache leaves the other's.
+    dotted->clearCache();
+    ASSERT_TRUE(eventually([&] { return !cacheOf(dottedPicture).exists(); })) << lines();
+    EXPECT_FALSE(cacheOf(dottedPicture).getSiblingFile(cacheOf(dottedPicture).getFileName() + ".bin").exists());
+    EXPECT_EQ(cacheOf(underscoredPicture).loadFileAsString(), "a_b.mov");
+    EXPECT_EQ(cacheOf(underscoredPicture)
+                  .getSiblingFile(cacheOf(underscoredPicture).getFileName() + ".bin")
+                  .loadFileAsString(),
+              "a_b.mov");
+    underscored->clearCache();
+    ASSERT_TRUE(eventually([&] { return !cacheOf(underscoredPicture).exists(); })) << lines();
+
+    // Reloading one deletes its picture only.
+    onDataThread([&] { underscored->reload(false); });
+    EXPECT_FALSE(underscoredPicture.exists());
+    EXPECT_TRUE(isNear(pictureColour(dottedPicture), juce::Colours::red));
 }
 
 // --- rename --------------------------------------------------------------------------------------------------------
@@ -280,7 +349,7 @@ TEST_F(FileOperations, RenamedFilesTakeTheirCompanionsVersionsAndChildrenAlong)
     tree.write("media/pic.png.bin", "companion");
     tree.write("media/dir/inner/deep.png", "deep");
     tree.write("media/same.png", "same");
-    tree.write("media/.kavel/same_png.cache", "cache");
+    tree.write("media/.kavel/same.png.cache", "cache");
     start();
     File* document = nullptr;
     File* picture = nullptr;
@@ -296,7 +365,7 @@ TEST_F(FileOperations, RenamedFilesTakeTheirCompanionsVersionsAndChildrenAlong)
         ASSERT_TRUE(document != nullptr && picture != nullptr && folder != nullptr && deep != nullptr
                     && same != nullptr);
         givePreview(*same);
-        EXPECT_TRUE(native(".kavel/same_png.jpg").existsAsFile());
+        EXPECT_TRUE(native(".kavel/same.png.jpg").existsAsFile());
         document->rename("y.compo");
         picture->rename("photo.png");
         folder->rename("renamed");
@@ -318,8 +387,8 @@ TEST_F(FileOperations, RenamedFilesTakeTheirCompanionsVersionsAndChildrenAlong)
     EXPECT_EQ(native("same.png").loadFileAsString(), "same");
     // Renamed to its own name: nothing deleted, the cache cleared and the
     // preview written again.
-    EXPECT_FALSE(native(".kavel/same_png.cache").exists());
-    EXPECT_TRUE(native(".kavel/same_png.jpg").existsAsFile());
+    EXPECT_FALSE(native(".kavel/same.png.cache").exists());
+    EXPECT_TRUE(native(".kavel/same.png.jpg").existsAsFile());
     EXPECT_FALSE(trashedEntryOf(native("same.png")).exists());
     EXPECT_TRUE(logged("scope Renaming x.compo into y.compo")) << lines();
     EXPECT_TRUE(logged("scope Renaming same.png into same.png")) << lines();
@@ -506,7 +575,7 @@ TEST_F(RenderingSideFileOperations, ARenamePostedFromTheRenderingThreadAppliesOn
 TEST_F(FileOperations, DeletedFilesGoToTheTrashWithTheirInfoAndLeaveTheTree)
 {
     tree.write("media/clip.png", "first");
-    tree.write("media/.kavel/clip_png.cache", "cache");
+    tree.write("media/.kavel/clip.png.cache", "cache");
     tree.write("media/gone.png", "gone");
     tree.write("media/x.compo", filetest::compositionText());
     tree.write("media/x.compo.bin", "side");
@@ -521,7 +590,7 @@ TEST_F(FileOperations, DeletedFilesGoToTheTrashWithTheirInfoAndLeaveTheTree)
     ASSERT_TRUE(first.existsAsFile()) << lines();
     EXPECT_EQ(first.loadFileAsString(), "first");
     EXPECT_FALSE(native("clip.png").exists());
-    EXPECT_FALSE(native(".kavel/clip_png.cache").exists());
+    EXPECT_FALSE(native(".kavel/clip.png.cache").exists());
     const juce::String info = first.getParentDirectory()
                                   .getSiblingFile("info")
                                   .getChildFile(first.getFileName() + ".trashinfo")

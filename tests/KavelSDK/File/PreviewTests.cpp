@@ -25,11 +25,11 @@ juce::Image makeImage(int width, int height, juce::Colour colour)
     return image;
 }
 
-TEST_F(Previews, ThePictureLiesInTheHiddenFolderBesideTheFileWithDotsAsUnderscores)
+TEST_F(Previews, ThePictureLiesInTheHiddenFolderBesideTheFileUnderItsName)
 {
     TestFile file(tree.directory.getChildFile("clips/intro.final.mov"));
     tree.directory.getChildFile("clips").createDirectory();
-    EXPECT_EQ(file.getPreviewImageFile(), tree.directory.getChildFile("clips/.kavel/intro_final_mov.jpg"));
+    EXPECT_EQ(file.getPreviewImageFile(), tree.directory.getChildFile("clips/.kavel/intro.final.mov.jpg"));
     EXPECT_TRUE(tree.directory.getChildFile("clips/.kavel").isDirectory());
 
     TestFile unnamed;

@@ -104,7 +104,7 @@ TEST_F(Visualizers, AFileIsQueuedOnlyWhileItHasNoPreviewPicture)
 {
     writeVisualizers({"ImageFile"});
     tree.write("media/shown.tpx");
-    tree.write("media/.kavel/shown_tpx.jpg", "a picture");
+    tree.write("media/.kavel/shown.tpx.jpg", "a picture");
     tree.write("media/new.tpx");
     tree.write("other/plain.tpx");
     startWithMedia({"Bedrock", "Media", "Other"});
@@ -128,7 +128,7 @@ TEST_F(Visualizers, AFileIsQueuedOnlyWhileItHasNoPreviewPicture)
     EXPECT_EQ(afterReload.joinIntoString(" "),
               "Bedrock/Visualizer/ImageFile.compo Media/new.tpx Other/plain.tpx Media/shown.tpx");
     EXPECT_EQ(again, afterReload);
-    EXPECT_FALSE(tree.directory.getChildFile("media/.kavel/shown_tpx.jpg").exists());
+    EXPECT_FALSE(tree.directory.getChildFile("media/.kavel/shown.tpx.jpg").exists());
     // Looking for the picture made no picture folder.
     EXPECT_EQ(listEverything(tree.directory.getChildFile("other")).joinIntoString(" "), "plain.tpx");
 }
