@@ -103,15 +103,34 @@ slowest() { # report folder
   python3 - "$1" << 'EOF'
 import json, pathlib, re, sys
 rows = []
-for report in pathlib.Path(sys.argv[1]).glob("*.json"):
+# GoogleTest names a process's report after its program and picks a free
+# name by looking first: two processes of one program that end together may
+# write one file, one report after the other or one inside the other. The
+# reports that read whole count; the rest are named, not fatal.
+unreadable = 0
+decoder = json.JSONDecoder()
+for report in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
     program = re.sub(r"_[0-9]+$", "", report.stem)
-    data = json.loads(report.read_text())
-    for suite in data.get("testsuites", []):
-        for test in suite.get("testsuite", []):
-            seconds = float(test.get("time", "0s").rstrip("s"))
-            rows.append((seconds, f"{program}: {suite['name']}.{test['name']}"))
+    text = report.read_text(errors="replace")
+    position = 0
+    while True:
+        while position < len(text) and text[position].isspace():
+            position += 1
+        if position == len(text):
+            break
+        try:
+            data, position = decoder.raw_decode(text, position)
+        except ValueError:
+            unreadable += 1
+            break
+        for suite in data.get("testsuites", []):
+            for test in suite.get("testsuite", []):
+                seconds = float(test.get("time", "0s").rstrip("s"))
+                rows.append((seconds, f"{program}: {suite['name']}.{test['name']}"))
 for seconds, name in sorted(rows, reverse=True)[:20]:
     print(f"  {seconds:8.2f} s  {name}")
+if unreadable:
+    print(f"  ({unreadable} report files written over by two processes at once: their tests are left out)")
 EOF
 }
 

@@ -14,6 +14,14 @@ print_phase_rows() { # phases array, wall array, CPU array (names)
     total_cpu=$(awk -v a="$total_cpu" -v b="${rows_cpu[$phase]}" 'BEGIN { print a + b }')
   done
   printf '| %-11s | %9.1f | %9.1f |\n' total "$total_wall" "$total_cpu"
+  # CI may get a machine of two cores: there the run takes at least half its
+  # CPU time, whatever it took here.
+  local two_cores
+  two_cores=$(awk -v c="$total_cpu" 'BEGIN { printf "%.0f", c / 2 }')
+  echo "CPU time $(printf '%.0f' "$total_cpu") s: on 2 cores at least $two_cores s ($((two_cores / 60)) min), CPU / 2."
+  if [ "$two_cores" -gt 3600 ]; then
+    echo "That estimate passes 60 minutes: CI's limit is 90 minutes a run."
+  fi
 }
 
 # The slowest entries of a ctest run, from the output it printed. The last

@@ -63,10 +63,14 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 # file and line, and the compilers and the linker write a fraction of the
 # debug information. The programs' debug sections are compressed. Our code
 # is not optimised (-O0): the sanitizers check the same and the compiler's
-# back end takes about half as long. The object library and JUCE are the
-# exception (-O1): the tests spend much of their time in their strings, trees
-# and state texts; unoptimised, they took the tests about 40 % more CPU time,
-# and optimising them costs the two builds about half of what it saves there.
+# back end takes about half as long. The object library, the shader dialect
+# and JUCE are the exception (-O1): the tests spend much of their time in
+# their strings, trees and state texts, and in compiling the programs they
+# draw with; unoptimised, the object library took the tests about 40 % more
+# CPU time, and optimising it costs the two builds about half of what it
+# saves there. A suite that compiles many programs takes less than half its
+# time with the dialect's compiler optimised, which costs each build about a
+# minute.
 #
 # The units are batched 32 at a time: every batch instantiates and compiles
 # the templates it uses once, so four batches of eight compile the same
@@ -93,7 +97,7 @@ configure() { # build folder, sanitizers, reversed batches, program link flags, 
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
     -DKAVEL_UNITY_BATCH_SIZE=32 -DKAVEL_UNITY_BATCH_MEMORY_MIB=4096 \
     -DCMAKE_EXE_LINKER_FLAGS="$4 -Wl,--compress-debug-sections=zlib" \
-    -DKAVEL_OPTIMISED_TARGETS="qix;juce" -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" "${@:5}" > /dev/null
+    -DKAVEL_OPTIMISED_TARGETS="qix;kglsl;juce" -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" "${@:5}" > /dev/null
 }
 tsan_names() {
   local p

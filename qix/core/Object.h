@@ -278,9 +278,19 @@ public:
     }
     Ref(const Ref& other) : Ref(other.object) {}
     Ref(Ref&& other) noexcept : object(other.object) { other.object = nullptr; }
-    Ref& operator=(Ref other) noexcept
+    // A copy and a move assignment rather than one by value: Clang 14 drops
+    // the destructor of a by-value argument made from braces in a template
+    // (`ref = {}` there kept its object for ever).
+    Ref& operator=(const Ref& other)
     {
-        std::swap(object, other.object);
+        Ref copy(other);
+        std::swap(object, copy.object);
+        return *this;
+    }
+    Ref& operator=(Ref&& other) noexcept
+    {
+        Ref moved(std::move(other));
+        std::swap(object, moved.object);
         return *this;
     }
     ~Ref()

@@ -110,7 +110,7 @@ TEST_F(ContextProgramTest, ASamplerBindsItsTextureUntilTheTextureGoes)
         bytes[i] = static_cast<uint8_t>(i * 16 + 3);
     pixels.endReadWrite(bytes);
 
-    qix::Ref<Pixel2dBuffer> texture = graphicsContext->createColorPixel2dBuffer({&pixels}, false);
+    qix::Ref<Pixel2dBuffer> texture = graphicsContext->createColorPixel2dBuffer(&pixels, false);
     ASSERT_NE(texture.get(), nullptr);
     graphicsContext->finish();
     OwnedColor2dBuffer readBack(format, 2, 2);

@@ -259,7 +259,7 @@ TEST_F(GLContextTest, PixelsWrittenIntoAnUploadBufferReadBackFromTheTextureMadeO
         bytes[i] = static_cast<uint8_t>(i * 3);
     EXPECT_TRUE(source->endWrite(bytes));
 
-    qix::Ref<Pixel2dBuffer> texture = context->createColorPixel2dBuffer({source.get()}, false);
+    qix::Ref<Pixel2dBuffer> texture = context->createColorPixel2dBuffer(source.get(), false);
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->getWidth(), 5);
     EXPECT_EQ(context->getUploadManager().getNumPending(), 0u) << "uploaded at once";

@@ -1,5 +1,7 @@
 // The dialect lexer: a table of source
 // snippets with the exact token ids, texts, lines and columns.
+#include "TokenType.h"
+
 #include <kglsl/GLSLLexer.h>
 #include <kglsl/TerminalsMap.h>
 
@@ -16,6 +18,7 @@ namespace
 namespace KAVEL_TEST_UNIT
 {
 using namespace kglsl;
+using kglsl::test::dynamicType;
 
 namespace
 {
@@ -229,16 +232,16 @@ TEST(GLSLLexer, TokenClasses)
     typeNames.try_emplace("S", 143, "S");
     GLSLLexer lexer(stream, glslTerminals().keywordTokens, &typeNames);
     auto semicolon = lexer.nextToken();
-    EXPECT_EQ(typeid(*semicolon), typeid(Token));
+    EXPECT_EQ(dynamicType(*semicolon), typeid(Token));
     for (int i = 0; i < 4; ++i)
     {
         auto word = lexer.nextToken();
-        EXPECT_EQ(typeid(*word), typeid(StringGenericToken));
+        EXPECT_EQ(dynamicType(*word), typeid(StringGenericToken));
     }
     auto number = lexer.nextToken();
-    EXPECT_EQ(typeid(*number), typeid(ConstantToken));
+    EXPECT_EQ(dynamicType(*number), typeid(ConstantToken));
     auto typeName = lexer.nextToken();
-    EXPECT_EQ(typeid(*typeName), typeid(StringGenericToken));
+    EXPECT_EQ(dynamicType(*typeName), typeid(StringGenericToken));
     EXPECT_EQ(typeName->id, 143);
     EXPECT_EQ(typeName->column, 23);
     // The clone handed out is the caller's; the prototype keeps line 0, column 0.

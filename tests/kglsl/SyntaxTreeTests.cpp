@@ -1,6 +1,7 @@
 // Syntax-tree node classes and their constructors. Building and freeing runs under AddressSanitizer and LeakSanitizer
 // in the test build.
 #include "SyntaxTreeSupport.h"
+#include "TokenType.h"
 
 #include <kglsl/GLSLNodeVisitor.h>
 #include <kglsl/GLSLNodes.h>
@@ -230,7 +231,7 @@ TEST(SyntaxTree, ConstructorsCloneTokens)
     ASSERT_NE(call.token, nullptr);
     ASSERT_NE(call.name, nullptr);
     EXPECT_NE(static_cast<Token*>(call.name.get()), call.token.get()); // two clones
-    EXPECT_EQ(typeid(*call.token), typeid(StringGenericToken));
+    EXPECT_EQ(dynamicType(*call.token), typeid(StringGenericToken));
     EXPECT_EQ(var.tag->value, "a");
 }
 
@@ -246,7 +247,7 @@ TEST(SyntaxTree, LayoutQualifier)
     value.reset();
 
     ASSERT_NE(plain.token, nullptr);
-    EXPECT_EQ(typeid(*plain.token), typeid(Token));
+    EXPECT_EQ(dynamicType(*plain.token), typeid(Token));
     EXPECT_EQ(plain.token->id, 55);
     EXPECT_EQ(plain.token->line, 0);
     EXPECT_EQ(plain.token->column, 0);
@@ -277,7 +278,7 @@ TEST(SyntaxTree, TypeQualifierAndParameter)
     GLSLTypeQualifier qualifier(std::make_unique<GLSLStorageQualifier>(nameToken("out", 50), true), nullptr, nullptr,
                                 true);
     ASSERT_NE(qualifier.token, nullptr);
-    EXPECT_EQ(typeid(*qualifier.token), typeid(Token));
+    EXPECT_EQ(dynamicType(*qualifier.token), typeid(Token));
     EXPECT_EQ(qualifier.token->id, 152);
     EXPECT_TRUE(qualifier.invariant);
     EXPECT_TRUE(qualifier.storage->centroid);

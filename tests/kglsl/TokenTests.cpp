@@ -1,4 +1,6 @@
 // Tokens and terminal maps.
+#include "TokenType.h"
+
 #include <kglsl/TerminalsMap.h>
 #include <kglsl/Token.h>
 
@@ -13,6 +15,7 @@ namespace
 namespace KAVEL_TEST_UNIT
 {
 using namespace kglsl;
+using kglsl::test::dynamicType;
 
 TEST(Token, ToString)
 {
@@ -38,7 +41,7 @@ TEST(Token, CloneKeepsClassAndFields)
     constant.line = 4;
     constant.column = 5;
     auto clone = constant.clone();
-    ASSERT_EQ(typeid(*clone), typeid(ConstantToken));
+    ASSERT_EQ(dynamicType(*clone), typeid(ConstantToken));
     auto& copy = static_cast<ConstantToken&>(*clone);
     EXPECT_EQ(copy.id, 146);
     EXPECT_EQ(copy.line, 4);
@@ -49,7 +52,7 @@ TEST(Token, CloneKeepsClassAndFields)
 
     Token plain(27, 2, 3);
     auto plainClone = plain.clone();
-    EXPECT_EQ(typeid(*plainClone), typeid(Token));
+    EXPECT_EQ(dynamicType(*plainClone), typeid(Token));
     EXPECT_EQ(plainClone->line, 2);
 
     StringGenericToken name(143, "S");
@@ -58,7 +61,7 @@ TEST(Token, CloneKeepsClassAndFields)
     EXPECT_EQ(nameClone->value, "S");
 
     AnnotationToken annotation(149, "note");
-    EXPECT_EQ(typeid(*annotation.clone()), typeid(AnnotationToken));
+    EXPECT_EQ(dynamicType(*annotation.clone()), typeid(AnnotationToken));
     EXPECT_EQ(cloneToken(static_cast<const StringGenericToken*>(nullptr)), nullptr);
 }
 

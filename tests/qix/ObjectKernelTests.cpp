@@ -145,6 +145,61 @@ TEST_F(Kernel, ReferenceCountingRules)
     toy->release(true); // destroys; ASan would catch a leak or a double free
 }
 
+// Assignments written in a template, where a compiler once dropped what an
+// assignment from braces let go of.
+template <class T>
+void assignEmpty(qix::Ref<T>& ref)
+{
+    ref = {};
+}
+
+template <class T>
+void assignFrom(qix::Ref<T>& ref, const qix::Ref<T>& other)
+{
+    ref = other;
+}
+
+TEST_F(Kernel, EveryAssignmentOfAReferenceLetsGoOfWhatItHeld)
+{
+    auto first = make<Toy>("Toy");
+    auto second = make<Toy>("Toy");
+    ASSERT_TRUE(first && second);
+    qix::Object* a = first.get();
+    qix::Object* b = second.get();
+    a->addReference(); // kept alive here to be counted
+    b->addReference();
+
+    qix::Ref<Toy> held = first;
+    EXPECT_EQ(a->getReferenceCount(), 3);
+    assignEmpty(held);
+    EXPECT_EQ(held.get(), nullptr);
+    EXPECT_EQ(a->getReferenceCount(), 2) << "from braces, in a template";
+
+    held = first;
+    assignFrom(held, second);
+    EXPECT_EQ(a->getReferenceCount(), 2) << "copied over, in a template";
+    EXPECT_EQ(b->getReferenceCount(), 3);
+
+    held = std::move(first);
+    EXPECT_EQ(first.get(), nullptr);
+    EXPECT_EQ(a->getReferenceCount(), 2) << "moved: the count stays with the object";
+    EXPECT_EQ(b->getReferenceCount(), 2);
+
+    const qix::Ref<Toy>& alias = held;
+    held = alias;
+    EXPECT_EQ(a->getReferenceCount(), 2) << "assigned to itself";
+
+    held = nullptr;
+    EXPECT_EQ(a->getReferenceCount(), 1);
+    held = static_cast<Toy*>(b);
+    EXPECT_EQ(b->getReferenceCount(), 3);
+    held = {};
+    EXPECT_EQ(b->getReferenceCount(), 2);
+
+    a->release(true);
+    b->release(true);
+}
+
 TEST_F(Kernel, AbstractClassesHaveNoInstances)
 {
     for (const char* name : {"Object", "Class", "Library", "ObjectSpace", "AbstractThing"})

@@ -119,7 +119,8 @@ TEST_F(ProxyEngineSpace, EachKindOfClassIsMadeAsItsProxyOrAsItself)
         ProxyTestHolder owner;
         const qix::Ref<qix::Object> made = make(c.className, &owner);
         ASSERT_NE(made.get(), nullptr);
-        EXPECT_EQ(typeid(*made), c.made);
+        const qix::Object& madeObject = *made;
+        EXPECT_EQ(typeid(madeObject), c.made);
         EXPECT_EQ(made->getClass(), qix::findClass(c.className));
         EXPECT_EQ(made->getClassName(), c.className);
         EXPECT_EQ(made->getOwner(), &owner);

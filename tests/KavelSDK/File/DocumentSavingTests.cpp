@@ -1086,7 +1086,7 @@ TEST_F(DocumentKills, RenamesAndDeletionsKilledAnywhereLoseNothing)
         [&] { putBack(renamed); }, {mediaFolder});
     EXPECT_EQ(listNames(mediaFolder), juce::StringArray({"show.tdoc", "show.tdoc.bin"}));
 
-    const juce::File trash(juce::String(platform::getHomeTrashDirectory()));
+    const juce::File trash{juce::String(platform::getHomeTrashDirectory())};
     const juce::File trashed = trash.getChildFile("files/show.tdoc");
     killRepeatedly(
         "delete", [&] { document->deleteFile(); },

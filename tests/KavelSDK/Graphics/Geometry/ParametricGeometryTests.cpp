@@ -200,7 +200,7 @@ TEST_F(SphereGeometryBuild, TheDefaultSphereAndItsPrimitives)
     EXPECT_EQ(sphere->getNumVertices(), 4210u) << "4050 on the grid and 2 ends for each of the 80 meridians";
     EXPECT_EQ(describePrimitives(*sphere), "Sphere surface:7, Sphere vertical lines:5, Sphere vertical lines:3, "
                                            "Sphere horizontal lines:5, Sphere horizontal lines:3, Sphere points:0");
-    const auto v = [a](uint32_t i, uint32_t j) { return i * (a + 1) + j; };
+    const auto v = [](uint32_t i, uint32_t j) { return i * (a + 1) + j; };
 
     const std::vector<uint32_t> surface = indicesNamed(*sphere, "Sphere surface", P::triangleStrip);
     EXPECT_EQ(surface.size(), (n - 1) * (2 * (a + 1) + 1));
@@ -224,7 +224,7 @@ TEST_F(SphereGeometryBuild, MeridiansEndOpenAndFullRingsClosed)
     auto sphere = makeParametric<kavel::SphereGeometry>("SphereGeometry");
     sphere->precision.setPrecision(8, 6, false);
     const uint32_t a = 8, n = 6;
-    const auto v = [a](uint32_t i, uint32_t j) { return i * (a + 1) + j; };
+    const auto v = [](uint32_t i, uint32_t j) { return i * (a + 1) + j; };
     EXPECT_EQ(sphere->getNumPoints(), 2u + (n - 2) * a);
     ASSERT_EQ(sphere->getNumVertices(), n * (a + 1) + 2 * a);
     const graphics::Vector3Buffer& positions = *sphere->getPositions();
