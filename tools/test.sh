@@ -270,7 +270,7 @@ run_phase() {
 # features the driver's code generator picks from.
 print_versions() {
   echo "Packages:"
-  dpkg-query -W -f='  ${Package} ${Version}\n' gcc-12 g++-12 libc6 libgl1-mesa-dri libglx-mesa0 libllvm15 libglvnd0 \
+  dpkg-query -W -f='  ${Package} ${Version}\n' clang-14 libclang-rt-14-dev gcc-12 g++-12 libc6 libgl1-mesa-dri libglx-mesa0 libllvm15 libglvnd0 \
     xvfb juce-modules-source libavcodec-dev libavformat-dev 2> /dev/null || true
   echo "Processor: $(grep -m1 '^model name' /proc/cpuinfo | sed 's/^[^:]*: //'), $jobs cores"
 }
