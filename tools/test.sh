@@ -250,7 +250,12 @@ run_phase() {
         rm -rf "$root/asan"
       fi
       tsan_sources > "$root/tsan-sources.txt"
-      configure "$root/tsan" thread ON "" -DKAVEL_TEST_SOURCES="$root/tsan-sources.txt"
+      # GCC builds this one: under Clang 14's ThreadSanitizer runtime, the
+      # OpenGL driver's own threads and fences (code it does not instrument)
+      # are reported racing with each other in about twenty suites, which
+      # GCC 12's runtime sees synchronised. It checks the tree with a second
+      # compiler as well.
+      CC=gcc CXX=g++ configure "$root/tsan" thread ON "" -DKAVEL_TEST_SOURCES="$root/tsan-sources.txt"
       local targets
       mapfile -t targets < <(cut -f1 "$root/tsan-sources.txt" | sort -u | sed 's/$/_tests/')
       cmake --build "$root/tsan" -j "$jobs" --target "${targets[@]}" kavel_unit_checks
