@@ -255,18 +255,6 @@ public:
     QIX_CLASS(CueTransportDynamicVariable, DynamicVariable, .attributes = {{"value", "TestCueTransport"}})
 };
 
-class Document : public qix::Object
-{
-public:
-    qix::StringObject name;
-    qix::StringObject author;
-    qix::StringObject description;
-    qix::OwnedPointer<kavel::Element> content;
-
-    QIX_CLASS(Document, Object,
-              .members = {{QIX_MEMBER(name)}, {QIX_MEMBER(author)}, {QIX_MEMBER(description)}, {QIX_MEMBER(content)}})
-};
-
 // A class whose elements are no longer made.
 class TestOldElement : public kavel::Element
 {
@@ -306,7 +294,6 @@ public:
         declare<TestExposingHolder>();
         declare<TestTimelineCue>();
         declare<CueTransportDynamicVariable>();
-        declare<Document>();
         declare<TestOldElement>();
         declare<TestOldExplainedElement>();
     }
