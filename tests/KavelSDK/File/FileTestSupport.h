@@ -51,12 +51,6 @@ public:
     QIX_CLASS(TestImageLayerGenerator, LayerGenerator)
 };
 
-// Stand-ins under the names of classes that later modules declare.
-class TestLight : public qix::Object
-{
-    QIX_CLASS(TestLight, Object, .name = "Light")
-};
-
 // The content of the test documents: a text, stored with the extension
 // "tdoc", and the wanted loading that every document content carries.
 class TestDocumentContent : public qix::Object
@@ -288,11 +282,6 @@ public:
     QIX_CLASS(TestDocument, Document)
 };
 
-class TestSceneDocument : public kavel::Document
-{
-    QIX_CLASS(TestSceneDocument, Document, .name = "SceneDocument")
-};
-
 // A media directory that the test builds by hand: it is never listed from the
 // disk, so that the files the test puts in it stay.
 inline kavel::MediaDirectory* makeHeldMediaDirectory(const juce::File& folder, const juce::String& label)
@@ -308,7 +297,6 @@ public:
     FileTestLibrary()
     {
         declare<TestImageLayerGenerator>();
-        declare<TestLight>();
         declare<TestDocumentContent>();
         declare<TestPictureContent>();
         declare<TestStreamFactory>();
@@ -321,7 +309,6 @@ public:
         declare<TestFile>();
         declare<TestFolder>();
         declare<TestDocument>();
-        declare<TestSceneDocument>();
         declare<ParameterTool>();
         declare<ParameterBank>();
         declare<TestAnnotated>();
