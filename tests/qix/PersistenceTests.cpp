@@ -480,6 +480,29 @@ TEST_F(Persistence, ReferencesResolveAgainstSpaceCreatedAndPendingStates)
     present->detach();
 }
 
+TEST_F(Persistence, AReferenceToAMadeObjectReleasedSinceFindsNothing)
+{
+    qix::PendingStates pending;
+    pending[0x77] = parse("'Toy @77 {count = 8}");
+    qix::ObjectImporter importer(service->getExecutionContext(), parse("{-> @77, -> @77}"), nullptr, &pending);
+    qix::Object* made = nullptr;
+    {
+        const qix::ObjectImporter::VariableScope scope(importer, 0);
+        ASSERT_TRUE(importer.readObject(nullptr, made, qix::findClass("Toy")));
+    }
+    ASSERT_NE(made, nullptr);
+    {
+        // The last reference to the made object goes: the object with it.
+        const qix::Ref<qix::Object> last(made);
+    }
+    qix::Object* again = nullptr;
+    const qix::ObjectImporter::VariableScope scope(importer, 1);
+    EXPECT_FALSE(importer.readObject(nullptr, again, qix::findClass("Toy")));
+    EXPECT_EQ(again, nullptr);
+    EXPECT_EQ(messages, juce::StringArray("Error: Could not find object with uid -> @77 [Service: data] (in "
+                                          "StateObjectImporter::readObject)"));
+}
+
 TEST_F(Persistence, PointedObjectsReuseLiveObjectsOfTheirUid)
 {
     qix::ObjectSpace space("data");
