@@ -6,7 +6,7 @@
 // its own rendering context, on the rendering service of the test thread.
 
 #include "KavelSDK/Engine/EngineTestSupport.h"
-#include "KavelSDK/ToolStandIns.h"
+#include "KavelSDK/ParameterRegistryTestSupport.h"
 #include "KavelSDK/WholeStartTestSupport.h"
 #include "qix/ProgramTestSupport.h"
 
@@ -210,8 +210,8 @@ public:
 using kavel::AnimationBank;
 
 using kavel::LinkBank;
-using sdktest::ParameterBank;
-using sdktest::ParameterTool;
+using kavel::ParameterBank;
+using kavel::ParameterTool;
 
 // An annotated element that may be driven by a standalone transport.
 class TestAnnotated : public kavel::AnnotatedElement
@@ -287,8 +287,6 @@ public:
         declare<StandalonePlayableCueTransport>();
         declare<TestAnimation>();
         declare<TestCue>();
-        declare<ParameterTool>();
-        declare<ParameterBank>();
         declare<TestAnnotated>();
         declare<TestPlainAnnotated>();
         declare<TestExposingHolder>();
@@ -356,6 +354,7 @@ protected:
     void addSuiteLibraries(qix::TopLevelLibrary& top) final
     {
         top.addSubLibrary(new ElementTestLibrary());
+        sdktest::addParameterRegistry(top);
         addLibraries(top);
     }
 

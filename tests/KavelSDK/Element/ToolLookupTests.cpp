@@ -85,7 +85,7 @@ struct LookupTree
         root->children.append(castTo<kavel::Renderable>(place), false);
         place->tools.append(placeAnimations, false);
         renderablesOf(*place).append(mid, false);
-        mid->tools.append(new elementtest::ParameterTool(), false);
+        mid->tools.append(sdktest::makeParameterTool(), false);
         mid->tools.append(midParameters, false);
         mid->children.append(leaf, false);
     }

@@ -5,7 +5,6 @@
 // classes of the data tree that the module's messages name.
 
 #include "KavelSDK/SdkTestSupport.h"
-#include "KavelSDK/ToolStandIns.h"
 #include "qix/ServiceTestSupport.h"
 
 #include <KavelSDK/Element/AnnotatedElement.h>
@@ -170,8 +169,6 @@ class TestPluginFile : public kavel::DataFile
 };
 
 using kavel::LinkBank;
-using sdktest::ParameterBank;
-using sdktest::ParameterTool;
 
 class TestAnnotated : public kavel::AnnotatedElement
 {
@@ -309,8 +306,6 @@ public:
         declare<TestFile>();
         declare<TestFolder>();
         declare<TestDocument>();
-        declare<ParameterTool>();
-        declare<ParameterBank>();
         declare<TestAnnotated>();
         declare<TestNestedElement>();
         declare<TestFileBaker>();
