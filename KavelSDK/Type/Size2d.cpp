@@ -9,6 +9,8 @@
 #include <qix/values/Real.h>
 #include <qix/core/ScopedAssignment.h>
 
+#include <cmath>
+
 namespace kavel
 {
 Size2d::Size2d()
@@ -22,7 +24,8 @@ Size2d::Size2d(qix::Class* valueClass, double widthValue, double heightValue) : 
 {
     widthHolder.set(qix::createNumber(valueClass, widthValue), this);
     heightHolder.set(qix::createNumber(valueClass, heightValue), this);
-    ratio = heightValue != 0.0 ? widthValue / heightValue : 1.0;
+    const double quotient = heightValue != 0.0 ? widthValue / heightValue : 1.0;
+    ratio = std::isfinite(quotient) ? quotient : 1.0;
     setClass(qix::findTemplateClass("Size2d", valueClass));
 }
 
@@ -80,7 +83,7 @@ void Size2d::updateRatio()
 {
     const double w = getWidthValue();
     const double h = getHeightValue();
-    if (w != 0.0 && h != 0.0)
+    if (w != 0.0 && h != 0.0 && std::isfinite(w / h))
         ratio = w / h;
 }
 
@@ -189,7 +192,9 @@ bool Size2d::loadVariable(qix::ObjectImporter& importer, const juce::String& nam
         qix::Real stored(ratio);
         if (!importer.importVariable(name, stored))
             return false;
-        ratio = stored.getValue();
+        // A stored ratio that is not finite is left aside, as one computed.
+        if (std::isfinite(stored.getValue()))
+            ratio = stored.getValue();
         return true;
     }
     return Object::loadVariable(importer, name);
