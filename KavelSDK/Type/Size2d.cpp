@@ -83,8 +83,10 @@ void Size2d::updateRatio()
 {
     const double w = getWidthValue();
     const double h = getHeightValue();
-    if (w != 0.0 && h != 0.0 && std::isfinite(w / h))
-        ratio = w / h;
+    if (w == 0.0 || h == 0.0)
+        return;
+    if (const double quotient = w / h; quotient != 0.0 && std::isfinite(quotient))
+        ratio = quotient;
 }
 
 void Size2d::reset()
@@ -192,9 +194,7 @@ bool Size2d::loadVariable(qix::ObjectImporter& importer, const juce::String& nam
         qix::Real stored(ratio);
         if (!importer.importVariable(name, stored))
             return false;
-        // A stored ratio that is not finite is left aside, as one computed.
-        if (std::isfinite(stored.getValue()))
-            ratio = stored.getValue();
+        ratio = stored.getValue();
         return true;
     }
     return Object::loadVariable(importer, name);

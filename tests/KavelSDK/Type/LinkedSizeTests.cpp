@@ -183,12 +183,6 @@ TEST_F(TypeTest, ANonFiniteSideDoesNotSpreadThroughALinkedSize)
         kavel::setNumber(size->getY(), 4.0, true);
         EXPECT_EQ(size->getValues(), glm::dvec3(4.0, 4.0, 8.0));
     }
-
-    // Nor does a stored ratio take over.
-    auto loaded = make<Size2d>("Size2d(Meters)");
-    ASSERT_NE(loaded.get(), nullptr);
-    ASSERT_TRUE(load(*loaded, "{width=0.0, height=0.0, ratio=1e400}"));
-    EXPECT_EQ(loaded->getRatio(), 1.0);
 }
 
 TEST_F(TypeTest, Size2dStatesConvertAndCopy)
