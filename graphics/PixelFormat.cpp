@@ -129,10 +129,15 @@ unsigned PixelFormat::getNumComponents() const
         case CS::yuvItu601FullScale:
         case CS::yuvItu601Scale64:
         case CS::yuvItu709: {
-            // Packed 4:2:2: each pixel holds luma and one of the two chroma components.
+            // Packed 4:2:2: each pixel holds luma and one of the two chroma
+            // components; in RGBA texels, each texel holds both chroma
+            // components and the luma of two pixels, as it is uploaded.
             const int64_t s = getSubSampling();
-            const bool packed = (s == PixelSubSampling::yuyv422 || s == PixelSubSampling::uyvy422) && !isPlanar();
-            return packed ? 2 : 3;
+            if (isPlanar())
+                return 3;
+            if (s == PixelSubSampling::uyvy422rgba)
+                return 4;
+            return s == PixelSubSampling::yuyv422 || s == PixelSubSampling::uyvy422 ? 2 : 3;
         }
         default: return 0;
     }

@@ -9,6 +9,9 @@
 #include <qix/containers/MemoryBlockDescription.h>
 #include <qix/values/Trigger.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace graphics
 {
 namespace glx = platform::glx;
@@ -18,6 +21,13 @@ namespace
 // The pointer is checked as often as a 20 ms timer would.
 constexpr uint32_t pointerCheckMilliseconds = 20;
 constexpr int pointerEjectMargin = 20;
+
+// A side of a window as the X server takes it: at least one pixel, and no
+// more than its protocol's 16 bits hold (a negative side is no huge one).
+unsigned int windowSide(int64_t side)
+{
+    return static_cast<unsigned int>(std::clamp<int64_t>(side, 1, 65535));
+}
 
 bool isPartOf(const qix::Object* object, const qix::Object* ancestor)
 {
@@ -65,8 +75,8 @@ glx::DrawableHandle X11GraphicsWindow::createNativeWindow(qix::ExecutionContext&
     {
         request.x = static_cast<int>(configuration.bounds.position.x.getValue());
         request.y = static_cast<int>(configuration.bounds.position.y.getValue());
-        request.width = static_cast<unsigned int>(std::max<uint64_t>(configuration.bounds.size.width.getValue(), 1));
-        request.height = static_cast<unsigned int>(std::max<uint64_t>(configuration.bounds.size.height.getValue(), 1));
+        request.width = windowSide(configuration.bounds.size.width.getValue());
+        request.height = windowSide(configuration.bounds.size.height.getValue());
     }
     request.title = configuration.getName().toStdString();
     request.topMost = configuration.topMost.getValue();
@@ -78,11 +88,10 @@ glx::DrawableHandle X11GraphicsWindow::createNativeWindow(qix::ExecutionContext&
 
 void X11GraphicsWindow::placeWindow()
 {
-    glx::moveResizeWindow(
-        system.getDisplay(), window, static_cast<int>(configuration.bounds.position.x.getValue()),
-        static_cast<int>(configuration.bounds.position.y.getValue()),
-        static_cast<unsigned int>(std::max<uint64_t>(configuration.bounds.size.width.getValue(), 1)),
-        static_cast<unsigned int>(std::max<uint64_t>(configuration.bounds.size.height.getValue(), 1)));
+    glx::moveResizeWindow(system.getDisplay(), window, static_cast<int>(configuration.bounds.position.x.getValue()),
+                          static_cast<int>(configuration.bounds.position.y.getValue()),
+                          windowSide(configuration.bounds.size.width.getValue()),
+                          windowSide(configuration.bounds.size.height.getValue()));
 }
 
 bool X11GraphicsWindow::create(qix::ExecutionContext& context)

@@ -250,18 +250,20 @@ run_phase() {
         rm -rf "$root/asan"
       fi
       tsan_sources > "$root/tsan-sources.txt"
-      # GCC builds this one: under Clang 14's ThreadSanitizer runtime, the
-      # OpenGL driver's own threads and fences (code it does not instrument)
-      # are reported racing with each other in about twenty suites, which
-      # GCC 12's runtime sees synchronised. It checks the tree with a second
-      # compiler as well.
-      CC=gcc CXX=g++ configure "$root/tsan" thread ON "" -DKAVEL_TEST_SOURCES="$root/tsan-sources.txt"
+      configure "$root/tsan" thread ON "" -DKAVEL_TEST_SOURCES="$root/tsan-sources.txt"
       local targets
       mapfile -t targets < <(cut -f1 "$root/tsan-sources.txt" | sort -u | sed 's/$/_tests/')
       cmake --build "$root/tsan" -j "$jobs" --target "${targets[@]}" kavel_unit_checks
       ;;
     tsan-tests)
-      tsan_tests
+      # The software OpenGL driver rasterises on the thread that calls it,
+      # not on worker threads of its own: the workers hand their fences and
+      # tiles over through code that is not instrumented, so that Clang's
+      # runtime reports the driver racing with itself (a fence's mutex
+      # destroyed after a worker signalled it, a tile read back after a worker
+      # drew it). Our own threads, which are what this run checks, run as
+      # they do everywhere else; the AddressSanitizer run keeps the workers.
+      LP_NUM_THREADS=0 tsan_tests
       ;;
     *)
       echo "tools/test.sh: no phase '$1'" >&2

@@ -322,13 +322,17 @@ void FieldOfViewPerspectiveFrustum::adjustLinkedAngles(const qix::Object* variab
     const qix::ScopedAssignment assignment(*this);
     constexpr double degree = std::numbers::pi / 180.0;
     const auto tanHalf = [](const qix::PositiveAngle& angle) { return std::tan(angle.getValue() / 2.0); };
-    // An angle that cannot be computed (a NaN from angles loaded out of
-    // range) leaves the angle as it is.
+    // An angle or a ratio that cannot be computed (a NaN, or a ratio of no
+    // positive width, from angles loaded out of range) leaves it as it is.
     const auto writeAngle = [](qix::PositiveAngle& angle, double value) {
         if (!std::isnan(value))
             angle.setValue(std::clamp(value, 0.0, std::numbers::pi));
     };
-    const auto writeRatio = [this, &tanHalf] { ratio.setFromReal(tanHalf(horizontal) / tanHalf(vertical)); };
+    const auto writeRatio = [this, &tanHalf] {
+        const double value = tanHalf(horizontal) / tanHalf(vertical);
+        if (std::isfinite(value) && value > 0.0)
+            ratio.setFromReal(value);
+    };
     const auto ratioValue = [this] { return static_cast<double>(ratio.p.getValue()) / ratio.q.getValue(); };
 
     if (variable == &horizontal)

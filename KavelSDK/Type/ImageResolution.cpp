@@ -10,11 +10,21 @@
 #include <qix/core/VariableDependencies.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace kavel
 {
 namespace
 {
+// A canvas's extent in whole pixels; one that no int holds (infinite, NaN or
+// beyond the int range) is no extent.
+int toWholePixels(float extent)
+{
+    constexpr float limit = static_cast<float>(std::numeric_limits<int>::max());
+    return std::isfinite(extent) && std::abs(extent) < limit ? static_cast<int>(extent) : 0;
+}
+
 struct SizedPreset
 {
     int width;
@@ -263,7 +273,10 @@ void InheritableImageResolution::setInheritedSource(const juce::String& name, co
 {
     glm::ivec2 resolution(0);
     if (canvas != nullptr)
-        resolution = glm::ivec2(canvas->getResolution());
+    {
+        const glm::vec2 extent = canvas->getResolution();
+        resolution = glm::ivec2(toWholePixels(extent.x), toWholePixels(extent.y));
+    }
     setSource(name, canvas, resolution);
 }
 

@@ -9,6 +9,8 @@
 #include <qix/values/Real.h>
 #include <qix/core/ScopedAssignment.h>
 
+#include <cmath>
+
 namespace kavel
 {
 Size2d::Size2d()
@@ -22,7 +24,8 @@ Size2d::Size2d(qix::Class* valueClass, double widthValue, double heightValue) : 
 {
     widthHolder.set(qix::createNumber(valueClass, widthValue), this);
     heightHolder.set(qix::createNumber(valueClass, heightValue), this);
-    ratio = heightValue != 0.0 ? widthValue / heightValue : 1.0;
+    const double quotient = heightValue != 0.0 ? widthValue / heightValue : 1.0;
+    ratio = std::isfinite(quotient) ? quotient : 1.0;
     setClass(qix::findTemplateClass("Size2d", valueClass));
 }
 
@@ -80,8 +83,10 @@ void Size2d::updateRatio()
 {
     const double w = getWidthValue();
     const double h = getHeightValue();
-    if (w != 0.0 && h != 0.0)
-        ratio = w / h;
+    if (w == 0.0 || h == 0.0)
+        return;
+    if (const double quotient = w / h; quotient != 0.0 && std::isfinite(quotient))
+        ratio = quotient;
 }
 
 void Size2d::reset()

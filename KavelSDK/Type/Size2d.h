@@ -30,7 +30,10 @@ public:
     glm::vec2 getVector() const;
 
     void setSize(double widthValue, double heightValue, bool notify);
-    // width ÷ height when both are non-zero; the ratio stays otherwise.
+    // width ÷ height when both are non-zero and the quotient is finite and
+    // non-zero; the ratio stays otherwise, so that a side that is not a
+    // number (or an infinite one) cannot turn the ratio into one that rescales
+    // every later change of a linked size into such a side.
     void updateRatio();
     void reset();
     void grow(double amount);

@@ -7,6 +7,8 @@
 #include <qix/core/ObjectImporter.h>
 #include <qix/core/ScopedAssignment.h>
 
+#include <cmath>
+
 namespace kavel
 {
 Size3d::Size3d()
@@ -168,7 +170,9 @@ void Size3d::variableChanged(qix::Object* variable, qix::Object* origin)
     if (side < 0)
         return;
     const auto p = static_cast<double>(proportions[side]);
-    if (p == 0.0)
+    // Proportions with a side that was not a finite number would spread it
+    // to the other sides for good: they are stored anew instead.
+    if (p == 0.0 || !std::isfinite(proportions.x) || !std::isfinite(proportions.y) || !std::isfinite(proportions.z))
     {
         storeProportions();
         return;

@@ -8,16 +8,17 @@
 // object of the loaded tree is asked for its resolution source and every
 // provider for the canvases of what it holds; each single renderer's target is
 // pointed at an element of the tree chosen by the input (itself among them),
-// and every provider is invalidated; the placements (a test placement stands
-// for the parametric one the defaults name) answer their matrix and
-// containment. Whatever the text says, nothing crashes, hangs or leaks.
+// and every provider is invalidated; the placements (the layer plug-in's
+// parametric one, which the defaults name, among them) answer their matrix
+// and containment. Whatever the text says, nothing crashes, hangs or leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_LayerDeclarationsFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_LayerDeclarationsFuzzer -max_len=4096 /some/work/corpus
 #include "FuzzState.h"
 
+#include <Plugins/Layer/LayerLibrary.h>
+
 #include <KavelSDK/KavelSDKLibrary.h>
-#include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Layer/LayerRenderer.h>
@@ -26,10 +27,7 @@
 #include <KavelSDK/Layer/Shape2d.h>
 #include <KavelSDK/Type/CanvasValue.h>
 
-#include <KavelSDK/Type/VectorMath.h>
-
 #include <graphics/GraphicsLibrary.h>
-#include <graphics/Matrix.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
@@ -78,43 +76,17 @@ void askCanvas(const kavel::Canvas& canvas)
     juce::ignoreUnused(sink);
 }
 
-// Stands for the parametric placement: its homography and a position move
-// the placed square.
-class FuzzPlacement : public kavel::Placement2d
-{
-public:
-    graphics::Matrix3d homography;
-    kavel::Canvas2dPosition position;
-
-    void setFromMatrix(const glm::mat4& m) override { homography.setMatrix(kavel::mat4ToXYHomography(m)); }
-    void updateTransform(kavel::Transform2d& transform) override
-    {
-        if (auto* h = dynamic_cast<kavel::Homogeneous2dTransform*>(&transform))
-        {
-            glm::mat3 m = homography.getMatrix();
-            m[2] += glm::vec3(position.getPoint(), 0.0f);
-            h->matrix.setMatrix(m);
-        }
-    }
-    qix::Class* getTransformClass() const override { return kavel::Homogeneous2dTransform::getStaticClass(); }
-
-    QIX_CLASS(FuzzPlacement, Placement2d, .name = "Parametric2dPlacement",
-              .members = {{QIX_MEMBER(homography)}, {QIX_MEMBER(position)}})
-};
-
-class FuzzPlacementLibrary : public qix::Library
-{
-public:
-    FuzzPlacementLibrary() { declare<FuzzPlacement>(); }
-    juce::String getName() const override { return "LayerDeclarationsFuzzer"; }
-};
-
-// The module's classes, then the stand-in placement.
+// The module's classes, then the layer plug-in, whose parametric placement
+// the layer classes' defaults name.
 struct Setup
 {
     Setup() : module("KavelSDK/Layer")
     {
-        qix::TopLevelLibrary::getInstance().addSubLibrary(new FuzzPlacementLibrary());
+        kavel::PluginLibrary* layer = kavel::createLayerLibrary();
+        if (layer == nullptr)
+            std::abort();
+        layer->initialize();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(layer);
     }
     fuzzsupport::ModuleClasses module;
 };

@@ -4,9 +4,10 @@
 // rest is its state, which may take every older form these classes read
 // ("compositeMask" and "previewMask" of modifiers, "beginColor"/"endColor" of
 // checkerboards, colour masks where colour selectors now stand, a layer's
-// own "opacity", "renderers" and "tools", a renderer's "target"). Fuzz
-// classes stand for the plug-ins' modifiers, masks, selectors, checkerboard,
-// placement, renderer effects and tools, under their names.
+// own "opacity", "renderers" and "tools", a renderer's "target"). The
+// uniform generator, the checkerboard and the parametric placement the
+// defaults name are the layer plug-in's own; fuzz classes stand for the
+// plug-ins' modifiers, masks, selectors, renderer effects and tools.
 // The loaded generator is checked, visited, and evaluated on a renderer that
 // draws nothing: its output through its stack, each modifier's composite mask
 // at the canvas the state gives, and each mask drawn. A layer is put in a
@@ -18,11 +19,12 @@
 //   build/fuzz/fuzz/fuzz_KavelSDK_LayerLoadFuzzer -max_len=4096 /some/work/corpus
 #include "FuzzState.h"
 
+#include <Plugins/Layer/LayerLibrary.h>
+
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Element/Tool.h>
-#include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
@@ -30,7 +32,6 @@
 #include <KavelSDK/Layer/LayerModifier.h>
 #include <KavelSDK/Layer/Mask.h>
 #include <KavelSDK/Renderable/RenderablePrePassElementVisitor.h>
-#include <KavelSDK/Type/VectorMath.h>
 #include <KavelSDK/VideoProcessor/SceneTarget.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
@@ -45,24 +46,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace
 {
-class FuzzUniformGenerator : public kavel::LayerGenerator
-{
-public:
-    kavel::UniformTexture picture;
-    kavel::ImageResolution resolution;
-
-    kavel::Texture* getTexture() override { return &picture; }
-    glm::vec2 getResolution() const override { return glm::vec2(resolution.getResolution()); }
-    glm::vec2 getSize() const override { return {1.0f, 1.0f}; }
-
-    QIX_CLASS(FuzzUniformGenerator, LayerGenerator, .name = "UniformLayerGenerator",
-              .members = {{QIX_MEMBER(resolution)}})
-};
-
 class FuzzImageGenerator : public kavel::ExternalImageLayerGenerator
 {
 public:
@@ -147,34 +135,6 @@ public:
     QIX_CLASS(FuzzChannelSelector, ColorSelector, .name = "ChannelColorSelector", .members = {{QIX_MEMBER(channel)}})
 };
 
-class FuzzCheckerBoard : public kavel::LeafTexture
-{
-public:
-    qix::ColorWithAlpha oddColor;
-    qix::ColorWithAlpha evenColor;
-
-    QIX_CLASS(FuzzCheckerBoard, LeafTexture, .name = "CheckerBoardTexture", .abstract = false,
-              .members = {{QIX_MEMBER(oddColor)}, {QIX_MEMBER(evenColor)}})
-};
-
-// The plug-ins' parametric placement: its transform is the homography its
-// state gives.
-class FuzzPlacement : public kavel::Placement2d
-{
-public:
-    graphics::Matrix3d homography;
-
-    void setFromMatrix(const glm::mat4& m) override { homography.setMatrix(kavel::mat4ToXYHomography(m)); }
-    void updateTransform(kavel::Transform2d& transform) override
-    {
-        if (auto* h = dynamic_cast<kavel::Homogeneous2dTransform*>(&transform))
-            h->matrix.setMatrix(homography.getMatrix());
-    }
-    qix::Class* getTransformClass() const override { return kavel::Homogeneous2dTransform::getStaticClass(); }
-
-    QIX_CLASS(FuzzPlacement, Placement2d, .name = "Parametric2dPlacement", .members = {{QIX_MEMBER(homography)}})
-};
-
 class FuzzEffect : public kavel::LayerRendererEffect
 {
 public:
@@ -226,17 +186,14 @@ class FuzzLayerLibrary : public qix::Library
 public:
     FuzzLayerLibrary()
     {
-        declare<FuzzPlacement>();
         declare<FuzzEffect>();
         declare<FuzzTool>();
-        declare<FuzzUniformGenerator>();
         declare<FuzzImageGenerator>();
         declare<FuzzModifier>();
         declare<FuzzMask>();
         declare<FuzzPolygonalMask>();
         declare<FuzzKeySelector>();
         declare<FuzzChannelSelector>();
-        declare<FuzzCheckerBoard>();
     }
     juce::String getName() const override { return "LayerLoadFuzzer"; }
 };
@@ -245,6 +202,11 @@ struct Setup
 {
     Setup() : module("KavelSDK/Layer")
     {
+        kavel::PluginLibrary* layer = kavel::createLayerLibrary();
+        if (layer == nullptr)
+            std::abort();
+        layer->initialize();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(layer);
         qix::TopLevelLibrary::getInstance().addSubLibrary(new FuzzLayerLibrary());
         for (const char* name :
              {"UniformLayerGenerator", "FuzzImageGenerator", "ShaderBasedLayerGenerator(CheckerBoardTexture)", "Layer"})

@@ -2,6 +2,7 @@
 
 #include <qix/core/Class.h>
 #include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
 #include <qix/core/StateTextParser.h>
 
 #include <algorithm>
@@ -206,9 +207,22 @@ Class* ClassRegistry::getClassWithError(const ClassExpression* expression, juce:
 
 void ClassRegistry::addClass(Class* classObject)
 {
-    const juce::ScopedLock sl(classLock);
-    classes[classObject->getExpression()] = classObject;
-    declarationsChanged();
+    juce::String replacedLibrary;
+    {
+        const juce::ScopedLock sl(classLock);
+        Class*& slot = classes[classObject->getExpression()];
+        // A module may declare a name again on purpose; another module's
+        // class of the same name is replaced too, but not without a word.
+        if (slot != nullptr && slot != classObject && slot->getLibrary() != nullptr
+            && classObject->getLibrary() != nullptr && slot->getLibrary() != classObject->getLibrary())
+            replacedLibrary = slot->getLibrary()->getName();
+        slot = classObject;
+        declarationsChanged();
+    }
+    if (replacedLibrary.isNotEmpty())
+        getCurrentExecutionContext().warning("Class " + classObject->getExpression()->toString() + " of library "
+                                             + classObject->getLibrary()->getName()
+                                             + " replaces the class of that name of library " + replacedLibrary);
 }
 
 namespace

@@ -9,18 +9,48 @@
 #include <qix/core/StateObject.h>
 #include <qix/core/UpperLayerCalls.h>
 #include <qix/core/ScopedAssignment.h>
+#include <qix/core/View.h>
 
 #include <cstring>
 #include <typeinfo>
 
 namespace qix
 {
+class ObjectImporter::CreatedObjects : public View
+{
+public:
+    ~CreatedObjects() override { unobserveAll(); }
+
+    void add(uint64_t uid, Object* object)
+    {
+        objects[uid] = object;
+        observe(object);
+    }
+
+    // None when the uid made nothing, or what it made is gone.
+    Object* find(uint64_t uid) const
+    {
+        const auto it = objects.find(uid);
+        return it != objects.end() ? it->second : nullptr;
+    }
+
+    void objectDeleted(Object* observed) override
+    {
+        std::erase_if(objects, [observed](const auto& entry) { return entry.second == observed; });
+    }
+
+private:
+    std::unordered_map<uint64_t, Object*> objects;
+};
+
 ObjectImporter::ObjectImporter(ExecutionContext& c, StatePtr root, ObjectSpace* s, PendingStates* pending,
                                bool keepNewer)
     : context(c), space(s), pendingStates(pending), keepNewerObjects(keepNewer)
 {
     stack.push_back(root != nullptr ? root : StatePtr(new State()));
 }
+
+ObjectImporter::~ObjectImporter() = default;
 
 // --- scopes ----------------------------------------------------------------------
 
@@ -322,8 +352,8 @@ Object* ObjectImporter::createPointedObject(Object* owner, const Class* declared
     if (s.getUid() != 0)
     {
         if (created == nullptr)
-            created = std::make_unique<std::unordered_map<uint64_t, Object*>>();
-        (*created)[s.getUid()] = result;
+            created = std::make_unique<CreatedObjects>();
+        created->add(s.getUid(), result);
     }
     return result;
 }
@@ -369,8 +399,7 @@ bool ObjectImporter::readObject(Object* owner, Object*& target, const Class* dec
         if (space != nullptr)
             target = spaceCalls::findObject(*space, uid);
         if (target == nullptr && created != nullptr)
-            if (const auto it = created->find(uid); it != created->end())
-                target = it->second;
+            target = created->find(uid);
         bool loaded = true;
         if (target != nullptr && !acceptsPointeeClass(target->getClass(), declaredClass, owner))
         {

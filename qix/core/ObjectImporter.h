@@ -2,6 +2,7 @@
 
 #include <qix/core/State.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +23,7 @@ class ObjectImporter
 public:
     ObjectImporter(ExecutionContext& context, StatePtr root, ObjectSpace* space = nullptr,
                    PendingStates* pendingStates = nullptr, bool keepNewerObjects = false);
-    virtual ~ObjectImporter() = default;
+    virtual ~ObjectImporter();
 
     ObjectImporter(const ObjectImporter&) = delete;
     ObjectImporter& operator=(const ObjectImporter&) = delete;
@@ -93,7 +94,10 @@ private:
     ObjectSpace* space;
     PendingStates* pendingStates;
     bool keepNewerObjects;
-    std::unique_ptr<std::unordered_map<uint64_t, Object*>> created;
+    // The objects createPointedObject made or found, by the uid of their
+    // State, for the references that follow; an object deleted since leaves.
+    class CreatedObjects;
+    std::unique_ptr<CreatedObjects> created;
     // Whether the object the last createPointedObject made loaded without a fault.
     bool pointeeLoaded = true;
 

@@ -521,6 +521,18 @@ TEST_F(NativeContextTest, AFailedMakeCurrentAddsOneLineToAPrivateDiagnosticFile)
     home.deleteRecursively();
 }
 
+TEST_F(NativeContextTest, AWindowMadeWithANegativeSizeOpensOnePixelWide)
+{
+    GLXGraphicsSystem& system = makeSystem(false);
+    X11GraphicsWindow* window = openWindow(system, 40, 30, -5, -300);
+    ASSERT_TRUE(window->create(context)) << errors.joinIntoString("; ");
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0;
+    ASSERT_TRUE(glx::getWindowGeometry(system.getDisplay(), window->getNativeWindowHandle(), x, y, width, height));
+    EXPECT_EQ(width, 1u);
+    EXPECT_EQ(height, 1u);
+}
+
 TEST_F(NativeContextTest, BoundsTitleAndVisibilityFollowTheConfiguration)
 {
     GLXGraphicsSystem& system = makeSystem(false);

@@ -80,7 +80,7 @@ const FormatCase formats[] = {
     {"packedUyvy16", CS::yuvItu601, 0, SS::uyvy422, CT::int16, PC::none, 2, 4, false, GL_RGBA16, GL_RG,
      GL_UNSIGNED_SHORT},
     {"planarYuyv", CS::yuvItu709, 8, SS::yuyv422, CT::int8, PC::none, 3, 3, false, GL_RGBA8, GL_RGB, GL_UNSIGNED_BYTE},
-    {"uyvyRgba", CS::yuvItu601FullScale, 0, SS::uyvy422rgba, CT::int8, PC::none, 3, 3, false, GL_RGBA, GL_RGBA,
+    {"uyvyRgba", CS::yuvItu601FullScale, 0, SS::uyvy422rgba, CT::int8, PC::none, 4, 4, false, GL_RGBA, GL_RGBA,
      GL_UNSIGNED_BYTE},
     {"planar420", CS::yuvItu709, 8, SS::yuv420, CT::int8, PC::none, 3, 3, false, 3, GL_RGB, GL_UNSIGNED_BYTE},
     {"yuvScale64", CS::yuvItu601Scale64, 0, SS::none, CT::int16, PC::none, 3, 6, false, 6, 0, GL_UNSIGNED_SHORT},

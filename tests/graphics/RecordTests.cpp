@@ -1,4 +1,5 @@
 #include "GraphicsTestSupport.h"
+#include "WindowEditabilityTestSupport.h"
 
 #include <graphics/FrameBufferParameters.h>
 #include <graphics/GraphicsCardChoice.h>
@@ -21,23 +22,10 @@ using graphicstest::GraphicsTest;
 
 namespace
 {
-// Stand-ins for the engine's general configuration and the configuration
-// that holds it beside a window.
-class TestEngineGeneralConfiguration : public qix::Object
-{
-public:
-    qix::Boolean autoWindowGlobalBounds;
-
-    QIX_CLASS(TestEngineGeneralConfiguration, Object, .name = "EngineGeneralConfiguration",
-              .members = {{QIX_MEMBER(autoWindowGlobalBounds)}})
-};
-
-class TestDerivedGeneralConfiguration : public TestEngineGeneralConfiguration
-{
-public:
-    QIX_CLASS(TestDerivedGeneralConfiguration, TestEngineGeneralConfiguration)
-};
-
+// A configuration of the graphics library's own that holds a member of the
+// name the engine's general configuration gives its automatic placement:
+// without the engine's class (the graphics library's tests have none), a
+// window beside it follows its owners alone.
 class TestOtherGeneralConfiguration : public qix::Object
 {
 public:
@@ -49,38 +37,14 @@ public:
 // A general configuration beside a window, as an engine configuration holds
 // them. When locked, it tells every member of its own that it may not be
 // edited.
-#define TEST_OUTPUTS(ClassName, General)                                                                               \
-    class ClassName : public qix::Object                                                                               \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        General general;                                                                                               \
-        GraphicsWindowConfiguration window;                                                                            \
-        bool locked = false;                                                                                           \
-                                                                                                                       \
-        bool declareVariableDependencies(const qix::Object* variable,                                                  \
-                                         qix::VariableDependenciesDeclarator& declarator) const override               \
-        {                                                                                                              \
-            return !locked && Object::declareVariableDependencies(variable, declarator);                               \
-        }                                                                                                              \
-                                                                                                                       \
-        QIX_CLASS(ClassName, Object, .members = {{QIX_MEMBER(general)}, {QIX_MEMBER(window)}})                         \
-    };
-
-TEST_OUTPUTS(TestEngineOutputs, TestEngineGeneralConfiguration)
-TEST_OUTPUTS(TestDerivedOutputs, TestDerivedGeneralConfiguration)
-TEST_OUTPUTS(TestOtherOutputs, TestOtherGeneralConfiguration)
-#undef TEST_OUTPUTS
+WINDOW_EDITABILITY_OUTPUTS(TestOtherOutputs, TestOtherGeneralConfiguration)
 
 class RecordTestLibrary : public qix::Library
 {
 public:
     RecordTestLibrary()
     {
-        declare<TestEngineGeneralConfiguration>();
-        declare<TestDerivedGeneralConfiguration>();
         declare<TestOtherGeneralConfiguration>();
-        declare<TestEngineOutputs>();
-        declare<TestDerivedOutputs>();
         declare<TestOtherOutputs>();
     }
     juce::String getName() const override { return "RecordTest"; }
@@ -283,7 +247,7 @@ TEST_F(Records, NewRecordsHoldTheirInitialValues)
 
 TEST_F(Records, AChangeInsideAWindowReachesItsOwners)
 {
-    TestEngineOutputs outputs;
+    TestOtherOutputs outputs;
     const uint64_t windowMark = outputs.window.getNumChanges();
     const uint64_t outputsMark = outputs.getNumChanges();
     outputs.window.graphicsDeviceParameters.multiSampling.setValue(4);
@@ -314,64 +278,11 @@ TEST_F(Records, CardChoiceIsPickedNotTyped)
     EXPECT_EQ(choice->getValue(), "");
 }
 
-// Records a verdict's dependencies.
-struct Dependencies : qix::VariableDependenciesDeclarator
+// The engine's automatic placement is its tests' (KavelSDK/Engine).
+TEST_F(Records, WindowBoundsWithoutTheEnginesConfigurationFollowTheirOwners)
 {
-    void declare(qix::Object* object) override { declared.push_back(object); }
-    std::vector<qix::Object*> declared;
-};
-
-struct EditabilityCase
-{
-    const char* name;
-    bool automatic;
-    bool locked;
-    bool boundsEditable;
-    bool topMostEditable;
-};
-
-template <class Outputs>
-void expectEditability(const EditabilityCase& c, bool dependsOnAutomatic)
-{
-    SCOPED_TRACE(c.name);
-    Outputs outputs;
-    outputs.general.autoWindowGlobalBounds.setValue(c.automatic);
-    outputs.locked = c.locked;
-    for (const auto& [member, expected] :
-         {std::pair<const qix::Object*, bool>{&outputs.window.bounds, c.boundsEditable},
-          std::pair<const qix::Object*, bool>{&outputs.window.topMost, c.topMostEditable}})
-    {
-        Dependencies dependencies;
-        EXPECT_EQ(member->declareDependencies(dependencies), expected);
-        if (dependsOnAutomatic)
-        {
-            EXPECT_EQ(dependencies.declared, std::vector<qix::Object*>{&outputs.general.autoWindowGlobalBounds});
-        }
-        else
-        {
-            EXPECT_TRUE(dependencies.declared.empty());
-        }
-    }
-}
-
-TEST_F(Records, WindowBoundsFollowTheEnginesAutomaticPlacement)
-{
-    // Automatic placement locks the bounds; without it the bounds are
-    // editable whatever the owners above say; other members follow them.
-    const EditabilityCase engineCases[] = {{"automatic", true, false, false, true},
-                                           {"automaticLocked", true, true, false, false},
-                                           {"manual", false, false, true, true},
-                                           {"manualLocked", false, true, true, false}};
-    for (const EditabilityCase& c : engineCases)
-    {
-        expectEditability<TestEngineOutputs>(c, true);
-        expectEditability<TestDerivedOutputs>(c, true);
-    }
-    // A "general" of another class is not the engine's: the base rule holds.
-    const EditabilityCase otherCases[] = {{"otherAutomatic", true, false, true, true},
-                                          {"otherLocked", true, true, false, false}};
-    for (const EditabilityCase& c : otherCases)
-        expectEditability<TestOtherOutputs>(c, false);
+    for (const windoweditabilitytest::EditabilityCase& c : windoweditabilitytest::otherGeneralCases)
+        windoweditabilitytest::expectEditability<TestOtherOutputs>(c, false);
 
     const GraphicsWindowConfiguration alone;
     EXPECT_TRUE(alone.bounds.isEditable());

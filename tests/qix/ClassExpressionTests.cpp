@@ -143,7 +143,7 @@ TEST_F(ClassExpressions, TemplateClassesAreGeneratedOnceOnFirstUse)
     EXPECT_TRUE(first->inheritsFrom(qix::findClass("Box"))) << "every instance inherits from the bare template";
     EXPECT_TRUE(derived->inheritsFrom(first)) << "Gadget inherits from Toy";
     EXPECT_FALSE(first->inheritsFrom(derived));
-    EXPECT_FALSE(first->inheritsFrom(qix::findClass("Box(Number)")));
+    EXPECT_FALSE(first->inheritsFrom(qix::findClass("Box(KernelNumber)")));
 }
 
 TEST_F(ClassExpressions, ResolutionFailures)
@@ -158,8 +158,8 @@ TEST_F(ClassExpressions, ResolutionFailures)
              Case{"Crate(Toy)", "Could not find class generator \"Crate\""},
              Case{"Pair(Toy)", "Wrong type: expected variables, found classExpression (in Toy)"},
              Case{"Pair({first=Toy, third=Toy})", "Could not find parameter third"},
-             Case{"Pair({first=Toy, second=Number})",
-                  "Cannot generate class Pair: parameter Number does not inherit from Toy"},
+             Case{"Pair({first=Toy, second=KernelNumber})",
+                  "Cannot generate class Pair: parameter KernelNumber does not inherit from Toy"},
              Case{"Pair({first=Missing, second=Toy})", "Could not find class \"Missing\""},
              Case{"Toy:other", "Could not find parameter other in class Toy"},
          })
@@ -170,7 +170,7 @@ TEST_F(ClassExpressions, ResolutionFailures)
     EXPECT_EQ(qix::findClass("Toy:interpolationKey"), qix::findClass("Toy"));
     EXPECT_EQ(qix::findClass("Toy:diff"), qix::findClass("Toy"));
     EXPECT_NE(qix::findClass("Pair({first=Toy, second=Gadget})"), nullptr) << "a failed generation leaves no trace";
-    EXPECT_NE(qix::findClass("Pair({first=Number})"), nullptr) << "undeclared parameters may be left unset";
+    EXPECT_NE(qix::findClass("Pair({first=KernelNumber})"), nullptr) << "undeclared parameters may be left unset";
 }
 
 TEST_F(ClassExpressions, ParameterNamesResolveInsideGeneratedClasses)

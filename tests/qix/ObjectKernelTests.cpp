@@ -55,6 +55,14 @@ struct ErrorCollector : qix::ExecutionContextView
     juce::StringArray& errors;
 };
 
+// Collects the warnings of the program's own context.
+struct WarningCollector : qix::ExecutionContextView
+{
+    explicit WarningCollector(juce::StringArray& target) : warnings(target) {}
+    void warning(const juce::String& text) override { warnings.add(text); }
+    juce::StringArray& warnings;
+};
+
 struct RecordingView : qix::View
 {
     explicit RecordingView(juce::String n) : name(std::move(n)) {}
@@ -240,10 +248,10 @@ TEST_F(Kernel, ChangeReachesOwnersThenSpaceThenObservers)
     gadget->inner.count.set(42);
 
     EXPECT_EQ(events(), (std::vector<std::string>{
-                            "onChanged Number",
+                            "onChanged KernelNumber",
                             "variableChanged Toy 0 direct",
                             "variableChanged Gadget 2 nested",
-                            "space changed Number",
+                            "space changed KernelNumber",
                             "observer inner",
                             "observer gadget",
                         }));
@@ -475,7 +483,7 @@ TEST_F(Kernel, FriendlyNamesAndClassAttributes)
           Case{"layer2d", true, "Layer 2d"}, Case{"mix2D", true, "Mix 2D"}})
         EXPECT_EQ(qix::Class::makeFriendlyName(c.identifier, c.capitalise), c.expected) << c.identifier;
 
-    EXPECT_EQ(classNamed("ColorTool")->getFriendlyName(), "Color");
+    EXPECT_EQ(classNamed("ColorKernelTool")->getFriendlyName(), "Color");
     EXPECT_EQ(classNamed("Gadget")->getFriendlyName(), "Gadget");
     EXPECT_EQ(classNamed("ThingA")->getFriendlyName(), "Thing A");
 
@@ -483,7 +491,7 @@ TEST_F(Kernel, FriendlyNamesAndClassAttributes)
     EXPECT_EQ(toy->getClassAttribute("interpolationKey"), toy);
     EXPECT_EQ(toy->getClassAttribute("diff"), toy);
     EXPECT_EQ(toy->getClassAttribute("other"), nullptr);
-    EXPECT_EQ(toy->getClassAttribute("other", classNamed("Tool")), classNamed("Tool"));
+    EXPECT_EQ(toy->getClassAttribute("other", classNamed("KernelTool")), classNamed("KernelTool"));
 }
 
 TEST_F(Kernel, AutoDeclaredSingletonsFollowClassLife)
@@ -541,13 +549,20 @@ TEST_F(Kernel, RegistryKeepsTheLastDeclarationOfAName)
         Duplicate() { declare<Tool>(); }
         juce::String getName() const override { return "Duplicate"; }
     };
-    qix::Class* first = classNamed("Tool");
+    qix::Class* first = classNamed("KernelTool");
     auto& top = qix::TopLevelLibrary::getInstance();
+    juce::StringArray warnings;
+    auto* view = new WarningCollector(warnings);
+    qix::getCurrentExecutionContext().addView(view);
     top.addSubLibrary(new Duplicate());
-    qix::Class* second = classNamed("Tool");
+    qix::getCurrentExecutionContext().removeView(view);
+    qix::Class* second = classNamed("KernelTool");
     EXPECT_NE(first, second);
+    EXPECT_EQ(warnings, juce::StringArray("Class KernelTool of library Duplicate replaces the class of that name of "
+                                          "library KernelTest"))
+        << "a class replaced by another library's is reported once";
     top.removeSubLibrary("Duplicate");
-    EXPECT_EQ(classNamed("Tool"), nullptr) << "undeclaring removes the name from the registry";
+    EXPECT_EQ(classNamed("KernelTool"), nullptr) << "undeclaring removes the name from the registry";
 }
 
 TEST_F(Kernel, StaticClassesExistOnlyWhileTheirModuleDoes)

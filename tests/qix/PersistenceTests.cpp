@@ -222,8 +222,8 @@ TEST_F(Persistence, SpaceViewsHearCreationChangeDetachAndDestruction)
     toy->addReference();
     static_cast<Toy*>(toy)->count.set(4);
     toy->release(true);
-    EXPECT_EQ(log, juce::StringArray({"created Toy", "changed Number", "destroyed Toy", "detached Toy",
-                                      "detached Number", "detached Number"}))
+    EXPECT_EQ(log, juce::StringArray({"created Toy", "changed KernelNumber", "destroyed Toy", "detached Toy",
+                                      "detached KernelNumber", "detached KernelNumber"}))
         << "embedded variables are attached with their owner and detached with it";
 }
 
@@ -335,7 +335,7 @@ TEST_F(Persistence, ImportReportsAndGoesOn)
         {"{1, 2, 3}", false, "Error: Too many unnamed variables (in Toy::load())"},
         {"{4, size = 2}", false, "Error: Mixing named and unnamed variables (in Toy::load())"},
         {"'Gadget {count = 4}", true, nullptr},
-        {"'Number 4", false, "Error: Invalid class: expected Toy found Number (in Loading 4)"},
+        {"'KernelNumber 4", false, "Error: Invalid class: expected Toy found KernelNumber (in Loading 4)"},
     };
     for (const auto& c : cases)
     {
@@ -376,7 +376,7 @@ TEST_F(Persistence, ImportReportsNameTheStreamTheStateWasReadFrom)
         {"{count = 4, colour = 2}", Stream::onRoot, "Warning: Unknown variable colour in Toy (in shelf.state)"},
         {"{count = 4, colour = 2}", Stream::none,
          "Warning: Unknown variable colour in Toy (in ObjectImporter::sendUnknownVariableWarning)"},
-        {"'Number 4", Stream::onRoot, "Error: Invalid class: expected Toy found Number (in Loading 4)"},
+        {"'KernelNumber 4", Stream::onRoot, "Error: Invalid class: expected Toy found KernelNumber (in Loading 4)"},
     };
     for (const auto& c : cases)
     {
@@ -437,7 +437,7 @@ TEST_F(Persistence, ChangeNumbersAndKeepNewerObjects)
     };
     for (const auto& c : {Case{true, 7, 0, 7}, Case{true, 3, 9, 5}, Case{false, 3, 9, 5}, Case{false, 7, 9, 8}})
     {
-        auto number = make<Number>("Number");
+        auto number = make<Number>("KernelNumber");
         number->setNumChanges(c.countBefore);
         qix::StatePtr state = new qix::State(int64_t{9});
         state->setChangeNumber(5);
@@ -478,6 +478,29 @@ TEST_F(Persistence, ReferencesResolveAgainstSpaceCreatedAndPendingStates)
                   "Error: Could not find object with uid -> @99 [Service: data] (in StateObjectImporter::readObject)"));
     const qix::Ref<qix::Object> made(targets[1]);
     present->detach();
+}
+
+TEST_F(Persistence, AReferenceToAMadeObjectReleasedSinceFindsNothing)
+{
+    qix::PendingStates pending;
+    pending[0x77] = parse("'Toy @77 {count = 8}");
+    qix::ObjectImporter importer(service->getExecutionContext(), parse("{-> @77, -> @77}"), nullptr, &pending);
+    qix::Object* made = nullptr;
+    {
+        const qix::ObjectImporter::VariableScope scope(importer, 0);
+        ASSERT_TRUE(importer.readObject(nullptr, made, qix::findClass("Toy")));
+    }
+    ASSERT_NE(made, nullptr);
+    {
+        // The last reference to the made object goes: the object with it.
+        const qix::Ref<qix::Object> last(made);
+    }
+    qix::Object* again = nullptr;
+    const qix::ObjectImporter::VariableScope scope(importer, 1);
+    EXPECT_FALSE(importer.readObject(nullptr, again, qix::findClass("Toy")));
+    EXPECT_EQ(again, nullptr);
+    EXPECT_EQ(messages, juce::StringArray("Error: Could not find object with uid -> @77 [Service: data] (in "
+                                          "StateObjectImporter::readObject)"));
 }
 
 TEST_F(Persistence, PointedObjectsReuseLiveObjectsOfTheirUid)
@@ -614,12 +637,12 @@ TEST_F(Persistence, ContentHashFollowsSavedValues)
     b->fixed.set(8);
     EXPECT_NE(a->computeHash(), b->computeHash()) << "read-only variables count";
 
-    auto zero = make<Real>("Real");
-    auto negativeZero = make<Real>("Real");
+    auto zero = make<Real>("KernelReal");
+    auto negativeZero = make<Real>("KernelReal");
     negativeZero->set(-0.0);
     EXPECT_EQ(zero->computeHash(), negativeZero->computeHash());
 
-    auto tool = make<Tool>("Tool");
+    auto tool = make<Tool>("KernelTool");
     EXPECT_EQ(tool->computeHash(), 0u) << "nothing saved, nothing hashed";
 }
 
@@ -636,7 +659,7 @@ TEST_F(Persistence, ConvertersAreFoundByTheirSourceAndTarget)
 {
     auto& converters = qix::ObjectConverters::getInstance();
     ASSERT_EQ(converters.getNumInstances(), 2);
-    auto number = make<Number>("Number");
+    auto number = make<Number>("KernelNumber");
     number->set(6);
     const qix::Class* toyClass = qix::findClass("Toy");
 
@@ -650,7 +673,7 @@ TEST_F(Persistence, ConvertersAreFoundByTheirSourceAndTarget)
     EXPECT_TRUE(converters.convertWithContext(*number, service->getExecutionContext(), *toy));
     EXPECT_EQ(toy->count.get(), 6);
 
-    auto other = make<Number>("Number");
+    auto other = make<Number>("KernelNumber");
     EXPECT_TRUE(converters.convert(*number, *other)) << "without a converter the value is assigned";
     EXPECT_EQ(other->get(), 6);
 }
@@ -664,10 +687,10 @@ TEST_F(Persistence, AssignmentIsPossibleThroughARegisteredConverter)
         bool canAssign;
     };
     const Case cases[] = {
-        {"Number", "Number", true}, // the same class
-        {"Number", "Toy", true},    // the converter's own target
-        {"Toy", "Number", false},   // no converter that way
-        {"Number", "Gadget", false} // the converter makes a Toy, not a Gadget
+        {"KernelNumber", "KernelNumber", true}, // the same class
+        {"KernelNumber", "Toy", true},          // the converter's own target
+        {"Toy", "KernelNumber", false},         // no converter that way
+        {"KernelNumber", "Gadget", false}       // the converter makes a Toy, not a Gadget
     };
     for (const auto& c : cases)
     {
@@ -679,7 +702,7 @@ TEST_F(Persistence, AssignmentIsPossibleThroughARegisteredConverter)
 
     // Assignment itself does not convert: the target is asked to convert
     // from the source, which a toy does not do.
-    auto number = make<Number>("Number");
+    auto number = make<Number>("KernelNumber");
     number->set(6);
     auto toy = make<Toy>("Toy");
     number->assignTo(*toy);
@@ -755,10 +778,10 @@ TEST_F(PointeeConverters, ConvertThePointeeIntoANewTargetPointee)
         Number* number = nullptr;
         if (c.sourceValue >= -1)
         {
-            number = static_cast<Number*>(qix::findClass("Number")->createObject());
+            number = static_cast<Number*>(qix::findClass("KernelNumber")->createObject());
             number->set(c.sourceValue);
         }
-        const auto source = box("OwnedPointer(Number)", number);
+        const auto source = box("OwnedPointer(KernelNumber)", number);
         auto* previous = static_cast<Toy*>(qix::findClass("Toy")->createObject());
         previous->count.set(9);
         const auto target = box("OwnedPointer(Toy)", previous);
@@ -789,10 +812,10 @@ TEST_F(Persistence, TheCoreModuleDeclaresTheFoundationClasses)
         const qix::Class* base = k->getBaseClassIfKnown();
         EXPECT_EQ(base != nullptr ? base->getName() : juce::String(), c.base) << c.name;
     }
-    qix::Class* generated = qix::findClass("Converter({source=Number, target=Toy})");
+    qix::Class* generated = qix::findClass("Converter({source=KernelNumber, target=Toy})");
     ASSERT_NE(generated, nullptr);
     EXPECT_TRUE(generated->isAbstract());
-    EXPECT_EQ(generated->getClassAttribute("source"), qix::findClass("Number"));
+    EXPECT_EQ(generated->getClassAttribute("source"), qix::findClass("KernelNumber"));
     EXPECT_TRUE(generated->inheritsFrom(qix::findClass("ObjectConverter")));
     EXPECT_TRUE(generated->inheritsFrom(qix::findClass("Converter")) || qix::findClass("Converter") == nullptr);
 }

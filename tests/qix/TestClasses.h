@@ -59,7 +59,7 @@ public:
 
     bool recording = false;
 
-    QIX_CLASS(Number, Object)
+    QIX_CLASS(Number, Object, .name = "KernelNumber")
 };
 
 // A real value, for hashing and number forms.
@@ -95,7 +95,7 @@ public:
         return true;
     }
 
-    QIX_CLASS(Real, Object)
+    QIX_CLASS(Real, Object, .name = "KernelReal")
 };
 
 // A text value.
@@ -215,12 +215,12 @@ class ThingB : public AbstractThing
 
 class Tool : public qix::Object
 {
-    QIX_CLASS(Tool, Object)
+    QIX_CLASS(Tool, Object, .name = "KernelTool")
 };
 
 class ColorTool : public Tool
 {
-    QIX_CLASS(ColorTool, Tool)
+    QIX_CLASS(ColorTool, Tool, .name = "ColorKernelTool")
 };
 
 // Declares Gadget before its base class Toy, so that initialisation must

@@ -37,11 +37,14 @@ std::unique_ptr<TexturePixelEncoder> TexturePixelEncoder::create(graphics::Graph
                                                                  const graphics::PixelFormat& format, int width,
                                                                  int height)
 {
+    // Without a context there is nothing to render or read with.
+    if (context == nullptr)
+        return nullptr;
     std::unique_ptr<TexturePixelEncoder> encoder(new TexturePixelEncoder());
     encoder->mainRenderer.setResolution(width, height);
     encoder->mainRenderer.initialize(context, context, "Pixel Encoder", false);
-    // Nothing to read at a size without pixels, or without a context to read with.
-    if (context == nullptr || width <= 0 || height <= 0)
+    // Nothing to read at a size without pixels.
+    if (width <= 0 || height <= 0)
         return encoder;
 
     const int64_t subSampling = format.getSubSampling();
@@ -189,7 +192,8 @@ graphics::OwnedColor2dBuffer* readBackTexture(graphics::GraphicsContext* context
     {
         const std::unique_ptr<TexturePixelEncoder> encoder =
             TexturePixelEncoder::create(context, format, size.x, size.y);
-        const std::vector<graphics::Color2dBuffer*> planes = encoder->encode(texture);
+        const std::vector<graphics::Color2dBuffer*> planes =
+            encoder != nullptr ? encoder->encode(texture) : std::vector<graphics::Color2dBuffer*>();
         if (!planes.empty() && planes.front() != nullptr)
         {
             const graphics::Color2dBuffer& encoded = *planes.front();

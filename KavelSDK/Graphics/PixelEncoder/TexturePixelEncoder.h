@@ -33,6 +33,7 @@ class Texture;
 class TexturePixelEncoder
 {
 public:
+    // None without a context.
     static std::unique_ptr<TexturePixelEncoder> create(graphics::GraphicsContext* context,
                                                        const graphics::PixelFormat& format, int width, int height);
     // Releases both renderers' frame buffers, then drops the transfer buffer,

@@ -41,19 +41,32 @@ FileBlockPool::~FileBlockPool()
 std::unique_ptr<PooledFileBlock> FileBlockPool::acquire()
 {
     const std::lock_guard<std::mutex> guard(lock);
-    PagedMemoryFileBlock* block = nullptr;
-    if (!freeBlocks.empty())
+    // A block leaves the free list only once its wrapper is made, and a new
+    // one that gets no wrapper is unmapped again: a wrapper that cannot be
+    // made loses no block.
+    std::unique_ptr<PagedMemoryFileBlock> fresh;
+    if (freeBlocks.empty())
     {
-        block = freeBlocks.front();
-        freeBlocks.pop_front();
-    }
-    else
-    {
-        auto fresh = std::make_unique<PagedMemoryFileBlock>(blockSize);
+        fresh = std::make_unique<PagedMemoryFileBlock>(blockSize);
         allBlocks.insert(fresh.get());
-        block = fresh.release();
     }
-    return std::make_unique<PooledFileBlock>(*this, *block);
+    PagedMemoryFileBlock& block = fresh != nullptr ? *fresh : *freeBlocks.front();
+    std::unique_ptr<PooledFileBlock> lent;
+    try
+    {
+        lent = std::make_unique<PooledFileBlock>(*this, block);
+    }
+    catch (...)
+    {
+        if (fresh != nullptr)
+            allBlocks.erase(fresh.get());
+        throw;
+    }
+    if (fresh != nullptr)
+        fresh.release();
+    else
+        freeBlocks.pop_front();
+    return lent;
 }
 
 void FileBlockPool::release(PagedMemoryFileBlock& block)

@@ -96,7 +96,9 @@ uint64_t StreamBuffer::countBufferedItems(int32_t start, int32_t count) const
     const int32_t s = wrapIndex(start);
     const int32_t e = wrapIndex(s + n);
     const auto first = static_cast<uint64_t>(s);
-    if (e < s)
+    // A looping window of the whole stream ends where it starts: from a
+    // start past 0 it wraps too.
+    if (e < s || (looping && e == s && s != 0))
         return countItemsInRange(0, static_cast<uint64_t>(e)) + countItemsInRange(first, length - first);
     return countItemsInRange(first, static_cast<uint64_t>(n));
 }

@@ -194,7 +194,7 @@ TEST_F(DeviceConfigurations, AudioChannelsFollowTheIdentifiersDeviceInformation)
         std::vector<juce::String> inputs, outputs;
     };
     const Case cases[] = {{"Stereo Audio", {"Mic"}, {"Left", "Right"}},
-                          {"Juce Audio", {"Null Input"}, {"Null Output"}},
+                          {"Described Test", {"Null Input"}, {"Null Output"}},
                           {"No Such Audio", {}, {}}};
     for (const Case& c : cases)
     {

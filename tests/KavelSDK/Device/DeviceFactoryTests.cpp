@@ -33,9 +33,9 @@ TEST_F(DeviceFactories, EveryConcreteFactoryClassGetsExactlyOneInstance)
         const char* className;
         int instances;
     } cases[] = {
-        {"JuceAudioDeviceFactory", 1},    {"KeyboardTestDeviceFactory", 1},   {"AbstractClassDeviceFactory", 1},
-        {"UnknownClassDeviceFactory", 1}, {"ConfiguredTestDeviceFactory", 1}, {"TestDevicesMaker", 1},
-        {"AbstractTestDeviceFactory", 0}, {"SingleDeviceFactory", 0},         {"DeviceFactory", 0}};
+        {"DescribedTestDeviceFactory", 1}, {"KeyboardTestDeviceFactory", 1},   {"AbstractClassDeviceFactory", 1},
+        {"UnknownClassDeviceFactory", 1},  {"ConfiguredTestDeviceFactory", 1}, {"TestDevicesMaker", 1},
+        {"AbstractTestDeviceFactory", 0},  {"SingleDeviceFactory", 0},         {"DeviceFactory", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(countFactoriesOfClass(c.className), c.instances) << c.className;
     EXPECT_EQ(kavel::DeviceFactories::getInstance().getSize(), 6) << "the SDK itself declares no concrete factory yet";
@@ -48,7 +48,7 @@ TEST_F(DeviceFactories, NamesAreTheClassNameCutAtTheFirstDeviceFactory)
     {
         const char* className;
         const char* name;
-    } cases[] = {{"JuceAudioDeviceFactory", "Juce Audio"},
+    } cases[] = {{"DescribedTestDeviceFactory", "Described Test"},
                  {"NullVideoOutputDeviceFactory", "Null Video Output"},
                  {"NullControlDeviceFactory", "Null Control"},
                  {"MidiDeviceFactoryDeviceFactory", "Midi"},
@@ -59,23 +59,23 @@ TEST_F(DeviceFactories, NamesAreTheClassNameCutAtTheFirstDeviceFactory)
         EXPECT_EQ(kavel::DeviceFactory::makeFactoryName(c.className), c.name) << c.className;
 
     const kavel::DeviceFactories& factories = kavel::DeviceFactories::getInstance();
-    ASSERT_NE(factories.findByName("Juce Audio"), nullptr);
-    EXPECT_EQ(factories.findByName("Juce Audio")->getClassName(), "JuceAudioDeviceFactory");
+    ASSERT_NE(factories.findByName("Described Test"), nullptr);
+    EXPECT_EQ(factories.findByName("Described Test")->getClassName(), "DescribedTestDeviceFactory");
     EXPECT_EQ(factories.findByName("Keyboard Test")->getClassName(), "KeyboardTestDeviceFactory");
-    EXPECT_EQ(factories.findByName("juce audio"), nullptr) << "names compare with their letter case";
-    EXPECT_EQ(factories.findByName("Juce"), nullptr) << "and whole";
-    EXPECT_EQ(factories.findByName("Juce Audio "), nullptr);
+    EXPECT_EQ(factories.findByName("described test"), nullptr) << "names compare with their letter case";
+    EXPECT_EQ(factories.findByName("Described"), nullptr) << "and whole";
+    EXPECT_EQ(factories.findByName("Described Test "), nullptr);
     EXPECT_EQ(factories.findByName("Null Audio"), nullptr);
 }
 
 TEST_F(DeviceFactories, ASingleDeviceFactoryMakesItsDeviceInItsSpaceFromATextIdentifierOnly)
 {
-    kavel::DeviceFactory* factory = kavel::DeviceFactories::getInstance().findByName("Juce Audio");
+    kavel::DeviceFactory* factory = kavel::DeviceFactories::getInstance().findByName("Described Test");
     ASSERT_NE(factory, nullptr);
     devicetest::CountingDeviceSpace space;
     factory->setObjectSpace(&space);
 
-    const kavel::StringDeviceIdentifier id("Juce Audio", "Any value at all");
+    const kavel::StringDeviceIdentifier id("Described Test", "Any value at all");
     const qix::Ref<kavel::Device> device = factory->createDevice(id);
     ASSERT_TRUE(device);
     EXPECT_EQ(space.instancesMade, 1);
@@ -85,7 +85,7 @@ TEST_F(DeviceFactories, ASingleDeviceFactoryMakesItsDeviceInItsSpaceFromATextIde
     EXPECT_TRUE(device->getIdentifier()->equals(id)) << "the value is not compared with the factory's own";
     EXPECT_FALSE(device->isInitialized());
 
-    EXPECT_FALSE(factory->createDevice(kavel::PositiveIntegerDeviceIdentifier("Juce Audio", 0)));
+    EXPECT_FALSE(factory->createDevice(kavel::PositiveIntegerDeviceIdentifier("Described Test", 0)));
     EXPECT_FALSE(factory->createDevice(kavel::BoardAndChannelDeviceIdentifier()));
     EXPECT_EQ(space.instancesMade, 1);
     factory->setObjectSpace(nullptr);
@@ -110,7 +110,7 @@ TEST_F(DeviceFactories, ASingleDeviceFactoryListsOneIdentifier)
     {
         const char* factoryName;
         const char* value;
-    } cases[] = {{"Juce Audio", "Juce Audio"}, {"Keyboard Test", "Keyboard"}};
+    } cases[] = {{"Described Test", "Described Test"}, {"Keyboard Test", "Keyboard"}};
     for (const auto& c : cases)
     {
         kavel::DeviceFactory* factory = kavel::DeviceFactories::getInstance().findByName(c.factoryName);
@@ -130,7 +130,7 @@ TEST_F(DeviceFactories, ASingleDeviceFactoryListsOneIdentifier)
 
 TEST_F(DeviceFactories, TheDeviceInformationIsBuiltOnceFromItsLiteral)
 {
-    kavel::DeviceFactory* factory = kavel::DeviceFactories::getInstance().findByName("Juce Audio");
+    kavel::DeviceFactory* factory = kavel::DeviceFactories::getInstance().findByName("Described Test");
     ASSERT_NE(factory, nullptr);
     qix::Object* first = factory->getDeviceInformation(0);
     auto* information = dynamic_cast<kavel::AudioDeviceInformation*>(first);
@@ -145,7 +145,7 @@ TEST_F(DeviceFactories, TheDeviceInformationIsBuiltOnceFromItsLiteral)
 
 TEST_F(DeviceFactories, TheDeviceInformationIsBuiltOnceWhenTwoThreadsAskAtOnce)
 {
-    kavel::DeviceFactory* factory = kavel::DeviceFactories::getInstance().findByName("Juce Audio");
+    kavel::DeviceFactory* factory = kavel::DeviceFactories::getInstance().findByName("Described Test");
     ASSERT_NE(factory, nullptr);
     qix::Object* seen[2] = {nullptr, nullptr};
     std::vector<std::thread> threads;
@@ -168,16 +168,17 @@ TEST_F(DeviceFactories, FindingADeviceComparesWithTheListedIdentifiers)
         const char* factory;
     } cases[] = {
         {"the listed device",
-         qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier("Juce Audio", "Juce Audio")), true,
-         "Juce Audio"},
+         qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier("Described Test", "Described Test")), true,
+         "Described Test"},
         {"a listed device of its own value",
          qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier("Keyboard Test", "Keyboard")), true,
          "Keyboard Test"},
         {"another value",
-         qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier("Juce Audio", "Speakers")), false,
-         "Juce Audio"},
-        {"another kind", qix::Ref<kavel::DeviceIdentifier>(new kavel::PositiveIntegerDeviceIdentifier("Juce Audio", 0)),
-         false, "Juce Audio"},
+         qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier("Described Test", "Speakers")), false,
+         "Described Test"},
+        {"another kind",
+         qix::Ref<kavel::DeviceIdentifier>(new kavel::PositiveIntegerDeviceIdentifier("Described Test", 0)), false,
+         "Described Test"},
         {"a factory listing nothing",
          qix::Ref<kavel::DeviceIdentifier>(new kavel::PositiveIntegerDeviceIdentifier("Configured Test", 0)), false,
          "Configured Test"},
@@ -204,7 +205,8 @@ TEST_F(DeviceFactories, FindingADeviceComparesWithTheListedIdentifiers)
             EXPECT_EQ(factories.getDeviceInformation(*c.id), nullptr) << c.what;
         }
     }
-    EXPECT_NE(factories.getDeviceInformation(kavel::StringDeviceIdentifier("Juce Audio", "Juce Audio")), nullptr);
+    EXPECT_NE(factories.getDeviceInformation(kavel::StringDeviceIdentifier("Described Test", "Described Test")),
+              nullptr);
 }
 
 TEST_F(DeviceFactories, DefaultIdentifiersAreInstancesOfTheIdentifierClass)
@@ -229,12 +231,12 @@ TEST_F(DeviceFactories, DefaultIdentifiersAreInstancesOfTheIdentifierClass)
     EXPECT_EQ(unnamed->getClassName(), "TestDevicesMaker");
     EXPECT_FALSE(unnamed->createDefaultDeviceIdentifier());
 
-    kavel::DeviceFactory* juce = factories.findByName("Juce Audio");
-    EXPECT_EQ(juce->getDeviceBaseClass(), kavel::Device::getStaticClass());
-    EXPECT_EQ(juce->getDeviceIdentifierClass(), nullptr);
+    kavel::DeviceFactory* described = factories.findByName("Described Test");
+    EXPECT_EQ(described->getDeviceBaseClass(), kavel::Device::getStaticClass());
+    EXPECT_EQ(described->getDeviceIdentifierClass(), nullptr);
     EXPECT_EQ(factories.findByName("Keyboard Test")->getDeviceBaseClass(), nullptr);
     juce::String message;
-    EXPECT_TRUE(juce->initialize(nullptr, message));
+    EXPECT_TRUE(described->initialize(nullptr, message));
     EXPECT_EQ(message, "");
 }
 

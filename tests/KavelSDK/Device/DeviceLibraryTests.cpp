@@ -402,7 +402,7 @@ TEST_F(DeviceLibrary, TeardownLeavesNoClassNorRegistryAndAReloadStartsAfresh)
     kavel::DeviceFactories* again = kavel::DeviceFactories::getInstanceIfExists();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->getSize(), 6);
-    for (const char* name : {"Juce Audio", "Keyboard Test", "Configured Test"})
+    for (const char* name : {"Described Test", "Keyboard Test", "Configured Test"})
         EXPECT_NE(again->findByName(name), nullptr) << name;
 }
 } // namespace

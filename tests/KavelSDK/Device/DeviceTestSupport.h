@@ -102,9 +102,9 @@ public:
 
 // A single-device factory of test devices, described as the null audio
 // factory describes its device.
-class JuceAudioDeviceFactory : public kavel::SingleDeviceFactory
+class DescribedTestDeviceFactory : public kavel::SingleDeviceFactory
 {
-    QIX_CLASS(JuceAudioDeviceFactory, SingleDeviceFactory,
+    QIX_CLASS(DescribedTestDeviceFactory, SingleDeviceFactory,
               .attributes = {{"deviceBaseClass", "Device"},
                              {"deviceClass", "TestDevice"},
                              {"deviceInformation", "'AudioDeviceInformation {inputChannels = {=> 'String \"Null "
@@ -164,7 +164,7 @@ public:
         declare<TestDevice>();
         declare<TestControlDevice>();
         declare<TestAudioDevice>();
-        declare<JuceAudioDeviceFactory>();
+        declare<DescribedTestDeviceFactory>();
         declare<KeyboardTestDeviceFactory>();
         declare<AbstractClassDeviceFactory>();
         declare<UnknownClassDeviceFactory>();

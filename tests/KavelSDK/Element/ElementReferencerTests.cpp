@@ -9,6 +9,7 @@
 #include <KavelSDK/Element/ReferenceElement.h>
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/Tool/Bank.h>
 
 #include <qix/core/VariableDependencies.h>
 
@@ -39,6 +40,17 @@ public:
     qix::Object* getExposedObject() const override { return const_cast<qix::Percentage*>(&value); }
 
     QIX_CLASS(Slider, ExposableTool, .members = {{QIX_MEMBER(value)}})
+};
+
+// A bank of any tools, other banks among them.
+class ReferenceTestBank : public kavel::Bank
+{
+public:
+    qix::OwnedVector<kavel::Tool> tools;
+
+    qix::ObjectOwnedVector& getBankElements() override { return tools; }
+
+    QIX_CLASS(ReferenceTestBank, Bank, .members = {{QIX_MEMBER(tools)}})
 };
 
 // A parameter tool that shows an element slot to its owner.
@@ -190,6 +202,7 @@ public:
     ReferencerTestLibrary()
     {
         declare<Slider>();
+        declare<ReferenceTestBank>();
         declare<ElementSlot>();
         declare<ExposedCue>();
         declare<TransportTimeline>();
@@ -464,13 +477,13 @@ TEST_F(Referencers, TheTargetsExposedToolsBecomeTheReferencersVariables)
          {"Size"}},
         {"tools inside banks, inside banks",
          [](Target& t) {
-             auto* bank = make<sdktest::ParameterBank>("ParameterBank", "Params");
-             auto* inner = make<sdktest::ParameterBank>("ParameterBank", "More");
+             auto* bank = make<ReferenceTestBank>("ReferenceTestBank", "Params");
+             auto* inner = make<ReferenceTestBank>("ReferenceTestBank", "More");
              auto* deep = make<Slider>("Slider", "Deep");
-             inner->parameters.append(deep, false);
+             inner->tools.append(deep, false);
              auto* shallow = make<Slider>("Slider", "Shallow");
-             bank->parameters.append(shallow, false);
-             bank->parameters.append(inner, false);
+             bank->tools.append(shallow, false);
+             bank->tools.append(inner, false);
              t.tools.append(bank, false);
          },
          {"Shallow", "Deep"}},
@@ -610,7 +623,7 @@ TEST_F(Referencers, EditingTheObservedToolListsDeclaresTheVariablesAgain)
 {
     Scene scene = makeScene(true);
     const qix::Ref<TestElement> root(scene.root);
-    auto* bank = make<sdktest::ParameterBank>("ParameterBank", "Params");
+    auto* bank = make<ReferenceTestBank>("ReferenceTestBank", "Params");
     scene.target->tools.append(bank, false);
     ElementReferencer& referencer = scene.referencer();
     referencer.observeTargetTools();
@@ -619,7 +632,7 @@ TEST_F(Referencers, EditingTheObservedToolListsDeclaresTheVariablesAgain)
     Slider* size = addSlider(*scene.target, "Size");
     EXPECT_EQ(variableNames(referencer).joinIntoString(","), "Size");
     EXPECT_EQ(referencer.getInvalidator().getNumObserved(), 4) << "and the slider's two switches";
-    bank->parameters.append(make<Slider>("Slider", "Inner"), true);
+    bank->tools.append(make<Slider>("Slider", "Inner"), true);
     EXPECT_EQ(variableNames(referencer).joinIntoString(","), "Inner,Size");
     // Hidden, switched off, shown again.
     size->expose.setValue(false);

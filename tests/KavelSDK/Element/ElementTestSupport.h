@@ -6,7 +6,7 @@
 // its own rendering context, on the rendering service of the test thread.
 
 #include "KavelSDK/Engine/EngineTestSupport.h"
-#include "KavelSDK/ToolStandIns.h"
+#include "KavelSDK/ParameterRegistryTestSupport.h"
 #include "KavelSDK/WholeStartTestSupport.h"
 #include "qix/ProgramTestSupport.h"
 
@@ -210,8 +210,8 @@ public:
 using kavel::AnimationBank;
 
 using kavel::LinkBank;
-using sdktest::ParameterBank;
-using sdktest::ParameterTool;
+using kavel::ParameterBank;
+using kavel::ParameterTool;
 
 // An annotated element that may be driven by a standalone transport.
 class TestAnnotated : public kavel::AnnotatedElement
@@ -255,18 +255,6 @@ public:
     QIX_CLASS(CueTransportDynamicVariable, DynamicVariable, .attributes = {{"value", "TestCueTransport"}})
 };
 
-class Document : public qix::Object
-{
-public:
-    qix::StringObject name;
-    qix::StringObject author;
-    qix::StringObject description;
-    qix::OwnedPointer<kavel::Element> content;
-
-    QIX_CLASS(Document, Object,
-              .members = {{QIX_MEMBER(name)}, {QIX_MEMBER(author)}, {QIX_MEMBER(description)}, {QIX_MEMBER(content)}})
-};
-
 // A class whose elements are no longer made.
 class TestOldElement : public kavel::Element
 {
@@ -299,14 +287,11 @@ public:
         declare<StandalonePlayableCueTransport>();
         declare<TestAnimation>();
         declare<TestCue>();
-        declare<ParameterTool>();
-        declare<ParameterBank>();
         declare<TestAnnotated>();
         declare<TestPlainAnnotated>();
         declare<TestExposingHolder>();
         declare<TestTimelineCue>();
         declare<CueTransportDynamicVariable>();
-        declare<Document>();
         declare<TestOldElement>();
         declare<TestOldExplainedElement>();
     }
@@ -369,6 +354,7 @@ protected:
     void addSuiteLibraries(qix::TopLevelLibrary& top) final
     {
         top.addSubLibrary(new ElementTestLibrary());
+        sdktest::addParameterRegistry(top);
         addLibraries(top);
     }
 

@@ -1,5 +1,7 @@
 #include "ElementTestSupport.h"
 
+#include <KavelSDK/File/Document.h>
+
 #include <qix/core/State.h>
 
 #include <gtest/gtest.h>
@@ -59,7 +61,7 @@ TEST_F(ElementTest, FriendlyNamesComeFromLabelDocumentDeclarationPrototypeOrClas
     qix::Ref<TestElement> plain(new TestElement());
     EXPECT_EQ(plain->getFriendlyName(), testClass->getFriendlyName());
 
-    qix::Ref<elementtest::Document> document(new elementtest::Document());
+    qix::Ref<kavel::Document> document(new kavel::Document(juce::File(), TestElement::getStaticClass()));
     document->name.setValue("Show", false);
     auto* content = new TestElement();
     document->content.set(content, false);

@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Element/ToolLookup.h>
+#include <KavelSDK/File/Document.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Renderable/GroupRenderable.h>
 #include <KavelSDK/Renderable/Renderable.h>
@@ -84,7 +85,7 @@ struct LookupTree
         root->children.append(castTo<kavel::Renderable>(place), false);
         place->tools.append(placeAnimations, false);
         renderablesOf(*place).append(mid, false);
-        mid->tools.append(new elementtest::ParameterTool(), false);
+        mid->tools.append(sdktest::makeParameterTool(), false);
         mid->tools.append(midParameters, false);
         mid->children.append(leaf, false);
     }
@@ -235,7 +236,7 @@ TEST_F(ToolLookups, CompositionsAndDocumentTopsTakeNewAnimationBanks)
     EXPECT_EQ(kavel::findOrCreateTool(inner, kavel::AnimationBank::getStaticClass(), false, true), bank);
     EXPECT_EQ(compo->tools.size(), 1);
 
-    qix::Ref<elementtest::Document> document(new elementtest::Document());
+    qix::Ref<kavel::Document> document(new kavel::Document(juce::File(), LookupNode::getStaticClass()));
     auto* top = new LookupNode();
     document->content.set(top, false);
     auto* below = new LookupNode();

@@ -50,9 +50,9 @@ TEST_F(ElementTest, OldToolListsLoadInTodaysShape)
          "'LinkBank {}}",
          "AnimationBank[TestAnimation 1, TestAnimation 2]; LinkBank"},
         {"{=> 'TestAnimation {length = 3}, => 'AnimationBank {}}", "AnimationBank[TestAnimation 3]; AnimationBank[]"},
-        {"{=> 'c {items = {=> 'LinkBank {}, => 'ParameterTool {}}}, => 'LinkBank {}}",
-         "LinkBank; ParameterTool; LinkBank"},
-        {"{=> 'LinkBank {}, => 'ParameterTool {}}", "LinkBank; ParameterTool"},
+        {"{=> 'c {items = {=> 'LinkBank {}, => 'ParameterTool(Real) {}}}, => 'LinkBank {}}",
+         "LinkBank; ParameterTool(Real); LinkBank"},
+        {"{=> 'LinkBank {}, => 'ParameterTool(Real) {}}", "LinkBank; ParameterTool(Real)"},
     };
     for (const auto& c : cases)
     {
@@ -132,8 +132,8 @@ TEST_F(ElementTest, ToolsAreFoundByClassAndByName)
 {
     qix::Ref<elementtest::TestPlainAnnotated> element(new elementtest::TestPlainAnnotated());
     auto* link = new kavel::LinkBank();
-    auto* first = new elementtest::ParameterTool();
-    auto* second = new elementtest::ParameterTool();
+    auto* first = sdktest::makeParameterTool();
+    auto* second = sdktest::makeParameterTool();
     second->label.setValue("Speed", false);
     for (kavel::Tool* t : std::initializer_list<kavel::Tool*>{link, first, second})
         element->tools.append(t, false);
@@ -152,8 +152,8 @@ TEST_F(ElementTest, ToolsAreFoundByClassAndByName)
 TEST_F(ElementTest, LooseParameterToolsAreGatheredIntoABankThatGoesFirst)
 {
     qix::Ref<elementtest::TestPlainAnnotated> element(new elementtest::TestPlainAnnotated());
-    auto* first = new elementtest::ParameterTool();
-    auto* second = new elementtest::ParameterTool();
+    auto* first = sdktest::makeParameterTool();
+    auto* second = sdktest::makeParameterTool();
     element->tools.append(first, false);
     element->tools.append(new kavel::LinkBank(), false);
     element->tools.append(second, false);

@@ -52,7 +52,7 @@ protected:
     // A child under every member, labelled with the member's name.
     static void fillEveryMember(VisitTestElement& e)
     {
-        auto* tool = new elementtest::ParameterTool();
+        auto* tool = sdktest::makeParameterTool();
         tool->label.setValue("tools", false);
         e.tools.append(tool, false);
         e.contentMaps.append(makeVisitLeaf("contentMaps"), false);
@@ -137,7 +137,7 @@ TEST_F(ElementVisitors, EachElementReachesExactlyTheOperationOfItsCategory)
     const PlainCase cases[] = {
         {"element", new elementtest::TestElement(), "visitElement"},
         {"annotated element", new elementtest::TestPlainAnnotated(), "visitElement"},
-        {"tool", new elementtest::ParameterTool(), "visitElement"},
+        {"tool", sdktest::makeParameterTool(), "visitElement"},
         {"project", new kavel::Project(), "visitProject"},
         {"derived project", new visittest::VisitTestProject(), "visitProject"},
     };
@@ -240,7 +240,7 @@ TEST_F(ElementVisitors, EachCategoryVisitsItsChildrenInItsOrder)
 
     auto* project = new visittest::VisitTestProject();
     project->label.setValue("root", false);
-    auto* tool = new elementtest::ParameterTool();
+    auto* tool = sdktest::makeParameterTool();
     tool->label.setValue("tools", false);
     project->tools.append(tool, false);
     project->masterScene.label.setValue("masterScene", false);
@@ -327,7 +327,7 @@ public:
 TEST_F(ElementVisitors, TheAllElementHookSeesEachElementReachedOnceButNeverASharedElement)
 {
     VisitTestElement* root = makeVisitElement("root", "visitGroup3d");
-    auto* tool = new elementtest::ParameterTool();
+    auto* tool = sdktest::makeParameterTool();
     tool->label.setValue("tool", false);
     root->tools.append(tool, false);
     VisitTestElement* shared = makeVisitElement("shared", "visitSharedElement");
@@ -383,7 +383,7 @@ TEST_F(ElementVisitors, APlacementAwareWalkStacksTheGroupAndNodePlacementsAndEnd
     scene->mainAnimation.set(makeVisitLeaf("mainAnimation"), false);
     scene->renderables.append(makeVisitLeaf("direct"), false);
     VisitTestElement* group = makeVisitElement("group", "visitGroup3d");
-    auto* groupTool = new elementtest::ParameterTool();
+    auto* groupTool = sdktest::makeParameterTool();
     groupTool->label.setValue("groupTool", false);
     group->tools.append(groupTool, false);
     group->placement.set(makePlacement("groupPlacement", {1.0f, 2.0f, 3.0f}), false);
@@ -392,7 +392,7 @@ TEST_F(ElementVisitors, APlacementAwareWalkStacksTheGroupAndNodePlacementsAndEnd
     auto* nodePlacement = makePlacement("nodePlacement", {0.0f, 0.0f, -5.0f});
     nodePlacement->orientation.y.setValue(glm::half_pi<double>(), false);
     node->placement.set(nodePlacement, false);
-    auto* nodeTool = new elementtest::ParameterTool();
+    auto* nodeTool = sdktest::makeParameterTool();
     nodeTool->label.setValue("nodeTool", false);
     node->tools.append(nodeTool, false);
     node->generator.set(makeVisitLeaf("generator"), false);
@@ -453,7 +453,7 @@ TEST_F(ElementVisitors, OnlyNodeUsersHoldingAPlacementAndNoGroupRenderablePushAM
 
     // An element of the category without any "placement" variable.
     qix::Ref<VisitTestLeaf> leaf(makeVisitLeaf("leaf", operationIndex("visitNodeUser")));
-    leaf->tools.append(new elementtest::ParameterTool(), false);
+    leaf->tools.append(sdktest::makeParameterTool(), false);
     PlacementProbe probe;
     leaf->accept(probe);
     ASSERT_EQ(probe.order.size(), 1u);

@@ -2,13 +2,18 @@
 #include "qix/ServiceTestSupport.h"
 
 #include <KavelSDK/Engine/RenderingPipeGraphicsOutput.h>
-#include <KavelSDK/Graphics/BlendingModeTechnique.h>
+#include <KavelSDK/Graphics/BlendingMode/BlendingModeTechniques.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Graphics/PipeGraphicsOutput.h>
 
+#include <graphics/FrameBuffer.h>
+#include <graphics/FrameBufferParameters.h>
+#include <graphics/GraphicsEnumerations.h>
 #include <graphics/GraphicsTimeRing.h>
 
 #include <platform/GlxGraphics.h>
+
+#include <qix/core/View.h>
 
 #include <gtest/gtest.h>
 
@@ -65,33 +70,17 @@ void PrintTo(const Remaining& r, std::ostream* os)
         << r.host;
 }
 
-// A technique in place of the one of Darken, that calls back when it is
-// released.
-class StopOrderTechnique : public kavel::BlendingModeTechnique
+// Calls back when the observed object is deleted: the copy of its target that
+// a shader technique's release hands back to the context.
+class StopOrderDeletionWatch : public qix::View
 {
 public:
-    void begin(graphics::GraphicsContext&, graphics::FrameBuffer*) override {}
-    kavel::BlendFragmentShader* getBlendFragmentShader() override { return nullptr; }
-    void release(graphics::GraphicsContext&) override
-    {
-        if (onRelease())
-            onRelease()();
-    }
-    static std::function<void()>& onRelease()
-    {
-        static std::function<void()> call;
-        return call;
-    }
+    explicit StopOrderDeletionWatch(std::function<void()> deletedCall) : deleted(std::move(deletedCall)) {}
+    ~StopOrderDeletionWatch() override { unobserveAll(); }
+    void objectDeleted(qix::Object*) override { deleted(); }
 
-    QIX_CLASS(StopOrderTechnique, BlendingModeTechnique, .name = "DarkenBlendingModeTechnique")
-};
-
-class StopOrderStandIns : public qix::Library
-{
-public:
-    static constexpr const char* name = "StopOrderStandIns";
-    StopOrderStandIns() { declare<StopOrderTechnique>(); }
-    juce::String getName() const override { return name; }
+private:
+    std::function<void()> deleted;
 };
 
 // A pipe output the engine holds until it goes, that calls back then.
@@ -126,11 +115,9 @@ protected:
     void TearDown() override
     {
         endProgram();
-        StopOrderTechnique::onRelease() = nullptr;
         auto& top = qix::TopLevelLibrary::getInstance();
         top.releasePrototypes();
         top.removeSubLibrary(renderingservicetest::CountingPluginLibrary::name);
-        top.removeSubLibrary(StopOrderStandIns::name);
         RenderingServiceTest::TearDown();
     }
 };
@@ -164,7 +151,6 @@ TEST_P(RenderingServiceStopOrder, TakesDownInTheReverseOrderOfTheStart)
     auto& top = qix::TopLevelLibrary::getInstance();
     auto* plugin = new renderingservicetest::CountingPluginLibrary();
     top.addSubLibrary(plugin);
-    top.addSubLibrary(new StopOrderStandIns());
     const int darken = findModeOfTechniqueClass("DarkenBlendingModeTechnique");
     ASSERT_GE(darken, 0);
 
@@ -174,17 +160,33 @@ TEST_P(RenderingServiceStopOrder, TakesDownInTheReverseOrderOfTheStart)
     ASSERT_NE(started, nullptr);
     EXPECT_TRUE(service.step());
     ASSERT_NE(service.graphicsContext.get(), nullptr);
+    kavel::ShaderBlendingModeTechnique* darkenTechnique = nullptr;
     {
         // The clock makes no GPU times itself: they are made here, on the
         // service's main context, for the stop to release.
         const graphics::NativeGraphicsContextScope scope(service.getNativeContextHost()->getNativeContextManager(),
                                                          service.getMainNativeContext());
         ASSERT_TRUE(scope.isMadeCurrent());
-        ASSERT_TRUE(
-            started->renderingContext.frameInformation.getGraphicsTimes().create(*service.graphicsContext.get()));
+        graphics::GraphicsContext& graphicsContext = *service.graphicsContext.get();
+        ASSERT_TRUE(started->renderingContext.frameInformation.getGraphicsTimes().create(graphicsContext));
+        // Darken's technique draws once into a target, keeping a copy of it
+        // for its release to hand back.
+        ASSERT_NE(service.standardResources.get(), nullptr);
+        darkenTechnique = dynamic_cast<kavel::ShaderBlendingModeTechnique*>(
+            service.standardResources->getBlendingModeTechnique(darken));
+        ASSERT_NE(darkenTechnique, nullptr);
+        graphics::FrameBufferParameters parameters(8, 8, 1, false);
+        parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                        graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr32Bits, true,
+                                        true, 0);
+        juce::String errorText;
+        graphics::FrameBuffer* target = graphicsContext.createResampledFrameBuffer(parameters, errorText, "stop order");
+        ASSERT_NE(target, nullptr) << errorText;
+        darkenTechnique->begin(graphicsContext, target);
+        darkenTechnique->end(graphicsContext);
+        graphicsContext.destroyResampledFrameBuffer(target);
+        ASSERT_NE(darkenTechnique->getTargetCopy(), nullptr);
     }
-    ASSERT_NE(service.standardResources.get(), nullptr);
-    ASSERT_NE(dynamic_cast<StopOrderTechnique*>(service.standardResources->getBlendingModeTechnique(darken)), nullptr);
     const glx::DrawableHandle window =
         withoutWindows ? glx::DrawableHandle{} : firstWindow(*started)->getNativeWindowHandle();
 
@@ -203,7 +205,8 @@ TEST_P(RenderingServiceStopOrder, TakesDownInTheReverseOrderOfTheStart)
         seen.push_back(r);
     };
     plugin->onDeinitialize = [&] { remaining("plug-ins told"); };
-    StopOrderTechnique::onRelease() = [&] { remaining("techniques released"); };
+    StopOrderDeletionWatch copyWatch([&] { remaining("techniques released"); });
+    copyWatch.observe(darkenTechnique->getTargetCopy());
     service.getExecutionContext().addView(
         new ScopeWatch("Destroy graphics outputs", [&] { remaining("windows destroyed"); }));
     started->pipeGraphicsOutputs.append(new GoingPipeOutput([&] {

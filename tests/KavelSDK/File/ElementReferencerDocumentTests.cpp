@@ -30,14 +30,14 @@ using kavel::ElementReferencer;
 using LayerReferencer = kavel::Referencer<kavel::LayerGenerator>;
 
 // A layer that stands for a layer of another document.
-class ReferenceLayerGenerator : public kavel::ReferenceElement<kavel::LayerGenerator, filetest::TestImageLayerGenerator>
+class ReferencerTestLayer : public kavel::ReferenceElement<kavel::LayerGenerator, filetest::TestImageLayerGenerator>
 {
 public:
-    QIX_CLASS(ReferenceLayerGenerator, TestImageLayerGenerator, .attributes = {{"canShareReferences", "True"}},
-              .members = {{.name = "referencer",
-                           .member = static_cast<LayerReferencer ReferenceLayerGenerator::*>(
-                               &ReferenceLayerGenerator::referencer),
-                           .type = "Referencer(LayerGenerator)"}})
+    QIX_CLASS(ReferencerTestLayer, TestImageLayerGenerator, .attributes = {{"canShareReferences", "True"}},
+              .members = {
+                  {.name = "referencer",
+                   .member = static_cast<LayerReferencer ReferencerTestLayer::*>(&ReferencerTestLayer::referencer),
+                   .type = "Referencer(LayerGenerator)"}})
 };
 
 // A layer that shows a picture file, and one that also refers to a layer.
@@ -49,12 +49,12 @@ public:
     QIX_CLASS(PictureLayer, TestImageLayerGenerator, .members = {{QIX_MEMBER(picture)}})
 };
 
-class PictureReferenceLayer : public ReferenceLayerGenerator
+class PictureReferenceLayer : public ReferencerTestLayer
 {
 public:
     kavel::FileReference picture;
 
-    QIX_CLASS(PictureReferenceLayer, ReferenceLayerGenerator, .members = {{QIX_MEMBER(picture)}})
+    QIX_CLASS(PictureReferenceLayer, ReferencerTestLayer, .members = {{QIX_MEMBER(picture)}})
 };
 
 // A parameter tool that shows a percentage to its owner.
@@ -74,7 +74,7 @@ public:
     ReferencerFileTestLibrary()
     {
         declare<Slider>();
-        declare<ReferenceLayerGenerator>();
+        declare<ReferencerTestLayer>();
         declare<PictureLayer>();
         declare<PictureReferenceLayer>();
     }
@@ -117,11 +117,11 @@ TEST_F(ReferencerFiles, AnElementsFileIsItsOwnReferenceFirstThenItsExternalRefer
         kavel::File* pic = fileAt("Media/pic.compo");
         ASSERT_NE(pic, nullptr) << lines();
 
-        const auto external = make<ReferenceLayerGenerator>("ReferenceLayerGenerator");
+        const auto external = make<ReferencerTestLayer>("ReferencerTestLayer");
         external->referencer.address.setExternalFile(pic);
         EXPECT_EQ(kavel::findFileReference(external.get()), &external->referencer.address.file);
 
-        const auto internal = make<ReferenceLayerGenerator>("ReferenceLayerGenerator");
+        const auto internal = make<ReferencerTestLayer>("ReferencerTestLayer");
         EXPECT_EQ(kavel::findFileReference(internal.get()), nullptr) << "an internal address names no file";
 
         const auto both = make<PictureReferenceLayer>("PictureReferenceLayer");
@@ -137,16 +137,16 @@ TEST_F(ReferencerFiles, AnElementsFileIsItsOwnReferenceFirstThenItsExternalRefer
 
 TEST_F(ReferencerFiles, SavingADocumentReloadsEveryReferencerUsingItAndNoOther)
 {
-    qix::Ref<ReferenceLayerGenerator> first, second, elsewhere;
+    qix::Ref<ReferencerTestLayer> first, second, elsewhere;
     kavel::Document* pic = nullptr;
     onDataThread([&] {
         pic = dynamic_cast<kavel::Document*>(fileAt("Media/pic.compo"));
         auto* other = dynamic_cast<kavel::Document*>(fileAt("Media/other.compo"));
         ASSERT_NE(pic, nullptr);
         ASSERT_NE(other, nullptr);
-        first = make<ReferenceLayerGenerator>("ReferenceLayerGenerator");
-        second = make<ReferenceLayerGenerator>("ReferenceLayerGenerator");
-        elsewhere = make<ReferenceLayerGenerator>("ReferenceLayerGenerator");
+        first = make<ReferencerTestLayer>("ReferencerTestLayer");
+        second = make<ReferencerTestLayer>("ReferencerTestLayer");
+        elsewhere = make<ReferencerTestLayer>("ReferencerTestLayer");
         first->referencer.address.setExternalFile(pic);
         second->referencer.address.setExternalFile(pic);
         elsewhere->referencer.address.setExternalFile(other);
@@ -244,9 +244,9 @@ protected:
     }
 
     // A reference element of the rendering thread, kept until the test ends.
-    ReferenceLayerGenerator* makeReference(const juce::String& documentName, bool shared)
+    ReferencerTestLayer* makeReference(const juce::String& documentName, bool shared)
     {
-        auto reference = make<ReferenceLayerGenerator>("ReferenceLayerGenerator");
+        auto reference = make<ReferencerTestLayer>("ReferencerTestLayer");
         reference->referencer.shared.setValue(shared, false);
         reference->referencer.address.setExternalFile(copiedDocument(documentName));
         reference->referencer.address.refresh();
@@ -254,7 +254,7 @@ protected:
         return reference.get();
     }
 
-    std::vector<qix::Ref<ReferenceLayerGenerator>> references;
+    std::vector<qix::Ref<ReferencerTestLayer>> references;
 };
 
 TEST_F(RenderedReferencers, AReferenceInsideAPrivateCopyReadsItsPathAgainstTheOriginalDocument)
@@ -295,7 +295,7 @@ TEST_F(RenderedReferencers, AReferenceInsideAPrivateCopyReadsItsPathAgainstTheOr
         auto* copyRoot = dynamic_cast<kavel::DataRootDirectory*>(rendering().dataSpace.getDataRoot());
         auto* art = dynamic_cast<kavel::CompositeFile*>(copyRoot->mediaDirectories.findChild("art"));
         auto* scene = dynamic_cast<kavel::Document*>(art->findChild("scene.compo"));
-        auto reference = make<ReferenceLayerGenerator>("ReferenceLayerGenerator");
+        auto reference = make<ReferencerTestLayer>("ReferencerTestLayer");
         reference->referencer.address.setExternalFile(scene);
         reference->referencer.address.refresh();
         references.push_back(reference);
@@ -324,7 +324,7 @@ TEST_F(RenderedReferencers, ASharedReferenceIsAGraphicsUserOfItsDocumentAndDeact
 
     rendering().runOnServiceThread([&] {
         kavel::Document* document = copiedDocument("Pic.compo");
-        ReferenceLayerGenerator* reference = makeReference("Pic.compo", false);
+        ReferencerTestLayer* reference = makeReference("Pic.compo", false);
         ElementReferencer& referencer = reference->referencer;
         auto* target = qix::Object::castTo<kavel::Element>(referencer.address.getTarget());
         ASSERT_NE(target, nullptr) << "the address designates the document's content";
@@ -350,7 +350,7 @@ TEST_F(RenderedReferencers, ASharedReferenceIsAGraphicsUserOfItsDocumentAndDeact
         EXPECT_EQ(target->activation.getValue(), qix::ActivationState::active);
 
         // With another user it leaves the target on.
-        ReferenceLayerGenerator* second = makeReference("Pic.compo", true);
+        ReferencerTestLayer* second = makeReference("Pic.compo", true);
         second->referencer.preload();
         EXPECT_EQ(document->numGraphicsUsers.getValue(), 2);
         referencer.deactivate();
@@ -367,13 +367,13 @@ TEST_F(RenderedReferencers, ASharedReferenceIsAGraphicsUserOfItsDocumentAndDeact
 // copy holds a reference whose copy would hold the first again.
 TEST_F(RenderedReferencers, DocumentsReferringToEachOtherPrivatelyMakeNoSecondLevelCopy)
 {
-    tree.write("A.compo", "{content = => 'ReferenceLayerGenerator {label = \"A\"}}");
-    tree.write("B.compo", "{content = => 'ReferenceLayerGenerator {label = \"B\"}}");
+    tree.write("A.compo", "{content = => 'ReferencerTestLayer {label = \"A\"}}");
+    tree.write("B.compo", "{content = => 'ReferencerTestLayer {label = \"B\"}}");
     kavel::Document* a = addOpenDocument("A.compo", kavel::LayerGenerator::getStaticClass());
     kavel::Document* b = addOpenDocument("B.compo", kavel::LayerGenerator::getStaticClass());
     onDataThread([&] {
-        auto* contentA = dynamic_cast<ReferenceLayerGenerator*>(a->getContent());
-        auto* contentB = dynamic_cast<ReferenceLayerGenerator*>(b->getContent());
+        auto* contentA = dynamic_cast<ReferencerTestLayer*>(a->getContent());
+        auto* contentB = dynamic_cast<ReferencerTestLayer*>(b->getContent());
         ASSERT_NE(contentA, nullptr) << lines();
         ASSERT_NE(contentB, nullptr) << lines();
         contentA->referencer.address.setExternalFile(b);
@@ -384,8 +384,8 @@ TEST_F(RenderedReferencers, DocumentsReferringToEachOtherPrivatelyMakeNoSecondLe
         rendering().runOnServiceThread([&] {
             kavel::Document* copyA = copiedDocument("A.compo");
             kavel::Document* copyB = copiedDocument("B.compo");
-            auto* contentA = copyA != nullptr ? dynamic_cast<ReferenceLayerGenerator*>(copyA->getContent()) : nullptr;
-            auto* contentB = copyB != nullptr ? dynamic_cast<ReferenceLayerGenerator*>(copyB->getContent()) : nullptr;
+            auto* contentA = copyA != nullptr ? dynamic_cast<ReferencerTestLayer*>(copyA->getContent()) : nullptr;
+            auto* contentB = copyB != nullptr ? dynamic_cast<ReferencerTestLayer*>(copyB->getContent()) : nullptr;
             if (contentA == nullptr || contentB == nullptr)
                 return;
             contentA->referencer.address.refresh();
@@ -399,11 +399,11 @@ TEST_F(RenderedReferencers, DocumentsReferringToEachOtherPrivatelyMakeNoSecondLe
     rendering().runOnServiceThread([&] {
         // A reference of the test's own to A: it copies A, whose copy copies
         // B, whose copy would copy A again.
-        ReferenceLayerGenerator* outer = makeReference("A.compo", false);
+        ReferencerTestLayer* outer = makeReference("A.compo", false);
         ElementReferencer& referencer = outer->referencer;
         referencer.activate();
         referencer.preload();
-        auto* copyA = qix::Object::castTo<ReferenceLayerGenerator>(referencer.getCopy());
+        auto* copyA = qix::Object::castTo<ReferencerTestLayer>(referencer.getCopy());
         ASSERT_NE(copyA, nullptr);
         kavel::FrameInformation frame;
         for (int i = 0; i < 3; ++i)
@@ -411,7 +411,7 @@ TEST_F(RenderedReferencers, DocumentsReferringToEachOtherPrivatelyMakeNoSecondLe
             frame.number.setValue(i + 1, false);
             referencer.update(frame);
         }
-        auto* copyB = qix::Object::castTo<ReferenceLayerGenerator>(copyA->referencer.getCopy());
+        auto* copyB = qix::Object::castTo<ReferencerTestLayer>(copyA->referencer.getCopy());
         ASSERT_NE(copyB, nullptr) << "B is copied inside A's copy";
         EXPECT_EQ(copyB->referencer.getCopy(), nullptr) << "A is not copied again";
         EXPECT_FALSE(copyB->referencer.getLocalSpace().hasRootElement());
@@ -434,12 +434,12 @@ TEST_F(RenderedReferencers, DocumentsReferringToEachOtherPrivatelyMakeNoSecondLe
 TEST_F(RenderedReferencers, ToolsExposedAndHiddenOnTheDataSideBecomeTheVariablesOfTheRenderedReference)
 {
     tree.write("Pic.compo", "{content = => 'TestImageLayerGenerator {label = \"Pic\"}}");
-    tree.write("Show.compo", "{content = => 'ReferenceLayerGenerator {label = \"Show\"}}");
+    tree.write("Show.compo", "{content = => 'ReferencerTestLayer {label = \"Show\"}}");
     kavel::Document* pic = addOpenDocument("Pic.compo", kavel::LayerGenerator::getStaticClass());
     kavel::Document* show = addOpenDocument("Show.compo", kavel::LayerGenerator::getStaticClass());
     kavel::AnnotatedElement* target = nullptr;
     onDataThread([&] {
-        auto* reference = dynamic_cast<ReferenceLayerGenerator*>(show->getContent());
+        auto* reference = dynamic_cast<ReferencerTestLayer*>(show->getContent());
         target = dynamic_cast<kavel::AnnotatedElement*>(pic->getContent());
         ASSERT_NE(reference, nullptr) << lines();
         ASSERT_NE(target, nullptr) << lines();
@@ -453,7 +453,7 @@ TEST_F(RenderedReferencers, ToolsExposedAndHiddenOnTheDataSideBecomeTheVariables
         juce::String names;
         rendering().runOnServiceThread([&] {
             kavel::Document* copy = copiedDocument("Show.compo");
-            auto* reference = copy != nullptr ? dynamic_cast<ReferenceLayerGenerator*>(copy->getContent()) : nullptr;
+            auto* reference = copy != nullptr ? dynamic_cast<ReferencerTestLayer*>(copy->getContent()) : nullptr;
             if (reference == nullptr)
                 return;
             juce::StringArray list;
@@ -472,7 +472,7 @@ TEST_F(RenderedReferencers, ToolsExposedAndHiddenOnTheDataSideBecomeTheVariables
                 frame.number.setValue(number, false);
                 kavel::Document* copy = copiedDocument("Show.compo");
                 if (auto* reference =
-                        copy != nullptr ? dynamic_cast<ReferenceLayerGenerator*>(copy->getContent()) : nullptr)
+                        copy != nullptr ? dynamic_cast<ReferencerTestLayer*>(copy->getContent()) : nullptr)
                     reference->referencer.update(frame);
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

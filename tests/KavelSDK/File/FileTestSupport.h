@@ -5,7 +5,6 @@
 // classes of the data tree that the module's messages name.
 
 #include "KavelSDK/SdkTestSupport.h"
-#include "KavelSDK/ToolStandIns.h"
 #include "qix/ServiceTestSupport.h"
 
 #include <KavelSDK/Element/AnnotatedElement.h>
@@ -49,12 +48,6 @@ public:
     glm::vec2 getSize() const override { return {0.0f, 0.0f}; }
 
     QIX_CLASS(TestImageLayerGenerator, LayerGenerator)
-};
-
-// Stand-ins under the names of classes that later modules declare.
-class TestLight : public qix::Object
-{
-    QIX_CLASS(TestLight, Object, .name = "Light")
 };
 
 // The content of the test documents: a text, stored with the extension
@@ -176,8 +169,6 @@ class TestPluginFile : public kavel::DataFile
 };
 
 using kavel::LinkBank;
-using sdktest::ParameterBank;
-using sdktest::ParameterTool;
 
 class TestAnnotated : public kavel::AnnotatedElement
 {
@@ -288,11 +279,6 @@ public:
     QIX_CLASS(TestDocument, Document)
 };
 
-class TestSceneDocument : public kavel::Document
-{
-    QIX_CLASS(TestSceneDocument, Document, .name = "SceneDocument")
-};
-
 // A media directory that the test builds by hand: it is never listed from the
 // disk, so that the files the test puts in it stay.
 inline kavel::MediaDirectory* makeHeldMediaDirectory(const juce::File& folder, const juce::String& label)
@@ -308,7 +294,6 @@ public:
     FileTestLibrary()
     {
         declare<TestImageLayerGenerator>();
-        declare<TestLight>();
         declare<TestDocumentContent>();
         declare<TestPictureContent>();
         declare<TestStreamFactory>();
@@ -321,9 +306,6 @@ public:
         declare<TestFile>();
         declare<TestFolder>();
         declare<TestDocument>();
-        declare<TestSceneDocument>();
-        declare<ParameterTool>();
-        declare<ParameterBank>();
         declare<TestAnnotated>();
         declare<TestNestedElement>();
         declare<TestFileBaker>();

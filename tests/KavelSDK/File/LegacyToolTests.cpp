@@ -1,4 +1,5 @@
 #include "KavelSDK/File/FileTestSupport.h"
+#include "KavelSDK/ParameterRegistryTestSupport.h"
 
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/State.h>
@@ -12,15 +13,33 @@ namespace KAVEL_TEST_UNIT
 namespace
 {
 using filetest::FileTest;
-using LegacyTools = FileTest;
+
+// The file tests' classes and the tool plug-in's parameters, whose loose
+// tools an annotated element gathers as it loads.
+class LegacyTools : public FileTest
+{
+protected:
+    void SetUp() override
+    {
+        FileTest::SetUp();
+        sdktest::addParameterRegistry(qix::TopLevelLibrary::getInstance());
+    }
+
+    void TearDown() override
+    {
+        endProgram();
+        sdktest::removeParameterRegistry(qix::TopLevelLibrary::getInstance());
+        FileTest::TearDown();
+    }
+};
 
 // An element of an older document: its parameter tools lie loose in its tools.
 qix::StatePtr oldElementState()
 {
     filetest::TestAnnotated element;
-    element.tools.append(new filetest::ParameterTool(), false);
+    element.tools.append(sdktest::makeParameterTool(), false);
     element.tools.append(new filetest::LinkBank(), false);
-    element.tools.append(new filetest::ParameterTool(), false);
+    element.tools.append(sdktest::makeParameterTool(), false);
     return qix::exportObjectToState(element, 0);
 }
 
@@ -32,7 +51,7 @@ juce::String describeTools(const kavel::AnnotatedElement& element)
     {
         const kavel::Tool* tool = element.tools[i];
         juce::String name = tool->getClassName();
-        if (const auto* bank = dynamic_cast<const filetest::ParameterBank*>(tool))
+        if (const auto* bank = dynamic_cast<const kavel::ParameterBank*>(tool))
             name << "(" << bank->parameters.size() << ")";
         names.add(name);
     }
@@ -58,7 +77,7 @@ TEST_F(LegacyTools, LooseParameterToolsLoadedOnTheDataThreadGoIntoABankPlacedFir
     EXPECT_EQ(onDataThread, "ParameterBank(2) LinkBank");
     // The rendering side receives the grouped document by mirroring and
     // groups nothing itself.
-    EXPECT_EQ(elsewhere, "ParameterTool LinkBank ParameterTool");
+    EXPECT_EQ(elsewhere, "ParameterTool(Real) LinkBank ParameterTool(Real)");
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

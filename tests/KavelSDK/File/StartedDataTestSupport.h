@@ -18,22 +18,6 @@
 
 namespace filetest
 {
-// Content classes of node documents, under the names later modules give them.
-class TestNodeGenerator : public qix::Object
-{
-    QIX_CLASS(TestNodeGenerator, Object, .name = "NodeGenerator")
-};
-
-class TestNodeModifier : public qix::Object
-{
-    QIX_CLASS(TestNodeModifier, Object, .name = "NodeModifier")
-};
-
-class TestNodeUser : public qix::Object
-{
-    QIX_CLASS(TestNodeUser, Object, .name = "NodeUser")
-};
-
 // "lgx" files beginning "LGX" become layer generators.
 class TestLayerFormat : public HeaderFormat<kavel::LayerGenerator, TestImageLayerGenerator>
 {
@@ -99,9 +83,6 @@ class StartedDataTestLibrary : public FileTestLibrary
 public:
     StartedDataTestLibrary()
     {
-        declare<TestNodeGenerator>();
-        declare<TestNodeModifier>();
-        declare<TestNodeUser>();
         declare<TestLayerFormat>();
         declare<ProbeFile>();
         declare<CountingTask>();

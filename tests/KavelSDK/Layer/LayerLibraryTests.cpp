@@ -1,5 +1,6 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/SdkTestSupport.h"
+#include "Plugins/Layer/LayerPluginTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Layer/BorderParameters.h>
@@ -33,17 +34,6 @@ namespace
 {
 namespace KAVEL_TEST_UNIT
 {
-// Stands for the plug-in placement that the layer classes' defaults name.
-class LayerTestPlacement : public kavel::Placement2d
-{
-public:
-    void setFromMatrix(const glm::mat4& /*matrix*/) override {}
-    void updateTransform(kavel::Transform2d& /*transform*/) override {}
-    qix::Class* getTransformClass() const override { return kavel::Homogeneous2dTransform::getStaticClass(); }
-
-    QIX_CLASS(LayerTestPlacement, Placement2d, .name = "Parametric2dPlacement")
-};
-
 // A texture for shader-based generators.
 class LayerTestTexture : public kavel::Texture
 {
@@ -98,7 +88,6 @@ class LayerTestClasses : public qix::Library
 public:
     LayerTestClasses()
     {
-        declare<LayerTestPlacement>();
         declare<LayerTestTexture>();
         declare<LayerTestShapeSdf>();
         declare<LayerTestShapeWithoutShader>();
@@ -108,7 +97,9 @@ public:
     juce::String getName() const override { return "LayerTest"; }
 };
 
-class LayerRegistry : public sdktest::SdkTest
+// The layer classes' defaults name the plug-in's parametric placement: the
+// plug-in comes after the SDK's modules, as in the program.
+class LayerRegistry : public layerplugintest::LayerPluginTest
 {
 protected:
     qix::Library* makeTestClassesFirst() override { return new LayerTestClasses(); }

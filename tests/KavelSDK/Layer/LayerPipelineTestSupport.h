@@ -3,7 +3,8 @@
 // Test classes of the layer pipeline: a generator of a uniform picture,
 // modifiers that answer a given texture, none, or run a nested stack, masks
 // whose mask textures are uniform grey, and stand-ins for the plug-in
-// classes the module makes, names or looks up by name.
+// classes the module names or looks up by name; those the module makes by
+// name, or whose names it compares, are the layer plug-in's own.
 
 #include "KavelSDK/Layer/LayerTreeTestSupport.h"
 
@@ -27,8 +28,7 @@
 namespace layertest
 {
 // A generator whose picture is a uniform texture (none when `withPicture`
-// is off); it counts its updates. Registered under the name the module
-// gives as the default class of generators.
+// is off); it counts its updates.
 class PipelineUniformGenerator : public kavel::LayerGenerator
 {
 public:
@@ -46,7 +46,7 @@ public:
         LayerGenerator::update(frame);
     }
 
-    QIX_CLASS(PipelineUniformGenerator, LayerGenerator, .name = "UniformLayerGenerator")
+    QIX_CLASS(PipelineUniformGenerator, LayerGenerator)
 };
 
 // What a test modifier saw of the published input while it ran.
@@ -185,17 +185,6 @@ public:
     QIX_CLASS(PipelineColorMask, PipelineMask, .members = {{QIX_MEMBER(selector)}})
 };
 
-// The plug-ins' checkerboard texture, with its two colours.
-class PipelineCheckerBoard : public kavel::LeafTexture
-{
-public:
-    qix::ColorWithAlpha oddColor;
-    qix::ColorWithAlpha evenColor;
-
-    QIX_CLASS(PipelineCheckerBoard, LeafTexture, .name = "CheckerBoardTexture", .abstract = false,
-              .members = {{QIX_MEMBER(oddColor)}, {QIX_MEMBER(evenColor)}})
-};
-
 // An older gradient's colours, held by a gradient generator.
 class PipelineGradient : public qix::Object
 {
@@ -258,11 +247,8 @@ public:
 class PipelineTestClasses : public LayerTreeTestClasses
 {
 public:
-    // Without the selectors, the colour selector classes are missing;
-    // without the placement stand-ins, the plug-in's placement and scales
-    // may be loaded beside these classes.
-    explicit PipelineTestClasses(bool withSelectors = true, bool withPlacementStandIns = true)
-        : LayerTreeTestClasses(withPlacementStandIns, withPlacementStandIns)
+    // Without the selectors, the colour selector classes are missing.
+    explicit PipelineTestClasses(bool withSelectors = true)
     {
         declare<PipelineUniformGenerator>();
         declare<PipelineModifier>();
@@ -276,7 +262,6 @@ public:
             declare<PipelineChannelSelector>();
         }
         declare<PipelineColorMask>();
-        declare<PipelineCheckerBoard>();
         declare<PipelineGradient>();
         declare<PipelineGradientGenerator>();
         declare<PipelineExternalGenerator>();
@@ -286,8 +271,9 @@ public:
     juce::String getName() const override { return "LayerPipelineTest"; }
 };
 
-// The SDK's modules with the pipeline's test classes ahead of them.
-class LayerPipelineTest : public sdktest::SdkTest
+// The SDK's modules with the pipeline's test classes ahead of them, then the
+// layer plug-in.
+class LayerPipelineTest : public layerplugintest::LayerPluginTest
 {
 protected:
     qix::Library* makeTestClassesFirst() override { return new PipelineTestClasses(); }

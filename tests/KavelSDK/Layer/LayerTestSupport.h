@@ -210,9 +210,7 @@ public:
 class LayerTestClasses : public PipelineTestClasses
 {
 public:
-    // Without the placement stand-ins, for fixtures that load the layer
-    // plug-in's placements.
-    explicit LayerTestClasses(bool withPlacementStandIns = true) : PipelineTestClasses(true, withPlacementStandIns)
+    LayerTestClasses()
     {
         declare<LayerTestTool>();
         declare<CompoTimingProbe>();
@@ -228,9 +226,9 @@ public:
     juce::String getName() const override { return "LayerTest"; }
 };
 
-// The SDK's modules with the layer tests' classes ahead of them, without a
-// rendering service.
-class LayerClassesTest : public sdktest::SdkTest
+// The SDK's modules with the layer tests' classes ahead of them, then the
+// layer plug-in, without a rendering service.
+class LayerClassesTest : public layerplugintest::LayerPluginTest
 {
 protected:
     qix::Library* makeTestClassesFirst() override { return new LayerTestClasses(); }

@@ -10,6 +10,9 @@
 #include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Renderable/RenderablePrePassElementVisitor.h>
 
+#include <Plugins/Layer/Placement/Parametric2dPlacement.h>
+#include <Plugins/Layer/Placement/Placement2dScale.h>
+
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/State.h>
 #include <qix/core/View.h>
@@ -254,12 +257,12 @@ TEST_F(Layers, ANewLayerIsPlacedInPixelsThroughTheParametricPlacement)
     EXPECT_EQ(made->generator.get(), shown);
     auto* single = qix::Object::castTo<kavel::SingleLayerRenderer>(made->renderer.get());
     ASSERT_NE(single, nullptr);
-    auto* placement = qix::Object::castTo<layertest::TreeTestParametricPlacement>(single->placement.get());
+    auto* placement = qix::Object::castTo<kavel::Parametric2dPlacement>(single->placement.get());
     ASSERT_NE(placement, nullptr);
     EXPECT_EQ(placement->position.getPoint(), glm::vec2(0.25f, 0.75f));
-    auto* scale = qix::Object::castTo<layertest::TreeTestFactorScale>(placement->scale.get());
+    auto* scale = qix::Object::castTo<kavel::ScaleFactorPlacement2dScale>(placement->scale.get());
     ASSERT_NE(scale, nullptr) << "at its own scale";
-    EXPECT_EQ(scale->factor.getVector(), glm::vec2(1.0f));
+    EXPECT_EQ(scale->scaleFactor.getVector(), glm::vec2(1.0f));
 }
 
 TEST_F(Layers, VisitsReachTheLayersPartsAndInactiveLayersOnlyWhenAsked)

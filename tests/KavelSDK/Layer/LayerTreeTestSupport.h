@@ -1,11 +1,14 @@
 #pragma once
 
 // Test classes for the layer module's canvas rules: generators, a modifier,
-// placements on a homogeneous transform, stand-ins for the plug-in classes
-// the module makes by name, and a composition → layer → generator and
-// renderer tree built from them.
+// placements on a homogeneous transform, stand-ins under names of their own
+// for classes the module finds by name, and a composition → layer →
+// generator and renderer tree built from them. The plug-in classes the
+// module makes by name (the parametric placement and its scales) are the
+// layer plug-in's own.
 
 #include "KavelSDK/SdkTestSupport.h"
+#include "Plugins/Layer/LayerPluginTestSupport.h"
 
 #include <KavelSDK/Device/VideoOutputDevice.h>
 #include <KavelSDK/Graphics/Transform2d.h>
@@ -100,38 +103,6 @@ public:
               .members = {{QIX_MEMBER(homography)}, {QIX_MEMBER(measured), .readOnly = true}})
 };
 
-// Stand-ins for the plug-in placement and its two scales, with the members
-// the placement helpers write.
-class TreeTestParametricPlacement : public TreeTestPlacement
-{
-public:
-    kavel::Canvas2dPosition position;
-    qix::ObjectOwnedPointer scale;
-
-    QIX_CLASS(TreeTestParametricPlacement, TreeTestPlacement, .name = "Parametric2dPlacement",
-              .members = {{QIX_MEMBER(position)}, {QIX_MEMBER(scale), .type = "OwnedPointer(Object)"}})
-};
-
-class TreeTestSizeScale : public qix::Object
-{
-public:
-    qix::Real before;
-    kavel::Canvas2dSize size;
-
-    QIX_CLASS(TreeTestSizeScale, Object, .name = "SizePlacement2dScale",
-              .members = {{QIX_MEMBER(before)}, {QIX_MEMBER(size)}})
-};
-
-class TreeTestFactorScale : public qix::Object
-{
-public:
-    qix::Real before;
-    kavel::Size2d factor;
-
-    QIX_CLASS(TreeTestFactorScale, Object, .name = "ScaleFactorPlacement2dScale",
-              .members = {{QIX_MEMBER(before)}, {QIX_MEMBER(factor), .type = "Size2d(Real)"}})
-};
-
 class TreeTestRasterizer : public kavel::VideoRasterizer
 {
 public:
@@ -212,21 +183,12 @@ public:
 class LayerTreeTestClasses : public qix::Library
 {
 public:
-    // Without the stand-ins of the parametric placement or of its scales,
-    // those plug-in classes are missing.
-    explicit LayerTreeTestClasses(bool withParametricPlacement = true, bool withScales = true)
+    LayerTreeTestClasses()
     {
         declare<TreeTestGenerator>();
         declare<TreeTestExternalGenerator>();
         declare<TreeTestModifier>();
         declare<TreeTestPlacement>();
-        if (withParametricPlacement)
-            declare<TreeTestParametricPlacement>();
-        if (withScales)
-        {
-            declare<TreeTestSizeScale>();
-            declare<TreeTestFactorScale>();
-        }
         declare<TreeTestRasterizer>();
         declare<TreeTestContentMap>();
         declare<TreeTestOutput>();
@@ -237,8 +199,9 @@ public:
     juce::String getName() const override { return "LayerTreeTest"; }
 };
 
-// The SDK's modules with the tree's test classes ahead of them.
-class LayerTreeTest : public sdktest::SdkTest
+// The SDK's modules with the tree's test classes ahead of them, then the
+// layer plug-in, whose parametric placement the layer classes' defaults name.
+class LayerTreeTest : public layerplugintest::LayerPluginTest
 {
 protected:
     qix::Library* makeTestClassesFirst() override { return new LayerTreeTestClasses(); }

@@ -2,6 +2,11 @@
 
 #include <KavelSDK/Layer/ExtractorCanvas.h>
 
+#include <Plugins/Layer/Placement/Parametric2dPlacement.h>
+#include <Plugins/Layer/Placement/Placement2dScale.h>
+
+#include <qix/core/ClassRegistry.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -169,7 +174,7 @@ TEST_F(Placement2dBase, ConvertingKeepsTheOthersAnchorAndReproducesItsMatrix)
     const qix::Ref<TreeTestPlacement> other(new TreeTestPlacement());
     other->anchor.setPoint({0.2f, 0.7f}, true);
     other->homography.setMatrix(doubledAndMoved());
-    const qix::Ref<layertest::TreeTestParametricPlacement> converted(new layertest::TreeTestParametricPlacement());
+    const qix::Ref<TreeTestPlacement> converted(new TreeTestPlacement());
 
     EXPECT_TRUE(converted->canConvertFrom(*other));
     EXPECT_FALSE(converted->canConvertFrom(qix::Real()));
@@ -284,12 +289,38 @@ enum class Loaded
     none
 };
 
+// The SDK's modules with the tree's test classes; with the layer plug-in
+// unless none is loaded, its two scales taken out when only the placement is.
 class ParametricPlacements : public sdktest::SdkTest, public testing::WithParamInterface<Loaded>
 {
 protected:
-    qix::Library* makeTestClassesFirst() override
+    qix::Library* makeTestClassesFirst() override { return new layertest::LayerTreeTestClasses(); }
+
+    void SetUp() override
     {
-        return new layertest::LayerTreeTestClasses(GetParam() != Loaded::none, GetParam() == Loaded::all);
+        SdkTest::SetUp();
+        if (GetParam() == Loaded::none)
+            return;
+        ASSERT_NE(layerplugintest::addLayerPlugin(qix::TopLevelLibrary::getInstance()), nullptr);
+        if (GetParam() == Loaded::placementOnly)
+        {
+            qix::Library* placements = layerplugintest::layerModule("Placement");
+            ASSERT_NE(placements, nullptr);
+            for (const char* scale : {"SizePlacement2dScale", "ScaleFactorPlacement2dScale"})
+            {
+                qix::Class* scaleClass = qix::findClass(scale);
+                ASSERT_NE(scaleClass, nullptr) << scale;
+                placements->undeclareClass(scaleClass);
+                ASSERT_EQ(qix::findClass(scale), nullptr) << scale;
+            }
+        }
+    }
+
+    void TearDown() override
+    {
+        endProgram();
+        layerplugintest::removeLayerPlugin(qix::TopLevelLibrary::getInstance());
+        SdkTest::TearDown();
     }
 };
 
@@ -307,7 +338,7 @@ TEST_P(ParametricPlacements, PutsAParametricPlacementScaledBySizeOrByFactor)
         {"over another kind, by factor", [](auto& pointer) { return layertest::put<TreeTestPlacement>(pointer); },
          false},
         {"over a parametric placement, by size",
-         [](auto& pointer) { return layertest::put<layertest::TreeTestParametricPlacement>(pointer); }, true},
+         [](auto& pointer) { return layertest::put<kavel::Parametric2dPlacement>(pointer); }, true},
     };
     for (const Case& c : cases)
     {
@@ -321,7 +352,7 @@ TEST_P(ParametricPlacements, PutsAParametricPlacementScaledBySizeOrByFactor)
         pointer.set(nullptr, true);
         kavel::Placement2d* held = c.held(pointer);
         const glm::vec2 heldAnchor = held != nullptr ? held->anchor.getPoint() : glm::vec2(0.0f);
-        const bool heldParametric = qix::Object::castTo<layertest::TreeTestParametricPlacement>(held) != nullptr;
+        const bool heldParametric = qix::Object::castTo<kavel::Parametric2dPlacement>(held) != nullptr;
 
         EXPECT_EQ(kavel::setParametricPlacement(pointer, {0.25f, 0.75f}, {0.4f, 0.6f}, {2.0f, 3.0f}, c.bySize), loaded);
         if (!loaded)
@@ -333,7 +364,7 @@ TEST_P(ParametricPlacements, PutsAParametricPlacementScaledBySizeOrByFactor)
             }
             continue;
         }
-        auto* placement = qix::Object::castTo<layertest::TreeTestParametricPlacement>(pointer.get());
+        auto* placement = qix::Object::castTo<kavel::Parametric2dPlacement>(pointer.get());
         ASSERT_NE(placement, nullptr);
         if (heldParametric)
         {
@@ -343,18 +374,17 @@ TEST_P(ParametricPlacements, PutsAParametricPlacementScaledBySizeOrByFactor)
         EXPECT_EQ(placement->position.getPoint(), glm::vec2(0.4f, 0.6f));
         if (c.bySize)
         {
-            auto* scale = qix::Object::castTo<layertest::TreeTestSizeScale>(placement->scale.get());
+            auto* scale = qix::Object::castTo<kavel::SizePlacement2dScale>(placement->scale.get());
             ASSERT_NE(scale, nullptr);
             EXPECT_DOUBLE_EQ(scale->size.getWidthValue(), 2.0);
             EXPECT_DOUBLE_EQ(scale->size.getHeightValue(), 3.0);
-            EXPECT_EQ(scale->before.getValue(), 0.0);
         }
         else
         {
-            auto* scale = qix::Object::castTo<layertest::TreeTestFactorScale>(placement->scale.get());
+            auto* scale = qix::Object::castTo<kavel::ScaleFactorPlacement2dScale>(placement->scale.get());
             ASSERT_NE(scale, nullptr);
-            EXPECT_DOUBLE_EQ(scale->factor.getWidthValue(), 2.0);
-            EXPECT_DOUBLE_EQ(scale->factor.getHeightValue(), 3.0);
+            EXPECT_DOUBLE_EQ(scale->scaleFactor.getWidthValue(), 2.0);
+            EXPECT_DOUBLE_EQ(scale->scaleFactor.getHeightValue(), 3.0);
         }
     }
 }

@@ -329,6 +329,17 @@ TEST_F(Frustums, EditedAnglesAreClampedAndTheOtherAngleOrTheRatioFollows)
     EXPECT_TRUE(fov.isTransactionUnit());
 }
 
+TEST_F(Frustums, AnAngleLoadedBeyondAHalfTurnLeavesTheRatioAsItIs)
+{
+    // The tangent of half such an angle is negative: the ratio it gives
+    // would have a negative width.
+    FieldOfViewPerspectiveFrustum& fov = *perspective;
+    ASSERT_TRUE(loadState(fov, "{ratio = {p=16,q=9}, horizontal = 4.0, vertical = 1.0}"));
+    fov.vertical.setValue(50.0 * degree);
+    EXPECT_EQ(fov.ratio.p.getValue(), 16);
+    EXPECT_EQ(fov.ratio.q.getValue(), 9);
+}
+
 TEST_F(Frustums, NothingAdjustsWhileAFrustumLoadsOrIsCopied)
 {
     ASSERT_TRUE(loadState(*perspective, "{linked = True, ratio = {p=16,q=9}, horizontal = 0.05, vertical = 3.0}"));

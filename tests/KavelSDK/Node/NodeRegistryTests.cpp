@@ -482,7 +482,7 @@ void labelNodeRegistryElement(kavel::Element& element, const char* label)
 
 kavel::Tool* makeNodeRegistryTool(const char* label)
 {
-    auto* tool = new elementtest::ParameterTool();
+    auto* tool = sdktest::makeParameterTool();
     labelNodeRegistryElement(*tool, label);
     return tool;
 }

@@ -8,6 +8,8 @@
 #include <qix/core/ScopedAssignment.h>
 #include <qix/core/VariableDependencies.h>
 
+#include <limits>
+
 namespace
 {
 namespace KAVEL_TEST_UNIT
@@ -233,6 +235,25 @@ TEST_F(TypeTest, InheritingFollowsItsSource)
     EXPECT_EQ(sizeOf(*r), glm::ivec2(2048, 2048)) << "components truncated";
     EXPECT_EQ(r->preset.getValue(), ImageResolutionPreset::inheritedResolution);
     EXPECT_EQ(r->sourceResolution.width.getValue(), 2048);
+
+    // An extent that no int holds is no extent.
+    struct Extent
+    {
+        glm::vec2 given;
+        glm::ivec2 source;
+    };
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const Extent& c : {Extent{{infinity, 600.0f}, {0, 600}}, Extent{{800.0f, -infinity}, {800, 0}},
+                            Extent{{std::numeric_limits<float>::quiet_NaN(), 600.0f}, {0, 600}},
+                            Extent{{1e20f, 1e20f}, {0, 0}}, Extent{{800.0f, 3e9f}, {800, 0}}})
+    {
+        SCOPED_TRACE(c.given.x);
+        holder.canvas.setResolution(c.given.x, c.given.y);
+        r->setInheritedSource("Layer A", &holder.canvas);
+        EXPECT_EQ(sizeOf(*r), glm::ivec2(2048, 2048));
+        EXPECT_EQ(r->sourceResolution.width.getValue(), c.source.x);
+        EXPECT_EQ(r->sourceResolution.height.getValue(), c.source.y);
+    }
 
     r->setInheritedSource("none", nullptr);
     EXPECT_EQ(r->sourceResolutionCanvas.get(), nullptr);

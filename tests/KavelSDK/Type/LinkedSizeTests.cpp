@@ -9,6 +9,9 @@
 
 #include <qix/values/Real.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 namespace KAVEL_TEST_UNIT
@@ -128,6 +131,58 @@ TEST_F(TypeTest, UnlinkedSize2dFollowsItsSides)
     EXPECT_EQ(size.getRatio(), 3.0);
     size.setSize(10.0, 0.0, true);
     EXPECT_EQ(size.getRatio(), 3.0) << "a zero side keeps the ratio";
+}
+
+// A side that is not a number, or is infinite, leaves the ratio (the
+// proportions) as it was: once the side is a number again, a linked size
+// rescales its other sides to numbers too, instead of carrying the NaN over
+// for good.
+TEST_F(TypeTest, ANonFiniteSideDoesNotSpreadThroughALinkedSize)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        double width, height; // the unlinked size's sides first
+    };
+    const Case cases[] = {
+        {"width NaN", nan, 2.0},
+        {"height NaN", 4.0, nan},
+        {"width infinite", infinity, 2.0},
+        {"height infinite", 4.0, infinity},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Size2d size(qix::findClass("Meters"), 4.0, 2.0);
+        kavel::setNumber(size.getWidth(), c.width, true);
+        kavel::setNumber(size.getHeight(), c.height, true);
+        EXPECT_EQ(size.getRatio(), 2.0);
+        size.linked.setValue(true);
+        kavel::setNumber(size.getWidth(), 6.0, true);
+        kavel::setNumber(size.getHeight(), 3.0, true);
+        EXPECT_EQ(size.getWidthValue(), 6.0);
+        EXPECT_EQ(size.getHeightValue(), 3.0);
+
+        const Size2d made(qix::findClass("Meters"), c.width, c.height);
+        EXPECT_TRUE(std::isfinite(made.getRatio())) << made.getRatio();
+    }
+
+    for (const double bad : {nan, infinity})
+    {
+        SCOPED_TRACE(bad);
+        auto size = make<Size3d>("Size3d(Real)");
+        ASSERT_NE(size.get(), nullptr);
+        size->setSize(1.0, 2.0, 4.0);
+        size->linked.setValue(false);
+        kavel::setNumber(size->getX(), bad, true);
+        size->linked.setValue(true);
+        kavel::setNumber(size->getX(), 2.0, true);
+        EXPECT_EQ(size->getValues(), glm::dvec3(2.0, 2.0, 4.0));
+        kavel::setNumber(size->getY(), 4.0, true);
+        EXPECT_EQ(size->getValues(), glm::dvec3(4.0, 4.0, 8.0));
+    }
 }
 
 TEST_F(TypeTest, Size2dStatesConvertAndCopy)

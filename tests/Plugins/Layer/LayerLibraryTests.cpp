@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -121,7 +122,8 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     ASSERT_EQ(library->getNumSubLibraries(), 11);
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(library->getSubLibrary(i)->getName(), layerSubLibraryNames[i]);
-    EXPECT_EQ(kavel::LayerLibrary::getSubLibraryNames(), juce::StringArray(layerSubLibraryNames));
+    EXPECT_EQ(kavel::LayerLibrary::getSubLibraryNames(),
+              juce::StringArray(layerSubLibraryNames, static_cast<int>(std::size(layerSubLibraryNames))));
     EXPECT_TRUE(library->getClasses().empty()) << "the converters join with their classes";
     // Only the placements, the generators, the file formats and the modifiers
     // (with their five families) are in so far; the other registries hold

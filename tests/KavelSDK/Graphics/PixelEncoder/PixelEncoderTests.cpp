@@ -557,6 +557,10 @@ TEST_F(PixelEncoding, WhatCannotBeEncodedGivesNothingAndTheError)
     juce::String error;
     EXPECT_TRUE(kavel::encodeTextureToImage(nullptr, *input.texture, glm::vec2(4.0f), true, error).isNull());
     EXPECT_EQ(error, "Could not encode texture");
+    error.clear();
+    EXPECT_EQ(kavel::readBackTexture(nullptr, *input.texture, glm::ivec2(4), false, error), nullptr);
+    EXPECT_EQ(error, "Could not encode texture");
+    EXPECT_EQ(kavel::TexturePixelEncoder::create(nullptr, graphics::PixelFormat::createStandard(true), 4, 4), nullptr);
     // A planar format of two planes has no encoder.
     const auto made = encoder(makeFormat(PixelColorSpace::grayScaleAndAlpha, PixelSubSampling::none, planar), 4, 4);
     EXPECT_TRUE(made->encode(*input.texture).empty());

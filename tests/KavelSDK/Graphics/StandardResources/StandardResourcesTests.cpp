@@ -6,6 +6,7 @@
 // classes of its members.
 
 #include "KavelSDK/CatalogueTestSupport.h"
+#include "KavelSDK/Graphics/BlendingMode/BlendingTestSupport.h"
 #include "KavelSDK/Graphics/RenderingServiceTestSupport.h"
 #include "KavelSDK/Graphics/SdkShaderTestSupport.h"
 #include "KavelSDK/SdkRootTestSupport.h"
@@ -15,11 +16,14 @@
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/File.h>
 #include <KavelSDK/File/MediaDirectories.h>
+#include <KavelSDK/Graphics/BlendingMode/Technique/BlendingModeTechniques.h>
+#include <KavelSDK/Graphics/BlendingMode/Technique/KavelSDKGraphicsBlendingModeTechniqueLibrary.h>
 #include <KavelSDK/Graphics/BlendingModeTechnique.h>
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Graphics/Transform2d.h>
 
+#include <graphics/FrameBuffer.h>
 #include <graphics/GraphicsEnumerations.h>
 
 #include <qix/containers/ObjectWeakPointer.h>
@@ -33,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -343,50 +348,22 @@ TEST_F(StandardResourcesContents, ConstructionNeedsNoGraphicsContext)
 
 // --- blending techniques ------------------------------------------------------------------------------------------
 
-// Stands in for a technique class under the name the resources look up, and
-// writes its releases to one log.
-juce::StringArray& techniqueReleases()
-{
-    static juce::StringArray log;
-    return log;
-}
-
-template <const char* className>
-class StandardResourcesStandInTechnique : public kavel::BlendingModeTechnique
+// Notes the class of each shader technique as its copy of the target goes,
+// which its release hands back to the context.
+class StandardResourcesCopyReleases : public qix::View
 {
 public:
-    void begin(graphics::GraphicsContext&, graphics::FrameBuffer*) override {}
-    kavel::BlendFragmentShader* getBlendFragmentShader() override { return nullptr; }
-    void release(graphics::GraphicsContext&) override { techniqueReleases().add(className); }
-};
+    ~StandardResourcesCopyReleases() override { unobserveAll(); }
 
-constexpr char darkenName[] = "DarkenBlendingModeTechnique";
-constexpr char multiplyName[] = "MultiplyBlendingModeTechnique";
-constexpr char screenName[] = "ScreenBlendingModeTechnique";
-
-class StandardResourcesDarken : public StandardResourcesStandInTechnique<darkenName>
-{
-    QIX_CLASS(StandardResourcesDarken, BlendingModeTechnique, .name = "DarkenBlendingModeTechnique")
-};
-class StandardResourcesMultiply : public StandardResourcesStandInTechnique<multiplyName>
-{
-    QIX_CLASS(StandardResourcesMultiply, BlendingModeTechnique, .name = "MultiplyBlendingModeTechnique")
-};
-class StandardResourcesScreen : public StandardResourcesStandInTechnique<screenName>
-{
-    QIX_CLASS(StandardResourcesScreen, BlendingModeTechnique, .name = "ScreenBlendingModeTechnique")
-};
-
-class StandardResourcesStandIns : public qix::Library
-{
-public:
-    StandardResourcesStandIns()
+    void watch(const kavel::ShaderBlendingModeTechnique& technique)
     {
-        declare<StandardResourcesDarken>();
-        declare<StandardResourcesMultiply>();
-        declare<StandardResourcesScreen>();
+        names[technique.getTargetCopy()] = technique.getClass()->getName();
+        observe(technique.getTargetCopy());
     }
-    juce::String getName() const override { return "StandardResourcesStandIns"; }
+    void objectDeleted(qix::Object* observed) override { releases.add(names[observed]); }
+
+    std::map<const qix::Object*, juce::String> names;
+    juce::StringArray releases;
 };
 
 using StandardResourcesTechniques = sdktest::SdkRootTest;
@@ -433,7 +410,7 @@ TEST_F(StandardResourcesTechniques, EachModeGetsOneTechniqueOfItsClassMadeOnce)
     }
 }
 
-class StandardResourcesWithContext : public sdkshadertest::SdkShaderTest
+class StandardResourcesWithContext : public blendingtest::BlendingTest
 {
 protected:
     class NoClasses : public qix::Library
@@ -449,31 +426,43 @@ protected:
 // in mode order.
 TEST_F(StandardResourcesWithContext, AnUnregisteredTechniqueIsLookedUpAgainAndReleasesGoInModeOrder)
 {
-    auto& top = qix::TopLevelLibrary::getInstance();
-    qix::Library* blending = top.findLibraryByPath("KavelSDK/Graphics/BlendingMode");
+    qix::Library* blending = qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDK/Graphics/BlendingMode");
     ASSERT_NE(blending, nullptr);
     blending->removeSubLibrary("Technique");
     ASSERT_EQ(qix::findClass("ScreenBlendingModeTechnique"), nullptr);
+    GraphicsStandardResources resources;
+    EXPECT_EQ(resources.getBlendingModeTechnique(10), nullptr);
+    ASSERT_EQ(resources.getBlendingModeTechniques().size(), 11u);
+    EXPECT_FALSE(resources.getBlendingModeTechniques()[10]);
+
+    blending->addSubLibrary(kavel::createKavelSDKGraphicsBlendingModeTechniqueLibrary());
+    kavel::BlendingModeTechnique* screen = resources.getBlendingModeTechnique(10);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(dynamic_cast<kavel::ScreenBlendingModeTechnique*>(screen), nullptr);
+    EXPECT_EQ(screen->getOwner(), &resources);
+    EXPECT_EQ(resources.getBlendingModeTechnique(10), screen);
+
+    // Shader techniques made last mode first, each with a copy of the target
+    // it drew into, give their copies back first mode first.
+    graphics::GLFrameBuffer* target = makeTarget(8, 8);
+    ASSERT_NE(target, nullptr);
+    StandardResourcesCopyReleases copies;
+    std::vector<kavel::ShaderBlendingModeTechnique*> made;
+    for (const int mode : {7, 6, 4})
     {
-        GraphicsStandardResources resources;
-        EXPECT_EQ(resources.getBlendingModeTechnique(10), nullptr);
-        ASSERT_EQ(resources.getBlendingModeTechniques().size(), 11u);
-        EXPECT_FALSE(resources.getBlendingModeTechniques()[10]);
-
-        top.addSubLibrary(new StandardResourcesStandIns());
-        kavel::BlendingModeTechnique* screen = resources.getBlendingModeTechnique(10);
-        ASSERT_NE(screen, nullptr);
-        EXPECT_NE(dynamic_cast<StandardResourcesScreen*>(screen), nullptr);
-        EXPECT_EQ(screen->getOwner(), &resources);
-        EXPECT_EQ(resources.getBlendingModeTechnique(10), screen);
-
-        ASSERT_NE(resources.getBlendingModeTechnique(5), nullptr);
-        ASSERT_NE(resources.getBlendingModeTechnique(4), nullptr);
-        techniqueReleases().clear();
-        resources.releaseTechniques(*context);
-        EXPECT_EQ(techniqueReleases(), juce::StringArray({darkenName, multiplyName, screenName}));
+        auto* technique = dynamic_cast<kavel::ShaderBlendingModeTechnique*>(resources.getBlendingModeTechnique(mode));
+        ASSERT_NE(technique, nullptr) << mode;
+        technique->begin(*context, target);
+        technique->end(*context);
+        ASSERT_NE(technique->getTargetCopy(), nullptr) << mode;
+        copies.watch(*technique);
+        made.push_back(technique);
     }
-    top.removeSubLibrary("StandardResourcesStandIns");
+    resources.releaseTechniques(*context);
+    EXPECT_EQ(copies.releases, juce::StringArray({"DarkenBlendingModeTechnique", "ColorBurnBlendingModeTechnique",
+                                                  "LinearBurnBlendingModeTechnique"}));
+    for (const kavel::ShaderBlendingModeTechnique* technique : made)
+        EXPECT_EQ(technique->getTargetCopy(), nullptr) << technique->getClass()->getName();
 }
 
 // --- getters ----------------------------------------------------------------------------------------------------

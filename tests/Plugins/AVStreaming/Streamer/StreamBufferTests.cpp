@@ -142,6 +142,10 @@ TEST(StreamBufferQueries, CountsAndListsOfHeldItemsWrapPastTheEnd)
     buffer.hold({8, 9, 0, 1});
     EXPECT_EQ(buffer.countBufferedItems(8, 4), 4u);
     EXPECT_EQ(buffer.countBufferedItems(2, 5), 0u);
+    // A window of the whole stream that starts past 0 ends where it starts.
+    EXPECT_EQ(buffer.countBufferedItems(8, 10), 4u);
+    EXPECT_EQ(buffer.countBufferedItems(5, 12), 4u);
+    EXPECT_EQ(buffer.countBufferedItems(0, 10), 4u);
     EXPECT_TRUE(buffer.isIndexBuffered(-1));
     EXPECT_TRUE(buffer.isIndexBuffered(11));
     EXPECT_FALSE(buffer.isIndexBuffered(12));

@@ -31,7 +31,7 @@ public:
 protected:
     void addLibraries(qix::TopLevelLibrary& top) override
     {
-        top.addSubLibrary(new layertest::LayerTestClasses(false));
+        top.addSubLibrary(new layertest::LayerTestClasses());
         top.addSubLibrary(new generatortest::GeneratorTestClasses());
         ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
     }

@@ -236,7 +236,7 @@ protected:
 
     void addLibraries(qix::TopLevelLibrary& top) override
     {
-        top.addSubLibrary(new layertest::LayerTestClasses(false));
+        top.addSubLibrary(new layertest::LayerTestClasses());
         ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
         top.addSubLibrary(new ModifierTestClasses());
     }

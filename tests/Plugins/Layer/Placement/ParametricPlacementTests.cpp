@@ -3,6 +3,7 @@
 #include <Plugins/Layer/Placement/Parametric2dPlacement.h>
 #include <Plugins/Layer/Placement/Placement2dScale.h>
 
+#include <KavelSDK/Type/NumberAccess.h>
 #include <KavelSDK/Type/VectorMath.h>
 
 #include <graphics/Vector.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -364,6 +366,60 @@ TEST_F(ParametricPlacement, AChangeInsideTheScaleMarksThePlacementOutOfDateAndCo
     // Without a scale object the content collapses onto its position.
     placement->scale.set(nullptr, true);
     EXPECT_EQ(mapPoint(placement->getMatrix(), {1.0f, 0.0f}), glm::vec2(0.5f));
+}
+
+// A member that is not a number spoils the matrix only while it lasts: once
+// it is a number again the matrix is the one of those values, a linked scale
+// factor's other side included.
+TEST_F(ParametricPlacement, AMemberThatWasNotANumberLeavesNoTraceInTheMatrix)
+{
+    placement->rotation.setValue(0.3, true);
+    placement->position.setPoint({0.4f, 0.6f}, true);
+    factorScale()->scaleFactor.setSize(0.5, 0.25, true);
+    const glm::mat4 good = placement->getMatrix();
+    ASSERT_TRUE(matricesNear(good, good, 0.0f));
+
+    struct Case
+    {
+        const char* member;
+        std::function<void(float)> set;
+        float goodValue;
+    };
+    const Case cases[] = {
+        {"rotation", [this](float v) { placement->rotation.setValue(v, true); }, 0.3f},
+        {"position x",
+         [this](float v) {
+             placement->position.setPoint({v, 0.6f}, true);
+         },
+         0.4f},
+        {"anchor y",
+         [this](float v) {
+             placement->anchor.setPoint({0.5f, v}, true);
+         },
+         0.5f},
+        {"linked scale width",
+         [this](float v) {
+             factorScale()->scaleFactor.linked.setValue(true);
+             kavel::setNumber(factorScale()->scaleFactor.getWidth(), v, true);
+         },
+         0.5f},
+        // Unlinked while the width is no number, then linked as it is set.
+        {"scale width, linked afterwards",
+         [this](float v) {
+             factorScale()->scaleFactor.linked.setValue(!std::isnan(v));
+             kavel::setNumber(factorScale()->scaleFactor.getWidth(), v, true);
+         },
+         0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.member);
+        c.set(nan);
+        EXPECT_FALSE(matricesNear(placement->getMatrix(), good, 1.0f)) << "no number, no matrix";
+        c.set(c.goodValue);
+        EXPECT_TRUE(matricesNear(placement->getMatrix(), good, 1e-6f));
+        factorScale()->scaleFactor.linked.setValue(false);
+    }
 }
 
 TEST_F(ParametricPlacement, TheScalePointerTakesAndGivesTheScaleAsAVector)

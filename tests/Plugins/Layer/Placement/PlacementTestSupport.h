@@ -42,13 +42,15 @@ public:
     juce::String getName() const override { return "PlacementTest"; }
 };
 
-// The largest difference between two matrices' elements.
+// The largest difference between two matrices' elements; NaN when an
+// element of either is not a number, so that such a matrix is near none.
 inline float largestDifference(const glm::mat4& a, const glm::mat4& b)
 {
     float largest = 0.0f;
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
-            largest = std::fmax(largest, std::fabs(a[c][r] - b[c][r]));
+            if (const float difference = std::fabs(a[c][r] - b[c][r]); !(difference <= largest))
+                largest = difference;
     return largest;
 }
 
