@@ -115,7 +115,7 @@ bool KavelDemoPlayerProgram::loadEngineConfiguration(qix::ExecutionContext& cont
     general.enableAutomaticPreviews.setValue(false, true);
     general.graphicsContextConfiguration.useShaderCache.setValue(false, true);
 
-    const DeviceFactory* audio = DeviceFactories::getInstance().findByName(audioFactoryName);
+    const DeviceFactory* audio = DeviceFactories::getInstance().findByName(getAudioFactoryName());
     if (audio == nullptr)
     {
         context.error(noAudioFactoryError);

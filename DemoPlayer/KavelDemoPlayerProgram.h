@@ -87,6 +87,8 @@ public:
     // The whole areas of the displays (task bars included), in the windowing
     // system's order: JUCE's display list, read on the main thread.
     virtual juce::Array<juce::Rectangle<int>> getDisplayAreas() const;
+    // The factory whose default device the player plays through: "Juce Audio".
+    virtual juce::String getAudioFactoryName() const { return audioFactoryName; }
 
     static constexpr const char* loadingCompoFileName = "loading.compo";
     static constexpr const char* demoCompoFileName = "demo.compo";

@@ -51,33 +51,40 @@ using runtime_test::RecordingView;
 
 namespace
 {
-// A "Juce Audio" factory that finds no device.
-class JuceAudioDeviceFactory : public kavel::DeviceFactory
+// An audio factory that finds no device, as "Juce Audio" does on a machine
+// without sound: "Player Test Silent Audio".
+class PlayerTestSilentAudioDeviceFactory : public kavel::DeviceFactory
 {
 public:
     qix::Ref<kavel::Device> createDevice(const kavel::DeviceIdentifier&) override { return {}; }
     bool hasDeviceList() const override { return false; }
     qix::Ref<kavel::DeviceIdentifier> createDefaultDeviceIdentifier() const override { return {}; }
 
-    QIX_CLASS(JuceAudioDeviceFactory, DeviceFactory)
+    QIX_CLASS(PlayerTestSilentAudioDeviceFactory, DeviceFactory)
 };
 
 class SilentAudioLibrary : public qix::Library
 {
 public:
-    SilentAudioLibrary() { declare<JuceAudioDeviceFactory>(); }
+    SilentAudioLibrary() { declare<PlayerTestSilentAudioDeviceFactory>(); }
     juce::String getName() const override { return "PlayerConfigurationTest"; }
 };
 
-// The player, with the display list replaced when a test gives one.
+// The player, with the display list and the audio factory replaced when a
+// test gives them.
 class TestPlayer : public kavel::KavelDemoPlayerProgram
 {
 public:
     std::optional<juce::Array<juce::Rectangle<int>>> displays;
+    std::optional<juce::String> audioFactory;
 
     juce::Array<juce::Rectangle<int>> getDisplayAreas() const override
     {
         return displays ? *displays : KavelDemoPlayerProgram::getDisplayAreas();
+    }
+    juce::String getAudioFactoryName() const override
+    {
+        return audioFactory ? *audioFactory : KavelDemoPlayerProgram::getAudioFactoryName();
     }
 };
 
@@ -138,7 +145,10 @@ protected:
         top.addSubLibrary(kavel::createKavelSDKLibrary());
         std::vector<kavel::PluginLibrary* (*)()> plugins;
         if (registries == Registries::withSilentAudio)
+        {
             top.addSubLibrary(new SilentAudioLibrary());
+            program->audioFactory = "Player Test Silent Audio";
+        }
         if (registries == Registries::withoutVideoOutput)
             plugins.push_back(kavel::createAudioLibrary);
         else
