@@ -3,9 +3,9 @@
 // service's start does: collects its device configurations, keeps one
 // built-in video output, and stores and applies each configuration's device
 // variables into a device made for it. Then saves the configuration, and
-// has an engine running it create its devices through test factories and
-// take them down again. Whatever the text says, every step reports and
-// returns.
+// has an engine running it create its devices through the null factories
+// the configurations name by default and take them down again. Whatever
+// the text says, every step reports and returns.
 //
 //   cp -r fuzz/corpus/KavelSDK_EngineConfigurationFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_EngineConfigurationFuzzer -max_len=8192 /some/work/corpus
@@ -17,6 +17,8 @@
 #include <KavelSDK/Engine/EngineConfiguration.h>
 #include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/KavelSDKLibrary.h>
+
+#include <Plugins/Control/NullDevices.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
@@ -65,31 +67,6 @@ public:
     QIX_CLASS(FuzzAudioDevice, AudioDevice)
 };
 
-// The factories the configurations' default identifiers name.
-class NullAudioDeviceFactory : public kavel::DeviceFactory
-{
-public:
-    qix::Ref<kavel::Device> createDevice(const kavel::DeviceIdentifier& id) override
-    {
-        return qix::Ref<kavel::Device>(new FuzzAudioDevice(id));
-    }
-    bool hasDeviceList() const override { return false; }
-
-    QIX_CLASS(NullAudioDeviceFactory, DeviceFactory)
-};
-
-class NullControlDeviceFactory : public kavel::DeviceFactory
-{
-public:
-    qix::Ref<kavel::Device> createDevice(const kavel::DeviceIdentifier& id) override
-    {
-        return qix::Ref<kavel::Device>(new FuzzSettingsDevice(id));
-    }
-    bool hasDeviceList() const override { return false; }
-
-    QIX_CLASS(NullControlDeviceFactory, DeviceFactory)
-};
-
 class EngineConfigurationFuzzLibrary : public qix::Library
 {
 public:
@@ -97,8 +74,12 @@ public:
     {
         declare<FuzzSettingsDevice>();
         declare<FuzzAudioDevice>();
-        declare<NullAudioDeviceFactory>();
-        declare<NullControlDeviceFactory>();
+        // The factories the configurations' default identifiers name, and
+        // their devices.
+        declare<kavel::NullAudioDevice>();
+        declare<kavel::NullControlDevice>();
+        declare<kavel::NullAudioDeviceFactory>();
+        declare<kavel::NullControlDeviceFactory>();
     }
     juce::String getName() const override { return "EngineConfigurationFuzz"; }
 };
