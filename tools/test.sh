@@ -88,11 +88,18 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 # those records. They are linked at a fixed address instead (ThreadSanitizer
 # needs position-independent programs; its build has no such records).
 #
+# In the first build the test programs of the SDK, the plug-ins and the
+# player share one precompiled header of what nearly all their units include,
+# with its inline functions and templates compiled once into an object they
+# link (tests/CMakeLists.txt): a batch of theirs compiled in about 60 % of
+# the time, and the small ones in a quarter. The second build does without it.
+#
 # The second build compiles only what the ThreadSanitizer run runs: of the
 # programs of tsan_programs, the files of the suites that started threads of
 # their own in the first run (tsan_sources). It checks the other test files
 # of every program, in reversed batches, without compiling them
-# (tests/CMakeLists.txt): every test unit too is checked in both orders.
+# (tests/CMakeLists.txt): every test unit too is checked in both orders, and
+# once without the first build's precompiled header.
 configure() { # build folder, sanitizers, reversed batches, program link flags, more cmake options...
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
     -DKAVEL_UNITY_BATCH_SIZE=32 -DKAVEL_UNITY_BATCH_MEMORY_MIB=4096 \
@@ -229,7 +236,7 @@ run_phase() {
       bash tools/check-readmes.sh
       ;;
     asan-build)
-      configure "$root/asan" address,undefined OFF -no-pie -DKAVEL_TEST_SOURCES=
+      configure "$root/asan" address,undefined OFF -no-pie -DKAVEL_TEST_SOURCES= -DKAVEL_TEST_PRECOMPILED=ON
       cmake --build "$root/asan" -j "$jobs"
       ;;
     asan-tests)

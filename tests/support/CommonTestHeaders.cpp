@@ -1,0 +1,2 @@
+// The unit that precompiles the common test headers (tests/CMakeLists.txt).
+#include "support/CommonTestHeaders.h"
