@@ -91,8 +91,9 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 # In the first build the test programs of the SDK, the plug-ins and the
 # player share one precompiled header of what nearly all their units include,
 # with its inline functions and templates compiled once into an object they
-# link (tests/CMakeLists.txt): a batch of theirs compiled in about 60 % of
-# the time, and the small ones in a quarter. The second build does without it.
+# link (tests/CMakeLists.txt): the file tests' batch, compiled side by side
+# with and without it, took 55 % of the time with it. The second build does
+# without it.
 #
 # The second build compiles only what the ThreadSanitizer run runs: of the
 # programs of tsan_programs, the files of the suites that started threads of
