@@ -226,23 +226,17 @@ private:
     QIX_CLASS(DevicesTestAudioDeviceFactory, DeviceFactory)
 };
 
-// "Null Audio", the factory of the audio input's default identifier.
-class NullAudioDeviceFactory : public DevicesTestFactoryBase<DevicesTestAudioDevice>
+// "Devices Test Silent Audio": the player's configuration leaves the audio
+// input to it.
+class DevicesTestSilentAudioDeviceFactory : public DevicesTestFactoryBase<DevicesTestAudioDevice>
 {
-    QIX_CLASS(NullAudioDeviceFactory, DeviceFactory)
+    QIX_CLASS(DevicesTestSilentAudioDeviceFactory, DeviceFactory)
 };
 
-// "Standard Video Output", as the engine configuration asks for its
-// built-in output.
-class StandardVideoOutputDeviceFactory : public DevicesTestFactoryBase<DevicesTestVideoOutputDevice>
+// "Devices Test Video Output": the player's built-in output "Tarn Output".
+class DevicesTestVideoOutputDeviceFactory : public DevicesTestFactoryBase<DevicesTestVideoOutputDevice>
 {
-public:
-    qix::Ref<kavel::DeviceIdentifier> createDefaultDeviceIdentifier() const override
-    {
-        return qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier(getName(), "Standard Output"));
-    }
-
-    QIX_CLASS(StandardVideoOutputDeviceFactory, DeviceFactory)
+    QIX_CLASS(DevicesTestVideoOutputDeviceFactory, DeviceFactory)
 };
 
 class DevicesTestVideoInputDeviceFactory : public DevicesTestFactoryBase<DevicesTestVideoInputDevice>
@@ -295,8 +289,8 @@ public:
         declare<DevicesTestDistantState>();
         declare<DevicesTestNetworkDevice>();
         declare<DevicesTestAudioDeviceFactory>();
-        declare<NullAudioDeviceFactory>();
-        declare<StandardVideoOutputDeviceFactory>();
+        declare<DevicesTestSilentAudioDeviceFactory>();
+        declare<DevicesTestVideoOutputDeviceFactory>();
         declare<DevicesTestVideoInputDeviceFactory>();
         declare<DevicesTestClockDeviceFactory>();
         declare<DevicesTestMidiControlDeviceFactory>();
@@ -352,7 +346,9 @@ protected:
 
     // The configuration as the player fills it in code, copied into the
     // engine: an audio output of the test audio factory with the player's
-    // settings and the built-in output "Tarn Output".
+    // settings and the built-in output "Tarn Output", its audio input and
+    // its output devices of the test's silent audio and video output
+    // factories.
     void fillAsPlayer()
     {
         const qix::Ref<kavel::EngineConfiguration> made(new kavel::EngineConfiguration());
@@ -370,7 +366,8 @@ protected:
             context, "{bufferSize = \"1024\", sampleRate = \"44100\", samplesBlockSize = 1024}", "player settings");
         ASSERT_NE(settings, nullptr);
         filled.audioOutput.deviceVariables.setState(settings, true);
-        filled.addStandardVideoOutput("Tarn Output");
+        filled.audioInput.deviceIdentifier.set(identifier("Devices Test Silent Audio", "Silent Audio"), true);
+        filled.addBuiltinVideoOutput("Tarn Output", identifier("Devices Test Video Output", "Test Screen"));
         ASSERT_EQ(filled.builtinVideoOutputs.size(), 1);
         filled.copyTo(engine->configuration);
     }

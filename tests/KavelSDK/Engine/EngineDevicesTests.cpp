@@ -35,12 +35,11 @@ TEST_F(EngineDevices, PlayerConfigurationCreatesBothDevicesWithTheirSettings)
 
     // Created in the configuration's order, each inside its own scope.
     EXPECT_EQ(contextLines.joinIntoString("|"),
-              "enter Creating device Standard Output|leave|enter Creating device Null Audio|leave|enter Creating "
+              "enter Creating device Test Screen|leave|enter Creating device Silent Audio|leave|enter Creating "
               "device Test Speakers|leave");
     EXPECT_TRUE(audio->isInitialized());
     EXPECT_TRUE(video->isInitialized());
-    EXPECT_EQ(callLog().joinIntoString("|"),
-              "initialize Standard Output|initialize Null Audio|initialize Test Speakers");
+    EXPECT_EQ(callLog().joinIntoString("|"), "initialize Test Screen|initialize Silent Audio|initialize Test Speakers");
 
     // The stored settings went into the audio device; "Out C" of the
     // configuration's channels is one the device lacks.
@@ -131,7 +130,7 @@ TEST_F(EngineDevices, DevicesNoConfigurationNamesAreDeletedInsideAScope)
     fillAsPlayer();
     apply();
     // A device of no configuration, and one without identifier.
-    auto* stray = new DevicesTestVideoOutputDevice(kavel::StringDeviceIdentifier("Standard Video Output", "Stray"));
+    auto* stray = new DevicesTestVideoOutputDevice(kavel::StringDeviceIdentifier("Devices Test Video Output", "Stray"));
     engine->devices.append(stray, true);
     stray->callInitialize();
     auto* anonymous = new DevicesTestVideoOutputDevice();
@@ -144,9 +143,9 @@ TEST_F(EngineDevices, DevicesNoConfigurationNamesAreDeletedInsideAScope)
     apply();
 
     EXPECT_EQ(contextLines.joinIntoString("|"),
-              "enter Deleting device Standard Output|leave|enter Deleting device Stray|leave|enter Deleting device "
+              "enter Deleting device Test Screen|leave|enter Deleting device Stray|leave|enter Deleting device "
                   + anonymousName + "|leave");
-    EXPECT_EQ(callLog().joinIntoString("|"), "deinitialize Standard Output|deinitialize Stray");
+    EXPECT_EQ(callLog().joinIntoString("|"), "deinitialize Test Screen|deinitialize Stray");
     ASSERT_EQ(engine->devices.size(), 2);
     EXPECT_EQ(engine->devices.getElement(1), configuration().audioOutput.devicePointer.get());
 }
@@ -156,14 +155,14 @@ TEST_F(EngineDevices, EditedIdentifierReplacesTheDevice)
     fillAsPlayer();
     apply();
     kavel::VideoOutputDeviceConfiguration* tarn = configuration().builtinVideoOutputs.getElement(0);
-    tarn->deviceIdentifier.set(identifier("Standard Video Output", "Second Output"), true);
+    tarn->deviceIdentifier.set(identifier("Devices Test Video Output", "Second Output"), true);
     EXPECT_EQ(tarn->devicePointer.get(), nullptr);
     contextLines.clear();
 
     apply();
 
     EXPECT_EQ(contextLines.joinIntoString("|"),
-              "enter Deleting device Standard Output|leave|enter Creating device Second Output|leave");
+              "enter Deleting device Test Screen|leave|enter Creating device Second Output|leave");
     ASSERT_NE(tarn->devicePointer.get(), nullptr);
     EXPECT_EQ(tarn->devicePointer.get()->getFriendlyName(), "Second Output");
 }
@@ -181,14 +180,14 @@ TEST_F(EngineDevices, DeinitializeAllTakesDownDevicesThenFactories)
     EXPECT_EQ(engine->devices.getNumChanges(), listChanges + 1);
     EXPECT_EQ(configuration().audioOutput.devicePointer.get(), nullptr);
     ASSERT_GE(callLog().size(), 4);
-    EXPECT_EQ(callLog()[0], "deinitialize Standard Output");
-    EXPECT_EQ(callLog()[1], "deinitialize Null Audio");
+    EXPECT_EQ(callLog()[0], "deinitialize Test Screen");
+    EXPECT_EQ(callLog()[1], "deinitialize Silent Audio");
     EXPECT_EQ(callLog()[2], "deinitialize Test Speakers");
     // Every test factory after the devices, whatever their order.
     for (int i = 3; i < callLog().size(); ++i)
         EXPECT_TRUE(callLog()[i].startsWith("deinitialize factory ")) << callLog()[i];
     EXPECT_TRUE(callLog().contains("deinitialize factory Devices Test Audio"));
-    EXPECT_TRUE(callLog().contains("deinitialize factory Standard Video Output"));
+    EXPECT_TRUE(callLog().contains("deinitialize factory Devices Test Video Output"));
 }
 
 TEST_F(EngineDevices, OnlyDeviceConfigurationEditsMarkTheDevicesForApplying)

@@ -1,9 +1,9 @@
 #pragma once
 
-// Devices of each kind and a factory of standard video outputs, declared as
-// a plug-in's would be, and the SDK fixture whose rendering service runs its
-// whole start on the test thread, the tests working in the engine that start
-// made.
+// Devices of each kind, declared as a plug-in's would be, the control
+// plug-in's standard video outputs, and the SDK fixture whose rendering
+// service runs its whole start on the test thread, the tests working in the
+// engine that start made.
 
 #include "KavelSDK/Engine/ServiceEngineTestSupport.h"
 #include "KavelSDK/WholeStartTestSupport.h"
@@ -13,6 +13,8 @@
 #include <KavelSDK/Device/DeviceFactory.h>
 #include <KavelSDK/Device/VideoOutputDevice.h>
 #include <KavelSDK/Engine/RenderingEngine.h>
+
+#include <Plugins/Control/VideoOutput/ControlVideoOutputLibrary.h>
 
 #include <qix/state/ObjectSpace.h>
 
@@ -62,49 +64,31 @@ public:
     QIX_CLASS(ModelNetworkDevice, NetworkDevice)
 };
 
-// The factory the engine configuration asks for its built-in output. Its
-// default identifier names it, as the real factory's does.
-class StandardVideoOutputDeviceFactory : public kavel::DeviceFactory
-{
-public:
-    qix::Ref<kavel::Device> createDevice(const kavel::DeviceIdentifier& id) override
-    {
-        return qix::Ref<kavel::Device>(new ModelVideoOutputDevice(id));
-    }
-    bool hasDeviceList() const override { return false; }
-    qix::Ref<kavel::DeviceIdentifier> createDefaultDeviceIdentifier() const override
-    {
-        return qix::Ref<kavel::DeviceIdentifier>(
-            new kavel::StringDeviceIdentifier("Standard Video Output", "Standard Output"));
-    }
-
-    QIX_CLASS(StandardVideoOutputDeviceFactory, DeviceFactory)
-};
-
 class EngineModelTestLibrary : public qix::Library
 {
 public:
-    explicit EngineModelTestLibrary(bool withStandardVideoOutputFactory)
+    EngineModelTestLibrary()
     {
         declare<ModelAudioDevice>();
         declare<ModelVideoOutputDevice>();
         declare<ModelControlDevice>();
         declare<ModelNetworkDevice>();
-        if (withStandardVideoOutputFactory)
-            declare<StandardVideoOutputDeviceFactory>();
     }
     juce::String getName() const override { return "EngineModelTest"; }
 };
 
-// The SDK with the test devices, and the standard video output factory
-// unless a test says otherwise.
+// The SDK with the test devices, then the control plug-in's video outputs
+// (the factory of the standard ones) unless a test says otherwise.
 class EngineModelClasses : public sdktest::SdkTest
 {
 protected:
     void SetUp() override
     {
         SdkTest::SetUp();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(new EngineModelTestLibrary(withStandardVideoOutputFactory));
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.addSubLibrary(new EngineModelTestLibrary());
+        if (withStandardVideoOutputFactory)
+            top.addSubLibrary(kavel::createControlVideoOutputLibrary());
     }
 
     bool withStandardVideoOutputFactory = true;

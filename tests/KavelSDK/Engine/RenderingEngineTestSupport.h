@@ -1,8 +1,9 @@
 #pragma once
 
 // The rendering service on the test thread with its whole start and the
-// engine it made, video output devices under the class names whose position
-// and resolution place the first window, a log of the devices' updates, and
+// engine it made, video output devices of the test's own (one of the
+// station class, whose position and resolution place the first window as the
+// control plug-in's standard outputs do), a log of the devices' updates, and
 // a log of what an OpenGL function table is asked.
 
 #include "KavelSDK/Device/RasterizedOutputTestSupport.h"
@@ -59,18 +60,8 @@ public:
     QIX_CLASS(LoggingVideoOutputDevice, VideoOutputDevice)
 };
 
-// Outputs of the two classes whose rectangles the engine reads by name.
-class StandardVideoOutputDevice : public LoggingVideoOutputDevice
-{
-public:
-    StandardVideoOutputDevice() = default;
-    explicit StandardVideoOutputDevice(const kavel::DeviceIdentifier& id) : LoggingVideoOutputDevice(id) {}
-
-    qix::PixelPoint position;
-
-    QIX_CLASS(StandardVideoOutputDevice, LoggingVideoOutputDevice, .members = {{QIX_MEMBER(position)}})
-};
-
+// An output of a class whose rectangle the engine reads by name, as it reads
+// the control plug-in's standard outputs'.
 class StationVideoOutputDevice : public LoggingVideoOutputDevice
 {
 public:
@@ -154,7 +145,6 @@ public:
     RenderingEngineTestLibrary()
     {
         declare<LoggingVideoOutputDevice>();
-        declare<StandardVideoOutputDevice>();
         declare<StationVideoOutputDevice>();
         declare<ElsewhereVideoOutputDevice>();
         declare<ShownGenerator>();
@@ -269,9 +259,16 @@ protected:
         WholeStartTest::TearDown();
     }
 
-    void startForTest() { startFullServices(); }
+    void startForTest()
+    {
+        addTestLibraries(qix::TopLevelLibrary::getInstance());
+        startFullServices();
+    }
     sdktest::CurrentWindowContext* windowContext() const { return current.get(); }
     virtual void giveBack() {}
+    // Registries of a fixture's own, after the SDK's modules and before the
+    // services start.
+    virtual void addTestLibraries(qix::TopLevelLibrary& /*top*/) {}
 };
 
 // One whole start for the tests of a suite, made by the first set-up.

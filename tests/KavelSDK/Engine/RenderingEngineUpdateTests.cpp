@@ -4,6 +4,9 @@
 #include <KavelSDK/Engine/RenderingEngineTasks.h>
 #include <KavelSDK/Engine/RenderingShaderInterface.h>
 
+#include <Plugins/Control/VideoOutput/ControlVideoOutputLibrary.h>
+#include <Plugins/Control/VideoOutput/StandardVideoOutputDevice.h>
+
 #include <graphics/GLProgramManager.h>
 
 #include <qix/core/MTNotification.h>
@@ -20,6 +23,17 @@ using namespace renderingenginetest;
 
 class RenderingEngineUpdate : public RenderingEngineTest
 {
+};
+
+// With the control plug-in's video outputs, whose standard outputs the
+// engine places the first window over.
+class RenderingEngineWindowPlacement : public RenderingEngineTest
+{
+protected:
+    void addTestLibraries(qix::TopLevelLibrary& top) override
+    {
+        top.addSubLibrary(kavel::createControlVideoOutputLibrary());
+    }
 };
 
 // A model observed on the test thread, and a notification about it that
@@ -54,7 +68,7 @@ juce::String boundsText(const qix::PixelRectangle& bounds)
            + juce::String(bounds.size.width.getValue()) + " " + juce::String(bounds.size.height.getValue());
 }
 
-TEST_F(RenderingEngineUpdate, TheFirstWindowTakesTheBoundsOfThePlacedVideoOutputs)
+TEST_F(RenderingEngineWindowPlacement, TheFirstWindowTakesTheBoundsOfThePlacedVideoOutputs)
 {
     enum class Kind
     {
@@ -102,11 +116,14 @@ TEST_F(RenderingEngineUpdate, TheFirstWindowTakesTheBoundsOfThePlacedVideoOutput
         for (const Output& o : c.outputs)
         {
             const juce::String value = "Output " + juce::String(index++);
-            LoggingVideoOutputDevice* device = nullptr;
+            kavel::VideoOutputDevice* device = nullptr;
             qix::PixelPoint* position = nullptr;
             if (o.kind == Kind::standard || o.kind == Kind::mutedStandard)
             {
-                auto* d = addDevice<StandardVideoOutputDevice>(value);
+                auto* d =
+                    new kavel::StandardVideoOutputDevice(graphicsContext, kavel::StringDeviceIdentifier("Test", value));
+                d->initialized.setValue(true, false);
+                engine->devices.append(d, true);
                 position = &d->position;
                 device = d;
             }

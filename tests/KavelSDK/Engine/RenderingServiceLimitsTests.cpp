@@ -136,11 +136,15 @@ TEST_F(RenderingServiceLimits, TenThousandWindowsAndOutputsAreCutToTheLimitAndTh
             window->setName("Window " + juce::String(i), false);
             configuration.graphicsWindows.append(window, false);
         }
+        // One standard output's identifier for all: the factory's default
+        // counts the outputs listed before it.
+        const qix::Ref<kavel::DeviceIdentifier> standard = outputs->createDefaultDeviceIdentifier(configuration);
+        ASSERT_NE(standard.get(), nullptr);
         for (int i = 0; i < listed; ++i)
         {
             auto* output = new kavel::VideoOutputDeviceConfiguration();
             output->setName("Output " + juce::String(i), false);
-            output->deviceIdentifier.set(outputs->createDefaultDeviceIdentifier(configuration).get(), false);
+            output->deviceIdentifier.set(dynamic_cast<kavel::DeviceIdentifier*>(standard->clone()), false);
             configuration.additionalVideoOutputs.append(output, false);
         }
     };

@@ -4,6 +4,8 @@
 
 #include <KavelSDK/Graphics/PipeGraphicsOutput.h>
 
+#include <Plugins/Control/VideoOutput/StandardVideoOutputDevice.h>
+
 #include <graphics/GLEntryPoints.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/GraphicsContext.h>
@@ -80,13 +82,11 @@ std::array<uint8_t, 4> middlePixel(kavel::RenderingService& service, graphics::X
     return pixel;
 }
 
-// The test "Tarn Output" among the engine's devices, or none.
-ServiceTestVideoOutputDevice* tarnOutput(kavel::RenderingEngine& engine)
+// The device of "Tarn Output", or none.
+kavel::VideoOutputDevice* tarnOutput(kavel::RenderingEngine& engine)
 {
-    for (int i = 0; i < engine.devices.size(); ++i)
-        if (auto* device = dynamic_cast<ServiceTestVideoOutputDevice*>(engine.devices.getElement(i)))
-            return device;
-    return nullptr;
+    kavel::VideoOutputDeviceConfiguration* tarn = engine.configuration.builtinVideoOutputs.getElement(0);
+    return tarn != nullptr ? dynamic_cast<kavel::VideoOutputDevice*>(tarn->getDevice()) : nullptr;
 }
 
 class RenderingServiceRun : public RenderingServiceTest
@@ -94,14 +94,14 @@ class RenderingServiceRun : public RenderingServiceTest
 protected:
     // Starts the service and finds its "Tarn Output"; none, with the failure
     // reported and the service stopped again, when either fails.
-    ServiceTestVideoOutputDevice* startWithTarnOutput()
+    kavel::VideoOutputDevice* startWithTarnOutput()
     {
         if (!startService())
         {
             ADD_FAILURE() << "the service did not start";
             return nullptr;
         }
-        ServiceTestVideoOutputDevice* output = tarnOutput(*engine());
+        kavel::VideoOutputDevice* output = tarnOutput(*engine());
         if (output == nullptr)
         {
             ADD_FAILURE() << "no \"Tarn Output\" among the engine's devices";
@@ -153,8 +153,8 @@ TEST_F(RenderingServiceRun, StartsTheWindowTheContextTheResourcesAndTheDevices)
 {
     ASSERT_TRUE(startService());
     kavel::RenderingService& service = rendering();
-    for (const char* scope :
-         {"Starting service", "Create graphics windows", "Initialize Devices", "Registering device factory Juce Audio"})
+    for (const char* scope : {"Starting service", "Create graphics windows", "Initialize Devices",
+                              "Registering device factory Service Test Audio"})
         EXPECT_TRUE(log.contains(scope)) << scope << "\n" << log.joinIntoString("\n").toStdString();
 
     kavel::RenderingEngine* started = engine();
@@ -184,7 +184,7 @@ TEST_F(RenderingServiceRun, StartsTheWindowTheContextTheResourcesAndTheDevices)
         kavel::Device* device = started->devices.getElement(i);
         EXPECT_TRUE(device->isInitialized()) << device->getFriendlyName();
         hasAudio = hasAudio || dynamic_cast<renderingservicetest::ServiceTestAudioDevice*>(device) != nullptr;
-        hasOutput = hasOutput || dynamic_cast<renderingservicetest::ServiceTestVideoOutputDevice*>(device) != nullptr;
+        hasOutput = hasOutput || dynamic_cast<kavel::StandardVideoOutputDevice*>(device) != nullptr;
     }
     EXPECT_TRUE(hasAudio);
     EXPECT_TRUE(hasOutput);
@@ -308,16 +308,19 @@ TEST_F(RenderingServiceRun, EachStepRendersTheWindowAndAdvancesTheClock)
 
 // "Tarn Output" fits the 640 × 480 picture of the shown generator inside its
 // 1920 × 1080: the middle 1440 × 1080 of the window, black on both sides; with
-// its monitor's signal mode white the whole window is white.
+// its monitor's signal mode white the whole window is white. It is muted,
+// and the test's output, which counts its presents, shows with its settings;
+// the window keeps the size it was given.
 TEST_F(RenderingServiceRun, TarnOutputShowsTheShownPictureFittedOrTheMonitorsWhite)
 {
-    // The window keeps the size it was given, whatever the outputs place.
-    testProgram().adjust = [](kavel::EngineConfiguration& c) {
-        c.general.autoWindowGlobalBounds.setValue(false, true);
-    };
-    ServiceTestVideoOutputDevice* output = startWithTarnOutput();
-    if (output == nullptr)
-        return;
+    testProgram().adjust = renderingservicetest::useServiceTestVideoOutput;
+    ASSERT_TRUE(startService());
+    ServiceTestVideoOutputDevice* output = nullptr;
+    for (int i = 0; i < engine()->devices.size() && output == nullptr; ++i)
+        output = dynamic_cast<ServiceTestVideoOutputDevice*>(engine()->devices.getElement(i));
+    ASSERT_NE(output, nullptr) << "no test output among the engine's devices";
+    ASSERT_NE(tarnOutput(*engine()), nullptr);
+    EXPECT_TRUE(tarnOutput(*engine())->isMuted());
     kavel::RenderingEngine& started = *engine();
     graphics::X11GraphicsWindow& window = *windowAt(started, 0);
     EXPECT_EQ(output->getResolution(), glm::vec2(1920.0f, 1080.0f));
@@ -373,7 +376,7 @@ TEST_F(RenderingServiceRun, TarnOutputShowsTheShownPictureFittedOrTheMonitorsWhi
 // the counter looks at the window's top-left pixel when it is read.
 TEST_F(RenderingServiceRun, TheClockAdvancesBeforeTheFirstSwapOrAfterItWithFrameTimeMesurementAfterSwap)
 {
-    ServiceTestVideoOutputDevice* output = startWithTarnOutput();
+    kavel::VideoOutputDevice* output = startWithTarnOutput();
     if (output == nullptr)
         return;
     kavel::RenderingEngine& started = *engine();
@@ -413,7 +416,7 @@ TEST_F(RenderingServiceRun, TheClockAdvancesBeforeTheFirstSwapOrAfterItWithFrame
 // last frame, afterSwap once it shows the new one; none makes no flush.
 TEST_F(RenderingServiceRun, TheFlushStrategyFlushesOncePerWindowBeforeOrAfterItsSwap)
 {
-    ServiceTestVideoOutputDevice* output = startWithTarnOutput();
+    kavel::VideoOutputDevice* output = startWithTarnOutput();
     if (output == nullptr)
         return;
     kavel::RenderingEngine& started = *engine();

@@ -3,9 +3,10 @@
 // A program whose rendering service runs its whole start on the test thread
 // (startRenderingService(false)) with one window, beside a data service on
 // its own thread; its engine configuration is filled in code as the player
-// fills it, with test device factories registered under the names the player
-// asks for ("Juce Audio", "Standard Video Output"), since the real ones live
-// in plug-ins these tests do not link.
+// fills it: the audio output of the test factory "Service Test Audio" (the
+// player's audio plug-in wants a sound card) and the control plug-in's
+// standard video output "Tarn Output", over which the engine places the
+// window.
 
 #include "KavelSDK/Engine/RenderingEngineTestSupport.h"
 #include "KavelSDK/SdkTestSupport.h"
@@ -22,6 +23,8 @@
 #include <KavelSDK/Type/FitMode.h>
 #include <KavelSDK/Type/ImageResolution.h>
 
+#include <Plugins/Control/VideoOutput/ControlVideoOutputLibrary.h>
+
 #include <graphics/GLXGraphicsSystem.h>
 #include <graphics/NativeGraphicsContext.h>
 #include <graphics/X11GraphicsWindow.h>
@@ -31,6 +34,7 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/State.h>
 #include <qix/state/TransactionBuilder.h>
+#include <qix/values/Number.h>
 #include <qix/values/PixelGeometry.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,7 +56,7 @@ struct ServiceLog : qix::ExecutionContextView
     juce::StringArray& lines;
 };
 
-// The audio device of the test "Juce Audio": two outputs, no sound.
+// The audio device of "Service Test Audio": two outputs, no sound.
 class ServiceTestAudioDevice : public kavel::AudioDevice
 {
 public:
@@ -72,19 +76,15 @@ public:
     QIX_CLASS(ServiceTestAudioDevice, AudioDevice, .members = {{QIX_MEMBER(samplesBlockSize)}})
 };
 
-// The video output of the test "Standard Video Output": it draws what it is
-// given over a window of its own resolution from the top-left corner, and
-// counts its presents. Its class bears the name of the player's standard
-// output and has its `position`, so that the engine places the first window
-// over it as it does over the player's (the test display's first monitor
-// lies at 0, 0).
+// The video output of "Service Test Video Output": it draws what it is given
+// over a window of its own resolution from the top-left corner, and counts
+// its presents. The engine places no window over it: a test that shows it
+// keeps the window at its configured bounds (`useServiceTestVideoOutput`).
 class ServiceTestVideoOutputDevice : public kavel::VideoOutputDevice
 {
 public:
     ServiceTestVideoOutputDevice() = default;
     explicit ServiceTestVideoOutputDevice(const kavel::DeviceIdentifier& id) : VideoOutputDevice(id) {}
-
-    qix::PixelPoint position;
 
     void present(kavel::GraphicsRenderer& renderer, kavel::Texture& texture) override
     {
@@ -94,8 +94,7 @@ public:
 
     int numPresents = 0;
 
-    QIX_CLASS(ServiceTestVideoOutputDevice, VideoOutputDevice, .name = "StandardVideoOutputDevice",
-              .members = {{QIX_MEMBER(position), .attributes = {{"default", "{x=0, y=0}"}}}})
+    QIX_CLASS(ServiceTestVideoOutputDevice, VideoOutputDevice)
 };
 
 // A network device that takes a message or not, and keeps the last one; it
@@ -138,8 +137,8 @@ public:
     bool hasDeviceList() const override { return false; }
 };
 
-// "Juce Audio".
-class JuceAudioDeviceFactory : public ServiceTestFactoryBase<ServiceTestAudioDevice>
+// "Service Test Audio".
+class ServiceTestAudioDeviceFactory : public ServiceTestFactoryBase<ServiceTestAudioDevice>
 {
 public:
     qix::Ref<kavel::DeviceIdentifier> createDefaultDeviceIdentifier() const override
@@ -147,20 +146,50 @@ public:
         return qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier(getName(), "Test Speakers"));
     }
 
-    QIX_CLASS(JuceAudioDeviceFactory, DeviceFactory)
+    QIX_CLASS(ServiceTestAudioDeviceFactory, DeviceFactory)
 };
 
-// "Standard Video Output".
-class StandardVideoOutputDeviceFactory : public ServiceTestFactoryBase<ServiceTestVideoOutputDevice>
+// "Service Test Video Output".
+class ServiceTestVideoOutputDeviceFactory : public ServiceTestFactoryBase<ServiceTestVideoOutputDevice>
 {
 public:
     qix::Ref<kavel::DeviceIdentifier> createDefaultDeviceIdentifier() const override
     {
-        return qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier(getName(), "Standard Output"));
+        return qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier(getName(), "Test Screen"));
     }
 
-    QIX_CLASS(StandardVideoOutputDeviceFactory, DeviceFactory)
+    QIX_CLASS(ServiceTestVideoOutputDeviceFactory, DeviceFactory)
 };
+
+// "Test Output", an additional output of the named factory with the
+// settings of "Tarn Output", which is muted: the configuration keeps its
+// standard built-in output. The first window keeps its configured bounds,
+// since the engine places windows only over the standard outputs.
+inline void useVideoOutputFactory(kavel::EngineConfiguration& configuration, const juce::String& factoryName)
+{
+    configuration.general.autoWindowGlobalBounds.setValue(false, true);
+    kavel::DeviceFactory* factory = kavel::DeviceFactories::getInstance().findByName(factoryName);
+    kavel::VideoOutputDeviceConfiguration* tarn = configuration.builtinVideoOutputs.getElement(0);
+    if (factory == nullptr || tarn == nullptr || tarn->deviceVariables.getState() == nullptr)
+        return;
+    qix::ExecutionContext context;
+    const juce::String settings = tarn->deviceVariables.getState()->toText();
+    auto* output = new kavel::VideoOutputDeviceConfiguration();
+    output->setName("Test Output", false);
+    output->deviceIdentifier.set(factory->createDefaultDeviceIdentifier(configuration).get(), false);
+    output->deviceVariables.setState(qix::State::parse(context, settings, "test output settings"), false);
+    configuration.additionalVideoOutputs.append(output, true);
+    const qix::StatePtr muted = qix::State::parse(context, settings, "muted settings");
+    qix::Boolean mute;
+    mute.setValue(true, false);
+    muted->addVariable("mute", mute.exportToState(false));
+    tarn->deviceVariables.setState(muted, true);
+}
+
+inline void useServiceTestVideoOutput(kavel::EngineConfiguration& configuration)
+{
+    useVideoOutputFactory(configuration, "Service Test Video Output");
+}
 
 class RenderingServiceTestLibrary : public qix::Library
 {
@@ -170,8 +199,8 @@ public:
         declare<ServiceTestAudioDevice>();
         declare<ServiceTestVideoOutputDevice>();
         declare<ServiceTestNetworkDevice>();
-        declare<JuceAudioDeviceFactory>();
-        declare<StandardVideoOutputDeviceFactory>();
+        declare<ServiceTestAudioDeviceFactory>();
+        declare<ServiceTestVideoOutputDeviceFactory>();
         declare<renderingenginetest::PictureGenerator>();
     }
     juce::String getName() const override { return "RenderingServiceTest"; }
@@ -260,7 +289,7 @@ private:
         general.enableAutomaticPreviews.setValue(false, true);
         general.graphicsContextConfiguration.useShaderCache.setValue(false, true);
 
-        kavel::DeviceFactory* audio = kavel::DeviceFactories::getInstance().findByName("Juce Audio");
+        kavel::DeviceFactory* audio = kavel::DeviceFactories::getInstance().findByName("Service Test Audio");
         if (audio == nullptr)
         {
             context.error("The audio factory is not available in libraries ! compilation / link problem ?");
@@ -314,8 +343,10 @@ private:
     }
 };
 
-// The SDK with the test devices and factories, and a test program whose
-// rendering service starts on the test thread. Tests call startService.
+// The SDK with the test devices and factories, then the control plug-in's
+// video outputs, as the plug-ins come after the SDK in the program; and a
+// test program whose rendering service starts on the test thread. Tests call
+// startService.
 class RenderingServiceTest : public sdktest::SdkTest
 {
 protected:
@@ -324,6 +355,7 @@ protected:
     void SetUp() override
     {
         SdkTest::SetUp();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createControlVideoOutputLibrary());
         if (!graphicstest::keepServerUp().isOpen())
             GTEST_SKIP() << "no X display";
         // One program at a time: the process's program is the last one made

@@ -38,8 +38,6 @@ namespace
 {
 namespace KAVEL_TEST_UNIT
 {
-using renderingservicetest::ServiceTestVideoOutputDevice;
-
 // The rendering service test's program whose data service starts with one
 // media directory "Media" over the test's folder.
 class MediaServiceTestProgram : public renderingservicetest::ServiceTestProgram
@@ -62,8 +60,8 @@ private:
     const juce::File media;
 };
 
-// The test devices, the SDK's modules and the layer plug-in: no test class
-// stands in for one of the plug-in's.
+// The test devices, the SDK's modules, the control plug-in's video outputs
+// and the layer plug-in: no test class stands in for one of the plug-ins'.
 class CompoDocumentShown : public renderingservicetest::RenderingServiceTest
 {
 protected:
@@ -92,13 +90,13 @@ protected:
 
     void onDataThread(const std::function<void()>& call) { program->dataService.get()->runOnServiceThread(call); }
 
-    ServiceTestVideoOutputDevice* findOutput()
+    // The device of "Tarn Output", the control plug-in's standard output.
+    kavel::VideoOutputDevice* findOutput()
     {
         kavel::RenderingEngine* started = engine();
-        for (int i = 0; started != nullptr && i < started->devices.size(); ++i)
-            if (auto* device = dynamic_cast<ServiceTestVideoOutputDevice*>(started->devices.getElement(i)))
-                return device;
-        return nullptr;
+        kavel::VideoOutputDeviceConfiguration* tarn =
+            started != nullptr ? started->configuration.builtinVideoOutputs.getElement(0) : nullptr;
+        return tarn != nullptr ? dynamic_cast<kavel::VideoOutputDevice*>(tarn->getDevice()) : nullptr;
     }
 
     // A layer of the plug-in's uniform generator in that colour, half the
@@ -165,7 +163,7 @@ TEST_F(CompoDocumentShown, TheDocumentsCompositionShowsFittedInsideTheWindow)
         c.general.autoWindowGlobalBounds.setValue(false, true);
     };
     ASSERT_TRUE(startService());
-    ServiceTestVideoOutputDevice* output = findOutput();
+    kavel::VideoOutputDevice* output = findOutput();
     ASSERT_NE(output, nullptr);
     kavel::RenderingEngine& started = *engine();
     graphics::X11GraphicsWindow* window = renderingservicetest::windowAt(started, 0);
