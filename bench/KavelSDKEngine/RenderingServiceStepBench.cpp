@@ -31,8 +31,9 @@ constexpr int windowHeight = 1080;
 constexpr int pipeWidth = 256;
 constexpr int pipeHeight = 144;
 
-// The video output of the benchmark's "Standard Video Output": it draws
-// the texture it is given over a window of its own resolution.
+// The video output of "Step Bench Video Output", the benchmark's "Tarn
+// Output": it draws the texture it is given over a window of its own
+// resolution.
 class StepBenchVideoOutputDevice : public kavel::VideoOutputDevice
 {
 public:
@@ -53,16 +54,16 @@ public:
     QIX_CLASS(StepBenchVideoOutputDevice, VideoOutputDevice)
 };
 
-// Its name makes it the "Standard Video Output" the program asks for.
-class StandardVideoOutputDeviceFactory : public renderingservicetest::ServiceTestFactoryBase<StepBenchVideoOutputDevice>
+class StepBenchVideoOutputDeviceFactory
+    : public renderingservicetest::ServiceTestFactoryBase<StepBenchVideoOutputDevice>
 {
 public:
     qix::Ref<kavel::DeviceIdentifier> createDefaultDeviceIdentifier() const override
     {
-        return qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier(getName(), "Standard Output"));
+        return qix::Ref<kavel::DeviceIdentifier>(new kavel::StringDeviceIdentifier(getName(), "Bench Screen"));
     }
 
-    QIX_CLASS(StandardVideoOutputDeviceFactory, DeviceFactory)
+    QIX_CLASS(StepBenchVideoOutputDeviceFactory, DeviceFactory)
 };
 
 class StepBenchLibrary : public qix::Library
@@ -71,9 +72,9 @@ public:
     StepBenchLibrary()
     {
         declare<renderingservicetest::ServiceTestAudioDevice>();
-        declare<renderingservicetest::JuceAudioDeviceFactory>();
+        declare<renderingservicetest::ServiceTestAudioDeviceFactory>();
         declare<StepBenchVideoOutputDevice>();
-        declare<StandardVideoOutputDeviceFactory>();
+        declare<StepBenchVideoOutputDeviceFactory>();
     }
     juce::String getName() const override { return "RenderingServiceStepBench"; }
 };
@@ -96,10 +97,10 @@ public:
     // not start.
     kavel::RenderingEngine* start()
     {
-        // The window keeps its configured size: its bounds follow only the
-        // player's own video output classes otherwise.
+        // "Tarn Output" is the benchmark's, which counts its presents; the
+        // window keeps its configured size.
         testProgram().adjust = [](kavel::EngineConfiguration& configuration) {
-            configuration.general.autoWindowGlobalBounds.setValue(false, true);
+            renderingservicetest::useVideoOutputFactory(configuration, "Step Bench Video Output");
         };
         if (!startService() || engine() == nullptr)
             return nullptr;
