@@ -235,6 +235,7 @@ run_phase() {
       bash tools/check-format.sh
       bash tools/check-includes.sh
       bash tools/check-readmes.sh
+      python3 tools/check-test-class-names.py
       ;;
     asan-build)
       configure "$root/asan" address,undefined OFF -no-pie -DKAVEL_TEST_SOURCES= -DKAVEL_TEST_PRECOMPILED=ON
