@@ -195,7 +195,30 @@ private:
                     loading->addUser(nullptr);
             }
         });
+        // The player appends the load task to the rendering side's copy of
+        // the data root, whose list of tasks then replaces the data side's
+        // whole: until the copy holds the task above, that append would drop
+        // it and the load task would run at once.
+        kavel::RenderingService* rendering = renderingSide();
+        const HoldingTaskMirrored mirrored;
+        if (rendering == nullptr
+            || !rendering->waitForMirroring(rendering->dataSpace, mirroringTimeOutMilliseconds, data)
+            || !rendering->waitFor("the held task's mirroring", mirrored, rendering->dataSpace.getDataRoot(),
+                                   mirroringTimeOutMilliseconds, data))
+            ADD_FAILURE() << "The rendering side never saw the task that holds the load task back";
     }
+
+    // The data root's first task is a held one.
+    class HoldingTaskMirrored : public qix::ObjectPredicate
+    {
+    public:
+        bool test(qix::Object* object) const override
+        {
+            auto* root = dynamic_cast<kavel::DataRootDirectory*>(object);
+            return root != nullptr && root->tasks.tasks.size() > 0
+                   && dynamic_cast<HoldingTask*>(root->tasks.tasks.getElement(0)) != nullptr;
+        }
+    };
 };
 
 // A document text whose content is the object's text.
