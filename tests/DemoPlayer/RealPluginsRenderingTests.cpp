@@ -82,6 +82,7 @@ protected:
         if (!graphicstest::keepServerUp().isOpen())
             GTEST_SKIP() << "no X display";
         program = std::make_unique<renderingservicetest::ServiceTestProgram>();
+        program->audioFactoryName = "Juce Audio";
     }
 
     void TearDown() override

@@ -35,7 +35,7 @@ protected:
         addConfiguration(c.clockInputs, "Wall", identifier("Devices Test Clock", "Wall Clock"));
         addConfiguration(c.clockInputs, "Broken", identifier("Devices Test Missing", "Broken Clock"));
         addConfiguration(c.videoInputs, "Camera", identifier("Devices Test Video Input", "Camera 1"));
-        addConfiguration(c.additionalVideoOutputs, "Extra", identifier("Standard Video Output", "Extra Output"));
+        addConfiguration(c.additionalVideoOutputs, "Extra", identifier("Devices Test Video Output", "Extra Output"));
         addConfiguration(c.network, "Stage", identifier("Devices Test Network", "Stage PC"));
         apply();
     }
@@ -98,7 +98,7 @@ TEST_F(DeviceChoices, ChosenNamesResolveToTheirDevices)
         const char* device; // the identifier value of the device, or none
     } cases[] = {
         {"Tarn Output", [](const juce::String& v) { return kavel::VideoOutputDeviceChoice(v).getVideoOutputDevice(); },
-         "Standard Output"},
+         "Test Screen"},
         {"Extra", [](const juce::String& v) { return kavel::VideoOutputDeviceChoice(v).getVideoOutputDevice(); },
          "Extra Output"},
         {"Stage PC", [](const juce::String& v) { return kavel::VideoOutputDeviceChoice(v).getVideoOutputDevice(); },

@@ -262,6 +262,9 @@ class ServiceTestProgram : public sdktest::SdkTestProgram
 {
 public:
     bool withoutWindows = false;
+    // The factory of the audio output; a test that loads the player's
+    // plug-ins names theirs.
+    juce::String audioFactoryName = "Service Test Audio";
     std::function<void(kavel::EngineConfiguration&)> adjust;
 
     bool loadEngineConfiguration(qix::ExecutionContext& context, qix::Object& configuration) override
@@ -269,7 +272,7 @@ public:
         auto* filled = dynamic_cast<kavel::EngineConfiguration*>(&configuration);
         if (filled == nullptr)
             return false;
-        const bool answer = fill(context, *filled);
+        const bool answer = fill(context, *filled, audioFactoryName);
         if (adjust)
             adjust(*filled);
         return answer;
@@ -279,7 +282,8 @@ protected:
     qix::Service* makeRenderingService(bool) override { return new kavel::RenderingService(withoutWindows); }
 
 private:
-    static bool fill(qix::ExecutionContext& context, kavel::EngineConfiguration& configuration)
+    static bool fill(qix::ExecutionContext& context, kavel::EngineConfiguration& configuration,
+                     const juce::String& audioFactoryName)
     {
         const qix::ScopedVolatileTransaction edit(&configuration);
         auto& general = configuration.general;
@@ -289,7 +293,7 @@ private:
         general.enableAutomaticPreviews.setValue(false, true);
         general.graphicsContextConfiguration.useShaderCache.setValue(false, true);
 
-        kavel::DeviceFactory* audio = kavel::DeviceFactories::getInstance().findByName("Service Test Audio");
+        kavel::DeviceFactory* audio = kavel::DeviceFactories::getInstance().findByName(audioFactoryName);
         if (audio == nullptr)
         {
             context.error("The audio factory is not available in libraries ! compilation / link problem ?");
