@@ -1,17 +1,23 @@
 #include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
 
 #include <KavelSDK/Animation/Animation.h>
+#include <KavelSDK/Animation/CuePlayParameters.h>
 
 namespace kavel
 {
 // The module's classes in registration order.
 KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
 {
+    declare<AnimationLaunchMode>();
+    declare<AnimationState>();
     declare<AnimationTransport>();
+    declare<AnimationPlayParameters>();
     declare<Animation>();
     declare<AnimationBank>();
     declare<CueTransport>();
+    declare<CuePlayParameters>();
     declare<Cue>();
+    declare<CuePlayMode>();
     declare<TimelineCue>();
     declare<MainAnimationOwnedPointer>();
 }

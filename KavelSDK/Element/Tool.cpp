@@ -9,18 +9,6 @@
 
 namespace kavel
 {
-bool ExposableTool::isVariableVisible(const qix::Object* variable) const
-{
-    if (variable != &expose)
-        return Tool::isVariableVisible(variable);
-    // Shown only in a vector of tools that can all be exposed.
-    const auto* vector = dynamic_cast<const qix::ObjectOwnedVector*>(getOwner());
-    if (vector == nullptr)
-        return false;
-    const qix::Class* elementClass = vector->getElementClass();
-    return elementClass != nullptr && elementClass->findVariableIndex("expose") >= 0;
-}
-
 bool DescriptionTool::loadVariable(qix::ObjectImporter& importer, const juce::String& name)
 {
     // Old documents kept a preview picture here; it is no longer read.

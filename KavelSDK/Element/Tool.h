@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Element/Element.h>
 
+#include <qix/containers/ObjectOwnedVector.h>
 #include <qix/values/StringObject.h>
 
 namespace kavel
@@ -25,25 +26,34 @@ public:
     QIX_CLASS(Tool, Element, .abstract = true)
 };
 
-// The part of a tool that a bank shows to its owner, with the switch that
-// says whether it does.
+// The part of an element that a bank shows to its owner, with the switch
+// that says whether it does. The switch shows only in a vector whose
+// elements all declare it.
 template <class Base>
 class ExposableElement : public Base
 {
 public:
     qix::Boolean expose{true};
 
-    // What the tool exposes to its owner.
+    // What the element exposes to its owner.
     virtual qix::Object* getExposedObject() const = 0;
+
+    bool isVariableVisible(const qix::Object* variable) const override
+    {
+        if (variable != &expose)
+            return Base::isVariableVisible(variable);
+        const auto* vector = dynamic_cast<const qix::ObjectOwnedVector*>(this->getOwner());
+        if (vector == nullptr)
+            return false;
+        const qix::Class* elementClass = vector->getElementClass();
+        return elementClass != nullptr && elementClass->findVariableIndex("expose") >= 0;
+    }
 };
 
-// A tool that can expose itself to its owner; the switch shows only in a
-// vector of tools that declare it.
+// A tool that can expose itself to its owner.
 class ExposableTool : public ExposableElement<Tool>
 {
 public:
-    bool isVariableVisible(const qix::Object* variable) const override;
-
     QIX_CLASS(ExposableTool, Tool, .abstract = true,
               .members = {{.name = "expose",
                            .member = static_cast<qix::Boolean ExposableTool::*>(&ExposableTool::expose),

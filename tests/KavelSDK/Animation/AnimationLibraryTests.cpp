@@ -3,10 +3,12 @@
 #include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Animation/Animation.h>
+#include <KavelSDK/Animation/CuePlayParameters.h>
 #include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
 #include <KavelSDK/Element/AnnotatedElement.h>
 
 #include <qix/core/ClassRegistry.h>
+#include <qix/values/Enumeration.h>
 #include <qix/values/Real.h>
 
 #include <gtest/gtest.h>
@@ -45,11 +47,16 @@ protected:
 };
 
 const sdktest::CatalogueRow animationRows[] = {
+    {"AnimationLaunchMode", "Enumeration"},
+    {"AnimationState", "Enumeration"},
     {"AnimationTransport", "Object", true},
+    {"AnimationPlayParameters", "Object"},
     {"Animation", "Element", true},
     {"AnimationBank", "Bank"},
     {"CueTransport", "AnimationTransport"},
+    {"CuePlayParameters", "AnimationPlayParameters"},
     {"Cue", "Animation", true},
+    {"CuePlayMode", "Enumeration"},
     {"TimelineCue", "Cue"},
     {"MainAnimationOwnedPointer", "OwnedPointer(Animation)"},
 };
@@ -102,6 +109,64 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
     }
     EXPECT_EQ(animationIndex, toolIndex + 1);
     declarationtest::expectEveryClassMatchesItsDeclaration(*library(), {"AnimationBank", "MainAnimationOwnedPointer"});
+
+    const int object = qix::findClass("Object")->getNumVariables();
+    sdktest::expectMemberRows(qix::findClass("AnimationTransport"),
+                              std::vector<sdktest::MemberRow>{{"reset", "Trigger"},
+                                                              {"play", "Trigger"},
+                                                              {"pause", "Trigger"},
+                                                              {"finalize", "Trigger"},
+                                                              {"previous", "Trigger"},
+                                                              {"next", "Trigger"},
+                                                              {"playing", "Boolean"},
+                                                              {"state", "AnimationState"}},
+                              object);
+    sdktest::expectMemberRows(qix::findClass("CuePlayParameters"),
+                              std::vector<sdktest::MemberRow>{{"launchMode", "AnimationLaunchMode"},
+                                                              {"deactivateAtEnd", "Boolean"},
+                                                              {"resetAtPreload", "Boolean"},
+                                                              {"automateTransport", "Boolean"},
+                                                              {"in", "Option(Seconds)"},
+                                                              {"out", "Option(Seconds)"},
+                                                              {"targetLength", "Seconds", true},
+                                                              {"speed", "Real"},
+                                                              {"playMode", "CuePlayMode"},
+                                                              {"looping", "Boolean"},
+                                                              {"offset", "Percentage"},
+                                                              {"playModeSecondState", "Boolean", true}},
+                              object);
+    const int element = qix::findClass("Element")->getNumVariables();
+    sdktest::expectMemberRows(qix::findClass("Animation"), std::vector<sdktest::MemberRow>{{"expose", "Boolean"}},
+                              element);
+}
+
+// The enumerations' elements, by name and value, in order.
+TEST_F(AnimationModule, TheEnumerationsListTheirElementsInOrder)
+{
+    struct Case
+    {
+        const char* className;
+        std::vector<juce::String> names;
+        std::vector<int32_t> values;
+    };
+    const Case cases[] = {
+        {"AnimationLaunchMode",
+         {"restartWithActivation", "restartWithIntensity", "playWithIntensity", "manual"},
+         {0, 1, 2, 3}},
+        {"AnimationState", {"ready", "playing", "finalized", "paused"}, {0, 1, 2, 3}},
+        {"CuePlayMode", {"forward", "backward", "pingPong", "reversePingPong"}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        const auto* enumeration = dynamic_cast<const qix::EnumerationClass*>(qix::findClass(c.className));
+        ASSERT_NE(enumeration, nullptr) << c.className;
+        ASSERT_EQ(enumeration->getNumElements(), static_cast<int>(c.names.size())) << c.className;
+        for (int i = 0; i < enumeration->getNumElements(); ++i)
+        {
+            EXPECT_EQ(enumeration->getElementName(i), c.names[static_cast<size_t>(i)]) << c.className;
+            EXPECT_EQ(enumeration->getElementValue(i), c.values[static_cast<size_t>(i)]) << c.className;
+        }
+    }
 }
 
 // The animation bank: the animations of an element, coloured as animations
@@ -132,13 +197,13 @@ TEST_F(AnimationModule, TakingTheModuleDownLeavesNothing)
     top.removeSubLibrary("KavelSDKTest");
     for (const sdktest::CatalogueRow& row : animationRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
-    const qix::Class* accessors[] = {kavel::AnimationTransport::getStaticClass(),
-                                     kavel::Animation::getStaticClass(),
-                                     kavel::AnimationBank::getStaticClass(),
-                                     kavel::CueTransport::getStaticClass(),
-                                     kavel::Cue::getStaticClass(),
-                                     kavel::TimelineCue::getStaticClass(),
-                                     kavel::MainAnimationOwnedPointer::getStaticClass()};
+    const qix::Class* accessors[] = {
+        kavel::AnimationLaunchMode::getStaticClass(), kavel::AnimationState::getStaticClass(),
+        kavel::AnimationTransport::getStaticClass(),  kavel::AnimationPlayParameters::getStaticClass(),
+        kavel::CuePlayParameters::getStaticClass(),   kavel::CuePlayMode::getStaticClass(),
+        kavel::Animation::getStaticClass(),           kavel::AnimationBank::getStaticClass(),
+        kavel::CueTransport::getStaticClass(),        kavel::Cue::getStaticClass(),
+        kavel::TimelineCue::getStaticClass(),         kavel::MainAnimationOwnedPointer::getStaticClass()};
     for (const qix::Class* c : accessors)
         EXPECT_EQ(c, nullptr);
 }

@@ -67,15 +67,7 @@ public:
     QIX_CLASS(ElementSlot, ExposableTool, .members = {{QIX_MEMBER(element)}})
 };
 
-// A cue that may be exposed, and a timeline with a transport.
-class ExposedCue : public elementtest::TestCue
-{
-public:
-    qix::Boolean expose{true};
-
-    QIX_CLASS(ExposedCue, TestCue, .members = {{QIX_MEMBER(expose), .attributes = {{"default", "True"}}}})
-};
-
+// A timeline with a transport.
 class TransportTimeline : public elementtest::TestTimelineCue
 {
 public:
@@ -204,7 +196,6 @@ public:
         declare<Slider>();
         declare<ReferenceTestBank>();
         declare<ElementSlot>();
-        declare<ExposedCue>();
         declare<TransportTimeline>();
         declare<Target>();
         declare<ReferenceTestPlainAnnotated>();
@@ -490,9 +481,10 @@ TEST_F(Referencers, TheTargetsExposedToolsBecomeTheReferencersVariables)
         {"an exposed cue in an animation bank",
          [](Target& t) {
              auto* bank = make<kavel::AnimationBank>("AnimationBank");
-             bank->animations.append(make<ExposedCue>("ExposedCue", "Intro"), false);
-             auto* hidden = make<ExposedCue>("ExposedCue", "Hidden");
-             hidden->expose.setValue(false, false);
+             auto* intro = make<elementtest::TestCue>("TestCue", "Intro");
+             intro->expose.setValue(true, false);
+             bank->animations.append(intro, false);
+             auto* hidden = make<elementtest::TestCue>("TestCue", "Hidden");
              bank->animations.append(hidden, false);
              t.tools.append(bank, false);
          },

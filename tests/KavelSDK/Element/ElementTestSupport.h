@@ -196,6 +196,10 @@ class TestAnimation : public kavel::Animation
 public:
     qix::Integer length;
 
+    void getAnimatedElements(qix::ObjectSelection& /*selection*/) const override {}
+    kavel::AnimationTransport* getTransport() const override { return nullptr; }
+    kavel::AnimationPlayParameters* getPlayParameters() const override { return nullptr; }
+
     QIX_CLASS(TestAnimation, Animation, .members = {{QIX_MEMBER(length)}})
 };
 

@@ -7,6 +7,7 @@
 // with a history, so that choices are undone as users undo them.
 
 #include "ElementTestSupport.h"
+#include "qix/HistorySpaceTestSupport.h"
 
 #include <KavelSDK/Element/ElementPresetLibraries.h>
 #include <KavelSDK/Element/ElementPresets.h>
@@ -104,19 +105,8 @@ public:
     QIX_CLASS(PresetUserInterface, Service, .members = {{QIX_MEMBER(presetLibraries)}})
 };
 
-class HistorySpace : public qix::ObjectSpace
-{
-public:
-    using qix::ObjectSpace::ObjectSpace;
-    qix::History* getHistory(qix::Object*) override { return history; }
-    qix::History* history = nullptr;
-};
-
-struct DiscardingProcessor : qix::MessageProcessor
-{
-    DiscardingProcessor() : qix::MessageProcessor("discard") {}
-    void processMessages(const qix::MessageBatch&, qix::Object*) override {}
-};
+using historytest::DiscardingProcessor;
+using historytest::HistorySpace;
 
 class PresetTestLibrary : public qix::Library
 {

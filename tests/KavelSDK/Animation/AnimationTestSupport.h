@@ -1,0 +1,164 @@
+#pragma once
+
+// Test classes of the animation module's tests: a transport that answers its
+// markers by a flag, an animation that holds a transport and play parameters
+// and records its hooks, the elements it plays on, and a fixture whose
+// rendering service runs on the test thread.
+
+#include "KavelSDK/SdkTestSupport.h"
+
+#include <KavelSDK/Animation/Animation.h>
+#include <KavelSDK/Animation/CuePlayParameters.h>
+
+#include <qix/core/View.h>
+#include <qix/values/Integer.h>
+
+#include <vector>
+
+namespace animationtest
+{
+class AnimationTestTransport : public kavel::AnimationTransport
+{
+public:
+    bool markers = false;
+    bool hasMarkers() const override { return markers; }
+
+    QIX_CLASS(AnimationTestTransport, AnimationTransport)
+};
+
+// Records its hooks by state name; drives what it is told to.
+class AnimationTestShow : public kavel::Animation
+{
+public:
+    AnimationTestTransport transport;
+    kavel::AnimationPlayParameters parameters;
+    qix::Integer take;
+    qix::Integer shots;
+    qix::AsyncTrigger cue;
+    qix::OwnedPointer<kavel::Animation> nested;
+
+    std::vector<juce::String> hooks;
+    std::vector<qix::Object*> drives;
+
+    void getAnimatedElements(qix::ObjectSelection& selection) const override
+    {
+        for (qix::Object* o : drives)
+            selection.add(o, false, true);
+    }
+    kavel::AnimationTransport* getTransport() const override { return const_cast<AnimationTestTransport*>(&transport); }
+    kavel::AnimationPlayParameters* getPlayParameters() const override
+    {
+        return const_cast<kavel::AnimationPlayParameters*>(&parameters);
+    }
+    void onReady() override { hooks.emplace_back("ready"); }
+    void onPlaying() override { hooks.emplace_back("playing"); }
+    void onPaused() override { hooks.emplace_back("paused"); }
+    void onFinalized() override { hooks.emplace_back("finalized"); }
+
+    QIX_CLASS(AnimationTestShow, Animation,
+              .members = {{QIX_MEMBER(transport)},
+                          {QIX_MEMBER(parameters)},
+                          {QIX_MEMBER(take)},
+                          {QIX_MEMBER(shots), .readOnly = true},
+                          {QIX_MEMBER(cue)},
+                          {QIX_MEMBER(nested)}})
+};
+
+// An element with both intensities, its show embedded.
+class AnimationTestStage : public kavel::Element
+{
+public:
+    qix::Percentage opacity;
+    qix::Percentage intensity;
+    AnimationTestShow show;
+
+    QIX_CLASS(AnimationTestStage, Element,
+              .members = {{QIX_MEMBER(opacity)}, {QIX_MEMBER(intensity)}, {QIX_MEMBER(show)}})
+};
+
+// An element with no intensity of its own.
+class AnimationTestBareStage : public kavel::Element
+{
+public:
+    AnimationTestShow show;
+
+    QIX_CLASS(AnimationTestBareStage, Element, .members = {{QIX_MEMBER(show)}})
+};
+
+// The root of a test's elements, each shown in the element tree.
+class AnimationTestHall : public kavel::Element
+{
+public:
+    qix::OwnedVector<kavel::Element> elements;
+    kavel::MainAnimationOwnedPointer mainAnimation;
+
+    QIX_CLASS(AnimationTestHall, Element, .members = {{QIX_MEMBER(elements)}, {QIX_MEMBER(mainAnimation)}})
+};
+
+class AnimationTestLibrary : public qix::Library
+{
+public:
+    AnimationTestLibrary()
+    {
+        declare<AnimationTestTransport>();
+        declare<AnimationTestShow>();
+        declare<AnimationTestStage>();
+        declare<AnimationTestBareStage>();
+        declare<AnimationTestHall>();
+    }
+    juce::String getName() const override { return "AnimationTest"; }
+};
+
+// Notes, in order, the firings of the observed triggers by name.
+class TriggerLog : public qix::View
+{
+public:
+    explicit TriggerLog(kavel::AnimationTransport& transport)
+    {
+        for (qix::Trigger* t : {&transport.reset, &transport.play, &transport.pause, &transport.finalize,
+                                &transport.previous, &transport.next})
+            observe(t, false);
+        names = {{&transport.reset, "reset"},       {&transport.play, "play"},         {&transport.pause, "pause"},
+                 {&transport.finalize, "finalize"}, {&transport.previous, "previous"}, {&transport.next, "next"}};
+    }
+    ~TriggerLog() override { unobserveAll(); }
+
+    void objectChanged(qix::Object* observed, qix::Object* /*origin*/) override
+    {
+        for (const auto& [trigger, name] : names)
+            if (trigger == observed)
+                fired.add(name);
+    }
+    juce::String take()
+    {
+        const juce::String text = fired.joinIntoString(" ");
+        fired.clear();
+        return text;
+    }
+
+private:
+    std::vector<std::pair<const qix::Object*, juce::String>> names;
+    juce::StringArray fired;
+};
+
+template <class T>
+qix::Ref<T> make()
+{
+    return qix::Ref<T>(static_cast<T*>(T::getStaticClass()->createObject()));
+}
+
+// The SDK's modules with the test classes, the rendering service started on
+// the test thread.
+class AnimationTest : public sdktest::SdkTest
+{
+protected:
+    qix::Library* makeTestClassesFirst() override { return new AnimationTestLibrary(); }
+
+    void SetUp() override
+    {
+        SdkTest::SetUp();
+        startServices();
+        ASSERT_TRUE(kavel::isRenderingServiceThread());
+    }
+};
+} // namespace animationtest
