@@ -216,8 +216,12 @@ TEST_F(DeactivationAtEnd, FinalizingSwitchesTheShownElementOffWithoutAnUndoStep)
     ASSERT_TRUE(kavel::Element::isShownInElementTree(stage));
     ASSERT_FALSE(kavel::Element::isShownInElementTree(&stage->show));
     const int steps = history->getNumTransactions();
-    stage->show.transport.play.trigger();
-    stage->show.transport.finalize.trigger();
+    {
+        animationtest::VolatileWriteLog switches(stage->activation);
+        stage->show.transport.play.trigger();
+        stage->show.transport.finalize.trigger();
+        EXPECT_EQ(switches.writes, std::vector<bool>{true}) << "one switch-off, inside a volatile edit";
+    }
     EXPECT_EQ(stage->activation.getValue(), qix::ActivationState::inactive);
     EXPECT_EQ(stage->show.activation.getValue(), qix::ActivationState::active) << "the shown element goes off";
     EXPECT_EQ(history->getNumTransactions(), steps);

@@ -11,6 +11,7 @@
 #include <KavelSDK/Animation/CuePlayParameters.h>
 
 #include <qix/core/View.h>
+#include <qix/state/ObjectSpace.h>
 #include <qix/values/Integer.h>
 
 #include <vector>
@@ -139,6 +140,24 @@ public:
 private:
     std::vector<std::pair<const qix::Object*, juce::String>> names;
     juce::StringArray fired;
+};
+
+// Notes, for each change of the watched variable, whether it was made inside
+// a volatile edit of its space, which forms no undo step of its own.
+class VolatileWriteLog : public qix::View
+{
+public:
+    explicit VolatileWriteLog(qix::Object& watched) : variable(watched) { observe(&variable, false); }
+    ~VolatileWriteLog() override { unobserveAll(); }
+
+    void objectChanged(qix::Object* /*observed*/, qix::Object* /*origin*/) override
+    {
+        const qix::ObjectSpace* space = variable.getSpace();
+        writes.push_back(space != nullptr && space->isInsideVolatileTransaction());
+    }
+
+    qix::Object& variable;
+    std::vector<bool> writes;
 };
 
 template <class T>

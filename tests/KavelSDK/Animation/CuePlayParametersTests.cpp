@@ -1,4 +1,5 @@
 #include "KavelSDK/Animation/AnimationTestSupport.h"
+#include "qix/HistorySpaceTestSupport.h"
 
 #include <KavelSDK/Animation/CuePlayParameters.h>
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -88,6 +90,37 @@ TEST_F(CuePlayArithmetic, ComputePositionStepsClampsWrapsBouncesAndEndsAsEachRow
         EXPECT_EQ(parameters->playModeSecondState.getValue(), c.secondStateAfter) << c.what;
         EXPECT_DOUBLE_EQ(parameters->getSignedSpeed(), c.speedAfter) << c.what;
     }
+}
+
+// In a space with undo, a bounce flips the half of the ping-pong in a
+// volatile edit: playing forms no undo step.
+TEST_F(CuePlayArithmetic, ABounceFlipsTheHalfOfAPingPongInAVolatileEdit)
+{
+    historytest::HistorySpace space("cue");
+    historytest::DiscardingProcessor sink;
+    program->rendering()->addObjectSpace(&space);
+    auto* parameters = static_cast<CuePlayParameters*>(CuePlayParameters::getStaticClass()->createObject());
+    space.setRootObject(parameters, true);
+    space.enableTransactions(&sink);
+    {
+        const qix::ScopedAssignment quiet(*parameters);
+        parameters->in.setEnabled(true, false);
+        parameters->in.getValue()->setValue(2.0, false);
+        parameters->out.setEnabled(true, false);
+        parameters->out.getValue()->setValue(5.0, false);
+    }
+    parameters->playMode.setValue(CuePlayMode::pingPong);
+    {
+        animationtest::VolatileWriteLog flips(parameters->playModeSecondState);
+        bool ended = true;
+        EXPECT_DOUBLE_EQ(parameters->advance(4.5, 1.0, ended), 4.5);
+        EXPECT_FALSE(ended);
+        EXPECT_DOUBLE_EQ(parameters->advance(2.5, 1.0, ended), 2.0);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(flips.writes, (std::vector<bool>{true, true}));
+    }
+    EXPECT_FALSE(parameters->playModeSecondState.getValue());
+    program->rendering()->removeObjectSpace(&space);
 }
 
 TEST_F(CuePlayArithmetic, TheSignedSpeedFollowsTheModeAndTheHalfOfAPingPong)
