@@ -115,28 +115,6 @@ void declareTools(qix::DynamicVariableDeclarator& declarator, const qix::ObjectO
     }
 }
 
-// Clears a lock on the way out, whatever way the work leaves.
-class TargetLock
-{
-public:
-    TargetLock(ElementReferencer& owner, bool sharedTarget) : referencer(owner), target(owner.lockTarget(sharedTarget))
-    {
-    }
-    ~TargetLock()
-    {
-        if (target != nullptr)
-            referencer.unlockTarget();
-    }
-    TargetLock(const TargetLock&) = delete;
-    TargetLock& operator=(const TargetLock&) = delete;
-
-    Element* get() const noexcept { return target; }
-
-private:
-    ElementReferencer& referencer;
-    Element* target;
-};
-
 ElementReferencer* referencerOf(qix::Object* referenceElement)
 {
     return dynamic_cast<ElementReferencer*>(referenceElement->getVariableByName("referencer"));
