@@ -340,10 +340,17 @@ qix::Object* ElementReferencer::findTransport() const
 
 uint64_t ElementReferencer::getChangeCount() const
 {
+    // Asked while the target is drawn (the stamp of its frame buffer sums
+    // the counts of the tree around it): no cycle. Asked again while its own
+    // count is taken: the target holds the reference, a cycle.
+    if (targetLocked && !countingChanges)
+        return 1;
     const Element* target = lockTargetFor(shared.getValue());
     if (target == nullptr)
         return 1;
+    countingChanges = true;
     const uint64_t count = target->getChangeCount() + 1;
+    countingChanges = false;
     targetLocked = false;
     return count;
 }

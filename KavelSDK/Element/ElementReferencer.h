@@ -131,6 +131,8 @@ private:
     bool copyRefused = false;
     mutable bool targetLocked = false;
     mutable bool cyclicReference = false;
+    // Set while the change count takes the target's.
+    mutable bool countingChanges = false;
 
     Element* lockTargetFor(bool sharedTarget) const;
     // Whether a referencer whose local space holds this one, however far

@@ -55,6 +55,10 @@ void ReferenceRenderable::collectSceneTargets(SceneTargetSet& targets, bool acti
 
 bool ReferenceRenderable::writesDepth() const
 {
+    // Asked while the target draws (its frame buffer is configured by the
+    // depth of the tree around it): no cycle, and nothing more to say.
+    if (referencer.isTargetLocked())
+        return false;
     const TargetLock locked(const_cast<Referencer<Renderable>&>(referencer), true);
     const Renderable* target = renderableOf(locked);
     return target != nullptr && target->writesDepth();
