@@ -10,6 +10,7 @@
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Graphics/Transform2d.h>
+#include <KavelSDK/Layer/LayerInterpreter.h>
 #include <KavelSDK/Layer/LayerModifier.h>
 #include <KavelSDK/Layer/Placement2d.h>
 #include <KavelSDK/Node/Camera.h>
@@ -204,6 +205,23 @@ public:
     QIX_CLASS(FillTestRenderable, Renderable)
 };
 
+// A renderable holding another one in an owned pointer, for references to
+// point at; it draws what it holds only when asked to.
+class PartHolderTestRenderable : public kavel::Renderable
+{
+public:
+    qix::OwnedPointer<kavel::Renderable> part;
+    bool drawsPart = false;
+
+    void render3d(kavel::GraphicsRenderer& renderer, kavel::LayerInterpreter& interpreter) override
+    {
+        if (kavel::Renderable* held = part.get(); drawsPart && held != nullptr)
+            kavel::renderElement(interpreter, renderer, *held);
+    }
+
+    QIX_CLASS(PartHolderTestRenderable, Renderable, .members = {{QIX_MEMBER(part)}})
+};
+
 // A modifier answering a uniform texture of its colour, or none.
 class UniformTestModifier : public kavel::LayerModifier
 {
@@ -274,6 +292,7 @@ public:
         declare<TestLight>();
         declare<TestScene>();
         declare<FillTestRenderable>();
+        declare<PartHolderTestRenderable>();
         declare<UniformTestModifier>();
         declare<HomographyTestPlacement>();
         declare<TestField>();
