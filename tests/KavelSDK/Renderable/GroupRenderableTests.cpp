@@ -4,6 +4,7 @@
 // group states.
 
 #include "KavelSDK/Layer/LayerInterpreterTestSupport.h"
+#include "KavelSDK/Renderable/RenderableCompoTestSupport.h"
 #include "KavelSDK/Renderable/RenderableTestSupport.h"
 #include "KavelSDK/Type/RecordingRenderer.h"
 
@@ -29,6 +30,19 @@ namespace
 using renderabletest::PassTestRenderable;
 using renderabletest::RenderableTest;
 using State = qix::ActivationState;
+
+renderabletest::HomographyTestPlacement* place(kavel::GroupRenderable& group, const glm::mat3& homography)
+{
+    auto* placement = new renderabletest::HomographyTestPlacement();
+    placement->homography.setMatrix(homography);
+    group.placement.set(placement, false);
+    return placement;
+}
+
+glm::mat3 translation(float x)
+{
+    return glm::mat3(1, 0, 0, 0, 1, 0, x, 0, 1);
+}
 
 // The recording renderer, with the window matrices and vertex modifiers a
 // pass pushes on its pass list.
@@ -62,16 +76,6 @@ protected:
     {
         return renderabletest::addPassChild(renderables, name, journal, active);
     }
-
-    static renderabletest::HomographyTestPlacement* place(kavel::GroupRenderable& group, const glm::mat3& homography)
-    {
-        auto* placement = new renderabletest::HomographyTestPlacement();
-        placement->homography.setMatrix(homography);
-        group.placement.set(placement, false);
-        return placement;
-    }
-
-    static glm::mat3 translation(float x) { return glm::mat3(1, 0, 0, 0, 1, 0, x, 0, 1); }
 
     GroupPassRenderer renderer;
     layertest::TestLayerInterpreter interpreter;
@@ -324,6 +328,41 @@ TEST_F(GroupTest, AnOlderGroupsSoundTracksJoinItsRenderables)
         for (int i = 0; i < group->renderables.size(); ++i)
             labels.add(group->renderables[i]->label.getValue());
         EXPECT_EQ(labels, c.expectedLabels);
+    }
+}
+// On Mesa: a group translated by a quarter of the target moves its child's
+// full-target quad the same way through the window matrix and through the
+// vertex modifier.
+using GroupOnMesa = renderabletest::CompoRenderingTest;
+
+TEST_F(GroupOnMesa, BothWaysOfPlacingMoveTheChildToTheSamePixels)
+{
+    const qix::Ref<kavel::GroupRenderable> group(new kavel::GroupRenderable());
+    place(*group, translation(0.25f));
+    group->renderables.append(new renderabletest::FillTestRenderable(), false);
+    layertest::TestLayerInterpreter interpreter;
+    // Covered where the pixel's centre, moved back by the quarter, lies on
+    // the unit square.
+    const auto covered = [](int column) {
+        const float u = (static_cast<float>(column) + 0.5f) / static_cast<float>(side) - 0.25f;
+        return u >= 0.0f && u <= 1.0f;
+    };
+    for (const bool preserveDepth : {false, true})
+    {
+        SCOPED_TRACE(preserveDepth ? "through the vertex modifier" : "through the window matrix");
+        group->preserveDepth.setValue(preserveDepth, false);
+        const std::vector<renderabletest::Rgba> pixels =
+            renderFrame([&](kavel::GraphicsRenderer& renderer) { group->render3d(renderer, interpreter); });
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(side * side));
+        int wrong = 0;
+        for (int row = 0; row < side; ++row)
+            for (int column = 0; column < side; ++column)
+            {
+                const renderabletest::Rgba expected =
+                    covered(column) ? renderabletest::Rgba{255, 0, 0, 255} : renderabletest::Rgba{0, 0, 0, 0};
+                wrong += pixels[static_cast<size_t>(row * side + column)] != expected ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 } // namespace
