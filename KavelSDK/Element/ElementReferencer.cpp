@@ -115,28 +115,6 @@ void declareTools(qix::DynamicVariableDeclarator& declarator, const qix::ObjectO
     }
 }
 
-// Clears a lock on the way out, whatever way the work leaves.
-class TargetLock
-{
-public:
-    TargetLock(ElementReferencer& owner, bool sharedTarget) : referencer(owner), target(owner.lockTarget(sharedTarget))
-    {
-    }
-    ~TargetLock()
-    {
-        if (target != nullptr)
-            referencer.unlockTarget();
-    }
-    TargetLock(const TargetLock&) = delete;
-    TargetLock& operator=(const TargetLock&) = delete;
-
-    Element* get() const noexcept { return target; }
-
-private:
-    ElementReferencer& referencer;
-    Element* target;
-};
-
 ElementReferencer* referencerOf(qix::Object* referenceElement)
 {
     return dynamic_cast<ElementReferencer*>(referenceElement->getVariableByName("referencer"));
@@ -362,10 +340,17 @@ qix::Object* ElementReferencer::findTransport() const
 
 uint64_t ElementReferencer::getChangeCount() const
 {
+    // Asked while the target is drawn (the stamp of its frame buffer sums
+    // the counts of the tree around it): no cycle. Asked again while its own
+    // count is taken: the target holds the reference, a cycle.
+    if (targetLocked && !countingChanges)
+        return 1;
     const Element* target = lockTargetFor(shared.getValue());
     if (target == nullptr)
         return 1;
+    countingChanges = true;
     const uint64_t count = target->getChangeCount() + 1;
+    countingChanges = false;
     targetLocked = false;
     return count;
 }

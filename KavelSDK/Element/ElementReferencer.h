@@ -131,6 +131,8 @@ private:
     bool copyRefused = false;
     mutable bool targetLocked = false;
     mutable bool cyclicReference = false;
+    // Set while the change count takes the target's.
+    mutable bool countingChanges = false;
 
     Element* lockTargetFor(bool sharedTarget) const;
     // Whether a referencer whose local space holds this one, however far
@@ -145,6 +147,30 @@ private:
                           {QIX_MEMBER(reloadInstance), .attributes = {{"advanced", "True"}}},
                           {QIX_MEMBER(dynamicVariables)}},
               .templates = {{.name = "Referencer", .create = &createGenerator}})
+};
+
+// Holds the referencer's target lock for as long as it lives, whatever way
+// the work leaves: none when there is no target or the lock is held further
+// up (a cycle, which the referencer records).
+class TargetLock
+{
+public:
+    TargetLock(ElementReferencer& owner, bool sharedTarget) : referencer(owner), target(owner.lockTarget(sharedTarget))
+    {
+    }
+    ~TargetLock()
+    {
+        if (target != nullptr)
+            referencer.unlockTarget();
+    }
+    TargetLock(const TargetLock&) = delete;
+    TargetLock& operator=(const TargetLock&) = delete;
+
+    Element* get() const noexcept { return target; }
+
+private:
+    ElementReferencer& referencer;
+    Element* target;
 };
 
 // Makes the classes Referencer(T), one template parameter "element" whose

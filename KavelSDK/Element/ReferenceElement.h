@@ -17,6 +17,15 @@ class ReferenceElement : public Base
 public:
     R referencer;
 
+    // Told when the referencer's target changes.
+    virtual void onReferenceChanged() {}
+    void variableChanged(qix::Object* variable, qix::Object* origin) override
+    {
+        if (variable == &referencer && origin == &referencer.address.target)
+            onReferenceChanged();
+        Base::variableChanged(variable, origin);
+    }
+
     // The referencer first; the element's own preload runs only when the
     // referencer's succeeded.
     bool onPreload() override { return referencer.preload() && Base::onPreload(); }

@@ -477,11 +477,7 @@ bool Compo::load(qix::ObjectImporter& importer)
     if (const qix::StatePtr soundTracks = state->findVariable("soundTracks");
         hasRenderableList && soundTracks != nullptr)
     {
-        if (soundTracks->getKind() == qix::State::Kind::Variables)
-            for (int k = 0; k < soundTracks->getNumVariables(); ++k)
-                if (soundTracks->getVariableState(k).getKind() == qix::State::Kind::OwnedPointer
-                    && soundTracks->getVariableState(k).getPointedState() != nullptr)
-                    upgradedRenderables->addUnnamedVariable(soundTracks->getVariable(k));
+        Renderable::appendStoredSoundTracks(*soundTracks, *upgradedRenderables);
         state->removeVariable("soundTracks");
     }
     importer.pushState(state);

@@ -4,15 +4,24 @@
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Graphics/Geometry/VertexModifier.h>
 #include <KavelSDK/Graphics/ShaderHost.h>
+#include <KavelSDK/Node/Homogeneous2dVertexModifier.kglsl.h>
 #include <KavelSDK/Node/NodeClassGenerator.h>
+
+#include <graphics/Matrix.h>
 
 namespace kavel
 {
-// Carries vertices through the 2D homogeneous transform of a group.
+// Carries vertices through the 2D homogeneous transform of a group, in
+// window space, keeping their depth. The identity when new.
 class Homogeneous2dVertexModifier : public VertexModifier
 {
 public:
-    QIX_CLASS(Homogeneous2dVertexModifier, VertexModifier)
+    graphics::Matrix3d windowMatrix;
+
+    QIX_CLASS(Homogeneous2dVertexModifier, VertexModifier,
+              .attributes = {{"shaderSourceCode", shadersource::Node_Homogeneous2dVertexModifier},
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Node/Homogeneous2dVertexModifier.kglsl\""}},
+              .members = {{QIX_MEMBER(windowMatrix)}})
 };
 
 // Transforms the geometry its node generator produces.

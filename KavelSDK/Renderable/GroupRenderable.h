@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Layer/Placement2d.h>
+#include <KavelSDK/Node/NodeModifier.h>
 #include <KavelSDK/Node/Placement3d.h>
 #include <KavelSDK/Renderable/ModifiableRenderable.h>
 #include <KavelSDK/Renderable/RenderableVectorScene.h>
@@ -22,6 +23,21 @@ public:
     qix::OwnedPointer<Placement2d> placement;
     qix::Boolean preserveDepth;
     qix::OwnedVector<Renderable> renderables;
+    // Carries the placement to the children's vertices when the depth they
+    // write is to stay theirs.
+    Homogeneous2dVertexModifier vertexModifier;
+
+    // The active children, each through its timing, with the placement
+    // pushed as the window matrix or as the vertex modifier.
+    void render3d(GraphicsRenderer& renderer, LayerInterpreter& interpreter) override;
+    void collectSceneTargets(SceneTargetSet& targets, bool activeOnly) override;
+    bool writesDepth() const override;
+    // What it holds is placed on what the group itself measures against.
+    const Canvas* getPlacementCanvas(const qix::Object* child) const override { return getCanvas(child); }
+    // The group is seen through its placement's helpers.
+    void renderBuiltinHelpers(GraphicsRenderer& renderer, bool selected) override;
+    // Older groups listed their sound tracks apart: they join the renderables.
+    bool load(qix::ObjectImporter& importer) override;
 
     void accept(ElementVisitor& visitor) override { visitor.visitGroupRenderable(*this); }
 
@@ -44,6 +60,14 @@ public:
     qix::OwnedVector<Renderable> renderables;
     // Draws `renderables` with the group's placement.
     RenderableVectorScene renderableScene;
+
+    uint32_t getTypeColour() const override;
+    // The content as a modifiable renderable draws it, then the helpers of
+    // the fields, the cameras and the group.
+    void render3d(GraphicsRenderer& renderer, LayerInterpreter& interpreter) override;
+    void collectSceneTargets(SceneTargetSet& targets, bool activeOnly) override;
+    bool writesDepth() const override;
+    void update(const FrameInformation& frame) override;
 
     void accept(ElementVisitor& visitor) override { visitor.visitGroup3d(*this); }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <KavelSDK/Graphics/BlendingMode.h>
+#include <KavelSDK/Graphics/Texture/Texture.h>
 #include <KavelSDK/Layer/LayerModifier.h>
 #include <KavelSDK/Renderable/Renderable.h>
+#include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
 
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/values/Real.h>
@@ -19,6 +21,14 @@ public:
     qix::OwnedVector<LayerModifier> modifiers;
     qix::Percentage opacity{1.0};
     BlendingMode blendingMode{BlendingMode::normal};
+    // What gets drawn: the picture the modifier stack made, with the helpers
+    // of its input and of the modifiers.
+    HelpersTexture outputTexture;
+
+    // Under pass-through blending the modifiers do nothing, and the opacity
+    // only drives the animations launched by intensity.
+    bool declareVariableDependencies(const qix::Object* variable,
+                                     qix::VariableDependenciesDeclarator& declarator) const override;
 
     QIX_CLASS(ModifiableRenderable, Renderable, .abstract = true,
               .attributes = {{"mainValue", "\"opacity\""}, {"secondValue", "\"blendingMode\""}},
@@ -36,6 +46,19 @@ class RenderableModifiableRenderable : public ModifiableRenderable
 {
 public:
     RenderableModifiableRenderable();
+    ~RenderableModifiableRenderable() override;
+
+    // The intermediate frame buffers, one per rasterizer that draws this
+    // element; its content renderable draws the children.
+    VideoRasterizerInfoMap rasterizerInfos;
+
+    // The content straight into the current target, or through a frame
+    // buffer of its own, then modified and blended at the opacity.
+    void render3d(GraphicsRenderer& renderer, LayerInterpreter& interpreter) override;
+    bool writesDepth() const override;
+    bool checkValidity(qix::SuccessStatus& result) override;
+    bool onPreload() override;
+    void onUnload() override;
 
     // Its blendingMode declaration differs from the inherited one.
     class RenderableModifiableRenderableClass;

@@ -3,6 +3,7 @@
 #include <KavelSDK/Renderable/RenderablePrePassElementVisitor.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/core/State.h>
 #include <qix/core/VariableDependencies.h>
 
 namespace kavel
@@ -34,5 +35,15 @@ void Renderable::declareFriendlyNameDependencies(qix::VariableDependenciesDeclar
     if (qix::ObjectOwnedPointer* generator = findGenerator(*this))
         declarator.declare(generator);
     AnnotatedElement::declareFriendlyNameDependencies(declarator);
+}
+
+void Renderable::appendStoredSoundTracks(const qix::State& soundTracks, qix::State& renderables)
+{
+    if (soundTracks.getKind() != qix::State::Kind::Variables)
+        return;
+    for (int k = 0; k < soundTracks.getNumVariables(); ++k)
+        if (soundTracks.getVariableState(k).getKind() == qix::State::Kind::OwnedPointer
+            && soundTracks.getVariableState(k).getPointedState() != nullptr)
+            renderables.addUnnamedVariable(soundTracks.getVariable(k));
 }
 } // namespace kavel

@@ -8,6 +8,11 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
+namespace qix
+{
+class State;
+}
+
 namespace kavel
 {
 class GraphicsRenderer;
@@ -39,6 +44,10 @@ public:
     // The name of the annotated element that its "generator" holds, if any.
     juce::String getDefaultFriendlyName() const override;
     void declareFriendlyNameDependencies(qix::VariableDependenciesDeclarator& declarator) const override;
+
+    // Older documents kept sound tracks in a list of their own: each stored
+    // entry that holds an object is appended to the stored renderables.
+    static void appendStoredSoundTracks(const qix::State& soundTracks, qix::State& renderables);
 
     QIX_CLASS(Renderable, AnnotatedElement, .abstract = true, .attributes = {{"extension", "\"layer\""}},
               .members = {

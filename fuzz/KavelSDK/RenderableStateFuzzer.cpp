@@ -2,7 +2,9 @@
 // project, as documents carry them: the first byte chooses the class (among
 // the registry's concrete classes, then Project), the rest is the state. The
 // loaded object is copied, saved and walked by a default element visitor;
-// whatever the text says, loading reports and returns, and nothing leaks.
+// groups, 3D groups and reference renderables are also validated and drawn
+// once on a renderer that draws nothing. Whatever the text says, loading
+// reports and returns, and nothing leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_RenderableStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_RenderableStateFuzzer -max_len=4096 /some/work/corpus
@@ -10,7 +12,11 @@
 
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/KavelSDKLibrary.h>
+#include <KavelSDK/Layer/LayerInterpreter.h>
+#include <KavelSDK/Renderable/GroupRenderable.h>
+#include <KavelSDK/Renderable/ReferenceRenderable.h>
 
 #include <graphics/GraphicsLibrary.h>
 
@@ -18,6 +24,7 @@
 #include <qix/core/Library.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/State.h>
+#include <qix/values/SuccessStatus.h>
 #include <qix/runtime/CoreLibrary.h>
 
 #include <cstddef>
@@ -56,6 +63,37 @@ public:
     void visitAnyElement(kavel::Element&) override { ++reached; }
     int reached = 0;
 };
+
+// A pass that draws flat layers and nodes, run by no rasterizer.
+class RenderableFuzzInterpreter : public kavel::LayerInterpreter
+{
+public:
+    bool drawsFlatRenderers() const override { return true; }
+    bool acceptsSceneTarget(kavel::SceneTarget&) const override { return true; }
+    bool drawLayer(kavel::GraphicsRenderer&, kavel::SingleLayerRenderer&, kavel::Texture*, double) override
+    {
+        return false;
+    }
+    kavel::VideoRasterizer* getOwner() const override { return nullptr; }
+    bool draws3dRenderers() const override { return true; }
+};
+
+// Validates and draws once the renderables that hold other renderables.
+void validateAndRender(qix::Object& object)
+{
+    auto* renderable = qix::Object::castTo<kavel::Renderable>(&object);
+    if (renderable == nullptr
+        || (qix::Object::castTo<kavel::GroupRenderable>(renderable) == nullptr
+            && qix::Object::castTo<kavel::Group3d>(renderable) == nullptr
+            && qix::Object::castTo<kavel::ReferenceRenderable>(renderable) == nullptr))
+        return;
+    qix::SuccessStatus status;
+    renderable->checkValidity(status);
+    kavel::DummyGraphicsRenderer renderer;
+    RenderableFuzzInterpreter interpreter;
+    renderable->render3d(renderer, interpreter);
+    renderable->writesDepth();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -73,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!loaded)
         std::abort();
     loaded->loadFromState(context, *state);
+    validateAndRender(*loaded);
     const qix::Ref<qix::Object> copy(loaded->clone());
     if (!copy)
         std::abort();

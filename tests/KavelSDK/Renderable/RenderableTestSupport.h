@@ -7,11 +7,22 @@
 #include "KavelSDK/Element/ElementTestSupport.h"
 #include "KavelSDK/Type/RecordingRenderer.h"
 
+#include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Graphics/Transform2d.h>
+#include <KavelSDK/Layer/LayerInterpreter.h>
+#include <KavelSDK/Layer/LayerModifier.h>
+#include <KavelSDK/Layer/Placement2d.h>
+#include <KavelSDK/Node/Camera.h>
+#include <KavelSDK/Node/Field.h>
 #include <KavelSDK/Node/Light.h>
 #include <KavelSDK/Node/PositionOrientation3dPlacement.h>
 #include <KavelSDK/Renderable/Renderable.h>
 #include <KavelSDK/Renderable/Scene.h>
+#include <KavelSDK/Type/VectorMath.h>
 #include <KavelSDK/VideoProcessor/SceneTarget.h>
+
+#include <graphics/Matrix.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
@@ -83,6 +94,19 @@ private:
 
     QIX_CLASS(PassTestRenderable, Renderable)
 };
+
+// A new pass renderable of that name, on the journal, appended to the list.
+inline PassTestRenderable* addPassChild(qix::OwnedVector<kavel::Renderable>& renderables, const char* name,
+                                        elementtest::Journal& journal, bool active = true)
+{
+    auto* child = new PassTestRenderable();
+    child->label.setValue(name, false);
+    child->journal = &journal;
+    if (!active)
+        child->setActivation(qix::ActivationState::inactive);
+    renderables.append(child, false);
+    return child;
+}
 
 // A renderable that a visitor takes for a layer.
 class TestLayer : public kavel::Renderable
@@ -163,6 +187,88 @@ public:
     juce::String name;
 };
 
+// A renderable that fills its target with opaque red and counts its renders.
+class FillTestRenderable : public kavel::Renderable
+{
+public:
+    FillTestRenderable() { red.color.setValue(1.0, 0.0, 0.0, 1.0); }
+
+    kavel::UniformTexture red;
+    int renders = 0;
+
+    void render3d(kavel::GraphicsRenderer& renderer, kavel::LayerInterpreter& /*interpreter*/) override
+    {
+        ++renders;
+        renderer.drawTexture(&red, 1.0);
+    }
+
+    QIX_CLASS(FillTestRenderable, Renderable)
+};
+
+// A renderable holding another one in an owned pointer, for references to
+// point at; it draws what it holds only when asked to.
+class PartHolderTestRenderable : public kavel::Renderable
+{
+public:
+    qix::OwnedPointer<kavel::Renderable> part;
+    bool drawsPart = false;
+
+    void render3d(kavel::GraphicsRenderer& renderer, kavel::LayerInterpreter& interpreter) override
+    {
+        if (kavel::Renderable* held = part.get(); drawsPart && held != nullptr)
+            kavel::renderElement(interpreter, renderer, *held);
+    }
+
+    QIX_CLASS(PartHolderTestRenderable, Renderable, .members = {{QIX_MEMBER(part)}})
+};
+
+// A modifier answering a uniform texture of its colour, or none.
+class UniformTestModifier : public kavel::LayerModifier
+{
+public:
+    UniformTestModifier() { picture.color.setValue(0.0, 1.0, 0.0, 1.0); }
+
+    kavel::UniformTexture picture;
+    bool answers = true;
+
+    kavel::Texture* modify(const kavel::LayerTexture& /*input*/) override { return answers ? &picture : nullptr; }
+
+    QIX_CLASS(UniformTestModifier, LayerModifier)
+};
+
+// A 2D placement by a plane homography, seen as its 4 x 4 matrix.
+class HomographyTestPlacement : public kavel::Placement2d
+{
+public:
+    graphics::Matrix3d homography;
+
+    void setFromMatrix(const glm::mat4& m) override { homography.setMatrix(kavel::mat4ToXYHomography(m)); }
+    void updateTransform(kavel::Transform2d& transform) override
+    {
+        if (auto* h = dynamic_cast<kavel::Homogeneous2dTransform*>(&transform))
+            h->matrix.setMatrix(homography.getMatrix());
+    }
+    qix::Class* getTransformClass() const override { return kavel::Homogeneous2dTransform::getStaticClass(); }
+
+    QIX_CLASS(HomographyTestPlacement, Placement2d, .members = {{QIX_MEMBER(homography)}})
+};
+
+// A force field with nothing of its own.
+class TestField : public kavel::Field
+{
+public:
+    QIX_CLASS(TestField, Field)
+};
+
+// A camera that hands itself to the helpers host.
+class HelperTestCamera : public kavel::AffineCamera
+{
+public:
+    void addHelpers(kavel::GraphicsRenderer& renderer) override { renderer.addHelper(*this); }
+
+    QIX_CLASS(HelperTestCamera, AffineCamera)
+};
+
 // A placement by position and a turn about y, made for a test tree.
 inline kavel::Placement3d* makePlacement(const glm::vec3& position, double turn = 0.0)
 {
@@ -185,6 +291,12 @@ public:
         declare<TestLightShader>();
         declare<TestLight>();
         declare<TestScene>();
+        declare<FillTestRenderable>();
+        declare<PartHolderTestRenderable>();
+        declare<UniformTestModifier>();
+        declare<HomographyTestPlacement>();
+        declare<TestField>();
+        declare<HelperTestCamera>();
     }
     juce::String getName() const override { return "RenderableTest"; }
 };

@@ -32,13 +32,7 @@ class RenderableVectorSceneTest : public RenderableTest
 protected:
     PassTestRenderable* addChild(qix::OwnedVector<kavel::Renderable>& renderables, const char* name, bool active = true)
     {
-        auto* child = new PassTestRenderable();
-        child->label.setValue(name, false);
-        child->journal = &journal;
-        if (!active)
-            child->setActivation(State::inactive);
-        renderables.append(child, false);
-        return child;
+        return renderabletest::addPassChild(renderables, name, journal, active);
     }
 
     // Lists the light with its shader, as the pre-pass does.
