@@ -14,9 +14,15 @@ KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
     declare<AnimationPlayParameters>();
     declare<Animation>();
     declare<AnimationBank>();
+    declare<CueTransportLookAhead>();
+    declare<SimpleCueTransportLookAhead>();
+    declare<DecoratorCueTransportLookAhead>();
+    declare<ShiftAndClampCueTransportLookAhead>();
+    declare<MasterCueTransportLookAhead>();
     declare<CueTransport>();
     declare<CuePlayParameters>();
     declare<Cue>();
+    declare<CompositeCue>();
     declare<CuePlayMode>();
     declare<TimelineCue>();
     declare<MainAnimationOwnedPointer>();
