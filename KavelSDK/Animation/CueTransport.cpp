@@ -2,12 +2,16 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/CueTransportSeekMessage.h>
 #include <KavelSDK/Device/ClockDevice.h>
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/Program/KavelProgram.h>
 
 #include <qix/core/ObjectImporter.h>
 #include <qix/core/ScopedAssignment.h>
 #include <qix/core/State.h>
+#include <qix/runtime/Program.h>
+#include <qix/runtime/Service.h>
 #include <qix/state/TransactionBuilder.h>
 
 #include <algorithm>
@@ -66,8 +70,20 @@ void CueTransport::getPlayRange(double& start, double& end) const
 
 void CueTransport::seek(double x)
 {
-    const qix::ScopedAssignment seeking(*this);
-    position.setNumericValue(clampLowFirst(x, 0.0, length.getValue()));
+    {
+        const qix::ScopedAssignment seeking(*this);
+        position.setNumericValue(clampLowFirst(x, 0.0, length.getValue()));
+    }
+    // A seek on the user interface reaches the copy that plays.
+    const qix::Service* service = qix::getCurrentService();
+    if (service == nullptr || service->getName() != "userinterface")
+        return;
+    auto* program = dynamic_cast<KavelProgram*>(qix::getProgram());
+    qix::Service* rendering = program != nullptr ? program->renderingService.get() : nullptr;
+    if (rendering == nullptr)
+        return;
+    const CueTransportSeekMessage message(this, position.getValue());
+    rendering->processMessages({message.exportToState(false)}, nullptr);
 }
 
 void CueTransport::drive(int64_t newState, double newPosition, CueTransportLookAhead* newLookAhead, int frameNumber)

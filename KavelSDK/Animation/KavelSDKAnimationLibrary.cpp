@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/CueTransportSeekMessage.h>
 
 namespace kavel
 {
@@ -20,6 +21,7 @@ KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
     declare<ShiftAndClampCueTransportLookAhead>();
     declare<MasterCueTransportLookAhead>();
     declare<CueTransport>();
+    declare<CueTransportSeekMessage>();
     declare<CuePlayParameters>();
     declare<Cue>();
     declare<CompositeCue>();

@@ -59,6 +59,7 @@ const sdktest::CatalogueRow animationRows[] = {
     {"ShiftAndClampCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
     {"MasterCueTransportLookAhead", "CueTransportLookAhead"},
     {"CueTransport", "AnimationTransport"},
+    {"CueTransportSeekMessage", "Message"},
     {"CuePlayParameters", "AnimationPlayParameters"},
     {"Cue", "Animation", true},
     {"CompositeCue", "Cue", true},

@@ -1,8 +1,10 @@
 #include "KavelSDK/Animation/AnimationTestSupport.h"
+#include "qix/StateTestSupport.h"
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CueTransport.h>
 #include <KavelSDK/Animation/CueTransportLookAhead.h>
+#include <KavelSDK/Animation/CueTransportSeekMessage.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 
 #include <qix/core/ScopedAssignment.h>
@@ -284,6 +286,28 @@ TEST_F(CueTransports, TheMasterPredictsWithoutTurningThePingPongAndFindsTheNextF
     still->position.setValue(1.0, true);
     still->speed.setValue(0, true);
     EXPECT_EQ(still->getNextFrameIndex(25), 25u);
+}
+// The rendering side's end of a seek made on the user interface.
+TEST_F(CueTransports, ASeekMessageMovesItsTransportAsAUserSeekAndNothingOnceItIsGone)
+{
+    auto clip = makeClip(10);
+    animationtest::TriggerLog log(clip->transport);
+    qix::testing::RecordingContext recorded;
+    kavel::CueTransportSeekMessage(&clip->transport, 10).apply(recorded.context);
+    EXPECT_DOUBLE_EQ(clip->transport.position.getValue(), 10);
+    EXPECT_EQ(clip->transport.getState(), AnimationState::finalized) << "the reaction runs";
+    EXPECT_EQ(log.take(), "finalize");
+
+    kavel::CueTransportSeekMessage orphan(&clip->transport, 4);
+    clip = nullptr;
+    orphan.apply(recorded.context);
+    EXPECT_EQ(orphan.transport.get(), nullptr);
+    EXPECT_TRUE(recorded.recording.errors.empty());
+
+    auto alone = animationtest::make<CueTransport>();
+    alone->length.setValue(10, true);
+    alone->seek(12);
+    EXPECT_DOUBLE_EQ(alone->position.getValue(), 10) << "a seek on the rendering thread stays here";
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
