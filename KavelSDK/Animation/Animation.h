@@ -2,12 +2,18 @@
 
 #include <KavelSDK/Animation/AnimationPlayParameters.h>
 #include <KavelSDK/Animation/AnimationTransport.h>
+#include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/CueTransport.h>
+#include <KavelSDK/Animation/CueTransportLookAhead.h>
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Tool/Bank.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
 #include <qix/containers/ObjectSelection.h>
 #include <qix/core/VariableDependencies.h>
+
+#include <functional>
 
 namespace kavel
 {
@@ -86,33 +92,89 @@ public:
               .members = {{QIX_MEMBER(animations)}})
 };
 
-// The transport of a cue: its position and play state. Until cues have
-// timelines of markers, it has none to jump to.
-class CueTransport : public AnimationTransport
-{
-public:
-    bool hasMarkers() const override { return false; }
-
-    QIX_CLASS(CueTransport, AnimationTransport, .attributes = {{"friendlyName", "\"Cue Transport\""}})
-};
-
-// An animation with a transport of its own. Until cues play, a cue answers
-// no transport, no play parameters and drives nothing.
+// An animation with a time of its own: it embeds its transport and its play
+// parameters, advances the transport once per engine frame while it plays,
+// and applies the transport's state and position to what it drives.
 class Cue : public Animation
 {
 public:
+    CueTransport transport;
+    CuePlayParameters parameters;
+
+    // Whether the user may set the transport's length.
+    virtual bool hasEditableLength(qix::VariableDependenciesDeclarator& /*declarator*/) const { return false; }
+    // Whether the length is known and not 0.
+    virtual bool hasFiniteLength(qix::VariableDependenciesDeclarator& declarator) const;
+    // Makes what the cue drives match the given state and position.
+    virtual void applyTransport(int64_t state, double position, int frameNumber) = 0;
+
+    // The step of each frame: applies what is pending, then moves a playing
+    // transport that no driver has placed in this frame.
+    void advanceTransport();
+    // Applies the transport again when something it depends on changed; a
+    // nested call does nothing.
+    void applyPendingTransport();
+    const MasterCueTransportLookAhead& getMasterLookAhead() const noexcept { return masterLookAhead; }
+
     void getAnimatedElements(qix::ObjectSelection& /*selection*/) const override {}
-    AnimationTransport* getTransport() const override { return nullptr; }
-    AnimationPlayParameters* getPlayParameters() const override { return nullptr; }
+    AnimationTransport* getTransport() const override { return const_cast<CueTransport*>(&transport); }
+    AnimationPlayParameters* getPlayParameters() const override { return const_cast<CuePlayParameters*>(&parameters); }
+    qix::Object* getExposedObject() const override { return const_cast<CueTransport*>(&transport); }
+    void accept(ElementVisitor& visitor) override;
+    void update(const FrameInformation& frame) override;
+    bool onPreload() override;
+    bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
+    qix::Object* getVariableByName(const juce::String& name) const override;
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
 
     QIX_CLASS(Cue, Animation, .abstract = true,
-              .attributes = {{"mainValue", "\"transport\""}, {"keepNameInFriendlyNames", "True"}})
+              .attributes = {{"mainValue", "\"transport\""}, {"keepNameInFriendlyNames", "True"}},
+              .members = {{QIX_MEMBER(transport)}, {QIX_MEMBER(parameters)}})
+
+private:
+    MasterCueTransportLookAhead masterLookAhead;
+    qix::ObjectWeakPointer setup;
+    bool applyingPending = false;
+
+    void followSetupTimeBase();
+};
+
+// A cue made of child cues, with the operations with which sequences and
+// simultaneous groups start, pause, rewind and finalize them. Children that
+// are inactive are skipped.
+class CompositeCue : public Cue
+{
+public:
+    qix::OwnedVector<Cue> cues;
+
+    void getAnimatedElements(qix::ObjectSelection& selection) const override;
+    bool animates(const qix::Object* object, bool deep, qix::VariableDependenciesDeclarator& declarator) const override;
+
+    // Rewinds the children, from the last to the first.
+    void resetCues();
+    void playCues();
+    void pauseCues();
+    void finalizeCues();
+    bool hasActiveCue() const;
+    bool hasPlayingCue() const;
+    bool hasUnfinishedCue() const;
+
+    QIX_CLASS(CompositeCue, Cue, .abstract = true, .members = {{QIX_MEMBER(cues)}})
+
+private:
+    template <typename Visit>
+    void forEachRunningChild(bool lastFirst, Visit visit) const;
+    void setChildrenState(int64_t newState, bool lastFirst);
+    bool hasRunningChild(const std::function<bool(const Cue&)>& matches) const;
 };
 
 // A cue whose tracks drive elements and parameters along its time.
 class TimelineCue : public Cue
 {
 public:
+    // Until timelines have tracks, nothing follows the transport.
+    void applyTransport(int64_t /*state*/, double /*position*/, int /*frameNumber*/) override {}
+
     QIX_CLASS(TimelineCue, Cue, .attributes = {{"friendlyName", "\"Timeline\""}})
 };
 

@@ -1,5 +1,7 @@
 #include <KavelSDK/Animation/CuePlayParameters.h>
 
+#include <KavelSDK/Animation/Animation.h>
+
 #include <qix/core/ScopedAssignment.h>
 #include <qix/state/TransactionBuilder.h>
 
@@ -132,5 +134,15 @@ bool CuePlayParameters::isVariableVisible(const qix::Object* variable) const
     // A cue's play parameters show their launch settings even inside another
     // animation.
     return qix::Object::isVariableVisible(variable);
+}
+bool CuePlayParameters::declareVariableDependencies(const qix::Object* variable,
+                                                    qix::VariableDependenciesDeclarator& declarator) const
+{
+    if (variable == &looping)
+    {
+        const auto* cue = dynamic_cast<const Cue*>(getOwner());
+        return cue != nullptr && cue->hasFiniteLength(declarator);
+    }
+    return AnimationPlayParameters::declareVariableDependencies(variable, declarator);
 }
 } // namespace kavel

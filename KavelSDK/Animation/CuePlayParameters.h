@@ -53,6 +53,9 @@ public:
 
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
     bool isVariableVisible(const qix::Object* variable) const override;
+    // Looping needs a known end: only the parameters of a cue of finite length loop.
+    bool declareVariableDependencies(const qix::Object* variable,
+                                     qix::VariableDependenciesDeclarator& declarator) const override;
     bool isTransactionUnit() const override { return true; }
 
     QIX_CLASS(CuePlayParameters, AnimationPlayParameters,

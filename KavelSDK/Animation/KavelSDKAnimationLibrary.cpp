@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/CueTransportSeekMessage.h>
 
 namespace kavel
 {
@@ -14,9 +15,16 @@ KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
     declare<AnimationPlayParameters>();
     declare<Animation>();
     declare<AnimationBank>();
+    declare<CueTransportLookAhead>();
+    declare<SimpleCueTransportLookAhead>();
+    declare<DecoratorCueTransportLookAhead>();
+    declare<ShiftAndClampCueTransportLookAhead>();
+    declare<MasterCueTransportLookAhead>();
     declare<CueTransport>();
+    declare<CueTransportSeekMessage>();
     declare<CuePlayParameters>();
     declare<Cue>();
+    declare<CompositeCue>();
     declare<CuePlayMode>();
     declare<TimelineCue>();
     declare<MainAnimationOwnedPointer>();

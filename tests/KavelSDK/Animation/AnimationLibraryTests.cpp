@@ -53,9 +53,16 @@ const sdktest::CatalogueRow animationRows[] = {
     {"AnimationPlayParameters", "Object"},
     {"Animation", "Element", true},
     {"AnimationBank", "Bank"},
+    {"CueTransportLookAhead", "Object", true},
+    {"SimpleCueTransportLookAhead", "CueTransportLookAhead"},
+    {"DecoratorCueTransportLookAhead", "CueTransportLookAhead"},
+    {"ShiftAndClampCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
+    {"MasterCueTransportLookAhead", "CueTransportLookAhead"},
     {"CueTransport", "AnimationTransport"},
+    {"CueTransportSeekMessage", "Message"},
     {"CuePlayParameters", "AnimationPlayParameters"},
     {"Cue", "Animation", true},
+    {"CompositeCue", "Cue", true},
     {"CuePlayMode", "Enumeration"},
     {"TimelineCue", "Cue"},
     {"MainAnimationOwnedPointer", "OwnedPointer(Animation)"},
@@ -138,6 +145,28 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
     const int element = qix::findClass("Element")->getNumVariables();
     sdktest::expectMemberRows(qix::findClass("Animation"), std::vector<sdktest::MemberRow>{{"expose", "Boolean"}},
                               element);
+    sdktest::expectMemberRows(
+        qix::findClass("Cue"),
+        std::vector<sdktest::MemberRow>{{"transport", "CueTransport"}, {"parameters", "CuePlayParameters"}},
+        element + 1);
+    sdktest::expectMemberRows(qix::findClass("CompositeCue"),
+                              std::vector<sdktest::MemberRow>{{"cues", "OwnedVector(Cue)"}}, element + 3);
+    sdktest::expectMemberRows(
+        qix::findClass("CueTransport"),
+        std::vector<sdktest::MemberRow>{{"position", "Seconds"}, {"length", "Seconds"}, {"timeBase", "Rational", true}},
+        object + 8);
+    sdktest::expectMemberRows(
+        qix::findClass("SimpleCueTransportLookAhead"),
+        std::vector<sdktest::MemberRow>{{"position", "Seconds"}, {"speed", "Real"}, {"running", "Boolean"}}, object);
+    sdktest::expectMemberRows(qix::findClass("ShiftAndClampCueTransportLookAhead"),
+                              std::vector<sdktest::MemberRow>{{"sourceLookAhead", "WeakPointer(CueTransportLookAhead)"},
+                                                              {"startTime", "Seconds"},
+                                                              {"endTime", "Seconds"}},
+                              object);
+    sdktest::expectMemberRows(qix::findClass("MasterCueTransportLookAhead"),
+                              std::vector<sdktest::MemberRow>{{"transport", "WeakPointer(CueTransport)"},
+                                                              {"parameters", "WeakPointer(CuePlayParameters)"}},
+                              object);
 }
 
 // The enumerations' elements, by name and value, in order.

@@ -9,6 +9,8 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Engine/LocalElementObjectSpace.h>
+#include <KavelSDK/Engine/RenderingContext.h>
 
 #include <qix/core/View.h>
 #include <qix/state/ObjectSpace.h>
@@ -96,11 +98,99 @@ public:
     QIX_CLASS(AnimationTestHall, Element, .members = {{QIX_MEMBER(elements)}, {QIX_MEMBER(mainAnimation)}})
 };
 
+// An atomic cue that notes each application of its transport.
+class CueTestClip : public kavel::Cue
+{
+public:
+    struct Applied
+    {
+        int64_t state;
+        double position;
+        int frame;
+    };
+    std::vector<Applied> applied;
+
+    void applyTransport(int64_t state, double position, int frameNumber) override
+    {
+        applied.push_back({state, position, frameNumber});
+    }
+
+    QIX_CLASS(CueTestClip, Cue)
+};
+
+// A clip that keeps the time base it has.
+class CueTestOwnTimeClip : public CueTestClip
+{
+public:
+    QIX_CLASS(CueTestOwnTimeClip, CueTestClip, .attributes = {{"cueWithCustomTimeBase", "True"}})
+};
+
+// A composite that rewinds and finalizes its children, and plays or pauses
+// them all at its own position.
+class CueTestSequence : public kavel::CompositeCue
+{
+public:
+    void applyTransport(int64_t state, double /*position*/, int /*frameNumber*/) override
+    {
+        if (state == kavel::AnimationState::ready)
+            resetCues();
+        else if (state == kavel::AnimationState::finalized)
+            finalizeCues();
+        else if (state == kavel::AnimationState::playing)
+            playCues();
+        else
+            pauseCues();
+    }
+
+    QIX_CLASS(CueTestSequence, CompositeCue)
+};
+
+// Stands in for the setup whose time base cues follow.
+class CueTestSetupParameters : public qix::Object
+{
+public:
+    qix::Rational timeBase{25, 1};
+
+    QIX_CLASS(CueTestSetupParameters, Object, .members = {{QIX_MEMBER(timeBase)}})
+};
+
+class Setup : public kavel::Element
+{
+public:
+    CueTestSetupParameters parameters;
+    qix::OwnedVector<kavel::Element> elements;
+
+    QIX_CLASS(Setup, Element, .members = {{QIX_MEMBER(parameters)}, {QIX_MEMBER(elements)}})
+};
+
+// Runs a root element apart from the engine, in a space with the frames of
+// its own rendering context.
+class CueTestTask : public qix::Object
+{
+public:
+    CueTestTask()
+    {
+        space.setOwner(this);
+        space.setRenderingContext(&context);
+    }
+
+    kavel::LocalElementRenderingContext context;
+    kavel::LocalElementObjectSpace space;
+
+    QIX_CLASS(CueTestTask, Object)
+};
+
 class AnimationTestLibrary : public qix::Library
 {
 public:
     AnimationTestLibrary()
     {
+        declare<CueTestTask>();
+        declare<CueTestClip>();
+        declare<CueTestOwnTimeClip>();
+        declare<CueTestSequence>();
+        declare<CueTestSetupParameters>();
+        declare<Setup>();
         declare<AnimationTestTransport>();
         declare<AnimationTestShow>();
         declare<AnimationTestStage>();

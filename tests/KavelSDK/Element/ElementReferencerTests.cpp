@@ -67,13 +67,11 @@ public:
     QIX_CLASS(ElementSlot, ExposableTool, .members = {{QIX_MEMBER(element)}})
 };
 
-// A timeline with a transport.
+// A timeline, with the transport every cue has.
 class TransportTimeline : public elementtest::TestTimelineCue
 {
 public:
-    elementtest::TestCueTransport transport;
-
-    QIX_CLASS(TransportTimeline, TestTimelineCue, .members = {{QIX_MEMBER(transport)}})
+    QIX_CLASS(TransportTimeline, TestTimelineCue)
 };
 
 // What references point at: tools, a main animation, children, and a change

@@ -164,14 +164,11 @@ public:
 
 // --- stand-ins for the classes of later modules, found by name ------------------
 
-// Test subclasses of the animation classes, with the members of later
-// modules that the tests rely on.
+// Test subclasses of the animation classes.
 class TestCueTransport : public kavel::CueTransport
 {
 public:
-    qix::Integer position;
-
-    QIX_CLASS(TestCueTransport, CueTransport, .members = {{QIX_MEMBER(position)}})
+    QIX_CLASS(TestCueTransport, CueTransport)
 };
 
 // A tool, as the players an annotated element keeps among its tools are.
@@ -203,12 +200,13 @@ public:
     QIX_CLASS(TestAnimation, Animation, .members = {{QIX_MEMBER(length)}})
 };
 
+// A cue that drives nothing.
 class TestCue : public kavel::Cue
 {
 public:
-    TestCueTransport transport;
+    void applyTransport(int64_t /*state*/, double /*position*/, int /*frameNumber*/) override {}
 
-    QIX_CLASS(TestCue, Cue, .members = {{QIX_MEMBER(transport)}})
+    QIX_CLASS(TestCue, Cue)
 };
 
 using kavel::AnimationBank;
