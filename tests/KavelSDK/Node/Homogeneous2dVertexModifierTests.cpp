@@ -25,15 +25,11 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-// A dialect source as the state-text literal of a class attribute.
-juce::String windowWarpLiteral(const juce::String& source)
-{
-    return "\"" + source.replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
-}
+using sdkshadertest::shaderSourceLiteral;
 
 class WindowWarpIncludes : public qix::Object
 {
-    QIX_CLASS(WindowWarpIncludes, Object, .attributes = {{"shaderIncludeWindowWarpTypes", windowWarpLiteral(R"(
+    QIX_CLASS(WindowWarpIncludes, Object, .attributes = {{"shaderIncludeWindowWarpTypes", shaderSourceLiteral(R"(
 struct WindowWarpVertexIn { vec2 position; vec4 color; };
 struct WindowWarpVertexOut { vec4 position; vec4 color; vec2 uv; };
 )")}})
@@ -41,7 +37,7 @@ struct WindowWarpVertexOut { vec4 position; vec4 color; vec2 uv; };
 
 class WindowWarpVertex : public qix::Object
 {
-    QIX_CLASS(WindowWarpVertex, Object, .attributes = {{"shaderSourceCode", windowWarpLiteral(R"(
+    QIX_CLASS(WindowWarpVertex, Object, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
 #include "WindowWarpTypes.kglsl"
 struct WindowWarpVertex
 {
@@ -65,7 +61,7 @@ public:
     graphics::Matrix4d modelView;
     graphics::Matrix4d projection;
 
-    QIX_CLASS(WindowWarpGlobals, Object, .attributes = {{"shaderSourceCode", windowWarpLiteral(R"(
+    QIX_CLASS(WindowWarpGlobals, Object, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
 struct WindowWarpGlobals { bool insideCamera; mat4 modelView; mat4 projection; };
 )")}},
               .members = {{QIX_MEMBER(insideCamera)}, {QIX_MEMBER(modelView)}, {QIX_MEMBER(projection)}})
@@ -78,7 +74,7 @@ public:
     qix::WeakPointer<kavel::VertexModifier> modifier;
     graphics::Vector4d position;
 
-    QIX_CLASS(WindowWarpProbe, Object, .attributes = {{"shaderSourceCode", windowWarpLiteral(R"(
+    QIX_CLASS(WindowWarpProbe, Object, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
 #include "WindowWarpTypes.kglsl"
 #include "VertexModifier.kglsl"
 #include "ColorFragmentOutputAttributes.kglsl"
