@@ -1,5 +1,6 @@
 #include <KavelSDK/Renderable/ModifiableRenderable.h>
 
+#include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Layer/LayerInterpreter.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizer.h>
@@ -8,6 +9,42 @@
 
 namespace kavel
 {
+namespace
+{
+// Whether the animation's launch mode follows the intensity, which the
+// opacity then drives; the launch mode is declared either way.
+bool launchFollowsIntensity(const Animation* animation, qix::VariableDependenciesDeclarator& declarator)
+{
+    AnimationPlayParameters* parameters = animation != nullptr ? animation->getPlayParameters() : nullptr;
+    if (parameters == nullptr)
+        return false;
+    declarator.declare(&parameters->launchMode);
+    const int32_t mode = parameters->launchMode.getValue();
+    return mode == AnimationLaunchMode::restartWithIntensity || mode == AnimationLaunchMode::playWithIntensity;
+}
+} // namespace
+
+bool ModifiableRenderable::isOpacityDrivingAnAnimation(qix::VariableDependenciesDeclarator& declarator) const
+{
+    // Every animation looked at is declared, even after the answer is known,
+    // so that a change of any of them asks again.
+    bool driving = false;
+    declarator.declare(const_cast<qix::OwnedVector<Tool>*>(&tools));
+    for (int i = 0; i < tools.size(); ++i)
+    {
+        auto* bank = qix::Object::castTo<AnimationBank>(tools[i]);
+        if (bank == nullptr)
+            continue;
+        declarator.declare(&bank->animations);
+        for (int j = 0; j < bank->animations.size(); ++j)
+            driving = launchFollowsIntensity(bank->animations[j], declarator) || driving;
+    }
+    if (qix::Object* pointer = const_cast<qix::Object*>(getVariableByName("mainAnimation")))
+        declarator.declare(pointer);
+    driving = launchFollowsIntensity(Animation::getMainAnimation(this), declarator) || driving;
+    return driving;
+}
+
 bool ModifiableRenderable::declareVariableDependencies(const qix::Object* variable,
                                                        qix::VariableDependenciesDeclarator& declarator) const
 {
@@ -15,7 +52,11 @@ bool ModifiableRenderable::declareVariableDependencies(const qix::Object* variab
     if (variable != &modifiers && variable != &opacity)
         return inherited;
     declarator.declare(const_cast<BlendingMode*>(&blendingMode));
-    return inherited && blendingMode.getValue() != BlendingMode::passThrough;
+    const bool passThrough = blendingMode.getValue() == BlendingMode::passThrough;
+    if (variable == &modifiers)
+        return inherited && !passThrough;
+    const bool driving = isOpacityDrivingAnAnimation(declarator);
+    return inherited && (!passThrough || driving);
 }
 
 class RenderableModifiableRenderable::RenderableModifiableRenderableClass

@@ -38,6 +38,11 @@ public:
 
 protected:
     explicit ModifiableRenderable(int64_t initialBlendingMode) : blendingMode(initialBlendingMode) {}
+
+private:
+    // Whether an animation of the element's animation banks, or its main
+    // animation, is launched by its intensity.
+    bool isOpacityDrivingAnAnimation(qix::VariableDependenciesDeclarator& declarator) const;
 };
 
 // A modifiable renderable that holds others: by default it passes its
