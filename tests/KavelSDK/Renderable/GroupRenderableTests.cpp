@@ -8,9 +8,11 @@
 #include "KavelSDK/Renderable/RenderableTestSupport.h"
 #include "KavelSDK/Type/RecordingRenderer.h"
 
+#include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Graphics/BlendingMode.h>
 #include <KavelSDK/Node/NodeModifier.h>
 #include <KavelSDK/Renderable/GroupRenderable.h>
+#include <KavelSDK/Renderable/Scene.h>
 #include <KavelSDK/Type/VectorMath.h>
 #include <KavelSDK/VideoProcessor/SceneTarget.h>
 
@@ -18,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -297,6 +301,101 @@ TEST_F(GroupTest, PassThroughMakesTheModifiersAndTheOpacityReadOnly)
     EXPECT_TRUE(group->declareVariableDependencies(&group->renderables, ignore)) << "the rest stays editable";
 }
 
+TEST_F(GroupTest, UnderPassThroughTheOpacityIsEditableWhileAnAnimationFollowsTheIntensity)
+{
+    using Mode = kavel::AnimationLaunchMode;
+    struct Case
+    {
+        const char* name;
+        int32_t blendingMode;
+        int32_t bankMode; // -1: no animation bank
+        int32_t mainMode; // -1: no main animation
+        bool expectedOpacityEditable;
+    };
+    const Case cases[] = {
+        {"pass-through alone", kavel::BlendingMode::passThrough, -1, -1, false},
+        {"a banked animation restarting with the intensity", kavel::BlendingMode::passThrough,
+         Mode::restartWithIntensity, -1, true},
+        {"a banked animation playing with the intensity", kavel::BlendingMode::passThrough, Mode::playWithIntensity, -1,
+         true},
+        {"a banked manual animation", kavel::BlendingMode::passThrough, Mode::manual, -1, false},
+        {"a banked animation restarting with the activation", kavel::BlendingMode::passThrough,
+         Mode::restartWithActivation, -1, false},
+        {"a main animation playing with the intensity", kavel::BlendingMode::passThrough, -1, Mode::playWithIntensity,
+         true},
+        {"a manual main animation", kavel::BlendingMode::passThrough, -1, Mode::manual, false},
+        {"a manual bank beside a main animation restarting with the intensity", kavel::BlendingMode::passThrough,
+         Mode::manual, Mode::restartWithIntensity, true},
+        {"normal with a manual animation", kavel::BlendingMode::normal, Mode::manual, -1, true},
+    };
+    qix::IgnoreVariableDependenciesDeclarator ignore;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const qix::Ref<kavel::Scene> scene(new kavel::Scene());
+        scene->blendingMode.setValue(c.blendingMode);
+        if (c.bankMode >= 0)
+        {
+            auto* bank = new kavel::AnimationBank();
+            auto* cue = new elementtest::TestCue();
+            cue->parameters.launchMode.setValue(c.bankMode);
+            bank->animations.append(cue, false);
+            scene->tools.append(bank, false);
+        }
+        if (c.mainMode >= 0)
+        {
+            auto* cue = new elementtest::TestCue();
+            cue->parameters.launchMode.setValue(c.mainMode);
+            scene->mainAnimation.set(cue, false);
+        }
+        EXPECT_EQ(scene->declareVariableDependencies(&scene->opacity, ignore), c.expectedOpacityEditable);
+        EXPECT_EQ(scene->declareVariableDependencies(&scene->modifiers, ignore),
+                  c.blendingMode != kavel::BlendingMode::passThrough)
+            << "the animations do not make the modifiers editable";
+    }
+}
+
+TEST_F(GroupTest, ChangingALaunchModeOrTheToolsAsksForTheOpacitysEditabilityAgain)
+{
+    struct Counting : qix::ViewVariableDependenciesDeclarator
+    {
+        int changes = 0;
+        void objectChanged(qix::Object*, qix::Object*) override { ++changes; }
+    };
+    const qix::Ref<kavel::Group3d> group(new kavel::Group3d());
+    group->blendingMode.setValue(kavel::BlendingMode::passThrough);
+    auto* bank = new kavel::AnimationBank();
+    auto* cue = new elementtest::TestCue();
+    cue->parameters.launchMode.setValue(kavel::AnimationLaunchMode::manual);
+    bank->animations.append(cue, false);
+    group->tools.append(bank, false);
+
+    Counting dependants;
+    EXPECT_FALSE(group->declareVariableDependencies(&group->opacity, dependants));
+    cue->parameters.launchMode.setValue(kavel::AnimationLaunchMode::playWithIntensity);
+    EXPECT_GT(dependants.changes, 0) << "the launch mode is a dependency";
+    dependants.unobserveAll();
+    dependants.changes = 0;
+    EXPECT_TRUE(group->declareVariableDependencies(&group->opacity, dependants));
+
+    group->tools.append(new kavel::AnimationBank(), true);
+    EXPECT_GT(dependants.changes, 0) << "the tools are a dependency";
+    dependants.unobserveAll();
+    dependants.changes = 0;
+    EXPECT_TRUE(group->declareVariableDependencies(&group->opacity, dependants));
+
+    auto* later = new elementtest::TestCue();
+    later->parameters.launchMode.setValue(kavel::AnimationLaunchMode::manual);
+    qix::Object::castTo<kavel::AnimationBank>(group->tools[1])->animations.append(later, true);
+    EXPECT_GT(dependants.changes, 0) << "a bank's animations are a dependency";
+    dependants.unobserveAll();
+
+    group->tools.removeAt(0, true);
+    qix::IgnoreVariableDependenciesDeclarator ignore;
+    EXPECT_FALSE(group->declareVariableDependencies(&group->opacity, ignore))
+        << "the bank that drove the opacity is gone; the new animation is manual";
+}
+
 TEST_F(GroupTest, AnOlderGroupsSoundTracksJoinItsRenderables)
 {
     struct Case
@@ -363,6 +462,41 @@ TEST_F(GroupOnMesa, BothWaysOfPlacingMoveTheChildToTheSamePixels)
                 wrong += pixels[static_cast<size_t>(row * side + column)] != expected ? 1 : 0;
             }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A perspective placement moves the vertices' window positions; preserving
+// the depth keeps what the child's quad writes into the depth buffer, where
+// the window matrix divides it by the new w.
+TEST_F(GroupOnMesa, PreservingTheDepthWritesTheUntransformedQuadsDepth)
+{
+    const qix::Ref<kavel::GroupRenderable> group(new kavel::GroupRenderable());
+    place(*group, glm::mat3(1, 0, 0.5f, 0, 1, 0, 0, 0, 1));
+    group->renderables.append(new renderabletest::DepthQuadTestRenderable(), false);
+    layertest::TestLayerInterpreter interpreter;
+    const float untransformed = (renderabletest::DepthQuadTestRenderable::z + 1.0f) * 0.5f;
+    for (const bool preserveDepth : {true, false})
+    {
+        SCOPED_TRACE(preserveDepth ? "through the vertex modifier" : "through the window matrix");
+        group->preserveDepth.setValue(preserveDepth, false);
+        std::vector<float> depths;
+        const std::vector<renderabletest::Rgba> pixels = renderFrameWithDepth(
+            [&](kavel::GraphicsRenderer& renderer) { group->render3d(renderer, interpreter); }, depths);
+        ASSERT_EQ(depths.size(), pixels.size());
+        int covered = 0;
+        float farthest = 0.0f;
+        for (size_t k = 0; k < pixels.size(); ++k)
+        {
+            if (pixels[k] != renderabletest::Rgba{255, 0, 0, 255})
+                continue;
+            ++covered;
+            farthest = std::max(farthest, std::abs(depths[k] - untransformed));
+        }
+        EXPECT_GT(covered, side * side / 8) << "the quad is drawn";
+        if (preserveDepth)
+            EXPECT_LT(farthest, 1e-4f);
+        else
+            EXPECT_GT(farthest, 0.01f) << "the perspective changes the depth: the case tells the two ways apart";
     }
 }
 } // namespace

@@ -24,6 +24,8 @@
 
 #include <graphics/Matrix.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/values/Color.h>
@@ -205,6 +207,28 @@ public:
     QIX_CLASS(FillTestRenderable, Renderable)
 };
 
+// Fills the target with opaque red as a quad moved to z = -0.4 before any
+// window matrix the caller pushed, written into the depth buffer.
+class DepthQuadTestRenderable : public kavel::Renderable
+{
+public:
+    DepthQuadTestRenderable() { red.color.setValue(1.0, 0.0, 0.0, 1.0); }
+
+    static constexpr float z = -0.4f;
+    kavel::UniformTexture red;
+
+    void render3d(kavel::GraphicsRenderer& renderer, kavel::LayerInterpreter& /*interpreter*/) override
+    {
+        renderer.pushDepthState(true, true);
+        renderer.pushWindowMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, z)));
+        renderer.drawTexture(&red, 1.0);
+        renderer.popWindowMatrix();
+        renderer.popDepthState();
+    }
+
+    QIX_CLASS(DepthQuadTestRenderable, Renderable)
+};
+
 // A renderable holding another one in an owned pointer, for references to
 // point at; it draws what it holds only when asked to.
 class PartHolderTestRenderable : public kavel::Renderable
@@ -292,6 +316,7 @@ public:
         declare<TestLight>();
         declare<TestScene>();
         declare<FillTestRenderable>();
+        declare<DepthQuadTestRenderable>();
         declare<PartHolderTestRenderable>();
         declare<UniformTestModifier>();
         declare<HomographyTestPlacement>();
