@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/ReadScale.h>
 #include <KavelSDK/Layer/LayerInterpreter.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizer.h>
 
@@ -113,6 +114,14 @@ void RenderableModifiableRenderable::render3d(GraphicsRenderer& renderer, LayerI
     outputTexture.setDecoratedTexture(modified, false);
     outputTexture.addHelpersFrom(color);
     acceptModifierMaskVisitors(modifiers, outputTexture);
+    // The picture has the target's size: unless the window matrix shrinks
+    // it, it is read at its scale or magnified, where anisotropic filtering
+    // changes nothing but the cost.
+    const ScopedMagnifiedReads reads(
+        renderer.getGraphicsContext(),
+        !renderer.isInsideCamera()
+            && textureDrawMagnifiesOrKeepsScale(outputTexture, renderer.getModelToWindowMatrix(),
+                                                glm::vec2(renderer.getTargetResolution())));
     renderer.pushBlendingMode(static_cast<int32_t>(blendingMode.getValue()));
     renderer.drawTexture(&outputTexture, opacity.getValue());
     renderer.popBlendingMode();

@@ -7,7 +7,10 @@
 #include "KavelSDK/Renderable/RenderableCompoTestSupport.h"
 
 #include <KavelSDK/Graphics/BlendingMode.h>
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Renderable/GroupRenderable.h>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,67 @@ TEST_F(ModifiableRenderableRendering, OutsideACompositionTheGroupDrawsDirectlyOr
     EXPECT_EQ(fill->renders, 0);
     EXPECT_EQ(group->rasterizerInfos.getNumElements(), 0u);
     EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+// Notes, at each draw it begins, the most anisotropy the context lets the
+// samplers have.
+class AnisotropyWatchingRenderer : public kavel::DummyGraphicsRenderer
+{
+public:
+    graphics::GraphicsContext* context = nullptr;
+    glm::mat4 window{1.0f};
+    bool insideCamera = false;
+    std::vector<int> limits;
+
+    graphics::GraphicsContext* getGraphicsContext() const override { return context; }
+    glm::ivec2 getTargetResolution() const override { return {64, 64}; }
+    glm::mat4 getModelToWindowMatrix() const override { return window; }
+    bool isInsideCamera() const override { return insideCamera; }
+    bool beginDraw(kavel::FragmentColorShader& /*colorShader*/, graphics::GeometryShader* /*geometryShader*/) override
+    {
+        limits.push_back(context->getSamplerAnisotropyLimit());
+        return false;
+    }
+};
+
+// The group's own picture is as large as the target: drawn at its scale or
+// larger, it is read without anisotropy; shrunk or inside a camera, the
+// samplers keep theirs.
+TEST_F(ModifiableRenderableRendering, TheGroupsPictureIsReadWithoutAnisotropyWhereNothingShrinksIt)
+{
+    struct OwnedInterpreter : layertest::StubLayerInterpreter
+    {
+        kavel::VideoRasterizer* owner = nullptr;
+        kavel::VideoRasterizer* getOwner() const override { return owner; }
+    };
+    struct Case
+    {
+        const char* name;
+        glm::mat4 window;
+        bool insideCamera;
+        int expectedLimit;
+    };
+    const Case cases[] = {
+        {"at its scale", glm::mat4(1.0f), false, 1},
+        {"magnified twice", glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, 2.0f, 1.0f)), false, 1},
+        {"shrunk to half along x", glm::scale(glm::mat4(1.0f), glm::vec3(0.5f, 1.0f, 1.0f)), false, 0},
+        {"inside a camera", glm::mat4(1.0f), true, 0},
+    };
+    step();
+    OwnedInterpreter interpreter;
+    interpreter.owner = &compo->processor;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnisotropyWatchingRenderer renderer;
+        renderer.context = &gpu();
+        renderer.window = c.window;
+        renderer.insideCamera = c.insideCamera;
+        ASSERT_EQ(gpu().getSamplerAnisotropyLimit(), 0);
+        group->render3d(renderer, interpreter);
+        EXPECT_EQ(renderer.limits, std::vector<int>{c.expectedLimit});
+        EXPECT_EQ(gpu().getSamplerAnisotropyLimit(), 0) << "the limit before comes back";
+    }
 }
 
 TEST_F(ModifiableRenderableRendering, TheFrameBuffersLiveFromPreloadToUnloadAndGoAfterThirtyFramesUnused)
