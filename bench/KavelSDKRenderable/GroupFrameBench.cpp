@@ -2,16 +2,21 @@
 // 0.5), each holding one child that fills the target with a uniform red:
 // through the composition's texture (its rasterizer-info map, the groups'
 // own maps and frame buffers, their textures blended at the opacity), with
-// one child's label changed each frame so that the stamps of that group and
-// of the composition move; the same frame with nothing changed, whose stamp
-// spares the render (a changed child moves the composition's count, which
-// every group's frame-buffer stamp reads: all 50 are rendered again). Against,
-// in the same run (under xvfb-run): the same OpenGL calls issued by hand
-// (each child quad into an 8-bit frame buffer, then that texture drawn
-// blended at 0.5 into the composition's target, 50 times: the baseline), and
-// a bare program drawing 50 quads into 50 frame buffers. Both sides sample their textures linearly, clamped,
-// without anisotropy; every frame ends with glFinish. One read-back of the
-// frame's middle pixel checks that both sides draw the same picture.
+// one child's label changed each frame, so that the stamps of that group and
+// of the composition move: that group is rendered again, the others keep
+// their pictures, and all 50 are blended again. Also the same frame with
+// nothing changed, whose stamp spares the render. Against, in the same run
+// (under xvfb-run), the same OpenGL calls issued by hand in the order the
+// composition issues them (the baseline): the composition's target cleared;
+// for each group, when it is the changed one, its child quad into an 8-bit
+// frame buffer and the blit into the texture that frame buffer resolves to,
+// then that texture drawn blended at 0.5 into the composition's target; at
+// the end the composition's own resolve. And a bare program drawing 50 quads
+// into 50 frame buffers. Both sides read their pictures linearly, clamped,
+// without anisotropy (the composition's pictures are read at their scale,
+// where its samplers are limited to anisotropy 1); every frame ends with
+// glFinish. One read-back of the frame's middle pixel checks that both sides
+// draw the same picture.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/KavelSDKRenderable_bench --benchmark_filter=GroupFrame
 
@@ -156,11 +161,19 @@ struct BenchGroups
     std::vector<GroupFrameBenchChild*> children;
 };
 
-// The calls the maps and the composition make, issued by hand: the groups'
-// 8-bit targets, the composition's, a program filling with red and one
+// The calls the maps and the composition make, issued by hand: each map's
+// frame buffer is a pair, the one drawn into and the one its texture is
+// resolved into when it is unbound; a program filling with red and one
 // drawing a texture at an opacity.
 struct HandFrame
 {
+    // A map's frame buffer as the graphics context makes it.
+    struct Pair
+    {
+        graphicsbench::RawGLObjects::Target drawn;
+        graphicsbench::RawGLObjects::Target resolved;
+    };
+
     explicit HandFrame(graphics::GLFunctions& functions) : objects(functions), gl(objects.gl)
     {
         fill = objects.makeProgram("#version 330 core\n"
@@ -181,9 +194,8 @@ struct HandFrame
                                 "out vec4 result;\n"
                                 "void main() { result = texture(picture, uv) * opacity; }\n");
         for (int i = 0; i < groupFrameGroups; ++i)
-            targets.push_back(
-                objects.makeColorTarget(groupFrameWidth, groupFrameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE));
-        compoTarget = objects.makeColorTarget(groupFrameWidth, groupFrameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+            targets.push_back(makePair());
+        compoTarget = makePair();
         const float square[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
         array = objects.makeVertexArray(square, sizeof(square), 8, {{0, 2, 0}});
         sampler = objects.makeLinearClampSampler();
@@ -197,35 +209,61 @@ struct HandFrame
         return graphicsbench::isLinked(state, gl, fill) && graphicsbench::isLinked(state, gl, blend);
     }
 
-    void renderChild(size_t index)
+    Pair makePair()
     {
-        graphicsbench::beginClearedFrame(gl, targets[index].framebuffer, groupFrameWidth, groupFrameHeight);
+        return {objects.makeColorTarget(groupFrameWidth, groupFrameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE),
+                objects.makeColorTarget(groupFrameWidth, groupFrameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE)};
+    }
+
+    void resolve(const Pair& pair)
+    {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, pair.drawn.framebuffer);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, pair.resolved.framebuffer);
+        gl.BlitFramebuffer(0, 0, groupFrameWidth, groupFrameHeight, 0, 0, groupFrameWidth, groupFrameHeight,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+
+    void drawChild(size_t index)
+    {
+        graphicsbench::beginClearedFrame(gl, targets[index].drawn.framebuffer, groupFrameWidth, groupFrameHeight);
         gl.UseProgram(fill);
         gl.BindVertexArray(array);
         gl.DrawArrays(GL_TRIANGLES, 0, 6);
     }
 
-    // Every group's child again, then every group's picture blended.
-    void frame()
+    void renderChild(size_t index)
     {
+        drawChild(index);
+        resolve(targets[index]);
+    }
+
+    // The composition's target cleared; the changed group's child rendered
+    // and resolved, every group's picture blended; the composition resolved.
+    void frame(size_t changed)
+    {
+        graphicsbench::beginClearedFrame(gl, compoTarget.drawn.framebuffer, groupFrameWidth, groupFrameHeight);
         for (size_t i = 0; i < targets.size(); ++i)
-            renderChild(i);
-        graphicsbench::beginBlendedFrame(gl, compoTarget.framebuffer, groupFrameWidth, groupFrameHeight, GL_ONE);
-        gl.UseProgram(blend);
-        gl.Uniform1f(opacityLocation, static_cast<float>(groupFrameOpacity));
-        gl.BindVertexArray(array);
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindSampler(0, sampler);
-        for (const graphicsbench::RawGLObjects::Target& target : targets)
         {
-            gl.BindTexture(GL_TEXTURE_2D, target.texture);
+            if (i == changed)
+                renderChild(i);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, compoTarget.drawn.framebuffer);
+            gl.Enable(GL_BLEND);
+            gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            gl.UseProgram(blend);
+            gl.Uniform1f(opacityLocation, static_cast<float>(groupFrameOpacity));
+            gl.BindVertexArray(array);
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindSampler(0, sampler);
+            gl.BindTexture(GL_TEXTURE_2D, targets[i].resolved.texture);
             gl.DrawArrays(GL_TRIANGLES, 0, 6);
         }
+        resolve(compoTarget);
     }
 
     Pixel readBack()
     {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, compoTarget.framebuffer);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, compoTarget.resolved.framebuffer);
         const Pixel pixel = readMiddle(gl);
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         return pixel;
@@ -235,8 +273,8 @@ struct HandFrame
     const graphics::GLEntryPoints& gl;
     GLuint fill = 0, blend = 0, array = 0, sampler = 0;
     GLint opacityLocation = -1;
-    std::vector<graphicsbench::RawGLObjects::Target> targets;
-    graphicsbench::RawGLObjects::Target compoTarget;
+    std::vector<Pair> targets;
+    Pair compoTarget;
 };
 
 void runGroupFrames(benchmark::State& state, bool changeEachFrame)
@@ -250,7 +288,7 @@ void runGroupFrames(benchmark::State& state, bool changeEachFrame)
         HandFrame hand(*d.gl);
         if (!hand.linked(state))
             return;
-        hand.frame();
+        hand.frame(0);
         expected = hand.readBack();
     }
     BenchGroups bench(d.context.get());
@@ -302,9 +340,10 @@ void runHandFrames(benchmark::State& state, Step&& step)
     HandFrame hand(*d.gl);
     if (!hand.linked(state))
         return;
+    size_t number = 1;
     for (auto _ : state)
     {
-        step(hand);
+        step(hand, number++);
         hand.gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         hand.gl.Finish();
     }
@@ -314,15 +353,15 @@ void runHandFrames(benchmark::State& state, Step&& step)
 // The baseline: the same calls by hand.
 void BM_GroupFrameByHand(benchmark::State& state)
 {
-    runHandFrames(state, [](HandFrame& hand) { hand.frame(); });
+    runHandFrames(state, [](HandFrame& hand, size_t number) { hand.frame(number % groupFrameGroups); });
 }
 
 // A bare program: 50 quads into 50 frame buffers.
 void BM_GroupFrameBareQuadsIntoFrameBuffers(benchmark::State& state)
 {
-    runHandFrames(state, [](HandFrame& hand) {
+    runHandFrames(state, [](HandFrame& hand, size_t /*number*/) {
         for (size_t i = 0; i < hand.targets.size(); ++i)
-            hand.renderChild(i);
+            hand.drawChild(i);
     });
 }
 
