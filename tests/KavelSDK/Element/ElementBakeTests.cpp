@@ -32,6 +32,7 @@ class BakeTestTask : public kavel::Task
 public:
     juce::File into;
     juce::String failure;
+    std::function<void()> atLastStep;
     int steps = 0;
 
     bool step(double& progressionValue, juce::String& /*text*/) override
@@ -40,6 +41,8 @@ public:
         into.appendText(parts[steps]);
         ++steps;
         progressionValue = steps / 3.0;
+        if (steps == 3 && atLastStep)
+            atLastStep();
         if (steps == 3 && failure.isNotEmpty())
             status.setError(failure);
         return steps < 3;
@@ -59,6 +62,7 @@ class BakeTestBaker : public kavel::ElementBaker
 {
 public:
     juce::String failure;
+    std::function<void()> atLastStep;
     bool makesTask = true;
 
     juce::String getBakedFileExtension() const override { return "bake"; }
@@ -72,6 +76,7 @@ public:
         auto* task = new BakeTestTask();
         task->into = getTemporaryFile();
         task->failure = failure;
+        task->atLastStep = atLastStep;
         return task;
     }
     kavel::Element* createProxyElement() override { return new BakeTestProxy(); }
@@ -220,6 +225,7 @@ TEST_F(ElementBakes, ABakeWritesItsTemporaryFileAndMovesItToTheBakedFile)
         baker = bakerOf("Media/show.compo");
         ASSERT_NE(baker, nullptr) << lines();
         baker->useProxy.setValue(true, false);
+        baker->expired.setValue(true, false);
         task = bake(*baker);
         ASSERT_NE(task, nullptr);
         EXPECT_EQ(task->getName(), "Baking of My Scene into " + baker->getClass()->getFriendlyName());
@@ -243,6 +249,60 @@ TEST_F(ElementBakes, ABakeWritesItsTemporaryFileAndMovesItToTheBakedFile)
     EXPECT_EQ(expected.loadFileAsString(), "baked");
     EXPECT_FALSE(temporary.exists());
     EXPECT_EQ(countLines("error "), 0) << lines();
+}
+
+// A baked file the data tree never lists within the wait: the time-out is a
+// warning in the context and an error in the baker's status, and the proxy
+// is switched off quietly (no undo step).
+TEST_F(ElementBakes, ABakedFileThatNeverAppearsTimesOutAndSwitchesTheProxyOff)
+{
+    start(false);
+    // Beside the document in the media folder, listed as the task ends: the
+    // folder is not listed again before the first look, and the data
+    // service's own watch waits for a clock held still.
+    const juce::File expected = tree.directory.getChildFile("media/My_Scene_Main_Group.bake");
+    const juce::File aside = tree.directory.getChildFile("aside");
+    BakeTestBaker* baker = nullptr;
+    kavel::Document* document = nullptr;
+    onDataThread([&] {
+        baker = bakerOf("Media/show.compo");
+        ASSERT_NE(baker, nullptr) << lines();
+        document = kavel::findDocument(baker);
+        ASSERT_NE(document, nullptr);
+        baker->useProxy.setValue(true, false);
+        baker->expired.setValue(true, false);
+        clocked().held = clocked().getRealMilliseconds();
+        baker->atLastStep = [] {
+            kavel::FileReference media;
+            media.setPath("Media");
+            if (kavel::File* folder = media.getTarget(false))
+                folder->checkIsUpToDate();
+            media.clear();
+        };
+        // Whatever the bake moves into place is taken away at once.
+        clocked().afterEachStep = [expected, aside] {
+            if (expected.existsAsFile())
+                expected.moveFileTo(aside);
+        };
+        ASSERT_NE(bake(*baker), nullptr);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(eventuallyOnData([&] { return baker->getBakeTask() == nullptr; })) << lines();
+    const juce::String message = "Mirroring timeout of the baked file (" + expected.getFullPathName()
+                                 + ").\nKavel Data Service or your hard drive may be busy.\nTry to manually check "
+                                   "\"use proxy\" by right-clicking on the element.";
+    onDataThread([&] {
+        clocked().afterEachStep = nullptr;
+        EXPECT_TRUE(baker->bakeStatus.isError());
+        EXPECT_EQ(baker->bakeStatus.getMessage(), message);
+        EXPECT_FALSE(baker->useProxy.getValue());
+        EXPECT_TRUE(baker->expired.getValue()) << "only a bake shown through the proxy is fresh";
+        EXPECT_EQ(baker->lastBakedFile.path.getValue(), expected.getFullPathName());
+        EXPECT_FALSE(document->hasUnsavedChanges.getValue()) << "no undo step";
+    });
+    EXPECT_EQ(countLines("warning " + message), 1) << lines();
+    EXPECT_EQ(countLines("error Time-out while waiting for My Scene"), 1) << lines();
+    EXPECT_EQ(aside.loadFileAsString(), "baked");
 }
 
 TEST_F(ElementBakes, AFailingTaskReportsItsMessageOnceAndLeavesNoTemporaryFile)
