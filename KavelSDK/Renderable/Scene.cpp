@@ -65,21 +65,30 @@ bool Scene::load(qix::ObjectImporter& importer)
     const qix::StatePtr soundTracks = stored != nullptr && stored->getKind() == qix::State::Kind::Variables
                                           ? stored->findVariable("soundTracks")
                                           : nullptr;
-    if (soundTracks == nullptr)
+    const qix::StatePtr list = soundTracks != nullptr ? stored->findVariable("renderables") : nullptr;
+    // A list of another form keeps the tracks where they are, reported as
+    // unknown rather than lost.
+    if (soundTracks == nullptr
+        || (list != nullptr && list->getKind() != qix::State::Kind::Variables
+            && list->getKind() != qix::State::Kind::Void))
         return BakableElementWithMainAnimation::load(importer);
-    // Older scenes kept their sound tracks apart: they join the renderables,
-    // on a copy, as the stored state may be shared.
+    // Older scenes kept their sound tracks apart: they join the renderables
+    // (an empty or missing list included), on a copy, as the stored state
+    // may be shared.
     const qix::StatePtr state(new qix::State(*stored));
     state->removeVariable("soundTracks");
-    if (const qix::StatePtr list = state->findVariable("renderables");
-        list != nullptr && list->getKind() == qix::State::Kind::Variables)
-    {
-        const qix::StatePtr upgraded(new qix::State(*list));
-        appendStoredSoundTracks(*soundTracks, *upgraded);
-        for (int i = 0; i < state->getNumVariables(); ++i)
-            if (state->getVariableEntry(i).name == "renderables")
-                state->setVariable(i, upgraded);
-    }
+    const qix::StatePtr upgraded(
+        list != nullptr && list->getKind() == qix::State::Kind::Variables ? new qix::State(*list) : new qix::State());
+    appendStoredSoundTracks(*soundTracks, *upgraded);
+    bool replaced = false;
+    for (int i = 0; i < state->getNumVariables(); ++i)
+        if (state->getVariableEntry(i).name == "renderables")
+        {
+            state->setVariable(i, upgraded);
+            replaced = true;
+        }
+    if (!replaced && upgraded->getKind() == qix::State::Kind::Variables)
+        state->addVariable("renderables", upgraded);
     importer.pushState(state);
     struct PopState
     {

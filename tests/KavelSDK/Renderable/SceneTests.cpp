@@ -237,7 +237,8 @@ TEST_F(SceneTest, ALightDeletedBetweenTwoFramesIsNotDrawnInTheNext)
 }
 
 // Older scenes kept their sound tracks apart: they join the renderables,
-// after those already there; a state without renderables list loads as is.
+// after those already there, into an empty or missing list too; an entry
+// that is no object is left out.
 TEST_F(SceneTest, AnOlderStateHasItsSoundTracksAppendedToTheRenderables)
 {
     struct Case
@@ -256,6 +257,8 @@ TEST_F(SceneTest, AnOlderStateHasItsSoundTracksAppendedToTheRenderables)
          "'Scene {soundTracks = {=> 'PlainTestRenderable {label = \"a\"}}, renderables = {=> "
          "'PlainTestRenderable {label = \"first\"}}}",
          {"first", "a"}},
+        {"an empty list", "'Scene {renderables = {}, soundTracks = {=> 'PlainTestRenderable {label = \"a\"}}}", {"a"}},
+        {"no list", "'Scene {soundTracks = {=> 'PlainTestRenderable {label = \"a\"}, 3}}", {"a"}},
         {"no sound tracks", "'Scene {renderables = {=> 'PlainTestRenderable {label = \"first\"}}}", {"first"}},
     };
     for (const Case& c : cases)
