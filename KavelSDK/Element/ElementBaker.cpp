@@ -2,12 +2,21 @@
 
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/Document.h>
 
+#include <qix/containers/NativeFile.h>
 #include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectImporter.h>
 #include <qix/core/VariableDependencies.h>
+#include <qix/state/NativeFolder.h>
 #include <qix/state/TransactionBuilder.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 namespace kavel
 {
@@ -21,16 +30,256 @@ Document* findDocumentOf(const Element* element)
             return document;
     return nullptr;
 }
+
+// The system's temporary folder: TMPDIR when set, else the system's own.
+juce::File getSystemTemporaryDirectory()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    return juce::File(juce::String(error ? "/tmp" : folder.string()));
+}
+
+// A new empty file in the folder with the extension, created exclusively so
+// that no other file or link of that name is written through; none when
+// the folder takes none.
+juce::File createTemporaryFile(const juce::File& folder, const juce::String& extension)
+{
+    juce::Random random;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const juce::File candidate = folder.getChildFile(
+            "bake_" + juce::String::toHexString(static_cast<int>(random.nextInt() & 0x7fffffff)) + "." + extension);
+        if (std::FILE* f = std::fopen(candidate.getFullPathName().toRawUTF8(), "wbx"))
+        {
+            std::fclose(f);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+// A friendly name as one file name inside its folder: spaces and path
+// separators become "_", and so do the dots it would start with.
+juce::String toFileNamePart(const juce::String& name)
+{
+    juce::String part = name.replaceCharacters(" /\\", "___");
+    int leadingDots = 0;
+    while (leadingDots < part.length() && part[leadingDots] == '.')
+        ++leadingDots;
+    return juce::String::repeatedString("_", leadingDots) + part.substring(leadingDots);
+}
+
+juce::String describe(const juce::File& file)
+{
+    return file.getFullPathName();
+}
 } // namespace
+
+bool FileReferenceIsSet::test(qix::Object* object) const
+{
+    auto* reference = dynamic_cast<FileReference*>(object);
+    return reference != nullptr && reference->getTarget(true) != nullptr;
+}
 
 ElementBaker::ElementBaker()
 {
     proxySpace.setOwner(this);
+    bakedFileProbe.setOwner(this);
 }
 
 ElementBaker::~ElementBaker()
 {
+    if (Task* task = getBakeTask())
+        unobserve(task);
     proxySpace.clear();
+}
+
+Task* ElementBaker::getBakeTask() const
+{
+    return dynamic_cast<Task*>(bakeTask.get());
+}
+
+Task* ElementBaker::startBaking(juce::String& errorText)
+{
+    Element* baked = getBakedElement();
+    {
+        const qix::ScopedVolatileTransaction edit(baked != nullptr ? static_cast<qix::Object*>(baked) : this);
+        stopBaking();
+    }
+    temporaryFile = createTemporaryFile(getSystemTemporaryDirectory(), getBakedFileExtension());
+    if (temporaryFile == juce::File())
+    {
+        errorText = "Could not create a temporary file in " + describe(getSystemTemporaryDirectory());
+        return nullptr;
+    }
+    Task* task = createBakeTask(errorText);
+    bakeTask.set(task, true);
+    if (task == nullptr)
+    {
+        temporaryFile.deleteFile();
+        temporaryFile = juce::File();
+        return nullptr;
+    }
+    task->setName("Baking of " + (baked != nullptr ? baked->getFriendlyName() : juce::String()) + " into "
+                      + getClass()->getFriendlyName(),
+                  true);
+    observe(task);
+    return task;
+}
+
+void ElementBaker::stopBaking()
+{
+    if (Task* task = getBakeTask())
+    {
+        {
+            const qix::ScopedVolatileTransaction edit(task);
+            task->state.setValue(TaskState::canceled);
+        }
+        // The cancel may have ended the bake already.
+        if (Task* still = getBakeTask())
+            unobserve(still);
+        bakeTask.set(nullptr, true);
+    }
+    if (temporaryFile != juce::File())
+    {
+        if (temporaryFile.existsAsFile())
+            temporaryFile.deleteFile();
+        temporaryFile = juce::File();
+    }
+}
+
+void ElementBaker::objectChanged(qix::Object* observed, qix::Object* origin)
+{
+    Task* task = getBakeTask();
+    if (task == nullptr || observed != task || origin != &task->state)
+        return;
+    const int64_t state = task->state.getValue();
+    if (state != TaskState::canceled && state != TaskState::terminated)
+        return;
+    // The task may go while the completion steps its service: it works on a copy.
+    const qix::SuccessStatus status(task->status.getState(), task->status.getMessage());
+    onBakeFinished(status, state == TaskState::canceled);
+}
+
+void ElementBaker::onBakeFinished(const qix::SuccessStatus& status, bool canceled)
+{
+    const qix::ScopedVolatileTransaction edit(this);
+    qix::ExecutionContext& context = qix::getCurrentExecutionContext();
+    bakeStatus.set(status.getState(), status.getMessage());
+    if (status.isSuccess() && !canceled)
+    {
+        const juce::File former =
+            lastBakedFile.path.getValue().isNotEmpty() ? lastBakedFile.getNativeFile() : juce::File();
+        const juce::File target = computeBakedFile(true);
+        if (target == juce::File() || !moveDocumentFile(temporaryFile, target))
+        {
+            const juce::String text = "Failed to move the temporary file (" + describe(temporaryFile) + ") to "
+                                      + describe(target) + " (Right access, drive full problem ?)";
+            context.error(text);
+            bakeStatus.setError(text);
+            releaseTask();
+            return;
+        }
+        // Only once the new file is in place does the old one go, and only
+        // from inside the folder of a document stored as one.
+        const Document* document = findDocument(this);
+        if (former != juce::File() && former != target && former.existsAsFile() && document != nullptr
+            && document->isStoredAsDirectory() && former.isAChildOf(document->nativeFile.getValue()))
+        {
+            unloadProxy();
+            former.deleteFile();
+        }
+        if (useProxy.getValue())
+        {
+            bakedFileProbe.setNativeFile(target);
+            Element* baked = getBakedElement();
+            qix::Service* service = qix::getCurrentService();
+            const FileReferenceIsSet listed;
+            const bool appeared = service != nullptr
+                                  && service->waitFor(baked != nullptr ? baked->getFriendlyName() : juce::String(),
+                                                      listed, &bakedFileProbe, 1000);
+            if (!appeared)
+            {
+                const juce::String text = "Mirroring timeout of the baked file (" + describe(target)
+                                          + ").\nKavel Data Service or your hard drive may be busy.\nTry to "
+                                            "manually check \"use proxy\" by right-clicking on the element.";
+                context.warning(text);
+                bakeStatus.setError(text);
+                useProxy.setValue(false, true);
+            }
+            bakedFileProbe.clear();
+        }
+        if (lastBakedFile.path.getValue().isNotEmpty() && lastBakedFile.getNativeFile() == target)
+            lastBakedFile.path.changed();
+        else
+            lastBakedFile.setPath(target.getFullPathName());
+        if (useProxy.getValue())
+            expired.setValue(false, true);
+    }
+    else if (!status.isSuccess() && !canceled)
+    {
+        bakeStatus.setError(status.getMessage());
+        context.error(status.getMessage());
+    }
+    if (temporaryFile != juce::File())
+    {
+        if (temporaryFile.existsAsFile())
+            temporaryFile.deleteFile();
+        temporaryFile = juce::File();
+    }
+    releaseTask();
+}
+
+juce::File ElementBaker::computeBakedFile(bool unique)
+{
+    const Element* baked = getBakedElement();
+    juce::String name = baked != nullptr ? toFileNamePart(baked->getFriendlyName()) : juce::String();
+    if (const Element* holder = baked != nullptr ? baked->getParentElement() : nullptr)
+        name << "_" << toFileNamePart(holder->getFriendlyName());
+    const juce::String extension = getBakedFileExtension();
+
+    juce::File folder;
+    if (DataRootDirectory* root = DataRootDirectory::find(this))
+        folder = root->configuration.mediaDirectoriesConfiguration.bakedFilesDirectory.getNativeFile();
+    const Document* document = findDocument(this);
+    const juce::File documentFile = document != nullptr ? document->nativeFile.getValue() : juce::File();
+    if (!folder.isDirectory() && document != nullptr)
+        folder = documentFile.getParentDirectory();
+    if (document != nullptr && document->isStoredAsDirectory())
+        folder = documentFile;
+    if (folder == juce::File())
+        return {};
+    juce::File file = folder.getChildFile(name + "." + extension);
+    for (int n = 2; unique && qix::nativeExists(file); ++n)
+        file = folder.getChildFile(name + "(" + juce::String(n) + ")." + extension);
+    return file;
+}
+
+void ElementBaker::releaseTask()
+{
+    Task* task = getBakeTask();
+    if (task == nullptr)
+        return;
+    {
+        const qix::ScopedVolatileTransaction edit(task);
+        const juce::File baked =
+            lastBakedFile.path.getValue().isNotEmpty() ? lastBakedFile.getNativeFile() : juce::File();
+        task->relatedFile.setValue(baked, true);
+        if (baked != juce::File())
+            if (DataRootDirectory* root = DataRootDirectory::find(this))
+                if (File* folder = root->findFileByNativeFile(baked.getParentDirectory()))
+                    folder->populate(qix::getCurrentExecutionContext());
+    }
+    unobserve(task);
+    bakeTask.set(nullptr, true);
+}
+
+void ElementBaker::detachVariables()
+{
+    stopBaking();
+    qix::Object::detachVariables();
 }
 
 Element* ElementBaker::getBakedElement() const

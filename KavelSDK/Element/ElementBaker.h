@@ -2,9 +2,11 @@
 
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
 #include <KavelSDK/File/FileReference.h>
+#include <KavelSDK/Type/Task.h>
 
 #include <qix/core/ClassDeclaration.h>
 #include <qix/core/View.h>
+#include <qix/runtime/Service.h>
 #include <qix/values/Number.h>
 #include <qix/values/SuccessStatus.h>
 
@@ -19,6 +21,13 @@ class Task;
 // element space of its own. Compositions and scenes hold theirs under
 // "baker" and call it from their life cycle. The proxy is loaded, unloaded
 // and driven on the rendering-service thread.
+// The file reference resolves to a file.
+class FileReferenceIsSet : public qix::ObjectPredicate
+{
+public:
+    bool test(qix::Object* object) const override;
+};
+
 class ElementBaker : public qix::Object, public qix::View
 {
 public:
@@ -61,12 +70,40 @@ public:
     virtual void onProxyActivated() {}
     virtual void onProxyDeactivated() {}
 
+    // --- baking (on the thread of the service that runs the task) -----------------------------------------
+    // Stops a running bake and makes a new one: a temporary file in the
+    // system's temporary folder that the task writes, and the task, which
+    // the caller runs. None when the baker makes no task (errorText says why).
+    Task* startBaking(juce::String& errorText);
+    // Cancels the running bake and deletes its temporary file; the last
+    // baked file stays.
+    void stopBaking();
+    // The end of the bake task: a successful one moves the temporary file
+    // to the baked file and points `lastBakedFile` at it.
+    void onBakeFinished(const qix::SuccessStatus& status, bool canceled);
+    // Where a bake of the element goes: its name (and its holder's) in the
+    // configured baked-files folder, the document's folder or the document
+    // stored as a folder; with `unique`, the first free numbered sibling.
+    juce::File computeBakedFile(bool unique);
+    // Lets the task name the baked file, lists that file in its folder and
+    // forgets the task.
+    void releaseTask();
+    const juce::File& getTemporaryFile() const noexcept { return temporaryFile; }
+    Task* getBakeTask() const;
+
+    void objectChanged(qix::Object* observed, qix::Object* origin) override;
+    void detachVariables() override;
     bool load(qix::ObjectImporter& importer) override;
     bool declareVariableDependencies(const qix::Object* variable,
                                      qix::VariableDependenciesDeclarator& declarator) const override;
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
 
 private:
+    // The file the running bake writes; none between bakes.
+    juce::File temporaryFile;
+    qix::WeakPointer<Task> bakeTask;
+    // Pointed at a new baked file to wait until the data tree lists it.
+    FileReference bakedFileProbe;
     LocalElementObjectSpace proxySpace;
     bool proxyActive = false;
     // The document that counts the proxy as one of its graphics users.

@@ -767,32 +767,6 @@ bool renameDocumentFile(const juce::File& source, const juce::File& target)
     return !error;
 }
 
-// Moves the file to the target in one rename. Where the two lie on different
-// file systems the bytes are copied to a temporary beside the target, synced
-// and renamed into place before the source goes: the target is never seen
-// partly written, and a move stopped in between leaves the document whole in
-// both places (the temporary goes with the next listing). A folder is not
-// copied across file systems.
-bool moveDocumentFile(const juce::File& source, const juce::File& target)
-{
-    std::error_code error;
-    std::filesystem::rename(qix::getNativePath(source), qix::getNativePath(target), error);
-    if (!error)
-        return true;
-    if (error != std::errc::cross_device_link || !isRegularFile(source))
-        return false;
-    const juce::File temporary = moveStageFileFor(target);
-    if (!qix::copyNativeFile(source, temporary) || !platform::syncFile(qix::getNativePath(temporary))
-        || !renameDocumentFile(temporary, target))
-    {
-        qix::deleteNative(temporary);
-        return false;
-    }
-    // The document is in place: a source that cannot go is told by the caller.
-    qix::deleteNative(source);
-    return true;
-}
-
 // The shared locks of the folders a move takes its files from and to, in
 // one order whatever the direction, so that two moves never wait on each
 // other. A listing rids a folder of leftovers under its exclusive lock: it
@@ -824,6 +798,26 @@ juce::String withoutFileNameCharacters(juce::String text)
     return text;
 }
 } // namespace
+
+bool moveDocumentFile(const juce::File& source, const juce::File& target)
+{
+    std::error_code error;
+    std::filesystem::rename(qix::getNativePath(source), qix::getNativePath(target), error);
+    if (!error)
+        return true;
+    if (error != std::errc::cross_device_link || !isRegularFile(source))
+        return false;
+    const juce::File temporary = moveStageFileFor(target);
+    if (!qix::copyNativeFile(source, temporary) || !platform::syncFile(qix::getNativePath(temporary))
+        || !renameDocumentFile(temporary, target))
+    {
+        qix::deleteNative(temporary);
+        return false;
+    }
+    // The document is in place: a source that cannot go is told by the caller.
+    qix::deleteNative(source);
+    return true;
+}
 
 void Document::save(const juce::String& path)
 {

@@ -225,6 +225,14 @@ class DocumentSelection : public qix::Selection<Document>
     QIX_CLASS(DocumentSelection, qix::Selection<Document>)
 };
 
+// Moves the file to the target in one rename. Where the two lie on different
+// file systems the bytes are copied to a temporary beside the target, synced
+// and renamed into place before the source goes: the target is never seen
+// partly written, and a move stopped in between leaves the file whole in
+// both places (the temporary goes with the next listing). A folder is not
+// copied across file systems.
+bool moveDocumentFile(const juce::File& source, const juce::File& target);
+
 // The options of a document import; none of its own.
 class DocumentImportOptions : public qix::Object
 {

@@ -43,14 +43,10 @@ enum class Surroundings
 
 Surroundings findSurroundings(const Element& element)
 {
-    for (Element* e = element.getParentElement(); e != nullptr; e = e->getParentElement())
-    {
-        if (qix::Object::castTo<Scene>(e) != nullptr)
-            return Surroundings::scene;
-        if (qix::Object::castTo<Compo>(e) != nullptr)
-            return Surroundings::composition;
-    }
-    return Surroundings::none;
+    Element* container = nullptr;
+    if (findEnclosingCompoOrScene(&element, container))
+        return Surroundings::scene;
+    return container != nullptr ? Surroundings::composition : Surroundings::none;
 }
 
 // The camera of the nearest enclosing composition; none outside one.

@@ -6,9 +6,13 @@
 // reference element, whose referencer stands for an element shared, by a
 // private copy, or for the element that holds it. Whatever the bytes say,
 // opening reports and returns, the opened address answers its text and the
-// referencer answers its checks.
+// referencer answers its checks. Scene documents open with the SDK's own
+// registries: their scene collects its targets and runs its pre-pass, the
+// document records its targets and is saved again, and every stored target
+// information loads on its own, older names included.
 //
-// Input: byte 0 chooses the form (bit 0: directory, bit 1: element content),
+// Input: byte 0 chooses the form (bit 0: directory, bit 1: element content,
+// bit 2: a ".scene" document, whatever bit 1 says),
 // bytes 1-2 give the length of the state text (little endian), the text
 // follows and the rest is the side file.
 //
@@ -19,16 +23,17 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementAddress.h>
 #include <KavelSDK/Element/ReferenceElement.h>
-#include <KavelSDK/Element/KavelSDKElementLibrary.h>
-#include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
 #include <KavelSDK/File/Document.h>
-#include <KavelSDK/File/KavelSDKFileLibrary.h>
-#include <KavelSDK/Tool/KavelSDKToolLibrary.h>
-#include <KavelSDK/Type/KavelSDKTypeLibrary.h>
+#include <KavelSDK/File/FileKinds.h>
+#include <KavelSDK/KavelSDKLibrary.h>
+#include <KavelSDK/Renderable/Scene.h>
+#include <KavelSDK/VideoProcessor/SceneTarget.h>
 
 #include <graphics/GraphicsLibrary.h>
 
+#include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
+#include <qix/core/State.h>
 #include <qix/runtime/CoreLibrary.h>
 #include <qix/values/StringObject.h>
 
@@ -90,11 +95,9 @@ struct Setup
         qix::initializeCoreLibraries();
         auto& top = qix::TopLevelLibrary::getInstance();
         top.addSubLibrary(graphics::createGraphicsLibrary());
-        top.addSubLibrary(kavel::createKavelSDKTypeLibrary());
-        top.addSubLibrary(new kavel::KavelSDKFileLibrary());
-        top.addSubLibrary(new kavel::KavelSDKEngineLibrary());
-        top.addSubLibrary(new kavel::KavelSDKElementLibrary());
-        top.addSubLibrary(new kavel::KavelSDKToolLibrary());
+        // The whole SDK: scene documents need the renderable registry and
+        // what its classes hold.
+        top.addSubLibrary(kavel::createKavelSDKLibrary());
         // Last: its classes' members name the modules' classes.
         top.addSubLibrary(new FuzzLibrary());
     }
@@ -107,6 +110,60 @@ Setup& setup()
     static Setup s;
     return s;
 }
+
+// Every target information the file stores loads on its own, whatever the
+// document does with them.
+void loadStoredTargets(const juce::File& native)
+{
+    qix::ExecutionContext context;
+    const qix::StatePtr root = kavel::Document::readDocumentState(native, {}, context, false);
+    if (root == nullptr || root->getKind() != qix::State::Kind::Variables)
+        return;
+    const qix::StatePtr targets = root->findVariable("targets");
+    if (targets == nullptr || targets->getKind() != qix::State::Kind::Variables)
+        return;
+    for (int i = 0; i < targets->getNumVariables() && i < 64; ++i)
+    {
+        const qix::State& entry = targets->getVariableState(i);
+        const qix::StatePtr stored =
+            entry.getKind() == qix::State::Kind::OwnedPointer ? entry.getPointedState() : nullptr;
+        if (stored == nullptr)
+            continue;
+        const qix::Ref<kavel::SceneTargetInformation> information(new kavel::SceneTargetInformation());
+        (void)information->loadFromState(context, *stored);
+    }
+}
+
+// Opens the scene document and walks what it holds.
+void openScene(const juce::File& native, const juce::File& folder)
+{
+    const qix::Ref<kavel::File> file(kavel::createFileForNativeFile(native));
+    auto* document = dynamic_cast<kavel::SceneDocument*>(file.get());
+    if (document == nullptr)
+        return;
+    const bool opened = document->open({});
+    if (opened && document->getContent() == nullptr)
+        std::abort();
+    if (auto* scene = qix::Object::castTo<kavel::Scene>(document->getContent()))
+    {
+        kavel::SceneTargetSet targets;
+        scene->collectSceneTargets(targets, true);
+        scene->executePrePass(glm::mat4(1.0f));
+        qix::SuccessStatus status;
+        (void)scene->checkValidity(status);
+        document->updateTargets();
+        // Every target, inactive ones too: never fewer than the active ones.
+        if (document->targets.size() < static_cast<int>(targets.size()))
+            std::abort();
+        qix::ExecutionContext context;
+        const juce::File again = folder.getChildFile("Again.scene");
+        (void)document->writeDocumentFile(context, again);
+        again.deleteRecursively();
+        again.getSiblingFile("Again.scene.bin").deleteFile();
+    }
+    loadStoredTargets(native);
+    document->unloadContent();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -116,12 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool asDirectory = (data[0] & 1) != 0;
     const bool elementContent = (data[0] & 2) != 0;
+    const bool sceneDocument = (data[0] & 4) != 0;
     const size_t textSize = std::min<size_t>(data[1] | (static_cast<size_t>(data[2]) << 8), size - 3);
     const uint8_t* text = data + 3;
     const uint8_t* side = text + textSize;
     const size_t sideSize = size - 3 - textSize;
 
-    const juce::File native = folder.getChildFile(asDirectory ? "Show.dir" : "Show.fuzz");
+    const juce::File native = folder.getChildFile(sceneDocument ? "Show.scene"
+                                                  : asDirectory ? "Show.dir"
+                                                                : "Show.fuzz");
     native.deleteRecursively();
     juce::File stateFile = native;
     if (asDirectory)
@@ -133,6 +193,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (sideSize > 0)
         stateFile.getSiblingFile(stateFile.getFileName() + ".bin").replaceWithData(side, sideSize);
 
+    if (sceneDocument)
+    {
+        openScene(native, folder);
+        native.deleteRecursively();
+        return 0;
+    }
     {
         qix::Class* contentClass = elementContent ? FuzzElement::getStaticClass() : FuzzContent::getStaticClass();
         kavel::Document document(native, contentClass);
