@@ -86,6 +86,14 @@ void CueTransport::seek(double x)
     rendering->processMessages({message.exportToState(false)}, nullptr);
 }
 
+bool CueTransport::advanceAlong(CuePlayParameters& parameters, double dt)
+{
+    bool ended = false;
+    const double p = parameters.advance(position.getValue(), dt, ended);
+    position.setNumericValue(clampLowFirst(p, parameters.getIn(), parameters.getOut()));
+    return ended || (position.getValue() == 0.0 && length.getValue() == 0.0);
+}
+
 void CueTransport::drive(int64_t newState, double newPosition, CueTransportLookAhead* newLookAhead, int frameNumber)
 {
     {

@@ -3,6 +3,7 @@
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
 #include <KavelSDK/Animation/CueTransportSeekMessage.h>
+#include <KavelSDK/Animation/StandalonePlayer.h>
 
 namespace kavel
 {
@@ -26,6 +27,8 @@ KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
     declare<Cue>();
     declare<CompositeCue>();
     declare<CuePlayMode>();
+    declare<StandalonePlayer>();
+    declare<StandalonePlayableCueTransport>();
     declare<TimelineCue>();
     declare<MainAnimationOwnedPointer>();
 }

@@ -21,33 +21,9 @@ using kavel::AnimationState;
 using kavel::CueTransport;
 
 // Cues stepped frame by frame through the engine's frame information.
-class Cues : public animationtest::AnimationTest
+class Cues : public animationtest::SteppedTest
 {
 protected:
-    qix::Ref<animationtest::CueTestTask> task;
-    kavel::FrameInformation* frame = nullptr;
-
-    void SetUp() override
-    {
-        animationtest::AnimationTest::SetUp();
-        task = animationtest::make<animationtest::CueTestTask>();
-        frame = &task->context.frameInformation;
-    }
-
-    void TearDown() override
-    {
-        task->space.clearRootElement();
-        task = nullptr;
-        animationtest::AnimationTest::TearDown();
-    }
-
-    // Puts the element in the task's space, loaded and inactive.
-    void run(kavel::Element* root)
-    {
-        task->space.clearRootElement();
-        ASSERT_TRUE(task->space.setRootElement(root, nullptr, false));
-    }
-
     CueTestClip* makePlaying(double length)
     {
         auto* clip = new CueTestClip();
@@ -55,15 +31,6 @@ protected:
         run(clip);
         clip->transport.setState(AnimationState::playing, false);
         return clip;
-    }
-
-    // Moves the engine on by one frame of dt seconds and updates the cue.
-    void step(kavel::Cue& cue, double dt)
-    {
-        ASSERT_NE(frame, nullptr);
-        frame->number.setValue(frame->number.getValue() + 1, false);
-        frame->deltaTime.setValue(dt, false);
-        cue.update(*frame);
     }
 };
 
