@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/CueTransportDynamicVariable.h>
 #include <KavelSDK/Animation/CueTransportSeekMessage.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
 
@@ -23,6 +24,7 @@ KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
     declare<MasterCueTransportLookAhead>();
     declare<CueTransport>();
     declare<CueTransportSeekMessage>();
+    CueTransportDynamicVariable::declareIn(*this);
     declare<CuePlayParameters>();
     declare<Cue>();
     declare<CompositeCue>();

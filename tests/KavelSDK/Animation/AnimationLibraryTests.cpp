@@ -61,6 +61,7 @@ const sdktest::CatalogueRow animationRows[] = {
     {"MasterCueTransportLookAhead", "CueTransportLookAhead"},
     {"CueTransport", "AnimationTransport"},
     {"CueTransportSeekMessage", "Message"},
+    {"CueTransportDynamicVariable", "DynamicVariable(StandalonePlayableCueTransport)"},
     {"CuePlayParameters", "AnimationPlayParameters"},
     {"Cue", "Animation", true},
     {"CompositeCue", "Cue", true},
@@ -122,7 +123,9 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
             animationIndex = i;
     }
     EXPECT_EQ(animationIndex, toolIndex + 1);
-    declarationtest::expectEveryClassMatchesItsDeclaration(*library(), {"AnimationBank", "MainAnimationOwnedPointer"});
+    // A transport variable's value is made as its class is set.
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library(), {"AnimationBank", "MainAnimationOwnedPointer"},
+                                                           {}, {"CueTransportDynamicVariable"});
 
     const int object = qix::findClass("Object")->getNumVariables();
     sdktest::expectMemberRows(qix::findClass("AnimationTransport"),

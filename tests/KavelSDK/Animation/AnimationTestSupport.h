@@ -16,6 +16,7 @@
 #include <KavelSDK/Engine/RenderingContext.h>
 
 #include <qix/core/View.h>
+#include <qix/state/DynamicVariable.h>
 #include <qix/state/ObjectSpace.h>
 #include <qix/values/Integer.h>
 
@@ -185,6 +186,16 @@ public:
               .members = {{QIX_MEMBER(transport), .attributes = {{"default", "{length=+oo}"}}}})
 };
 
+// An element that holds run-time variables, as a reference does.
+class DynamicTestHolder : public kavel::Element
+{
+public:
+    qix::OwnedVector<qix::DynamicVariable> variables;
+    CueTestClip clip;
+
+    QIX_CLASS(DynamicTestHolder, Element, .members = {{QIX_MEMBER(variables)}, {QIX_MEMBER(clip)}})
+};
+
 // Runs a root element apart from the engine, in a space with the frames of
 // its own rendering context.
 class CueTestTask : public qix::Object
@@ -215,6 +226,7 @@ public:
         declare<Setup>();
         declare<PlayerTestDeck>();
         declare<PlayerTestEndlessDeck>();
+        declare<DynamicTestHolder>();
         declare<AnimationTestTransport>();
         declare<AnimationTestShow>();
         declare<AnimationTestStage>();
