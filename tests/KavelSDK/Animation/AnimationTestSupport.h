@@ -176,6 +176,13 @@ public:
     QIX_CLASS(PlayerTestDeck, AnnotatedElement, .members = {{QIX_MEMBER(transport)}})
 };
 
+// One that nothing plays.
+class PlayerTestPlainDeck : public kavel::AnnotatedElement
+{
+public:
+    QIX_CLASS(PlayerTestPlainDeck, AnnotatedElement)
+};
+
 // One whose content has no known end.
 class PlayerTestEndlessDeck : public kavel::AnnotatedElement
 {
@@ -226,6 +233,7 @@ public:
         declare<Setup>();
         declare<PlayerTestDeck>();
         declare<PlayerTestEndlessDeck>();
+        declare<PlayerTestPlainDeck>();
         declare<DynamicTestHolder>();
         declare<AnimationTestTransport>();
         declare<AnimationTestShow>();

@@ -1,9 +1,11 @@
 #include "KavelSDK/Animation/AnimationTestSupport.h"
+#include "qix/ProgramTestSupport.h"
 #include "qix/StateTestSupport.h"
 
 #include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 
+#include <qix/core/ExecutionContext.h>
 #include <qix/core/ScopedAssignment.h>
 #include <qix/core/State.h>
 #include <qix/core/VariableDependencies.h>
@@ -308,6 +310,73 @@ TEST_F(StandalonePlayers, AnOlderTransportMovesItsSettingsIntoANewPlayer)
         EXPECT_DOUBLE_EQ(player->parameters.targetLength.getValue(), c.length);
         EXPECT_EQ(transport->getState(), c.state);
         EXPECT_EQ(log.take(), c.fired) << "a stored pause True plays again without a trigger";
+    }
+}
+
+// Older documents kept standalone players among an element's animations.
+TEST_F(StandalonePlayers, AnAnimationBankMovesItsStoredPlayersIntoTheElementsTransport)
+{
+    struct Case
+    {
+        const char* what;
+        const char* stored;
+        double speed; // of the transport's player; 0: none
+        int animations;
+        std::vector<juce::String> warnings;
+    };
+    const char* twoPlayers = "'PlayerTestDeck {label = \"Deck\", tools = {=> 'AnimationBank {animations = {"
+                             "=> 'StandalonePlayer {parameters = {speed = 2.0}}, => 'CueTestClip {}, "
+                             "=> 'StandalonePlayer {parameters = {speed = 5.0}}}}}}";
+    const Case cases[] = {
+        {"two players: the first is kept",
+         twoPlayers,
+         2,
+         1,
+         {"warning Multiple standalone players for Deck used the first one loaded"}},
+        {"an older footage cue is a player",
+         "'PlayerTestDeck {tools = {=> 'AnimationBank {animations = {=> 'LocalFootageCue {shift = 0.5, "
+         "parameters = {speed = 4.0}}}}}}",
+         4,
+         0,
+         {}},
+        {"nothing needs one",
+         "'PlayerTestPlainDeck {label = \"Plain\", tools = {=> 'AnimationBank {animations = {"
+         "=> 'StandalonePlayer {}, => 'CueTestClip {}}}}}",
+         0,
+         1,
+         {"warning Could not find the target of a standalone player (Plain doesn't need one), it will be removed"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<juce::String> reported;
+        auto* view = new runtime_test::RecordingView(reported);
+        qix::ExecutionContext& current = qix::getCurrentExecutionContext();
+        current.addView(view);
+        qix::testing::RecordingContext recorded;
+        const qix::StatePtr state = qix::State::parse(recorded.context, c.stored, "test");
+        const qix::Ref<qix::Object> loaded(
+            state != nullptr ? qix::Object::createObjectFromState(recorded.context, *state, nullptr, 0, nullptr)
+                             : nullptr);
+        current.removeView(view); // which deletes it
+        auto* element = qix::Object::castTo<kavel::AnnotatedElement>(loaded.get());
+        ASSERT_NE(element, nullptr);
+        EXPECT_TRUE(recorded.recording.errors.empty());
+        EXPECT_EQ(reported, c.warnings);
+        StandalonePlayableCueTransport* transport = StandalonePlayableCueTransport::of(element);
+        StandalonePlayer* player = transport != nullptr ? transport->getPlayer() : nullptr;
+        if (c.speed == 0)
+            EXPECT_EQ(player, nullptr);
+        else
+        {
+            ASSERT_NE(player, nullptr);
+            EXPECT_DOUBLE_EQ(player->parameters.speed.getValue(), c.speed);
+            EXPECT_EQ(player->getTargetTransport(), transport);
+        }
+        ASSERT_EQ(element->tools.size(), 1);
+        auto* bank = qix::Object::castTo<kavel::AnimationBank>(element->tools.getElement(0));
+        ASSERT_NE(bank, nullptr);
+        EXPECT_EQ(bank->animations.size(), c.animations);
     }
 }
 } // namespace
