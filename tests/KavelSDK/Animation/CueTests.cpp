@@ -40,17 +40,19 @@ TEST_F(Cues, AnAdvanceMovesByTheSignedSpeedAndEndsAtTheBoundsOfTheRange)
     {
         const char* what;
         double length;
-        bool backward;
+        bool backward, looping;
         double from, dt;
         double position;
         int64_t state;
         const char* fired;
     };
     const Case cases[] = {
-        {"length 0 finalizes at the first advance", 0, false, 0, 0.04, 0, AnimationState::finalized, "finalize"},
-        {"inside the range", 10, false, 2, 0.5, 2.5, AnimationState::playing, ""},
-        {"looping off reaches the out-point", 10, false, 9.9, 0.5, 10, AnimationState::finalized, "finalize"},
-        {"backwards reaches the in-point", 10, true, 0.1, 0.5, 0, AnimationState::finalized, "finalize"},
+        {"length 0 finalizes at the first advance", 0, false, false, 0, 0.04, 0, AnimationState::finalized, "finalize"},
+        {"inside the range", 10, false, false, 2, 0.5, 2.5, AnimationState::playing, ""},
+        {"looping off reaches the out-point", 10, false, false, 9.9, 0.5, 10, AnimationState::finalized, "finalize"},
+        {"backwards reaches the in-point", 10, true, false, 0.1, 0.5, 0, AnimationState::finalized, "finalize"},
+        {"looping lands on the out-point and plays on", 10, false, true, 9.5, 0.5, 10, AnimationState::playing, ""},
+        {"looping past the out-point starts over", 10, false, true, 9.9, 0.5, 0, AnimationState::playing, ""},
     };
     for (const Case& c : cases)
     {
@@ -58,6 +60,7 @@ TEST_F(Cues, AnAdvanceMovesByTheSignedSpeedAndEndsAtTheBoundsOfTheRange)
         auto clip = makePlaying(c.length);
         if (c.backward)
             clip->parameters.playMode.setValue(kavel::CuePlayMode::backward);
+        clip->parameters.looping.setValue(c.looping, true);
         {
             const qix::ScopedAssignment quiet(clip->transport);
             clip->transport.position.setValue(c.from, false);
