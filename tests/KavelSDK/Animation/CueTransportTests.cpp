@@ -269,7 +269,7 @@ TEST_F(CueTransports, LookAheadsPredictForwardClampAndCutTheirLoops)
     EXPECT_DOUBLE_EQ(first->predictPosition(1), 0);
 }
 
-TEST_F(CueTransports, TheMasterPredictsWithoutTurningThePingPongAndFindsTheNextFrame)
+TEST_F(CueTransports, TheMasterPredictsWithoutTurningThePingPongAndFindsTheNextFrameOrStaysWhilePaused)
 {
     auto clip = makeClip(10);
     auto master = animationtest::make<kavel::MasterCueTransportLookAhead>();
@@ -287,6 +287,8 @@ TEST_F(CueTransports, TheMasterPredictsWithoutTurningThePingPongAndFindsTheNextF
     clip->transport.position.setValue(1.0, true);
     EXPECT_EQ(master->getNextFrameIndex(25), 26u);
     clip->transport.setState(AnimationState::paused, false);
+    EXPECT_DOUBLE_EQ(master->predictPosition(3), 1.0) << "paused: the position stays";
+    EXPECT_EQ(master->getNextFrameIndex(25), 25u) << "paused: the current index once the step is past 1000000 s";
     auto still = animationtest::make<kavel::SimpleCueTransportLookAhead>();
     still->position.setValue(1.0, true);
     still->speed.setValue(0, true);
