@@ -15,7 +15,9 @@
 #include <KavelSDK/Tool/Function/SyncSpeed.h>
 
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
+#include <qix/core/State.h>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +194,27 @@ TEST_F(FunctionRegistry, SyncSpeedsArePowersOfTwoAndEndless)
     EXPECT_EQ(speed->getDisplayText(), "+oo");
     speed->setValue(kavel::SyncSpeed::oneOverThiryTwo);
     EXPECT_EQ(speed->toString(), "oneOverThiryTwo");
+}
+
+// A readable file at an absolute origin path takes the place of the
+// embedded source; declaring the attributes again brings that back.
+TEST_F(FunctionRegistry, AFileAtTheOriginPathReplacesTheEmbeddedSource)
+{
+    qix::Class* c = qix::findClass("NoiseFunctionParameters");
+    ASSERT_NE(c, nullptr);
+    const juce::String embedded = c->getTextAttribute("shaderSourceCode");
+    ASSERT_TRUE(embedded.contains("struct NoiseFunctionParameters"));
+    juce::TemporaryFile file(".kglsl");
+    const juce::String replacement = "struct NoiseFunctionParameters { int octaves; };";
+    ASSERT_TRUE(file.getFile().replaceWithText(replacement + "\n"));
+    qix::ExecutionContext context;
+    c->setAttribute(context, "shaderSourceCodeOrigin", new qix::State(file.getFile().getFullPathName()));
+    EXPECT_EQ(c->getTextAttribute("shaderSourceCode"), replacement);
+
+    c->deinitialize();
+    c->initialize();
+    EXPECT_EQ(c->getTextAttribute("shaderSourceCode"), embedded);
+    EXPECT_EQ(c->getTextAttribute("shaderSourceCodeOrigin"), "Tool/Function/NoiseFunctionParameters.kglsl");
 }
 
 // Taking the module down removes its classes, its generators and the
