@@ -35,7 +35,10 @@ class ScratchObjects
 public:
     qix::Ref<qix::Object> get(qix::Class& c)
     {
-        const uint64_t declarations = qix::ClassRegistry::getInstance().getDeclarationCount();
+        const qix::ClassRegistry* registry = qix::ClassRegistry::getInstanceIfExists();
+        if (registry == nullptr)
+            return c.createObject();
+        const uint64_t declarations = registry->getDeclarationCount();
         if (declarations != declarationCount)
         {
             objects.clear();
