@@ -169,11 +169,7 @@ TEST_F(FunctionShaderTest, TheSourcesGenerateIntoAProgramThatValidates)
     const auto validation =
         glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
     EXPECT_TRUE(validation.passed) << validation.output << "\n" << fragmentText;
-    juce::StringArray errors;
-    for (const auto& line : reports)
-        if (line.startsWith("error "))
-            errors.add(line);
-    EXPECT_TRUE(errors.isEmpty()) << errors.joinIntoString("\n");
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
