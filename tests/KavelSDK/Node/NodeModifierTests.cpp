@@ -501,6 +501,34 @@ TEST_F(VertexMaskElements, HelpersComeFromTheActiveMasksThenTheModifierAndTheCom
     EXPECT_TRUE(composite.checkGeometry(geometry)) << "inactive masks are not asked";
 }
 
+TEST_F(VertexMaskElements, MasksAndModifiersShareTheirTypeColourAndOnlyModifiersAreProfiled)
+{
+    PlainTestMask mask;
+    kavel::CompositeVertexMask composite;
+    NudgeTestNodeModifier modifier;
+    const auto layerModifier =
+        makeByClass<kavel::LayerBasedVertexNodeModifier>("LayerBasedVertexNodeModifier(ReadTestModifier)");
+    ASSERT_NE(layerModifier.get(), nullptr);
+    struct Case
+    {
+        const char* name;
+        const kavel::Element& element;
+        bool profiled;
+    };
+    const Case cases[] = {
+        {"a mask", mask, false},
+        {"the composite mask", composite, false},
+        {"a vertex node modifier", modifier, true},
+        {"a layer-driven modifier", *layerModifier, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.element.getTypeColour(), juce::Colour(241, 195, 85).getARGB());
+        EXPECT_EQ(c.element.isProfiled(), c.profiled);
+    }
+}
+
 TEST_F(VertexMaskElements, FieldsAreCollectedOnceEachInWalkOrderFromTheElementUp)
 {
     auto* root = new FieldsTestOwner();
