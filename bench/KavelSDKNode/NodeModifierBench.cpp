@@ -225,11 +225,15 @@ struct CapturedDraw
     std::vector<uint8_t> uniformBlock;
 };
 
-CapturedDraw captureRendererDraw(NodeBenchHost& d, NodeBenchTarget& target)
+// None (program 0, the benchmark skipped) when the draw could not be taken.
+CapturedDraw captureRendererDraw(benchmark::State& state, NodeBenchHost& d, NodeBenchTarget& target)
 {
     CapturedDraw c;
     if (!drawThroughTheRenderer(d, target, 1))
+    {
+        state.SkipWithError("the renderer's draw could not be taken");
         return c;
+    }
     const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
     gl.GetIntegerv(GL_CURRENT_PROGRAM, &c.program);
     gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &c.vertexArray);
@@ -266,6 +270,11 @@ CapturedDraw captureRendererDraw(NodeBenchHost& d, NodeBenchTarget& target)
     }
     gl.BindVertexArray(0);
     d.gl->resetStateCache();
+    if (c.program == 0 || c.vertexArray == 0 || c.indexCount == 0)
+    {
+        state.SkipWithError("the renderer's draw could not be taken");
+        c.program = 0;
+    }
     return c;
 }
 
@@ -276,12 +285,9 @@ void BM_NodeModifiersSameCallsByHand(benchmark::State& state)
     if (scope == nullptr)
         return;
     NodeBenchTarget target(*d.context);
-    const CapturedDraw c = captureRendererDraw(d, target);
-    if (c.program == 0 || c.vertexArray == 0 || c.indexCount == 0)
-    {
-        state.SkipWithError("the renderer's draw could not be taken");
+    const CapturedDraw c = captureRendererDraw(state, d, target);
+    if (c.program == 0)
         return;
-    }
     const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
     for (auto _ : state)
     {
@@ -319,12 +325,9 @@ void BM_NodeModifiersOneHandWrittenProgram(benchmark::State& state)
     if (scope == nullptr)
         return;
     NodeBenchTarget target(*d.context);
-    const CapturedDraw c = captureRendererDraw(d, target);
-    if (c.vertexArray == 0 || c.indexCount == 0)
-    {
-        state.SkipWithError("the renderer's draw could not be taken");
+    const CapturedDraw c = captureRendererDraw(state, d, target);
+    if (c.program == 0)
         return;
-    }
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     // The four lifts under their composites (add, then multiply), on the
