@@ -527,6 +527,12 @@ TEST_F(ProcessorCompos, OlderStoredVariablesLandInTheRasterizerOrVanishWithoutAM
          [](const kavel::ProcessorCompo& c) {
              EXPECT_EQ(c.processor.resolution.getResolution(), glm::ivec2(320, 200));
          }},
+        {"a stored rasterizer that inherits its resolution keeps it as its own",
+         "'ProcessorCompo {processor = {resolution = {preset = \"inheritedResolution\", width = 800, height = 600}}}",
+         [](const kavel::ProcessorCompo& c) {
+             EXPECT_FALSE(c.processor.resolution.isInheriting());
+             EXPECT_EQ(c.processor.resolution.getResolution(), glm::ivec2(800, 600));
+         }},
         {"quality", "'ProcessorCompo {quality = {automatic = False}}",
          [](const kavel::ProcessorCompo& c) { EXPECT_FALSE(c.processor.quality.automatic.getValue()); }},
         {"alphaLayer", "'ProcessorCompo {alphaLayer = True}",
