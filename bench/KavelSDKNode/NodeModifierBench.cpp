@@ -1,12 +1,15 @@
 // A 256 x 256 plane through four shader node modifiers, each under the
 // composite of its two masks, rewired and drawn each frame into a 512 x 512
 // target: through the renderer (the modifiers' applyToGeometry chain, then
-// one geometry draw); against, in the same run (under xvfb-run), the same
-// OpenGL calls issued by hand (the program the renderer generated, its
-// uniform block, vertex array and texture bindings, the same indexed draw,
-// taken from the renderer's first frame: the baseline); one hand-written
-// program doing the same vertex arithmetic; and the rewiring alone. Every
-// drawn frame ends with glFinish; the ratio within one run is what counts.
+// one geometry draw, then the target's resolve); against, in the same run
+// (under xvfb-run), the same OpenGL calls issued by hand (the program the
+// renderer generated, its uniform block, vertex array and texture bindings,
+// the same indexed draw of the plane's rows as triangle strips parted by the
+// restart index, taken from the renderer's first frame, and the blit into
+// the target's resolved frame buffer: the baseline); one hand-written
+// program doing the same vertex arithmetic over the same strips; and the
+// rewiring alone. Every drawn frame ends with glFinish; the ratio within one
+// run is what counts.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/KavelSDKNode_bench
 
@@ -19,6 +22,9 @@
 #include <KavelSDK/Node/NodeModifier.h>
 #include <KavelSDK/Node/VertexMask.h>
 #include <KavelSDK/Type/RenderingQuality.h>
+
+#include <graphics/GLFrameBuffer.h>
+#include <graphics/GLResampledFrameBuffer.h>
 
 #include <qix/runtime/Service.h>
 
@@ -217,6 +223,7 @@ struct CapturedDraw
     GLint program = 0;
     GLint vertexArray = 0;
     GLint framebuffer = 0;
+    GLuint resolvedFramebuffer = 0;
     GLint uniformBuffer = 0;
     GLint uniformBufferSize = 0;
     GLsizei indexCount = 0;
@@ -229,6 +236,12 @@ struct CapturedDraw
 CapturedDraw captureRendererDraw(benchmark::State& state, NodeBenchHost& d, NodeBenchTarget& target)
 {
     CapturedDraw c;
+    // The frame buffer the renderer draws into, before unbinding resolves it.
+    if (target.begin(*d.context, 1))
+    {
+        d.gl->getEntryPoints().GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &c.framebuffer);
+        target.target.endRender(1);
+    }
     if (!drawThroughTheRenderer(d, target, 1))
     {
         state.SkipWithError("the renderer's draw could not be taken");
@@ -237,7 +250,6 @@ CapturedDraw captureRendererDraw(benchmark::State& state, NodeBenchHost& d, Node
     const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
     gl.GetIntegerv(GL_CURRENT_PROGRAM, &c.program);
     gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &c.vertexArray);
-    gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &c.framebuffer);
     gl.GetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &c.uniformBuffer);
     for (GLuint unit = 0; unit < c.textures.size(); ++unit)
     {
@@ -268,14 +280,36 @@ CapturedDraw captureRendererDraw(benchmark::State& state, NodeBenchHost& d, Node
         }
         gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
     }
+    if (auto* resampled = dynamic_cast<graphics::GLResampledFrameBuffer*>(target.target.frameBuffer))
+        if (graphics::GLFrameBuffer* resolved = resampled->getResolvedFrameBuffer())
+            c.resolvedFramebuffer = resolved->getFramebufferForCurrentContext();
     gl.BindVertexArray(0);
     d.gl->resetStateCache();
-    if (c.program == 0 || c.vertexArray == 0 || c.indexCount == 0)
+    if (c.program == 0 || c.vertexArray == 0 || c.indexCount == 0 || c.framebuffer == 0 || c.resolvedFramebuffer == 0)
     {
         state.SkipWithError("the renderer's draw could not be taken");
         c.program = 0;
     }
     return c;
+}
+
+// The plane's rows, drawn as the renderer draws them: triangle strips parted
+// by the restart index.
+void drawPlaneStrips(const graphics::GLEntryPoints& gl, const CapturedDraw& c)
+{
+    gl.Enable(GL_PRIMITIVE_RESTART);
+    gl.PrimitiveRestartIndex(0xFFFFFFFFu);
+    gl.DrawElements(GL_TRIANGLE_STRIP, c.indexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+// What unbinding the renderer's frame buffer does: the blit into the one
+// its texture is read from.
+void resolveTarget(const graphics::GLEntryPoints& gl, const CapturedDraw& c)
+{
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(c.framebuffer));
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, c.resolvedFramebuffer);
+    gl.BlitFramebuffer(0, 0, nodeBenchSize, nodeBenchSize, 0, 0, nodeBenchSize, nodeBenchSize, GL_COLOR_BUFFER_BIT,
+                       GL_NEAREST);
 }
 
 void BM_NodeModifiersSameCallsByHand(benchmark::State& state)
@@ -310,7 +344,8 @@ void BM_NodeModifiersSameCallsByHand(benchmark::State& state)
                     gl.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(c.textures[unit]));
             }
         gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
-        gl.DrawElements(GL_TRIANGLES, c.indexCount, GL_UNSIGNED_INT, nullptr);
+        drawPlaneStrips(gl, c);
+        resolveTarget(gl, c);
         d.gl->finish();
     }
     gl.BindVertexArray(0);
@@ -359,7 +394,8 @@ void BM_NodeModifiersOneHandWrittenProgram(benchmark::State& state)
         for (int i = 0; i < 4; ++i)
             gl.Uniform1f(intensities + i, values[i]);
         gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
-        gl.DrawElements(GL_TRIANGLES, c.indexCount, GL_UNSIGNED_INT, nullptr);
+        drawPlaneStrips(gl, c);
+        resolveTarget(gl, c);
         d.gl->finish();
     }
 }
