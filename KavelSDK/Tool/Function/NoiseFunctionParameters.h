@@ -1,5 +1,6 @@
 #pragma once
 
+#include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Tool/Function/NoiseFunctionParameters.kglsl.h>
 #include <KavelSDK/Type/Canvas2d.h>
@@ -22,6 +23,8 @@ public:
     qix::Seed seed;
     Size2d scale;
     Canvas2dPosition offset;
+    // The time the noise moves along: it plays by itself unless driven.
+    StandalonePlayableCueTransport transport;
     qix::Percentage fractalize{1.0};
     qix::StrictlyPositiveInteger octaves;
     qix::Percentage frequencyMultiplier{0.5};
@@ -30,14 +33,16 @@ public:
     QIX_CLASS(NoiseFunctionParameters, Element,
               .attributes = {{"shaderSourceCode", shadersource::Tool_Function_NoiseFunctionParameters},
                              {"shaderSourceCodeOrigin", "\"Tool/Function/NoiseFunctionParameters.kglsl\""}},
-              .members = {{QIX_MEMBER(seed)},
-                          {QIX_MEMBER(scale), .type = "Size2d(PositiveReal)",
-                           .attributes = {{"default", "{width=0.1, height=0.1, linked=True}"}}},
-                          {QIX_MEMBER(offset), .attributes = {{"default", "{x=0.5, y=0.5}"}}},
-                          {QIX_MEMBER(fractalize), .attributes = {{"default", "1."}, {"advanced", "True"}}},
-                          {QIX_MEMBER(octaves)},
-                          {QIX_MEMBER(frequencyMultiplier), .attributes = {{"default", "0.5"}, {"advanced", "True"}}},
-                          {QIX_MEMBER(absolute)}})
+              .members = {
+                  {QIX_MEMBER(seed)},
+                  {QIX_MEMBER(scale), .type = "Size2d(PositiveReal)",
+                   .attributes = {{"default", "{width=0.1, height=0.1, linked=True}"}}},
+                  {QIX_MEMBER(offset), .attributes = {{"default", "{x=0.5, y=0.5}"}}},
+                  {QIX_MEMBER(transport), .attributes = {{"default", "{length=+oo}"}, {"excludeFromPresets", "True"}}},
+                  {QIX_MEMBER(fractalize), .attributes = {{"default", "1."}, {"advanced", "True"}}},
+                  {QIX_MEMBER(octaves)},
+                  {QIX_MEMBER(frequencyMultiplier), .attributes = {{"default", "0.5"}, {"advanced", "True"}}},
+                  {QIX_MEMBER(absolute)}})
 };
 
 class NoiseFunctionParametersClass : public qix::DeclaredClass<NoiseFunctionParameters>

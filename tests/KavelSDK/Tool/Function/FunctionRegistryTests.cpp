@@ -128,6 +128,7 @@ TEST_F(FunctionRegistry, TheClassesCarryTheirAttributesAndMembers)
                               std::vector<sdktest::MemberRow>{{"seed", "Seed"},
                                                               {"scale", "Size2d(PositiveReal)"},
                                                               {"offset", "Canvas2dPosition"},
+                                                              {"transport", "StandalonePlayableCueTransport"},
                                                               {"fractalize", "Percentage"},
                                                               {"octaves", "StrictlyPositiveInteger"},
                                                               {"frequencyMultiplier", "Percentage"},
@@ -136,6 +137,7 @@ TEST_F(FunctionRegistry, TheClassesCarryTheirAttributesAndMembers)
     const qix::Class* noise = qix::findClass("NoiseFunctionParameters");
     for (const char* advanced : {"fractalize", "frequencyMultiplier"})
         EXPECT_TRUE(noise->findVariableDeclaration(advanced)->attributes.getBoolean("advanced", false)) << advanced;
+    EXPECT_TRUE(noise->findVariableDeclaration("transport")->attributes.getBoolean("excludeFromPresets", false));
 }
 
 TEST_F(FunctionRegistry, NewNoiseParametersHoldTheirDefaults)
@@ -157,6 +159,9 @@ TEST_F(FunctionRegistry, NewNoiseParametersHoldTheirDefaults)
         EXPECT_EQ(noise->scale.getClass(), qix::findClass("Size2d(PositiveReal)"));
         EXPECT_FLOAT_EQ(noise->offset.getPoint().x, 0.5f);
         EXPECT_FLOAT_EQ(noise->offset.getPoint().y, 0.5f);
+        if (byClass)
+            EXPECT_EQ(noise->transport.length.getValue(), std::numeric_limits<double>::infinity())
+                << "the declared default plays for ever";
     }
 }
 
