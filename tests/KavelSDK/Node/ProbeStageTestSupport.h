@@ -2,9 +2,9 @@
 
 // The vertex stage of the node module's probe programs: a quad over the whole
 // target, its fragments knowing where they are (`uv`, 0 to 1), and a vertex
-// record of plain values (`nodeProbeVertex`) for the probe fragment stages
-// that run masks, modifiers and fields on one vertex. Each test library
-// declares both classes.
+// record of plain values (`nodeProbeVertex`) for the probe stages that run
+// masks, modifiers and fields on one vertex. A test library declares the
+// includes, and the vertex stage when it draws with it.
 
 #include "KavelSDK/Graphics/SdkShaderTestSupport.h"
 

@@ -1,6 +1,7 @@
-// The mask algebra on a real Mesa context: probe fragment stages build one
-// vertex record, run a mask or an apply-mask modifier on it and write what
-// came out to a float target, against the same formulas on the CPU.
+// The mask algebra on a real Mesa context, in the vertex stage where masks
+// run: a table of vertex modifiers drawn as points into a float target, one
+// point per row, each point's vertex record run through its row's modifier
+// and written out as its colour, against the same formulas on the CPU.
 
 #include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
 #include "KavelSDK/Graphics/SdkShaderTestSupport.h"
@@ -16,6 +17,7 @@
 
 #include <graphics/Vector.h>
 
+#include <qix/containers/ObjectSelection.h>
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/values/Number.h>
 
@@ -75,60 +77,77 @@ struct RecordingTestModifier : VertexModifier
 )")}})
 };
 
-// The mask's compute, and, when raw, its computeMask before its own clamp.
-class MaskTestProbe : public qix::Object
+// Writes the computeMask of its mask, before the mask's own clamp, into the
+// vertex colour.
+class RawMaskTestModifier : public kavel::VertexModifier
 {
 public:
     qix::WeakPointer<kavel::VertexMask> mask;
-    qix::Boolean raw;
 
-    QIX_CLASS(MaskTestProbe, Object, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
+    QIX_CLASS(RawMaskTestModifier, VertexModifier, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
 #include "VertexMask.kglsl"
-#include "NodeProbeTypes.kglsl"
-#include "ColorFragmentOutputAttributes.kglsl"
-struct MaskTestProbe
+#include "VertexModifier.kglsl"
+struct RawMaskTestModifier : VertexModifier
 {
     VertexMask mask;
-    bool raw;
 
-    ColorFragmentOutputAttributes kglslMain(NodeProbeVertexOut v)
+    void compute(inout VertexAttributes attributes, float intensity, vec2 intensityDerivatives)
     {
-        VertexAttributes a = nodeProbeVertex();
-        vec3 r = raw ? mask.computeMask(a, EPSILON) : mask.compute(a);
-        ColorFragmentOutputAttributes o;
-        o.color0 = vec4(r, 1.0);
-        return o;
+        attributes.color = vec4(mask.computeMask(attributes, EPSILON), 1.0);
     }
 };
 )")}},
-              .members = {{QIX_MEMBER(mask)}, {QIX_MEMBER(raw)}})
+              .members = {{QIX_MEMBER(mask)}})
 };
 
-// What a vertex modifier leaves in the colour of the record.
-class ModifierTestProbe : public qix::Object
+// Each point is a row of the table, its number in its red: the vertex record
+// runs through that row's modifier and leaves in the colour what it wrote.
+class ModifierRowsTestVertex : public qix::Object
 {
 public:
-    qix::WeakPointer<kavel::VertexModifier> modifier;
+    qix::Selection<kavel::VertexModifier> rows;
 
-    QIX_CLASS(ModifierTestProbe, Object, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
+    QIX_CLASS(ModifierRowsTestVertex, Object, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
 #include "VertexModifier.kglsl"
 #include "NodeProbeTypes.kglsl"
-#include "ColorFragmentOutputAttributes.kglsl"
-struct ModifierTestProbe
+struct ModifierRowsTestVertex
 {
-    VertexModifier modifier;
+    VertexModifier rows[];
 
-    ColorFragmentOutputAttributes kglslMain(NodeProbeVertexOut v)
+    NodeProbeVertexOut kglslMain(NodeProbeVertexIn v)
     {
         VertexAttributes a = nodeProbeVertex();
-        modifier.modify(a);
-        ColorFragmentOutputAttributes o;
-        o.color0 = a.color;
+        int row = int(v.color.r + 0.5);
+        for (int i = 0; i < rows.length; ++i)
+            if (i == row)
+                rows[i].modify(a);
+        NodeProbeVertexOut o;
+        o.position = vec4(v.position, 0.0, 1.0);
+        o.color = a.color;
+        o.uv = v.position * 0.5 + 0.5;
         return o;
     }
 };
 )")}},
-              .members = {{QIX_MEMBER(modifier)}})
+              .members = {{QIX_MEMBER(rows)}})
+};
+
+// The colour the vertex stage gave.
+class VertexColorTestFragment : public qix::Object
+{
+    QIX_CLASS(VertexColorTestFragment, Object, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
+#include "NodeProbeTypes.kglsl"
+#include "ColorFragmentOutputAttributes.kglsl"
+struct VertexColorTestFragment
+{
+    ColorFragmentOutputAttributes kglslMain(NodeProbeVertexOut v)
+    {
+        ColorFragmentOutputAttributes o;
+        o.color0 = v.color;
+        return o;
+    }
+};
+)")}})
 };
 
 // Lifts vertices along y by its intensity and shows the lift in red.
@@ -168,11 +187,11 @@ public:
     MaskProbeLibrary()
     {
         declare<nodetest::NodeProbeIncludes>();
-        declare<nodetest::NodeProbeVertex>();
         declare<AnsweringTestMask>();
         declare<RecordingTestModifier>();
-        declare<MaskTestProbe>();
-        declare<ModifierTestProbe>();
+        declare<RawMaskTestModifier>();
+        declare<ModifierRowsTestVertex>();
+        declare<VertexColorTestFragment>();
         declare<LiftTestModifier>();
         declare<RampTestMask>();
     }
@@ -228,42 +247,69 @@ class VertexMaskShaders : public sdkshadertest::SdkShaderTest
 protected:
     qix::Library* createTestLibrary() override { return new MaskProbeLibrary(); }
 
+    // An object of the test's, kept until its end.
+    template <typename T>
+    T* make()
+    {
+        objects.push_back(std::make_unique<T>());
+        return static_cast<T*>(objects.back().get());
+    }
+
     AnsweringTestMask* makeMask(const Entry& e)
     {
-        auto mask = std::make_unique<AnsweringTestMask>();
+        AnsweringTestMask* mask = make<AnsweringTestMask>();
         mask->answer.setVector(glm::vec4(e.answer, 0.0f));
         mask->blendingMode.setValue(e.mode);
         mask->opacity.setValue(e.opacity, false);
         mask->inverse.setValue(e.inverse, false);
-        masks.push_back(std::move(mask));
-        return masks.back().get();
+        return mask;
     }
 
-    glm::vec4 readMask(kavel::VertexMask& mask, bool raw)
+    // A row of the mask's compute: the apply-mask modifier hands the recording
+    // modifier the mask's value and derivatives as its intensity and theirs.
+    kavel::ApplyMaskVertexModifier* applyRow(kavel::VertexMask& mask, double normalsSmoothing = 0.5)
     {
-        probe.mask.set(&mask, false);
-        probe.raw.setValue(raw, false);
-        const std::vector<glm::vec4> pixels = drawFloatTarget(vertex, probe, 1, 1, {1, 1, 1, 1});
-        return pixels.size() == 1 ? pixels[0] : glm::vec4(NAN);
+        auto* apply = make<kavel::ApplyMaskVertexModifier>();
+        apply->modifier.set(make<RecordingTestModifier>(), false);
+        apply->mask.set(&mask, false);
+        apply->normalsSmoothing.setValue(normalsSmoothing, false);
+        return apply;
     }
 
-    glm::vec4 readModifier(kavel::VertexModifier& modifier)
+    // A row of the mask's computeMask, before its own clamp.
+    RawMaskTestModifier* rawRow(kavel::VertexMask& mask)
     {
-        modifierProbe.modifier.set(&modifier, false);
-        const std::vector<glm::vec4> pixels = drawFloatTarget(vertex, modifierProbe, 1, 1, {1, 1, 1, 1});
-        return pixels.size() == 1 ? pixels[0] : glm::vec4(NAN);
+        auto* raw = make<RawMaskTestModifier>();
+        raw->mask.set(&mask, false);
+        return raw;
     }
 
-    static void expectNear(const glm::vec4& actual, const glm::vec3& expected)
+    // The rows as points of one draw, row k at pixel k of a one-row float
+    // target, read back in row order.
+    std::vector<glm::vec4> drawRows(const std::vector<kavel::VertexModifier*>& rows)
+    {
+        rowsVertex.rows.clear(false);
+        for (kavel::VertexModifier* row : rows)
+            rowsVertex.rows.add(row, false, false);
+        const int count = static_cast<int>(rows.size());
+        std::vector<float> values;
+        for (int k = 0; k < count; ++k)
+            values.insert(values.end(), {(2.0f * static_cast<float>(k) + 1.0f) / static_cast<float>(count) - 1.0f, 0.0f,
+                                         static_cast<float>(k), 0.0f, 0.0f, 1.0f});
+        return drawFloatVertices(rowsVertex, colorFragment, count, 1, values, graphics::PrimitiveType::points);
+    }
+
+    // The row's value and derivatives, with the alpha its modifier wrote.
+    static void expectRow(const glm::vec4& actual, const glm::vec3& expected)
     {
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(actual[k], expected[k], 1e-5f) << "component " << k;
+        EXPECT_EQ(actual[3], 1.0f) << "the row's modifier did not run on its point";
     }
 
-    nodetest::NodeProbeVertex vertex;
-    MaskTestProbe probe;
-    ModifierTestProbe modifierProbe;
-    std::vector<std::unique_ptr<AnsweringTestMask>> masks;
+    std::vector<std::unique_ptr<qix::Object>> objects;
+    ModifierRowsTestVertex rowsVertex;
+    VertexColorTestFragment colorFragment;
 };
 
 TEST_F(VertexMaskShaders, MasksClampInvertBlendAndCompositeAsTheFormulasSay)
@@ -320,43 +366,55 @@ TEST_F(VertexMaskShaders, MasksClampInvertBlendAndCompositeAsTheFormulasSay)
          {{{0.5f, 0.2f, 0.0f}}, {{0.4f, 0.0f, 0.1f}}},
          {0.2f, 0.08f, 0.05f}},
     };
+    std::vector<kavel::VertexModifier*> rows;
+    std::vector<glm::vec3> references;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        masks.clear();
         glm::vec3 reference(0.0f);
-        glm::vec4 drawn(NAN);
+        kavel::VertexMask* mask = nullptr;
         switch (c.kind)
         {
             case Kind::single:
                 reference = computeOnCpu(c.entries[0]);
-                drawn = readMask(*makeMask(c.entries[0]), false);
+                mask = makeMask(c.entries[0]);
                 break;
             case Kind::composite:
             case Kind::compositeRaw: {
-                kavel::CompositeVertexMask composite;
+                auto* composite = make<kavel::CompositeVertexMask>();
                 for (const Entry& e : c.entries)
-                    composite.masks.add(makeMask(e), false, false);
+                    composite->masks.add(makeMask(e), false, false);
                 const glm::vec3 total = compositeListOnCpu(c.entries);
                 reference = c.kind == Kind::compositeRaw ? total : computeOnCpu({total});
-                drawn = readMask(composite, c.kind == Kind::compositeRaw);
+                mask = composite;
                 break;
             }
             case Kind::multiply: {
-                kavel::MultiplyVertexMask multiply;
-                multiply.first.set(makeMask(c.entries[0]), false);
-                multiply.second.set(makeMask(c.entries[1]), false);
+                auto* multiply = make<kavel::MultiplyVertexMask>();
+                multiply->first.set(makeMask(c.entries[0]), false);
+                multiply->second.set(makeMask(c.entries[1]), false);
                 const glm::vec3 f = computeOnCpu(c.entries[0]);
                 const glm::vec3 s = computeOnCpu(c.entries[1]);
                 const glm::vec3 product(f.x * s.x, f.x * s.y + s.x * f.y, f.x * s.z + s.x * f.z);
                 reference = computeOnCpu({product});
-                drawn = readMask(multiply, false);
+                mask = multiply;
                 break;
             }
         }
         for (int k = 0; k < 3; ++k)
             ASSERT_NEAR(reference[k], c.expected[k], 1e-6f) << "the reference, component " << k;
-        expectNear(drawn, reference);
+        if (c.kind == Kind::compositeRaw)
+            rows.push_back(rawRow(*mask));
+        else
+            rows.push_back(applyRow(*mask));
+        references.push_back(reference);
+    }
+    const std::vector<glm::vec4> drawn = drawRows(rows);
+    ASSERT_EQ(drawn.size(), rows.size());
+    for (size_t k = 0; k < rows.size(); ++k)
+    {
+        SCOPED_TRACE(cases[k].name);
+        expectRow(drawn[k], references[k]);
     }
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
@@ -378,22 +436,24 @@ TEST_F(VertexMaskShaders, TheApplyMaskModifierScalesByTheMaskAndSmoothsBySteps)
         {"half smoothing steps 10^-2.5", {}, true, 0.5, {static_cast<float>(std::pow(10.0, -2.5)), 0.0f, 0.0f}},
         {"full smoothing steps 0.1", {}, true, 1.0, {0.1f, 0.0f, 0.0f}},
     };
-    kavel::ApplyMaskVertexModifier apply;
-    EXPECT_DOUBLE_EQ(apply.normalsSmoothing.getValue(), 0.5);
-    RecordingTestModifier recording;
-    apply.modifier.set(&recording, false);
+    EXPECT_DOUBLE_EQ(kavel::ApplyMaskVertexModifier().normalsSmoothing.getValue(), 0.5);
+    std::vector<kavel::VertexModifier*> rows;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.name);
-        masks.clear();
         AnsweringTestMask* mask = makeMask(c.mask);
         mask->answerStep.setValue(c.answerStep, false);
-        apply.mask.set(mask, false);
-        apply.normalsSmoothing.setValue(c.normalsSmoothing, false);
-        expectNear(readModifier(apply), c.expected);
+        rows.push_back(applyRow(*mask, c.normalsSmoothing));
+    }
+    const std::vector<glm::vec4> drawn = drawRows(rows);
+    ASSERT_EQ(drawn.size(), rows.size());
+    for (size_t k = 0; k < rows.size(); ++k)
+    {
+        SCOPED_TRACE(cases[k].name);
+        expectRow(drawn[k], cases[k].expected);
     }
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
+
 class LiftedPlaneOnMesa : public renderertest::ConcreteRendererTest
 {
 protected:
