@@ -7,13 +7,14 @@
 // Against it, the same OpenGL calls issued by hand on the same context:
 // - the layer's quad into a frame buffer made as the map's resampled frame
 //   buffer is (drawn, then resolved into the frame buffer its texture reads),
-//   that texture again with the cross's lines into a second one, and that
-//   blended at 0.5 into the output's picture (the baseline; goal: the
-//   composition within 1.3 times it);
-// - the same three draws without the resolve (the bare draws, reported
+//   that texture again with the cross's lines into a second pair, and that
+//   blended at 0.5 into the output's pair, each resolved as the composition
+//   resolves its post-processor's and the output's frame buffers (the
+//   baseline; goal: the composition within 1.3 times it);
+// - the same three draws without the resolves (the bare draws, reported
 //   beside it).
-// Every texture drawn is sampled as the SDK samples: linear filters and an
-// anisotropy of 16.
+// Every texture drawn is sampled as the SDK samples here: linear filters and
+// an anisotropy of 16.
 
 #include "KavelSDK/Engine/EngineTestSupport.h"
 #include "KavelSDK/VideoProcessor/ProcessorCompoTestSupport.h"
@@ -124,7 +125,14 @@ public:
     std::unique_ptr<kavel::FrameBufferRenderer> screen;
 
 protected:
-    qix::Library* makeTestClassesFirst() override { return new processorcompotest::ProcessorCompoTestClasses(); }
+    // The task's class too: its rendering context, which the composition's
+    // frame number comes from, is found as a member of its class.
+    class ChainBenchClasses : public processorcompotest::ProcessorCompoTestClasses
+    {
+    public:
+        ChainBenchClasses() { declare<enginetest::TestTask>(); }
+    };
+    qix::Library* makeTestClassesFirst() override { return new ChainBenchClasses(); }
 };
 
 void BM_ProcessorCompositionFrame(benchmark::State& state)
@@ -183,8 +191,10 @@ GLuint linkChainProgram(const graphics::GLEntryPoints& gl, const char* fragmentS
     return linked == GL_TRUE ? program : 0;
 }
 
-// The three draws by hand; `resolved` draws the layer into a frame buffer of
-// its own and resolves it into the one its texture reads, as the map does.
+// The three draws by hand; `resolved` draws each picture (the layer's, the
+// cross's and the output's) into a frame buffer of its own and resolves it
+// into the one its texture reads, as the map's, the post-processor's and the
+// output's resampled frame buffers do.
 void byHand(benchmark::State& state, bool resolved)
 {
     ChainBenchWorld world;
@@ -197,12 +207,13 @@ void byHand(benchmark::State& state, bool resolved)
     const GLuint fill = linkChainProgram(gl, chainFillSource);
     const GLuint textured = linkChainProgram(gl, chainTextureSource);
 
-    // 0: the layer's drawing target, 1: the layer's picture, 2: the cross's
-    // picture, 3: the output's picture.
-    GLuint textures[4] = {}, frameBuffers[4] = {};
-    gl.GenTextures(4, textures);
-    gl.GenFramebuffers(4, frameBuffers);
-    for (int i = 0; i < 4; ++i)
+    // Pairs: the drawing target, then the picture it resolves into, of the
+    // layer (0, 1), the cross (2, 3) and the output (4, 5). The bare draws go
+    // straight into the pictures.
+    GLuint textures[6] = {}, frameBuffers[6] = {};
+    gl.GenTextures(6, textures);
+    gl.GenFramebuffers(6, frameBuffers);
+    for (int i = 0; i < 6; ++i)
     {
         gl.BindTexture(GL_TEXTURE_2D, textures[i]);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, outputWidth, outputHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -239,25 +250,31 @@ void byHand(benchmark::State& state, bool resolved)
         gl.Uniform1f(gl.GetUniformLocation(textured, "opacity"), opacity);
         gl.DrawArrays(GL_TRIANGLES, 0, 6);
     };
+    // Binds where the pair's picture is drawn.
+    const auto beginPicture = [&](int pair) {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffers[2 * pair + (resolved ? 0 : 1)]);
+    };
+    const auto resolve = [&](int pair) {
+        if (!resolved)
+            return;
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffers[2 * pair]);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frameBuffers[2 * pair + 1]);
+        gl.BlitFramebuffer(0, 0, outputWidth, outputHeight, 0, 0, outputWidth, outputHeight, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+    };
     const auto renderFrame = [&] {
         gl.Viewport(0, 0, outputWidth, outputHeight);
         gl.Disable(GL_BLEND);
         // The layer.
-        gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffers[resolved ? 0 : 1]);
+        beginPicture(0);
         gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT);
         gl.UseProgram(fill);
         gl.Uniform4f(gl.GetUniformLocation(fill, "fill"), 0.2f, 0.4f, 0.6f, 1.0f);
         gl.DrawArrays(GL_TRIANGLES, 0, 6);
-        if (resolved)
-        {
-            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffers[0]);
-            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frameBuffers[1]);
-            gl.BlitFramebuffer(0, 0, outputWidth, outputHeight, 0, 0, outputWidth, outputHeight, GL_COLOR_BUFFER_BIT,
-                               GL_NEAREST);
-        }
+        resolve(0);
         // The cross over the layer's picture.
-        gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffers[2]);
+        beginPicture(1);
         gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT);
         drawPicture(textures[1], 1.0f);
@@ -266,13 +283,15 @@ void byHand(benchmark::State& state, bool resolved)
         gl.DrawArrays(GL_LINES, 6, 12);
         gl.Uniform4f(gl.GetUniformLocation(fill, "fill"), 0.0f, 1.0f, 1.0f, 1.0f);
         gl.DrawArrays(GL_LINES, 18, 2);
+        resolve(1);
         // The output, blended at half opacity.
-        gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffers[3]);
+        beginPicture(2);
         gl.Clear(GL_COLOR_BUFFER_BIT);
         gl.Enable(GL_BLEND);
         gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        drawPicture(textures[2], 0.5f);
+        drawPicture(textures[3], 0.5f);
         gl.Disable(GL_BLEND);
+        resolve(2);
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.Finish();
     };
@@ -290,8 +309,8 @@ void byHand(benchmark::State& state, bool resolved)
     gl.BindVertexArray(0);
     gl.DeleteVertexArrays(1, &array);
     gl.DeleteBuffers(1, &buffer);
-    gl.DeleteFramebuffers(4, frameBuffers);
-    gl.DeleteTextures(4, textures);
+    gl.DeleteFramebuffers(6, frameBuffers);
+    gl.DeleteTextures(6, textures);
     gl.DeleteProgram(fill);
     gl.DeleteProgram(textured);
     world.context->resetRenderState();
