@@ -120,20 +120,19 @@ class PlainTestTexture : public kavel::Texture
     QIX_CLASS(PlainTestTexture, Texture)
 };
 
-// Stands for the plug-in class the layer-driven modifier's default names:
-// its texture is the one the test gives, none until then.
-class UniformLayerGenerator : public kavel::LayerGenerator
+// Stands for the plug-in generator the layer-driven modifier's default
+// names (this program has no plug-ins): its texture is the one the test
+// gives, none until then.
+class NodeTestLayerGenerator : public kavel::LayerGenerator
 {
 public:
-    qix::ColorWithAlpha color;
-
     kavel::Texture* getTexture() override { return given; }
     glm::vec2 getResolution() const override { return {16.0f, 16.0f}; }
     glm::vec2 getSize() const override { return {1.0f, 1.0f}; }
 
     kavel::Texture* given = nullptr;
 
-    QIX_CLASS(UniformLayerGenerator, LayerGenerator, .members = {{QIX_MEMBER(color)}})
+    QIX_CLASS(NodeTestLayerGenerator, LayerGenerator)
 };
 
 // Fields of a test kind that count their preparations.
@@ -174,7 +173,7 @@ public:
         declareClass("PointerTestNodeModifier", PointerTestNodeModifier::createPointerTestNodeModifierClass());
         declare<ReadTestModifier>();
         declare<PlainTestTexture>();
-        declare<UniformLayerGenerator>();
+        declare<NodeTestLayerGenerator>();
         declare<CountingTestField>();
         declare<FieldsTestOwner>();
         declare<PlainTestMap>();
@@ -432,9 +431,10 @@ TEST_F(VertexMaskElements, ALayerDrivenModifierNeedsItsThreeMembersAcceptingMask
         const auto modifier =
             makeByClass<kavel::LayerBasedVertexNodeModifier>("LayerBasedVertexNodeModifier(ReadTestModifier)");
         ASSERT_NE(modifier.get(), nullptr);
-        auto* generator = qix::Object::castTo<UniformLayerGenerator>(modifier->map.get());
-        ASSERT_NE(generator, nullptr) << "the default names the uniform generator";
-        EXPECT_EQ(generator->color.toFrameworkColour(), juce::Colours::white);
+        // The default names the plug-ins' uniform generator; a test one
+        // stands in for it.
+        auto* generator = new NodeTestLayerGenerator();
+        modifier->map.set(generator, false);
         PlainTestTexture texture;
         generator->given = c.change == Change::noTexture ? nullptr : &texture;
         auto* horizontal = new PlainTestMask();
