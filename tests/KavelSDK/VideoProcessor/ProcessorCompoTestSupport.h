@@ -167,6 +167,30 @@ public:
     QIX_CLASS(TestVirtualScreen, VirtualScreen)
 };
 
+// A baker of compositions whose proxy is shown without a baked file; when
+// the proxy is deactivated it notes whether the composition's signal
+// monitor still holds its frozen frame.
+class MonitorWatchingTestBaker : public kavel::CompoBaker
+{
+public:
+    const kavel::VideoSignalMonitor* monitor = nullptr;
+    int proxyDeactivations = 0;
+    bool monitorHeldAtProxyDeactivation = false;
+
+    juce::String getBakedFileExtension() const override { return "test"; }
+    kavel::Task* createBakeTask(juce::String& /*errorText*/) override { return nullptr; }
+    kavel::Element* createProxyElement() override { return new ChainTestGenerator(); }
+    void onProxyDeactivated() override
+    {
+        ++proxyDeactivations;
+        monitorHeldAtProxyDeactivation =
+            monitor != nullptr && !monitor->getFrozenFrameRenderer().outputTextures.empty();
+    }
+    bool showProxy() { return getProxySpace().setRootElement(createProxyElement(), nullptr, isProxyActive()); }
+
+    QIX_CLASS(MonitorWatchingTestBaker, CompoBaker)
+};
+
 class ProcessorCompoTestClasses : public qix::Library
 {
 public:
@@ -180,6 +204,7 @@ public:
         declare<CanvasTestRasterizer>();
         declare<ProjectorStandIn>();
         declare<CompoHolderTestElement>();
+        declare<MonitorWatchingTestBaker>();
         declare<TestVirtualScreen>();
     }
     juce::String getName() const override { return "ProcessorCompoTest"; }

@@ -600,6 +600,25 @@ TEST_F(ProcessorCompos, DeactivationLetsGoOfTheMonitorsFrozenFrame)
     EXPECT_TRUE(compo->signalMonitor.getFrozenFrameRenderer().outputTextures.empty());
 }
 
+// The composition's own deactivation (its proxy's, here) comes first: the
+// monitor still holds its frame then, and lets it go afterwards.
+TEST_F(ProcessorCompos, TheMonitorIsReleasedAfterTheCompositionsOwnDeactivation)
+{
+    makeCompo(32, 32);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* baker = put<processorcompotest::MonitorWatchingTestBaker>(compo->baker);
+    ASSERT_NE(baker, nullptr);
+    baker->monitor = &compo->signalMonitor;
+    ASSERT_TRUE(baker->showProxy());
+    compo->signalMonitor.freeze.setValue(true, true);
+    ASSERT_NE(step(), nullptr);
+    ASSERT_FALSE(compo->signalMonitor.getFrozenFrameRenderer().outputTextures.empty()) << "a frame was captured";
+    compo->deactivate(false, true);
+    EXPECT_EQ(baker->proxyDeactivations, 1);
+    EXPECT_TRUE(baker->monitorHeldAtProxyDeactivation) << "the monitor goes after the composition's own deactivation";
+    EXPECT_TRUE(compo->signalMonitor.getFrozenFrameRenderer().outputTextures.empty());
+}
+
 TEST_F(ProcessorCompos, TheCodeThatNamesTheClassFindsTheRealOne)
 {
     makeCompo(32, 32);
