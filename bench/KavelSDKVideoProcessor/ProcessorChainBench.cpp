@@ -27,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -35,6 +37,36 @@ using processorcompotest::ChainTestGenerator;
 
 constexpr int outputWidth = 1920;
 constexpr int outputHeight = 1080;
+
+// Two pixels of the output's picture, read from the frame buffer bound for
+// reading: one of the layer alone (left of the middle, above it) and one of
+// the cross's vertical line at the same height, 8 bits a channel.
+std::array<std::array<int, 4>, 2> readChainSamples(const graphics::GLEntryPoints& gl)
+{
+    std::array<std::array<int, 4>, 2> samples{};
+    const int columns[2] = {outputWidth / 4, outputWidth / 2};
+    for (size_t k = 0; k < 2; ++k)
+    {
+        std::array<unsigned char, 4> raw{};
+        gl.ReadPixels(columns[k], outputHeight / 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        samples[k] = {raw[0], raw[1], raw[2], raw[3]};
+    }
+    return samples;
+}
+
+// What both sides must show there, premultiplied at the composition's
+// opacity 0.5: the layer's colour, and on the line's column the green mixed
+// with the layer as the composition shows it (the hand-written calls show the
+// same to the unit).
+bool showsTheChainsPicture(const std::array<std::array<int, 4>, 2>& samples)
+{
+    const std::array<std::array<int, 4>, 2> expected{{{26, 51, 77, 128}, {26, 95, 32, 128}}};
+    for (size_t k = 0; k < 2; ++k)
+        for (size_t c = 0; c < 4; ++c)
+            if (std::abs(samples[k][c] - expected[k][c]) > 2)
+                return false;
+    return true;
+}
 
 // The tests' whole start with the processor composition's test classes, set
 // up and taken down by the benchmark itself.
@@ -145,6 +177,18 @@ void BM_ProcessorCompositionFrame(benchmark::State& state)
     }
     for (int i = 0; i < 3; ++i)
         world.renderFrame();
+    if (world.screen->frameBuffer == nullptr || !world.screen->frameBuffer->bind())
+    {
+        state.SkipWithError("no output picture to read");
+        return;
+    }
+    const auto samples = readChainSamples(graphics::getCurrentGLFunctions(*world.context).getEntryPoints());
+    world.screen->frameBuffer->unbind();
+    if (!showsTheChainsPicture(samples))
+    {
+        state.SkipWithError("the composition does not show the picture the hand-written calls show");
+        return;
+    }
     for (auto _ : state)
         if (!world.renderFrame())
         {
@@ -301,8 +345,14 @@ void byHand(benchmark::State& state, bool resolved)
     {
         for (int i = 0; i < 3; ++i)
             renderFrame();
-        for (auto _ : state)
-            renderFrame();
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffers[5]);
+        const bool same = showsTheChainsPicture(readChainSamples(gl));
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        if (!same)
+            state.SkipWithError("the hand-written calls do not show the composition's picture");
+        else
+            for (auto _ : state)
+                renderFrame();
     }
 
     gl.UseProgram(0);
