@@ -306,6 +306,11 @@ glm::ivec2 limitSize(const glm::ivec2& size, const glm::ivec2& maximum, int64_t 
             static_cast<int>(std::round(static_cast<float>(size.y) * f))};
 }
 
+double remapLinear(double x, double inBegin, double inEnd, double outBegin, double outEnd)
+{
+    return (x - inBegin) * (outEnd - outBegin) / (inEnd - inBegin) + outBegin;
+}
+
 void copyDequeToBuffer(const std::deque<double>& history, qix::Float32Buffer& buffer)
 {
     bool anyChange = false;

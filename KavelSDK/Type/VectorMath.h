@@ -101,6 +101,13 @@ glm::mat4 computeFitMatrix(const glm::vec2& contentSize, const glm::vec2& frameS
 // zero limit meaning none, rounded to the nearest integers.
 glm::ivec2 limitSize(const glm::ivec2& size, const glm::ivec2& maximum, int64_t maximumPixelCount);
 
+// --- ranges -------------------------------------------------------------------------------------------
+
+// x mapped linearly from the range [inBegin, inEnd] onto [outBegin, outEnd]
+// (either may run downwards). An input range of no width divides by 0:
+// callers test for it.
+double remapLinear(double x, double inBegin, double inEnd, double outBegin, double outEnd);
+
 // --- history ------------------------------------------------------------------------------------------
 
 // Copies the history into the buffer, notifying once when anything changed.
