@@ -259,6 +259,25 @@ TEST(VectorMath, LimitedSizes)
             << c.size.x << "x" << c.size.y << " max " << c.maximum.x << "x" << c.maximum.y << " n " << c.pixels;
 }
 
+TEST(VectorMath, LinearRemaps)
+{
+    struct Case
+    {
+        double x, inBegin, inEnd, outBegin, outEnd, expected;
+    };
+    const Case cases[] = {
+        {0.25, 0.0, 1.0, 0.0, 1.0, 0.25},                                   // the identity
+        {15.0, 10.0, 20.0, 0.0, 1.0, 0.5},                                  // onto the unit range
+        {25.0, 10.0, 20.0, 0.0, 1.0, 1.5},                                  // beyond the range: not clamped
+        {12.5, 20.0, 10.0, 0.0, 1.0, 0.75},                                 // a falling input range
+        {0.25, 0.0, 1.0, 10.0, 0.0, 7.5},                                   // a falling output range
+        {-1.0, -2.0, 2.0, -4.0, 4.0, -2.0}, {3.0, 0.0, 1.0, 5.0, 5.0, 5.0}, // an output range of no width
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(remapLinear(c.x, c.inBegin, c.inEnd, c.outBegin, c.outEnd), c.expected)
+            << c.x << " from " << c.inBegin << ".." << c.inEnd << " onto " << c.outBegin << ".." << c.outEnd;
+}
+
 TEST(VectorMath, HistoryCopiesNotifyOnlyOnChange)
 {
     qix::Float32Buffer buffer;

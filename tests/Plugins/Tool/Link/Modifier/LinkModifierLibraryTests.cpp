@@ -1,0 +1,386 @@
+#include "KavelSDK/CatalogueTestSupport.h"
+#include "Plugins/Tool/ToolPluginTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
+
+#include <Plugins/Tool/Link/Modifier/ConvertingLinkModifiers.h>
+#include <Plugins/Tool/Link/Modifier/FunctionLinkModifier.h>
+#include <Plugins/Tool/Link/Modifier/LinkConditions.h>
+#include <Plugins/Tool/Link/Modifier/NumberBasedLinkModifiers.h>
+#include <Plugins/Tool/Link/Modifier/SwitchingLinkModifiers.h>
+
+#include <KavelSDK/Type/Interval.h>
+
+#include <qix/containers/ObjectOption.h>
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/values/Enumeration.h>
+#include <qix/values/Real.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
+const sdktest::CatalogueRow modifierRows[] = {
+    {"FunctionLinkModifier", "LinkModifier", true},
+    {"NumberBasedLinkModifier", "LinkModifier", true},
+    {"TrigLinkModifier", "LinkModifier"},
+    {"ToggleLinkModifier", "LinkModifier"},
+    {"EnableLinkModifier", "LinkModifier"},
+    {"DisableLinkModifier", "LinkModifier"},
+    {"ToStringLinkModifier", "LinkModifier"},
+    {"SetConstantLinkModifier", "LinkModifier"},
+    {"ToPercentageLinkModifier", "LinkModifier"},
+    {"ToRealLinkModifier", "LinkModifier"},
+    {"OffsetLinkModifier", "NumberBasedLinkModifier"},
+    {"MultiplyLinkModifier", "NumberBasedLinkModifier"},
+    {"DivideLinkModifier", "NumberBasedLinkModifier"},
+    {"ModuloLinkModifier", "NumberBasedLinkModifier"},
+    {"InvertLinkModifier", "NumberBasedLinkModifier"},
+    {"FloorLinkModifier", "NumberBasedLinkModifier"},
+    {"PowerLinkModifier", "NumberBasedLinkModifier"},
+    {"AbsoluteLinkModifier", "NumberBasedLinkModifier"},
+    {"MinimumLinkModifier", "NumberBasedLinkModifier"},
+    {"MaximumLinkModifier", "NumberBasedLinkModifier"},
+    {"ClampLinkModifier", "NumberBasedLinkModifier"},
+    {"RemapLinkModifier", "NumberBasedLinkModifier"},
+    {"LinkCondition", "LinkModifier", true},
+    {"IfEqualLinkCondition", "LinkCondition"},
+    {"IfNotEqualLinkCondition", "LinkCondition"},
+    {"IfLessThanLinkCondition", "LinkCondition"},
+    {"IfLessThanOrEqualLinkCondition", "LinkCondition"},
+    {"IfGreaterThanLinkCondition", "LinkCondition"},
+    {"IfGreaterThanOrEqualLinkCondition", "LinkCondition"},
+    {"EdgeDirection", "Enumeration"},
+    {"IfCrossedThresholdLinkCondition", "LinkCondition"},
+};
+
+// The handles the registry keeps, in its order.
+std::vector<qix::Class*> keptHandles()
+{
+    using namespace kavel;
+    return {FunctionLinkModifier::getStaticClass(),
+            NumberBasedLinkModifier::getStaticClass(),
+            TrigLinkModifier::getStaticClass(),
+            ToggleLinkModifier::getStaticClass(),
+            EnableLinkModifier::getStaticClass(),
+            DisableLinkModifier::getStaticClass(),
+            ToStringLinkModifier::getStaticClass(),
+            SetConstantLinkModifier::getStaticClass(),
+            ToPercentageLinkModifier::getStaticClass(),
+            ToRealLinkModifier::getStaticClass(),
+            OffsetLinkModifier::getStaticClass(),
+            MultiplyLinkModifier::getStaticClass(),
+            DivideLinkModifier::getStaticClass(),
+            ModuloLinkModifier::getStaticClass(),
+            InvertLinkModifier::getStaticClass(),
+            FloorLinkModifier::getStaticClass(),
+            PowerLinkModifier::getStaticClass(),
+            AbsoluteLinkModifier::getStaticClass(),
+            MinimumLinkModifier::getStaticClass(),
+            MaximumLinkModifier::getStaticClass(),
+            ClampLinkModifier::getStaticClass(),
+            RemapLinkModifier::getStaticClass(),
+            LinkCondition::getStaticClass(),
+            IfEqualLinkCondition::getStaticClass(),
+            IfNotEqualLinkCondition::getStaticClass(),
+            IfLessThanLinkCondition::getStaticClass(),
+            IfLessThanOrEqualLinkCondition::getStaticClass(),
+            IfGreaterThanLinkCondition::getStaticClass(),
+            IfGreaterThanOrEqualLinkCondition::getStaticClass(),
+            EdgeDirection::getStaticClass(),
+            IfCrossedThresholdLinkCondition::getStaticClass()};
+}
+
+struct OwnMembers
+{
+    const char* className;
+    std::vector<sdktest::MemberRow> members;
+};
+
+// Each class's members after its base's, in their order. Classes that
+// declare none are listed with an empty list.
+const OwnMembers ownMembers[] = {
+    {"TrigLinkModifier", {}},
+    {"ToggleLinkModifier", {}},
+    {"EnableLinkModifier", {}},
+    {"DisableLinkModifier", {}},
+    {"ToStringLinkModifier", {}},
+    {"SetConstantLinkModifier", {{"value", "ObjectOwnedPointer"}}},
+    {"ToPercentageLinkModifier", {{"minimum", "Real"}, {"maximum", "Real"}}},
+    {"ToRealLinkModifier", {}},
+    {"OffsetLinkModifier", {{"offset", "Real"}, {"complement", "Trigger"}}},
+    {"MultiplyLinkModifier", {{"factor", "Real"}}},
+    {"DivideLinkModifier", {{"divisor", "Real"}}},
+    {"ModuloLinkModifier", {{"divisor", "Real"}}},
+    {"InvertLinkModifier", {}},
+    {"FloorLinkModifier", {{"radix", "PositiveReal"}}},
+    {"PowerLinkModifier", {{"power", "PositiveReal"}}},
+    {"AbsoluteLinkModifier", {}},
+    {"MinimumLinkModifier", {{"value", "Real"}}},
+    {"MaximumLinkModifier", {{"value", "Real"}}},
+    {"ClampLinkModifier", {{"min", "Real"}, {"max", "Real"}}},
+    {"RemapLinkModifier", {{"inputRange", "Interval(Real)"}, {"outputRange", "Interval(Real)"}}},
+    {"IfEqualLinkCondition", {{"value", "ObjectOwnedPointer"}}},
+    {"IfNotEqualLinkCondition", {{"value", "ObjectOwnedPointer"}}},
+    {"IfLessThanLinkCondition", {{"value", "OwnedPointer(Number)"}}},
+    {"IfLessThanOrEqualLinkCondition", {{"value", "OwnedPointer(Number)"}}},
+    {"IfGreaterThanLinkCondition", {{"value", "OwnedPointer(Number)"}}},
+    {"IfGreaterThanOrEqualLinkCondition", {{"value", "OwnedPointer(Number)"}}},
+    {"IfCrossedThresholdLinkCondition", {{"direction", "EdgeDirection"}, {"value", "OwnedPointer(Number)"}}},
+};
+
+const sdktest::ClassAttributeRow classAttributes[] = {
+    {"OffsetLinkModifier", "mainValue", "\"offset\""},
+    {"OffsetLinkModifier", "secondValue", "\"complement\""},
+    {"MultiplyLinkModifier", "mainValue", "\"factor\""},
+    {"DivideLinkModifier", "mainValue", "\"divisor\""},
+    {"ModuloLinkModifier", "mainValue", "\"divisor\""},
+    {"InvertLinkModifier", "mainValue", nullptr},
+    {"FloorLinkModifier", "mainValue", "\"radix\""},
+    {"PowerLinkModifier", "mainValue", "\"power\""},
+    {"AbsoluteLinkModifier", "mainValue", nullptr},
+    {"MinimumLinkModifier", "mainValue", "\"value\""},
+    {"MaximumLinkModifier", "mainValue", "\"value\""},
+    {"ClampLinkModifier", "mainValue", "\"min\""},
+    {"ClampLinkModifier", "secondValue", "\"max\""},
+    {"RemapLinkModifier", "mainValue", "\"inputRange\""},
+    {"RemapLinkModifier", "secondValue", "\"outputRange\""},
+    {"ToPercentageLinkModifier", "mainValue", "\"minimum\""},
+    {"ToPercentageLinkModifier", "secondValue", "\"maximum\""},
+    {"ToRealLinkModifier", "mainValue", nullptr},
+    {"TrigLinkModifier", "mainValue", nullptr},
+    {"ToggleLinkModifier", "mainValue", nullptr},
+    {"SetConstantLinkModifier", "friendlyName", "\"Set\""},
+    {"SetConstantLinkModifier", "mainValue", "\"value\""},
+    {"ToStringLinkModifier", "friendlyName", nullptr},
+    {"IfEqualLinkCondition", "mainValue", "\"value\""},
+    {"IfEqualLinkCondition", "defaultInputClass", nullptr},
+    {"IfNotEqualLinkCondition", "defaultInputClass", nullptr},
+    {"IfLessThanLinkCondition", "defaultInputClass", "Real"},
+    {"IfLessThanLinkCondition", "mainValue", "\"value\""},
+    {"IfLessThanOrEqualLinkCondition", "defaultInputClass", "Real"},
+    {"IfGreaterThanLinkCondition", "defaultInputClass", "Real"},
+    {"IfGreaterThanOrEqualLinkCondition", "defaultInputClass", "Real"},
+    {"IfCrossedThresholdLinkCondition", "defaultInputClass", "Real"},
+    {"IfCrossedThresholdLinkCondition", "mainValue", "\"value\""},
+    {"IfCrossedThresholdLinkCondition", "secondValue", "\"direction\""},
+    {"FunctionLinkModifier", "friendlyName", nullptr},
+};
+
+const sdktest::MemberAttributeRow memberDefaults[] = {
+    {"OffsetLinkModifier", "offset", "default", nullptr},
+    {"MultiplyLinkModifier", "factor", "default", "1.0"},
+    {"DivideLinkModifier", "divisor", "default", "1.0"},
+    {"ModuloLinkModifier", "divisor", "default", "1.0"},
+    {"FloorLinkModifier", "radix", "default", "1.0"},
+    {"PowerLinkModifier", "power", "default", "1.0"},
+    {"MinimumLinkModifier", "value", "default", "0.0"},
+    {"MaximumLinkModifier", "value", "default", "0.0"},
+    {"ClampLinkModifier", "min", "default", "0.0"},
+    {"ClampLinkModifier", "max", "default", "1.0"},
+    {"RemapLinkModifier", "inputRange", "default", "{center=0.5,size=1.0,begin=0.0,end=1.0}"},
+    {"RemapLinkModifier", "outputRange", "default", "{center=0.5,size=1.0,begin=0.0,end=1.0}"},
+    {"ToPercentageLinkModifier", "minimum", "default", "0.0"},
+    {"ToPercentageLinkModifier", "maximum", "default", "1.0"},
+    {"SetConstantLinkModifier", "value", "default", nullptr},
+    {"IfGreaterThanLinkCondition", "value", "default", nullptr},
+};
+
+// A number member of a new instance made by its class.
+struct NumberDefault
+{
+    const char* className;
+    const char* member;
+    double value;
+};
+const NumberDefault numberDefaults[] = {
+    {"OffsetLinkModifier", "offset", 0.0},
+    {"MultiplyLinkModifier", "factor", 1.0},
+    {"DivideLinkModifier", "divisor", 1.0},
+    {"ModuloLinkModifier", "divisor", 1.0},
+    {"FloorLinkModifier", "radix", 1.0},
+    {"PowerLinkModifier", "power", 1.0},
+    {"MinimumLinkModifier", "value", 0.0},
+    {"MaximumLinkModifier", "value", 0.0},
+    {"ClampLinkModifier", "min", 0.0},
+    {"ClampLinkModifier", "max", 1.0},
+    {"ToPercentageLinkModifier", "minimum", 0.0},
+    {"ToPercentageLinkModifier", "maximum", 1.0},
+};
+
+class LinkModifierLibrary : public toolplugintest::ToolPluginTest
+{
+protected:
+    static qix::Library& module() { return *toolplugintest::toolModule("Link/Modifier"); }
+
+    template <class T>
+    static qix::Ref<T> make(const char* className)
+    {
+        return toolplugintest::makeByName<T>(className);
+    }
+};
+
+TEST_F(LinkModifierLibrary, ItDeclaresItsRowsInOrderOnTheirBases)
+{
+    ASSERT_NE(toolplugintest::toolModule("Link/Modifier"), nullptr);
+    EXPECT_EQ(module().getName(), "Modifier");
+    EXPECT_EQ(module().getNumSubLibraries(), 0);
+    EXPECT_TRUE(module().getClassGeneratorNames().isEmpty());
+    sdktest::expectCatalogueRows(module(), modifierRows);
+    for (qix::Class* handle : keptHandles())
+        EXPECT_NE(handle, nullptr);
+}
+
+TEST_F(LinkModifierLibrary, EachClassDeclaresItsMembersAndAttributes)
+{
+    for (const OwnMembers& row : ownMembers)
+    {
+        SCOPED_TRACE(row.className);
+        qix::Class* c = qix::findClass(row.className);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->getBaseClass(), nullptr);
+        sdktest::expectMemberRows(c, row.members, c->getBaseClass()->getNumVariables());
+    }
+    sdktest::expectClassAttributes(classAttributes);
+    sdktest::expectMemberAttributes(memberDefaults);
+}
+
+TEST_F(LinkModifierLibrary, EveryClassMatchesItsDeclaration)
+{
+    declarationtest::expectEveryClassMatchesItsDeclaration(module());
+}
+
+TEST_F(LinkModifierLibrary, NewInstancesHoldTheDeclaredDefaults)
+{
+    for (const NumberDefault& row : numberDefaults)
+    {
+        SCOPED_TRACE(juce::String(row.className) + "::" + row.member);
+        const auto made = make<qix::Object>(row.className);
+        ASSERT_NE(made.get(), nullptr);
+        const auto* number = qix::Object::castTo<qix::Number>(made->getVariableByName(row.member));
+        ASSERT_NE(number, nullptr);
+        EXPECT_DOUBLE_EQ(number->getNumericValue(), row.value);
+    }
+    const auto remap = make<kavel::RemapLinkModifier>("RemapLinkModifier");
+    ASSERT_NE(remap.get(), nullptr);
+    for (const kavel::Interval* range : {&remap->inputRange, &remap->outputRange})
+    {
+        EXPECT_EQ(range->getClass(), qix::findClass("Interval(Real)"));
+        EXPECT_DOUBLE_EQ(range->getCenterValue(), 0.5);
+        EXPECT_DOUBLE_EQ(range->getSizeValue(), 1.0);
+        EXPECT_DOUBLE_EQ(range->getBeginValue(), 0.0);
+        EXPECT_DOUBLE_EQ(range->getEndValue(), 1.0);
+    }
+    const auto offset = make<kavel::OffsetLinkModifier>("OffsetLinkModifier");
+    EXPECT_EQ(offset->complement.getCount(), 0u);
+    EXPECT_DOUBLE_EQ(offset->getLastInput(), 0.0);
+    const auto threshold = make<kavel::IfCrossedThresholdLinkCondition>("IfCrossedThresholdLinkCondition");
+    EXPECT_EQ(threshold->direction.getValue(), kavel::EdgeDirection::risingEdge);
+    EXPECT_EQ(threshold->value.get(), nullptr);
+    EXPECT_EQ(threshold->value.getClass(), qix::findClass("OwnedPointer(Number)"));
+    for (const char* name : {"IfEqualLinkCondition", "IfNotEqualLinkCondition", "SetConstantLinkModifier"})
+        EXPECT_EQ(make<qix::Object>(name)->getVariableByName("value")->toString(), qix::ObjectOwnedPointer().toString())
+            << name << ": empty";
+}
+
+TEST_F(LinkModifierLibrary, FriendlyNamesComeFromTheClassNamesButSetsFromItsAttribute)
+{
+    struct Row
+    {
+        const char* className;
+        const char* friendlyName;
+    };
+    const Row rows[] = {{"OffsetLinkModifier", "Offset"},
+                        {"MultiplyLinkModifier", "Multiply"},
+                        {"DivideLinkModifier", "Divide"},
+                        {"ModuloLinkModifier", "Modulo"},
+                        {"InvertLinkModifier", "Invert"},
+                        {"FloorLinkModifier", "Floor"},
+                        {"PowerLinkModifier", "Power"},
+                        {"AbsoluteLinkModifier", "Absolute"},
+                        {"MinimumLinkModifier", "Minimum"},
+                        {"MaximumLinkModifier", "Maximum"},
+                        {"ClampLinkModifier", "Clamp"},
+                        {"RemapLinkModifier", "Remap"},
+                        {"ToPercentageLinkModifier", "To Percentage"},
+                        {"ToRealLinkModifier", "To Real"},
+                        {"TrigLinkModifier", "Trig"},
+                        {"IfEqualLinkCondition", "If Equal"},
+                        {"IfNotEqualLinkCondition", "If Not Equal"},
+                        {"IfLessThanLinkCondition", "If Less Than"},
+                        {"IfLessThanOrEqualLinkCondition", "If Less Than Or Equal"},
+                        {"IfGreaterThanLinkCondition", "If Greater Than"},
+                        {"IfGreaterThanOrEqualLinkCondition", "If Greater Than Or Equal"},
+                        {"IfCrossedThresholdLinkCondition", "If Crossed Threshold"},
+                        {"ToggleLinkModifier", "Toggle"},
+                        {"EnableLinkModifier", "Enable"},
+                        {"DisableLinkModifier", "Disable"},
+                        {"ToStringLinkModifier", "To String"},
+                        {"SetConstantLinkModifier", "Set"}};
+    for (const Row& row : rows)
+    {
+        qix::Class* c = qix::findClass(row.className);
+        ASSERT_NE(c, nullptr) << row.className;
+        EXPECT_EQ(c->getFriendlyName(), row.friendlyName) << row.className;
+        EXPECT_EQ(make<kavel::LinkModifier>(row.className)->getFriendlyName(), row.friendlyName) << row.className;
+    }
+}
+
+TEST_F(LinkModifierLibrary, EdgeDirectionListsItsTwoEdges)
+{
+    auto* c = dynamic_cast<qix::EnumerationClass*>(kavel::EdgeDirection::getStaticClass());
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->getNumElements(), 2);
+    struct Row
+    {
+        const char* name;
+        int32_t value;
+        const char* shown;
+    };
+    const Row rows[] = {{"risingEdge", 0, "Rising Edge"}, {"fallingEdge", 1, "Falling Edge"}};
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(c->getElementName(i), rows[i].name);
+        EXPECT_EQ(c->getElementValue(i), rows[i].value);
+        EXPECT_EQ(c->getElementDisplayText(i), rows[i].shown);
+    }
+    EXPECT_EQ(kavel::EdgeDirection().getValue(), kavel::EdgeDirection::risingEdge);
+}
+
+// A number class that no registry declares.
+class UndeclaredModifierNumber : public qix::Real
+{
+    QIX_CLASS(UndeclaredModifierNumber, Real)
+};
+
+TEST_F(LinkModifierLibrary, TheTemplateInstancesAreNamedByTheirGeneratedClass)
+{
+    EXPECT_EQ(qix::Option<qix::Real>().getClassName(), "Option(Real)");
+    EXPECT_EQ(qix::Option<qix::PositiveReal>().getClassName(), "Option(PositiveReal)");
+    EXPECT_EQ(qix::Option<qix::Percentage>().getClassName(), "Option(Percentage)");
+    EXPECT_EQ(qix::OwnedPointer<qix::Number>().getClassName(), "OwnedPointer(Number)");
+    EXPECT_EQ(qix::Option<UndeclaredModifierNumber>().getClassName(), "<InvalidClass>");
+    EXPECT_EQ(qix::OwnedPointer<UndeclaredModifierNumber>().getClassName(), "<InvalidClass>");
+}
+
+TEST_F(LinkModifierLibrary, TearingItDownGoesInTheReverseOrderAndLeavesNothing)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    const juce::StringArray deinitialised =
+        sdktest::recordDeinitialisation([&top] { toolplugintest::removeToolPlugin(top); });
+    sdktest::expectDeinitialisedInReverse(deinitialised, modifierRows);
+    for (qix::Class* handle : keptHandles())
+        EXPECT_EQ(handle, nullptr);
+    for (const auto& row : modifierRows)
+        EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace
