@@ -114,8 +114,10 @@ bool OffsetLinkModifier::computeNumber(double input, double& result)
 void OffsetLinkModifier::variableChanged(qix::Object* variable, qix::Object* origin)
 {
     // The complement acts on the rendering side alone, where the last input
-    // is known; its edit of the offset comes back here as a change of it.
-    if (variable == &complement && isRenderingServiceThread())
+    // is known; its edit of the offset comes back here as a change of it. A
+    // count of fires loaded or copied with the modifier is no fire: it would
+    // overwrite the offset stored beside it.
+    if (variable == &complement && !hasFlag(BeingAssigned) && isRenderingServiceThread())
     {
         const qix::ScopedVolatileTransaction edit(this);
         offset.setValue(-lastInput, true);

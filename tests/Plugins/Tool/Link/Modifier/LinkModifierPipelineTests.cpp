@@ -181,6 +181,13 @@ TEST_F(NumberModifiers, OffsetsComplementCancelsTheLastInputOnTheRenderingSide)
     EXPECT_DOUBLE_EQ(loose->offset.getValue(), 0.0);
     loose->complement.trigger();
     EXPECT_DOUBLE_EQ(loose->offset.getValue(), -0.4);
+
+    // A stored count of fires is no fire: the stored offset stays.
+    const qix::Ref<kavel::LinkModifier> stored(modifier("OffsetLinkModifier", "{offset = 0.1, complement = 2}"));
+    const auto* storedOffset = dynamic_cast<const kavel::OffsetLinkModifier*>(stored.get());
+    ASSERT_NE(storedOffset, nullptr);
+    EXPECT_EQ(storedOffset->complement.getCount(), 2u);
+    EXPECT_DOUBLE_EQ(storedOffset->offset.getValue(), 0.1);
 }
 
 class ConvertingModifiers : public modifiertest::ModifierPipelineTest
