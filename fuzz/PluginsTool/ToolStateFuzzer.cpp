@@ -1,7 +1,8 @@
 // Loads arbitrary state text into a parameter bank or into a link with
 // parameter targets, older entries included ("actions", "target", a value
 // stored through an owned pointer), with the tool plug-in's real registries
-// and the link tests' sources, modifiers and targets; then checks every
+// (its link modifiers and conditions, under their older names too) and the
+// link tests' sources, modifiers and targets; then checks every
 // element it holds and applies each parameter's value, or evaluates the
 // link, once. Whatever the text says, loading reports and returns, checks
 // and applies end, and nothing leaks.
