@@ -5,13 +5,13 @@
 // its value through its modifiers into a parameter target at the frame the
 // test steps.
 
+#include "KavelSDK/Animation/AnimationTestSupport.h"
 #include "Plugins/Tool/ToolPluginTestSupport.h"
 
 #include <Plugins/Tool/Link/Target/LinkTargets.h>
 #include <Plugins/Tool/Parameter/ParameterBank.h>
 #include <Plugins/Tool/Parameter/ParameterTool.h>
 
-#include <KavelSDK/Engine/LocalElementObjectSpace.h>
 #include <KavelSDK/Engine/RenderingService.h>
 
 #include <qix/core/View.h>
@@ -28,22 +28,9 @@
 
 namespace modifiertest
 {
-// Runs a root element apart from the engine, in a space with the frames of
-// its own rendering context.
-class ModifierTestTask : public qix::Object
-{
-public:
-    ModifierTestTask()
-    {
-        space.setOwner(this);
-        space.setRenderingContext(&context);
-    }
-
-    kavel::LocalElementRenderingContext context;
-    kavel::LocalElementObjectSpace space;
-
-    QIX_CLASS(ModifierTestTask, Object)
-};
+// The chains run in the animation tests' task: a space of its own, with
+// the frames of its own rendering context.
+using ModifierTestTask = animationtest::CueTestTask;
 
 // A level that is no number but reads as a Real and takes a Real's value.
 class ModifierTestLevel : public qix::Object
