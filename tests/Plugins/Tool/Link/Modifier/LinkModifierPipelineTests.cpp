@@ -222,6 +222,8 @@ TEST_F(ConvertingModifiers, EdgeCasesTable)
           {activation(ActivationState::inactive), percentage(0.0)}}},
         {"to real of an integer", {{"ToRealLinkModifier"}}, real(0.5), {{integer(3), real(3.0)}}},
         {"to real of a percentage", {{"ToRealLinkModifier"}}, real(0.5), {{percentage(0.25), real(0.25)}}},
+        {"to real of a value read as a real", {{"ToRealLinkModifier"}}, real(0.5), {{level(-3.5), real(-3.5)}}},
+        {"to real of a Boolean", {{"ToRealLinkModifier"}}, real(0.5), {{boolean(true), {}}}},
         {"trig fires at each evaluation",
          {{"TrigLinkModifier"}},
          trigger(0),
