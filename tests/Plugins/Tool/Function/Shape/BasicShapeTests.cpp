@@ -2,6 +2,8 @@
 
 #include <Plugins/Tool/Function/Shape/BasicFunctionShapes.h>
 
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/State.h>
 #include <qix/core/View.h>
 
 #include <gtest/gtest.h>
@@ -146,7 +148,7 @@ private:
     std::function<double()> reader;
 };
 
-TEST_F(BasicShape, DerivedMembersAreUpToDateBeforeTheChangeIsToldAndAreToldThemselves)
+TEST_F(BasicShape, DerivedMembersAreUpToDateWhenTheShapesChangeIsSeenAndAreToldThemselves)
 {
     kavel::SigmoidFunctionShape sigmoid;
     {
@@ -155,7 +157,7 @@ TEST_F(BasicShape, DerivedMembersAreUpToDateBeforeTheChangeIsToldAndAreToldThems
         sigmoid.smoothing.setNumericValue(1.0);
         ASSERT_FALSE(onShape.seen.empty());
         for (const double seen : onShape.seen)
-            EXPECT_NEAR(seen, 100.0, 1e-9) << "told before the derived members were brought up to date";
+            EXPECT_NEAR(seen, 100.0, 1e-9);
         ASSERT_EQ(onMember.seen.size(), 1u);
         EXPECT_NEAR(onMember.seen[0], 1.0, 1e-9);
     }
@@ -183,6 +185,34 @@ TEST_F(BasicShape, DerivedMembersAreComputedForALoadedShape)
     ASSERT_TRUE(loadText(*levels, "{contrast=0.2, gamma=-0.2}"));
     EXPECT_NEAR(levels->scaledContrast.getValue(), std::numbers::e, 1e-12);
     EXPECT_NEAR(levels->scaledGamma.getValue(), 1.0 / std::numbers::e, 1e-12);
+}
+
+TEST_F(BasicShape, AStoredShapeKeepsItsSettingsAndDerivesTheRestWhenLoaded)
+{
+    struct Row
+    {
+        const char* className;
+        const char* settings;
+        const char* derived;
+    };
+    const Row rows[] = {
+        {"SigmoidFunctionShape", "{smoothing=0.9}", "scaledSmoothing"},
+        {"BrightnessContrastGammaFunctionShape", "{brightness=0.1, contrast=-0.3, gamma=0.4}", "scaledGamma"}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.className);
+        const auto shape = makeByName<kavel::FunctionShape>(row.className);
+        ASSERT_NE(shape.get(), nullptr);
+        ASSERT_TRUE(loadText(*shape, row.settings));
+        const qix::StatePtr stored = qix::exportObjectToState(*shape, 0);
+        ASSERT_NE(stored, nullptr);
+        const juce::String text = stored->toText();
+        EXPECT_FALSE(text.contains(row.derived)) << text;
+        const auto loaded = makeByName<kavel::FunctionShape>(row.className);
+        ASSERT_TRUE(loadText(*loaded, text));
+        for (const double x : {0.0, 0.3, 0.5, 0.8, 1.0})
+            EXPECT_DOUBLE_EQ(loaded->evaluate(x), shape->evaluate(x)) << x;
+    }
 }
 
 TEST_F(BasicShape, TheSuperFormulaLeavesDegenerateSettingsUnguarded)

@@ -152,10 +152,10 @@ const ShapeProbeRow analyticRows[] = {
     {"TriangleFunctionShape", "{}", [](const auto&, double x, double) { return x < 0.5 ? 2.0 : -2.0; }, 1e-4, 1e-4},
     {"SigmoidFunctionShape", "{}",
      [](const auto& s, double, double y) { return read(s, "scaledSmoothing") * y * (1.0 - y) / read(s, "valueRange"); },
-     2e-3, 2e-3},
+     2e-3, 1e-4},
     {"SigmoidFunctionShape", "{smoothing=0.9}",
      [](const auto& s, double, double y) { return read(s, "scaledSmoothing") * y * (1.0 - y) / read(s, "valueRange"); },
-     2e-3, 2e-2},
+     2e-3, 1e-4},
     // A gamma above 1, so that the derivative's power of x stays defined at 0.
     {"BrightnessContrastGammaFunctionShape", "{brightness=0.1, contrast=0.2, gamma=0.2}",
      [](const auto& s, double x, double) {
@@ -166,7 +166,7 @@ const ShapeProbeRow analyticRows[] = {
     {"SuperFormulaFunctionShape", "{}", [](const auto& s, double x, double) { return superFormulaDerivative(s, x); },
      1e-4, 1e-4},
     {"SuperFormulaFunctionShape", "{a=1.5, b=0.8, n1=2.0, n2=3.0, n3=2.5}",
-     [](const auto& s, double x, double) { return superFormulaDerivative(s, x); }, 1e-4, 1e-3},
+     [](const auto& s, double x, double) { return superFormulaDerivative(s, x); }, 1e-4, 1e-4},
 };
 
 // Each easing shape with its tolerances; its derivative is the forward
@@ -178,11 +178,11 @@ struct EasingProbeRow
     double derivativeTolerance;
 };
 
-const EasingProbeRow easingRows[] = {{"SineFunctionShape", 1e-4, 2e-3},    {"QuadFunctionShape", 1e-4, 2e-3},
-                                     {"CubicFunctionShape", 1e-4, 2e-3},   {"QuartFunctionShape", 1e-4, 2e-3},
-                                     {"QuintFunctionShape", 1e-4, 2e-3},   {"ExpoFunctionShape", 2e-3, 5e-2},
-                                     {"CircFunctionShape", 1e-4, 2e-3},    {"BackFunctionShape", 1e-4, 2e-3},
-                                     {"ElasticFunctionShape", 2e-3, 5e-2}, {"BounceFunctionShape", 1e-4, 2e-3}};
+const EasingProbeRow easingRows[] = {{"SineFunctionShape", 1e-4, 1e-3},    {"QuadFunctionShape", 1e-4, 1e-3},
+                                     {"CubicFunctionShape", 1e-4, 1e-3},   {"QuartFunctionShape", 1e-4, 1e-3},
+                                     {"QuintFunctionShape", 1e-4, 1e-3},   {"ExpoFunctionShape", 2e-3, 1e-3},
+                                     {"CircFunctionShape", 1e-4, 1e-3},    {"BackFunctionShape", 1e-4, 1e-3},
+                                     {"ElasticFunctionShape", 2e-3, 1e-3}, {"BounceFunctionShape", 1e-4, 1e-3}};
 
 const char* const easingSettings[] = {"{easeIn=True, easeOut=True}", "{easeIn=True, easeOut=False}",
                                       "{easeIn=False, easeOut=True}", "{easeIn=False, easeOut=False}"};
