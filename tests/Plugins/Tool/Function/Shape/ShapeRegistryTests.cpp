@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -106,6 +107,71 @@ TEST_F(ShapeRegistry, EachClassIsOfVersionZeroWithADerivedNameAndItsOwnSource)
     const auto made = toolplugintest::makeByName<kavel::FunctionShape>("SineFunctionShape");
     ASSERT_NE(made.get(), nullptr);
     EXPECT_TRUE(made->isIncreasingFunction());
+}
+
+TEST_F(ShapeRegistry, TheShapesDeclareTheirMembersAfterTheirBasesWithTheirDefaults)
+{
+    struct Members
+    {
+        const char* className;
+        std::vector<sdktest::MemberRow> rows;
+    };
+    const Members members[] = {
+        {"LinearRampFunctionShape", {}},
+        {"SinusFunctionShape", {}},
+        {"SquareFunctionShape", {}},
+        {"TriangleFunctionShape", {}},
+        {"SigmoidFunctionShape",
+         {{"smoothing", "Percentage"},
+          {"scaledSmoothing", "PositiveReal"},
+          {"minValue", "PositiveReal"},
+          {"valueRange", "PositiveReal"}}},
+        {"BrightnessContrastGammaFunctionShape",
+         {{"brightness", "SignedPercentage"},
+          {"contrast", "SignedPercentage"},
+          {"gamma", "SignedPercentage"},
+          {"scaledContrast", "PositiveReal"},
+          {"scaledGamma", "PositiveReal"}}},
+        {"SuperFormulaFunctionShape", {{"a", "Real"}, {"b", "Real"}, {"n1", "Real"}, {"n2", "Real"}, {"n3", "Real"}}},
+        {"SineFunctionShape", {}},
+        {"BounceFunctionShape", {}},
+    };
+    for (const Members& m : members)
+    {
+        SCOPED_TRACE(m.className);
+        qix::Class* c = qix::findClass(m.className);
+        ASSERT_NE(c, nullptr);
+        sdktest::expectMemberRows(c, m.rows, c->getBaseClass()->getNumVariables());
+    }
+    const sdktest::MemberAttributeRow attributes[] = {
+        {"SigmoidFunctionShape", "smoothing", "default", "0.5"},
+        {"SigmoidFunctionShape", "smoothing", "internal", nullptr},
+        {"SigmoidFunctionShape", "scaledSmoothing", "internal", "True"},
+        {"SigmoidFunctionShape", "minValue", "internal", "True"},
+        {"SigmoidFunctionShape", "valueRange", "internal", "True"},
+        {"BrightnessContrastGammaFunctionShape", "brightness", "default", nullptr},
+        {"BrightnessContrastGammaFunctionShape", "contrast", "default", nullptr},
+        {"BrightnessContrastGammaFunctionShape", "gamma", "default", nullptr},
+        {"BrightnessContrastGammaFunctionShape", "scaledContrast", "internal", "True"},
+        {"BrightnessContrastGammaFunctionShape", "scaledGamma", "internal", "True"},
+        {"SuperFormulaFunctionShape", "a", "default", "1.0"},
+        {"SuperFormulaFunctionShape", "b", "default", "1.0"},
+        {"SuperFormulaFunctionShape", "n1", "default", "1.0"},
+        {"SuperFormulaFunctionShape", "n2", "default", "1.0"},
+        {"SuperFormulaFunctionShape", "n3", "default", "1.0"},
+    };
+    sdktest::expectMemberAttributes(attributes);
+    // A new shape holds its defaults, the derived members included.
+    const auto levels =
+        toolplugintest::makeByName<kavel::BrightnessContrastGammaFunctionShape>("BrightnessContrastGammaFunctionShape");
+    ASSERT_NE(levels.get(), nullptr);
+    EXPECT_EQ(levels->brightness.getValue(), 0.0);
+    EXPECT_EQ(levels->scaledContrast.getValue(), 1.0);
+    EXPECT_EQ(levels->scaledGamma.getValue(), 1.0);
+    const auto formula = toolplugintest::makeByName<kavel::SuperFormulaFunctionShape>("SuperFormulaFunctionShape");
+    ASSERT_NE(formula.get(), nullptr);
+    for (const qix::Real* member : {&formula->a, &formula->b, &formula->n1, &formula->n2, &formula->n3})
+        EXPECT_EQ(member->getValue(), 1.0);
 }
 
 TEST_F(ShapeRegistry, TheNoiseTypeIsSimplexFirstThenPerlin)
