@@ -52,6 +52,24 @@ public:
     QIX_CLASS(MarkerTestNote, TimelineAction)
 };
 
+// Moves another marker a hair beyond its own, so that a step that has run
+// it reaches that marker next: two of them keep a step going.
+class MarkerTestLeapfrog : public kavel::TimelineAction
+{
+public:
+    kavel::TimeMarker* ahead = nullptr;
+
+    void execute(kavel::TimeMarkerVector& /*markers*/, kavel::TimeMarker& marker,
+                 kavel::CueTransport& /*transport*/) override
+    {
+        MarkerTestNote::notes.push_back(marker.label.getValue());
+        if (ahead != nullptr)
+            ahead->position.setValue(marker.position.getValue() + 0.001);
+    }
+
+    QIX_CLASS(MarkerTestLeapfrog, TimelineAction)
+};
+
 // Keeps the loading and activation written to it: the element's own life
 // cycle, which would go on from them, is left out of these tests.
 template <class Base>
@@ -101,6 +119,7 @@ public:
     {
         declare<MarkerTestTimeline>();
         declare<MarkerTestNote>();
+        declare<MarkerTestLeapfrog>();
         declare<MarkerTestClip>();
         declare<MarkerTestStill>();
         declare<MarkerTestLayer>();

@@ -124,20 +124,38 @@ TEST_F(Markers, ABreakingMarkerOrAJumpEndsTheStepWhereTheyLeaveTheTransport)
     }
 }
 
-// However many markers a step crosses, at most a hundred run in it.
+// However many markers a step crosses, and however their actions keep it
+// going, at most a hundred run in it.
 TEST_F(Markers, AtMostAHundredMarkersRunInOneStep)
 {
     std::vector<double> positions;
     for (int i = 1; i <= 150; ++i)
         positions.push_back(i * 0.01);
-    const auto markers = vectorAt(positions);
-    qix::Ref<CueTransport> transport(new CueTransport());
-    transport->length.setValue(10.0, false);
-    place(*transport, 0.0, AnimationState::playing);
-    double target = 2.0;
-    EXPECT_FALSE(markers->processCrossedMarkers(*transport, 1.0, false, target));
-    EXPECT_EQ(MarkerTestNote::notes.size(), 100u);
-    EXPECT_DOUBLE_EQ(transport->position.getValue(), 1.0);
+    struct Case
+    {
+        const char* what;
+        qix::Ref<TimeMarkerVector> markers;
+        double lastReached;
+    };
+    Case cases[] = {
+        {"150 markers on the way", vectorAt(positions), 1.0},
+        {"two markers that move each other ahead", qix::Ref<TimeMarkerVector>(new TimeMarkerVector()), 1.099}};
+    auto* first = new markertest::MarkerTestLeapfrog();
+    auto* second = new markertest::MarkerTestLeapfrog();
+    first->ahead = addMarker(*cases[1].markers, "b", 1.5, false, second);
+    second->ahead = addMarker(*cases[1].markers, "a", 1.0, false, first);
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        qix::Ref<CueTransport> transport(new CueTransport());
+        transport->length.setValue(10.0, false);
+        place(*transport, 0.0, AnimationState::playing);
+        double target = 2.0;
+        EXPECT_FALSE(c.markers->processCrossedMarkers(*transport, 1.0, false, target));
+        EXPECT_EQ(MarkerTestNote::notes.size(), 100u);
+        EXPECT_NEAR(transport->position.getValue(), c.lastReached, 1e-9);
+        MarkerTestNote::take();
+    }
 }
 
 TEST_F(Markers, TheNextMarkerComesInPositionOrderAndWrapsOnlyWhenAsked)
