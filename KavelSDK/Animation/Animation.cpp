@@ -229,4 +229,12 @@ bool AnimationBank::loadVariable(qix::ObjectImporter& importer, const juce::Stri
     importer.popState();
     return ok;
 }
+
+Element* selfOrEnclosingElement(qix::Object* object)
+{
+    for (qix::Object* o = object; o != nullptr; o = o->getOwner())
+        if (auto* element = qix::Object::castTo<Element>(o))
+            return element;
+    return nullptr;
+}
 } // namespace kavel

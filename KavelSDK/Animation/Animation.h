@@ -181,6 +181,9 @@ public:
     QIX_CLASS(TimelineCue, Cue, .attributes = {{"friendlyName", "\"Timeline\""}})
 };
 
+// The object itself when it is an element, else its nearest element owner.
+Element* selfOrEnclosingElement(qix::Object* object);
+
 // The main animation of a composition or a scene, shown in the element tree
 // without a type selector.
 class MainAnimationOwnedPointer : public qix::OwnedPointer<Animation>

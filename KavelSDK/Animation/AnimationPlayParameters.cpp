@@ -6,18 +6,6 @@
 
 namespace kavel
 {
-namespace
-{
-// The object itself when it is an element, else its nearest element owner.
-Element* selfOrEnclosingElement(qix::Object* object)
-{
-    for (qix::Object* o = object; o != nullptr; o = o->getOwner())
-        if (auto* element = qix::Object::castTo<Element>(o))
-            return element;
-    return nullptr;
-}
-} // namespace
-
 AnimationPlayParameters::AnimationPlayParameters()
 {
     intensityOn.setOwner(this);

@@ -1,5 +1,6 @@
 #include <KavelSDK/Animation/Animation.h>
 
+#include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/File/Document.h>
@@ -48,7 +49,9 @@ void Cue::advanceTransport()
     const FrameInformation* frame = getFrameInformation();
     const qix::ScopedVolatileTransaction volatileEdit(&transport);
     transport.installLookAhead(&masterLookAhead);
-    if (transport.advanceAlong(parameters, frame != nullptr ? frame->deltaTime.getValue() : 0.0))
+    // The markers of the step, when the cue has a list of them.
+    auto* markers = castTo<TimeMarkerVector>(findVariableOfClass(TimeMarkerVector::getStaticClass()));
+    if (transport.advanceAlong(parameters, frame != nullptr ? frame->deltaTime.getValue() : 0.0, markers))
         transport.setState(AnimationState::finalized, true);
 }
 

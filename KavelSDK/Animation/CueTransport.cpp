@@ -3,6 +3,7 @@
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
 #include <KavelSDK/Animation/CueTransportSeekMessage.h>
+#include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Device/ClockDevice.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Program/KavelProgram.h>
@@ -86,16 +87,25 @@ void CueTransport::seek(double x)
     rendering->processMessages({message.exportToState(false)}, nullptr);
 }
 
-bool CueTransport::advanceAlong(CuePlayParameters& parameters, double dt)
+TimeMarkerVector* CueTransport::getTimeMarkers() const
 {
+    const auto* timeline = dynamic_cast<const TimelineCue*>(getOwner());
+    return timeline != nullptr ? castTo<TimeMarkerVector>(timeline->getVariableByName("timeMarkers")) : nullptr;
+}
+
+bool CueTransport::advanceAlong(CuePlayParameters& parameters, double dt, TimeMarkerVector* markers)
+{
+    const double speed = parameters.getSignedSpeed();
     bool ended = false;
-    const double p = parameters.advance(position.getValue(), dt, ended);
+    double p =
+        clampLowFirst(parameters.advance(position.getValue(), dt, ended), parameters.getIn(), parameters.getOut());
+    if (markers == nullptr || !markers->processCrossedMarkers(*this, speed, parameters.looping.getValue(), p))
     {
         // An advance is no user's move: landing on the end of the range
         // finalizes only when the parameters say it ended there (a looping
         // transport goes on).
         const qix::ScopedAssignment advancing(*this);
-        position.setNumericValue(clampLowFirst(p, parameters.getIn(), parameters.getOut()));
+        position.setNumericValue(p);
     }
     return ended || (position.getValue() == 0.0 && length.getValue() == 0.0);
 }
@@ -158,12 +168,38 @@ void CueTransport::variableChanged(qix::Object* variable, qix::Object* origin)
                  || current == AnimationState::finalized)
             setState(AnimationState::paused, false);
     }
+    else if (!hasFlag(BeingAssigned) && (variable == &previous || variable == &next))
+        jumpToMarker(variable == &previous);
     AnimationTransport::variableChanged(variable, origin);
+}
+
+void CueTransport::jumpToMarker(bool backward)
+{
+    TimeMarkerVector* markers = getTimeMarkers();
+    const TimeMarker* marker =
+        markers != nullptr ? markers->findNextMarker(position.getValue(), false, backward) : nullptr;
+    if (marker == nullptr)
+        return;
+    {
+        const qix::ScopedAssignment jumping(*this);
+        seek(marker->position.getValue());
+    }
+    if (isPlaying() && marker->breaking.getValue())
+        setState(AnimationState::paused, true);
 }
 
 bool CueTransport::declareVariableDependencies(const qix::Object* variable,
                                                qix::VariableDependenciesDeclarator& declarator) const
 {
+    if (variable == &previous || variable == &next)
+        if (TimeMarkerVector* markers = getTimeMarkers())
+        {
+            // A jump needs a marker to land on.
+            declarator.declare(markers);
+            declarator.declare(const_cast<qix::Seconds*>(&position));
+            if (markers->findNextMarker(position.getValue(), false, variable == &previous) == nullptr)
+                return false;
+        }
     if (variable == &finalize)
     {
         // Finalizing needs a known end.

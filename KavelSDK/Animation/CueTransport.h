@@ -12,6 +12,7 @@ namespace kavel
 {
 class CuePlayParameters;
 class CueTransportLookAhead;
+class TimeMarkerVector;
 
 // A transport with time: a position in seconds within a length, and the
 // look-ahead of whoever drives it, which tells where the position will be.
@@ -28,6 +29,8 @@ public:
 
     // Rewinding and finalizing also place the position at the range's bounds.
     void setState(int64_t newState, bool fireTrigger) override;
+    // Whether the transport belongs to a timeline, whose markers `previous`
+    // and `next` jump between.
     bool hasMarkers() const override { return getTimeMarkers() != nullptr; }
     // The play parameters that shape the range and the speed: the owning cue's.
     virtual CuePlayParameters* getCuePlayParameters() const;
@@ -38,17 +41,18 @@ public:
     // Moves the position as a user would, clamped to [0, length].
     void seek(double x);
     // The advance of a cue or a player over one frame of dt seconds: the
-    // parameters' step from the position, clamped to their range. Answers
-    // whether the transport has come to its end (or is empty) and is to be
-    // finalized.
-    bool advanceAlong(CuePlayParameters& parameters, double dt);
+    // parameters' step from the position, clamped to their range. The
+    // markers the step crosses run first; when one of them paused or moved
+    // the transport, the position stays where it put it. Answers whether the
+    // transport has come to its end (or is empty) and is to be finalized.
+    bool advanceAlong(CuePlayParameters& parameters, double dt, TimeMarkerVector* markers = nullptr);
     // From where to where the position runs: (out, in) while playing backwards.
     void getPlayRange(double& start, double& end) const;
     // Places the position at the start of the range for ready, at its end for
     // finalized; other states leave it.
     void onStateEntered(int64_t enteredState);
-    // The markers the position can jump between; none until timelines have them.
-    qix::Object* getTimeMarkers() const { return nullptr; }
+    // The markers of the timeline that owns the transport; none for any other owner.
+    TimeMarkerVector* getTimeMarkers() const;
     // Where the position stands within the length, from 0 to 1.
     double getProgress() const;
 
@@ -77,5 +81,8 @@ private:
     int lastDrivenFrame = -1;
 
     bool isShownWithPlayButtons() const;
+    // Seeks the marker before (backward) or after the position, and pauses a
+    // playing transport on a breaking one.
+    void jumpToMarker(bool backward);
 };
 } // namespace kavel

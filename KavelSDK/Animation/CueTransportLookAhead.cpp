@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Animation/CuePlayParameters.h>
 #include <KavelSDK/Animation/CueTransport.h>
+#include <KavelSDK/Animation/TimeMarker.h>
 
 #include <algorithm>
 
@@ -82,7 +83,11 @@ double MasterCueTransportLookAhead::predictPosition(double dt) const
         return 0.0;
     // A transport that does not play stays where it is, however far ahead
     // the question looks.
-    return played->computePosition(target->position.getValue(), target->isPlaying() ? dt : 0.0);
+    double predicted = played->computePosition(target->position.getValue(), target->isPlaying() ? dt : 0.0);
+    // A marker on the way that pauses or jumps moves the prediction too.
+    if (const TimeMarkerVector* markers = target->getTimeMarkers())
+        markers->adjustPrediction(*target, *played, predicted);
+    return predicted;
 }
 
 juce::String MasterCueTransportLookAhead::getFriendlyName() const

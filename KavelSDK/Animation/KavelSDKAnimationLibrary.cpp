@@ -5,6 +5,8 @@
 #include <KavelSDK/Animation/CueTransportDynamicVariable.h>
 #include <KavelSDK/Animation/CueTransportSeekMessage.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
+#include <KavelSDK/Animation/TimeMarker.h>
+#include <KavelSDK/Animation/TimelineAction.h>
 
 namespace kavel
 {
@@ -31,6 +33,19 @@ KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
     declare<CuePlayMode>();
     declare<StandalonePlayer>();
     declare<StandalonePlayableCueTransport>();
+    declare<TimelinePosition>();
+    declare<MarkerTimelinePosition>();
+    declare<TimeTimelinePosition>();
+    declare<TimelineAction>();
+    declare<GotoTimelineAction>();
+    declare<FinalizeTimelineAction>();
+    declare<TransportAction>();
+    declare<CueTimelineAction>();
+    declare<ActivationAction>();
+    declare<ContentAction>();
+    declare<ContentTimelineAction>();
+    declare<TimeMarker>();
+    declare<TimeMarkerVector>();
     declare<TimelineCue>();
     declare<MainAnimationOwnedPointer>();
 }

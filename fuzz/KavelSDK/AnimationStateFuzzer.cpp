@@ -4,7 +4,9 @@
 // play by themselves (one stored with its player, one in the older layout
 // that keeps "pause", "speed" and "looping"), then fires every trigger of the
 // transport once and advances the play position for ten steps, the cues and
-// the players for ten frames. Whatever the text says, loading reports and
+// the players for ten frames. A timeline with markers of every action kind
+// plays too, steps between its markers and replays their actions as a
+// timeline driven from outside does. Whatever the text says, loading reports and
 // returns, each transport ends in one of its states with `playing` in step,
 // and nothing leaks.
 //
@@ -15,6 +17,8 @@
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
+#include <KavelSDK/Animation/TimeMarker.h>
+#include <KavelSDK/Animation/TimelineAction.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 
 #include <qix/core/ObjectExporter.h>
@@ -56,6 +60,14 @@ public:
     QIX_CLASS(FuzzComposite, CompositeCue)
 };
 
+class FuzzTimeline : public kavel::TimelineCue
+{
+public:
+    kavel::TimeMarkerVector timeMarkers;
+
+    QIX_CLASS(FuzzTimeline, TimelineCue, .members = {{QIX_MEMBER(timeMarkers)}})
+};
+
 class FuzzShow : public kavel::Animation
 {
 public:
@@ -66,6 +78,7 @@ public:
     FuzzComposite composite;
     kavel::StandalonePlayableCueTransport played;
     kavel::StandalonePlayableCueTransport older;
+    FuzzTimeline timeline;
 
     void getAnimatedElements(qix::ObjectSelection& /*selection*/) const override {}
     kavel::AnimationTransport* getTransport() const override { return const_cast<FuzzTransport*>(&transport); }
@@ -81,7 +94,8 @@ public:
                           {QIX_MEMBER(cue)},
                           {QIX_MEMBER(composite)},
                           {QIX_MEMBER(played)},
-                          {QIX_MEMBER(older)}})
+                          {QIX_MEMBER(older)},
+                          {QIX_MEMBER(timeline)}})
 };
 
 class FuzzAnimationLibrary : public qix::Library
@@ -92,6 +106,7 @@ public:
         declare<FuzzTransport>();
         declare<FuzzCue>();
         declare<FuzzComposite>();
+        declare<FuzzTimeline>();
         declare<FuzzShow>();
     }
     juce::String getName() const override { return "FuzzAnimation"; }
@@ -142,8 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (kavel::StandalonePlayableCueTransport* played : {&show->played, &show->older})
         if (kavel::StandalonePlayer* player = played->getPlayer())
             player->onPreload();
-    const std::initializer_list<kavel::CueTransport*> transports = {&show->played, &show->older, &show->cue.transport,
-                                                                    &show->composite.transport};
+    const std::initializer_list<kavel::CueTransport*> transports = {
+        &show->played, &show->older, &show->cue.transport, &show->composite.transport, &show->timeline.transport};
     for (kavel::CueTransport* played : transports)
         played->play.trigger();
     for (int step = 1; step <= 10; ++step)
@@ -151,12 +166,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         frame.number.setValue(step, false);
         show->cue.update(frame);
         show->composite.update(frame);
+        show->timeline.update(frame);
+        show->timeline.transport.next.trigger();
+        show->timeline.transport.previous.trigger();
         for (kavel::StandalonePlayableCueTransport* played : {&show->played, &show->older})
             if (kavel::StandalonePlayer* player = played->getPlayer())
                 player->update(frame);
     }
     for (const kavel::CueTransport* played : transports)
         checkState(*played);
+    kavel::TimeMarkerVector& markers = show->timeline.timeMarkers;
+    for (int i = 0; i < markers.size(); ++i)
+        if (markers.getSortedMarker(i) == nullptr)
+            std::abort();
+    markers.executeCrossedMarkerActions(0.0, 1e6, 1.0);
+    markers.executeCrossedMarkerActions(1e6, 0.0, -1.0);
+    double predicted = show->timeline.getMasterLookAhead().predictPosition(10.0);
+    markers.adjustPrediction(show->timeline.transport, show->timeline.parameters, predicted);
 
     double p = show->position.getValue();
     for (int step = 0; step < 10; ++step)

@@ -4,6 +4,7 @@
 #include <KavelSDK/Tool/Function/FunctionSelection.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
 #include <KavelSDK/Tool/Function/NoiseFunctionParameters.h>
+#include <KavelSDK/Tool/Function/PositionedKey.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
 #include <KavelSDK/Tool/Function/ScalarFunction.h>
 #include <KavelSDK/Tool/Function/SyncSpeed.h>
@@ -22,6 +23,8 @@ KavelSDKToolFunctionLibrary::KavelSDKToolFunctionLibrary()
     declare<SampledRealFunction>(new SampledRealFunctionClass());
     declare<ColorFunction>(new ColorFunctionClass());
     declare<NoiseFunctionParameters>(new NoiseFunctionParametersClass());
+    declare<PositionedKey>(new PositionedKeyClass());
+    declare<PositionedKeySelection>(new PositionedKeySelectionClass());
     declare<SyncSpeed>(new SyncSpeedClass());
 }
 } // namespace kavel

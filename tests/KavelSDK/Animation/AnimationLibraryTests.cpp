@@ -6,6 +6,8 @@
 #include <KavelSDK/Animation/CuePlayParameters.h>
 #include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
+#include <KavelSDK/Animation/TimeMarker.h>
+#include <KavelSDK/Animation/TimelineAction.h>
 #include <KavelSDK/Element/AnnotatedElement.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -68,6 +70,19 @@ const sdktest::CatalogueRow animationRows[] = {
     {"CuePlayMode", "Enumeration"},
     {"StandalonePlayer", "Element"},
     {"StandalonePlayableCueTransport", "CueTransport"},
+    {"TimelinePosition", "Object", true},
+    {"MarkerTimelinePosition", "TimelinePosition"},
+    {"TimeTimelinePosition", "TimelinePosition"},
+    {"TimelineAction", "Object", true},
+    {"GotoTimelineAction", "TimelineAction"},
+    {"FinalizeTimelineAction", "TimelineAction"},
+    {"TransportAction", "Enumeration"},
+    {"CueTimelineAction", "TimelineAction"},
+    {"ActivationAction", "Enumeration"},
+    {"ContentAction", "Enumeration"},
+    {"ContentTimelineAction", "TimelineAction"},
+    {"TimeMarker", "PositionedKey"},
+    {"TimeMarkerVector", "OwnedVector(TimeMarker)"},
     {"TimelineCue", "Cue"},
     {"MainAnimationOwnedPointer", "OwnedPointer(Animation)"},
 };
@@ -97,6 +112,8 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
         {"StandalonePlayer", "mainValue", "\"targetTransport\""},
         {"StandalonePlayableCueTransport", "friendlyName", "\"Transport\""},
         {"TimelineCue", "friendlyName", "\"Timeline\""},
+        {"TimeMarker", "learnable", "False"},
+        {"TimeMarker", "canHavePresets", "False"},
         {"MainAnimationOwnedPointer", "displayInElementTree", "True"},
         {"MainAnimationOwnedPointer", "displayTypeSelector", "False"}};
     for (const AttributeRow& row : attributes)
@@ -124,8 +141,9 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
     }
     EXPECT_EQ(animationIndex, toolIndex + 1);
     // A transport variable's value is made as its class is set.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*library(), {"AnimationBank", "MainAnimationOwnedPointer"},
-                                                           {}, {"CueTransportDynamicVariable"});
+    declarationtest::expectEveryClassMatchesItsDeclaration(
+        *library(), {"AnimationBank", "MainAnimationOwnedPointer", "GotoTimelineAction"}, {},
+        {"CueTransportDynamicVariable"});
 
     const int object = qix::findClass("Object")->getNumVariables();
     sdktest::expectMemberRows(qix::findClass("AnimationTransport"),
@@ -199,6 +217,11 @@ TEST_F(AnimationModule, TheEnumerationsListTheirElementsInOrder)
          {0, 1, 2, 3}},
         {"AnimationState", {"ready", "playing", "finalized", "paused"}, {0, 1, 2, 3}},
         {"CuePlayMode", {"forward", "backward", "pingPong", "reversePingPong"}, {0, 1, 2, 3}},
+        {"TransportAction",
+         {"rewind", "rewindAndPlay", "play", "pause", "finalize", "previous", "next"},
+         {0, 1, 2, 3, 4, 5, 6}},
+        {"ActivationAction", {"preload", "activate", "deactivate", "unload"}, {0, 1, 2, 3}},
+        {"ContentAction", {"preload", "launch", "pause", "play", "stop", "unload", "custom"}, {0, 1, 2, 3, 4, 5, 6}},
     };
     for (const Case& c : cases)
     {
@@ -211,6 +234,46 @@ TEST_F(AnimationModule, TheEnumerationsListTheirElementsInOrder)
             EXPECT_EQ(enumeration->getElementValue(i), c.values[static_cast<size_t>(i)]) << c.className;
         }
     }
+    // Two content actions show other words than their names.
+    const auto* content = dynamic_cast<const qix::EnumerationClass*>(qix::findClass("ContentAction"));
+    ASSERT_NE(content, nullptr);
+    const char* const shown[] = {"", "", "Break", "Continue", "", "", ""};
+    for (int i = 0; i < content->getNumElements(); ++i)
+        EXPECT_EQ(content->getElementAttribute(i, "us-en"), shown[i]) << content->getElementName(i);
+}
+
+// What a new marker, a new goto and a new content action hold.
+TEST_F(AnimationModule, NewMarkersAndActionsHoldTheirDefaults)
+{
+    const qix::Ref<qix::Object> made(qix::findClass("TimeMarker")->createObject());
+    const auto* marker = dynamic_cast<const kavel::TimeMarker*>(made.get());
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->position.getValue(), 0.0);
+    EXPECT_FALSE(marker->breaking.getValue());
+    EXPECT_EQ(marker->action.get(), nullptr);
+    EXPECT_EQ(marker->getPosition(), &marker->position);
+    EXPECT_EQ(marker->getLength(), nullptr);
+    EXPECT_EQ(marker->getValue(), nullptr);
+    EXPECT_FALSE(marker->activation.isVisible()) << "a key is not activated by the user";
+
+    const qix::Ref<qix::Object> jump(qix::findClass("GotoTimelineAction")->createObject());
+    const auto* position = dynamic_cast<const kavel::TimeTimelinePosition*>(
+        static_cast<kavel::GotoTimelineAction*>(jump.get())->position.get());
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->time.getValue(), 0.0);
+
+    const qix::Ref<qix::Object> finalize(qix::findClass("FinalizeTimelineAction")->createObject());
+    EXPECT_TRUE(static_cast<kavel::FinalizeTimelineAction*>(finalize.get())->unload.getValue());
+    const qix::Ref<qix::Object> cue(qix::findClass("CueTimelineAction")->createObject());
+    EXPECT_EQ(static_cast<kavel::CueTimelineAction*>(cue.get())->transport.getValue(),
+              kavel::TransportAction::rewindAndPlay);
+    const qix::Ref<qix::Object> content(qix::findClass("ContentTimelineAction")->createObject());
+    const auto* launch = static_cast<kavel::ContentTimelineAction*>(content.get());
+    EXPECT_EQ(launch->action.getValue(), kavel::ContentAction::launch);
+    EXPECT_TRUE(launch->activation.isEnabled());
+    EXPECT_EQ(launch->activation.getValue()->getValue(), kavel::ActivationAction::activate);
+    EXPECT_TRUE(launch->transport.isEnabled());
+    EXPECT_EQ(launch->transport.getValue()->getValue(), kavel::TransportAction::rewindAndPlay);
 }
 
 // The animation bank: the animations of an element, coloured as animations
@@ -248,6 +311,9 @@ TEST_F(AnimationModule, TakingTheModuleDownLeavesNothing)
         kavel::Animation::getStaticClass(),           kavel::AnimationBank::getStaticClass(),
         kavel::CueTransport::getStaticClass(),        kavel::Cue::getStaticClass(),
         kavel::TimelineCue::getStaticClass(),         kavel::MainAnimationOwnedPointer::getStaticClass(),
+        kavel::TimeMarker::getStaticClass(),          kavel::TimeMarkerVector::getStaticClass(),
+        kavel::TimelineAction::getStaticClass(),      kavel::ContentTimelineAction::getStaticClass(),
+        kavel::TransportAction::getStaticClass(),     kavel::MarkerTimelinePosition::getStaticClass(),
         kavel::StandalonePlayer::getStaticClass(),    kavel::StandalonePlayableCueTransport::getStaticClass()};
     for (const qix::Class* c : accessors)
         EXPECT_EQ(c, nullptr);

@@ -36,9 +36,10 @@ const qix::Library* functionLibrary()
     return qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Tool/Function");
 }
 
-const char* const functionModuleClasses[] = {"FunctionShape",     "EasingFunctionShape",     "Function",
-                                             "FunctionSelection", "ScalarFunction",          "SampledRealFunction",
-                                             "ColorFunction",     "NoiseFunctionParameters", "SyncSpeed"};
+const char* const functionModuleClasses[] = {
+    "FunctionShape",  "EasingFunctionShape",    "Function",      "FunctionSelection",
+    "ScalarFunction", "SampledRealFunction",    "ColorFunction", "NoiseFunctionParameters",
+    "PositionedKey",  "PositionedKeySelection", "SyncSpeed"};
 
 TEST_F(FunctionRegistry, TheRowsAndGeneratorsComeInOrder)
 {
@@ -54,6 +55,8 @@ TEST_F(FunctionRegistry, TheRowsAndGeneratorsComeInOrder)
         {"SampledRealFunction", "ScalarFunction({input = PositiveInteger, output = Real})"},
         {"ColorFunction", "Function({input = Percentage, output = ColorWithAlpha})", true},
         {"NoiseFunctionParameters", "Element"},
+        {"PositionedKey", "Element", true},
+        {"PositionedKeySelection", "Selection(PositionedKey)"},
         {"SyncSpeed", "Enumeration"},
     };
     sdktest::expectCatalogueRows(*library, rows);
@@ -117,8 +120,14 @@ TEST_F(FunctionRegistry, TheClassesCarryTheirAttributesAndMembers)
 
     const int element = kavel::Element::numElementVariables;
     const std::vector<sdktest::MemberRow> none;
-    for (const char* name : {"FunctionShape", "Function", "ScalarFunction", "ColorFunction"})
+    for (const char* name : {"FunctionShape", "Function", "ScalarFunction", "ColorFunction", "PositionedKey"})
         sdktest::expectMemberRows(qix::findClass(name), none, element);
+    // A key is not activated by the user, nor shown in the element tree.
+    const qix::Class* key = qix::findClass("PositionedKey");
+    EXPECT_FALSE(key->getBooleanAttribute("displayInElementTree", true));
+    EXPECT_FALSE(key->findVariableDeclaration("activation")->attributes.getBoolean("visible", true));
+    EXPECT_TRUE(
+        qix::findClass("Element")->findVariableDeclaration("activation")->attributes.getBoolean("visible", true));
     sdktest::expectMemberRows(qix::findClass("EasingFunctionShape"),
                               std::vector<sdktest::MemberRow>{{"easeIn", "Boolean"}, {"easeOut", "Boolean"}}, element);
     sdktest::expectMemberRows(qix::findClass("SampledRealFunction"),
