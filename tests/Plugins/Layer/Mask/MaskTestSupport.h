@@ -14,10 +14,12 @@
 #include <Plugins/Layer/Mask/ShapeMask.h>
 
 #include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Layer/Mask.h>
 #include <KavelSDK/Layer/Placement2d.h>
+#include <KavelSDK/Type/RenderingQuality.h>
 
 #include <graphics/GLFunctions.h>
 
@@ -85,7 +87,8 @@ public:
 };
 
 // The mask values of a width × height target, rows from the bottom as GL
-// reads them; the canvas point of a pixel is its centre.
+// reads them; the canvas point of a pixel is its centre, canvas rows
+// running from the top.
 struct MaskImage
 {
     int width = 0;
@@ -96,7 +99,7 @@ struct MaskImage
     static glm::vec2 pointOf(int x, int y, int width, int height)
     {
         return {(static_cast<float>(x) + 0.5f) / static_cast<float>(width),
-                (static_cast<float>(y) + 0.5f) / static_cast<float>(height)};
+                1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(height)};
     }
 };
 
@@ -148,6 +151,16 @@ struct Sides
     float left = 0.0f;
     float right = 0.0f;
 };
+
+// The sides set one by one, unlinked.
+inline void setSides(kavel::FeatherParameters& feather, const Sides& sides)
+{
+    feather.link.setValue(qix::FrameSidesLink::none);
+    feather.top.setValue(sides.top, true);
+    feather.bottom.setValue(sides.bottom, true);
+    feather.left.setValue(sides.left, true);
+    feather.right.setValue(sides.right, true);
+}
 
 // The placement mask at the unit-square point (u, v), dithering aside.
 inline float placementValue(float u, float v, const Sides& sides, float gamma = 1.0f)
@@ -297,6 +310,33 @@ protected:
         }
         compositor.frameBuffer.release();
         return image;
+    }
+
+    // The texture drawn whole into a float target of width × height, first
+    // channels read back from the bottom row: what the 8-bit target would
+    // turn into 0, a NaN among them, shows here.
+    std::vector<float> renderFloat(kavel::Texture* texture, int width, int height)
+    {
+        std::vector<float> values;
+        kavel::FrameBufferRenderer target;
+        kavel::RenderingQuality quality;
+        quality.pixelType.setValue(graphics::PixelType::hdr32Bits);
+        target.configure(quality, {static_cast<float>(width), static_cast<float>(height)}, true, false);
+        target.initialize(&gpu(), nullptr, "mask float target", false);
+        gpu().resetRenderState();
+        EXPECT_NE(target.renderTexture(texture), nullptr);
+        if (!target.bindFrameBuffer())
+        {
+            ADD_FAILURE() << "no target";
+            return values;
+        }
+        std::vector<float> raw(static_cast<size_t>(4 * width * height));
+        gpu().getCurrentFunctions()->readPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, raw.data());
+        for (size_t k = 0; k + 3 < raw.size(); k += 4)
+            values.push_back(raw[k]);
+        target.endRender(-1);
+        target.release();
+        return values;
     }
 };
 } // namespace masktest
