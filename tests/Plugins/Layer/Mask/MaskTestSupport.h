@@ -14,6 +14,7 @@
 #include <Plugins/Layer/Mask/ShapeMask.h>
 
 #include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Graphics/BlendingMode.h>
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Layer/Canvas.h>
@@ -312,30 +313,41 @@ protected:
         return image;
     }
 
-    // The texture drawn whole into a float target of width × height, first
-    // channels read back from the bottom row: what the 8-bit target would
-    // turn into 0, a NaN among them, shows here.
-    std::vector<float> renderFloat(kavel::Texture* texture, int width, int height)
+    // The texture drawn whole into a float target of width × height, read
+    // back from the bottom row: what the 8-bit target would turn into 0, a
+    // NaN among them, shows here.
+    std::vector<glm::vec4> renderColours(kavel::Texture* texture, int width, int height)
     {
-        std::vector<float> values;
+        std::vector<glm::vec4> colours;
         kavel::FrameBufferRenderer target;
         kavel::RenderingQuality quality;
         quality.pixelType.setValue(graphics::PixelType::hdr32Bits);
         target.configure(quality, {static_cast<float>(width), static_cast<float>(height)}, true, false);
         target.initialize(&gpu(), nullptr, "mask float target", false);
         gpu().resetRenderState();
+        // Drawn as it is, not blended over the cleared target.
+        target.renderer->pushBlendingMode(kavel::BlendingMode::replace);
         EXPECT_NE(target.renderTexture(texture), nullptr);
+        target.renderer->popBlendingMode();
         if (!target.bindFrameBuffer())
         {
             ADD_FAILURE() << "no target";
-            return values;
+            return colours;
         }
         std::vector<float> raw(static_cast<size_t>(4 * width * height));
         gpu().getCurrentFunctions()->readPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, raw.data());
         for (size_t k = 0; k + 3 < raw.size(); k += 4)
-            values.push_back(raw[k]);
+            colours.emplace_back(raw[k], raw[k + 1], raw[k + 2], raw[k + 3]);
         target.endRender(-1);
         target.release();
+        return colours;
+    }
+    // Their first channels.
+    std::vector<float> renderFloat(kavel::Texture* texture, int width, int height)
+    {
+        std::vector<float> values;
+        for (const glm::vec4& c : renderColours(texture, width, height))
+            values.push_back(c.r);
         return values;
     }
 };

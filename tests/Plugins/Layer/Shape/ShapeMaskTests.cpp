@@ -1,14 +1,13 @@
 // The ellipse shape and its shader object, and the shape mask: its texture,
 // its visitor and its drawing.
 
+#include "KavelSDK/Layer/LayerPipelineTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
 #include "Plugins/Layer/Mask/MaskTestSupport.h"
 
 #include <Plugins/Layer/Mask/GeometricMasks.h>
 #include <Plugins/Layer/Mask/ShapeMask.h>
 #include <Plugins/Layer/Shape/Shapes.h>
-
-#include <KavelSDK/Graphics/HelpersHost.h>
 
 #include <gtest/gtest.h>
 
@@ -24,20 +23,7 @@ using masktest::MaskImage;
 
 constexpr float tolerance = 1.5f / 255.0f;
 
-// Writes down the elements handed to it.
-class ShapeTestHelpersHost : public kavel::HelpersHost
-{
-public:
-    std::vector<const qix::Object*> added;
-
-    void addHelper(kavel::Element& element) override { added.push_back(&element); }
-    void addHelpersFrom(kavel::HelpersHost* /*other*/) override {}
-    void clearHelpers() override { added.clear(); }
-    const std::vector<kavel::HelperRecord>& getHelpers() const override { return records; }
-
-private:
-    std::vector<kavel::HelperRecord> records;
-};
+using ShapeTestHelpersHost = layertest::RecordingHelpersHost;
 
 class ShapeMasks : public masktest::MaskDrawing
 {
