@@ -247,16 +247,19 @@ public:
 class PipelineTestClasses : public LayerTreeTestClasses
 {
 public:
-    // Without the selectors, the colour selector classes are missing.
-    explicit PipelineTestClasses(bool withSelectors = true)
+    // Without the selectors, the colour selector classes are missing. Beside
+    // the layer plug-in, whose classes bear the names of the polygonal mask's
+    // and the selectors' stand-ins, the stand-ins stay out.
+    explicit PipelineTestClasses(bool withSelectors = true, bool besideTheLayerPlugin = false)
     {
         declare<PipelineUniformGenerator>();
         declare<PipelineModifier>();
         declare<PipelineMask>();
-        declare<PipelinePolygonalMask>();
+        if (!besideTheLayerPlugin)
+            declare<PipelinePolygonalMask>();
         declare<PipelineGroupMask>();
         declare<PipelineContentArea>();
-        if (withSelectors)
+        if (withSelectors && !besideTheLayerPlugin)
         {
             declare<PipelineKeySelector>();
             declare<PipelineChannelSelector>();
@@ -276,7 +279,7 @@ public:
 class LayerPipelineTest : public layerplugintest::LayerPluginTest
 {
 protected:
-    qix::Library* makeTestClassesFirst() override { return new PipelineTestClasses(); }
+    qix::Library* makeTestClassesFirst() override { return new PipelineTestClasses(true, true); }
 };
 
 // Writes down the elements handed to it as helpers, whether or not helpers

@@ -210,7 +210,8 @@ public:
 class LayerTestClasses : public PipelineTestClasses
 {
 public:
-    LayerTestClasses()
+    // Beside the layer plug-in, without the stand-ins of its classes.
+    explicit LayerTestClasses(bool besideTheLayerPlugin = false) : PipelineTestClasses(true, besideTheLayerPlugin)
     {
         declare<LayerTestTool>();
         declare<CompoTimingProbe>();
@@ -231,7 +232,7 @@ public:
 class LayerClassesTest : public layerplugintest::LayerPluginTest
 {
 protected:
-    qix::Library* makeTestClassesFirst() override { return new LayerTestClasses(); }
+    qix::Library* makeTestClassesFirst() override { return new LayerTestClasses(true); }
 };
 
 // A composition, live in the test's element space, holding `layer`: its

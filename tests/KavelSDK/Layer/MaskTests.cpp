@@ -147,7 +147,14 @@ qix::Ref<layertest::PipelineColorMask> loadColorMask(const char* storedMask)
     return mask;
 }
 
-TEST_F(Masks, OlderColourMasksBecomeTheirColourSelectors)
+// The selectors' stand-ins, without the plug-in's selectors of their names.
+class MasksWithStandInSelectors : public sdktest::SdkTest
+{
+protected:
+    qix::Library* makeTestClassesFirst() override { return new layertest::PipelineTestClasses(); }
+};
+
+TEST_F(MasksWithStandInSelectors, OlderColourMasksBecomeTheirColourSelectors)
 {
     const auto keyed = loadColorMask(
         "=> 'ColorKeyMask {keyColor = {red = 0., green = 1., blue = 0., alpha = 1.}, tolerance = 0.3, softness = 2.}");
