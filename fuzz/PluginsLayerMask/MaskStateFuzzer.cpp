@@ -9,6 +9,7 @@
 //   cp -r fuzz/corpus/PluginsLayerMask_MaskStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsLayerMask_MaskStateFuzzer -max_len=4096 /some/work/corpus
 #include "../KavelSDK/FuzzState.h"
+#include "../PluginsLayerFuzzSupport.h"
 
 #include <Plugins/Layer/LayerLibrary.h>
 #include <Plugins/Layer/Mask/GeometricMasks.h>
@@ -32,32 +33,14 @@
 
 namespace
 {
-// The owner of the loaded mask: a 1920 × 1080 canvas.
-class FuzzCanvasProvider : public qix::Object, public kavel::CanvasProvider
-{
-public:
-    FuzzCanvasProvider() { canvas.resolution = {1920.0f, 1080.0f}; }
-    const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return &canvas; }
-    const kavel::Canvas* getPlacementCanvas(const qix::Object* /*child*/) const override { return &canvas; }
-
-    kavel::SimpleCanvas canvas;
-};
-
 struct Setup
 {
     Setup() : module("KavelSDK/Layer")
     {
-        auto& top = qix::TopLevelLibrary::getInstance();
-        kavel::PluginLibrary* layer = kavel::createLayerLibrary();
-        if (layer == nullptr)
-            std::abort();
-        layer->initialize();
-        top.addSubLibrary(layer);
-        const qix::Library* masks = top.findLibraryByPath("Layer/Mask");
         qix::Class* maskClass = qix::findClass("Mask");
-        if (masks == nullptr || masks->getClasses().size() != 27 || maskClass == nullptr)
+        if (maskClass == nullptr)
             std::abort();
-        for (qix::Class* c : masks->getClasses())
+        for (qix::Class* c : fuzzsupport::addLayerPluginAndListModule("Layer/Mask", 27))
             if (c->inheritsFrom(maskClass))
                 classes.push_back(c);
     }
@@ -90,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
     if (state == nullptr)
         return 0;
-    FuzzCanvasProvider provider;
+    fuzzsupport::FuzzCanvasProvider provider;
     const qix::Ref<qix::Object> loaded(c->createObject(&provider));
     auto* mask = qix::Object::castTo<kavel::Mask>(loaded.get());
     if (mask == nullptr)
