@@ -26,6 +26,7 @@ COMMENT_OR_STRING = re.compile(r"//[^\n]*|/\*.*?\*/|" + RAW_STRING + "|" + STRIN
 DIRECTIVE = re.compile(r"^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", re.M)
 DECLARATION = re.compile(r"\bQIX_(?:CLASS|ENUMERATION)\s*\(")
 DECLARE = re.compile(r"\bdeclare\s*<\s*([\w:]+)\s*>\s*\(")
+TEMPLATE_PARAMETER = re.compile(r"\btemplate\s*<[^<>]*?\b(?:class|typename)\s+(\w+)")
 LITERAL_DECLARATION = re.compile(r"\bdeclareClass(?:Generator)?\s*\(\s*(" + STRING + r")")
 NAME_FIELD = re.compile(r"^\.name\s*=\s*(" + STRING + r")\s*$", re.S)
 TEMPLATE_NAME = re.compile(r"\.name\s*=\s*(" + STRING + ")")
@@ -111,8 +112,12 @@ def scan(files):
             declared.setdefault(name, []).append((path, line_of(text, match.start())))
         for match in LITERAL_DECLARATION.finditer(text):
             declared.setdefault(literal(match.group(1)), []).append((path, line_of(text, match.start())))
+        # declare<T>() inside a template of parameter T declares no class T.
+        parameters = {m.group(1) for m in TEMPLATE_PARAMETER.finditer(text)}
         for match in DECLARE.finditer(text):
             cpp_name = match.group(1).split("::")[-1]
+            if cpp_name in parameters and "::" not in match.group(1):
+                continue
             declared_types.append((cpp_name, own.get(cpp_name), path, line_of(text, match.start())))
     return registered, declared, declared_types
 

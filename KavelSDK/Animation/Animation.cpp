@@ -1,9 +1,14 @@
 #include <KavelSDK/Animation/Animation.h>
 
+#include <KavelSDK/Animation/StandalonePlayer.h>
+#include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Engine/RenderingService.h>
 
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectImporter.h>
+#include <qix/core/State.h>
 
 namespace kavel
 {
@@ -172,5 +177,56 @@ qix::Percentage* AnimationBank::getIntensityVariable() const
         if (const auto* element = castTo<Element>(o))
             return element->getIntensityVariable();
     return nullptr;
+}
+
+bool AnimationBank::loadVariable(qix::ObjectImporter& importer, const juce::String& name)
+{
+    using Kind = qix::State::Kind;
+    AnnotatedElement* element = nullptr;
+    for (qix::Object* o = getOwner(); o != nullptr && element == nullptr; o = o->getOwner())
+        element = castTo<AnnotatedElement>(o);
+    const qix::StatePtr stored = name == "animations" ? importer.getCurrentState().findVariable(name) : nullptr;
+    if (element == nullptr || stored == nullptr || stored->getKind() != Kind::Variables)
+        return Bank::loadVariable(importer, name);
+
+    const qix::Class* playerClass = StandalonePlayer::getStaticClass();
+    qix::StatePtr kept = new qix::State();
+    kept->setKind(Kind::Variables);
+    bool changed = false;
+    for (int i = 0; i < stored->getNumVariables(); ++i)
+    {
+        const qix::StatePtr& entry = stored->getVariable(i);
+        const qix::StatePtr pointed =
+            entry != nullptr && entry->getKind() == Kind::OwnedPointer ? entry->getPointedState() : nullptr;
+        const qix::Class* entryClass = pointed != nullptr ? pointed->getUpgradedClass() : nullptr;
+        const bool isPlayer = entryClass != nullptr
+                                  ? playerClass != nullptr && entryClass->inheritsFrom(playerClass)
+                                  : pointed != nullptr && pointed->getClassExpression() != nullptr
+                                        && pointed->getClassExpression()->toString() == "LocalFootageCue";
+        if (!isPlayer)
+        {
+            kept->addUnnamedVariable(entry);
+            continue;
+        }
+        changed = true;
+        const AnnotatedElement::StoredPlayer outcome =
+            element->adoptStoredPlayer(importer, entry, pointed, entryClass != nullptr ? entryClass : playerClass);
+        const juce::String elementName = element->getFriendlyName();
+        if (outcome == AnnotatedElement::StoredPlayer::transportHasOne)
+            qix::getCurrentExecutionContext().warning("Multiple standalone players for " + elementName
+                                                      + " used the first one loaded");
+        else if (outcome == AnnotatedElement::StoredPlayer::noTransport)
+            qix::getCurrentExecutionContext().warning("Could not find the target of a standalone player (" + elementName
+                                                      + " doesn't need one), it will be removed");
+    }
+    if (!changed)
+        return Bank::loadVariable(importer, name);
+    qix::StatePtr holder = new qix::State();
+    holder->setKind(Kind::Variables);
+    holder->addVariable(name, kept);
+    importer.pushState(holder);
+    const bool ok = Bank::loadVariable(importer, name);
+    importer.popState();
+    return ok;
 }
 } // namespace kavel

@@ -87,6 +87,9 @@ public:
     uint32_t getTypeColour() const override;
     // The intensity of the element the bank belongs to.
     qix::Percentage* getIntensityVariable() const override;
+    // Older documents stored standalone players among the animations: they
+    // move into the element's transport.
+    bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
 
     QIX_CLASS(AnimationBank, Bank, .attributes = {{"friendlyName", "\"Animations\""}},
               .members = {{QIX_MEMBER(animations)}})

@@ -9,7 +9,6 @@
 #include <qix/core/State.h>
 #include <qix/state/TransactionBuilder.h>
 
-#include <algorithm>
 #include <functional>
 
 namespace kavel
@@ -49,13 +48,7 @@ void Cue::advanceTransport()
     const FrameInformation* frame = getFrameInformation();
     const qix::ScopedVolatileTransaction volatileEdit(&transport);
     transport.installLookAhead(&masterLookAhead);
-    bool ended = false;
-    double p =
-        parameters.advance(transport.position.getValue(), frame != nullptr ? frame->deltaTime.getValue() : 0.0, ended);
-    const double lower = parameters.getIn();
-    p = p < lower ? lower : std::min(p, parameters.getOut());
-    transport.position.setNumericValue(p);
-    if (ended || (transport.position.getValue() == 0.0 && transport.length.getValue() == 0.0))
+    if (transport.advanceAlong(parameters, frame != nullptr ? frame->deltaTime.getValue() : 0.0))
         transport.setState(AnimationState::finalized, true);
 }
 

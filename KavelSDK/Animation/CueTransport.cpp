@@ -86,6 +86,20 @@ void CueTransport::seek(double x)
     rendering->processMessages({message.exportToState(false)}, nullptr);
 }
 
+bool CueTransport::advanceAlong(CuePlayParameters& parameters, double dt)
+{
+    bool ended = false;
+    const double p = parameters.advance(position.getValue(), dt, ended);
+    {
+        // An advance is no user's move: landing on the end of the range
+        // finalizes only when the parameters say it ended there (a looping
+        // transport goes on).
+        const qix::ScopedAssignment advancing(*this);
+        position.setNumericValue(clampLowFirst(p, parameters.getIn(), parameters.getOut()));
+    }
+    return ended || (position.getValue() == 0.0 && length.getValue() == 0.0);
+}
+
 void CueTransport::drive(int64_t newState, double newPosition, CueTransportLookAhead* newLookAhead, int frameNumber)
 {
     {

@@ -37,6 +37,11 @@ public:
     void drive(int64_t newState, double newPosition, CueTransportLookAhead* newLookAhead, int frameNumber);
     // Moves the position as a user would, clamped to [0, length].
     void seek(double x);
+    // The advance of a cue or a player over one frame of dt seconds: the
+    // parameters' step from the position, clamped to their range. Answers
+    // whether the transport has come to its end (or is empty) and is to be
+    // finalized.
+    bool advanceAlong(CuePlayParameters& parameters, double dt);
     // From where to where the position runs: (out, in) while playing backwards.
     void getPlayRange(double& start, double& end) const;
     // Places the position at the start of the range for ready, at its end for

@@ -80,7 +80,9 @@ double MasterCueTransportLookAhead::predictPosition(double dt) const
     const CuePlayParameters* played = parameters.get();
     if (target == nullptr || played == nullptr)
         return 0.0;
-    return played->computePosition(target->position.getValue(), dt);
+    // A transport that does not play stays where it is, however far ahead
+    // the question looks.
+    return played->computePosition(target->position.getValue(), target->isPlaying() ? dt : 0.0);
 }
 
 juce::String MasterCueTransportLookAhead::getFriendlyName() const

@@ -2,7 +2,9 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/CueTransportDynamicVariable.h>
 #include <KavelSDK/Animation/CueTransportSeekMessage.h>
+#include <KavelSDK/Animation/StandalonePlayer.h>
 
 namespace kavel
 {
@@ -22,10 +24,13 @@ KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
     declare<MasterCueTransportLookAhead>();
     declare<CueTransport>();
     declare<CueTransportSeekMessage>();
+    CueTransportDynamicVariable::declareIn(*this);
     declare<CuePlayParameters>();
     declare<Cue>();
     declare<CompositeCue>();
     declare<CuePlayMode>();
+    declare<StandalonePlayer>();
+    declare<StandalonePlayableCueTransport>();
     declare<TimelineCue>();
     declare<MainAnimationOwnedPointer>();
 }

@@ -115,22 +115,9 @@ bool AnnotatedElement::loadVariable(qix::ObjectImporter& importer, const juce::S
         const qix::Class* entryClass = pointed->getUpgradedClass();
         if (classInherits(entryClass, "StandalonePlayer"))
         {
+            // The old tool goes, silently when the transport has its player.
             changedList = true;
-            qix::Object* transport = getVariableByName("transport");
-            if (!isOfClassNamed(transport, "StandalonePlayableCueTransport"))
-                continue;
-            auto* player = dynamic_cast<qix::ObjectOwnedPointer*>(transport->getVariableByName("player"));
-            if (player == nullptr || player->isSet())
-                continue;
-            qix::Object* made = const_cast<qix::Class*>(entryClass)->createObject();
-            if (made == nullptr)
-                continue;
-            player->set(made, true);
-            importer.pushState(entry);
-            importer.pushState(pointed);
-            importer.importObject(*made);
-            importer.popState();
-            importer.popState();
+            adoptStoredPlayer(importer, entry, pointed, entryClass);
             continue;
         }
         if (classInherits(entryClass, "Animation"))
@@ -169,6 +156,31 @@ bool AnnotatedElement::loadVariable(qix::ObjectImporter& importer, const juce::S
     const bool ok = Element::loadVariable(importer, name);
     importer.popState();
     return ok;
+}
+
+AnnotatedElement::StoredPlayer AnnotatedElement::adoptStoredPlayer(qix::ObjectImporter& importer,
+                                                                   const qix::StatePtr& entry,
+                                                                   const qix::StatePtr& pointed,
+                                                                   const qix::Class* playerClass)
+{
+    qix::Object* transport = getVariableByName("transport");
+    if (!isOfClassNamed(transport, "StandalonePlayableCueTransport"))
+        return StoredPlayer::noTransport;
+    auto* player = dynamic_cast<qix::ObjectOwnedPointer*>(transport->getVariableByName("player"));
+    if (player == nullptr)
+        return StoredPlayer::noTransport;
+    if (player->isSet())
+        return StoredPlayer::transportHasOne;
+    qix::Object* made = playerClass != nullptr ? const_cast<qix::Class*>(playerClass)->createObject() : nullptr;
+    if (made == nullptr)
+        return StoredPlayer::noTransport;
+    player->set(made, true);
+    importer.pushState(entry);
+    importer.pushState(pointed);
+    importer.importObject(*made);
+    importer.popState();
+    importer.popState();
+    return StoredPlayer::adopted;
 }
 
 qix::Object* AnnotatedElement::findTransport() const

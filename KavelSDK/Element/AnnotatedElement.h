@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/Tool.h>
 
 #include <qix/containers/ObjectOwnedVector.h>
+#include <qix/core/State.h>
 
 #include <vector>
 
@@ -34,6 +35,20 @@ public:
     // Older documents kept parameter tools loose in the tools: they move into
     // a parameter bank, which goes first.
     void groupLegacyParameterTools();
+
+    // What became of a standalone player that an older document stored among
+    // the tools or the animations.
+    enum class StoredPlayer
+    {
+        adopted,
+        transportHasOne,
+        noTransport
+    };
+    // Makes the stored player (the entry holding `pointed`, of the resolved
+    // class `playerClass`) the player of the element's transport, loaded
+    // from the entry, when that transport has none.
+    StoredPlayer adoptStoredPlayer(qix::ObjectImporter& importer, const qix::StatePtr& entry,
+                                   const qix::StatePtr& pointed, const qix::Class* playerClass);
 
     QIX_CLASS(AnnotatedElement, Element, .abstract = true,
               .members = {{QIX_MEMBER(tools), .attributes = {{"excludeFromPresets", "True"}}}})

@@ -1,13 +1,15 @@
 #include <KavelSDK/Element/ElementPresets.h>
 
-#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/ElementPresetLibraries.h>
 #include <KavelSDK/Element/Tool.h>
 
+#include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
+#include <qix/core/State.h>
 #include <qix/state/TransactionBuilder.h>
 
 #include <vector>
@@ -17,43 +19,54 @@ namespace kavel
 namespace
 {
 constexpr const char* presetPlayerClassName = "StandalonePlayer";
+constexpr const char* playableTransportClassName = "StandalonePlayableCueTransport";
 constexpr const char* userPresetLibraryName = "User Presets";
 constexpr const char* defaultPresetName = "Default";
 
-// The element's tools when it is an annotated element.
-qix::OwnedVector<Tool>* presetToolsOf(Element& element)
+// The slot of the player of the element's transport, when its transport is
+// one a player plays; `transportIndex` is then the transport's variable.
+qix::ObjectOwnedPointer* playerSlotOf(const Element& element, int& transportIndex)
 {
-    auto* annotated = qix::Object::castTo<AnnotatedElement>(&element);
-    return annotated != nullptr ? &annotated->tools : nullptr;
+    qix::Object* transport = element.getVariableByName("transport");
+    if (!isOfClassNamed(transport, playableTransportClassName))
+        return nullptr;
+    transportIndex = element.getVariableIndex(transport);
+    return dynamic_cast<qix::ObjectOwnedPointer*>(transport->getVariableByName("player"));
 }
 
-bool isStandalonePlayer(const qix::Object* tool, const qix::Class* playerClass)
+// The player slot of a transport that a preset does not store as a variable:
+// its player is stored on its own, under the preset's "tools".
+qix::ObjectOwnedPointer* playerStoredApartOf(const Element& element)
 {
-    const qix::Class* c = tool != nullptr ? tool->getClass() : nullptr;
-    return c != nullptr && playerClass != nullptr && c->inheritsFrom(playerClass);
+    int transportIndex = -1;
+    qix::ObjectOwnedPointer* slot = playerSlotOf(element, transportIndex);
+    return slot != nullptr && !isPresetVariable(element, transportIndex) ? slot : nullptr;
 }
 
-// Gives the element exactly the stored players in place of its own; every
-// other tool keeps its place. The stored players take the place of the first
-// player the element had, else they come last.
-void replacePlayers(qix::OwnedVector<Tool>& tools, const qix::OwnedVector<Tool>& stored, const qix::Class* playerClass,
-                    qix::ScopedTransaction* transaction)
+// Gives the element's transport the first player stored under the preset's
+// "tools", or none when none is stored.
+void applyStoredPlayer(Element& element, const qix::StatePtr& stored, qix::ScopedTransaction* transaction)
 {
-    if (transaction != nullptr)
-        transaction->recordObject(&tools, true);
-    int at = -1;
-    for (int i = tools.size(); --i >= 0;)
-        if (isStandalonePlayer(tools.getElement(i), playerClass))
+    qix::ObjectOwnedPointer* slot = playerStoredApartOf(element);
+    const qix::Class* playerClass = qix::findClass(presetPlayerClassName);
+    if (slot == nullptr || playerClass == nullptr)
+        return;
+    qix::Object* made = nullptr;
+    if (stored != nullptr && stored->getKind() == qix::State::Kind::Variables)
+        for (int i = 0; i < stored->getNumVariables() && made == nullptr; ++i)
         {
-            at = i;
-            tools.removeAt(i, true);
+            const qix::StatePtr& entry = stored->getVariable(i);
+            const qix::StatePtr pointed = entry != nullptr && entry->getKind() == qix::State::Kind::OwnedPointer
+                                              ? entry->getPointedState()
+                                              : nullptr;
+            const qix::Class* entryClass = pointed != nullptr ? pointed->getUpgradedClass() : nullptr;
+            if (entryClass != nullptr && entryClass->inheritsFrom(playerClass))
+                made = qix::Object::createObjectFromState(qix::getCurrentExecutionContext(), *pointed,
+                                                          element.getSpace(), 0, slot);
         }
-    if (at < 0)
-        at = tools.size();
-    for (int i = 0; i < stored.size(); ++i)
-        if (Tool* player = stored.getElement(i); isStandalonePlayer(player, playerClass))
-            if (auto* copy = static_cast<Tool*>(player->clone()))
-                tools.insert(at++, copy, true, false);
+    if (transaction != nullptr)
+        transaction->recordObject(slot, true);
+    slot->set(made, true);
 }
 
 // The presets that hold the preset, and the library that holds those.
@@ -90,20 +103,11 @@ void ElementPreset::store(qix::Object& target)
     if (element == nullptr)
         return;
     qix::StateObjectExporter exporter(qix::ExportSkipDefaults | qix::ExportNoUids | qix::ExportComplete);
-    const qix::Class* playerClass = qix::findClass(presetPlayerClassName);
-    if (const qix::OwnedVector<Tool>* tools = presetToolsOf(*element); tools != nullptr && playerClass != nullptr)
+    if (const qix::ObjectOwnedPointer* slot = playerStoredApartOf(*element); slot != nullptr && slot->isSet())
     {
-        std::vector<const Tool*> players;
-        for (int i = 0; i < tools->size(); ++i)
-            if (isStandalonePlayer(tools->getElement(i), playerClass))
-                players.push_back(tools->getElement(i));
-        if (!players.empty())
-        {
-            exporter.beginVariable("tools");
-            for (const Tool* player : players)
-                exporter.exportPointeeVariable({}, player, Tool::getStaticClass());
-            exporter.end();
-        }
+        exporter.beginVariable("tools");
+        exporter.exportPointeeVariable({}, slot->get(), Element::getStaticClass());
+        exporter.end();
     }
     const int count = element->getNumVariables();
     for (int i = Element::numElementVariables; i < count; ++i)
@@ -141,17 +145,16 @@ void ElementPreset::apply(qix::Object& target, qix::ScopedTransaction* transacti
         const bool areTools = declaration->name == "tools" && declaration->declaredClass == toolsClass;
         if (!areTools && !isPresetVariable(*element, i))
             continue;
-        if (const qix::StatePtr entry = stored->findVariable(declaration->name))
-            fromPreset->loadFromState(context, *entry, nullptr);
         if (areTools)
         {
-            // Only the standalone players are stored: the parameter, link
-            // and animation banks of the element are its own content.
-            if (const qix::Class* playerClass = qix::findClass(presetPlayerClassName))
-                replacePlayers(*static_cast<qix::OwnedVector<Tool>*>(own),
-                               *static_cast<qix::OwnedVector<Tool>*>(fromPreset), playerClass, transaction);
+            // Only the player of a transport stored apart is kept there: the
+            // parameter, link and animation banks of the element are its own
+            // content.
+            applyStoredPlayer(*element, stored->findVariable(declaration->name), transaction);
             continue;
         }
+        if (const qix::StatePtr entry = stored->findVariable(declaration->name))
+            fromPreset->loadFromState(context, *entry, nullptr);
         if (transaction != nullptr)
             transaction->recordObject(own, true);
         fromPreset->copyTo(*own);
@@ -178,9 +181,16 @@ void ElementDefaultPreset::apply(qix::Object& target, qix::ScopedTransaction* tr
             continue;
         if (transaction != nullptr)
             transaction->recordObject(variable, false);
-        if (const qix::Object* defaultValue = variable->getDefaultValue();
-            defaultValue != nullptr && defaultValue != variable)
-            defaultValue->copyTo(*variable);
+        const qix::Object* defaultValue = variable->getDefaultValue();
+        if (defaultValue == nullptr || defaultValue == variable)
+            continue;
+        // The reset keeps the player of the element's transport.
+        int transportIndex = -1;
+        qix::ObjectOwnedPointer* slot = playerSlotOf(*element, transportIndex);
+        qix::Object* keptPlayer = slot != nullptr && transportIndex == i ? slot->take() : nullptr;
+        defaultValue->copyTo(*variable);
+        if (keptPlayer != nullptr)
+            slot->set(keptPlayer, true);
     }
 }
 

@@ -38,9 +38,10 @@ double FrameInformation::getPeriod() const
     return value != 0.0 ? 1.0 / value : 0.0;
 }
 
-double FrameInformation::getRequestedFrameRate() const
+double findRequestedFrameRate(const qix::Object* object)
 {
-    const Engine* engine = findEngine(this);
+    constexpr double rateWithoutEngine = FrameInformation::rateWithoutEngine;
+    const Engine* engine = findEngine(object);
     if (engine == nullptr)
         return rateWithoutEngine;
     // A rate of 0 (or one that is not a number) has no period: the clock would

@@ -15,6 +15,10 @@
 
 namespace kavel
 {
+// The requested frame rate of the engine that serves the object: 60 without
+// one, and when the engine's rate is not a positive number.
+double findRequestedFrameRate(const qix::Object* object);
+
 // The frame clock every element reads while it updates: the time of the
 // frame, its duration, its number and the measured frame rates. While frames
 // keep arriving close to the requested period the clock gives out times on an
@@ -57,7 +61,7 @@ public:
     double getPeriod() const;
 
     // The requested rate of the engine that serves the clock, 60 without one.
-    double getRequestedFrameRate() const;
+    double getRequestedFrameRate() const { return findRequestedFrameRate(this); }
 
     // When the frame started by the counter, in seconds: the counter's value
     // at the last update, 0 before the first.

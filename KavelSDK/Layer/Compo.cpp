@@ -17,6 +17,7 @@
 #include <KavelSDK/Node/PositionOrientationSize3dPlacement.h>
 #include <KavelSDK/Node/TargetOrientationDistance3dPlacement.h>
 #include <KavelSDK/Renderable/RenderablePrePassElementVisitor.h>
+#include <KavelSDK/VideoProcessor/ProcessorCompo.h>
 #include <KavelSDK/VideoProcessor/SceneTarget.h>
 
 #include <graphics/GraphicsEnumerations.h>
@@ -125,7 +126,7 @@ juce::String CompoVideoRasterizer::getFriendlyName() const
     const qix::Object* owner = getOwner();
     if (owner == nullptr)
         return {};
-    if (isOfClassNamed(owner, "ProcessorCompo"))
+    if (castTo<ProcessorCompo>(owner) != nullptr)
         if (const auto* holder = castTo<Element>(owner->getOwner()))
             return holder->getFriendlyName();
     return VideoRasterizer::getFriendlyName().removeCharacters("[]");
@@ -134,7 +135,7 @@ juce::String CompoVideoRasterizer::getFriendlyName() const
 uint64_t CompoVideoRasterizer::getChangeCount() const
 {
     const Compo* compo = getOwnerCompo();
-    if (compo != nullptr && isOfClassNamed(compo, "ProcessorCompo"))
+    if (castTo<ProcessorCompo>(compo) != nullptr)
         return static_cast<uint64_t>(compo->getCurrentFrameNumber());
     uint64_t count = projectionView.getNumChanges() + VideoRasterizer::getChangeCount();
     forEachInheritedLight([&count](const LightWithShader& lit) {
@@ -192,11 +193,17 @@ bool CompoVideoRasterizer::rasterize(VideoRasterizerInfoMap& map, GraphicsRender
         }
     } pop{renderer, pushed};
     Renderable* target =
-        isOfClassNamed(compo, "ProcessorCompo") ? &compo->renderableScene : map.contentRenderable.get();
+        castTo<ProcessorCompo>(compo) != nullptr ? &compo->renderableScene : map.contentRenderable.get();
     Camera* camera = compo->getCurrentCamera();
     CompoLayerInterpreter interpreter(this, camera->canDisplayFlatLayers());
     camera->renderThroughCamera(*target, renderer, interpreter, getAspectRatio());
     return true;
+}
+
+Texture* CompoVideoRasterizer::postProcess(Texture* color, DepthMap* depth)
+{
+    auto* compo = castTo<ProcessorCompo>(getOwner());
+    return compo != nullptr ? compo->postProcess(*this, color, depth) : color;
 }
 
 // --- CompoBaker ----------------------------------------------------------------------
@@ -495,7 +502,7 @@ bool Compo::load(qix::ObjectImporter& importer)
         if (scope.isEntered())
             importer.importObject(processor);
     }
-    if (isOfClassNamed(this, "ProcessorCompo")
+    if (castTo<ProcessorCompo>(this) != nullptr
         && processor.resolution.preset.getValue() == ImageResolutionPreset::inheritedResolution)
         processor.resolution.setResolution(processor.resolution.width.getValue(),
                                            processor.resolution.height.getValue());

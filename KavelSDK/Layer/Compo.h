@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Element/ElementBaker.h>
+#include <KavelSDK/Graphics/Texture/Texture.h>
 #include <KavelSDK/Layer/BakableElement.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Layer/LayerInterpreter.h>
@@ -39,6 +40,8 @@ public:
     glm::mat4 view{1.0f};
     // Projection times view; its changes call for a new render.
     graphics::Matrix4d projectionView;
+    // What a processor composition's chain shows: its picture at its opacity.
+    HelpersTextureWithOpacity textureWithOpacity;
 
     // The composition that owns the rasterizer; none outside one.
     Compo* getOwnerCompo() const;
@@ -48,8 +51,11 @@ public:
     bool isCompositionRasterizer() const override { return true; }
     bool writesDepth(Renderable* content) const override;
     bool rasterize(VideoRasterizerInfoMap& map, GraphicsRenderer& renderer) override;
+    // A processor composition's chain; any other composition's picture as it is.
+    Texture* postProcess(Texture* color, DepthMap* depth) override;
 
-    // The composition's name without square brackets.
+    // The element that holds a processor composition, else the
+    // composition's name without square brackets.
     juce::String getFriendlyName() const override;
     // The camera matrices, the rasterizer's own changes and every light of
     // the enclosing compositions that lights this one.

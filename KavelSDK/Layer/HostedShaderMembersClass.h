@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Graphics/ShaderHost.h>
 
+#include <qix/core/BaseExpressionClass.h>
 #include <qix/core/Class.h>
 #include <qix/core/ClassDeclaration.h>
 #include <qix/core/Library.h>
@@ -10,22 +11,8 @@
 
 namespace kavel
 {
-// The class object of a declared class whose base is a class expression
-// rather than its C++ base: a template instance ("ShaderBasedLayerGenerator(
-// UniformTexture)"), or a class of another module that may not be declared
-// yet (the class then has no base until it is declared again).
-template <class T>
-class BaseExpressionClass : public qix::DeclaredClass<T>
-{
-public:
-    explicit BaseExpressionClass(juce::String baseExpressionText) : baseExpression(std::move(baseExpressionText)) {}
-
-    qix::Class* getBaseClass() override { return this->resolveClassExpression(baseExpression); }
-    const juce::String& getBaseExpression() const noexcept { return baseExpression; }
-
-private:
-    const juce::String baseExpression;
-};
+using qix::BaseExpressionClass;
+using qix::declareOnBase;
 
 // The class object of a shader host whose members are, after the base's and
 // its own, copies of its shader class's (the class named by its attribute
@@ -97,14 +84,6 @@ private:
     const int firstCopied;
     int copiedStart = 0;
 };
-
-// Declares T in the library on the base named by the expression: the one
-// line of a module's list for such a class.
-template <class T>
-void declareOnBase(qix::Library& library, const juce::String& baseExpression)
-{
-    library.declareClass(T::getClassExpression(), new BaseExpressionClass<T>(baseExpression));
-}
 
 // Declares the shader host T in the library on the base named by the
 // expression, with its shader class's members from `firstCopied` on.

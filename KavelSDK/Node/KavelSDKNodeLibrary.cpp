@@ -70,7 +70,7 @@ KavelSDKNodeLibrary::KavelSDKNodeLibrary()
     declare<VertexMask>();
     declare<FullVertexMask>();
     declare<MultiplyVertexMask>();
-    declare<CompositeVertexMask>();
+    declareClass("CompositeVertexMask", CompositeVertexMask::createCompositeVertexMaskClass());
     declare<NodeGenerator>();
     declare<ParametricNodeGenerator>();
     declare<OwnedNodeGenerator>();

@@ -1,5 +1,7 @@
 #include <KavelSDK/Tool/CountAndRate.h>
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -59,6 +61,72 @@ IntervalStatistics IntervalStatistics::takeForFrame(double frameStart, double re
     IntervalStatistics shown = *this;
     setWindowSize(historySize);
     return shown;
+}
+
+void TimestampWindow::init(uint64_t size)
+{
+    window = std::max<uint64_t>(1, size);
+    times.clear();
+}
+
+void TimestampWindow::push(double time)
+{
+    times.push_back(time);
+    while (times.size() > window)
+        times.pop_front();
+}
+
+double TimestampWindow::getRate() const
+{
+    const size_t n = times.size();
+    if (n <= 1)
+        return 0.0;
+    const double x = std::max(0.0, times.back() - times.front()) / static_cast<double>(n - 1);
+    return x != 0.0 ? 1.0 / x : 0.0;
+}
+
+double DurationStatistics::now() const
+{
+    return counter != nullptr ? counter() : juce::Time::getMillisecondCounterHiRes();
+}
+
+void DurationStatistics::startTiming()
+{
+    start = now();
+}
+
+bool DurationStatistics::stopTiming()
+{
+    const double stop = now();
+    if (start == 0.0 || start > stop)
+        return false;
+    last = stop - start;
+    durations.add(last);
+    squares.add(last * last);
+    start = 0.0;
+    return true;
+}
+
+bool DurationStatistics::stopTimingAndReport()
+{
+    if (!stopTiming())
+        return false;
+    ++count;
+    if (count < warmUp)
+        return true;
+    const double mean = durations.mean();
+    const double variance = squares.mean() - mean * mean;
+    const double deviation = variance > std::numeric_limits<double>::epsilon() ? std::sqrt(variance) : 0.0;
+    const double threshold = std::max(minimum, deviation * sigmaFactor + mean);
+    if (threshold > last)
+        return true;
+    const juce::String line = name + "(" + juce::String(count) + ") " + juce::String(last, 6) + " "
+                              + juce::String(mean, 6) + " " + juce::String(deviation, 6);
+    if (debugOutput != nullptr)
+        debugOutput(line);
+    else
+        juce::Logger::outputDebugString(line);
+    return true;
 }
 
 void CountAndRate::updateFrom(const IntervalStatistics& statistics)

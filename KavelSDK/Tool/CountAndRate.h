@@ -1,5 +1,6 @@
 #pragma once
 
+#include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Tool/FramePerSecond.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 namespace kavel
 {
@@ -47,6 +49,51 @@ struct IntervalStatistics
     // more than resetSeconds without an event the windows start again (the
     // count stays). The windows are bounded to historySize afterwards.
     IntervalStatistics takeForFrame(double frameStart, double resetSeconds, uint64_t historySize);
+};
+
+// The rate of the latest `window` time stamps (seconds): one over their mean
+// spacing, 0 with fewer than two or no spacing.
+struct TimestampWindow
+{
+    uint64_t window = 1;
+    std::deque<double> times;
+
+    // Starts again with a window of that many stamps, at least one.
+    void init(uint64_t size);
+    void push(double time);
+    double getRate() const;
+};
+
+// How long something takes (milliseconds), timed between startTiming and
+// stopTiming, with a line to the debugger output for each duration at or
+// above the larger of `minimum` and the mean plus `sigmaFactor` deviations,
+// once `warmUp` durations have been timed. The clock and the output are open
+// to tests.
+struct DurationStatistics
+{
+    SampleWindow durations{{}, IntervalStatistics::initialWindow, 0.0};
+    SampleWindow squares{{}, IntervalStatistics::initialWindow, 0.0};
+    // 0 while not timing.
+    double start = 0.0;
+    double last = 0.0;
+    int64_t count = 0;
+    juce::String name;
+    int64_t warmUp = 0;
+    double minimum = 0.0;
+    double sigmaFactor = 0.0;
+    // The application framework's high-resolution counter unless set.
+    FrameInformation::Counter counter;
+    // The application framework's debug output unless set; it ends the line.
+    std::function<void(const juce::String&)> debugOutput;
+
+    void startTiming();
+    // False, recording nothing, when no timing was started (or the clock went back).
+    bool stopTiming();
+    // stopTiming, then the report of an outlier.
+    bool stopTimingAndReport();
+
+private:
+    double now() const;
 };
 
 // A count of events with their rate, the variance of the recent intervals

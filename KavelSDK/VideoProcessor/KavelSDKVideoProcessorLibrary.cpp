@@ -1,8 +1,11 @@
 #include <KavelSDK/VideoProcessor/KavelSDKVideoProcessorLibrary.h>
 
 #include <KavelSDK/VideoProcessor/PixelizedTexture.h>
+#include <KavelSDK/VideoProcessor/ProcessorCompo.h>
+#include <KavelSDK/VideoProcessor/VideoPostProcessor.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizer.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
+#include <KavelSDK/VideoProcessor/VirtualScreen.h>
 
 namespace kavel
 {
@@ -11,6 +14,11 @@ KavelSDKVideoProcessorLibrary::KavelSDKVideoProcessorLibrary()
 {
     declare<VideoRasterizerInfo>();
     declare<VideoRasterizer>();
+    declare<VideoPostProcessor>();
+    declare<RenderedVideoPostProcessor>();
+    declare<MouseCrossVideoPostProcessor>();
+    declare<VirtualScreen>();
+    declareClass(ProcessorCompo::getClassExpression(), ProcessorCompo::createProcessorCompoClass());
     declare<PixelizedTexture>();
 }
 

@@ -1,9 +1,12 @@
 // Loads arbitrary state text into an animation that holds a transport and cue
 // play parameters, older entries included ("resetAtDeactivation", "stop",
-// "animationUpdated" ...), then fires every trigger of the transport once and
-// advances the play position for ten steps. Whatever the text says, loading
-// reports and returns, the transport ends in one of its states with `playing`
-// in step, and nothing leaks.
+// "animationUpdated" ...), with a cue, a composite cue and two transports that
+// play by themselves (one stored with its player, one in the older layout
+// that keeps "pause", "speed" and "looping"), then fires every trigger of the
+// transport once and advances the play position for ten steps, the cues and
+// the players for ten frames. Whatever the text says, loading reports and
+// returns, each transport ends in one of its states with `playing` in step,
+// and nothing leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_AnimationStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_AnimationStateFuzzer -max_len=4096 /some/work/corpus
@@ -11,12 +14,15 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/StandalonePlayer.h>
+#include <KavelSDK/Engine/FrameInformation.h>
 
 #include <qix/core/ObjectExporter.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace
 {
@@ -28,12 +34,38 @@ public:
     QIX_CLASS(FuzzTransport, AnimationTransport)
 };
 
+class FuzzCue : public kavel::Cue
+{
+public:
+    void applyTransport(int64_t /*state*/, double /*position*/, int /*frameNumber*/) override {}
+
+    QIX_CLASS(FuzzCue, Cue)
+};
+
+class FuzzComposite : public kavel::CompositeCue
+{
+public:
+    void applyTransport(int64_t state, double /*position*/, int /*frameNumber*/) override
+    {
+        if (state == kavel::AnimationState::playing)
+            playCues();
+        else
+            resetCues();
+    }
+
+    QIX_CLASS(FuzzComposite, CompositeCue)
+};
+
 class FuzzShow : public kavel::Animation
 {
 public:
     FuzzTransport transport;
     kavel::CuePlayParameters parameters;
     qix::Real position;
+    FuzzCue cue;
+    FuzzComposite composite;
+    kavel::StandalonePlayableCueTransport played;
+    kavel::StandalonePlayableCueTransport older;
 
     void getAnimatedElements(qix::ObjectSelection& /*selection*/) const override {}
     kavel::AnimationTransport* getTransport() const override { return const_cast<FuzzTransport*>(&transport); }
@@ -43,7 +75,13 @@ public:
     }
 
     QIX_CLASS(FuzzShow, Animation,
-              .members = {{QIX_MEMBER(transport)}, {QIX_MEMBER(parameters)}, {QIX_MEMBER(position)}})
+              .members = {{QIX_MEMBER(transport)},
+                          {QIX_MEMBER(parameters)},
+                          {QIX_MEMBER(position)},
+                          {QIX_MEMBER(cue)},
+                          {QIX_MEMBER(composite)},
+                          {QIX_MEMBER(played)},
+                          {QIX_MEMBER(older)}})
 };
 
 class FuzzAnimationLibrary : public qix::Library
@@ -52,6 +90,8 @@ public:
     FuzzAnimationLibrary()
     {
         declare<FuzzTransport>();
+        declare<FuzzCue>();
+        declare<FuzzComposite>();
         declare<FuzzShow>();
     }
     juce::String getName() const override { return "FuzzAnimation"; }
@@ -66,7 +106,8 @@ struct AnimationFuzzSetup
         top.addSubLibrary(graphics::createGraphicsLibrary());
         top.addSubLibrary(kavel::createKavelSDKLibrary());
         top.addSubLibrary(new FuzzAnimationLibrary());
-        if (FuzzShow::getStaticClass() == nullptr || kavel::CuePlayParameters::getStaticClass() == nullptr)
+        if (FuzzShow::getStaticClass() == nullptr || kavel::CuePlayParameters::getStaticClass() == nullptr
+            || kavel::StandalonePlayer::getStaticClass() == nullptr)
             std::abort();
     }
 };
@@ -83,14 +124,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::Ref<FuzzShow> show(static_cast<FuzzShow*>(FuzzShow::getStaticClass()->createObject()));
     show->loadFromState(context, *state);
 
+    const auto checkState = [](const kavel::AnimationTransport& transport) {
+        const int64_t reached = transport.getState();
+        if (reached < kavel::AnimationState::ready || reached > kavel::AnimationState::paused
+            || transport.playing.getValue() != (reached == kavel::AnimationState::playing))
+            std::abort();
+    };
     kavel::AnimationTransport& transport = show->transport;
     for (qix::Trigger* t : {&transport.reset, &transport.play, &transport.pause, &transport.finalize,
                             &transport.previous, &transport.next})
         t->trigger();
-    const int64_t reached = transport.getState();
-    if (reached < kavel::AnimationState::ready || reached > kavel::AnimationState::paused
-        || transport.playing.getValue() != (reached == kavel::AnimationState::playing))
-        std::abort();
+    checkState(transport);
+
+    // The cues and the players over ten frames of a quarter second.
+    kavel::FrameInformation frame;
+    frame.deltaTime.setValue(0.25, false);
+    for (kavel::StandalonePlayableCueTransport* played : {&show->played, &show->older})
+        if (kavel::StandalonePlayer* player = played->getPlayer())
+            player->onPreload();
+    const std::initializer_list<kavel::CueTransport*> transports = {&show->played, &show->older, &show->cue.transport,
+                                                                    &show->composite.transport};
+    for (kavel::CueTransport* played : transports)
+        played->play.trigger();
+    for (int step = 1; step <= 10; ++step)
+    {
+        frame.number.setValue(step, false);
+        show->cue.update(frame);
+        show->composite.update(frame);
+        for (kavel::StandalonePlayableCueTransport* played : {&show->played, &show->older})
+            if (kavel::StandalonePlayer* player = played->getPlayer())
+                player->update(frame);
+    }
+    for (const kavel::CueTransport* played : transports)
+        checkState(*played);
 
     double p = show->position.getValue();
     for (int step = 0; step < 10; ++step)

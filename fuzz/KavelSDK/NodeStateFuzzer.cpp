@@ -3,8 +3,10 @@
 // of its template families; for a family, the text up to the first line
 // break is the argument class ("Family(argument)"), as documents name such
 // classes. The rest is the state. The loaded object is copied, saved and
-// walked by a default element visitor; whatever the text says, loading
-// reports and returns, and nothing leaks.
+// walked by a default element visitor; masks, node modifiers and fields are
+// checked for validity and build their effective masks against a geometry of
+// some properties; whatever the text says, loading reports and returns, and
+// nothing leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_NodeStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_NodeStateFuzzer -max_len=4096 /some/work/corpus
@@ -13,6 +15,9 @@
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/KavelSDKLibrary.h>
+#include <KavelSDK/Node/Field.h>
+#include <KavelSDK/Node/NodeModifier.h>
+#include <KavelSDK/Node/VertexMask.h>
 
 #include <graphics/GraphicsLibrary.h>
 
@@ -40,6 +45,54 @@ public:
     void visitAnyElement(kavel::Element&) override { ++reached; }
     int reached = 0;
 };
+
+// Triangles with texture coordinates and ages, nothing else.
+class NodeFuzzGeometry : public kavel::Geometry
+{
+public:
+    bool hasProperty(int32_t property) override
+    {
+        return property == kavel::GeometryProperty::triangles || property == kavel::GeometryProperty::texCoords
+               || property == kavel::GeometryProperty::ages;
+    }
+    bool render(kavel::GraphicsRenderer&, int32_t, int) override { return false; }
+    uint64_t getNumPoints() override { return 0; }
+    uint64_t getNumLines() override { return 0; }
+    uint64_t getNumTriangles() override { return 0; }
+};
+
+void checkMasks(const qix::OwnedVector<kavel::VertexMask>& masks, kavel::Geometry& geometry)
+{
+    for (int i = 0; i < masks.size(); ++i)
+        if (kavel::VertexMask* mask = masks.getElement(i))
+            mask->checkGeometry(geometry);
+}
+
+// What the node generator's pipeline asks of them, short of drawing.
+void exerciseMasksAndModifiers(qix::Object& object)
+{
+    NodeFuzzGeometry geometry;
+    qix::SuccessStatus validity;
+    if (auto* mask = qix::Object::castTo<kavel::VertexMask>(&object))
+    {
+        mask->checkGeometry(geometry);
+        mask->checkValidity(validity);
+    }
+    if (auto* modifier = qix::Object::castTo<kavel::NodeModifier>(&object))
+    {
+        kavel::FullVertexMask input;
+        const kavel::VertexMask* alone = modifier->computeMask(geometry, nullptr);
+        const kavel::VertexMask* masked = modifier->computeMask(geometry, &input);
+        if (alone == nullptr || masked == nullptr)
+            std::abort();
+        modifier->checkValidity(validity);
+    }
+    if (auto* field = qix::Object::castTo<kavel::Field>(&object))
+    {
+        checkMasks(field->masks, geometry);
+        field->checkValidity(validity);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -59,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!loaded)
         return 0;
     loaded->loadFromState(context, *state);
+    exerciseMasksAndModifiers(*loaded);
     const qix::Ref<qix::Object> copy(loaded->clone());
     if (!copy)
         std::abort();

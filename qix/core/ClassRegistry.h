@@ -99,8 +99,9 @@ public:
 
     void addClass(Class* classObject);
     void removeClass(Class* classObject);
-    // Moves on each time a class or a generator is declared or undeclared:
-    // answers worked out from the registry's contents are stale once it has.
+    // Moves on each time a class or a generator is declared or undeclared,
+    // and never goes back, not even in a registry made after another: answers
+    // worked out from the registry's contents are stale once it has.
     uint64_t getDeclarationCount() const noexcept { return declarationCount.load(std::memory_order_acquire); }
     void addClassGenerator(ClassGenerator* generator);
     void removeClassGenerator(ClassGenerator* generator);
@@ -136,7 +137,7 @@ private:
 
     juce::CriticalSection classLock;
     std::map<const ClassExpression*, Class*> classes;
-    std::atomic<uint64_t> declarationCount{0};
+    static inline std::atomic<uint64_t> declarationCount{0};
 
     void declarationsChanged() noexcept { declarationCount.fetch_add(1, std::memory_order_acq_rel); }
     juce::CriticalSection namesLock;

@@ -30,8 +30,16 @@ public:
     template <class T>
     void declare()
     {
+        declare<T>(T::createClassObject());
+    }
+
+    // The same, with a class object of a class of its own (derived from the
+    // one QIX_CLASS makes: its base named otherwise, say).
+    template <class T>
+    void declare(Class* classObject)
+    {
         const juce::String name = T::getClassExpression();
-        declareClass(name, T::createClassObject());
+        declareClass(name, classObject);
         for (const auto& t : T::getClassDeclaration().templates)
             if (ClassGenerator* generator = detail::createGenerator<T>(t, name))
                 declareClassGenerator(t.name, generator);

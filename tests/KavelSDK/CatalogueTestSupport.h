@@ -203,4 +203,20 @@ void expectDeinitialisedInReverse(const juce::StringArray& names, const Rows& ro
             seen.add(name);
     EXPECT_EQ(seen.joinIntoString(" "), reversed.joinIntoString(" "));
 }
+// The keys of a class's presets attribute in order, "=" marking each
+// separator (an entry without a class).
+inline juce::StringArray presetKeys(const char* className)
+{
+    juce::StringArray keys;
+    const qix::StatePtr presets = qix::findClass(className)->getAttribute("presets");
+    if (presets == nullptr || presets->getKind() != qix::State::Kind::Variables)
+        return keys;
+    for (int i = 0; i < presets->getNumVariables(); ++i)
+    {
+        const auto& entry = presets->getVariableEntry(i);
+        const bool separator = entry.state == nullptr || entry.state->getClassExpression() == nullptr;
+        keys.add(entry.name + (separator ? "=" : ""));
+    }
+    return keys;
+}
 } // namespace sdktest

@@ -1,12 +1,27 @@
 #include <KavelSDK/Tool/Function/KavelSDKToolFunctionLibrary.h>
 
+#include <KavelSDK/Tool/Function/ColorFunction.h>
+#include <KavelSDK/Tool/Function/FunctionSelection.h>
+#include <KavelSDK/Tool/Function/FunctionShape.h>
+#include <KavelSDK/Tool/Function/NoiseFunctionParameters.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
+#include <KavelSDK/Tool/Function/ScalarFunction.h>
+#include <KavelSDK/Tool/Function/SyncSpeed.h>
 
 namespace kavel
 {
-// The module's classes in registration order; torn down in reverse.
+// The module's classes in registration order, each family's generator right
+// after its class; torn down in reverse.
 KavelSDKToolFunctionLibrary::KavelSDKToolFunctionLibrary()
 {
-    declare<SampledRealFunction>();
+    declare<FunctionShape>(new FunctionShapeClass());
+    declare<EasingFunctionShape>(new EasingFunctionShapeClass());
+    declare<Function>(new FunctionClass());
+    declare<FunctionSelection>(new FunctionSelectionClass());
+    declare<ScalarFunction>(new ScalarFunctionClass());
+    declare<SampledRealFunction>(new SampledRealFunctionClass());
+    declare<ColorFunction>(new ColorFunctionClass());
+    declare<NoiseFunctionParameters>(new NoiseFunctionParametersClass());
+    declare<SyncSpeed>(new SyncSpeedClass());
 }
 } // namespace kavel

@@ -5,6 +5,7 @@
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
 #include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
+#include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Element/AnnotatedElement.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -60,10 +61,13 @@ const sdktest::CatalogueRow animationRows[] = {
     {"MasterCueTransportLookAhead", "CueTransportLookAhead"},
     {"CueTransport", "AnimationTransport"},
     {"CueTransportSeekMessage", "Message"},
+    {"CueTransportDynamicVariable", "DynamicVariable(StandalonePlayableCueTransport)"},
     {"CuePlayParameters", "AnimationPlayParameters"},
     {"Cue", "Animation", true},
     {"CompositeCue", "Cue", true},
     {"CuePlayMode", "Enumeration"},
+    {"StandalonePlayer", "Element"},
+    {"StandalonePlayableCueTransport", "CueTransport"},
     {"TimelineCue", "Cue"},
     {"MainAnimationOwnedPointer", "OwnedPointer(Animation)"},
 };
@@ -83,14 +87,18 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
         const char* attribute;
         const char* literal;
     };
-    const AttributeRow attributes[] = {{"AnimationTransport", "animatable", "False"},
-                                       {"AnimationBank", "friendlyName", "\"Animations\""},
-                                       {"CueTransport", "friendlyName", "\"Cue Transport\""},
-                                       {"Cue", "mainValue", "\"transport\""},
-                                       {"Cue", "keepNameInFriendlyNames", "True"},
-                                       {"TimelineCue", "friendlyName", "\"Timeline\""},
-                                       {"MainAnimationOwnedPointer", "displayInElementTree", "True"},
-                                       {"MainAnimationOwnedPointer", "displayTypeSelector", "False"}};
+    const AttributeRow attributes[] = {
+        {"AnimationTransport", "animatable", "False"},
+        {"AnimationBank", "friendlyName", "\"Animations\""},
+        {"CueTransport", "friendlyName", "\"Cue Transport\""},
+        {"Cue", "mainValue", "\"transport\""},
+        {"Cue", "keepNameInFriendlyNames", "True"},
+        {"StandalonePlayer", "requiresAncestorOfClass", "OwnedPointer(StandalonePlayer)"},
+        {"StandalonePlayer", "mainValue", "\"targetTransport\""},
+        {"StandalonePlayableCueTransport", "friendlyName", "\"Transport\""},
+        {"TimelineCue", "friendlyName", "\"Timeline\""},
+        {"MainAnimationOwnedPointer", "displayInElementTree", "True"},
+        {"MainAnimationOwnedPointer", "displayTypeSelector", "False"}};
     for (const AttributeRow& row : attributes)
     {
         const qix::StatePtr found = qix::findClass(row.className)->getAttribute(row.attribute);
@@ -115,7 +123,9 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
             animationIndex = i;
     }
     EXPECT_EQ(animationIndex, toolIndex + 1);
-    declarationtest::expectEveryClassMatchesItsDeclaration(*library(), {"AnimationBank", "MainAnimationOwnedPointer"});
+    // A transport variable's value is made as its class is set.
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library(), {"AnimationBank", "MainAnimationOwnedPointer"},
+                                                           {}, {"CueTransportDynamicVariable"});
 
     const int object = qix::findClass("Object")->getNumVariables();
     sdktest::expectMemberRows(qix::findClass("AnimationTransport"),
@@ -155,6 +165,11 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
         qix::findClass("CueTransport"),
         std::vector<sdktest::MemberRow>{{"position", "Seconds"}, {"length", "Seconds"}, {"timeBase", "Rational", true}},
         object + 8);
+    sdktest::expectMemberRows(qix::findClass("StandalonePlayableCueTransport"),
+                              std::vector<sdktest::MemberRow>{{"player", "OwnedPointer(StandalonePlayer)"}},
+                              object + 11);
+    sdktest::expectMemberRows(qix::findClass("StandalonePlayer"),
+                              std::vector<sdktest::MemberRow>{{"parameters", "CuePlayParameters"}}, element);
     sdktest::expectMemberRows(
         qix::findClass("SimpleCueTransportLookAhead"),
         std::vector<sdktest::MemberRow>{{"position", "Seconds"}, {"speed", "Real"}, {"running", "Boolean"}}, object);
@@ -232,7 +247,8 @@ TEST_F(AnimationModule, TakingTheModuleDownLeavesNothing)
         kavel::CuePlayParameters::getStaticClass(),   kavel::CuePlayMode::getStaticClass(),
         kavel::Animation::getStaticClass(),           kavel::AnimationBank::getStaticClass(),
         kavel::CueTransport::getStaticClass(),        kavel::Cue::getStaticClass(),
-        kavel::TimelineCue::getStaticClass(),         kavel::MainAnimationOwnedPointer::getStaticClass()};
+        kavel::TimelineCue::getStaticClass(),         kavel::MainAnimationOwnedPointer::getStaticClass(),
+        kavel::StandalonePlayer::getStaticClass(),    kavel::StandalonePlayableCueTransport::getStaticClass()};
     for (const qix::Class* c : accessors)
         EXPECT_EQ(c, nullptr);
 }

@@ -9,10 +9,14 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/StandalonePlayer.h>
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
 #include <KavelSDK/Engine/RenderingContext.h>
 
 #include <qix/core/View.h>
+#include <qix/state/DynamicVariable.h>
 #include <qix/state/ObjectSpace.h>
 #include <qix/values/Integer.h>
 
@@ -163,6 +167,42 @@ public:
     QIX_CLASS(Setup, Element, .members = {{QIX_MEMBER(parameters)}, {QIX_MEMBER(elements)}})
 };
 
+// An element that plays by itself once its transport has a player.
+class PlayerTestDeck : public kavel::AnnotatedElement
+{
+public:
+    kavel::StandalonePlayableCueTransport transport;
+
+    QIX_CLASS(PlayerTestDeck, AnnotatedElement, .members = {{QIX_MEMBER(transport)}})
+};
+
+// One that nothing plays.
+class PlayerTestPlainDeck : public kavel::AnnotatedElement
+{
+public:
+    QIX_CLASS(PlayerTestPlainDeck, AnnotatedElement)
+};
+
+// One whose content has no known end.
+class PlayerTestEndlessDeck : public kavel::AnnotatedElement
+{
+public:
+    kavel::StandalonePlayableCueTransport transport;
+
+    QIX_CLASS(PlayerTestEndlessDeck, AnnotatedElement,
+              .members = {{QIX_MEMBER(transport), .attributes = {{"default", "{length=+oo}"}}}})
+};
+
+// An element that holds run-time variables, as a reference does.
+class DynamicTestHolder : public kavel::Element
+{
+public:
+    qix::OwnedVector<qix::DynamicVariable> variables;
+    CueTestClip clip;
+
+    QIX_CLASS(DynamicTestHolder, Element, .members = {{QIX_MEMBER(variables)}, {QIX_MEMBER(clip)}})
+};
+
 // Runs a root element apart from the engine, in a space with the frames of
 // its own rendering context.
 class CueTestTask : public qix::Object
@@ -191,6 +231,10 @@ public:
         declare<CueTestSequence>();
         declare<CueTestSetupParameters>();
         declare<Setup>();
+        declare<PlayerTestDeck>();
+        declare<PlayerTestEndlessDeck>();
+        declare<PlayerTestPlainDeck>();
+        declare<DynamicTestHolder>();
         declare<AnimationTestTransport>();
         declare<AnimationTestShow>();
         declare<AnimationTestStage>();
@@ -268,6 +312,45 @@ protected:
         SdkTest::SetUp();
         startServices();
         ASSERT_TRUE(kavel::isRenderingServiceThread());
+    }
+};
+
+// Elements stepped frame by frame through the frame information of a task's
+// own rendering context.
+class SteppedTest : public AnimationTest
+{
+protected:
+    qix::Ref<CueTestTask> task;
+    kavel::FrameInformation* frame = nullptr;
+
+    void SetUp() override
+    {
+        AnimationTest::SetUp();
+        task = make<CueTestTask>();
+        frame = &task->context.frameInformation;
+    }
+
+    void TearDown() override
+    {
+        task->space.clearRootElement();
+        task = nullptr;
+        AnimationTest::TearDown();
+    }
+
+    // Puts the element in the task's space, loaded and inactive.
+    void run(kavel::Element* root)
+    {
+        task->space.clearRootElement();
+        ASSERT_TRUE(task->space.setRootElement(root, nullptr, false));
+    }
+
+    // Moves the engine on by one frame of dt seconds and updates the element.
+    void step(kavel::Element& element, double dt)
+    {
+        ASSERT_NE(frame, nullptr);
+        frame->number.setValue(frame->number.getValue() + 1, false);
+        frame->deltaTime.setValue(dt, false);
+        element.update(*frame);
     }
 };
 } // namespace animationtest

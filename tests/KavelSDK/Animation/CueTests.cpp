@@ -21,33 +21,9 @@ using kavel::AnimationState;
 using kavel::CueTransport;
 
 // Cues stepped frame by frame through the engine's frame information.
-class Cues : public animationtest::AnimationTest
+class Cues : public animationtest::SteppedTest
 {
 protected:
-    qix::Ref<animationtest::CueTestTask> task;
-    kavel::FrameInformation* frame = nullptr;
-
-    void SetUp() override
-    {
-        animationtest::AnimationTest::SetUp();
-        task = animationtest::make<animationtest::CueTestTask>();
-        frame = &task->context.frameInformation;
-    }
-
-    void TearDown() override
-    {
-        task->space.clearRootElement();
-        task = nullptr;
-        animationtest::AnimationTest::TearDown();
-    }
-
-    // Puts the element in the task's space, loaded and inactive.
-    void run(kavel::Element* root)
-    {
-        task->space.clearRootElement();
-        ASSERT_TRUE(task->space.setRootElement(root, nullptr, false));
-    }
-
     CueTestClip* makePlaying(double length)
     {
         auto* clip = new CueTestClip();
@@ -55,15 +31,6 @@ protected:
         run(clip);
         clip->transport.setState(AnimationState::playing, false);
         return clip;
-    }
-
-    // Moves the engine on by one frame of dt seconds and updates the cue.
-    void step(kavel::Cue& cue, double dt)
-    {
-        ASSERT_NE(frame, nullptr);
-        frame->number.setValue(frame->number.getValue() + 1, false);
-        frame->deltaTime.setValue(dt, false);
-        cue.update(*frame);
     }
 };
 
@@ -73,17 +40,19 @@ TEST_F(Cues, AnAdvanceMovesByTheSignedSpeedAndEndsAtTheBoundsOfTheRange)
     {
         const char* what;
         double length;
-        bool backward;
+        bool backward, looping;
         double from, dt;
         double position;
         int64_t state;
         const char* fired;
     };
     const Case cases[] = {
-        {"length 0 finalizes at the first advance", 0, false, 0, 0.04, 0, AnimationState::finalized, "finalize"},
-        {"inside the range", 10, false, 2, 0.5, 2.5, AnimationState::playing, ""},
-        {"looping off reaches the out-point", 10, false, 9.9, 0.5, 10, AnimationState::finalized, "finalize"},
-        {"backwards reaches the in-point", 10, true, 0.1, 0.5, 0, AnimationState::finalized, "finalize"},
+        {"length 0 finalizes at the first advance", 0, false, false, 0, 0.04, 0, AnimationState::finalized, "finalize"},
+        {"inside the range", 10, false, false, 2, 0.5, 2.5, AnimationState::playing, ""},
+        {"looping off reaches the out-point", 10, false, false, 9.9, 0.5, 10, AnimationState::finalized, "finalize"},
+        {"backwards reaches the in-point", 10, true, false, 0.1, 0.5, 0, AnimationState::finalized, "finalize"},
+        {"looping lands on the out-point and plays on", 10, false, true, 9.5, 0.5, 10, AnimationState::playing, ""},
+        {"looping past the out-point starts over", 10, false, true, 9.9, 0.5, 0, AnimationState::playing, ""},
     };
     for (const Case& c : cases)
     {
@@ -91,6 +60,7 @@ TEST_F(Cues, AnAdvanceMovesByTheSignedSpeedAndEndsAtTheBoundsOfTheRange)
         auto clip = makePlaying(c.length);
         if (c.backward)
             clip->parameters.playMode.setValue(kavel::CuePlayMode::backward);
+        clip->parameters.looping.setValue(c.looping, true);
         {
             const qix::ScopedAssignment quiet(clip->transport);
             clip->transport.position.setValue(c.from, false);

@@ -1,4 +1,5 @@
 #include "KavelSDK/Animation/AnimationTestSupport.h"
+#include "qix/ServiceTestSupport.h"
 #include "qix/StateTestSupport.h"
 
 #include <KavelSDK/Animation/Animation.h>
@@ -8,11 +9,15 @@
 #include <KavelSDK/Engine/FrameInformation.h>
 
 #include <qix/core/ScopedAssignment.h>
+#include <qix/runtime/Service.h>
+#include <qix/state/ObjectSpace.h>
+#include <qix/values/Integer.h>
 #include <qix/core/VariableDependencies.h>
 #include <qix/values/Real.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 namespace
@@ -264,7 +269,7 @@ TEST_F(CueTransports, LookAheadsPredictForwardClampAndCutTheirLoops)
     EXPECT_DOUBLE_EQ(first->predictPosition(1), 0);
 }
 
-TEST_F(CueTransports, TheMasterPredictsWithoutTurningThePingPongAndFindsTheNextFrame)
+TEST_F(CueTransports, TheMasterPredictsWithoutTurningThePingPongAndFindsTheNextFrameOrStaysWhilePaused)
 {
     auto clip = makeClip(10);
     auto master = animationtest::make<kavel::MasterCueTransportLookAhead>();
@@ -282,6 +287,8 @@ TEST_F(CueTransports, TheMasterPredictsWithoutTurningThePingPongAndFindsTheNextF
     clip->transport.position.setValue(1.0, true);
     EXPECT_EQ(master->getNextFrameIndex(25), 26u);
     clip->transport.setState(AnimationState::paused, false);
+    EXPECT_DOUBLE_EQ(master->predictPosition(3), 1.0) << "paused: the position stays";
+    EXPECT_EQ(master->getNextFrameIndex(25), 25u) << "paused: the current index once the step is past 1000000 s";
     auto still = animationtest::make<kavel::SimpleCueTransportLookAhead>();
     still->position.setValue(1.0, true);
     still->speed.setValue(0, true);
@@ -308,6 +315,65 @@ TEST_F(CueTransports, ASeekMessageMovesItsTransportAsAUserSeekAndNothingOnceItIs
     alone->length.setValue(10, true);
     alone->seek(12);
     EXPECT_DOUBLE_EQ(alone->position.getValue(), 10) << "a seek on the rendering thread stays here";
+}
+
+// A service of the test's own on a thread of its own, with the name it is
+// given.
+class SeekingService : public qix::Service
+{
+public:
+    explicit SeekingService(const juce::String& name) : qix::Service(name) {}
+};
+
+// A seek made on the user interface's thread reaches the rendering side's
+// copy of the transport (a space of the same name, the same uids) as a
+// message; a seek on any other service's thread stays where it is made.
+TEST_F(CueTransports, ASeekOnTheUserInterfaceReachesTheRenderingCopyThroughAMessage)
+{
+    qix::ObjectSpace renderingSpace("seeking");
+    program->rendering()->addObjectSpace(&renderingSpace);
+    auto* copy = new CueTestClip();
+    copy->transport.length.setValue(10, true);
+    renderingSpace.setRootObject(copy, true);
+
+    struct Case
+    {
+        const char* serviceName;
+        bool reaches;
+    };
+    for (const Case c : {Case{"plain", false}, Case{"userinterface", true}})
+    {
+        SCOPED_TRACE(c.serviceName);
+        SeekingService service(c.serviceName);
+        program->addService(&service);
+        qix::ObjectSpace space("seeking");
+        service.addObjectSpace(&space);
+        qix::Integer configuration(0);
+        ASSERT_TRUE(service.start(&configuration));
+        std::atomic<bool> sought{false};
+        service.runOnServiceThread([&] {
+            auto* original = new CueTestClip();
+            original->transport.length.setValue(10, true);
+            space.setRootObject(original, true);
+            original->transport.seek(4);
+            sought = original->transport.position.getValue() == 4;
+            space.setRootObject(nullptr, true);
+        });
+        EXPECT_TRUE(servicetest::eventually([&] { return sought.load(); }));
+        if (c.reaches)
+            EXPECT_GE(program->rendering()->getNumQueuedMessages(), 1);
+        animationtest::TriggerLog log(copy->transport);
+        program->rendering()->processQueuedMessages(program->rendering()->getExecutionContext());
+        EXPECT_DOUBLE_EQ(copy->transport.position.getValue(), c.reaches ? 4 : 0);
+        EXPECT_EQ(copy->transport.getState(), c.reaches ? AnimationState::paused : AnimationState::ready)
+            << "the rendering side's reaction runs there";
+        EXPECT_EQ(log.take(), "");
+        service.stop(10000);
+        service.removeObjectSpace(&space);
+        program->removeService(&service);
+    }
+    renderingSpace.setRootObject(nullptr, true);
+    program->rendering()->removeObjectSpace(&renderingSpace);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

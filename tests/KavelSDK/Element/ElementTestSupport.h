@@ -11,6 +11,7 @@
 #include "qix/ProgramTestSupport.h"
 
 #include <KavelSDK/Animation/Animation.h>
+#include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/ElementSelection.h>
@@ -171,21 +172,11 @@ public:
     QIX_CLASS(TestCueTransport, CueTransport)
 };
 
-// A tool, as the players an annotated element keeps among its tools are.
-class StandalonePlayer : public kavel::Tool
+// A transport an element plays by itself, under a name of the tests' own.
+class TestPlayableCueTransport : public kavel::StandalonePlayableCueTransport
 {
 public:
-    qix::Integer speed;
-
-    QIX_CLASS(StandalonePlayer, Tool, .members = {{QIX_MEMBER(speed)}})
-};
-
-class StandalonePlayableCueTransport : public TestCueTransport
-{
-public:
-    qix::OwnedPointer<kavel::Element> player;
-
-    QIX_CLASS(StandalonePlayableCueTransport, TestCueTransport, .members = {{QIX_MEMBER(player)}})
+    QIX_CLASS(TestPlayableCueTransport, StandalonePlayableCueTransport)
 };
 
 class TestAnimation : public kavel::Animation
@@ -219,7 +210,7 @@ using kavel::ParameterTool;
 class TestAnnotated : public kavel::AnnotatedElement
 {
 public:
-    StandalonePlayableCueTransport transport;
+    TestPlayableCueTransport transport;
 
     QIX_CLASS(TestAnnotated, AnnotatedElement, .members = {{QIX_MEMBER(transport)}})
 };
@@ -247,14 +238,6 @@ public:
     qix::WeakPointer<kavel::Element> target;
 
     QIX_CLASS(TestTimelineCue, TimelineCue, .members = {{QIX_MEMBER(target)}})
-};
-
-// Stand-in for the dynamic variable of a cue transport, until the cue
-// transports' module declares the class under this name.
-class CueTransportDynamicVariable : public qix::DynamicVariable
-{
-public:
-    QIX_CLASS(CueTransportDynamicVariable, DynamicVariable, .attributes = {{"value", "TestCueTransport"}})
 };
 
 // A class whose elements are no longer made.
@@ -285,15 +268,13 @@ public:
         declare<TestClassifiedElement>();
         declare<TestSeededElement>();
         declare<TestCueTransport>();
-        declare<StandalonePlayer>();
-        declare<StandalonePlayableCueTransport>();
+        declare<TestPlayableCueTransport>();
         declare<TestAnimation>();
         declare<TestCue>();
         declare<TestAnnotated>();
         declare<TestPlainAnnotated>();
         declare<TestExposingHolder>();
         declare<TestTimelineCue>();
-        declare<CueTransportDynamicVariable>();
         declare<TestOldElement>();
         declare<TestOldExplainedElement>();
     }

@@ -214,13 +214,15 @@ TEST_F(ElementTest, ADuplicateOnAThreadWithoutAServiceIsRefused)
 TEST_F(ElementTest, AnOldStandalonePlayerVariableLoadsIntoTheTransportsPlayer)
 {
     qix::Ref<elementtest::TestAnnotated> element(new elementtest::TestAnnotated());
-    element->transport.player.set(new elementtest::StandalonePlayer(), false);
+    element->transport.player.set(new kavel::StandalonePlayer(), false);
     const auto state = qix::State::parse(
-        program->getExecutionContext(), "'TestAnnotated {standalonePlayer = => 'StandalonePlayer {speed = 4}}", "test");
+        program->getExecutionContext(),
+        "'TestAnnotated {standalonePlayer = => 'StandalonePlayer {parameters = {speed = 4.0}}}", "test");
     ASSERT_NE(state, nullptr);
     ASSERT_TRUE(element->loadFromState(program->getExecutionContext(), *state));
-    auto* player = static_cast<elementtest::StandalonePlayer*>(element->transport.player.get());
-    EXPECT_EQ(player->speed.getValue(), 4);
+    kavel::StandalonePlayer* player = element->transport.getPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_DOUBLE_EQ(player->parameters.speed.getValue(), 4);
 
     // Without such a transport it is an unknown variable.
     qix::Ref<TestElement> plain(new TestElement());

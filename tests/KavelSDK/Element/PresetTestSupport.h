@@ -42,6 +42,28 @@ public:
                           {QIX_MEMBER(kept), .attributes = {{"excludeFromPresets", "True"}}}})
 };
 
+// Elements whose transport plays by itself: a preset variable like any
+// other, or left out of presets.
+class PresetTestDeck : public kavel::AnnotatedElement
+{
+public:
+    qix::Integer amount;
+    elementtest::TestPlayableCueTransport transport;
+
+    QIX_CLASS(PresetTestDeck, AnnotatedElement, .members = {{QIX_MEMBER(amount)}, {QIX_MEMBER(transport)}})
+};
+
+class PresetTestApartDeck : public kavel::AnnotatedElement
+{
+public:
+    qix::Integer amount;
+    elementtest::TestPlayableCueTransport transport;
+
+    QIX_CLASS(PresetTestApartDeck, AnnotatedElement,
+              .members = {{QIX_MEMBER(amount)},
+                          {QIX_MEMBER(transport), .attributes = {{"excludeFromPresets", "True"}}}})
+};
+
 class NoPresetsElement : public kavel::Element
 {
 public:
@@ -114,6 +136,8 @@ public:
     PresetTestLibrary()
     {
         declare<PresetTestElement>();
+        declare<PresetTestDeck>();
+        declare<PresetTestApartDeck>();
         declare<NoPresetsElement>();
         declare<ParticleEmitter>();
         declare<PresetUserInterface>();

@@ -24,14 +24,6 @@ qix::StatePtr textState(const juce::String& text)
     return state;
 }
 
-int countPlayers(const kavel::AnnotatedElement& element)
-{
-    int players = 0;
-    for (int i = 0; i < element.tools.size(); ++i)
-        players += qix::Object::castTo<elementtest::StandalonePlayer>(element.tools.getElement(i)) != nullptr ? 1 : 0;
-    return players;
-}
-
 TEST_F(PresetTest, OnlyAnElementsOwnWritableVariablesThatAreNotExcludedArePresetVariables)
 {
     qix::Ref<PresetTestElement> element(presettest::make<PresetTestElement>());
@@ -159,57 +151,66 @@ TEST_F(PresetTest, ThePresetsTellWhetherAStoredPresetStillFits)
     EXPECT_EQ(presets.createPreset(notAnElement, "No", nullptr), nullptr);
 }
 
-// Only the standalone players are stored with a preset: applying it must
-// keep the element's parameter and link banks, and give it exactly the
-// stored players.
-TEST_F(PresetTest, ApplyingReplacesOnlyTheStandalonePlayersAndKeepsEveryOtherTool)
+// The player of an element's transport travels with a preset: with the
+// stored transport when that is a preset variable, else on its own under the
+// preset's tools. Applying gives the element exactly the stored player and
+// leaves its banks alone; the reset keeps the player.
+template <class Deck>
+void expectThePlayerTravelsWithThePreset()
 {
-    qix::Ref<PresetTestElement> element(presettest::make<PresetTestElement>());
-    auto* bank = new elementtest::ParameterBank();
-    element->tools.append(bank, false);
-    auto* stored = new elementtest::StandalonePlayer();
-    stored->speed.setValue(1, false);
-    element->tools.append(stored, false);
-    kavel::ElementPreset preset("Players");
-    preset.store(*element);
-    EXPECT_EQ(element->tools.size(), 2) << "storing leaves the tools where they are";
-    EXPECT_EQ(stored->getOwner(), &element->tools);
+    const auto makeDeck = [](double speed, kavel::Tool* tool) {
+        qix::Ref<Deck> deck(presettest::make<Deck>());
+        if (speed > 0)
+        {
+            auto* player = new kavel::StandalonePlayer();
+            player->parameters.speed.setValue(speed, false);
+            deck->transport.player.set(player, true);
+        }
+        deck->tools.append(tool, false);
+        return deck;
+    };
+    const auto source = makeDeck(3, new elementtest::ParameterBank());
+    kavel::ElementPreset preset("Fast");
+    preset.store(*source);
+    EXPECT_EQ(source->transport.getPlayer()->getTargetTransport(), &source->transport) << "storing moves nothing";
 
     auto* links = new kavel::LinkBank();
-    element->tools.append(links, false);
-    auto* second = new elementtest::StandalonePlayer();
-    second->speed.setValue(2, false);
-    element->tools.append(second, false);
-    stored->speed.setValue(9, false);
-    preset.apply(*element, nullptr);
-
-    ASSERT_EQ(element->tools.size(), 3);
-    EXPECT_EQ(element->tools.getElement(0), bank);
-    EXPECT_EQ(countPlayers(*element), 1);
-    auto* player = qix::Object::castTo<elementtest::StandalonePlayer>(element->tools.getElement(1));
+    const auto deck = makeDeck(1, links);
+    preset.apply(*deck, nullptr);
+    kavel::StandalonePlayer* player = deck->transport.getPlayer();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->speed.getValue(), 1);
-    EXPECT_EQ(element->tools.getElement(2), links);
+    EXPECT_DOUBLE_EQ(player->parameters.speed.getValue(), 3);
+    EXPECT_EQ(player->getTargetTransport(), &deck->transport);
+    ASSERT_EQ(deck->tools.size(), 1);
+    EXPECT_EQ(deck->tools.getElement(0), links) << "its banks untouched";
 
-    // A preset without players takes the element's players away, and only them.
+    deck->amount.setValue(5, false);
+    kavel::ElementDefaultPreset reset;
+    reset.apply(*deck, nullptr);
+    EXPECT_EQ(deck->amount.getValue(), 0);
+    EXPECT_EQ(deck->transport.getPlayer(), player) << "the reset keeps the player";
+
+    // A preset stored without a player takes it away.
     kavel::ElementPreset none("None");
-    qix::Ref<PresetTestElement> plain(presettest::make<PresetTestElement>());
+    const auto plain = makeDeck(0, new elementtest::ParameterBank());
     plain->amount.setValue(6, false);
     none.store(*plain);
-    none.apply(*element, nullptr);
-    EXPECT_EQ(element->tools.size(), 2);
-    EXPECT_EQ(countPlayers(*element), 0);
+    none.apply(*deck, nullptr);
+    EXPECT_EQ(deck->transport.getPlayer(), nullptr);
+    EXPECT_EQ(deck->amount.getValue(), 6);
+    EXPECT_EQ(deck->tools.size(), 1);
+}
 
-    // The reset leaves the tools alone.
-    element->tools.append(new elementtest::StandalonePlayer(), false);
-    element->amount.setValue(11, false);
-    element->title.setValue("Loud", false);
-    kavel::ElementDefaultPreset reset;
-    EXPECT_EQ(reset.getName(), "Default");
-    reset.apply(*element, nullptr);
-    EXPECT_EQ(element->tools.size(), 3);
-    EXPECT_EQ(element->amount.getValue(), 3);
-    EXPECT_EQ(element->title.getValue(), "");
+TEST_F(PresetTest, ThePlayerOfTheTransportTravelsWithThePresetExactlyOnce)
+{
+    {
+        SCOPED_TRACE("the transport is a preset variable");
+        expectThePlayerTravelsWithThePreset<presettest::PresetTestDeck>();
+    }
+    {
+        SCOPED_TRACE("the transport is left out of presets");
+        expectThePlayerTravelsWithThePreset<presettest::PresetTestApartDeck>();
+    }
 }
 
 // The names under which presets are chosen, and what each name chooses.

@@ -67,25 +67,27 @@ TEST_F(ElementTest, OldToolListsLoadInTodaysShape)
 
 TEST_F(ElementTest, AnOldStandalonePlayerToolMovesIntoAnEmptyTransport)
 {
-    const juce::String text = "'TestAnnotated {tools = {=> 'StandalonePlayer {speed = 3}, => 'LinkBank {}}}";
+    const juce::String text =
+        "'TestAnnotated {tools = {=> 'StandalonePlayer {parameters = {speed = 3.0}}, => 'LinkBank {}}}";
     const auto state = qix::State::parse(program->getExecutionContext(), text, "old");
     ASSERT_NE(state, nullptr);
 
     qix::Ref<elementtest::TestAnnotated> empty(new elementtest::TestAnnotated());
     ASSERT_TRUE(empty->loadFromState(program->getExecutionContext(), *state));
-    auto* player = qix::Object::castTo<elementtest::StandalonePlayer>(empty->transport.player.get());
+    kavel::StandalonePlayer* player = empty->transport.getPlayer();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->speed.getValue(), 3);
+    EXPECT_DOUBLE_EQ(player->parameters.speed.getValue(), 3);
+    EXPECT_EQ(player->getTargetTransport(), &empty->transport);
     EXPECT_EQ(describeTools(empty->tools), "LinkBank");
 
     // A transport that already has its player keeps it; the old tool goes silently.
     qix::Ref<elementtest::TestAnnotated> taken(new elementtest::TestAnnotated());
-    auto* own = new elementtest::StandalonePlayer();
+    auto* own = new kavel::StandalonePlayer();
     taken->transport.player.set(own, false);
     reported.clear();
     ASSERT_TRUE(taken->loadFromState(program->getExecutionContext(), *state));
     EXPECT_EQ(taken->transport.player.get(), own);
-    EXPECT_EQ(own->speed.getValue(), 0);
+    EXPECT_DOUBLE_EQ(own->parameters.speed.getValue(), 1);
     EXPECT_EQ(describeTools(taken->tools), "LinkBank");
 }
 

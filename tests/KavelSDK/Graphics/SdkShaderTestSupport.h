@@ -107,6 +107,18 @@ protected:
     std::vector<glm::vec4> drawFloatTarget(qix::Object& vertex, qix::Object& fragment, int width, int height,
                                            const std::array<float, 4>& vertexColor, qix::Object* uniformBlock = nullptr)
     {
+        std::vector<float> values;
+        addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, vertexColor);
+        return drawFloatVertices(vertex, fragment, width, height, values, graphics::PrimitiveType::triangles,
+                                 uniformBlock);
+    }
+
+    // The same for vertices given as interleaved x, y (clip space), r, g, b, a,
+    // drawn as the primitives.
+    std::vector<glm::vec4> drawFloatVertices(qix::Object& vertex, qix::Object& fragment, int width, int height,
+                                             const std::vector<float>& values, int32_t primitive,
+                                             qix::Object* uniformBlock = nullptr)
+    {
         std::vector<glm::vec4> pixels;
         auto parameters = std::make_unique<graphics::FrameBufferParameters>(width, height, 1, false);
         parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
@@ -123,11 +135,8 @@ protected:
         bool changed = false;
         if (context->bindShaderProgram(&vertex, nullptr, &fragment, nullptr, uniformBlock, changed))
         {
-            std::vector<float> values;
-            addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, vertexColor);
             Geometry geometry(values);
-            EXPECT_TRUE(context->drawArrays(&geometry.arrays, graphics::PrimitiveType::triangles, 0,
-                                            geometry.getNumVertices()));
+            EXPECT_TRUE(context->drawArrays(&geometry.arrays, primitive, 0, geometry.getNumVertices()));
             std::vector<float> raw(static_cast<size_t>(4 * width * height));
             gl->readPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, raw.data());
             for (size_t k = 0; k + 3 < raw.size(); k += 4)

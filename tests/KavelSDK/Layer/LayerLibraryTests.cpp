@@ -478,33 +478,18 @@ TEST_F(LayerRegistry, ClassAttributesAreThoseOfTheTables)
     EXPECT_EQ(qix::findClass("Placement2dOrientation")->getFriendlyName(), "2D Placement Orientation");
 }
 
-// The keys of a presets attribute in order, "=" marking each separator.
-juce::StringArray presetKeys(const char* className)
-{
-    juce::StringArray keys;
-    const qix::StatePtr presets = qix::findClass(className)->getAttribute("presets");
-    if (presets == nullptr || presets->getKind() != qix::State::Kind::Variables)
-        return keys;
-    for (int i = 0; i < presets->getNumVariables(); ++i)
-    {
-        const auto& entry = presets->getVariableEntry(i);
-        const bool separator = entry.state == nullptr || entry.state->getClassExpression() == nullptr;
-        keys.add(entry.name + (separator ? "=" : ""));
-    }
-    return keys;
-}
-
 TEST_F(LayerRegistry, PresetsListTheGeneratorsRenderersAndMasksInOrder)
 {
-    const juce::StringArray generators = presetKeys("LayerGenerator");
+    const juce::StringArray generators = sdktest::presetKeys("LayerGenerator");
     EXPECT_EQ(generators.size(), 31);
     EXPECT_EQ(generators.joinIntoString(" "),
               "compo sep1= uniform linearGradient radialGradient nPointsGradient checkerBoard dots noise whiteNoise "
               "text sep3= brick wood marble mandelbrot monjori lensFlare sep4= curveFunction radialFunction sep5= "
               "testPattern glitch softEdge sep6= parentInput videoInput sep7= isfGenerator shader");
-    EXPECT_EQ(presetKeys("Compo"), generators) << "compositions inherit the generator presets";
-    EXPECT_EQ(presetKeys("Placement2dLayerRenderer").joinIntoString(" "), "parametric perspective bezier bilinear");
-    EXPECT_EQ(presetKeys("Mask").joinIntoString(" "),
+    EXPECT_EQ(sdktest::presetKeys("Compo"), generators) << "compositions inherit the generator presets";
+    EXPECT_EQ(sdktest::presetKeys("Placement2dLayerRenderer").joinIntoString(" "),
+              "parametric perspective bezier bilinear");
+    EXPECT_EQ(sdktest::presetKeys("Mask").joinIntoString(" "),
               "placementMask polygonalMask linearMask radialMask noiseMask layerMask colorMask depthMask "
               "functionMask");
 }

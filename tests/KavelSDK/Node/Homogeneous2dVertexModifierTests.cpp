@@ -4,6 +4,7 @@
 // what the same four steps give on the CPU, inside and outside a camera.
 
 #include "KavelSDK/Graphics/SdkShaderTestSupport.h"
+#include "KavelSDK/Node/ProbeStageTestSupport.h"
 #include "support/GlslangValidation.h"
 
 #include <KavelSDK/Node/NodeModifier.h>
@@ -27,32 +28,6 @@ namespace
 {
 using sdkshadertest::shaderSourceLiteral;
 
-class WindowWarpIncludes : public qix::Object
-{
-    QIX_CLASS(WindowWarpIncludes, Object, .attributes = {{"shaderIncludeWindowWarpTypes", shaderSourceLiteral(R"(
-struct WindowWarpVertexIn { vec2 position; vec4 color; };
-struct WindowWarpVertexOut { vec4 position; vec4 color; vec2 uv; };
-)")}})
-};
-
-class WindowWarpVertex : public qix::Object
-{
-    QIX_CLASS(WindowWarpVertex, Object, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
-#include "WindowWarpTypes.kglsl"
-struct WindowWarpVertex
-{
-    WindowWarpVertexOut kglslMain(WindowWarpVertexIn v)
-    {
-        WindowWarpVertexOut o;
-        o.position = vec4(v.position, 0.0, 1.0);
-        o.color = v.color;
-        o.uv = v.position * 0.5 + 0.5;
-        return o;
-    }
-};
-)")}})
-};
-
 // The part of the renderer's uniform block the modifier reads.
 class WindowWarpGlobals : public qix::Object
 {
@@ -75,7 +50,7 @@ public:
     graphics::Vector4d position;
 
     QIX_CLASS(WindowWarpProbe, Object, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
-#include "WindowWarpTypes.kglsl"
+#include "NodeProbeTypes.kglsl"
 #include "VertexModifier.kglsl"
 #include "ColorFragmentOutputAttributes.kglsl"
 struct WindowWarpProbe
@@ -83,23 +58,11 @@ struct WindowWarpProbe
     VertexModifier modifier;
     vec3 position;
 
-    ColorFragmentOutputAttributes kglslMain(WindowWarpVertexOut v)
+    ColorFragmentOutputAttributes kglslMain(NodeProbeVertexOut v)
     {
-        VertexAttributes a;
+        VertexAttributes a = nodeProbeVertex();
         a.position = position;
-        a.texCoord = vec2(0.0);
         a.color = vec4(1.0);
-        a.normal = vec3(0.0, 0.0, 1.0);
-        a.tangent = vec3(1.0, 0.0, 0.0);
-        a.bitangent = vec3(0.0, 1.0, 0.0);
-        a.seed = 0.0;
-        a.scale = vec3(1.0);
-        a.rotation = vec3(0.0);
-        a.group = 0.0;
-        a.age = 0.0;
-        a.velocity = 1.0;
-        a.mask = 1.0;
-        a.vertexId = 0;
         modifier.modify(a);
         ColorFragmentOutputAttributes o;
         o.color0 = vec4(a.position, 1.0);
@@ -115,8 +78,8 @@ class WindowWarpLibrary : public qix::Library
 public:
     WindowWarpLibrary()
     {
-        declare<WindowWarpIncludes>();
-        declare<WindowWarpVertex>();
+        declare<nodetest::NodeProbeIncludes>();
+        declare<nodetest::NodeProbeVertex>();
         declare<WindowWarpGlobals>();
         declare<WindowWarpProbe>();
     }
@@ -141,7 +104,7 @@ class Homogeneous2dVertexModifierTest : public sdkshadertest::SdkShaderTest
 protected:
     qix::Library* createTestLibrary() override { return new WindowWarpLibrary(); }
 
-    WindowWarpVertex vertex;
+    nodetest::NodeProbeVertex vertex;
     WindowWarpGlobals globals;
     WindowWarpProbe probe;
     kavel::Homogeneous2dVertexModifier modifier;

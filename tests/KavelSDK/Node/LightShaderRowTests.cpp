@@ -111,9 +111,9 @@ TEST_F(LightShaderRows, TheVertexMaskRowsStayAsDeclared)
     const qix::Ref<qix::Object> full(qix::findClass("FullVertexMask")->createObject());
     EXPECT_NE(dynamic_cast<kavel::FullVertexMask*>(full.get()), nullptr);
     EXPECT_EQ(qix::findClass("VertexMask")->createObject(), nullptr);
-    // Their members come with the vertex masks themselves.
+    // The full mask adds no member to the mask's three.
     EXPECT_EQ(qix::findClass("FullVertexMask")->getNumVariables(),
-              qix::findClass("AnnotatedElement")->getNumVariables());
+              qix::findClass("AnnotatedElement")->getNumVariables() + 3);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

@@ -281,6 +281,31 @@ TEST_F(NodeRegistry, TheDeclaredClassesDeclareTheirMembersInOrderAfterTheirBases
           {"linked", "Boolean"},
           {"ratio", "Rational"}}},
         {"OrthographicFrustum", {{"size", "Size2d(PositiveMeters)"}}},
+        {"VertexMask", {{"blendingMode", "MaskBlendingMode"}, {"opacity", "Percentage"}, {"inverse", "Boolean"}}},
+        {"FullVertexMask", {}},
+        {"MultiplyVertexMask", {{"first", "WeakPointer(VertexMask)"}, {"second", "WeakPointer(VertexMask)"}}},
+        {"CompositeVertexMask", {{"masks", "Selection(VertexMask)"}}},
+        {"NodeModifier", {{"intensity", "Percentage"}, {"masks", "OwnedVector(VertexMask)"}}},
+        {"VertexNodeModifier", {}},
+        {"ShaderVertexNodeModifier", {}},
+        {"ApplyMaskVertexModifier",
+         {{"modifier", "WeakPointer(VertexModifier)"},
+          {"mask", "WeakPointer(VertexMask)"},
+          {"normalsSmoothing", "Percentage"}}},
+        {"TextureBasedVertexModifier",
+         {{"horizontal", "WeakPointer(VertexMask)"},
+          {"vertical", "WeakPointer(VertexMask)"},
+          {"texture", "WeakPointer(Texture)"}}},
+        {"LayerBasedVertexNodeModifier",
+         {{"horizontal", "OwnedPointer(VertexMask)"},
+          {"vertical", "OwnedPointer(VertexMask)"},
+          {"map", "OwnedPointer(LayerGenerator)"}}},
+        {"Homogeneous2dVertexModifier", {{"windowMatrix", "Matrix3d"}}},
+        {"ParticleAttributes", {}},
+        {"PositionSampler", {}},
+        {"Field", {{"intensity", "Percentage"}, {"masks", "OwnedVector(VertexMask)"}}},
+        {"DirectionalMapGenerator", {{"orientation", "EulerAngles"}}},
+        {"ShaderDirectionalMapGenerator", {}},
     };
     for (const MemberCase& c : cases)
     {
@@ -337,8 +362,33 @@ TEST_F(NodeRegistry, DeclarationAttributesAndDefaultsAreThoseOfTheTables)
         {"RendererDepthSettings", "alphaThreshold", "default", "0.01"},
         {"RendererDepthSettings", "alphaThreshold", "advanced", "True"},
         {"RendererDepthSettings", "test", "advanced", nullptr},
+        {"VertexMask", "blendingMode", "advanced", "True"},
+        {"VertexMask", "opacity", "default", "1.0"},
+        {"VertexMask", "opacity", "oftenAnimated", "True"},
+        {"VertexMask", "opacity", "dynamic", nullptr},
+        {"VertexMask", "inverse", "default", "False"},
+        {"CompositeVertexMask", "opacity", "dynamic", "True"},
+        {"MultiplyVertexMask", "opacity", "dynamic", nullptr},
+        {"NodeModifier", "intensity", "default", "1.0"},
+        {"NodeModifier", "intensity", "oftenAnimated", "True"},
+        {"NodeModifier", "masks", "showAtBottom", nullptr},
+        {"ApplyMaskVertexModifier", "normalsSmoothing", "default", "0.5"},
+        {"LayerBasedVertexNodeModifier", "horizontal", "default",
+         "=> 'TextureCoordinateVertexMask {coordinate=\"horizontal\"}"},
+        {"LayerBasedVertexNodeModifier", "vertical", "default",
+         "=> 'TextureCoordinateVertexMask {coordinate=\"vertical\"}"},
+        {"LayerBasedVertexNodeModifier", "map", "default",
+         "=> 'UniformLayerGenerator {color = {red = 1.0, green = 1.0, blue = 1.0, alpha = 1.0}}"},
+        {"LayerBasedVertexNodeModifier", "map", "displayInElementTree", "True"},
+        {"LayerBasedVertexNodeModifier", "horizontal", "displayInElementTree", nullptr},
+        {"Field", "intensity", "default", "1.0"},
+        {"Field", "intensity", "oftenAnimated", "True"},
+        {"Field", "masks", "default", nullptr},
+        {"DirectionalMapGenerator", "orientation", "default", nullptr},
     };
     sdktest::expectMemberAttributes(cases);
+    const kavel::ApplyMaskVertexModifier apply;
+    EXPECT_DOUBLE_EQ(apply.normalsSmoothing.getValue(), 0.5);
 
     // Sixty degrees both ways: the declared literal is pi/3 to 32 digits, the
     // constructor starts from the double 1.0471975511965976.
@@ -381,11 +431,54 @@ TEST_F(NodeRegistry, ClassAttributesAreTheTablesAndFrustumsInheritTheMappingsNam
         {"FieldOfViewPerspectiveFrustum", "nameForFriendlyNames", "\"3dMapping\""},
         {"OrthographicFrustum", "nameForFriendlyNames", "\"3dMapping\""},
         {"ClippingDistanceInterval", "real", "Meters"},
+        {"VertexMask", "friendlyName", "\"3D Mask\""},
+        {"VertexMask", "mainValue", "\"opacity\""},
+        {"VertexMask", "secondValue", "\"blendingMode\""},
+        {"VertexMask", "shaderSourceCodeOrigin", "\"KavelSDK/Node/VertexMask.kglsl\""},
+        {"FullVertexMask", "shaderSourceCodeOrigin", "\"KavelSDK/Node/FullVertexMask.kglsl\""},
+        {"MultiplyVertexMask", "shaderSourceCodeOrigin", "\"KavelSDK/Node/MultiplyVertexMask.kglsl\""},
+        {"MultiplyVertexMask", "creatableInteractively", "False"},
+        {"CompositeVertexMask", "shaderSourceCodeOrigin", "\"KavelSDK/Node/CompositeVertexMask.kglsl\""},
+        {"CompositeVertexMask", "creatableInteractively", "False"},
+        {"FullVertexMask", "creatableInteractively", nullptr},
+        {"NodeModifier", "friendlyName", "\"3D Modifier\""},
+        {"NodeModifier", "mainValue", "\"intensity\""},
+        {"NodeModifier", "extension", "\"3dm\""},
+        {"ApplyMaskVertexModifier", "shaderSourceCodeOrigin", "\"KavelSDK/Node/ApplyMaskVertexModifier.kglsl\""},
+        // No source of its own: its subclasses bring theirs.
+        {"TextureBasedVertexModifier", "shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Geometry/VertexModifier.kglsl\""},
+        {"ParticleAttributes", "shaderSourceCodeOrigin", "\"KavelSDK/Node/ParticleAttributes.kglsl\""},
+        {"PositionSampler", "shaderSourceCodeOrigin", "\"KavelSDK/Node/PositionSampler.kglsl\""},
+        {"Field", "shaderSourceCodeOrigin", "\"KavelSDK/Node/Field.kglsl\""},
+        {"Field", "extension", "\"3df\""},
+        {"Field", "mainValue", "\"intensity\""},
     };
     sdktest::expectClassAttributes(cases);
     EXPECT_EQ(qix::findClass("AffineCamera")->getFriendlyName(), "Camera");
     EXPECT_EQ(qix::findClass("FieldOfViewPerspectiveFrustum")->getFriendlyName(), "Perspective");
     EXPECT_EQ(qix::findClass("OrthographicFrustum")->getFriendlyName(), "Orthographic");
+}
+
+TEST_F(NodeRegistry, MaskPresetsListThePlugInMasksInGroups)
+{
+    const juce::StringArray keys = sdktest::presetKeys("VertexMask");
+    EXPECT_EQ(keys.size(), 26);
+    EXPECT_EQ(keys.joinIntoString(" "),
+              "random linear sphere cylinder box = depth normal fresnel = noise2d noise3d = color = "
+              "horizontalTextureCoordinate verticalTextureCoordinate angleTextureCoordinate "
+              "radiusTextureCoordinate = age group velocity = function layer");
+    EXPECT_EQ(sdktest::presetKeys("FullVertexMask"), keys) << "masks inherit the presets";
+    const qix::StatePtr presets = qix::findClass("VertexMask")->getAttribute("presets");
+    ASSERT_NE(presets, nullptr);
+    qix::ExecutionContext context;
+    const qix::StatePtr expectedNoise =
+        qix::State::parse(context, "'LayerVertexMask {generator = => 'NoiseLayerGenerator void}", "noise");
+    ASSERT_NE(expectedNoise, nullptr);
+    EXPECT_EQ(presets->getVariableState(10).toText(), expectedNoise->toText());
+    const qix::StatePtr expectedAngle =
+        qix::State::parse(context, "'TextureCoordinateVertexMask {coordinate=\"angle\"}", "angle");
+    ASSERT_NE(expectedAngle, nullptr);
+    EXPECT_EQ(presets->getVariableState(17).toText(), expectedAngle->toText());
 }
 
 TEST_F(NodeRegistry, CamerasAndFrustumsMadeByTheirClassesStartFromTheirOwnDefaults)

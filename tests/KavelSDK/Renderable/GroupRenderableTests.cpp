@@ -480,8 +480,8 @@ TEST_F(GroupOnMesa, PreservingTheDepthWritesTheUntransformedQuadsDepth)
         SCOPED_TRACE(preserveDepth ? "through the vertex modifier" : "through the window matrix");
         group->preserveDepth.setValue(preserveDepth, false);
         std::vector<float> depths;
-        const std::vector<renderabletest::Rgba> pixels = renderFrameWithDepth(
-            [&](kavel::GraphicsRenderer& renderer) { group->render3d(renderer, interpreter); }, depths);
+        const std::vector<renderabletest::Rgba> pixels =
+            renderFrame([&](kavel::GraphicsRenderer& renderer) { group->render3d(renderer, interpreter); }, &depths);
         ASSERT_EQ(depths.size(), pixels.size());
         int covered = 0;
         float farthest = 0.0f;

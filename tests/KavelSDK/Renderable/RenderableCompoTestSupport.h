@@ -73,43 +73,17 @@ protected:
         return *dynamic_cast<graphics::GLGraphicsContext*>(program->rendering()->graphicsContext.get());
     }
 
-    // One frame of side x side, 8 bits a channel, cleared to transparent.
-    std::vector<Rgba> renderFrame(const std::function<void(kavel::GraphicsRenderer&)>& draw)
+    // One frame of side x side, 8 bits a channel, cleared to transparent;
+    // with depths, also with a depth buffer cleared to the far plane, whose
+    // values, row by row as the colours, go there.
+    std::vector<Rgba> renderFrame(const std::function<void(kavel::GraphicsRenderer&)>& draw,
+                                  std::vector<float>* depths = nullptr)
     {
-        const std::vector<glm::vec4> read =
-            offscreentest::drawFrame(gpu(), side, side, glm::vec4(0.0f), draw, graphics::PixelType::clamped8Bits);
+        const std::vector<glm::vec4> read = offscreentest::drawFrame(gpu(), side, side, glm::vec4(0.0f), draw,
+                                                                     graphics::PixelType::clamped8Bits, depths);
         std::vector<Rgba> pixels;
         for (const glm::vec4& p : read)
             pixels.push_back({channel(p.r), channel(p.g), channel(p.b), channel(p.a)});
-        return pixels;
-    }
-    // The same with a depth buffer, cleared to the far plane; its values,
-    // row by row as the colours, go to depths.
-    std::vector<Rgba> renderFrameWithDepth(const std::function<void(kavel::GraphicsRenderer&)>& draw,
-                                           std::vector<float>& depths)
-    {
-        std::vector<Rgba> pixels;
-        kavel::FrameBufferRenderer target;
-        kavel::RenderingQuality quality;
-        quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
-        target.configure(quality, {static_cast<float>(side), static_cast<float>(side)}, true, true);
-        target.initialize(&gpu(), nullptr, "depth frame test", false);
-        if (!target.bindFrameBuffer())
-        {
-            ADD_FAILURE() << "no target";
-            return pixels;
-        }
-        gpu().resetRenderState();
-        target.beginRender(glm::vec4(0.0f), true);
-        draw(*target.renderer);
-        std::vector<float> raw(static_cast<size_t>(4 * side * side));
-        gpu().getCurrentFunctions()->readPixels(0, 0, side, side, GL_RGBA, GL_FLOAT, raw.data());
-        for (size_t k = 0; k + 3 < raw.size(); k += 4)
-            pixels.push_back({channel(raw[k]), channel(raw[k + 1]), channel(raw[k + 2]), channel(raw[k + 3])});
-        depths.assign(static_cast<size_t>(side * side), 0.0f);
-        gpu().getCurrentFunctions()->readPixels(0, 0, side, side, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
-        target.endRender(1);
-        target.release();
         return pixels;
     }
     // The composition's picture this frame, drawn in replace mode. The

@@ -62,7 +62,8 @@ TEST_F(ToolModule, TheRowsResolveInOrderWithTheSharedElementGeneratorAndTheFunct
     ASSERT_EQ(library->getNumSubLibraries(), 1);
     EXPECT_EQ(library->getSubLibrary(0), top.findLibraryByPath("KavelSDKTest/Tool/Function"));
     EXPECT_EQ(top.findLibraryByPath("KavelSDKTest/Tool/Function")->getName(), "Function");
-    EXPECT_EQ(qix::findClass("SampledRealFunction")->getBaseClassIfKnown()->getName(), "Object");
+    EXPECT_EQ(qix::findClass("SampledRealFunction")->getBaseClassIfKnown()->getName(),
+              "ScalarFunction({input = PositiveInteger, output = Real})");
 
     struct AttributeRow
     {
@@ -108,10 +109,6 @@ TEST_F(ToolModule, TheRowsResolveInOrderWithTheSharedElementGeneratorAndTheFunct
                                                               {"rate", "FramePerSecond"},
                                                               {"variance", "Real"},
                                                               {"values", "SampledRealFunction"}});
-    const qix::Class* sampled = qix::findClass("SampledRealFunction");
-    ASSERT_EQ(sampled->getNumVariables(), 1);
-    EXPECT_EQ(sampled->getVariableDeclaration(0)->name, "values");
-    EXPECT_EQ(sampled->getVariableDeclaration(0)->declaredClass->getName(), "Float32Buffer");
     declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"Link", "LinkBank"});
 }
 

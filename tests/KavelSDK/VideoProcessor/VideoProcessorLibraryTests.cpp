@@ -6,8 +6,12 @@
 #include <KavelSDK/Graphics/Texture/Texture.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 #include <KavelSDK/Type/RenderingQuality.h>
+#include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/VideoProcessor/KavelSDKVideoProcessorLibrary.h>
+#include <KavelSDK/VideoProcessor/ProcessorCompo.h>
+#include <KavelSDK/VideoProcessor/VideoPostProcessor.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizer.h>
+#include <KavelSDK/VideoProcessor/VirtualScreen.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +41,13 @@ public:
     QIX_CLASS(VideoProcessorTestTexture, Texture, .abstract = false)
 };
 
+// The one kind of virtual screen: the system has none.
+class VideoProcessorTestScreen : public kavel::VirtualScreen
+{
+public:
+    QIX_CLASS(VideoProcessorTestScreen, VirtualScreen)
+};
+
 class VideoProcessorTestClasses : public qix::Library
 {
 public:
@@ -44,6 +55,7 @@ public:
     {
         declare<VideoProcessorTestRasterizer>();
         declare<VideoProcessorTestTexture>();
+        declare<VideoProcessorTestScreen>();
     }
     juce::String getName() const override { return "VideoProcessorTest"; }
 };
@@ -54,9 +66,15 @@ protected:
     qix::Library* makeTestClassesFirst() override { return new VideoProcessorTestClasses(); }
 };
 
-const sdktest::CatalogueRow videoProcessorRows[] = {{"VideoRasterizerInfo", "Object", false},
-                                                    {"VideoRasterizer", "Element", true},
-                                                    {"PixelizedTexture", "DecoratorTexture", false}};
+const sdktest::CatalogueRow videoProcessorRows[] = {
+    {"VideoRasterizerInfo", "Object", false},
+    {"VideoRasterizer", "Element", true},
+    {"VideoPostProcessor", "Element", true},
+    {"RenderedVideoPostProcessor", "VideoPostProcessor", true},
+    {"MouseCrossVideoPostProcessor", "RenderedVideoPostProcessor", false},
+    {"VirtualScreen", "AnnotatedElement", true},
+    {"ProcessorCompo", "Compo", false},
+    {"PixelizedTexture", "DecoratorTexture", false}};
 
 TEST_F(VideoProcessorLibrary, TheRasterizerIsAnAbstractElementWithItsThreeMembers)
 {
@@ -88,6 +106,47 @@ TEST_F(VideoProcessorLibrary, TheRasterizerIsAnAbstractElementWithItsThreeMember
         EXPECT_FALSE(c->getBooleanAttribute(attribute, true)) << attribute;
     }
     declarationtest::expectEveryClassMatchesItsDeclaration(*library);
+}
+
+TEST_F(VideoProcessorLibrary, ThePostProcessorsScreensAndProcessorCompositionsAreDeclaredWithTheirBases)
+{
+    struct Case
+    {
+        const char* name;
+        bool creatable;
+    };
+    const Case cases[] = {{"VideoPostProcessor", false},
+                          {"RenderedVideoPostProcessor", false},
+                          {"MouseCrossVideoPostProcessor", true},
+                          {"VirtualScreen", false},
+                          {"ProcessorCompo", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qix::Class* classObject = qix::findClass(c.name);
+        ASSERT_NE(classObject, nullptr);
+        EXPECT_EQ(classObject->getVersion(), 0);
+        const qix::Ref<qix::Object> made(classObject->createObject());
+        EXPECT_EQ(made.get() != nullptr, c.creatable);
+    }
+    qix::Class* processorCompo = qix::findClass("ProcessorCompo");
+    EXPECT_EQ(processorCompo, kavel::ProcessorCompo::getStaticClass());
+    EXPECT_EQ(processorCompo->getBaseClass()->getName(), "Compo");
+    const qix::Ref<qix::Object> compo(processorCompo->createObject());
+    for (const char* base : {"Compo", "LayerGenerator", "Element"})
+        EXPECT_TRUE(compo->getClass()->inheritsFrom(qix::findClass(base))) << base;
+    EXPECT_NE(dynamic_cast<kavel::Compo*>(compo.get()), nullptr);
+
+    const qix::Ref<VideoProcessorTestScreen> screen(
+        static_cast<VideoProcessorTestScreen*>(qix::findClass("VideoProcessorTestScreen")->createObject()));
+    ASSERT_NE(screen.get(), nullptr);
+    EXPECT_EQ(screen->resolution.getResolution(), glm::ivec2(1024, 1024));
+    const sdktest::MemberRow screenMembers[] = {{"resolution", "ImageResolution", false}};
+    sdktest::expectMemberRows(kavel::VirtualScreen::getStaticClass(), screenMembers,
+                              kavel::AnnotatedElement::getStaticClass()->getNumVariables());
+    for (const char* name : {"VideoPostProcessor", "RenderedVideoPostProcessor", "MouseCrossVideoPostProcessor"})
+        EXPECT_EQ(qix::findClass(name)->getNumVariables(), kavel::Element::getStaticClass()->getNumVariables())
+            << name << " declares no member";
 }
 
 TEST_F(VideoProcessorLibrary, ANewRasterizerStartsUncountedWithTheBaseAnswers)
@@ -139,6 +198,19 @@ TEST_F(VideoProcessorRoot, TheRootHoldsItsRegistriesInTheSdksOrder)
     top.removeSubLibrary("KavelSDK");
     EXPECT_EQ(qix::findClass("VideoRasterizer"), nullptr);
     EXPECT_EQ(kavel::VideoRasterizer::getStaticClass(), nullptr);
+    top.addSubLibrary(new sdktest::SdkModules());
+}
+
+TEST_F(VideoProcessorRoot, TheRegistryTakesItsClassesDownInReverse)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    const juce::StringArray names = sdktest::recordDeinitialisation([&top] {
+        top.releasePrototypes();
+        top.removeSubLibrary("KavelSDKTest");
+    });
+    sdktest::expectDeinitialisedInReverse(names, videoProcessorRows);
+    EXPECT_EQ(kavel::ProcessorCompo::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::MouseCrossVideoPostProcessor::getStaticClass(), nullptr);
     top.addSubLibrary(new sdktest::SdkModules());
 }
 } // namespace KAVEL_TEST_UNIT

@@ -147,15 +147,6 @@ class TexCoordsVertexModifier : public kavel::VertexModifier
     QIX_CLASS(TexCoordsVertexModifier, VertexModifier, .attributes = {{"geometryProperty", "\"texCoords\""}})
 };
 
-// An apply-mask modifier with the pointer to the modifier it applies.
-class DecoratorTestApplyMask : public kavel::ApplyMaskVertexModifier
-{
-public:
-    qix::WeakPointer<kavel::VertexModifier> modifier;
-
-    QIX_CLASS(DecoratorTestApplyMask, ApplyMaskVertexModifier, .members = {{QIX_MEMBER(modifier)}})
-};
-
 class DecoratorTestLibrary : public qix::Library
 {
 public:
@@ -164,7 +155,6 @@ public:
         declare<DecoratedStub>();
         declare<DecoratedStubHolder>();
         declare<TexCoordsVertexModifier>();
-        declare<DecoratorTestApplyMask>();
     }
     juce::String getName() const override { return "DecoratorGeometryTests"; }
 };
@@ -388,9 +378,9 @@ TEST_F(DecoratorGeometryTest, TheModifierAddsItsPropertyAndActsOnlyOnDraws)
     DecoratedStub stub;
     TexCoordsVertexModifier texCoords;
     kavel::HomogeneousVertexModifier plainModifier;
-    DecoratorTestApplyMask applyMask;
+    kavel::ApplyMaskVertexModifier applyMask;
     applyMask.modifier.set(&texCoords, true);
-    DecoratorTestApplyMask emptyMask;
+    kavel::ApplyMaskVertexModifier emptyMask;
     const struct
     {
         const char* name;

@@ -1,0 +1,248 @@
+// The tool-function registry: its rows and generators in order, their
+// attributes and members, the defaults of the noise parameters, the sync
+// speeds and the teardown.
+
+#include "KavelSDK/CatalogueTestSupport.h"
+#include "KavelSDK/SdkTestSupport.h"
+
+#include <KavelSDK/Tool/Function/ColorFunction.h>
+#include <KavelSDK/Tool/Function/Function.h>
+#include <KavelSDK/Tool/Function/FunctionSelection.h>
+#include <KavelSDK/Tool/Function/FunctionShape.h>
+#include <KavelSDK/Tool/Function/NoiseFunctionParameters.h>
+#include <KavelSDK/Tool/Function/SampledRealFunction.h>
+#include <KavelSDK/Tool/Function/ScalarFunction.h>
+#include <KavelSDK/Tool/Function/SyncSpeed.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/State.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
+using FunctionRegistry = sdktest::SdkTest;
+
+const qix::Library* functionLibrary()
+{
+    return qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Tool/Function");
+}
+
+const char* const functionModuleClasses[] = {"FunctionShape",     "EasingFunctionShape",     "Function",
+                                             "FunctionSelection", "ScalarFunction",          "SampledRealFunction",
+                                             "ColorFunction",     "NoiseFunctionParameters", "SyncSpeed"};
+
+TEST_F(FunctionRegistry, TheRowsAndGeneratorsComeInOrder)
+{
+    const qix::Library* library = functionLibrary();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->getName(), "Function");
+    const sdktest::CatalogueRow rows[] = {
+        {"FunctionShape", "Element", true},
+        {"EasingFunctionShape", "FunctionShape", true},
+        {"Function", "Element", true},
+        {"FunctionSelection", "Selection(Function)"},
+        {"ScalarFunction", "Function", true},
+        {"SampledRealFunction", "ScalarFunction({input = PositiveInteger, output = Real})"},
+        {"ColorFunction", "Function({input = Percentage, output = ColorWithAlpha})", true},
+        {"NoiseFunctionParameters", "Element"},
+        {"SyncSpeed", "Enumeration"},
+    };
+    sdktest::expectCatalogueRows(*library, rows);
+    EXPECT_EQ(library->getClassGeneratorNames(),
+              juce::StringArray("Function", "ScalarFunction", "SampledRealFunction"));
+    for (const char* name : functionModuleClasses)
+        EXPECT_EQ(qix::findClass(name)->getVersion(), 0) << name;
+
+    // The generated classes: abstract but for the sampled functions, which
+    // are made as the plain ones.
+    struct Generated
+    {
+        const char* name;
+        const char* base;
+        bool abstract;
+    };
+    const Generated generated[] = {
+        {"Function({input = Seconds, output = Real})", "Function", true},
+        {"ScalarFunction({input = Seconds, output = Real})", "Function({input = Seconds, output = Real})", true},
+        {"SampledRealFunction(Percentage)", "ScalarFunction({input = PositiveInteger, output = Percentage})", false},
+    };
+    for (const Generated& g : generated)
+    {
+        qix::Class* c = qix::findClass(g.name);
+        ASSERT_NE(c, nullptr) << g.name;
+        EXPECT_EQ(c->getBaseClass()->getName(), g.base) << g.name;
+        EXPECT_EQ(c->isAbstract(), g.abstract) << g.name;
+        const qix::Ref<qix::Object> made(c->createObject());
+        EXPECT_EQ(made.get() == nullptr, g.abstract) << g.name;
+    }
+}
+
+TEST_F(FunctionRegistry, TheClassesCarryTheirAttributesAndMembers)
+{
+    struct AttributeRow
+    {
+        const char* className;
+        const char* attribute;
+        const char* text;
+    };
+    const AttributeRow attributes[] = {
+        {"ColorFunction", "friendlyName", "Color Gradient"},
+    };
+    for (const AttributeRow& row : attributes)
+        EXPECT_EQ(qix::findClass(row.className)->getTextAttribute(row.attribute), row.text) << row.className;
+    EXPECT_EQ(qix::findClass("Function")->getIntegerAttribute("heightWhenUsedInParameterRow", 0), 50);
+    EXPECT_TRUE(qix::findClass("EasingFunctionShape")->getBooleanAttribute("increasingFunction", false));
+    EXPECT_FALSE(qix::findClass("FunctionShape")->getBooleanAttribute("increasingFunction", false));
+    EXPECT_EQ(qix::findClass("SampledRealFunction")->getClassAttribute("input"), qix::findClass("PositiveInteger"));
+    EXPECT_EQ(qix::findClass("ColorFunction")->getClassAttribute("input"), qix::findClass("Percentage"));
+    EXPECT_EQ(qix::findClass("ColorFunction")->getClassAttribute("output"), qix::findClass("ColorWithAlpha"));
+    // The generated sampled class's own attributes come before its argument.
+    const juce::StringArray own = [] {
+        juce::StringArray names;
+        const qix::StateMap& map = qix::findClass("SampledRealFunction(Real)")->getAttributes();
+        for (int i = 0; i < map.size(); ++i)
+            names.add(map.getEntryName(i));
+        return names;
+    }();
+    EXPECT_LT(own.indexOf("shaderSourceCode"), own.indexOf("value"));
+
+    const int element = kavel::Element::numElementVariables;
+    const std::vector<sdktest::MemberRow> none;
+    for (const char* name : {"FunctionShape", "Function", "ScalarFunction", "ColorFunction"})
+        sdktest::expectMemberRows(qix::findClass(name), none, element);
+    sdktest::expectMemberRows(qix::findClass("EasingFunctionShape"),
+                              std::vector<sdktest::MemberRow>{{"easeIn", "Boolean"}, {"easeOut", "Boolean"}}, element);
+    sdktest::expectMemberRows(qix::findClass("SampledRealFunction"),
+                              std::vector<sdktest::MemberRow>{{"values", "Float32Buffer"}}, element);
+    sdktest::expectMemberRows(qix::findClass("NoiseFunctionParameters"),
+                              std::vector<sdktest::MemberRow>{{"seed", "Seed"},
+                                                              {"scale", "Size2d(PositiveReal)"},
+                                                              {"offset", "Canvas2dPosition"},
+                                                              {"transport", "StandalonePlayableCueTransport"},
+                                                              {"fractalize", "Percentage"},
+                                                              {"octaves", "StrictlyPositiveInteger"},
+                                                              {"frequencyMultiplier", "Percentage"},
+                                                              {"absolute", "Boolean"}},
+                              element);
+    const qix::Class* noise = qix::findClass("NoiseFunctionParameters");
+    for (const char* advanced : {"fractalize", "frequencyMultiplier"})
+        EXPECT_TRUE(noise->findVariableDeclaration(advanced)->attributes.getBoolean("advanced", false)) << advanced;
+    EXPECT_TRUE(noise->findVariableDeclaration("transport")->attributes.getBoolean("excludeFromPresets", false));
+}
+
+TEST_F(FunctionRegistry, NewNoiseParametersHoldTheirDefaults)
+{
+    for (const bool byClass : {false, true})
+    {
+        SCOPED_TRACE(byClass ? "made by the class" : "made by new");
+        const qix::Ref<qix::Object> made(byClass ? qix::findClass("NoiseFunctionParameters")->createObject()
+                                                 : new kavel::NoiseFunctionParameters());
+        auto* noise = dynamic_cast<kavel::NoiseFunctionParameters*>(made.get());
+        ASSERT_NE(noise, nullptr);
+        EXPECT_EQ(noise->fractalize.getValue(), 1.0);
+        EXPECT_EQ(noise->octaves.getValue(), 1);
+        EXPECT_EQ(noise->frequencyMultiplier.getValue(), 0.5);
+        EXPECT_FALSE(noise->absolute.getValue());
+        EXPECT_DOUBLE_EQ(noise->scale.getWidthValue(), 0.1);
+        EXPECT_DOUBLE_EQ(noise->scale.getHeightValue(), 0.1);
+        EXPECT_TRUE(noise->scale.linked.getValue());
+        EXPECT_EQ(noise->scale.getClass(), qix::findClass("Size2d(PositiveReal)"));
+        EXPECT_FLOAT_EQ(noise->offset.getPoint().x, 0.5f);
+        EXPECT_FLOAT_EQ(noise->offset.getPoint().y, 0.5f);
+        EXPECT_EQ(noise->transport.length.getValue(), kavel::CueTransport::endless) << "it plays for ever";
+    }
+}
+
+TEST_F(FunctionRegistry, SyncSpeedsArePowersOfTwoAndEndless)
+{
+    auto* speeds = dynamic_cast<qix::EnumerationClass*>(qix::findClass("SyncSpeed"));
+    ASSERT_NE(speeds, nullptr);
+    const char* const names[] = {"oneOverSixtyFour",
+                                 "oneOverThiryTwo",
+                                 "oneOverSixteen",
+                                 "oneOverEight",
+                                 "oneOverFour",
+                                 "oneOverTwo",
+                                 "one",
+                                 "two",
+                                 "four",
+                                 "eight",
+                                 "sixteen",
+                                 "thirtyTwo",
+                                 "infinite"};
+    const char* const shown[] = {"1 / 64", "1 / 32", "1 / 16", "1 / 8", "1 / 4", "1 / 2", "1",
+                                 "2",      "4",      "8",      "16",    "32",    "+oo"};
+    ASSERT_EQ(speeds->getNumElements(), 13);
+    for (int i = 0; i < 13; ++i)
+    {
+        EXPECT_EQ(speeds->getElementValue(i), i);
+        EXPECT_EQ(speeds->getElementName(i), names[i]);
+        EXPECT_EQ(speeds->getElementAttribute(i, "us-en"), shown[i]) << names[i];
+    }
+    const qix::Ref<qix::Object> made(speeds->createObject());
+    auto* speed = dynamic_cast<kavel::SyncSpeed*>(made.get());
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->getValue(), 0);
+    speed->setValue(kavel::SyncSpeed::infinite);
+    EXPECT_EQ(speed->getDisplayText(), "+oo");
+    speed->setValue(kavel::SyncSpeed::oneOverThiryTwo);
+    EXPECT_EQ(speed->toString(), "oneOverThiryTwo");
+}
+
+// A readable file at an absolute origin path takes the place of the
+// embedded source; declaring the attributes again brings that back.
+TEST_F(FunctionRegistry, AFileAtTheOriginPathReplacesTheEmbeddedSource)
+{
+    qix::Class* c = qix::findClass("NoiseFunctionParameters");
+    ASSERT_NE(c, nullptr);
+    const juce::String embedded = c->getTextAttribute("shaderSourceCode");
+    ASSERT_TRUE(embedded.contains("struct NoiseFunctionParameters"));
+    juce::TemporaryFile file(".kglsl");
+    const juce::String replacement = "struct NoiseFunctionParameters { int octaves; };";
+    ASSERT_TRUE(file.getFile().replaceWithText(replacement + "\n"));
+    qix::ExecutionContext context;
+    c->setAttribute(context, "shaderSourceCodeOrigin", new qix::State(file.getFile().getFullPathName()));
+    EXPECT_EQ(c->getTextAttribute("shaderSourceCode"), replacement);
+
+    c->deinitialize();
+    c->initialize();
+    EXPECT_EQ(c->getTextAttribute("shaderSourceCode"), embedded);
+    EXPECT_EQ(c->getTextAttribute("shaderSourceCodeOrigin"), "Tool/Function/NoiseFunctionParameters.kglsl");
+}
+
+// Taking the module down removes its classes, its generators and the
+// classes they made, and empties every accessor.
+TEST_F(FunctionRegistry, TakingTheModuleDownLeavesNothing)
+{
+    ASSERT_NE(qix::findClass("SampledRealFunction(Real)"), nullptr);
+    ASSERT_NE(kavel::findFunctionClass("ScalarFunction", qix::findClass("Seconds"), qix::findClass("Real")), nullptr);
+    auto& top = qix::TopLevelLibrary::getInstance();
+    endProgram();
+    top.releasePrototypes();
+    top.removeSubLibrary("KavelSDKTest");
+    for (const char* name : functionModuleClasses)
+        EXPECT_EQ(qix::findClass(name), nullptr) << name;
+    for (const char* name : {"SampledRealFunction(Real)", "ScalarFunction({input = Seconds, output = Real})",
+                             "Function({input = Percentage, output = ColorWithAlpha})"})
+        EXPECT_EQ(qix::findClass(name), nullptr) << name;
+    const qix::Class* accessors[] = {
+        kavel::FunctionShape::getStaticClass(),  kavel::EasingFunctionShape::getStaticClass(),
+        kavel::Function::getStaticClass(),       kavel::FunctionSelection::getStaticClass(),
+        kavel::ScalarFunction::getStaticClass(), kavel::SampledRealFunction::getStaticClass(),
+        kavel::ColorFunction::getStaticClass(),  kavel::NoiseFunctionParameters::getStaticClass(),
+        kavel::SyncSpeed::getStaticClass()};
+    for (const qix::Class* c : accessors)
+        EXPECT_EQ(c, nullptr);
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace
