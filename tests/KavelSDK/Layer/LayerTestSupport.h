@@ -210,8 +210,7 @@ public:
 class LayerTestClasses : public PipelineTestClasses
 {
 public:
-    // Beside the layer plug-in, without the stand-ins of its classes.
-    explicit LayerTestClasses(bool besideTheLayerPlugin = false) : PipelineTestClasses(true, besideTheLayerPlugin)
+    LayerTestClasses()
     {
         declare<LayerTestTool>();
         declare<CompoTimingProbe>();
@@ -232,7 +231,7 @@ public:
 class LayerClassesTest : public layerplugintest::LayerPluginTest
 {
 protected:
-    qix::Library* makeTestClassesFirst() override { return new LayerTestClasses(true); }
+    qix::Library* makeTestClassesFirst() override { return new LayerTestClasses(); }
 };
 
 // A composition, live in the test's element space, holding `layer`: its

@@ -245,6 +245,51 @@ TEST_F(MaskDrawingOnGpu, APolygonalMaskKeepsItsPolygonWithASoftInnerEdgeInPixels
     }
 }
 
+TEST_F(MaskDrawingOnGpu, ALonePolygonalMaskIsDrawnIntoTheCompositorsTargetRatherThanHandedOn)
+{
+    // The compositor tells the polygonal mask by its class's name: alone and
+    // adding, any other mask's own texture would go on to the modifier.
+    constexpr int side = 8;
+    const auto area = makeArea(side, side);
+    auto* mask = add<kavel::PolygonalMask>(*area, "PolygonalMask");
+    ASSERT_NE(mask, nullptr);
+    for (const glm::vec2& p :
+         {glm::vec2(0.0f, 0.0f), glm::vec2(1.0f, 0.0f), glm::vec2(1.0f, 1.0f), glm::vec2(0.0f, 1.0f)})
+    {
+        auto* point = new kavel::Canvas2dPosition();
+        point->setPoint(p, false);
+        mask->points.append(point, false);
+    }
+    mask->closed.setValue(true, false);
+    mask->feather.setValue(0.0, false);
+    mask->blendingMode.setValue(kavel::MaskBlendingMode::add);
+    mask->opacity.setValue(0.6, false);
+
+    kavel::MaskCompositor compositor;
+    compositor.frameBuffer.initialize(&gpu(), nullptr, "mask test", false);
+    kavel::SimpleCanvas canvas;
+    canvas.resolution = glm::vec2(static_cast<float>(side));
+    const kavel::LayerTexture input{nullptr, nullptr, &canvas};
+    gpu().resetRenderState();
+    kavel::Texture* composite = compositor.getCompositeTexture(input, area->masks, 1.0);
+    ASSERT_EQ(composite, &compositor.normalizeMask);
+    EXPECT_NE(compositor.frameBuffer.frameBuffer, nullptr) << "drawn";
+    ASSERT_FALSE(compositor.frameBuffer.outputTextures.empty());
+    EXPECT_EQ(compositor.normalizeMask.maskTexture.get(), compositor.frameBuffer.outputTextures.front().get());
+    EXPECT_NE(mask->lastMaskTexture.get(), nullptr);
+    EXPECT_NE(compositor.normalizeMask.maskTexture.get(), mask->lastMaskTexture.get());
+    EXPECT_FALSE(compositor.normalizeMask.invert.getValue());
+
+    // The polygon covers the target: the mask's opacity everywhere.
+    layertest::PipelineMaskProbe probe;
+    probe.mask.set(composite, false);
+    const std::vector<float> values = renderFloat(&probe, side, side);
+    ASSERT_EQ(values.size(), static_cast<size_t>(side * side));
+    for (const float value : values)
+        EXPECT_NEAR(value, 0.6f, 0.01f);
+    compositor.frameBuffer.release();
+}
+
 TEST_F(MaskDrawingOnGpu, DivisionsByZeroGiveNoNaN)
 {
     // A segment of no length, and a side of width 0 whose line the only

@@ -255,7 +255,7 @@ public:
 protected:
     void addLibraries(qix::TopLevelLibrary& top) override
     {
-        top.addSubLibrary(new layertest::LayerTestClasses(true));
+        top.addSubLibrary(new layertest::LayerTestClasses());
         ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
         top.addSubLibrary(new MaskTestClasses());
     }
