@@ -286,6 +286,21 @@ bool convertedComponentsOf(const qix::Object& value, KglslProgramInstance::Unifo
     return componentsOf(uniform.converted.get(), count, values);
 }
 
+// The value converted to the matrix class of the uniform (a segment or an
+// ellipse gives its matrix this way); none when it does not convert.
+const qix::Object* convertedMatrixOf(const qix::Object& value, KglslProgramInstance::Uniform& uniform)
+{
+    qix::Class* matrixClass = uniform.type == GL_FLOAT_MAT4 ? Matrix4d::getStaticClass() : Matrix3d::getStaticClass();
+    if (matrixClass == nullptr)
+        return nullptr;
+    if (!uniform.converted || uniform.converted->getClass() != matrixClass)
+        uniform.converted = matrixClass->createObject();
+    if (!uniform.converted || !value.canAssignTo(*uniform.converted)
+        || !qix::ObjectConverters::getInstance().convert(value, *uniform.converted))
+        return nullptr;
+    return uniform.converted.get();
+}
+
 // Whether the values differ from the last uploaded (always before the
 // first upload); keeps them as the last. Every draw asks this of each
 // uniform, so the last values are a fixed array compared as bytes.
@@ -418,6 +433,10 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
             // so the uniform holds the matrix's rows as its columns.
             std::array<float, 16> now{};
             size_t size = 0;
+            if (castWithKnownType<Matrix4d>(value, &typeid(Matrix4d)) == nullptr
+                && castWithKnownType<Matrix3d>(value, &typeid(Matrix3d)) == nullptr)
+                if (const qix::Object* converted = convertedMatrixOf(*value, uniform))
+                    value = const_cast<qix::Object*>(converted);
             if (auto* matrix4 = castWithKnownType<Matrix4d>(value, &typeid(Matrix4d));
                 matrix4 && uniform.type == GL_FLOAT_MAT4)
             {

@@ -5,9 +5,11 @@
 // ("compositeMask" and "previewMask" of modifiers, "beginColor"/"endColor" of
 // checkerboards, colour masks where colour selectors now stand, a layer's
 // own "opacity", "renderers" and "tools", a renderer's "target"). The
-// uniform generator, the checkerboard and the parametric placement the
-// defaults name are the layer plug-in's own; fuzz classes stand for the
-// plug-ins' modifiers, masks, selectors, renderer effects and tools.
+// uniform generator, the checkerboard, the parametric placement the
+// defaults name, the polygonal mask the mask compositor tells by its name
+// and the colour selectors older colour masks become are the layer
+// plug-in's own; fuzz classes stand for the plug-ins' modifiers, other
+// masks, renderer effects and tools.
 // The loaded generator is checked, visited, and evaluated on a renderer that
 // draws nothing: its output through its stack, each modifier's composite mask
 // at the canvas the state gives, and each mask drawn. A layer is put in a
@@ -39,10 +41,8 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
 #include <qix/core/State.h>
-#include <qix/values/Color.h>
 #include <qix/values/Integer.h>
 #include <qix/values/Number.h>
-#include <qix/values/Real.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -111,30 +111,6 @@ public:
                   {QIX_MEMBER(valid)}, {QIX_MEMBER(multiSampling)}, {QIX_MEMBER(masks)}, {QIX_MEMBER(selector)}})
 };
 
-class FuzzPolygonalMask : public FuzzMask
-{
-public:
-    QIX_CLASS(FuzzPolygonalMask, FuzzMask, .name = "PolygonalMask")
-};
-
-class FuzzKeySelector : public kavel::ColorSelector
-{
-public:
-    qix::ColorWithAlpha keyColor;
-    qix::Percentage tolerance;
-
-    QIX_CLASS(FuzzKeySelector, ColorSelector, .name = "KeyColorSelector",
-              .members = {{QIX_MEMBER(keyColor)}, {QIX_MEMBER(tolerance)}})
-};
-
-class FuzzChannelSelector : public kavel::ColorSelector
-{
-public:
-    qix::Integer channel;
-
-    QIX_CLASS(FuzzChannelSelector, ColorSelector, .name = "ChannelColorSelector", .members = {{QIX_MEMBER(channel)}})
-};
-
 class FuzzEffect : public kavel::LayerRendererEffect
 {
 public:
@@ -191,9 +167,6 @@ public:
         declare<FuzzImageGenerator>();
         declare<FuzzModifier>();
         declare<FuzzMask>();
-        declare<FuzzPolygonalMask>();
-        declare<FuzzKeySelector>();
-        declare<FuzzChannelSelector>();
     }
     juce::String getName() const override { return "LayerLoadFuzzer"; }
 };

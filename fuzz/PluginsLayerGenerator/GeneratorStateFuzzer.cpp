@@ -10,6 +10,7 @@
 //   cp -r fuzz/corpus/PluginsLayerGenerator_GeneratorStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsLayerGenerator_GeneratorStateFuzzer -max_len=4096 /some/work/corpus
 #include "../KavelSDK/FuzzState.h"
+#include "../PluginsLayerFuzzSupport.h"
 
 #include <Plugins/Layer/LayerLibrary.h>
 
@@ -33,32 +34,9 @@
 
 namespace
 {
-// The owner of the loaded object: a 1920 × 1080 canvas.
-class FuzzCanvasProvider : public qix::Object, public kavel::CanvasProvider
-{
-public:
-    FuzzCanvasProvider() { canvas.resolution = {1920.0f, 1080.0f}; }
-    const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return &canvas; }
-    const kavel::Canvas* getPlacementCanvas(const qix::Object* /*child*/) const override { return &canvas; }
-
-    kavel::SimpleCanvas canvas;
-};
-
 struct Setup
 {
-    Setup() : module("KavelSDK/Layer")
-    {
-        auto& top = qix::TopLevelLibrary::getInstance();
-        kavel::PluginLibrary* layer = kavel::createLayerLibrary();
-        if (layer == nullptr)
-            std::abort();
-        layer->initialize();
-        top.addSubLibrary(layer);
-        const qix::Library* generators = top.findLibraryByPath("Layer/Generator");
-        if (generators == nullptr || generators->getClasses().size() != 61)
-            std::abort();
-        classes = generators->getClasses();
-    }
+    Setup() : module("KavelSDK/Layer"), classes(fuzzsupport::addLayerPluginAndListModule("Layer/Generator", 61)) {}
     fuzzsupport::ModuleClasses module;
     std::vector<qix::Class*> classes;
 };
@@ -96,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
     if (state == nullptr)
         return 0;
-    FuzzCanvasProvider provider;
+    fuzzsupport::FuzzCanvasProvider provider;
     const qix::Ref<qix::Object> loaded(c->createObject(&provider));
     if (!loaded)
         return 0;

@@ -4,11 +4,14 @@
 
 namespace kavel
 {
-// The layer plug-in's registry of the masks and colour selectors; its classes join it as they are
-// built.
+// The layer plug-in's registry of the 2D masks, their mask textures and the
+// colour selectors.
 class LayerMaskLibrary : public qix::Library
 {
 public:
+    LayerMaskLibrary();
+    ~LayerMaskLibrary() override;
+
     juce::String getName() const override { return "Mask"; }
 };
 

@@ -4,11 +4,13 @@
 
 namespace kavel
 {
-// The layer plug-in's registry of the shapes and their signed distances; its classes join it as they are
-// built.
+// The layer plug-in's registry of the 2D shapes and their signed distances.
 class LayerShapeLibrary : public qix::Library
 {
 public:
+    LayerShapeLibrary();
+    ~LayerShapeLibrary() override;
+
     juce::String getName() const override { return "Shape"; }
 };
 

@@ -49,14 +49,9 @@ protected:
         modifier->maskCompositor.frameBuffer.initialize(&gpu(), modifier.get(), {}, false);
         return modifier;
     }
-    static PipelineMask* addMask(PipelineModifier& modifier, int64_t mode, double level, double opacity = 1.0,
-                                 bool polygonal = false)
+    static PipelineMask* addMask(PipelineModifier& modifier, int64_t mode, double level, double opacity = 1.0)
     {
-        // Through their classes: the compositor tells polygonal masks by
-        // their class's name.
-        qix::Class* maskClass =
-            polygonal ? layertest::PipelinePolygonalMask::getStaticClass() : PipelineMask::getStaticClass();
-        const qix::Ref<PipelineMask> made(qix::Object::castTo<PipelineMask>(maskClass->createObject()));
+        const auto made = layertest::makeDeclared<PipelineMask>();
         PipelineMask* mask = made.get();
         mask->blendingMode.setValue(mode);
         mask->setLevel(level);
@@ -103,7 +98,6 @@ TEST_F(LayerPipelineRendering, TheCompositeMaskIsTheFullMaskASimpleMaskOrTheMask
         int64_t mode;
         double level;
         double opacity;
-        bool polygonal = false;
         bool active = true;
         bool valid = true;
     };
@@ -118,13 +112,12 @@ TEST_F(LayerPipelineRendering, TheCompositeMaskIsTheFullMaskASimpleMaskOrTheMask
     };
     const Case cases[] = {
         {"no mask", 0.7, {}, 0.7f, "full"},
-        {"only an inactive mask", 0.7, {{Mode::add, 0.6, 1.0, false, false}}, 0.7f, "full"},
+        {"only an inactive mask", 0.7, {{Mode::add, 0.6, 1.0, false}}, 0.7f, "full"},
         {"one add mask", 0.5, {{Mode::add, 0.6, 0.5}}, 0.15f, "direct"},
         {"one replace mask", 1.0, {{Mode::replace, 0.4, 1.0}}, 0.4f, "direct"},
         {"one remove mask", 0.8, {{Mode::remove, 0.6, 1.0}}, 0.8f, "full"},
         {"one multiply mask", 0.8, {{Mode::multiply, 0.6, 1.0}}, 0.8f, "full"},
-        {"one polygonal mask", 1.0, {{Mode::add, 0.6, 1.0, true}}, 0.6f, "rendered"},
-        {"one invalid add mask", 1.0, {{Mode::add, 0.6, 1.0, false, true, false}}, 0.6f, "rendered"},
+        {"one invalid add mask", 1.0, {{Mode::add, 0.6, 1.0, true, false}}, 0.6f, "rendered"},
         {"add then remove", 1.0, {{Mode::add, 0.6, 1.0}, {Mode::remove, 0.25, 1.0}}, 0.35f, "rendered"},
         {"add then replace", 1.0, {{Mode::add, 0.6, 1.0}, {Mode::replace, 0.2, 1.0}}, 0.2f, "rendered"},
         {"add then multiply", 1.0, {{Mode::add, 0.6, 1.0}, {Mode::multiply, 0.5, 1.0}}, 0.3f, "rendered"},
@@ -137,7 +130,7 @@ TEST_F(LayerPipelineRendering, TheCompositeMaskIsTheFullMaskASimpleMaskOrTheMask
         std::vector<PipelineMask*> masks;
         for (const MaskSpec& spec : c.masks)
         {
-            PipelineMask* mask = addMask(*modifier, spec.mode, spec.level, spec.opacity, spec.polygonal);
+            PipelineMask* mask = addMask(*modifier, spec.mode, spec.level, spec.opacity);
             mask->valid = spec.valid;
             if (!spec.active)
                 mask->setActivation(qix::ActivationState::inactive);

@@ -18,7 +18,6 @@
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/values/Color.h>
-#include <qix/values/Integer.h>
 #include <qix/values/Real.h>
 
 #include <functional>
@@ -115,12 +114,6 @@ public:
     QIX_CLASS(PipelineMask, Mask)
 };
 
-class PipelinePolygonalMask : public PipelineMask
-{
-public:
-    QIX_CLASS(PipelinePolygonalMask, PipelineMask, .name = "PolygonalMask")
-};
-
 // A mask holding masks, as the plug-ins' group mask does.
 class PipelineGroupMask : public PipelineMask
 {
@@ -143,26 +136,7 @@ public:
     QIX_CLASS(PipelineContentArea, AnnotatedElement, .name = "ContentArea", .members = {{QIX_MEMBER(masks)}})
 };
 
-// The colour selectors older colour masks become, and an owner of one.
-class PipelineKeySelector : public kavel::ColorSelector
-{
-public:
-    qix::ColorWithAlpha keyColor;
-    qix::Percentage tolerance;
-
-    QIX_CLASS(PipelineKeySelector, ColorSelector, .name = "KeyColorSelector",
-              .members = {{QIX_MEMBER(keyColor)}, {QIX_MEMBER(tolerance)}})
-};
-
-class PipelineChannelSelector : public kavel::ColorSelector
-{
-public:
-    qix::Integer channel;
-
-    QIX_CLASS(PipelineChannelSelector, ColorSelector, .name = "ChannelColorSelector",
-              .members = {{QIX_MEMBER(channel)}})
-};
-
+// A mask owning a colour selector, which older colour masks become.
 class PipelineColorMask : public PipelineMask
 {
 public:
@@ -247,20 +221,13 @@ public:
 class PipelineTestClasses : public LayerTreeTestClasses
 {
 public:
-    // Without the selectors, the colour selector classes are missing.
-    explicit PipelineTestClasses(bool withSelectors = true)
+    PipelineTestClasses()
     {
         declare<PipelineUniformGenerator>();
         declare<PipelineModifier>();
         declare<PipelineMask>();
-        declare<PipelinePolygonalMask>();
         declare<PipelineGroupMask>();
         declare<PipelineContentArea>();
-        if (withSelectors)
-        {
-            declare<PipelineKeySelector>();
-            declare<PipelineChannelSelector>();
-        }
         declare<PipelineColorMask>();
         declare<PipelineGradient>();
         declare<PipelineGradientGenerator>();

@@ -147,22 +147,31 @@ qix::Ref<layertest::PipelineColorMask> loadColorMask(const char* storedMask)
     return mask;
 }
 
+// With the layer plug-in, whose selector classes the older masks become: the
+// selector takes the entries of the old mask that are variables of its own,
+// the element's label and colour label among them, and leaves the others.
 TEST_F(Masks, OlderColourMasksBecomeTheirColourSelectors)
 {
-    const auto keyed = loadColorMask(
-        "=> 'ColorKeyMask {keyColor = {red = 0., green = 1., blue = 0., alpha = 1.}, tolerance = 0.3, softness = 2.}");
+    const auto keyed =
+        loadColorMask("=> 'ColorKeyMask {label = \"keyed\", colorLabel = {red = 0., green = 1., blue = 0.}, "
+                      "keyColor = {red = 0., green = 1., blue = 0., alpha = 1.}, tolerance = 0.3, "
+                      "softness = 2.}");
     EXPECT_EQ(keyed->upgraded, std::vector<bool>{true});
-    auto* key = dynamic_cast<layertest::PipelineKeySelector*>(keyed->selector.get());
+    kavel::ColorSelector* key = keyed->selector.get();
     ASSERT_NE(key, nullptr);
-    EXPECT_EQ(key->keyColor.toFrameworkColour(), juce::Colour(0xFF00FF00));
-    EXPECT_DOUBLE_EQ(key->tolerance.getValue(), 0.3);
+    EXPECT_EQ(key->getClass(), qix::findClass("KeyColorSelector"));
+    EXPECT_EQ(key->getClassName(), "KeyColorSelector");
+    EXPECT_EQ(key->label.getValue(), "keyed");
+    EXPECT_EQ(key->colorLabel.toFrameworkColour(), juce::Colour(0xFF00FF00));
     EXPECT_EQ(key->getOwner(), &keyed->selector);
     EXPECT_DOUBLE_EQ(keyed->opacity.getValue(), 0.5);
 
-    const auto channel = loadColorMask("=> 'ChannelMask {channel = 2}");
-    auto* channelSelector = dynamic_cast<layertest::PipelineChannelSelector*>(channel->selector.get());
+    const auto channel = loadColorMask("=> 'ChannelMask {label = \"second\", channel = 2}");
+    EXPECT_EQ(channel->upgraded, std::vector<bool>{true});
+    kavel::ColorSelector* channelSelector = channel->selector.get();
     ASSERT_NE(channelSelector, nullptr);
-    EXPECT_EQ(channelSelector->channel.getValue(), 2);
+    EXPECT_EQ(channelSelector->getClass(), qix::findClass("ChannelColorSelector"));
+    EXPECT_EQ(channelSelector->label.getValue(), "second");
 
     // Anything else is not an older colour mask.
     const auto other = loadColorMask("=> 'PipelineMask {opacity = 0.25}");
@@ -170,11 +179,11 @@ TEST_F(Masks, OlderColourMasksBecomeTheirColourSelectors)
     EXPECT_EQ(other->selector.get(), nullptr);
 }
 
-// Without the plug-ins' selector classes there is nothing to upgrade to.
+// Without the layer plug-in's selector classes there is nothing to upgrade to.
 class MasksWithoutSelectors : public sdktest::SdkTest
 {
 protected:
-    qix::Library* makeTestClassesFirst() override { return new layertest::PipelineTestClasses(false); }
+    qix::Library* makeTestClassesFirst() override { return new layertest::PipelineTestClasses(); }
 };
 
 TEST_F(MasksWithoutSelectors, AnOlderColourMaskIsLeftAloneWithoutItsSelectorClass)

@@ -125,19 +125,21 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     EXPECT_EQ(kavel::LayerLibrary::getSubLibraryNames(),
               juce::StringArray(layerSubLibraryNames, static_cast<int>(std::size(layerSubLibraryNames))));
     EXPECT_TRUE(library->getClasses().empty()) << "the converters join with their classes";
-    // Only the placements, the generators, the file formats and the modifiers
-    // (with their five families) are in so far; the other registries hold
-    // nothing yet.
+    // Only the shapes, the masks, the placements, the generators, the file
+    // formats and the modifiers (with their five families) are in so far;
+    // the other registries hold nothing yet.
+    const juce::StringArray filled{"Shape", "Mask", "Placement", "Generator", "FileFormat", "Modifier"};
     for (int i = 0; i < 11; ++i)
     {
         const qix::Library* module = library->getSubLibrary(i);
         EXPECT_EQ(module->getNumSubLibraries(), module->getName() == "Modifier" ? 5 : 0) << module->getName();
-        if (module->getName() != "Placement" && module->getName() != "Generator" && module->getName() != "FileFormat"
-            && module->getName() != "Modifier")
+        if (!filled.contains(module->getName()))
         {
             EXPECT_TRUE(module->getClasses().empty()) << module->getName();
         }
     }
+    EXPECT_EQ(library->findSubLibrary("Shape")->getClasses().size(), 3u);
+    EXPECT_EQ(library->findSubLibrary("Mask")->getClasses().size(), 27u);
     EXPECT_EQ(library->findSubLibrary("Placement")->getClasses().size(), 20u);
     EXPECT_EQ(library->findSubLibrary("Generator")->getClasses().size(), 61u);
     EXPECT_EQ(library->findSubLibrary("Modifier")->getClasses().size(), 11u);

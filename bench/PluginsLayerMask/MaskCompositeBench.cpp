@@ -1,0 +1,658 @@
+// A layer's composite mask at 1920 x 1080: a placement mask (its placement
+// half size, adding), a radial mask (multiplying) and a polygonal mask of 16
+// points with a soft edge (adding), drawn by a mask compositor into its
+// grayscale target, every mask changed every frame (the placement moved, the
+// ellipse moved, one point of the polygon moved); against, in the same run
+// (under xvfb-run), the same OpenGL calls issued by hand: the three programs
+// the renderer generated, with the uniform blocks, buffer textures, blending
+// and vertex arrays each of its draws had, taken call by call from the
+// compositor's first frame, drawn into the compositor's own target after the
+// same clear and followed by the same resolve blit (the baseline). Before
+// either is timed, both draw the taken frame and every pixel of the resolved
+// target must agree. Every frame ends with glFinish; the ratio within one run
+// is what counts. The counters say what a compositor frame issues.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/rel/bench/PluginsLayerMask_bench
+#include "KavelSDKLayer/LayerFrameBenchSupport.h"
+
+#include <Plugins/Layer/Mask/GeometricMasks.h>
+#include <Plugins/Layer/Mask/LayerMaskLibrary.h>
+#include <Plugins/Layer/Mask/PolygonalMask.h>
+#include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
+#include <Plugins/Layer/Placement/Parametric2dPlacement.h>
+
+#include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/Layer/BorderParameters.h>
+#include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/Mask.h>
+#include <KavelSDK/Type/Canvas2d.h>
+
+#include <qix/containers/ObjectOwnedVector.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
+#include <qix/values/EnumerationTypes.h>
+
+#include <glm/glm.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr int maskFrameWidth = layerbench::layerFrameWidth;
+constexpr int maskFrameHeight = layerbench::layerFrameHeight;
+constexpr int polygonPoints = 16;
+constexpr int probedUnits = 16;
+constexpr int probedBlockBindings = 8;
+
+// The canvas the masks lie on: the full-HD frame.
+class MaskBenchArea : public kavel::AnnotatedElement, public kavel::Canvas, public kavel::CanvasProvider
+{
+public:
+    qix::OwnedVector<kavel::Mask> masks;
+
+    glm::vec2 getSize() const override { return {16.0f / 9.0f, 1.0f}; }
+    glm::vec2 getResolution() const override { return {maskFrameWidth, maskFrameHeight}; }
+    qix::Object* getObject() const override { return const_cast<MaskBenchArea*>(this); }
+    const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return this; }
+    const kavel::Canvas* getPlacementCanvas(const qix::Object* /*child*/) const override { return this; }
+
+    QIX_CLASS(MaskBenchArea, AnnotatedElement, .members = {{QIX_MEMBER(masks)}})
+};
+
+class MaskBenchLibrary : public layerbench::LayerFrameBenchLibrary
+{
+public:
+    MaskBenchLibrary() : LayerFrameBenchLibrary("MaskCompositeBench", kavel::createLayerMaskLibrary())
+    {
+        // The placement mask's placement is a parametric one.
+        addSubLibrary(kavel::createLayerPlacementLibrary());
+        declare<MaskBenchArea>();
+    }
+};
+
+using MaskBenchHost = graphicsbench::RenderingBenchHost<layerbench::LayerFrameBenchService>;
+
+struct MaskBenchContext : MaskBenchHost
+{
+    MaskBenchContext() : MaskBenchHost(new MaskBenchLibrary(), "mask composite bench") {}
+};
+
+// A new mask of the class with the state given, appended to the area's at
+// the frame's resolution; none when it cannot be made.
+kavel::Mask* addMask(MaskBenchArea& area, const char* className, const juce::String& text)
+{
+    qix::Class* maskClass = qix::findClass(className);
+    const qix::Ref<qix::Object> made(maskClass != nullptr ? maskClass->createObject() : nullptr);
+    auto* mask = qix::Object::castTo<kavel::Mask>(made.get());
+    qix::ExecutionContext context;
+    const qix::StatePtr parameters = qix::State::parse(context, text, "bench");
+    if (mask == nullptr || parameters == nullptr || !mask->loadFromState(context, *parameters))
+        return nullptr;
+    mask->resolution.setResolution(maskFrameWidth, maskFrameHeight);
+    area.masks.append(mask, true);
+    return mask;
+}
+
+// The points of a star of 16 points around the centre, turned by the angle.
+glm::vec2 starPoint(int index, float turn)
+{
+    const float angle = turn + 6.2831853f * static_cast<float>(index) / static_cast<float>(polygonPoints);
+    const float radius = index % 2 == 0 ? 0.4f : 0.25f;
+    return {0.5f + radius * std::cos(angle) * 9.0f / 16.0f, 0.5f + radius * std::sin(angle)};
+}
+
+// The three masks on their area, and what a frame changes in them.
+struct MaskBenchScene
+{
+    bool make()
+    {
+        placement = dynamic_cast<kavel::PlacementMask*>(
+            addMask(*area, "PlacementMask",
+                    "{blendingMode = 0, placement = => 'Parametric2dPlacement {scale = => "
+                    "'ScaleFactorPlacement2dScale {scaleFactor = {width=0.5, height=0.5, linked=False}}}}"));
+        radial = dynamic_cast<kavel::RadialMask*>(addMask(
+            *area, "RadialMask", "{blendingMode = 2, ellipse = {size = {width = 0.7, height = 0.6, linked = False}}}"));
+        polygon = dynamic_cast<kavel::PolygonalMask*>(
+            addMask(*area, "PolygonalMask", "{blendingMode = 0, closed = True, feather = 40.}"));
+        for (int i = 0; polygon != nullptr && i < polygonPoints; ++i)
+        {
+            auto* point = new kavel::Canvas2dPosition();
+            point->setPoint(starPoint(i, 0.0f), false);
+            polygon->points.append(point, true);
+        }
+        canvas.resolution = {maskFrameWidth, maskFrameHeight};
+        if (placement == nullptr || radial == nullptr || polygon == nullptr || polygon->points.size() != polygonPoints
+            || placement->getMemberTexture() == nullptr || radial->getMemberTexture() == nullptr)
+            return false;
+        setFeather(placement->getMemberTexture()->feather, 0.1f, 0.1f);
+        setFeather(radial->getMemberTexture()->feather, 0.2f, 0.3f);
+        return true;
+    }
+
+    // Unlinked sides: top and left of one width, bottom and right of the other.
+    static void setFeather(kavel::FeatherParameters& feather, float first, float second)
+    {
+        feather.link.setValue(qix::FrameSidesLink::none);
+        feather.top.setValue(first, true);
+        feather.left.setValue(first, true);
+        feather.bottom.setValue(second, true);
+        feather.right.setValue(second, true);
+    }
+
+    // Every mask moved a little, with change notification, as an animation
+    // would.
+    void change(int64_t frame)
+    {
+        const float t = static_cast<float>(frame % 1000) / 1000.0f;
+        if (auto* parametric = dynamic_cast<kavel::Parametric2dPlacement*>(placement->placement.get()))
+            parametric->position.setPoint({0.4f + 0.2f * t, 0.5f}, true);
+        if (kavel::RadialMaskTexture* texture = radial->getMemberTexture())
+            texture->ellipse.center.setPoint({0.5f, 0.4f + 0.2f * t}, true);
+        const int index = static_cast<int>(frame % polygonPoints);
+        polygon->points[index]->setPoint(starPoint(index, 0.01f * t), true);
+    }
+
+    qix::Ref<MaskBenchArea> area{new MaskBenchArea()};
+    kavel::PlacementMask* placement = nullptr;
+    kavel::RadialMask* radial = nullptr;
+    kavel::PolygonalMask* polygon = nullptr;
+    kavel::SimpleCanvas canvas;
+    kavel::LayerTexture input{nullptr, nullptr, &canvas};
+};
+
+// The compositor's frame: the composite of the area's masks, which draws
+// them into its target whenever one changed.
+bool drawComposite(MaskBenchContext& d, MaskBenchScene& scene, kavel::MaskCompositor& compositor, int64_t frame)
+{
+    d.context->beginFrame({}, static_cast<uint64_t>(frame));
+    d.context->resetRenderState();
+    return compositor.getCompositeTexture(scene.input, scene.area->masks, 1.0) == &compositor.normalizeMask;
+}
+
+// --- one frame of the compositor taken call by call --------------------------------------------------------------
+
+// What one draw call of the renderer had bound when it was issued.
+struct TakenDraw
+{
+    enum class Call
+    {
+        elements,
+        elementsBaseVertex,
+        elementsInstanced,
+        arrays
+    };
+    struct Block
+    {
+        GLuint binding = 0;
+        GLint buffer = 0;
+        GLint start = 0;
+        GLint size = 0;
+        std::vector<uint8_t> bytes;
+    };
+    struct Unit
+    {
+        GLuint unit = 0;
+        GLint texture2d = 0;
+        GLint bufferTexture = 0;
+        GLint sampler = 0;
+        // The buffer a buffer texture reads and what it held.
+        GLint store = 0;
+        std::vector<uint8_t> storeBytes;
+    };
+
+    Call call = Call::elements;
+    GLenum mode = 0;
+    GLint first = 0;
+    GLsizei count = 0;
+    GLenum type = 0;
+    const void* indices = nullptr;
+    GLint baseVertex = 0;
+    GLsizei instances = 1;
+
+    GLint program = 0;
+    GLint vertexArray = 0;
+    GLint framebuffer = 0;
+    std::array<GLint, 4> viewport{};
+    bool blend = false;
+    GLint equationRgb = 0, equationAlpha = 0, sourceRgb = 0, destinationRgb = 0, sourceAlpha = 0, destinationAlpha = 0;
+    std::array<GLfloat, 4> blendColor{};
+    bool depthTest = false;
+    bool scissorTest = false;
+    bool cullFace = false;
+    std::vector<Block> blocks;
+    std::vector<Unit> units;
+};
+
+// A blit of the frame, with the frame buffers it read and drew.
+struct TakenBlit
+{
+    std::array<GLint, 8> rectangles{};
+    GLbitfield mask = 0;
+    GLenum filter = 0;
+    GLint readFramebuffer = 0;
+    GLint drawFramebuffer = 0;
+};
+
+// Replaces the draw calls of the context's entry points while it lives, so
+// that each draw writes down its call and its state before it runs; counts
+// the clears and blits the frame issues besides.
+class DrawTaker
+{
+public:
+    explicit DrawTaker(graphics::GLFunctions& functions)
+        : entries(const_cast<graphics::GLEntryPoints&>(functions.getEntryPoints())), saved(entries)
+    {
+        current = this;
+        entries.DrawElements = [](GLenum mode, GLsizei count, GLenum type, const void* indices) {
+            takeElements(TakenDraw::Call::elements, mode, count, type, indices);
+            current->saved.DrawElements(mode, count, type, indices);
+        };
+        entries.DrawElementsBaseVertex = [](GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                            GLint baseVertex) {
+            takeElements(TakenDraw::Call::elementsBaseVertex, mode, count, type, indices).baseVertex = baseVertex;
+            current->saved.DrawElementsBaseVertex(mode, count, type, indices, baseVertex);
+        };
+        entries.DrawElementsInstanced = [](GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                           GLsizei instances) {
+            takeElements(TakenDraw::Call::elementsInstanced, mode, count, type, indices).instances = instances;
+            current->saved.DrawElementsInstanced(mode, count, type, indices, instances);
+        };
+        entries.DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+            TakenDraw& draw = current->take(TakenDraw::Call::arrays);
+            draw.mode = mode;
+            draw.first = first;
+            draw.count = count;
+            current->saved.DrawArrays(mode, first, count);
+        };
+        // Calls the hand-written frame does not make.
+        entries.DrawElementsInstancedBaseVertex = [](GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                                     GLsizei instances, GLint baseVertex) {
+            ++current->others;
+            current->saved.DrawElementsInstancedBaseVertex(mode, count, type, indices, instances, baseVertex);
+        };
+        entries.DrawArraysInstanced = [](GLenum mode, GLint first, GLsizei count, GLsizei instances) {
+            ++current->others;
+            current->saved.DrawArraysInstanced(mode, first, count, instances);
+        };
+        entries.BlitFramebuffer = [](GLint x0, GLint y0, GLint x1, GLint y1, GLint u0, GLint v0, GLint u1, GLint v1,
+                                     GLbitfield mask, GLenum filter) {
+            TakenBlit& blit = current->blits.emplace_back();
+            blit.rectangles = {x0, y0, x1, y1, u0, v0, u1, v1};
+            blit.mask = mask;
+            blit.filter = filter;
+            current->saved.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &blit.readFramebuffer);
+            current->saved.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &blit.drawFramebuffer);
+            current->saved.BlitFramebuffer(x0, y0, x1, y1, u0, v0, u1, v1, mask, filter);
+        };
+        entries.Clear = [](GLbitfield mask) {
+            ++current->clears;
+            current->saved.Clear(mask);
+        };
+    }
+    ~DrawTaker()
+    {
+        entries = saved;
+        current = nullptr;
+    }
+    DrawTaker(const DrawTaker&) = delete;
+    DrawTaker& operator=(const DrawTaker&) = delete;
+
+    std::vector<TakenDraw> draws;
+    std::vector<TakenBlit> blits;
+    int clears = 0;
+    int others = 0;
+
+private:
+    static TakenDraw& takeElements(TakenDraw::Call call, GLenum mode, GLsizei count, GLenum type, const void* indices)
+    {
+        TakenDraw& draw = current->take(call);
+        draw.mode = mode;
+        draw.count = count;
+        draw.type = type;
+        draw.indices = indices;
+        return draw;
+    }
+
+    TakenDraw& take(TakenDraw::Call call)
+    {
+        const graphics::GLEntryPoints& gl = saved;
+        TakenDraw& draw = draws.emplace_back();
+        draw.call = call;
+        gl.GetIntegerv(GL_CURRENT_PROGRAM, &draw.program);
+        gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &draw.vertexArray);
+        gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw.framebuffer);
+        gl.GetIntegerv(GL_VIEWPORT, draw.viewport.data());
+        draw.blend = gl.IsEnabled(GL_BLEND) == GL_TRUE;
+        gl.GetIntegerv(GL_BLEND_EQUATION_RGB, &draw.equationRgb);
+        gl.GetIntegerv(GL_BLEND_EQUATION_ALPHA, &draw.equationAlpha);
+        gl.GetIntegerv(GL_BLEND_SRC_RGB, &draw.sourceRgb);
+        gl.GetIntegerv(GL_BLEND_DST_RGB, &draw.destinationRgb);
+        gl.GetIntegerv(GL_BLEND_SRC_ALPHA, &draw.sourceAlpha);
+        gl.GetIntegerv(GL_BLEND_DST_ALPHA, &draw.destinationAlpha);
+        gl.GetFloatv(GL_BLEND_COLOR, draw.blendColor.data());
+        draw.depthTest = gl.IsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+        draw.scissorTest = gl.IsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+        draw.cullFace = gl.IsEnabled(GL_CULL_FACE) == GL_TRUE;
+        GLint uniformBufferBefore = 0;
+        gl.GetIntegerv(GL_UNIFORM_BUFFER_BINDING, &uniformBufferBefore);
+        for (GLuint binding = 0; binding < probedBlockBindings; ++binding)
+        {
+            TakenDraw::Block block;
+            block.binding = binding;
+            gl.GetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, binding, &block.buffer);
+            if (block.buffer == 0)
+                continue;
+            gl.GetIntegeri_v(GL_UNIFORM_BUFFER_START, binding, &block.start);
+            gl.GetIntegeri_v(GL_UNIFORM_BUFFER_SIZE, binding, &block.size);
+            gl.BindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(block.buffer));
+            if (block.size == 0)
+                gl.GetBufferParameteriv(GL_UNIFORM_BUFFER, GL_BUFFER_SIZE, &block.size);
+            block.bytes = readBuffer(gl, GL_UNIFORM_BUFFER, block.start, block.size);
+            draw.blocks.push_back(std::move(block));
+        }
+        gl.BindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(uniformBufferBefore));
+        // What the renderer has bound stays bound: its state cache counts on it.
+        GLint activeBefore = 0;
+        GLint textureBufferBefore = 0;
+        gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeBefore);
+        gl.GetIntegerv(GL_TEXTURE_BUFFER, &textureBufferBefore);
+        for (GLuint unit = 0; unit < probedUnits; ++unit)
+        {
+            TakenDraw::Unit taken;
+            taken.unit = unit;
+            gl.ActiveTexture(GL_TEXTURE0 + unit);
+            gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &taken.texture2d);
+            gl.GetIntegerv(GL_TEXTURE_BINDING_BUFFER, &taken.bufferTexture);
+            gl.GetIntegerv(GL_SAMPLER_BINDING, &taken.sampler);
+            if (taken.texture2d == 0 && taken.bufferTexture == 0)
+                continue;
+            if (taken.bufferTexture != 0)
+            {
+                gl.GetTexLevelParameteriv(GL_TEXTURE_BUFFER, 0, GL_TEXTURE_BUFFER_DATA_STORE_BINDING, &taken.store);
+                if (taken.store != 0)
+                {
+                    GLint bytes = 0;
+                    gl.BindBuffer(GL_TEXTURE_BUFFER, static_cast<GLuint>(taken.store));
+                    gl.GetBufferParameteriv(GL_TEXTURE_BUFFER, GL_BUFFER_SIZE, &bytes);
+                    taken.storeBytes = readBuffer(gl, GL_TEXTURE_BUFFER, 0, bytes);
+                }
+            }
+            draw.units.push_back(std::move(taken));
+        }
+        gl.BindBuffer(GL_TEXTURE_BUFFER, static_cast<GLuint>(textureBufferBefore));
+        gl.ActiveTexture(static_cast<GLenum>(activeBefore));
+        return draw;
+    }
+
+    static std::vector<uint8_t> readBuffer(const graphics::GLEntryPoints& gl, GLenum target, GLint start, GLint size)
+    {
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::max(size, 0)), 0);
+        if (size > 0)
+            if (const void* mapped = gl.MapBufferRange(target, start, size, GL_MAP_READ_BIT))
+            {
+                std::memcpy(bytes.data(), mapped, bytes.size());
+                gl.UnmapBuffer(target);
+            }
+        return bytes;
+    }
+
+    static inline DrawTaker* current = nullptr;
+    graphics::GLEntryPoints& entries;
+    const graphics::GLEntryPoints saved;
+};
+
+// The compositor's frame with every call taken; what it drew into.
+struct TakenFrame
+{
+    std::vector<TakenDraw> draws;
+    std::vector<TakenBlit> blits;
+    GLint framebuffer = 0;
+    int clears = 0;
+    int others = 0;
+};
+
+TakenFrame takeCompositeFrame(MaskBenchContext& d, MaskBenchScene& scene, kavel::MaskCompositor& compositor,
+                              int64_t frame)
+{
+    TakenFrame taken;
+    {
+        DrawTaker taker(*d.gl);
+        if (!drawComposite(d, scene, compositor, frame))
+            return taken;
+        taken.draws = std::move(taker.draws);
+        taken.blits = std::move(taker.blits);
+        taken.clears = taker.clears;
+        taken.others = taker.others;
+    }
+    if (!taken.draws.empty())
+        taken.framebuffer = taken.draws.front().framebuffer;
+    d.gl->resetStateCache();
+    return taken;
+}
+
+// The target bound over the frame and cleared as the compositor clears it.
+void beginClearedTarget(const graphics::GLEntryPoints& gl, GLint framebuffer)
+{
+    gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    gl.Viewport(0, 0, maskFrameWidth, maskFrameHeight);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// The taken frame by hand: the target cleared as the compositor clears it,
+// then each draw with its program, uniform blocks, buffer textures (filled
+// again, as the polygon's are after a change), blending and vertex array.
+void drawTakenFrame(const graphics::GLEntryPoints& gl, const TakenFrame& frame)
+{
+    gl.Disable(GL_BLEND);
+    beginClearedTarget(gl, frame.framebuffer);
+    for (const TakenDraw& draw : frame.draws)
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(draw.framebuffer));
+        gl.Viewport(draw.viewport[0], draw.viewport[1], draw.viewport[2], draw.viewport[3]);
+        gl.UseProgram(static_cast<GLuint>(draw.program));
+        for (const TakenDraw::Block& block : draw.blocks)
+        {
+            gl.BindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(block.buffer));
+            gl.BufferSubData(GL_UNIFORM_BUFFER, block.start, block.size, block.bytes.data());
+            gl.BindBufferRange(GL_UNIFORM_BUFFER, block.binding, static_cast<GLuint>(block.buffer), block.start,
+                               block.size);
+        }
+        for (const TakenDraw::Unit& unit : draw.units)
+        {
+            gl.ActiveTexture(GL_TEXTURE0 + unit.unit);
+            if (unit.store != 0 && !unit.storeBytes.empty())
+            {
+                gl.BindBuffer(GL_TEXTURE_BUFFER, static_cast<GLuint>(unit.store));
+                gl.BufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(unit.storeBytes.size()),
+                                 unit.storeBytes.data());
+            }
+            gl.BindTexture(GL_TEXTURE_BUFFER, static_cast<GLuint>(unit.bufferTexture));
+            gl.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(unit.texture2d));
+            gl.BindSampler(unit.unit, static_cast<GLuint>(unit.sampler));
+        }
+        gl.ActiveTexture(GL_TEXTURE0);
+        if (draw.blend)
+            gl.Enable(GL_BLEND);
+        else
+            gl.Disable(GL_BLEND);
+        gl.BlendEquationSeparate(static_cast<GLenum>(draw.equationRgb), static_cast<GLenum>(draw.equationAlpha));
+        gl.BlendFuncSeparate(static_cast<GLenum>(draw.sourceRgb), static_cast<GLenum>(draw.destinationRgb),
+                             static_cast<GLenum>(draw.sourceAlpha), static_cast<GLenum>(draw.destinationAlpha));
+        gl.BlendColor(draw.blendColor[0], draw.blendColor[1], draw.blendColor[2], draw.blendColor[3]);
+        for (const auto& [enabled, capability] :
+             {std::pair{draw.depthTest, GL_DEPTH_TEST}, std::pair{draw.scissorTest, GL_SCISSOR_TEST},
+              std::pair{draw.cullFace, GL_CULL_FACE}})
+            if (enabled)
+                gl.Enable(capability);
+            else
+                gl.Disable(capability);
+        gl.BindVertexArray(static_cast<GLuint>(draw.vertexArray));
+        switch (draw.call)
+        {
+            case TakenDraw::Call::elements: gl.DrawElements(draw.mode, draw.count, draw.type, draw.indices); break;
+            case TakenDraw::Call::elementsBaseVertex:
+                gl.DrawElementsBaseVertex(draw.mode, draw.count, draw.type, draw.indices, draw.baseVertex);
+                break;
+            case TakenDraw::Call::elementsInstanced:
+                gl.DrawElementsInstanced(draw.mode, draw.count, draw.type, draw.indices, draw.instances);
+                break;
+            case TakenDraw::Call::arrays: gl.DrawArrays(draw.mode, draw.first, draw.count); break;
+        }
+    }
+    gl.BindVertexArray(0);
+    // What unbinding the target does: the resolve into the frame buffer its
+    // texture is read from.
+    gl.Disable(GL_SCISSOR_TEST);
+    for (const TakenBlit& blit : frame.blits)
+    {
+        const auto& r = blit.rectangles;
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(blit.readFramebuffer));
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(blit.drawFramebuffer));
+        gl.BlitFramebuffer(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], blit.mask, blit.filter);
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// The target's values, every pixel.
+std::vector<uint8_t> readTarget(const graphics::GLEntryPoints& gl, GLint framebuffer)
+{
+    std::vector<uint8_t> values(static_cast<size_t>(maskFrameWidth) * maskFrameHeight, 0);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, maskFrameWidth, maskFrameHeight, GL_RED, GL_UNSIGNED_BYTE, values.data());
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return values;
+}
+
+// The scene and its compositor on the bench's context, with the taken first
+// frame; whether both ways of drawing it give the same values is checked
+// here, before anything is timed.
+struct MaskBenchRun
+{
+    explicit MaskBenchRun(benchmark::State& state, MaskBenchContext& d) : d(d)
+    {
+        if (!scene.make())
+        {
+            state.SkipWithError("the masks could not be made");
+            return;
+        }
+        compositor.frameBuffer.initialize(d.context.get(), scene.area.get(), "mask composite bench", false);
+        scene.change(0);
+        frame = takeCompositeFrame(d, scene, compositor, 1);
+        if (frame.draws.size() != 3 || frame.framebuffer == 0)
+        {
+            state.SkipWithError("the compositor's frame could not be taken");
+            return;
+        }
+        // What the layer reads: the resolved target when the frame resolves.
+        const GLint read = frame.blits.empty() ? frame.framebuffer : frame.blits.back().drawFramebuffer;
+        const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+        const std::vector<uint8_t> composite = readTarget(gl, read);
+        // Cleared first, so that the hand-written frame has to draw it again.
+        beginClearedTarget(gl, read);
+        drawTakenFrame(gl, frame);
+        const std::vector<uint8_t> byHand = readTarget(gl, read);
+        d.gl->resetStateCache();
+        size_t differing = 0;
+        for (size_t i = 0; i < composite.size(); ++i)
+        {
+            differing += std::abs(static_cast<int>(composite[i]) - static_cast<int>(byHand[i])) > 1 ? 1 : 0;
+            softPixels += composite[i] > 0 && composite[i] < 255 ? 1 : 0;
+            fullPixels += composite[i] == 255 ? 1 : 0;
+        }
+        // The soft edges and the kept parts both show, and every pixel agrees.
+        if (differing > 0 || softPixels == 0 || fullPixels == 0)
+        {
+            state.SkipWithError("the hand-written frame does not draw the compositor's values");
+            return;
+        }
+        ready = true;
+    }
+    ~MaskBenchRun() { compositor.frameBuffer.release(); }
+    MaskBenchRun(const MaskBenchRun&) = delete;
+    MaskBenchRun& operator=(const MaskBenchRun&) = delete;
+
+    void count(benchmark::State& state) const
+    {
+        state.counters["draws/frame"] = static_cast<double>(frame.draws.size());
+        state.counters["blits/frame"] = static_cast<double>(frame.blits.size());
+        state.counters["clears/frame"] = static_cast<double>(frame.clears);
+        state.counters["otherDraws/frame"] = static_cast<double>(frame.others);
+        state.counters["softPixels"] = static_cast<double>(softPixels);
+    }
+
+    MaskBenchContext& d;
+    MaskBenchScene scene;
+    kavel::MaskCompositor compositor;
+    TakenFrame frame;
+    size_t softPixels = 0;
+    size_t fullPixels = 0;
+    bool ready = false;
+};
+
+// The frames of one side: through the compositor, the masks changed first,
+// or the taken frame by hand.
+void drawMaskFrames(benchmark::State& state, bool throughTheCompositor)
+{
+    MaskBenchContext& d = graphicsbench::getHost<MaskBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    MaskBenchRun run(state, d);
+    if (!run.ready)
+        return;
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    int64_t frame = 2;
+    for (auto _ : state)
+    {
+        if (throughTheCompositor)
+        {
+            run.scene.change(frame);
+            if (!drawComposite(d, run.scene, run.compositor, frame++))
+            {
+                state.SkipWithError("the composite was not drawn");
+                break;
+            }
+        }
+        else
+            drawTakenFrame(gl, run.frame);
+        d.gl->finish();
+    }
+    if (!throughTheCompositor)
+    {
+        gl.UseProgram(0);
+        d.gl->resetStateCache();
+    }
+    run.count(state);
+}
+
+void BM_ThreeMasksChangedEachFrameThroughTheCompositor(benchmark::State& state)
+{
+    drawMaskFrames(state, true);
+}
+
+void BM_ThreeMasksSameProgramsStraightToOpenGL(benchmark::State& state)
+{
+    drawMaskFrames(state, false);
+}
+
+BENCHMARK(BM_ThreeMasksChangedEachFrameThroughTheCompositor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ThreeMasksSameProgramsStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the layer plug-in's harnesses share: the plug-in added to the
+// top-level library, and a 1920 × 1080 canvas to own what they load.
+
+#include <Plugins/Layer/LayerLibrary.h>
+
+#include <KavelSDK/Layer/Canvas.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/Library.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace fuzzsupport
+{
+// The owner of the loaded object: a 1920 × 1080 canvas.
+class FuzzCanvasProvider : public qix::Object, public kavel::CanvasProvider
+{
+public:
+    FuzzCanvasProvider() { canvas.resolution = {1920.0f, 1080.0f}; }
+    const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return &canvas; }
+    const kavel::Canvas* getPlacementCanvas(const qix::Object* /*child*/) const override { return &canvas; }
+
+    kavel::SimpleCanvas canvas;
+};
+
+// The layer plug-in added to the top-level library, and the classes of its
+// module at the path, which must number `count`; aborts otherwise.
+inline std::vector<qix::Class*> addLayerPluginAndListModule(const char* modulePath, size_t count)
+{
+    auto& top = qix::TopLevelLibrary::getInstance();
+    kavel::PluginLibrary* layer = kavel::createLayerLibrary();
+    if (layer == nullptr)
+        std::abort();
+    layer->initialize();
+    top.addSubLibrary(layer);
+    const qix::Library* module = top.findLibraryByPath(modulePath);
+    if (module == nullptr || module->getClasses().size() != count)
+        std::abort();
+    return module->getClasses();
+}
+} // namespace fuzzsupport

@@ -1,0 +1,99 @@
+// Loads arbitrary state text into a mask of the mask registry: the first
+// byte chooses the mask among the registry's mask classes, in its order; the
+// rest is its state (older "begin", "end" and "path" included, point lists
+// of any length), under a 1920 × 1080 canvas. The loaded mask is checked,
+// asked for its texture, hit-tested and drawn with its helpers on a renderer
+// that draws nothing. Whatever the text says, nothing crashes, hangs or
+// leaks.
+//
+//   cp -r fuzz/corpus/PluginsLayerMask_MaskStateFuzzer /some/work/corpus
+//   build/fuzz/fuzz/fuzz_PluginsLayerMask_MaskStateFuzzer -max_len=4096 /some/work/corpus
+#include "../KavelSDK/FuzzState.h"
+#include "../PluginsLayerFuzzSupport.h"
+
+#include <Plugins/Layer/LayerLibrary.h>
+#include <Plugins/Layer/Mask/GeometricMasks.h>
+#include <Plugins/Layer/Mask/PolygonalMask.h>
+#include <Plugins/Layer/Mask/ShapeMask.h>
+
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
+#include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/Mask.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/State.h>
+#include <qix/values/SuccessStatus.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+struct Setup
+{
+    Setup() : module("KavelSDK/Layer")
+    {
+        qix::Class* maskClass = qix::findClass("Mask");
+        if (maskClass == nullptr)
+            std::abort();
+        for (qix::Class* c : fuzzsupport::addLayerPluginAndListModule("Layer/Mask", 27))
+            if (c->inheritsFrom(maskClass))
+                classes.push_back(c);
+    }
+    fuzzsupport::ModuleClasses module;
+    std::vector<qix::Class*> classes;
+};
+
+bool hitTest(kavel::Mask& mask, const glm::vec3& point, glm::vec3& out)
+{
+    if (auto* placement = qix::Object::castTo<kavel::PlacementMask>(&mask))
+        return placement->hitTest(point, out);
+    if (auto* radial = qix::Object::castTo<kavel::RadialMask>(&mask))
+        return radial->hitTest(point, out);
+    if (auto* polygonal = qix::Object::castTo<kavel::PolygonalMask>(&mask))
+        return polygonal->hitTest(point, out);
+    if (auto* shape = qix::Object::castTo<kavel::ShapeMask>(&mask))
+        return shape->hitTest(point, out);
+    return false;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    if (size == 0)
+        return 0;
+    qix::Class* c = setup.classes[data[0] % setup.classes.size()];
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
+    if (state == nullptr)
+        return 0;
+    fuzzsupport::FuzzCanvasProvider provider;
+    const qix::Ref<qix::Object> loaded(c->createObject(&provider));
+    auto* mask = qix::Object::castTo<kavel::Mask>(loaded.get());
+    if (mask == nullptr)
+        std::abort();
+    mask->loadFromState(context, *state);
+
+    qix::SuccessStatus status;
+    juce::ignoreUnused(mask->checkValidity(status), mask->isValid(), mask->getChangeCount());
+    kavel::SimpleCanvas canvas;
+    canvas.resolution = {640.0f, 360.0f};
+    const kavel::LayerTexture input{nullptr, nullptr, &canvas};
+    kavel::DummyGraphicsRenderer renderer;
+    if (kavel::Texture* texture = mask->getMaskTexture(input))
+        juce::ignoreUnused(texture->getLookupCost());
+    mask->draw(renderer, input);
+    for (const glm::vec3& point : {glm::vec3(0.5f, 0.5f, 0.0f), glm::vec3(0.0f), glm::vec3(1.0f, 0.25f, 0.0f)})
+    {
+        glm::vec3 out(0.0f);
+        juce::ignoreUnused(hitTest(*mask, point, out));
+    }
+    mask->renderBuiltinHelpers(renderer, true);
+    return 0;
+}
