@@ -117,6 +117,33 @@ public:
               .members = {{QIX_MEMBER(direct)}, {QIX_MEMBER(holder)}, {QIX_MEMBER(deep)}})
 };
 
+// Renderers asking for primitives of a kind by their class's requirement.
+class RequirementTestRenderer : public kavel::NodeRenderer
+{
+public:
+    glm::vec2 getSize() const override { return {0.0f, 0.0f}; }
+    glm::vec2 getResolution() const override { return {1.0f, 1.0f}; }
+    qix::Object* getObject() const override { return const_cast<RequirementTestRenderer*>(this); }
+
+    QIX_CLASS(RequirementTestRenderer, NodeRenderer)
+};
+
+class LinesAdjacencyTestRenderer : public RequirementTestRenderer
+{
+    QIX_CLASS(LinesAdjacencyTestRenderer, RequirementTestRenderer,
+              .attributes = {{"geometryRequirement", "\"linesAdjacency\""}})
+};
+
+class LinesTestRenderer : public RequirementTestRenderer
+{
+    QIX_CLASS(LinesTestRenderer, RequirementTestRenderer, .attributes = {{"geometryRequirement", "\"lines\""}})
+};
+
+class TrianglesTestRenderer : public RequirementTestRenderer
+{
+    QIX_CLASS(TrianglesTestRenderer, RequirementTestRenderer, .attributes = {{"geometryRequirement", "\"triangles\""}})
+};
+
 class NodeTestLibrary : public qix::Library
 {
 public:
@@ -129,6 +156,10 @@ public:
         declareClass("ReferenceNodeUser", new qix::DeclaredClass<ReferenceTestUser>());
         declareClass("GroupNodeUser", new qix::DeclaredClass<GroupTestUser>());
         declare<SurfaceTestRenderer>();
+        declare<RequirementTestRenderer>();
+        declare<LinesAdjacencyTestRenderer>();
+        declare<LinesTestRenderer>();
+        declare<TrianglesTestRenderer>();
         if (withParticles)
             declareClass("CollisionParticleCondition", new qix::DeclaredClass<CollisionTestCondition>());
     }
@@ -360,6 +391,43 @@ TEST_F(Nodes, AnUnusedNodeWarnsUnlessACollisionConditionPointsAtItWithinTwoLevel
             EXPECT_EQ(status.message.getValue(), "Node is not used");
         }
     }
+}
+
+TEST_F(Nodes, AUsersRequirementDecidesItsPrimitivesAndAFailedCheckMakesItInvalid)
+{
+    struct Case
+    {
+        const char* className;
+        std::vector<bool> kinds; // points, lines, linesAdjacency, triangles, trianglesAdjacency
+    };
+    const Case cases[] = {
+        {"LinesAdjacencyTestRenderer", {false, true, true, false, false}},
+        {"LinesTestRenderer", {false, true, false, false, false}},
+        {"TrianglesTestRenderer", {false, false, false, true, false}},
+        {"RequirementTestRenderer", {false, false, false, false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.className);
+        const qix::Ref<qix::Object> made(qix::findClass(c.className)->createObject());
+        auto* renderer = qix::Object::castTo<kavel::NodeRenderer>(made.get());
+        ASSERT_NE(renderer, nullptr);
+        for (int kind = 0; kind < 5; ++kind)
+            EXPECT_EQ(renderer->requiresPrimitiveType(kind), c.kinds[static_cast<size_t>(kind)]) << kind;
+    }
+
+    const qix::Ref<qix::Object> made(qix::findClass("TrianglesTestRenderer")->createObject());
+    auto* renderer = qix::Object::castTo<kavel::NodeRenderer>(made.get());
+    ASSERT_NE(renderer, nullptr);
+    generatortest::ChainTestGeometry lines;
+    lines.properties = {kavel::GeometryProperty::lines};
+    EXPECT_FALSE(renderer->getGeometryRequirement().check(lines));
+    qix::SuccessStatus status;
+    EXPECT_FALSE(renderer->checkValidity(status));
+    EXPECT_EQ(status.message.getValue(), "No triangles information in geometry");
+    generatortest::ChainTestGeometry triangles;
+    EXPECT_TRUE(renderer->getGeometryRequirement().check(triangles));
+    EXPECT_TRUE(renderer->checkValidity(status));
 }
 
 // What a loaded node holds, in a line.
