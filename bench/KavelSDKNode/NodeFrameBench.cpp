@@ -103,9 +103,12 @@ struct FrameBenchHost : graphicsbench::RenderingBenchHost<FrameBenchService>
         if (context == nullptr)
             return;
         graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        // The planes themselves: the host goes at exit, after the thread's
+        // own storage, which the decorators' release asks for.
         for (const auto& node : nodes)
-            if (kavel::NodeGenerator* generator = node->generator.get())
-                generator->getPlacementTransform().releaseGraphicsResources(*context);
+            if (auto* plane = qix::Object::castTo<kavel::PlaneNodeGenerator>(node->generator.get()))
+                if (kavel::Geometry* geometry = plane->getGeometryObject(false))
+                    geometry->releaseGraphicsResources(*context);
         nodes.clear();
     }
 
