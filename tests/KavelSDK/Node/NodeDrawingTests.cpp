@@ -170,9 +170,9 @@ TEST_F(NodeDrawing, APlaneNodeCoversThePixelsOfItsProjectedCornersAndNothingWhen
             const bool white = p.r > 0.99f && p.g > 0.99f && p.b > 0.99f && p.a > 0.99f;
             const bool clear = p.a < 0.01f;
             covered += white ? 1 : 0;
-            // The edges are left to the rasterizer and to the filtering of
-            // the composition's texture when it is drawn, which blends a
-            // trace of each edge up to about a pixel and a half across it.
+            // The edges are left to the rasterizer and to the drawing of the
+            // composition's picture for reading, which leaves a faint trace
+            // up to about a pixel and a half either side of them.
             if ((inside > edge && !white) || (inside < -edge && !clear))
                 if (wrong++ == 0)
                     firstWrong = juce::String(x) + ", " + juce::String(y) + " (inside by " + juce::String(inside)
