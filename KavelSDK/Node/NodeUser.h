@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/Graphics/Geometry/Geometry.h>
 #include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Node/SurfaceState.kglsl.h>
 
@@ -10,13 +11,34 @@
 
 namespace kavel
 {
+class GraphicsRenderer;
+class LayerInterpreter;
+
 // An element that uses the geometry of its node: renderers and the like.
+// Its class's attribute "geometryRequirement" says what the geometry must
+// offer; validation checks the last geometry against it.
 class NodeUser : public AnnotatedElement
 {
 public:
+    virtual bool writesDepth() const { return false; }
+    virtual void render(GraphicsRenderer& /*renderer*/, LayerInterpreter& /*interpreter*/, Geometry& /*geometry*/,
+                        double /*opacity*/)
+    {
+    }
+    // Whether the user needs primitives of the kind (1: lines).
+    virtual bool requiresPrimitiveType(int32_t kind) const = 0;
+
+    GeometryRequirement& getGeometryRequirement() noexcept { return requirement; }
+
+    void setClass(qix::Class* classObject) override;
     void accept(ElementVisitor& visitor) override { visitor.visitNodeUser(*this); }
+    uint32_t getTypeColour() const override;
+    bool checkValidity(qix::SuccessStatus& result) override;
 
     QIX_CLASS(NodeUser, AnnotatedElement, .abstract = true, .attributes = {{"extension", "\"3dr\""}})
+
+private:
+    GeometryRequirement requirement;
 };
 
 // How a draw meets the depth buffer: whether it tests and writes depth, and
@@ -38,6 +60,10 @@ public:
 class NodeRenderer : public NodeUser, public Canvas
 {
 public:
+    // From the class's "geometryRequirement": lines (1) are asked for by
+    // "lines" and "linesAdjacency", every other kind by its own name.
+    bool requiresPrimitiveType(int32_t kind) const override;
+
     QIX_CLASS(NodeRenderer, NodeUser, .abstract = true)
 };
 

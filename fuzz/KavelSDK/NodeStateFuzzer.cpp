@@ -5,8 +5,10 @@
 // classes. The rest is the state. The loaded object is copied, saved and
 // walked by a default element visitor; masks, node modifiers and fields are
 // checked for validity and build their effective masks against a geometry of
-// some properties; whatever the text says, loading reports and returns, and
-// nothing leaks.
+// some properties; nodes and node generators (whose loading converts older
+// states) are checked for validity and compute their geometry with a renderer
+// that draws nothing; whatever the text says, loading reports and returns,
+// and nothing leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_NodeStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_NodeStateFuzzer -max_len=4096 /some/work/corpus
@@ -14,8 +16,11 @@
 
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 #include <KavelSDK/Node/Field.h>
+#include <KavelSDK/Node/Node.h>
+#include <KavelSDK/Node/NodeGenerator.h>
 #include <KavelSDK/Node/NodeModifier.h>
 #include <KavelSDK/Node/VertexMask.h>
 
@@ -93,6 +98,32 @@ void exerciseMasksAndModifiers(qix::Object& object)
         field->checkValidity(validity);
     }
 }
+// What a node's render and the hit tests ask of a generator, short of drawing.
+void exerciseGenerator(kavel::NodeGenerator& generator)
+{
+    kavel::DummyGraphicsRenderer renderer;
+    qix::SuccessStatus validity;
+    generator.updateLocalMatrix();
+    generator.computeGeometry(renderer);
+    // The same chain again: nothing is made anew.
+    generator.computeGeometry(renderer);
+    generator.getGridPoints(3, 3);
+    generator.checkValidity(validity);
+}
+
+void exerciseNodes(qix::Object& object)
+{
+    qix::SuccessStatus validity;
+    if (auto* node = qix::Object::castTo<kavel::Node>(&object))
+    {
+        node->checkValidity(validity);
+        node->writesDepth();
+        if (kavel::NodeGenerator* generator = node->generator.get())
+            exerciseGenerator(*generator);
+    }
+    if (auto* generator = qix::Object::castTo<kavel::NodeGenerator>(&object))
+        exerciseGenerator(*generator);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -113,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     loaded->loadFromState(context, *state);
     exerciseMasksAndModifiers(*loaded);
+    exerciseNodes(*loaded);
     const qix::Ref<qix::Object> copy(loaded->clone());
     if (!copy)
         std::abort();

@@ -3,6 +3,7 @@
 // helpers, the fields a particle system gathers and the hosted maps.
 
 #include "KavelSDK/Element/ElementTestSupport.h"
+#include "KavelSDK/Node/NodeGeneratorTestSupport.h"
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/Texture.h>
@@ -181,14 +182,7 @@ public:
     juce::String getName() const override { return "NodeModifierTest"; }
 };
 
-// Writes down the names of the helpers it is given.
-class HelperNamesRenderer : public kavel::DummyGraphicsRenderer
-{
-public:
-    void addHelper(kavel::Element& element) override { names.add(element.label.getValue()); }
-
-    juce::StringArray names;
-};
+using HelperNamesRenderer = generatortest::HelperLabelsRenderer;
 
 template <class T>
 qix::Ref<T> makeByClass(const juce::String& name)
@@ -479,7 +473,7 @@ TEST_F(VertexMaskElements, HelpersComeFromTheActiveMasksThenTheModifierAndTheCom
     addMask<PlainTestMask>(modifier.masks, "b");
     HelperNamesRenderer modifierHelpers;
     modifier.addHelpers(modifierHelpers);
-    EXPECT_EQ(modifierHelpers.names.joinIntoString(" "), "a b modifier");
+    EXPECT_EQ(modifierHelpers.labels.joinIntoString(" "), "a b modifier");
 
     kavel::CompositeVertexMask composite;
     composite.label.setValue("composite", false);
@@ -495,7 +489,7 @@ TEST_F(VertexMaskElements, HelpersComeFromTheActiveMasksThenTheModifierAndTheCom
     composite.masks.setElements({&a, &off, &old}, false);
     HelperNamesRenderer compositeHelpers;
     composite.addHelpers(compositeHelpers);
-    EXPECT_EQ(compositeHelpers.names.joinIntoString(" "), "composite a old");
+    EXPECT_EQ(compositeHelpers.labels.joinIntoString(" "), "composite a old");
     EXPECT_FALSE(composite.checkGeometry(geometry));
     old.activation.setValue(qix::ActivationState::inactive);
     EXPECT_TRUE(composite.checkGeometry(geometry)) << "inactive masks are not asked";
