@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace
 {
@@ -408,13 +409,22 @@ TEST_F(ContentMaps, TargetsAreNamedAlongTheirAreasAndBelongToTheirMapOnly)
     }
 }
 
-TEST_F(ContentMaps, AnAreasMaskTargetIsNamedAfterItsWholePathAndMadeOnlyWhenDrawn)
+// An area's masks are composed in its mask target, named after the area and
+// given its frame buffer only when a layer drawn into the area needs it; the
+// unload lets it go. A single mask multiplies the layer's alpha.
+TEST_F(ContentMaps, AnAreasMasksAreComposedInATargetOfItsOwnUntilTheAreaUnloads)
 {
     makeRoot();
     auto* map = addMap("Map", 64, 64);
+    map->processor.alphaLayer.setValue(true, false);
     auto* area = addArea(map->rootArea, "area", placedBy(0.5f, 0.5f));
     const juce::String longLabel = juce::String::repeatedString("a long name ", 30);
     auto* deep = addArea(*area, longLabel.toRawUTF8(), placedBy(0.5f, 0.5f));
+    auto* half = addArea(map->rootArea, "half", placedBy(0.5f, 0.5f, 0.5f, 0.5f));
+    for (kavel::ContentArea* masked : {area, area, half})
+        append<AreaTestMask>(masked->masks)->grey.color.setValue(0.5, 0.5, 0.5, 1.0);
+    addLayer("into two masks", red, area);
+    addLayer("into one mask", red, half);
     start();
     for (kavel::ContentArea* a : {&map->rootArea, area, deep})
     {
@@ -423,7 +433,19 @@ TEST_F(ContentMaps, AnAreasMaskTargetIsNamedAfterItsWholePathAndMadeOnlyWhenDraw
         EXPECT_EQ(target.frameBuffer, nullptr);
     }
     EXPECT_TRUE(deep->maskRenderer.frameBuffer.name.contains(longLabel)) << "no length limit";
+
+    nextFrame();
+    const std::vector<Rgba> pixels = readMap(*map, 64, 64);
+    ASSERT_EQ(pixels.size(), 64u * 64u);
+    for (const auto& [x, y, expected] :
+         {std::tuple{48, 48, Rgba{128, 0, 0, 128}}, std::tuple{40, 60, Rgba{128, 0, 0, 128}},
+          std::tuple{48, 16, nothing}, std::tuple{16, 48, nothing}})
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(pixels[static_cast<size_t>(y * 64 + x)][c], expected[c], 1) << x << "," << y << " " << c;
+    EXPECT_NE(area->maskRenderer.frameBuffer.frameBuffer, nullptr) << "two masks are drawn together";
+    EXPECT_EQ(half->maskRenderer.frameBuffer.frameBuffer, nullptr) << "a single mask is its own picture";
     task->space.clearRootElement();
+    EXPECT_EQ(area->maskRenderer.frameBuffer.frameBuffer, nullptr);
     root = nullptr;
     shown.reset();
 }
