@@ -170,15 +170,6 @@ protected:
         shown->update(frame.number.getValue());
     }
 
-    // Reads land on each texel's centre one to one (anisotropy 1); the
-    // suite's own, as it lives no longer than the suite's classes.
-    const graphics::SamplingParameters& texelForTexel()
-    {
-        texelSampling.anisotropy.setValue(1, false);
-        return texelSampling;
-    }
-
-    graphics::SamplingParameters texelSampling;
     elementtest::TestElement* root = nullptr;
     // Holds the root of a test that does not start it.
     qix::Ref<elementtest::TestElement> keptRoot;

@@ -335,12 +335,12 @@ protected:
     }
 
     // Linear filters land on each texel's centre one to one; the default
-    // anisotropic footprint mixes in the neighbours on Mesa even then.
-    static const graphics::SamplingParameters& texelForTexel()
+    // anisotropic footprint mixes in the neighbours on Mesa even then. The
+    // test's own, as it must live no longer than the test's classes.
+    const graphics::SamplingParameters& texelForTexel()
     {
-        static graphics::SamplingParameters parameters;
-        parameters.anisotropy.setValue(1, false);
-        return parameters;
+        texelSampling.anisotropy.setValue(1, false);
+        return texelSampling;
     }
 
     static int channel(float value) { return static_cast<int>(std::lround(value * 255.0f)); }
@@ -354,6 +354,7 @@ protected:
             pixels, width, [&expected](int, int) { return expected; }, tolerance);
     }
 
+    graphics::SamplingParameters texelSampling;
     qix::Ref<kavel::ProcessorCompo> compo;
     kavel::Layer* layer = nullptr;
     ChainTestGenerator* generator = nullptr;
