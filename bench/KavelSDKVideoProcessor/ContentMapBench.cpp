@@ -143,10 +143,13 @@ public:
         return true;
     }
 
-    // One frame: the tree updated, the map rendered, and the driver's
-    // finish. False when nothing was rendered.
+    // One frame: the render state an output sets at the start of each of
+    // its frames (primitive restart among it, which the map's quads rely
+    // on), the tree updated, the map rendered, and the driver's finish.
+    // False when nothing was rendered.
     bool renderFrame()
     {
+        context->resetRenderState();
         kavel::FrameInformation& frame = task->context.frameInformation;
         frame.number.setValue(frame.number.getValue() + 1, false);
         root->callUpdate(frame);
