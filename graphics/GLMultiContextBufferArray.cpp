@@ -48,6 +48,13 @@ bool GLMultiContextBufferArray::bindIndices(GLFunctions* functions, GLBuffer* in
         return false;
     // Part of the vertex array's state: bound without the table's record.
     functions->bindBufferUncached(GL_ELEMENT_ARRAY_BUFFER, indices->getGLName());
+    // Index lists cut their strips with the largest index: restart is kept
+    // on even where no frame's render state was set before the draw, or
+    // the cut would draw a triangle through a vertex that does not exist.
+    if (!functions->isEnabled(GLFunctions::Capability::primitiveRestart))
+        functions->enable(GLFunctions::Capability::primitiveRestart);
+    if (functions->getPrimitiveRestartIndex() != 0xFFFFFFFFu)
+        functions->primitiveRestartIndex(0xFFFFFFFFu);
     return true;
 }
 

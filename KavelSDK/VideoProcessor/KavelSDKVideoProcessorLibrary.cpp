@@ -1,5 +1,8 @@
 #include <KavelSDK/VideoProcessor/KavelSDKVideoProcessorLibrary.h>
 
+#include <KavelSDK/VideoProcessor/ContentArea.h>
+#include <KavelSDK/VideoProcessor/ContentAreaTargetFragmentModifier.h>
+#include <KavelSDK/VideoProcessor/ContentMap.h>
 #include <KavelSDK/VideoProcessor/PixelizedTexture.h>
 #include <KavelSDK/VideoProcessor/ProcessorCompo.h>
 #include <KavelSDK/VideoProcessor/VideoPostProcessor.h>
@@ -18,6 +21,10 @@ KavelSDKVideoProcessorLibrary::KavelSDKVideoProcessorLibrary()
     declare<RenderedVideoPostProcessor>();
     declare<MouseCrossVideoPostProcessor>();
     declare<VirtualScreen>();
+    declare<ContentAreaTargetFragmentModifier>();
+    declare<ContentArea>();
+    declare<ContentMapVideoRasterizer>();
+    declare<ContentMap>();
     declareClass(ProcessorCompo::getClassExpression(), ProcessorCompo::createProcessorCompoClass());
     declare<PixelizedTexture>();
 }

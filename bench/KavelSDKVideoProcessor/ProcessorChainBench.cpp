@@ -19,6 +19,7 @@
 #include "KavelSDK/Engine/EngineTestSupport.h"
 #include "KavelSDK/VideoProcessor/ProcessorCompoTestSupport.h"
 #include "KavelSDK/WholeStartTestSupport.h"
+#include "HandDrawnGL.h"
 
 #include <KavelSDK/Engine/RenderingService.h>
 
@@ -214,27 +215,6 @@ const char* const chainTextureSource = "#version 330 core\n"
                                        "out vec4 color;\n"
                                        "void main() { color = texture(picture, uv) * opacity; }\n";
 
-GLuint linkChainProgram(const graphics::GLEntryPoints& gl, const char* fragmentSource)
-{
-    const auto compile = [&gl](GLenum kind, const char* source) {
-        const GLuint shader = gl.CreateShader(kind);
-        gl.ShaderSource(shader, 1, &source, nullptr);
-        gl.CompileShader(shader);
-        return shader;
-    };
-    const GLuint program = gl.CreateProgram();
-    const GLuint vertex = compile(GL_VERTEX_SHADER, chainVertexSource);
-    const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource);
-    gl.AttachShader(program, vertex);
-    gl.AttachShader(program, fragment);
-    gl.LinkProgram(program);
-    gl.DeleteShader(vertex);
-    gl.DeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    return linked == GL_TRUE ? program : 0;
-}
-
 // The three draws by hand; `resolved` draws each picture (the layer's, the
 // cross's and the output's) into a frame buffer of its own and resolves it
 // into the one its texture reads, as the map's, the post-processor's and the
@@ -248,26 +228,14 @@ void byHand(benchmark::State& state, bool resolved)
         return;
     }
     const graphics::GLEntryPoints& gl = graphics::getCurrentGLFunctions(*world.context).getEntryPoints();
-    const GLuint fill = linkChainProgram(gl, chainFillSource);
-    const GLuint textured = linkChainProgram(gl, chainTextureSource);
+    const GLuint fill = handdrawn::linkProgram(gl, chainVertexSource, chainFillSource);
+    const GLuint textured = handdrawn::linkProgram(gl, chainVertexSource, chainTextureSource);
 
     // Pairs: the drawing target, then the picture it resolves into, of the
     // layer (0, 1), the cross (2, 3) and the output (4, 5). The bare draws go
     // straight into the pictures.
     GLuint textures[6] = {}, frameBuffers[6] = {};
-    gl.GenTextures(6, textures);
-    gl.GenFramebuffers(6, frameBuffers);
-    for (int i = 0; i < 6; ++i)
-    {
-        gl.BindTexture(GL_TEXTURE_2D, textures[i]);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, outputWidth, outputHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffers[i]);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
-    }
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    handdrawn::makePictureTargets(gl, 6, outputWidth, outputHeight, 16, textures, frameBuffers);
 
     // The full quad, then the cross: two lines through the middle, the
     // frame on the outermost pixels and the dot, in clip coordinates.
@@ -278,13 +246,7 @@ void byHand(benchmark::State& state, bool resolved)
                                  {-ex, -ey}, {ex, -ey}, {ex, -ey},  {ex, ey}, {ex, ey},
                                  {-ex, ey},  {-ex, ey}, {-ex, -ey}, {px, py}, {px, py - 1.2f / outputHeight}};
     GLuint array = 0, buffer = 0;
-    gl.GenVertexArrays(1, &array);
-    gl.GenBuffers(1, &buffer);
-    gl.BindVertexArray(array);
-    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.BufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    handdrawn::makePositionArray(gl, vertices, sizeof(vertices), array, buffer);
 
     const auto drawPicture = [&](GLuint texture, float opacity) {
         gl.UseProgram(textured);
@@ -355,12 +317,7 @@ void byHand(benchmark::State& state, bool resolved)
                 renderFrame();
     }
 
-    gl.UseProgram(0);
-    gl.BindVertexArray(0);
-    gl.DeleteVertexArrays(1, &array);
-    gl.DeleteBuffers(1, &buffer);
-    gl.DeleteFramebuffers(6, frameBuffers);
-    gl.DeleteTextures(6, textures);
+    handdrawn::deleteDrawing(gl, 6, textures, frameBuffers, array, buffer);
     gl.DeleteProgram(fill);
     gl.DeleteProgram(textured);
     world.context->resetRenderState();

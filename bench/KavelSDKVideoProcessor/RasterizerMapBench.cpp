@@ -9,6 +9,7 @@
 //   buffer straight in OpenGL, both ending with a finish (the baseline).
 
 #include "KavelSDK/VideoProcessor/RasterizerMapTestSupport.h"
+#include "HandDrawnGL.h"
 
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/RenderingService.h>
@@ -216,14 +217,6 @@ const char* const quadFragmentSource = "#version 330 core\n"
                                        "out vec4 color;\n"
                                        "void main() { color = fill; }\n";
 
-GLuint compile(const graphics::GLEntryPoints& gl, GLenum kind, const char* source)
-{
-    const GLuint shader = gl.CreateShader(kind);
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    return shader;
-}
-
 // The same clear and quad into a frame buffer of the same size, straight in
 // OpenGL on the same context (`plain`). With `copied`, the frame buffer is
 // then copied into a second one of the same size, as the map's resampled
@@ -265,16 +258,7 @@ void straightToOpenGLRender(benchmark::State& state, Straight kind)
             return;
         }
     }
-    const GLuint program = gl.CreateProgram();
-    const GLuint vertex = compile(gl, GL_VERTEX_SHADER, quadVertexSource);
-    const GLuint fragment = compile(gl, GL_FRAGMENT_SHADER, quadFragmentSource);
-    gl.AttachShader(program, vertex);
-    gl.AttachShader(program, fragment);
-    gl.LinkProgram(program);
-    gl.DeleteShader(vertex);
-    gl.DeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    const GLuint program = handdrawn::linkProgram(gl, quadVertexSource, quadFragmentSource);
 
     GLuint targets[2] = {}, frameBuffers[2] = {};
     gl.GenTextures(2, targets);
@@ -300,7 +284,7 @@ void straightToOpenGLRender(benchmark::State& state, Straight kind)
     gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
     gl.BindVertexArray(0);
 
-    if (linked != GL_TRUE)
+    if (program == 0)
         state.SkipWithError("the quad's program did not link");
     else
     {

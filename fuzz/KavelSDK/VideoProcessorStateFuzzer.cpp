@@ -3,16 +3,26 @@
 // classes, the rest is the state. The loaded object's variables are asked
 // whether they are shown, a processor composition looks for the layer that
 // shows its own rasterizer and the rasterizers its layers point at, a mouse
-// cross gives its change count, and the object is saved. Whatever the text
-// says, loading reports and returns, and nothing leaks.
+// cross gives its change count, content maps and areas pre-update, update,
+// answer hit tests and their canvases and names (with a placement and a mask
+// of the harness's own to load into them), and the object is saved. Whatever
+// the text says, loading reports and returns, and nothing leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_VideoProcessorStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_VideoProcessorStateFuzzer -max_len=4096 /some/work/corpus
 #include "FuzzState.h"
 
+#include <KavelSDK/Engine/FrameInformation.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/Layer.h>
+#include <KavelSDK/Layer/Mask.h>
+#include <KavelSDK/Layer/Placement2d.h>
+#include <KavelSDK/Type/VectorMath.h>
+#include <KavelSDK/VideoProcessor/ContentMap.h>
 #include <KavelSDK/VideoProcessor/ProcessorCompo.h>
 #include <KavelSDK/VideoProcessor/VideoPostProcessor.h>
+
+#include <graphics/Matrix.h>
 
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/ObjectExporter.h>
@@ -26,6 +36,46 @@
 
 namespace
 {
+// A placement of any homography a document gives, in documents as
+// "FuzzAreaPlacement".
+class FuzzAreaPlacement : public kavel::Placement2d
+{
+public:
+    graphics::Matrix3d homography;
+
+    void setFromMatrix(const glm::mat4& m) override { homography.setMatrix(kavel::mat4ToXYHomography(m)); }
+    void updateTransform(kavel::Transform2d& transform) override
+    {
+        if (auto* h = dynamic_cast<kavel::Homogeneous2dTransform*>(&transform))
+            h->matrix.setMatrix(homography.getMatrix());
+    }
+    qix::Class* getTransformClass() const override { return kavel::Homogeneous2dTransform::getStaticClass(); }
+
+    QIX_CLASS(FuzzAreaPlacement, Placement2d, .members = {{QIX_MEMBER(homography)}})
+};
+
+// A mask of one colour, in documents as "FuzzAreaMask".
+class FuzzAreaMask : public kavel::Mask
+{
+public:
+    kavel::UniformTexture picture;
+
+    kavel::Texture* getMaskTexture(const kavel::LayerTexture& /*input*/) override { return &picture; }
+
+    QIX_CLASS(FuzzAreaMask, Mask)
+};
+
+class VideoProcessorFuzzClasses : public qix::Library
+{
+public:
+    VideoProcessorFuzzClasses()
+    {
+        declare<FuzzAreaPlacement>();
+        declare<FuzzAreaMask>();
+    }
+    juce::String getName() const override { return "VideoProcessorFuzz"; }
+};
+
 struct VideoProcessorFuzzSetup
 {
     VideoProcessorFuzzSetup()
@@ -33,6 +83,7 @@ struct VideoProcessorFuzzSetup
         qix::initializeCoreLibraries();
         qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
         qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new VideoProcessorFuzzClasses());
         // The registry is walked, so that classes the module gains join the run.
         if (const qix::Library* module =
                 qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDK/VideoProcessor"))
@@ -70,6 +121,37 @@ void findPlacements(const kavel::ProcessorCompo& compo)
         compo.findRasterizerPlacement(shown != nullptr ? shown->get() : generator, matrix);
     }
 }
+
+// Every area of the tree, the given one first, each pre-updated and updated
+// (parents first, as a frame does), hit and asked its canvases and names.
+void exerciseAreas(kavel::ContentArea& top)
+{
+    const kavel::FrameInformation frame;
+    std::vector<kavel::ContentArea*> pending{&top};
+    kavel::ContentMapSet maps;
+    while (!pending.empty())
+    {
+        kavel::ContentArea& area = *pending.back();
+        pending.pop_back();
+        area.preUpdate(frame);
+        area.update(frame);
+        glm::vec3 hit(0.0f);
+        area.rayHitTest(kavel::Ray{glm::vec3(0.5f, 0.5f, 1.0f), glm::vec3(0.5f, 0.5f, -1.0f)}, hit);
+        area.rayHitTest(kavel::Ray{glm::vec3(0.0f), glm::vec3(1.0f, 0.0f, 0.0f)}, hit);
+        area.getBoundingBox();
+        area.getSize();
+        area.getAspectRatio();
+        area.getCanvas(&area.placement);
+        area.getPlacementCanvas(&area.masks);
+        area.getTargetName();
+        area.belongsTo(area.getContentMap());
+        area.collectContentMaps(maps);
+        area.moveBy(glm::vec2(0.1f, 0.0f));
+        for (int i = 0; i < area.areas.size(); ++i)
+            if (kavel::ContentArea* sub = area.areas[i])
+                pending.push_back(sub);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -99,6 +181,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (const auto* cross = qix::Object::castTo<kavel::MouseCrossVideoPostProcessor>(loaded.get()))
         cross->getChangeCount();
+    if (auto* map = qix::Object::castTo<kavel::ContentMap>(loaded.get()))
+    {
+        map->getChangeCount();
+        exerciseAreas(map->rootArea);
+    }
+    if (auto* area = qix::Object::castTo<kavel::ContentArea>(loaded.get()))
+        exerciseAreas(*area);
     const qix::StatePtr saved = qix::exportObjectToState(*loaded, 0);
     if (saved == nullptr)
         std::abort();

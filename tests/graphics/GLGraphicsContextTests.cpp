@@ -176,6 +176,31 @@ TEST_F(GLContextDrawing, IndexedAndInstancedDrawsNeedAnIndexBuffer)
     EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
 }
 
+// A strip cut by the largest index draws its two pieces alone, even with
+// restart turned off since the frame's render state was set: a cut taken as
+// a vertex would fan a triangle out towards the middle of the target.
+TEST_F(GLContextDrawing, AStripCutByTheLargestIndexDrawsOnlyItsPieces)
+{
+    std::vector<float> values;
+    addQuad(values, -1.0f, -1.0f, -0.5f, 1.0f, {0.0f, 1.0f, 0.0f, 1.0f});
+    Geometry geometry(values);
+    qix::UInt32Buffer indices;
+    for (const uint32_t i : {0u, 1u, 2u, 0xFFFFFFFFu, 3u, 4u, 5u})
+        indices.append(i);
+    bool drawn = false;
+    auto pixels = render(grey, [&] {
+        gl->disable(GLFunctions::Capability::primitiveRestart);
+        drawn = context->drawElements(&geometry.arrays, PrimitiveType::triangleStrip, &indices, 7,
+                                      IndexBufferType::uint32, 0);
+    });
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(pixelAt(*pixels, 0, 4), bgra(0, 255, 0, 255));
+    for (const int row : {3, 4})
+        EXPECT_EQ(pixelAt(*pixels, 3, row), bgra(51, 102, 153, 255)) << row;
+    context->checkErrors(true);
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+}
+
 TEST_F(GLContextDrawing, AnUnchangedArrayOnlyRefreshesItsBuffersAndAChangedOneIsRebuilt)
 {
     std::vector<float> values;

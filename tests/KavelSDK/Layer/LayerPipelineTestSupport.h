@@ -13,6 +13,7 @@
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Layer/LayerModifier.h>
 #include <KavelSDK/Layer/Mask.h>
+#include <KavelSDK/VideoProcessor/ContentArea.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
@@ -123,17 +124,14 @@ public:
     QIX_CLASS(PipelineGroupMask, PipelineMask, .members = {{QIX_MEMBER(masks)}})
 };
 
-// A content area: a canvas of its own holding masks.
-class PipelineContentArea : public kavel::AnnotatedElement, public kavel::Canvas
+// A content area of a known canvas, holding masks.
+class PipelineContentArea : public kavel::ContentArea
 {
 public:
-    qix::OwnedVector<kavel::Mask> masks;
-
     glm::vec2 getSize() const override { return {4.0f, 3.0f}; }
     glm::vec2 getResolution() const override { return {800.0f, 600.0f}; }
-    qix::Object* getObject() const override { return const_cast<PipelineContentArea*>(this); }
 
-    QIX_CLASS(PipelineContentArea, AnnotatedElement, .name = "ContentArea", .members = {{QIX_MEMBER(masks)}})
+    QIX_CLASS(PipelineContentArea, ContentArea)
 };
 
 // A mask owning a colour selector, which older colour masks become.

@@ -174,13 +174,9 @@ public:
 };
 
 // A content area element, scene target and holder of masks.
-class AreaSceneTarget : public ElementAsSceneTarget<PipelineContentArea>
+class AreaSceneTarget : public PipelineContentArea
 {
 public:
-    glm::vec2 getSize() const override { return PipelineContentArea::getSize(); }
-    glm::vec2 getResolution() const override { return PipelineContentArea::getResolution(); }
-    qix::Object* getObject() const override { return const_cast<AreaSceneTarget*>(this); }
-
     QIX_CLASS(AreaSceneTarget, PipelineContentArea)
 };
 

@@ -22,6 +22,7 @@
 #include <KavelSDK/Tool/SharedElement.h>
 #include <KavelSDK/Type/Canvas2d.h>
 #include <KavelSDK/Type/VectorMath.h>
+#include <KavelSDK/VideoProcessor/ContentMap.h>
 #include <KavelSDK/VideoProcessor/SceneTarget.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizer.h>
 
@@ -111,16 +112,11 @@ public:
     QIX_CLASS(TreeTestRasterizer, VideoRasterizer)
 };
 
-// Stand-ins for the classes found by name: a content map with its
-// rasterizer and modifiers, and a shared element.
-class TreeTestContentMap : public kavel::AnnotatedElement
+// A content map, with its rasterizer and modifiers.
+class TreeTestContentMap : public kavel::ContentMap
 {
 public:
-    TreeTestRasterizer processor;
-    qix::OwnedVector<kavel::LayerModifier> modifiers;
-
-    QIX_CLASS(TreeTestContentMap, AnnotatedElement, .name = "ContentMap",
-              .members = {{QIX_MEMBER(processor)}, {QIX_MEMBER(modifiers)}})
+    QIX_CLASS(TreeTestContentMap, ContentMap)
 };
 
 class TreeTestOutput : public kavel::VideoOutputDevice

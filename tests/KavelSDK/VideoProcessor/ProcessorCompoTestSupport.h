@@ -3,7 +3,8 @@
 // Processor compositions under test: a uniform layer generator that can
 // point at a rasterizer, a modifier that recolours to green, post-processors
 // that answer a texture of the test's choosing or record the size they
-// render at, a placement of a known matrix, a rasterizer of any canvas, and
+// render at, a placement of a known matrix, a rasterizer of any canvas, a
+// renderable that counts its renders, a loader of state texts, and
 // stand-ins named as the classes the composition looks for by name
 // ("VideoProjector").
 
@@ -20,6 +21,7 @@
 #include <KavelSDK/Layer/LayerModifier.h>
 #include <KavelSDK/Layer/LayerRenderer.h>
 #include <KavelSDK/Layer/Placement2d.h>
+#include <KavelSDK/Renderable/Renderable.h>
 #include <KavelSDK/VideoProcessor/ProcessorCompo.h>
 #include <KavelSDK/VideoProcessor/VideoPostProcessor.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
@@ -30,8 +32,11 @@
 #include <graphics/SamplingParameters.h>
 
 #include <qix/containers/ObjectWeakPointer.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -191,6 +196,20 @@ public:
     QIX_CLASS(MonitorWatchingTestBaker, CompoBaker)
 };
 
+// Counts the renders of the content it stands for.
+class RenderCountingContent : public kavel::Renderable
+{
+public:
+    int renders = 0;
+
+    void render3d(kavel::GraphicsRenderer& /*renderer*/, kavel::LayerInterpreter& /*interpreter*/) override
+    {
+        ++renders;
+    }
+
+    QIX_CLASS(RenderCountingContent, Renderable)
+};
+
 class ProcessorCompoTestClasses : public qix::Library
 {
 public:
@@ -206,11 +225,27 @@ public:
         declare<CompoHolderTestElement>();
         declare<MonitorWatchingTestBaker>();
         declare<TestVirtualScreen>();
+        declare<RenderCountingContent>();
     }
     juce::String getName() const override { return "ProcessorCompoTest"; }
 };
 
 using offscreentest::Rgba;
+
+// Loads the state text into a new T, which must say nothing, then lets the
+// check look at it.
+template <class T>
+void expectLoadsQuietly(const char* text, const std::function<void(const T&)>& check)
+{
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    const qix::StatePtr state = qix::State::parse(context, text, "test");
+    ASSERT_NE(state, nullptr);
+    const qix::Ref<T> loaded(new T());
+    EXPECT_TRUE(loaded->loadFromState(context, *state));
+    EXPECT_EQ(report, "");
+    check(*loaded);
+}
 
 // A processor composition of width × height, live in the test's element
 // space, holding one layer of a red ChainTestGenerator drawn over the whole
@@ -300,12 +335,12 @@ protected:
     }
 
     // Linear filters land on each texel's centre one to one; the default
-    // anisotropic footprint mixes in the neighbours on Mesa even then.
-    static const graphics::SamplingParameters& texelForTexel()
+    // anisotropic footprint mixes in the neighbours on Mesa even then. The
+    // test's own, as it must live no longer than the test's classes.
+    const graphics::SamplingParameters& texelForTexel()
     {
-        static graphics::SamplingParameters parameters;
-        parameters.anisotropy.setValue(1, false);
-        return parameters;
+        texelSampling.anisotropy.setValue(1, false);
+        return texelSampling;
     }
 
     static int channel(float value) { return static_cast<int>(std::lround(value * 255.0f)); }
@@ -319,6 +354,7 @@ protected:
             pixels, width, [&expected](int, int) { return expected; }, tolerance);
     }
 
+    graphics::SamplingParameters texelSampling;
     qix::Ref<kavel::ProcessorCompo> compo;
     kavel::Layer* layer = nullptr;
     ChainTestGenerator* generator = nullptr;

@@ -23,36 +23,7 @@ namespace KAVEL_TEST_UNIT
 {
 using namespace processorcompotest;
 
-// Counts the renders of the content it stands for.
-class RenderCountingContent : public kavel::Renderable
-{
-public:
-    int renders = 0;
-
-    void render3d(kavel::GraphicsRenderer& /*renderer*/, kavel::LayerInterpreter& /*interpreter*/) override
-    {
-        ++renders;
-    }
-
-    QIX_CLASS(RenderCountingContent, Renderable)
-};
-
-class ProcessorCompoUnitClasses : public qix::Library
-{
-public:
-    ProcessorCompoUnitClasses() { declare<RenderCountingContent>(); }
-    juce::String getName() const override { return "ProcessorCompoUnit"; }
-};
-
-class ProcessorCompos : public ProcessorCompoTest
-{
-protected:
-    void addLibraries(qix::TopLevelLibrary& top) override
-    {
-        ProcessorCompoTest::addLibraries(top);
-        top.addSubLibrary(new ProcessorCompoUnitClasses());
-    }
-};
+using ProcessorCompos = ProcessorCompoTest;
 
 constexpr int chainWidth = 256;
 constexpr int chainHeight = 144;
@@ -549,14 +520,7 @@ TEST_F(ProcessorCompos, OlderStoredVariablesLandInTheRasterizerOrVanishWithoutAM
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        juce::String report;
-        qix::ToStringExecutionContext context(&report);
-        const qix::StatePtr state = qix::State::parse(context, c.text, "test");
-        ASSERT_NE(state, nullptr);
-        const qix::Ref<kavel::ProcessorCompo> loaded(new kavel::ProcessorCompo());
-        EXPECT_TRUE(loaded->loadFromState(context, *state));
-        EXPECT_EQ(report, "");
-        c.check(*loaded);
+        expectLoadsQuietly<kavel::ProcessorCompo>(c.text, c.check);
     }
 }
 

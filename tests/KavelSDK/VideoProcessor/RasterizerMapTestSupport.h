@@ -2,8 +2,8 @@
 
 // Test rasterizers and owners for the rasterizer info map: a rasterizer that
 // counts its renders and post-processing and fills its target with one
-// colour, a renderable with a background, and stand-ins named as the
-// classes the map looks for by name ("ContentMap", "Setup").
+// colour, a renderable with a background, a content map owning such a
+// rasterizer, and a stand-in named as the setup the map looks for by name.
 
 #include "KavelSDK/Element/ElementTestSupport.h"
 
@@ -12,6 +12,7 @@
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Renderable/Renderable.h>
 #include <KavelSDK/Type/RenderingQuality.h>
+#include <KavelSDK/VideoProcessor/ContentMap.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizer.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
 
@@ -80,19 +81,15 @@ public:
     QIX_CLASS(MapTestContent, Renderable, .members = {{QIX_MEMBER(detail)}})
 };
 
-// Stands for the content map: its rasterizer, its signal monitor and its
+// A content map that also owns a counting rasterizer: the map treats it as
+// a rasterizer of the content map, with the map's signal monitor and its
 // wish to be rendered before the frame's outputs.
-class ContentMap : public kavel::Element
+class MapTestContentMap : public kavel::ContentMap
 {
 public:
-    qix::Boolean prepassRendering{false};
-    kavel::VideoSignalMonitor signalMonitor;
-    MapTestRasterizer processor;
+    MapTestRasterizer testProcessor;
 
-    QIX_CLASS(ContentMap, Element,
-              .members = {{QIX_MEMBER(prepassRendering), .attributes = {{"default", "False"}}},
-                          {QIX_MEMBER(signalMonitor)},
-                          {QIX_MEMBER(processor)}})
+    QIX_CLASS(MapTestContentMap, ContentMap, .members = {{QIX_MEMBER(testProcessor)}})
 };
 
 // Stands for the setup of a project, owning a rasterizer.
@@ -111,7 +108,7 @@ public:
     {
         declare<MapTestRasterizer>();
         declare<MapTestContent>();
-        declare<ContentMap>();
+        declare<MapTestContentMap>();
         declare<SetupStandIn>();
     }
     juce::String getName() const override { return "RasterizerMapTest"; }

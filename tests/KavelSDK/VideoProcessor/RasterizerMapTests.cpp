@@ -126,8 +126,8 @@ constexpr Rgba fillPixel{51, 102, 153, 255};
 // each skipped render clears the profiling flags of content and owner.
 TEST_F(RasterizerMap, ARasterizerRendersOncePerFrameAndNotAgainWhileItsStampStays)
 {
-    const qix::Ref<ContentMap> owner = make<ContentMap>();
-    MapTestRasterizer& r = owner->processor;
+    const qix::Ref<MapTestContentMap> owner = make<MapTestContentMap>();
+    MapTestRasterizer& r = owner->testProcessor;
     r.resolution.setResolution(8, 8);
     nextFrame();
     kavel::Texture* first = map->getTexture(r);
@@ -257,10 +257,10 @@ TEST_F(RasterizerMap, ARasterizerAlreadyRasterizingDrawsNothingAndReportsTheCycl
 {
     // Only an element of a space reports its status.
     elementtest::TestElement* root = setRoot(makeTree({}));
-    auto* owner = static_cast<ContentMap*>(ContentMap::getStaticClass()->createObject());
+    auto* owner = static_cast<MapTestContentMap*>(MapTestContentMap::getStaticClass()->createObject());
     owner->label.setValue("stage", false);
     root->part.set(owner, true);
-    MapTestRasterizer& r = owner->processor;
+    MapTestRasterizer& r = owner->testProcessor;
     nextFrame();
     kavel::VideoRasterizerInfo& info = map->getInfo(r);
     ASSERT_TRUE(info.frameBufferRenderer.renderer);
@@ -356,9 +356,9 @@ TEST_F(RasterizerMap, NothingIsRenderedForAnInactiveRasterizerWithoutTargetOrWit
 
 TEST_F(RasterizerMap, RenderTargetsAreNamedAfterTheMapsOwnerAndTheRasterizer)
 {
-    const qix::Ref<ContentMap> contentMap = make<ContentMap>();
+    const qix::Ref<MapTestContentMap> contentMap = make<MapTestContentMap>();
     contentMap->label.setValue("Map A", false);
-    EXPECT_EQ(contentMap->processor.getFriendlyName(), "Map A") << "named after the element that owns it";
+    EXPECT_EQ(contentMap->testProcessor.getFriendlyName(), "Map A") << "named after the element that owns it";
     rasterizer->label.setValue("alone", false);
     EXPECT_EQ(rasterizer->getFriendlyName(), "alone");
 
@@ -378,7 +378,7 @@ TEST_F(RasterizerMap, RenderTargetsAreNamedAfterTheMapsOwnerAndTheRasterizer)
     {
         kavel::VideoRasterizerInfoMap named;
         named.setOwner(context, c.object);
-        EXPECT_EQ(named.getInfo(contentMap->processor).frameBufferRenderer.name, c.label + " - Map A") << c.owner;
+        EXPECT_EQ(named.getInfo(contentMap->testProcessor).frameBufferRenderer.name, c.label + " - Map A") << c.owner;
     }
     EXPECT_TRUE(root->child(0)->getPath().contains("screens"));
 }
@@ -388,8 +388,8 @@ TEST_F(RasterizerMap, RenderTargetsAreNamedAfterTheMapsOwnerAndTheRasterizer)
 // rendered and the entry's last use stays.
 TEST_F(RasterizerMap, AContentMapWithoutActiveRenderableShowsItsFallback)
 {
-    const qix::Ref<ContentMap> contentMap = make<ContentMap>();
-    MapTestRasterizer& processor = contentMap->processor;
+    const qix::Ref<MapTestContentMap> contentMap = make<MapTestContentMap>();
+    MapTestRasterizer& processor = contentMap->testProcessor;
     processor.resolution.setResolution(8, 8);
     const qix::Ref<kavel::Scene> scene(static_cast<kavel::Scene*>(qix::findClass("Scene")->createObject()));
     auto* sleeping = static_cast<MapTestContent*>(MapTestContent::getStaticClass()->createObject());
@@ -438,8 +438,8 @@ TEST_F(RasterizerMap, AContentMapWithoutActiveRenderableShowsItsFallback)
 // the map knows them; the others wait for a request.
 TEST_F(RasterizerMap, PrepassContentMapsWithAnEntryRenderDuringTheUpdate)
 {
-    const qix::Ref<ContentMap> contentMap = make<ContentMap>();
-    MapTestRasterizer& processor = contentMap->processor;
+    const qix::Ref<MapTestContentMap> contentMap = make<MapTestContentMap>();
+    MapTestRasterizer& processor = contentMap->testProcessor;
     processor.resolution.setResolution(8, 8);
     contentMap->prepassRendering.setValue(true);
     nextFrame();
@@ -501,8 +501,8 @@ TEST_F(RasterizerMap, PipelineRenderFlushStrategiesFlushOnceAroundTheEndOfARende
 
 TEST_F(RasterizerMap, TheFallbackIsTheMonitorsPictureOrAUniformColour)
 {
-    const qix::Ref<ContentMap> contentMap = make<ContentMap>();
-    kavel::Texture* uniform = map->getFallbackTexture(contentMap->processor, glm::vec4(0.25f, 0.5f, 0.75f, 1.0f));
+    const qix::Ref<MapTestContentMap> contentMap = make<MapTestContentMap>();
+    kavel::Texture* uniform = map->getFallbackTexture(contentMap->testProcessor, glm::vec4(0.25f, 0.5f, 0.75f, 1.0f));
     EXPECT_EQ(uniform, &map->fallbackTexture);
     EXPECT_DOUBLE_EQ(map->fallbackTexture.color.green.getValue(), 0.5);
     EXPECT_DOUBLE_EQ(map->fallbackColor.blue.getValue(), 0.75);
@@ -511,7 +511,7 @@ TEST_F(RasterizerMap, TheFallbackIsTheMonitorsPictureOrAUniformColour)
     for (const int64_t mode : {kavel::VideoSignalMode::white, kavel::VideoSignalMode::black})
     {
         contentMap->signalMonitor.signalMode.setValue(mode);
-        kavel::Texture* monitored = map->getFallbackTexture(contentMap->processor, glm::vec4(1.0f));
+        kavel::Texture* monitored = map->getFallbackTexture(contentMap->testProcessor, glm::vec4(1.0f));
         EXPECT_NE(monitored, &map->fallbackTexture) << mode;
         const Rgba expected = mode == kavel::VideoSignalMode::white ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
         offscreentest::expectPixels(
@@ -519,7 +519,7 @@ TEST_F(RasterizerMap, TheFallbackIsTheMonitorsPictureOrAUniformColour)
     }
     contentMap->signalMonitor.signalMode.setValue(kavel::VideoSignalMode::content);
     contentMap->signalMonitor.freeze.setValue(true);
-    EXPECT_EQ(map->getFallbackTexture(contentMap->processor, glm::vec4(1.0f)), &map->fallbackTexture)
+    EXPECT_EQ(map->getFallbackTexture(contentMap->testProcessor, glm::vec4(1.0f)), &map->fallbackTexture)
         << "a frozen monitor without a signal to hold has no picture";
     contentMap->signalMonitor.release();
 }

@@ -7,11 +7,15 @@
 #include <KavelSDK/KavelSDKLibrary.h>
 #include <KavelSDK/Type/RenderingQuality.h>
 #include <KavelSDK/Element/AnnotatedElement.h>
+#include <KavelSDK/VideoProcessor/ContentMap.h>
 #include <KavelSDK/VideoProcessor/KavelSDKVideoProcessorLibrary.h>
 #include <KavelSDK/VideoProcessor/ProcessorCompo.h>
 #include <KavelSDK/VideoProcessor/VideoPostProcessor.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizer.h>
 #include <KavelSDK/VideoProcessor/VirtualScreen.h>
+
+#include <qix/core/ClassExpression.h>
+#include <qix/core/State.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +77,10 @@ const sdktest::CatalogueRow videoProcessorRows[] = {
     {"RenderedVideoPostProcessor", "VideoPostProcessor", true},
     {"MouseCrossVideoPostProcessor", "RenderedVideoPostProcessor", false},
     {"VirtualScreen", "AnnotatedElement", true},
+    {"ContentAreaTargetFragmentModifier", "FragmentModifier", false},
+    {"ContentArea", "Element", false},
+    {"ContentMapVideoRasterizer", "VideoRasterizer", false},
+    {"ContentMap", "AnnotatedElement", false},
     {"ProcessorCompo", "Compo", false},
     {"PixelizedTexture", "DecoratorTexture", false}};
 
@@ -115,11 +123,18 @@ TEST_F(VideoProcessorLibrary, ThePostProcessorsScreensAndProcessorCompositionsAr
         const char* name;
         bool creatable;
     };
-    const Case cases[] = {{"VideoPostProcessor", false},
+    const Case cases[] = {{"VideoRasterizerInfo", true},
+                          {"VideoRasterizer", false},
+                          {"VideoPostProcessor", false},
                           {"RenderedVideoPostProcessor", false},
                           {"MouseCrossVideoPostProcessor", true},
                           {"VirtualScreen", false},
-                          {"ProcessorCompo", true}};
+                          {"ContentAreaTargetFragmentModifier", true},
+                          {"ContentArea", true},
+                          {"ContentMapVideoRasterizer", true},
+                          {"ContentMap", true},
+                          {"ProcessorCompo", true},
+                          {"PixelizedTexture", true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -147,6 +162,62 @@ TEST_F(VideoProcessorLibrary, ThePostProcessorsScreensAndProcessorCompositionsAr
     for (const char* name : {"VideoPostProcessor", "RenderedVideoPostProcessor", "MouseCrossVideoPostProcessor"})
         EXPECT_EQ(qix::findClass(name)->getNumVariables(), kavel::Element::getStaticClass()->getNumVariables())
             << name << " declares no member";
+}
+
+// Content areas, their target modifier and content maps: members in order,
+// with their defaults and attributes.
+TEST_F(VideoProcessorLibrary, TheContentClassesDeclareTheirMembersDefaultsAndAttributes)
+{
+    const sdktest::MemberRow areaMembers[] = {{"resolution", "InheritableImageResolution"},
+                                              {"displayHelperWireframe", "Boolean"},
+                                              {"placement", "OwnedPointer(Placement2d)"},
+                                              {"masks", "OwnedVector(Mask)"},
+                                              {"areas", "OwnedVector(ContentArea)"}};
+    qix::Class* area = qix::findClass("ContentArea");
+    sdktest::expectMemberRows(area, areaMembers, kavel::Element::numElementVariables);
+    const qix::State* placement = area->findVariableDeclaration("placement")->attributes.getState("default");
+    ASSERT_NE(placement, nullptr);
+    ASSERT_EQ(placement->getKind(), qix::State::Kind::OwnedPointer);
+    EXPECT_EQ(placement->getPointedState()->getClassExpression()->toString(), "Parametric2dPlacement");
+    const qix::Ref<kavel::ContentArea> made(static_cast<kavel::ContentArea*>(area->createObject()));
+    EXPECT_TRUE(made->displayHelperWireframe.getValue());
+    EXPECT_EQ(made->resolution.preset.getValue(), kavel::ImageResolutionPreset::inheritedResolution);
+    EXPECT_EQ(made->areaTransform.matrix.getMatrix(), glm::mat3(1.0f));
+
+    qix::Class* modifier = qix::findClass("ContentAreaTargetFragmentModifier");
+    const sdktest::MemberRow modifierMembers[] = {{"inverseWindowMatrix", "Matrix4d"},
+                                                  {"maskTexture", "WeakPointer(Texture)"}};
+    sdktest::expectMemberRows(modifier, modifierMembers, modifier->getBaseClass()->getNumVariables());
+    EXPECT_TRUE(modifier->findVariableDeclaration("inverseWindowMatrix")->attributes.getBoolean("dynamic", false));
+    EXPECT_FALSE(modifier->getBooleanAttribute("creatableInteractively", true));
+    EXPECT_EQ(modifier->getTextAttribute("shaderSourceCodeOrigin"),
+              "KavelSDK/VideoProcessor/ContentAreaTargetFragmentModifier.kglsl");
+    EXPECT_TRUE(modifier->getTextAttribute("shaderSourceCode").contains("struct ContentAreaTargetFragmentModifier"));
+
+    qix::Class* map = qix::findClass("ContentMap");
+    const sdktest::MemberRow mapMembers[] = {
+        {"processor", "ContentMapVideoRasterizer"},  {"rootArea", "ContentArea"},
+        {"modifiers", "OwnedVector(LayerModifier)"}, {"opacity", "Percentage"},
+        {"signalMonitor", "VideoSignalMonitor"},     {"prepassRendering", "Boolean"}};
+    sdktest::expectMemberRows(map, mapMembers, kavel::AnnotatedElement::getStaticClass()->getNumVariables());
+    EXPECT_TRUE(map->findVariableDeclaration("modifiers")->attributes.getBoolean("showAtBottom", false));
+    for (const char* advanced : {"opacity", "prepassRendering"})
+        EXPECT_TRUE(map->findVariableDeclaration(advanced)->attributes.getBoolean("advanced", false)) << advanced;
+    EXPECT_TRUE(map->findVariableDeclaration("opacity")->attributes.getBoolean("oftenAnimated", false));
+    const qix::Ref<kavel::ContentMap> contentMap(static_cast<kavel::ContentMap*>(map->createObject()));
+    EXPECT_DOUBLE_EQ(contentMap->opacity.getValue(), 1.0);
+    EXPECT_FALSE(contentMap->prepassRendering.getValue());
+    EXPECT_EQ(qix::findClass("ContentMapVideoRasterizer")->getNumVariables(),
+              kavel::VideoRasterizer::getStaticClass()->getNumVariables())
+        << "the map's rasterizer declares no member";
+
+    // A map is visited as a content map: its tools, then its rasterizer.
+    contentMap->label.setValue("m", false);
+    visittest::RecordingVisitor<kavel::DefaultElementVisitor> visitor;
+    contentMap->accept(visitor);
+    ASSERT_GE(visitor.visits.size(), 2u);
+    EXPECT_EQ(visitor.visits.front(), "visitContentMap m");
+    EXPECT_TRUE(visitor.visits[1].startsWith("visitVideoRasterizer")) << visitor.visits[1];
 }
 
 TEST_F(VideoProcessorLibrary, ANewRasterizerStartsUncountedWithTheBaseAnswers)
