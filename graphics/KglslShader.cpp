@@ -1,5 +1,7 @@
 #include <graphics/KglslShader.h>
 
+#include <graphics/CustomShaderInterface.h>
+
 #include <kglsl/StructInstance.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
@@ -264,10 +266,17 @@ bool ShaderChainVisitor::visit(qix::Object& shaderObject)
     return true;
 }
 
-bool CreateSignatureShaderChainVisitor::enterObject(qix::Object&, kglsl::ShaderStruct& shaderStruct)
+bool CreateSignatureShaderChainVisitor::enterObject(qix::Object& object, kglsl::ShaderStruct& shaderStruct)
 {
     Frame frame;
     frame.signature = std::make_unique<kglsl::StructSignature>(&shaderStruct);
+    // The user's text is merged into the object's struct; its hash keeps two
+    // texts of one length apart in the program cache.
+    if (const auto* custom = dynamic_cast<const CustomShaderInterface*>(&object))
+    {
+        frame.signature->sourceCode = custom->getCustomSourceCode().toStdString();
+        frame.signature->sourceHash = custom->getCustomSourceHash();
+    }
     frames.push_back(std::move(frame));
     return true;
 }

@@ -97,6 +97,7 @@ int32_t StructSignature::findArgument(const std::string& name) const
 void StructSignature::clear()
 {
     sourceCode.clear();
+    sourceHash = 0;
     arguments.clear();
 }
 
@@ -116,7 +117,8 @@ std::string StructSignature::toString() const
         text += ">";
     }
     if (!sourceCode.empty())
-        text += " [" + std::to_string(sourceCode.size()) + " bytes source code]";
+        text += " [" + std::to_string(sourceCode.size()) + " bytes source code"
+                + (sourceHash != 0 ? ", hash " + std::to_string(sourceHash) : std::string()) + "]";
     return text;
 }
 

@@ -78,11 +78,13 @@ public:
     // Empties the source code and deletes every argument.
     void clear();
 
-    // "Blur<radius = 2, strength = 0.250000000, invert = false> [120 bytes source code]"
+    // "Blur<radius = 2, strength = 0.250000000, invert = false> [120 bytes source code]",
+    // with ", hash " and the hash in the brackets when the code has one.
     std::string toString() const;
 
     ShaderStruct* shaderStruct; // the struct to instantiate; not owned
     std::string sourceCode;     // custom code to merge into it; empty when none
+    uint64_t sourceHash = 0;    // hash of the custom code: texts of one length differ by it
     std::vector<std::unique_ptr<SignatureArgument>> arguments;
 };
 

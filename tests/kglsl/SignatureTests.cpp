@@ -63,6 +63,18 @@ TEST(ProgramSignature, TextForms)
     blur->sourceCode = std::string(120, 'x');
     EXPECT_EQ(blur->toString(), "Blur<radius = 2, strength = 0.250000000, invert = false> [120 bytes source code]");
 
+    // Two texts of one length are told apart by their hash.
+    auto hashed = signatureOf(s["Noise"]);
+    hashed->sourceCode = std::string(12, 'y');
+    hashed->sourceHash = 18446744073709551615ull;
+    EXPECT_EQ(hashed->toString(), "Noise [12 bytes source code, hash 18446744073709551615]");
+    hashed->sourceHash = 41;
+    EXPECT_EQ(hashed->toString(), "Noise [12 bytes source code, hash 41]");
+    hashed->clear();
+    EXPECT_EQ(hashed->toString(), "Noise");
+    hashed->sourceCode = "z";
+    EXPECT_EQ(hashed->toString(), "Noise [1 bytes source code]") << "clear forgets the hash";
+
     auto chain = signatureOf(s["Chain"]);
     std::vector<std::unique_ptr<StructSignature>> layers;
     layers.push_back(signatureOf(s["Noise"]));
