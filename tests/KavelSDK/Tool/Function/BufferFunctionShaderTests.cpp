@@ -4,6 +4,7 @@
 // CPU lookups, which map their ranges otherwise).
 
 #include "KavelSDK/Graphics/SdkShaderTestSupport.h"
+#include "KavelSDK/Tool/Function/BufferFunctionTestSupport.h"
 
 #include <KavelSDK/Tool/Function/BufferFunctionShape.h>
 #include <KavelSDK/Tool/Function/BufferScalarFunction.h>
@@ -87,13 +88,7 @@ public:
 };
 
 // A buffer shape of no source of its own: the shader reads its sampler.
-class BufferShaderSamplesShape : public kavel::BufferFunctionShape
-{
-public:
-    void fillBuffer(qix::Float32Buffer& /*buffer*/) const override {}
-
-    QIX_CLASS(BufferShaderSamplesShape, BufferFunctionShape)
-};
+using bufferfunctiontest::SamplesProbeShape;
 
 // Records set by the test, on the typed bufferisable functions of reals.
 class BufferShaderRecords : public kavel::BufferisableFunction
@@ -207,7 +202,7 @@ public:
         declare<BufferShaderTestVertex>();
         declare<BufferShaderCubicShape>();
         declare<BufferShaderEasing>();
-        declare<BufferShaderSamplesShape>();
+        declare<SamplesProbeShape>();
         declare<BufferShaderRecords>(new BufferShaderRecordsClass());
         declare<BufferShaderBitone>();
         declare<BufferShaderStageBase>();
@@ -356,7 +351,7 @@ TEST_F(BufferFunctionShaderTest, TheShapeSourcesComputeTheirFormulas)
         std::vector<float> samples(1024);
         for (size_t k = 0; k < samples.size(); ++k)
             samples[k] = 0.5f + 0.1f * std::sin(6.2831853f * static_cast<float>(k) / 1024.0f);
-        auto* shape = new BufferShaderSamplesShape();
+        auto* shape = new SamplesProbeShape();
         shape->shapeSampler.samplingParameters.setFilters(true, true);
         shape->shapeSampler.samplingParameters.anisotropy.setValue(1, false);
         shape->shapeSampler.setPixelBuffer(makeTexture(samples), false);

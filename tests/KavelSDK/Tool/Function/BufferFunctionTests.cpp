@@ -3,9 +3,13 @@
 // bufferisation of functions into records, and the buffer shape's samples,
 // convolution and window.
 
+#include "KavelSDK/Animation/AnimationTestSupport.h"
 #include "KavelSDK/SdkTestSupport.h"
+#include "KavelSDK/Tool/Function/BufferFunctionTestSupport.h"
+#include "qix/HistorySpaceTestSupport.h"
 
 #include <KavelSDK/Engine/FrameInformation.h>
+#include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Tool/Function/BufferFunctionShape.h>
 #include <KavelSDK/Tool/Function/BufferScalarFunction.h>
 #include <KavelSDK/Tool/Function/BufferisableFunction.h>
@@ -30,6 +34,8 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
+using bufferfunctiontest::SamplesProbeShape;
+
 // slope · x + offset, failing on [failFrom, failTo), over a displayed range
 // when it has one.
 class LineProbeFunction : public kavel::Function
@@ -99,23 +105,6 @@ public:
     }
 
     QIX_CLASS(ComponentProbeFunction, BufferisableFunction, .members = {{QIX_MEMBER(gain)}})
-};
-
-// A shape whose samples are the list it holds; it counts its fills.
-class SamplesProbeShape : public kavel::BufferFunctionShape
-{
-public:
-    std::vector<float> samples = std::vector<float>(numSamples, 0.0f);
-    mutable int fills = 0;
-
-    void fillBuffer(qix::Float32Buffer& buffer) const override
-    {
-        ++fills;
-        for (size_t i = 0; i < samples.size() && i < buffer.getNumElements(); ++i)
-            buffer[i] = samples[i];
-    }
-
-    QIX_CLASS(SamplesProbeShape, BufferFunctionShape)
 };
 
 // A window falling linearly from 1 in the centre.
@@ -716,6 +705,28 @@ TEST_F(BufferShapes, WideningAWindowWithoutAShapeGivesItTheQuadShape)
     ASSERT_NE(parameters, nullptr);
     EXPECT_EQ(parameters->windowWidth.getValue(), 0.0);
     EXPECT_EQ(parameters->divisionFactor.getValue(), 2.0);
+}
+
+// In a space with undo, the quad shape is given in a volatile edit: it forms
+// no undo step of its own.
+TEST_F(BufferShapes, TheQuadShapeIsGivenInAVolatileEdit)
+{
+    startServices();
+    historytest::HistorySpace space("shape");
+    historytest::DiscardingProcessor sink;
+    program->rendering()->addObjectSpace(&space);
+    auto* shape = static_cast<SamplesProbeShape*>(named("SamplesProbeShape")->createObject());
+    space.setRootObject(shape, true);
+    space.enableTransactions(&sink);
+    {
+        animationtest::VolatileWriteLog windows(shape->convolution.shape);
+        animationtest::VolatileWriteLog widths(shape->convolution.windowWidth);
+        shape->convolution.windowWidth.setValue(0.2, true);
+        ASSERT_NE(shape->convolution.shape.get(), nullptr);
+        EXPECT_EQ(windows.writes, std::vector<bool>{true});
+        EXPECT_EQ(widths.writes, std::vector<bool>{false}) << "the user's edit is not volatile";
+    }
+    program->rendering()->removeObjectSpace(&space);
 }
 
 TEST_F(BufferFunctionsWithoutQuad, WithoutTheQuadShapesClassTheWindowStaysEmpty)

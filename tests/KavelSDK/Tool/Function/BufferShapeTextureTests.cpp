@@ -3,6 +3,7 @@
 // preload, given new samples by updates on the rendering service's thread
 // alone, and released at unload.
 
+#include "KavelSDK/Tool/Function/BufferFunctionTestSupport.h"
 #include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Engine/FrameInformation.h>
@@ -25,25 +26,12 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-// A shape whose samples are the list it holds.
-class TextureProbeShape : public kavel::BufferFunctionShape
-{
-public:
-    std::vector<float> samples = std::vector<float>(numSamples, 0.0f);
-
-    void fillBuffer(qix::Float32Buffer& buffer) const override
-    {
-        for (size_t i = 0; i < samples.size(); ++i)
-            buffer[i] = samples[i];
-    }
-
-    QIX_CLASS(TextureProbeShape, BufferFunctionShape)
-};
+using bufferfunctiontest::SamplesProbeShape;
 
 class BufferShapeTextureLibrary : public qix::Library
 {
 public:
-    BufferShapeTextureLibrary() { declare<TextureProbeShape>(); }
+    BufferShapeTextureLibrary() { declare<SamplesProbeShape>(); }
     juce::String getName() const override { return "BufferShapeTextureTest"; }
 };
 
@@ -92,7 +80,7 @@ TEST_F(BufferShapeTexture, TheTextureHoldsTheSamplesWhileTheShapeIsLoaded)
     graphics::GLFunctions* gl = context->getCurrentFunctions();
     ASSERT_NE(gl, nullptr);
 
-    TextureProbeShape shape;
+    SamplesProbeShape shape;
     shape.samples = ramp(1.0f, 0.0f);
     shape.refreshBuffer();
     EXPECT_EQ(shape.shapeSampler.getPixelBuffer(), nullptr) << "a refresh before preload uploads nothing";
