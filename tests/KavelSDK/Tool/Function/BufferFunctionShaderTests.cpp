@@ -193,6 +193,27 @@ public:
               .members = {{QIX_MEMBER(function)}})
 };
 
+// The noise parameters' number and flag uniforms, four to a pixel.
+class BufferShaderNoiseStage : public qix::Object
+{
+public:
+    kavel::NoiseFunctionParameters noise;
+
+    QIX_CLASS(BufferShaderNoiseStage, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"BufferShaderTestTypes.kglsl\\\"\n"
+                              "#include \\\"NoiseFunctionParameters.kglsl\\\"\n"
+                              "#include \\\"ColorFragmentOutputAttributes.kglsl\\\"\n"
+                              "struct BufferShaderNoiseStage { NoiseFunctionParameters noise;\n"
+                              "  ColorFragmentOutputAttributes kglslMain(BufferShaderTestVertexOut v) {\n"
+                              "    int p = int(v.uv.x * 3.0); ColorFragmentOutputAttributes o;\n"
+                              "    if (p == 0) o.color0 = vec4(float(noise.octaves), noise.fractalize, noise.scale);\n"
+                              "    else if (p == 1) o.color0 = vec4(noise.offset, noise.frequencyMultiplier, 0.0);\n"
+                              "    else o.color0 = vec4(noise.absolute ? 1.0 : 0.0, 0.0, 0.0, 0.0);\n"
+                              "    return o; } };\n\""}},
+              .members = {{QIX_MEMBER(noise)}})
+};
+
 class BufferShaderTestLibrary : public qix::Library
 {
 public:
@@ -209,6 +230,7 @@ public:
         declare<BufferShaderShapeStage>();
         declare<BufferShaderScalarStage>();
         declare<BufferShaderVectorStage>();
+        declare<BufferShaderNoiseStage>();
     }
     juce::String getName() const override { return "BufferShaderTest"; }
 };
@@ -542,6 +564,28 @@ TEST_F(BufferFunctionShaderTest, TheBitoneStepMapsTheMidPointAndQuantizes)
                   },
                   {false, false, false, false});
     }
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
+}
+TEST_F(BufferFunctionShaderTest, TheNoiseParametersNumberAndFlagUniformsCarryTheirMembers)
+{
+    BufferShaderNoiseStage stage;
+    kavel::NoiseFunctionParameters& noise = stage.noise;
+    noise.octaves.setValue(3, false);
+    noise.fractalize.setValue(0.75, false);
+    noise.scale.setSize(0.25, 0.125, false);
+    noise.offset.setPoint({0.3f, 0.6f}, false);
+    noise.frequencyMultiplier.setValue(0.375, false);
+    noise.absolute.setValue(true, false);
+    BufferShaderTestVertex vertex;
+    const std::vector<glm::vec4> pixels = drawFloatTarget(vertex, stage, 3, 1, {1.0f, 1.0f, 1.0f, 1.0f});
+    ASSERT_EQ(pixels.size(), 3u) << reports.joinIntoString("\n");
+    const glm::vec4 expected[] = {{3.0f, 0.75f, 0.25f, 0.125f}, {0.3f, 0.6f, 0.375f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}};
+    const char* const names[3][4] = {{"octaves", "fractalize", "scale.x", "scale.y"},
+                                     {"offset.x", "offset.y", "frequencyMultiplier", "-"},
+                                     {"absolute", "-", "-", "-"}};
+    for (int p = 0; p < 3; ++p)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(pixels[static_cast<size_t>(p)][k], expected[p][k], 1e-6f) << names[p][k];
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 } // namespace KAVEL_TEST_UNIT
