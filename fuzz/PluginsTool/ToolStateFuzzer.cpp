@@ -3,8 +3,10 @@
 // stored through an owned pointer), with the tool plug-in's real registries
 // and the link tests' sources, modifiers and targets; then checks every
 // element it holds and applies each parameter's value, or evaluates the
-// link, once. Whatever the text says, loading reports and returns, checks
-// and applies end, and nothing leaks.
+// link, once. With the second bit of the first byte set, the text is a
+// holder of one function shape in an owned pointer instead, which is
+// evaluated at a few points. Whatever the text says, loading reports and
+// returns, checks and applies end, and nothing leaks.
 //
 //   cp -r fuzz/corpus/PluginsTool_ToolStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsTool_ToolStateFuzzer -max_len=4096 /some/work/corpus
@@ -17,12 +19,14 @@
 #include <Plugins/Tool/ToolLibrary.h>
 
 #include <KavelSDK/Engine/FrameInformation.h>
+#include <KavelSDK/Tool/Function/FunctionShape.h>
 #include <KavelSDK/Tool/Link.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/State.h>
+#include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/runtime/CoreLibrary.h>
 #include <qix/values/SuccessStatus.h>
 
@@ -32,6 +36,22 @@
 
 namespace
 {
+// One function shape of any class, as the users of shapes hold theirs.
+class FuzzShapeHolder : public qix::Object
+{
+public:
+    qix::OwnedPointer<kavel::FunctionShape> shape;
+
+    QIX_CLASS(FuzzShapeHolder, Object, .members = {{QIX_MEMBER(shape)}})
+};
+
+class FuzzShapeLibrary : public qix::Library
+{
+public:
+    FuzzShapeLibrary() { declare<FuzzShapeHolder>(); }
+    juce::String getName() const override { return "FuzzShape"; }
+};
+
 struct ToolFuzzSetup
 {
     ToolFuzzSetup()
@@ -41,10 +61,13 @@ struct ToolFuzzSetup
         top.addSubLibrary(graphics::createGraphicsLibrary());
         top.addSubLibrary(kavel::createKavelSDKLibrary());
         top.addSubLibrary(new linktest::LinkTestLibrary());
+        top.addSubLibrary(new FuzzShapeLibrary());
         kavel::PluginLibrary* tool = kavel::createToolLibrary();
         tool->initialize();
         top.addSubLibrary(tool);
         if (qix::findClass("ParameterTool(Percentage)") == nullptr || qix::findClass("ParameterLinkTarget") == nullptr)
+            std::abort();
+        if (qix::findClass("SigmoidFunctionShape") == nullptr)
             std::abort();
     }
     kavel::FrameInformation frame;
@@ -74,7 +97,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
     if (state == nullptr)
         return 0;
-    if ((data[0] & 1) == 0)
+    if ((data[0] & 2) != 0)
+    {
+        const qix::Ref<FuzzShapeHolder> holder(new FuzzShapeHolder());
+        holder->loadFromState(context, *state);
+        if (const kavel::FunctionShape* shape = holder->shape.get())
+        {
+            double minimum = 0.0, maximum = 0.0;
+            shape->getValueRange(minimum, maximum);
+            for (const double x : {0.0, 0.25, 0.5, 1.0})
+                static_cast<void>(shape->evaluate(x));
+        }
+        if (qix::exportObjectToState(*holder, 0) == nullptr)
+            std::abort();
+    }
+    else if ((data[0] & 1) == 0)
     {
         const qix::Ref<kavel::ParameterBank> bank(new kavel::ParameterBank());
         bank->loadFromState(context, *state);

@@ -187,7 +187,8 @@ TEST_F(ToolPlugin, EachRegistryDeclaresItsClassesAndGeneratorsInOrder)
     for (const TreeRow& row : tree)
     {
         const juce::String path(row.path);
-        if (path == "Link/Source" || path == "Link/Target" || path == "Parameter")
+        // The shapes' rows are checked by their module's tests.
+        if (path == "Link/Source" || path == "Link/Target" || path == "Parameter" || path == "Function/Shape")
             continue;
         const qix::Library* module = toolplugintest::toolModule(path);
         EXPECT_TRUE(module->getClasses().empty()) << row.path;

@@ -4,10 +4,13 @@
 
 namespace kavel
 {
-// The function module's registry of the function shapes; they join it with their module.
+// The function module's registry of the function shapes: the analytic
+// shapes, the noise shapes' type, then the easing shapes; undeclared in
+// reverse.
 class ToolFunctionShapeLibrary : public qix::Library
 {
 public:
+    ToolFunctionShapeLibrary();
     ~ToolFunctionShapeLibrary() override;
 
     juce::String getName() const override { return "Shape"; }
