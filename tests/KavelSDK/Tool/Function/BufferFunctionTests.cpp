@@ -14,6 +14,7 @@
 #include <KavelSDK/Tool/Function/BufferScalarFunction.h>
 #include <KavelSDK/Tool/Function/BufferisableFunction.h>
 #include <KavelSDK/Tool/Function/Function.h>
+#include <Plugins/Tool/Function/Shape/EasingFunctionShapes.h>
 
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/Library.h>
@@ -116,20 +117,6 @@ public:
     QIX_CLASS(LinearWindowProbe, FunctionShape)
 };
 
-// Stands for the plug-in's quad easing shape, which this program does not load.
-class QuadWindowProbe : public kavel::EasingFunctionShape
-{
-public:
-    double computeEaseIn(double x) const override { return x * x; }
-    double computeEaseOut(double x) const override { return x * (2.0 - x); }
-    double computeEaseInOut(double x) const override
-    {
-        return x < 0.5 ? 2.0 * x * x : 1.0 - 2.0 * (1.0 - x) * (1.0 - x);
-    }
-
-    QIX_CLASS(QuadWindowProbe, EasingFunctionShape, .name = "QuadFunctionShape")
-};
-
 class BufferFunctionTestLibrary : public qix::Library
 {
 public:
@@ -140,7 +127,7 @@ public:
         declare<SamplesProbeShape>();
         declare<LinearWindowProbe>();
         if (withQuadWindow)
-            declare<QuadWindowProbe>();
+            declare<kavel::QuadFunctionShape>();
     }
     juce::String getName() const override { return "BufferFunctionTest"; }
 };
