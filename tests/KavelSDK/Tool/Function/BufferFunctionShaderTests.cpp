@@ -375,7 +375,6 @@ TEST_F(BufferFunctionShaderTest, TheShapeSourcesComputeTheirFormulas)
             samples[k] = 0.5f + 0.1f * std::sin(6.2831853f * static_cast<float>(k) / 1024.0f);
         auto* shape = new SamplesProbeShape();
         shape->shapeSampler.samplingParameters.setFilters(true, true);
-        shape->shapeSampler.samplingParameters.anisotropy.setValue(1, false);
         shape->shapeSampler.setPixelBuffer(makeTexture(samples), false);
         stage.shape.set(shape, false);
         const auto texel = [&samples](float x) {
