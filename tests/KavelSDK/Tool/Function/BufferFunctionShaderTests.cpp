@@ -209,7 +209,8 @@ public:
                               "    int p = int(v.uv.x * 3.0); ColorFragmentOutputAttributes o;\n"
                               "    if (p == 0) o.color0 = vec4(float(noise.octaves), noise.fractalize, noise.scale);\n"
                               "    else if (p == 1) o.color0 = vec4(noise.offset, noise.frequencyMultiplier, 0.0);\n"
-                              "    else o.color0 = vec4(noise.absolute ? 1.0 : 0.0, 0.0, 0.0, 0.0);\n"
+                              "    else o.color0 = vec4(noise.absolute ? 1.0 : 0.0, float(noise.seed),\n"
+                              "                         noise.transport, 0.0);\n"
                               "    return o; } };\n\""}},
               .members = {{QIX_MEMBER(noise)}})
 };
@@ -565,7 +566,7 @@ TEST_F(BufferFunctionShaderTest, TheBitoneStepMapsTheMidPointAndQuantizes)
     }
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
-TEST_F(BufferFunctionShaderTest, TheNoiseParametersNumberAndFlagUniformsCarryTheirMembers)
+TEST_F(BufferFunctionShaderTest, TheNoiseParametersUniformsCarryTheirMembers)
 {
     BufferShaderNoiseStage stage;
     kavel::NoiseFunctionParameters& noise = stage.noise;
@@ -575,13 +576,15 @@ TEST_F(BufferFunctionShaderTest, TheNoiseParametersNumberAndFlagUniformsCarryThe
     noise.offset.setPoint({0.3f, 0.6f}, false);
     noise.frequencyMultiplier.setValue(0.375, false);
     noise.absolute.setValue(true, false);
+    noise.seed.value.setValue(37, false);
+    noise.transport.position.setValue(2.5, false);
     BufferShaderTestVertex vertex;
     const std::vector<glm::vec4> pixels = drawFloatTarget(vertex, stage, 3, 1, {1.0f, 1.0f, 1.0f, 1.0f});
     ASSERT_EQ(pixels.size(), 3u) << reports.joinIntoString("\n");
-    const glm::vec4 expected[] = {{3.0f, 0.75f, 0.25f, 0.125f}, {0.3f, 0.6f, 0.375f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}};
+    const glm::vec4 expected[] = {{3.0f, 0.75f, 0.25f, 0.125f}, {0.3f, 0.6f, 0.375f, 0.0f}, {1.0f, 37.0f, 2.5f, 0.0f}};
     const char* const names[3][4] = {{"octaves", "fractalize", "scale.x", "scale.y"},
                                      {"offset.x", "offset.y", "frequencyMultiplier", "-"},
-                                     {"absolute", "-", "-", "-"}};
+                                     {"absolute", "seed", "transport", "-"}};
     for (int p = 0; p < 3; ++p)
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(pixels[static_cast<size_t>(p)][k], expected[p][k], 1e-6f) << names[p][k];
