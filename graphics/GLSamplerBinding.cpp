@@ -27,8 +27,12 @@ GLuint bindSampler(GLGraphicsContext& context, GLFunctions& functions, GLuint un
     if (bindings.getBoundTexture() != name)
         bindings.bindTexture(name);
 
-    const GLSamplingParameters* state = context.getSamplingParameters(sampler.samplingParameters, mipMaps ? 1 : 0,
-                                                                      functions.getSamplerAnisotropyLimit());
+    // Anisotropy has no meaning along one dimension, and Mesa's llvmpipe
+    // crashes compiling an anisotropic one-dimensional read: those read
+    // without it.
+    const bool oneDimensional = target == GL_TEXTURE_1D || target == GL_TEXTURE_1D_ARRAY;
+    const GLSamplingParameters* state = context.getSamplingParameters(
+        sampler.samplingParameters, mipMaps ? 1 : 0, oneDimensional ? 1 : functions.getSamplerAnisotropyLimit());
     const GLuint samplerObject = state != nullptr ? state->getSampler() : 0;
     if (functions.getBoundSampler(unit) != samplerObject)
         functions.bindSampler(unit, samplerObject);

@@ -15,7 +15,9 @@
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/Class.h>
 #include <qix/values/Enumeration.h>
+#include <qix/values/Integer.h>
 #include <qix/values/Number.h>
+#include <qix/values/Real.h>
 
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
@@ -252,12 +254,15 @@ bool isBufferSampler(GLenum type)
     return type == GL_SAMPLER_BUFFER || type == GL_INT_SAMPLER_BUFFER || type == GL_UNSIGNED_INT_SAMPLER_BUFFER;
 }
 
-// The vector class a value of another class is assigned to for a vector
-// uniform; none for other types.
-qix::Class* vectorClassOf(GLenum type)
+// The class a value of another class is assigned to for a number or vector
+// uniform (a seed gives an int its value, a transport a float its position);
+// none for other types.
+qix::Class* conversionClassOf(GLenum type)
 {
     switch (type)
     {
+        case GL_FLOAT: return qix::Real::getStaticClass();
+        case GL_INT: return qix::Integer::getStaticClass();
         case GL_FLOAT_VEC2: return Vector2d::getStaticClass();
         case GL_FLOAT_VEC3: return Vector3d::getStaticClass();
         case GL_FLOAT_VEC4: return Vector4d::getStaticClass();
@@ -268,15 +273,16 @@ qix::Class* vectorClassOf(GLenum type)
     }
 }
 
-// The value converted to the uniform's vector class, as `count` numbers.
+// The value converted to the uniform's number or vector class, as `count`
+// numbers.
 bool convertedComponentsOf(const qix::Object& value, KglslProgramInstance::Uniform& uniform, int count,
                            UniformComponents& values)
 {
-    qix::Class* vectorClass = vectorClassOf(uniform.type);
-    if (vectorClass == nullptr)
+    qix::Class* conversionClass = conversionClassOf(uniform.type);
+    if (conversionClass == nullptr)
         return false;
-    if (!uniform.converted || uniform.converted->getClass() != vectorClass)
-        uniform.converted = vectorClass->createObject();
+    if (!uniform.converted || uniform.converted->getClass() != conversionClass)
+        uniform.converted = conversionClass->createObject();
     if (!uniform.converted)
         return false;
     // By the registry's converter when there is one, else by plain assignment.

@@ -9,6 +9,8 @@
 #include <qix/containers/ObjectSelection.h>
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/Class.h>
+#include <qix/core/ClassExpression.h>
+#include <qix/core/ClassRegistry.h>
 #include <qix/core/Library.h>
 #include <qix/values/Enumeration.h>
 #include <qix/values/Integer.h>
@@ -30,7 +32,10 @@ std::string toStd(const juce::String& text)
 }
 
 // The class whose own source the class carries: itself, or the nearest base
-// it inherits the source from unchanged.
+// it inherits the source from unchanged. A class generated from a template
+// that carries the source of the template's plain class of the same name
+// (a typed class of a family whose typed bases are not that class) is known
+// by that class's source.
 const qix::Class* sourceOwner(const qix::Class& shaderClass)
 {
     const qix::Class* owner = &shaderClass;
@@ -41,6 +46,13 @@ const qix::Class* sourceOwner(const qix::Class& shaderClass)
             break;
         owner = base;
     }
+    const qix::ClassExpression* expression = owner->getExpression();
+    if (source == nullptr || expression == nullptr
+        || dynamic_cast<const qix::TemplateGeneratedClass*>(owner) == nullptr)
+        return owner;
+    const qix::Class* plain = qix::findClass(expression->getName());
+    if (plain != nullptr && plain != owner && plain->getAttribute(sourceAttribute).get() == source.get())
+        return sourceOwner(*plain);
     return owner;
 }
 

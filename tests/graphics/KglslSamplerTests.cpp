@@ -9,12 +9,14 @@
 #include <graphics/GLFrameBuffer.h>
 #include <graphics/KglslProgramInstance.h>
 #include <graphics/Sampler.h>
+#include <graphics/SamplingParameters.h>
 
 #include <qix/containers/Buffer.h>
 #include <qix/values/PixelGeometry.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -66,6 +68,21 @@ public:
               .members = {{QIX_MEMBER(first)}, {QIX_MEMBER(second)}, {QIX_MEMBER(size)}, {QIX_MEMBER(values)}})
 };
 
+// Red from a one-dimensional texture along x; opaque.
+class KglslSamplerLine : public qix::Object
+{
+public:
+    graphics::Sampler1d line;
+
+    QIX_CLASS(KglslSamplerLine, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"KglslSamplerTypes.kglsl\\\"\n"
+                              "struct KglslSamplerLine { sampler1D line;\n"
+                              "  KglslSamplerOut kglslMain(KglslSamplerVertexOut v) { KglslSamplerOut o;\n"
+                              "    o.color = vec4(texture(line, v.uv.x).r, 0.0, 0.0, 1.0); return o; } };\n\""}},
+              .members = {{QIX_MEMBER(line)}})
+};
+
 class KglslSamplerLibrary : public qix::Library
 {
 public:
@@ -74,6 +91,7 @@ public:
         declare<KglslSamplerTypes>();
         declare<KglslSamplerVertex>();
         declare<KglslSamplerPair>();
+        declare<KglslSamplerLine>();
     }
     juce::String getName() const override { return "KglslSamplerTest"; }
 };
@@ -111,18 +129,22 @@ protected:
 
     // The pixel in the middle of a 4 x 4 target the pair is drawn over, as
     // red, green, blue, alpha; -1 everywhere when it could not be drawn.
-    graphicstest::Pixel drawPair()
+    graphicstest::Pixel drawPair() { return drawRow(pair)[2]; }
+
+    // The third row of a 4 x 4 target the fragment object is drawn over, as
+    // red, green, blue, alpha; -1 everywhere when it could not be drawn.
+    std::vector<graphicstest::Pixel> drawRow(qix::Object& fragment)
     {
         auto parameters = colorTarget(4, 4);
         graphics::GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
         graphics::OwnedColor2dBuffer pixels(graphics::PixelFormat::createStandard(true), 4, 4);
+        std::vector<graphicstest::Pixel> row(4, graphicstest::Pixel{-1, -1, -1, -1});
         if (frameBuffer == nullptr || !frameBuffer->bind())
-            return {-1, -1, -1, -1};
+            return row;
         context->resetRenderState();
         context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
         bool changed = false;
-        graphicstest::Pixel pixel{-1, -1, -1, -1};
-        if (context->bindShaderProgram(&vertex, nullptr, &pair, nullptr, nullptr, changed))
+        if (context->bindShaderProgram(&vertex, nullptr, &fragment, nullptr, nullptr, changed))
         {
             std::vector<float> values;
             addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
@@ -133,13 +155,16 @@ protected:
             context->releaseBuffer(geometry.buffer.get());
             frameBuffer->unbind();
             EXPECT_TRUE(frameBuffer->downloadTo(pixels));
-            const auto bgra = pixelAt(pixels, 2, 2);
-            pixel = {bgra[2], bgra[1], bgra[0], bgra[3]};
+            for (int x = 0; x < 4; ++x)
+            {
+                const auto bgra = pixelAt(pixels, x, 2);
+                row[static_cast<size_t>(x)] = {bgra[2], bgra[1], bgra[0], bgra[3]};
+            }
         }
         else
             frameBuffer->unbind();
         context->releaseManagedFrameBuffer(frameBuffer);
-        return pixel;
+        return row;
     }
 
     KglslSamplerVertex vertex;
@@ -148,6 +173,27 @@ protected:
     std::vector<qix::Ref<graphics::Pixel2dBuffer>> textures;
 };
 } // namespace
+
+// A one-dimensional texture read with the sampling parameters' defaults
+// (anisotropy 16 among them) gives its texels: anisotropy has no meaning
+// along one dimension and is not asked of the driver there.
+TEST_F(KglslSamplerTest, AOneDimensionalTextureReadsItsTexelsWithTheDefaultSampling)
+{
+    const graphics::SamplingParameters defaults;
+    ASSERT_GT(defaults.anisotropy.getValue(), 1);
+    qix::Float32Buffer values;
+    for (int red : {40, 80, 160, 240})
+        values.append(static_cast<float>(red) / 255.0f);
+    qix::Ref<graphics::Pixel1dBuffer> texture = context->createFloat32Pixel1dBuffer({&values}, false);
+    ASSERT_NE(texture.get(), nullptr);
+    KglslSamplerLine line;
+    line.line.setPixelBuffer(texture.get(), false);
+    EXPECT_EQ(line.line.samplingParameters.anisotropy.getValue(), defaults.anisotropy.getValue());
+    const std::vector<graphicstest::Pixel> expected{
+        {40, 0, 0, 255}, {80, 0, 0, 255}, {160, 0, 0, 255}, {240, 0, 0, 255}};
+    EXPECT_EQ(drawRow(line), expected) << reports.joinIntoString("\n");
+    EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));
+}
 
 TEST_F(KglslSamplerTest, EachSamplerReadsItsOwnTextureOnItsOwnUnit)
 {

@@ -1,5 +1,8 @@
 #include <KavelSDK/Tool/Function/KavelSDKToolFunctionLibrary.h>
 
+#include <KavelSDK/Tool/Function/BufferFunctionShape.h>
+#include <KavelSDK/Tool/Function/BufferScalarFunction.h>
+#include <KavelSDK/Tool/Function/BufferisableFunction.h>
 #include <KavelSDK/Tool/Function/ColorFunction.h>
 #include <KavelSDK/Tool/Function/FunctionSelection.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
@@ -17,11 +20,16 @@ KavelSDKToolFunctionLibrary::KavelSDKToolFunctionLibrary()
 {
     declare<FunctionShape>(new FunctionShapeClass());
     declare<EasingFunctionShape>(new EasingFunctionShapeClass());
+    declare<ConvolutionParameters>(new ConvolutionParametersClass());
+    declare<BufferFunctionShape>(new BufferFunctionShapeClass());
     declare<Function>(new FunctionClass());
     declare<FunctionSelection>(new FunctionSelectionClass());
     declare<ScalarFunction>(new ScalarFunctionClass());
+    declare<BufferScalarFunction>(new BufferScalarFunctionClass());
+    declare<OwnedBufferScalarFunction>(new OwnedBufferScalarFunctionClass());
     declare<SampledRealFunction>(new SampledRealFunctionClass());
     declare<ColorFunction>(new ColorFunctionClass());
+    declare<BufferisableFunction>(new BufferisableFunctionClass());
     declare<NoiseFunctionParameters>(new NoiseFunctionParametersClass());
     declare<PositionedKey>(new PositionedKeyClass());
     declare<PositionedKeySelection>(new PositionedKeySelectionClass());

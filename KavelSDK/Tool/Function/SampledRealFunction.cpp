@@ -36,15 +36,20 @@ bool SampledRealFunction::computeScalar(double x, double& y) const
 
 bool SampledRealFunction::getOutputRange(double& minimum, double& maximum) const
 {
-    const size_t n = values.getNumElements();
-    if (n <= 1)
+    return values.getNumElements() > 1 && getSampleRange(values, minimum, maximum);
+}
+
+bool getSampleRange(const qix::Float32Buffer& samples, double& minimum, double& maximum)
+{
+    const size_t n = samples.getNumElements();
+    if (n == 0)
         return false;
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
     for (size_t i = 0; i < n; ++i)
     {
-        low = std::min(low, static_cast<double>(values[i]));
-        high = std::max(high, static_cast<double>(values[i]));
+        low = std::min(low, static_cast<double>(samples[i]));
+        high = std::max(high, static_cast<double>(samples[i]));
     }
     minimum = low;
     maximum = high;

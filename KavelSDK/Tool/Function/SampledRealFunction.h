@@ -74,6 +74,9 @@ public:
     void declareParameters(qix::ExecutionContext& context) override;
 };
 
+// The least and the greatest of the samples; false without any.
+bool getSampleRange(const qix::Float32Buffer& samples, double& minimum, double& maximum);
+
 template <class Container>
 void SampledRealFunction::setValues(const Container& list)
 {

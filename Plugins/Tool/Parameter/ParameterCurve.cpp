@@ -31,7 +31,7 @@ public:
             if (index == getNumVariables() - 1)
             {
                 auto* curve = dynamic_cast<ParameterCurve*>(instance);
-                return curve != nullptr ? &curve->values : nullptr;
+                return curve != nullptr ? curve->getValues() : nullptr;
             }
             return Class::getVariable(instance, index);
         }
@@ -50,6 +50,17 @@ juce::String parameterCurveValuesClassText(const juce::String& valueClassText)
 qix::ClassGenerator* ParameterCurve::createGenerator()
 {
     return new ParameterCurveClassGenerator();
+}
+
+void ParameterCurve::setClass(qix::Class* classObject)
+{
+    Tool::setClass(classObject);
+    const qix::Class* own = getClassIfKnown();
+    const qix::VariableSignature* declaration = own != nullptr ? own->findVariableDeclaration("values") : nullptr;
+    qix::Class* valuesClass = declaration != nullptr ? declaration->declaredClass : nullptr;
+    if (values.get() != nullptr || valuesClass == nullptr || valuesClass->isAbstract())
+        return;
+    values.createIfEmpty(valuesClass, this);
 }
 
 void ParameterCurve::dropOldest()

@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/Tool.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/core/VariableHolder.h>
 #include <qix/runtime/Attachable.h>
 #include <qix/values/Number.h>
 #include <qix/values/Integer.h>
@@ -20,14 +21,16 @@ public:
     qix::PositiveInteger historySize{256};
     qix::Boolean updateOnlyChanges;
     // The history as a function from an index to a value, "values" of the
-    // classes "ParameterCurve(X)". Its class, a buffer function, is not
-    // there yet: the member is declared with its class's text, and the
-    // history is not copied into it.
-    qix::ObjectOwnedPointer values;
+    // classes "ParameterCurve(X)": an object of the class declared there (a
+    // buffer function of X), made with the curve's class. The history is not
+    // copied into it.
+    qix::Object* getValues() const noexcept { return values.get(); }
 
     // The values recorded, oldest first.
     const std::deque<double>& getHistory() const noexcept { return history; }
 
+    // Gives `values` an object of its declared class.
+    void setClass(qix::Class* classObject) override;
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
     void declareFriendlyNameDependencies(qix::VariableDependenciesDeclarator& declarator) const override;
     void update(const FrameInformation& frame) override;
@@ -41,6 +44,7 @@ public:
     void targetChanged() override;
 
 private:
+    qix::VariableHolder values;
     std::deque<double> history;
     bool changedSinceUpdate = false;
 

@@ -254,9 +254,9 @@ TEST_F(ToolPlugin, AParameterToolClassIsMadeOnFirstUseAndItsToolHoldsAValueOfTha
     EXPECT_EQ(parameter->getTypeColour(), 0xFF91FF64u);
 }
 
-// The curve's history function names a class that is not there yet: its
-// member is declared Void, with the report of the unknown class.
-TEST_F(ToolPlugin, ACurveClassDeclaresItsValuesFunctionAsTheUnresolvedBufferFunction)
+// The curve's history function is an owned buffer function of the curve's
+// value class, made with the curve.
+TEST_F(ToolPlugin, ACurveClassDeclaresItsValuesFunctionAsAnOwnedBufferFunction)
 {
     qix::Class* generated = qix::findClass("ParameterCurve(Real)");
     ASSERT_NE(generated, nullptr);
@@ -264,12 +264,16 @@ TEST_F(ToolPlugin, ACurveClassDeclaresItsValuesFunctionAsTheUnresolvedBufferFunc
     const qix::VariableSignature* last = generated->getVariableDeclaration(generated->getNumVariables() - 1);
     EXPECT_EQ(last->name, "values");
     EXPECT_TRUE(last->readOnly);
-    EXPECT_EQ(last->declaredClass, qix::findClass("Void"));
+    EXPECT_EQ(last->declaredClass, qix::findClass("OwnedBufferScalarFunction({input=PositiveInteger,output=Real})"));
+    ASSERT_NE(last->declaredClass, nullptr);
     EXPECT_EQ(kavel::parameterCurveValuesClassText("Real"),
               "OwnedBufferScalarFunction({input=PositiveInteger,output=Real})");
     const auto curve = toolplugintest::makeByName<kavel::ParameterCurve>("ParameterCurve(Real)");
     ASSERT_NE(curve.get(), nullptr);
-    EXPECT_EQ(curve->getVariableByName("values"), &curve->values);
+    ASSERT_NE(curve->getValues(), nullptr);
+    EXPECT_EQ(curve->getVariableByName("values"), curve->getValues());
+    EXPECT_EQ(curve->getValues()->getClass(), last->declaredClass);
+    EXPECT_EQ(curve->getValues()->getOwner(), curve.get());
     EXPECT_EQ(curve->historySize.getValue(), 256);
     EXPECT_FALSE(curve->updateOnlyChanges.getValue());
 }

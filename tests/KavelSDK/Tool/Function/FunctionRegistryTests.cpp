@@ -5,6 +5,9 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/SdkTestSupport.h"
 
+#include <KavelSDK/Tool/Function/BufferFunctionShape.h>
+#include <KavelSDK/Tool/Function/BufferScalarFunction.h>
+#include <KavelSDK/Tool/Function/BufferisableFunction.h>
 #include <KavelSDK/Tool/Function/ColorFunction.h>
 #include <KavelSDK/Tool/Function/Function.h>
 #include <KavelSDK/Tool/Function/FunctionSelection.h>
@@ -36,10 +39,22 @@ const qix::Library* functionLibrary()
     return qix::TopLevelLibrary::getInstance().findLibraryByPath("KavelSDKTest/Tool/Function");
 }
 
-const char* const functionModuleClasses[] = {
-    "FunctionShape",  "EasingFunctionShape",    "Function",      "FunctionSelection",
-    "ScalarFunction", "SampledRealFunction",    "ColorFunction", "NoiseFunctionParameters",
-    "PositionedKey",  "PositionedKeySelection", "SyncSpeed"};
+const char* const functionModuleClasses[] = {"FunctionShape",
+                                             "EasingFunctionShape",
+                                             "ConvolutionParameters",
+                                             "BufferFunctionShape",
+                                             "Function",
+                                             "FunctionSelection",
+                                             "ScalarFunction",
+                                             "BufferScalarFunction",
+                                             "OwnedBufferScalarFunction",
+                                             "SampledRealFunction",
+                                             "ColorFunction",
+                                             "BufferisableFunction",
+                                             "NoiseFunctionParameters",
+                                             "PositionedKey",
+                                             "PositionedKeySelection",
+                                             "SyncSpeed"};
 
 TEST_F(FunctionRegistry, TheRowsAndGeneratorsComeInOrder)
 {
@@ -49,11 +64,16 @@ TEST_F(FunctionRegistry, TheRowsAndGeneratorsComeInOrder)
     const sdktest::CatalogueRow rows[] = {
         {"FunctionShape", "Element", true},
         {"EasingFunctionShape", "FunctionShape", true},
+        {"ConvolutionParameters", "Object"},
+        {"BufferFunctionShape", "FunctionShape", true},
         {"Function", "Element", true},
         {"FunctionSelection", "Selection(Function)"},
         {"ScalarFunction", "Function", true},
+        {"BufferScalarFunction", "Function", true},
+        {"OwnedBufferScalarFunction", "BufferScalarFunction", true},
         {"SampledRealFunction", "ScalarFunction({input = PositiveInteger, output = Real})"},
         {"ColorFunction", "Function({input = Percentage, output = ColorWithAlpha})", true},
+        {"BufferisableFunction", "Function", true},
         {"NoiseFunctionParameters", "Element"},
         {"PositionedKey", "Element", true},
         {"PositionedKeySelection", "Selection(PositionedKey)"},
@@ -61,12 +81,13 @@ TEST_F(FunctionRegistry, TheRowsAndGeneratorsComeInOrder)
     };
     sdktest::expectCatalogueRows(*library, rows);
     EXPECT_EQ(library->getClassGeneratorNames(),
-              juce::StringArray("Function", "ScalarFunction", "SampledRealFunction"));
+              juce::StringArray({"Function", "ScalarFunction", "BufferScalarFunction", "OwnedBufferScalarFunction",
+                                 "SampledRealFunction", "BufferisableFunction"}));
     for (const char* name : functionModuleClasses)
         EXPECT_EQ(qix::findClass(name)->getVersion(), 0) << name;
 
     // The generated classes: abstract but for the sampled functions, which
-    // are made as the plain ones.
+    // are made as the plain ones, and the owned buffer functions.
     struct Generated
     {
         const char* name;
@@ -77,6 +98,12 @@ TEST_F(FunctionRegistry, TheRowsAndGeneratorsComeInOrder)
         {"Function({input = Seconds, output = Real})", "Function", true},
         {"ScalarFunction({input = Seconds, output = Real})", "Function({input = Seconds, output = Real})", true},
         {"SampledRealFunction(Percentage)", "ScalarFunction({input = PositiveInteger, output = Percentage})", false},
+        {"BufferScalarFunction({input = Seconds, output = Real})", "ScalarFunction({input = Seconds, output = Real})",
+         true},
+        {"OwnedBufferScalarFunction({input = Seconds, output = Real})",
+         "BufferScalarFunction({input = Seconds, output = Real})", false},
+        {"BufferisableFunction({input = Seconds, output = ColorWithAlpha})",
+         "Function({input = Seconds, output = ColorWithAlpha})", true},
     };
     for (const Generated& g : generated)
     {
@@ -99,6 +126,12 @@ TEST_F(FunctionRegistry, TheClassesCarryTheirAttributesAndMembers)
     };
     const AttributeRow attributes[] = {
         {"ColorFunction", "friendlyName", "Color Gradient"},
+        {"OwnedBufferScalarFunction", "friendlyName", "Custom"},
+        {"OwnedBufferScalarFunction({input = PositiveInteger, output = Real})", "friendlyName", "Custom"},
+        {"BufferScalarFunction({input = Seconds, output = Real})", "shaderSourceCodeOrigin",
+         "Tool/Function/BufferScalarFunction.kglsl"},
+        {"BufferisableFunction({input = Seconds, output = Real})", "shaderSourceCodeOrigin",
+         "Tool/Function/BufferisableFunction.kglsl"},
     };
     for (const AttributeRow& row : attributes)
         EXPECT_EQ(qix::findClass(row.className)->getTextAttribute(row.attribute), row.text) << row.className;
@@ -120,8 +153,62 @@ TEST_F(FunctionRegistry, TheClassesCarryTheirAttributesAndMembers)
 
     const int element = kavel::Element::numElementVariables;
     const std::vector<sdktest::MemberRow> none;
-    for (const char* name : {"FunctionShape", "Function", "ScalarFunction", "ColorFunction", "PositionedKey"})
+    for (const char* name :
+         {"FunctionShape", "Function", "ScalarFunction", "ColorFunction", "BufferisableFunction", "PositionedKey"})
         sdktest::expectMemberRows(qix::findClass(name), none, element);
+    sdktest::expectMemberRows(qix::findClass("ConvolutionParameters"),
+                              std::vector<sdktest::MemberRow>{{"windowWidth", "Percentage"},
+                                                              {"shape", "OwnedPointer(FunctionShape)"},
+                                                              {"divisionFactor", "PositiveReal"}});
+    sdktest::expectMemberRows(qix::findClass("BufferFunctionShape"),
+                              std::vector<sdktest::MemberRow>{{"shapeSampler", "Sampler1d"},
+                                                              {"samplingParameters", "SamplingParameters"},
+                                                              {"convolution", "ConvolutionParameters"}},
+                              element);
+    const std::vector<sdktest::MemberRow> smoothing{{"smoothing", "Percentage"},
+                                                    {"smoothedValues", "Float32Buffer", true}};
+    sdktest::expectMemberRows(qix::findClass("BufferScalarFunction"), smoothing, element);
+    sdktest::expectMemberRows(qix::findClass("OwnedBufferScalarFunction"), smoothing, element);
+    // The typed buffer functions: the range ends of the input class first,
+    // the samples of the owned ones last.
+    sdktest::expectMemberRows(qix::findClass("BufferScalarFunction({input = Seconds, output = Real})"),
+                              std::vector<sdktest::MemberRow>{{"begin", "Seconds"},
+                                                              {"end", "Seconds"},
+                                                              {"smoothing", "Percentage"},
+                                                              {"smoothedValues", "Float32Buffer", true}},
+                              element);
+    sdktest::expectMemberRows(qix::findClass("OwnedBufferScalarFunction({input = PositiveInteger, output = Real})"),
+                              std::vector<sdktest::MemberRow>{{"begin", "PositiveInteger"},
+                                                              {"end", "PositiveInteger"},
+                                                              {"smoothing", "Percentage"},
+                                                              {"smoothedValues", "Float32Buffer", true},
+                                                              {"values", "Float32Buffer"}},
+                              element);
+    sdktest::expectMemberRows(qix::findClass("BufferisableFunction({input = Seconds, output = Real})"),
+                              std::vector<sdktest::MemberRow>{{"bufferData", "Float32Buffer", true},
+                                                              {"bufferComponents", "PositiveInteger", true},
+                                                              {"bufferBegin", "Real", true},
+                                                              {"bufferEnd", "Real", true}},
+                              element);
+    for (const char* internal : {"bufferData", "bufferComponents", "bufferBegin", "bufferEnd"})
+        EXPECT_TRUE(qix::findClass("BufferisableFunction({input = Seconds, output = Real})")
+                        ->findVariableDeclaration(internal)
+                        ->attributes.getBoolean("internal", false))
+            << internal;
+    EXPECT_TRUE(qix::findClass("BufferScalarFunction")
+                    ->findVariableDeclaration("smoothedValues")
+                    ->attributes.getBoolean("internal", false));
+    const qix::Class* shape = qix::findClass("BufferFunctionShape");
+    EXPECT_FALSE(shape->findVariableDeclaration("shapeSampler")->attributes.getBoolean("displayInParameters", true));
+    EXPECT_TRUE(shape->findVariableDeclaration("samplingParameters")->attributes.getBoolean("advanced", false));
+    EXPECT_TRUE(qix::findClass("ConvolutionParameters")
+                    ->findVariableDeclaration("shape")
+                    ->attributes.getBoolean("increasingFunction", false));
+    const qix::State* minimum = qix::findClass("ConvolutionParameters")
+                                    ->findVariableDeclaration("divisionFactor")
+                                    ->attributes.getState("minimum");
+    ASSERT_NE(minimum, nullptr);
+    EXPECT_EQ(minimum->getReal(), 1.0);
     // A key is not activated by the user, nor shown in the element tree.
     const qix::Class* key = qix::findClass("PositionedKey");
     EXPECT_FALSE(key->getBooleanAttribute("displayInElementTree", true));
@@ -233,6 +320,7 @@ TEST_F(FunctionRegistry, AFileAtTheOriginPathReplacesTheEmbeddedSource)
 TEST_F(FunctionRegistry, TakingTheModuleDownLeavesNothing)
 {
     ASSERT_NE(qix::findClass("SampledRealFunction(Real)"), nullptr);
+    ASSERT_NE(qix::findClass("OwnedBufferScalarFunction({input = Seconds, output = Real})"), nullptr);
     ASSERT_NE(kavel::findFunctionClass("ScalarFunction", qix::findClass("Seconds"), qix::findClass("Real")), nullptr);
     auto& top = qix::TopLevelLibrary::getInstance();
     endProgram();
@@ -241,14 +329,23 @@ TEST_F(FunctionRegistry, TakingTheModuleDownLeavesNothing)
     for (const char* name : functionModuleClasses)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
     for (const char* name : {"SampledRealFunction(Real)", "ScalarFunction({input = Seconds, output = Real})",
-                             "Function({input = Percentage, output = ColorWithAlpha})"})
+                             "Function({input = Percentage, output = ColorWithAlpha})",
+                             "OwnedBufferScalarFunction({input = Seconds, output = Real})"})
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
-    const qix::Class* accessors[] = {
-        kavel::FunctionShape::getStaticClass(),  kavel::EasingFunctionShape::getStaticClass(),
-        kavel::Function::getStaticClass(),       kavel::FunctionSelection::getStaticClass(),
-        kavel::ScalarFunction::getStaticClass(), kavel::SampledRealFunction::getStaticClass(),
-        kavel::ColorFunction::getStaticClass(),  kavel::NoiseFunctionParameters::getStaticClass(),
-        kavel::SyncSpeed::getStaticClass()};
+    const qix::Class* accessors[] = {kavel::FunctionShape::getStaticClass(),
+                                     kavel::EasingFunctionShape::getStaticClass(),
+                                     kavel::Function::getStaticClass(),
+                                     kavel::FunctionSelection::getStaticClass(),
+                                     kavel::ScalarFunction::getStaticClass(),
+                                     kavel::SampledRealFunction::getStaticClass(),
+                                     kavel::ColorFunction::getStaticClass(),
+                                     kavel::NoiseFunctionParameters::getStaticClass(),
+                                     kavel::SyncSpeed::getStaticClass(),
+                                     kavel::ConvolutionParameters::getStaticClass(),
+                                     kavel::BufferFunctionShape::getStaticClass(),
+                                     kavel::BufferScalarFunction::getStaticClass(),
+                                     kavel::OwnedBufferScalarFunction::getStaticClass(),
+                                     kavel::BufferisableFunction::getStaticClass()};
     for (const qix::Class* c : accessors)
         EXPECT_EQ(c, nullptr);
 }
