@@ -304,21 +304,27 @@ void ClassRegistry::removeClass(Class* classObject)
 
 void ClassRegistry::addClassGenerator(ClassGenerator* generator)
 {
-    auto& entry = templates[generator->name];
-    if (entry == nullptr)
-        entry = std::make_unique<TemplateEntry>();
-    entry->generator = generator;
+    {
+        const juce::ScopedLock tl(templatesLock);
+        auto& entry = templates[generator->name];
+        if (entry == nullptr)
+            entry = std::make_unique<TemplateEntry>();
+        entry->generator = generator;
+    }
     declarationsChanged();
 }
 
 void ClassRegistry::removeClassGenerator(ClassGenerator* generator)
 {
-    const auto it = templates.find(generator->name);
-    if (it == templates.end())
-        return;
+    // The entry leaves the map under the locks; its classes are deleted after
+    // them, as before.
+    std::unique_ptr<TemplateEntry> removed;
     {
         const juce::ScopedLock sl(classLock);
         const juce::ScopedLock tl(templatesLock);
+        const auto it = templates.find(generator->name);
+        if (it == templates.end())
+            return;
         for (auto* c : it->second->generatedClasses)
         {
             const ClassExpression* expression = c->getExpression();
@@ -331,8 +337,10 @@ void ClassRegistry::removeClassGenerator(ClassGenerator* generator)
                         if (const auto found = findDependent(classes, generated, expression); found != classes.end())
                             classes.erase(found);
         }
+        removed = std::move(it->second);
+        templates.erase(it);
     }
-    templates.erase(it);
+    removed.reset();
     declarationsChanged();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 namespace KAVEL_TEST_UNIT
@@ -220,6 +222,28 @@ TEST_F(ClassExpressions, GeneratedClassesAreDeinitialisedJustBeforeTheirGenerato
     EXPECT_EQ(names.joinIntoString(" | "),
               juce::StringArray(pairName, "Box(Gadget)", "Box(Toy)", "Box").joinIntoString(" | "));
     qix::TopLevelLibrary::getInstance().addSubLibrary(new TemplateLibrary());
+}
+
+// Plug-ins come and go while other threads resolve template classes: a
+// generator's arrival and departure must not race the registry's lookups.
+TEST_F(ClassExpressions, GeneratorsComeAndGoWhileAnotherThreadResolvesTemplateClasses)
+{
+    auto& registry = qix::ClassRegistry::getInstance();
+    std::thread churn([&registry] {
+        BoxGenerator spare;
+        spare.name = "SpareBox";
+        for (int i = 0; i < 300; ++i)
+        {
+            registry.addClassGenerator(&spare);
+            registry.removeClassGenerator(&spare);
+        }
+    });
+    int resolved = 0;
+    for (int i = 0; i < 300; ++i)
+        resolved += qix::findClass("Box(Toy)") != nullptr ? 1 : 0;
+    churn.join();
+    EXPECT_EQ(resolved, 300);
+    EXPECT_EQ(qix::findClass("SpareBox(Toy)"), nullptr);
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
