@@ -161,7 +161,12 @@ void VideoStreamBuffer::uploadFrame(int64_t frameIndex, const std::vector<graphi
     graphics::NativeGraphicsContextManager* manager = managerOf(graphicsContext);
     if (manager == nullptr)
         return;
-    const graphics::NativeGraphicsContextScope scope(manager, manager->getNextOffscreenContext());
+    // Without an offscreen context the scope would leave whatever context
+    // this thread has current, if any: the frame is dropped instead.
+    graphics::NativeGraphicsContext* offscreen = manager->getNextOffscreenContext();
+    if (offscreen == nullptr)
+        return;
+    const graphics::NativeGraphicsContextScope scope(manager, offscreen);
     if (!scope.isMadeCurrent())
         return;
     if (textureSet == nullptr || textureSet->numSlots != n)
