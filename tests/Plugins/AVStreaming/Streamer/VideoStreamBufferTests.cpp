@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -236,6 +238,32 @@ TEST_F(VideoStreamBufferOnContext, DestroyingTheBufferDeletesItsTextures)
     EXPECT_EQ(context->getDeleter()->getNumDeferred(), 0u);
     for (GLuint name : names)
         EXPECT_FALSE(isTexture(name)) << name;
+}
+
+TEST_F(VideoStreamBufferOnContext, StreamingUploadsRunBesideTheRenderingThreadsOwnUploads)
+{
+    auto buffer = makeBuffer(4, 1);
+    std::atomic<bool> streaming{true};
+    std::thread streamer([&] {
+        for (int64_t f = 0; f < 40; ++f)
+            buffer->uploadFrame(f, Frame::rgba(static_cast<int>(f)).planes, 0);
+        streaming = false;
+    });
+    // This thread renders: it uploads a texture of its own every frame.
+    const Frame own = Frame::rgba(200);
+    const qix::Ref<graphics::Pixel2dBuffer> texture = context->createColorPixel2dBuffer(own.planes[0], false);
+    ASSERT_NE(texture.get(), nullptr);
+    int frames = 0;
+    while (streaming || frames < 5)
+    {
+        context->updateColorPixel2dBuffer(texture.get(), own.planes);
+        ++frames;
+    }
+    streamer.join();
+    for (int64_t f = 35; f < 40; ++f)
+        EXPECT_TRUE(buffer->isIndexBuffered(static_cast<int32_t>(f))) << f;
+    expectSamePixels(buffer->getFrame(39), Frame::rgba(39));
+    expectSamePixels({texture.get()}, own);
 }
 
 TEST_F(VideoStreamBufferWithoutOffscreenContexts, AFrameIsDroppedWhenNoOffscreenContextCanBeMadeCurrent)
