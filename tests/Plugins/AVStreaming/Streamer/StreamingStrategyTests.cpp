@@ -190,6 +190,21 @@ TEST(StreamingStrategyAudio, AStarvedPlayheadRestartsHalfAWindowAhead)
     }
 }
 
+TEST(StreamingStrategyAudio, TheAudioOffsetShiftsTheWantedBlock)
+{
+    struct Case
+    {
+        int32_t offset;
+        int64_t expected;
+    };
+    for (const Case& c : {Case{0, 10}, Case{3 * ScriptedStream::samplesPerBlock, 13}, Case{-1024 * 4, 6}})
+    {
+        AudioFixture fixture;
+        fixture.strategy.setAudioOffset(c.offset);
+        EXPECT_EQ(fixture.strategy.nextAudioBlock(fixture.stream, pausedAtBlock(10)), c.expected) << c.offset;
+    }
+}
+
 TEST(StreamingStrategyAudio, AFailedReadAfterASeekEndsTheStep)
 {
     AudioFixture fixture;

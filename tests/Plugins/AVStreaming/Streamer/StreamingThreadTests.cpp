@@ -105,6 +105,34 @@ struct ToneStreaming
     AVStreamingThread thread;
 };
 
+TEST(StreamingThreadTransport, TheFileBufferReadsForwardFromSpeed0On)
+{
+    struct Case
+    {
+        double speed;
+        int32_t direction;
+    };
+    for (const Case& c : {Case{0.0, 1}, Case{0.5, 1}, Case{-0.5, 0}, Case{2.0, 1}})
+    {
+        auto fileBuffer =
+            std::make_shared<kavel::FileBlockStreamBuffer>(juce::File("/nonexistent/clip.mov"), 65536, 10, 2, 1, false);
+        fileBuffer->setLoopingAndDirection(false, c.direction == 1 ? 0 : 1);
+        AVStreamingThread thread;
+        thread.setup(fileBuffer, nullptr, nullptr, 100, 100);
+        StreamTransportState state;
+        state.speed = c.speed;
+        state.playing = true;
+        EXPECT_FALSE(thread.setAudioTransport(state)) << c.speed;
+        EXPECT_EQ(fileBuffer->getDirection(), c.direction) << c.speed;
+        EXPECT_TRUE(fileBuffer->isLooping()) << c.speed;
+        fileBuffer->setLoopingAndDirection(false, c.direction == 1 ? 0 : 1);
+        thread.setVideoTransport(state);
+        EXPECT_EQ(fileBuffer->getDirection(), c.direction) << c.speed;
+        kavel::StreamFile content;
+        EXPECT_FALSE(thread.getStreamFileInformations(content));
+    }
+}
+
 TEST(StreamingThreadTone, TheBufferFollowsAMovingTransportAndAJumpSeeksOnce)
 {
     mediatest::MediaFolder media;
