@@ -3,6 +3,7 @@
 #include <KavelSDK/Graphics/PixelDecoder/MultiPixel2dBufferVector.h>
 
 #include <graphics/ColorBuffer.h>
+#include <graphics/GLFunctions.h>
 #include <graphics/GraphicsContext.h>
 #include <graphics/NativeGraphicsContext.h>
 
@@ -17,6 +18,22 @@ constexpr int64_t farthestNearFrame = 50;
 graphics::NativeGraphicsContextManager* managerOf(graphics::GraphicsContext* context)
 {
     return context != nullptr ? context->getNativeContextManager() : nullptr;
+}
+
+// Other contexts see a shared texture's new pixels only once the commands
+// that wrote them have completed: the uploading thread waits on a fence
+// (finishing outright when none can be made) before the frame is published.
+void waitForUploads(graphics::GLFunctions& functions)
+{
+    constexpr GLuint64 oneSecond = 1000000000;
+    GLsync fence = functions.fenceSync();
+    if (fence == nullptr)
+    {
+        functions.finish();
+        return;
+    }
+    functions.clientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, oneSecond);
+    functions.deleteSync(fence);
 }
 } // namespace
 
@@ -171,8 +188,11 @@ void VideoStreamBuffer::uploadFrame(int64_t frameIndex, const std::vector<graphi
         return;
     if (textureSet == nullptr || textureSet->numSlots != n)
     {
+        // The rendering thread's upload manager is serialised by its frame,
+        // which this thread is outside of: the textures upload directly on
+        // the offscreen context.
         textureSet =
-            std::make_unique<MultiPixel2dBufferVector>(graphicsContext, n, mipMapping ? 1 : 0, textureSetOption);
+            std::make_unique<MultiPixel2dBufferVector>(graphicsContext, n, mipMapping ? 1 : 0, textureSetOption, true);
         slots.resize(n, -1);
     }
     textureSet->update(std::vector<const graphics::Color2dBuffer*>(planes.begin(), planes.end()));
@@ -191,6 +211,7 @@ void VideoStreamBuffer::uploadFrame(int64_t frameIndex, const std::vector<graphi
         images[j]->setName(planes[j]->getName(), true);
     }
     textureSet->upload(s);
+    waitForUploads(offscreen->getGLFunctions());
 }
 
 VideoStreamBuffer::PixelBuffers VideoStreamBuffer::getFrame(int64_t frameIndex) const

@@ -115,6 +115,7 @@ protected:
 TEST_F(VideoStreamBufferOnContext, AnUploadedFrameReadsBackAsItsPlanes)
 {
     ASSERT_TRUE(context->getNativeContextManager()->hasOffscreenContexts());
+    const uint64_t registeredBefore = context->getUploadManager().getNumRegistrations();
     for (const bool planar : {true, false})
     {
         auto buffer = makeBuffer(4, 1);
@@ -128,6 +129,8 @@ TEST_F(VideoStreamBufferOnContext, AnUploadedFrameReadsBackAsItsPlanes)
         EXPECT_TRUE(buffer->isIndexBuffered(7));
         EXPECT_EQ(buffer->getNumSlots(), 6u);
     }
+    EXPECT_EQ(context->getUploadManager().getNumRegistrations(), registeredBefore)
+        << "the frames went past the rendering thread's upload manager";
 }
 
 TEST_F(VideoStreamBufferOnContext, TheNearestFrameIsTheNextOneOrWhatTheFlagsAllowWithin50)
@@ -243,6 +246,10 @@ TEST_F(VideoStreamBufferOnContext, DestroyingTheBufferDeletesItsTextures)
 TEST_F(VideoStreamBufferOnContext, StreamingUploadsRunBesideTheRenderingThreadsOwnUploads)
 {
     auto buffer = makeBuffer(4, 1);
+    // Only the rendering thread may reach the upload manager: the streaming
+    // thread's textures are made and filled on its offscreen context alone.
+    const graphics::GraphicsContextObjectUploadManager& uploads = context->getUploadManager();
+    const uint64_t registeredBefore = uploads.getNumRegistrations();
     std::atomic<bool> streaming{true};
     std::thread streamer([&] {
         for (int64_t f = 0; f < 40; ++f)
@@ -260,6 +267,7 @@ TEST_F(VideoStreamBufferOnContext, StreamingUploadsRunBesideTheRenderingThreadsO
         ++frames;
     }
     streamer.join();
+    EXPECT_EQ(uploads.getNumRegistrations(), registeredBefore + 1 + static_cast<uint64_t>(frames));
     for (int64_t f = 35; f < 40; ++f)
         EXPECT_TRUE(buffer->isIndexBuffered(static_cast<int32_t>(f))) << f;
     expectSamePixels(buffer->getFrame(39), Frame::rgba(39));
