@@ -362,6 +362,16 @@ void GLGraphicsContext::releasePixel1dBuffer(Pixel1dBuffer* pixelBuffer)
 qix::Ref<Pixel2dBuffer> GLGraphicsContext::createColorPixel2dBuffer(const std::vector<Color2dBuffer*>& buffers,
                                                                     bool withMipMaps)
 {
+    qix::Ref<GLColorPixel2dBuffer> made = createUnmanagedColorPixel2dBuffer(buffers, withMipMaps);
+    if (!made)
+        return {};
+    uploadManager.registerUpload(made.get());
+    return qix::Ref<Pixel2dBuffer>(made.get());
+}
+
+qix::Ref<GLColorPixel2dBuffer>
+GLGraphicsContext::createUnmanagedColorPixel2dBuffer(const std::vector<Color2dBuffer*>& buffers, bool withMipMaps)
+{
     GLFunctions* functions = getCurrentFunctions();
     if (functions == nullptr || buffers.empty() || buffers.front() == nullptr)
         return {};
@@ -381,8 +391,8 @@ qix::Ref<Pixel2dBuffer> GLGraphicsContext::createColorPixel2dBuffer(const std::v
                    first.getPixelFormat(), first.getPixelFormat().isCompressed() ? first.getDataSize() : 0, nullptr);
         made->getGLPixelBuffer()->restoreBinding(*functions, previous);
     }
-    attachSources(uploadManager, *made, buffers);
-    return qix::Ref<Pixel2dBuffer>(made.get());
+    made->setSources(buffers);
+    return made;
 }
 
 void GLGraphicsContext::updateColorPixel2dBuffer(Pixel2dBuffer* pixelBuffer, const std::vector<Color2dBuffer*>& buffers)

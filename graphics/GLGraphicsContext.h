@@ -27,6 +27,7 @@ class ExecutionContext;
 namespace graphics
 {
 class ContextVertexArray;
+class GLColorPixel2dBuffer;
 class GLFrameBuffer;
 class GLFunctions;
 class GLMultiContextFrameBuffer;
@@ -69,6 +70,12 @@ public:
     qix::Ref<Pixel2dBuffer> createColorPixel2dBuffer(const std::vector<Color2dBuffer*>& buffers,
                                                      bool withMipMaps) override;
     void updateColorPixel2dBuffer(Pixel2dBuffer* pixelBuffer, const std::vector<Color2dBuffer*>& buffers) override;
+    // As createColorPixel2dBuffer, without passing through the upload
+    // manager, which only the frame's own thread may reach: for threads that
+    // upload on an offscreen context of their own and then refill the
+    // texture through its setSources.
+    qix::Ref<GLColorPixel2dBuffer> createUnmanagedColorPixel2dBuffer(const std::vector<Color2dBuffer*>& buffers,
+                                                                     bool withMipMaps);
     Pixel2dBuffer* createPixel2dBuffer(const juce::String& name, const PixelFormat& format, int width, int height,
                                        bool withMipMaps) override;
     void releasePixel2dBuffer(Pixel2dBuffer* pixelBuffer) override;

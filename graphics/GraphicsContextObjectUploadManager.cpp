@@ -14,6 +14,7 @@ void GraphicsContextObjectUploadManager::registerUpload(GLUploadableObject* obje
 {
     if (object == nullptr)
         return;
+    ++registrations;
     auto found = std::find_if(pending.begin(), pending.end(), [object](const Entry& e) { return e.object == object; });
     if (!object->hasPendingUpload())
     {

@@ -4,6 +4,7 @@
 
 #include <qix/core/Object.h>
 
+#include <cstdint>
 #include <list>
 
 namespace graphics
@@ -22,6 +23,8 @@ public:
     // the list, a pending one joins it once, at the front.
     void registerUpload(GLUploadableObject* object);
     size_t getNumPending() const noexcept { return pending.size(); }
+    // How many times registerUpload was called, finished uploads included.
+    uint64_t getNumRegistrations() const noexcept { return registrations; }
 
     bool releaseUnusedObjects() override;
     void releaseAllObjects() override;
@@ -40,6 +43,7 @@ private:
     };
 
     int64_t pendingBytes = 0;
+    uint64_t registrations = 0;
     std::list<Entry> pending;
 };
 } // namespace graphics

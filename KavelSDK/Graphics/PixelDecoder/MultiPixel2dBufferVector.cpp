@@ -1,5 +1,7 @@
 #include <KavelSDK/Graphics/PixelDecoder/MultiPixel2dBufferVector.h>
 
+#include <graphics/GLGraphicsContext.h>
+#include <graphics/GLPixelBuffers.h>
 #include <graphics/GraphicsContext.h>
 #include <graphics/NativeGraphicsContext.h>
 
@@ -33,11 +35,20 @@ graphics::Color2dBuffer* createStagingBuffer(graphics::GraphicsContext& context,
         default: return new graphics::OwnedColor2dBuffer(format, width, height, static_cast<int>(rowSize));
     }
 }
+
+// Unmanaged buffers need the OpenGL context; any other goes the usual way.
+qix::Ref<graphics::Pixel2dBuffer> createGpuBuffer(graphics::GraphicsContext& context, graphics::Color2dBuffer* staging,
+                                                  bool withMipMaps, bool unmanaged)
+{
+    if (auto* gl = dynamic_cast<graphics::GLGraphicsContext*>(&context); gl != nullptr && unmanaged)
+        return qix::Ref<graphics::Pixel2dBuffer>(gl->createUnmanagedColorPixel2dBuffer({staging}, withMipMaps).get());
+    return context.createColorPixel2dBuffer(staging, withMipMaps);
+}
 } // namespace
 
 MultiPixel2dBufferVector::Plane::Plane(graphics::GraphicsContext* context, const graphics::PixelFormat& pixelFormat,
                                        int32_t planeWidth, int32_t planeHeight, int32_t pixelBufferFlag,
-                                       int64_t planeRowSize, int32_t stagingMode, uint64_t numSlots)
+                                       int64_t planeRowSize, int32_t stagingMode, uint64_t numSlots, bool unmanaged)
     : graphicsContext(context), format(pixelFormat), width(planeWidth), height(planeHeight), rowSize(planeRowSize)
 {
     gpuBuffers.resize(numSlots);
@@ -49,7 +60,7 @@ MultiPixel2dBufferVector::Plane::Plane(graphics::GraphicsContext* context, const
         stagingBuffers.append(staging, false);
         // The context makes a GPU buffer from its first contents only: the
         // slot's staging buffer, which its uploads use from then on.
-        gpuBuffers[slot] = context->createColorPixel2dBuffer(staging, withMipMaps);
+        gpuBuffers[slot] = createGpuBuffer(*context, staging, withMipMaps, unmanaged);
     }
 }
 
@@ -67,8 +78,8 @@ bool MultiPixel2dBufferVector::Plane::matches(const graphics::Color2dBuffer& sou
 }
 
 MultiPixel2dBufferVector::MultiPixel2dBufferVector(graphics::GraphicsContext* context, uint64_t slots, int32_t flag,
-                                                   int32_t mode)
-    : graphicsContext(context), numSlots(slots), pixelBufferFlag(flag), stagingMode(mode)
+                                                   int32_t mode, bool unmanaged)
+    : graphicsContext(context), numSlots(slots), pixelBufferFlag(flag), stagingMode(mode), unmanagedUploads(unmanaged)
 {
 }
 
@@ -120,7 +131,7 @@ void MultiPixel2dBufferVector::update(const std::vector<const graphics::Color2dB
         planes[i].reset();
         planes[i] =
             std::make_unique<Plane>(graphicsContext, source->getPixelFormat(), source->getWidth(), source->getHeight(),
-                                    pixelBufferFlag, source->getRowSize(), stagingMode, numSlots);
+                                    pixelBufferFlag, source->getRowSize(), stagingMode, numSlots, unmanagedUploads);
     }
 }
 
@@ -148,8 +159,17 @@ void MultiPixel2dBufferVector::upload(uint64_t slot)
     if (slot >= numSlots)
         return;
     for (const auto& plane : planes)
-        if (plane != nullptr && plane->gpuBuffers[slot])
-            graphicsContext->updateColorPixel2dBuffer(plane->gpuBuffers[slot].get(),
-                                                      {plane->stagingBuffers[static_cast<int>(slot)]});
+    {
+        if (plane == nullptr || !plane->gpuBuffers[slot])
+            continue;
+        graphics::Pixel2dBuffer* gpu = plane->gpuBuffers[slot].get();
+        graphics::Color2dBuffer* staging = plane->stagingBuffers[static_cast<int>(slot)];
+        // An unmanaged texture uploads through its own sources, on the
+        // context current here.
+        if (auto* texture = dynamic_cast<graphics::GLColorPixel2dBuffer*>(gpu); texture != nullptr && unmanagedUploads)
+            texture->setSources({staging});
+        else
+            graphicsContext->updateColorPixel2dBuffer(gpu, {staging});
+    }
 }
 } // namespace kavel

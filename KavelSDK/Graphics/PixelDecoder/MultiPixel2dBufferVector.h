@@ -43,7 +43,7 @@ public:
     public:
         Plane(graphics::GraphicsContext* context, const graphics::PixelFormat& pixelFormat, int32_t planeWidth,
               int32_t planeHeight, int32_t pixelBufferFlag, int64_t planeRowSize, int32_t stagingMode,
-              uint64_t numSlots);
+              uint64_t numSlots, bool unmanaged);
         ~Plane();
         Plane(const Plane&) = delete;
         Plane& operator=(const Plane&) = delete;
@@ -60,7 +60,11 @@ public:
         qix::OwnedVector<graphics::Color2dBuffer> stagingBuffers;
     };
 
-    MultiPixel2dBufferVector(graphics::GraphicsContext* context, uint64_t slots, int32_t flag, int32_t mode);
+    // Unmanaged uploads bypass the context's upload manager, which only the
+    // frame's own thread may reach: for a producer thread that makes and
+    // uploads the textures on an offscreen context of its own.
+    MultiPixel2dBufferVector(graphics::GraphicsContext* context, uint64_t slots, int32_t flag, int32_t mode,
+                             bool unmanagedUploads = false);
     virtual ~MultiPixel2dBufferVector();
     MultiPixel2dBufferVector(const MultiPixel2dBufferVector&) = delete;
     MultiPixel2dBufferVector& operator=(const MultiPixel2dBufferVector&) = delete;
@@ -87,6 +91,7 @@ public:
     const uint64_t numSlots;
     const int32_t pixelBufferFlag;
     const int32_t stagingMode;
+    const bool unmanagedUploads;
     std::vector<std::unique_ptr<Plane>> planes;
 
 private:
