@@ -215,7 +215,7 @@ TEST_F(GeneratorRegistry, TheInteractiveShaderFileConverterResolvesItsBaseAndCon
     EXPECT_NE(qix::findClass("IsfFile"), nullptr);
     ASSERT_NE(converterClass->getBaseClass(), nullptr);
     EXPECT_EQ(converterClass->getBaseClass()->getName(),
-              "Converter({source=IsfFile, target=OwnedPointer(IsfLayerGenerator)})");
+              "Converter({source = IsfFile, target = OwnedPointer(IsfLayerGenerator)})");
     EXPECT_TRUE(converterClass->inheritsFrom(qix::ObjectConverter::getStaticClass()));
 
     const auto converter = layerplugintest::makeByName<qix::ObjectConverter>("FileToIsfLayerGenerator");
