@@ -125,15 +125,15 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     EXPECT_EQ(kavel::LayerLibrary::getSubLibraryNames(),
               juce::StringArray(layerSubLibraryNames, static_cast<int>(std::size(layerSubLibraryNames))));
     EXPECT_TRUE(library->getClasses().empty()) << "the converters join with their classes";
-    // Only the placements, the generators, the file formats and the modifiers
-    // (with their five families) are in so far; the other registries hold
-    // nothing yet.
+    // Only the placements, the generators, the file formats, the modifiers
+    // (with their five families) and the interactive shader files are in so
+    // far; the other registries hold nothing yet.
     for (int i = 0; i < 11; ++i)
     {
         const qix::Library* module = library->getSubLibrary(i);
         EXPECT_EQ(module->getNumSubLibraries(), module->getName() == "Modifier" ? 5 : 0) << module->getName();
         if (module->getName() != "Placement" && module->getName() != "Generator" && module->getName() != "FileFormat"
-            && module->getName() != "Modifier")
+            && module->getName() != "Modifier" && module->getName() != "Isf")
         {
             EXPECT_TRUE(module->getClasses().empty()) << module->getName();
         }
@@ -142,6 +142,7 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     EXPECT_EQ(library->findSubLibrary("Generator")->getClasses().size(), 61u);
     EXPECT_EQ(library->findSubLibrary("Modifier")->getClasses().size(), 11u);
     EXPECT_EQ(library->findSubLibrary("FileFormat")->getClasses().size(), 11u);
+    EXPECT_EQ(library->findSubLibrary("Isf")->getClasses().size(), 14u);
     EXPECT_EQ(qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer/Placement"),
               library->findSubLibrary("Placement"));
 }
