@@ -508,6 +508,13 @@ bool IsfFileContent::parse(const juce::String& name, const juce::String& text, c
 {
     // Built aside and taken only whole, so that a failure leaves this content
     // as it was.
+    // JUCE walks text as UTF-8 and reads past the end of invalid sequences.
+    for (const juce::String* given : {&text, &vertexText})
+        if (!juce::CharPointer_UTF8::isValidString(given->toRawUTF8(), static_cast<int>(given->getNumBytesAsUTF8())))
+        {
+            error = "Could not recognize ISF shader file";
+            return false;
+        }
     IsfFileContent next;
 
     next.vertexSourceCode.setValue(vertexText.isNotEmpty() ? vertexText : juce::String(defaultVertexSourceCode), false);

@@ -177,6 +177,18 @@ TEST_F(IsfParse, FailsWithTheReasonOfEachFault)
     }
 }
 
+// Files are read as valid text; a caller's text with invalid UTF-8 is refused
+// before it is walked.
+TEST_F(IsfParse, TextThatIsNotValidUtf8IsNotRecognised)
+{
+    const char invalid[] = "/*{ \"DESCRIPTION\": \"\xff\xff\xff\xff\xff\xff\" }*/";
+    const qix::Ref<kavel::IsfFileContent> content(
+        dynamic_cast<kavel::IsfFileContent*>(qix::findClass("IsfFileContent")->createObject()));
+    juce::String error;
+    EXPECT_FALSE(content->parse("x.fs", juce::String::fromUTF8(invalid), {}, error));
+    EXPECT_EQ(error, "Could not recognize ISF shader file");
+}
+
 TEST_F(IsfParse, DefaultsAndBoundsSetThePrototypes)
 {
     bool parsed = false;
