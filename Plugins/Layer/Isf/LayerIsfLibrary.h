@@ -4,11 +4,14 @@
 
 namespace kavel
 {
-// The layer plug-in's registry of the interactive shader files; its classes join it as they are
-// built.
+// The layer plug-in's registry of the interactive shader files: their
+// input values, content, file, format and rendering.
 class LayerIsfLibrary : public qix::Library
 {
 public:
+    LayerIsfLibrary();
+    ~LayerIsfLibrary() override;
+
     juce::String getName() const override { return "Isf"; }
 };
 

@@ -126,9 +126,9 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
               juce::StringArray(layerSubLibraryNames, static_cast<int>(std::size(layerSubLibraryNames))));
     EXPECT_TRUE(library->getClasses().empty()) << "the converters join with their classes";
     // Only the shapes, the masks, the placements, the generators, the file
-    // formats and the modifiers (with their five families) are in so far;
-    // the other registries hold nothing yet.
-    const juce::StringArray filled{"Shape", "Mask", "Placement", "Generator", "FileFormat", "Modifier"};
+    // formats, the modifiers (with their five families) and the interactive
+    // shader files are in so far; the other registries hold nothing yet.
+    const juce::StringArray filled{"Shape", "Mask", "Placement", "Generator", "FileFormat", "Modifier", "Isf"};
     for (int i = 0; i < 11; ++i)
     {
         const qix::Library* module = library->getSubLibrary(i);
@@ -144,6 +144,7 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     EXPECT_EQ(library->findSubLibrary("Generator")->getClasses().size(), 61u);
     EXPECT_EQ(library->findSubLibrary("Modifier")->getClasses().size(), 11u);
     EXPECT_EQ(library->findSubLibrary("FileFormat")->getClasses().size(), 11u);
+    EXPECT_EQ(library->findSubLibrary("Isf")->getClasses().size(), 14u);
     EXPECT_EQ(qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer/Placement"),
               library->findSubLibrary("Placement"));
 }

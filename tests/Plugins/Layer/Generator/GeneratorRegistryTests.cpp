@@ -206,14 +206,17 @@ TEST_F(GeneratorRegistry, TheEnumerationsListTheirElementsAndStartAtTheFirst)
     EXPECT_EQ(grid->getValue(), 9);
 }
 
-TEST_F(GeneratorRegistry, TheInteractiveShaderFileConverterConvertsNothingWhileItsBaseIsUnknown)
+// Its base resolves once the interactive shader files' registry declares
+// their file class; it converts nothing until it is built.
+TEST_F(GeneratorRegistry, TheInteractiveShaderFileConverterResolvesItsBaseAndConvertsNothing)
 {
     qix::Class* converterClass = qix::findClass("FileToIsfLayerGenerator");
     ASSERT_NE(converterClass, nullptr);
-    EXPECT_EQ(qix::findClass("IsfFile"), nullptr);
-    EXPECT_EQ(converterClass->getBaseClass(), nullptr);
-    EXPECT_FALSE(converterClass->inheritsFrom(qix::ObjectConverter::getStaticClass()));
-    EXPECT_EQ(qix::ObjectConverters::getInstance().findConverterOfClass(converterClass), nullptr);
+    EXPECT_NE(qix::findClass("IsfFile"), nullptr);
+    ASSERT_NE(converterClass->getBaseClass(), nullptr);
+    EXPECT_EQ(converterClass->getBaseClass()->getName(),
+              "Converter({source = IsfFile, target = OwnedPointer(IsfLayerGenerator)})");
+    EXPECT_TRUE(converterClass->inheritsFrom(qix::ObjectConverter::getStaticClass()));
 
     const auto converter = layerplugintest::makeByName<qix::ObjectConverter>("FileToIsfLayerGenerator");
     ASSERT_NE(converter.get(), nullptr);

@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "NAME": "b", "TYPE": "bool", "MIN": true } ] }*/

@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "NAME": "source", "TYPE": "image", "DEFAULT": 1 } ] }*/

@@ -1,0 +1,1 @@
+/*{ "IMPORTED": [ { "NAME": "noise", "PATH": "textures/noise.png" } ] }*/

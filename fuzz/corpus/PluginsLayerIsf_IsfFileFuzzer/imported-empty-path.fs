@@ -1,0 +1,1 @@
+/*{ "IMPORTED": [ { "NAME": "noise", "PATH": "a.png" }, { "NAME": "grain", "PATH": "" } ] }*/

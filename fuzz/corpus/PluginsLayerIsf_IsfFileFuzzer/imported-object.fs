@@ -1,0 +1,1 @@
+/*{ "IMPORTED": { "noise": { "PATH": "textures/noise.png" }, "grain": { "PATH": "grain.png" } } }*/

@@ -1,0 +1,1 @@
+/*{ "IMPORTED": [ { "NAME": "up", "PATH": "../x.png" }, { "NAME": "absolute", "PATH": "/etc/x.png" }, { "NAME": "backNoise", "PATH": "textures\\noise.png" } ] }*/

@@ -1,0 +1,2 @@
+/*{ "PASSES": [] }*/
+void main() {}

@@ -1,0 +1,1 @@
+/*{ "PASSES": [ { "TARGET": "buffer" } ], "PERSISTENT_BUFFERS": 3 }*/

@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "NAME": "p", "TYPE": "point2D", "DEFAULT": 1 } ] }*/

@@ -1,0 +1,3 @@
+/*{}*/
+// moves with TIME
+void main() { gl_FragColor = vec4(0.0); }

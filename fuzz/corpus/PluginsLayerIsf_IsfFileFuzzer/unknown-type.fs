@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "NAME": "a", "TYPE": "audio" } ] }*/

@@ -1,0 +1,1 @@
+/*{ "PASSES": [ { "WIDTH": "$WIDTH+" } ] }*/

@@ -1,0 +1,202 @@
+#include "Plugins/Layer/Isf/IsfTestSupport.h"
+
+#include <Plugins/Layer/Isf/IsfInputValues.h>
+
+#include <KavelSDK/Layer/Canvas.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/values/Integer.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
+// The variables a shader content declares, declared again on each update.
+class ShaderVariablesOfTheTests : public qix::DynamicVariableVector
+{
+public:
+    const kavel::IsfFileContent* content = nullptr;
+    void declareVariables(qix::DynamicVariableDeclarator& declarator) override
+    {
+        if (content != nullptr)
+            content->declareDynamicVariables(declarator, false);
+    }
+};
+
+// The owner of canvas positions: a 1920 × 1080 canvas.
+class CanvasOfTheTests : public qix::Object, public kavel::CanvasProvider
+{
+public:
+    CanvasOfTheTests() { canvas.resolution = {1920.0f, 1080.0f}; }
+    const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return &canvas; }
+    const kavel::Canvas* getPlacementCanvas(const qix::Object* /*child*/) const override { return &canvas; }
+
+    kavel::SimpleCanvas canvas;
+};
+
+using IsfInputValues = isftest::IsfTest;
+
+qix::Ref<kavel::IsfFileContent> parseText(const juce::String& text)
+{
+    qix::Ref<kavel::IsfFileContent> content(
+        dynamic_cast<kavel::IsfFileContent*>(qix::findClass("IsfFileContent")->createObject()));
+    juce::String error;
+    EXPECT_TRUE(content->parse("test.fs", text, {}, error)) << error;
+    return content;
+}
+
+TEST_F(IsfInputValues, ADeclaredVariableKeepsItsValueUntilItsLabelChanges)
+{
+    ShaderVariablesOfTheTests variables;
+    auto first = parseText(R"(/*{ "INPUTS": [ { "NAME": "speed", "TYPE": "float", "DEFAULT": 1 },
+        { "NAME": "mode", "TYPE": "long", "VALUES": [0, 10], "LABELS": ["A", "B"], "DEFAULT": 10 } ] }*/)");
+    variables.content = first.get();
+    variables.updateVariables();
+    ASSERT_EQ(variables.size(), 2);
+    auto* speed = dynamic_cast<qix::Real*>(variables.getElement(0)->getValue());
+    ASSERT_NE(speed, nullptr);
+    speed->setValue(7.0, true);
+    const qix::DynamicVariable* firstVariable = variables.getElement(0);
+    EXPECT_EQ(variables.getElement(1)->getClass()->getName(), "IsfEnumerationDynamicVariable");
+
+    // A new DEFAULT keeps the user's value; new choices keep the chosen label.
+    auto second = parseText(R"(/*{ "INPUTS": [ { "NAME": "speed", "TYPE": "float", "DEFAULT": 3 },
+        { "NAME": "mode", "TYPE": "long", "VALUES": [5, 6, 7], "LABELS": ["C", "B", "D"] } ] }*/)");
+    variables.content = second.get();
+    variables.updateVariables();
+    ASSERT_EQ(variables.size(), 2);
+    EXPECT_EQ(variables.getElement(0), firstVariable);
+    speed = dynamic_cast<qix::Real*>(variables.getElement(0)->getValue());
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->getValue(), 7.0);
+    auto* mode = dynamic_cast<kavel::IsfEnumeration*>(variables.getElement(1)->getValue());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->getValue(), "B");
+    juce::StringArray choices;
+    mode->getChoices(choices);
+    EXPECT_EQ(choices, juce::StringArray({"C", "B", "D"}));
+    EXPECT_EQ(mode->getSelectedValue(), 6);
+
+    // A new LABEL is a new variable, with the prototype's value.
+    auto third =
+        parseText(R"(/*{ "INPUTS": [ { "NAME": "speed", "TYPE": "float", "DEFAULT": 3, "LABEL": "rate" } ] }*/)");
+    variables.content = third.get();
+    variables.updateVariables();
+    ASSERT_EQ(variables.size(), 1);
+    EXPECT_EQ(variables.getElement(0)->getFriendlyName(), "Rate");
+    speed = dynamic_cast<qix::Real*>(variables.getElement(0)->getValue());
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->getValue(), 3.0);
+}
+
+TEST_F(IsfInputValues, AVectorIsHeldWithinTheBoundsOfItsVariable)
+{
+    ShaderVariablesOfTheTests variables;
+    auto content = parseText(
+        R"(/*{ "INPUTS": [ { "NAME": "p", "TYPE": "point2D", "MIN": [0, 0], "MAX": [10, 10] },
+            { "NAME": "q", "TYPE": "point2D", "MIN": [0, 0] } ] }*/)");
+    variables.content = content.get();
+    variables.updateVariables();
+    ASSERT_EQ(variables.size(), 2);
+    const struct
+    {
+        int variable;
+        double x, y, expectedX, expectedY;
+    } rows[] = {{0, 12.0, -3.0, 10.0, 0.0}, {0, 5.0, 6.0, 5.0, 6.0}, {1, 12.0, -3.0, 12.0, 0.0}};
+    for (const auto& row : rows)
+    {
+        auto* vector = dynamic_cast<kavel::IsfVector2d*>(variables.getElement(row.variable)->getValue());
+        ASSERT_NE(vector, nullptr);
+        vector->x.setValue(row.x, true);
+        vector->y.setValue(row.y, true);
+        EXPECT_EQ(vector->x.getValue(), row.expectedX);
+        EXPECT_EQ(vector->y.getValue(), row.expectedY);
+    }
+    // Unheld, a vector takes any value.
+    kavel::IsfVector2d free;
+    free.x.setValue(-5.0, true);
+    EXPECT_EQ(free.x.getValue(), -5.0);
+}
+
+TEST_F(IsfInputValues, PositionsGiveTheShaderYCountedUpwards)
+{
+    CanvasOfTheTests canvas;
+    const qix::Ref<qix::Object> normalised(qix::findClass("IsfCanvas2dPosition")->createObject(&canvas));
+    const qix::Ref<qix::Object> pixels(qix::findClass("IsfPixelsCanvas2dPosition")->createObject(&canvas));
+    ASSERT_NE(normalised.get(), nullptr);
+    ASSERT_NE(pixels.get(), nullptr);
+    const struct
+    {
+        qix::Object* position;
+        glm::vec2 uniform;
+    } rows[] = {{normalised.get(), {0.25f, 0.75f}}, {pixels.get(), {480.0f, 810.0f}}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.position->getClass()->getName());
+        auto* position = dynamic_cast<kavel::Canvas2dPosition*>(row.position);
+        position->setPoint({0.25f, 0.25f}, true);
+        graphics::Vector2d uniform;
+        ASSERT_TRUE(position->canAssignTo(uniform));
+        position->assignTo(uniform);
+        EXPECT_FLOAT_EQ(static_cast<float>(uniform.x.getValue()), row.uniform.x);
+        EXPECT_FLOAT_EQ(static_cast<float>(uniform.y.getValue()), row.uniform.y);
+
+        position->setPoint({0.0f, 0.0f}, true);
+        ASSERT_TRUE(position->canConvertFrom(uniform));
+        position->convertFrom(uniform);
+        EXPECT_FLOAT_EQ(position->getPoint().x, 0.25f);
+        EXPECT_FLOAT_EQ(position->getPoint().y, 0.25f);
+    }
+}
+
+TEST_F(IsfInputValues, AnEnumerationGivesTheValueOfItsChosenLabel)
+{
+    kavel::IsfEnumeration enumeration;
+    EXPECT_EQ(enumeration.getValue(), "");
+    EXPECT_EQ(enumeration.elements.size(), 0);
+    qix::Integer uniform;
+    ASSERT_TRUE(enumeration.canAssignTo(uniform));
+    enumeration.assignTo(uniform);
+    EXPECT_EQ(uniform.getValue(), 0);
+
+    enumeration.appendElement(0, "A");
+    enumeration.appendElement(10, "B");
+    enumeration.setValue("B", true);
+    enumeration.assignTo(uniform);
+    EXPECT_EQ(uniform.getValue(), 10);
+    EXPECT_EQ(enumeration.getChoiceLabel("B"), "10");
+    EXPECT_EQ(enumeration.getChoiceLabel("A"), "");
+
+    const struct
+    {
+        int given;
+        const char* label;
+    } rows[] = {{0, "A"}, {7, "A"}, {10, "B"}};
+    for (const auto& row : rows)
+    {
+        const qix::Integer value(row.given);
+        ASSERT_TRUE(enumeration.canConvertFrom(value));
+        enumeration.convertFrom(value);
+        EXPECT_EQ(enumeration.getValue(), row.label) << row.given;
+    }
+}
+
+TEST_F(IsfInputValues, AnEventIsNeverFiredOffTheRenderingThread)
+{
+    kavel::IsfEvent event;
+    EXPECT_EQ(event.firedFrame, -1);
+    qix::Boolean uniform;
+    ASSERT_TRUE(event.canAssignTo(uniform));
+    event.trigger();
+    EXPECT_EQ(event.firedFrame, 0);
+    uniform.setValue(true);
+    event.assignTo(uniform);
+    EXPECT_FALSE(uniform.getValue());
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace

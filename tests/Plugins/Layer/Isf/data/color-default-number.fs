@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "NAME": "c", "TYPE": "color", "DEFAULT": 1 } ] }*/

@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "NAME": "go", "TYPE": "event", "DEFAULT": true } ] }*/

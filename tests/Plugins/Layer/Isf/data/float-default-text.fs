@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "NAME": "f", "TYPE": "float", "DEFAULT": "a" } ] }*/

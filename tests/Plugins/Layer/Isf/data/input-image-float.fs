@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "NAME": "inputImage", "TYPE": "float" } ] }*/

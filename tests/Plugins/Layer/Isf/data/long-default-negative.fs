@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "NAME": "mode", "TYPE": "long", "VALUES": [0, 10], "LABELS": ["A", "B"], "DEFAULT": -1 } ] }*/

@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "NAME": "l", "TYPE": "long", "LABELS": ["a"] } ] }*/

@@ -1,0 +1,1 @@
+/*{ "INPUTS": [ { "TYPE": "float" } ] }*/

@@ -1,0 +1,4 @@
+/*{ "DESCRIPTION": "Broken", "INPUTS": [
+  { "NAME": "speed", "TYPE": "float" },
+  { "NAME": "bad", "TYPE": "cube" } ] }*/
+void main() {}

@@ -1,0 +1,1 @@
+/*{ "AUTHOR": "me", "INPUTS": [ { "NAME": "amount", "TYPE": "float", "IDENTITY": 0.5 } ] }*/
