@@ -5,6 +5,8 @@
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Layer/Canvas.h>
 
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/ObjectImporter.h>
 #include <qix/core/StateObject.h>
 #include <qix/values/Integer.h>
 
@@ -89,6 +91,43 @@ juce::String IsfEnumeration::getChoiceLabel(const juce::String& choice) const
             if (element->label.getValue() == choice)
                 return element->value.getValue() == i ? juce::String() : juce::String(element->value.getValue());
     return {};
+}
+
+void IsfEnumeration::save(qix::ObjectExporter& exporter) const
+{
+    const bool complete =
+        exporter.hasOption(qix::ExportComplete) || (getUid() != 0 && !exporter.hasOption(qix::ExportNoUids));
+    if (elements.isEmpty() || !complete)
+    {
+        qix::ConfigurableString::save(exporter);
+        return;
+    }
+    exporter.exportStringVariable("value", getValue());
+    exporter.exportVariable("elements", elements);
+}
+
+bool IsfEnumeration::load(qix::ObjectImporter& importer)
+{
+    const qix::State& state = importer.getCurrentState();
+    if (state.getKind() != qix::State::Kind::Variables || state.getNumVariables() == 0)
+        return qix::ConfigurableString::load(importer);
+    bool ok = true;
+    for (int i = 0; i < state.getNumVariables(); ++i)
+    {
+        const juce::String name = state.getVariableEntry(i).name;
+        if (name == "value")
+        {
+            qix::ObjectImporter::VariableScope scope(importer, i);
+            juce::String text;
+            if (importer.readString(text))
+                setValue(text, true);
+            else
+                ok = false;
+        }
+        else
+            ok = loadVariable(importer, name) && ok;
+    }
+    return ok;
 }
 
 void IsfEnumeration::copyTo(qix::Object& target) const

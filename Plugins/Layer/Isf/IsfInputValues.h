@@ -68,6 +68,12 @@ public:
     bool canConvertFrom(const qix::Object& source) const override;
     void convertFrom(const qix::Object& source) override;
 
+    // The text alone, unless the enumeration has elements and the export is
+    // complete or keeps uids: then "value" (the text) and "elements".
+    void save(qix::ObjectExporter& exporter) const override;
+    // A variables state by name ("value", "elements"); any other as the text.
+    bool load(qix::ObjectImporter& importer) override;
+
     QIX_CLASS(IsfEnumeration, ConfigurableString,
               .members = {{QIX_MEMBER(elements), .readOnly = true, .attributes = {{"displayInParameters", "False"}}}})
 };

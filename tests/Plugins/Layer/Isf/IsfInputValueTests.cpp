@@ -5,6 +5,8 @@
 #include <KavelSDK/Layer/Canvas.h>
 
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/ObjectExporter.h>
 #include <qix/values/Integer.h>
 
 #include <gtest/gtest.h>
@@ -183,6 +185,50 @@ TEST_F(IsfInputValues, AnEnumerationGivesTheValueOfItsChosenLabel)
         enumeration.convertFrom(value);
         EXPECT_EQ(enumeration.getValue(), row.label) << row.given;
     }
+}
+
+// Stored documents hold an enumeration as its text; a complete export (an
+// undo record) keeps its elements too, and either form reads back.
+TEST_F(IsfInputValues, AnEnumerationIsStoredAsItsTextOrWithItsElements)
+{
+    kavel::IsfEnumeration enumeration;
+    enumeration.appendElement(0, "A");
+    enumeration.appendElement(10, "B");
+    enumeration.setValue("B", true);
+
+    const qix::StatePtr plain = qix::exportObjectToState(enumeration, qix::ExportNoUids);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getKind(), qix::State::Kind::String);
+    EXPECT_EQ(plain->getString(), "B");
+
+    const qix::StatePtr complete = qix::exportObjectToState(enumeration, qix::ExportComplete);
+    ASSERT_NE(complete, nullptr);
+    ASSERT_EQ(complete->getKind(), qix::State::Kind::Variables);
+    const qix::StatePtr value = complete->findVariable("value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->getString(), "B");
+
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    kavel::IsfEnumeration read;
+    ASSERT_TRUE(read.loadFromState(context, *complete)) << report;
+    EXPECT_EQ(read.getValue(), "B");
+    ASSERT_EQ(read.elements.size(), 2);
+    EXPECT_EQ(read.elements.getElement(1)->value.getValue(), 10);
+    EXPECT_EQ(read.elements.getElement(1)->label.getValue(), "B");
+    qix::Integer uniform;
+    read.assignTo(uniform);
+    EXPECT_EQ(uniform.getValue(), 10);
+
+    // Any state that is not variables is the text; the elements stay.
+    ASSERT_TRUE(read.loadFromState(context, *plain)) << report;
+    EXPECT_EQ(read.getValue(), "B");
+    EXPECT_EQ(read.elements.size(), 2);
+    const qix::StatePtr parsed = qix::State::parse(context, "{value = \"A\"}", "enumeration");
+    ASSERT_NE(parsed, nullptr);
+    ASSERT_TRUE(read.loadFromState(context, *parsed)) << report;
+    EXPECT_EQ(read.getValue(), "A");
+    EXPECT_TRUE(report.isEmpty()) << report;
 }
 
 TEST_F(IsfInputValues, AnEventIsNeverFiredOffTheRenderingThread)
