@@ -5,8 +5,9 @@
 // link tests' sources, modifiers and targets; then checks every
 // element it holds and applies each parameter's value, or evaluates the
 // link, once. With the second bit of the first byte set, the text is a
-// holder of one function shape in an owned pointer instead, which is
-// evaluated at a few points. Whatever the text says, loading reports and
+// convolution's parameters instead, whose window is a function shape of any
+// class in an owned pointer: the shape is evaluated at a few points and a
+// buffer shape is refilled once more. Whatever the text says, loading reports and
 // returns, checks and applies end, and nothing leaks.
 //
 //   cp -r fuzz/corpus/PluginsTool_ToolStateFuzzer /some/work/corpus
@@ -20,6 +21,7 @@
 #include <Plugins/Tool/ToolLibrary.h>
 
 #include <KavelSDK/Engine/FrameInformation.h>
+#include <KavelSDK/Tool/Function/BufferFunctionShape.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
 #include <KavelSDK/Tool/Link.h>
 
@@ -37,22 +39,6 @@
 
 namespace
 {
-// One function shape of any class, as the users of shapes hold theirs.
-class FuzzShapeHolder : public qix::Object
-{
-public:
-    qix::OwnedPointer<kavel::FunctionShape> shape;
-
-    QIX_CLASS(FuzzShapeHolder, Object, .members = {{QIX_MEMBER(shape)}})
-};
-
-class FuzzShapeLibrary : public qix::Library
-{
-public:
-    FuzzShapeLibrary() { declare<FuzzShapeHolder>(); }
-    juce::String getName() const override { return "FuzzShape"; }
-};
-
 struct ToolFuzzSetup
 {
     ToolFuzzSetup()
@@ -62,13 +48,12 @@ struct ToolFuzzSetup
         top.addSubLibrary(graphics::createGraphicsLibrary());
         top.addSubLibrary(kavel::createKavelSDKLibrary());
         top.addSubLibrary(new linktest::LinkTestLibrary());
-        top.addSubLibrary(new FuzzShapeLibrary());
         kavel::PluginLibrary* tool = kavel::createToolLibrary();
         tool->initialize();
         top.addSubLibrary(tool);
         if (qix::findClass("ParameterTool(Percentage)") == nullptr || qix::findClass("ParameterLinkTarget") == nullptr)
             std::abort();
-        if (qix::findClass("SigmoidFunctionShape") == nullptr)
+        if (qix::findClass("SigmoidFunctionShape") == nullptr || qix::findClass("NoiseFunctionShape") == nullptr)
             std::abort();
     }
     kavel::FrameInformation frame;
@@ -100,14 +85,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if ((data[0] & 2) != 0)
     {
-        const qix::Ref<FuzzShapeHolder> holder(new FuzzShapeHolder());
+        const qix::Ref<kavel::ConvolutionParameters> holder(new kavel::ConvolutionParameters());
         holder->loadFromState(context, *state);
-        if (const kavel::FunctionShape* shape = holder->shape.get())
+        if (kavel::FunctionShape* shape = holder->shape.get())
         {
             double minimum = 0.0, maximum = 0.0;
             shape->getValueRange(minimum, maximum);
             for (const double x : {0.0, 0.25, 0.5, 1.0})
                 static_cast<void>(shape->evaluate(x));
+            if (auto* buffered = qix::Object::castTo<kavel::BufferFunctionShape>(shape))
+            {
+                buffered->invalidateBuffer();
+                buffered->update(setup.frame);
+                static_cast<void>(buffered->evaluate(0.75));
+            }
         }
         if (qix::exportObjectToState(*holder, 0) == nullptr)
             std::abort();

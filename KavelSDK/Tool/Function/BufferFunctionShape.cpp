@@ -45,6 +45,11 @@ bool ConvolutionParameters::declareVariableDependencies(const qix::Object* varia
 BufferFunctionShape::BufferFunctionShape()
 {
     shapeSampler.samplingParameters.horizontalWrapMode.setValue(graphics::TextureWrapMode::repeat);
+    // The filters of the declared default, and the sampling parameters
+    // owned by the shape that declares them, so that a shape made in code is
+    // as one made by its class.
+    shapeSampler.samplingParameters.setFilters(true, false);
+    shapeSampler.samplingParameters.setOwner(this);
 }
 
 uint64_t BufferFunctionShape::getChangeCount() const

@@ -9,6 +9,14 @@
 
 namespace kavel
 {
+namespace
+{
+std::span<float> samplesOf(qix::Float32Buffer& buffer)
+{
+    return {buffer.getData(), buffer.getNumElements()};
+}
+} // namespace
+
 void fillWhiteNoiseSamples(uint32_t seed, std::span<float> samples)
 {
     const auto first = static_cast<float>(seed);
@@ -38,5 +46,47 @@ void fillNoiseSamples(int32_t type, uint32_t seed, double position, double frequ
         const float n = type == NoiseFunctionShapeType::perlinNoise ? glm::perlin(p) : glm::simplex(p);
         samples[i] = std::clamp(0.5f * (1.0f + gain * n), 0.0f, 1.0f);
     }
+}
+
+void WhiteNoiseFunctionShape::fillBuffer(qix::Float32Buffer& buffer) const
+{
+    fillWhiteNoiseSamples(static_cast<uint32_t>(seed.value.getValue()), samplesOf(buffer));
+}
+
+void WhiteNoiseFunctionShape::variableChanged(qix::Object* variable, qix::Object* origin)
+{
+    if (variable == &seed)
+        invalidateBuffer();
+    BufferFunctionShape::variableChanged(variable, origin);
+}
+
+bool WhiteNoiseFunctionShape::isVariableVisible(const qix::Object* variable) const
+{
+    return variable != &convolution && BufferFunctionShape::isVariableVisible(variable);
+}
+
+NoiseFunctionShape::NoiseFunctionShape()
+{
+    transport.length.setValue(CueTransport::endless, false);
+}
+
+void NoiseFunctionShape::fillBuffer(qix::Float32Buffer& buffer) const
+{
+    fillNoiseSamples(static_cast<int32_t>(type.getValue()), static_cast<uint32_t>(seed.value.getValue()),
+                     transport.position.getValue(), frequency.getValue(), contrast.getValue(), samplesOf(buffer));
+}
+
+void NoiseFunctionShape::variableChanged(qix::Object* variable, qix::Object* origin)
+{
+    // Of the transport only the position moves the noise.
+    if (variable == &type || variable == &seed || variable == &frequency || variable == &contrast
+        || (variable == &transport && origin == &transport.position))
+        invalidateBuffer();
+    BufferFunctionShape::variableChanged(variable, origin);
+}
+
+bool NoiseFunctionShape::isVariableVisible(const qix::Object* variable) const
+{
+    return variable != &convolution && BufferFunctionShape::isVariableVisible(variable);
 }
 } // namespace kavel

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <KavelSDK/Animation/StandalonePlayer.h>
+#include <KavelSDK/Tool/Function/BufferFunctionShape.h>
+
 #include <qix/values/Enumeration.h>
+#include <qix/values/Real.h>
+#include <qix/values/Seed.h>
 
 #include <cstdint>
 #include <span>
@@ -30,4 +35,44 @@ void fillWhiteNoiseSamples(uint32_t seed, std::span<float> samples);
 // by e^(5 · contrast) and clipped to [0, 1]. In single precision.
 void fillNoiseSamples(int32_t type, uint32_t seed, double position, double frequency, double contrast,
                       std::span<float> samples);
+
+// A buffer shape of white noise, new for each seed. Its window is not offered
+// for editing.
+class WhiteNoiseFunctionShape : public BufferFunctionShape
+{
+public:
+    qix::Seed seed;
+
+    void fillBuffer(qix::Float32Buffer& buffer) const override;
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    bool isVariableVisible(const qix::Object* variable) const override;
+
+    QIX_CLASS(WhiteNoiseFunctionShape, BufferFunctionShape, .members = {{QIX_MEMBER(seed)}})
+};
+
+// A buffer shape of smooth noise that slides along while its transport
+// plays: each advance of the position gives a new buffer, a pause keeps it.
+// Its window is not offered for editing.
+class NoiseFunctionShape : public BufferFunctionShape
+{
+public:
+    NoiseFunctionShape();
+
+    NoiseFunctionShapeType type;
+    qix::Seed seed;
+    StandalonePlayableCueTransport transport;
+    qix::PositiveReal frequency{10.0};
+    qix::SignedPercentage contrast{0.0};
+
+    void fillBuffer(qix::Float32Buffer& buffer) const override;
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    bool isVariableVisible(const qix::Object* variable) const override;
+
+    QIX_CLASS(NoiseFunctionShape, BufferFunctionShape,
+              .members = {{QIX_MEMBER(type)},
+                          {QIX_MEMBER(seed)},
+                          {QIX_MEMBER(transport), .attributes = {{"default", "{length=+oo}"}}},
+                          {QIX_MEMBER(frequency), .attributes = {{"default", "10.0"}}},
+                          {QIX_MEMBER(contrast), .attributes = {{"default", "0.0"}}}})
+};
 } // namespace kavel

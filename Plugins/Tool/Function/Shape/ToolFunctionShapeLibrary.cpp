@@ -15,7 +15,9 @@ ToolFunctionShapeLibrary::ToolFunctionShapeLibrary()
     declare<SigmoidFunctionShape>();
     declare<BrightnessContrastGammaFunctionShape>();
     declare<SuperFormulaFunctionShape>();
+    declare<WhiteNoiseFunctionShape>();
     declare<NoiseFunctionShapeType>();
+    declare<NoiseFunctionShape>();
     declare<SineFunctionShape>();
     declare<QuadFunctionShape>();
     declare<CubicFunctionShape>();

@@ -5,7 +5,7 @@
 namespace kavel
 {
 // The function module's registry of the function shapes: the analytic
-// shapes, the noise shapes' type, then the easing shapes; undeclared in
+// shapes, the noise shapes and their type, then the easing shapes; undeclared in
 // reverse.
 class ToolFunctionShapeLibrary : public qix::Library
 {

@@ -1,6 +1,10 @@
+#include "Plugins/Tool/ToolPluginTestSupport.h"
+
 #include <Plugins/Tool/Function/Shape/NoiseFunctionShapes.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <cstring>
 #include <vector>
@@ -117,6 +121,130 @@ TEST(NoiseSamples, TheSeedAndThePositionMoveTheNoiseAndTheTypeChoosesIt)
     EXPECT_NE(base, noise(kavel::NoiseFunctionShapeType::perlinNoise, 3, 0.0, 10.0, 0.0));
     // Seed 1 is the row 1664.51 units further on, which a position reaches.
     EXPECT_EQ(noise(simplex, 1, 0.0, 10.0, 0.0), noise(simplex, 0, 1664.51, 10.0, 0.0));
+}
+
+// The shapes over the sample fills, made by class name in the plug-in.
+class NoiseShape : public toolplugintest::ToolPluginTest
+{
+};
+
+std::vector<float> samplesOf(const kavel::BufferFunctionShape& shape)
+{
+    const qix::Float32Buffer& values = shape.getShapeValues();
+    return {values.getData(), values.getData() + values.getNumElements()};
+}
+
+TEST_F(NoiseShape, WhiteNoiseFillsItsBufferWithTheHashOfItsSeed)
+{
+    const auto shape = toolplugintest::makeByName<kavel::WhiteNoiseFunctionShape>("WhiteNoiseFunctionShape");
+    ASSERT_NE(shape.get(), nullptr);
+    ASSERT_TRUE(toolplugintest::loadText(*shape, "{seed={value=7}}"));
+    // The first evaluation fills the buffer; a sample's own x gives it back.
+    const double first = shape->evaluate(0.0);
+    const std::vector<float> samples = samplesOf(*shape);
+    ASSERT_EQ(samples.size(), sampleCount);
+    EXPECT_EQ(first, samples[0]);
+    for (uint32_t i = 0; i < sampleCount; ++i)
+    {
+        ASSERT_EQ(samples[i], whiteNoiseSample(7, i)) << i;
+        ASSERT_GE(samples[i], 0.0f) << i;
+        ASSERT_LT(samples[i], 1.0f) << i;
+    }
+    EXPECT_EQ(shape->evaluate(100.0 / 1024.0), samples[100]);
+
+    const auto twin = toolplugintest::makeByName<kavel::WhiteNoiseFunctionShape>("WhiteNoiseFunctionShape");
+    ASSERT_TRUE(toolplugintest::loadText(*twin, "{seed={value=7}}"));
+    twin->refreshBuffer();
+    EXPECT_EQ(samplesOf(*twin), samples) << "one seed, one buffer";
+
+    const uint64_t fills = shape->getShapeValues().getNumChanges();
+    shape->seed.value.setValue(8, true);
+    shape->evaluate(0.5);
+    EXPECT_EQ(shape->getShapeValues().getNumChanges(), fills + 1) << "refilled once";
+    EXPECT_EQ(samplesOf(*shape)[0], whiteNoiseSample(8, 0));
+    EXPECT_NE(samplesOf(*shape), samples);
+    shape->seed.incrementAtActivation.setValue(true, true);
+    shape->evaluate(0.5);
+    EXPECT_EQ(shape->getShapeValues().getNumChanges(), fills + 2) << "anything inside the seed";
+}
+
+TEST_F(NoiseShape, ANewNoiseShapeIsSimplexOfFrequencyTenAndContrastZeroOnAnEndlessTransport)
+{
+    const auto shape = toolplugintest::makeByName<kavel::NoiseFunctionShape>("NoiseFunctionShape");
+    ASSERT_NE(shape.get(), nullptr);
+    EXPECT_EQ(shape->type.getValue(), kavel::NoiseFunctionShapeType::simplexNoise);
+    EXPECT_EQ(shape->frequency.getValue(), 10.0);
+    EXPECT_EQ(shape->contrast.getValue(), 0.0);
+    EXPECT_EQ(shape->transport.length.getValue(), kavel::CueTransport::endless);
+    EXPECT_EQ(shape->transport.position.getValue(), 0.0);
+    shape->refreshBuffer();
+    EXPECT_EQ(samplesOf(*shape), noise(kavel::NoiseFunctionShapeType::simplexNoise,
+                                       static_cast<uint32_t>(shape->seed.value.getValue()), 0.0, 10.0, 0.0));
+
+    ASSERT_TRUE(toolplugintest::loadText(*shape, "{contrast=-1.0}"));
+    shape->refreshBuffer();
+    for (const float s : samplesOf(*shape))
+        ASSERT_NEAR(s, 0.5f, 0.0034f);
+}
+
+TEST_F(NoiseShape, ItRefillsForItsSettingsAndTheTransportsPositionButNotItsPlayState)
+{
+    const auto shape = toolplugintest::makeByName<kavel::NoiseFunctionShape>("NoiseFunctionShape");
+    ASSERT_NE(shape.get(), nullptr);
+    kavel::NoiseFunctionShape& s = *shape;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool refills;
+    };
+    const Step steps[] = {
+        {"the play state", [&s] { s.transport.setState(kavel::AnimationState::playing, true); }, false},
+        {"the pause", [&s] { s.transport.setState(kavel::AnimationState::paused, true); }, false},
+        {"the length", [&s] { s.transport.length.setValue(100.0, true); }, false},
+        {"the seed", [&s] { s.seed.value.setValue(4, true); }, true},
+        {"the transport's position", [&s] { s.transport.position.setValue(0.5, true); }, true},
+        {"the type", [&s] { s.type.setValue(kavel::NoiseFunctionShapeType::perlinNoise); }, true},
+        {"the frequency", [&s] { s.frequency.setValue(3.0, true); }, true},
+        {"the contrast", [&s] { s.contrast.setValue(0.5, true); }, true},
+        {"the play state again", [&s] { s.transport.setState(kavel::AnimationState::playing, true); }, false},
+    };
+    s.evaluate(0.5);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        const uint64_t fills = s.getShapeValues().getNumChanges();
+        const std::vector<float> before = samplesOf(s);
+        step.change();
+        s.evaluate(0.5);
+        s.evaluate(0.25);
+        EXPECT_EQ(s.getShapeValues().getNumChanges(), fills + (step.refills ? 1 : 0));
+        if (step.refills)
+            EXPECT_NE(samplesOf(s), before);
+        EXPECT_EQ(samplesOf(s),
+                  noise(static_cast<int32_t>(s.type.getValue()), static_cast<uint32_t>(s.seed.value.getValue()),
+                        s.transport.position.getValue(), s.frequency.getValue(), s.contrast.getValue()));
+    }
+}
+
+TEST_F(NoiseShape, BothShapesHideTheirConvolution)
+{
+    for (const char* name : {"WhiteNoiseFunctionShape", "NoiseFunctionShape"})
+    {
+        SCOPED_TRACE(name);
+        const auto shape = toolplugintest::makeByName<kavel::BufferFunctionShape>(name);
+        ASSERT_NE(shape.get(), nullptr);
+        EXPECT_FALSE(shape->isVariableVisible(&shape->convolution));
+        EXPECT_TRUE(shape->isVariableVisible(shape->getVariableByName("seed")));
+        // Every other member is as the base says.
+        for (int i = 0; i < shape->getNumVariables(); ++i)
+        {
+            const qix::Object* member = shape->getVariable(i);
+            if (member != nullptr && member != &shape->convolution)
+                EXPECT_EQ(shape->isVariableVisible(member), shape->BufferFunctionShape::isVariableVisible(member))
+                    << shape->getVariableDeclaration(i)->name;
+        }
+    }
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

@@ -24,7 +24,8 @@ const sdktest::CatalogueRow shapeRows[] = {
     {"LinearRampFunctionShape", "FunctionShape"},    {"SinusFunctionShape", "FunctionShape"},
     {"SquareFunctionShape", "FunctionShape"},        {"TriangleFunctionShape", "FunctionShape"},
     {"SigmoidFunctionShape", "FunctionShape"},       {"BrightnessContrastGammaFunctionShape", "FunctionShape"},
-    {"SuperFormulaFunctionShape", "FunctionShape"},  {"NoiseFunctionShapeType", "Enumeration"},
+    {"SuperFormulaFunctionShape", "FunctionShape"},  {"WhiteNoiseFunctionShape", "BufferFunctionShape"},
+    {"NoiseFunctionShapeType", "Enumeration"},       {"NoiseFunctionShape", "BufferFunctionShape"},
     {"SineFunctionShape", "EasingFunctionShape"},    {"QuadFunctionShape", "EasingFunctionShape"},
     {"CubicFunctionShape", "EasingFunctionShape"},   {"QuartFunctionShape", "EasingFunctionShape"},
     {"QuintFunctionShape", "EasingFunctionShape"},   {"ExpoFunctionShape", "EasingFunctionShape"},
@@ -49,7 +50,9 @@ const ShapeClassRow shapeClassRows[] = {
     {"SigmoidFunctionShape", "Sigmoid", true, true},
     {"BrightnessContrastGammaFunctionShape", "Brightness Contrast Gamma", false, true},
     {"SuperFormulaFunctionShape", "Super Formula", false, true},
+    {"WhiteNoiseFunctionShape", "White Noise", false, false},
     {"NoiseFunctionShapeType", "Noise Function Shape Type", false, false},
+    {"NoiseFunctionShape", "Noise", false, false},
     {"SineFunctionShape", "Sine", true, true},
     {"QuadFunctionShape", "Quad", true, true},
     {"CubicFunctionShape", "Cubic", true, true},
@@ -92,8 +95,10 @@ TEST_F(ShapeRegistry, EachClassIsOfVersionZeroWithADerivedNameAndItsOwnSource)
         const juce::String origin = c->getTextAttribute("shaderSourceCodeOrigin");
         if (!row.shaded)
         {
-            EXPECT_TRUE(source.isEmpty());
-            EXPECT_TRUE(origin.isEmpty());
+            // None of its own: a noise shape has the buffer shape's struct.
+            const qix::Class* base = c->getBaseClass();
+            EXPECT_EQ(source, base->getTextAttribute("shaderSourceCode"));
+            EXPECT_EQ(origin, base->getTextAttribute("shaderSourceCodeOrigin"));
             continue;
         }
         EXPECT_EQ(origin, "Plugins/Tool/Function/Shape/" + juce::String(row.name) + ".kglsl");
@@ -133,6 +138,13 @@ TEST_F(ShapeRegistry, TheShapesDeclareTheirMembersAfterTheirBasesWithTheirDefaul
           {"scaledContrast", "PositiveReal"},
           {"scaledGamma", "PositiveReal"}}},
         {"SuperFormulaFunctionShape", {{"a", "Real"}, {"b", "Real"}, {"n1", "Real"}, {"n2", "Real"}, {"n3", "Real"}}},
+        {"WhiteNoiseFunctionShape", {{"seed", "Seed"}}},
+        {"NoiseFunctionShape",
+         {{"type", "NoiseFunctionShapeType"},
+          {"seed", "Seed"},
+          {"transport", "StandalonePlayableCueTransport"},
+          {"frequency", "PositiveReal"},
+          {"contrast", "SignedPercentage"}}},
         {"SineFunctionShape", {}},
         {"BounceFunctionShape", {}},
     };
@@ -159,6 +171,12 @@ TEST_F(ShapeRegistry, TheShapesDeclareTheirMembersAfterTheirBasesWithTheirDefaul
         {"SuperFormulaFunctionShape", "n1", "default", "1.0"},
         {"SuperFormulaFunctionShape", "n2", "default", "1.0"},
         {"SuperFormulaFunctionShape", "n3", "default", "1.0"},
+        {"WhiteNoiseFunctionShape", "seed", "default", nullptr},
+        {"NoiseFunctionShape", "type", "default", nullptr},
+        {"NoiseFunctionShape", "seed", "default", nullptr},
+        {"NoiseFunctionShape", "transport", "default", "{length=+oo}"},
+        {"NoiseFunctionShape", "frequency", "default", "10.0"},
+        {"NoiseFunctionShape", "contrast", "default", "0.0"},
     };
     sdktest::expectMemberAttributes(attributes);
     // A new shape holds its defaults, the derived members included.
@@ -228,10 +246,13 @@ TEST_F(ShapeRegistry, TakingThePlugInDownUndeclaresTheClassesLastFirstAndKeepsTh
     EXPECT_EQ(kavel::LinearRampFunctionShape::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::SigmoidFunctionShape::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::NoiseFunctionShapeType::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::WhiteNoiseFunctionShape::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::NoiseFunctionShape::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::ElasticFunctionShape::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::BounceFunctionShape::getStaticClass(), nullptr);
     EXPECT_NE(qix::findClass("FunctionShape"), nullptr);
     EXPECT_NE(qix::findClass("EasingFunctionShape"), nullptr);
+    EXPECT_NE(qix::findClass("BufferFunctionShape"), nullptr);
 }
 
 // The registry on its own, over the SDK's modules: it declares its classes

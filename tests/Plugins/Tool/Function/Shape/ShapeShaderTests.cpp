@@ -10,11 +10,15 @@
 
 #include <Plugins/Tool/Function/Shape/BasicFunctionShapes.h>
 #include <Plugins/Tool/Function/Shape/EasingFunctionShapes.h>
+#include <Plugins/Tool/Function/Shape/NoiseFunctionShapes.h>
+
+#include <graphics/PixelBuffer.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
 
 #include <glm/vec4.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -286,6 +290,66 @@ TEST_F(ShapeShader, TheEasingStructsFollowTheirFlagsAsTheCpuDoes)
                 pixels, *shape, [&](double x, double y) { return eased ? forwardDifference(*shape, x, y) : 1.0; },
                 row.valueTolerance, row.derivativeTolerance);
         }
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
+}
+
+// The noise shapes have no struct of their own: the buffer shape's struct
+// reads their samples from the texture made on this, the drawing, thread.
+// The sampler filters without anisotropy, which llvmpipe would apply even to
+// a nearest filter. Each point reads the texel it falls in or filters it with
+// a neighbour, so it lies among the samples one texel step around it, as the
+// CPU's line between two samples does; the repeated wrap takes 1 to the
+// first sample.
+TEST_F(ShapeShader, TheNoiseShapesSamplesReadBackThroughTheBufferShapeStruct)
+{
+    for (const char* settings : {"WhiteNoiseFunctionShape {seed={value=5}}",
+                                 "NoiseFunctionShape {seed={value=2}, frequency=4.0, contrast=0.3}",
+                                 "NoiseFunctionShape {type=\"perlinNoise\", seed={value=9}}"})
+    {
+        SCOPED_TRACE(settings);
+        const juce::String text(settings);
+        const auto shape =
+            toolplugintest::makeByName<kavel::BufferFunctionShape>(text.upToFirstOccurrenceOf(" ", false, false));
+        ASSERT_NE(shape.get(), nullptr);
+        ASSERT_TRUE(toolplugintest::loadText(*shape, text.fromFirstOccurrenceOf(" ", false, false)));
+        shape->refreshBuffer();
+        const qix::Float32Buffer& samples = shape->getShapeValues();
+        ASSERT_EQ(samples.getNumElements(), 1024u);
+        qix::Float32Buffer uploaded;
+        for (size_t k = 0; k < samples.getNumElements(); ++k)
+            uploaded.append(samples[k]);
+        qix::Ref<graphics::Pixel1dBuffer> texture = context->createFloat32Pixel1dBuffer({&uploaded}, false);
+        ASSERT_NE(texture.get(), nullptr);
+        shape->shapeSampler.samplingParameters.anisotropy.setValue(1, false);
+        shape->shapeSampler.setPixelBuffer(texture.get(), false);
+
+        ShapeProbeVertex vertex;
+        ShapeProbeStage stage;
+        stage.shape.set(shape.get(), true);
+        const std::vector<glm::vec4> pixels = drawFloatTarget(vertex, stage, pointCount, 1, {1.0f, 1.0f, 1.0f, 1.0f});
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(pointCount)) << reports.joinIntoString("\n");
+        for (int i = 0; i < pointCount; ++i)
+        {
+            const double x = i / 16.0;
+            const int k = std::min(i * 64, 1024);
+            float lowest = 1.0f, highest = 0.0f;
+            for (int j = k - 1; j <= k + 1; ++j)
+            {
+                const float v = samples[static_cast<size_t>((j + 1024) % 1024)];
+                lowest = std::min(lowest, v);
+                highest = std::max(highest, v);
+            }
+            EXPECT_GE(pixels[i].x, lowest - 1e-5f) << "at " << x;
+            EXPECT_LE(pixels[i].x, highest + 1e-5f) << "at " << x;
+            if (i < pointCount - 1)
+            {
+                const double y = shape->evaluate(x);
+                EXPECT_LE(std::abs(pixels[i].x - y), highest - lowest + 1e-5) << "one texel step of the CPU at " << x;
+            }
+        }
+        shape->shapeSampler.setPixelBuffer(nullptr, false);
+        context->releasePixel1dBuffer(texture.get());
+    }
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 } // namespace
