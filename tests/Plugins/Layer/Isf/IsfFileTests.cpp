@@ -2,6 +2,7 @@
 
 #include <Plugins/Layer/Isf/IsfFile.h>
 
+#include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/FileKinds.h>
@@ -156,6 +157,58 @@ TEST_F(IsfFiles, TheInformationTellsTypeDescriptionCreditAndCategories)
             }
             file->unloadContent();
         }
+    });
+}
+
+// What reading a shader file told of it comes back from its folder's cache,
+// before the file is read again.
+TEST_F(IsfFiles, TypeDescriptionCreditAndCategoriesAreKeptByTheFoldersCache)
+{
+    // Made first: making it changes the folder's time.
+    ASSERT_TRUE(folder.getChildFile(".kavel").createDirectory());
+    ASSERT_TRUE(isftest::dataFile("good.fs").copyFileTo(folder.getChildFile("good.fs")));
+    ASSERT_TRUE(isftest::dataFile("labels.fs").copyFileTo(folder.getChildFile("modifier.fs")));
+    const struct
+    {
+        const char* name;
+        juce::String description;
+        juce::String credit;
+        juce::StringArray categories;
+        int type;
+    } rows[] = {
+        {"good.fs", "A wave", "Someone", {"Generator", "Wave"}, kavel::IsfShaderType::generator},
+        {"modifier.fs", {}, {}, {}, kavel::IsfShaderType::modifier},
+    };
+    onDataThread([&] {
+        kavel::Directory directory(folder);
+        directory.ensureIsUpToDate();
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            auto* file = dynamic_cast<kavel::IsfFile*>(directory.findChild(row.name));
+            ASSERT_NE(file, nullptr);
+            ASSERT_TRUE(file->loadContent());
+            file->unloadContent();
+            EXPECT_EQ(file->type.getValue(), row.type);
+        }
+        directory.getCache().save(qix::getCurrentExecutionContext());
+    });
+    ASSERT_TRUE(folder.getChildFile(".kavel/cache.dat").existsAsFile());
+    onDataThread([&] {
+        kavel::Directory directory(folder);
+        directory.ensureIsUpToDate();
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            const auto* file = dynamic_cast<const kavel::IsfFile*>(directory.findChild(row.name));
+            ASSERT_NE(file, nullptr);
+            EXPECT_FALSE(file->isContentLoaded());
+            EXPECT_EQ(file->description.getValue(), row.description);
+            EXPECT_EQ(file->credit.getValue(), row.credit);
+            EXPECT_EQ(file->categories.getStringArray(), row.categories);
+            EXPECT_EQ(file->type.getValue(), row.type);
+        }
+        EXPECT_FALSE(directory.getCache().isDirty());
     });
 }
 } // namespace

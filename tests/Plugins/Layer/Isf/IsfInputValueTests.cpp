@@ -2,6 +2,9 @@
 
 #include <Plugins/Layer/Isf/IsfInputValues.h>
 
+#include <KavelSDK/Engine/LocalElementObjectSpace.h>
+#include <KavelSDK/Engine/RenderingContext.h>
+#include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Layer/Canvas.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -10,6 +13,8 @@
 #include <qix/values/Integer.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -242,6 +247,89 @@ TEST_F(IsfInputValues, AnEventIsNeverFiredOffTheRenderingThread)
     uniform.setValue(true);
     event.assignTo(uniform);
     EXPECT_FALSE(uniform.getValue());
+}
+
+// On the rendering service's thread, an event held in a space with a
+// rendering context is true to the shader in the frame it fired in only.
+TEST_F(IsfInputValues, AnEventIsTrueInTheFrameItFiredInOnTheRenderingThread)
+{
+    startServices();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(kavel::isRenderingServiceThread());
+    kavel::LocalElementRenderingContext context;
+    kavel::LocalElementObjectSpace space;
+    space.setRenderingContext(&context);
+    auto* event = new kavel::IsfEvent();
+    space.setRootObject(event, false);
+    auto& frame = context.frameInformation.number;
+    const auto readAt = [&](int64_t number) {
+        frame.setValue(static_cast<int>(number), false);
+        qix::Boolean uniform;
+        uniform.setValue(!event->isFiredNow());
+        event->assignTo(uniform);
+        return uniform.getValue();
+    };
+
+    frame.setValue(12, false);
+    event->trigger();
+    EXPECT_EQ(event->firedFrame, 12);
+    const struct
+    {
+        int64_t frame;
+        bool fired;
+    } rows[] = {{12, true}, {13, false}, {11, false}, {12, true}};
+    for (const auto& row : rows)
+        EXPECT_EQ(readAt(row.frame), row.fired) << "frame " << row.frame;
+
+    // Another thread sees it unfired, in the very frame it fired in.
+    frame.setValue(12, false);
+    bool elsewhere = true;
+    std::thread other([&] { elsewhere = event->isFiredNow(); });
+    other.join();
+    EXPECT_FALSE(elsewhere);
+    // Fired again in a later frame: true there, no longer in the first.
+    frame.setValue(20, false);
+    event->trigger();
+    EXPECT_TRUE(readAt(20));
+    EXPECT_FALSE(readAt(12));
+    space.clearRoot();
+}
+
+// Each declared variable holds a copy of its input's prototype: editing the
+// variable leaves the content as it was parsed.
+TEST_F(IsfInputValues, EditingADeclaredVariableLeavesTheContentsPrototypeAlone)
+{
+    ShaderVariablesOfTheTests variables;
+    auto content = parseText(R"(/*{ "INPUTS": [ { "NAME": "speed", "TYPE": "float", "DEFAULT": 1 },
+        { "NAME": "mode", "TYPE": "long", "VALUES": [0, 10], "LABELS": ["A", "B"], "DEFAULT": 10 } ] }*/)");
+    variables.content = content.get();
+    variables.updateVariables();
+    ASSERT_EQ(variables.size(), 2);
+    ASSERT_EQ(content->inputs.size(), 2u);
+    auto* speed = dynamic_cast<qix::Real*>(variables.getElement(0)->getValue());
+    auto* mode = dynamic_cast<kavel::IsfEnumeration*>(variables.getElement(1)->getValue());
+    ASSERT_NE(speed, nullptr);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_NE(speed, content->inputs[0].value.get());
+    EXPECT_NE(mode, content->inputs[1].value.get());
+
+    speed->setValue(7.0, true);
+    mode->selectValue(0, true);
+    mode->appendElement(20, "C");
+    const auto* speedPrototype = dynamic_cast<const qix::Real*>(content->inputs[0].value.get());
+    const auto* modePrototype = dynamic_cast<const kavel::IsfEnumeration*>(content->inputs[1].value.get());
+    ASSERT_NE(speedPrototype, nullptr);
+    ASSERT_NE(modePrototype, nullptr);
+    EXPECT_EQ(speedPrototype->getValue(), 1.0);
+    EXPECT_EQ(modePrototype->getValue(), "B");
+    EXPECT_EQ(modePrototype->elements.size(), 2);
+
+    // Declared again from the same content, the variables keep the edits.
+    variables.updateVariables();
+    speed = dynamic_cast<qix::Real*>(variables.getElement(0)->getValue());
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->getValue(), 7.0);
+    EXPECT_EQ(speedPrototype->getValue(), 1.0);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
