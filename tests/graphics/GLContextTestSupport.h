@@ -118,6 +118,46 @@ protected:
     graphics::GLFunctions* gl = nullptr;
 };
 
+// Two triangles of one colour covering the rectangle (x0, y0)-(x1, y1) of
+// clip space, interleaved as x, y, r, g, b, a.
+inline void addInterleavedQuad(std::vector<float>& values, float x0, float y0, float x1, float y1,
+                               const std::array<float, 4>& rgba)
+{
+    const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+    for (const auto& corner : corners)
+    {
+        values.push_back(corner[0]);
+        values.push_back(corner[1]);
+        values.insert(values.end(), rgba.begin(), rgba.end());
+    }
+}
+
+// A buffer array of interleaved positions and colours over one buffer.
+struct InterleavedGeometry
+{
+    qix::BufferArray arrays;
+    qix::Ref<qix::Float32Buffer> buffer{new qix::Float32Buffer()};
+
+    explicit InterleavedGeometry(const std::vector<float>& values, const char* colorName = "color")
+    {
+        qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 0);
+        position.setName("position", false);
+        qix::BufferLayout color(4, qix::BufferComponentType::float32, 0, 0);
+        color.setName(colorName, false);
+        arrays.addBuffer(position, true);
+        arrays.addBuffer(color, true);
+        setValues(values);
+        EXPECT_TRUE(arrays.setBuffer(buffer.get()));
+    }
+    void setValues(const std::vector<float>& values)
+    {
+        buffer->resize(values.size(), false);
+        std::copy(values.begin(), values.end(), buffer->getData());
+        buffer->changed();
+    }
+    int getNumVertices() const { return buffer->size() / 6; }
+};
+
 class GLContextTest : public GraphicsTest
 {
 protected:
@@ -235,45 +275,13 @@ protected:
         return parameters;
     }
 
-    // Two triangles of one colour covering the rectangle (x0, y0)-(x1, y1)
-    // of clip space, interleaved as x, y, r, g, b, a.
     static void addQuad(std::vector<float>& values, float x0, float y0, float x1, float y1,
                         const std::array<float, 4>& rgba)
     {
-        const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
-        for (const auto& corner : corners)
-        {
-            values.push_back(corner[0]);
-            values.push_back(corner[1]);
-            values.insert(values.end(), rgba.begin(), rgba.end());
-        }
+        addInterleavedQuad(values, x0, y0, x1, y1, rgba);
     }
 
-    // A buffer array of interleaved positions and colours over one buffer.
-    struct Geometry
-    {
-        qix::BufferArray arrays;
-        qix::Ref<qix::Float32Buffer> buffer{new qix::Float32Buffer()};
-
-        explicit Geometry(const std::vector<float>& values, const char* colorName = "color")
-        {
-            qix::BufferLayout position(2, qix::BufferComponentType::float32, 0, 0);
-            position.setName("position", false);
-            qix::BufferLayout color(4, qix::BufferComponentType::float32, 0, 0);
-            color.setName(colorName, false);
-            arrays.addBuffer(position, true);
-            arrays.addBuffer(color, true);
-            setValues(values);
-            EXPECT_TRUE(arrays.setBuffer(buffer.get()));
-        }
-        void setValues(const std::vector<float>& values)
-        {
-            buffer->resize(values.size(), false);
-            std::copy(values.begin(), values.end(), buffer->getData());
-            buffer->changed();
-        }
-        int getNumVertices() const { return buffer->size() / 6; }
-    };
+    using Geometry = InterleavedGeometry;
 
     // The pixel at (x, y) from the bottom row of a standard read-back buffer,
     // as b, g, r, a.

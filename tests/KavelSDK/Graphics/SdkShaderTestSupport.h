@@ -69,6 +69,50 @@ inline juce::String generateStage(graphics::GLGraphicsContext& context, qix::Obj
     return shader.generate(*context.getShaderLibrary(), *signature) ? shader.getSource() : juce::String();
 }
 
+// Draws the vertices, given as interleaved x, y (clip space), r, g, b, a, as
+// the primitives with the two stages into a float target of width x height
+// on the context, and reads back every pixel, row by row from the bottom;
+// none when the target or the program could not be made (the reports say
+// why).
+inline std::vector<glm::vec4> drawFloatVerticesOn(graphics::GLGraphicsContext& context, graphics::GLFunctions& gl,
+                                                  qix::Object& vertex, qix::Object& fragment, int width, int height,
+                                                  const std::vector<float>& values, int32_t primitive,
+                                                  qix::Object* uniformBlock, const juce::StringArray& reports)
+{
+    std::vector<glm::vec4> pixels;
+    auto parameters = std::make_unique<graphics::FrameBufferParameters>(width, height, 1, false);
+    parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                     graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr32Bits, true,
+                                     true, 0);
+    graphics::GLFrameBuffer* frameBuffer = context.createManagedFrameBuffer(*parameters, nullptr, "target");
+    if (frameBuffer == nullptr || !frameBuffer->bind())
+    {
+        ADD_FAILURE() << "no float target";
+        return pixels;
+    }
+    context.resetRenderState();
+    context.clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
+    bool changed = false;
+    if (context.bindShaderProgram(&vertex, nullptr, &fragment, nullptr, uniformBlock, changed))
+    {
+        graphicstest::InterleavedGeometry geometry(values);
+        EXPECT_TRUE(context.drawArrays(&geometry.arrays, primitive, 0, geometry.getNumVertices()));
+        std::vector<float> raw(static_cast<size_t>(4 * width * height));
+        gl.readPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, raw.data());
+        for (size_t k = 0; k + 3 < raw.size(); k += 4)
+            pixels.emplace_back(raw[k], raw[k + 1], raw[k + 2], raw[k + 3]);
+        // The GPU copies are known by their CPU objects' addresses: the
+        // next draw's geometry may be made at the same ones.
+        context.releaseBufferArray(&geometry.arrays);
+        context.releaseBuffer(geometry.buffer.get());
+    }
+    else
+        ADD_FAILURE() << "the program could not be bound: " << reports.joinIntoString("\n");
+    frameBuffer->unbind();
+    context.releaseManagedFrameBuffer(frameBuffer);
+    return pixels;
+}
+
 class SdkShaderTest : public graphicstest::GLContextTest
 {
 protected:
@@ -119,38 +163,8 @@ protected:
                                              const std::vector<float>& values, int32_t primitive,
                                              qix::Object* uniformBlock = nullptr)
     {
-        std::vector<glm::vec4> pixels;
-        auto parameters = std::make_unique<graphics::FrameBufferParameters>(width, height, 1, false);
-        parameters->addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
-                                         graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr32Bits,
-                                         true, true, 0);
-        graphics::GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
-        if (frameBuffer == nullptr || !frameBuffer->bind())
-        {
-            ADD_FAILURE() << "no float target";
-            return pixels;
-        }
-        context->resetRenderState();
-        context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
-        bool changed = false;
-        if (context->bindShaderProgram(&vertex, nullptr, &fragment, nullptr, uniformBlock, changed))
-        {
-            Geometry geometry(values);
-            EXPECT_TRUE(context->drawArrays(&geometry.arrays, primitive, 0, geometry.getNumVertices()));
-            std::vector<float> raw(static_cast<size_t>(4 * width * height));
-            gl->readPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, raw.data());
-            for (size_t k = 0; k + 3 < raw.size(); k += 4)
-                pixels.emplace_back(raw[k], raw[k + 1], raw[k + 2], raw[k + 3]);
-            // The GPU copies are known by their CPU objects' addresses: the
-            // next draw's geometry may be made at the same ones.
-            context->releaseBufferArray(&geometry.arrays);
-            context->releaseBuffer(geometry.buffer.get());
-        }
-        else
-            ADD_FAILURE() << "the program could not be bound: " << reports.joinIntoString("\n");
-        frameBuffer->unbind();
-        context->releaseManagedFrameBuffer(frameBuffer);
-        return pixels;
+        return drawFloatVerticesOn(*context, *gl, vertex, fragment, width, height, values, primitive, uniformBlock,
+                                   reports);
     }
 };
 } // namespace sdkshadertest

@@ -1,18 +1,22 @@
 // A buffer shape's texture on a rendering service started on the test thread
 // (without windows, over a context current there): made from the samples at
 // preload, given new samples by updates on the rendering service's thread
-// alone, and released at unload.
+// alone, and released at unload. What the texture holds is read back by
+// drawing the shape's compute over a float target of one pixel a sample.
 
+#include "KavelSDK/Graphics/SdkShaderTestSupport.h"
 #include "KavelSDK/Tool/Function/BufferFunctionTestSupport.h"
 #include "KavelSDK/WholeStartTestSupport.h"
 
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Tool/Function/BufferFunctionShape.h>
+#include <KavelSDK/Tool/Function/FunctionShape.h>
 
 #include <graphics/GLFunctions.h>
 #include <graphics/GLGraphicsContext.h>
 
+#include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/core/Library.h>
 
 #include <gtest/gtest.h>
@@ -28,10 +32,54 @@ namespace
 {
 using bufferfunctiontest::SamplesProbeShape;
 
+class BufferShapeTextureTypes : public qix::Object
+{
+    QIX_CLASS(BufferShapeTextureTypes, Object,
+              .attributes = {{"shaderIncludeBufferShapeTextureTypes",
+                              "\"struct BufferShapeTextureVertexIn { vec2 position; vec4 color; };\n"
+                              "struct BufferShapeTextureVertexOut { vec4 position; vec2 uv; };\n\""}})
+};
+
+class BufferShapeTextureVertex : public qix::Object
+{
+    QIX_CLASS(BufferShapeTextureVertex, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"BufferShapeTextureTypes.kglsl\\\"\n"
+                              "struct BufferShapeTextureVertex { BufferShapeTextureVertexOut "
+                              "kglslMain(BufferShapeTextureVertexIn v) {\n"
+                              "  BufferShapeTextureVertexOut o; o.position = vec4(v.position, 0.0, 1.0);\n"
+                              "  o.uv = v.position * 0.5 + 0.5; return o; } };\n\""}})
+};
+
+// compute(x) of the shape it holds, x from 0 to 1 across the target.
+class BufferShapeTextureStage : public qix::Object
+{
+public:
+    qix::OwnedPointer<kavel::FunctionShape> shape;
+
+    QIX_CLASS(
+        BufferShapeTextureStage, Object,
+        .attributes = {{"shaderSourceCode",
+                        "\"#include \\\"BufferShapeTextureTypes.kglsl\\\"\n"
+                        "#include \\\"FunctionShape.kglsl\\\"\n"
+                        "#include \\\"ColorFragmentOutputAttributes.kglsl\\\"\n"
+                        "struct BufferShapeTextureStage { FunctionShape shape;\n"
+                        "  ColorFragmentOutputAttributes kglslMain(BufferShapeTextureVertexOut v) {\n"
+                        "    ColorFragmentOutputAttributes o; o.color0 = vec4(shape.compute(v.uv.x), 0.0, 0.0, 1.0);\n"
+                        "    return o; } };\n\""}},
+        .members = {{QIX_MEMBER(shape)}})
+};
+
 class BufferShapeTextureLibrary : public qix::Library
 {
 public:
-    BufferShapeTextureLibrary() { declare<SamplesProbeShape>(); }
+    BufferShapeTextureLibrary()
+    {
+        declare<SamplesProbeShape>();
+        declare<BufferShapeTextureTypes>();
+        declare<BufferShapeTextureVertex>();
+        declare<BufferShapeTextureStage>();
+    }
     juce::String getName() const override { return "BufferShapeTextureTest"; }
 };
 
@@ -49,15 +97,21 @@ std::vector<float> ramp(float scale, float offset)
     return values;
 }
 
-std::vector<float> texelsOf(graphics::GLFunctions& gl, const graphics::Pixel1dBuffer& texture)
+// The shape's compute drawn at the centre of each of its texels: at texel
+// centres, filtered or not, the texels themselves.
+std::vector<float> drawnSamples(graphics::GLGraphicsContext& context, graphics::GLFunctions& gl,
+                                BufferShapeTextureStage& stage)
 {
-    std::vector<float> texels(static_cast<size_t>(texture.getWidth()));
-    graphics::GLTextureBindingCache& bindings = gl.getTextureBindings(graphics::GLFunctions::TextureTarget::texture1d);
-    const GLuint previous = bindings.getBoundTexture();
-    bindings.bindTexture(texture.getTextureId());
-    gl.getTexImage(GL_TEXTURE_1D, 0, GL_RED, GL_FLOAT, texels.data());
-    bindings.bindTexture(previous);
-    return texels;
+    std::vector<float> quad;
+    graphicstest::addInterleavedQuad(quad, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+    BufferShapeTextureVertex vertex;
+    const std::vector<glm::vec4> pixels =
+        sdkshadertest::drawFloatVerticesOn(context, gl, vertex, stage, kavel::BufferFunctionShape::numSamples, 1, quad,
+                                           graphics::PrimitiveType::triangles, nullptr, {});
+    std::vector<float> drawn;
+    for (const glm::vec4& pixel : pixels)
+        drawn.push_back(pixel.r);
+    return drawn;
 }
 
 std::vector<float> samplesOf(const kavel::BufferFunctionShape& shape)
@@ -80,7 +134,10 @@ TEST_F(BufferShapeTexture, TheTextureHoldsTheSamplesWhileTheShapeIsLoaded)
     graphics::GLFunctions* gl = context->getCurrentFunctions();
     ASSERT_NE(gl, nullptr);
 
-    SamplesProbeShape shape;
+    BufferShapeTextureStage stage;
+    auto* probe = new SamplesProbeShape();
+    stage.shape.set(probe, false);
+    SamplesProbeShape& shape = *probe;
     shape.samples = ramp(1.0f, 0.0f);
     shape.refreshBuffer();
     EXPECT_EQ(shape.shapeSampler.getPixelBuffer(), nullptr) << "a refresh before preload uploads nothing";
@@ -92,7 +149,7 @@ TEST_F(BufferShapeTexture, TheTextureHoldsTheSamplesWhileTheShapeIsLoaded)
     graphics::Pixel1dBuffer* texture = shape.shapeSampler.getPixelBuffer();
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getWidth(), 1024);
-    EXPECT_EQ(texelsOf(*gl, *texture), shape.samples) << "the preload takes the current samples";
+    EXPECT_EQ(drawnSamples(*context, *gl, stage), shape.samples) << "the preload takes the current samples";
 
     const kavel::FrameInformation frame;
     struct Step
@@ -121,7 +178,7 @@ TEST_F(BufferShapeTexture, TheTextureHoldsTheSamplesWhileTheShapeIsLoaded)
             std::thread([&shape] { shape.refreshBuffer(); }).join();
         EXPECT_EQ(samplesOf(shape), step.samples);
         EXPECT_EQ(shape.shapeSampler.getPixelBuffer(), texture) << "the same texture";
-        EXPECT_EQ(texelsOf(*gl, *texture), uploaded);
+        EXPECT_EQ(drawnSamples(*context, *gl, stage), uploaded);
     }
 
     const GLuint name = texture->getTextureId();
