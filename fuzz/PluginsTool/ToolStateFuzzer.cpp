@@ -6,8 +6,10 @@
 // element it holds and applies each parameter's value, or evaluates the
 // link, once. With the second bit of the first byte set, the text is a
 // holder of one function shape in an owned pointer instead, which is
-// evaluated at a few points. Whatever the text says, loading reports and
-// returns, checks and applies end, and nothing leaks.
+// evaluated at a few points; with the third bit set, it is a holder of one
+// tool (the decompose-time tool among them), which is checked and updated
+// once. Whatever the text says, loading reports and returns, checks,
+// applies and updates end, and nothing leaks.
 //
 //   cp -r fuzz/corpus/PluginsTool_ToolStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsTool_ToolStateFuzzer -max_len=4096 /some/work/corpus
@@ -19,6 +21,7 @@
 #include <Plugins/Tool/Parameter/ParameterTool.h>
 #include <Plugins/Tool/ToolLibrary.h>
 
+#include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
 #include <KavelSDK/Tool/Link.h>
@@ -46,10 +49,23 @@ public:
     QIX_CLASS(FuzzShapeHolder, Object, .members = {{QIX_MEMBER(shape)}})
 };
 
+// One tool of any class, as an element's tools hold theirs.
+class FuzzToolHolder : public qix::Object
+{
+public:
+    qix::OwnedPointer<kavel::Tool> tool;
+
+    QIX_CLASS(FuzzToolHolder, Object, .members = {{QIX_MEMBER(tool)}})
+};
+
 class FuzzShapeLibrary : public qix::Library
 {
 public:
-    FuzzShapeLibrary() { declare<FuzzShapeHolder>(); }
+    FuzzShapeLibrary()
+    {
+        declare<FuzzShapeHolder>();
+        declare<FuzzToolHolder>();
+    }
     juce::String getName() const override { return "FuzzShape"; }
 };
 
@@ -98,7 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
     if (state == nullptr)
         return 0;
-    if ((data[0] & 2) != 0)
+    if ((data[0] & 4) != 0)
+    {
+        const qix::Ref<FuzzToolHolder> holder(new FuzzToolHolder());
+        holder->loadFromState(context, *state);
+        if (kavel::Tool* tool = holder->tool.get())
+        {
+            check(*tool);
+            tool->update(setup.frame);
+        }
+        if (qix::exportObjectToState(*holder, 0) == nullptr)
+            std::abort();
+    }
+    else if ((data[0] & 2) != 0)
     {
         const qix::Ref<FuzzShapeHolder> holder(new FuzzShapeHolder());
         holder->loadFromState(context, *state);
