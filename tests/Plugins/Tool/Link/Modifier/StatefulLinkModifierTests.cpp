@@ -237,6 +237,8 @@ struct SpeedCase
     const char* valueClass;
     const char* members;
     std::vector<SpeedFrame> frames;
+    // The driven value is a Real rather than a value of the tool's class.
+    bool realTarget = false;
 };
 
 TEST_F(StatefulModifiers, InterpretSpeedFollowsAndBlendsTrajectories)
@@ -278,11 +280,19 @@ TEST_F(StatefulModifiers, InterpretSpeedFollowsAndBlendsTrajectories)
          "AngleAndSpeed",
          nullptr,
          {{angle(6.2, 1.0), 0.05, 6.2}, {angle(0.1, -1.0), 0.0, 6.25}}},
+        {"into a Real target",
+         "RealAndSpeed",
+         nullptr,
+         {{real(2.0, -1.0), 0.5, 2.0}, {{}, 0.5, 1.5}, {real(0.0, 0.0), 0.05, 1.0}, {{}, 0.1, 0.475}},
+         true},
     };
     for (const SpeedCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        build(c.valueClass, *withSpeed(c.valueClass, 0.0, 0.0), {{"InterpretSpeedLinkModifier", c.members}});
+        if (c.realTarget)
+            build(c.valueClass, qix::Real(0.0), {{"InterpretSpeedLinkModifier", c.members}});
+        else
+            build(c.valueClass, *withSpeed(c.valueClass, 0.0, 0.0), {{"InterpretSpeedLinkModifier", c.members}});
         ASSERT_FALSE(HasFatalFailure());
         for (size_t i = 0; i < c.frames.size(); ++i)
         {
