@@ -9,7 +9,8 @@ namespace kavel
 {
 // An outside time base the composition can follow (the wall clock, a
 // manually driven player, a received time code). The concrete clock writes
-// its values in its update.
+// its values in its update; a clock that reports a date gives `time` in
+// seconds since 1970-01-01 00:00 UTC.
 class ClockDevice : public Device
 {
 public:
@@ -19,6 +20,14 @@ public:
     qix::Seconds time;
     qix::Boolean playing;
     qix::Rational timeBase{25, 1};
+
+    // The time itself below 25 hours; from there on the time is a date, in
+    // seconds since 1970-01-01 00:00 UTC, and the answer is its local time
+    // of day in seconds, to the millisecond.
+    double getTimeOfDay() const;
+
+    // A clock that stops leaves `playing` false.
+    void deinitialize() override;
 
     QIX_CLASS(ClockDevice, Device, .abstract = true,
               .members = {{QIX_MEMBER(time), .readOnly = true, .attributes = {{"default", "0"}}},

@@ -6,19 +6,23 @@
 #include <qix/values/Integer.h>
 #include <qix/values/Real.h>
 
+#include <juce_core/juce_core.h>
+
 namespace kavel
 {
-// Splits the time of a clock into calendar fields and into fractions of the
-// day, hour, minute and second. Declared with its outputs and their bounds;
-// the reading of the clock joins it with its module.
+// Splits the time of a clock into calendar fields of the local time and
+// into fractions of the day, hour, minute and second, at every update while
+// a clock is chosen and found; otherwise the outputs keep their values.
 class DecomposeTimeTool : public Tool
 {
 public:
     DecomposeTimeTool();
 
     ClockInputChoice clockChoice;
+    // From 0 for January.
     qix::BoundedPositiveInteger month{0, 12};
-    // Bounded by the days of the month current at creation.
+    // From 0 for the first; bounded by the days of the month decomposed
+    // last, or of the month current at creation.
     qix::BoundedPositiveInteger day;
     qix::BoundedPositiveInteger hour{0, 24};
     qix::BoundedPositiveInteger minutes{0, 60};
@@ -28,6 +32,19 @@ public:
     qix::Percentage continuousHour;
     qix::Percentage continuousMinute;
     qix::Percentage continuousSecond;
+
+    // Writes the outputs for a time in seconds since 1970-01-01 00:00 UTC,
+    // read in the local time zone.
+    void decomposeTime(double timeInSeconds);
+
+    void update(const FrameInformation& frame) override;
+    bool checkValidity(qix::SuccessStatus& result) override;
+
+    // The moment decomposed last.
+    juce::Time getDecomposedTime() const { return time; }
+
+private:
+    juce::Time time;
 
     QIX_CLASS(DecomposeTimeTool, Tool,
               .members = {{QIX_MEMBER(clockChoice)},

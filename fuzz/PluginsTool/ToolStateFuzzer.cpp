@@ -7,8 +7,10 @@
 // link, once. With the second bit of the first byte set, the text is a
 // convolution's parameters instead, whose window is a function shape of any
 // class in an owned pointer: the shape is evaluated at a few points and a
-// buffer shape is refilled once more. Whatever the text says, loading reports and
-// returns, checks and applies end, and nothing leaks.
+// buffer shape is refilled once more; with the third bit set, it is a holder
+// of one tool (the decompose-time tool among them), which is checked and
+// updated once. Whatever the text says, loading reports and returns, checks,
+// applies and updates end, and nothing leaks.
 //
 //   cp -r fuzz/corpus/PluginsTool_ToolStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsTool_ToolStateFuzzer -max_len=4096 /some/work/corpus
@@ -20,6 +22,7 @@
 #include <Plugins/Tool/Parameter/ParameterTool.h>
 #include <Plugins/Tool/ToolLibrary.h>
 
+#include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Tool/Function/BufferFunctionShape.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
@@ -39,6 +42,22 @@
 
 namespace
 {
+// One tool of any class, as an element's tools hold theirs.
+class FuzzToolHolder : public qix::Object
+{
+public:
+    qix::OwnedPointer<kavel::Tool> tool;
+
+    QIX_CLASS(FuzzToolHolder, Object, .members = {{QIX_MEMBER(tool)}})
+};
+
+class FuzzToolLibrary : public qix::Library
+{
+public:
+    FuzzToolLibrary() { declare<FuzzToolHolder>(); }
+    juce::String getName() const override { return "FuzzTool"; }
+};
+
 struct ToolFuzzSetup
 {
     ToolFuzzSetup()
@@ -48,6 +67,7 @@ struct ToolFuzzSetup
         top.addSubLibrary(graphics::createGraphicsLibrary());
         top.addSubLibrary(kavel::createKavelSDKLibrary());
         top.addSubLibrary(new linktest::LinkTestLibrary());
+        top.addSubLibrary(new FuzzToolLibrary());
         kavel::PluginLibrary* tool = kavel::createToolLibrary();
         tool->initialize();
         top.addSubLibrary(tool);
@@ -83,7 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
     if (state == nullptr)
         return 0;
-    if ((data[0] & 2) != 0)
+    if ((data[0] & 4) != 0)
+    {
+        const qix::Ref<FuzzToolHolder> holder(new FuzzToolHolder());
+        holder->loadFromState(context, *state);
+        if (kavel::Tool* tool = holder->tool.get())
+        {
+            check(*tool);
+            tool->update(setup.frame);
+        }
+        if (qix::exportObjectToState(*holder, 0) == nullptr)
+            std::abort();
+    }
+    else if ((data[0] & 2) != 0)
     {
         const qix::Ref<kavel::ConvolutionParameters> holder(new kavel::ConvolutionParameters());
         holder->loadFromState(context, *state);

@@ -4,6 +4,7 @@
 #include <Plugins/Tool/Link/Modifier/FunctionLinkModifier.h>
 #include <Plugins/Tool/Link/Modifier/LinkConditions.h>
 #include <Plugins/Tool/Link/Modifier/NumberBasedLinkModifiers.h>
+#include <Plugins/Tool/Link/Modifier/StatefulLinkModifiers.h>
 #include <Plugins/Tool/Link/Modifier/SwitchingLinkModifiers.h>
 
 namespace kavel
@@ -44,6 +45,14 @@ ToolLinkModifierLibrary::ToolLinkModifierLibrary()
     declare<IfGreaterThanOrEqualLinkCondition>();
     declare<EdgeDirection>();
     declare<IfCrossedThresholdLinkCondition>();
+
+    declare<DynamicLinkModifier>();
+    declare<DerivativeLinkModifier>();
+    declare<SmoothLinkModifier>();
+    declare<BounceLinkModifier>();
+    declare<InertiaLinkModifier>();
+    declare<ExtrapolateLinkModifier>();
+    declare<InterpretSpeedLinkModifier>();
 }
 
 ToolLinkModifierLibrary::~ToolLinkModifierLibrary()

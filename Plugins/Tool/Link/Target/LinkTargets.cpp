@@ -1,5 +1,7 @@
 #include <Plugins/Tool/Link/Target/LinkTargets.h>
 
+#include <Plugins/Tool/Link/ControllerIdentifierUse.h>
+
 #include <KavelSDK/Device/ControlDevice.h>
 
 #include <qix/core/VariableDependencies.h>
@@ -75,12 +77,7 @@ qix::Class* SinglePrecisionDeviceLinkTarget::getValueClass() const
 
 bool SinglePrecisionDeviceLinkTarget::isTargetOfEvent(const ControlEvent& event) const
 {
-    ControllerIdentifier* id = controllerIdentifier.get();
-    const ControllerIdentifier* eventId = event.controllerIdentifier.get();
-    if (id == nullptr || eventId == nullptr)
-        return false;
-    ControlDevice* device = id->getDevice();
-    return device != nullptr && event.device.get() == device && ControllerIdentifier::matches(*id, *eventId);
+    return isEventOfController(controllerIdentifier.get(), event);
 }
 
 void SinglePrecisionDeviceLinkTarget::onControlEvent(const ControlEvent& event)
@@ -107,22 +104,18 @@ void SinglePrecisionDeviceLinkTarget::setValue(const qix::Object& value)
 
 void SinglePrecisionDeviceLinkTarget::refreshDevice()
 {
-    if (ControllerIdentifier* id = controllerIdentifier.get())
-        id->resetDevice();
+    resetControllerDevice(controllerIdentifier);
 }
 
 juce::String SinglePrecisionDeviceLinkTarget::getDefaultFriendlyName() const
 {
-    const ControllerIdentifier* id = controllerIdentifier.get();
-    return id != nullptr ? id->toString() : juce::String("<null>");
+    return getControllerName(controllerIdentifier);
 }
 
 void SinglePrecisionDeviceLinkTarget::declareFriendlyNameDependencies(
     qix::VariableDependenciesDeclarator& declarator) const
 {
-    declarator.declare(const_cast<qix::OwnedPointer<ControllerIdentifier>*>(&controllerIdentifier));
-    if (ControllerIdentifier* id = controllerIdentifier.get())
-        declarator.declare(id);
+    declareControllerNameDependencies(controllerIdentifier, declarator);
 }
 
 bool SinglePrecisionDeviceLinkTarget::checkValidity(qix::SuccessStatus& result)

@@ -6,6 +6,7 @@
 #include <Plugins/Tool/Link/Modifier/FunctionLinkModifier.h>
 #include <Plugins/Tool/Link/Modifier/LinkConditions.h>
 #include <Plugins/Tool/Link/Modifier/NumberBasedLinkModifiers.h>
+#include <Plugins/Tool/Link/Modifier/StatefulLinkModifiers.h>
 #include <Plugins/Tool/Link/Modifier/SwitchingLinkModifiers.h>
 
 #include <KavelSDK/Type/Interval.h>
@@ -13,6 +14,7 @@
 #include <qix/containers/ObjectOption.h>
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/VariableDependencies.h>
 #include <qix/values/Enumeration.h>
 #include <qix/values/Real.h>
 
@@ -59,6 +61,13 @@ const sdktest::CatalogueRow modifierRows[] = {
     {"IfGreaterThanOrEqualLinkCondition", "LinkCondition"},
     {"EdgeDirection", "Enumeration"},
     {"IfCrossedThresholdLinkCondition", "LinkCondition"},
+    {"DynamicLinkModifier", "LinkModifier", true},
+    {"DerivativeLinkModifier", "DynamicLinkModifier"},
+    {"SmoothLinkModifier", "DynamicLinkModifier"},
+    {"BounceLinkModifier", "DynamicLinkModifier"},
+    {"InertiaLinkModifier", "DynamicLinkModifier"},
+    {"ExtrapolateLinkModifier", "DynamicLinkModifier"},
+    {"InterpretSpeedLinkModifier", "LinkModifier"},
 };
 
 // The handles the registry keeps, in its order.
@@ -95,7 +104,14 @@ std::vector<qix::Class*> keptHandles()
             IfGreaterThanLinkCondition::getStaticClass(),
             IfGreaterThanOrEqualLinkCondition::getStaticClass(),
             EdgeDirection::getStaticClass(),
-            IfCrossedThresholdLinkCondition::getStaticClass()};
+            IfCrossedThresholdLinkCondition::getStaticClass(),
+            DynamicLinkModifier::getStaticClass(),
+            DerivativeLinkModifier::getStaticClass(),
+            SmoothLinkModifier::getStaticClass(),
+            BounceLinkModifier::getStaticClass(),
+            InertiaLinkModifier::getStaticClass(),
+            ExtrapolateLinkModifier::getStaticClass(),
+            InterpretSpeedLinkModifier::getStaticClass()};
 }
 
 struct OwnMembers
@@ -134,6 +150,18 @@ const OwnMembers ownMembers[] = {
     {"IfGreaterThanLinkCondition", {{"value", "OwnedPointer(Number)"}}},
     {"IfGreaterThanOrEqualLinkCondition", {{"value", "OwnedPointer(Number)"}}},
     {"IfCrossedThresholdLinkCondition", {{"direction", "EdgeDirection"}, {"value", "OwnedPointer(Number)"}}},
+    {"DynamicLinkModifier", {{"bypassModifierAboveDelta", "Option(PositiveReal)"}}},
+    {"DerivativeLinkModifier", {{"gain", "Real"}}},
+    {"SmoothLinkModifier", {{"positiveSpeed", "Real"}, {"negativeSpeed", "Real"}}},
+    {"BounceLinkModifier", {{"speed", "Real"}, {"adaptationSpeed", "Real"}}},
+    {"InertiaLinkModifier", {{"maxSpeed", "Real"}, {"acceleration", "PositiveReal"}, {"currentSpeed", "Real", true}}},
+    {"ExtrapolateLinkModifier",
+     {{"speed", "Option(Real)"},
+      {"useDeltaTime", "Boolean"},
+      {"smoothedDeltaTime", "Real"},
+      {"extrapolationDuration", "PositiveReal"},
+      {"smoothDeltaTime", "Option(Percentage)"}}},
+    {"InterpretSpeedLinkModifier", {{"smoothingTime", "Seconds"}}},
 };
 
 const sdktest::ClassAttributeRow classAttributes[] = {
@@ -172,6 +200,16 @@ const sdktest::ClassAttributeRow classAttributes[] = {
     {"IfCrossedThresholdLinkCondition", "mainValue", "\"value\""},
     {"IfCrossedThresholdLinkCondition", "secondValue", "\"direction\""},
     {"FunctionLinkModifier", "friendlyName", nullptr},
+    {"DerivativeLinkModifier", "mainValue", "\"gain\""},
+    {"SmoothLinkModifier", "mainValue", "\"positiveSpeed\""},
+    {"SmoothLinkModifier", "secondValue", "\"negativeSpeed\""},
+    {"BounceLinkModifier", "mainValue", "\"speed\""},
+    {"BounceLinkModifier", "secondValue", "\"adaptationSpeed\""},
+    {"InertiaLinkModifier", "mainValue", "\"acceleration\""},
+    {"InertiaLinkModifier", "secondValue", "\"maxSpeed\""},
+    {"InertiaLinkModifier", "thirdValue", "\"currentSpeed\""},
+    {"ExtrapolateLinkModifier", "mainValue", "\"extrapolationDuration\""},
+    {"InterpretSpeedLinkModifier", "mainValue", "\"smoothingTime\""},
 };
 
 const sdktest::MemberAttributeRow memberDefaults[] = {
@@ -191,6 +229,21 @@ const sdktest::MemberAttributeRow memberDefaults[] = {
     {"ToPercentageLinkModifier", "maximum", "default", "1.0"},
     {"SetConstantLinkModifier", "value", "default", nullptr},
     {"IfGreaterThanLinkCondition", "value", "default", nullptr},
+    {"DynamicLinkModifier", "bypassModifierAboveDelta", "default", "{enabled = False, value = 1.0}"},
+    {"DerivativeLinkModifier", "gain", "default", "1"},
+    {"SmoothLinkModifier", "positiveSpeed", "default", "1"},
+    {"SmoothLinkModifier", "negativeSpeed", "default", "1"},
+    {"BounceLinkModifier", "speed", "default", "1"},
+    {"BounceLinkModifier", "adaptationSpeed", "default", "10"},
+    {"InertiaLinkModifier", "maxSpeed", "default", "1.0"},
+    {"InertiaLinkModifier", "acceleration", "default", "1.0"},
+    {"InertiaLinkModifier", "currentSpeed", "default", nullptr},
+    {"ExtrapolateLinkModifier", "speed", "default", "{enabled=False, value=0.0}"},
+    {"ExtrapolateLinkModifier", "useDeltaTime", "default", "False"},
+    {"ExtrapolateLinkModifier", "smoothedDeltaTime", "default", nullptr},
+    {"ExtrapolateLinkModifier", "extrapolationDuration", "default", "0.1"},
+    {"ExtrapolateLinkModifier", "smoothDeltaTime", "default", "{enabled=True, value=0.5}"},
+    {"InterpretSpeedLinkModifier", "smoothingTime", "default", "0.1"},
 };
 
 // A number member of a new instance made by its class.
@@ -213,6 +266,17 @@ const NumberDefault numberDefaults[] = {
     {"ClampLinkModifier", "max", 1.0},
     {"ToPercentageLinkModifier", "minimum", 0.0},
     {"ToPercentageLinkModifier", "maximum", 1.0},
+    {"DerivativeLinkModifier", "gain", 1.0},
+    {"SmoothLinkModifier", "positiveSpeed", 1.0},
+    {"SmoothLinkModifier", "negativeSpeed", 1.0},
+    {"BounceLinkModifier", "speed", 1.0},
+    {"BounceLinkModifier", "adaptationSpeed", 10.0},
+    {"InertiaLinkModifier", "maxSpeed", 1.0},
+    {"InertiaLinkModifier", "acceleration", 1.0},
+    {"InertiaLinkModifier", "currentSpeed", 0.0},
+    {"ExtrapolateLinkModifier", "smoothedDeltaTime", 0.0},
+    {"ExtrapolateLinkModifier", "extrapolationDuration", 0.1},
+    {"InterpretSpeedLinkModifier", "smoothingTime", 0.1},
 };
 
 class LinkModifierLibrary : public toolplugintest::ToolPluginTest
@@ -290,6 +354,41 @@ TEST_F(LinkModifierLibrary, NewInstancesHoldTheDeclaredDefaults)
             << name << ": empty";
 }
 
+TEST_F(LinkModifierLibrary, TheStatefulModifiersStartWithTheirOptionsAsDeclared)
+{
+    struct Row
+    {
+        const char* className;
+        const char* member;
+        bool enabled;
+        double value;
+    };
+    const Row rows[] = {{"DerivativeLinkModifier", "bypassModifierAboveDelta", false, 1.0},
+                        {"InertiaLinkModifier", "bypassModifierAboveDelta", false, 1.0},
+                        {"ExtrapolateLinkModifier", "speed", false, 0.0},
+                        {"ExtrapolateLinkModifier", "smoothDeltaTime", true, 0.5}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(juce::String(row.className) + "::" + row.member);
+        const auto made = make<qix::Object>(row.className);
+        ASSERT_NE(made.get(), nullptr);
+        const auto* option = qix::Object::castTo<qix::ObjectOption>(made->getVariableByName(row.member));
+        ASSERT_NE(option, nullptr);
+        EXPECT_EQ(option->isEnabled(), row.enabled);
+        const auto* number = qix::Object::castTo<qix::Number>(option->getValue());
+        ASSERT_NE(number, nullptr);
+        EXPECT_DOUBLE_EQ(number->getNumericValue(), row.value);
+    }
+
+    // The smoothed frame time is computed: shown, never edited, although
+    // not declared read-only; its neighbours stay editable.
+    const auto extrapolate = make<kavel::ExtrapolateLinkModifier>("ExtrapolateLinkModifier");
+    qix::IgnoreVariableDependenciesDeclarator ignored;
+    EXPECT_FALSE(extrapolate->declareVariableDependencies(&extrapolate->smoothedDeltaTime, ignored));
+    EXPECT_TRUE(extrapolate->declareVariableDependencies(&extrapolate->extrapolationDuration, ignored));
+    EXPECT_TRUE(extrapolate->declareVariableDependencies(&extrapolate->useDeltaTime, ignored));
+}
+
 TEST_F(LinkModifierLibrary, FriendlyNamesComeFromTheClassNamesButSetsFromItsAttribute)
 {
     struct Row
@@ -323,7 +422,13 @@ TEST_F(LinkModifierLibrary, FriendlyNamesComeFromTheClassNamesButSetsFromItsAttr
                         {"EnableLinkModifier", "Enable"},
                         {"DisableLinkModifier", "Disable"},
                         {"ToStringLinkModifier", "To String"},
-                        {"SetConstantLinkModifier", "Set"}};
+                        {"SetConstantLinkModifier", "Set"},
+                        {"DerivativeLinkModifier", "Derivative"},
+                        {"SmoothLinkModifier", "Smooth"},
+                        {"BounceLinkModifier", "Bounce"},
+                        {"InertiaLinkModifier", "Inertia"},
+                        {"ExtrapolateLinkModifier", "Extrapolate"},
+                        {"InterpretSpeedLinkModifier", "Interpret Speed"}};
     for (const Row& row : rows)
     {
         qix::Class* c = qix::findClass(row.className);
