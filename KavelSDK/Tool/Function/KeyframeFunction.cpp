@@ -62,8 +62,11 @@ KeyframeFunction::KeyframeFunction()
 KeyframeFunction::KeyframeFunction(qix::Class* input, qix::Class* output) : BufferisableFunction(input, output)
 {
     adoptKeyframes();
+    // The classes are known already: the typed class is given here whatever
+    // the object found for itself meanwhile.
     if (input != nullptr && output != nullptr)
-        setClass(qix::findClass("KeyframeFunction({input=" + input->getName() + ",output=" + output->getName() + "})"));
+        applyClass(
+            qix::findClass("KeyframeFunction({input=" + input->getName() + ",output=" + output->getName() + "})"));
 }
 
 void KeyframeFunction::adoptKeyframes()
@@ -490,6 +493,11 @@ void KeyframeFunction::setClass(qix::Class* classObject)
 {
     if (getClassIfKnown() != nullptr && getInputClass() != nullptr && getOutputClass() != nullptr)
         return;
+    applyClass(classObject);
+}
+
+void KeyframeFunction::applyClass(qix::Class* classObject)
+{
     BufferisableFunction::setClass(classObject);
     if (classObject == nullptr)
         return;

@@ -93,6 +93,7 @@ private:
     mutable std::atomic<qix::Class*> keyframeClass{nullptr};
 
     void adoptKeyframes();
+    void applyClass(qix::Class* classObject);
     bool computeTrigger(double x, qix::Object& output) const;
     static qix::ClassGenerator* createGenerator();
 

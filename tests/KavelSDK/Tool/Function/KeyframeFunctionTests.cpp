@@ -506,6 +506,7 @@ TEST_F(KeyframeFunctions, OneComponentOfAColourCurveIsACurveOfItsOwn)
     EXPECT_EQ(green->getInputClass(), keyframetest::classNamed("Seconds"));
     const qix::Class* componentClass = keyframetest::makeObject("Color")->getNumericComponent(1)->getClass();
     EXPECT_EQ(green->getOutputClass(), componentClass);
+    EXPECT_EQ(green->getClass(), kavel::findFunctionClass("KeyframeFunction", green->getInputClass(), componentClass));
     EXPECT_EQ(positionsOf(*green), (std::vector<double>{0.0, 10.0}));
     EXPECT_NEAR(valuesOf(*green)[0], 0.2, 1e-6);
     EXPECT_NEAR(valuesOf(*green)[1], 0.6, 1e-6);
