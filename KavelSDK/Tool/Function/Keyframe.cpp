@@ -206,6 +206,7 @@ void Keyframe::setClass(qix::Class* classObject)
         {
             inputClass = input;
             position.createIfEmpty(input, this);
+            positionNumber = castTo<qix::Number>(position.get());
         }
         qix::Class* output = classObject->getClassAttribute("output");
         const qix::VariableSignature* keyDeclaration = classObject->findVariableDeclaration("key");
@@ -234,7 +235,7 @@ void Keyframe::setPositionValue(double x)
 
 qix::Number* Keyframe::getPosition() const
 {
-    return castTo<qix::Number>(position.get());
+    return positionNumber;
 }
 
 qix::Number* Keyframe::getValue() const

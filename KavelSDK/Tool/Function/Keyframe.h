@@ -78,6 +78,9 @@ private:
     qix::Class* outputClass = nullptr;
     qix::VariableHolder position;
     qix::VariableHolder key;
+    // The position as a number, found once: keys are searched by it at
+    // every evaluation.
+    qix::Number* positionNumber = nullptr;
 
     void adoptKeyMembers();
     static qix::ClassGenerator* createGenerator();

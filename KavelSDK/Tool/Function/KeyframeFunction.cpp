@@ -199,12 +199,48 @@ KeyframeFunction::Segment KeyframeFunction::findSegment(double x) const
 {
     const size_t n = getNumKeyframes();
     Segment segment{n, n, n, n};
+    // No position compares with an undefined x.
+    if (std::isnan(x))
+        return segment;
     ensureSorted();
     const std::vector<uint64_t>& order = getSortedIndex();
-    for (size_t i = 0; i < n && i < order.size(); ++i)
+    const size_t count = std::min(n, order.size());
+    const auto positionAt = [&](size_t i) {
+        return static_cast<const Keyframe*>(keyframes.getElement(static_cast<int>(order[i])))->getPositionValue();
+    };
+    // Key order puts the keys at finite positions first, their positions
+    // rising: that part is searched by halves, as a pass over it would find.
+    const auto firstWhere = [&](size_t end, auto&& beyond) {
+        size_t lo = 0;
+        size_t hi = end;
+        while (lo < hi)
+        {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (beyond(positionAt(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    const size_t finite = firstWhere(count, [](double p) { return !std::isfinite(p); });
+    const size_t atOrAfter = firstWhere(finite, [x](double p) { return !(p < x); });
+    const size_t after = firstWhere(finite, [x](double p) { return p > x; });
+    if (atOrAfter > 0)
+        segment.before = atOrAfter - 1;
+    if (after > 0)
+        segment.atOrBefore = after - 1;
+    if (atOrAfter < finite)
+        segment.atOrAfter = atOrAfter;
+    if (after < finite)
     {
-        const double p =
-            static_cast<const Keyframe*>(keyframes.getElement(static_cast<int>(order[i])))->getPositionValue();
+        segment.after = after;
+        return segment;
+    }
+    // Past every finite key: the rest, one by one.
+    for (size_t i = finite; i < count; ++i)
+    {
+        const double p = positionAt(i);
         if (p < x)
             segment.before = i;
         if (p <= x)
@@ -264,13 +300,9 @@ bool KeyframeFunction::computeTrigger(double x, qix::Object& output) const
 {
     auto& trigger = static_cast<qix::Trigger&>(output);
     const size_t n = getNumKeyframes();
-    uint64_t passed = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        if (getKeyframe(i)->getPositionValue() > x)
-            break;
-        ++passed;
-    }
+    // The keys at or before x, up to the first one beyond it.
+    const size_t lastPassed = findSegment(x).atOrBefore;
+    const uint64_t passed = lastPassed == n ? 0 : lastPassed + 1;
     const uint64_t count = trigger.getCount();
     const bool inRange = triggerBase <= count && count <= triggerBase + n;
     const uint64_t base = count - triggerBase;
