@@ -7,8 +7,10 @@
 // state text keeps in a side file, come from the input's bytes when the text
 // gave a sampled function none. A loaded function is asked its ranges and key inputs and evaluated with compute and
 // computeScalar at a few inputs, the endless and the undefined among them; a
-// shape is evaluated at the same inputs. Whatever the text says, nothing
-// crashes, hangs or leaks.
+// shape is evaluated at the same inputs. A keyframe function is also checked,
+// split at a few of those inputs into a new function of its class, and its
+// first component extracted. Whatever the text says, nothing crashes, hangs
+// or leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_FunctionStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_FunctionStateFuzzer -max_len=4096 /some/work/corpus
@@ -16,11 +18,13 @@
 
 #include <KavelSDK/Tool/Function/Function.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
+#include <KavelSDK/Tool/Function/KeyframeFunction.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/State.h>
+#include <qix/values/SuccessStatus.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -60,6 +64,26 @@ void evaluate(const kavel::Function& function)
             function.compute(x, *output);
     }
 }
+
+void editKeys(kavel::KeyframeFunction& function)
+{
+    qix::SuccessStatus status;
+    function.checkValidity(status);
+    qix::Class* c = function.getClass();
+    for (const double x : {fuzzInputs[1], fuzzInputs[2], fuzzInputs[8]})
+    {
+        const qix::Ref<qix::Object> target(c != nullptr ? c->createObject() : nullptr);
+        if (auto* keys = dynamic_cast<kavel::KeyframeFunction*>(target.get()))
+        {
+            function.copyFunction(x, *keys);
+            evaluate(*keys);
+        }
+    }
+    const qix::Ref<kavel::KeyframeFunction> component(function.extractComponentFunction(0));
+    if (component)
+        evaluate(*component);
+    evaluate(function);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sampled->addValue((static_cast<float>(data[i]) - 128.0f) / 4.0f, false);
     if (const auto* function = dynamic_cast<const kavel::Function*>(loaded.get()))
         evaluate(*function);
+    if (auto* keys = dynamic_cast<kavel::KeyframeFunction*>(loaded.get()))
+        editKeys(*keys);
     if (const auto* shape = dynamic_cast<const kavel::FunctionShape*>(loaded.get()))
         for (const double x : fuzzInputs)
         {

@@ -32,6 +32,9 @@ public:
     // numeric components or a function without a displayed range is left
     // unfilled and tried again at the next call.
     void bufferise();
+    // Makes the next `bufferise` refill, whatever the change count says.
+    void markBufferStale() noexcept { bufferedChangeCount = -1; }
+    bool isBufferStale() const noexcept { return bufferedChangeCount == -1; }
 
     void update(const FrameInformation& frame) override;
 

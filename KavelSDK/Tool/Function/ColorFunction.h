@@ -22,6 +22,10 @@ public:
 
     // Writes the colour into a colour with alpha, which it tells.
     bool compute(double x, qix::Object& output) const override;
+    // A keyframe function of the same input class takes the gradient's keys
+    // in place of its own.
+    bool canAssignTo(const qix::Object& target) const override;
+    void assignTo(qix::Object& target) const override;
 
     QIX_CLASS(ColorFunction, Function, .abstract = true,
               .attributes = {{"friendlyName", "\"Color Gradient\""},

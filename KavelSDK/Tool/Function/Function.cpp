@@ -1,5 +1,7 @@
 #include <KavelSDK/Tool/Function/Function.h>
 
+#include <KavelSDK/Tool/Function/Keyframe.h>
+
 #include <qix/core/ClassRegistry.h>
 #include <qix/values/Number.h>
 
@@ -101,9 +103,18 @@ void Function::collectKeyInputs(std::set<double>& inputs) const
     inputs.insert(end);
 }
 
-Keyframe* Function::createKeyframe(double /*x*/) const
+Keyframe* Function::createKeyframe(double x) const
 {
-    return nullptr;
+    auto* made = new Keyframe(getInputClass(), getOutputClass());
+    made->enableReferenceCounting();
+    qix::Object* value = made->getKeyValue();
+    made->setPositionValue(x);
+    if (value == nullptr || made->getPositionObject() == nullptr || !compute(x, *value))
+    {
+        const qix::Ref<Keyframe> dropped(made);
+        return nullptr;
+    }
+    return made;
 }
 
 void Function::copyFunction(double /*position*/, Function& target) const

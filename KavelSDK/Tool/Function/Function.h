@@ -37,7 +37,8 @@ public:
     virtual qix::Object* getInputEndVariable() const { return nullptr; }
     // Adds the inputs where the function has a key: the ends of the input range.
     virtual void collectKeyInputs(std::set<double>& inputs) const;
-    // A new keyframe holding the value at x, owned by the caller; none here.
+    // A new keyframe holding the value at x, owned by the caller, without
+    // interpolators; none when the value cannot be computed.
     virtual Keyframe* createKeyframe(double x) const;
     // Copies this function into target; the position plays no part here.
     virtual void copyFunction(double position, Function& target) const;

@@ -6,6 +6,9 @@
 #include <KavelSDK/Tool/Function/ColorFunction.h>
 #include <KavelSDK/Tool/Function/FunctionSelection.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
+#include <KavelSDK/Tool/Function/Keyframe.h>
+#include <KavelSDK/Tool/Function/KeyframeFunction.h>
+#include <KavelSDK/Tool/Function/KeyframeInterpolator.h>
 #include <KavelSDK/Tool/Function/NoiseFunctionParameters.h>
 #include <KavelSDK/Tool/Function/PositionedKey.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
@@ -30,9 +33,18 @@ KavelSDKToolFunctionLibrary::KavelSDKToolFunctionLibrary()
     declare<SampledRealFunction>(new SampledRealFunctionClass());
     declare<ColorFunction>(new ColorFunctionClass());
     declare<BufferisableFunction>(new BufferisableFunctionClass());
+    declare<KeyframeInterpolator>(new KeyframeInterpolatorClass());
+    declare<StepKeyframeInterpolator>(new StepKeyframeInterpolatorClass());
+    declare<NumberKeyframeInterpolator>(new NumberKeyframeInterpolatorClass());
+    declare<LinearKeyframeInterpolator>(new LinearKeyframeInterpolatorClass());
+    declare<SmoothKeyframeInterpolator>(new SmoothKeyframeInterpolatorClass());
+    declare<BezierKeyframeInterpolator>(new BezierKeyframeInterpolatorClass());
+    declare<EaseKeyframeInterpolator>(new EaseKeyframeInterpolatorClass());
     declare<NoiseFunctionParameters>(new NoiseFunctionParametersClass());
     declare<PositionedKey>(new PositionedKeyClass());
     declare<PositionedKeySelection>(new PositionedKeySelectionClass());
+    declare<Keyframe>(new KeyframeClass());
+    declare<KeyframeFunction>(new KeyframeFunctionClass());
     declare<SyncSpeed>(new SyncSpeedClass());
 }
 } // namespace kavel

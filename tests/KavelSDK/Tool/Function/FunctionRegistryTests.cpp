@@ -12,6 +12,9 @@
 #include <KavelSDK/Tool/Function/Function.h>
 #include <KavelSDK/Tool/Function/FunctionSelection.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
+#include <KavelSDK/Tool/Function/Keyframe.h>
+#include <KavelSDK/Tool/Function/KeyframeFunction.h>
+#include <KavelSDK/Tool/Function/KeyframeInterpolator.h>
 #include <KavelSDK/Tool/Function/NoiseFunctionParameters.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
 #include <KavelSDK/Tool/Function/ScalarFunction.h>
@@ -51,9 +54,18 @@ const char* const functionModuleClasses[] = {"FunctionShape",
                                              "SampledRealFunction",
                                              "ColorFunction",
                                              "BufferisableFunction",
+                                             "KeyframeInterpolator",
+                                             "StepKeyframeInterpolator",
+                                             "NumberKeyframeInterpolator",
+                                             "LinearKeyframeInterpolator",
+                                             "SmoothKeyframeInterpolator",
+                                             "BezierKeyframeInterpolator",
+                                             "EaseKeyframeInterpolator",
                                              "NoiseFunctionParameters",
                                              "PositionedKey",
                                              "PositionedKeySelection",
+                                             "Keyframe",
+                                             "KeyframeFunction",
                                              "SyncSpeed"};
 
 TEST_F(FunctionRegistry, TheRowsAndGeneratorsComeInOrder)
@@ -74,15 +86,25 @@ TEST_F(FunctionRegistry, TheRowsAndGeneratorsComeInOrder)
         {"SampledRealFunction", "ScalarFunction({input = PositiveInteger, output = Real})"},
         {"ColorFunction", "Function({input = Percentage, output = ColorWithAlpha})", true},
         {"BufferisableFunction", "Function", true},
+        {"KeyframeInterpolator", "Object", true},
+        {"StepKeyframeInterpolator", "KeyframeInterpolator"},
+        {"NumberKeyframeInterpolator", "KeyframeInterpolator", true},
+        {"LinearKeyframeInterpolator", "NumberKeyframeInterpolator"},
+        {"SmoothKeyframeInterpolator", "NumberKeyframeInterpolator"},
+        {"BezierKeyframeInterpolator", "NumberKeyframeInterpolator", true},
+        {"EaseKeyframeInterpolator", "NumberKeyframeInterpolator"},
         {"NoiseFunctionParameters", "Element"},
         {"PositionedKey", "Element", true},
         {"PositionedKeySelection", "Selection(PositionedKey)"},
+        {"Keyframe", "PositionedKey", true},
+        {"KeyframeFunction", "BufferisableFunction", true},
         {"SyncSpeed", "Enumeration"},
     };
     sdktest::expectCatalogueRows(*library, rows);
     EXPECT_EQ(library->getClassGeneratorNames(),
               juce::StringArray({"Function", "ScalarFunction", "BufferScalarFunction", "OwnedBufferScalarFunction",
-                                 "SampledRealFunction", "BufferisableFunction"}));
+                                 "SampledRealFunction", "BufferisableFunction", "BezierKeyframeInterpolator",
+                                 "Keyframe", "KeyframeFunction"}));
     for (const char* name : functionModuleClasses)
         EXPECT_EQ(qix::findClass(name)->getVersion(), 0) << name;
 
@@ -104,6 +126,10 @@ TEST_F(FunctionRegistry, TheRowsAndGeneratorsComeInOrder)
          "BufferScalarFunction({input = Seconds, output = Real})", false},
         {"BufferisableFunction({input = Seconds, output = ColorWithAlpha})",
          "Function({input = Seconds, output = ColorWithAlpha})", true},
+        {"BezierKeyframeInterpolator(Real)", "BezierKeyframeInterpolator", false},
+        {"Keyframe({input = Seconds, output = Real})", "Keyframe", false},
+        {"KeyframeFunction({input = Seconds, output = Real})", "BufferisableFunction({input = Seconds, output = Real})",
+         false},
     };
     for (const Generated& g : generated)
     {
@@ -235,6 +261,77 @@ TEST_F(FunctionRegistry, TheClassesCarryTheirAttributesAndMembers)
     EXPECT_TRUE(noise->findVariableDeclaration("transport")->attributes.getBoolean("excludeFromPresets", false));
 }
 
+// The keys, keyframe functions and interpolators of generated classes.
+TEST_F(FunctionRegistry, TheKeyframeClassesDeclareTheirMembers)
+{
+    const int element = kavel::Element::numElementVariables;
+    qix::Class* function = qix::findClass("KeyframeFunction({input=Seconds, output=Real})");
+    ASSERT_NE(function, nullptr);
+    EXPECT_FALSE(function->isAbstract());
+    EXPECT_EQ(function->getTextAttribute("friendlyName"), "Keyframes");
+    EXPECT_EQ(function->getClassAttribute("input"), qix::findClass("Seconds"));
+    EXPECT_EQ(function->getClassAttribute("output"), qix::findClass("Real"));
+    EXPECT_EQ(qix::findClass("KeyframeFunction")->getTextAttribute("friendlyName"), "Keyframes");
+    sdktest::expectMemberRows(function,
+                              std::vector<sdktest::MemberRow>{{"bufferData", "Float32Buffer", true},
+                                                              {"bufferComponents", "PositiveInteger", true},
+                                                              {"bufferBegin", "Real", true},
+                                                              {"bufferEnd", "Real", true},
+                                                              {"keyframes", "OwnedVector(Keyframe({input = Seconds, "
+                                                                            "output = Real}))"}},
+                              element);
+    EXPECT_TRUE(
+        function->findVariableDeclaration("keyframes")->attributes.getBoolean("propagateChildrenChanges", false));
+
+    const std::vector<sdktest::MemberRow> keyMembers{{"position", "Seconds"},
+                                                     {"priority", "PositiveInteger"},
+                                                     {"key", "Real"},
+                                                     {"linkInterpolators", "Boolean"},
+                                                     {"inputInterpolator", "OwnedPointer(KeyframeInterpolator)"},
+                                                     {"outputInterpolator", "OwnedPointer(KeyframeInterpolator)"}};
+    qix::Class* keyClass = qix::findClass("Keyframe({input=Seconds, output=Real})");
+    sdktest::expectMemberRows(keyClass, keyMembers, element);
+    EXPECT_TRUE(keyClass->findVariableDeclaration("priority")->attributes.getBoolean("advanced", false));
+    // The value of an activation state is kept as its interpolation key, a boolean.
+    EXPECT_EQ(qix::findClass("Keyframe({input=Seconds, output=ActivationState})")
+                  ->findVariableDeclaration("key")
+                  ->declaredClass->getName(),
+              "Boolean");
+    const qix::Ref<qix::Object> made(keyClass->createObject());
+    const auto* key = dynamic_cast<const kavel::Keyframe*>(made.get());
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->linkInterpolators.getValue());
+    for (const auto* side : {&key->inputInterpolator, &key->outputInterpolator})
+        EXPECT_NE(qix::Object::castTo<kavel::StepKeyframeInterpolator>(side->get()), nullptr);
+    EXPECT_NE(key->inputInterpolator.get(), key->outputInterpolator.get());
+    EXPECT_EQ(key->getClass()->getBaseClass(), qix::findClass("Keyframe"));
+
+    struct Bezier
+    {
+        const char* name;
+        const char* slope;
+    };
+    for (const Bezier& b : {Bezier{"BezierKeyframeInterpolator(Real)", "Real"},
+                            Bezier{"BezierKeyframeInterpolator(Percentage)", "SignedPercentage"}})
+    {
+        qix::Class* c = qix::findClass(b.name);
+        ASSERT_NE(c, nullptr) << b.name;
+        EXPECT_EQ(c->getTextAttribute("friendlyName"), "Bezier") << b.name;
+        sdktest::expectMemberRows(
+            c, std::vector<sdktest::MemberRow>{{"timeProportion", "PositiveReal"}, {"slope", b.slope}});
+        const qix::Ref<qix::Object> bezier(c->createObject());
+        EXPECT_EQ(dynamic_cast<kavel::BezierKeyframeInterpolator*>(bezier.get())->timeProportion.getValue(), 0.333);
+    }
+    sdktest::expectMemberRows(qix::findClass("EaseKeyframeInterpolator"),
+                              std::vector<sdktest::MemberRow>{{"function", "ClassObject"}});
+    const sdktest::MemberAttributeRow easeAttributes[] = {
+        {"EaseKeyframeInterpolator", "function", "default", "SineFunctionShape"},
+        {"EaseKeyframeInterpolator", "function", "baseClass", "EasingFunctionShape"},
+        {"EaseKeyframeInterpolator", "function", "acceptAbstractClasses", "False"},
+    };
+    sdktest::expectMemberAttributes(easeAttributes);
+}
+
 TEST_F(FunctionRegistry, NewNoiseParametersHoldTheirDefaults)
 {
     for (const bool byClass : {false, true})
@@ -322,6 +419,8 @@ TEST_F(FunctionRegistry, TakingTheModuleDownLeavesNothing)
     ASSERT_NE(qix::findClass("SampledRealFunction(Real)"), nullptr);
     ASSERT_NE(qix::findClass("OwnedBufferScalarFunction({input = Seconds, output = Real})"), nullptr);
     ASSERT_NE(kavel::findFunctionClass("ScalarFunction", qix::findClass("Seconds"), qix::findClass("Real")), nullptr);
+    ASSERT_NE(kavel::findFunctionClass("KeyframeFunction", qix::findClass("Seconds"), qix::findClass("Real")), nullptr);
+    ASSERT_NE(qix::findClass("BezierKeyframeInterpolator(Real)"), nullptr);
     auto& top = qix::TopLevelLibrary::getInstance();
     endProgram();
     top.releasePrototypes();
@@ -330,7 +429,8 @@ TEST_F(FunctionRegistry, TakingTheModuleDownLeavesNothing)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
     for (const char* name : {"SampledRealFunction(Real)", "ScalarFunction({input = Seconds, output = Real})",
                              "Function({input = Percentage, output = ColorWithAlpha})",
-                             "OwnedBufferScalarFunction({input = Seconds, output = Real})"})
+                             "OwnedBufferScalarFunction({input = Seconds, output = Real})",
+                             "KeyframeFunction({input = Seconds, output = Real})", "BezierKeyframeInterpolator(Real)"})
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
     const qix::Class* accessors[] = {kavel::FunctionShape::getStaticClass(),
                                      kavel::EasingFunctionShape::getStaticClass(),
@@ -345,7 +445,12 @@ TEST_F(FunctionRegistry, TakingTheModuleDownLeavesNothing)
                                      kavel::BufferFunctionShape::getStaticClass(),
                                      kavel::BufferScalarFunction::getStaticClass(),
                                      kavel::OwnedBufferScalarFunction::getStaticClass(),
-                                     kavel::BufferisableFunction::getStaticClass()};
+                                     kavel::BufferisableFunction::getStaticClass(),
+                                     kavel::KeyframeInterpolator::getStaticClass(),
+                                     kavel::BezierKeyframeInterpolator::getStaticClass(),
+                                     kavel::EaseKeyframeInterpolator::getStaticClass(),
+                                     kavel::Keyframe::getStaticClass(),
+                                     kavel::KeyframeFunction::getStaticClass()};
     for (const qix::Class* c : accessors)
         EXPECT_EQ(c, nullptr);
 }

@@ -8,6 +8,7 @@
 #include <KavelSDK/Tool/Function/ColorFunction.h>
 #include <KavelSDK/Tool/Function/Function.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
+#include <KavelSDK/Tool/Function/Keyframe.h>
 #include <KavelSDK/Tool/Function/SampledRealFunction.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -177,7 +178,9 @@ TEST_F(FunctionModel, TheBaseInputRangeIsThatOfABoundedInputNumber)
         double minimum = -7.0;
         double maximum = -7.0;
         EXPECT_FALSE(function.getOutputRange(minimum, maximum));
-        EXPECT_EQ(function.createKeyframe(0.5), nullptr);
+        // A key of the value there for every typed function; none without an input class.
+        const qix::Ref<kavel::Keyframe> key(function.createKeyframe(0.5));
+        EXPECT_EQ(key.get() != nullptr, c.input != nullptr);
         EXPECT_EQ(function.getInputEndVariable(), nullptr);
     }
 }
