@@ -122,8 +122,10 @@ class StageTestContent : public kavel::Renderable
 public:
     juce::StringArray drawn;
 
-    void render3d(kavel::GraphicsRenderer& /*renderer*/, kavel::LayerInterpreter& interpreter) override
+    void render3d(kavel::GraphicsRenderer& renderer, kavel::LayerInterpreter& interpreter) override
     {
+        if (auto* recording = dynamic_cast<typetest::RecordingRenderer*>(&renderer))
+            recording->passCalls.add("content");
         const auto* pure = dynamic_cast<kavel::Pure3dLayerInterpreter*>(&interpreter);
         drawn.add(juce::String(pure != nullptr ? "pure3d" : "other") + (interpreter.isDepthOnly() ? " depthOnly" : "")
                   + (interpreter.rendersCompositionsIn3d() ? " compositionsIn3d" : "")

@@ -326,6 +326,12 @@ TEST_F(StageWalk, NativeContentIsDrawnAfterTheStageOnlyWhenEverythingAsksForIt)
         options.native3dContent.setValue(c.native, false);
         kavel::renderStage(*root, renderer, options, c.map, c.depthOnly, c.uniformWhite);
         EXPECT_EQ(content->drawn.joinIntoString(" | "), c.drawn);
+        // Drawn after the stage, once its camera, depth state and lights are gone.
+        if (juce::String(c.drawn).isNotEmpty())
+        {
+            EXPECT_EQ(renderer.passCalls.indexOf("content"), renderer.passCalls.size() - 1);
+            EXPECT_GT(renderer.passCalls.indexOf("content"), renderer.passCalls.indexOf("popDepth"));
+        }
         juce::StringArray lights;
         for (const juce::String& call : renderer.passCalls)
             if (call.contains("Lights"))
