@@ -1,6 +1,7 @@
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
+#include <KavelSDK/Calibration/KavelSDKCalibrationLibrary.h>
 #include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/KavelSDKEngineLibrary.h>
@@ -8,10 +9,12 @@
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/KavelSDKGraphicsLibrary.h>
 #include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
+#include <KavelSDK/Math/KavelSDKMathLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
 #include <KavelSDK/Renderable/KavelSDKRenderableLibrary.h>
+#include <KavelSDK/Stage/KavelSDKStageLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 #include <KavelSDK/Type/KavelSDKTypeLibrary.h>
 #include <KavelSDK/VideoProcessor/KavelSDKVideoProcessorLibrary.h>
@@ -33,7 +36,10 @@ KavelSDKLibrary::KavelSDKLibrary()
     addSubLibrary(createVideoProcessorLibrary());
     addSubLibrary(createKavelSDKProjectLibrary());
     addSubLibrary(createKavelSDKLayerLibrary());
+    addSubLibrary(createKavelSDKMathLibrary());
     addSubLibrary(createKavelSDKNodeLibrary());
+    addSubLibrary(createKavelSDKStageLibrary());
+    addSubLibrary(createKavelSDKCalibrationLibrary());
 }
 
 KavelSDKLibrary::~KavelSDKLibrary()

@@ -7,6 +7,7 @@
 #include "qix/ProgramTestSupport.h"
 
 #include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
+#include <KavelSDK/Calibration/KavelSDKCalibrationLibrary.h>
 #include <KavelSDK/Device/KavelSDKDeviceLibrary.h>
 #include <KavelSDK/Element/KavelSDKElementLibrary.h>
 #include <KavelSDK/Engine/EngineConfiguration.h>
@@ -17,11 +18,13 @@
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/KavelSDKGraphicsLibrary.h>
 #include <KavelSDK/Layer/KavelSDKLayerLibrary.h>
+#include <KavelSDK/Math/KavelSDKMathLibrary.h>
 #include <KavelSDK/Network/KavelSDKNetworkLibrary.h>
 #include <KavelSDK/Node/KavelSDKNodeLibrary.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <KavelSDK/Project/KavelSDKProjectLibrary.h>
 #include <KavelSDK/Renderable/KavelSDKRenderableLibrary.h>
+#include <KavelSDK/Stage/KavelSDKStageLibrary.h>
 #include <KavelSDK/Tool/KavelSDKToolLibrary.h>
 #include <KavelSDK/Type/KavelSDKTypeLibrary.h>
 #include <KavelSDK/VideoProcessor/KavelSDKVideoProcessorLibrary.h>
@@ -42,7 +45,8 @@ namespace sdktest
 {
 // The graphics library the SDK builds on, then the module registries built so
 // far, in the order the SDK's root adds them (Type, Graphics, Device, File, Engine,
-// Network, Element, Tool, Renderable, VideoProcessor, Project, Layer, then Node), so that a class of one module may name a class of a later one.
+// Network, Element, Tool, Animation, Renderable, VideoProcessor, Project, Layer, Math, Node, Stage, then
+// Calibration), so that a class of one module may name a class of a later one.
 // A module's tests may put a library of their own first, for test classes
 // under names that the modules look up.
 class SdkModules : public qix::Library
@@ -65,7 +69,10 @@ public:
         addSubLibrary(kavel::createVideoProcessorLibrary());
         addSubLibrary(new kavel::KavelSDKProjectLibrary());
         addSubLibrary(kavel::createKavelSDKLayerLibrary());
+        addSubLibrary(kavel::createKavelSDKMathLibrary());
         addSubLibrary(kavel::createKavelSDKNodeLibrary());
+        addSubLibrary(kavel::createKavelSDKStageLibrary());
+        addSubLibrary(kavel::createKavelSDKCalibrationLibrary());
     }
     ~SdkModules() override
     {

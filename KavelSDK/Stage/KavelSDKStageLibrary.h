@@ -1,0 +1,19 @@
+#pragma once
+
+#include <qix/core/Library.h>
+
+namespace kavel
+{
+// The registry of the stage module: the rendering options and their
+// enumerations, the stage elements, nodes and root, and the shader-side
+// pixel locator.
+class KavelSDKStageLibrary : public qix::Library
+{
+public:
+    KavelSDKStageLibrary();
+
+    juce::String getName() const override { return "Stage"; }
+};
+
+qix::Library* createKavelSDKStageLibrary();
+} // namespace kavel
