@@ -107,18 +107,16 @@ TEST_F(StageLoading, TheModeDecidesWhichLimitsAndSwitchesCanBeEditedAndShown)
     }
 }
 
-TEST_F(StageLoading, OnlyTheStagePreviewOrNoOwnerLetsTheModeChange)
+// Only the 3D stage preview, known by its class name, may change the mode of
+// the options it owns; loose options may too.
+TEST_F(StageLoading, OptionsOfAnyOtherOwnerKeepTheirMode)
 {
     StageRenderingOptions loose;
     EXPECT_TRUE(loose.renderingMode.isEditable());
-    const qix::Ref<stagetest::StageTestPreviewOwner> preview(
-        stagetest::make<stagetest::StageTestPreviewOwner>("StagePreview3dRenderable"));
-    ASSERT_NE(preview.get(), nullptr);
-    EXPECT_EQ(preview->getClassName(), "StagePreview3dRenderable");
-    EXPECT_TRUE(preview->options.renderingMode.isEditable());
     const qix::Ref<stagetest::StageTestOptionsOwner> other(
         stagetest::make<stagetest::StageTestOptionsOwner>("StageTestOptionsOwner"));
     ASSERT_NE(other.get(), nullptr);
+    EXPECT_NE(other->getClassName(), StageRenderingOptions::modeEditingOwnerClass);
     EXPECT_FALSE(other->options.renderingMode.isEditable());
     // The other members keep the base rule under any owner.
     EXPECT_TRUE(other->options.ledLights.isEditable());

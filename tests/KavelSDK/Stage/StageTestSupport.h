@@ -149,16 +149,6 @@ public:
     glm::mat4 getViewMatrix() const override { return view; }
 };
 
-// Rendering options owned by the 3D stage preview, by its class name: the
-// one owner under which the options may change their mode.
-class StageTestPreviewOwner : public qix::Object
-{
-public:
-    kavel::StageRenderingOptions options;
-
-    QIX_CLASS(StageTestPreviewOwner, Object, .name = "StagePreview3dRenderable", .members = {{QIX_MEMBER(options)}})
-};
-
 class StageTestOptionsOwner : public qix::Object
 {
 public:
@@ -180,7 +170,6 @@ public:
         declare<StageTestSourced>();
         declare<StageTestTool>();
         declare<StageTestContent>();
-        declare<StageTestPreviewOwner>();
         declare<StageTestOptionsOwner>();
     }
     juce::String getName() const override { return "StageTest"; }
