@@ -19,14 +19,6 @@ qix::StatePtr findEntry(const qix::State& stored, const char* name, qix::State::
     qix::StatePtr entry = stored.findVariable(name);
     return entry != nullptr && entry->getKind() == kind ? entry : nullptr;
 }
-
-// The state an entry stands for, through the pointer it may hold.
-qix::StatePtr pointedOrSelf(const qix::StatePtr& entry)
-{
-    if (entry != nullptr && entry->getKind() == qix::State::Kind::OwnedPointer)
-        return entry->getPointedState();
-    return entry;
-}
 } // namespace
 
 // --- the player ---------------------------------------------------------------------------
@@ -112,9 +104,9 @@ bool StandalonePlayer::loadVariable(qix::ObjectImporter& importer, const juce::S
     {
         // A footage's position held the whole player; a footage without one,
         // its play settings.
-        const qix::StatePtr footage = pointedOrSelf(importer.getCurrentState().findVariable(name));
+        const qix::StatePtr footage = qix::pointedOrSelf(importer.getCurrentState().findVariable(name));
         const qix::StatePtr position = footage != nullptr && footage->getKind() == qix::State::Kind::Variables
-                                           ? pointedOrSelf(footage->findVariable("position"))
+                                           ? qix::pointedOrSelf(footage->findVariable("position"))
                                            : nullptr;
         if (position == nullptr)
             return importer.importVariable(name, parameters);

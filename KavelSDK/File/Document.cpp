@@ -20,6 +20,7 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/ObjectImporter.h>
+#include <qix/core/State.h>
 #include <qix/core/StateTextWriter.h>
 #include <KavelSDK/Program/KavelProgram.h>
 #include <qix/runtime/Program.h>
@@ -107,14 +108,6 @@ bool hasClassTag(const qix::State& state, const char* className)
 int64_t getModificationTimeIfExists(const juce::File& file)
 {
     return qix::nativeExists(file) ? qix::getNativeModificationTime(file) : 0;
-}
-
-// The state an entry holds: the pointed state of an owned pointer, else the entry itself.
-qix::StatePtr pointedOrSelf(const qix::StatePtr& entry)
-{
-    if (entry == nullptr)
-        return nullptr;
-    return entry->getKind() == qix::State::Kind::OwnedPointer ? entry->getPointedState() : entry;
 }
 
 // The pointed state of an owned pointer; none for anything else.
@@ -276,12 +269,12 @@ void exportOldProject(qix::ExecutionContext& context, const qix::State& root, co
     if (project == nullptr)
         return;
     OldProjectExport exporter(context, mayWrite);
-    if (const qix::StatePtr content = pointedOrSelf(project->findVariable("content")))
+    if (const qix::StatePtr content = qix::pointedOrSelf(project->findVariable("content")))
     {
         exporter.exportItems(*content, directory);
         project->removeVariable("content");
     }
-    if (const qix::StatePtr setup = pointedOrSelf(project->findVariable("setup")))
+    if (const qix::StatePtr setup = qix::pointedOrSelf(project->findVariable("setup")))
     {
         exporter.writeItem(*setup, directory, "Setup");
         project->removeVariable("setup");

@@ -11,17 +11,6 @@
 
 namespace kavel
 {
-namespace
-{
-// The state an owned pointer points at, the state itself otherwise.
-qix::StatePtr pointedOrSelf(const qix::StatePtr& state)
-{
-    if (state != nullptr && state->getKind() == qix::State::Kind::OwnedPointer)
-        return state->getPointedState();
-    return state;
-}
-} // namespace
-
 // --- ContentMapVideoRasterizer -------------------------------------------------------
 
 ContentMap* ContentMapVideoRasterizer::getContentMap() const
@@ -116,9 +105,9 @@ bool ContentMap::loadMapper(qix::ObjectImporter& importer)
     const qix::ObjectImporter::VariableScope scope(importer, "mapper");
     if (!scope.isEntered())
         return true;
-    const qix::StatePtr mapper = pointedOrSelf(importer.getCurrentStatePtr());
+    const qix::StatePtr mapper = qix::pointedOrSelf(importer.getCurrentStatePtr());
     const qix::StatePtr items = mapper != nullptr && mapper->getKind() == qix::State::Kind::Variables
-                                    ? pointedOrSelf(mapper->findVariable("items"))
+                                    ? qix::pointedOrSelf(mapper->findVariable("items"))
                                     : nullptr;
     if (items == nullptr || items->getKind() != qix::State::Kind::Variables)
         return true;

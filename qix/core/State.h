@@ -416,4 +416,13 @@ public:
 private:
     std::vector<Entry> entries;
 };
+
+// The state an entry stands for: the state an owned pointer points at, the
+// entry itself otherwise (none for none).
+inline StatePtr pointedOrSelf(const StatePtr& entry)
+{
+    if (entry != nullptr && entry->getKind() == State::Kind::OwnedPointer)
+        return entry->getPointedState();
+    return entry;
+}
 } // namespace qix
