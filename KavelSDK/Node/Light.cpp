@@ -7,7 +7,7 @@
 
 #include <glm/matrix.hpp>
 
-#include <algorithm>
+#include <cmath>
 
 namespace kavel
 {
@@ -50,7 +50,8 @@ void StandardLight::updateStandardLightShader(StandardLightShader& shader, const
     shader.diffuseColor.setVector(diffuse.getComponentColor(i), true);
     shader.specularColor.setVector(specular.getComponentColor(i), true);
     shader.volumetricColor.setVector(volumetric.getComponentColor(i), true);
-    shader.specularShininess.setValue(std::max(specular.shininess.getValue(), minimumShaderShininess), true);
+    // fmax: a shininess that is not a number gives the lowest one too.
+    shader.specularShininess.setValue(std::fmax(specular.shininess.getValue(), minimumShaderShininess), true);
 }
 
 bool StandardLight::loadVariable(qix::ObjectImporter& importer, const juce::String& name)

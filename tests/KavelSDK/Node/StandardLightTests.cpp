@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 namespace KAVEL_TEST_UNIT
@@ -107,7 +109,8 @@ TEST_F(StandardLights, TheShaderShininessIsNeverBelowAHundredth)
         double shininess;
         double expected;
     };
-    const Case cases[] = {{0.0, 0.01}, {0.001, 0.01}, {0.01, 0.01}, {0.5, 0.5}, {16.0, 16.0}};
+    // A shininess that is not a number gets the lowest one too.
+    const Case cases[] = {{0.0, 0.01}, {0.001, 0.01}, {0.01, 0.01}, {0.5, 0.5}, {16.0, 16.0}, {std::nan(""), 0.01}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.shininess);
