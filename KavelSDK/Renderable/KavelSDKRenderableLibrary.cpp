@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Renderable/GroupRenderable.h>
 #include <KavelSDK/Renderable/ModifiableRenderable.h>
+#include <KavelSDK/Renderable/RayTracedRenderable.h>
 #include <KavelSDK/Renderable/RayTracedTexture.h>
 #include <KavelSDK/Renderable/ReferenceRenderable.h>
 #include <KavelSDK/Renderable/Renderable.h>

@@ -60,6 +60,24 @@ bool ModifiableRenderable::declareVariableDependencies(const qix::Object* variab
     return inherited && (!passThrough || driving);
 }
 
+Texture* ModifiableRenderable::modifyContent(Texture* content, DepthMap* depthMap, const Canvas* canvas)
+{
+    Texture* modified = applyLayerModifiers(modifiers, LayerTexture{content, depthMap, canvas});
+    if (modified == nullptr)
+        return nullptr;
+    outputTexture.setDecoratedTexture(modified, false);
+    outputTexture.addHelpersFrom(content);
+    acceptModifierMaskVisitors(modifiers, outputTexture);
+    return &outputTexture;
+}
+
+void ModifiableRenderable::drawOutput(GraphicsRenderer& renderer)
+{
+    renderer.pushBlendingMode(static_cast<int32_t>(blendingMode.getValue()));
+    renderer.drawTexture(&outputTexture, opacity.getValue());
+    renderer.popBlendingMode();
+}
+
 class RenderableModifiableRenderable::RenderableModifiableRenderableClass
     : public qix::DeclaredClass<RenderableModifiableRenderable>
 {
@@ -108,12 +126,8 @@ void RenderableModifiableRenderable::render3d(GraphicsRenderer& renderer, LayerI
         return;
     Texture* color = target.outputTextures.front().get();
     DepthMap* depth = target.depthMap.sampler.getPixelBuffer() != nullptr ? &target.depthMap : nullptr;
-    Texture* modified = applyLayerModifiers(modifiers, LayerTexture{color, depth, rasterizer});
-    if (modified == nullptr)
+    if (modifyContent(color, depth, rasterizer) == nullptr)
         return;
-    outputTexture.setDecoratedTexture(modified, false);
-    outputTexture.addHelpersFrom(color);
-    acceptModifierMaskVisitors(modifiers, outputTexture);
     // The picture has the target's size: unless the window matrix shrinks
     // it, it is read at its scale or magnified, where anisotropic filtering
     // changes nothing but the cost.
@@ -122,9 +136,7 @@ void RenderableModifiableRenderable::render3d(GraphicsRenderer& renderer, LayerI
         !renderer.isInsideCamera()
             && textureDrawMagnifiesOrKeepsScale(outputTexture, renderer.getModelToWindowMatrix(),
                                                 glm::vec2(renderer.getTargetResolution())));
-    renderer.pushBlendingMode(static_cast<int32_t>(blendingMode.getValue()));
-    renderer.drawTexture(&outputTexture, opacity.getValue());
-    renderer.popBlendingMode();
+    drawOutput(renderer);
 }
 
 bool RenderableModifiableRenderable::writesDepth() const

@@ -39,6 +39,13 @@ public:
 protected:
     explicit ModifiableRenderable(int64_t initialBlendingMode) : blendingMode(initialBlendingMode) {}
 
+    // The content through the modifier stack, measured against the canvas,
+    // into `outputTexture` with the content's helpers and the modifiers'
+    // masks; none when a modifier gives none.
+    Texture* modifyContent(Texture* content, DepthMap* depthMap, const Canvas* canvas);
+    // `outputTexture` drawn at the opacity under the blending mode.
+    void drawOutput(GraphicsRenderer& renderer);
+
 private:
     // Whether an animation of the element's animation banks, or its main
     // animation, is launched by its intensity.
@@ -70,12 +77,5 @@ public:
     static qix::Class* createRenderableModifiableRenderableClass();
 
     QIX_CLASS(RenderableModifiableRenderable, ModifiableRenderable, .abstract = true)
-};
-
-// The base of the renderables that cast a ray per pixel.
-class RayTracedRenderable : public ModifiableRenderable
-{
-public:
-    QIX_CLASS(RayTracedRenderable, ModifiableRenderable, .abstract = true)
 };
 } // namespace kavel

@@ -7,8 +7,10 @@
 // checked for validity and build their effective masks against a geometry of
 // some properties; nodes and node generators (whose loading converts older
 // states) are checked for validity and compute their geometry with a renderer
-// that draws nothing; whatever the text says, loading reports and returns,
-// and nothing leaks.
+// that draws nothing. The same state also loads into a standard light (older
+// ones stored "color" and "volumetricLevel" at the top level), which then
+// fills its light shader. Whatever the text says, loading reports and
+// returns, and nothing leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_NodeStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_NodeStateFuzzer -max_len=4096 /some/work/corpus
@@ -19,6 +21,7 @@
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 #include <KavelSDK/Node/Field.h>
+#include <KavelSDK/Node/Light.h>
 #include <KavelSDK/Node/Node.h>
 #include <KavelSDK/Node/NodeGenerator.h>
 #include <KavelSDK/Node/NodeModifier.h>
@@ -26,6 +29,7 @@
 
 #include <graphics/GraphicsLibrary.h>
 
+#include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
 #include <qix/core/ObjectExporter.h>
@@ -65,6 +69,59 @@ public:
     uint64_t getNumLines() override { return 0; }
     uint64_t getNumTriangles() override { return 0; }
 };
+
+// A standard light whose shader is its own; the shader's source is never
+// compiled here.
+class NodeFuzzLightShader : public kavel::StandardLightShader
+{
+    QIX_CLASS(NodeFuzzLightShader, StandardLightShader)
+};
+
+class NodeFuzzLight : public kavel::StandardLight
+{
+public:
+    NodeFuzzLightShader shader;
+
+    kavel::LightShader* getLightShader() override
+    {
+        updateStandardLightShader(shader, getProjectionMatrix());
+        return &shader;
+    }
+
+    QIX_CLASS(NodeFuzzLight, StandardLight)
+};
+
+class NodeFuzzLibrary : public qix::Library
+{
+public:
+    NodeFuzzLibrary()
+    {
+        declare<NodeFuzzLightShader>();
+        declare<NodeFuzzLight>();
+    }
+    juce::String getName() const override { return "NodeFuzz"; }
+};
+
+// The light loads what it can and fills its shader: the shininess there is
+// never below a hundredth, whatever was stored.
+void exerciseStandardLight(qix::ExecutionContext& context, const qix::State& state)
+{
+    static const bool declared = [] {
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new NodeFuzzLibrary());
+        return true;
+    }();
+    juce::ignoreUnused(declared);
+    const qix::Ref<qix::Object> made(qix::findClass("NodeFuzzLight")->createObject());
+    auto* light = qix::Object::castTo<NodeFuzzLight>(made.get());
+    if (light == nullptr)
+        std::abort();
+    light->loadFromState(context, state);
+    if (light->getLightShader() != &light->shader)
+        std::abort();
+    const double shininess = light->shader.specularShininess.getValue();
+    if (!(shininess >= 0.01))
+        std::abort();
+}
 
 void checkMasks(const qix::OwnedVector<kavel::VertexMask>& masks, kavel::Geometry& geometry)
 {
@@ -143,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!loaded)
         return 0;
     loaded->loadFromState(context, *state);
+    exerciseStandardLight(context, *state);
     exerciseMasksAndModifiers(*loaded);
     exerciseNodes(*loaded);
     const qix::Ref<qix::Object> copy(loaded->clone());

@@ -2,6 +2,7 @@
 // modifiers, its matrices, threads and life cycle; the plane generator's
 // base matrix, grid points, members and older states.
 
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/Element/ElementTestSupport.h"
 #include "KavelSDK/Node/NodeGeneratorTestSupport.h"
 #include "qix/ServiceTestSupport.h"

@@ -166,7 +166,8 @@ TEST_F(NodeRegistry, ListsItsClassesInOrderWithAGeneratorForEachFamilyAndEveryBa
         EXPECT_EQ(getters[i]->getVersion(), juce::String(name) == "PlaneNodeGenerator" ? 1 : 0) << name;
         EXPECT_TRUE(getters[i]->inheritsFrom(object)) << name << ": its base chain ends short of Object";
     }
-    declarationtest::expectEveryClassMatchesItsDeclaration(*library, nodetest::neverEqualNodeClasses);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library, nodetest::neverEqualNodeClasses, {},
+                                                           nodetest::classMadeNodeClasses);
 }
 
 using NodeRegistryLife = sdktest::SdkTest;

@@ -72,6 +72,9 @@ inline const sdktest::CatalogueRow nodeRows[] = {
 // field-of-view angles start from a double one step away from the declared
 // 32-digit literal, which the saved text does not tell apart.
 inline const juce::StringArray neverEqualNodeClasses{"FieldOfViewPerspectiveFrustum", "AffineCamera", "Node"};
+// The light components' constructors build them black while their class
+// makes them white: only their class's instances take the declared defaults.
+inline const juce::StringArray classMadeNodeClasses{"LightComponentParameters", "LightSpecularParameters"};
 
 // The template families: each generator bears its family class's name and
 // takes one class argument under the parameter's name.

@@ -530,7 +530,8 @@ TEST_F(StandardPlacements, TheNodeRegistryDeclaresThePlacementsInItsOrder)
     ASSERT_NE(node, nullptr);
     // The placements are its first six rows.
     sdktest::expectCatalogueRows(*node, nodetest::nodeRows);
-    declarationtest::expectEveryClassMatchesItsDeclaration(*node, nodetest::neverEqualNodeClasses);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*node, nodetest::neverEqualNodeClasses, {},
+                                                           nodetest::classMadeNodeClasses);
 
     struct NameCase
     {

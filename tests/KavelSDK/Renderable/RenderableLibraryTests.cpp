@@ -8,6 +8,7 @@
 #include <KavelSDK/Renderable/GroupRenderable.h>
 #include <KavelSDK/Renderable/KavelSDKRenderableLibrary.h>
 #include <KavelSDK/Renderable/ModifiableRenderable.h>
+#include <KavelSDK/Renderable/RayTracedRenderable.h>
 #include <KavelSDK/Renderable/RayTracedTexture.h>
 #include <KavelSDK/Renderable/ReferenceRenderable.h>
 #include <KavelSDK/Renderable/Scene.h>

@@ -69,7 +69,11 @@ TEST_F(RenderableVectorSceneTest, ASceneBindsItsLightsOneByOneAroundItsChildrenU
     addChild(scene->renderables, "a");
     addLight(*scene, "fill");
     scene->renderableScene.render3d(renderer, interpreter);
-    EXPECT_EQ(renderer.passCalls, (juce::StringArray{"pushLights key", "pushLights fill", "render a", "popLights 2"}));
+    // The lights themselves draw nothing: each registers with the helpers
+    // in camera space.
+    EXPECT_EQ(renderer.passCalls, (juce::StringArray{"pushLights key", "pushLights fill", "enterCamera", "leaveCamera",
+                                                     "render a", "enterCamera", "leaveCamera", "popLights 2"}));
+    EXPECT_EQ(renderer.helpers, (juce::StringArray{"TestLight at (0,0,0)", "TestLight at (0,0,0)"}));
 
     renderer.passCalls.clear();
     interpreter.depthOnly = true;
