@@ -219,6 +219,12 @@ void ParameterBankPresetSelector::updatePresets()
                 saved[static_cast<size_t>(i)]->copyTo(*parameter->getValue());
 }
 
+void ParameterBankPresetSelector::watchParameters(ParameterBank& bank)
+{
+    parametersView.observe(&bank.parameters, false);
+    lastKnownParameterCount = bank.parameters.size();
+}
+
 void ParameterBankPresetSelector::ParametersView::objectChanged(qix::Object* observed, qix::Object* origin)
 {
     // The view watches the bank's parameter list alone; a change inside a
@@ -231,6 +237,6 @@ void ParameterBankPresetSelector::ParametersView::objectChanged(qix::Object* obs
 
 ParameterBank::ParameterBank()
 {
-    bankPreset.updateModifiedDependencies();
+    bankPreset.watchParameters(*this);
 }
 } // namespace kavel

@@ -91,6 +91,10 @@ public:
 
     int getLastKnownParameterCount() const noexcept { return lastKnownParameterCount; }
 
+    // Starts watching the list of the bank being made, before its class
+    // can be asked for.
+    void watchParameters(ParameterBank& bank);
+
 private:
     class ParametersView : public qix::View
     {
