@@ -151,6 +151,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (const qix::Object* value = parameter->getValue())
                 kavel::applyToTargets(*value, parameter->modifiers, parameter->targets);
         }
+        // Its presets, whose entries may name parameters that are missing or
+        // objects that are no parameters: counted, applied and stored once.
+        for (int i = 0; i < bank->presets.presets.size(); ++i)
+            if (auto* preset = qix::Object::castTo<kavel::ParameterBankPreset>(bank->presets.presets.getElement(i)))
+            {
+                static_cast<void>(kavel::ParameterBankPresets::isPresetCompatible(*bank, *preset));
+                preset->applyTo(*bank, nullptr);
+                preset->storeFrom(*bank, nullptr);
+            }
         if (qix::exportObjectToState(*bank, 0) == nullptr)
             std::abort();
     }

@@ -1,5 +1,9 @@
 #include <qix/containers/WeakPointerMap.h>
 
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/ObjectImporter.h>
+#include <qix/core/State.h>
+
 namespace qix
 {
 ObjectWeakPointerMap::ObjectWeakPointerMap()
@@ -28,6 +32,8 @@ void ObjectWeakPointerMap::releaseEntry(Entry& entry) const
         return;
     // A key whose own notification brought the purge about is deleted once
     // that notification is over.
+    if (key->isAttached())
+        key->detachAsPart();
     key->setOwner(nullptr);
     if (key->hasFlag(InsideChanged))
     {
@@ -59,15 +65,17 @@ void ObjectWeakPointerMap::purge() const
         else
             dead.push_back(e);
     }
-    if (dead.empty())
+    if (dead.empty() && !unindexed)
         return;
+    unindexed = false;
     entries.resize(kept);
     positions.clear();
     for (size_t i = 0; i < entries.size(); ++i)
         positions.emplace(entries[i].key->getHeldTarget(), i);
     for (Entry& e : dead)
         releaseEntry(e);
-    const_cast<ObjectWeakPointerMap*>(this)->changed();
+    if (!dead.empty())
+        const_cast<ObjectWeakPointerMap*>(this)->changed();
 }
 
 void ObjectWeakPointerMap::flushPurge() const
@@ -121,6 +129,8 @@ void ObjectWeakPointerMap::set(Object* target, Object* value, bool notify)
         // (a target gone) reaches the map.
         auto* key = new ObjectWeakPointer(target);
         key->setOwner(this);
+        if (isAttached())
+            attachElement(key);
         adoptElement(value);
         entries.push_back({key, value});
         positions[target] = entries.size() - 1;
@@ -147,6 +157,7 @@ void ObjectWeakPointerMap::clear(bool notify)
 {
     purgeTrigger.cancel();
     clean = true;
+    unindexed = false;
     if (entries.empty())
         return;
     std::vector<Entry> taken;
@@ -173,5 +184,133 @@ void ObjectWeakPointerMap::variableChanged(Object* variable, Object*)
         return;
     clean = false;
     purgeTrigger.trigger();
+}
+
+bool ObjectWeakPointerMap::equals(const Object& other) const
+{
+    if (&other == this)
+        return true;
+    const auto* o = dynamic_cast<const ObjectWeakPointerMap*>(&other);
+    if (o == nullptr || o->getNumElements() != getNumElements())
+        return false;
+    for (const Entry& e : entries)
+    {
+        const Object* theirs = o->find(e.key->get());
+        if (theirs == nullptr || e.value == nullptr || !e.value->equals(*theirs))
+            return false;
+    }
+    return true;
+}
+
+void ObjectWeakPointerMap::save(ObjectExporter& exporter) const
+{
+    flushPurge();
+    const Class* keyClass = ObjectWeakPointer::getStaticClass();
+    const Class* valueClass = Object::getStaticClass();
+    for (const Entry& e : entries)
+    {
+        if (e.key->hasEmptyAddress())
+            continue;
+        exporter.beginVariable({});
+        exporter.exportPointeeVariable("key", e.key, keyClass);
+        exporter.exportPointeeVariable("value", e.value, valueClass);
+        exporter.end();
+    }
+}
+
+bool ObjectWeakPointerMap::load(ObjectImporter& importer)
+{
+    const State& state = importer.getCurrentState();
+    if (state.getKind() != State::Kind::Void && !importer.checkType(State::Kind::Variables))
+        return false;
+    const bool hadEntries = !entries.empty();
+    clear(false);
+    bool ok = true;
+    const Class* valueClass = Object::getStaticClass();
+    for (int i = 0; i < state.getNumVariables(); ++i)
+    {
+        ObjectImporter::VariableScope entryScope(importer, i);
+        const State& entryState = importer.getCurrentState();
+        if (entryState.getKind() != State::Kind::Variables)
+        {
+            ok = false;
+            continue;
+        }
+        int keyIndex = -1;
+        int valueIndex = -1;
+        for (int j = 0; j < entryState.getNumVariables(); ++j)
+        {
+            const juce::String& name = entryState.getVariableEntry(j).name;
+            if (name == "key" && keyIndex < 0)
+                keyIndex = j;
+            else if (name == "value" && valueIndex < 0)
+                valueIndex = j;
+        }
+        if (keyIndex < 0 || valueIndex < 0)
+        {
+            ok = false;
+            continue;
+        }
+        auto* key = new ObjectWeakPointer();
+        key->setOwner(this);
+        {
+            ObjectImporter::VariableScope scope(importer, keyIndex);
+            const State& keyState = importer.getCurrentState();
+            if (keyState.getKind() == State::Kind::OwnedPointer && keyState.getPointedState() != nullptr)
+            {
+                importer.pushState(keyState.getPointedState());
+                ok = importer.importObject(*key) && ok;
+                importer.popState();
+            }
+            else
+                ok = importer.importObject(*key) && ok;
+        }
+        Object* value = nullptr;
+        if (!key->getStoredAddress().isEmpty())
+        {
+            ObjectImporter::VariableScope scope(importer, valueIndex);
+            ok = importer.readObject(this, value, valueClass) && ok;
+        }
+        if (value == nullptr)
+        {
+            key->setOwner(nullptr);
+            delete key;
+            continue;
+        }
+        if (isAttached())
+            attachElement(key);
+        adoptElement(value);
+        entries.push_back({key, value});
+    }
+    // The keys find their targets at the first read, once the whole state
+    // that holds them is in.
+    unindexed = true;
+    clean = entries.empty();
+    if (clean)
+        unindexed = false;
+    if (hadEntries || !entries.empty())
+        changed();
+    return ok;
+}
+
+void ObjectWeakPointerMap::attachVariables()
+{
+    Container::attachVariables();
+    for (const Entry& e : entries)
+    {
+        attachElement(e.key);
+        attachElement(e.value);
+    }
+}
+
+void ObjectWeakPointerMap::detachVariables()
+{
+    for (const Entry& e : entries)
+    {
+        if (e.key->isAttached())
+            e.key->detachAsPart();
+        detachElement(e.value);
+    }
+    Container::detachVariables();
 }
 } // namespace qix

@@ -16,6 +16,9 @@ namespace qix
 // of a walk) runs a pending purge first, so a dead key is never met. The
 // purge drops the dead entries in place, the others keeping their order.
 // Used on one thread; a target may go on another, which only marks the purge.
+// In object state each entry is its key's address and its value; the keys
+// of a loaded map find their targets at its first read, and an entry whose
+// target is not found then goes as a dead one does.
 class ObjectWeakPointerMap : public Container
 {
 public:
@@ -43,6 +46,11 @@ public:
     const AsyncTrigger& getPurgeTrigger() const noexcept { return purgeTrigger; }
 
     void variableChanged(Object* variable, Object* origin) override;
+    bool equals(const Object& other) const override;
+    void save(ObjectExporter& exporter) const override;
+    bool load(ObjectImporter& importer) override;
+    void attachVariables() override;
+    void detachVariables() override;
 
 private:
     mutable std::vector<Entry> entries;
@@ -52,6 +60,9 @@ private:
     // deleted at the next chance.
     mutable std::vector<ObjectWeakPointer*> retired;
     mutable bool clean = true;
+    // Loaded keys wait for their targets: the positions are made at the
+    // next purge.
+    mutable bool unindexed = false;
     mutable AsyncTrigger purgeTrigger;
 
     void purge() const;

@@ -5,6 +5,7 @@
 #include "KavelSDK/Type/RecordingRenderer.h"
 #include "KavelSDK/WholeStartTestSupport.h"
 #include "Plugins/Tool/ToolPluginTestSupport.h"
+#include "qix/ServiceTestSupport.h"
 
 #include <Plugins/Tool/Link/Target/LinkTargets.h>
 #include <Plugins/Tool/Parameter/ParameterBank.h>
@@ -650,6 +651,77 @@ TEST_F(ParameterTools, ALinkMadeBeforeTheDocumentJoinsTheDataTreeReachesTheCopys
     EXPECT_NE(linked, originalValue) << "never the data side's own object";
     EXPECT_EQ(linked, parameterOf(copy, 1)->getValue());
 
+    removeUnsavedDocuments();
+}
+
+// A preset applied to the bank is a change of each value: the parameter
+// applies it to its targets at its next update, once.
+TEST_F(ParameterTools, APresetAppliedReachesTheTargetsAtTheNextUpdate)
+{
+    value().setValue(0.25, true);
+    qix::Preset* quarter = bank->presets.createPreset(*bank, "Quarter", nullptr);
+    ASSERT_NE(quarter, nullptr);
+    value().setValue(0.75, true);
+    nextFrame();
+    ASSERT_DOUBLE_EQ(single->opacity.getValue(), 0.75);
+
+    const ChangeCounter counter(single->opacity);
+    quarter->apply(*bank, nullptr);
+    EXPECT_TRUE(parameter->pending);
+    EXPECT_DOUBLE_EQ(single->opacity.getValue(), 0.75) << "not before the update";
+    nextFrame();
+    EXPECT_DOUBLE_EQ(single->opacity.getValue(), 0.25);
+    EXPECT_EQ(counter.changes, 1);
+}
+
+// A preset chosen with apply on the data side reaches the copy of the
+// document on the rendering side, whose parameter drives its target there.
+TEST_F(ParameterTools, APresetAppliedOnTheDataSideDrivesTheRenderingSidesTargets)
+{
+    kavel::DataService* data = dataService();
+    ASSERT_NE(data, nullptr);
+    kavel::RenderingService& rendering = *program->rendering();
+    const auto valueOf = [](ParameterTool* tool) {
+        auto* held = tool != nullptr ? dynamic_cast<qix::Percentage*>(tool->getValue()) : nullptr;
+        return held != nullptr ? held->getValue() : -1.0;
+    };
+    const auto bankOf = [](kavel::Document* document) -> ParameterBank* {
+        ParameterTool* first = parameterOf(document, 0);
+        return first != nullptr ? dynamic_cast<ParameterBank*>(first->getOwner()->getOwner()) : nullptr;
+    };
+
+    kavel::Document* original = nullptr;
+    data->runOnServiceThread([&] { original = addDocumentOfTwoParameters("Presets.compo", true); });
+    ASSERT_NE(original, nullptr);
+    data->runOnServiceThread([&] {
+        ParameterBank* held = bankOf(original);
+        auto& progress = *dynamic_cast<qix::Percentage*>(parameterOf(original, 0)->getValue());
+        const qix::ScopedTransaction edit("Preset", &held->presets);
+        progress.setValue(0.5, true);
+        held->presets.createPreset(*held, "Half", nullptr);
+        progress.setValue(0.0, true);
+    });
+
+    kavel::Document* copy = nullptr;
+    ASSERT_TRUE(servicetest::eventually([&] {
+        rendering.step();
+        kavel::DataRootDirectory* root = rendering.dataSpace.getDataRoot();
+        copy = root != nullptr && root->unsavedDocuments.size() > 0 ? root->unsavedDocuments[0] : nullptr;
+        ParameterBank* mirrored = bankOf(copy);
+        return mirrored != nullptr && mirrored->presets.presets.size() == 1 && parameterOf(copy, 1) != nullptr;
+    })) << "the document and its preset reach the rendering side";
+    copy->addGraphicsUser();
+    ParameterTool* shown = parameterOf(copy, 1);
+    ASSERT_TRUE(parameterOf(copy, 0)->isActive());
+
+    data->runOnServiceThread([&] { bankOf(original)->bankPreset.selectPreset("Half", true); });
+    EXPECT_TRUE(servicetest::eventually([&] {
+        rendering.step();
+        return valueOf(shown) == 0.5;
+    })) << "the link on the rendering side carries the preset's value";
+    EXPECT_DOUBLE_EQ(valueOf(parameterOf(copy, 0)), 0.5);
+
+    copy->removeGraphicsUser();
     removeUnsavedDocuments();
 }
 
