@@ -266,8 +266,10 @@ TEST_F(LayerRegistryLife, IsTakenDownInReverseAndNothingResolvesAfterwards)
         EXPECT_EQ(order.indexOf(generator), last + 1) << generator;
         return first;
     };
-    EXPECT_EQ(generatedRun("ShaderBased2dShape"), order.indexOf("Placement3d") + 1)
-        << "the layer module goes after the node module, from its last generator";
+    EXPECT_EQ(order.indexOf("LogicalOperator"), order.indexOf("Placement3d") + 1)
+        << "the math module after the node module";
+    EXPECT_EQ(generatedRun("ShaderBased2dShape"), order.indexOf("LogicalOperator") + 1)
+        << "the layer module goes after the math module, from its last generator";
     EXPECT_EQ(generatedRun("ShaderBasedLayerGenerator"), order.indexOf("LayerModifier") + 1);
     EXPECT_EQ(order.indexOf("BorderParameters"), order.indexOf("FeatherParameter") + 1) << "and to its first class";
 

@@ -98,8 +98,8 @@ TEST_F(TypeTest, TheRootHoldsTheModulesInTheSdksOrder)
     for (int i = 0; i < root->getNumSubLibraries(); ++i)
         modules.add(root->getSubLibrary(i)->getName());
     EXPECT_EQ(modules.joinIntoString(" "),
-              "Type Graphics Device File Engine Network Element Tool Animation Renderable VideoProcessor Project "
-              "Layer Node");
+              "Type Graphics Device File Engine Network Element Tool Animation Renderable VideoProcessor Project Layer "
+              "Math Node Stage Calibration");
     EXPECT_TRUE(root->getClasses().empty()) << "the root declares no class of its own";
 }
 

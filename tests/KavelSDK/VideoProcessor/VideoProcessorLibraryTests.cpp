@@ -262,7 +262,7 @@ TEST_F(VideoProcessorRoot, TheRootHoldsItsRegistriesInTheSdksOrder)
         names.add(root->getSubLibrary(i)->getName());
     EXPECT_EQ(names.joinIntoString(" "),
               "Type Graphics Device File Engine Network Element Tool Animation Renderable VideoProcessor Project Layer "
-              "Node");
+              "Math Node Stage Calibration");
     EXPECT_NE(qix::findClass("VideoRasterizer"), nullptr);
     EXPECT_NE(qix::findClass("Group3d"), nullptr);
     top.releasePrototypes();
