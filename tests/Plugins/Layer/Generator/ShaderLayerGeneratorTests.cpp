@@ -1,9 +1,15 @@
 #include "KavelSDK/Layer/LayerTestSupport.h"
+#include "KavelSDK/Graphics/SdkShaderTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
+#include "support/GlslangValidation.h"
 
 #include <Plugins/Layer/Generator/CustomShaderGenerators.h>
 
+#include <KavelSDK/Graphics/BlendingMode/BlendFragmentShaders.h>
 #include <KavelSDK/Graphics/CustomShaderVariables.h>
+#include <KavelSDK/Graphics/FragmentColorShader.h>
+#include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
+#include <KavelSDK/Graphics/Renderer/RendererVertexShaders.h>
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -159,6 +165,33 @@ TEST_F(ShaderLayerGeneratorTest, ItsSourceIsTheTexturesAndItsHashTellsTwoSources
         shader->texture.sourceCode.setValue(c.source, true);
         EXPECT_EQ(shader->texture.sourceHash, static_cast<uint64_t>(juce::String(c.source).hashCode64()));
         EXPECT_TRUE(matches(renderFloatLayer(), [&](float, float) { return c.colour; }));
+    }
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(ShaderLayerGeneratorTest, EveryProgramOfItsTextureLinksAsGlsl)
+{
+    const char* const sources[] = {kavel::ShaderLayerGenerator::defaultSource, redSource,
+                                   "uniform float speed;\nuniform vec3 tint;\n"
+                                   "vec4 main(vec2 uv, vec2 dx, vec2 dy) {return vec4(tint * speed, dx.x + dy.y);}"};
+    for (const char* source : sources)
+    {
+        SCOPED_TRACE(source);
+        kavel::ShaderLayerGenerator* shader = showShader();
+        shader->texture.sourceCode.setValue(source, true);
+        kavel::TextureFragmentColorShader colour;
+        colour.texture.set(shader->getTexture(), false);
+        kavel::StraightBlendFragmentShader blend;
+        blend.colorShader.set(&colour, false);
+        kavel::GraphicsRendererWithoutGSVertexShader vertexStage;
+        kavel::GraphicsRendererGlobals globals;
+        const juce::String vertexText = sdkshadertest::generateStage(gpu(), vertexStage, kglsl::VertexStage, &globals);
+        const juce::String fragmentText = sdkshadertest::generateStage(gpu(), blend, kglsl::FragmentStage, &globals);
+        ASSERT_TRUE(vertexText.isNotEmpty() && fragmentText.isNotEmpty());
+        const auto validation =
+            glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
+        EXPECT_TRUE(validation.passed) << validation.output << "\n" << fragmentText;
+        blend.colorShader.set(nullptr, false);
     }
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
