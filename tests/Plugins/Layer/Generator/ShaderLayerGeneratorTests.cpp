@@ -166,6 +166,16 @@ TEST_F(ShaderLayerGeneratorTest, ItsSourceIsTheTexturesAndItsHashTellsTwoSources
         EXPECT_EQ(shader->texture.sourceHash, static_cast<uint64_t>(juce::String(c.source).hashCode64()));
         EXPECT_TRUE(matches(renderFloatLayer(), [&](float, float) { return c.colour; }));
     }
+
+    // Loaded over a source drawn before, as a mirrored generator is: the
+    // loaded text is drawn, never the earlier text's program.
+    shader = showShader();
+    shader->texture.sourceCode.setValue(redSource, true);
+    EXPECT_TRUE(matches(renderFloatLayer(), [&](float, float) { return solid(1.0f, 0.0f, 0.0f); }));
+    ASSERT_TRUE(layerplugintest::loadText(*shader, juce::String("{texture = \"") + greenSource + "\"}"));
+    EXPECT_EQ(shader->texture.sourceCode.getValue(), greenSource);
+    EXPECT_EQ(shader->texture.getCustomSourceHash(), static_cast<uint64_t>(juce::String(greenSource).hashCode64()));
+    EXPECT_TRUE(matches(renderFloatLayer(), [&](float, float) { return solid(0.0f, 1.0f, 0.0f); }));
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 
