@@ -221,6 +221,25 @@ TEST_F(CustomShaderBindingTest, TheSourceTravelsInTheSignatureWithItsHashAndItsT
     EXPECT_GE(signature->findArgument("tex"), 0);
 }
 
+TEST_F(CustomShaderBindingTest, TheSameObjectWithAnotherSourceDrawsThatSource)
+{
+    // Bound before with the first text, the chain is not taken for unchanged.
+    const struct
+    {
+        const char* source;
+        Pixel colour;
+    } cases[] = {{"vec4 shade(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }", {0, 0, 255, 255}},
+                 {"vec4 shade(vec2 uv) { return vec4(0.0, 1.0, 0.0, 1.0); }", {0, 255, 0, 255}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        shade->source = c.source;
+        bool bound = false;
+        EXPECT_EQ(draw(bound), c.colour);
+        EXPECT_TRUE(bound) << reports.joinIntoString("\n");
+    }
+}
+
 TEST_F(CustomShaderBindingTest, UndeclaredUniformsComeFromTheTextureInputsThenTheVariablesByGlslNameThenByFriendlyName)
 {
     struct Case
