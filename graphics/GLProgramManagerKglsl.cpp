@@ -1,5 +1,6 @@
 // The program manager's programs of the shader dialect: its shader library,
 // the signatures of shader chains and the programs generated from them.
+#include <graphics/CustomShaderInterface.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/GLProgramManager.h>
 #include <graphics/GraphicsConfiguration.h>
@@ -415,6 +416,15 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
                 {enumerationMember, static_cast<uintptr_t>(static_cast<int64_t>(enumeration->getValue()))});
         else
             fingerprint.push_back(otherMember);
+    }
+    // A custom shader's program follows its source and its texture inputs,
+    // which no member holds.
+    if (const auto* custom = dynamic_cast<const CustomShaderInterface*>(&object))
+    {
+        fingerprint.push_back(static_cast<uintptr_t>(custom->getCustomSourceHash()));
+        for (int i = 0; i < custom->getNumTextureInputs(); ++i)
+            if (!visitHeld(custom->getTextureInput(i)))
+                return false;
     }
     fingerprint.push_back(objectEnd);
     fingerprintPath.pop_back();

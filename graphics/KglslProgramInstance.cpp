@@ -1,5 +1,6 @@
 #include <graphics/KglslProgramInstance.h>
 
+#include <graphics/CustomShaderInterface.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/KnownTypeCast.h>
 #include <graphics/Matrix.h>
@@ -14,6 +15,8 @@
 #include <qix/containers/ObjectSelection.h>
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/Class.h>
+#include <qix/core/StateObject.h>
+#include <qix/state/DynamicVariable.h>
 #include <qix/values/Enumeration.h>
 #include <qix/values/Integer.h>
 #include <qix/values/Number.h>
@@ -99,6 +102,56 @@ void locateProgramUniformMember(const qix::Class& objectClass, const std::string
         entry = std::stoi(digits);
 }
 
+// The attribute "glslName" of a dynamic variable: the uniform's name as the
+// source writes it.
+bool hasGlslName(const qix::DynamicVariable& variable, const juce::String& name)
+{
+    for (const auto& [key, value] : variable.parameters.getEntries())
+        if (const auto* state = qix::Object::castTo<qix::StateObject>(value);
+            key != nullptr && key->toString() == "glslName" && state != nullptr && state->getState() != nullptr)
+            return state->getState()->getString() == name;
+    return false;
+}
+
+// What fills a field that a custom shader's object does not declare: its
+// texture input of that name (none when the input has no texture), else
+// the value of its first dynamic variable whose "glslName" is the name, else
+// of the first named as the name made friendly. `found` keeps where the
+// variable was last found, -1 for none, so that a draw looks it up again
+// only when the variables changed.
+qix::Object* customShaderMember(qix::Object* object, const std::string& part, int& found)
+{
+    const auto* custom = dynamic_cast<const CustomShaderInterface*>(object);
+    if (custom == nullptr)
+        return nullptr;
+    const juce::String name = juce::String::fromUTF8(part.c_str());
+    for (int i = 0; i < custom->getNumTextureInputs(); ++i)
+        if (const qix::VariableSignature* declaration = custom->getTextureInputDeclaration(i);
+            declaration != nullptr && declaration->name == name)
+            return follow(custom->getTextureInput(i));
+    const qix::DynamicVariableVector* variables = custom->getDynamicVariables();
+    if (variables == nullptr)
+        return nullptr;
+    if (found >= 0 && found < variables->size())
+        if (const qix::DynamicVariable* variable = variables->getElement(found);
+            variable != nullptr && hasGlslName(*variable, name))
+            return variable->getValue();
+    found = -1;
+    for (int i = 0; i < variables->size(); ++i)
+        if (const qix::DynamicVariable* variable = variables->getElement(i);
+            variable != nullptr && hasGlslName(*variable, name))
+        {
+            found = i;
+            return variable->getValue();
+        }
+    const juce::String friendly = qix::Class::makeFriendlyName(name, true);
+    for (int i = 0; i < variables->size(); ++i)
+        if (const qix::DynamicVariable* variable = variables->getElement(i);
+            variable != nullptr && variable->getFriendlyName() == friendly)
+            return variable->getValue();
+    return nullptr;
+}
+
 qix::Object* memberAt(qix::Object* object, int index, int entry)
 {
     if (index < 0)
@@ -154,6 +207,8 @@ qix::Object* member(qix::Object* object, const std::string& part)
         return nullptr;
     int index = -1, entry = -1;
     locateProgramUniformMember(*objectClass, part, index, entry);
+    if (index < 0)
+        return customShaderMember(object, part, entry);
     return memberAt(object, index, entry);
 }
 
@@ -392,7 +447,9 @@ qix::Object* KglslProgramInstance::resolveKeepingSteps(Uniform& uniform, const R
             step.numVariables = objectClass->getNumVariables();
             step.memberClass = nullptr;
         }
-        object = memberAtKeepingKind(object, step);
+        // A field the class does not declare may be a custom shader's.
+        object = step.index >= 0 ? memberAtKeepingKind(object, step)
+                                 : customShaderMember(object, uniform.path[i], step.entry);
         if (object == nullptr)
             return nullptr;
     }

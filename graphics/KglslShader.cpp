@@ -202,6 +202,19 @@ bool ShaderChainVisitor::visit(qix::Object& shaderObject)
     if (shaderStruct == nullptr || !enterObject(shaderObject, *shaderStruct))
         return false;
     path.push_back(&shaderObject);
+    // A pointed shader object is walked as the field; a failed walk leaves
+    // its frames: the visitor is given up.
+    auto walkPointed = [&](qix::Object& target, const std::string& field, const std::string& where) {
+        if (std::find(path.begin(), path.end(), &target) != path.end())
+        {
+            library.error("Cannot create chain: cycle at " + where);
+            return false;
+        }
+        if (!enterPointer(field) || !visit(target))
+            return false;
+        leavePointer();
+        return true;
+    };
     for (int i = 0; i < shaderClass->getNumVariables(); ++i)
     {
         const qix::VariableSignature* declaration = shaderClass->getVariableDeclaration(i);
@@ -231,19 +244,8 @@ bool ShaderChainVisitor::visit(qix::Object& shaderObject)
                 continue;
             }
             qix::Object* target = pointedShaderObject(member);
-            if (target == nullptr)
-                continue;
-            if (std::find(path.begin(), path.end(), target) != path.end())
-            {
-                library.error("Cannot create chain: cycle at " + where);
+            if (target != nullptr && !walkPointed(*target, field, where))
                 return false;
-            }
-            if (!enterPointer(field))
-                return false;
-            // A failed walk leaves its frames: the visitor is given up.
-            if (!visit(*target))
-                return false;
-            leavePointer();
             continue;
         }
         std::vector<qix::Object*> entries;
@@ -273,6 +275,19 @@ bool ShaderChainVisitor::visit(qix::Object& shaderObject)
         }
         visitValue(field, *member, shaderObject, i);
     }
+    // A custom shader's texture inputs are fields of its source: each one
+    // with a texture is walked as a pointer member of its declared name.
+    if (const auto* custom = dynamic_cast<const CustomShaderInterface*>(&shaderObject))
+        for (int i = 0; i < custom->getNumTextureInputs(); ++i)
+        {
+            const qix::VariableSignature* declaration = custom->getTextureInputDeclaration(i);
+            qix::Object* input = custom->getTextureInput(i);
+            if (declaration == nullptr || input == nullptr || !isShaderClass(input->getClass()))
+                continue;
+            const std::string field = toStd(declaration->name);
+            if (!walkPointed(*input, field, toStd(shaderObject.getClassName()) + "::" + field))
+                return false;
+        }
     path.pop_back();
     leaveObject();
     return true;

@@ -95,4 +95,40 @@ public:
     uint64_t getChangeCount() const override { return dynamicVariables.getVariablesVersion() + B::getChangeCount(); }
 };
 
+// An element embedding one custom shader of class S, whose source it shows as
+// its own member "texture": the source object is the texture's, owned by the
+// element, and the texture's uniforms are fed by the element's variables.
+template <class B, class S>
+class ShaderElement : public ElementWithCustomShaderDynamicVariables<B>
+{
+public:
+    S texture;
+
+    ShaderElement()
+    {
+        texture.setOwner(this);
+        texture.sourceCode.setOwner(this);
+        texture.dynamicVariables = &this->dynamicVariables;
+    }
+
+    // The member "texture" is the embedded texture's source, which no member
+    // pointer of the element's class can name.
+    qix::Object* getVariable(int index) const override
+    {
+        if (qix::Object* variable = B::getVariable(index))
+            return variable;
+        return index >= 0 && index == this->findVariableIndex("texture")
+                   ? const_cast<graphics::ShaderSourceCode*>(&texture.sourceCode)
+                   : nullptr;
+    }
+
+    // A change of the source is the texture's first.
+    void variableChanged(qix::Object* child, qix::Object* origin) override
+    {
+        if (child == &texture.sourceCode)
+            texture.variableChanged(child, origin);
+        B::variableChanged(child, origin);
+    }
+};
+
 } // namespace kavel

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <KavelSDK/Element/Element.h>
+#include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 
 #include <graphics/CustomShaderInterface.h>
+#include <graphics/GraphicsContext.h>
 #include <graphics/ShaderSourceCode.h>
 
 #include <kglsl/ShaderLibrary.h>
@@ -33,6 +36,18 @@ class UpdateShaderSourceCodeMessage : public qix::Message
 public:
     qix::ClassObject shaderClass;
     qix::StringObject sourceCode;
+
+    // Every frame-buffer renderer renders again, and the calling rendering
+    // thread's graphics context rebuilds the programs of the class with the
+    // new source.
+    void apply(qix::ExecutionContext& /*context*/) override
+    {
+        FrameBufferRenderer::invalidateAll();
+        auto* rendering = dynamic_cast<RenderingService*>(qix::getCurrentService());
+        if (graphics::GraphicsContext* graphicsContext =
+                rendering != nullptr ? rendering->graphicsContext.get() : nullptr)
+            graphicsContext->updateSourceCode(shaderClass.get(), sourceCode.getValue());
+    }
 
     QIX_CLASS(UpdateShaderSourceCodeMessage, Message, .members = {{QIX_MEMBER(shaderClass)}, {QIX_MEMBER(sourceCode)}})
 };

@@ -1,0 +1,304 @@
+#include "GLContextTestSupport.h"
+
+#include <graphics/CustomShaderInterface.h>
+#include <graphics/GLFrameBuffer.h>
+#include <graphics/GLGraphicsContext.h>
+#include <graphics/KglslShader.h>
+
+#include <kglsl/ProgramSignature.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/Library.h>
+#include <qix/core/State.h>
+#include <qix/state/DynamicVariable.h>
+#include <qix/values/Number.h>
+#include <qix/values/Real.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+using namespace graphics;
+using graphicstest::GLContextTest;
+using graphicstest::Pixel;
+
+namespace
+{
+#define CUSTOM_BINDING_TYPES                                                                                           \
+    "\"struct CustomBindingVertexIn { vec2 position; vec4 color; };\n"                                                 \
+    "struct CustomBindingVertexOut { vec4 position; vec2 uv; };\n"                                                     \
+    "struct CustomBindingFragmentOut { vec4 color; };\n\""
+
+class CustomBindingIncludes : public qix::Object
+{
+    QIX_CLASS(CustomBindingIncludes, Object, .attributes = {{"shaderIncludeCustomBindingTypes", CUSTOM_BINDING_TYPES}})
+};
+
+class CustomBindingVertex : public qix::Object
+{
+    QIX_CLASS(CustomBindingVertex, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"CustomBindingTypes.kglsl\\\"\n"
+                              "struct CustomBindingVertex { CustomBindingVertexOut kglslMain(CustomBindingVertexIn v) "
+                              "{\n  CustomBindingVertexOut o; o.position = vec4(v.position, 0.0, 1.0); "
+                              "o.uv = v.position * 0.5 + 0.5; return o; } };\n\""}})
+};
+
+// What a texture input of the custom shader below is: its tone adds blue.
+class CustomBindingInput : public qix::Object
+{
+public:
+    qix::Real amount;
+
+    QIX_CLASS(CustomBindingInput, Object,
+              .attributes = {{"shaderSourceCode", "\"struct CustomBindingInput { float amount; "
+                                                  "vec4 tone() { return vec4(0.0, 0.0, amount, 0.0); } };\n\""}},
+              .members = {{QIX_MEMBER(amount)}})
+};
+
+// One variable the vector declares: a Real, or a Percentage, with or
+// without the attribute "glslName".
+struct CustomBindingEntry
+{
+    const char* name;
+    const char* glslName; // none: no attribute
+    double value;
+    const char* valueClass;
+};
+
+class CustomBindingVariables : public qix::DynamicVariableVector
+{
+public:
+    std::vector<CustomBindingEntry> entries;
+
+    void declareVariables(qix::DynamicVariableDeclarator& declarator) override
+    {
+        for (const CustomBindingEntry& entry : entries)
+        {
+            qix::Class* valueClass = qix::findClass(entry.valueClass);
+            const qix::Ref<qix::Object> value(valueClass != nullptr ? valueClass->createObject(nullptr) : nullptr);
+            auto* number = qix::Object::castTo<qix::Number>(value.get());
+            if (number == nullptr)
+                continue;
+            number->setNumericValue(entry.value);
+            qix::DynamicVariableDeclarator::Parameters parameters;
+            if (entry.glslName != nullptr)
+                parameters.push_back({"glslName", new qix::State(juce::String(entry.glslName))});
+            declarator.declare(entry.name, value.get(), value.get(), parameters,
+                               qix::DynamicVariable::getStaticClass());
+        }
+    }
+
+    QIX_CLASS(CustomBindingVariables, DynamicVariableVector)
+};
+
+// A fragment shader whose `shade` comes from its custom source: a declared
+// gain, one texture input "tex" and the vector's variables feed the rest.
+class CustomBindingShade : public qix::Object, public CustomShaderInterface
+{
+public:
+    CustomBindingShade() { inputDeclaration->name = "tex"; }
+
+    qix::Real gain{1.0};
+    CustomBindingVariables variables;
+    qix::Ref<CustomBindingInput> input;
+    juce::String source;
+    qix::VariableSignature::Ptr inputDeclaration{new qix::VariableSignature()};
+
+    qix::DynamicVariableVector* getDynamicVariables() const override
+    {
+        return const_cast<CustomBindingVariables*>(&variables);
+    }
+    int getNumTextureInputs() const override { return 1; }
+    const qix::VariableSignature* getTextureInputDeclaration(int index) const override
+    {
+        return index == 0 ? inputDeclaration.get() : nullptr;
+    }
+    qix::Object* getTextureInput(int index) const override { return index == 0 ? input.get() : nullptr; }
+    qix::Object* getTextureInputSampler(int) const override { return nullptr; }
+    juce::String getCustomSourceCode() const override { return source; }
+    uint64_t getCustomSourceHash() const override { return static_cast<uint64_t>(source.hashCode64()); }
+
+    QIX_CLASS(CustomBindingShade, Object,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"CustomBindingTypes.kglsl\\\"\n"
+                              "#include \\\"CustomBindingInput.kglsl\\\"\n"
+                              "struct CustomBindingShade { float gain; "
+                              "CustomBindingFragmentOut kglslMain(CustomBindingVertexOut v) {\n"
+                              "  CustomBindingFragmentOut o; o.color = shade(v.uv); return o; } };\n\""}},
+              .members = {{QIX_MEMBER(gain)}, {QIX_MEMBER(variables)}})
+};
+
+class CustomBindingLibrary : public qix::Library
+{
+public:
+    CustomBindingLibrary()
+    {
+        declare<CustomBindingIncludes>();
+        declare<CustomBindingVertex>();
+        declare<CustomBindingInput>();
+        declare<CustomBindingVariables>();
+        declare<CustomBindingShade>();
+    }
+    juce::String getName() const override { return "CustomBindingTest"; }
+};
+
+const char* const customBindingSource = "uniform CustomBindingInput tex;\n"
+                                        "uniform float speed;\n"
+                                        "uniform float myLevel;\n"
+                                        "uniform float ratio;\n"
+                                        "vec4 shade(vec2 uv) { return vec4(speed * gain, myLevel, ratio, 1.0) "
+                                        "+ tex.tone(); }\n";
+// The same reading the input's field instead of calling it: a program
+// without the input's code.
+const char* const customBindingFieldSource = "uniform CustomBindingInput tex;\n"
+                                             "uniform float speed;\n"
+                                             "uniform float myLevel;\n"
+                                             "uniform float ratio;\n"
+                                             "vec4 shade(vec2 uv) { return vec4(speed * gain, myLevel, "
+                                             "ratio + tex.amount, 1.0); }\n";
+
+class CustomShaderBindingTest : public GLContextTest
+{
+protected:
+    void addLibraries() override { qix::TopLevelLibrary::getInstance().addSubLibrary(new CustomBindingLibrary()); }
+
+    void TearDown() override
+    {
+        vertex = nullptr;
+        shade = nullptr;
+        GLContextTest::TearDown();
+    }
+
+    // The one colour an 8x8 draw of the chain gives at its centre, as
+    // b, g, r, a; `bound` tells whether the program could be had.
+    Pixel draw(bool& bound)
+    {
+        auto parameters = colorTarget(8, 8);
+        GLFrameBuffer* frameBuffer = context->createManagedFrameBuffer(*parameters, nullptr, "target");
+        OwnedColor2dBuffer pixels(PixelFormat::createStandard(true), 8, 8);
+        bound = false;
+        if (frameBuffer == nullptr || !frameBuffer->bind())
+            return {};
+        context->resetRenderState();
+        context->clearColorBuffer({0.0f, 0.0f, 0.0f, 0.0f});
+        bool changed = false;
+        bound = context->bindShaderProgram(vertex.get(), nullptr, shade.get(), nullptr, nullptr, changed);
+        if (bound)
+        {
+            std::vector<float> values;
+            addQuad(values, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+            Geometry geometry(values);
+            EXPECT_TRUE(context->drawArrays(&geometry.arrays, PrimitiveType::triangles, 0, geometry.getNumVertices()));
+        }
+        frameBuffer->unbind();
+        EXPECT_TRUE(frameBuffer->downloadTo(pixels));
+        context->releaseManagedFrameBuffer(frameBuffer);
+        return pixelAt(pixels, 4, 4);
+    }
+
+    static int byte(double value) { return static_cast<int>(std::lround(value * 255.0)); }
+
+    qix::Ref<CustomBindingVertex> vertex{new CustomBindingVertex()};
+    qix::Ref<CustomBindingShade> shade{new CustomBindingShade()};
+};
+
+TEST_F(CustomShaderBindingTest, TheSourceTravelsInTheSignatureWithItsHashAndItsTextureInputAsAField)
+{
+    shade->source = customBindingSource;
+    shade->input = new CustomBindingInput();
+    CreateSignatureShaderChainVisitor visitor(*context->getShaderLibrary(), true);
+    ASSERT_TRUE(visitor.visit(*shade)) << reports.joinIntoString("\n");
+    const std::unique_ptr<kglsl::StructSignature> signature = visitor.takeRoot();
+    ASSERT_NE(signature, nullptr);
+    EXPECT_EQ(signature->sourceCode, customBindingSource);
+    EXPECT_EQ(signature->sourceHash, static_cast<uint64_t>(juce::String(customBindingSource).hashCode64()));
+    EXPECT_GE(signature->findArgument("tex"), 0);
+}
+
+TEST_F(CustomShaderBindingTest, TheSameObjectWithAnotherSourceDrawsThatSource)
+{
+    // Bound before with the first text, the chain is not taken for unchanged.
+    const struct
+    {
+        const char* source;
+        Pixel colour;
+    } cases[] = {{"vec4 shade(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }", {0, 0, 255, 255}},
+                 {"vec4 shade(vec2 uv) { return vec4(0.0, 1.0, 0.0, 1.0); }", {0, 255, 0, 255}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        shade->source = c.source;
+        bool bound = false;
+        EXPECT_EQ(draw(bound), c.colour);
+        EXPECT_TRUE(bound) << reports.joinIntoString("\n");
+    }
+}
+
+TEST_F(CustomShaderBindingTest, UndeclaredUniformsComeFromTheTextureInputsThenTheVariablesByGlslNameThenByFriendlyName)
+{
+    struct Case
+    {
+        const char* what;
+        const char* source;
+        std::vector<CustomBindingEntry> entries;
+        bool withInput;
+        // The colour at the centre: red, green, blue.
+        double red, green, blue;
+    };
+    const Case cases[] = {
+        {"each kind of look-up",
+         customBindingSource,
+         {{"Speed", "speed", 0.5, "Real"}, {"My Level", nullptr, 0.25, "Real"}, {"Ratio", "ratio", 0.75, "Percentage"}},
+         true,
+         0.5,
+         0.25,
+         0.875},
+        {"an input without its texture binds nothing",
+         customBindingFieldSource,
+         {{"Speed", "speed", 0.5, "Real"}, {"My Level", nullptr, 0.25, "Real"}, {"Ratio", "ratio", 0.75, "Percentage"}},
+         false,
+         0.5,
+         0.25,
+         0.75},
+        {"a glslName before a friendly name, the first of each",
+         customBindingSource,
+         {{"Speed", nullptr, 0.9, "Real"},
+          {"Other", "speed", 0.5, "Real"},
+          {"Later", "speed", 0.1, "Real"},
+          {"My Level", nullptr, 0.25, "Real"},
+          {"My Level", nullptr, 1.0, "Real"},
+          {"Ratio", "ratio", 0.0, "Percentage"}},
+         true,
+         0.5,
+         0.25,
+         0.125},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        shade = new CustomBindingShade();
+        shade->source = c.source;
+        shade->variables.entries = c.entries;
+        shade->variables.updateVariables();
+        if (c.withInput)
+        {
+            shade->input = new CustomBindingInput();
+            shade->input->amount.setValue(0.125, false);
+        }
+        bool bound = false;
+        const Pixel pixel = draw(bound);
+        ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+        const Pixel expected{byte(c.blue), byte(c.green), byte(c.red), 255};
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(pixel[i], expected[i], 1) << "channel " << i;
+    }
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace
