@@ -2,6 +2,8 @@
 
 #include <Plugins/Tool/Function/Color/ToolFunctionColorLibrary.h>
 #include <Plugins/Tool/Function/Noise/ToolFunctionNoiseLibrary.h>
+#include <Plugins/Tool/Function/PercentageFunctions.h>
+#include <Plugins/Tool/Function/ScalarFunctions.h>
 #include <Plugins/Tool/Function/Shape/ToolFunctionShapeLibrary.h>
 
 namespace kavel
@@ -13,9 +15,19 @@ ToolFunctionLibrary::ToolFunctionLibrary()
         addSubLibrary(createToolFunctionShapeLibrary());
         addSubLibrary(createToolFunctionColorLibrary());
         addSubLibrary(createToolFunctionNoiseLibrary());
+        // Each family's generator right after its class.
+        declare<ConstantFunction>(new ConstantFunctionClass());
+        declare<FunctionWrapMode>();
+        declare<ParametricScalarFunctionParameters>();
+        declare<ParametricScalarFunction>();
+        declare<FalloffFunction>();
+        declare<PercentageFunction>(new PercentageFunctionClass());
+        declare<ColorLevelFunction>();
+        declare<ToneBalanceFunction>();
     }
     catch (...)
     {
+        removeDeclarations();
         removeSubLibraries();
         removeEverything();
         throw;
@@ -24,8 +36,21 @@ ToolFunctionLibrary::ToolFunctionLibrary()
 
 ToolFunctionLibrary::~ToolFunctionLibrary()
 {
+    removeDeclarations();
     removeSubLibraries();
     removeEverything();
+}
+
+void ToolFunctionLibrary::removeDeclarations()
+{
+    // Last first; a family's generator bears its class's name and went in
+    // right after it.
+    while (!getClasses().empty())
+    {
+        qix::Class* last = getClasses().back();
+        undeclareClassGenerator(last->getName());
+        undeclareClass(last);
+    }
 }
 
 void ToolFunctionLibrary::removeSubLibraries()

@@ -187,9 +187,9 @@ TEST_F(ToolPlugin, EachRegistryDeclaresItsClassesAndGeneratorsInOrder)
     for (const TreeRow& row : tree)
     {
         const juce::String path(row.path);
-        // The modifier and shape modules' own tests check their rows.
+        // The modifier and function modules' own tests check their rows.
         if (path == "Link/Modifier" || path == "Link/Source" || path == "Link/Target" || path == "Parameter"
-            || path == "Function/Shape")
+            || path == "Function" || path == "Function/Shape" || path == "Function/Color")
             continue;
         const qix::Library* module = toolplugintest::toolModule(path);
         EXPECT_TRUE(module->getClasses().empty()) << row.path;

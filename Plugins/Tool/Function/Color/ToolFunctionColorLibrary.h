@@ -4,10 +4,12 @@
 
 namespace kavel
 {
-// The function module's registry of the colour functions; they join it with their module.
+// The function module's registry of the colour gradients: one, two, three
+// and four colours, undeclared in reverse.
 class ToolFunctionColorLibrary : public qix::Library
 {
 public:
+    ToolFunctionColorLibrary();
     ~ToolFunctionColorLibrary() override;
 
     juce::String getName() const override { return "Color"; }

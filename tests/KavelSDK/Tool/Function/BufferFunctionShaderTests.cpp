@@ -560,7 +560,9 @@ TEST_F(BufferFunctionShaderTest, TheBitoneStepMapsTheMidPointAndQuantizes)
                           correction = (index - static_cast<float>(segment)) / c.smoothing - 0.5f;
                       else if (segment < c.steps - 1 && index > static_cast<float>(segment + 1) - c.smoothing / 2.0f)
                           correction = 0.5f - (static_cast<float>(segment + 1) - index) / c.smoothing;
-                      return glm::vec4((static_cast<float>(segment) + correction) / (s - 1.0f), 0.0f, 0.0f, 1.0f);
+                      // Held within [0, 1]: the top of the last level is no overshoot.
+                      return glm::vec4(std::clamp((static_cast<float>(segment) + correction) / (s - 1.0f), 0.0f, 1.0f),
+                                       0.0f, 0.0f, 1.0f);
                   },
                   {false, false, false, false});
     }
