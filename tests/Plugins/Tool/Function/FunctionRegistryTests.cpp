@@ -176,6 +176,37 @@ TEST_F(FunctionRegistry, EachClassCarriesItsOwnSourceAndTheConstantIsDeprecated)
     }
 }
 
+TEST_F(FunctionRegistry, AFilePlantedAtAnOriginPathChangesNothing)
+{
+    juce::TemporaryFile folder;
+    const juce::File directory = folder.getFile();
+    ASSERT_TRUE(directory.createDirectory());
+    for (const SourceRow& row : sourceRows)
+        if (row.origin != nullptr)
+        {
+            const juce::File file = directory.getChildFile(row.origin);
+            ASSERT_TRUE(file.getParentDirectory().createDirectory());
+            ASSERT_TRUE(file.replaceWithText("struct " + juce::String(row.name) + " { float planted; };"));
+        }
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(directory.setAsCurrentWorkingDirectory());
+    for (const SourceRow& row : sourceRows)
+    {
+        if (row.origin == nullptr)
+            continue;
+        SCOPED_TRACE(row.name);
+        qix::Class* c = qix::findClass(row.name);
+        const juce::String embedded = c->getTextAttribute("shaderSourceCode");
+        // The class declares its attributes again, as at start-up.
+        c->deinitialize();
+        c->initialize();
+        EXPECT_EQ(c->getTextAttribute("shaderSourceCode"), embedded);
+        EXPECT_FALSE(embedded.contains("planted"));
+    }
+    previous.setAsCurrentWorkingDirectory();
+    directory.deleteRecursively();
+}
+
 TEST_F(FunctionRegistry, TheWrapModesAreClampRepeatAndMirroredRepeat)
 {
     auto* c = dynamic_cast<qix::EnumerationClass*>(qix::findClass("FunctionWrapMode"));
