@@ -9,8 +9,11 @@
 // class in an owned pointer: the shape is evaluated at a few points and a
 // buffer shape is refilled once more; with the third bit set, it is a holder
 // of one tool (the decompose-time tool among them), which is checked and
-// updated once. Whatever the text says, loading reports and returns, checks,
-// applies and updates end, and nothing leaks.
+// updated once; with the fourth bit set, it is a holder of one function (the
+// constant, parametric, level, tone, falloff and colour functions among
+// them), which is checked, computed at a few inputs and exported once into
+// keyframes of its classes. Whatever the text says, loading reports and
+// returns, checks, applies, computes and updates end, and nothing leaks.
 //
 //   cp -r fuzz/corpus/PluginsTool_ToolStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsTool_ToolStateFuzzer -max_len=4096 /some/work/corpus
@@ -25,7 +28,10 @@
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Tool/Function/BufferFunctionShape.h>
+#include <KavelSDK/Tool/Function/ColorFunction.h>
+#include <KavelSDK/Tool/Function/Function.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
+#include <KavelSDK/Tool/Function/KeyframeFunction.h>
 #include <KavelSDK/Tool/Link.h>
 
 #include <qix/core/ExecutionContext.h>
@@ -51,10 +57,23 @@ public:
     QIX_CLASS(FuzzToolHolder, Object, .members = {{QIX_MEMBER(tool)}})
 };
 
+// One function of any class, as a parameter or a cue holds theirs.
+class FuzzFunctionHolder : public qix::Object
+{
+public:
+    qix::OwnedPointer<kavel::Function> function;
+
+    QIX_CLASS(FuzzFunctionHolder, Object, .members = {{QIX_MEMBER(function)}})
+};
+
 class FuzzToolLibrary : public qix::Library
 {
 public:
-    FuzzToolLibrary() { declare<FuzzToolHolder>(); }
+    FuzzToolLibrary()
+    {
+        declare<FuzzToolHolder>();
+        declare<FuzzFunctionHolder>();
+    }
     juce::String getName() const override { return "FuzzTool"; }
 };
 
@@ -75,6 +94,9 @@ struct ToolFuzzSetup
             std::abort();
         if (qix::findClass("SigmoidFunctionShape") == nullptr || qix::findClass("NoiseFunctionShape") == nullptr)
             std::abort();
+        if (qix::findClass("ParametricScalarFunction({input=Real,output=Real})") == nullptr
+            || qix::findClass("QuadritoneColorFunction") == nullptr)
+            std::abort();
     }
     kavel::FrameInformation frame;
 };
@@ -83,6 +105,31 @@ void check(kavel::Element& element)
 {
     qix::SuccessStatus status;
     element.checkValidity(status);
+}
+
+// The function at a few inputs, its ranges, and once into keyframes of its
+// classes when it can be assigned to them.
+void evaluate(const kavel::Function& function)
+{
+    double minimum = 0.0, maximum = 0.0;
+    function.getInputRange(minimum, maximum);
+    function.getDisplayedInputRange(minimum, maximum);
+    function.getOutputRange(minimum, maximum);
+    qix::Class* output = function.getOutputClass();
+    const qix::Ref<qix::Object> value(output != nullptr ? output->createObject() : nullptr);
+    for (const double x : {-1.0, 0.0, 0.3, 0.5, 1.0, 2.5})
+    {
+        double y = 0.0;
+        static_cast<void>(function.computeScalar(x, y));
+        if (value.get() != nullptr)
+            static_cast<void>(function.compute(x, *value));
+        if (const auto* gradient = qix::Object::castTo<kavel::ColorFunction>(&function))
+            static_cast<void>(gradient->computeColor(x));
+    }
+    qix::Class* keysClass = kavel::findFunctionClass("KeyframeFunction", function.getInputClass(), output);
+    const qix::Ref<qix::Object> keys(keysClass != nullptr ? keysClass->createObject() : nullptr);
+    if (keys.get() != nullptr && function.canAssignTo(*keys))
+        function.assignTo(*keys);
 }
 
 void checkAll(qix::ObjectOwnedVector& elements)
@@ -103,7 +150,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
     if (state == nullptr)
         return 0;
-    if ((data[0] & 4) != 0)
+    if ((data[0] & 8) != 0)
+    {
+        const qix::Ref<FuzzFunctionHolder> holder(new FuzzFunctionHolder());
+        holder->loadFromState(context, *state);
+        if (kavel::Function* function = holder->function.get())
+        {
+            check(*function);
+            evaluate(*function);
+        }
+        if (qix::exportObjectToState(*holder, 0) == nullptr)
+            std::abort();
+    }
+    else if ((data[0] & 4) != 0)
     {
         const qix::Ref<FuzzToolHolder> holder(new FuzzToolHolder());
         holder->loadFromState(context, *state);
