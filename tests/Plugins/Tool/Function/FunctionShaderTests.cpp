@@ -315,10 +315,31 @@ TEST_F(FunctionShader, TheScalarStructsGiveTheProcessorsValuesAndTheirDerivative
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
+// A number or a colour: its first component everywhere, flat.
+TEST_F(FunctionShader, AConstantGivesItsValueWithADerivativeOfZero)
+{
+    const char* const constants[][2] = {
+        {"ConstantFunction({input=Real,output=Real})", "{value=0.25}"},
+        {"ConstantFunction({input=Real,output=ColorWithAlpha})", "{value={red=0.25, green=0.5, blue=0.75, alpha=1.}}"}};
+    for (const auto& [className, settings] : constants)
+    {
+        SCOPED_TRACE(className);
+        const auto constant = makeWith<kavel::Function>(className, settings);
+        const std::vector<glm::vec4> pixels = probeScalar(constant.get(), -4.0, 4.0);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(pointCount)) << reports.joinIntoString("\n");
+        for (const glm::vec4& p : pixels)
+        {
+            EXPECT_NEAR(p.x, 0.25f, 1e-6);
+            EXPECT_EQ(p.y, 0.0f);
+        }
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
+}
+
 TEST_F(FunctionShader, APeriodBelowTheDialectsEpsilonGivesTheShapeZeroOnTheCard)
 {
     const auto f = makeWith<kavel::ParametricScalarFunction>(parametricClass,
-                                                         "{parameters={period=0.0005, minimum=2.0, maximum=3.0}}");
+                                                             "{parameters={period=0.0005, minimum=2.0, maximum=3.0}}");
     const std::vector<glm::vec4> pixels = probeScalar(f.get(), 0.0, 0.001);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(pointCount)) << reports.joinIntoString("\n");
     double y = 0.0;
