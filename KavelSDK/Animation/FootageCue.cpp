@@ -34,8 +34,9 @@ FootageCue::FootageCue()
 
 void FootageCue::refreshTarget()
 {
+    // Following the target is the cue's own edit: no undo step.
+    const qix::ScopedVolatileTransaction volatileEdit(this);
     target.resolve();
-    const qix::ScopedVolatileTransaction volatileEdit(&footage.position);
     footage.position.targetTransport.set(target.transport.get(), true);
 }
 
