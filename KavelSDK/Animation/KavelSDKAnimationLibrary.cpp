@@ -4,6 +4,9 @@
 #include <KavelSDK/Animation/CuePlayParameters.h>
 #include <KavelSDK/Animation/CueTransportDynamicVariable.h>
 #include <KavelSDK/Animation/CueTransportSeekMessage.h>
+#include <KavelSDK/Animation/ElementAutomationTarget.h>
+#include <KavelSDK/Animation/Footage.h>
+#include <KavelSDK/Animation/FootageCue.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Animation/TimelineAction.h>
@@ -31,6 +34,14 @@ KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
     declare<Cue>();
     declare<CompositeCue>();
     declare<CuePlayMode>();
+    declare<FootagePosition>();
+    declare<OpacityEaseParameters>();
+    declare<FootageIntensity>();
+    declare<FootageActivation>();
+    declare<Footage>();
+    declare<ElementAutomationTarget>();
+    declare<FootageCueTransportLookAhead>();
+    declare<FootageCue>();
     declare<StandalonePlayer>();
     declare<StandalonePlayableCueTransport>();
     declare<TimelinePosition>();

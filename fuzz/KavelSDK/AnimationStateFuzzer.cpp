@@ -6,9 +6,12 @@
 // transport once and advances the play position for ten steps, the cues and
 // the players for ten frames. A timeline with markers of every action kind
 // plays too, steps between its markers and replays their actions as a
-// timeline driven from outside does. Whatever the text says, loading reports and
-// returns, each transport ends in one of its states with `playing` in step,
-// and nothing leaks.
+// timeline driven from outside does. A footage cue plays its footage on a
+// lamp for ten frames (on the target the text names, else on the lamp), its
+// look-ahead predicts, and its footage computes its key times and splits.
+// Whatever the text says, loading reports and returns, each transport ends in
+// one of its states with `playing` in step, intensities stay in [0, 1], and
+// nothing leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_AnimationStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_AnimationStateFuzzer -max_len=4096 /some/work/corpus
@@ -16,6 +19,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/FootageCue.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Animation/TimelineAction.h>
@@ -27,6 +31,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <set>
 
 namespace
 {
@@ -68,6 +73,16 @@ public:
     QIX_CLASS(FuzzTimeline, TimelineCue, .members = {{QIX_MEMBER(timeMarkers)}})
 };
 
+// What a footage cue plays on: an intensity and a transport of its own.
+class FuzzLamp : public kavel::Element
+{
+public:
+    qix::Percentage opacity;
+    kavel::StandalonePlayableCueTransport transport;
+
+    QIX_CLASS(FuzzLamp, Element, .members = {{QIX_MEMBER(opacity)}, {QIX_MEMBER(transport)}})
+};
+
 class FuzzShow : public kavel::Animation
 {
 public:
@@ -79,6 +94,8 @@ public:
     kavel::StandalonePlayableCueTransport played;
     kavel::StandalonePlayableCueTransport older;
     FuzzTimeline timeline;
+    FuzzLamp lamp;
+    kavel::FootageCue footageCue;
 
     void getAnimatedElements(qix::ObjectSelection& /*selection*/) const override {}
     kavel::AnimationTransport* getTransport() const override { return const_cast<FuzzTransport*>(&transport); }
@@ -95,7 +112,9 @@ public:
                           {QIX_MEMBER(composite)},
                           {QIX_MEMBER(played)},
                           {QIX_MEMBER(older)},
-                          {QIX_MEMBER(timeline)}})
+                          {QIX_MEMBER(timeline)},
+                          {QIX_MEMBER(lamp)},
+                          {QIX_MEMBER(footageCue)}})
 };
 
 class FuzzAnimationLibrary : public qix::Library
@@ -107,6 +126,7 @@ public:
         declare<FuzzCue>();
         declare<FuzzComposite>();
         declare<FuzzTimeline>();
+        declare<FuzzLamp>();
         declare<FuzzShow>();
     }
     juce::String getName() const override { return "FuzzAnimation"; }
@@ -146,6 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     };
     kavel::AnimationTransport& transport = show->transport;
+    kavel::FootageCue& footageCue = show->footageCue;
+    if (footageCue.target.target.get() == nullptr)
+        footageCue.target.target.set(&show->lamp, true);
+    footageCue.onPreload();
     for (qix::Trigger* t : {&transport.reset, &transport.play, &transport.pause, &transport.finalize,
                             &transport.previous, &transport.next})
         t->trigger();
@@ -157,8 +181,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (kavel::StandalonePlayableCueTransport* played : {&show->played, &show->older})
         if (kavel::StandalonePlayer* player = played->getPlayer())
             player->onPreload();
-    const std::initializer_list<kavel::CueTransport*> transports = {
-        &show->played, &show->older, &show->cue.transport, &show->composite.transport, &show->timeline.transport};
+    const std::initializer_list<kavel::CueTransport*> transports = {&show->played,
+                                                                    &show->older,
+                                                                    &show->cue.transport,
+                                                                    &show->composite.transport,
+                                                                    &show->timeline.transport,
+                                                                    &footageCue.transport,
+                                                                    &show->lamp.transport};
     for (kavel::CueTransport* played : transports)
         played->play.trigger();
     for (int step = 1; step <= 10; ++step)
@@ -167,6 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         show->cue.update(frame);
         show->composite.update(frame);
         show->timeline.update(frame);
+        footageCue.update(frame);
+        if (const double level = show->lamp.opacity.getValue();
+            footageCue.footage.intensity.automateIntensity.getValue() && !(level >= 0.0 && level <= 1.0))
+            std::abort();
         show->timeline.transport.next.trigger();
         show->timeline.transport.previous.trigger();
         for (kavel::StandalonePlayableCueTransport* played : {&show->played, &show->older})
@@ -183,6 +216,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     markers.executeCrossedMarkerActions(1e6, 0.0, -1.0);
     double predicted = show->timeline.getMasterLookAhead().predictPosition(10.0);
     markers.adjustPrediction(show->timeline.transport, show->timeline.parameters, predicted);
+
+    // The footage's own arithmetic, over the cue's length and beyond.
+    kavel::Footage& footage = footageCue.footage;
+    const double length = footageCue.transport.length.getValue();
+    std::set<double> times;
+    footage.intensity.collectKeyTimes(length, times);
+    footage.position.collectKeyTimes(length, times);
+    for (const double t : {-1.0, 0.0, 0.5 * length, length, length + 1.0})
+    {
+        footage.position.compute(t, length);
+        footage.position.getSpeedFactor(t, length);
+        footage.intensity.compute(t, length);
+    }
+    const kavel::FootageCueTransportLookAhead& footageLookAhead = footageCue.getFootageLookAhead();
+    footageLookAhead.predictPosition(1.0);
+    footageLookAhead.getSpeed();
+    footageCue.getDefaultFriendlyName();
+    const qix::Ref<kavel::Footage> second(
+        static_cast<kavel::Footage*>(kavel::Footage::getStaticClass()->createObject()));
+    footage.split(0.5 * length, length, *second);
 
     double p = show->position.getValue();
     for (int step = 0; step < 10; ++step)

@@ -4,6 +4,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/FootageCue.h>
 #include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Animation/TimeMarker.h>
@@ -68,6 +69,14 @@ const sdktest::CatalogueRow animationRows[] = {
     {"Cue", "Animation", true},
     {"CompositeCue", "Cue", true},
     {"CuePlayMode", "Enumeration"},
+    {"FootagePosition", "CuePlayParameters"},
+    {"OpacityEaseParameters", "Object"},
+    {"FootageIntensity", "Object"},
+    {"FootageActivation", "Object"},
+    {"Footage", "Object"},
+    {"ElementAutomationTarget", "Object"},
+    {"FootageCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
+    {"FootageCue", "Cue"},
     {"StandalonePlayer", "Element"},
     {"StandalonePlayableCueTransport", "CueTransport"},
     {"TimelinePosition", "Object", true},
@@ -108,6 +117,8 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
         {"CueTransport", "friendlyName", "\"Cue Transport\""},
         {"Cue", "mainValue", "\"transport\""},
         {"Cue", "keepNameInFriendlyNames", "True"},
+        {"FootageCue", "friendlyName", "\"Footage Cue\""},
+        {"FootageCue", "mainParameterObject", "\"footage\""},
         {"StandalonePlayer", "requiresAncestorOfClass", "OwnedPointer(StandalonePlayer)"},
         {"StandalonePlayer", "mainValue", "\"targetTransport\""},
         {"StandalonePlayableCueTransport", "friendlyName", "\"Transport\""},
@@ -200,6 +211,90 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
                               std::vector<sdktest::MemberRow>{{"transport", "WeakPointer(CueTransport)"},
                                                               {"parameters", "WeakPointer(CuePlayParameters)"}},
                               object);
+}
+
+// The footage classes' members, in order, with their defaults and flags.
+TEST_F(AnimationModule, TheFootageClassesDeclareTheirMembersWithTheirDefaults)
+{
+    const int object = qix::findClass("Object")->getNumVariables();
+    const int cue = qix::findClass("Cue")->getNumVariables();
+    const int playParameters = qix::findClass("CuePlayParameters")->getNumVariables();
+    sdktest::expectMemberRows(
+        qix::findClass("OpacityEaseParameters"),
+        std::vector<sdktest::MemberRow>{{"length", "Seconds"}, {"shape", "OwnedPointer(FunctionShape)"}}, object);
+    sdktest::expectMemberRows(qix::findClass("FootageIntensity"),
+                              std::vector<sdktest::MemberRow>{{"automateIntensity", "Boolean"},
+                                                              {"fadeIn", "Option(OpacityEaseParameters)"},
+                                                              {"fadeOut", "Option(OpacityEaseParameters)"},
+                                                              {"minimum", "Percentage"},
+                                                              {"maximum", "Percentage"}},
+                              object);
+    sdktest::expectMemberRows(qix::findClass("FootageActivation"),
+                              std::vector<sdktest::MemberRow>{{"automateActivation", "Boolean"},
+                                                              {"preload", "Option(Seconds)"},
+                                                              {"unload", "Option(Seconds)"},
+                                                              {"activate", "Boolean"},
+                                                              {"deactivate", "Boolean"}},
+                              object);
+    sdktest::expectMemberRows(qix::findClass("FootagePosition"),
+                              std::vector<sdktest::MemberRow>{{"shape", "OwnedPointer(FunctionShape)"},
+                                                              {"targetTransport", "WeakPointer(CueTransport)", true}},
+                              playParameters);
+    sdktest::expectMemberRows(qix::findClass("Footage"),
+                              std::vector<sdktest::MemberRow>{{"position", "FootagePosition"},
+                                                              {"intensity", "FootageIntensity"},
+                                                              {"activation", "FootageActivation"}},
+                              object);
+    sdktest::expectMemberRows(qix::findClass("ElementAutomationTarget"),
+                              std::vector<sdktest::MemberRow>{{"target", "ObjectWeakPointer"},
+                                                              {"element", "WeakPointer(Element)", true},
+                                                              {"loading", "WeakPointer(ActivationState)", true},
+                                                              {"activation", "WeakPointer(ActivationState)", true},
+                                                              {"intensity", "WeakPointer(Percentage)", true},
+                                                              {"transport", "WeakPointer(CueTransport)", true}},
+                              object);
+    sdktest::expectMemberRows(
+        qix::findClass("FootageCue"),
+        std::vector<sdktest::MemberRow>{{"target", "ElementAutomationTarget"}, {"footage", "Footage"}}, cue);
+    sdktest::expectMemberRows(
+        qix::findClass("FootageCueTransportLookAhead"),
+        std::vector<sdktest::MemberRow>{{"sourceLookAhead", "WeakPointer(CueTransportLookAhead)"}}, object);
+    // The default shape is the tool plug-in's linear ramp, which this
+    // program does not link: the declaration names it.
+    const sdktest::MemberAttributeRow attributes[] = {
+        {"OpacityEaseParameters", "length", "default", "1.0"},
+        {"OpacityEaseParameters", "shape", "default", "=> 'LinearRampFunctionShape void"},
+        {"OpacityEaseParameters", "shape", "propagateChildrenChanges", "True"},
+        {"OpacityEaseParameters", "shape", "advanced", "True"},
+        {"FootageIntensity", "automateIntensity", "default", "True"},
+        {"FootageIntensity", "minimum", "default", "0.0"},
+        {"FootageIntensity", "maximum", "default", "1.0"},
+        {"FootageActivation", "automateActivation", "default", "True"},
+        {"FootageActivation", "preload", "default", "{enabled=False, value=1.0}"},
+        {"FootageActivation", "unload", "default", "{enabled=False, value=1.0}"},
+        {"FootageActivation", "activate", "default", "True"},
+        {"FootageActivation", "deactivate", "default", "True"},
+        {"FootagePosition", "shape", "default", "=> 'LinearRampFunctionShape void"},
+        {"FootagePosition", "shape", "propagateChildrenChanges", "True"},
+        {"FootagePosition", "shape", "advanced", "True"},
+        {"ElementAutomationTarget", "element", "advanced", "True"},
+        {"ElementAutomationTarget", "transport", "advanced", "True"},
+        {"ElementAutomationTarget", "target", "advanced", nullptr},
+    };
+    sdktest::expectMemberAttributes(attributes);
+
+    const qix::Ref<kavel::Footage> footage(
+        static_cast<kavel::Footage*>(kavel::Footage::getStaticClass()->createObject()));
+    EXPECT_FALSE(footage->intensity.fadeIn.isEnabled());
+    EXPECT_FALSE(footage->activation.preload.isEnabled());
+    EXPECT_DOUBLE_EQ(footage->activation.preload.getValue()->getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(footage->intensity.fadeIn.getValue()->length.getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(footage->intensity.maximum.getValue(), 1.0);
+    EXPECT_EQ(footage->position.shape.get(), nullptr) << "no linear ramp here: the shape stays empty";
+    EXPECT_TRUE(footage->position.isTransactionUnit());
+    const qix::Ref<kavel::FootageCue> cueObject(
+        static_cast<kavel::FootageCue*>(kavel::FootageCue::getStaticClass()->createObject()));
+    EXPECT_TRUE(cueObject->isTransactionUnit());
 }
 
 // The enumerations' elements, by name and value, in order.
