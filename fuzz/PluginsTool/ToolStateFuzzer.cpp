@@ -9,7 +9,9 @@
 // class in an owned pointer: the shape is evaluated at a few points and a
 // buffer shape is refilled once more; with the third bit set, it is a holder
 // of one tool (the decompose-time tool among them), which is checked and
-// updated once. Whatever the text says, loading reports and returns, checks,
+// updated once; with the fourth bit set, it is a holder of one noise
+// function of any class (a processed noise over another among them), which
+// is checked and updated once. Whatever the text says, loading reports and returns, checks,
 // applies and updates end, and nothing leaks.
 //
 //   cp -r fuzz/corpus/PluginsTool_ToolStateFuzzer /some/work/corpus
@@ -27,6 +29,7 @@
 #include <KavelSDK/Tool/Function/BufferFunctionShape.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
 #include <KavelSDK/Tool/Link.h>
+#include <KavelSDK/Tool/NoiseFunction.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
@@ -51,10 +54,23 @@ public:
     QIX_CLASS(FuzzToolHolder, Object, .members = {{QIX_MEMBER(tool)}})
 };
 
+// One noise function of any class, as a noise slot holds it.
+class FuzzNoiseHolder : public qix::Object
+{
+public:
+    qix::OwnedPointer<kavel::NoiseFunction> noise;
+
+    QIX_CLASS(FuzzNoiseHolder, Object, .members = {{QIX_MEMBER(noise)}})
+};
+
 class FuzzToolLibrary : public qix::Library
 {
 public:
-    FuzzToolLibrary() { declare<FuzzToolHolder>(); }
+    FuzzToolLibrary()
+    {
+        declare<FuzzToolHolder>();
+        declare<FuzzNoiseHolder>();
+    }
     juce::String getName() const override { return "FuzzTool"; }
 };
 
@@ -74,6 +90,8 @@ struct ToolFuzzSetup
         if (qix::findClass("ParameterTool(Percentage)") == nullptr || qix::findClass("ParameterLinkTarget") == nullptr)
             std::abort();
         if (qix::findClass("SigmoidFunctionShape") == nullptr || qix::findClass("NoiseFunctionShape") == nullptr)
+            std::abort();
+        if (qix::findClass("PerlinNoiseFunction") == nullptr || qix::findClass("CellVoronoiNoiseFunction") == nullptr)
             std::abort();
     }
     kavel::FrameInformation frame;
@@ -103,7 +121,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
     if (state == nullptr)
         return 0;
-    if ((data[0] & 4) != 0)
+    if ((data[0] & 8) != 0)
+    {
+        const qix::Ref<FuzzNoiseHolder> holder(new FuzzNoiseHolder());
+        holder->loadFromState(context, *state);
+        if (kavel::NoiseFunction* noise = holder->noise.get())
+        {
+            check(*noise);
+            noise->update(setup.frame);
+            if (auto* processed = qix::Object::castTo<kavel::ProcessedNoiseFunction>(noise))
+                if (kavel::NoiseFunction* inner = processed->function.get())
+                {
+                    check(*inner);
+                    inner->update(setup.frame);
+                }
+        }
+        if (qix::exportObjectToState(*holder, 0) == nullptr)
+            std::abort();
+    }
+    else if ((data[0] & 4) != 0)
     {
         const qix::Ref<FuzzToolHolder> holder(new FuzzToolHolder());
         holder->loadFromState(context, *state);
