@@ -119,6 +119,9 @@ TEST_F(NoiseDeclarations, WithoutThePerlinNoiseANewProcessedNoiseHoldsNoFunction
     qix::ExecutionContext context;
     EXPECT_TRUE(copy->loadFromState(context, *state));
     EXPECT_FALSE(dynamic_cast<kavel::ProcessedNoiseFunction*>(copy.get())->function.isSet());
+    // The octave sum always has an octave: a count of 0 is refused.
+    loadText(*processed, "{octaves=0}");
+    EXPECT_EQ(processed->octaves.getValue(), 1);
 }
 
 // A noise that knows only 3D: sin(0.3 x - 0.2 y + 0.1 z).
