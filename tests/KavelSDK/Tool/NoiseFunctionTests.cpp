@@ -230,8 +230,8 @@ TEST_F(NoiseShader, TheInterfaceAndTheProcessedNoiseGenerateIntoProgramsThatVali
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
-// Shading a processed noise that holds no function draws nothing and
-// reports why, without crashing.
+// Shading a processed noise that holds no function makes no program and
+// reports the empty member, without crashing.
 TEST_F(NoiseShader, AProcessedNoiseWithoutAFunctionIsNotDrawnAndDoesNotCrash)
 {
     ASSERT_EQ(qix::findClass("PerlinNoiseFunction"), nullptr);
@@ -239,14 +239,9 @@ TEST_F(NoiseShader, AProcessedNoiseWithoutAFunctionIsNotDrawnAndDoesNotCrash)
     ASSERT_FALSE(processed->function.isSet());
     NoiseProbeStage stage;
     stage.noise.set(processed.get(), true);
-    const juce::String fragmentText = generate(stage, kglsl::FragmentStage);
-    if (fragmentText.isNotEmpty())
-    {
-        const auto pixels = probe(processed.get(), spreadGrid);
-        EXPECT_TRUE(pixels.empty() || pixels.size() == static_cast<size_t>(gridSize * gridSize));
-    }
-    else
-        EXPECT_FALSE(reports.isEmpty());
+    EXPECT_TRUE(generate(stage, kglsl::FragmentStage).isEmpty());
+    EXPECT_TRUE(reports.joinIntoString("\n").contains("ProcessedNoiseFunction::function"))
+        << reports.joinIntoString("\n");
 }
 
 TEST_F(NoiseShader, TheDefaultBodiesBuildTheFourDimensionalOffsetAndPlaneFormsOnThreeDimensions)
