@@ -12,8 +12,11 @@
 // updated once; with the fourth bit set, it is a holder of one function (the
 // constant, parametric, level, tone, falloff and colour functions among
 // them), which is checked, computed at a few inputs and exported once into
-// keyframes of its classes. Whatever the text says, loading reports and
-// returns, checks, applies, computes and updates end, and nothing leaks.
+// keyframes of its classes, or, with the first bit set as well, a holder of
+// one noise function of any class (a processed noise over another among
+// them), which is checked and updated once. Whatever the text says, loading
+// reports and returns, checks, applies, computes and updates end, and nothing
+// leaks.
 //
 //   cp -r fuzz/corpus/PluginsTool_ToolStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsTool_ToolStateFuzzer -max_len=4096 /some/work/corpus
@@ -33,6 +36,7 @@
 #include <KavelSDK/Tool/Function/FunctionShape.h>
 #include <KavelSDK/Tool/Function/KeyframeFunction.h>
 #include <KavelSDK/Tool/Link.h>
+#include <KavelSDK/Tool/NoiseFunction.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/Library.h>
@@ -66,6 +70,15 @@ public:
     QIX_CLASS(FuzzFunctionHolder, Object, .members = {{QIX_MEMBER(function)}})
 };
 
+// One noise function of any class, as a noise slot holds it.
+class FuzzNoiseHolder : public qix::Object
+{
+public:
+    qix::OwnedPointer<kavel::NoiseFunction> noise;
+
+    QIX_CLASS(FuzzNoiseHolder, Object, .members = {{QIX_MEMBER(noise)}})
+};
+
 class FuzzToolLibrary : public qix::Library
 {
 public:
@@ -73,6 +86,7 @@ public:
     {
         declare<FuzzToolHolder>();
         declare<FuzzFunctionHolder>();
+        declare<FuzzNoiseHolder>();
     }
     juce::String getName() const override { return "FuzzTool"; }
 };
@@ -96,6 +110,8 @@ struct ToolFuzzSetup
             std::abort();
         if (qix::findClass("ParametricScalarFunction({input=Real,output=Real})") == nullptr
             || qix::findClass("QuadritoneColorFunction") == nullptr)
+            std::abort();
+        if (qix::findClass("PerlinNoiseFunction") == nullptr || qix::findClass("CellVoronoiNoiseFunction") == nullptr)
             std::abort();
     }
     kavel::FrameInformation frame;
@@ -150,7 +166,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
     if (state == nullptr)
         return 0;
-    if ((data[0] & 8) != 0)
+    if ((data[0] & 9) == 9)
+    {
+        const qix::Ref<FuzzNoiseHolder> holder(new FuzzNoiseHolder());
+        holder->loadFromState(context, *state);
+        if (kavel::NoiseFunction* noise = holder->noise.get())
+        {
+            check(*noise);
+            noise->update(setup.frame);
+            if (auto* processed = qix::Object::castTo<kavel::ProcessedNoiseFunction>(noise))
+                if (kavel::NoiseFunction* inner = processed->function.get())
+                {
+                    check(*inner);
+                    inner->update(setup.frame);
+                }
+        }
+        if (qix::exportObjectToState(*holder, 0) == nullptr)
+            std::abort();
+    }
+    else if ((data[0] & 8) != 0)
     {
         const qix::Ref<FuzzFunctionHolder> holder(new FuzzFunctionHolder());
         holder->loadFromState(context, *state);

@@ -4,10 +4,12 @@
 
 namespace kavel
 {
-// The function module's registry of the noise functions; they join it with their module.
+// The function module's registry of the noise functions, which are drawn on the
+// graphics card only.
 class ToolFunctionNoiseLibrary : public qix::Library
 {
 public:
+    ToolFunctionNoiseLibrary();
     ~ToolFunctionNoiseLibrary() override;
 
     juce::String getName() const override { return "Noise"; }
