@@ -3,6 +3,8 @@
 // What the layer plug-in's harnesses share: the plug-in added to the
 // top-level library, and a 1920 × 1080 canvas to own what they load.
 
+#include "KavelSDK/FuzzState.h"
+
 #include <Plugins/Layer/LayerLibrary.h>
 
 #include <KavelSDK/Layer/Canvas.h>
@@ -10,6 +12,8 @@
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/Library.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -40,5 +44,23 @@ inline std::vector<qix::Class*> addLayerPluginAndListModule(const char* modulePa
     if (module == nullptr || module->getClasses().size() != count)
         std::abort();
     return module->getClasses();
+}
+// One input of a harness over a list of classes: the first byte chooses the
+// class, in the list's order, and the other bytes are the state loaded into
+// a new object of it owned by `owner`. None when there are no bytes, the
+// state does not parse or the class makes nothing.
+inline qix::Ref<qix::Object> loadChosenClass(const std::vector<qix::Class*>& classes, const uint8_t* data, size_t size,
+                                             qix::ExecutionContext& context, qix::Object& owner)
+{
+    if (size == 0 || classes.empty())
+        return {};
+    qix::Class* chosen = classes[data[0] % classes.size()];
+    const qix::StatePtr state = parseFuzzState(context, data + 1, size - 1);
+    if (state == nullptr)
+        return {};
+    qix::Ref<qix::Object> loaded(chosen->createObject(&owner));
+    if (loaded.get() != nullptr)
+        loaded->loadFromState(context, *state);
+    return loaded;
 }
 } // namespace fuzzsupport

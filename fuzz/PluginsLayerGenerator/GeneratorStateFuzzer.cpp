@@ -66,24 +66,17 @@ void evaluate(kavel::LayerGenerator& generator)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
-    if (size == 0)
-        return 0;
-    qix::Class* c = setup.classes[data[0] % setup.classes.size()];
     juce::String report;
     qix::ToStringExecutionContext context(&report);
-    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
-    if (state == nullptr)
-        return 0;
     fuzzsupport::FuzzCanvasProvider provider;
-    const qix::Ref<qix::Object> loaded(c->createObject(&provider));
+    const qix::Ref<qix::Object> loaded = fuzzsupport::loadChosenClass(setup.classes, data, size, context, provider);
     if (!loaded)
         return 0;
-    loaded->loadFromState(context, *state);
 
     const qix::StatePtr saved = qix::exportObjectToState(*loaded, 0);
     if (saved == nullptr)
         std::abort();
-    const qix::Ref<qix::Object> reloaded(c->createObject(&provider));
+    const qix::Ref<qix::Object> reloaded(loaded->getClass()->createObject(&provider));
     if (!reloaded)
         std::abort();
     reloaded->loadFromState(context, *saved);

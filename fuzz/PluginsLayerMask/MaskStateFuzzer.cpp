@@ -65,20 +65,15 @@ bool hitTest(kavel::Mask& mask, const glm::vec3& point, glm::vec3& out)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
-    if (size == 0)
-        return 0;
-    qix::Class* c = setup.classes[data[0] % setup.classes.size()];
     juce::String report;
     qix::ToStringExecutionContext context(&report);
-    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
-    if (state == nullptr)
-        return 0;
     fuzzsupport::FuzzCanvasProvider provider;
-    const qix::Ref<qix::Object> loaded(c->createObject(&provider));
+    const qix::Ref<qix::Object> loaded = fuzzsupport::loadChosenClass(setup.classes, data, size, context, provider);
+    if (loaded.get() == nullptr)
+        return 0;
     auto* mask = qix::Object::castTo<kavel::Mask>(loaded.get());
     if (mask == nullptr)
         std::abort();
-    mask->loadFromState(context, *state);
 
     qix::SuccessStatus status;
     juce::ignoreUnused(mask->checkValidity(status), mask->isValid(), mask->getChangeCount());

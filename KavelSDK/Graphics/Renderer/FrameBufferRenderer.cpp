@@ -70,7 +70,7 @@ FrameBufferRenderer::FrameBufferRenderer() : parameters(1920, 1080, 1, false)
 }
 
 FrameBufferRenderer::FrameBufferRenderer(const FrameBufferRenderer& other)
-    : context(other.context), parameters(1920, 1080, 1, false)
+    : context(other.context), parameters(1920, 1080, 1, false), skipFlush(other.skipFlush)
 {
     owner.set(other.owner.get(), false);
     other.parameters.copyTo(parameters);
@@ -236,7 +236,7 @@ void FrameBufferRenderer::beginRender(const glm::vec4& color, bool clearDepth)
 void FrameBufferRenderer::endRender(int64_t stamp)
 {
     int64_t flushStrategy = FlushStrategy::none;
-    if (const Engine* engine = findEngine(owner.get()))
+    if (const Engine* engine = skipFlush ? nullptr : findEngine(owner.get()))
         flushStrategy = engine->configuration.general.flushStrategy.getValue();
     if (context != nullptr && flushStrategy == FlushStrategy::beforeFrameBufferRender)
         context->flush();

@@ -115,6 +115,9 @@ public:
     SamplerCubeDirectionalMap colorCubeMap;
     SamplerCubeDirectionalMap depthCubeMap;
     int64_t lastRenderedFrame = -1;
+    // Leaves the engine's flush strategy out of endRender: for intermediate
+    // passes whose result the same frame reads at once.
+    bool skipFlush = false;
 
 private:
     void registerIfOnRenderingThread();

@@ -5,11 +5,17 @@
 
 #include "KavelSDK/Graphics/Renderer/OffscreenDrawingTestSupport.h"
 
+#include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Engine/EngineConfiguration.h>
 #include <KavelSDK/Graphics/BlendingMode.h>
 #include <KavelSDK/Graphics/PixelEncoder/EncoderVertexToFragmentAttributes.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
 
 #include <graphics/FrameBuffer.h>
+#include <graphics/GLEntryPoints.h>
+#include <graphics/GLFunctions.h>
+#include <graphics/GraphicsOutput.h>
 #include <graphics/ShaderSourceCode.h>
 
 #include <qix/values/Integer.h>
@@ -270,6 +276,66 @@ TEST_F(FrameBufferRendererDrawing, RenderTextureAndRenderFullScreenStampMinusOne
     EXPECT_TRUE(fbr.renderFullScreen(pass).empty());
     EXPECT_EQ(fbr.lastRenderedFrame, 3);
     image.releaseImage();
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+}
+
+// The flushes of the context, counted through its function table.
+int countedFlushes = 0;
+decltype(graphics::GLEntryPoints::Flush) driverFlushForCount = nullptr;
+
+void countFlush()
+{
+    ++countedFlushes;
+    driverFlushForCount();
+}
+
+// The engine's frame-buffer flush strategies flush the context once at the
+// end of a render, except for a renderer that skips them; a new renderer
+// does not.
+TEST_F(FrameBufferRendererDrawing, ARendererThatSkipsTheFlushStrategyDoesNotFlush)
+{
+    EXPECT_FALSE(kavel::FrameBufferRenderer().skipFlush);
+    // The renderers' owner belongs to an engine, whose strategy applies.
+    const qix::Ref<kavel::Engine> engine(new kavel::Engine());
+    kavel::UniformTexture owner;
+    owner.setOwner(engine.get());
+    ASSERT_EQ(kavel::findEngine(&owner), engine.get());
+    kavel::FlushStrategy& strategy = engine->configuration.general.flushStrategy;
+    kavel::OwnedImageTexture image;
+    offscreentest::setPatternImage(image, *context, 8, 8);
+    graphics::GLFunctions& table = graphics::getCurrentGLFunctions(*context);
+    const graphics::GLEntryPoints driver = table.getEntryPoints();
+    graphics::GLEntryPoints counting = driver;
+    driverFlushForCount = driver.Flush;
+    counting.Flush = &countFlush;
+    const struct
+    {
+        int64_t strategy;
+        bool skip;
+        int flushes;
+    } cases[] = {
+        {kavel::FlushStrategy::afterFrameBufferRender, false, 1},
+        {kavel::FlushStrategy::afterFrameBufferRender, true, 0},
+        {kavel::FlushStrategy::beforeFrameBufferRender, false, 1},
+        {kavel::FlushStrategy::beforeFrameBufferRender, true, 0},
+        {kavel::FlushStrategy::none, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        kavel::FrameBufferRenderer& fbr = makeTarget(8, 8);
+        fbr.owner.set(&owner, false);
+        fbr.skipFlush = c.skip;
+        strategy.setValue(c.strategy);
+        context->resetRenderState();
+        countedFlushes = 0;
+        table.setEntryPoints(counting);
+        kavel::Sampler2dTexture* rendered = fbr.renderTexture(&image);
+        table.setEntryPoints(driver);
+        EXPECT_NE(rendered, nullptr);
+        EXPECT_EQ(countedFlushes, c.flushes) << c.strategy << (c.skip ? " skipped" : "");
+    }
+    image.releaseImage();
+    owner.setOwner(nullptr);
     EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
 }
 

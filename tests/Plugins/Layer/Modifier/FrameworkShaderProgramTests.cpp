@@ -2,20 +2,9 @@
 // position and modified-texture modifiers and the "2D Transform" modifier
 // pass the reference compiler, vertex and fragment stages linked.
 
-#include "Plugins/Layer/Modifier/ModifierTestSupport.h"
-#include "support/GlslangValidation.h"
+#include "Plugins/Layer/Modifier/ModifierShaderProgramTestSupport.h"
 
 #include <Plugins/Layer/Modifier/Distort/Transform2dLayerModifier.h>
-
-#include <KavelSDK/Graphics/BlendingMode/BlendFragmentShaders.h>
-#include <KavelSDK/Graphics/FragmentColorShader.h>
-#include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
-#include <KavelSDK/Graphics/Renderer/RendererVertexShaders.h>
-
-#include <graphics/KglslShader.h>
-
-#include <kglsl/ProgramSignature.h>
-#include <kglsl/ShaderLibrary.h>
 
 #include <gtest/gtest.h>
 
@@ -25,56 +14,11 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-class FrameworkShaderProgram : public modifiertest::ModifierDrawing
-{
-protected:
-    juce::String generate(qix::Object& object, int32_t stage)
-    {
-        const auto signature = gpu().createProgramSignature(&object, stage, false, &globals);
-        if (signature == nullptr)
-            return {};
-        graphics::KglslShader shader(stage);
-        return shader.generate(*gpu().getShaderLibrary(), *signature) ? shader.getSource() : juce::String();
-    }
-
-    // The program drawing the texture full-frame validates.
-    void validate(const char* what, kavel::Texture* texture)
-    {
-        SCOPED_TRACE(what);
-        ASSERT_NE(texture, nullptr);
-        const juce::String vertexText = generate(vertex, kglsl::VertexStage);
-        ASSERT_TRUE(vertexText.isNotEmpty());
-        blend.colorShader.set(&colour, false);
-        colour.texture.set(texture, false);
-        const juce::String fragmentText = generate(blend, kglsl::FragmentStage);
-        colour.texture.set(nullptr, false);
-        blend.colorShader.set(nullptr, false);
-        ASSERT_TRUE(fragmentText.isNotEmpty())
-            << juce::StringArray(reported.data(), int(reported.size())).joinIntoString("\n");
-        const auto validation =
-            glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
-        EXPECT_TRUE(validation.passed) << validation.output << "\n" << fragmentText;
-    }
-
-    kavel::GraphicsRendererGlobals globals;
-    kavel::GraphicsRendererWithoutGSVertexShader vertex;
-    kavel::AlphaPremulBlendFragmentShader blend;
-    kavel::TextureFragmentColorShader colour;
-};
+using FrameworkShaderProgram = modifiertest::ModifierShaderProgram;
 
 TEST_F(FrameworkShaderProgram, EverySourceIsRegisteredAndCompilesAsAUnit)
 {
-    kglsl::ShaderLibrary& shaders = *gpu().getShaderLibrary();
-    for (const char* name : {"MaskMixedTexture", "ModifiedTexture", "SimpleModifiedTexture"})
-    {
-        SCOPED_TRACE(name);
-        const std::string unit = std::string(name) + ".kglsl";
-        const auto found = shaders.units.find(unit);
-        ASSERT_NE(found, shaders.units.end());
-        EXPECT_EQ(found->second->source, qix::findClass(name)->getTextAttribute("shaderSourceCode").toStdString());
-        EXPECT_NE(shaders.getCompiledUnit(unit), nullptr);
-    }
-    EXPECT_TRUE(reportedStartingWith("error").empty());
+    expectSourcesRegistered({"MaskMixedTexture", "ModifiedTexture", "SimpleModifiedTexture"});
 }
 
 TEST_F(FrameworkShaderProgram, EveryProgramOfTheFrameworksTexturesAndModifiersValidates)

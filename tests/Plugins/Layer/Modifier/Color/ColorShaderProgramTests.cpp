@@ -1,18 +1,7 @@
 // The programs a renderer generates from the colour blocks pass the
 // reference compiler, vertex and fragment stages linked.
 
-#include "Plugins/Layer/Modifier/ModifierTestSupport.h"
-#include "support/GlslangValidation.h"
-
-#include <KavelSDK/Graphics/BlendingMode/BlendFragmentShaders.h>
-#include <KavelSDK/Graphics/FragmentColorShader.h>
-#include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
-#include <KavelSDK/Graphics/Renderer/RendererVertexShaders.h>
-
-#include <graphics/KglslShader.h>
-
-#include <kglsl/ProgramSignature.h>
-#include <kglsl/ShaderLibrary.h>
+#include "Plugins/Layer/Modifier/ModifierShaderProgramTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,39 +11,13 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-class ColorShaderProgram : public modifiertest::ModifierDrawing
-{
-protected:
-    juce::String generate(qix::Object& object, int32_t stage)
-    {
-        const auto signature = gpu().createProgramSignature(&object, stage, false, &globals);
-        if (signature == nullptr)
-            return {};
-        graphics::KglslShader shader(stage);
-        return shader.generate(*gpu().getShaderLibrary(), *signature) ? shader.getSource() : juce::String();
-    }
-
-    kavel::GraphicsRendererGlobals globals;
-    kavel::GraphicsRendererWithoutGSVertexShader vertex;
-    kavel::AlphaPremulBlendFragmentShader blend;
-    kavel::TextureFragmentColorShader colour;
-};
+using ColorShaderProgram = modifiertest::ModifierShaderProgram;
 
 TEST_F(ColorShaderProgram, EverySourceIsRegisteredAndCompilesAsAUnit)
 {
-    kglsl::ShaderLibrary& shaders = *gpu().getShaderLibrary();
-    for (const char* name : {"ColorModifier", "ModifyColorTexture", "ColorFragmentModifier", "TextureChannelFlags",
+    expectSourcesRegistered({"ColorModifier", "ModifyColorTexture", "ColorFragmentModifier", "TextureChannelFlags",
                              "ColorLevelCurve", "BrightnessContrastGammaColorModifier", "ExposureColorModifier",
-                             "InvertColorModifier", "GrayscaleColorModifier", "RedGreenBlueColorModifier"})
-    {
-        SCOPED_TRACE(name);
-        const std::string unit = std::string(name) + ".kglsl";
-        const auto found = shaders.units.find(unit);
-        ASSERT_NE(found, shaders.units.end());
-        EXPECT_EQ(found->second->source, qix::findClass(name)->getTextAttribute("shaderSourceCode").toStdString());
-        EXPECT_NE(shaders.getCompiledUnit(unit), nullptr);
-    }
-    EXPECT_TRUE(reportedStartingWith("error").empty());
+                             "InvertColorModifier", "GrayscaleColorModifier", "RedGreenBlueColorModifier"});
 }
 
 TEST_F(ColorShaderProgram, EveryProgramOfTheBlocksValidates)
@@ -68,12 +31,7 @@ TEST_F(ColorShaderProgram, EveryProgramOfTheBlocksValidates)
 
     auto validate = [&](const char* what) {
         SCOPED_TRACE(what);
-        const juce::String fragmentText = generate(blend, kglsl::FragmentStage);
-        ASSERT_TRUE(fragmentText.isNotEmpty())
-            << juce::StringArray(reported.data(), int(reported.size())).joinIntoString("\n");
-        const auto validation =
-            glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
-        EXPECT_TRUE(validation.passed) << validation.output << "\n" << fragmentText;
+        validateBlend(vertexText);
     };
 
     for (const char* className :

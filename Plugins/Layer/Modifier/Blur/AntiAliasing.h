@@ -1,0 +1,72 @@
+#pragma once
+
+#include <Plugins/Layer/Modifier/Blur/AntiAliasingModifiedTexture.kglsl.h>
+#include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
+
+#include <KavelSDK/Type/Canvas2d.h>
+
+namespace kavel
+{
+// FXAA in its reduced form: the edge direction from four diagonal
+// neighbours, the colour smoothed along it; the alpha passes through.
+// `size` is the sampling step, one pixel by default.
+class AntiAliasingModifiedTexture : public ModifiedTexture
+{
+public:
+    AntiAliasingModifiedTexture();
+
+    Canvas2dSize size;
+
+    QIX_CLASS(AntiAliasingModifiedTexture, ModifiedTexture,
+              .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Blur_AntiAliasingModifiedTexture},
+                             {"shaderSourceCodeOrigin",
+                              "\"Plugins/Layer/Modifier/Blur/AntiAliasingModifiedTexture.kglsl\""},
+                             {"inputTextureNumLookups", "9"},
+                             {"baseLookupCost", "3.0"}},
+              .members = {{QIX_MEMBER(size),
+                           .attributes = {{"default", "{width=1.0, height=1.0, linked=True, unit=\"pixels\"}"},
+                                          {"advanced", "True"}}}})
+};
+
+class AntiAliasingLayerModifier : public ModifiedTextureLayerModifier
+{
+public:
+    QIX_CLASS(AntiAliasingLayerModifier, ModifiedTextureLayerModifier)
+};
+
+// The motion blur, the depth of field and their blocks: registered in their
+// places so that they can be made and stored; they modify nothing yet.
+class MotionBlurMaskTexture : public Texture
+{
+public:
+    QIX_CLASS(MotionBlurMaskTexture, Texture, .attributes = {{"baseLookupCost", "0.3"}})
+};
+
+class MotionBlurLayerModifier : public PreRasterizableLayerModifier
+{
+public:
+    Texture* modify(const LayerTexture& /*input*/) override { return nullptr; }
+
+    QIX_CLASS(MotionBlurLayerModifier, PreRasterizableLayerModifier)
+};
+
+class DepthOfFieldDecomposerModifiedTexture : public ModifiedTexture
+{
+public:
+    QIX_CLASS(DepthOfFieldDecomposerModifiedTexture, ModifiedTexture)
+};
+
+class DepthOfFieldRecomposerModifiedTexture : public ModifiedTexture
+{
+public:
+    QIX_CLASS(DepthOfFieldRecomposerModifiedTexture, ModifiedTexture, .attributes = {{"baseLookupCost", "1.0"}})
+};
+
+class DepthOfFieldLayerModifier : public PreRasterizableLayerModifier
+{
+public:
+    Texture* modify(const LayerTexture& /*input*/) override { return nullptr; }
+
+    QIX_CLASS(DepthOfFieldLayerModifier, PreRasterizableLayerModifier)
+};
+} // namespace kavel

@@ -1,0 +1,91 @@
+// Loads arbitrary state text into a layer modifier of the modifier module's
+// blur family: the first byte chooses the class among the family's concrete
+// layer modifiers, in its order; the rest is its state (the blur's older
+// names "size", "lightness" and, inside the samples, "size" and "baseSize",
+// and any shape class included), under a 1920 × 1080 canvas. The loaded
+// modifier is checked, saved and loaded again into a new one, and run once
+// over a uniform picture without a graphics context: its shape computes the
+// kernel (at full size, over an image read directly), and no pass can draw. Whatever the text says, nothing crashes,
+// hangs or leaks.
+//
+//   cp -r fuzz/corpus/PluginsLayerModifier_ModifierStateFuzzer /some/work/corpus
+//   build/fuzz/fuzz/fuzz_PluginsLayerModifier_ModifierStateFuzzer -max_len=4096 /some/work/corpus
+#include "../KavelSDK/FuzzState.h"
+#include "../PluginsLayerFuzzSupport.h"
+
+#include <Plugins/Layer/Modifier/Blur/BlurLayerModifier.h>
+
+#include <KavelSDK/Graphics/Texture/SamplerTexture.h>
+#include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/LayerModifier.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/State.h>
+#include <qix/values/SuccessStatus.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+// Kernels longer than this are not computed here: a blur of that many steps
+// is a picture no one draws, and its kernel a large allocation.
+constexpr int64_t largestRunNumber = 4096;
+
+struct Setup
+{
+    Setup() : module("KavelSDK/Layer")
+    {
+        qix::Class* modifierClass = qix::findClass("LayerModifier");
+        if (modifierClass == nullptr)
+            std::abort();
+        for (qix::Class* c : fuzzsupport::addLayerPluginAndListModule("Layer/Modifier/Blur", 36))
+            if (c->inheritsFrom(modifierClass) && !c->isAbstract())
+                classes.push_back(c);
+        if (classes.empty())
+            std::abort();
+    }
+    fuzzsupport::ModuleClasses module;
+    std::vector<qix::Class*> classes;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    fuzzsupport::FuzzCanvasProvider provider;
+    const qix::Ref<qix::Object> loaded = fuzzsupport::loadChosenClass(setup.classes, data, size, context, provider);
+    if (loaded.get() == nullptr)
+        return 0;
+    auto* modifier = qix::Object::castTo<kavel::LayerModifier>(loaded.get());
+    if (modifier == nullptr)
+        std::abort();
+    qix::SuccessStatus status;
+    juce::ignoreUnused(modifier->checkValidity(status), modifier->getChangeCount());
+
+    // What it saves loads into a new one.
+    if (const qix::StatePtr saved = modifier->exportToState(false))
+    {
+        const qix::Ref<qix::Object> again(loaded->getClass()->createObject(&provider));
+        if (again.get() == nullptr)
+            std::abort();
+        again->loadFromState(context, *saved);
+    }
+
+    auto* blur = qix::Object::castTo<kavel::BlurLayerModifier>(modifier);
+    if (blur != nullptr && blur->samples.number.getValue() > largestRunNumber)
+        return 0;
+    // An image sampled directly: at full size the blur reads it itself.
+    kavel::Sampler2dTexture picture;
+    kavel::SimpleCanvas canvas;
+    canvas.resolution = {640.0f, 360.0f};
+    if (kavel::Texture* result = modifier->modify({&picture, nullptr, &canvas}))
+        juce::ignoreUnused(result->getLookupCost());
+    return 0;
+}
