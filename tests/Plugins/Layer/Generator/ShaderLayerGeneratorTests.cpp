@@ -1,3 +1,4 @@
+#include "KavelSDK/Layer/LayerPipelineTestSupport.h"
 #include "KavelSDK/Layer/LayerTestSupport.h"
 #include "KavelSDK/Graphics/SdkShaderTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
@@ -242,6 +243,32 @@ TEST_F(ShaderLayerGeneratorTest, ANewBlockOfItsTextureClassRendersEveryTargetAga
 
     apply(originalText);
     EXPECT_TRUE(matches(renderFloatLayer(), [](float u, float v) { return solid(u, v, 1.0f); }));
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(ShaderLayerGeneratorTest, AVariableHoldingALayerGeneratorFillsATextureUniformWithItsPicture)
+{
+    // No uniform of an interface type is derived; a variable made by hand
+    // holds a test generator, found by its name made friendly, and the field
+    // takes the generator's output texture, in the chain as in the binding.
+    kavel::ShaderLayerGenerator* shader = showShader();
+    shader->texture.sourceCode.setValue("uniform Texture picture;\n"
+                                        "vec4 main(vec2 uv, vec2 dx, vec2 dy) {return picture.compute(mat3(vec3(dx, "
+                                        "0.0), vec3(dy, 0.0), vec3(uv, 1.0))) * vec4(0.5, 1.0, 1.0, 1.0);}",
+                                        true);
+    qix::Class* variableClass = qix::findClass("DynamicVariable(PipelineUniformGenerator)");
+    ASSERT_NE(variableClass, nullptr);
+    auto* variable = qix::Object::castTo<qix::DynamicVariable>(variableClass->createObject());
+    ASSERT_NE(variable, nullptr);
+    shader->dynamicVariables.append(variable, false);
+    const qix::Ref<layertest::PipelineUniformGenerator> picture(new layertest::PipelineUniformGenerator());
+    variable->friendlyName.setValue("Picture", false);
+    variable->setValueAndDefault(picture.get(), picture.get());
+    auto* held = qix::Object::castTo<layertest::PipelineUniformGenerator>(variable->getValue());
+    ASSERT_NE(held, nullptr);
+    held->picture.color.setValue(0.25, 0.5, 0.75, 1.0);
+    ASSERT_NE(held->updateTexture(), nullptr);
+    EXPECT_TRUE(matches(renderFloatLayer(), [](float, float) { return glm::vec4(0.125f, 0.5f, 0.75f, 1.0f); }));
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 } // namespace
