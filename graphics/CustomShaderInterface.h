@@ -41,4 +41,17 @@ public:
     virtual juce::String getCustomSourceCode() const = 0;
     virtual uint64_t getCustomSourceHash() const = 0;
 };
+
+// What fills a field of a custom shader's source that its object does not
+// declare: the texture input of that name (none when the input has no
+// texture), else the value of the first dynamic variable whose "glslName" is
+// the name, else of the first named as the name made friendly; the chain walk
+// and the uniform binding look alike. `found` keeps where the variable was
+// found last, -1 for none, and is tried first.
+qix::Object* findCustomShaderField(const CustomShaderInterface& custom, const juce::String& name, int& found);
+
+// The shader object that stands for what was found: the shader object a
+// ConvertibleToShader names (a layer generator gives its output texture),
+// else the object itself.
+qix::Object* shaderObjectOf(qix::Object* found);
 } // namespace graphics

@@ -1,5 +1,6 @@
 // The program manager's programs of the shader dialect: its shader library,
 // the signatures of shader chains and the programs generated from them.
+#include <graphics/ConvertibleToShader.h>
 #include <graphics/CustomShaderInterface.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/GLProgramManager.h>
@@ -18,6 +19,7 @@
 #include <qix/core/ExecutionContext.h>
 #include <qix/containers/Buffer.h>
 #include <qix/core/Library.h>
+#include <qix/state/DynamicVariable.h>
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/containers/ObjectSelection.h>
@@ -417,14 +419,23 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
         else
             fingerprint.push_back(otherMember);
     }
-    // A custom shader's program follows its source and its texture inputs,
-    // which no member holds.
+    // A custom shader's program follows its source, its texture inputs and
+    // the shader objects its dynamic variables hold, which no member holds.
     if (const auto* custom = dynamic_cast<const CustomShaderInterface*>(&object))
     {
         fingerprint.push_back(static_cast<uintptr_t>(custom->getCustomSourceHash()));
         for (int i = 0; i < custom->getNumTextureInputs(); ++i)
             if (!visitHeld(custom->getTextureInput(i)))
                 return false;
+        if (const qix::DynamicVariableVector* variables = custom->getDynamicVariables())
+            for (int i = 0; i < variables->size(); ++i)
+                if (const qix::DynamicVariable* variable = variables->getElement(i); variable != nullptr)
+                {
+                    qix::Object* value = variable->getValue();
+                    qix::Object* held = shaderObjectOf(value);
+                    if (value != nullptr && (held != value || isShaderClass(value->getClass())) && !visitHeld(held))
+                        return false;
+                }
     }
     fingerprint.push_back(objectEnd);
     fingerprintPath.pop_back();

@@ -1,5 +1,6 @@
 #include <graphics/KglslProgramInstance.h>
 
+#include <graphics/ConvertibleToShader.h>
 #include <graphics/CustomShaderInterface.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/KnownTypeCast.h>
@@ -113,43 +114,11 @@ bool hasGlslName(const qix::DynamicVariable& variable, const juce::String& name)
     return false;
 }
 
-// What fills a field that a custom shader's object does not declare: its
-// texture input of that name (none when the input has no texture), else
-// the value of its first dynamic variable whose "glslName" is the name, else
-// of the first named as the name made friendly. `found` keeps where the
-// variable was last found, -1 for none, so that a draw looks it up again
-// only when the variables changed.
+// A custom shader's field that its object does not declare.
 qix::Object* customShaderMember(qix::Object* object, const std::string& part, int& found)
 {
     const auto* custom = dynamic_cast<const CustomShaderInterface*>(object);
-    if (custom == nullptr)
-        return nullptr;
-    const juce::String name = juce::String::fromUTF8(part.c_str());
-    for (int i = 0; i < custom->getNumTextureInputs(); ++i)
-        if (const qix::VariableSignature* declaration = custom->getTextureInputDeclaration(i);
-            declaration != nullptr && declaration->name == name)
-            return follow(custom->getTextureInput(i));
-    const qix::DynamicVariableVector* variables = custom->getDynamicVariables();
-    if (variables == nullptr)
-        return nullptr;
-    if (found >= 0 && found < variables->size())
-        if (const qix::DynamicVariable* variable = variables->getElement(found);
-            variable != nullptr && hasGlslName(*variable, name))
-            return variable->getValue();
-    found = -1;
-    for (int i = 0; i < variables->size(); ++i)
-        if (const qix::DynamicVariable* variable = variables->getElement(i);
-            variable != nullptr && hasGlslName(*variable, name))
-        {
-            found = i;
-            return variable->getValue();
-        }
-    const juce::String friendly = qix::Class::makeFriendlyName(name, true);
-    for (int i = 0; i < variables->size(); ++i)
-        if (const qix::DynamicVariable* variable = variables->getElement(i);
-            variable != nullptr && variable->getFriendlyName() == friendly)
-            return variable->getValue();
-    return nullptr;
+    return custom != nullptr ? findCustomShaderField(*custom, juce::String::fromUTF8(part.c_str()), found) : nullptr;
 }
 
 qix::Object* memberAt(qix::Object* object, int index, int entry)
@@ -375,6 +344,42 @@ bool changedValues(std::array<T, N>& last, size_t& lastSize, const T* now, size_
     return true;
 }
 } // namespace
+
+qix::Object* shaderObjectOf(qix::Object* found)
+{
+    if (auto* convertible = dynamic_cast<ConvertibleToShader*>(found))
+        return convertible->getShaderObject();
+    return found;
+}
+
+qix::Object* findCustomShaderField(const CustomShaderInterface& custom, const juce::String& name, int& found)
+{
+    for (int i = 0; i < custom.getNumTextureInputs(); ++i)
+        if (const qix::VariableSignature* declaration = custom.getTextureInputDeclaration(i);
+            declaration != nullptr && declaration->name == name)
+            return shaderObjectOf(follow(custom.getTextureInput(i)));
+    const qix::DynamicVariableVector* variables = custom.getDynamicVariables();
+    if (variables == nullptr)
+        return nullptr;
+    if (found >= 0 && found < variables->size())
+        if (const qix::DynamicVariable* variable = variables->getElement(found);
+            variable != nullptr && hasGlslName(*variable, name))
+            return shaderObjectOf(variable->getValue());
+    found = -1;
+    for (int i = 0; i < variables->size(); ++i)
+        if (const qix::DynamicVariable* variable = variables->getElement(i);
+            variable != nullptr && hasGlslName(*variable, name))
+        {
+            found = i;
+            return shaderObjectOf(variable->getValue());
+        }
+    const juce::String friendly = qix::Class::makeFriendlyName(name, true);
+    for (int i = 0; i < variables->size(); ++i)
+        if (const qix::DynamicVariable* variable = variables->getElement(i);
+            variable != nullptr && variable->getFriendlyName() == friendly)
+            return shaderObjectOf(variable->getValue());
+    return nullptr;
+}
 
 KglslProgramInstance::KglslProgramInstance(GLProgramPtr linked, GLFunctions& gl) : program(std::move(linked))
 {

@@ -2,6 +2,7 @@
 
 #include <graphics/CustomShaderInterface.h>
 
+#include <kglsl/ProgramGenerator.h>
 #include <kglsl/StructInstance.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
@@ -12,11 +13,13 @@
 #include <qix/core/ClassExpression.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/Library.h>
+#include <qix/state/DynamicVariable.h>
 #include <qix/values/Enumeration.h>
 #include <qix/values/Integer.h>
 #include <qix/values/Number.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 namespace graphics
@@ -76,6 +79,61 @@ void registerClass(kglsl::ShaderLibrary& shaderLibrary, const qix::Class& shader
     if (base != nullptr && base->getAttribute(sourceAttribute).get() == source.get())
         return;
     shaderLibrary.addSource(getShaderSourceName(shaderClass), toStd(source->getString()));
+}
+
+// The shader object a dynamic variable's value stands for, or none.
+qix::Object* variableShaderObject(const qix::DynamicVariable* variable)
+{
+    qix::Object* target = variable != nullptr ? shaderObjectOf(variable->getValue()) : nullptr;
+    return target != nullptr && isShaderClass(target->getClass()) ? target : nullptr;
+}
+
+bool holdsShaderObject(const CustomShaderInterface& custom)
+{
+    const qix::DynamicVariableVector* variables = custom.getDynamicVariables();
+    for (int i = 0; variables != nullptr && i < variables->size(); ++i)
+        if (variableShaderObject(variables->getElement(i)) != nullptr)
+            return true;
+    return false;
+}
+
+// Walks the fields of a custom shader's source that its dynamic variables
+// fill with shader objects, each as a pointer member of its name.
+bool walkCustomVariableFields(
+    const CustomShaderInterface& custom, kglsl::ShaderStruct& shaderStruct,
+    const std::function<bool(qix::Object&, const std::string&, const std::string&)>& walkPointed)
+{
+    // The source's struct and interface fields are known only from the
+    // source: it is compiled here only when a variable holds a shader object.
+    if (!holdsShaderObject(custom))
+        return true;
+    const std::unique_ptr<kglsl::ShaderStruct> merged =
+        kglsl::mergeCustomSourceCode(shaderStruct, shaderStruct.name + " code", toStd(custom.getCustomSourceCode()));
+    if (merged == nullptr)
+        return true; // the program's generation reports it
+    for (int32_t i = 0; i < merged->members.getNumVariables(); ++i)
+    {
+        const std::string field = merged->members.getVariableName(i);
+        const int32_t kind = merged->members.getVariableTypeKind(i);
+        if (field.empty() || shaderStruct.members.findVariable(field) >= 0
+            || (kind != kglsl::Struct && kind != kglsl::StructArrayOrInterface))
+            continue;
+        // A texture input of that name was walked already, or binds nothing.
+        bool input = false;
+        for (int k = 0; k < custom.getNumTextureInputs() && !input; ++k)
+            if (const qix::VariableSignature* declaration = custom.getTextureInputDeclaration(k))
+                input = toStd(declaration->name) == field;
+        if (input)
+            continue;
+        int found = -1;
+        qix::Object* target =
+            shaderObjectOf(findCustomShaderField(custom, juce::String::fromUTF8(field.c_str()), found));
+        if (target == nullptr || !isShaderClass(target->getClass()))
+            continue;
+        if (!walkPointed(*target, field, shaderStruct.name + "::" + field))
+            return false;
+    }
+    return true;
 }
 
 bool isChoice(const qix::Object& value)
@@ -278,6 +336,7 @@ bool ShaderChainVisitor::visit(qix::Object& shaderObject)
     // A custom shader's texture inputs are fields of its source: each one
     // with a texture is walked as a pointer member of its declared name.
     if (const auto* custom = dynamic_cast<const CustomShaderInterface*>(&shaderObject))
+    {
         for (int i = 0; i < custom->getNumTextureInputs(); ++i)
         {
             const qix::VariableSignature* declaration = custom->getTextureInputDeclaration(i);
@@ -288,6 +347,9 @@ bool ShaderChainVisitor::visit(qix::Object& shaderObject)
             if (!walkPointed(*input, field, toStd(shaderObject.getClassName()) + "::" + field))
                 return false;
         }
+        if (!walkCustomVariableFields(*custom, *shaderStruct, walkPointed))
+            return false;
+    }
     path.pop_back();
     leaveObject();
     return true;

@@ -1,5 +1,6 @@
 #include "GLContextTestSupport.h"
 
+#include <graphics/ConvertibleToShader.h>
 #include <graphics/CustomShaderInterface.h>
 #include <graphics/GLFrameBuffer.h>
 #include <graphics/GLGraphicsContext.h>
@@ -32,7 +33,8 @@ namespace
 #define CUSTOM_BINDING_TYPES                                                                                           \
     "\"struct CustomBindingVertexIn { vec2 position; vec4 color; };\n"                                                 \
     "struct CustomBindingVertexOut { vec4 position; vec2 uv; };\n"                                                     \
-    "struct CustomBindingFragmentOut { vec4 color; };\n\""
+    "struct CustomBindingFragmentOut { vec4 color; };\n"                                                               \
+    "interface CustomBindingPicture { vec4 colour(); };\n\""
 
 class CustomBindingIncludes : public qix::Object
 {
@@ -61,8 +63,34 @@ public:
               .members = {{QIX_MEMBER(amount)}})
 };
 
+// A picture a source's interface field can take: its red is its level.
+class CustomBindingSolid : public qix::Object
+{
+public:
+    qix::Real level;
+
+    QIX_CLASS(CustomBindingSolid, Object,
+              .attributes = {{"shaderSourceCode", "\"#include \\\"CustomBindingTypes.kglsl\\\"\n"
+                                                  "struct CustomBindingSolid : CustomBindingPicture { float level; "
+                                                  "vec4 colour() { return vec4(level, 0.0, 0.0, 1.0); } };\n\""}},
+              .members = {{QIX_MEMBER(level)}})
+};
+
+// What stands for a layer generator here: no shader object itself, it
+// names its picture as the one that stands for it.
+class CustomBindingGenerator : public qix::Object, public ConvertibleToShader
+{
+public:
+    CustomBindingSolid picture;
+
+    qix::Object* getShaderObject() override { return &picture; }
+    qix::Class* getDefaultClass() const override { return CustomBindingSolid::getStaticClass(); }
+
+    QIX_CLASS(CustomBindingGenerator, Object, .members = {{QIX_MEMBER(picture)}})
+};
+
 // One variable the vector declares: a Real, or a Percentage, with or
-// without the attribute "glslName".
+// without the attribute "glslName"; or an object of another class.
 struct CustomBindingEntry
 {
     const char* name;
@@ -82,10 +110,10 @@ public:
         {
             qix::Class* valueClass = qix::findClass(entry.valueClass);
             const qix::Ref<qix::Object> value(valueClass != nullptr ? valueClass->createObject(nullptr) : nullptr);
-            auto* number = qix::Object::castTo<qix::Number>(value.get());
-            if (number == nullptr)
+            if (value.get() == nullptr)
                 continue;
-            number->setNumericValue(entry.value);
+            if (auto* number = qix::Object::castTo<qix::Number>(value.get()))
+                number->setNumericValue(entry.value);
             qix::DynamicVariableDeclarator::Parameters parameters;
             if (entry.glslName != nullptr)
                 parameters.push_back({"glslName", new qix::State(juce::String(entry.glslName))});
@@ -143,6 +171,8 @@ public:
         declare<CustomBindingVertex>();
         declare<CustomBindingInput>();
         declare<CustomBindingVariables>();
+        declare<CustomBindingSolid>();
+        declare<CustomBindingGenerator>();
         declare<CustomBindingShade>();
     }
     juce::String getName() const override { return "CustomBindingTest"; }
@@ -297,6 +327,50 @@ TEST_F(CustomShaderBindingTest, UndeclaredUniformsComeFromTheTextureInputsThenTh
         const Pixel expected{byte(c.blue), byte(c.green), byte(c.red), 255};
         for (size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(pixel[i], expected[i], 1) << "channel " << i;
+    }
+}
+
+TEST_F(CustomShaderBindingTest, AVariableHoldingAGeneratorFillsAnInterfaceFieldWithTheShaderObjectItNames)
+{
+    // The field is walked as a pointer member in the signature and bound
+    // through the same look-up: by "glslName", else by friendly name; a
+    // shader object held as it is stands for itself.
+    const char* const source = "uniform CustomBindingPicture picture;\n"
+                               "vec4 shade(vec2 uv) { return picture.colour(); }\n";
+    const struct
+    {
+        const char* what;
+        CustomBindingEntry entry;
+        double level;
+    } cases[] = {
+        {"a generator by glslName", {"Other", "picture", 0.0, "CustomBindingGenerator"}, 0.5},
+        {"a generator by friendly name", {"Picture", nullptr, 0.0, "CustomBindingGenerator"}, 0.25},
+        {"a shader object by glslName", {"Other", "picture", 0.0, "CustomBindingSolid"}, 0.75},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        shade = new CustomBindingShade();
+        shade->source = source;
+        shade->variables.entries = {c.entry};
+        shade->variables.updateVariables();
+        ASSERT_EQ(shade->variables.size(), 1);
+        qix::Object* value = shade->variables.getElement(0)->getValue();
+        auto* solid = qix::Object::castTo<CustomBindingSolid>(shaderObjectOf(value));
+        ASSERT_NE(solid, nullptr);
+        solid->level.setValue(c.level, false);
+
+        CreateSignatureShaderChainVisitor visitor(*context->getShaderLibrary(), true);
+        ASSERT_TRUE(visitor.visit(*shade)) << reports.joinIntoString("\n");
+        const std::unique_ptr<kglsl::StructSignature> signature = visitor.takeRoot();
+        ASSERT_NE(signature, nullptr);
+        EXPECT_GE(signature->findArgument("picture"), 0);
+
+        bool bound = false;
+        const Pixel pixel = draw(bound);
+        ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+        EXPECT_NEAR(pixel[2], byte(c.level), 1);
+        EXPECT_EQ(pixel[3], 255);
     }
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "KavelSDK/Layer/LayerPipelineTestSupport.h"
 #include "KavelSDK/Layer/LayerTestSupport.h"
 #include "KavelSDK/Graphics/SdkShaderTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
@@ -6,6 +7,7 @@
 #include <Plugins/Layer/Generator/CustomShaderGenerators.h>
 
 #include <KavelSDK/Graphics/BlendingMode/BlendFragmentShaders.h>
+#include <KavelSDK/File/DataService.h>
 #include <KavelSDK/Graphics/CustomShaderVariables.h>
 #include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
@@ -20,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace
@@ -243,6 +248,102 @@ TEST_F(ShaderLayerGeneratorTest, ANewBlockOfItsTextureClassRendersEveryTargetAga
     apply(originalText);
     EXPECT_TRUE(matches(renderFloatLayer(), [](float u, float v) { return solid(u, v, 1.0f); }));
     EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(ShaderLayerGeneratorTest, AVariableHoldingALayerGeneratorFillsATextureUniformWithItsPicture)
+{
+    // No uniform of an interface type is derived; a variable made by hand
+    // holds a test generator, found by its name made friendly, and the field
+    // takes the generator's output texture, in the chain as in the binding.
+    kavel::ShaderLayerGenerator* shader = showShader();
+    shader->texture.sourceCode.setValue("uniform Texture picture;\n"
+                                        "vec4 main(vec2 uv, vec2 dx, vec2 dy) {return picture.compute(mat3(vec3(dx, "
+                                        "0.0), vec3(dy, 0.0), vec3(uv, 1.0))) * vec4(0.5, 1.0, 1.0, 1.0);}",
+                                        true);
+    qix::Class* variableClass = qix::findClass("DynamicVariable(PipelineUniformGenerator)");
+    ASSERT_NE(variableClass, nullptr);
+    auto* variable = qix::Object::castTo<qix::DynamicVariable>(variableClass->createObject());
+    ASSERT_NE(variable, nullptr);
+    shader->dynamicVariables.append(variable, false);
+    const qix::Ref<layertest::PipelineUniformGenerator> picture(new layertest::PipelineUniformGenerator());
+    variable->friendlyName.setValue("Picture", false);
+    variable->setValueAndDefault(picture.get(), picture.get());
+    auto* held = qix::Object::castTo<layertest::PipelineUniformGenerator>(variable->getValue());
+    ASSERT_NE(held, nullptr);
+    held->picture.color.setValue(0.25, 0.5, 0.75, 1.0);
+    ASSERT_NE(held->updateTexture(), nullptr);
+    EXPECT_TRUE(matches(renderFloatLayer(), [](float, float) { return glm::vec4(0.125f, 0.5f, 0.75f, 1.0f); }));
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(ShaderLayerGeneratorTest, OnTheDataServiceThreadEachSourceChangeDerivesItsVariablesAgain)
+{
+    // Each edit of the source there declares the variables again, through
+    // the generator's own change and its thread check; a value set survives
+    // a new initializer, which only gives the default. The rendering side's
+    // hash is not computed there.
+    struct Step
+    {
+        const char* source;
+        std::vector<juce::String> names;
+        double speedDefault; // the default of Speed, NaN for none
+    };
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const juce::String main = "vec4 main(vec2 uv, vec2 dx, vec2 dy) {return vec4(uv, 0.0, 1.0);}";
+    const Step steps[] = {
+        {"uniform float speed;\n", {"Speed"}, 0.0},
+        {"uniform float speed = 2.0;\nuniform vec3 myColor;\n", {"Speed", "My Color"}, 2.0},
+        {"uniform float rate;\n", {"Rate"}, none},
+    };
+    struct Seen
+    {
+        std::vector<juce::String> names;
+        double speedDefault = std::numeric_limits<double>::quiet_NaN();
+        double speedValue = std::numeric_limits<double>::quiet_NaN();
+        uint64_t sourceHash = 1;
+    };
+    std::vector<Seen> seen;
+    bool onDataThread = false;
+    program->dataService.get()->runOnServiceThread([&] {
+        onDataThread = kavel::isDataServiceThread();
+        const qix::Ref<kavel::ShaderLayerGenerator> shader =
+            layerplugintest::makeByName<kavel::ShaderLayerGenerator>("ShaderLayerGenerator");
+        if (shader.get() == nullptr)
+            return;
+        for (const Step& step : steps)
+        {
+            shader->texture.sourceCode.setValue(step.source + main, true);
+            Seen now;
+            now.sourceHash = shader->texture.sourceHash;
+            for (int i = 0; i < shader->dynamicVariables.size(); ++i)
+            {
+                const qix::DynamicVariable* variable = shader->dynamicVariables.getElement(i);
+                now.names.push_back(variable->getFriendlyName());
+                if (variable->getFriendlyName() != "Speed")
+                    continue;
+                auto* value = qix::Object::castTo<qix::Number>(variable->getValue());
+                if (const auto* initial = qix::Object::castTo<qix::Number>(variable->getDynamicDefaultValue()))
+                    now.speedDefault = initial->getNumericValue();
+                if (value == nullptr)
+                    continue;
+                now.speedValue = value->getNumericValue();
+                value->setNumericValue(0.5);
+            }
+            seen.push_back(now);
+        }
+    });
+    ASSERT_TRUE(onDataThread);
+    ASSERT_EQ(seen.size(), std::size(steps));
+    for (size_t k = 0; k < seen.size(); ++k)
+    {
+        SCOPED_TRACE(steps[k].source);
+        EXPECT_EQ(seen[k].names, steps[k].names);
+        EXPECT_EQ(seen[k].sourceHash, 0u);
+        if (!std::isnan(steps[k].speedDefault))
+            EXPECT_EQ(seen[k].speedDefault, steps[k].speedDefault);
+    }
+    EXPECT_EQ(seen[0].speedValue, 0.0);
+    EXPECT_EQ(seen[1].speedValue, 0.5) << "the value set before the new initializer";
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
