@@ -5,7 +5,6 @@
 #include <KavelSDK/Element/ElementReferencer.h>
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/Engine.h>
-#include <KavelSDK/Engine/RenderingContext.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
@@ -1733,21 +1732,6 @@ Document* findDocument(const qix::Object* object)
     for (const qix::Object* o = object; o != nullptr; o = o->getOwner())
         if (auto* document = dynamic_cast<const Document*>(o))
             return const_cast<Document*>(document);
-    return nullptr;
-}
-
-qix::Object* findSetup(const qix::Object* object)
-{
-    int depth = 0;
-    for (const qix::Object* o = object; o != nullptr && depth < maxOwnerDepth; o = o->getOwner(), ++depth)
-        if (isOfClassNamed(o, "Setup"))
-            return const_cast<qix::Object*>(o);
-    const auto* element = dynamic_cast<const Element*>(object);
-    const RenderingContext* context = element != nullptr ? element->getRenderingContext() : nullptr;
-    const qix::Object* project = context != nullptr ? context->getProject(object) : nullptr;
-    if (qix::Object* setup = project != nullptr ? project->getVariableByName("setup") : nullptr;
-        isOfClassNamed(setup, "Setup"))
-        return setup;
     return nullptr;
 }
 } // namespace kavel
