@@ -4,6 +4,7 @@
 
 #include "KavelSDK/Project/ProjectTestSupport.h"
 
+#include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Stage/StageVisitors.h>
@@ -94,10 +95,19 @@ TEST_F(SetupRules, RasterizersTakeTheQualityTheirSetupGivesTheirKind)
         {"a content map", &map->processor, &setup.parameters.defaultContentQuality},
         {"a composition without setup", &loose->processor, nullptr},
         {"a content map without setup", &looseMap->processor, nullptr}};
+    setup.parameters.defaultProcessorQuality.multiSampling.setValue(4, false);
+    setup.parameters.defaultContentQuality.multiSampling.setValue(2, false);
+    kavel::FrameInformation frame;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.rasterizer->getRenderingQuality(), c.quality);
+        auto* rasterizer = const_cast<kavel::VideoRasterizer*>(c.rasterizer);
+        EXPECT_EQ(rasterizer->getRenderingQuality(), c.quality);
+        // An automatic quality follows the one given at each pre-update.
+        ASSERT_TRUE(rasterizer->quality.automatic.getValue());
+        rasterizer->preUpdate(frame);
+        EXPECT_EQ(rasterizer->quality.multiSampling.getValue(),
+                  c.quality != nullptr ? c.quality->multiSampling.getValue() : 1);
     }
 }
 
