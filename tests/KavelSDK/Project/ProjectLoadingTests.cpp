@@ -6,6 +6,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Element/ElementReferencer.h>
+#include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Renderable/ReferenceRenderable.h>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,25 @@ TEST_F(OlderProjects, ARenderingStacksSceneItemBecomesAReferenceToItsFile)
     ASSERT_NE(reference, nullptr);
     EXPECT_TRUE(reference->referencer.address.isExternal());
     EXPECT_EQ(reference->referencer.address.file.path.getValue(), "P.scene");
+}
+
+// The generator's class comes with the layer plug-ins, which this program
+// does not load: the layer comes without its generator, which is reported.
+TEST_F(OlderProjects, ARenderingStacksCompositionItemBecomesALayerDrawnByOneSingleRenderer)
+{
+    const qix::Ref<Project> project = make<Project>("Project");
+    const qix::StatePtr state = qix::State::parse(
+        context, "'Project {renderingStack = {renderables = {=> 'CompoRenderingStackItem {file = \"Q.compo\"}}}}",
+        "old project");
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(project->loadFromState(context, *state));
+    ASSERT_EQ(project->masterScene.renderables.size(), 1);
+    auto* layer = qix::Object::castTo<kavel::Layer>(project->masterScene.renderables.getElement(0));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->renderer.get(), nullptr);
+    EXPECT_EQ(layer->renderer.get()->getClassName(), "SingleLayerRenderer");
+    EXPECT_EQ(layer->generator.get(), nullptr);
+    EXPECT_TRUE(report.contains("ReferenceLayerGenerator")) << report;
 }
 
 TEST_F(OlderProjects, TheSetupsOlderEntriesLoadQuietlyAndOtherNamesAsAnyElements)
