@@ -179,24 +179,25 @@ bool Setup::load(qix::ObjectImporter& importer)
         if (stored.getVariableEntry(i).name.isEmpty())
             return AnnotatedElement::load(importer);
 
-    const qix::StatePtr joined = joiningListsOfOneMember(stored);
-    if (joined != nullptr)
-        importer.pushState(joined);
-    const qix::State& entries = importer.getCurrentState();
-    bool ok = true;
-    bool hasStage = false;
-    for (int i = 0; i < entries.getNumVariables(); ++i)
-    {
-        const juce::String name = entries.getVariableEntry(i).name;
-        if (name == "stage")
-            hasStage = true;
-        else
-            ok = loadVariable(importer, name) && ok;
-    }
-    if (hasStage)
-        ok = loadVariable(importer, "stage") && ok;
-    if (joined != nullptr)
-        importer.popState();
+    // The entries load in their stored order but for the stage, which goes
+    // last; the stored State itself is left as it is.
+    qix::StatePtr ordered = joiningListsOfOneMember(stored);
+    const qix::State& entries = ordered != nullptr ? *ordered : stored;
+    for (int i = 0; i < entries.getNumVariables() - 1; ++i)
+        if (entries.getVariableEntry(i).name == "stage")
+        {
+            if (ordered == nullptr)
+                ordered = new qix::State(stored);
+            const qix::StatePtr stage = ordered->getVariable(i);
+            ordered->removeVariableAt(i);
+            ordered->addVariable("stage", stage);
+            break;
+        }
+    if (ordered == nullptr)
+        return AnnotatedElement::load(importer);
+    importer.pushState(ordered);
+    const bool ok = AnnotatedElement::load(importer);
+    importer.popState();
     return ok;
 }
 
