@@ -3,7 +3,7 @@
 #include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Engine/FrameInformation.h>
-#include <KavelSDK/File/Document.h>
+#include <KavelSDK/Project/Setup.h>
 
 #include <qix/core/ObjectImporter.h>
 #include <qix/core/ScopedAssignment.h>

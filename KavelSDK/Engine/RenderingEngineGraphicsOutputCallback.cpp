@@ -3,6 +3,7 @@
 #include <KavelSDK/Device/DeviceChoices.h>
 #include <KavelSDK/Device/VideoOutputDevice.h>
 #include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/VideoProcessor/ContentArea.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizer.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
 
@@ -53,20 +54,12 @@ const GraphicsWindowChoice* findWindowChoice(const Device& device)
     return nullptr;
 }
 
-// The element the project's setup maps to the choice: the setup's
-// "outputs" map, reached by name.
+// The element the project's setup maps to the choice.
 Element* findMappedElement(const Project* project, const VideoOutputDeviceChoice& key)
 {
     if (project == nullptr)
         return nullptr;
-    qix::Object* setup = project->getVariableByName("setup");
-    if (auto* pointer = dynamic_cast<qix::ObjectOwnedPointer*>(setup))
-        setup = pointer->get();
-    const auto* outputs =
-        setup != nullptr ? dynamic_cast<const qix::ObjectMap*>(setup->getVariableByName("outputs")) : nullptr;
-    if (outputs == nullptr)
-        return nullptr;
-    const auto* value = dynamic_cast<const qix::ObjectWeakPointer*>(outputs->find(&key));
+    const auto* value = dynamic_cast<const qix::ObjectWeakPointer*>(project->setup.outputs.find(&key));
     return value != nullptr ? dynamic_cast<Element*>(value->get()) : nullptr;
 }
 } // namespace
@@ -114,12 +107,11 @@ void RenderProjectGraphicsOutputCallback::renderOutputs(GraphicsRenderer& target
                     texture = rasterizerInfoMap->getTexture(*rasterizer, false, true);
                 resolution = rasterizer->getResolution();
             }
-            else if (isOfClassNamed(element, "ContentArea"))
+            else if (auto* area = qix::Object::castTo<ContentArea>(element))
             {
-                // Content areas give their texture through the rasterizer map
-                // once the stage is there; until then they show nothing.
-                if (const auto* area = dynamic_cast<const Canvas*>(element))
-                    resolution = area->getResolution();
+                if (rasterizerInfoMap != nullptr)
+                    texture = area->getTexture(*rasterizerInfoMap, false);
+                resolution = static_cast<const Canvas*>(static_cast<const SceneTarget*>(area))->getResolution();
             }
         }
         const int64_t strategy = shownEngine->configuration.general.flushStrategy.getValue();

@@ -5,7 +5,6 @@
 #include <KavelSDK/Element/ElementReferencer.h>
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/Engine.h>
-#include <KavelSDK/Engine/RenderingContext.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
@@ -13,6 +12,7 @@
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileKinds.h>
 #include <KavelSDK/File/FileMessages.h>
+#include <KavelSDK/Project/Project.h>
 
 #include <qix/core/ClassExpression.h>
 #include <qix/core/ClassRegistry.h>
@@ -280,6 +280,35 @@ void exportOldProject(qix::ExecutionContext& context, const qix::State& root, co
         project->removeVariable("setup");
     }
     project->addVariable("currentSetup", new qix::State(juce::String("Setup.setup")));
+}
+
+// Older projects kept their setup in the file "Setup.setup" of the project
+// directory: it is loaded, without its uid and label, into the project's
+// setup and, where the folder may be written, set aside as
+// "Setup.setup.bak". True when it was set aside.
+bool loadOldProjectSetup(qix::ExecutionContext& context, const juce::File& directory, qix::Object* content,
+                         qix::ObjectSpace* space, bool mayWrite)
+{
+    const juce::File setupFile = directory.getChildFile("Setup.setup");
+    if (!isRegularFile(setupFile))
+        return false;
+    bool sideDataMissing = false;
+    const qix::StatePtr stored = qix::loadStateFile(context, setupFile, sideDataMissing);
+    qix::StatePtr setup = stored != nullptr ? pointedStateOf(stored->findVariable("content")) : nullptr;
+    if (setup != nullptr)
+    {
+        setup = new qix::State(*setup);
+        setup->setUid(0);
+        setup->removeVariable("label");
+        if (auto* project = qix::Object::castTo<Project>(content))
+            project->setup.loadFromState(context, *setup, space);
+    }
+    if (!mayWrite)
+        return false;
+    if (moveDocumentFile(setupFile, setupFile.getSiblingFile("Setup.setup.bak")))
+        return true;
+    context.error("Could not rename " + setupFile.getFullPathName());
+    return false;
 }
 } // namespace
 
@@ -691,6 +720,9 @@ bool Document::open(const juce::String& versionName)
             author.setValue(tool->author.getValue(), true);
             description.setValue(tool->description.getValue(), true);
         }
+    if (nativeFile.getValue().hasFileExtension("project")
+        && loadOldProjectSetup(context, nativeFile.getValue(), content.get(), getSpace(), canBeWritten()))
+        save({});
     return result;
 }
 
@@ -1733,21 +1765,6 @@ Document* findDocument(const qix::Object* object)
     for (const qix::Object* o = object; o != nullptr; o = o->getOwner())
         if (auto* document = dynamic_cast<const Document*>(o))
             return const_cast<Document*>(document);
-    return nullptr;
-}
-
-qix::Object* findSetup(const qix::Object* object)
-{
-    int depth = 0;
-    for (const qix::Object* o = object; o != nullptr && depth < maxOwnerDepth; o = o->getOwner(), ++depth)
-        if (isOfClassNamed(o, "Setup"))
-            return const_cast<qix::Object*>(o);
-    const auto* element = dynamic_cast<const Element*>(object);
-    const RenderingContext* context = element != nullptr ? element->getRenderingContext() : nullptr;
-    const qix::Object* project = context != nullptr ? context->getProject(object) : nullptr;
-    if (qix::Object* setup = project != nullptr ? project->getVariableByName("setup") : nullptr;
-        isOfClassNamed(setup, "Setup"))
-        return setup;
     return nullptr;
 }
 } // namespace kavel

@@ -211,9 +211,6 @@ private:
 
 // The document nearest the object: itself, or its nearest ancestor.
 Document* findDocument(const qix::Object* object);
-// The setup an object follows: itself or its nearest owner of class "Setup",
-// else the setup of the project it is shown in; none without one.
-qix::Object* findSetup(const qix::Object* object);
 
 class DocumentVector : public qix::OwnedVector<Document>
 {

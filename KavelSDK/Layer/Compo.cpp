@@ -16,6 +16,7 @@
 #include <KavelSDK/Node/Mapping3d.h>
 #include <KavelSDK/Node/PositionOrientationSize3dPlacement.h>
 #include <KavelSDK/Node/TargetOrientationDistance3dPlacement.h>
+#include <KavelSDK/Project/Setup.h>
 #include <KavelSDK/Renderable/RenderablePrePassElementVisitor.h>
 #include <KavelSDK/VideoProcessor/ProcessorCompo.h>
 #include <KavelSDK/VideoProcessor/SceneTarget.h>
@@ -166,8 +167,13 @@ RenderingQuality* CompoVideoRasterizer::getRenderingQuality() const
     const Canvas* source = findResolutionSource(getOwnerCompo(), name);
     if (const auto* compo = source != nullptr ? castTo<Compo>(source->getObject()) : nullptr)
         return &const_cast<Compo*>(compo)->processor.quality;
-    // The setup's default qualities come with the setup.
-    return nullptr;
+    // Else the setup's default for processor compositions or for content.
+    Setup* setup = findSetup(this, true);
+    if (setup == nullptr)
+        return nullptr;
+    if (castTo<ProcessorCompo>(getOwnerCompo()) != nullptr)
+        return &setup->parameters.defaultProcessorQuality;
+    return &setup->parameters.defaultContentQuality;
 }
 
 bool CompoVideoRasterizer::rasterize(VideoRasterizerInfoMap& map, GraphicsRenderer& renderer)
@@ -242,7 +248,7 @@ bool Compo::isTopLevel() const
     if (owner == nullptr || dynamic_cast<const qix::ObjectSpace*>(owner) != nullptr)
         return true;
     const qix::Object* above = owner->getOwner();
-    return castTo<Document>(above) != nullptr || isOfClassNamed(above, "Setup");
+    return castTo<Document>(above) != nullptr || castTo<Setup>(above) != nullptr;
 }
 
 Camera* Compo::getCurrentCamera()

@@ -1,5 +1,7 @@
 #include <KavelSDK/Stage/StageVisitors.h>
 
+#include <KavelSDK/Project/Setup.h>
+
 namespace kavel
 {
 void UpdateStageWorldMatricesElementVisitor::pushAndPlace(Element& element)
@@ -30,5 +32,11 @@ void updateStageWorldMatrices(RootStageNode& root)
 {
     UpdateStageWorldMatricesElementVisitor visitor;
     root.accept(visitor);
+}
+
+RootStageNode* findRootStageNode(const qix::Object* element)
+{
+    Setup* setup = findSetup(element);
+    return setup != nullptr ? &setup->stage : nullptr;
 }
 } // namespace kavel

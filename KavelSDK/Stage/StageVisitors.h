@@ -9,6 +9,8 @@
 
 namespace kavel
 {
+class VideoRasterizer;
+
 // The visit operation that the accept of an element of class T calls. Every
 // class that is enumerated by its category says which one it is, beside the
 // class:
@@ -29,6 +31,11 @@ struct VisitCategoryOf<StageElement> : VisitCategory<&ElementVisitor::visitStage
 
 template <>
 struct VisitCategoryOf<StageNode> : VisitCategory<&ElementVisitor::visitStageNode>
+{
+};
+
+template <>
+struct VisitCategoryOf<VideoRasterizer> : VisitCategory<&ElementVisitor::visitVideoRasterizer>
 {
 };
 
@@ -114,4 +121,7 @@ private:
 // Makes every reachable element's world matrix its parent node's times its
 // placement's; the root's placement, when any, places the whole stage.
 void updateStageWorldMatrices(RootStageNode& root);
+
+// The stage of the setup that serves the element; none without a setup.
+RootStageNode* findRootStageNode(const qix::Object* element);
 } // namespace kavel

@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Layer/Compo.h>
+#include <KavelSDK/Project/Setup.h>
 #include <KavelSDK/Renderable/Renderable.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
 
@@ -16,6 +17,12 @@ namespace kavel
 ContentMap* ContentMapVideoRasterizer::getContentMap() const
 {
     return castTo<ContentMap>(getOwner());
+}
+
+RenderingQuality* ContentMapVideoRasterizer::getRenderingQuality() const
+{
+    Setup* setup = findSetup(this, true);
+    return setup != nullptr ? &setup->parameters.defaultContentQuality : nullptr;
 }
 
 uint64_t ContentMapVideoRasterizer::getChangeCount() const

@@ -26,6 +26,8 @@ public:
 
     ContentMap* getContentMap() const;
 
+    // The content quality of the setup that serves the map; none without.
+    RenderingQuality* getRenderingQuality() const override;
     // A content map counts as changed every frame.
     uint64_t getChangeCount() const override;
     bool writesDepth(Renderable* content) const override;

@@ -5,9 +5,11 @@
 #include <KavelSDK/Layer/LayerRenderer.h>
 #include <KavelSDK/Layer/Placement2d.h>
 #include <KavelSDK/Node/InheritedDefaultClass.h>
+#include <KavelSDK/Project/Setup.h>
 
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/ObjectImporter.h>
+#include <qix/core/VariableDependencies.h>
 
 namespace kavel
 {
@@ -99,6 +101,24 @@ bool ProcessorCompo::loadVariable(qix::ObjectImporter& importer, const juce::Str
     if (name == "renderedToTexture" || name == "rasterized" || name == "perspectiveQuad")
         return true;
     return Compo::loadVariable(importer, name);
+}
+
+juce::String ProcessorCompo::getDefaultFriendlyName() const
+{
+    if (const Setup* setup = findEnclosingSetup(getOwner()))
+        for (const auto& [key, value] : setup->outputs.getEntries())
+            if (const auto* pointer = dynamic_cast<const qix::ObjectWeakPointer*>(value);
+                pointer != nullptr && pointer->get() == &processor)
+                if (const auto* output = dynamic_cast<const qix::StringObject*>(key))
+                    return output->getValue() + " Compo";
+    return Compo::getDefaultFriendlyName();
+}
+
+void ProcessorCompo::declareFriendlyNameDependencies(qix::VariableDependenciesDeclarator& declarator) const
+{
+    Compo::declareFriendlyNameDependencies(declarator);
+    if (const Setup* setup = findEnclosingSetup(getOwner()))
+        declarator.declare(const_cast<Setup::OutputMap*>(&setup->outputs));
 }
 
 bool ProcessorCompo::isVariableVisible(const qix::Object* variable) const

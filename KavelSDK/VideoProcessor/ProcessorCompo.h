@@ -37,6 +37,10 @@ public:
 
     bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
     bool isVariableVisible(const qix::Object* variable) const override;
+    // Named after the output of its setup that shows its processor, when
+    // one does: "<output> Compo".
+    juce::String getDefaultFriendlyName() const override;
+    void declareFriendlyNameDependencies(qix::VariableDependenciesDeclarator& declarator) const override;
     void onDeactivate() override;
 
     // Its class object gives the inherited `processor` no alpha layer.

@@ -7,7 +7,9 @@
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Project/Setup.h>
 #include <KavelSDK/Renderable/Scene.h>
+#include <KavelSDK/Type/VectorMath.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizer.h>
 
 #include <graphics/FrameBuffer.h>
@@ -234,11 +236,31 @@ Texture* VideoRasterizerInfoMap::getFallbackTexture(VideoRasterizer& rasterizer,
 
 Texture* VideoRasterizerInfoMap::getExtractedTexture(VideoRasterizer& rasterizer, bool pixelized)
 {
-    // A rasterizer already composited into one of the setup's outputs would
-    // be cut out of that output; no output composition places rasterizers
-    // yet, so the rasterizer is rendered itself.
-    if (findSelfOrAncestorOfClassNamed(rasterizer.getOwner(), "Setup") == nullptr)
+    const Setup* setup = findEnclosingSetup(rasterizer.getOwner());
+    if (setup == nullptr)
         return nullptr;
+    // A rasterizer already composited into an output met before its own is
+    // cut out of that output's picture rather than rendered again.
+    for (const auto& [key, value] : setup->outputs.getEntries())
+    {
+        const auto* pointer = dynamic_cast<const qix::ObjectWeakPointer*>(value);
+        qix::Object* shown = pointer != nullptr ? pointer->get() : nullptr;
+        if (shown == &rasterizer)
+            break;
+        auto* output = shown != nullptr ? dynamic_cast<VideoRasterizer*>(shown) : nullptr;
+        const auto* compo = output != nullptr ? castTo<ProcessorCompo>(output->getOwner()) : nullptr;
+        glm::mat4 placement(1.0f);
+        if (compo == nullptr || !compo->findRasterizerPlacement(&rasterizer, placement))
+            continue;
+        Texture* picture = getOutputTexture(*output, pixelized);
+        const auto* decorator = dynamic_cast<const DecoratorTexture*>(picture);
+        if (picture == nullptr || (decorator != nullptr && decorator->texture.get() == nullptr))
+            continue;
+        VideoRasterizerInfo& info = getInfo(rasterizer);
+        info.extractTransform.matrix.setMatrix(mat4ToXYHomography(placement));
+        info.extractedTexture.setDecoratedTexture(picture, false);
+        return &info.extractedTexture;
+    }
     return getTexture(rasterizer, pixelized, false);
 }
 

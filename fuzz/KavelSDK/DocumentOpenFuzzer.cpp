@@ -9,12 +9,16 @@
 // referencer answers its checks. Scene documents open with the SDK's own
 // registries: their scene collects its targets and runs its pre-pass, the
 // document records its targets and is saved again, and every stored target
-// information loads on its own, older names included.
+// information loads on its own, older names included. Project documents open
+// with the SDK's registries too, as directories whose "Setup.setup" the rest
+// of the input is: older setups, main animations and rendering stacks
+// convert, and the setup answers its queries and runs a frame.
 //
 // Input: byte 0 chooses the form (bit 0: directory, bit 1: element content,
-// bit 2: a ".scene" document, whatever bit 1 says),
+// bit 2: a ".scene" document, whatever bit 1 says, bit 3: a ".project"
+// directory, whatever the others say),
 // bytes 1-2 give the length of the state text (little endian), the text
-// follows and the rest is the side file.
+// follows and the rest is the side file (for a project, its "Setup.setup").
 //
 //   cp -r fuzz/corpus/KavelSDK_DocumentOpenFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_DocumentOpenFuzzer -max_len=8192 /some/work/corpus
@@ -25,7 +29,10 @@
 #include <KavelSDK/Element/ReferenceElement.h>
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileKinds.h>
+#include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/KavelSDKLibrary.h>
+#include <KavelSDK/Project/Project.h>
+#include <KavelSDK/Project/ProjectDocument.h>
 #include <KavelSDK/Renderable/Scene.h>
 #include <KavelSDK/VideoProcessor/SceneTarget.h>
 
@@ -164,6 +171,34 @@ void openScene(const juce::File& native, const juce::File& folder)
     loadStoredTargets(native);
     document->unloadContent();
 }
+// Opens the project document and asks its setup what it holds.
+void openProject(const juce::File& native)
+{
+    const qix::Ref<kavel::File> file(kavel::createFileForNativeFile(native));
+    auto* document = dynamic_cast<kavel::ProjectDocument*>(file.get());
+    if (document == nullptr)
+        return;
+    const bool opened = document->open({});
+    if (opened && document->getContent() == nullptr)
+        std::abort();
+    if (auto* project = qix::Object::castTo<kavel::Project>(document->getContent()))
+    {
+        kavel::Setup& setup = project->setup;
+        if (kavel::findSetup(&setup.stage) != &setup || kavel::findProject(&setup) != project)
+            std::abort();
+        kavel::ProcessorCompoSelection processors;
+        kavel::getVideoProjectorProcessors(setup, processors, true, true, nullptr);
+        (void)kavel::hasMasterScene3dRenderable(setup);
+        std::vector<kavel::SceneTarget*> targets;
+        setup.collectSceneTargets(targets);
+        std::vector<kavel::VideoRasterizer*> rasterizers;
+        kavel::collectActiveVideoRasterizers(setup, rasterizers);
+        kavel::FrameInformation frame;
+        setup.update(frame);
+        (void)project->exportToState(true);
+    }
+    document->unloadContent();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -174,10 +209,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool asDirectory = (data[0] & 1) != 0;
     const bool elementContent = (data[0] & 2) != 0;
     const bool sceneDocument = (data[0] & 4) != 0;
+    const bool projectDocument = (data[0] & 8) != 0;
     const size_t textSize = std::min<size_t>(data[1] | (static_cast<size_t>(data[2]) << 8), size - 3);
     const uint8_t* text = data + 3;
     const uint8_t* side = text + textSize;
     const size_t sideSize = size - 3 - textSize;
+
+    if (projectDocument)
+    {
+        const juce::File native = folder.getChildFile("Show.project");
+        native.deleteRecursively();
+        native.createDirectory();
+        native.getChildFile(".content").replaceWithData(text, textSize);
+        if (sideSize > 0)
+            native.getChildFile("Setup.setup").replaceWithData(side, sideSize);
+        openProject(native);
+        native.deleteRecursively();
+        return 0;
+    }
 
     const juce::File native = folder.getChildFile(sceneDocument ? "Show.scene"
                                                   : asDirectory ? "Show.dir"

@@ -14,6 +14,7 @@
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
 #include <KavelSDK/Engine/RenderingContext.h>
+#include <KavelSDK/Project/Setup.h>
 
 #include <qix/core/View.h>
 #include <qix/state/DynamicVariable.h>
@@ -149,22 +150,13 @@ public:
     QIX_CLASS(CueTestSequence, CompositeCue)
 };
 
-// Stands in for the setup whose time base cues follow.
-class CueTestSetupParameters : public qix::Object
+// A setup that holds elements of any kind: cues follow its time base.
+class CueTestSetup : public kavel::Setup
 {
 public:
-    qix::Rational timeBase{25, 1};
-
-    QIX_CLASS(CueTestSetupParameters, Object, .members = {{QIX_MEMBER(timeBase)}})
-};
-
-class Setup : public kavel::Element
-{
-public:
-    CueTestSetupParameters parameters;
     qix::OwnedVector<kavel::Element> elements;
 
-    QIX_CLASS(Setup, Element, .members = {{QIX_MEMBER(parameters)}, {QIX_MEMBER(elements)}})
+    QIX_CLASS(CueTestSetup, Setup, .members = {{QIX_MEMBER(elements)}})
 };
 
 // An element that plays by itself once its transport has a player.
@@ -229,8 +221,7 @@ public:
         declare<CueTestClip>();
         declare<CueTestOwnTimeClip>();
         declare<CueTestSequence>();
-        declare<CueTestSetupParameters>();
-        declare<Setup>();
+        declare<CueTestSetup>();
         declare<PlayerTestDeck>();
         declare<PlayerTestEndlessDeck>();
         declare<PlayerTestPlainDeck>();

@@ -122,7 +122,8 @@ TEST_F(Cues, TheLengthReachesTheTargetLengthAndTheFiniteLengthDecidesLooping)
 
 TEST_F(Cues, ACueTakesItsSetupsTimeBaseEachFrameUnlessItsClassKeepsItsOwn)
 {
-    auto* setup = new animationtest::Setup();
+    auto* setup = new animationtest::CueTestSetup();
+    setup->parameters.timeBase.setValue(25, 1);
     auto* follower = new CueTestClip();
     auto* keeper = new animationtest::CueTestOwnTimeClip();
     setup->elements.append(follower, false);

@@ -173,14 +173,12 @@ public:
     QIX_CLASS(VisitTestDerivedElement, VisitTestElement)
 };
 
-// A project with the two embedded elements its traversal enters: the
-// project's own master scene, and a setup.
+// A project of the tests' own, with the two embedded elements its traversal
+// enters: its master scene and its setup.
 class VisitTestProject : public kavel::Project
 {
 public:
-    VisitTestLeaf setup;
-
-    QIX_CLASS(VisitTestProject, Project, .members = {{QIX_MEMBER(setup)}})
+    QIX_CLASS(VisitTestProject, Project)
 };
 
 class VisitTestLibrary : public qix::Library

@@ -245,10 +245,11 @@ TEST_F(ElementVisitors, EachCategoryVisitsItsChildrenInItsOrder)
     project->tools.append(tool, false);
     project->masterScene.label.setValue("masterScene", false);
     project->setup.label.setValue("setup", false);
+    project->setup.stage.label.setValue("stage", false);
     ASSERT_TRUE(setVisitRoot(project));
     RecordingVisitor<kavel::DefaultElementVisitor> visitor;
     project->accept(visitor);
-    EXPECT_EQ(childLabels(visitor), splitLabels("tools masterScene setup"));
+    EXPECT_EQ(childLabels(visitor), splitLabels("tools masterScene setup stage"));
 }
 
 struct ActivationCase
@@ -300,6 +301,7 @@ TEST_F(ElementVisitors, InactiveChildrenAreSkippedUnlessTheVisitorAsksForThemAnd
     project->label.setValue("root", false);
     project->masterScene.label.setValue("masterScene", false);
     project->setup.label.setValue("setup", false);
+    project->setup.stage.label.setValue("stage", false);
     ASSERT_TRUE(setVisitRoot(project));
     kavel::setQuietly(project->masterScene.activation, State::inactive, true);
     kavel::setQuietly(project->setup.activation, State::activationRequested, true);
@@ -307,7 +309,7 @@ TEST_F(ElementVisitors, InactiveChildrenAreSkippedUnlessTheVisitorAsksForThemAnd
     ASSERT_STREQ(elementtest::stateName(project->setup.activation), "activationRequested");
     RecordingVisitor<kavel::DefaultElementVisitor> visitor;
     project->accept(visitor);
-    EXPECT_EQ(childLabels(visitor), splitLabels("masterScene setup"));
+    EXPECT_EQ(childLabels(visitor), splitLabels("masterScene setup stage"));
 }
 
 // Hands every element it reaches to visitAnyElement, counting.

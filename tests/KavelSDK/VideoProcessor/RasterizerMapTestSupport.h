@@ -10,6 +10,7 @@
 #include <KavelSDK/Device/VideoOutputDevice.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Project/Setup.h>
 #include <KavelSDK/Renderable/Renderable.h>
 #include <KavelSDK/Type/RenderingQuality.h>
 #include <KavelSDK/VideoProcessor/ContentMap.h>
@@ -92,13 +93,13 @@ public:
     QIX_CLASS(MapTestContentMap, ContentMap, .members = {{QIX_MEMBER(testProcessor)}})
 };
 
-// Stands for the setup of a project, owning a rasterizer.
-class SetupStandIn : public kavel::Element
+// A setup that owns a rasterizer of its own.
+class MapTestSetup : public kavel::Setup
 {
 public:
     MapTestRasterizer processor;
 
-    QIX_CLASS(SetupStandIn, Element, .name = "Setup", .members = {{QIX_MEMBER(processor)}})
+    QIX_CLASS(MapTestSetup, Setup, .members = {{QIX_MEMBER(processor)}})
 };
 
 class RasterizerMapTestClasses : public qix::Library
@@ -109,7 +110,7 @@ public:
         declare<MapTestRasterizer>();
         declare<MapTestContent>();
         declare<MapTestContentMap>();
-        declare<SetupStandIn>();
+        declare<MapTestSetup>();
     }
     juce::String getName() const override { return "RasterizerMapTest"; }
 };

@@ -548,7 +548,7 @@ TEST_F(RasterizerMap, TheExtractedPictureNeedsASetupAndIsThenTheRasterizersOwn)
     nextFrame();
     EXPECT_EQ(map->getExtractedTexture(*rasterizer, false), nullptr) << "no setup";
     EXPECT_EQ(rasterizer->rasterized, 0);
-    const qix::Ref<SetupStandIn> setup = make<SetupStandIn>();
+    const qix::Ref<MapTestSetup> setup = make<MapTestSetup>();
     setup->processor.resolution.setResolution(8, 8);
     kavel::Texture* extracted = map->getExtractedTexture(setup->processor, false);
     ASSERT_NE(extracted, nullptr);
