@@ -31,6 +31,10 @@ class AlphaTestFragmentModifier : public FragmentModifier
 public:
     qix::Percentage threshold;
 
+    // With an alpha threshold above 0, takes it on, clamped to [0, 1], and
+    // pushes itself on the renderer; whether it did, for the matching pop.
+    bool pushForThreshold(GraphicsRenderer& renderer, double alphaThreshold);
+
     QIX_CLASS(AlphaTestFragmentModifier, FragmentModifier,
               .attributes = {{"shaderSourceCode", shadersource::Layer_AlphaTestFragmentModifier},
                              {"shaderSourceCodeOrigin", "\"KavelSDK/Layer/AlphaTestFragmentModifier.kglsl\""},

@@ -507,13 +507,7 @@ bool Single3dLayerRenderer::render(GraphicsRenderer& renderer, const LayerTextur
     renderer.enterCamera();
     renderer.pushModelMatrix(model);
     renderer.pushDepthState(depthBuffer.test.getValue(), depthBuffer.write.getValue());
-    const double threshold = depthBuffer.alphaThreshold.getValue();
-    const bool alphaTested = threshold > 0.0;
-    if (alphaTested)
-    {
-        alphaTest.threshold.setValue(std::clamp(threshold, 0.0, 1.0), true);
-        renderer.pushFragmentModifier(alphaTest);
-    }
+    const bool alphaTested = alphaTest.pushForThreshold(renderer, depthBuffer.alphaThreshold.getValue());
     renderer.pushBlendingMode(static_cast<int32_t>(blendingMode.getValue()));
     bool drawn = false;
     // The opacity reaches the shader as it is: a 3D plane may glow.

@@ -60,7 +60,7 @@ KavelSDKNodeLibrary::KavelSDKNodeLibrary()
     declare<SurfaceComponentShader>();
     declare<SurfaceComponent>();
     declare<LayerBasedSurfaceComponentShader>();
-    declare<LayerBasedSurfaceComponent>();
+    declare<LayerBasedSurfaceComponent>(LayerBasedSurfaceComponent::createLayerBasedSurfaceComponentClass());
     declare<DirectionalMapGenerator>();
     declare<ShaderDirectionalMapGenerator>();
     declare<DirectionalMapBasedSurfaceComponentShader>();

@@ -27,20 +27,13 @@ void NodeModifier::addHelpers(GraphicsRenderer& renderer)
 VertexMask* NodeModifier::computeMask(Geometry& geometry, VertexMask* inputMask)
 {
     accepted.clear();
-    for (int i = 0; i < masks.size(); ++i)
-        if (auto* mask = masks.getElement(i);
-            mask != nullptr && mask->isActivationOn() && mask->checkGeometry(geometry))
-            accepted.push_back(mask);
+    collectAcceptingMasks(masks, geometry, accepted);
     if (accepted.empty())
     {
         fullMask.opacity.setValue(1.0, true);
         accepted.push_back(&fullMask);
     }
-    bool same = compositeMask.masks.getHeldCount() == static_cast<int>(accepted.size());
-    for (size_t i = 0; same && i < accepted.size(); ++i)
-        same = compositeMask.masks.getHeldTarget(static_cast<int>(i)) == accepted[i];
-    if (!same)
-        compositeMask.masks.setElements(std::vector<qix::Object*>(accepted.begin(), accepted.end()), true);
+    compositeMask.setMasks(accepted);
     compositeMask.opacity.setValue(std::clamp(intensity.getValue(), 0.0, 1.0), true);
     if (inputMask == nullptr)
         return &compositeMask;

@@ -79,4 +79,22 @@ bool CompositeVertexMask::checkGeometry(Geometry& geometry)
             accepted = mask->checkGeometry(geometry) && accepted;
     return accepted;
 }
+
+void collectAcceptingMasks(const qix::OwnedVector<VertexMask>& masks, Geometry& geometry,
+                           std::vector<VertexMask*>& accepted)
+{
+    for (int i = 0; i < masks.size(); ++i)
+        if (auto* mask = masks.getElement(i);
+            mask != nullptr && mask->isActivationOn() && mask->checkGeometry(geometry))
+            accepted.push_back(mask);
+}
+
+void CompositeVertexMask::setMasks(const std::vector<VertexMask*>& list)
+{
+    bool same = masks.getHeldCount() == static_cast<int>(list.size());
+    for (size_t i = 0; same && i < list.size(); ++i)
+        same = masks.getHeldTarget(static_cast<int>(i)) == list[i];
+    if (!same)
+        masks.setElements(std::vector<qix::Object*>(list.begin(), list.end()), true);
+}
 } // namespace kavel

@@ -9,10 +9,13 @@
 #include <KavelSDK/Node/MultiplyVertexMask.kglsl.h>
 #include <KavelSDK/Node/VertexMask.kglsl.h>
 
+#include <qix/containers/ObjectOwnedVector.h>
 #include <qix/containers/ObjectSelection.h>
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/values/Number.h>
 #include <qix/values/Real.h>
+
+#include <vector>
 
 namespace kavel
 {
@@ -116,6 +119,8 @@ public:
     void addHelpers(GraphicsRenderer& renderer) override;
     // Whether every active selected mask accepts the geometry.
     bool checkGeometry(Geometry& geometry) override;
+    // Selects the masks in that order, the selection changed only when it differs.
+    void setMasks(const std::vector<VertexMask*>& list);
 
     // Its class object makes the inherited opacity dynamic.
     class CompositeVertexMaskClass;
@@ -127,4 +132,8 @@ public:
                              {"creatableInteractively", "False"}},
               .members = {{QIX_MEMBER(masks)}})
 };
+
+// Appends, in list order, the active masks that accept the geometry.
+void collectAcceptingMasks(const qix::OwnedVector<VertexMask>& masks, Geometry& geometry,
+                           std::vector<VertexMask*>& accepted);
 } // namespace kavel

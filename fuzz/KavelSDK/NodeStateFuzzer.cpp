@@ -9,8 +9,10 @@
 // states) are checked for validity and compute their geometry with a renderer
 // that draws nothing. The same state also loads into a standard light (older
 // ones stored "color" and "volumetricLevel" at the top level), which then
-// fills its light shader. Whatever the text says, loading reports and
-// returns, and nothing leaks.
+// fills its light shader, into a node renderer and into two generated
+// surface components ("SurfaceComponent(T)", "LayerBasedSurfaceComponent(T)"
+// over test shaders), which prepare their shaders and draw on that renderer.
+// Whatever the text says, loading reports and returns, and nothing leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_NodeStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_NodeStateFuzzer -max_len=4096 /some/work/corpus
@@ -20,11 +22,14 @@
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/KavelSDKLibrary.h>
+#include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Node/Field.h>
 #include <KavelSDK/Node/Light.h>
 #include <KavelSDK/Node/Node.h>
 #include <KavelSDK/Node/NodeGenerator.h>
 #include <KavelSDK/Node/NodeModifier.h>
+#include <KavelSDK/Node/NodeUser.h>
+#include <KavelSDK/Node/SurfaceComponent.h>
 #include <KavelSDK/Node/VertexMask.h>
 
 #include <graphics/GraphicsLibrary.h>
@@ -91,6 +96,51 @@ public:
     QIX_CLASS(NodeFuzzLight, StandardLight)
 };
 
+// Component shaders whose sources are never compiled here.
+class NodeFuzzComponentShader : public kavel::SurfaceComponentShader
+{
+    QIX_CLASS(NodeFuzzComponentShader, SurfaceComponentShader, .abstract = false)
+};
+
+class NodeFuzzLayerComponentShader : public kavel::LayerBasedSurfaceComponentShader
+{
+    QIX_CLASS(NodeFuzzLayerComponentShader, LayerBasedSurfaceComponentShader, .abstract = false)
+};
+
+class NodeFuzzColorShader : public kavel::LightFragmentColorShader
+{
+    QIX_CLASS(NodeFuzzColorShader, LightFragmentColorShader, .abstract = false)
+};
+
+// Prepares a lit shader from its components and draws nothing but says it
+// did, so that the whole draw step runs.
+class NodeFuzzRenderer : public kavel::NodeRenderer
+{
+public:
+    NodeFuzzRenderer() { shader.setOwner(this); }
+
+    qix::OwnedVector<kavel::SurfaceComponent> components;
+    NodeFuzzColorShader shader;
+
+    kavel::FragmentColorShader* prepareShader(kavel::GraphicsRenderer& renderer, kavel::Geometry& geometry,
+                                              double opacityFactor) override
+    {
+        shader.opacity.setValue(opacityFactor, false);
+        for (int i = 0; i < components.size(); ++i)
+            if (kavel::SurfaceComponent* component = components.getElement(i))
+                component->getShader(renderer, geometry);
+        return &shader;
+    }
+    bool drawGeometry(kavel::GraphicsRenderer&, kavel::LayerInterpreter&, kavel::Geometry&,
+                      kavel::FragmentColorShader&) override
+    {
+        return true;
+    }
+
+    QIX_CLASS(NodeFuzzRenderer, NodeRenderer, .attributes = {{"geometryRequirement", "\"triangles\""}},
+              .members = {{QIX_MEMBER(components)}})
+};
+
 class NodeFuzzLibrary : public qix::Library
 {
 public:
@@ -98,6 +148,10 @@ public:
     {
         declare<NodeFuzzLightShader>();
         declare<NodeFuzzLight>();
+        declare<NodeFuzzComponentShader>();
+        declare<NodeFuzzLayerComponentShader>();
+        declare<NodeFuzzColorShader>();
+        declare<NodeFuzzRenderer>();
     }
     juce::String getName() const override { return "NodeFuzz"; }
 };
@@ -121,6 +175,40 @@ void exerciseStandardLight(qix::ExecutionContext& context, const qix::State& sta
     const double shininess = light->shader.specularShininess.getValue();
     if (!(shininess >= 0.01))
         std::abort();
+}
+
+// The node renderer and the components load what they can, prepare their
+// shaders and run the draw step, in a full pass and a depth-only one.
+void exerciseRenderers(qix::ExecutionContext& context, const qix::State& state)
+{
+    NodeFuzzGeometry geometry;
+    kavel::DummyGraphicsRenderer renderer;
+    for (const char* name : {"NodeFuzzRenderer", "SurfaceComponent(NodeFuzzComponentShader)",
+                             "LayerBasedSurfaceComponent(NodeFuzzLayerComponentShader)"})
+    {
+        qix::Class* c = qix::findClass(name);
+        if (c == nullptr)
+            std::abort();
+        const qix::Ref<qix::Object> made(c->createObject());
+        if (!made)
+            std::abort();
+        made->loadFromState(context, state);
+        qix::SuccessStatus validity;
+        if (auto* component = qix::Object::castTo<kavel::SurfaceComponent>(made.get()))
+        {
+            component->getShader(renderer, geometry);
+            component->checkValidity(validity);
+        }
+        if (auto* nodeRenderer = qix::Object::castTo<NodeFuzzRenderer>(made.get()))
+        {
+            for (const bool depthOnly : {false, true})
+            {
+                kavel::Pure3dLayerInterpreter interpreter(depthOnly, false);
+                nodeRenderer->render(renderer, interpreter, geometry, 1.0);
+            }
+            nodeRenderer->checkValidity(validity);
+        }
+    }
 }
 
 void checkMasks(const qix::OwnedVector<kavel::VertexMask>& masks, kavel::Geometry& geometry)
@@ -201,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     loaded->loadFromState(context, *state);
     exerciseStandardLight(context, *state);
+    exerciseRenderers(context, *state);
     exerciseMasksAndModifiers(*loaded);
     exerciseNodes(*loaded);
     const qix::Ref<qix::Object> copy(loaded->clone());

@@ -133,6 +133,15 @@ public:
     glm::vec2 getSize() const override { return {0.0f, 0.0f}; }
     glm::vec2 getResolution() const override { return {800.0f, 600.0f}; }
     qix::Object* getObject() const override { return const_cast<TreeTestNodeRenderer*>(this); }
+    bool drawGeometry(kavel::GraphicsRenderer&, kavel::LayerInterpreter&, kavel::Geometry&,
+                      kavel::FragmentColorShader&) override
+    {
+        return false;
+    }
+    kavel::FragmentColorShader* prepareShader(kavel::GraphicsRenderer&, kavel::Geometry&, double) override
+    {
+        return nullptr;
+    }
 
     qix::OwnedPointer<kavel::SurfaceComponent> component;
 
