@@ -141,8 +141,9 @@ struct ShadingBenchTarget
     kavel::FrameBufferRenderer target;
 };
 
-// The quad over the whole target, outside any camera: the surface spans
-// (-1, -1) to (1, 1) at z 0 in world coordinates, seen along -z.
+// The quad over the whole target, outside any camera, where every matrix is
+// the identity: the surface is the unit square at z 0 in world coordinates,
+// its y going down the target, and the eye is at the origin.
 bool drawThroughTheRenderer(ShadingBenchHost& d, ShadingBenchTarget& t, double autoIlluminate, int64_t frame)
 {
     d.context->beginFrame({}, static_cast<uint64_t>(frame));
