@@ -170,7 +170,8 @@ TEST_F(TextureRegistryTest, TheOperatorsAndMapsAreDeclaredAsTheirRowsSay)
         M members;
     };
     const Abstract abstractRows[] = {
-        {"SingleComponentTexture", M{}},
+        {"SingleComponentTexture",
+         M{{"gradient", "OwnedPointer(Function({input = Percentage, output = ColorWithAlpha}))"}}},
         {"DepthMap", M{{"projectionMatrix", "Matrix4d"}, {"inverseProjectionMatrix", "Matrix4d"}}},
         {"DirectionalMap", M{{"rotationMatrix", "Matrix3d"}}},
         {"Texture3d", M{}},
