@@ -12,6 +12,7 @@
 #include <KavelSDK/Tool/Function/Function.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/core/ClassRegistry.h>
 #include <qix/values/Color.h>
 
 // The inner nodes and simple leaves of texture trees. Their behaviour lies
@@ -46,11 +47,16 @@ class SingleComponentTexture : public LeafTexture
 public:
     qix::OwnedPointer<Function> gradient;
 
+    // The gradient is of its declared class however the texture is made.
+    SingleComponentTexture() { gradient.setClass(qix::findClass(gradientClassExpression)); }
+
+    static constexpr const char* gradientClassExpression =
+        "OwnedPointer(Function({input=Percentage,output=ColorWithAlpha}))";
+
     QIX_CLASS(SingleComponentTexture, LeafTexture, .abstract = true,
               .attributes = {{"shaderSourceCode", shadersource::Graphics_Texture_SingleComponentTexture},
                              {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Texture/SingleComponentTexture.kglsl\""}},
-              .members = {{QIX_MEMBER(gradient),
-                           .type = "OwnedPointer(Function({input=Percentage,output=ColorWithAlpha}))",
+              .members = {{QIX_MEMBER(gradient), .type = gradientClassExpression,
                            .attributes = {{"default", "=> 'BitoneColorFunction void"}}}})
 };
 
