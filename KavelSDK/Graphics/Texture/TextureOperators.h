@@ -9,7 +9,10 @@
 #include <KavelSDK/Graphics/Texture/UniformTexture.kglsl.h>
 #include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Graphics/WrapModes.h>
+#include <KavelSDK/Tool/Function/Function.h>
 
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/core/ClassRegistry.h>
 #include <qix/values/Color.h>
 
 // The inner nodes and simple leaves of texture trees. Their behaviour lies
@@ -35,13 +38,26 @@ public:
 };
 
 // A scalar field that the derived class computes, mapped through a colour
-// gradient. The gradient member comes with the colour functions it names.
+// gradient, a black-to-white bitone unless set. The bitone comes with the
+// tool plug-in: without it the gradient stays empty, and a chain with the
+// texture then fails as for any empty pointer. The gradient is a function,
+// not a texture, and adds nothing to the lookup cost.
 class SingleComponentTexture : public LeafTexture
 {
 public:
+    qix::OwnedPointer<Function> gradient;
+
+    // The gradient is of its declared class however the texture is made.
+    SingleComponentTexture() { gradient.setClass(qix::findClass(gradientClassExpression)); }
+
+    static constexpr const char* gradientClassExpression =
+        "OwnedPointer(Function({input=Percentage,output=ColorWithAlpha}))";
+
     QIX_CLASS(SingleComponentTexture, LeafTexture, .abstract = true,
               .attributes = {{"shaderSourceCode", shadersource::Graphics_Texture_SingleComponentTexture},
-                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Texture/SingleComponentTexture.kglsl\""}})
+                             {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Texture/SingleComponentTexture.kglsl\""}},
+              .members = {{QIX_MEMBER(gradient), .type = gradientClassExpression,
+                           .attributes = {{"default", "=> 'BitoneColorFunction void"}}}})
 };
 
 // The input looked up at positions moved by a transform as far as the mask

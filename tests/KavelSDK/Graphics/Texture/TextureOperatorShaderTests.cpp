@@ -14,6 +14,7 @@
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Graphics/WrapModes.h>
+#include <KavelSDK/Tool/Function/ColorFunction.h>
 
 #include <graphics/Color3dBuffer.h>
 #include <graphics/ColorBuffer.h>
@@ -23,6 +24,7 @@
 #include <graphics/Vector.h>
 
 #include <qix/values/Integer.h>
+#include <qix/values/Real.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
@@ -157,6 +159,54 @@ public:
               .members = {{QIX_MEMBER(volume)}, {QIX_MEMBER(point)}})
 };
 
+// The same ramp on both paths: (x, 1 - x, x * x, 1 / 4 + x / 2).
+class TextureOperatorRampGradient : public kavel::ColorFunction
+{
+public:
+    glm::vec4 computeColor(double x) const override
+    {
+        const auto k = static_cast<float>(x);
+        return {k, 1.0f - k, k * k, 0.25f + 0.5f * k};
+    }
+    void fillKeyframes(kavel::KeyframeFunction& /*target*/) const override {}
+
+    QIX_CLASS(TextureOperatorRampGradient, ColorFunction,
+              .attributes = {{"shaderSourceCode", "\"#include \\\"ColorFunction.kglsl\\\"\n"
+                                                  "struct TextureOperatorRampGradient : ColorFunction {\n"
+                                                  "  vec4 computeColor(float x, float seed) {\n"
+                                                  "    return vec4(x, 1.0 - x, x * x, 0.25 + 0.5 * x); } };\n\""}})
+};
+
+// Shows the seed it is given in red and x in green; on the processor, which
+// has no seed, 0 in red.
+class TextureOperatorSeedGradient : public kavel::ColorFunction
+{
+public:
+    glm::vec4 computeColor(double x) const override { return {0.0f, static_cast<float>(x), 0.0f, 1.0f}; }
+    void fillKeyframes(kavel::KeyframeFunction& /*target*/) const override {}
+
+    QIX_CLASS(TextureOperatorSeedGradient, ColorFunction,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"ColorFunction.kglsl\\\"\n"
+                              "struct TextureOperatorSeedGradient : ColorFunction {\n"
+                              "  vec4 computeColor(float x, float seed) { return vec4(seed, x, 0.0, 1.0); } };\n\""}})
+};
+
+// A scalar field of one value everywhere.
+class TextureOperatorConstantComponent : public kavel::SingleComponentTexture
+{
+public:
+    qix::Real component;
+
+    QIX_CLASS(TextureOperatorConstantComponent, SingleComponentTexture,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"SingleComponentTexture.kglsl\\\"\n"
+                              "struct TextureOperatorConstantComponent : SingleComponentTexture {\n"
+                              "  float component;\n"
+                              "  float computeComponent(mat3 coordinates) { return component; } };\n\""}},
+              .members = {{QIX_MEMBER(component)}})
+};
+
 class TextureOperatorShaderLibrary : public qix::Library
 {
 public:
@@ -168,6 +218,9 @@ public:
         declare<TextureOperatorDepthStage>();
         declare<TextureOperatorDirectionalStage>();
         declare<TextureOperatorVolumeStage>();
+        declare<TextureOperatorRampGradient>();
+        declare<TextureOperatorSeedGradient>();
+        declare<TextureOperatorConstantComponent>();
     }
     juce::String getName() const override { return "TextureOperatorShaderTest"; }
 };
@@ -359,10 +412,9 @@ class Texture3dShaderTest : public TextureOperatorShaderTest
 
 TEST_F(TextureOperatorShaderTest, EverySourceCompilesAndEachConcreteProgramValidates)
 {
-    // The single-component texture waits for the colour functions it includes.
-    for (const char* name : {"UniformTexture", "ModifyPositionTexture", "ApplyMaskTexture", "ApplyUVMapTexture",
-                             "ExtractedTexture", "DepthMap", "EmptyDepthMap", "Sampler2dDepthMap", "DirectionalMap",
-                             "SamplerCubeDirectionalMap", "Texture3d", "Sampler3dTexture"})
+    for (const char* name : {"UniformTexture", "SingleComponentTexture", "ModifyPositionTexture", "ApplyMaskTexture",
+                             "ApplyUVMapTexture", "ExtractedTexture", "DepthMap", "EmptyDepthMap", "Sampler2dDepthMap",
+                             "DirectionalMap", "SamplerCubeDirectionalMap", "Texture3d", "Sampler3dTexture"})
     {
         SCOPED_TRACE(name);
         const std::string unit = std::string(name) + ".kglsl";
@@ -398,14 +450,20 @@ TEST_F(TextureOperatorShaderTest, EverySourceCompilesAndEachConcreteProgramValid
     kavel::ExtractedTexture extracted;
     extracted.texture.set(&uniform, false);
     extracted.transform.set(&transform, false);
+    TextureOperatorConstantComponent ramped;
+    ramped.gradient.set(new TextureOperatorRampGradient(), false);
+    TextureOperatorConstantComponent seeded;
+    seeded.gradient.set(new TextureOperatorSeedGradient(), false);
     TextureOperatorShaderStage stage;
-    for (kavel::Texture* texture : std::initializer_list<kavel::Texture*>{&uniform, &modify, &mask, &uv, &extracted})
+    for (kavel::Texture* texture :
+         std::initializer_list<kavel::Texture*>{&uniform, &modify, &mask, &uv, &extracted, &ramped, &seeded})
         for (int lookup = 0; lookup < 2; ++lookup)
         {
             stage.texture.set(texture, false);
             stage.lookup.setValue(lookup, false);
             validate(stage, texture->getClassName() + " lookup " + juce::String(lookup));
         }
+    stage.texture.set(nullptr, false);
 
     kavel::EmptyDepthMap empty;
     kavel::Sampler2dDepthMap sampled;
@@ -559,6 +617,50 @@ TEST_F(TextureOperatorShaderTest, OperatorsDrawAsTheirFormulaSays)
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
+TEST_F(TextureOperatorShaderTest, ASingleComponentIsMappedThroughItsGradientClampedOrTransparentAtMinusOne)
+{
+    const TextureOperatorRampGradient ramp;
+    const glm::vec4 transparent(0.0f);
+    struct Case
+    {
+        double component;
+        glm::vec4 expected;
+    };
+    const Case cases[] = {
+        {-1.0, transparent},
+        {0.0, ramp.computeColor(0.0)},
+        {0.25, ramp.computeColor(0.25)},
+        {1.0, ramp.computeColor(1.0)},
+        {-0.5, ramp.computeColor(0.0)},
+        {1.5, ramp.computeColor(1.0)},
+        // Close to the mark is no mark.
+        {-1.0009765625, ramp.computeColor(0.0)},
+    };
+    TextureOperatorConstantComponent texture;
+    texture.gradient.set(new TextureOperatorRampGradient(), false);
+    TextureOperatorShaderStage stage;
+    stage.texture.set(&texture, false);
+    stage.frame.setValues(0.0, 0.0, 1.0, 1.0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.component);
+        texture.component.setValue(c.component, false);
+        expectPixels(
+            draw(stage), [&](glm::vec2) { return c.expected; }, 1e-6f);
+    }
+
+    // The seed is the sum of the lookup position's coordinates.
+    TextureOperatorConstantComponent seeded;
+    seeded.gradient.set(new TextureOperatorSeedGradient(), false);
+    seeded.component.setValue(0.5, false);
+    stage.texture.set(&seeded, false);
+    stage.frame.setValues(0.5, -0.25, 2.0, 1.0);
+    expectPixels(
+        draw(stage), [](glm::vec2 p) { return glm::vec4((0.5f + 2.0f * p.x) + (-0.25f + p.y), 0.5f, 0.0f, 1.0f); },
+        1e-5f);
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
+}
+
 TEST_F(TextureOperatorShaderTest, AMovedImageChainEqualsItsReferencePixelForPixel)
 {
     kavel::Sampler2dTexture image;
@@ -603,6 +705,9 @@ TEST_F(TextureOperatorShaderTest, ChainsWithEmptyPointersAreReported)
     noMask.inputTexture.set(&uniform, false);
     kavel::ExtractedTexture noWrapped;
     noWrapped.transform.set(&transform, false);
+    // What a single-component texture holds when its default gradient's
+    // class is not there.
+    TextureOperatorConstantComponent noGradient;
 
     struct Case
     {
@@ -614,6 +719,7 @@ TEST_F(TextureOperatorShaderTest, ChainsWithEmptyPointersAreReported)
         {noTransform, "Null pointer ModifyPositionTexture::transform"},
         {noMask, "Null pointer ApplyMaskTexture::maskTexture"},
         {noWrapped, "Null pointer ExtractedTexture::texture"},
+        {noGradient, "Null pointer TextureOperatorConstantComponent::gradient"},
     };
     TextureOperatorShaderStage stage;
     for (const Case& c : cases)

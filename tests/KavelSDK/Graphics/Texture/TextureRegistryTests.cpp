@@ -11,6 +11,7 @@
 #include <KavelSDK/Graphics/Texture/TextureMaps.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Graphics/Transform2d.h>
+#include <KavelSDK/Tool/Function/ColorFunction.h>
 
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
@@ -51,10 +52,32 @@ public:
     QIX_CLASS(TextureRegistryTreeOwner, Object, .members = {{QIX_MEMBER(items)}})
 };
 
+// A derived single-component texture with nothing of its own.
+class TextureRegistryComponentTexture : public kavel::SingleComponentTexture
+{
+public:
+    QIX_CLASS(TextureRegistryComponentTexture, SingleComponentTexture)
+};
+
+// A gradient of one colour.
+class TextureRegistryFlatGradient : public kavel::ColorFunction
+{
+public:
+    glm::vec4 computeColor(double /*x*/) const override { return glm::vec4(1.0f); }
+    void fillKeyframes(kavel::KeyframeFunction& /*target*/) const override {}
+
+    QIX_CLASS(TextureRegistryFlatGradient, ColorFunction)
+};
+
 class TextureRegistryTestLibrary : public qix::Library
 {
 public:
-    TextureRegistryTestLibrary() { declare<TextureRegistryTreeOwner>(); }
+    TextureRegistryTestLibrary()
+    {
+        declare<TextureRegistryTreeOwner>();
+        declare<TextureRegistryComponentTexture>();
+        declare<TextureRegistryFlatGradient>();
+    }
     juce::String getName() const override { return "TextureRegistryTest"; }
 };
 
@@ -170,7 +193,8 @@ TEST_F(TextureRegistryTest, TheOperatorsAndMapsAreDeclaredAsTheirRowsSay)
         M members;
     };
     const Abstract abstractRows[] = {
-        {"SingleComponentTexture", M{}},
+        {"SingleComponentTexture",
+         M{{"gradient", "OwnedPointer(Function({input = Percentage, output = ColorWithAlpha}))"}}},
         {"DepthMap", M{{"projectionMatrix", "Matrix4d"}, {"inverseProjectionMatrix", "Matrix4d"}}},
         {"DirectionalMap", M{{"rotationMatrix", "Matrix3d"}}},
         {"Texture3d", M{}},
@@ -230,6 +254,38 @@ TEST_F(TextureRegistryTest, NewOperatorsAndMapsHoldTheirStartingValues)
     EXPECT_EQ(depth.inverseProjectionMatrix.getMatrix(), glm::mat4(1.0f));
     kavel::Sampler3dTexture volume;
     EXPECT_EQ(volume.sampler.getPixelBuffer(), nullptr);
+}
+
+TEST_F(TextureRegistryTest, ASingleComponentTextureDefaultsToABitoneAndStaysEmptyWithoutIt)
+{
+    const qix::Class* single = kavel::SingleComponentTexture::getStaticClass();
+    const qix::VariableSignature* gradient = single->findVariableDeclaration("gradient");
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(gradient->declaredClass,
+              qix::findClass("OwnedPointer(Function({input=Percentage,output=ColorWithAlpha}))"));
+    // Right after the leaf's resolution, where the generators start copying.
+    EXPECT_EQ(single->getVariableDeclaration(1), gradient);
+    const qix::State* initial = gradient->attributes.getState("default");
+    ASSERT_NE(initial, nullptr);
+    ASSERT_EQ(initial->getKind(), qix::State::Kind::OwnedPointer);
+    EXPECT_EQ(initial->getPointedState()->getClassExpression()->toString(), "BitoneColorFunction");
+
+    // The bitone's plug-in is not loaded here: made through its class or by
+    // its constructor, a derived texture has no gradient and costs 1.
+    qix::Class* derived = qix::findClass("TextureRegistryComponentTexture");
+    ASSERT_NE(derived, nullptr);
+    qix::Ref<qix::Object> made(derived->createObject());
+    ASSERT_NE(made.get(), nullptr);
+    auto* texture = dynamic_cast<TextureRegistryComponentTexture*>(made.get());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->gradient.get(), nullptr);
+    EXPECT_DOUBLE_EQ(texture->getLookupCost(), 1.0);
+    TextureRegistryComponentTexture built;
+    EXPECT_EQ(built.gradient.get(), nullptr);
+
+    // A gradient is a function, not a texture: it adds nothing.
+    texture->gradient.set(new TextureRegistryFlatGradient(), false);
+    EXPECT_DOUBLE_EQ(texture->getLookupCost(), 1.0);
 }
 
 TEST_F(TextureRegistryTest, ThePixelDecoderRowsFollowTheirOrder)

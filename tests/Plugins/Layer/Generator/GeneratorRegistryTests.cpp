@@ -11,6 +11,7 @@
 #include <Plugins/Layer/Placement/Parametric2dPlacement.h>
 #include <Plugins/Layer/Placement/Placement2dScale.h>
 
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 
 #include <qix/containers/ObjectConverter.h>
@@ -280,6 +281,35 @@ TEST_F(GeneratorRegistry, TheGeneratorPresetsMakeTheirClassesBesidesThoseOfModul
     EXPECT_EQ(made, 24);
     for (const juce::String& name : notYetDeclared)
         EXPECT_EQ(qix::findClass(name), nullptr) << name;
+}
+
+TEST_F(GeneratorRegistry, AGeneratorOfASingleComponentTextureHostsItsGradientInTheTexturesOrder)
+{
+    const qix::Class* texture = qix::findClass("BrickTexture");
+    const qix::Class* generator = qix::findClass("BrickLayerGenerator");
+    const qix::Class* base = qix::findClass("ShaderBasedLayerGenerator(BrickTexture)");
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(base, nullptr);
+    // Everything past the texture's resolution, as the texture orders it.
+    const sdktest::MemberRow rows[] = {
+        {"gradient", "OwnedPointer(Function({input = Percentage, output = ColorWithAlpha}))"}};
+    sdktest::expectMemberRows(generator, rows, base->getNumVariables());
+    ASSERT_EQ(texture->getNumVariables(), 1 + static_cast<int>(std::size(rows)));
+    for (int i = 1; i < texture->getNumVariables(); ++i)
+        EXPECT_EQ(generator->getVariableDeclaration(base->getNumVariables() + i - 1)->name,
+                  texture->getVariableDeclaration(i)->name);
+    const sdktest::MemberAttributeRow attributes[] = {
+        {"BrickLayerGenerator", "gradient", "default", "=> 'BitoneColorFunction void"}};
+    sdktest::expectMemberAttributes(attributes);
+
+    // Without the tool plug-in the default's class is missing: the generator
+    // is made all the same, its texture with no gradient.
+    const auto made = layerplugintest::makeByName<kavel::ShaderBasedLayerGenerator>("BrickLayerGenerator");
+    ASSERT_NE(made.get(), nullptr);
+    auto* hosted = qix::Object::castTo<kavel::SingleComponentTexture>(made->getShader());
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(made->getVariableByName("gradient"), &hosted->gradient);
+    EXPECT_EQ(hosted->gradient.get(), nullptr);
 }
 
 TEST_F(GeneratorRegistry, AfterTearDownNothingOfItResolves)

@@ -1,10 +1,12 @@
 #include "KavelSDK/SdkTestSupport.h"
 #include "Plugins/Tool/ToolPluginTestSupport.h"
 
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Tool/Function/KeyframeFunction.h>
 
 #include <Plugins/Tool/Function/Color/ColorFunctions.h>
 
+#include <qix/core/Library.h>
 #include <qix/core/State.h>
 #include <qix/core/VariableDependencies.h>
 
@@ -323,6 +325,57 @@ TEST_F(ColorFunction, ExportedToKeyframesEachStopIsOneKeyInOrder)
                         f->computeColor(c.positions[i] == 1.0 ? 1.0 : c.positions[i]), 1e-5);
         }
     }
+}
+
+// A derived single-component texture with nothing of its own.
+class ColorFunctionComponentTexture : public kavel::SingleComponentTexture
+{
+public:
+    QIX_CLASS(ColorFunctionComponentTexture, SingleComponentTexture)
+};
+
+class ColorFunctionTextureLibrary : public qix::Library
+{
+public:
+    ColorFunctionTextureLibrary() { declare<ColorFunctionComponentTexture>(); }
+    juce::String getName() const override { return "ColorFunctionTextureTest"; }
+};
+
+class ColorFunctionTexture : public ColorFunction
+{
+protected:
+    void SetUp() override
+    {
+        ColorFunction::SetUp();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new ColorFunctionTextureLibrary());
+    }
+
+    void TearDown() override
+    {
+        qix::TopLevelLibrary::getInstance().releasePrototypes();
+        qix::TopLevelLibrary::getInstance().removeSubLibrary("ColorFunctionTextureTest");
+        ColorFunction::TearDown();
+    }
+};
+
+TEST_F(ColorFunctionTexture, ASingleComponentTextureStartsWithItsOwnBlackToWhiteBitone)
+{
+    qix::Class* c = qix::findClass("ColorFunctionComponentTexture");
+    ASSERT_NE(c, nullptr);
+    const qix::Ref<qix::Object> first(c->createObject());
+    const qix::Ref<qix::Object> second(c->createObject());
+    auto* texture = dynamic_cast<ColorFunctionComponentTexture*>(first.get());
+    auto* other = dynamic_cast<ColorFunctionComponentTexture*>(second.get());
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto* bitone = dynamic_cast<kavel::BitoneColorFunction*>(texture->gradient.get());
+    ASSERT_NE(bitone, nullptr);
+    EXPECT_EQ(bitone->getOwner(), &texture->gradient);
+    EXPECT_NE(other->gradient.get(), bitone) << "each texture owns its own";
+    expectColor(bitone->computeColor(0.0), black);
+    expectColor(bitone->computeColor(0.5), grey);
+    expectColor(bitone->computeColor(1.0), white);
+    EXPECT_DOUBLE_EQ(texture->getLookupCost(), 1.0);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
