@@ -7,7 +7,8 @@
 // The procedural textures of the module and the shader-based generators
 // that show them. Their members and shading come with each family; until
 // then each texture is registered with its lookup cost, and each generator
-// hosts its texture with the texture's members past `resolution` (none yet).
+// hosts its texture with the texture's members past `resolution` (for the
+// single-component textures, their colour gradient).
 namespace kavel
 {
 #define KAVEL_DECLARED_TEXTURE(Name, Base, cost)                                                                       \
