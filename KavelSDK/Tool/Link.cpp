@@ -32,12 +32,6 @@ LinkModifier* nextActive(const qix::OwnedVector<LinkModifier>& modifiers, int in
     return nullptr;
 }
 
-// Converts with the registered converters, else the assignment rule.
-void convertValue(const qix::Object& value, qix::Object& target)
-{
-    qix::ObjectConverters::getInstance().convert(value, target);
-}
-
 // Runs the modifiers from a copy of what the target drives, in a holder
 // made for this run; false when the value stopped or nothing came out.
 bool runFromTargetCopy(const qix::Object& value, const qix::OwnedVector<LinkModifier>& modifiers,
@@ -330,7 +324,7 @@ bool convertInto(qix::ObjectOwnedPointer& holder, const qix::Object& value, qix:
         if (sameClass)
             value.copyTo(*held);
         else
-            convertValue(value, *held);
+            qix::ObjectConverters::getInstance().convert(value, *held);
         return true;
     }
     if (sameClass)
@@ -342,7 +336,8 @@ bool convertInto(qix::ObjectOwnedPointer& holder, const qix::Object& value, qix:
     if (made == nullptr)
         return false;
     holder.set(made, true);
-    convertValue(value, *made);
+    // The registered converters, else the assignment rule.
+    qix::ObjectConverters::getInstance().convert(value, *made);
     return true;
 }
 
