@@ -543,7 +543,7 @@ TEST_F(RenderableTest, EachRenderableAcceptsAVisitorThroughItsCategory)
 }
 
 // A group's renderables are reached through its category; the project's
-// scene is entered whatever its activation.
+// scene is entered whatever its activation, before the project's setup.
 TEST_F(RenderableTest, AProjectsMasterSceneIsEnteredDirectlyEvenWhenInactive)
 {
     auto* project = dynamic_cast<kavel::Project*>(qix::findClass("Project")->createObject());
@@ -566,8 +566,9 @@ TEST_F(RenderableTest, AProjectsMasterSceneIsEnteredDirectlyEvenWhenInactive)
 
     visittest::RecordingVisitor<kavel::DefaultElementVisitor> visitor;
     project->accept(visitor);
-    EXPECT_EQ(visitor.visits,
-              (std::vector<juce::String>{"visitProject project", "visitScene scene", "visitGroup3d group"}));
+    // The walk goes on into the project's setup and its stage after the scene.
+    EXPECT_EQ(visitor.visits, (std::vector<juce::String>{"visitProject project", "visitScene scene",
+                                                         "visitGroup3d group", "visitSetup ", "visitStageNode "}));
     task->space.clearRootElement();
 }
 } // namespace KAVEL_TEST_UNIT
