@@ -30,13 +30,6 @@ namespace kavel
 {
 namespace
 {
-bool isOfClassNamed(const qix::Object& object, const char* className)
-{
-    const qix::Class* wanted = qix::findClass(className);
-    const qix::Class* actual = object.getClass();
-    return wanted != nullptr && actual != nullptr && actual->inheritsFrom(wanted);
-}
-
 // The native file a path stored in an imported document names, seen from the
 // document's native file; an empty file when it names none here.
 juce::File resolveImportedPath(DataRootDirectory& root, const juce::File& base, const juce::String& stored)
@@ -94,7 +87,7 @@ public:
     void visitSingleLayerRenderer(Element& renderer) override
     {
         AllElementVisitor::visitSingleLayerRenderer(renderer);
-        if (options == nullptr || !isOfClassNamed(*options, "SceneDocumentImportOptions"))
+        if (options == nullptr || !isOfClassNamed(options, "SceneDocumentImportOptions"))
             return;
         auto* mappings = dynamic_cast<qix::ObjectOwnedVector*>(options->getVariableByName("mappings"));
         auto* target = dynamic_cast<qix::ObjectWeakPointer*>(renderer.getVariableByName("target"));
