@@ -107,7 +107,7 @@ Texture* BlurLayerModifier::modify(const LayerTexture& input)
         if (source == nullptr)
             return nullptr;
     }
-    const int64_t number = samples.number.getValue();
+    const int64_t number = std::min<int64_t>(samples.number.getValue(), BlurSamplesParameters::maxSteps);
     if (number <= 0)
         return source;
 

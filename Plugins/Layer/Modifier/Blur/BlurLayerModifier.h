@@ -26,6 +26,12 @@ class BlurSamplesParameters : public qix::Object
 public:
     BlurSamplesParameters();
 
+    // The most steps a blur takes: its kernel then just fits the smallest
+    // texture buffer every OpenGL 3.3 driver offers (65536 entries). A larger
+    // number (up to "+oo") blurs as this one, rather than asking for
+    // gigabytes of kernel.
+    static constexpr int64_t maxSteps = 65535;
+
     qix::PositiveInteger number{15};
     Canvas2dSize distance;
     DownSamplingFactors downSampling;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -44,10 +45,29 @@ public:
     QIX_CLASS(BlurTestCountingShape, GaussianBlurShape)
 };
 
+// Answers, everywhere, the resolution its probed texture reports.
+class BlurTestResolutionProbe : public kavel::Texture
+{
+public:
+    qix::WeakPointer<kavel::Texture> probed;
+
+    QIX_CLASS(BlurTestResolutionProbe, Texture,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"Texture.kglsl\\\"\n"
+                              "struct BlurTestResolutionProbe : Texture { Texture probed;\n"
+                              "  vec4 compute(mat3 coordinates) { return vec4(vec2(probed.getResolution()), 0.0, 1.0); "
+                              "} };\n\""}},
+              .members = {{QIX_MEMBER(probed)}})
+};
+
 class BlurTestClasses : public qix::Library
 {
 public:
-    BlurTestClasses() { declare<BlurTestCountingShape>(); }
+    BlurTestClasses()
+    {
+        declare<BlurTestCountingShape>();
+        declare<BlurTestResolutionProbe>();
+    }
     juce::String getName() const override { return "BlurTest"; }
 };
 
@@ -497,6 +517,46 @@ TEST_F(BlurDrawing, TheKernelIsComputedAgainOnlyForANewShapeOrNumber)
     refusing->refuses = false;
     EXPECT_NE(modify(image.texture), nullptr);
     EXPECT_FALSE(blur->isKernelOutOfDate());
+}
+
+// On a full-HD canvas the default blur runs at a quarter of each side, and
+// its output still reports the resolution of its input.
+TEST_F(BlurDrawing, TheOutputReportsTheInputsResolution)
+{
+    FloatColourTexture image(gpu(), testPicture(), pictureSide);
+    canvas.resolution = {1920.0f, 1080.0f};
+    ASSERT_EQ(modify(image.texture), &blur->getFinalTexture());
+    EXPECT_EQ(blur->getDownSampler().getResolution(), glm::ivec2(480, 270));
+    const qix::Ref<BlurTestResolutionProbe> probe =
+        layerplugintest::makeByName<BlurTestResolutionProbe>("BlurTestResolutionProbe");
+    ASSERT_NE(probe.get(), nullptr);
+    probe->probed.set(&blur->getFinalTexture(), true);
+    const std::vector<glm::vec4> output = renderTexture(probe.get(), 1);
+    ASSERT_EQ(output.size(), 1u);
+    EXPECT_EQ(output[0], glm::vec4(pictureSide, pictureSide, 0.0f, 1.0f)) << "the input's resolution";
+    probe->probed.set(blur->getFinalTexture().blurredTexture.get(), true);
+    const std::vector<glm::vec4> blurred = renderTexture(probe.get(), 1);
+    ASSERT_EQ(blurred.size(), 1u);
+    EXPECT_EQ(blurred[0], glm::vec4(480.0f, 270.0f, 0.0f, 1.0f)) << "the blurred picture's own";
+}
+
+// A number of steps far beyond any blur's (a typing slip, "+oo") takes the
+// largest kernel a texture buffer holds everywhere, not gigabytes. The shape
+// refuses, so that nothing is drawn with it.
+TEST_F(BlurDrawing, AHugeNumberOfStepsTakesTheLargestKernel)
+{
+    FloatColourTexture image(gpu(), uniformPicture({0.2f, 0.4f, 0.6f, 1.0f}), pictureSide);
+    auto* refusing = replaceShape<BlurTestCountingShape>("BlurTestCountingShape");
+    ASSERT_NE(refusing, nullptr);
+    refusing->refuses = true;
+    for (const int number : {65535, 65536, 1 << 30, std::numeric_limits<int>::max()})
+    {
+        SCOPED_TRACE(number);
+        blur->samples.number.setValue(number);
+        EXPECT_EQ(blur->samples.number.getValue(), number) << "the stored number stays as it was set";
+        EXPECT_EQ(modify(image.texture), nullptr);
+        EXPECT_EQ(blur->getKernel().size(), 65536);
+    }
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
