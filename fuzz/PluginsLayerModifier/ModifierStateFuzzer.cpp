@@ -13,7 +13,6 @@
 #include "../KavelSDK/FuzzState.h"
 #include "../PluginsLayerFuzzSupport.h"
 
-#include <Plugins/Layer/Modifier/Blur/BlurLayerModifier.h>
 
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Layer/Canvas.h>
@@ -32,10 +31,6 @@
 
 namespace
 {
-// Kernels longer than this are not computed here: a blur of that many steps
-// is a picture no one draws, and its kernel a large allocation.
-constexpr int64_t largestRunNumber = 4096;
-
 struct Setup
 {
     Setup() : module("KavelSDK/Layer")
@@ -78,9 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         again->loadFromState(context, *saved);
     }
 
-    auto* blur = qix::Object::castTo<kavel::BlurLayerModifier>(modifier);
-    if (blur != nullptr && blur->samples.number.getValue() > largestRunNumber)
-        return 0;
     // An image sampled directly: at full size the blur reads it itself.
     kavel::Sampler2dTexture picture;
     kavel::SimpleCanvas canvas;
