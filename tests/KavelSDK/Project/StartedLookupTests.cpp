@@ -72,6 +72,7 @@ TEST_F(StartedSetupLookup, AnElementInNoProjectTakesItsRenderingContextsProject)
         const Project* project;
     };
     const Case cases[] = {{"the root of the space", root, rendered.get()},
+                          {"a variable of the root", &root->label, rendered.get()},
                           {"inside the space's project", compo, held},
                           {"the master scene of the space's project", &held->masterScene, held}};
     for (const Case& c : cases)
