@@ -59,7 +59,10 @@ Element* findMappedElement(const Project* project, const VideoOutputDeviceChoice
 {
     if (project == nullptr)
         return nullptr;
-    const auto* value = dynamic_cast<const qix::ObjectWeakPointer*>(project->setup.outputs.find(&key));
+    // The map's values are the weak pointers its class makes, not the typed
+    // ones its C++ type names: it is asked through the untyped interface.
+    const qix::ObjectMap& outputs = project->setup.outputs;
+    const auto* value = dynamic_cast<const qix::ObjectWeakPointer*>(outputs.find(&key));
     return value != nullptr ? dynamic_cast<Element*>(value->get()) : nullptr;
 }
 } // namespace

@@ -139,7 +139,12 @@ Project* findProject(const qix::Object* object, bool useCurrentProject)
         if (auto* document = qix::Object::castTo<ProjectDocument>(o))
             if (auto* project = qix::Object::castTo<Project>(document->getContent()))
                 return project;
-    const auto* element = dynamic_cast<const Element*>(object);
+    // A variable of an element renders where its element does.
+    const Element* element = nullptr;
+    depth = 0;
+    for (const qix::Object* o = object; o != nullptr && element == nullptr && depth < maxOwnerDepth;
+         o = o->getOwner(), ++depth)
+        element = dynamic_cast<const Element*>(o);
     if (const RenderingContext* context = element != nullptr ? element->getRenderingContext() : nullptr)
         if (Project* project = context->getProject(object))
             return project;

@@ -40,7 +40,8 @@ public:
 
 // The project the object belongs to: its owner or nearest ancestor project,
 // the content of its owner or nearest ancestor project document, the project
-// its rendering context gives it, and, when asked, the data root's current
+// its rendering context gives it (an object that is no element renders where
+// its nearest element does), and, when asked, the data root's current
 // project; none otherwise.
 Project* findProject(const qix::Object* object, bool useCurrentProject = false);
 } // namespace kavel

@@ -1,6 +1,17 @@
 #include "KavelSDK/Engine/RenderingEngineTestSupport.h"
 
+#include "KavelSDK/Graphics/Renderer/FloatFrameTestSupport.h"
+
+#include <KavelSDK/Device/DeviceChoices.h>
 #include <KavelSDK/Engine/RenderingEngineGraphicsOutputCallback.h>
+#include <KavelSDK/Layer/Layer.h>
+#include <KavelSDK/Layer/LayerRenderer.h>
+#include <KavelSDK/Project/Project.h>
+#include <KavelSDK/VideoProcessor/ContentArea.h>
+
+#include <qix/containers/ObjectMap.h>
+
+#include <glm/glm.hpp>
 
 namespace
 {
@@ -134,6 +145,118 @@ TEST_F(GraphicsOutputCallbacks, AProjectOutputWithoutMappedElementDrawsNoTexture
         EXPECT_EQ(device->getFitTransform().getHomogeneousMatrix(), glm::mat4(1.0f));
     }
     callback->projectCallback.project.set(nullptr, false);
+    rendering().dataSpace.clear();
+}
+
+// Drawn into a frame-buffer renderer, an output mapped to a content area
+// shows the area's picture at the area's resolution: the red 32 × 32 map
+// fitted inside the 64 × 32 output is a square in its middle. An output
+// mapped to a rasterizer shows the rasterizer's picture (the green 64 × 32
+// composition over the whole output); an output the setup does not map
+// shows nothing.
+TEST_F(GraphicsOutputCallbacks, ProjectOutputsShowTheContentAreaOrRasterizerTheSetupMapsThemTo)
+{
+    auto* project = new kavel::Project();
+    rendering().dataSpace.setRootObject(project, false);
+    kavel::Setup& setup = project->setup;
+    auto* map = new kavel::ContentMap();
+    map->label.setValue("Map", false);
+    map->processor.resolution.setResolution(32, 32);
+    map->rootArea.placement.set(nullptr, false);
+    setup.contentMaps.append(map, false);
+    auto* compo = new kavel::ProcessorCompo();
+    compo->label.setValue("Output", false);
+    compo->processor.resolution.setResolution(64, 32);
+    setup.compos.append(compo, false);
+    // A layer of one colour over the whole of its target, or of its composition.
+    const auto addLayer = [](qix::OwnedVector<kavel::Renderable>& into, const glm::vec4& color,
+                             kavel::Element* target) {
+        auto* layer = new kavel::Layer();
+        into.append(layer, false);
+        auto* picture = new PictureGenerator();
+        picture->picture.color.setValue(color.r, color.g, color.b, color.a);
+        layer->generator.set(picture, false);
+        auto* drawer = new kavel::SingleLayerRenderer();
+        drawer->placement.set(nullptr, false);
+        drawer->target.set(target, false);
+        layer->renderer.set(drawer, false);
+    };
+    addLayer(project->masterScene.renderables, {1.0f, 0.0f, 0.0f, 1.0f}, &map->rootArea);
+    addLayer(compo->renderables, {0.0f, 1.0f, 0.0f, 1.0f}, nullptr);
+    const auto mapOutput = [&setup](const char* output, kavel::Element* element) {
+        auto* key = new kavel::VideoOutputDeviceChoice(output);
+        auto* value = static_cast<qix::ObjectWeakPointer*>(qix::findClass("WeakPointer(Element)")->createObject());
+        value->set(element, false);
+        setup.outputs.qix::ObjectMap::set(key, value, false);
+    };
+    mapOutput("Area", &map->rootArea);
+    mapOutput("Rasterized", &compo->processor);
+    project->preloadAndActivate(engine, false);
+    // The frame's update, as the engine runs it before drawing the windows:
+    // the map's areas take their resolution from the map.
+    project->callUpdate(engine->renderingContext.frameInformation);
+    kavel::VideoRasterizerInfoMap& pictures = engine->videoRasterizerInfoMap;
+    const qix::Ref<kavel::Renderable> formerContent(pictures.contentRenderable.get());
+    pictures.contentRenderable.set(&project->masterScene, false);
+    callback->projectCallback.project.set(project, false);
+
+    const char* const names[] = {"Area", "Rasterized", "Unmapped"};
+    std::vector<DrawingVideoOutputDevice*> devices;
+    for (const char* name : names)
+    {
+        auto* device = addDevice<DrawingVideoOutputDevice>(name);
+        addOutputConfiguration(configuration().additionalVideoOutputs, name);
+        device->resolution.width.setValue(64, false);
+        device->resolution.height.setValue(32, false);
+        device->fitMode.setValue(kavel::FitMode::fitInside);
+        devices.push_back(device);
+    }
+    enum class Shown
+    {
+        middleSquare,
+        everywhere,
+        nothing
+    };
+    struct Case
+    {
+        const char* name;
+        const glm::vec4 color;
+        Shown where;
+    };
+    const Case cases[] = {{"Area", {1.0f, 0.0f, 0.0f, 1.0f}, Shown::middleSquare},
+                          {"Rasterized", {0.0f, 1.0f, 0.0f, 1.0f}, Shown::everywhere},
+                          {"Unmapped", {0.0f, 0.0f, 0.0f, 0.0f}, Shown::nothing}};
+    for (size_t k = 0; k < devices.size(); ++k)
+    {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(configuration().getDeviceConfigurationName(devices[k]), c.name);
+        for (size_t other = 0; other < devices.size(); ++other)
+            devices[other]->mute.setValue(other != k);
+        const int presentsBefore = devices[k]->numPresents;
+        const std::vector<glm::vec4> pixels = offscreentest::drawFrame(
+            *graphicsContext, 64, 32, glm::vec4(0.0f),
+            [this](kavel::GraphicsRenderer& r) { callback->projectCallback.renderOutputs(r); },
+            graphics::PixelType::clamped8Bits);
+        EXPECT_EQ(devices[k]->numPresents, presentsBefore + 1);
+        ASSERT_EQ(pixels.size(), 64u * 32u);
+        int wrong = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+        {
+            const int x = static_cast<int>(i % 64);
+            const bool inside = c.where == Shown::everywhere || (c.where == Shown::middleSquare && x >= 16 && x < 48);
+            const glm::vec4 expected = inside ? c.color : glm::vec4(0.0f);
+            if (glm::any(glm::greaterThan(glm::abs(pixels[i] - expected), glm::vec4(1.5f / 255.0f))))
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    for (DrawingVideoOutputDevice* device : devices)
+        device->mute.setValue(false);
+    pictures.contentRenderable.set(formerContent.get(), false);
+    callback->projectCallback.project.set(nullptr, false);
+    project->deactivateAndUnload();
     rendering().dataSpace.clear();
 }
 

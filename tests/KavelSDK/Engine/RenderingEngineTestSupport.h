@@ -60,6 +60,23 @@ public:
     QIX_CLASS(LoggingVideoOutputDevice, VideoOutputDevice)
 };
 
+// A logging output that draws what it presents over the renderer's target,
+// so that a test reads back what it shows.
+class DrawingVideoOutputDevice : public LoggingVideoOutputDevice
+{
+public:
+    DrawingVideoOutputDevice() = default;
+    explicit DrawingVideoOutputDevice(const kavel::DeviceIdentifier& id) : LoggingVideoOutputDevice(id) {}
+
+    void present(kavel::GraphicsRenderer& renderer, kavel::Texture& texture) override
+    {
+        LoggingVideoOutputDevice::present(renderer, texture);
+        renderer.drawTexture(&texture, 1.0);
+    }
+
+    QIX_CLASS(DrawingVideoOutputDevice, LoggingVideoOutputDevice)
+};
+
 // An output of a class whose rectangle the engine reads by name, as it reads
 // the control plug-in's standard outputs'.
 class StationVideoOutputDevice : public LoggingVideoOutputDevice
@@ -145,6 +162,7 @@ public:
     RenderingEngineTestLibrary()
     {
         declare<LoggingVideoOutputDevice>();
+        declare<DrawingVideoOutputDevice>();
         declare<StationVideoOutputDevice>();
         declare<ElsewhereVideoOutputDevice>();
         declare<ShownGenerator>();

@@ -80,6 +80,11 @@ TEST_F(SetupRules, RasterizersTakeTheQualityTheirSetupGivesTheirKind)
     auto* content = make<kavel::Compo>("Compo");
     layer->generator.set(content, false);
     project->masterScene.renderables.append(layer, false);
+    // A composition shown by a layer of the composition above.
+    auto* innerLayer = make<kavel::Layer>("Layer");
+    auto* inner = make<kavel::Compo>("Compo");
+    innerLayer->generator.set(inner, false);
+    content->renderables.append(innerLayer, false);
     const qix::Ref<kavel::Compo> loose = make<kavel::Compo>("Compo");
     const qix::Ref<kavel::ContentMap> looseMap = make<kavel::ContentMap>("ContentMap");
 
@@ -91,12 +96,15 @@ TEST_F(SetupRules, RasterizersTakeTheQualityTheirSetupGivesTheirKind)
     };
     const Case cases[] = {
         {"a processor composition", &processor->processor, &setup.parameters.defaultProcessorQuality},
+        // Before the composition above takes the setup's own at its pre-update.
+        {"a composition placed in a composition", &inner->processor, &content->processor.quality},
         {"a composition of the project", &content->processor, &setup.parameters.defaultContentQuality},
         {"a content map", &map->processor, &setup.parameters.defaultContentQuality},
         {"a composition without setup", &loose->processor, nullptr},
         {"a content map without setup", &looseMap->processor, nullptr}};
     setup.parameters.defaultProcessorQuality.multiSampling.setValue(4, false);
     setup.parameters.defaultContentQuality.multiSampling.setValue(2, false);
+    content->processor.quality.multiSampling.setValue(8, false);
     kavel::FrameInformation frame;
     for (const Case& c : cases)
     {
