@@ -97,14 +97,6 @@ juce::String documentNameOf(const juce::File& native)
     return dot > 0 ? fileName.substring(0, dot) : fileName;
 }
 
-// Whether the state's class tag is that name; older documents name classes
-// that no longer exist, so the tag is compared as written.
-bool hasClassTag(const qix::State& state, const char* className)
-{
-    const qix::ClassExpression* tag = state.getClassExpression();
-    return tag != nullptr && tag->toString() == className;
-}
-
 int64_t getModificationTimeIfExists(const juce::File& file)
 {
     return qix::nativeExists(file) ? qix::getNativeModificationTime(file) : 0;
@@ -311,6 +303,12 @@ bool loadOldProjectSetup(qix::ExecutionContext& context, const juce::File& direc
     return false;
 }
 } // namespace
+
+bool hasClassTag(const qix::State& state, const char* className)
+{
+    const qix::ClassExpression* tag = state.getClassExpression();
+    return tag != nullptr && tag->toString() == className;
+}
 
 qix::ClassGenerator* Document::createGenerator()
 {

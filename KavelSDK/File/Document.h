@@ -230,6 +230,10 @@ class DocumentSelection : public qix::Selection<Document>
 // copied across file systems.
 bool moveDocumentFile(const juce::File& source, const juce::File& target);
 
+// Whether the state's class tag is that name, compared as written: older
+// documents name classes that no longer exist.
+bool hasClassTag(const qix::State& state, const char* className);
+
 // The options of a document import; none of its own.
 class DocumentImportOptions : public qix::Object
 {

@@ -55,13 +55,6 @@ bool isSharedElement(const qix::Object* object)
     return isOfClassNamed(object, "SharedElement");
 }
 
-// The state's class tag as written.
-bool hasClassTag(const qix::State& state, const char* className)
-{
-    const qix::ClassExpression* tag = state.getClassExpression();
-    return tag != nullptr && tag->toString() == className;
-}
-
 // Marks a light while its change count is computed, so that a light met
 // again inside its own count is skipped.
 constexpr uint32_t countingFlag = 1u << 20;
