@@ -13,7 +13,6 @@
 #include "../KavelSDK/FuzzState.h"
 #include "../PluginsLayerFuzzSupport.h"
 
-
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Layer/LayerModifier.h>
