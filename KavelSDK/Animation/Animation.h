@@ -104,6 +104,8 @@ public:
     CueTransport transport;
     CuePlayParameters parameters;
 
+    // What this cue plays on the element (its track for it), or none.
+    virtual qix::Object* getAnimationFunction(const Element* /*element*/) const { return nullptr; }
     // Whether the user may set the transport's length.
     virtual bool hasEditableLength(qix::VariableDependenciesDeclarator& /*declarator*/) const { return false; }
     // Whether the length is known and not 0.

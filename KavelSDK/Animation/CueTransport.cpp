@@ -110,6 +110,16 @@ bool CueTransport::advanceAlong(CuePlayParameters& parameters, double dt, TimeMa
     return ended || (position.getValue() == 0.0 && length.getValue() == 0.0);
 }
 
+CueTransportLookAhead* CueTransport::getLookAhead() const
+{
+    return static_cast<CueTransportLookAhead*>(lookAhead.get());
+}
+
+void CueTransport::installLookAhead(CueTransportLookAhead* newLookAhead)
+{
+    lookAhead.set(newLookAhead, true);
+}
+
 void CueTransport::drive(int64_t newState, double newPosition, CueTransportLookAhead* newLookAhead, int frameNumber)
 {
     {

@@ -56,9 +56,9 @@ public:
     // Where the position stands within the length, from 0 to 1.
     double getProgress() const;
 
-    CueTransportLookAhead* getLookAhead() const { return lookAhead.get(); }
+    CueTransportLookAhead* getLookAhead() const;
     // Sets the look-ahead of an advance that is no drive: the frame stays.
-    void installLookAhead(CueTransportLookAhead* newLookAhead) { lookAhead.set(newLookAhead, true); }
+    void installLookAhead(CueTransportLookAhead* newLookAhead);
     int getLastDrivenFrame() const noexcept { return lastDrivenFrame; }
 
     bool canAssignTo(const qix::Object& target) const override;
@@ -77,7 +77,9 @@ public:
                            .attributes = {{"default", "{p=50,q=1}"}, {"advanced", "True"}}}})
 
 private:
-    qix::WeakPointer<CueTransportLookAhead> lookAhead;
+    // Untyped, so that this header needs no look-ahead class, whose
+    // header needs this one: only ever set to a look-ahead.
+    qix::ObjectWeakPointer lookAhead;
     int lastDrivenFrame = -1;
 
     bool isShownWithPlayButtons() const;

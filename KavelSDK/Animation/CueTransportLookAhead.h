@@ -1,14 +1,16 @@
 #pragma once
 
+#include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/CueTransport.h>
+
 #include <qix/containers/ObjectWeakPointer.h>
+#include <qix/values/Number.h>
 #include <qix/values/Real.h>
 
 #include <cstdint>
 
 namespace kavel
 {
-class CuePlayParameters;
-class CueTransport;
 
 // Where a driven transport will be in dt seconds, whether it runs and how
 // fast: what lets media readers fetch ahead of the engine's frames.

@@ -7,6 +7,8 @@
 
 namespace kavel
 {
+class CueTransportLookAhead;
+
 // An outside time base the composition can follow (the wall clock, a
 // manually driven player, a received time code). The concrete clock writes
 // its values in its update; a clock that reports a date gives `time` in
@@ -28,6 +30,11 @@ public:
 
     // A clock that stops leaves `playing` false.
     void deinitialize() override;
+
+    // What predicts the clock's position: its position is the clock's time,
+    // its speed and running state those of the clock. None in the base, and
+    // none while a clock has nothing that predicts it.
+    virtual CueTransportLookAhead* getTransport() const { return nullptr; }
 
     QIX_CLASS(ClockDevice, Device, .abstract = true,
               .members = {{QIX_MEMBER(time), .readOnly = true, .attributes = {{"default", "0"}}},

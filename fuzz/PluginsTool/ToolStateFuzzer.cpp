@@ -14,7 +14,11 @@
 // them), which is checked, computed at a few inputs and exported once into
 // keyframes of its classes, or, with the first bit set as well, a holder of
 // one noise function of any class (a processed noise over another among
-// them), which is checked and updated once. Whatever the text says, loading
+// them), which is checked and updated once; with the seventh bit set (0x40),
+// it is a holder of cues of any class (sequences, simultaneous groups,
+// repeats, waiting, atomic and reference cues, nested, and references that
+// name one another), each checked and updated with what it holds, then driven
+// through ready, playing and finalized once. Whatever the text says, loading
 // reports and returns, checks, applies, computes and updates end, and nothing
 // leaks.
 //
@@ -24,10 +28,14 @@
 
 #include "../../tests/KavelSDK/Tool/LinkTestSupport.h"
 
+#include <Plugins/Tool/Animation/CompositeCues.h>
+#include <Plugins/Tool/Animation/SimpleCues.h>
 #include <Plugins/Tool/Parameter/ParameterBank.h>
 #include <Plugins/Tool/Parameter/ParameterTool.h>
 #include <Plugins/Tool/ToolLibrary.h>
 
+#include <KavelSDK/Animation/Animation.h>
+#include <KavelSDK/Animation/CueTransportLookAhead.h>
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Tool/Function/BufferFunctionShape.h>
@@ -43,12 +51,14 @@
 #include <qix/core/ObjectExporter.h>
 #include <qix/core/State.h>
 #include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectOwnedVector.h>
 #include <qix/runtime/CoreLibrary.h>
 #include <qix/values/SuccessStatus.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -79,6 +89,16 @@ public:
     QIX_CLASS(FuzzNoiseHolder, Object, .members = {{QIX_MEMBER(noise)}})
 };
 
+// Cues of any class side by side, as a timeline's or a bank's cues are, so
+// that reference cues can name one another's transports.
+class FuzzCueHolder : public qix::Object
+{
+public:
+    qix::OwnedVector<kavel::Cue> cues;
+
+    QIX_CLASS(FuzzCueHolder, Object, .members = {{QIX_MEMBER(cues)}})
+};
+
 class FuzzToolLibrary : public qix::Library
 {
 public:
@@ -87,6 +107,7 @@ public:
         declare<FuzzToolHolder>();
         declare<FuzzFunctionHolder>();
         declare<FuzzNoiseHolder>();
+        declare<FuzzCueHolder>();
     }
     juce::String getName() const override { return "FuzzTool"; }
 };
@@ -112,6 +133,8 @@ struct ToolFuzzSetup
             || qix::findClass("QuadritoneColorFunction") == nullptr)
             std::abort();
         if (qix::findClass("PerlinNoiseFunction") == nullptr || qix::findClass("CellVoronoiNoiseFunction") == nullptr)
+            std::abort();
+        if (qix::findClass("SequenceCue") == nullptr || qix::findClass("AtomicCue(Boolean)") == nullptr)
             std::abort();
     }
     kavel::FrameInformation frame;
@@ -148,6 +171,58 @@ void evaluate(const kavel::Function& function)
         function.assignTo(*keys);
 }
 
+// The cue and what it holds, inner first, checked and updated once, as the
+// frame reaches them.
+void updateCue(kavel::Cue& cue, const kavel::FrameInformation& frame, int depth)
+{
+    if (depth > 32)
+        return;
+    if (auto* composite = qix::Object::castTo<kavel::CompositeCue>(&cue))
+        for (int i = 0; i < composite->cues.size(); ++i)
+            if (kavel::Cue* child = composite->cues.getElement(i))
+                updateCue(*child, frame, depth + 1);
+    if (auto* repeat = qix::Object::castTo<kavel::RepeatCue>(&cue))
+        if (kavel::Cue* inner = repeat->cue.get())
+            updateCue(*inner, frame, depth + 1);
+    check(cue);
+    cue.update(frame);
+}
+
+// Every cue of the tree, outer first.
+void collectCues(kavel::Cue& cue, std::vector<kavel::Cue*>& found, int depth)
+{
+    if (depth > 32)
+        return;
+    found.push_back(&cue);
+    if (auto* composite = qix::Object::castTo<kavel::CompositeCue>(&cue))
+        for (int i = 0; i < composite->cues.size(); ++i)
+            if (kavel::Cue* child = composite->cues.getElement(i))
+                collectCues(*child, found, depth + 1);
+    if (auto* repeat = qix::Object::castTo<kavel::RepeatCue>(&cue))
+        if (kavel::Cue* inner = repeat->cue.get())
+            collectCues(*inner, found, depth + 1);
+}
+
+// Ready, playing and finalized, each as a driver places the cue and as the
+// cue applies it to what it holds.
+void driveCue(kavel::Cue& cue, kavel::SimpleCueTransportLookAhead& driver, int frameNumber)
+{
+    struct Placement
+    {
+        int64_t state;
+        double position;
+    };
+    for (const Placement p :
+         {Placement{kavel::AnimationState::ready, 0.0}, Placement{kavel::AnimationState::playing, 1.25},
+          Placement{kavel::AnimationState::finalized, cue.transport.length.getValue()}})
+    {
+        driver.position.setValue(p.position, false);
+        cue.transport.drive(p.state, p.position, &driver, frameNumber);
+        cue.applyTransport(p.state, p.position, frameNumber);
+        static_cast<void>(cue.getAnimationFunction(&cue));
+    }
+}
+
 void checkAll(qix::ObjectOwnedVector& elements)
 {
     for (qix::Object* o : elements.getElements())
@@ -166,7 +241,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
     if (state == nullptr)
         return 0;
-    if ((data[0] & 9) == 9)
+    if ((data[0] & 0x40) != 0)
+    {
+        const qix::Ref<FuzzCueHolder> holder(new FuzzCueHolder());
+        holder->loadFromState(context, *state);
+        const qix::Ref<kavel::SimpleCueTransportLookAhead> driver(new kavel::SimpleCueTransportLookAhead());
+        // Stored addresses lead nowhere outside a document: a reference
+        // without target names the transport of the cue after it, so that
+        // references alone form a cycle, and one alone names its own.
+        std::vector<kavel::Cue*> all;
+        for (int i = 0; i < holder->cues.size(); ++i)
+            if (kavel::Cue* cue = holder->cues.getElement(i))
+                collectCues(*cue, all, 0);
+        for (size_t i = 0; i < all.size(); ++i)
+            if (auto* reference = qix::Object::castTo<kavel::ReferenceCue>(all[i]);
+                reference != nullptr && reference->target.get() == nullptr)
+                reference->target.set(&all[(i + 1) % all.size()]->transport, false);
+        for (int i = 0; i < holder->cues.size(); ++i)
+            if (kavel::Cue* cue = holder->cues.getElement(i))
+                updateCue(*cue, setup.frame, 0);
+        for (int i = 0; i < holder->cues.size(); ++i)
+            if (kavel::Cue* cue = holder->cues.getElement(i))
+                driveCue(*cue, *driver, 1);
+        if (qix::exportObjectToState(*holder, 0) == nullptr)
+            std::abort();
+    }
+    else if ((data[0] & 9) == 9)
     {
         const qix::Ref<FuzzNoiseHolder> holder(new FuzzNoiseHolder());
         holder->loadFromState(context, *state);

@@ -4,10 +4,12 @@
 
 namespace kavel
 {
-// The tool plug-in's registry of the cues and the MIDI files; they join it with their module.
+// The tool plug-in's registry of the cues: waiting, atomic and reference
+// cues, and the sequences, simultaneous groups and repeats that play them.
 class ToolAnimationLibrary : public qix::Library
 {
 public:
+    ToolAnimationLibrary();
     ~ToolAnimationLibrary() override;
 
     juce::String getName() const override { return "Animation"; }

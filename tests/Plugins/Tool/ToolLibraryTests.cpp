@@ -191,8 +191,8 @@ TEST_F(ToolPlugin, EachRegistryDeclaresItsClassesAndGeneratorsInOrder)
         if (path == "Link/Modifier" || path == "Link/Source" || path == "Link/Target" || path == "Parameter"
             || path == "Function" || path == "Function/Shape" || path == "Function/Color")
             continue;
-        // So do the noise module's.
-        if (path == "Function/Noise")
+        // So do the noise and cue modules'.
+        if (path == "Function/Noise" || path == "Animation")
             continue;
         const qix::Library* module = toolplugintest::toolModule(path);
         EXPECT_TRUE(module->getClasses().empty()) << row.path;
