@@ -1,0 +1,231 @@
+#include <Plugins/Layer/FileFormat/TiffPixelFileFormat.h>
+
+#include <Plugins/Layer/FileFormat/FreeImagePixelFileFormat.h>
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace kavel
+{
+namespace
+{
+// The file's bytes as libtiff reads them: positions and offsets in 64 bits.
+struct TiffMemory
+{
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+    uint64_t position = 0;
+};
+
+TiffMemory& memoryOf(thandle_t handle)
+{
+    return *static_cast<TiffMemory*>(handle);
+}
+
+tmsize_t readMemory(thandle_t handle, void* target, tmsize_t count)
+{
+    TiffMemory& memory = memoryOf(handle);
+    if (count <= 0 || memory.position >= memory.size)
+        return 0;
+    const uint64_t available = memory.size - memory.position;
+    const uint64_t copied = juce::jmin(available, static_cast<uint64_t>(count));
+    std::memcpy(target, memory.data + memory.position, static_cast<size_t>(copied));
+    memory.position += copied;
+    return static_cast<tmsize_t>(copied);
+}
+
+tmsize_t writeNothing(thandle_t /*handle*/, void* /*source*/, tmsize_t /*count*/)
+{
+    return 0;
+}
+
+// A target before the start fails; one after the end is allowed, as for a
+// file, and reads nothing there.
+toff_t seekMemory(thandle_t handle, toff_t offset, int origin)
+{
+    TiffMemory& memory = memoryOf(handle);
+    uint64_t base = 0;
+    if (origin == SEEK_CUR)
+        base = memory.position;
+    else if (origin == SEEK_END)
+        base = memory.size;
+    else if (origin != SEEK_SET)
+        return static_cast<toff_t>(-1);
+    // libtiff hands a step back as the offset's two's complement.
+    const auto step = static_cast<int64_t>(offset);
+    if (origin != SEEK_SET && step < 0 && static_cast<uint64_t>(-(step + 1)) + 1 > base)
+        return static_cast<toff_t>(-1);
+    if (origin != SEEK_SET && step > 0 && base + static_cast<uint64_t>(step) < base)
+        return static_cast<toff_t>(-1);
+    memory.position = origin == SEEK_SET ? offset : base + static_cast<uint64_t>(step);
+    return memory.position;
+}
+
+int closeNothing(thandle_t /*handle*/)
+{
+    return 0;
+}
+
+toff_t sizeOfMemory(thandle_t handle)
+{
+    return memoryOf(handle).size;
+}
+
+int mapNothing(thandle_t /*handle*/, void** /*base*/, toff_t* /*size*/)
+{
+    return 0;
+}
+
+void unmapNothing(thandle_t /*handle*/, void* /*base*/, toff_t /*size*/)
+{
+}
+
+// libtiff's reports of a damaged file would go to the standard error
+// stream; the reader's own message says what failed.
+int ignoreReport(TIFF* /*tiff*/, void* /*user*/, const char* /*module*/, const char* /*format*/, va_list /*args*/)
+{
+    return 1;
+}
+
+struct TiffCloser
+{
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+
+TIFF* openTiff(TiffMemory& memory)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &ignoreReport, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &ignoreReport, nullptr);
+    TIFF* tiff = TIFFClientOpenExt("Kavel memory TIFF", "rm", &memory, &readMemory, &writeNothing, &seekMemory,
+                                   &closeNothing, &sizeOfMemory, &mapNothing, &unmapNothing, options);
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
+bool hasTiffSignature(const uint8_t* head)
+{
+    return std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0;
+}
+
+// The rest of the stream; its position is kept.
+juce::MemoryBlock readRestKeepingPosition(juce::InputStream& stream)
+{
+    const int64_t position = stream.getPosition();
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock(bytes);
+    stream.setPosition(position);
+    return bytes;
+}
+} // namespace
+
+// --- LibTiffColor2dBuffer --------------------------------------------------------------------------------
+
+LibTiffColor2dBuffer::LibTiffColor2dBuffer(juce::MemoryBlock pixels, int w, int h, int samplesPerPixel)
+    : width(w), height(h), bytes(std::move(pixels))
+{
+    static constexpr int64_t colorSpaces[] = {graphics::PixelColorSpace::grayScale,
+                                              graphics::PixelColorSpace::grayScaleAndAlpha,
+                                              graphics::PixelColorSpace::rgb, graphics::PixelColorSpace::rgba};
+    const int64_t colorSpace = colorSpaces[juce::jlimit(1, 4, samplesPerPixel) - 1];
+    pixelFormat.assign(graphics::PixelFormat(colorSpace, graphics::PixelFormat::premultipliedFlag,
+                                             graphics::PixelSubSampling::none, qix::BufferComponentType::int8,
+                                             graphics::PixelCompression::none));
+}
+
+const uint8_t* LibTiffColor2dBuffer::beginRead() const
+{
+    return bytes.isEmpty() ? nullptr : static_cast<const uint8_t*>(bytes.getData());
+}
+
+uint8_t* LibTiffColor2dBuffer::beginReadWrite()
+{
+    return bytes.isEmpty() ? nullptr : static_cast<uint8_t*>(bytes.getData());
+}
+
+// --- TiffPixelFileFormat ---------------------------------------------------------------------------------
+
+bool TiffPixelFileFormat::canRead(FileFormatInput& input) const
+{
+    juce::InputStream* stream = input.getStream();
+    if (stream == nullptr)
+        return false;
+    const int64_t position = stream->getPosition();
+    uint8_t head[4] = {};
+    const bool matches = stream->read(head, 4) == 4 && hasTiffSignature(head);
+    stream->setPosition(position);
+    return matches;
+}
+
+graphics::Color2dBuffer* TiffPixelFileFormat::readPixels(juce::InputStream* stream, juce::String& error) const
+{
+    if (stream == nullptr)
+    {
+        error = "Unable to open TIFF for reading";
+        return nullptr;
+    }
+    const juce::MemoryBlock bytes = readRestKeepingPosition(*stream);
+    return readTiffImage(bytes.getData(), bytes.getSize(), error);
+}
+
+graphics::Color2dBuffer* readTiffImage(const void* data, size_t size, juce::String& error)
+{
+    TiffMemory memory{static_cast<const uint8_t*>(data), size, 0};
+    const std::unique_ptr<TIFF, TiffCloser> tiff(size > 0 ? openTiff(memory) : nullptr);
+    if (tiff == nullptr)
+    {
+        error = "Unable to open TIFF for reading";
+        return nullptr;
+    }
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t samplesPerPixel = 0;
+    uint16_t bitsPerSample = 0;
+    uint16_t planarConfiguration = 0;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planarConfiguration);
+    // An image larger than the engine takes is refused before its pixels
+    // get any memory.
+    const bool sizeTaken = width > 0 && height > 0 && width <= static_cast<uint32_t>(maximumImageSide)
+                           && height <= static_cast<uint32_t>(maximumImageSide);
+    if (planarConfiguration != PLANARCONFIG_CONTIG || bitsPerSample != 8 || samplesPerPixel < 1 || samplesPerPixel > 4
+        || !sizeTaken)
+    {
+        error = "Unsupported TIFF pixel format";
+        return nullptr;
+    }
+
+    // Every strip in order, each where the one before ended. A strip that
+    // does not decode fails the read: a part of an image is no image.
+    const uint32_t strips = TIFFNumberOfStrips(tiff.get());
+    const tmsize_t stripSize = TIFFStripSize(tiff.get());
+    const uint64_t imageBytes = uint64_t{width} * height * samplesPerPixel;
+    juce::MemoryBlock pixels;
+    uint64_t filled = 0;
+    for (uint32_t strip = 0; strip < strips && stripSize > 0 && filled < imageBytes; ++strip)
+    {
+        pixels.ensureSize(static_cast<size_t>(filled + static_cast<uint64_t>(stripSize)), false);
+        const tmsize_t read =
+            TIFFReadEncodedStrip(tiff.get(), strip, static_cast<uint8_t*>(pixels.getData()) + filled, stripSize);
+        if (read < 0)
+            break;
+        filled += static_cast<uint64_t>(read);
+    }
+    if (filled < imageBytes)
+    {
+        error = "Unable to read TIFF strip";
+        return nullptr;
+    }
+    return new LibTiffColor2dBuffer(std::move(pixels), static_cast<int>(width), static_cast<int>(height),
+                                    samplesPerPixel);
+}
+} // namespace kavel
