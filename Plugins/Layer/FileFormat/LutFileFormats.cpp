@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace kavel
 {
@@ -47,6 +48,43 @@ int readDecimal(const juce::String& text)
     value = negative ? -value : value;
     return static_cast<int>(
         juce::jlimit<int64_t>(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value));
+}
+
+// JUCE's text routines step through UTF-8 by its lead bytes and run past
+// the end of a text that is not well formed: such a text is taken byte for
+// byte as Latin-1, as older tools write their files.
+juce::String toWellFormedText(const juce::String& text)
+{
+    const char* raw = text.toRawUTF8();
+    const size_t bytes = std::strlen(raw);
+    if (bytes <= static_cast<size_t>(std::numeric_limits<int>::max())
+        && juce::CharPointer_UTF8::isValidString(raw, static_cast<int>(bytes)))
+        return text;
+    std::string utf8;
+    utf8.reserve(bytes * 2);
+    for (size_t i = 0; i < bytes; ++i)
+    {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        if (c < 0x80)
+            utf8 += static_cast<char>(c);
+        else
+        {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return juce::String::fromUTF8(utf8.data(), static_cast<int>(juce::jmin<size_t>(utf8.size(), 0x7fffffff)));
+}
+
+// JUCE's XML reader never returns from an element holding a processing
+// instruction followed by text: only the declaration that opens a document
+// is taken.
+bool hasInnerProcessingInstruction(const juce::String& text)
+{
+    int found = text.indexOf("<?");
+    if (found >= 0 && text.substring(0, found).trim().isEmpty())
+        found = text.indexOf(found + 2, "<?");
+    return found >= 0;
 }
 
 juce::StringArray splitLine(const juce::String& line, const char* quotes)
@@ -113,8 +151,9 @@ void reportLoadingError(FileFormatInput& input, const juce::String& message)
 }
 } // namespace
 
-graphics::OwnedColor3dBuffer* parseCubeLut(const juce::String& text, const juce::String& name, juce::String& error)
+graphics::OwnedColor3dBuffer* parseCubeLut(const juce::String& fileText, const juce::String& name, juce::String& error)
 {
+    const juce::String text = toWellFormedText(fileText);
     const juce::String undetermined = "invalid file cannot determine if it a 1D or a 3D lookup table";
     juce::StringArray lines;
     for (const juce::String& line : juce::StringArray::fromLines(text))
@@ -220,8 +259,14 @@ graphics::OwnedColor3dBuffer* parseCubeLut(const juce::String& text, const juce:
     return handOver(buffer);
 }
 
-graphics::OwnedColor3dBuffer* parseLookLut(const juce::String& text, const juce::String& name, juce::String& error)
+graphics::OwnedColor3dBuffer* parseLookLut(const juce::String& fileText, const juce::String& name, juce::String& error)
 {
+    const juce::String text = toWellFormedText(fileText);
+    if (hasInnerProcessingInstruction(text))
+    {
+        error = "not a valid xml file";
+        return nullptr;
+    }
     juce::XmlDocument document(text);
     const std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
     if (root == nullptr)

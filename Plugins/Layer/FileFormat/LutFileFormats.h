@@ -33,7 +33,8 @@ public:
 };
 
 // The table of a ".cube" text, a new buffer named after its TITLE, or name
-// without one; none with the reason in error.
+// without one; none with the reason in error. A text that is not well-formed
+// UTF-8 (as the bytes of a file may be) is read as Latin-1, in both parsers.
 graphics::OwnedColor3dBuffer* parseCubeLut(const juce::String& text, const juce::String& name, juce::String& error);
 
 // The table of a look file's text, a new buffer of that name; none with the

@@ -245,6 +245,9 @@ TEST_F(LutReaders, LookTextsThatFailSayWhy)
     const std::vector<std::pair<juce::String, juce::String>> rows = {
         {"", "not a valid xml file"},
         {"<look><LUT>", "not a valid xml file"},
+        // JUCE's reader would never return from this one.
+        {"<look><LUT><?x?>b</LUT></look>", "not a valid xml file"},
+        {"<?xml version=\"1.0\"?><?style x?><look/>", "not a valid xml file"},
         {"<cube/>", "not a look file"},
         {"<look><TABLE/></look>", "Lookup table section is missing from the file"},
         {"<look><LUT><data>" + oneEntry + "</data></LUT></look>", "could not find the size of the lookup table"},
@@ -296,6 +299,34 @@ TEST_F(LutReaders, FilesAreReadOrReportedUnderTheirName)
     EXPECT_EQ(readFile(look, "bad.look", "<cube/>", events).get(), nullptr);
     EXPECT_EQ(events, (std::vector<juce::String>{"error bad.cube loading error: invalid size (1) for LUT_3D_SIZE",
                                                  "error bad.look loading error: not a look file"}));
+
+    // Bytes that are not UTF-8 are read as Latin-1: a title written by an
+    // older tool, or the noise of a damaged look file.
+    const juce::File latin = folder.getChildFile("latin.cube");
+    const char latinText[] = "TITLE Caf\xe9\nLUT_3D_SIZE 2\n";
+    ASSERT_TRUE(latin.replaceWithData(latinText, sizeof latinText - 1));
+    const juce::File noise = folder.getChildFile("noise.look");
+    const char noiseText[] = "<?\x88\x92\x93\xdf\xff\xff\xff\xff";
+    ASSERT_TRUE(noise.replaceWithData(noiseText, sizeof noiseText - 1));
+    for (const juce::File& native : {latin, noise})
+    {
+        const std::unique_ptr<kavel::File> file(kavel::createFileForNativeFile(native));
+        ASSERT_NE(file, nullptr);
+        qix::ExecutionContext context;
+        context.addView(new runtime_test::RecordingView(events));
+        kavel::FileFormatInput input(*file, &context);
+        const kavel::FileFormat& format = native == latin ? static_cast<const kavel::FileFormat&>(cube) : look;
+        const qix::Ref<qix::Object> read(format.read(input));
+        if (native == latin)
+        {
+            auto* latinTable = dynamic_cast<graphics::OwnedColor3dBuffer*>(read.get());
+            ASSERT_NE(latinTable, nullptr);
+            EXPECT_EQ(latinTable->getName(), juce::String(juce::CharPointer_UTF8("Caf\xc3\xa9")));
+        }
+        else
+            EXPECT_EQ(read.get(), nullptr);
+    }
+    EXPECT_EQ(events.back(), "error noise.look loading error: not a valid xml file");
 
     // A missing file is not read.
     const std::unique_ptr<kavel::File> missing(kavel::createFileForNativeFile(folder.getChildFile("gone.cube")));
