@@ -13,29 +13,14 @@ namespace kavel
 {
 namespace
 {
-// The file's bytes as libtiff reads them: positions and offsets in 64 bits.
-struct TiffMemory
+TiffMemoryStream& memoryOf(thandle_t handle)
 {
-    const uint8_t* data = nullptr;
-    uint64_t size = 0;
-    uint64_t position = 0;
-};
-
-TiffMemory& memoryOf(thandle_t handle)
-{
-    return *static_cast<TiffMemory*>(handle);
+    return *static_cast<TiffMemoryStream*>(handle);
 }
 
 tmsize_t readMemory(thandle_t handle, void* target, tmsize_t count)
 {
-    TiffMemory& memory = memoryOf(handle);
-    if (count <= 0 || memory.position >= memory.size)
-        return 0;
-    const uint64_t available = memory.size - memory.position;
-    const uint64_t copied = juce::jmin(available, static_cast<uint64_t>(count));
-    std::memcpy(target, memory.data + memory.position, static_cast<size_t>(copied));
-    memory.position += copied;
-    return static_cast<tmsize_t>(copied);
+    return static_cast<tmsize_t>(memoryOf(handle).read(target, static_cast<int64_t>(count)));
 }
 
 tmsize_t writeNothing(thandle_t /*handle*/, void* /*source*/, tmsize_t /*count*/)
@@ -43,26 +28,10 @@ tmsize_t writeNothing(thandle_t /*handle*/, void* /*source*/, tmsize_t /*count*/
     return 0;
 }
 
-// A target before the start fails; one after the end is allowed, as for a
-// file, and reads nothing there.
+// libtiff hands a step back as the offset's two's complement.
 toff_t seekMemory(thandle_t handle, toff_t offset, int origin)
 {
-    TiffMemory& memory = memoryOf(handle);
-    uint64_t base = 0;
-    if (origin == SEEK_CUR)
-        base = memory.position;
-    else if (origin == SEEK_END)
-        base = memory.size;
-    else if (origin != SEEK_SET)
-        return static_cast<toff_t>(-1);
-    // libtiff hands a step back as the offset's two's complement.
-    const auto step = static_cast<int64_t>(offset);
-    if (origin != SEEK_SET && step < 0 && static_cast<uint64_t>(-(step + 1)) + 1 > base)
-        return static_cast<toff_t>(-1);
-    if (origin != SEEK_SET && step > 0 && base + static_cast<uint64_t>(step) < base)
-        return static_cast<toff_t>(-1);
-    memory.position = origin == SEEK_SET ? offset : base + static_cast<uint64_t>(step);
-    return memory.position;
+    return static_cast<toff_t>(memoryOf(handle).seek(static_cast<int64_t>(offset), origin));
 }
 
 int closeNothing(thandle_t /*handle*/)
@@ -72,7 +41,7 @@ int closeNothing(thandle_t /*handle*/)
 
 toff_t sizeOfMemory(thandle_t handle)
 {
-    return memoryOf(handle).size;
+    return memoryOf(handle).getSize();
 }
 
 int mapNothing(thandle_t /*handle*/, void** /*base*/, toff_t* /*size*/)
@@ -96,7 +65,7 @@ struct TiffCloser
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
-TIFF* openTiff(TiffMemory& memory)
+TIFF* openTiff(TiffMemoryStream& memory)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr)
@@ -124,6 +93,41 @@ juce::MemoryBlock readRestKeepingPosition(juce::InputStream& stream)
     return bytes;
 }
 } // namespace
+
+// --- TiffMemoryStream ------------------------------------------------------------------------------------
+
+int64_t TiffMemoryStream::read(void* target, int64_t count)
+{
+    if (count <= 0 || position >= length)
+        return 0;
+    const uint64_t copied = juce::jmin(length - position, static_cast<uint64_t>(count));
+    std::memcpy(target, bytes + position, static_cast<size_t>(copied));
+    position += copied;
+    return static_cast<int64_t>(copied);
+}
+
+int64_t TiffMemoryStream::seek(int64_t offset, int origin)
+{
+    uint64_t base = 0;
+    if (origin == SEEK_CUR)
+        base = position;
+    else if (origin == SEEK_END)
+        base = length;
+    else if (origin != SEEK_SET)
+        return -1;
+    // From the start the offset is unsigned: libtiff's offsets are 64-bit
+    // positions.
+    if (origin == SEEK_SET)
+    {
+        position = static_cast<uint64_t>(offset);
+        return static_cast<int64_t>(position);
+    }
+    const uint64_t step = offset < 0 ? static_cast<uint64_t>(-(offset + 1)) + 1 : static_cast<uint64_t>(offset);
+    if (offset < 0 ? step > base : base + step < base)
+        return -1;
+    position = offset < 0 ? base - step : base + step;
+    return static_cast<int64_t>(position);
+}
 
 // --- LibTiffColor2dBuffer --------------------------------------------------------------------------------
 
@@ -176,7 +180,7 @@ graphics::Color2dBuffer* TiffPixelFileFormat::readPixels(juce::InputStream* stre
 
 graphics::Color2dBuffer* readTiffImage(const void* data, size_t size, juce::String& error)
 {
-    TiffMemory memory{static_cast<const uint8_t*>(data), size, 0};
+    TiffMemoryStream memory(data, size);
     const std::unique_ptr<TIFF, TiffCloser> tiff(size > 0 ? openTiff(memory) : nullptr);
     if (tiff == nullptr)
     {

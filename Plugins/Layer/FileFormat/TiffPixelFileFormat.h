@@ -52,6 +52,27 @@ public:
     QIX_CLASS(TiffPixelFileFormat, PixelFileFormat)
 };
 
+// The bytes libtiff reads a file from: positions and offsets in 64 bits.
+class TiffMemoryStream
+{
+public:
+    TiffMemoryStream(const void* data, size_t size) : bytes(static_cast<const uint8_t*>(data)), length(size) {}
+
+    // Up to count bytes from the position, which moves past them.
+    int64_t read(void* target, int64_t count);
+    // From the start, the position or the end (SEEK_SET, SEEK_CUR, SEEK_END),
+    // a negative offset stepping back: the new position, or -1 (and the
+    // position kept) for one before the start. After the end reads nothing.
+    int64_t seek(int64_t offset, int origin);
+    uint64_t getSize() const { return length; }
+    uint64_t getPosition() const { return position; }
+
+private:
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    uint64_t position = 0;
+};
+
 // The image of a whole TIFF file's bytes, a new buffer; none with the reason
 // in error.
 graphics::Color2dBuffer* readTiffImage(const void* data, size_t size, juce::String& error);

@@ -6,6 +6,7 @@
 
 #include <tiffio.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -228,6 +229,40 @@ TEST_F(TiffReader, ImagesWiderThanTheLargestSideAreRefused)
     const qix::Ref<graphics::Color2dBuffer> buffer = read(largest, error);
     ASSERT_NE(buffer.get(), nullptr) << error;
     EXPECT_EQ(buffer->getWidth(), 16384);
+}
+
+// The bytes libtiff reads through: a seek from the end goes that far back,
+// offsets are 64-bit, and nothing lands before the start.
+TEST_F(TiffReader, TheMemoryStreamSeeksFromTheStartThePositionAndTheEnd)
+{
+    std::vector<uint8_t> bytes(100);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i);
+    kavel::TiffMemoryStream stream(bytes.data(), bytes.size());
+    uint8_t read[10] = {};
+
+    EXPECT_EQ(stream.seek(-10, SEEK_END), 90);
+    EXPECT_EQ(stream.read(read, 10), 10);
+    EXPECT_EQ(read[0], 90);
+    EXPECT_EQ(read[9], 99);
+    EXPECT_EQ(stream.read(read, 10), 0);
+
+    EXPECT_EQ(stream.seek(5, SEEK_SET), 5);
+    EXPECT_EQ(stream.seek(3, SEEK_CUR), 8);
+    EXPECT_EQ(stream.seek(-2, SEEK_CUR), 6);
+    EXPECT_EQ(stream.read(read, 1), 1);
+    EXPECT_EQ(read[0], 6);
+    // Before the start: refused, the position kept.
+    EXPECT_EQ(stream.seek(-200, SEEK_END), -1);
+    EXPECT_EQ(stream.seek(-8, SEEK_CUR), -1);
+    EXPECT_EQ(stream.getPosition(), 7u);
+    // Past 4 GiB: a position of its own, where nothing is read.
+    const int64_t far = int64_t{1} << 33;
+    EXPECT_EQ(stream.seek(far, SEEK_SET), far);
+    EXPECT_EQ(stream.seek(far, SEEK_END), far + 100);
+    EXPECT_EQ(stream.read(read, 10), 0);
+    EXPECT_EQ(stream.getSize(), 100u);
+    EXPECT_EQ(stream.seek(0, 7), -1);
 }
 
 // The reader takes the rest of the stream and leaves its position.
