@@ -8,7 +8,7 @@ PACKAGES=(
   juce-modules-source
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libfreeimage-dev libassimp-dev libbullet-dev libglew-dev libeigen3-dev libglm-dev
-  libtinyobjloader-dev libsnappy-dev libsquish-dev liboscpack-dev libglu1-mesa-dev
+  libtinyobjloader-dev libsnappy-dev libsquish-dev libtiff-dev liboscpack-dev libglu1-mesa-dev
   libx11-dev libxrandr-dev libxext-dev libxinerama-dev libxcursor-dev
   libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libgl1-mesa-dri libgl-dev xvfb xauth libasound2-dev fonts-liberation2

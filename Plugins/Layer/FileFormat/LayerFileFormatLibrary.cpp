@@ -1,9 +1,12 @@
 #include <Plugins/Layer/FileFormat/LayerFileFormatLibrary.h>
 
-#include <Plugins/Layer/FileFormat/DeclaredFileFormats.h>
+#include <Plugins/Layer/FileFormat/DdsPixelFileFormat.h>
 #include <Plugins/Layer/FileFormat/DummyFileFormat.h>
 #include <Plugins/Layer/FileFormat/FreeImagePixelFileFormat.h>
 #include <Plugins/Layer/FileFormat/JucePixelFileFormat.h>
+#include <Plugins/Layer/FileFormat/LutFileFormats.h>
+#include <Plugins/Layer/FileFormat/TdiIffPixelFileFormat.h>
+#include <Plugins/Layer/FileFormat/TiffPixelFileFormat.h>
 
 #include <new>
 

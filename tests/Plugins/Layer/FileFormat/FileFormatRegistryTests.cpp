@@ -2,7 +2,6 @@
 #include "Plugins/Layer/FileFormat/ImageTestFiles.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
 
-#include <Plugins/Layer/FileFormat/DeclaredFileFormats.h>
 #include <Plugins/Layer/FileFormat/DummyFileFormat.h>
 
 #include <KavelSDK/File/DataFile.h>
@@ -13,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -38,6 +38,14 @@ protected:
     }
 
     juce::File folder;
+};
+
+// The errors told to a context.
+struct ErrorList : qix::ExecutionContextView
+{
+    explicit ErrorList(juce::StringArray& target) : errors(target) {}
+    void error(const juce::String& text) override { errors.add(text); }
+    juce::StringArray& errors;
 };
 
 const sdktest::CatalogueRow fileFormatRows[] = {
@@ -97,15 +105,18 @@ TEST_F(FileFormatRegistry, EachFormatHasItsNameAndExtensions)
     }
 }
 
-// The formats whose readers are not written yet, and the text format, accept
-// no file, even one that holds what they would read, and read nothing.
-TEST_F(FileFormatRegistry, TheDeclaredReadersAndTheTextFormatRefuseEveryFile)
+// Each format asks the file's kept input stream: DDS for its magic, TDI
+// Explore IFF for an image group first, TIFF for its byte-order signature,
+// the look-up table formats only that the file is there; the text format
+// accepts nothing.
+TEST_F(FileFormatRegistry, EachFormatRecognisesItsFilesFromTheirFirstBytes)
 {
     struct Row
     {
         const char* className;
         const char* fileName;
         juce::MemoryBlock bytes;
+        bool accepted;
     };
     const juce::MemoryBlock png =
         imagetest::saveWithFreeImage(imagetest::makeBitmap(2, 2, 24,
@@ -116,20 +127,45 @@ TEST_F(FileFormatRegistry, TheDeclaredReadersAndTheTextFormatRefuseEveryFile)
                                      FIF_PNG);
     juce::MemoryBlock dds(128, true);
     std::memcpy(dds.getData(), "DDS ", 4);
-    juce::MemoryBlock tiff;
-    tiff.append("II*\0", 4);
-    tiff.append("abcdefgh", 8);
-    juce::MemoryBlock iff;
-    iff.append("FORM\0\0\0\x04"
-               "CIMG",
-               12);
-    juce::MemoryBlock text;
-    text.append("some words\n", 11);
+    juce::MemoryBlock shortDds(dds.getData(), 100);
+    const auto bytesOf = [](const char* text, size_t size) { return juce::MemoryBlock(text, size); };
+    const juce::MemoryBlock text = bytesOf("some words\n", 11);
     const Row rows[] = {
-        {"DdsPixelFileFormat", "a.dds", dds},   {"TdiIffPixelFileFormat", "a.iff", iff},
-        {"TiffPixelFileFormat", "b.iff", tiff}, {"TextFileFormat", "a.txt", text},
-        {"TextFileFormat", "a.nfo", text},      {"CubeLutFileFormat", "a.cube", text},
-        {"LookLutFileFormat", "a.look", text},  {"DdsPixelFileFormat", "png.dds", png},
+        {"DdsPixelFileFormat", "a.dds", dds, true},
+        {"DdsPixelFileFormat", "short.dds", shortDds, false},
+        {"DdsPixelFileFormat", "png.dds", png, false},
+        {"TdiIffPixelFileFormat", "a.iff",
+         bytesOf("FOR4\0\0\0\x04"
+                 "CIMG",
+                 12),
+         true},
+        {"TdiIffPixelFileFormat", "form.iff",
+         bytesOf("FORM\0\0\0\x04"
+                 "CIMG",
+                 12),
+         true},
+        {"TdiIffPixelFileFormat", "tiles.iff",
+         bytesOf("FOR4\0\0\0\x04"
+                 "TBMP",
+                 12),
+         false},
+        {"TdiIffPixelFileFormat", "data.iff",
+         bytesOf("TBHD\0\0\0\x04"
+                 "CIMG",
+                 12),
+         false},
+        {"TdiIffPixelFileFormat", "long.iff",
+         bytesOf("FOR4\0\0\0\x40"
+                 "CIMG",
+                 12),
+         false},
+        {"TiffPixelFileFormat", "intel.iff", bytesOf("II*\0abcdefgh", 12), true},
+        {"TiffPixelFileFormat", "motorola.iff", bytesOf("MM\0*abcdefgh", 12), true},
+        {"TiffPixelFileFormat", "not.iff", bytesOf("II\0*abcdefgh", 12), false},
+        {"CubeLutFileFormat", "a.cube", text, true},
+        {"LookLutFileFormat", "a.look", text, true},
+        {"TextFileFormat", "a.txt", text, false},
+        {"TextFileFormat", "a.nfo", text, false},
     };
     for (const Row& row : rows)
     {
@@ -140,14 +176,61 @@ TEST_F(FileFormatRegistry, TheDeclaredReadersAndTheTextFormatRefuseEveryFile)
         ASSERT_NE(format.get(), nullptr);
         const std::unique_ptr<kavel::File> file(kavel::createFileForNativeFile(native));
         ASSERT_NE(file, nullptr);
-        EXPECT_FALSE(format->canConvertFile(*file));
+        EXPECT_EQ(format->canConvertFile(*file), row.accepted);
         qix::ExecutionContext context;
         kavel::FileFormatInput input(*file, &context);
-        EXPECT_FALSE(format->canRead(input));
+        EXPECT_EQ(format->canRead(input), row.accepted);
+        // The stream stays open with the input, where it was.
+        if (juce::InputStream* stream = input.getStream())
+        {
+            EXPECT_EQ(stream->getPosition(), 0);
+            EXPECT_EQ(input.getStream(), stream);
+        }
+    }
+}
+
+// A failed read of an image file names the file and the reader's reason,
+// when it has one.
+TEST_F(FileFormatRegistry, AFailedImageReadNamesTheFileAndTheReason)
+{
+    struct Row
+    {
+        const char* className;
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        const char* message;
+    };
+    juce::MemoryBlock dxt2(128 + 64, true);
+    std::memcpy(dxt2.getData(), "DDS ", 4);
+    std::memcpy(static_cast<char*>(dxt2.getData()) + 84, "DXT2", 4);
+    const Row rows[] = {
+        {"DdsPixelFileFormat", "bad.dds", dxt2, "Could not load pixels from bad.dds : Invalid DDS Image"},
+        {"DdsPixelFileFormat", "none.dds", juce::MemoryBlock("DDX ", 4),
+         "Could not load pixels from none.dds : DDS header not found"},
+        {"TiffPixelFileFormat", "bad.iff", juce::MemoryBlock("II*\0abcdefgh", 12),
+         "Could not load pixels from bad.iff : Unable to open TIFF for reading"},
+        {"TdiIffPixelFileFormat", "empty.iff",
+         juce::MemoryBlock("FOR4\0\0\0\x04"
+                           "CIMG",
+                           12),
+         "Could not load pixels from empty.iff"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.fileName);
+        const juce::File native = folder.getChildFile(row.fileName);
+        ASSERT_TRUE(imagetest::writeFile(native, row.bytes));
+        const auto format = layerplugintest::makeByName<kavel::FileFormat>(row.className);
+        ASSERT_NE(format.get(), nullptr);
+        const std::unique_ptr<kavel::File> file(kavel::createFileForNativeFile(native));
+        ASSERT_NE(file, nullptr);
+        juce::StringArray errors;
+        qix::ExecutionContext context;
+        context.addView(new ErrorList(errors));
+        kavel::FileFormatInput input(*file, &context);
         const qix::Ref<qix::Object> read(format->read(input));
         EXPECT_EQ(read.get(), nullptr);
-        // Nothing reads such a file: it stays a plain data file.
-        EXPECT_EQ(dynamic_cast<kavel::ImageFile*>(file.get()), nullptr);
+        EXPECT_EQ(errors, juce::StringArray(row.message));
     }
 }
 
