@@ -53,12 +53,14 @@ bool LinkBank::loadVariable(qix::ObjectImporter& importer, const juce::String& n
 
 void LinkBank::update(const FrameInformation& frame)
 {
-    // The count is read once: links added by an evaluation wait for the next
-    // frame. The bound is checked again, as an evaluation may remove links.
-    const int count = links.size();
-    for (int i = 0; i < count && i < links.size(); ++i)
+    // An idle link costs one flag test: the list is walked in place. The
+    // count is read once, so links added by an evaluation wait for the next
+    // frame; the bound is checked again, as an evaluation may remove links.
+    const std::vector<qix::Object*>& elements = links.getElements();
+    const size_t count = elements.size();
+    for (size_t i = 0; i < count && i < elements.size(); ++i)
     {
-        Link* link = links[i];
+        auto* link = static_cast<Link*>(elements[i]);
         if (link != nullptr && link->pending && isActiveLink(link))
             link->propagate(frame);
     }
