@@ -305,6 +305,12 @@ TEST_F(SharedElementConversions, ADocumentBecomesAReferenceToIt)
     EXPECT_FALSE(converter->isSecret(*lampDocument));
     EXPECT_TRUE(converter->canConvertTyped(*sceneDocument));
     EXPECT_FALSE(converter->canConvertTyped(*lampDocument)) << "no reference class for lamps";
+    const qix::Class* elementPointer = qix::getOwnedPointerClass(kavel::Element::getStaticClass());
+    EXPECT_NE(qix::Object::castTo<kavel::DocumentToReferenceElement>(
+                  qix::ObjectConverters::getInstance().findConverter(*sceneDocument, elementPointer)),
+              nullptr)
+        << "the object model finds it";
+    EXPECT_EQ(qix::ObjectConverters::getInstance().findConverter(*lampDocument, elementPointer), nullptr);
 
     const auto project = makeOf<kavel::Project>("Project");
     ASSERT_NE(project.get(), nullptr);
