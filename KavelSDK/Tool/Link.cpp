@@ -279,6 +279,12 @@ void applyToTargets(const qix::Object& value, const qix::OwnedVector<LinkModifie
                     const qix::OwnedVector<LinkTarget>& targets)
 {
     const bool modified = hasActiveModifier(sourceModifiers);
+    // The source's chain runs once per value, whatever the number of
+    // targets: a derivative, an inertia or an edge test run twice would see
+    // the same value twice, or advance twice. It starts from a copy of the
+    // first target served, and every target takes what it gives.
+    qix::ObjectOwnedPointer temporary;
+    bool ran = false;
     for (int i = 0; i < targets.size(); ++i)
     {
         LinkTarget* target = targets[i];
@@ -289,9 +295,13 @@ void applyToTargets(const qix::Object& value, const qix::OwnedVector<LinkModifie
             target->apply(value);
             continue;
         }
-        qix::ObjectOwnedPointer temporary;
-        if (runFromTargetCopy(value, sourceModifiers, *target, temporary))
-            target->apply(*temporary.get());
+        if (!ran)
+        {
+            ran = true;
+            if (!runFromTargetCopy(value, sourceModifiers, *target, temporary))
+                return;
+        }
+        target->apply(*temporary.get());
     }
 }
 

@@ -154,9 +154,10 @@ public:
 
 // --- the evaluation, shared by every link host ---------------------------------------
 
-// For each active target with a value class: the source modifiers run from a
-// copy of the target's current value, then the target applies the result;
-// without an active source modifier the target applies the value itself.
+// For each active target with a value class: the target applies the value
+// through its own modifiers. With an active source modifier, the source's
+// modifiers run once, from a copy of the first such target's current value,
+// and every such target applies their result; nothing when they stop it.
 void applyToTargets(const qix::Object& value, const qix::OwnedVector<LinkModifier>& sourceModifiers,
                     const qix::OwnedVector<LinkTarget>& targets);
 // The active modifiers in order, the last writing into `result`; false when

@@ -22,6 +22,8 @@ public:
     juce::String getDefaultFriendlyName() const override;
     void declareFriendlyNameDependencies(qix::VariableDependenciesDeclarator& declarator) const override;
     qix::Percentage* getIntensityVariable() const override;
+    // The content's content element; none without content.
+    Element* getContentElement() const override;
     void accept(ElementVisitor& visitor) override;
 
 private:
@@ -56,21 +58,44 @@ public:
 using ElementToSharedElementBase = qix::OwnedPointerConverter<Element, SharedElement>;
 using DocumentToReferenceElementBase = qix::Converter<Document, qix::OwnedPointer<Element>>;
 
-// Makes an owned element shared.
+// Makes an owned element shared: a new shared element, of the class
+// "SharedElement({content=C})" for the element's category C, takes the
+// element as its content, with its label and a copy of its colour label.
+// A shared element is not wrapped again: its content moves into the new one.
+// An empty source pointer empties the target.
 class ElementToSharedElement : public ElementToSharedElementBase
 {
 public:
     bool canConvertTyped(const qix::ObjectOwnedPointer& source) const override;
+    // None for a shared element without content. A generator of its own
+    // resolution that will lie in a generator of another canvas size takes
+    // the preset of its own size, so that it keeps that size there.
     SharedElement* convertPointee(qix::ExecutionContext& context, const Element& pointee,
                                   qix::ObjectOwnedPointer& targetPointer) const override;
+
+    // The class below AnnotatedElement, Element or Object on the way up
+    // from the element's class: LayerGenerator for every generator.
+    static qix::Class* findCategory(const qix::Class* elementClass);
 
     QIX_CLASS(ElementToSharedElement, ElementToSharedElementBase)
 };
 
-// Makes an owned element that refers to a document.
+// Makes an owned element that refers to a document: the reference class of
+// the document's content class, its referencer pointing at the document as
+// an external file. The reference is shared when the reference class allows
+// it and the target lies in its project's own scene.
 class DocumentToReferenceElement : public DocumentToReferenceElementBase
 {
 public:
+    using DocumentToReferenceElementBase::getTargetClass;
+    using DocumentToReferenceElementBase::isSecret;
+
+    juce::String toString() const override { return "Reference"; }
+    // The owned pointer of the content class of documents of the class.
+    const qix::Class* getTargetClass(const qix::Class* sourceClass) const;
+    // Scene documents are not offered.
+    bool isSecret(const qix::Object& source) const;
+    // A content class with a reference class.
     bool canConvertTyped(const Document& source) const override;
     bool convertTyped(qix::ExecutionContext& context, const Document& source,
                       qix::OwnedPointer<Element>& target) const override;

@@ -100,19 +100,30 @@ TEST_F(LinkPipeline, AValueIsConvertedIntoTheTargetsHolderAndTheHeldObjectIsReus
     EXPECT_EQ(target->writes, 2);
 }
 
-// The source's modifiers run once per target, each run starting from a copy
-// of that target's value; the targets' values are left alone meanwhile.
-TEST_F(LinkPipeline, SourceModifiersRunOncePerTargetFromACopyOfItsValue)
+// The source's modifiers run once per value, from a copy of the first
+// target's value, and every target takes their result: a time-dependent
+// modifier sees each value once, however many targets the link has.
+TEST_F(LinkPipeline, SourceModifiersRunOncePerValueForEveryTarget)
 {
-    qix::Ref<kavel::Link> link(makeLink({0.25, 0.75}));
+    qix::Ref<kavel::Link> link(makeLink({0.25, 0.75, 0.5}));
     TestLinkModifier* modifier = addModifier(sourceOf(*link)->modifiers, 0.125);
+    targetOf(*link, 0)->activation.setValue(State::inactive);
     sourceOf(*link)->feed(0.5);
     link->propagate(frame);
-    EXPECT_EQ(modifier->startingOutputs, (std::vector<double>{0.25, 0.75}));
-    EXPECT_DOUBLE_EQ(targetOf(*link, 0)->driven.getValue(), 0.625);
+    EXPECT_EQ(modifier->startingOutputs, (std::vector<double>{0.75})) << "from the first target served";
+    EXPECT_DOUBLE_EQ(targetOf(*link, 0)->driven.getValue(), 0.25) << "an inactive target is not served";
     EXPECT_DOUBLE_EQ(targetOf(*link, 1)->driven.getValue(), 0.625);
+    EXPECT_DOUBLE_EQ(targetOf(*link, 2)->driven.getValue(), 0.625);
     ASSERT_NE(modifier->previousInput.get(), nullptr);
-    EXPECT_DOUBLE_EQ(kavel::getNumber(modifier->previousInput.get()), 0.5) << "the last run's input";
+    EXPECT_DOUBLE_EQ(kavel::getNumber(modifier->previousInput.get()), 0.5);
+
+    // A source chain that stops the value serves no target.
+    modifier->passes.setValue(false, false);
+    sourceOf(*link)->feed(0.0);
+    link->propagate(frame);
+    EXPECT_EQ(modifier->startingOutputs.size(), 2u);
+    EXPECT_EQ(targetOf(*link, 1)->writes, 1);
+    EXPECT_EQ(targetOf(*link, 2)->writes, 1);
 }
 
 struct ChainCase
