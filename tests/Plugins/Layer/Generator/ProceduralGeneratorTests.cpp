@@ -151,6 +151,19 @@ TEST_F(ProceduralGenerators, TheDefaultsShowWhatTheyAreMeantTo)
     EXPECT_NEAR(pixel(p, 0, 16).r, pixel(p, width - 1, 16).r, 1e-5f);
     EXPECT_NEAR(pixel(p, 5, 0).r, 0.5f / height, 1e-3f);
     EXPECT_NEAR(pixel(p, 5, height - 1).r, 1.0f - 0.5f / height, 1e-3f);
+    // On a canvas taller than wide too.
+    auto* tall = showTexture<kavel::LinearGradientTexture>("LinearGradientLayerGenerator", 48, 96);
+    ASSERT_NE(tall, nullptr);
+    p = renderFloat(48, 96);
+    EXPECT_TRUE(matches(
+        p,
+        [&](const Lookup& at) {
+            return proceduraltest::gradientColour(*tall,
+                                                  proceduraltest::linearGradientComponent(*tall, at, {48.0f, 96.0f}));
+        },
+        48, 96));
+    EXPECT_EQ(pixel(p, 0, 40, 48), pixel(p, 47, 40, 48));
+    EXPECT_NEAR(pixel(p, 0, 40, 48).r, 40.5f / 96.0f, 1e-3f);
 
     // Radial: the gradient at 0 in the ellipse's centre, at 1 on its
     // outline (across the whole canvas) and beyond.
@@ -233,6 +246,14 @@ TEST_F(ProceduralGenerators, SoftEdgesFollowTheirOrientationAndInterval)
         at.y = 0.1f;
         // With power 1, brightness 0.5 and gamma 1 the ramp is straight.
         EXPECT_NEAR(proceduraltest::softEdgeComponent(*texture, at), o.k, 1e-6f) << o.value;
+    }
+    // Drawn, each orientation ramps along its own axis.
+    for (const Orientation& o : orientations)
+    {
+        texture->orientation.setValue(o.value);
+        EXPECT_TRUE(matches(renderFloat(), [&](const Lookup& at) {
+            return proceduraltest::gradientColour(*texture, proceduraltest::softEdgeComponent(*texture, at));
+        })) << o.value;
     }
     // Outside the interval: 0 below, 1 above.
     texture->orientation.setValue(1);
