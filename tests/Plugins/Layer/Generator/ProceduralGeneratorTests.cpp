@@ -1,6 +1,7 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Layer/Generator/ProceduralTestSupport.h"
 
+#include <Plugins/Layer/Generator/CustomShaderGenerators.h>
 #include <Plugins/Layer/Generator/ProceduralTextures.h>
 #include <Plugins/Layer/Generator/ShaderTextureGenerators.h>
 
@@ -9,6 +10,7 @@
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/core/ClassRegistry.h>
+#include <qix/state/DynamicVariable.h>
 
 #include <gtest/gtest.h>
 
@@ -589,6 +591,47 @@ TEST_F(ProceduralGenerators, WhatWouldDivideByZeroDrawsWithoutNaN)
     centre.y = 0.5f;
     EXPECT_EQ(proceduraltest::radialFunctionComponent(*radial, centre), 0.0f);
     EXPECT_TRUE(matches(renderFloat(), [](const Lookup&) { return glm::vec4(0.0f); }));
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(ProceduralGenerators, BricksAndCheckerBoardsLookedUpWithoutDerivativesTakeThePointSample)
+{
+    // A user shader looks the generator's picture up with zero derivatives.
+    auto* shader = layertest::put<kavel::ShaderLayerGenerator>(layer->generator);
+    shader->resolution.width.setValue(width, false);
+    shader->resolution.height.setValue(height, false);
+    shader->texture.sourceCode.setValue("uniform Texture picture;\n"
+                                        "vec4 main(vec2 uv, vec2 dx, vec2 dy) {return picture.compute(mat3(vec3(0.0), "
+                                        "vec3(0.0), vec3(uv, 1.0)));}",
+                                        true);
+    for (const char* generatorClass : {"BrickLayerGenerator", "CheckerBoardLayerGenerator"})
+    {
+        SCOPED_TRACE(generatorClass);
+        qix::Class* variableClass = qix::findClass(juce::String("DynamicVariable(") + generatorClass + ")");
+        ASSERT_NE(variableClass, nullptr);
+        auto* variable = qix::Object::castTo<qix::DynamicVariable>(variableClass->createObject());
+        ASSERT_NE(variable, nullptr);
+        shader->dynamicVariables.clear(false);
+        shader->dynamicVariables.append(variable, false);
+        const qix::Ref<kavel::ShaderBasedLayerGenerator> picture(
+            qix::Object::castTo<kavel::ShaderBasedLayerGenerator>(qix::findClass(generatorClass)->createObject()));
+        ASSERT_NE(picture.get(), nullptr);
+        picture->resolution.width.setValue(width, false);
+        picture->resolution.height.setValue(height, false);
+        variable->friendlyName.setValue("Picture", false);
+        variable->setValueAndDefault(picture.get(), picture.get());
+        auto* held = qix::Object::castTo<kavel::ShaderBasedLayerGenerator>(variable->getValue());
+        ASSERT_NE(held, nullptr);
+        ASSERT_NE(held->updateTexture(), nullptr);
+        kavel::Texture* texture = held->getTexture();
+        EXPECT_TRUE(matches(renderFloat(), [&](const Lookup& at) {
+            Lookup point = at;
+            point.dx = point.dy = glm::vec2(0.0f);
+            if (auto* brick = qix::Object::castTo<kavel::BrickTexture>(texture))
+                return proceduraltest::gradientColour(*brick, proceduraltest::brickComponent(*brick, point));
+            return proceduraltest::checkerBoardColour(*static_cast<kavel::CheckerBoardTexture*>(texture), point);
+        }));
+    }
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 
