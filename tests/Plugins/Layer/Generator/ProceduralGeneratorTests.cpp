@@ -466,13 +466,19 @@ TEST_F(ProceduralGenerators, FunctionCurvesFillBetweenTheBaselineAndTheCurve)
 
 TEST_F(ProceduralGenerators, RadialFunctionsFillTheirEllipseScaledByTheFunction)
 {
-    auto* texture = showTexture<kavel::RadialFunctionTexture>("RadialFunctionLayerGenerator");
+    kavel::ShaderBasedLayerGenerator* generator = show("RadialFunctionLayerGenerator");
+    auto* texture = textureOf<kavel::RadialFunctionTexture>(generator);
     ASSERT_NE(texture, nullptr);
     auto* parametric = texture->function.get();
     ASSERT_NE(parametric, nullptr);
     auto* parameters =
         qix::Object::castTo<kavel::ParametricScalarFunctionParameters>(parametric->getVariableByName("parameters"));
     ASSERT_NE(parameters, nullptr);
+    // Editing the function's own settings is a change of the generator.
+    const uint64_t before = generator->getChangeCount();
+    parameters->setMaximumValue(0.9);
+    EXPECT_GT(generator->getChangeCount(), before);
+    parameters->setMaximumValue(1.0);
     // A constant 1 (the shape's minimum raised to the maximum): exactly the
     // ellipse, 0 at its centre, 1 on its outline.
     parameters->setMinimumValue(1.0);
