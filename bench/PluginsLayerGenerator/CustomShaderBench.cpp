@@ -13,11 +13,10 @@
 // ends with glFinish; the ratio within one run is what counts.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/rel/bench/PluginsLayerGenerator_bench
-#include "KavelSDKLayer/LayerFrameBenchSupport.h"
 #include "KavelSDKLayer/TakenDrawCalls.h"
+#include "PluginsLayerGenerator/GeneratorBenchHost.h"
 
 #include <Plugins/Layer/Generator/CustomShaderGenerators.h>
-#include <Plugins/Layer/Generator/LayerGeneratorLibrary.h>
 
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 
@@ -65,17 +64,8 @@ Animation animationAt(int64_t frame)
     return {1.0 + 0.5 * t, 6.2831853 * t, 0.3 + 0.4 * t, 0.5};
 }
 
-using CustomShaderBenchHost = graphicsbench::RenderingBenchHost<layerbench::LayerFrameBenchService>;
-
-struct CustomShaderBenchContext : CustomShaderBenchHost
-{
-    CustomShaderBenchContext()
-        : CustomShaderBenchHost(
-            new layerbench::LayerFrameBenchLibrary("CustomShaderBench", kavel::createLayerGeneratorLibrary()),
-            "custom shader bench")
-    {
-    }
-};
+// The module's benchmarks share one host.
+using CustomShaderBenchContext = generatorbench::GeneratorBenchContext;
 
 // The layer showing the shader generator, its three variables' values, and
 // the target it is drawn into.

@@ -19,7 +19,8 @@ namespace kavel
 {
 // The shader-based generators are declared on their template instance and
 // take their texture's members: all of a uniform texture's, a leaf
-// texture's from index 1 (its `resolution` is the generator's to set).
+// texture's from index 1 (its `resolution` is the generator's to set). The
+// gradient between many points takes only two of its texture's members.
 LayerGeneratorLibrary::LayerGeneratorLibrary()
 {
     declare<ImageLayerGenerator>();
@@ -46,9 +47,10 @@ LayerGeneratorLibrary::LayerGeneratorLibrary()
     declare<MultiPointGradientPoint>();
     declare<MultiPointGradientBorder>();
     declare<MultiPointGradientTexture>();
-    declareWithHostedShaderMembers<MultiPointGradientLayerGenerator>(
-        *this, "ShaderBasedLayerGenerator(MultiPointGradientTexture)", 1);
-    declare<SoftEdgeTexture>();
+    declareClass(MultiPointGradientLayerGenerator::getClassExpression(),
+                 MultiPointGradientLayerGenerator::createMultiPointGradientLayerGeneratorClass(
+                     "ShaderBasedLayerGenerator(MultiPointGradientTexture)"));
+    declareClass(SoftEdgeTexture::getClassExpression(), new OwnGradientDefaultClass<SoftEdgeTexture>());
     declareWithHostedShaderMembers<SoftEdgeLayerGenerator>(*this, "ShaderBasedLayerGenerator(SoftEdgeTexture)", 1);
     declare<WhiteNoiseTexture>();
     declareWithHostedShaderMembers<WhiteNoiseLayerGenerator>(*this, "ShaderBasedLayerGenerator(WhiteNoiseTexture)", 1);
@@ -57,7 +59,7 @@ LayerGeneratorLibrary::LayerGeneratorLibrary()
     declare<CheckerBoardTexture>();
     declareWithHostedShaderMembers<CheckerBoardLayerGenerator>(*this, "ShaderBasedLayerGenerator(CheckerBoardTexture)",
                                                                1);
-    declare<BrickTexture>();
+    declareClass(BrickTexture::getClassExpression(), new OwnGradientDefaultClass<BrickTexture>());
     declareWithHostedShaderMembers<BrickLayerGenerator>(*this, "ShaderBasedLayerGenerator(BrickTexture)", 1);
     declare<WoodTexture>();
     declareWithHostedShaderMembers<WoodLayerGenerator>(*this, "ShaderBasedLayerGenerator(WoodTexture)", 1);

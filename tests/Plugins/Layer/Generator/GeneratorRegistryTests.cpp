@@ -7,6 +7,7 @@
 #include <Plugins/Layer/Generator/LayerGeneratorLibrary.h>
 #include <Plugins/Layer/Generator/MultiPointGradient.h>
 #include <Plugins/Layer/Generator/ParentInputLayerGenerator.h>
+#include <Plugins/Layer/Generator/ProceduralTextures.h>
 #include <Plugins/Layer/Generator/UniformLayerGenerator.h>
 #include <Plugins/Layer/Placement/Parametric2dPlacement.h>
 #include <Plugins/Layer/Placement/Placement2dScale.h>
@@ -182,9 +183,13 @@ TEST_F(GeneratorRegistry, NewInstancesMatchWhatTheRegistryMakes)
 {
     // Owned pointers compare their pointees by identity: two generators with
     // an external resolution, each with an extractor of its own, are never equal.
+    // The gradient between points keeps its sharpness in its texture, made
+    // on first use, and takes its default points and sharpness from its
+    // class: a plain new one is not the class's.
     declarationtest::expectEveryClassMatchesItsDeclaration(*generators(),
                                                            {"ReferencedImageLayerGenerator", "OwnedImageLayerGenerator",
-                                                            "ReferenceLayerGenerator", "ParentInputLayerGenerator"});
+                                                            "ReferenceLayerGenerator", "ParentInputLayerGenerator"},
+                                                           {}, {"MultiPointGradientLayerGenerator"});
 }
 
 TEST_F(GeneratorRegistry, TheEnumerationsListTheirElementsAndStartAtTheFirst)
@@ -292,14 +297,20 @@ TEST_F(GeneratorRegistry, AGeneratorOfASingleComponentTextureHostsItsGradientInT
     ASSERT_NE(base, nullptr);
     // Everything past the texture's resolution, as the texture orders it.
     const sdktest::MemberRow rows[] = {
-        {"gradient", "OwnedPointer(Function({input = Percentage, output = ColorWithAlpha}))"}};
+        {"gradient", "OwnedPointer(Function({input = Percentage, output = ColorWithAlpha}))"},
+        {"brickSize", "Canvas2dSize"},
+        {"brickRatioWidth", "Percentage"},
+        {"brickRatioHeight", "Percentage"},
+        {"offsetPositionX", "Percentage"},
+        {"offsetPositionY", "Percentage"}};
     sdktest::expectMemberRows(generator, rows, base->getNumVariables());
     ASSERT_EQ(texture->getNumVariables(), 1 + static_cast<int>(std::size(rows)));
     for (int i = 1; i < texture->getNumVariables(); ++i)
         EXPECT_EQ(generator->getVariableDeclaration(base->getNumVariables() + i - 1)->name,
                   texture->getVariableDeclaration(i)->name);
     const sdktest::MemberAttributeRow attributes[] = {
-        {"BrickLayerGenerator", "gradient", "default", "=> 'BitoneColorFunction void"}};
+        {"BrickLayerGenerator", "gradient", "default", kavel::BrickTexture::gradientDefault},
+        {"BrickLayerGenerator", "brickRatioWidth", "advanced", "True"}};
     sdktest::expectMemberAttributes(attributes);
 
     // Without the tool plug-in the default's class is missing: the generator

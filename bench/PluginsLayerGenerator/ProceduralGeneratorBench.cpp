@@ -1,0 +1,249 @@
+// One frame of a procedural generator's layer at 1920 x 1080: a gradient
+// between 16 points (its two buffer textures filled at preload), and beside
+// it the brick and checkerboard generators, each shown by a layer through a
+// single renderer without placement in the "normal" mode into an 8-bit
+// target, through Layer::render3d; against, in the same run (under
+// xvfb-run), raw OpenGL running the program the pipeline generated on the
+// same quad with the same uniform blocks, buffer textures, blending and
+// target, taken from the pipeline's first frame (the baseline; the goal for
+// the gradient between points is within 1.1 times). Before anything is
+// timed both draw one frame and every pixel is compared: the run fails
+// unless they agree. Every frame ends with glFinish.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/rel/bench/PluginsLayerGenerator_bench \
+//       --benchmark_filter=Procedural
+#include "KavelSDKLayer/TakenDrawCalls.h"
+#include "PluginsLayerGenerator/GeneratorBenchHost.h"
+
+#include <Plugins/Layer/Generator/MultiPointGradient.h>
+#include <Plugins/Layer/Generator/ShaderTextureGenerators.h>
+
+#include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+
+#include <qix/core/ClassRegistry.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int proceduralFrameWidth = layerbench::layerFrameWidth;
+constexpr int proceduralFrameHeight = layerbench::layerFrameHeight;
+constexpr int gradientPoints = 16;
+
+using ProceduralBenchContext = generatorbench::GeneratorBenchContext;
+
+// The layer showing a generator of the class, and the target it is drawn into.
+struct ProceduralScene
+{
+    ProceduralScene(graphics::GraphicsContext* context, const char* generatorClass)
+    {
+        layerbench::initializeLayerFrameTarget(target, context, "procedural generator bench");
+        auto* layer = new kavel::Layer();
+        compo->renderables.append(layer, false);
+        qix::Class* c = qix::findClass(generatorClass);
+        generator = c != nullptr ? qix::Object::castTo<kavel::ShaderBasedLayerGenerator>(c->createObject()) : nullptr;
+        if (generator == nullptr)
+            return;
+        generator->resolution.width.setValue(proceduralFrameWidth, false);
+        generator->resolution.height.setValue(proceduralFrameHeight, false);
+        if (auto* gradient = qix::Object::castTo<kavel::MultiPointGradientLayerGenerator>(generator))
+        {
+            gradient->points.clear(false);
+            for (int i = 0; i < gradientPoints; ++i)
+            {
+                auto* point = new kavel::MultiPointGradientPoint();
+                const float t = static_cast<float>(i) / gradientPoints;
+                point->position.setPoint({0.05f + 0.9f * t, 0.5f + 0.4f * ((i % 2) != 0 ? t : -t)}, false);
+                point->color.setValue(t, 1.0 - t, (i % 3) / 2.0, 1.0);
+                gradient->points.append(point, false);
+            }
+        }
+        layer->generator.set(generator, false);
+        auto* single = new kavel::SingleLayerRenderer();
+        single->placement.set(nullptr, false);
+        layer->renderer.set(single, false);
+        this->layer = layer;
+    }
+
+    // Frame k through the layer pipeline; false when nothing could be drawn.
+    bool draw(ProceduralBenchContext& d, int64_t frame)
+    {
+        d.context->beginFrame({}, static_cast<uint64_t>(frame));
+        if (!target.bindFrameBuffer())
+            return false;
+        d.context->resetRenderState();
+        target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
+        layer->render3d(*target.renderer, interpreter);
+        target.endRender(frame);
+        return true;
+    }
+
+    kavel::FrameBufferRenderer target;
+    layerbench::LayerFrameBenchInterpreter interpreter;
+    qix::Ref<kavel::Compo> compo{new kavel::Compo()};
+    kavel::Layer* layer = nullptr;
+    kavel::ShaderBasedLayerGenerator* generator = nullptr;
+};
+
+// The taken draw by hand: the target cleared as the pipeline clears it, then
+// the draw with the state it had (its uniform blocks and buffer textures
+// filled again, its blending and its quad).
+struct RawProceduralFrame
+{
+    void draw(const graphics::GLEntryPoints& gl) const
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(taken.framebuffer));
+        gl.Viewport(taken.viewport[0], taken.viewport[1], taken.viewport[2], taken.viewport[3]);
+        gl.Disable(GL_SCISSOR_TEST);
+        gl.Disable(GL_BLEND);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        layerbench::issueTakenDraw(gl, taken);
+        gl.BindVertexArray(0);
+        gl.Disable(GL_SCISSOR_TEST);
+        for (const layerbench::TakenBlit& blit : blits)
+            layerbench::issueTakenBlit(gl, blit);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // Takes the pipeline's frame k and checks that the same frame by hand
+    // gives every pixel alike; false, with the benchmark skipped, otherwise.
+    bool take(benchmark::State& state, ProceduralBenchContext& d, ProceduralScene& scene, int64_t frame)
+    {
+        {
+            layerbench::DrawTaker taker(*d.gl);
+            const bool drawn = scene.draw(d, frame);
+            if (!drawn || taker.draws.size() != 1 || taker.others != 0)
+            {
+                state.SkipWithError(("the pipeline's frame made " + std::to_string(taker.draws.size()) + " draws, "
+                                     + std::to_string(taker.others) + " others, not one draw")
+                                        .c_str());
+                return false;
+            }
+            taken = taker.draws.front();
+            blits = taker.blits;
+        }
+        read = blits.empty() ? taken.framebuffer : blits.back().drawFramebuffer;
+        const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+        const std::vector<uint8_t> byThePipeline =
+            layerbench::readTakenTarget(gl, read, proceduralFrameWidth, proceduralFrameHeight, GL_RGBA);
+        d.gl->resetStateCache();
+        gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(read));
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        draw(gl);
+        const std::vector<uint8_t> byHand =
+            layerbench::readTakenTarget(gl, read, proceduralFrameWidth, proceduralFrameHeight, GL_RGBA);
+        d.gl->resetStateCache();
+        size_t differing = 0;
+        size_t lit = 0;
+        int largest = 0;
+        for (size_t i = 0; i < byHand.size(); ++i)
+        {
+            const int difference = std::abs(static_cast<int>(byHand[i]) - static_cast<int>(byThePipeline[i]));
+            largest = std::max(largest, difference);
+            differing += difference != 0 ? 1 : 0;
+            lit += byThePipeline[i] != 0 ? 1 : 0;
+        }
+        if (differing != 0 || lit == 0)
+        {
+            state.SkipWithError(("the hand-issued frame differs from the pipeline's by up to " + std::to_string(largest)
+                                 + " in " + std::to_string(differing) + " values, " + std::to_string(lit)
+                                 + " values not 0")
+                                    .c_str());
+            return false;
+        }
+        return true;
+    }
+
+    layerbench::TakenDraw taken;
+    std::vector<layerbench::TakenBlit> blits;
+    GLint read = 0;
+};
+
+// The frames of one side, through the layer or the taken draw by hand.
+void drawProceduralFrames(benchmark::State& state, const char* generatorClass, bool throughTheLayer)
+{
+    ProceduralBenchContext& d = graphicsbench::getHost<ProceduralBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    ProceduralScene scene(d.context.get(), generatorClass);
+    if (scene.generator == nullptr || !scene.draw(d, 1))
+    {
+        state.SkipWithError("the generator's layer could not be drawn");
+        return;
+    }
+    RawProceduralFrame raw;
+    if (!raw.take(state, d, scene, 2))
+        return;
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    int64_t frame = 3;
+    for (auto _ : state)
+    {
+        if (!throughTheLayer)
+            raw.draw(gl);
+        else if (!scene.draw(d, frame++))
+        {
+            state.SkipWithError("no frame buffer");
+            break;
+        }
+        d.gl->finish();
+    }
+    if (!throughTheLayer)
+    {
+        gl.UseProgram(0);
+        d.gl->resetStateCache();
+    }
+    state.counters["pixels/frame"] = static_cast<double>(proceduralFrameWidth) * proceduralFrameHeight;
+}
+
+void BM_ProceduralMultiPointGradientLayerFrame(benchmark::State& state)
+{
+    drawProceduralFrames(state, "MultiPointGradientLayerGenerator", true);
+}
+
+void BM_ProceduralMultiPointGradientSameProgramStraightToOpenGL(benchmark::State& state)
+{
+    drawProceduralFrames(state, "MultiPointGradientLayerGenerator", false);
+}
+
+void BM_ProceduralBrickLayerFrame(benchmark::State& state)
+{
+    drawProceduralFrames(state, "BrickLayerGenerator", true);
+}
+
+void BM_ProceduralBrickSameProgramStraightToOpenGL(benchmark::State& state)
+{
+    drawProceduralFrames(state, "BrickLayerGenerator", false);
+}
+
+void BM_ProceduralCheckerBoardLayerFrame(benchmark::State& state)
+{
+    drawProceduralFrames(state, "CheckerBoardLayerGenerator", true);
+}
+
+void BM_ProceduralCheckerBoardSameProgramStraightToOpenGL(benchmark::State& state)
+{
+    drawProceduralFrames(state, "CheckerBoardLayerGenerator", false);
+}
+} // namespace
+
+BENCHMARK(BM_ProceduralMultiPointGradientLayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProceduralMultiPointGradientSameProgramStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ProceduralBrickLayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProceduralBrickSameProgramStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProceduralCheckerBoardLayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProceduralCheckerBoardSameProgramStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
