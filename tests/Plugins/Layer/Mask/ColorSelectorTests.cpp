@@ -311,7 +311,7 @@ TEST_F(ColourSelection, AColourMaskReadsTheCurrentPictureOrAPickedGeneratorButNe
     EXPECT_NE(mask->getChangeCount(), first);
 }
 
-TEST_F(ColourSelection, OlderColourMasksLoadTheirColourMapAndTheirClassName)
+TEST_F(ColourSelection, OlderColourAndDepthMasksLoadTheirMapsAndTheirClassName)
 {
     // An older colour mask's class, its colour map's older name and the flag
     // that went with it, in a live composition: the mask lies in a second
@@ -325,10 +325,15 @@ TEST_F(ColourSelection, OlderColourMasksLoadTheirColourMapAndTheirClassName)
     modifier->masks.append(made.get(), true);
     made->colorMap.set(generator, true);
     made->opacity.setValue(0.5);
+    const auto depth = layerplugintest::makeByName<kavel::DepthMask>("DepthMask");
+    modifier->masks.append(depth.get(), true);
+    depth->depthMap.set(generator, true);
     juce::String text = compo->exportToState(false)->toText();
     ASSERT_TRUE(text.contains("'ColorMask")) << text;
+    ASSERT_TRUE(text.contains("depthMap = ")) << text;
     text = text.replace("'ColorMask", "'ColorSelectorMask")
-               .replace("colorMap = ", "useCustomColorMap = True, customColorMap = ");
+               .replace("colorMap = ", "useCustomColorMap = True, customColorMap = ")
+               .replace("depthMap = ", "useCustomDepthMap = False, customDepthMap = ");
     const auto loaded = load<kavel::Compo>(text);
     ASSERT_NE(loaded.get(), nullptr);
     // Weak pointers find their targets once the document is live.
@@ -348,6 +353,9 @@ TEST_F(ColourSelection, OlderColourMasksLoadTheirColourMapAndTheirClassName)
     EXPECT_DOUBLE_EQ(older->opacity.getValue(), 0.5);
     // The generator it picked, by its address in the document.
     EXPECT_TRUE(older->colorMap.get() == loadedGenerator || older->colorMap.get() == generator) << text;
+    auto* olderDepth = qix::Object::castTo<kavel::DepthMask>(loadedSecond->generator->modifiers[0]->masks[1]);
+    ASSERT_NE(olderDepth, nullptr);
+    EXPECT_TRUE(olderDepth->depthMap.get() == loadedGenerator || olderDepth->depthMap.get() == generator) << text;
     EXPECT_NE(qix::Object::castTo<kavel::ChannelColorSelector>(older->colorSelector.get()), nullptr);
 }
 } // namespace
