@@ -3,6 +3,8 @@
 #include <kglsl/ComputeTypeVisitor.h>
 #include <kglsl/InlineRewriter.h>
 #include <kglsl/ShaderLibrary.h>
+#include <kglsl/ShaderStruct.h>
+#include <kglsl/StructInstance.h>
 
 #include <cctype>
 #include <charconv>
@@ -535,6 +537,7 @@ void ExtractMemberFunctionRewriter::visitFunctionCall(GLSLFunctionCall* node)
             call->arguments.push_back(rewriteChild(node->object));
             for (const auto& argument : node->arguments)
                 call->arguments.push_back(castTo<GLSLExpression>(rewrite(argument.get())));
+            passInstancesAsTheirStructs(*node, *call, 1);
             result = std::move(call);
             return;
         }
@@ -545,6 +548,7 @@ void ExtractMemberFunctionRewriter::visitFunctionCall(GLSLFunctionCall* node)
         call->arguments.push_back(makeThisExpression());
         for (const auto& argument : node->arguments)
             call->arguments.push_back(castTo<GLSLExpression>(rewrite(argument.get())));
+        passInstancesAsTheirStructs(*node, *call, 1);
         result = std::move(call);
         return;
     }
@@ -557,6 +561,87 @@ void ExtractMemberFunctionRewriter::visitFunctionCall(GLSLFunctionCall* node)
         return;
     }
     Rewriter::visitFunctionCall(node);
+    if (auto* call = dynamic_cast<GLSLFunctionCall*>(result.get()); call && !call->constructorType)
+        passInstancesAsTheirStructs(*node, *call, 0);
+}
+
+void ExtractMemberFunctionRewriter::passInstancesAsTheirStructs(GLSLFunctionCall& original, GLSLFunctionCall& rewritten,
+                                                                size_t firstArgument)
+{
+    ShaderLibrary* library = shaderStruct.members.library;
+    if (!library || rewritten.arguments.size() != original.arguments.size() + firstArgument)
+        return;
+    for (size_t i = 0; i < original.arguments.size(); ++i)
+    {
+        std::unique_ptr<GLSLExpression>& argument = rewritten.arguments[i + firstArgument];
+        // Known without asking the type visitor, which reports what it cannot
+        // type (a literal of its own): a variable in scope, by its name.
+        const std::string typeName = argumentTypeName(original.arguments[i].get());
+        // A struct of the library under its own name is passed as it is.
+        if (!argument || typeName.empty() || library->findStruct(typeName))
+            continue;
+        if (auto plain = plainStructValue(typeName, *argument, 0))
+            argument = std::move(plain);
+    }
+}
+
+std::unique_ptr<GLSLExpression> ExtractMemberFunctionRewriter::plainStructValue(const std::string& instanceTypeName,
+                                                                                const GLSLExpression& value, int depth)
+{
+    ShaderLibrary* library = shaderStruct.members.library;
+    const size_t cut = instanceTypeName.rfind('_');
+    // Instances nest as deep as the signature; a bound keeps a broken key
+    // from recursing.
+    if (!library || cut == std::string::npos || cut == 0 || depth > 32 || !allDigits(instanceTypeName.substr(cut + 1)))
+        return nullptr;
+    ShaderStruct* declaration = library->findStruct(instanceTypeName.substr(0, cut));
+    if (!declaration || declaration->isInterface())
+        return nullptr;
+    const InstanceKey* boundKey = nullptr;
+    for (const auto& [madeKey, made] : declaration->instances)
+        if (made && made->getName() == instanceTypeName)
+            boundKey = &madeKey;
+    if (!boundKey || !boundKey->sourceCode.empty())
+        return nullptr;
+
+    auto constructed = std::make_unique<GLSLFunctionCall>(std::make_unique<GLSLTypeSpecifier>(declaration->name));
+    for (const auto& [type, variable] : declaration->members.variables)
+    {
+        if (!type || !variable || !variable->name || variable->isArray || type->isArray)
+            return nullptr;
+        const std::string field = variable->name->value;
+        const std::string fieldType = typeNameOf(type->name.get());
+        // Opaque types have no constructor.
+        if (fieldType.empty() || fieldType.find("sampler") != std::string::npos)
+            return nullptr;
+        if (const std::string constant = boundKey->findConstant(field); !constant.empty())
+        {
+            auto literal = literalFromValue(constant);
+            if (!literal)
+                return nullptr;
+            // The literal in the field's own type: 1 for a float field is
+            // written as an int.
+            auto converted = std::make_unique<GLSLFunctionCall>(std::make_unique<GLSLTypeSpecifier>(fieldType));
+            converted->arguments.push_back(std::move(literal));
+            constructed->arguments.push_back(std::move(converted));
+            continue;
+        }
+        Rewriter copier;
+        auto selected = fieldOf(castTo<GLSLExpression>(copier.rewrite(const_cast<GLSLExpression*>(&value))), field);
+        if (ShaderStruct* member = library->findStruct(fieldType))
+        {
+            if (member->isInterface())
+                return nullptr;
+            const std::vector<StructInstance*>* nested = boundKey->findStructArguments(field);
+            if (!nested || nested->size() != 1 || !nested->front())
+                return nullptr;
+            selected = plainStructValue(nested->front()->getName(), *selected, depth + 1);
+            if (!selected)
+                return nullptr;
+        }
+        constructed->arguments.push_back(std::move(selected));
+    }
+    return constructed;
 }
 
 std::string ExtractMemberFunctionRewriter::argumentTypeName(GLSLExpression* expression)

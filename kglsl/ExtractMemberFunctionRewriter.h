@@ -65,6 +65,16 @@ private:
     // The type of a literal, a variable in scope, a constructor call or a
     // swizzle of one; "" when not known.
     std::string argumentTypeName(GLSLExpression* expression);
+    // An argument whose value is an instance of a data struct of the
+    // signature (its type renamed, say Settings_0) passed where the callee
+    // names the struct itself: the struct built from the instance's fields
+    // and the values its key fixed. The other arguments stay as rewritten.
+    void passInstancesAsTheirStructs(GLSLFunctionCall& original, GLSLFunctionCall& rewritten, size_t firstArgument);
+    // That struct value, or null when the instance holds what no
+    // constructor takes (an interface, a sampler, an array) or has code of
+    // its own.
+    std::unique_ptr<GLSLExpression> plainStructValue(const std::string& instanceTypeName, const GLSLExpression& value,
+                                                     int depth);
 };
 
 // One copy of the body per index from `first` to `end` - 1, the loop

@@ -343,6 +343,50 @@ bool ProgramGenerator::generate(const ProgramSignature& signature)
         for (const auto& definition : instance->functions)
             collect(definition.get());
     }
+    // A member function called on a value of a plain struct (a parameter or
+    // a local, not a shader object) is made free under the struct's own name,
+    // as an instance's are, when something calls it.
+    std::vector<std::unique_ptr<StructInstance>> plainInstances;
+    for (ShaderStruct* shaderStruct : dependent)
+    {
+        if (shaderStruct == signature.globals || shaderStruct->functions.empty() || shaderStruct->isInterface())
+            continue;
+        auto plain = std::make_unique<StructInstance>(shaderStruct, plainStructSpecifier(*shaderStruct));
+        InstanceKey key;
+        key.stage = stage;
+        ExtractMemberFunctionRewriter extraction(*shaderStruct, *plain, key, stage, signature.globals);
+        for (GLSLFunctionDefinition* function : shaderStruct->functions)
+        {
+            auto free = rewriteAs<GLSLFunctionDefinition>(extraction, function);
+            if (free && signature.constantFolding)
+            {
+                ConstantFoldingRewriter folding;
+                free = rewriteAs<GLSLFunctionDefinition>(folding, free.get());
+            }
+            if (free)
+                plain->functions.push_back(std::move(free));
+        }
+        plainInstances.push_back(std::move(plain));
+    }
+    // Only what is called: the others were never compiled in.
+    for (bool added = true; added;)
+    {
+        added = false;
+        std::string calling;
+        for (GLSLFunctionDefinition* definition : collected)
+            calling += toGlslText(definition);
+        for (const auto& plain : plainInstances)
+            for (const auto& definition : plain->functions)
+            {
+                const std::string name = functionName(definition.get());
+                if (std::find(collected.begin(), collected.end(), definition.get()) == collected.end()
+                    && calling.find(name + "(") != std::string::npos)
+                {
+                    collect(definition.get());
+                    added = true;
+                }
+            }
+    }
     std::vector<GLSLFunctionDefinition*> ordered;
     ReorderFunctionsVisitor reorder(library);
     reorder.reorder(collected, ordered);

@@ -12,15 +12,26 @@
 // target must agree. Every frame ends with glFinish; the ratio within one run
 // is what counts. The counters say what a compositor frame issues.
 //
+// Beside it, the same way: a colour mask reading a 1920 x 1080 layer texture
+// through a channel selector (luminance through a level function), its
+// weights changed every frame, drawn by the compositor into its target,
+// against its one generated program issued by hand on the same texture; and
+// a group mask of four children that nothing changes, whose frames cost a
+// stamp and no drawing.
+//
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/rel/bench/PluginsLayerMask_bench
 #include "KavelSDKLayer/LayerFrameBenchSupport.h"
 #include "KavelSDKLayer/TakenDrawCalls.h"
 
+#include <Plugins/Layer/Mask/ColorSelectors.h>
+#include <Plugins/Layer/Mask/CompositeMasks.h>
+#include <Plugins/Layer/Mask/ContentMasks.h>
 #include <Plugins/Layer/Mask/GeometricMasks.h>
 #include <Plugins/Layer/Mask/LayerMaskLibrary.h>
 #include <Plugins/Layer/Mask/PolygonalMask.h>
 #include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
 #include <Plugins/Layer/Placement/Parametric2dPlacement.h>
+#include <Plugins/Tool/Function/ToolFunctionLibrary.h>
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Layer/BorderParameters.h>
@@ -70,8 +81,10 @@ class MaskBenchLibrary : public layerbench::LayerFrameBenchLibrary
 public:
     MaskBenchLibrary() : LayerFrameBenchLibrary("MaskCompositeBench", kavel::createLayerMaskLibrary())
     {
-        // The placement mask's placement is a parametric one.
+        // The placement mask's placement is a parametric one; the channel
+        // selector reads through a level function.
         addSubLibrary(kavel::createLayerPlacementLibrary());
+        addSubLibrary(kavel::createToolFunctionLibrary());
         declare<MaskBenchArea>();
     }
 };
@@ -347,6 +360,199 @@ void drawMaskFrames(benchmark::State& state, bool throughTheCompositor)
     run.count(state);
 }
 
+// --- the colour mask and the unchanged group ----------------------------------------------------------------
+
+// A colour mask over a grey ramp rendered once into a full-HD texture, and a
+// group of four linear masks.
+struct ColourMaskBenchScene
+{
+    bool make(graphics::GraphicsContext* context)
+    {
+        layerbench::initializeLayerFrameTarget(picture, context, "colour mask bench picture");
+        kavel::LinearMaskTexture ramp;
+        ramp.segment.begin.setPoint({0.0f, 0.0f}, false);
+        ramp.segment.end.setPoint({1.0f, 1.0f}, false);
+        context->resetRenderState();
+        if (picture.renderTexture(&ramp) == nullptr || picture.outputTextures.empty())
+            return false;
+        canvas.resolution = {maskFrameWidth, maskFrameHeight};
+        input = {picture.outputTextures.front().get(), nullptr, &canvas};
+        colour = dynamic_cast<kavel::ColorMask*>(addMask(*area, "ColorMask", "{blendingMode = 3}"));
+        selector =
+            colour != nullptr ? qix::Object::castTo<kavel::ChannelColorSelector>(colour->colorSelector.get()) : nullptr;
+        group = dynamic_cast<kavel::GroupMask*>(addMask(*groupArea, "GroupMask", "{}"));
+        if (selector == nullptr || group == nullptr || selector->function.get() == nullptr)
+            return false;
+        // The bench's context, which the group's preload keeps.
+        group->getFrameBufferRenderer().initialize(context, group, "group mask bench", false);
+        if (!group->onPreload())
+            return false;
+        for (int i = 0; i < 4; ++i)
+        {
+            auto* linear = new kavel::LinearMask();
+            linear->segment.end.setPoint({0.25f * static_cast<float>(i + 1), 1.0f}, true);
+            linear->blendingMode.setValue(i == 0 ? kavel::MaskBlendingMode::replace : kavel::MaskBlendingMode::add);
+            linear->opacity.setValue(0.25);
+            group->masks.append(linear, true);
+        }
+        selector->channel.setValue(kavel::TextureChannel::custom);
+        return true;
+    }
+    ~ColourMaskBenchScene()
+    {
+        if (group != nullptr)
+            group->onUnload();
+        picture.release();
+    }
+
+    // The weights moved a little, as an animation would.
+    void change(int64_t frame)
+    {
+        const float t = static_cast<float>(frame % 1000) / 1000.0f;
+        selector->coefficients.setWeights({0.2f + 0.1f * t, 0.7f - 0.1f * t, 0.1f, 0.0f});
+    }
+
+    kavel::FrameBufferRenderer picture;
+    qix::Ref<MaskBenchArea> area{new MaskBenchArea()};
+    qix::Ref<MaskBenchArea> groupArea{new MaskBenchArea()};
+    kavel::ColorMask* colour = nullptr;
+    kavel::ChannelColorSelector* selector = nullptr;
+    kavel::GroupMask* group = nullptr;
+    kavel::SimpleCanvas canvas;
+    kavel::LayerTexture input;
+};
+
+// The compositor's frame of the colour mask. Its change count follows the
+// frame number, which no engine advances here: the compositor's stamp is
+// dropped instead, so that it draws as in every frame of a player.
+bool drawColourFrame(MaskBenchContext& d, ColourMaskBenchScene& scene, kavel::MaskCompositor& compositor, int64_t frame)
+{
+    d.context->beginFrame({}, static_cast<uint64_t>(frame));
+    d.context->resetRenderState();
+    compositor.frameBuffer.lastRenderedFrame = -1;
+    return compositor.renderMasks({maskFrameWidth, maskFrameHeight}, scene.input, scene.area->masks) != nullptr;
+}
+
+void drawColourMaskFrames(benchmark::State& state, bool throughTheCompositor)
+{
+    MaskBenchContext& d = graphicsbench::getHost<MaskBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    ColourMaskBenchScene scene;
+    kavel::MaskCompositor compositor;
+    if (!scene.make(d.context.get()))
+    {
+        state.SkipWithError("the colour mask could not be made");
+        return;
+    }
+    compositor.frameBuffer.initialize(d.context.get(), scene.area.get(), "colour mask bench", false);
+    scene.change(0);
+    TakenFrame frame;
+    {
+        DrawTaker taker(*d.gl);
+        if (drawColourFrame(d, scene, compositor, 1))
+        {
+            frame.draws = std::move(taker.draws);
+            frame.blits = std::move(taker.blits);
+            frame.clears = taker.clears;
+            frame.others = taker.others;
+        }
+    }
+    d.gl->resetStateCache();
+    if (frame.draws.size() != 1)
+    {
+        state.SkipWithError("the colour mask's frame could not be taken");
+        compositor.frameBuffer.release();
+        return;
+    }
+    frame.framebuffer = frame.draws.front().framebuffer;
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    const GLint read = frame.blits.empty() ? frame.framebuffer : frame.blits.back().drawFramebuffer;
+    const std::vector<uint8_t> composite = readTarget(gl, read);
+    beginClearedTarget(gl, read);
+    drawTakenFrame(gl, frame);
+    const std::vector<uint8_t> byHand = readTarget(gl, read);
+    d.gl->resetStateCache();
+    size_t differing = 0, soft = 0;
+    for (size_t i = 0; i < composite.size(); ++i)
+    {
+        differing += std::abs(static_cast<int>(composite[i]) - static_cast<int>(byHand[i])) > 1 ? 1 : 0;
+        soft += composite[i] > 0 && composite[i] < 255 ? 1 : 0;
+    }
+    if (differing > 0 || soft == 0)
+    {
+        state.SkipWithError("the hand-written frame does not draw the compositor's values");
+        compositor.frameBuffer.release();
+        return;
+    }
+    int64_t n = 2;
+    for (auto _ : state)
+    {
+        if (throughTheCompositor)
+        {
+            scene.change(n);
+            if (!drawColourFrame(d, scene, compositor, n++))
+            {
+                state.SkipWithError("the colour mask was not drawn");
+                break;
+            }
+        }
+        else
+            drawTakenFrame(gl, frame);
+        d.gl->finish();
+    }
+    if (!throughTheCompositor)
+    {
+        gl.UseProgram(0);
+        d.gl->resetStateCache();
+    }
+    state.counters["draws/frame"] = static_cast<double>(frame.draws.size());
+    state.counters["softPixels"] = static_cast<double>(soft);
+    compositor.frameBuffer.release();
+}
+
+void BM_ColourMaskChangedEachFrameThroughTheCompositor(benchmark::State& state)
+{
+    drawColourMaskFrames(state, true);
+}
+
+void BM_ColourMaskSameProgramStraightToOpenGL(benchmark::State& state)
+{
+    drawColourMaskFrames(state, false);
+}
+
+// The group drawn once, then asked for its texture each frame with nothing
+// changed: what an unchanged group costs.
+void BM_GroupOfFourMasksUnchanged(benchmark::State& state)
+{
+    MaskBenchContext& d = graphicsbench::getHost<MaskBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    ColourMaskBenchScene scene;
+    if (!scene.make(d.context.get()))
+    {
+        state.SkipWithError("the group could not be made");
+        return;
+    }
+    d.context->resetRenderState();
+    if (scene.group->getMaskTexture(scene.input) == nullptr)
+    {
+        state.SkipWithError("the group was not drawn");
+        return;
+    }
+    const int64_t drawn = scene.group->getFrameBufferRenderer().lastRenderedFrame;
+    for (auto _ : state)
+    {
+        d.context->resetRenderState();
+        benchmark::DoNotOptimize(scene.group->getMaskTexture(scene.input));
+        d.gl->finish();
+    }
+    if (scene.group->getFrameBufferRenderer().lastRenderedFrame != drawn)
+        state.SkipWithError("the unchanged group drew again");
+}
+
 void BM_ThreeMasksChangedEachFrameThroughTheCompositor(benchmark::State& state)
 {
     drawMaskFrames(state, true);
@@ -362,4 +568,10 @@ BENCHMARK(BM_ThreeMasksChangedEachFrameThroughTheCompositor)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_ThreeMasksSameProgramsStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ColourMaskChangedEachFrameThroughTheCompositor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ColourMaskSameProgramStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_GroupOfFourMasksUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 } // namespace

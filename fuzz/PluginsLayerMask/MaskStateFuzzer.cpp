@@ -1,10 +1,14 @@
 // Loads arbitrary state text into a mask of the mask registry: the first
 // byte chooses the mask among the registry's mask classes, in its order; the
 // rest is its state (older "begin", "end" and "path" included, point lists
-// of any length), under a 1920 × 1080 canvas. The loaded mask is checked,
-// asked for its texture, hit-tested and drawn with its helpers on a renderer
-// that draws nothing. Whatever the text says, nothing crashes, hangs or
-// leaks.
+// of any length; the colour and depth masks' "customColorMap",
+// "useCustomColorMap", "customDepthMap" and "useCustomDepthMap"; the layer
+// mask's "channel", "level" and "mask" holding a "ColorKeyMask" or a
+// "ChannelMask"; group masks nesting masks, "ColorSelectorMask" among
+// them), under a 1920 × 1080 canvas. The loaded mask is checked, asked for
+// its texture over a current picture and depth map, for its
+// multisampling, hit-tested and drawn with its helpers on a renderer that
+// draws nothing. Whatever the text says, nothing crashes, hangs or leaks.
 //
 //   cp -r fuzz/corpus/PluginsLayerMask_MaskStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsLayerMask_MaskStateFuzzer -max_len=4096 /some/work/corpus
@@ -12,11 +16,14 @@
 #include "../PluginsLayerFuzzSupport.h"
 
 #include <Plugins/Layer/LayerLibrary.h>
+#include <Plugins/Layer/Mask/CompositeMasks.h>
 #include <Plugins/Layer/Mask/GeometricMasks.h>
 #include <Plugins/Layer/Mask/PolygonalMask.h>
 #include <Plugins/Layer/Mask/ShapeMask.h>
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Texture/TextureMaps.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Layer/Mask.h>
 
@@ -58,6 +65,8 @@ bool hitTest(kavel::Mask& mask, const glm::vec3& point, glm::vec3& out)
         return polygonal->hitTest(point, out);
     if (auto* shape = qix::Object::castTo<kavel::ShapeMask>(&mask))
         return shape->hitTest(point, out);
+    if (auto* layer = qix::Object::castTo<kavel::LayerMask>(&mask))
+        return layer->hitTest(point, out);
     return false;
 }
 } // namespace
@@ -79,11 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     juce::ignoreUnused(mask->checkValidity(status), mask->isValid(), mask->getChangeCount());
     kavel::SimpleCanvas canvas;
     canvas.resolution = {640.0f, 360.0f};
-    const kavel::LayerTexture input{nullptr, nullptr, &canvas};
+    kavel::UniformTexture picture;
+    kavel::EmptyDepthMap depth;
     kavel::DummyGraphicsRenderer renderer;
-    if (kavel::Texture* texture = mask->getMaskTexture(input))
-        juce::ignoreUnused(texture->getLookupCost());
-    mask->draw(renderer, input);
+    for (const kavel::LayerTexture& input :
+         {kavel::LayerTexture{nullptr, nullptr, &canvas}, kavel::LayerTexture{&picture, &depth, &canvas}})
+    {
+        if (kavel::Texture* texture = mask->getMaskTexture(input))
+            juce::ignoreUnused(texture->getLookupCost());
+        mask->draw(renderer, input);
+    }
+    juce::ignoreUnused(mask->getMultiSampling(), mask->checkValidity(status));
     for (const glm::vec3& point : {glm::vec3(0.5f, 0.5f, 0.0f), glm::vec3(0.0f), glm::vec3(1.0f, 0.25f, 0.0f)})
     {
         glm::vec3 out(0.0f);

@@ -430,6 +430,54 @@ struct Use { FragmentOut kglslMain(VertexIn v) { FragmentOut f; Outer o; o.weigh
     EXPECT_TRUE(validation.passed) << validation.output << text;
 }
 
+// A struct of the signature is instantiated under a name of its own, while
+// the functions that take it as a parameter name the struct: the instance
+// is passed as the struct built from its fields, and from the values its
+// signature fixed, so that one function takes it and a local alike; the
+// struct's own functions called on such a value are made free for it.
+TEST_F(ProgramGenerationTest, AnInstancePassedWhereAFunctionTakesItsStructIsPassedAsThatStruct)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Passing.kglsl", R"(#include "Types.kglsl"
+struct Range { float low; float high; };
+struct Settings { float gain; int count; Range range; float total() { return gain * float(count); } float unused() { return gain * 2.0; } };
+float spread(Settings s) { return s.range.high - s.range.low; }
+interface Curve { float shape(float x) { return x; } float apply(float x, Settings s) { float y = 0.0; for (int i = 0; i < s.count; ++i) y += shape(x) * s.gain; return y + spread(s) + s.total(); } };
+struct Square : Curve { float bias; float shape(float x) { return x * x + bias; } };
+struct Use { Curve curve; Settings settings; FragmentOut kglslMain(VertexOut v) { FragmentOut o; Settings local; local.gain = 0.5; local.count = 2; local.range = Range(0.0, 1.0); o.color = vec4(curve.apply(v.uv.x, settings), curve.apply(v.uv.y, local), spread(settings), 1.0); return o; } };
+)");
+    ASSERT_EQ(takeErrors(), Events{});
+    for (const bool folding : {false, true})
+        for (const bool fixedCount : {false, true})
+        {
+            SCOPED_TRACE(std::string(folding ? "folded" : "not folded") + (fixedCount ? ", count fixed" : ""));
+            auto root = std::make_unique<StructSignature>(find("Use"));
+            root->addStructure("curve", std::make_unique<StructSignature>(find("Square")));
+            auto settings = std::make_unique<StructSignature>(find("Settings"));
+            auto range = std::make_unique<StructSignature>(find("Range"));
+            range->addReal("low", 0.25);
+            settings->addStructure("range", std::move(range));
+            if (fixedCount)
+                settings->addInteger("count", 3);
+            root->addStructure("settings", std::move(settings));
+            auto program = signature(std::move(root), folding);
+            const std::string text = generate(*program, FragmentStage);
+            const Validation validation = validate({{text, "frag"}});
+            EXPECT_TRUE(validation.passed) << validation.output << text;
+            // Built where it is passed, the fixed values in place.
+            EXPECT_NE(text.find(fixedCount ? "Settings(_this_.settings.gain, int(3), Range(float(0.25"
+                                           : "Settings(_this_.settings.gain, _this_.settings.count, Range(float(0.25"),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find("float Square_0_apply(const Square_0 _this_, float x, Settings s)"), std::string::npos);
+            // The struct's own function called on the value is made free;
+            // the one nothing calls is left out.
+            EXPECT_NE(text.find("float Settings_total(const Settings _this_)"), std::string::npos);
+            EXPECT_EQ(text.find("Settings_unused"), std::string::npos);
+        }
+    EXPECT_EQ(takeErrors(), Events{});
+}
+
 TEST_F(ProgramGenerationTest, MethodCallsOnValuesThatAreNoStructStayMethodCalls)
 {
     load("Types.kglsl", kVertexTypes);

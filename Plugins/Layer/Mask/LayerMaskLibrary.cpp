@@ -1,6 +1,8 @@
 #include <Plugins/Layer/Mask/LayerMaskLibrary.h>
 
-#include <Plugins/Layer/Mask/DeclaredMasks.h>
+#include <Plugins/Layer/Mask/ColorSelectors.h>
+#include <Plugins/Layer/Mask/CompositeMasks.h>
+#include <Plugins/Layer/Mask/ContentMasks.h>
 #include <Plugins/Layer/Mask/GeometricMasks.h>
 #include <Plugins/Layer/Mask/MaskTexture.h>
 #include <Plugins/Layer/Mask/PolygonalMask.h>
@@ -18,7 +20,7 @@ LayerMaskLibrary::LayerMaskLibrary()
     declare<RadialMaskTexture>();
     declareClass(RadialMask::getClassExpression(), RadialMask::createRadialMaskClass());
     declare<NoiseMaskTexture>();
-    declare<NoiseMask>();
+    declareClass(NoiseMask::getClassExpression(), NoiseMask::createNoiseMaskClass());
     declare<TextureChannel>();
     declare<TextureChannelCoefficients>();
     declare<ChannelColorSelector>();
@@ -26,9 +28,9 @@ LayerMaskLibrary::LayerMaskLibrary()
     declare<ColorMaskTexture>();
     declare<ColorMask>();
     declare<DepthMaskTexture>();
-    declare<DepthMask>();
+    declareClass(DepthMask::getClassExpression(), DepthMask::createDepthMaskClass());
     declare<FunctionMaskTexture>();
-    declare<FunctionMask>();
+    declareClass(FunctionMask::getClassExpression(), FunctionMask::createFunctionMaskClass());
     declare<LayerMaskTexture>();
     declare<LayerMask>();
     declare<GroupMaskTexture>();

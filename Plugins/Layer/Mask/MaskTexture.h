@@ -6,6 +6,8 @@
 #include <Plugins/Layer/Mask/MaskTexture.kglsl.h>
 
 #include <qix/core/Class.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
 #include <qix/values/Number.h>
 
 #include <initializer_list>
@@ -86,6 +88,28 @@ private:
     const int firstCopied = 0;
     int ownEnd = 0;
 };
+
+// Gives a member the value of its declared default, as the class's prototype
+// does, so that an object made directly equals one its class makes. A
+// default naming a class that is not loaded leaves the member as it is.
+inline void loadDeclaredDefault(qix::Object& member, const juce::String& literal)
+{
+    qix::ExecutionContext silent;
+    if (const qix::StatePtr state = qix::State::parse(silent, literal, "default"))
+        member.loadFromState(silent, *state, nullptr, 1);
+}
+
+// Each member of T's own declaration that declares a default, given it.
+template <class T>
+void loadDeclaredDefaults(T& object)
+{
+    for (const auto& declared : T::getClassDeclaration().members)
+        if (declared.member.isSet())
+            for (const qix::AttributeDeclaration& attribute : declared.attributes)
+                if (attribute.name == "default")
+                    if (qix::Object* member = declared.member.get(object))
+                        loadDeclaredDefault(*member, attribute.literal);
+}
 
 // Sets the texture's flag from the mask's, telling a change.
 inline void passInverseOn(const Mask& mask, MaskTexture& texture)

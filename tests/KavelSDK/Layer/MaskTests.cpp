@@ -5,6 +5,8 @@
 #include <KavelSDK/Layer/LayerModifier.h>
 #include <KavelSDK/Layer/Mask.h>
 
+#include <Plugins/Layer/Mask/ColorSelectors.h>
+
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/State.h>
 
@@ -165,6 +167,11 @@ TEST_F(Masks, OlderColourMasksBecomeTheirColourSelectors)
     EXPECT_EQ(key->colorLabel.toFrameworkColour(), juce::Colour(0xFF00FF00));
     EXPECT_EQ(key->getOwner(), &keyed->selector);
     EXPECT_DOUBLE_EQ(keyed->opacity.getValue(), 0.5);
+    // The key colour and tolerance are the selector's own.
+    auto* keySelector = qix::Object::castTo<kavel::KeyColorSelector>(key);
+    ASSERT_NE(keySelector, nullptr);
+    EXPECT_EQ(keySelector->keyColor.toFrameworkColour(), juce::Colour(0xFF00FF00));
+    EXPECT_DOUBLE_EQ(keySelector->tolerance.getValue(), 0.3);
 
     const auto channel = loadColorMask("=> 'ChannelMask {label = \"second\", channel = 2}");
     EXPECT_EQ(channel->upgraded, std::vector<bool>{true});
@@ -172,6 +179,9 @@ TEST_F(Masks, OlderColourMasksBecomeTheirColourSelectors)
     ASSERT_NE(channelSelector, nullptr);
     EXPECT_EQ(channelSelector->getClass(), qix::findClass("ChannelColorSelector"));
     EXPECT_EQ(channelSelector->label.getValue(), "second");
+    auto* channelled = qix::Object::castTo<kavel::ChannelColorSelector>(channelSelector);
+    ASSERT_NE(channelled, nullptr);
+    EXPECT_EQ(channelled->channel.getValue(), kavel::TextureChannel::red);
 
     // Anything else is not an older colour mask.
     const auto other = loadColorMask("=> 'PipelineMask {opacity = 0.25}");

@@ -153,8 +153,10 @@ TEST_F(MaskRegistry, EveryClassMatchesItsDeclaration)
 {
     ASSERT_NE(masks(), nullptr);
     // Two placement masks own two placement elements, which are never equal;
-    // their states are compared all the same.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*masks(), {"PlacementMask"});
+    // so do two colour, function and layer masks their selectors, inner
+    // masks and generators. Their states are compared all the same.
+    declarationtest::expectEveryClassMatchesItsDeclaration(*masks(),
+                                                           {"PlacementMask", "ColorMask", "FunctionMask", "LayerMask"});
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

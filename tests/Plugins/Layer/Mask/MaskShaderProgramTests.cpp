@@ -5,6 +5,8 @@
 #include "Plugins/Layer/Mask/MaskTestSupport.h"
 #include "support/GlslangValidation.h"
 
+#include <Plugins/Layer/Mask/CompositeMasks.h>
+#include <Plugins/Layer/Mask/ContentMasks.h>
 #include <Plugins/Layer/Mask/GeometricMasks.h>
 #include <Plugins/Layer/Mask/PolygonalMask.h>
 #include <Plugins/Layer/Mask/ShapeMask.h>
@@ -84,6 +86,31 @@ TEST_F(MaskShaderProgram, EveryMaskTextureAndShapeProgramValidates)
     validate("ShapeMaskTexture over Polygonal2dShapeSdf", &overPolygon);
     masktest::QuarterMaskTexture quarter;
     validate("a mask texture of the tests", &quarter);
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(MaskShaderProgram, TheContentAndCompositeMaskProgramsValidateWithTheirSelectorsFunctionsAndNoises)
+{
+    const auto area = makeArea();
+    masktest::MaskTestPicture picture;
+    kavel::EmptyDepthMap depth;
+    kavel::SimpleCanvas canvas;
+    canvas.resolution = {200.0f, 100.0f};
+    const kavel::LayerTexture input{&picture, &depth, &canvas};
+    for (const char* name : {"ColorMask", "DepthMask", "FunctionMask", "NoiseMask", "LayerMask"})
+    {
+        auto* mask = add<kavel::Mask>(*area, name);
+        ASSERT_NE(mask, nullptr);
+        validate(name, mask->getMaskTexture(input));
+    }
+    auto* keyed = add<kavel::ColorMask>(*area, "ColorMask");
+    keyed->colorSelector.set(layerplugintest::makeByName<kavel::ColorSelector>("KeyColorSelector").get(), true);
+    validate("ColorMask with a key selector", keyed->getMaskTexture(input));
+    auto* group = add<kavel::GroupMask>(*area, "GroupMask");
+    ASSERT_TRUE(group->onPreload());
+    group->masks.append(new kavel::LinearMask(), true);
+    validate("GroupMask", group->getMaskTexture(input));
+    group->onUnload();
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 

@@ -8,6 +8,9 @@
 #include "KavelSDK/Layer/LayerTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
 
+#include <Plugins/Layer/Mask/ColorSelectors.h>
+#include <Plugins/Layer/Mask/CompositeMasks.h>
+#include <Plugins/Layer/Mask/ContentMasks.h>
 #include <Plugins/Layer/Mask/GeometricMasks.h>
 #include <Plugins/Layer/Mask/MaskTexture.h>
 #include <Plugins/Layer/Mask/PolygonalMask.h>
@@ -18,12 +21,18 @@
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Layer/Mask.h>
 #include <KavelSDK/Layer/Placement2d.h>
+#include <KavelSDK/Tool/Function/Function.h>
+#include <KavelSDK/Tool/NoiseFunction.h>
 #include <KavelSDK/Type/RenderingQuality.h>
+
+#include <Plugins/Tool/Function/ToolFunctionLibrary.h>
 
 #include <graphics/GLFunctions.h>
 
+#include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
 
 #include <glm/glm.hpp>
@@ -63,6 +72,8 @@ class MaskTestArea : public kavel::AnnotatedElement, public kavel::Canvas, publi
 {
 public:
     qix::OwnedVector<kavel::Mask> masks;
+    // A generator its masks may pick.
+    qix::OwnedPointer<kavel::LayerGenerator> source;
     glm::vec2 pixels{0.0f};
 
     glm::vec2 getSize() const override { return glm::vec2(0.0f); }
@@ -71,7 +82,85 @@ public:
     const kavel::Canvas* getCanvas(const qix::Object* /*child*/) const override { return this; }
     const kavel::Canvas* getPlacementCanvas(const qix::Object* /*child*/) const override { return this; }
 
-    QIX_CLASS(MaskTestArea, AnnotatedElement, .members = {{QIX_MEMBER(masks)}})
+    QIX_CLASS(MaskTestArea, AnnotatedElement, .members = {{QIX_MEMBER(masks)}, {QIX_MEMBER(source)}})
+};
+
+// A curve of closed form, so that what the graphics card computes through
+// it has an exact reference: x, or x squared.
+class MaskTestCurve : public kavel::Function
+{
+public:
+    qix::Boolean squared;
+
+    static double at(double x, bool squared) { return squared ? x * x : x; }
+    bool compute(double x, qix::Object& output) const override
+    {
+        auto* number = castTo<qix::Number>(&output);
+        if (number == nullptr)
+            return false;
+        number->setNumericValue(at(x, squared.getValue()));
+        return true;
+    }
+
+    QIX_CLASS(MaskTestCurve, Function,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"Function.kglsl\\\"\n"
+                              "struct MaskTestCurve : Function { bool squared;\n"
+                              "  vec4 compute(float x) { return vec4(squared ? x * x : x); } };\n\""}},
+              .members = {{QIX_MEMBER(squared)}})
+};
+
+// A noise of closed form: a ramp across the diagonal, moved by the third
+// coordinate while it is small (the first octave of seed 0), clamped to
+// [-1, 1].
+class MaskTestNoise : public kavel::NoiseFunction
+{
+public:
+    static float at(float x, float y, float z)
+    {
+        const float moved = z < 100.0f ? 0.4f * std::sin(z) : 0.0f;
+        return std::clamp(0.5f * (x - y) + moved, -1.0f, 1.0f);
+    }
+
+    QIX_CLASS(MaskTestNoise, NoiseFunction,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"NoiseFunction.kglsl\\\"\n"
+                              "struct MaskTestNoise : NoiseFunction {\n"
+                              "  float compute3D(vec3 p) { float moved = p.z < 100.0 ? 0.4 * sin(p.z) : 0.0;\n"
+                              "    return clamp(0.5 * (p.x - p.y) + moved, -1.0, 1.0); } };\n\""}})
+};
+
+// A picture of known colours: red along x, green along y, blue against x,
+// alpha 1 on the left half and falling to 0 across the right half.
+class MaskTestPicture : public kavel::Texture
+{
+public:
+    static glm::vec4 at(const glm::vec2& p) { return {p.x, p.y, 1.0f - p.x, p.x < 0.5f ? 1.0f : 2.0f * (1.0f - p.x)}; }
+
+    QIX_CLASS(MaskTestPicture, Texture,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"Texture.kglsl\\\"\n"
+                              "struct MaskTestPicture : Texture {\n"
+                              "  vec4 compute(mat3 c) { vec2 p = c[2].xy / c[2].z;\n"
+                              "    return vec4(p.x, p.y, 1.0 - p.x, p.x < 0.5 ? 1.0 : 2.0 * (1.0 - p.x)); } };\n\""}})
+};
+
+// A mask that counts its draws.
+class MaskTestCountingMask : public kavel::Mask
+{
+public:
+    int draws = 0;
+
+    kavel::Texture* getMaskTexture(const kavel::LayerTexture& /*input*/) override { return &quarter; }
+    void draw(kavel::GraphicsRenderer& renderer, const kavel::LayerTexture& input) override
+    {
+        ++draws;
+        Mask::draw(renderer, input);
+    }
+
+    QuarterMaskTexture quarter;
+
+    QIX_CLASS(MaskTestCountingMask, Mask)
 };
 
 class MaskTestClasses : public qix::Library
@@ -82,6 +171,10 @@ public:
         declare<QuarterMaskTexture>();
         declare<MaskTestWarpPlacement>();
         declare<MaskTestArea>();
+        declare<MaskTestCurve>();
+        declare<MaskTestNoise>();
+        declare<MaskTestPicture>();
+        declare<MaskTestCountingMask>();
     }
     ~MaskTestClasses() override { removeEverything(); }
     juce::String getName() const override { return "MaskTest"; }
@@ -256,6 +349,8 @@ protected:
     void addLibraries(qix::TopLevelLibrary& top) override
     {
         top.addSubLibrary(new layertest::LayerTestClasses());
+        // The selectors' and masks' default functions and noise.
+        top.addSubLibrary(kavel::createToolFunctionLibrary());
         ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
         top.addSubLibrary(new MaskTestClasses());
     }
