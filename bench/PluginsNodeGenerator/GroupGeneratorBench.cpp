@@ -4,9 +4,11 @@
 // in the same run, on a renderer that draws nothing: what the group adds to
 // the work of its children. The loop computes the children of a group of
 // its own, so that both sides' planes sit as deep among their owners. The
-// ratio within one run is what counts.
+// ratio within one run is what counts; on a shared machine, interleave the
+// repetitions:
 //
-//   taskset -c 7 build/bench/bench/PluginsNodeGenerator_bench
+//   taskset -c 7 build/bench/bench/PluginsNodeGenerator_bench --benchmark_repetitions=20
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <Plugins/Node/Generator/GroupNodeGenerator.h>
 #include <Plugins/Node/NodeLibrary.h>
 
