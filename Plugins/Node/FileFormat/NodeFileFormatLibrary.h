@@ -1,0 +1,19 @@
+#pragma once
+
+#include <qix/core/Library.h>
+
+namespace kavel
+{
+// The node plug-in's registry of the 3D file formats. Its classes join it as they are
+// built; its parent finds it by its name when it goes.
+class NodeFileFormatLibrary : public qix::Library
+{
+public:
+    NodeFileFormatLibrary() = default;
+    ~NodeFileFormatLibrary() override;
+
+    juce::String getName() const override { return "FileFormat"; }
+};
+
+qix::Library* createNodeFileFormatLibrary();
+} // namespace kavel

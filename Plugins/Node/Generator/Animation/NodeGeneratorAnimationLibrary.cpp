@@ -1,0 +1,14 @@
+#include <Plugins/Node/Generator/Animation/NodeGeneratorAnimationLibrary.h>
+
+namespace kavel
+{
+NodeGeneratorAnimationLibrary::~NodeGeneratorAnimationLibrary()
+{
+    removeEverything();
+}
+
+qix::Library* createNodeGeneratorAnimationLibrary()
+{
+    return new NodeGeneratorAnimationLibrary();
+}
+} // namespace kavel

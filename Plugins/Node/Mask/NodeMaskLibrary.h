@@ -1,0 +1,19 @@
+#pragma once
+
+#include <qix/core/Library.h>
+
+namespace kavel
+{
+// The node plug-in's registry of the vertex masks. Its classes join it as they are
+// built; its parent finds it by its name when it goes.
+class NodeMaskLibrary : public qix::Library
+{
+public:
+    NodeMaskLibrary() = default;
+    ~NodeMaskLibrary() override;
+
+    juce::String getName() const override { return "Mask"; }
+};
+
+qix::Library* createNodeMaskLibrary();
+} // namespace kavel
