@@ -96,13 +96,14 @@ Node* NodeGeneratorToNode::convertPointee(qix::ExecutionContext& /*context*/, co
     auto& generator = const_cast<NodeGenerator&>(pointee);
     node->label.setValue(generator.label.getValue(), true);
     node->setGenerator(&generator);
-    const bool particles = isOfClassNamed(&generator, "ParticlesNodeGenerator");
+    const bool particles = isOfClassNamed(&generator, classes.particlesGenerator);
     if (particles)
-        appendNamed(generator, "modifiers", "PointAttributesNodeModifier");
-    if (const qix::Ref<NodeRenderer> renderer = createDefaultNodeRenderer(getMainGeometryType(generator), particles);
+        appendNamed(generator, "modifiers", classes.pointAttributesModifier);
+    if (const qix::Ref<NodeRenderer> renderer =
+            createDefaultNodeRenderer(getMainGeometryType(generator), particles, classes.renderers);
         renderer.get() != nullptr)
         node->users.append(renderer.get(), true);
-    if (isOfClassNamed(&generator, "ReferencedScene3dGraphNodeGenerator"))
+    if (isOfClassNamed(&generator, classes.sceneGraphGenerator))
         node->placement.set(new PositionOrientationSize3dPlacement(), true);
     return handOver(node);
 }
@@ -138,11 +139,12 @@ Document* NodeGeneratorToDocument::convertPointee(qix::ExecutionContext& /*conte
         return nullptr;
     auto& generator = const_cast<NodeGenerator&>(pointee);
     const juce::String name = generator.label.getValue();
-    if (const qix::Ref<NodeRenderer> surface = createDefaultNodeRenderer(graphics::GeometryType::triangles, false);
+    if (const qix::Ref<NodeRenderer> surface =
+            createDefaultNodeRenderer(graphics::GeometryType::triangles, false, classes.renderers);
         surface.get() != nullptr)
     {
-        appendNamed(*surface, "components", "DiffuseSurfaceComponent");
-        appendNamed(*surface, "components", "SpecularSurfaceComponent");
+        appendNamed(*surface, "components", classes.diffuseComponent);
+        appendNamed(*surface, "components", classes.specularComponent);
         node->users.append(surface.get(), true);
     }
     node->setGenerator(&generator);

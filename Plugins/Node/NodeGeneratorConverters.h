@@ -9,6 +9,18 @@
 namespace kavel
 {
 using NodeGeneratorToNodeBase = qix::OwnedPointerConverter<NodeGenerator, Node>;
+
+// The classes of other modules that the conversions make or recognise, by
+// name: a part whose class is not registered is left out.
+struct NodeConversionClasses
+{
+    DefaultNodeRendererClasses renderers;
+    juce::String particlesGenerator{"ParticlesNodeGenerator"};
+    juce::String pointAttributesModifier{"PointAttributesNodeModifier"};
+    juce::String sceneGraphGenerator{"ReferencedScene3dGraphNodeGenerator"};
+    juce::String diffuseComponent{"DiffuseSurfaceComponent"};
+    juce::String specularComponent{"SpecularSurfaceComponent"};
+};
 using NodeGeneratorToOwnedNodeGeneratorBase = qix::OwnedPointerConverter<NodeGenerator, OwnedNodeGenerator>;
 
 // The converter base whose target is a document of a layer generator, the
@@ -40,6 +52,8 @@ public:
     // is missing, and for references that lead back to one met already.
     static int32_t getMainGeometryType(const NodeGenerator& generator);
 
+    NodeConversionClasses classes;
+
     QIX_CLASS(NodeGeneratorToNode, NodeGeneratorToNodeBase)
 };
 
@@ -50,6 +64,8 @@ class NodeGeneratorToDocument : public NodeGeneratorToDocumentBase
 public:
     Document* convertPointee(qix::ExecutionContext& context, const NodeGenerator& pointee,
                              qix::ObjectOwnedPointer& targetPointer) const override;
+
+    NodeConversionClasses classes;
 
     QIX_CLASS(NodeGeneratorToDocument, NodeGeneratorToDocumentBase)
 };

@@ -49,12 +49,39 @@ protected:
             qix::ObjectConverters::getInstance().findConverterOfClass(qix::findClass(converterClass));
         if (converter == nullptr)
             return false;
+        // The conversions make the tests' stand-ins for the classes of later
+        // modules, and the registry's converters go back to the real names.
+        auto* toNode = dynamic_cast<kavel::NodeGeneratorToNode*>(converter);
+        auto* toDocument = dynamic_cast<kavel::NodeGeneratorToDocument*>(converter);
+        if (toNode != nullptr)
+            toNode->classes = standInClasses();
+        if (toDocument != nullptr)
+            toDocument->classes = standInClasses();
         qix::ObjectOwnedPointer source;
         source.set(pointee, false);
         qix::ExecutionContext context;
         const bool converted = converter->convert(context, source, target);
         source.set(nullptr, false);
+        if (toNode != nullptr)
+            toNode->classes = {};
+        if (toDocument != nullptr)
+            toDocument->classes = {};
         return converted;
+    }
+
+    static kavel::NodeConversionClasses standInClasses()
+    {
+        kavel::NodeConversionClasses classes;
+        classes.renderers.points = "SpritesStandInRenderer";
+        classes.renderers.lines = "WireframeStandInRenderer";
+        classes.renderers.surfaces = "SurfaceStandInRenderer";
+        classes.renderers.ageSelector = "AgeStandInMask";
+        classes.particlesGenerator = "ParticlesStandInGenerator";
+        classes.pointAttributesModifier = "PointAttributesStandInModifier";
+        classes.sceneGraphGenerator = "SceneStandInGenerator";
+        classes.diffuseComponent = "DiffuseStandInComponent";
+        classes.specularComponent = "SpecularStandInComponent";
+        return classes;
     }
 
     static juce::String classNameOf(const qix::Object* object)
@@ -75,13 +102,12 @@ TEST_F(NodeConverters, ANodeTakesTheGeneratorItselfWithTheRendererThatFitsItsGeo
         const char* placement;
     };
     const Case cases[] = {
-        {"PointsTestGenerator", "SpritePointsNodeRenderer", false, "", "", "PositionOrientation3dPlacement"},
-        {"LinesTestGenerator", "WireframeLinesNodeRenderer", true, "", "", "PositionOrientation3dPlacement"},
-        {"TypedTestGenerator", "SurfaceNodeRenderer", true, "", "", "PositionOrientation3dPlacement"},
-        {"FountainTestGenerator", "SpritePointsNodeRenderer", false, "AgeVertexMask", "PointAttributesNodeModifier",
+        {"PointsTestGenerator", "SpritesStandInRenderer", false, "", "", "PositionOrientation3dPlacement"},
+        {"LinesTestGenerator", "WireframeStandInRenderer", true, "", "", "PositionOrientation3dPlacement"},
+        {"TypedTestGenerator", "SurfaceStandInRenderer", true, "", "", "PositionOrientation3dPlacement"},
+        {"FountainTestGenerator", "SpritesStandInRenderer", false, "AgeStandInMask", "PointAttributesStandInModifier",
          "PositionOrientation3dPlacement"},
-        {"ReferencedScene3dGraphNodeGenerator", "SurfaceNodeRenderer", true, "", "",
-         "PositionOrientationSize3dPlacement"},
+        {"SceneStandInGenerator", "SurfaceStandInRenderer", true, "", "", "PositionOrientationSize3dPlacement"},
     };
     for (const Case& c : cases)
     {
@@ -149,8 +175,8 @@ TEST_F(NodeConverters, ADocumentHoldsALitCompositionOfTheNodeAndOneCameraNamedAf
     auto* surface = qix::Object::castTo<nodeplugintest::SurfaceStandInRenderer>(node->users.getElement(0));
     ASSERT_NE(surface, nullptr) << "a surface whatever the generator's type";
     ASSERT_EQ(surface->components.size(), 2);
-    EXPECT_EQ(classNameOf(surface->components.getElement(0)), "DiffuseSurfaceComponent");
-    EXPECT_EQ(classNameOf(surface->components.getElement(1)), "SpecularSurfaceComponent");
+    EXPECT_EQ(classNameOf(surface->components.getElement(0)), "DiffuseStandInComponent");
+    EXPECT_EQ(classNameOf(surface->components.getElement(1)), "SpecularStandInComponent");
 }
 
 TEST_F(NodeConverters, AnOwnedGeneratorCopiesTheCurrentMeshUnplacedWithTheLabelsAndLeavesTheSourceAsItWas)
@@ -305,7 +331,7 @@ TEST_F(MainGeometryTypes, ReferencesThatLeadBackToOneMetAlreadyAnswerTrianglesWi
     qix::OwnedPointer<kavel::Node> target;
     EXPECT_TRUE(convertWith("NodeGeneratorToNode", x, target));
     ASSERT_NE(target.get(), nullptr);
-    EXPECT_EQ(classNameOf(target->users.getElement(0)), "SurfaceNodeRenderer");
+    EXPECT_EQ(classNameOf(target->users.getElement(0)), "SurfaceStandInRenderer");
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

@@ -3,7 +3,8 @@
 // The node plug-in added to the top-level library as the program adds it,
 // and taken down as the program's unloading does, for the tests of the
 // plug-in and of its modules; and stand-ins for the classes of later modules
-// that the node plug-in's converters make or test by name.
+// that the node plug-in's converters make or test by name, under names of
+// the tests' own that the converter tests hand to the converters.
 
 #include "Plugins/PluginTestSupport.h"
 
@@ -48,7 +49,7 @@ inline void forEachLibrary(qix::Library& library, const std::function<void(qix::
 using plugintest::loadText;
 using plugintest::makeByName;
 
-// --- stand-ins of later modules' classes, under those classes' names -----------------------------------------
+// --- stand-ins of later modules' classes ------------------------------------------------------------------------
 
 // A renderer that draws nothing, with the members the converters fill.
 class DrawlessTestRenderer : public kavel::NodeRenderer
@@ -74,13 +75,12 @@ class SurfaceStandInRenderer : public DrawlessTestRenderer
 public:
     qix::OwnedVector<kavel::SurfaceComponent> components;
 
-    QIX_CLASS(SurfaceStandInRenderer, DrawlessTestRenderer, .name = "SurfaceNodeRenderer",
-              .members = {{QIX_MEMBER(components)}})
+    QIX_CLASS(SurfaceStandInRenderer, DrawlessTestRenderer, .members = {{QIX_MEMBER(components)}})
 };
 
 class WireframeStandInRenderer : public DrawlessTestRenderer
 {
-    QIX_CLASS(WireframeStandInRenderer, DrawlessTestRenderer, .name = "WireframeLinesNodeRenderer")
+    QIX_CLASS(WireframeStandInRenderer, DrawlessTestRenderer)
 };
 
 class SpritesStandInSettings : public qix::Object
@@ -96,23 +96,22 @@ class SpritesStandInRenderer : public DrawlessTestRenderer
 public:
     SpritesStandInSettings sprites;
 
-    QIX_CLASS(SpritesStandInRenderer, DrawlessTestRenderer, .name = "SpritePointsNodeRenderer",
-              .members = {{QIX_MEMBER(sprites)}})
+    QIX_CLASS(SpritesStandInRenderer, DrawlessTestRenderer, .members = {{QIX_MEMBER(sprites)}})
 };
 
 class AgeStandInMask : public kavel::VertexMask
 {
-    QIX_CLASS(AgeStandInMask, VertexMask, .name = "AgeVertexMask")
+    QIX_CLASS(AgeStandInMask, VertexMask)
 };
 
 class DiffuseStandInComponent : public kavel::SurfaceComponent
 {
-    QIX_CLASS(DiffuseStandInComponent, SurfaceComponent, .name = "DiffuseSurfaceComponent")
+    QIX_CLASS(DiffuseStandInComponent, SurfaceComponent)
 };
 
 class SpecularStandInComponent : public kavel::SurfaceComponent
 {
-    QIX_CLASS(SpecularStandInComponent, SurfaceComponent, .name = "SpecularSurfaceComponent")
+    QIX_CLASS(SpecularStandInComponent, SurfaceComponent)
 };
 
 class PointAttributesStandInModifier : public kavel::NodeModifier
@@ -124,7 +123,7 @@ public:
         return &geometry;
     }
 
-    QIX_CLASS(PointAttributesStandInModifier, NodeModifier, .name = "PointAttributesNodeModifier")
+    QIX_CLASS(PointAttributesStandInModifier, NodeModifier)
 };
 
 // A generator of its own empty geometry, whose class says which main
@@ -154,8 +153,7 @@ class LinesTestGenerator : public TypedTestGenerator
 
 class ParticlesStandInGenerator : public TypedTestGenerator
 {
-    QIX_CLASS(ParticlesStandInGenerator, TypedTestGenerator, .name = "ParticlesNodeGenerator",
-              .attributes = {{"mainGeometryType", "\"points\""}})
+    QIX_CLASS(ParticlesStandInGenerator, TypedTestGenerator, .attributes = {{"mainGeometryType", "\"points\""}})
 };
 
 // Based on the particle system by class, as a particle generator of its own would be.
@@ -166,7 +164,7 @@ class FountainTestGenerator : public ParticlesStandInGenerator
 
 class SceneStandInGenerator : public TypedTestGenerator
 {
-    QIX_CLASS(SceneStandInGenerator, TypedTestGenerator, .name = "ReferencedScene3dGraphNodeGenerator")
+    QIX_CLASS(SceneStandInGenerator, TypedTestGenerator)
 };
 
 class NodeStandInLibrary : public qix::Library
