@@ -405,6 +405,33 @@ std::unique_ptr<FileReader> Streamer::createFileReader()
     return source.createFileReader();
 }
 
+void Streamer::updateProfiler(StreamProfilerTool& profiler)
+{
+    if (AVStreamingStrategy* strategy = thread.getStrategy())
+    {
+        strategy->debugDecodeSleepTime = settings.debugDecodeSleepTime.getValue();
+        strategy->setHistorySizes(profiler.audioReadingTimes.getMaxSize(), profiler.imageReadingTimes.getMaxSize());
+    }
+    thread.copyReadingTimes(profiler.audioReadingTimes, profiler.imageReadingTimes);
+    if (fileBuffer == nullptr)
+        return;
+    fileBuffer->fillBufferMap(profiler.fileBuffer, false);
+    const uint64_t markers = profiler.fileBuffer.values.getNumElements();
+    const uint64_t length = fileBuffer->getLength();
+    if (length != 0)
+    {
+        // No block requested yet (-1) gives an index past every marker.
+        const uint64_t index = static_cast<uint64_t>(fileBuffer->getLastRequestedIndex()) * markers / length;
+        if (index < markers)
+            profiler.fileBuffer.values[index] = 2.0f;
+    }
+    profiler.fileBuffer.values.changed();
+    directDiskAccessHistory.push_back(static_cast<double>(fileBuffer->directReadCount.load()));
+    if (directDiskAccessHistory.size() > profiler.directDiskAccesses.getMaxSize())
+        directDiskAccessHistory.pop_front();
+    profiler.directDiskAccesses.setFromHistory(directDiskAccessHistory);
+}
+
 bool Streamer::initialize(const juce::String& streamName, const AudioVideoStreamFactory& factory,
                           AudioVideoStreamParameters parameters, juce::String& error)
 {

@@ -194,6 +194,13 @@ public:
     // A reader of the file through its block buffer.
     std::unique_ptr<FileReader> createFileReader() override;
 
+    // What the element's update shows in its profiler besides the audio
+    // side's curves: the strategy's reading times (its history sizes and
+    // decode pause set from the profiler and the settings), the map of the
+    // held file blocks with 2.0 at the last requested one, and the history
+    // of the buffer's direct disk reads.
+    void updateProfiler(StreamProfilerTool& profiler);
+
     // How long deinitialisation waits for the thread; a test lowers it.
     void setStopTimeout(int milliseconds) noexcept { stopTimeout = milliseconds; }
 

@@ -388,6 +388,53 @@ struct ToneCase
     int channels;
 };
 
+// A profiler in the element: the streamer's update shows the held file
+// blocks with 2.0 at the one last requested, the reading times and a bounded
+// history of direct disk reads; the audio side's, the held audio blocks with
+// 2.0 at the playing one.
+TEST_F(StreamerTest, TheProfilerShowsTheHeldBlocksAndTheReadingTimes)
+{
+    auto* profiler =
+        dynamic_cast<kavel::StreamProfilerTool*>(kavel::StreamProfilerTool::getStaticClass()->createObject());
+    element->tools.append(profiler, true);
+    profiler->onActivate();
+    ASSERT_EQ(element->profilerTool.get(), profiler);
+    profiler->directDiskAccesses.maxSize.setValue(2);
+    const juce::File file = folder.folder.getChildFile("long.wav");
+    ASSERT_TRUE(mediatest::runFFmpeg(
+                    {"-f", "lavfi", "-i", "sine=f=440:d=5", "-ac", "8", "-c:a", "pcm_s16le", file.getFullPathName()})
+                    .isEmpty());
+    juce::String error;
+    ASSERT_TRUE(initializeOn(file, error)) << error;
+    ASSERT_EQ(streamer->getFileBuffer()->getLength(), 4u);
+    EXPECT_TRUE(streamer->getFileBuffer()->logEnabled.load());
+    playFrom(0.5, 1.0);
+    ASSERT_TRUE(streamerWaitFor([&] { return holdsSamples(22050, 22050 + 8192); }));
+    for (int update = 0; update < 3; ++update)
+    {
+        streamer->updateProfiler(*profiler);
+        streamer->audio.updateProfiler(0.0, *profiler);
+    }
+    const auto count = [](const kavel::BoundedSampledRealFunction& f, float value) {
+        int n = 0;
+        for (uint64_t i = 0; i < f.values.getNumElements(); ++i)
+            n += f.values[i] == value ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(profiler->fileBuffer.values.getNumElements(), 400u);
+    EXPECT_EQ(count(profiler->fileBuffer, 2.0f), 1);
+    EXPECT_GE(count(profiler->fileBuffer, 1.0f) + count(profiler->fileBuffer, 2.0f), 100);
+    EXPECT_EQ(profiler->directDiskAccesses.values.getNumElements(), 2u);
+    EXPECT_FALSE(profiler->audioReadingTimes.values.getNumElements() == 0);
+    EXPECT_EQ(count(profiler->audioStreamBuffer, 2.0f), 1);
+    EXPECT_GT(count(profiler->audioStreamBuffer, 1.0f), 0);
+    EXPECT_EQ(profiler->audioTransportDelta.values.getNumElements(), 3u);
+    streamer->deinitialize();
+    EXPECT_EQ(streamer->getFileBuffer(), nullptr);
+    profiler->onDeactivate();
+    EXPECT_EQ(profiler->fileBuffer.values.getNumElements(), 0u);
+}
+
 // A device thread pulling blocks of 1024 at 44100 Hz while the frames step
 // gets the file's samples from the transport's position on; a mono file
 // fills only the first channel.
