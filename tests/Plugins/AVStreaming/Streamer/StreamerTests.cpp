@@ -507,25 +507,38 @@ TEST_F(StreamerTest, TheOffsetReadsAheadAndBackwardPlayReadsBackward)
     }
 }
 
-// On a device at 48000 Hz the 440 Hz tone of a 44100 Hz file stays at
-// 440 Hz: the chain resamples by the ratio of the rates.
+// A device at another rate than the file's hears the same 440 Hz tone: the
+// chain resamples by the ratio of the rates, both ways.
 TEST_F(StreamerTest, ADeviceAtAnotherRateHearsTheSameTone)
 {
-    const juce::File file = makeTone("tone.wav", 44100, 2);
-    juce::String error;
-    ASSERT_TRUE(initializeOn(file, error)) << error;
-    playFrom(0.1, 1.0);
-    ASSERT_TRUE(streamerWaitFor([&] { return holdsSamples(4410, 4410 + 72 * 1024); }));
-    const auto captured = captureWhileStepping(72, 48000.0, 1.0);
-    // Rising zero crossings, placed between their two samples.
-    std::vector<double> crossings;
-    const std::vector<float>& left = captured[0];
-    for (size_t k = 1; k < left.size(); ++k)
-        if (left[k - 1] < 0.0f && left[k] >= 0.0f)
-            crossings.push_back(static_cast<double>(k - 1) + left[k - 1] / (left[k - 1] - left[k]));
-    ASSERT_GT(crossings.size(), 100u);
-    const double seconds = (crossings.back() - crossings.front()) / 48000.0;
-    EXPECT_NEAR(static_cast<double>(crossings.size() - 1) / seconds, 440.0, 1.0);
+    struct Case
+    {
+        int fileRate;
+        double deviceRate;
+    };
+    for (const Case c : {Case{44100, 48000.0}, Case{48000, 44100.0}})
+    {
+        SCOPED_TRACE(c.fileRate);
+        const juce::File file = makeTone("tone" + juce::String(c.fileRate) + ".wav", c.fileRate, 2);
+        juce::String error;
+        ASSERT_TRUE(initializeOn(file, error)) << error;
+        playFrom(0.1, 1.0);
+        constexpr int blocks = 64;
+        const auto first = static_cast<int64_t>(0.1 * c.fileRate);
+        const auto read = static_cast<int64_t>(blocks * 1024.0 * c.fileRate / c.deviceRate);
+        ASSERT_TRUE(streamerWaitFor([&] { return holdsSamples(first, first + read + 64); }));
+        const auto captured = captureWhileStepping(blocks, c.deviceRate, 1.0);
+        // Rising zero crossings, placed between their two samples.
+        std::vector<double> crossings;
+        const std::vector<float>& left = captured[0];
+        for (size_t k = 1; k < left.size(); ++k)
+            if (left[k - 1] < 0.0f && left[k] >= 0.0f)
+                crossings.push_back(static_cast<double>(k - 1) + left[k - 1] / (left[k - 1] - left[k]));
+        ASSERT_GT(crossings.size(), 100u);
+        const double seconds = (crossings.back() - crossings.front()) / c.deviceRate;
+        EXPECT_NEAR(static_cast<double>(crossings.size() - 1) / seconds, 440.0, 1.0);
+        streamer->deinitialize();
+    }
 }
 
 // Paused, the device gets silence and the read-ahead is 0.
