@@ -277,7 +277,14 @@ int32_t ModernStrategy::step(AudioVideoStream& stream)
     {
         const int64_t next = lastVideoFrameValid ? lastVideoFrame + 1 : lastVideoFrame;
         if (std::find(v.indexes.begin(), v.indexes.end(), next) != v.indexes.end())
-            return readPacket(stream, false, false);
+        {
+            const int32_t result = readPacket(stream, false, false);
+            // A failed read (at the end of the file) leaves the decoder where
+            // reading on delivers nothing: the next step seeks.
+            if (result == StepResult::nothingDone)
+                forgetVideoPlace();
+            return result;
+        }
         log("seek video");
         stream.seekVideoFrame(missing);
         lastVideoFrame = missing;
@@ -292,12 +299,28 @@ int32_t ModernStrategy::step(AudioVideoStream& stream)
         return StepResult::nothingDone;
     const int64_t expected = lastAudioBlockValid ? lastAudioBlock + 1 : lastAudioBlock;
     if (wasVideoReady && lastAudioBlock != -1 && std::abs(static_cast<int32_t>(b - expected)) <= 20)
-        return readPacket(stream, false, true);
+    {
+        const int32_t result = readPacket(stream, false, true);
+        // Reading on from the end of the file would fail for ever while the
+        // wanted block lies behind it: the next step seeks.
+        if (result == StepResult::nothingDone)
+        {
+            lastAudioBlock = -1;
+            lastAudioBlockValid = false;
+        }
+        return result;
+    }
     log("seek audio");
     stream.seekAudioBlock(b);
     lastAudioBlock = b;
     lastAudioBlockValid = false;
     return readUntil(stream, StepResult::audioBlockDelivered, false, true);
+}
+
+void ModernStrategy::forgetVideoPlace()
+{
+    lastVideoFrame = -1;
+    lastVideoFrameValid = false;
 }
 
 int64_t ModernStrategy::nextAudioBlock(AudioVideoStream& stream, const StreamTransportState& transport)

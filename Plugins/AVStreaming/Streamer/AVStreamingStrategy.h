@@ -139,6 +139,8 @@ private:
     // Reads after a seek until the wanted kind arrives; a failed read or the
     // thread asked to exit ends the step.
     int32_t readUntil(AudioVideoStream& stream, int32_t wanted, bool skipAudio, bool skipVideo);
+    // No frame stands where the decoder is: the next video step seeks.
+    void forgetVideoPlace();
 
     int64_t lastVideoFrame = -1;
     bool lastVideoFrameValid = false;

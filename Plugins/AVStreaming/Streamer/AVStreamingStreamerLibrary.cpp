@@ -1,14 +1,25 @@
 #include <Plugins/AVStreaming/Streamer/AVStreamingStreamerLibrary.h>
 
+#include <Plugins/AVStreaming/Streamer/AudioVideoStreamFactory.h>
+#include <Plugins/AVStreaming/Streamer/BoundedSampledRealFunction.h>
 #include <Plugins/AVStreaming/Streamer/FFMPEGAVStreamingLibrary.h>
+#include <Plugins/AVStreaming/Streamer/MixTexture.h>
+#include <Plugins/AVStreaming/Streamer/StreamProfilerTool.h>
+#include <Plugins/AVStreaming/Streamer/StreamerSettings.h>
 
 namespace kavel
 {
 AVStreamingStreamerLibrary::AVStreamingStreamerLibrary()
 {
+    declare<MixTexture>();
+    declare<AudioVideoStreamFactory>();
+    declare<AudioStreamerSettings>();
+    declare<VideoStreamerSettings>();
+    declare<StreamerSettings>();
+    declare<BoundedSampledRealFunction>();
+    declare<StreamProfilerTool>();
     addSubLibrary(createAVStreamingStreamerFFMPEGAVStreamingLibrary());
 }
-
 AVStreamingStreamerLibrary::~AVStreamingStreamerLibrary()
 {
     removeEverything();

@@ -4,8 +4,9 @@
 
 namespace kavel
 {
-// The streaming plug-in's registry of the streamer and what it streams
-// through; its classes join it as they are built.
+// The streaming plug-in's registry of the streamer: its mix texture, the
+// media files' content, its settings, the bounded curves and the stream
+// profiler, with the FFmpeg streaming registry under it.
 class AVStreamingStreamerLibrary : public qix::Library
 {
 public:

@@ -1,4 +1,5 @@
 #include <Plugins/AVStreaming/Streamer/AVStreamingThread.h>
+#include <Plugins/AVStreaming/Streamer/BoundedSampledRealFunction.h>
 #include <Plugins/AVStreaming/Streamer/FileBlockStreamBuffer.h>
 #include <Plugins/AVStreaming/Streamer/StorageDeviceManager.h>
 
@@ -63,6 +64,19 @@ bool AVStreamingThread::getStreamFileInformations(StreamFile& content)
         return false;
     stream->getStreamFileInformations(content);
     return true;
+}
+
+void AVStreamingThread::copyReadingTimes(BoundedSampledRealFunction& audioFunction,
+                                         BoundedSampledRealFunction& imageFunction) const
+{
+    if (strategy == nullptr)
+    {
+        audioFunction.clearValues();
+        imageFunction.clearValues();
+        return;
+    }
+    audioFunction.setFromHistory(strategy->getAudioReadingTimes());
+    imageFunction.setFromHistory(strategy->getImageReadingTimes());
 }
 
 std::unique_ptr<FileReader> AVStreamingThread::createFileReader()

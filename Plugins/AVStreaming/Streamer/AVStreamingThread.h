@@ -10,6 +10,7 @@
 
 namespace kavel
 {
+class BoundedSampledRealFunction;
 class FileBlockStreamBuffer;
 
 // Runs one media stream: every cycle its strategy decides what to decode
@@ -36,6 +37,9 @@ public:
     bool setVideoTransport(const StreamTransportState& state);
     // False without a stream.
     bool getStreamFileInformations(StreamFile& content);
+    // The strategy's audio and image reading times into the functions,
+    // oldest first; both emptied without a strategy.
+    void copyReadingTimes(BoundedSampledRealFunction& audioFunction, BoundedSampledRealFunction& imageFunction) const;
 
     AVStreamingStrategy* getStrategy() const noexcept { return strategy.get(); }
     AudioVideoStream* getStream() const noexcept { return stream.get(); }

@@ -1,3 +1,4 @@
+#include <Plugins/AVStreaming/Streamer/BoundedSampledRealFunction.h>
 #include <Plugins/AVStreaming/Streamer/StreamBuffer.h>
 
 #include <algorithm>
@@ -163,6 +164,23 @@ int64_t StreamBuffer::findFirstMissingInList(int32_t from, const std::vector<int
             return capped;
     }
     return -1;
+}
+
+void StreamBuffer::fillBufferMap(BoundedSampledRealFunction& function, bool notify) const
+{
+    const uint64_t n = function.getMaxSize();
+    function.values.resize(n, false);
+    {
+        const juce::ScopedLock guard(lock);
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            const auto index =
+                static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(n) * static_cast<double>(length));
+            function.values[i] = isIndexBuffered(index) ? 1.0f : 0.0f;
+        }
+    }
+    if (notify)
+        function.values.changed();
 }
 
 void StreamBuffer::countHeldAround(int64_t index, uint64_t& before, uint64_t& after) const

@@ -9,6 +9,8 @@
 
 namespace kavel
 {
+class BoundedSampledRealFunction;
+
 // The items of one media stream produced ahead of the playing position and
 // kept behind it, numbered 0 .. length - 1. The window bounds what is kept:
 // `bufferSize` items in the playing direction, `backBufferSize` behind, and
@@ -41,6 +43,10 @@ public:
     void setLoopingAndDirection(bool newLooping, int32_t newDirection);
     int64_t findFirstMissingInList(int32_t from, const std::vector<int64_t>& indexes) const;
     void countHeldAround(int64_t index, uint64_t& before, uint64_t& after) const;
+    // Draws which parts of the stream are held: the function gets `maxSize`
+    // samples, sample i 1.0 when the item at i / maxSize of the length is
+    // held, else 0.0. The change is told after the lock is let go, when asked.
+    void fillBufferMap(BoundedSampledRealFunction& function, bool notify) const;
 
     uint64_t getLength() const noexcept { return length; }
     uint64_t getBufferSize() const;

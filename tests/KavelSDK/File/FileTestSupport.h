@@ -7,6 +7,8 @@
 #include "KavelSDK/SdkTestSupport.h"
 #include "qix/ServiceTestSupport.h"
 
+#include <Plugins/AVStreaming/Streamer/AudioVideoStreamFactory.h>
+
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/Element/Tool.h>
@@ -73,11 +75,6 @@ public:
               .members = {{QIX_MEMBER(caption)}, {QIX_MEMBER(picture)}, {QIX_MEMBER(backdrop)}})
 };
 
-class TestStreamFactory : public qix::Object
-{
-    QIX_CLASS(TestStreamFactory, Object, .name = "AudioVideoStreamFactory")
-};
-
 // The content of the test formats: the text of the file after its header.
 class TestContent : public qix::Object
 {
@@ -138,13 +135,13 @@ public:
 };
 
 // Any "flac" or "mov" file is a stream.
-class TestStreamFormat : public kavel::FileFormatOf<TestStreamFactory>
+class TestStreamFormat : public kavel::FileFormatOf<kavel::AudioVideoStreamFactory>
 {
 public:
     juce::StringArray getExtensions() const override { return {"flac", "mov"}; }
     bool canRead(kavel::FileFormatInput& /*input*/) const override { return true; }
-    qix::Object* read(kavel::FileFormatInput& /*input*/) const override { return new TestStreamFactory(); }
-    QIX_CLASS(TestStreamFormat, kavel::FileFormatOf<TestStreamFactory>)
+    qix::Object* read(kavel::FileFormatInput& /*input*/) const override { return new kavel::AudioVideoStreamFactory(); }
+    QIX_CLASS(TestStreamFormat, kavel::FileFormatOf<kavel::AudioVideoStreamFactory>)
 };
 
 // Pictures "tpx" and "cubemap" folders: accepted always, never decoded.
@@ -296,7 +293,9 @@ public:
         declare<TestImageLayerGenerator>();
         declare<TestDocumentContent>();
         declare<TestPictureContent>();
-        declare<TestStreamFactory>();
+        // The streaming plug-in's content of media files, which the file
+        // kinds name.
+        declare<kavel::AudioVideoStreamFactory>();
         declare<TestContent>();
         declare<FirstTestFormat>();
         declare<SecondTestFormat>();

@@ -214,6 +214,21 @@ TEST(StreamingStrategyAudio, AFailedReadAfterASeekEndsTheStep)
     EXPECT_EQ(fixture.stream.audioSeeks, std::vector<int64_t>{7});
 }
 
+// The decoder at the end of the file and a missing block just behind it
+// (as backward play wants): reading on fails, and the next step seeks the
+// block instead of failing again for ever.
+TEST(StreamingStrategyAudio, AFailedReadOnFromTheEndMakesTheNextStepSeek)
+{
+    AudioFixture fixture;
+    fixture.stream.endBlock = 6;
+    EXPECT_EQ(fixture.stepAt(5), kavel::StepResult::audioBlockDelivered);
+    EXPECT_EQ(fixture.stepAt(4), kavel::StepResult::nothingDone);
+    EXPECT_EQ(fixture.stream.audioSeeks, std::vector<int64_t>{5});
+    EXPECT_EQ(fixture.stepAt(4), kavel::StepResult::audioBlockDelivered);
+    EXPECT_EQ(fixture.stream.audioSeeks, (std::vector<int64_t>{5, 4}));
+    EXPECT_NE(fixture.buffer->getBlock(4), nullptr);
+}
+
 TEST(StreamingStrategyAudio, WithoutAReaderThreadASeekReadsNothing)
 {
     AudioFixture fixture;
