@@ -75,34 +75,24 @@ const char* modifierState(Modified modified)
     return "{}";
 }
 
-// The image layer with the modifier in its generator's stack, uploaded and
-// with the modifier's renderers on the bench's context (outside a live
-// document nothing preloads them), and the frame buffer it is drawn into.
+// The image layer with the modifier in its generator's stack, and the
+// modifier's renderers on the bench's context (outside a live document
+// nothing preloads them).
 class ModifiedImageLayer
 {
 public:
-    ModifiedImageLayer(modifierbench::ModifierFrameBenchContext& d, Modified modified) : d(d)
+    ModifiedImageLayer(modifierbench::ModifierFrameBenchContext& d, Modified modified) : scene(d)
     {
-        compo->processor.resolution.width.setValue(frameWidth);
-        compo->processor.resolution.height.setValue(frameHeight);
-        compo->processor.quality.samplingParameters.anisotropy.setValue(1, false);
-        compo->renderables.append(layer, false);
-        layer->generator.set(generator, false);
-        layer->renderer.set(new kavel::SingleLayerRenderer(), false);
-        generator->samplingParameters.anisotropy.setValue(1, false);
-        generator->loadedContent.set(png.content.get(), true);
-        if (!generator->uploadWith(*d.context))
-        {
-            problem = "the PNG file could not be read or uploaded";
+        problem = scene.problem;
+        if (problem.isNotEmpty())
             return;
-        }
         modifier = modifierbench::makeModifier(modifierClass(modified), modifierState(modified));
         if (modifier.get() == nullptr)
         {
             problem = "the modifier could not be made";
             return;
         }
-        generator->modifiers.append(modifier.get(), false);
+        scene.getGenerator().modifiers.append(modifier.get(), false);
         graphics::GraphicsContext* context = d.context.get();
         if (auto* blur = dynamic_cast<kavel::BlurLayerModifier*>(modifier.get()))
         {
@@ -118,7 +108,6 @@ public:
         }
         else if (auto* modified = dynamic_cast<kavel::ModifiedTextureLayerModifier*>(modifier.get()))
             modified->getPreRasterizer().initialize(context, modified, juce::String(), false);
-        layerbench::initializeLayerFrameTarget(target, context, "blur frame bench");
     }
 
     ~ModifiedImageLayer()
@@ -129,56 +118,20 @@ public:
                 blur->shape.get()->onUnload();
             blur->onUnload();
         }
-        target.release();
-        generator->releaseWith(*d.context);
     }
 
     ModifiedImageLayer(const ModifiedImageLayer&) = delete;
     ModifiedImageLayer& operator=(const ModifiedImageLayer&) = delete;
 
-    // One frame; false when the frame buffer is missing.
-    bool drawFrame()
-    {
-        d.context->beginFrame({}, static_cast<uint64_t>(frame));
-        if (!target.bindFrameBuffer())
-            return false;
-        d.context->resetRenderState();
-        target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
-        layer->render3d(*target.renderer, interpreter);
-        target.endRender(frame++);
-        d.gl->finish();
-        return true;
-    }
-
-    // The last frame, RGBA8 row by row from the bottom.
-    std::vector<uint8_t> readFrame()
-    {
-        std::vector<uint8_t> pixels(static_cast<size_t>(frameWidth) * frameHeight * 4, 0);
-        if (!target.bindFrameBuffer())
-            return {};
-        const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
-        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl.ReadPixels(0, 0, frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-        target.endRender(-1);
-        d.gl->resetStateCache();
-        return pixels;
-    }
-
+    bool drawFrame() { return scene.drawFrame(); }
+    std::vector<uint8_t> readFrame() { return scene.readFrame(); }
     kavel::LayerModifier* getModifier() const { return modifier.get(); }
 
     juce::String problem;
 
 private:
-    modifierbench::ModifierFrameBenchContext& d;
-    const qix::Ref<kavel::Compo> compo{new kavel::Compo()};
-    kavel::Layer* layer = new kavel::Layer();
-    modifierbench::BenchImageFileGenerator* generator = new modifierbench::BenchImageFileGenerator();
-    const modifierbench::PngPicture png;
+    modifierbench::ImageLayerFrame scene;
     qix::Ref<kavel::LayerModifier> modifier;
-    kavel::FrameBufferRenderer target;
-    layerbench::LayerFrameBenchInterpreter interpreter;
-    int64_t frame = 1;
 };
 
 void drawModifiedImageLayerFrames(benchmark::State& state, Modified modified)

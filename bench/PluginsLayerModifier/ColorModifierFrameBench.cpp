@@ -33,12 +33,10 @@
 
 namespace
 {
-using modifierbench::BenchImageFileGenerator;
 using modifierbench::frameHeight;
 using modifierbench::frameWidth;
 using modifierbench::makeModifier;
 using modifierbench::ModifierFrameBenchContext;
-using modifierbench::PngPicture;
 using modifierbench::uploadBenchPicture;
 
 struct Chained
@@ -79,44 +77,24 @@ void drawImageLayerFrames(benchmark::State& state, Stack stack)
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
-    const qix::Ref<kavel::Compo> compo(new kavel::Compo());
-    compo->processor.resolution.width.setValue(frameWidth);
-    compo->processor.resolution.height.setValue(frameHeight);
-    // The composition's quality, which a pre-rasterized copy takes over,
-    // samples without anisotropic filtering as the picture does: both sides
-    // of the pre-rasterization comparison read their textures alike (Mesa's
-    // llvmpipe pays for anisotropy 16 even where a read covers one texel).
-    compo->processor.quality.samplingParameters.anisotropy.setValue(1, false);
-    auto* layer = new kavel::Layer();
-    compo->renderables.append(layer, false);
-    auto* generator = new BenchImageFileGenerator();
-    layer->generator.set(generator, false);
-    layer->renderer.set(new kavel::SingleLayerRenderer(), false);
-    // Mip-mapped and trilinear as the generator's defaults, without the
-    // anisotropic filtering the raw programs do not ask for either.
-    generator->samplingParameters.anisotropy.setValue(1, false);
-    const PngPicture png;
-    generator->loadedContent.set(png.content.get(), true);
-    if (!generator->uploadWith(*d.context))
+    modifierbench::ImageLayerFrame scene(d);
+    if (scene.problem.isNotEmpty())
     {
-        state.SkipWithError("the PNG file could not be read or uploaded");
+        state.SkipWithError(scene.problem.toRawUTF8());
         return;
     }
+    auto* generator = &scene.getGenerator();
     for (const Chained& c : chained)
     {
         if (!withModifiers)
             break;
-        qix::Class* modifierClass = qix::findClass(c.className);
-        const qix::Ref<qix::Object> made(modifierClass != nullptr ? modifierClass->createObject() : nullptr);
-        auto* modifier = qix::Object::castTo<kavel::LayerModifier>(made.get());
-        qix::ExecutionContext context;
-        const qix::StatePtr parameters = qix::State::parse(context, c.state, "bench");
-        if (modifier == nullptr || parameters == nullptr || !modifier->loadFromState(context, *parameters))
+        const qix::Ref<kavel::LayerModifier> modifier = makeModifier(c.className, c.state);
+        if (modifier.get() == nullptr)
         {
             state.SkipWithError("a modifier could not be made");
             return;
         }
-        generator->modifiers.append(modifier, false);
+        generator->modifiers.append(modifier.get(), false);
     }
     for (const Chained& c : longerChain)
     {
@@ -153,23 +131,13 @@ void drawImageLayerFrames(benchmark::State& state, Stack stack)
         if (nineTaps != nullptr)
             nineTaps->getPreRasterizer().initialize(d.context.get(), nineTaps, juce::String(), false);
     }
-    kavel::FrameBufferRenderer target;
-    layerbench::initializeLayerFrameTarget(target, d.context.get(), "modifier frame bench");
-    layerbench::LayerFrameBenchInterpreter interpreter;
-    int64_t frame = 1;
     for (auto _ : state)
     {
-        d.context->beginFrame({}, static_cast<uint64_t>(frame));
-        if (!target.bindFrameBuffer())
+        if (!scene.drawFrame())
         {
             state.SkipWithError("no frame buffer");
             break;
         }
-        d.context->resetRenderState();
-        target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
-        layer->render3d(*target.renderer, interpreter);
-        target.endRender(frame++);
-        d.gl->finish();
     }
     if (nineTaps != nullptr)
     {
@@ -178,7 +146,6 @@ void drawImageLayerFrames(benchmark::State& state, Stack stack)
         state.counters["drawn"] = nineTaps->lastOutput.get() != nullptr ? 1.0 : 0.0;
         state.counters["inputCost"] = nineTaps->lastInput.get() != nullptr ? nineTaps->lastInput->getLookupCost() : 0.0;
     }
-    generator->releaseWith(*d.context);
     state.counters["modifiers"] = static_cast<double>(generator->modifiers.size());
 }
 

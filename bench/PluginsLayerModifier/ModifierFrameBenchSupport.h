@@ -13,6 +13,7 @@
 #include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
 #include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
 
+#include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 #include <KavelSDK/Layer/LayerModifier.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -22,6 +23,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <FreeImage.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace modifierbench
 {
@@ -158,4 +162,84 @@ inline qix::Ref<kavel::LayerModifier> makeModifier(const char* className, const 
     return modifier;
 }
 
+// The bench picture's image layer in a full-HD composition, its PNG read
+// through the FreeImage format and uploaded by the bench's context, mip-mapped
+// and trilinear as the generator's defaults but without anisotropic filtering
+// (Mesa's llvmpipe pays for anisotropy 16 even where a read covers one texel,
+// and the raw sides do not ask for it), and the frame buffer it is drawn
+// into. `problem` says what failed, when anything did.
+class ImageLayerFrame
+{
+public:
+    explicit ImageLayerFrame(ModifierFrameBenchContext& d) : d(d)
+    {
+        compo->processor.resolution.width.setValue(frameWidth);
+        compo->processor.resolution.height.setValue(frameHeight);
+        // The composition's quality, which a pre-rasterized copy takes over,
+        // samples as the picture does.
+        compo->processor.quality.samplingParameters.anisotropy.setValue(1, false);
+        compo->renderables.append(layer, false);
+        layer->generator.set(generator, false);
+        layer->renderer.set(new kavel::SingleLayerRenderer(), false);
+        generator->samplingParameters.anisotropy.setValue(1, false);
+        generator->loadedContent.set(png.content.get(), true);
+        if (!generator->uploadWith(*d.context))
+            problem = "the PNG file could not be read or uploaded";
+        layerbench::initializeLayerFrameTarget(target, d.context.get(), "modifier frame bench");
+    }
+
+    ~ImageLayerFrame()
+    {
+        target.release();
+        generator->releaseWith(*d.context);
+    }
+
+    ImageLayerFrame(const ImageLayerFrame&) = delete;
+    ImageLayerFrame& operator=(const ImageLayerFrame&) = delete;
+
+    BenchImageFileGenerator& getGenerator() const noexcept { return *generator; }
+
+    // One frame, from the reset render state, ended with glFinish; false
+    // when the frame buffer is missing.
+    bool drawFrame()
+    {
+        d.context->beginFrame({}, static_cast<uint64_t>(frame));
+        if (!target.bindFrameBuffer())
+            return false;
+        d.context->resetRenderState();
+        target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
+        layer->render3d(*target.renderer, interpreter);
+        target.endRender(frame++);
+        d.gl->finish();
+        return true;
+    }
+
+    // The last frame, RGBA8 row by row from the bottom; empty without a
+    // frame buffer.
+    std::vector<uint8_t> readFrame()
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(frameWidth) * frameHeight * 4, 0);
+        if (!target.bindFrameBuffer())
+            return {};
+        const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.ReadPixels(0, 0, frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+        target.endRender(-1);
+        d.gl->resetStateCache();
+        return pixels;
+    }
+
+    juce::String problem;
+
+private:
+    ModifierFrameBenchContext& d;
+    const qix::Ref<kavel::Compo> compo{new kavel::Compo()};
+    kavel::Layer* layer = new kavel::Layer();
+    BenchImageFileGenerator* generator = new BenchImageFileGenerator();
+    const PngPicture png;
+    kavel::FrameBufferRenderer target;
+    layerbench::LayerFrameBenchInterpreter interpreter;
+    int64_t frame = 1;
+};
 } // namespace modifierbench
