@@ -208,6 +208,12 @@ Texture* MaskCompositor::getCompositeTexture(const LayerTexture& input, const qi
 Texture* MaskCompositor::renderMasks(const glm::vec2& resolution, const LayerTexture& input,
                                      const qix::OwnedVector<Mask>& masks)
 {
+    return drawMasksTogether(frameBuffer, resolution, getMasksMultiSampling(masks), input, masks);
+}
+
+Texture* drawMasksTogether(FrameBufferRenderer& frameBuffer, const glm::vec2& resolution, int multiSampling,
+                           const LayerTexture& input, const qix::OwnedVector<Mask>& masks)
+{
     graphics::FrameBufferParameters& parameters = frameBuffer.parameters;
     if (parameters.renderTargets.size() == 0)
         parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer, graphics::PixelComponents::grayscale,
@@ -219,7 +225,7 @@ Texture* MaskCompositor::renderMasks(const glm::vec2& resolution, const LayerTex
     if (size.x == 0 || size.y == 0 || size.x > largestResolutionSide || size.y > largestResolutionSide)
         return nullptr;
     frameBuffer.setResolution(size.x, size.y);
-    parameters.multiSampling.setValue(getMasksMultiSampling(masks), true);
+    parameters.multiSampling.setValue(multiSampling, true);
 
     uint64_t stamp = masks.getNumChanges();
     for (int i = 0; i < masks.size(); ++i)

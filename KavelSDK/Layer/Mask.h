@@ -124,6 +124,14 @@ Mask* getSingleActiveMask(const qix::OwnedVector<Mask>& masks);
 // The largest multi-sampling the active masks need, at least 1.
 int getMasksMultiSampling(const qix::OwnedVector<Mask>& masks);
 
+// The active masks drawn together, in their order, into the grayscale frame
+// buffer at that resolution and multi-sampling; drawn again only when one of
+// them or the vector changed since. None when the resolution has no pixels or
+// is past any target the graphics card can make, or the frame buffer cannot
+// be bound. Rendering-service thread.
+Texture* drawMasksTogether(FrameBufferRenderer& frameBuffer, const glm::vec2& resolution, int multiSampling,
+                           const LayerTexture& input, const qix::OwnedVector<Mask>& masks);
+
 // Turns an ordered vector of masks into one mask texture: the full mask
 // when nothing masks, a single simple mask directly, several through a
 // grayscale frame buffer drawn again only when something changed.

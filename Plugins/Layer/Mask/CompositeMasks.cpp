@@ -16,12 +16,6 @@
 
 namespace kavel
 {
-namespace
-{
-// Added per active child to the group's render stamp, so that a child
-// switched off changes the stamp even when the other counts make up for it.
-constexpr uint64_t activeChildStampTerm = 166451;
-} // namespace
 
 // --- LayerMask -------------------------------------------------------------------------------------------
 
@@ -107,47 +101,10 @@ bool LayerMask::loadVariable(qix::ObjectImporter& importer, const juce::String& 
 
 Texture* GroupMask::getMaskTexture(const LayerTexture& input)
 {
-    const glm::vec2 resolution = getResolution();
-    graphics::FrameBufferParameters& parameters = frameBuffer.parameters;
-    if (parameters.renderTargets.size() == 0)
-        parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer, graphics::PixelComponents::grayscale,
-                                        graphics::PixelType::clamped8Bits, true, true, graphics::CubeFace::positiveX);
-    // A resolution past any target the graphics card can make, or of no
-    // pixels, has no frame to draw.
-    const glm::ivec2 size(std::max(0, roundedPixels(resolution.x)), std::max(0, roundedPixels(resolution.y)));
-    if (size.x == 0 || size.y == 0 || size.x > largestResolutionSide || size.y > largestResolutionSide)
+    Texture* drawn = drawMasksTogether(frameBuffer, getResolution(), getMultiSampling(), input, masks);
+    if (drawn == nullptr)
         return nullptr;
-    frameBuffer.setResolution(size.x, size.y);
-    parameters.multiSampling.setValue(getMultiSampling(), true);
-
-    uint64_t stamp = masks.getNumChanges();
-    for (int i = 0; i < masks.size(); ++i)
-        if (const Mask* mask = masks[i]; mask != nullptr && mask->isActivationOn())
-            stamp += mask->getChangeCount() + activeChildStampTerm;
-    stamp += parameters.getNumChanges();
-
-    const auto signedStamp = static_cast<int64_t>(stamp);
-    if (signedStamp != frameBuffer.lastRenderedFrame || frameBuffer.frameBuffer == nullptr)
-    {
-        if (!frameBuffer.bindFrameBuffer())
-            return nullptr;
-        frameBuffer.beginRender(glm::vec4(0.0f), false);
-        for (int i = 0; i < masks.size(); ++i)
-            if (Mask* mask = masks[i]; mask != nullptr && mask->isActivationOn())
-            {
-                const ScopedElementTiming timing(*mask);
-                mask->draw(*frameBuffer.renderer, input);
-            }
-        frameBuffer.endRender(signedStamp);
-    }
-    else
-        for (int i = 0; i < masks.size(); ++i)
-            if (Mask* mask = masks[i])
-                mask->frameProfileRendered.setValue(false, true);
-
-    if (frameBuffer.outputTextures.empty())
-        return nullptr;
-    texture.texture.set(frameBuffer.outputTextures.front().get(), true);
+    texture.texture.set(drawn, true);
     passInverseOn(*this, texture);
     return &texture;
 }
