@@ -103,7 +103,7 @@ tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKEleme
 # once without the first build's precompiled header.
 configure() { # build folder, sanitizers, reversed batches, program link flags, more cmake options...
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
-    -DKAVEL_UNITY_BATCH_SIZE=32 -DKAVEL_UNITY_BATCH_MEMORY_MIB=4096 \
+    -DKAVEL_UNITY_BATCH_SIZE=32 -DKAVEL_SDK_UNITY_BATCH_SIZE=64 -DKAVEL_UNITY_BATCH_MEMORY_MIB=4096 \
     -DCMAKE_EXE_LINKER_FLAGS="$4 -Wl,--compress-debug-sections=zlib" \
     -DKAVEL_OPTIMISED_TARGETS="qix;kglsl;juce" -DKAVEL_SANITIZE="$2" -DKAVEL_UNITY_REVERSED="$3" "${@:5}" > /dev/null
 }
