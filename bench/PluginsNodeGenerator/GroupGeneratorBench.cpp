@@ -9,18 +9,13 @@
 //
 //   taskset -c 7 build/bench/bench/PluginsNodeGenerator_bench --benchmark_repetitions=20
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+#include "NodeBenchHost.h"
+
 #include <Plugins/Node/Generator/GroupNodeGenerator.h>
-#include <Plugins/Node/NodeLibrary.h>
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
-#include <KavelSDK/KavelSDKLibrary.h>
 #include <KavelSDK/Node/NodeGenerator.h>
 #include <KavelSDK/Node/PositionOrientation3dPlacement.h>
-
-#include <graphics/GraphicsLibrary.h>
-
-#include <qix/core/Library.h>
-#include <qix/runtime/CoreLibrary.h>
 
 #include <benchmark/benchmark.h>
 
@@ -30,24 +25,9 @@ namespace
 {
 constexpr int childCount = 1000;
 
-// The SDK's registries and the node plug-in, made once for the process.
-struct GroupBenchHost
-{
-    GroupBenchHost()
-    {
-        qix::initializeCoreLibraries();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(graphics::createGraphicsLibrary());
-        top.addSubLibrary(kavel::createKavelSDKLibrary());
-        kavel::PluginLibrary* node = kavel::createNodeLibrary();
-        node->initialize();
-        top.addSubLibrary(node);
-    }
-};
-
 void ensureHost()
 {
-    static GroupBenchHost host;
+    nodebench::ensureNodeBenchHost();
 }
 
 // A 1 x 1 plane at its place in a row, its placement matrix computed.

@@ -1,6 +1,7 @@
-// Loads arbitrary state text into the node plug-in's group, reference and
-// sphere generators: the first byte chooses the class, the rest is its
-// state (nested groups, references, spheres of any precision). Every
+// Loads arbitrary state text into the node plug-in's group, reference,
+// sphere, box and geosphere generators: the first byte chooses the class, the
+// rest is its state (nested groups, references, spheres and boxes of any
+// precision, old box face and side names, geospheres of any subdivision). Every
 // reference of the loaded tree that points nowhere is pointed at the loaded
 // generator itself, so that references reach themselves and their groups.
 // The generator is then checked for validity, computes its geometry on a
@@ -44,7 +45,8 @@ struct Setup
         kavel::PluginLibrary* node = kavel::createNodeLibrary();
         node->initialize();
         top.addSubLibrary(node);
-        for (const char* name : {"GroupNodeGenerator", "ReferenceNodeGenerator", "SphereNodeGenerator"})
+        for (const char* name : {"GroupNodeGenerator", "ReferenceNodeGenerator", "SphereNodeGenerator",
+                                 "BoxNodeGenerator", "GeosphereNodeGenerator"})
         {
             qix::Class* c = qix::findClass(name);
             if (c == nullptr)

@@ -1,5 +1,9 @@
 #include <Plugins/Node/Generator/Mesh/NodeGeneratorMeshLibrary.h>
 
+#include <Plugins/Node/Generator/Mesh/BoxGeometry.h>
+#include <Plugins/Node/Generator/Mesh/BoxNodeGenerator.h>
+#include <Plugins/Node/Generator/Mesh/GeosphereGeometry.h>
+#include <Plugins/Node/Generator/Mesh/GeosphereNodeGenerator.h>
 #include <Plugins/Node/Generator/Mesh/MeshValueTypes.h>
 #include <Plugins/Node/Generator/Mesh/SphereNodeGenerator.h>
 
@@ -13,6 +17,10 @@ NodeGeneratorMeshLibrary::NodeGeneratorMeshLibrary()
     declare<AxisWireframe>();
     declare<CubeFacesActivation>();
     declare<BoxUVMode>();
+    declare<BoxGeometry>();
+    declare<BoxNodeGenerator>(new ParametricMeshGeneratorClass<BoxNodeGenerator>());
+    declare<GeosphereGeometry>();
+    declare<GeosphereNodeGenerator>(new ParametricMeshGeneratorClass<GeosphereNodeGenerator>());
 }
 
 NodeGeneratorMeshLibrary::~NodeGeneratorMeshLibrary()

@@ -1,5 +1,5 @@
-// The mesh registry's rows so far, the box's value types and the sphere
-// generator: the geometry's parameters shown as the generator's own, the
+// The mesh registry's rows so far (the box and the geosphere with their
+// generators among them), the box's value types and the sphere generator: the geometry's parameters shown as the generator's own, the
 // radius as a scale of the unit sphere.
 
 #include "KavelSDK/CatalogueTestSupport.h"
@@ -29,7 +29,11 @@ using nodeplugintest::nodeModule;
 const sdktest::CatalogueRow meshRows[] = {{"SphereNodeGenerator", "ParametricNodeGenerator(SphereGeometry)"},
                                           {"AxisWireframe", "Enumeration"},
                                           {"CubeFacesActivation", "Object"},
-                                          {"BoxUVMode", "Enumeration"}};
+                                          {"BoxUVMode", "Enumeration"},
+                                          {"BoxGeometry", "ParametricGeometry"},
+                                          {"BoxNodeGenerator", "ParametricNodeGenerator(BoxGeometry)"},
+                                          {"GeosphereGeometry", "BaseSphereGeometry"},
+                                          {"GeosphereNodeGenerator", "ParametricNodeGenerator(GeosphereGeometry)"}};
 
 using MeshLibrary = nodeplugintest::NodePluginTest;
 
@@ -56,7 +60,11 @@ TEST_F(MeshLibrary, TheRegistryDeclaresItsRowsInOrderWithDescriptionsForUsEnglis
     {
         SCOPED_TRACE(row.name);
         const qix::Class* c = qix::findClass(row.name);
-        const juce::String expected = juce::String(row.name) == "SphereNodeGenerator" ? "Generates a sphere mesh." : "";
+        const juce::String name(row.name);
+        const juce::String expected = name == "SphereNodeGenerator"      ? "Generates a sphere mesh."
+                                      : name == "BoxNodeGenerator"       ? "Generates a box mesh."
+                                      : name == "GeosphereNodeGenerator" ? "Generates a geosphere mesh."
+                                                                         : "";
         EXPECT_EQ(c->getDescription("us-en"), expected);
         EXPECT_EQ(c->getDescription("fr-fr"), "");
         EXPECT_EQ(c->getDescription(""), "");
@@ -64,6 +72,9 @@ TEST_F(MeshLibrary, TheRegistryDeclaresItsRowsInOrderWithDescriptionsForUsEnglis
     }
     EXPECT_EQ(kavel::SphereNodeGenerator::getStaticClass(), qix::findClass("SphereNodeGenerator"));
     EXPECT_EQ(qix::findClass("SphereNodeGenerator")->getClassAttribute("geometry"), qix::findClass("SphereGeometry"));
+    EXPECT_EQ(qix::findClass("BoxNodeGenerator")->getClassAttribute("geometry"), qix::findClass("BoxGeometry"));
+    EXPECT_EQ(qix::findClass("GeosphereNodeGenerator")->getClassAttribute("geometry"),
+              qix::findClass("GeosphereGeometry"));
 }
 
 TEST_F(MeshLibrary, TheBoxEnumerationsNameTheirElementsAndTheFacesStartAllActive)
