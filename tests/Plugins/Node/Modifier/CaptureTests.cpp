@@ -215,6 +215,12 @@ TEST_F(CaptureOnMesa, AComputedGeometryAnswersForItsRecordings)
     ASSERT_NE(computed.geometryBuffer.get(), nullptr);
     EXPECT_EQ(computed.geometryBuffer.get(), computed.getPointsGeometry()->geometryBuffer.get());
     expectMovedVertices(download(*computed.getPointsGeometry()), numTriangles, testShift);
+    // A failed recording leaves nothing to sample, though the buffer of the
+    // one before is still there.
+    EXPECT_FALSE(computed.computePoints(dummy, message));
+    computed.update(gpu());
+    EXPECT_EQ(computed.getNumPoints(), 0u);
+    EXPECT_EQ(computed.geometryBufferNumVertices.getValue(), 0);
 
     // Decorating a samplable geometry: samplable with the points recording.
     kavel::IdentityPointsRenderedGeometry samplable;
