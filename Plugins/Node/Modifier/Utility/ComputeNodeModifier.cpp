@@ -1,5 +1,7 @@
 #include <Plugins/Node/Modifier/Utility/ComputeNodeModifier.h>
 
+#include <graphics/GraphicsEnumerations.h>
+
 namespace kavel
 {
 ComputeNodeModifier::ComputeNodeModifier()
@@ -22,13 +24,21 @@ Geometry* ComputeNodeModifier::applyToGeometry(GraphicsRenderer& renderer, Geome
 {
     lastError = {};
     computedGeometry.geometry.set(&geometry, true);
-    // Each failure replaces the text of the one before.
+    // Each failure replaces the text of the one before. A kind the input no
+    // longer has is not handed on from an earlier evaluation's recording.
+    graphics::GraphicsContext* context = renderer.getGraphicsContext();
     if (geometry.hasProperty(GeometryProperty::triangles) && geometry.getNumTriangles() != 0)
         computedGeometry.computeTriangles(renderer, lastError);
+    else
+        computedGeometry.dropRecording(graphics::GeometryType::triangles, context);
     if (geometry.hasProperty(GeometryProperty::lines) && geometry.getNumLines() != 0)
         computedGeometry.computeLines(renderer, lastError);
+    else
+        computedGeometry.dropRecording(graphics::GeometryType::lines, context);
     if (geometry.hasProperty(GeometryProperty::points) && geometry.getNumPoints() != 0)
         computedGeometry.computePoints(renderer, lastError);
+    else
+        computedGeometry.dropRecording(graphics::GeometryType::points, context);
     return &computedGeometry;
 }
 } // namespace kavel

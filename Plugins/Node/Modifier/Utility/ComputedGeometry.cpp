@@ -80,6 +80,26 @@ RenderedGeometry* ComputedGeometry::findRecording(int32_t geometryType) const
     }
 }
 
+void ComputedGeometry::dropRecording(int32_t geometryType, graphics::GraphicsContext* context)
+{
+    RenderedGeometry* recording = findRecording(geometryType);
+    if (recording == nullptr)
+        return;
+    if (context != nullptr)
+        recording->releaseGraphicsResources(*context);
+    if (recording == pointsGeometry.get())
+    {
+        geometryBuffer.set(nullptr, true);
+        geometryBufferNumVertices.setValue(0, true);
+    }
+    switch (geometryType)
+    {
+        case graphics::GeometryType::points: pointsGeometry.set(nullptr, true); break;
+        case graphics::GeometryType::lines: linesGeometry.set(nullptr, true); break;
+        default: trianglesGeometry.set(nullptr, true); break;
+    }
+}
+
 bool ComputedGeometry::hasProperty(int32_t property)
 {
     switch (property)

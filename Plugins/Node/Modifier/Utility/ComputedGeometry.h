@@ -34,6 +34,10 @@ public:
     bool computeLines(GraphicsRenderer& renderer, juce::String& message);
     bool computePoints(GraphicsRenderer& renderer, juce::String& message);
 
+    // Lets the recording of that kind go, with what it holds on the card
+    // when a context is given: for an input that no longer has that kind.
+    void dropRecording(int32_t geometryType, graphics::GraphicsContext* context);
+
     IdentityTrianglesRenderedGeometry* getTrianglesGeometry() const noexcept { return trianglesGeometry.get(); }
     IdentityLinesRenderedGeometry* getLinesGeometry() const noexcept { return linesGeometry.get(); }
     IdentityPointsRenderedGeometry* getPointsGeometry() const noexcept { return pointsGeometry.get(); }

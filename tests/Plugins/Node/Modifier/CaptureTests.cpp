@@ -348,10 +348,18 @@ TEST_F(CaptureOnMesa, TheComputeModifierRecordsWhatItsInputHas)
     EXPECT_EQ(result->getNumLines(), static_cast<uint64_t>(numTriangles));
     expectMovedVertices(download(*modifier->getComputedGeometry().getLinesGeometry()), 2 * numTriangles, testShift);
 
-    // Every application records again: the input moved since.
+    // Every application records again: the input moved since, and has
+    // points too now.
     inFrame([&](kavel::GraphicsRenderer& renderer) { result = modifier->applyToGeometry(renderer, *lines, nullptr); });
     expectMovedVertices(download(*modifier->getComputedGeometry().getLinesGeometry()), 2 * numTriangles,
                         glm::vec3(0.0f));
+    EXPECT_TRUE(result->hasProperty(kavel::GeometryProperty::points));
+    // Back to lines only: the points recorded before are not handed on.
+    inFrame(
+        [&](kavel::GraphicsRenderer& renderer) { result = modifier->applyToGeometry(renderer, linesOnly, nullptr); });
+    EXPECT_FALSE(result->hasProperty(kavel::GeometryProperty::points));
+    EXPECT_EQ(result->getNumPoints(), 0u);
+    EXPECT_EQ(modifier->getComputedGeometry().geometryBufferNumVertices.getValue(), 0);
     qix::SuccessStatus status;
     EXPECT_TRUE(modifier->checkValidity(status));
     release(modifier->getComputedGeometry());
