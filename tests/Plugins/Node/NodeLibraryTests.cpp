@@ -140,7 +140,8 @@ TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
         SCOPED_TRACE(library.getName());
         // A referencer's address is declared by its class: a plain new
         // reference has none.
-        declarationtest::expectEveryClassMatchesItsDeclaration(library, {}, {}, {"ReferenceNodeGenerator"});
+        declarationtest::expectEveryClassMatchesItsDeclaration(library, {}, {},
+                                                               {"ReferenceNodeGenerator", "ReferenceNodeModifier"});
     });
 }
 

@@ -1,7 +1,16 @@
 #include <Plugins/Node/Modifier/Operator/NodeModifierOperatorLibrary.h>
 
+#include <Plugins/Node/Modifier/Operator/TrianglesRenderedGeometry.h>
+
 namespace kavel
 {
+// The operator framework and the operators join the list around the
+// captured triangles as they are built.
+NodeModifierOperatorLibrary::NodeModifierOperatorLibrary()
+{
+    declare<TrianglesRenderedGeometry>();
+}
+
 NodeModifierOperatorLibrary::~NodeModifierOperatorLibrary()
 {
     removeEverything();

@@ -9,7 +9,7 @@ namespace kavel
 class NodeModifierOperatorLibrary : public qix::Library
 {
 public:
-    NodeModifierOperatorLibrary() = default;
+    NodeModifierOperatorLibrary();
     ~NodeModifierOperatorLibrary() override;
 
     juce::String getName() const override { return "Operator"; }

@@ -9,7 +9,7 @@ namespace kavel
 class NodeModifierUtilityLibrary : public qix::Library
 {
 public:
-    NodeModifierUtilityLibrary() = default;
+    NodeModifierUtilityLibrary();
     ~NodeModifierUtilityLibrary() override;
 
     juce::String getName() const override { return "Utility"; }

@@ -1,0 +1,148 @@
+// Loads arbitrary state text into the node modifiers' group, reference,
+// compute and invert-normals modifiers: the first byte chooses the class,
+// the rest is its state (nested groups of any of them, references). Every
+// reference of the loaded tree that points nowhere is pointed at the loaded
+// modifier itself, so that references reach themselves and their groups.
+// The modifier is then checked for validity, applied to a mesh of triangles,
+// lines and points and to a geometry without data on a renderer that draws
+// nothing, adds its helpers, is saved and loaded again and does the same.
+// Whatever the text says, nothing crashes, hangs or leaks.
+//
+//   build/fuzz/fuzz/fuzz_PluginsNodeModifier_ModifierStateFuzzer -max_len=4096 /some/work/corpus
+#include "../KavelSDK/FuzzState.h"
+
+#include <Plugins/Node/Modifier/Utility/GroupNodeModifier.h>
+#include <Plugins/Node/Modifier/Utility/ReferenceNodeModifier.h>
+#include <Plugins/Node/NodeLibrary.h>
+
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
+
+#include <graphics/GraphicsEnumerations.h>
+
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/Library.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/State.h>
+#include <qix/values/SuccessStatus.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+struct Setup
+{
+    Setup() : module("KavelSDK/Node")
+    {
+        auto& top = qix::TopLevelLibrary::getInstance();
+        kavel::PluginLibrary* node = kavel::createNodeLibrary();
+        node->initialize();
+        top.addSubLibrary(node);
+        for (const char* name :
+             {"GroupNodeModifier", "ReferenceNodeModifier", "ComputeNodeModifier", "InvertNormalsNodeModifier"})
+        {
+            qix::Class* c = qix::findClass(name);
+            if (c == nullptr)
+                std::abort();
+            classes.push_back(c);
+        }
+        qix::Class* meshClass = qix::findClass("OwnedBufferArrayGeometry");
+        if (meshClass == nullptr)
+            std::abort();
+        mesh = qix::Ref<kavel::OwnedBufferArrayGeometry>(
+            dynamic_cast<kavel::OwnedBufferArrayGeometry*>(meshClass->createObject()));
+        if (mesh.get() == nullptr)
+            std::abort();
+        mesh->addPrimitive("triangles", graphics::PrimitiveType::triangles, 3);
+        for (int k = 0; k < 3; ++k)
+            mesh->addIndex(mesh->addVertex({static_cast<float>(k), static_cast<float>(k % 2), 0.0f}, {0.0f, 0.0f, 1.0f},
+                                           {0.0f, 0.0f}));
+        mesh->endPrimitive();
+        mesh->addPrimitive("lines", graphics::PrimitiveType::lines, 2);
+        mesh->addIndex(0);
+        mesh->addIndex(1);
+        mesh->endPrimitive();
+        empty.addProperty(kavel::GeometryProperty::triangles);
+        empty.addProperty(kavel::GeometryProperty::points);
+    }
+    fuzzsupport::ModuleClasses module;
+    std::vector<qix::Class*> classes;
+    qix::Ref<kavel::OwnedBufferArrayGeometry> mesh;
+    kavel::DummyGeometry empty;
+};
+
+// Points every reference below the modifier that has no pointer of its own
+// at the holder of the whole tree.
+void pointStrayReferences(kavel::NodeModifier& modifier, qix::ObjectOwnedPointer& holder, int depth)
+{
+    if (depth > 64)
+        return;
+    if (auto* reference = qix::Object::castTo<kavel::ReferenceNodeModifier>(&modifier))
+        if (reference->referencer.address.elementPointer.get() == nullptr)
+        {
+            reference->referencer.address.setInternalElement(&holder);
+            reference->referencer.address.refresh();
+        }
+    if (auto* group = qix::Object::castTo<kavel::GroupNodeModifier>(&modifier))
+        for (int i = 0; i < group->modifiers.size(); ++i)
+            if (kavel::NodeModifier* child = group->modifiers.getElement(i))
+                pointStrayReferences(*child, holder, depth + 1);
+}
+
+void exercise(Setup& setup, kavel::NodeModifier& modifier)
+{
+    qix::SuccessStatus status;
+    juce::ignoreUnused(modifier.checkValidity(status));
+    kavel::DummyGraphicsRenderer renderer;
+    for (kavel::Geometry* input :
+         {static_cast<kavel::Geometry*>(setup.mesh.get()), static_cast<kavel::Geometry*>(&setup.empty)})
+        if (kavel::Geometry* result = modifier.applyToGeometry(renderer, *input, nullptr))
+        {
+            juce::String message;
+            juce::ignoreUnused(result->getNumTriangles(), result->getNumLines(), result->getNumPoints(),
+                               result->hasProperty(kavel::GeometryProperty::samplable),
+                               result->isComputed(graphics::GeometryType::triangles),
+                               result->prepareRender(renderer, graphics::GeometryType::triangles, true, message),
+                               result->render(renderer, graphics::GeometryType::triangles, 2));
+        }
+    juce::ignoreUnused(modifier.checkValidity(status));
+    modifier.addHelpers(renderer);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    if (size == 0)
+        return 0;
+    qix::Class* chosen = setup.classes[data[0] % setup.classes.size()];
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
+    if (state == nullptr)
+        return 0;
+    qix::ObjectOwnedPointer holder;
+    holder.set(chosen->createObject(), false);
+    auto* modifier = qix::Object::castTo<kavel::NodeModifier>(holder.get());
+    if (modifier == nullptr)
+        std::abort();
+    modifier->loadFromState(context, *state);
+    pointStrayReferences(*modifier, holder, 0);
+    exercise(setup, *modifier);
+    // Saved and loaded again while what its references point at lives.
+    const qix::StatePtr saved = qix::exportObjectToState(*modifier, 0);
+    if (saved == nullptr)
+        std::abort();
+    const qix::Ref<qix::Object> reloaded(chosen->createObject());
+    if (auto* again = qix::Object::castTo<kavel::NodeModifier>(reloaded.get()))
+    {
+        again->loadFromState(context, *saved);
+        exercise(setup, *again);
+    }
+    holder.set(nullptr, false);
+    return 0;
+}

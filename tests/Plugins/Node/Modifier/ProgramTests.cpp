@@ -1,0 +1,239 @@
+// The module's dialect sources as the renderer links them: each chain they
+// take part in checked by the reference compiler and bound on Mesa, and the
+// computed geometry's sampling drawn and compared with the recorded point
+// that the same hash-based random number picks on the CPU.
+
+#include "Plugins/Node/Modifier/ModifierTestSupport.h"
+#include "support/GlslangValidation.h"
+
+#include <Plugins/Node/Modifier/Utility/ComputedGeometry.h>
+#include <Plugins/Node/Modifier/Utility/IdentityRenderedGeometries.h>
+#include <Plugins/Node/Modifier/Utility/NormalsModifiers.h>
+
+#include <KavelSDK/Graphics/BlendingMode/BlendFragmentShaders.h>
+#include <KavelSDK/Graphics/FragmentColorShader.h>
+#include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
+#include <KavelSDK/Graphics/Renderer/RendererVertexShaders.h>
+
+#include <graphics/KglslShader.h>
+
+#include <kglsl/ProgramSignature.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
+using modifiertest::shaderSourceLiteral;
+
+constexpr int probeSide = 8;
+
+// The point that geometry samples for the pixel's number (row by row from
+// the bottom) plus one half as its seed: its position, alpha 1; nothing
+// when the geometry has none.
+class SamplingTestProbe : public kavel::FragmentColorShader
+{
+public:
+    qix::WeakPointer<kavel::Geometry> geometry;
+
+    QIX_CLASS(SamplingTestProbe, FragmentColorShader, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
+#include "FragmentColorShader.kglsl"
+#include "Geometry.kglsl"
+struct SamplingTestProbe : FragmentColorShader
+{
+    Geometry geometry;
+
+    vec4 compute(FragmentAttributes attributes)
+    {
+        vec2 clip = attributes.windowPosition.xy / attributes.windowPosition.w;
+        ivec2 pixel = ivec2(floor((clip * 0.5 + 0.5) * 8.0));
+        int index = pixel.y * 8 + pixel.x;
+        vec3 position;
+        vec3 normal;
+        vec3 tangent;
+        vec3 bitangent;
+        vec2 texCoord;
+        vec4 color;
+        if (!geometry.samplePosition(float(index) + 0.5, position, normal, tangent, bitangent, texCoord, color))
+            return vec4(0.0);
+        return vec4(position, 1.0);
+    }
+};
+)")}},
+              .members = {{QIX_MEMBER(geometry)}})
+};
+
+class ProgramTestClasses : public qix::Library
+{
+public:
+    ProgramTestClasses() { declare<SamplingTestProbe>(); }
+    ~ProgramTestClasses() override { removeEverything(); }
+    juce::String getName() const override { return "NodeModifierProgramTest"; }
+};
+
+// The dialect's random, on the CPU: one-at-a-time mixing of the float's
+// bits, the low 23 bits as a mantissa in [1, 2), moved to [0, 1).
+float cpuRandom(float x)
+{
+    uint32_t h = std::bit_cast<uint32_t>(x);
+    h += h << 10u;
+    h ^= h >> 6u;
+    h += h << 3u;
+    h ^= h >> 11u;
+    h += h << 15u;
+    return std::bit_cast<float>((h & 0x007FFFFFu) | 0x3F800000u) - 1.0f;
+}
+
+class ModifierPrograms : public modifiertest::ModifierOnMesa
+{
+protected:
+    void addLibraries(qix::TopLevelLibrary& top) override
+    {
+        ModifierOnMesa::addLibraries(top);
+        top.addSubLibrary(new ProgramTestClasses());
+    }
+
+    juce::String generateStage(qix::Object& object, int32_t stage, bool withGeometryStage)
+    {
+        const auto signature = gpu().createProgramSignature(&object, stage, withGeometryStage, &globals);
+        if (signature == nullptr)
+            return {};
+        graphics::KglslShader shader(stage);
+        return shader.generate(*gpu().getShaderLibrary(), *signature) ? shader.getSource() : juce::String();
+    }
+
+    kavel::GraphicsRendererGlobals globals;
+};
+
+TEST_F(ModifierPrograms, EveryChainOfTheModulesSourcesValidatesAndLinks)
+{
+    qix::Ref<kavel::OwnedBufferArrayGeometry> mesh =
+        modifiertest::makeTestMesh(graphics::PrimitiveType::triangles, 3, 2);
+    ASSERT_TRUE(mesh);
+    kavel::InvertNormalsVertexModifier invert;
+    kavel::ApplyNormalsVertexModifier applyNormals;
+    applyNormals.geometry.set(mesh.get(), false);
+    kavel::RecomputeNormalsGeometryShader recompute;
+    recompute.geometry.set(mesh.get(), false);
+    kavel::IdentityPointsRenderedGeometryShader points;
+    kavel::IdentityLinesRenderedGeometryShader lines;
+    kavel::IdentityTrianglesRenderedGeometryShader triangles;
+    kavel::ComputedGeometry computed;
+    SamplingTestProbe sampling;
+    sampling.geometry.set(&computed, false);
+    // The fragment stages as the renderer makes them: a blend over the colour.
+    kavel::ColorAttributesFragmentColorShader colour;
+    kavel::StraightBlendFragmentShader blendColour;
+    blendColour.colorShader.set(&colour, false);
+    kavel::StraightBlendFragmentShader blendSampling;
+    blendSampling.colorShader.set(&sampling, false);
+    kavel::GraphicsRendererWithGSVertexShader withGS;
+    withGS.vertexModifiers.add(&invert, false, true);
+    withGS.vertexModifiers.add(&applyNormals, false, true);
+    kavel::GraphicsRendererWithoutGSVertexShader withoutGS;
+    withoutGS.vertexModifiers.add(&invert, false, true);
+    withoutGS.vertexModifiers.add(&applyNormals, false, true);
+    const struct
+    {
+        const char* what;
+        qix::Object* vertex;
+        qix::Object* geometry;
+        qix::Object* fragment;
+    } chains[] = {
+        // A recording's records go to the capture, not to a fragment stage:
+        // its vertex and geometry stages are linked alone.
+        {"points recording", &withGS, &points, nullptr},
+        {"lines recording", &withGS, &lines, nullptr},
+        {"triangles recording", &withGS, &triangles, nullptr},
+        {"normals recomputation", &withGS, &recompute, &blendColour},
+        {"sampling a computed geometry, inverted and applied normals", &withoutGS, nullptr, &blendSampling},
+    };
+    for (const auto& c : chains)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> stages;
+        const juce::String vertexText = generateStage(*c.vertex, kglsl::VertexStage, c.geometry != nullptr);
+        ASSERT_TRUE(vertexText.isNotEmpty());
+        stages.emplace_back(vertexText.toStdString(), "vert");
+        if (c.geometry != nullptr)
+        {
+            const juce::String geometryText = generateStage(*c.geometry, kglsl::GeometryStage, false);
+            ASSERT_TRUE(geometryText.isNotEmpty());
+            stages.emplace_back(geometryText.toStdString(), "geom");
+        }
+        if (c.fragment != nullptr)
+        {
+            const juce::String fragmentText = generateStage(*c.fragment, kglsl::FragmentStage, false);
+            ASSERT_TRUE(fragmentText.isNotEmpty());
+            stages.emplace_back(fragmentText.toStdString(), "frag");
+        }
+        const auto validation = glslangtest::validateGlsl(stages);
+        EXPECT_TRUE(validation.passed) << validation.output;
+        bool changed = false;
+        if (c.fragment != nullptr)
+            EXPECT_TRUE(gpu().bindShaderProgram(c.vertex, c.geometry, c.fragment, nullptr, &globals, changed));
+    }
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+    withGS.vertexModifiers.clear(false);
+    withoutGS.vertexModifiers.clear(false);
+    release(*mesh);
+}
+
+TEST_F(ModifierPrograms, SamplingAComputedGeometryReadsTheRecordTheRandomNumberPicks)
+{
+    constexpr int count = 100;
+    qix::Ref<kavel::OwnedBufferArrayGeometry> cloud =
+        modifiertest::makeTestMesh(graphics::PrimitiveType::points, 1, count);
+    ASSERT_TRUE(cloud);
+    // A samplable input: the cloud's own points recording.
+    kavel::IdentityPointsRenderedGeometry source;
+    kavel::ComputedGeometry computed;
+    computed.geometry.set(&source, false);
+    SamplingTestProbe probe;
+    probe.geometry.set(&computed, false);
+    juce::String message;
+    bool recorded = false;
+    inFrame([&](kavel::GraphicsRenderer& renderer) {
+        recorded = source.record(renderer, *cloud, message) && computed.computePoints(renderer, message);
+    });
+    ASSERT_TRUE(recorded) << message;
+    // Published to shaders by the update, as a frame's does.
+    ASSERT_TRUE(computed.hasProperty(kavel::GeometryProperty::samplable));
+    computed.update(gpu());
+    ASSERT_EQ(computed.geometryBufferNumVertices.getValue(), count);
+    const auto records = download(*computed.getPointsGeometry());
+    ASSERT_EQ(records.size(), static_cast<size_t>(count));
+    const auto pixels = inFrame(
+        [&](kavel::GraphicsRenderer& renderer) {
+            if (renderer.beginDraw(probe, nullptr))
+            {
+                renderer.drawQuad();
+                renderer.endDraw();
+            }
+        },
+        probeSide, probeSide);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(probeSide * probeSide));
+    for (int i = 0; i < probeSide * probeSide; ++i)
+    {
+        const int picked = static_cast<int>(cpuRandom(static_cast<float>(i) + 0.5f) * static_cast<float>(count));
+        const glm::vec3& expected = records[static_cast<size_t>(picked)].position;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(pixels[static_cast<size_t>(i)][c], expected[c], 1e-6f) << "pixel " << i << " axis " << c;
+        ASSERT_EQ(pixels[static_cast<size_t>(i)].a, 1.0f) << i;
+    }
+    release(computed);
+    release(source);
+    release(*cloud);
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace
