@@ -1,14 +1,15 @@
 // One frame of a procedural generator's layer at 1920 x 1080: a gradient
-// between 16 points (its two buffer textures filled at preload), and beside
-// it the brick and checkerboard generators, each shown by a layer through a
+// between 16 points (its two buffer textures filled at preload) and a noise
+// of 8 Perlin octaves, and beside them the brick, checkerboard, white-noise
+// and 45-iteration Mandelbrot generators, each shown by a layer through a
 // single renderer without placement in the "normal" mode into an 8-bit
 // target, through Layer::render3d; against, in the same run (under
 // xvfb-run), raw OpenGL running the program the pipeline generated on the
 // same quad with the same uniform blocks, buffer textures, blending and
 // target, taken from the pipeline's first frame (the baseline; the goal for
-// the gradient between points is within 1.1 times). Before anything is
-// timed both draw one frame and every pixel is compared: the run fails
-// unless they agree. Every frame ends with glFinish.
+// the gradient between points and for the noise is within 1.1 times).
+// Before anything is timed both draw one frame and every pixel is compared:
+// the run fails unless they agree. Every frame ends with glFinish.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/rel/bench/PluginsLayerGenerator_bench \
 //       --benchmark_filter=Procedural
@@ -35,6 +36,7 @@ namespace
 constexpr int proceduralFrameWidth = layerbench::layerFrameWidth;
 constexpr int proceduralFrameHeight = layerbench::layerFrameHeight;
 constexpr int gradientPoints = 16;
+constexpr int noiseOctaves = 8;
 
 using ProceduralBenchContext = generatorbench::GeneratorBenchContext;
 
@@ -64,6 +66,8 @@ struct ProceduralScene
                 gradient->points.append(point, false);
             }
         }
+        if (auto* noise = qix::Object::castTo<kavel::NoiseTexture>(generator->getTexture()))
+            noise->octaves.setValue(noiseOctaves, false);
         layer->generator.set(generator, false);
         auto* single = new kavel::SingleLayerRenderer();
         single->placement.set(nullptr, false);
@@ -214,6 +218,36 @@ void BM_ProceduralMultiPointGradientSameProgramStraightToOpenGL(benchmark::State
     drawProceduralFrames(state, "MultiPointGradientLayerGenerator", false);
 }
 
+void BM_ProceduralNoiseLayerFrame(benchmark::State& state)
+{
+    drawProceduralFrames(state, "NoiseLayerGenerator", true);
+}
+
+void BM_ProceduralNoiseSameProgramStraightToOpenGL(benchmark::State& state)
+{
+    drawProceduralFrames(state, "NoiseLayerGenerator", false);
+}
+
+void BM_ProceduralWhiteNoiseLayerFrame(benchmark::State& state)
+{
+    drawProceduralFrames(state, "WhiteNoiseLayerGenerator", true);
+}
+
+void BM_ProceduralWhiteNoiseSameProgramStraightToOpenGL(benchmark::State& state)
+{
+    drawProceduralFrames(state, "WhiteNoiseLayerGenerator", false);
+}
+
+void BM_ProceduralMandelbrotLayerFrame(benchmark::State& state)
+{
+    drawProceduralFrames(state, "MandelbrotFractalsLayerGenerator", true);
+}
+
+void BM_ProceduralMandelbrotSameProgramStraightToOpenGL(benchmark::State& state)
+{
+    drawProceduralFrames(state, "MandelbrotFractalsLayerGenerator", false);
+}
+
 void BM_ProceduralBrickLayerFrame(benchmark::State& state)
 {
     drawProceduralFrames(state, "BrickLayerGenerator", true);
@@ -244,6 +278,18 @@ BENCHMARK(BM_ProceduralBrickLayerFrame)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_ProceduralBrickSameProgramStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ProceduralCheckerBoardLayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ProceduralCheckerBoardSameProgramStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ProceduralNoiseLayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProceduralNoiseSameProgramStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProceduralWhiteNoiseLayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProceduralWhiteNoiseSameProgramStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ProceduralMandelbrotLayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProceduralMandelbrotSameProgramStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

@@ -61,9 +61,9 @@ LayerGeneratorLibrary::LayerGeneratorLibrary()
                                                                1);
     declareClass(BrickTexture::getClassExpression(), new OwnGradientDefaultClass<BrickTexture>());
     declareWithHostedShaderMembers<BrickLayerGenerator>(*this, "ShaderBasedLayerGenerator(BrickTexture)", 1);
-    declare<WoodTexture>();
+    declareClass(WoodTexture::getClassExpression(), new OwnGradientDefaultClass<WoodTexture>());
     declareWithHostedShaderMembers<WoodLayerGenerator>(*this, "ShaderBasedLayerGenerator(WoodTexture)", 1);
-    declare<MarbleTexture>();
+    declareClass(MarbleTexture::getClassExpression(), new OwnGradientDefaultClass<MarbleTexture>());
     declareWithHostedShaderMembers<MarbleLayerGenerator>(*this, "ShaderBasedLayerGenerator(MarbleTexture)", 1);
     declare<MandelbrotFractalsTexture>();
     declareWithHostedShaderMembers<MandelbrotFractalsLayerGenerator>(

@@ -3,22 +3,19 @@
 #include <KavelSDK/Graphics/Texture/Texture.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
+#include <KavelSDK/Tool/FramePerSecond.h>
 
+#include <Plugins/Layer/Generator/FormulaTextures.h>
+#include <Plugins/Layer/Generator/NoiseTextures.h>
 #include <Plugins/Layer/Generator/ProceduralTextures.h>
 
+#include <qix/containers/ObjectOption.h>
+#include <qix/values/Integer.h>
+
 // The shader-based generators of the module's procedural textures. Each
-// hosts its texture with the texture's members past `resolution`. The
-// textures still without members or shading (noise, wood, marble, fractals,
-// glitch, Monjori) are registered with their lookup cost and show nothing.
+// hosts its texture with the texture's members past `resolution`.
 namespace kavel
 {
-#define KAVEL_DECLARED_TEXTURE(Name, Base, cost)                                                                       \
-    class Name : public Base                                                                                           \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        QIX_CLASS(Name, Base, .attributes = {{"baseLookupCost", cost}})                                                \
-    };
-
 #define KAVEL_SHADER_TEXTURE_GENERATOR(Name, ...)                                                                      \
     class Name : public ShaderBasedLayerGenerator                                                                      \
     {                                                                                                                  \
@@ -36,28 +33,55 @@ public:
     QIX_CLASS(LinearGradientLayerGenerator, ShaderBasedLayerGenerator)
 };
 
-KAVEL_DECLARED_TEXTURE(GlitchTexture, LeafTexture, "0.2")
-KAVEL_SHADER_TEXTURE_GENERATOR(GlitchLayerGenerator)
+// Shows its texture's colour in time, on and off at a frequency or every
+// given number of frames, by writing the texture's `glitch` at each update.
+class GlitchLayerGenerator : public ShaderBasedLayerGenerator
+{
+public:
+    GlitchLayerGenerator();
+
+    FramePerSecond frequency{50.0};
+    qix::Option<qix::StrictlyPositiveInteger> periodInFrames;
+
+    // Whether the colour shows in the frame: every other period of
+    // `periodInFrames` frames when it is enabled, else every other period
+    // of the frequency along the frame time.
+    bool isShownIn(const FrameInformation& frame) const;
+
+    void update(const FrameInformation& frame) override;
+    // The frequency counts only while no period in frames is set.
+    bool declareVariableDependencies(const qix::Object* variable,
+                                     qix::VariableDependenciesDeclarator& declarator) const override;
+
+    QIX_CLASS(GlitchLayerGenerator, ShaderBasedLayerGenerator,
+              .members = {{QIX_MEMBER(frequency), .attributes = {{"default", "50.0"}}},
+                          {QIX_MEMBER(periodInFrames), .attributes = {{"default", "{enabled=False,value=1}"}}}})
+};
 KAVEL_SHADER_TEXTURE_GENERATOR(RadialGradientLayerGenerator)
 KAVEL_SHADER_TEXTURE_GENERATOR(SoftEdgeLayerGenerator)
-KAVEL_DECLARED_TEXTURE(WhiteNoiseTexture, LeafTexture, "1.8")
 KAVEL_SHADER_TEXTURE_GENERATOR(WhiteNoiseLayerGenerator)
-KAVEL_DECLARED_TEXTURE(NoiseTexture, SingleComponentTexture, "0.7")
-KAVEL_SHADER_TEXTURE_GENERATOR(NoiseLayerGenerator)
+
+// Summed octaves of a noise; unlabelled, it is named after its noise.
+class NoiseLayerGenerator : public ShaderBasedLayerGenerator
+{
+public:
+    // The noise function's friendly name and " Noise"; the element's
+    // default without a function.
+    juce::String getDefaultFriendlyName() const override;
+    // The texture's function first, so that another function renames it.
+    void declareFriendlyNameDependencies(qix::VariableDependenciesDeclarator& declarator) const override;
+
+    QIX_CLASS(NoiseLayerGenerator, ShaderBasedLayerGenerator)
+};
 KAVEL_SHADER_TEXTURE_GENERATOR(CheckerBoardLayerGenerator)
 KAVEL_SHADER_TEXTURE_GENERATOR(BrickLayerGenerator)
-KAVEL_DECLARED_TEXTURE(WoodTexture, SingleComponentTexture, "0.7")
 KAVEL_SHADER_TEXTURE_GENERATOR(WoodLayerGenerator, .attributes = {{"deprecated", "True"}})
-KAVEL_DECLARED_TEXTURE(MarbleTexture, SingleComponentTexture, "0.5")
 KAVEL_SHADER_TEXTURE_GENERATOR(MarbleLayerGenerator, .attributes = {{"deprecated", "True"}})
-KAVEL_DECLARED_TEXTURE(MandelbrotFractalsTexture, SingleComponentTexture, "0.3")
 KAVEL_SHADER_TEXTURE_GENERATOR(MandelbrotFractalsLayerGenerator)
 KAVEL_SHADER_TEXTURE_GENERATOR(DotsLayerGenerator, .attributes = {{"baseLookupCost", "0.5"}})
 KAVEL_SHADER_TEXTURE_GENERATOR(FunctionCurveLayerGenerator)
 KAVEL_SHADER_TEXTURE_GENERATOR(RadialFunctionLayerGenerator)
-KAVEL_DECLARED_TEXTURE(MonjoriTexture, LeafTexture, "2.4")
 KAVEL_SHADER_TEXTURE_GENERATOR(MonjoriLayerGenerator, .attributes = {{"deprecated", "True"}})
 
-#undef KAVEL_DECLARED_TEXTURE
 #undef KAVEL_SHADER_TEXTURE_GENERATOR
 } // namespace kavel
