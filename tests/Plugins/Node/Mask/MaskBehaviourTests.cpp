@@ -220,6 +220,7 @@ TEST_F(MaskBehaviour, AReferenceResolvesItsTargetAndSetsOnlyAPrivateCopy)
     qix::OwnedPointer<kavel::VertexMask> holder;
     AnsweringTestVertexMask* target = answering("target");
     target->opacity.setValue(0.3, false);
+    target->setAnswer({1.5f, 0.0f, 0.0f});
     holder.set(target, false);
     target->enableReferenceCounting();
     const auto pointAt = [&holder](kavel::ReferenceVertexMask& reference) {
@@ -257,6 +258,21 @@ TEST_F(MaskBehaviour, AReferenceResolvesItsTargetAndSetsOnlyAPrivateCopy)
     EXPECT_EQ(own->targetMask.get(), copy);
     EXPECT_DOUBLE_EQ(copy->opacity.getValue(), 0.5);
     EXPECT_EQ(copy->blendingMode.getValue(), kavel::MaskBlendingMode::multiply);
+    EXPECT_DOUBLE_EQ(target->opacity.getValue(), 0.3);
+
+    // Either way the reference composites the target's raw value with its
+    // own settings: the same output.
+    own->blendingMode.setValue(kavel::MaskBlendingMode::add);
+    shared->inverse.setValue(false, false);
+    ASSERT_TRUE(own->checkGeometry(geometry));
+    ASSERT_TRUE(shared->checkGeometry(geometry));
+    const std::vector<vertexprobetest::ProbeVertex> one(1);
+    const std::vector<glm::vec3> fromShared = probe(*shared, one);
+    const std::vector<glm::vec3> fromCopy = probe(*own, one);
+    ASSERT_EQ(fromShared.size(), 1u);
+    ASSERT_EQ(fromCopy.size(), 1u);
+    EXPECT_NEAR(fromShared[0].x, 0.5f, 1e-5f) << "1.5 clamped to 1, at the reference's opacity 0.5";
+    EXPECT_NEAR(fromCopy[0].x, 0.5f, 1e-5f);
     EXPECT_DOUBLE_EQ(target->opacity.getValue(), 0.3);
 
     // A target that refuses the geometry makes the reference refuse it.
@@ -391,6 +407,20 @@ TEST_F(MaskBehaviour, TheLayerMaskChecksItsPartsInOrderAndNamesItselfAfterItsGen
 
     kavel::DummyGeometry none;
     EXPECT_FALSE(mask->checkGeometry(none)) << "the coordinate masks' requirement";
+    EXPECT_EQ(mask->generatorTexture.get(), nullptr) << "the generator is not evaluated after a refusal";
+
+    // The first part that fails ends the check: the vertical mask is not
+    // asked after the horizontal refused.
+    AnsweringTestVertexMask* refusing = answering("refusing", false);
+    AnsweringTestVertexMask* second = answering("second");
+    mask->horizontal.set(refusing, false);
+    mask->vertical.set(second, false);
+    EXPECT_FALSE(mask->checkGeometry(withCoordinates));
+    EXPECT_EQ(refusing->checks, 1);
+    EXPECT_EQ(second->checks, 0);
+    refusing->accepts = true;
+    EXPECT_TRUE(mask->checkGeometry(withCoordinates));
+    EXPECT_EQ(second->checks, 1);
 
     struct Step
     {

@@ -342,6 +342,48 @@ TEST_F(MaskValues, TheLayerMaskReadsItsGeneratorsPictureThroughItsSelector)
     vertices[2].texCoord = {0.9f, 0.7f};
     vertexprobetest::expectTriples(probe(*mask, vertices, raw),
                                    {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}}, {"a", "b", "c"});
+
+    // Four texels through the default luminance selector (times alpha), at
+    // texel centres and just before the middle, where the step crosses into
+    // the next texel.
+    auto* texels = make<nodemasktest::FourTexelsTestGenerator>("FourTexelsTestGenerator");
+    mask->generator.set(texels, false);
+    ASSERT_TRUE(mask->checkGeometry(withCoordinates));
+    ASSERT_NE(mask->generatorTexture.get(), nullptr);
+    EXPECT_EQ(mask->generatorTexture.get(), texels->updateTexture()) << "the generator's picture of this frame";
+    const auto selected = [](const glm::vec2& p) {
+        const glm::vec4 c = nodemasktest::FourTexelsTestPicture::at(p);
+        return glm::clamp(0.2126f * c.r + 0.7152f * c.g + 0.0724f * c.b, 0.0f, 1.0f) * c.a;
+    };
+    for (double step : {0.001, 0.01})
+    {
+        const auto e = static_cast<float>(step);
+        std::vector<ProbeVertex> points(6);
+        const glm::vec2 places[] = {
+            {0.25f, 0.25f},           {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}, {0.5f - 0.25f * e, 0.25f},
+            {0.25f, 0.5f - 0.25f * e}};
+        std::vector<glm::vec3> expected;
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            points[i].texCoord = places[i];
+            const float i1 = selected(places[i]);
+            expected.emplace_back(i1, (selected(places[i] + glm::vec2(e, 0.0f)) - i1) / e,
+                                  (selected(places[i] + glm::vec2(0.0f, e)) - i1) / e);
+        }
+        ASSERT_GT(std::abs(expected[4].y), 1.0f) << "the step crosses a texel edge";
+        ProbeRun stepped;
+        stepped.tripleMode = 2;
+        stepped.step = step;
+        vertexprobetest::expectTriples(probe(*mask, points, stepped), expected,
+                                       {"bottom left", "bottom right", "top left", "top right",
+                                        "before the middle of u", "before the middle of v"},
+                                       2e-5f / e);
+    }
+
+    // A generator without a picture: the mask is left out.
+    texels->withoutPicture = true;
+    EXPECT_FALSE(mask->checkGeometry(withCoordinates));
+    EXPECT_EQ(mask->generatorTexture.get(), nullptr);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

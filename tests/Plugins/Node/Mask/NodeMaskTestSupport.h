@@ -18,6 +18,8 @@
 
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/Texture/Texture.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Tool/NoiseFunction.h>
 
 #include <graphics/GLGraphicsContext.h>
@@ -30,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -85,6 +89,55 @@ struct HalvingTestFunction : Function
 )")}})
 };
 
+// A picture of 2 x 2 texels, each of its own colour, looked up nearest.
+class FourTexelsTestPicture : public kavel::Texture
+{
+public:
+    // The texel at the point, rows from the bottom.
+    static glm::vec4 at(const glm::vec2& p)
+    {
+        const int column = std::clamp(static_cast<int>(std::floor(p.x * 2.0f)), 0, 1);
+        const int row = std::clamp(static_cast<int>(std::floor(p.y * 2.0f)), 0, 1);
+        const glm::vec4 texels[4] = {
+            {0.2f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.6f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.5f}};
+        return texels[row * 2 + column];
+    }
+
+    QIX_CLASS(FourTexelsTestPicture, Texture, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
+#include "Texture.kglsl"
+struct FourTexelsTestPicture : Texture
+{
+    vec4 compute(mat3 c)
+    {
+        vec2 p = c[2].xy / c[2].z;
+        ivec2 texel = clamp(ivec2(floor(p * 2.0)), ivec2(0), ivec2(1));
+        int k = texel.y * 2 + texel.x;
+        if (k == 0)
+            return vec4(0.2, 0.0, 0.0, 1.0);
+        if (k == 1)
+            return vec4(0.0, 0.6, 0.0, 1.0);
+        if (k == 2)
+            return vec4(0.0, 0.0, 1.0, 1.0);
+        return vec4(1.0, 1.0, 1.0, 0.5);
+    }
+};
+)")}})
+};
+
+// Shows the four texels, or no picture at all when told so.
+class FourTexelsTestGenerator : public kavel::LayerGenerator
+{
+public:
+    FourTexelsTestPicture picture;
+    bool withoutPicture = false;
+
+    kavel::Texture* getTexture() override { return withoutPicture ? nullptr : &picture; }
+    glm::vec2 getResolution() const override { return {2.0f, 2.0f}; }
+    glm::vec2 getSize() const override { return {1.0f, 1.0f}; }
+
+    QIX_CLASS(FourTexelsTestGenerator, LayerGenerator)
+};
+
 // Answers the triple it is told, or false to every geometry when told so;
 // counts the checks and the helper calls.
 class AnsweringTestVertexMask : public kavel::VertexMask
@@ -137,6 +190,8 @@ public:
         declare<vertexprobetest::ProbeCaptureTestPass>();
         declare<LinearTestNoise>();
         declare<HalvingTestFunction>();
+        declare<FourTexelsTestPicture>();
+        declare<FourTexelsTestGenerator>();
         declare<AnsweringTestVertexMask>();
     }
     ~NodeMaskTestClasses() override { removeEverything(); }
