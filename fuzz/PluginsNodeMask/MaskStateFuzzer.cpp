@@ -137,31 +137,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (state == nullptr)
         return 0;
 
-    qix::StatePtr saved;
-    {
-        qix::ObjectOwnedPointer holder;
-        holder.set(chosen->createObject(), false);
-        auto* mask = qix::Object::castTo<kavel::VertexMask>(holder.get());
-        if (mask == nullptr)
-            std::abort();
-        mask->loadFromState(context, *state);
-        pointStrayReferences(*mask, holder, 0);
-        exercise(*mask, setup);
-        saved = qix::exportObjectToState(*mask, 0);
-        if (saved == nullptr)
-            std::abort();
-        holder.set(nullptr, false);
-    }
-
-    // As a modifier's mask, loaded again from what was saved.
-    MaskHoldingFuzzModifier modifier;
-    auto* again = qix::Object::castTo<kavel::VertexMask>(chosen->createObject());
-    if (again == nullptr)
+    qix::ObjectOwnedPointer holder;
+    holder.set(chosen->createObject(), false);
+    auto* mask = qix::Object::castTo<kavel::VertexMask>(holder.get());
+    if (mask == nullptr)
         std::abort();
-    modifier.masks.append(again, false);
-    again->loadFromState(context, *saved);
-    exercise(*again, setup);
-    juce::ignoreUnused(modifier.computeMask(setup.particles, nullptr), modifier.computeMask(setup.plain, nullptr));
-    modifier.masks.clear(false);
+    mask->loadFromState(context, *state);
+    pointStrayReferences(*mask, holder, 0);
+    exercise(*mask, setup);
+    const qix::StatePtr saved = qix::exportObjectToState(*mask, 0);
+    if (saved == nullptr)
+        std::abort();
+
+    // As a modifier's mask, loaded again from what was saved while what its
+    // references point at lives.
+    {
+        MaskHoldingFuzzModifier modifier;
+        auto* again = qix::Object::castTo<kavel::VertexMask>(chosen->createObject());
+        if (again == nullptr)
+            std::abort();
+        modifier.masks.append(again, false);
+        again->loadFromState(context, *saved);
+        exercise(*again, setup);
+        juce::ignoreUnused(modifier.computeMask(setup.particles, nullptr), modifier.computeMask(setup.plain, nullptr));
+        modifier.masks.clear(false);
+    }
+    holder.set(nullptr, false);
     return 0;
 }

@@ -296,6 +296,17 @@ TEST_F(MaskBehaviour, AReferenceResolvesItsTargetAndSetsOnlyAPrivateCopy)
     self->referencer.address.setInternalElement(&holdsGroup);
     self->referencer.address.refresh();
     EXPECT_FALSE(self->checkGeometry(geometry)) << "a reference to the group that holds it";
+    EXPECT_TRUE(self->getDefaultFriendlyName().isNotEmpty()) << "named without naming itself for ever";
+    auto* itself = new kavel::ReferenceVertexMask();
+    itself->referencer.shared.setValue(true, false);
+    qix::OwnedPointer<kavel::VertexMask> holdsItself;
+    holdsItself.set(itself, false);
+    itself->referencer.address.setInternalElement(&holdsItself);
+    itself->referencer.address.refresh();
+    ASSERT_EQ(itself->referencer.address.getTarget(), itself);
+    EXPECT_TRUE(itself->getDefaultFriendlyName().contains(itself->kavel::VertexMask::getDefaultFriendlyName()));
+    EXPECT_FALSE(itself->checkGeometry(geometry));
+    holdsItself.set(nullptr, false);
     EXPECT_TRUE(self->referencer.hasCyclicReference());
     EXPECT_FALSE(self->checkValidity(status));
     EXPECT_EQ(status.getMessage(), "Cyclic reference dependencies");
