@@ -4,12 +4,13 @@
 
 namespace kavel
 {
-// The node plug-in's registry of the vertex masks. Its classes join it as they are
-// built; its parent finds it by its name when it goes.
+// The node plug-in's registry of the vertex masks, in a fixed order; the
+// shape masks join it at their places. Its parent finds it by its name
+// when it goes.
 class NodeMaskLibrary : public qix::Library
 {
 public:
-    NodeMaskLibrary() = default;
+    NodeMaskLibrary();
     ~NodeMaskLibrary() override;
 
     juce::String getName() const override { return "Mask"; }

@@ -139,9 +139,10 @@ TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
     nodeplugintest::forEachLibrary(*nodePlugin(), [](qix::Library& library) {
         SCOPED_TRACE(library.getName());
         // A referencer's address is declared by its class: a plain new
-        // reference has none.
-        declarationtest::expectEveryClassMatchesItsDeclaration(library, {}, {},
-                                                               {"ReferenceNodeGenerator", "ReferenceNodeModifier"});
+        // reference has none. Masks that own elements equal no other mask.
+        declarationtest::expectEveryClassMatchesItsDeclaration(
+            library, {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask"}, {},
+            {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
     });
 }
 

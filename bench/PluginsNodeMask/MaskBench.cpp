@@ -1,0 +1,363 @@
+// A 256 x 256 plane through one shader node modifier weighted by a group of
+// a random mask (adding), a horizontal texture-coordinate mask and a layer
+// mask over a uniform white picture (both multiplying), rewired and drawn
+// each frame into a 512 x 512 target through the renderer (the modifier's
+// applyToGeometry, whose masks check the geometry and evaluate the layer's
+// generator, then one geometry draw and the target's resolve); against, in
+// the same run (under xvfb-run), one hand-written program doing the same
+// vertex arithmetic (the seed's hash, the texture coordinate, the three
+// lookups of the uniform picture through the selector, the compositing, the
+// lift)
+// over the plane's own vertex array and strips, with the same resolve; and
+// the rewiring alone. Every drawn frame ends with glFinish; the ratio within
+// one run is what counts.
+//
+//   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsNodeMask_bench
+
+#include "KavelSDKGraphics/GraphicsBenchHost.h"
+
+#include <Plugins/Node/Mask/AttributeVertexMasks.h>
+#include <Plugins/Node/Mask/NodeMaskLibrary.h>
+#include <Plugins/Node/Mask/StructuralVertexMasks.h>
+#include <Plugins/Node/Mask/SurfaceVertexMasks.h>
+
+#include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
+#include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
+#include <KavelSDK/Layer/Mask.h>
+#include <KavelSDK/Node/NodeModifier.h>
+#include <KavelSDK/Type/RenderingQuality.h>
+
+#include <graphics/GLFrameBuffer.h>
+#include <graphics/GLResampledFrameBuffer.h>
+
+#include <qix/runtime/Service.h>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+constexpr int maskBenchSize = 512;
+constexpr int maskBenchPrecision = 256;
+constexpr double maskBenchIntensity = 0.9;
+
+juce::String maskBenchLiteral(const char* source)
+{
+    return "\"" + juce::String(source).replace("\"", "\\\"") + "\"";
+}
+
+class MaskBenchService : public qix::Service
+{
+public:
+    MaskBenchService() : qix::Service("rendering") {}
+
+    qix::OwnedPointer<kavel::GraphicsStandardResources> standardResources;
+
+    QIX_CLASS(MaskBenchService, qix::Service, .members = {{QIX_MEMBER(standardResources)}})
+};
+
+// Lifts along the normal by its intensity.
+class MaskBenchLift : public kavel::VertexModifier
+{
+    QIX_CLASS(MaskBenchLift, VertexModifier, .attributes = {{"shaderSourceCode", maskBenchLiteral(R"(
+#include "VertexModifier.kglsl"
+struct MaskBenchLift : VertexModifier
+{
+    void compute(inout VertexAttributes attributes, float intensity, vec2 intensityDerivatives)
+    {
+        attributes.position += 0.05 * intensity * attributes.normal;
+    }
+};
+)")}})
+};
+
+// The luminance times the alpha.
+class MaskBenchSelector : public kavel::ColorSelector
+{
+    QIX_CLASS(MaskBenchSelector, ColorSelector, .attributes = {{"shaderSourceCode", maskBenchLiteral(R"(
+#include "ColorSelector.kglsl"
+struct MaskBenchSelector : ColorSelector
+{
+    float compute(const in vec4 color)
+    {
+        return clamp(dot(color.rgb, vec3(0.2126, 0.7152, 0.0724)), 0.0, 1.0) * color.a;
+    }
+};
+)")}})
+};
+
+// A uniform white picture.
+class MaskBenchPicture : public kavel::LayerGenerator
+{
+public:
+    MaskBenchPicture() { picture.color.setValue(1.0, 1.0, 1.0, 1.0); }
+
+    kavel::UniformTexture picture;
+
+    kavel::Texture* getTexture() override { return &picture; }
+    glm::vec2 getResolution() const override { return {1.0f, 1.0f}; }
+    glm::vec2 getSize() const override { return {1.0f, 1.0f}; }
+
+    QIX_CLASS(MaskBenchPicture, LayerGenerator)
+};
+
+class MaskBenchLibrary : public qix::Library
+{
+public:
+    MaskBenchLibrary()
+    {
+        declare<MaskBenchService>();
+        declare<MaskBenchLift>();
+        declare<MaskBenchSelector>();
+        declare<MaskBenchPicture>();
+        addSubLibrary(kavel::createNodeMaskLibrary());
+    }
+    juce::String getName() const override { return "MaskBench"; }
+};
+
+// The plane, its modifier with the group of masks, and the target they draw into.
+struct MaskBenchHost : graphicsbench::RenderingBenchHost<MaskBenchService>
+{
+    MaskBenchHost() : RenderingBenchHost(new MaskBenchLibrary(), "vertex mask bench")
+    {
+        plane->precision.x.setValue(maskBenchPrecision, false);
+        plane->precision.y.setValue(maskBenchPrecision, false);
+        qix::Class* modifierClass = qix::findClass("ShaderVertexNodeModifier(MaskBenchLift)");
+        if (modifierClass == nullptr)
+            return;
+        modifier = qix::Ref<kavel::ShaderVertexNodeModifier>(
+            qix::Object::castTo<kavel::ShaderVertexNodeModifier>(modifierClass->createObject()));
+        if (modifier.get() == nullptr)
+            return;
+        modifier->intensity.setValue(maskBenchIntensity, false);
+        auto* group = new kavel::GroupVertexMask();
+        group->masks.append(new kavel::RandomVertexMask(), false);
+        auto* horizontal = new kavel::TextureCoordinateVertexMask();
+        horizontal->blendingMode.setValue(kavel::MaskBlendingMode::multiply);
+        group->masks.append(horizontal, false);
+        auto* layer = new kavel::LayerVertexMask();
+        layer->blendingMode.setValue(kavel::MaskBlendingMode::multiply);
+        layer->generator.set(new MaskBenchPicture(), false);
+        layer->colorSelector.set(new MaskBenchSelector(), false);
+        group->masks.append(layer, false);
+        modifier->masks.append(group, false);
+    }
+
+    ~MaskBenchHost()
+    {
+        if (context == nullptr)
+            return;
+        graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
+        plane->releaseGraphicsResources(*context);
+    }
+
+    kavel::Geometry* rewire(kavel::GraphicsRenderer& renderer)
+    {
+        return modifier.get() != nullptr ? modifier->applyToGeometry(renderer, *plane, nullptr) : nullptr;
+    }
+
+    qix::Ref<kavel::PlaneGeometry> plane{new kavel::PlaneGeometry()};
+    qix::Ref<kavel::ShaderVertexNodeModifier> modifier;
+};
+
+struct MaskBenchTarget
+{
+    explicit MaskBenchTarget(graphics::GLGraphicsContext& context)
+    {
+        kavel::RenderingQuality quality;
+        quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
+        target.configure(quality, {maskBenchSize, maskBenchSize}, true, false);
+        target.initialize(&context, nullptr, "vertex mask bench", false);
+    }
+
+    bool begin(graphics::GLGraphicsContext& context, int64_t frame)
+    {
+        context.beginFrame({}, static_cast<uint64_t>(frame));
+        if (!target.bindFrameBuffer())
+            return false;
+        context.resetRenderState();
+        target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
+        return true;
+    }
+
+    kavel::FrameBufferRenderer target;
+};
+
+bool drawMaskedPlane(MaskBenchHost& d, MaskBenchTarget& target, int64_t frame)
+{
+    if (!target.begin(*d.context, frame))
+        return false;
+    kavel::ConcreteGraphicsRenderer& renderer = *target.target.renderer;
+    kavel::Geometry* modified = d.rewire(renderer);
+    if (modified == nullptr)
+        return false;
+    renderer.drawGeometry(*d.service.standardResources.get()->getUniformColorShader(glm::vec4(1.0f)), *modified,
+                          graphics::GeometryType::triangles);
+    target.target.endRender(frame);
+    return true;
+}
+
+void BM_MaskedPlaneThroughTheRenderer(benchmark::State& state)
+{
+    MaskBenchHost& d = graphicsbench::getHost<MaskBenchHost>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    MaskBenchTarget target(*d.context);
+    // The first frame generates and compiles the program and builds the plane.
+    if (!drawMaskedPlane(d, target, 1))
+    {
+        state.SkipWithError("the masked plane could not be drawn");
+        return;
+    }
+    int64_t frame = 2;
+    for (auto _ : state)
+    {
+        if (!drawMaskedPlane(d, target, frame++))
+        {
+            state.SkipWithError("the masked plane could not be drawn");
+            break;
+        }
+        d.gl->finish();
+    }
+    state.counters["triangles/frame"] = 2.0 * maskBenchPrecision * maskBenchPrecision;
+}
+
+// What the renderer left bound after its draw: the plane's vertex array
+// and strips, and the target's frame buffers.
+struct MaskBenchCapture
+{
+    GLint vertexArray = 0;
+    GLint framebuffer = 0;
+    GLuint resolvedFramebuffer = 0;
+    GLsizei indexCount = 0;
+};
+
+MaskBenchCapture captureMaskedDraw(benchmark::State& state, MaskBenchHost& d, MaskBenchTarget& target)
+{
+    MaskBenchCapture c;
+    if (target.begin(*d.context, 1))
+    {
+        d.gl->getEntryPoints().GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &c.framebuffer);
+        target.target.endRender(1);
+    }
+    if (!drawMaskedPlane(d, target, 1))
+    {
+        state.SkipWithError("the renderer's draw could not be taken");
+        return c;
+    }
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &c.vertexArray);
+    GLint elements = 0;
+    gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
+    gl.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
+    if (elements != 0)
+    {
+        GLint bytes = 0;
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elements));
+        gl.GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+        c.indexCount = bytes / static_cast<GLint>(sizeof(uint32_t));
+    }
+    if (auto* resampled = dynamic_cast<graphics::GLResampledFrameBuffer*>(target.target.frameBuffer))
+        if (graphics::GLFrameBuffer* resolved = resampled->getResolvedFrameBuffer())
+            c.resolvedFramebuffer = resolved->getFramebufferForCurrentContext();
+    gl.BindVertexArray(0);
+    d.gl->resetStateCache();
+    if (c.vertexArray == 0 || c.indexCount == 0 || c.framebuffer == 0 || c.resolvedFramebuffer == 0)
+    {
+        state.SkipWithError("the renderer's draw could not be taken");
+        c.vertexArray = 0;
+    }
+    return c;
+}
+
+void BM_MaskedPlaneOneHandWrittenProgram(benchmark::State& state)
+{
+    MaskBenchHost& d = graphicsbench::getHost<MaskBenchHost>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    MaskBenchTarget target(*d.context);
+    const MaskBenchCapture c = captureMaskedDraw(state, d, target);
+    if (c.vertexArray == 0)
+        return;
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    // The plane's own vertex array: position at 0, normal at 1, texture
+    // coordinates at 3; it has no seeds, so the seed is the vertex number's.
+    const GLuint program = objects.makeProgram(
+        "#version 330 core\n"
+        "layout(location = 0) in vec4 position;\n"
+        "layout(location = 1) in vec3 normal;\n"
+        "layout(location = 3) in vec2 texCoord;\n"
+        "uniform vec4 picture;\n"
+        "uniform float intensity;\n"
+        "uint hash(uint x) { x += x << 10u; x ^= x >> 6u; x += x << 3u; x ^= x >> 11u; x += x << 15u; return x; }\n"
+        "float floatConstruct(uint m) { return uintBitsToFloat((m & 0x007FFFFFu) | 0x3F800000u) - 1.0; }\n"
+        "float random1(float x) { return floatConstruct(hash(floatBitsToUint(x))); }\n"
+        "float random2(vec2 v) { uvec2 u = floatBitsToUint(v); return floatConstruct(hash(u.x ^ hash(u.y))); }\n"
+        "float selected(vec4 c) { return clamp(dot(c.rgb, vec3(0.2126, 0.7152, 0.0724)), 0.0, 1.0) * c.a; }\n"
+        "void main() {\n"
+        "  float seed = random2(vec2(float(gl_VertexID), 0.0));\n"
+        "  float r = clamp(random1(seed + 51.0), 0.0, 1.0);\n"
+        "  float u = texCoord.x;\n"
+        "  float e = 0.001;\n"
+        "  float i1 = selected(picture);\n"
+        "  float i2 = selected(picture);\n"
+        "  float i3 = selected(picture);\n"
+        "  vec3 layer = vec3(clamp(i1, 0.0, 1.0), (i2 - i1) / e, (i3 - i1) / e);\n"
+        "  vec3 group = vec3(r, 0.0, 0.0);\n"
+        "  group *= vec3(u, 1.0, 0.0);\n"
+        "  group *= layer;\n"
+        "  float m = clamp(group.x, 0.0, 1.0) * intensity;\n"
+        "  vec3 q = position.xyz + 0.05 * m * normal;\n"
+        "  gl_Position = vec4(2.0 * q.x, -2.0 * q.z, q.y, 1.0);\n"
+        "}\n",
+        "#version 330 core\nout vec4 result;\nvoid main() { result = vec4(1.0); }\n");
+    if (!graphicsbench::isLinked(state, gl, program))
+        return;
+    const GLint picture = gl.GetUniformLocation(program, "picture");
+    const GLint intensity = gl.GetUniformLocation(program, "intensity");
+    for (auto _ : state)
+    {
+        graphicsbench::beginClearedFrame(gl, static_cast<GLuint>(c.framebuffer), maskBenchSize, maskBenchSize);
+        gl.UseProgram(program);
+        gl.Uniform4f(picture, 1.0f, 1.0f, 1.0f, 1.0f);
+        gl.Uniform1f(intensity, static_cast<float>(maskBenchIntensity));
+        gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
+        gl.Enable(GL_PRIMITIVE_RESTART);
+        gl.PrimitiveRestartIndex(0xFFFFFFFFu);
+        gl.DrawElements(GL_TRIANGLE_STRIP, c.indexCount, GL_UNSIGNED_INT, nullptr);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(c.framebuffer));
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, c.resolvedFramebuffer);
+        gl.BlitFramebuffer(0, 0, maskBenchSize, maskBenchSize, 0, 0, maskBenchSize, maskBenchSize, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+        d.gl->finish();
+    }
+    gl.BindVertexArray(0);
+    gl.UseProgram(0);
+    d.gl->resetStateCache();
+}
+
+void BM_MaskedPlaneRewiringAlone(benchmark::State& state)
+{
+    MaskBenchHost& d = graphicsbench::getHost<MaskBenchHost>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    MaskBenchTarget target(*d.context);
+    kavel::ConcreteGraphicsRenderer& renderer = *target.target.renderer;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.rewire(renderer));
+}
+
+BENCHMARK(BM_MaskedPlaneThroughTheRenderer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MaskedPlaneOneHandWrittenProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MaskedPlaneRewiringAlone)->Unit(benchmark::kMicrosecond);
+} // namespace
