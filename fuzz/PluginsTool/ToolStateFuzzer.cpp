@@ -8,11 +8,14 @@
 // convolution's parameters instead, whose window is a function shape of any
 // class in an owned pointer: the shape is evaluated at a few points and a
 // buffer shape is refilled once more; with the third bit set, it is a holder
-// of one tool (the decompose-time tool among them), which is checked and
+// of one tool (the decompose-time tool and parameter curves with their
+// recorded values among them), which is checked and
 // updated once; with the fourth bit set, it is a holder of one function (the
 // constant, parametric, level, tone, falloff and colour functions among
-// them), which is checked, computed at a few inputs and exported once into
-// keyframes of its classes, or, with the first bit set as well, a holder of
+// them, and the component and separate functions), which is checked,
+// computed at a few inputs, asked for a key at one of them, exported once
+// into keyframes of its classes and updated once (a separate function then
+// samples its components), or, with the first bit set as well, a holder of
 // one noise function of any class (a processed noise over another among
 // them), which is checked and updated once; with the seventh bit set (0x40),
 // it is a holder of cues of any class (sequences, simultaneous groups,
@@ -42,6 +45,7 @@
 #include <KavelSDK/Tool/Function/ColorFunction.h>
 #include <KavelSDK/Tool/Function/Function.h>
 #include <KavelSDK/Tool/Function/FunctionShape.h>
+#include <KavelSDK/Tool/Function/Keyframe.h>
 #include <KavelSDK/Tool/Function/KeyframeFunction.h>
 #include <KavelSDK/Tool/Link.h>
 #include <KavelSDK/Tool/NoiseFunction.h>
@@ -58,6 +62,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace
@@ -132,6 +137,9 @@ struct ToolFuzzSetup
         if (qix::findClass("ParametricScalarFunction({input=Real,output=Real})") == nullptr
             || qix::findClass("QuadritoneColorFunction") == nullptr)
             std::abort();
+        if (qix::findClass("SeparateFunction({input=Real,output=Real})") == nullptr
+            || qix::findClass("FunctionLinkModifier({input=Real,output=Real})") == nullptr)
+            std::abort();
         if (qix::findClass("PerlinNoiseFunction") == nullptr || qix::findClass("CellVoronoiNoiseFunction") == nullptr)
             std::abort();
         if (qix::findClass("SequenceCue") == nullptr || qix::findClass("AtomicCue(Boolean)") == nullptr)
@@ -165,6 +173,9 @@ void evaluate(const kavel::Function& function)
         if (const auto* gradient = qix::Object::castTo<kavel::ColorFunction>(&function))
             static_cast<void>(gradient->computeColor(x));
     }
+    std::set<double> inputs;
+    function.collectKeyInputs(inputs);
+    const qix::Ref<kavel::Keyframe> key(function.createKeyframe(0.5));
     qix::Class* keysClass = kavel::findFunctionClass("KeyframeFunction", function.getInputClass(), output);
     const qix::Ref<qix::Object> keys(keysClass != nullptr ? keysClass->createObject() : nullptr);
     if (keys.get() != nullptr && function.canAssignTo(*keys))
@@ -292,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             check(*function);
             evaluate(*function);
+            function->update(setup.frame);
         }
         if (qix::exportObjectToState(*holder, 0) == nullptr)
             std::abort();

@@ -1,6 +1,7 @@
 #include <Plugins/Tool/Function/ToolFunctionLibrary.h>
 
 #include <Plugins/Tool/Function/Color/ToolFunctionColorLibrary.h>
+#include <Plugins/Tool/Function/ComponentFunctions.h>
 #include <Plugins/Tool/Function/Noise/ToolFunctionNoiseLibrary.h>
 #include <Plugins/Tool/Function/PercentageFunctions.h>
 #include <Plugins/Tool/Function/ScalarFunctions.h>
@@ -24,6 +25,8 @@ ToolFunctionLibrary::ToolFunctionLibrary()
         declare<PercentageFunction>(new PercentageFunctionClass());
         declare<ColorLevelFunction>();
         declare<ToneBalanceFunction>();
+        declare<ComponentFunction>();
+        declare<SeparateFunction>();
     }
     catch (...)
     {

@@ -1,5 +1,8 @@
 #include <Plugins/Tool/Parameter/ParameterCurve.h>
 
+#include <KavelSDK/Tool/Function/BufferScalarFunction.h>
+#include <KavelSDK/Type/VectorMath.h>
+
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/VariableDependencies.h>
@@ -56,11 +59,29 @@ void ParameterCurve::setClass(qix::Class* classObject)
 {
     Tool::setClass(classObject);
     const qix::Class* own = getClassIfKnown();
-    const qix::VariableSignature* declaration = own != nullptr ? own->findVariableDeclaration("values") : nullptr;
-    qix::Class* valuesClass = declaration != nullptr ? declaration->declaredClass : nullptr;
+    const qix::Class* valueClass = own != nullptr ? own->getClassAttribute("value") : nullptr;
+    qix::Class* valuesClass =
+        qix::findClass(parameterCurveValuesClassText(valueClass != nullptr ? valueClass->getName() : "Real"));
     if (values.get() != nullptr || valuesClass == nullptr || valuesClass->isAbstract())
         return;
     values.createIfEmpty(valuesClass, this);
+}
+
+OwnedBufferScalarFunction* ParameterCurve::getValuesFunction() const noexcept
+{
+    return castTo<OwnedBufferScalarFunction>(values.get());
+}
+
+void ParameterCurve::writeHistory()
+{
+    if (OwnedBufferScalarFunction* function = getValuesFunction())
+        copyDequeToBuffer(history, function->values);
+}
+
+void ParameterCurve::writeRange()
+{
+    if (OwnedBufferScalarFunction* function = getValuesFunction())
+        function->setRange(0.0, static_cast<double>(function->values.getNumElements()) - 1.0);
 }
 
 void ParameterCurve::dropOldest()
@@ -75,7 +96,11 @@ void ParameterCurve::variableChanged(qix::Object* variable, qix::Object* origin)
     if (variable == &target)
         updateObservedTarget();
     else if (variable == &historySize && isActive())
+    {
         dropOldest();
+        writeHistory();
+        writeRange();
+    }
     Tool::variableChanged(variable, origin);
 }
 
@@ -88,21 +113,24 @@ void ParameterCurve::declareFriendlyNameDependencies(qix::VariableDependenciesDe
 void ParameterCurve::update(const FrameInformation& frame)
 {
     Tool::update(frame);
-    if (updateOnlyChanges.getValue() && !changedSinceUpdate)
-        return;
-    if (const qix::Object* observed = target.get())
+    if (!updateOnlyChanges.getValue() || changedSinceUpdate)
     {
-        // A target that is no number records nothing.
-        if (const auto* number = dynamic_cast<const qix::Number*>(observed))
+        if (const qix::Object* observed = target.get())
         {
-            if (historySize.getValue() != 0)
-                history.push_back(number->getNumericValue());
-            dropOldest();
+            // A target that is no number records nothing.
+            if (const auto* number = dynamic_cast<const qix::Number*>(observed))
+            {
+                if (historySize.getValue() != 0)
+                    history.push_back(number->getNumericValue());
+                dropOldest();
+            }
         }
+        else
+            history.clear();
+        writeHistory();
+        changedSinceUpdate = false;
     }
-    else
-        history.clear();
-    changedSinceUpdate = false;
+    writeRange();
 }
 
 bool ParameterCurve::checkValidity(qix::SuccessStatus& result)

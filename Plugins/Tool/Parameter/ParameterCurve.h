@@ -12,6 +12,8 @@
 
 namespace kavel
 {
+class OwnedBufferScalarFunction;
+
 // Records the last values of a number of the document, its target: once
 // per update, or with updateOnlyChanges only in the updates after the
 // target changed. It keeps at most historySize values, oldest first.
@@ -21,10 +23,12 @@ public:
     qix::PositiveInteger historySize{256};
     qix::Boolean updateOnlyChanges;
     // The history as a function from an index to a value, "values" of the
-    // classes "ParameterCurve(X)": an object of the class declared there (a
-    // buffer function of X), made with the curve's class. The history is not
-    // copied into it.
+    // classes "ParameterCurve(X)": a buffer function of X (of Real for a
+    // class that names no X), made with the curve's class. Each update
+    // copies the history into its samples and sets its input range to run
+    // from 0 to the last sample's index (−1 without samples).
     qix::Object* getValues() const noexcept { return values.get(); }
+    OwnedBufferScalarFunction* getValuesFunction() const noexcept;
 
     // The values recorded, oldest first.
     const std::deque<double>& getHistory() const noexcept { return history; }
@@ -49,6 +53,8 @@ private:
     bool changedSinceUpdate = false;
 
     void dropOldest();
+    void writeHistory();
+    void writeRange();
 
     static qix::ClassGenerator* createGenerator();
 

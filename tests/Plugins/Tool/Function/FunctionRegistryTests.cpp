@@ -4,6 +4,7 @@
 #include "qix/DeclarationTestSupport.h"
 
 #include <Plugins/Tool/Function/Color/ColorFunctions.h>
+#include <Plugins/Tool/Function/ComponentFunctions.h>
 #include <Plugins/Tool/Function/PercentageFunctions.h>
 #include <Plugins/Tool/Function/ScalarFunctions.h>
 #include <Plugins/Tool/Function/ToolFunctionLibrary.h>
@@ -30,7 +31,9 @@ const sdktest::CatalogueRow functionRows[] = {{"ConstantFunction", "ScalarFuncti
                                               {"FalloffFunction", "ScalarFunction", true},
                                               {"PercentageFunction", nullptr, true},
                                               {"ColorLevelFunction", "PercentageFunction"},
-                                              {"ToneBalanceFunction", "PercentageFunction"}};
+                                              {"ToneBalanceFunction", "PercentageFunction"},
+                                              {"ComponentFunction", "Function"},
+                                              {"SeparateFunction", "BufferisableFunction", true}};
 
 const sdktest::CatalogueRow colorRows[] = {{"UniformColorFunction", "ColorFunction"},
                                            {"BitoneColorFunction", "ColorFunction"},
@@ -56,6 +59,8 @@ const SourceRow sourceRows[] = {
     {"PercentageFunction", nullptr},
     {"ColorLevelFunction", "Plugins/Tool/Function/ColorLevelFunction.kglsl"},
     {"ToneBalanceFunction", "Plugins/Tool/Function/ToneBalanceFunction.kglsl"},
+    {"ComponentFunction", nullptr},
+    {"SeparateFunction", nullptr},
     {"UniformColorFunction", "Plugins/Tool/Function/Color/UniformColorFunction.kglsl"},
     {"BitoneColorFunction", "Plugins/Tool/Function/Color/BitoneColorFunction.kglsl"},
     {"TritoneColorFunction", "Plugins/Tool/Function/Color/TritoneColorFunction.kglsl"},
@@ -116,6 +121,22 @@ const GeneratedRow generatedRows[] = {
      "PositiveAngle",
      "Percentage",
      {{"exponent", "PositiveReal"}, {"interval", "Interval(PositiveAngle)"}}},
+    {"ComponentFunction({input=Seconds,output=Real})",
+     "ComponentFunction",
+     "Function({input = Seconds, output = Real})",
+     "Component",
+     "",
+     "Seconds",
+     "Real",
+     {}},
+    {"SeparateFunction({input=Seconds,output=Real})",
+     "SeparateFunction",
+     "BufferisableFunction({input = Seconds, output = Real})",
+     "Separate",
+     "",
+     "Seconds",
+     "Real",
+     {{"<unnamed component>", "OwnedPointer(Function({input = Seconds, output = Real}))"}}},
 };
 
 class FunctionRegistry : public toolplugintest::ToolPluginTest
@@ -133,7 +154,8 @@ TEST_F(FunctionRegistry, ItHoldsItsSubRegistriesFirstThenItsRowsInOrder)
     EXPECT_EQ(subs.joinIntoString(" "), "Shape Color Noise");
     sdktest::expectCatalogueRows(*functions(), functionRows);
     EXPECT_EQ(functions()->getClassGeneratorNames().joinIntoString(" "),
-              "ConstantFunction ParametricScalarFunctionParameters ParametricScalarFunction FalloffFunction");
+              "ConstantFunction ParametricScalarFunctionParameters ParametricScalarFunction FalloffFunction "
+              "ComponentFunction SeparateFunction");
     EXPECT_EQ(qix::findClass("PercentageFunction")->getBaseClass(),
               qix::findClass("ScalarFunction({input=Percentage,output=Percentage})"));
 
@@ -145,6 +167,8 @@ TEST_F(FunctionRegistry, ItHoldsItsSubRegistriesFirstThenItsRowsInOrder)
 
     EXPECT_EQ(kavel::ConstantFunction::getStaticClass(), qix::findClass("ConstantFunction"));
     EXPECT_EQ(kavel::ToneBalanceFunction::getStaticClass(), qix::findClass("ToneBalanceFunction"));
+    EXPECT_EQ(kavel::ComponentFunction::getStaticClass(), qix::findClass("ComponentFunction"));
+    EXPECT_EQ(kavel::SeparateFunction::getStaticClass(), qix::findClass("SeparateFunction"));
     EXPECT_EQ(kavel::QuadritoneColorFunction::getStaticClass(), qix::findClass("QuadritoneColorFunction"));
 }
 
@@ -335,6 +359,7 @@ private:
 TEST_F(FunctionRegistry, TakingItDownUndeclaresItsClassesLastFirstAndThenItsSubRegistries)
 {
     ASSERT_NE(qix::findClass("ParametricScalarFunction({input=Percentage,output=Angle})"), nullptr);
+    ASSERT_NE(qix::findClass("SeparateFunction({input=Real,output=Real})"), nullptr);
     SubRegistryDeletions deletions;
     deletions.watch(*functions());
     const juce::StringArray names =
@@ -352,6 +377,9 @@ TEST_F(FunctionRegistry, TakingItDownUndeclaresItsClassesLastFirstAndThenItsSubR
     EXPECT_EQ(kavel::ConstantFunction::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::FunctionWrapMode::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::PercentageFunction::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::ComponentFunction::getStaticClass(), nullptr);
+    EXPECT_EQ(kavel::SeparateFunction::getStaticClass(), nullptr);
+    EXPECT_FALSE(qix::isKnownClassExpression("SeparateFunction({input=Real,output=Real})"));
     EXPECT_EQ(kavel::UniformColorFunction::getStaticClass(), nullptr);
     EXPECT_FALSE(qix::isKnownClassExpression("ParametricScalarFunction({input=Percentage,output=Angle})"));
     EXPECT_NE(qix::findClass("ColorFunction"), nullptr);

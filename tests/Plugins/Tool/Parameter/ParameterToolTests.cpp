@@ -20,6 +20,7 @@
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Layer/LayerRenderer.h>
+#include <KavelSDK/Tool/Function/BufferScalarFunction.h>
 #include <KavelSDK/Tool/LinkBank.h>
 #include <KavelSDK/Type/Position3d.h>
 
@@ -39,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -746,6 +748,27 @@ protected:
     {
         return {curve.getHistory().begin(), curve.getHistory().end()};
     }
+
+    static std::vector<double> samplesOf(const kavel::ParameterCurve& curve)
+    {
+        const kavel::OwnedBufferScalarFunction* values = curve.getValuesFunction();
+        if (values == nullptr)
+            return {-99.0};
+        std::vector<double> samples;
+        for (size_t i = 0; i < values->values.getNumElements(); ++i)
+            samples.push_back(values->values[i]);
+        return samples;
+    }
+
+    // The values function's input range; NaNs without one.
+    static std::pair<double, double> rangeOf(const kavel::ParameterCurve& curve)
+    {
+        double begin = std::nan("");
+        double end = std::nan("");
+        if (const kavel::OwnedBufferScalarFunction* values = curve.getValuesFunction())
+            values->getInputRange(begin, end);
+        return {begin, end};
+    }
 };
 
 TEST_F(ParameterCurves, HistoryTable)
@@ -782,8 +805,52 @@ TEST_F(ParameterCurves, HistoryTable)
         if (c.loweredTo >= 0)
             curve->historySize.setValue(c.loweredTo, true);
         EXPECT_EQ(historyOf(*curve), c.expected);
+        // The values function holds the same, over the indices of its samples.
+        EXPECT_EQ(samplesOf(*curve), c.expected);
+        EXPECT_EQ(rangeOf(*curve), std::make_pair(0.0, static_cast<double>(c.expected.size()) - 1.0));
         compo->tools.remove(curve, true);
     }
+}
+
+TEST_F(ParameterCurves, ThePercentageCurvesValuesFunctionEvaluatesTheRecordedPercentages)
+{
+    qix::Class* c = qix::findClass("ParameterCurve(Percentage)");
+    ASSERT_NE(c, nullptr);
+    auto* curve = dynamic_cast<kavel::ParameterCurve*>(c->createObject());
+    ASSERT_NE(curve, nullptr);
+    curve->historySize.setValue(3, false);
+    curve->target.set(&single->opacity, false);
+    compo->tools.append(curve, true);
+    ASSERT_TRUE(curve->isActive());
+    const kavel::OwnedBufferScalarFunction* values = curve->getValuesFunction();
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->getClass(),
+              qix::findClass("OwnedBufferScalarFunction({input=PositiveInteger,output=Percentage})"));
+    EXPECT_EQ(values->getOutputClass(), qix::findClass("Percentage"));
+    for (const double v : {0.25, 0.5, 0.75})
+    {
+        single->opacity.setValue(v, true);
+        nextFrame();
+    }
+    EXPECT_EQ(samplesOf(*curve), (std::vector<double>{0.25, 0.5, 0.75}));
+    EXPECT_EQ(rangeOf(*curve), std::make_pair(0.0, 2.0));
+    // The ends of the range read the oldest and the newest value.
+    double y = 0.0;
+    ASSERT_TRUE(values->computeScalar(0.0, y));
+    EXPECT_DOUBLE_EQ(y, 0.25);
+    ASSERT_TRUE(values->computeScalar(2.0, y));
+    EXPECT_DOUBLE_EQ(y, 0.75);
+    qix::Percentage out;
+    ASSERT_TRUE(values->compute(2.0, out));
+    EXPECT_DOUBLE_EQ(out.getValue(), 0.75);
+
+    // A curve of a class that names no value records into a function of reals.
+    kavel::ParameterCurve plain;
+    plain.setClass(kavel::ParameterCurve::getStaticClass());
+    ASSERT_NE(plain.getValuesFunction(), nullptr);
+    EXPECT_EQ(plain.getValuesFunction()->getClass(),
+              qix::findClass("OwnedBufferScalarFunction({input=PositiveInteger,output=Real})"));
+    compo->tools.remove(curve, true);
 }
 
 TEST_F(ParameterCurves, WithoutTargetItsHistoryEmptiesAndItsCheckFails)
@@ -799,6 +866,8 @@ TEST_F(ParameterCurves, WithoutTargetItsHistoryEmptiesAndItsCheckFails)
     curve->target.set(nullptr, true);
     nextFrame();
     EXPECT_TRUE(curve->getHistory().empty());
+    EXPECT_TRUE(samplesOf(*curve).empty());
+    EXPECT_EQ(rangeOf(*curve).second, -1.0);
     EXPECT_EQ(curve->getFriendlyName(), "<detached> Curve");
     qix::SuccessStatus status;
     EXPECT_FALSE(curve->checkValidity(status));

@@ -200,6 +200,9 @@ const sdktest::ClassAttributeRow classAttributes[] = {
     {"IfCrossedThresholdLinkCondition", "mainValue", "\"value\""},
     {"IfCrossedThresholdLinkCondition", "secondValue", "\"direction\""},
     {"FunctionLinkModifier", "friendlyName", nullptr},
+    {"FunctionLinkModifier({input=Real,output=Percentage})", "friendlyName", "\"Function\""},
+    {"FunctionLinkModifier({input=Real,output=Percentage})", "input", "Real"},
+    {"FunctionLinkModifier({input=Real,output=Percentage})", "output", "Percentage"},
     {"DerivativeLinkModifier", "mainValue", "\"gain\""},
     {"SmoothLinkModifier", "mainValue", "\"positiveSpeed\""},
     {"SmoothLinkModifier", "secondValue", "\"negativeSpeed\""},
@@ -296,7 +299,7 @@ TEST_F(LinkModifierLibrary, ItDeclaresItsRowsInOrderOnTheirBases)
     ASSERT_NE(toolplugintest::toolModule("Link/Modifier"), nullptr);
     EXPECT_EQ(module().getName(), "Modifier");
     EXPECT_EQ(module().getNumSubLibraries(), 0);
-    EXPECT_TRUE(module().getClassGeneratorNames().isEmpty());
+    EXPECT_EQ(module().getClassGeneratorNames().joinIntoString(" "), "FunctionLinkModifier");
     sdktest::expectCatalogueRows(module(), modifierRows);
     for (qix::Class* handle : keptHandles())
         EXPECT_NE(handle, nullptr);
@@ -475,12 +478,65 @@ TEST_F(LinkModifierLibrary, TheTemplateInstancesAreNamedByTheirGeneratedClass)
     EXPECT_EQ(qix::OwnedPointer<UndeclaredModifierNumber>().getClassName(), "<InvalidClass>");
 }
 
+TEST_F(LinkModifierLibrary, TheFunctionModifiersAreMadePerPairOfClasses)
+{
+    struct Case
+    {
+        const char* expression;
+        const char* input;
+        const char* output;
+    };
+    const Case cases[] = {{"FunctionLinkModifier({input=Real,output=Real})", "Real", "Real"},
+                          {"FunctionLinkModifier({input=Seconds,output=Percentage})", "Seconds", "Percentage"},
+                          // Older documents name the two classes in order.
+                          {"FunctionLinkModifier(Percentage, Real)", "Percentage", "Real"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expression);
+        qix::Class* generated = qix::findClass(c.expression);
+        ASSERT_NE(generated, nullptr);
+        EXPECT_EQ(qix::findClass(c.expression), generated) << "made once";
+        EXPECT_NE(dynamic_cast<kavel::FunctionLinkModifierClassGenerator::FunctionLinkModifierClass*>(generated),
+                  nullptr);
+        EXPECT_EQ(generated->getBaseClass(), kavel::FunctionLinkModifier::getStaticClass());
+        EXPECT_FALSE(generated->isAbstract());
+        EXPECT_EQ(generated->getTextAttribute("friendlyName"), "Function");
+        EXPECT_EQ(generated->getClassAttribute("input"), qix::findClass(c.input));
+        EXPECT_EQ(generated->getClassAttribute("output"), qix::findClass(c.output));
+        const juce::String functionClass =
+            "OwnedPointer(Function({input = " + juce::String(c.input) + ", output = " + c.output + "}))";
+        const std::vector<sdktest::MemberRow> members = {{"function", functionClass.toRawUTF8()}};
+        sdktest::expectMemberRows(generated, members, generated->getBaseClass()->getNumVariables());
+        const auto made = make<kavel::FunctionLinkModifier>(c.expression);
+        ASSERT_NE(made.get(), nullptr);
+        EXPECT_EQ(made->getClass(), generated);
+        EXPECT_EQ(made->getFriendlyName(), "Function");
+        EXPECT_EQ(made->function.get(), nullptr);
+        EXPECT_EQ(made->getVariableByName("function"), &made->function);
+        EXPECT_EQ(made->function.getOwner(), made.get());
+        EXPECT_TRUE(made->function.hasFlag(qix::Object::PropagateChildrenChanges));
+        EXPECT_EQ(made->function.getClass(), qix::findClass(functionClass));
+    }
+    juce::String error;
+    EXPECT_EQ(
+        qix::ClassRegistry::getInstance().findClassWithError("FunctionLinkModifier({input=Real,value=Real})", error),
+        nullptr);
+    EXPECT_EQ(qix::findClass("FunctionLinkModifier(Real, NoSuchClass)"), nullptr);
+}
+
 TEST_F(LinkModifierLibrary, TearingItDownGoesInTheReverseOrderAndLeavesNothing)
 {
+    ASSERT_NE(qix::findClass("FunctionLinkModifier({input=Real,output=Real})"), nullptr);
     auto& top = qix::TopLevelLibrary::getInstance();
     const juce::StringArray deinitialised =
         sdktest::recordDeinitialisation([&top] { toolplugintest::removeToolPlugin(top); });
     sdktest::expectDeinitialisedInReverse(deinitialised, modifierRows);
+    // The generator went in right after its class: its classes go between
+    // the second row and the first.
+    const int generated = deinitialised.indexOf("FunctionLinkModifier({input = Real, output = Real})");
+    EXPECT_GT(generated, deinitialised.indexOf("NumberBasedLinkModifier")) << deinitialised.joinIntoString(" ");
+    EXPECT_LT(generated, deinitialised.indexOf("FunctionLinkModifier"));
+    EXPECT_FALSE(qix::isKnownClassExpression("FunctionLinkModifier({input=Real,output=Real})"));
     for (qix::Class* handle : keptHandles())
         EXPECT_EQ(handle, nullptr);
     for (const auto& row : modifierRows)
