@@ -14,6 +14,8 @@
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/Library.h>
+#include <qix/state/Message.h>
+#include <qix/state/ObjectSpace.h>
 #include <qix/values/Enumeration.h>
 #include <qix/values/StringObject.h>
 
@@ -511,15 +513,32 @@ TEST_F(SceneGraphs, TheGeometryExtractorPlacesMeshesThroughTheirNodes)
     EXPECT_TRUE(orphan.visit(graph, message));
 }
 
+// The batches of edits a space sends.
+struct BatchRecorder : qix::MessageProcessor
+{
+    void processMessages(const qix::MessageBatch& batch, qix::Object*) override { batches.push_back(batch); }
+    std::vector<qix::MessageBatch> batches;
+};
+
 TEST_F(SceneGraphs, TheMetaDataExtractorCountsIntoTheFile)
 {
     ScriptedTestGraph graph;
     graph.root = {"Root", glm::mat4(1.0f), {{"m1"}}, {{"A", glm::mat4(1.0f), {{"m2"}, {"m3"}}, {}, 1, 2}}, 0, 1};
-    kavel::Scene3dFile file;
+    // The file in a space of its own that sends its edits: the five counts
+    // go as one volatile batch, which records no undo step.
+    qix::ObjectSpace space("scenes");
+    auto* owned = new kavel::Scene3dFile();
+    space.setRootObject(owned, true);
+    BatchRecorder sent;
+    space.enableTransactions(&sent);
+    kavel::Scene3dFile& file = *owned;
     file.vertices.setValue(999, false);
     kavel::MetaDataExtractorScene3dGraphVisitor extractor(&file);
     juce::String message;
     ASSERT_TRUE(extractor.visit(graph, message)) << message;
+    EXPECT_EQ(sent.batches.size(), 1u) << "one transaction";
+    EXPECT_FALSE(space.isInsideVolatileTransaction());
+    EXPECT_EQ(space.getHistory(&file), nullptr);
     EXPECT_EQ(graph.numFilled, 0) << "no geometry is read";
     EXPECT_EQ(file.meshes.getValue(), 3);
     EXPECT_EQ(file.vertices.getValue(), 24);
