@@ -13,6 +13,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
   libgl1-mesa-dri libgl-dev xvfb xauth libasound2-dev fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev glslang-tools glslang-dev ffmpeg libxtst-dev x11-utils xdotool
+  assimp-testmodels
   libxss-dev rapidjson-dev nlohmann-json3-dev python3
 )
 

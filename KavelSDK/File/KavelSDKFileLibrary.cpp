@@ -11,6 +11,7 @@
 #include <KavelSDK/File/FileReference.h>
 #include <KavelSDK/File/KavelSDKFileMessageLibrary.h>
 #include <KavelSDK/File/MediaDirectories.h>
+#include <KavelSDK/File/Scene3dGraph.h>
 
 #include <qix/core/ClassRegistry.h>
 
@@ -28,6 +29,10 @@ KavelSDKFileLibrary::KavelSDKFileLibrary()
     declare<PsdImageFile>();
     declare<ColorLutFile>();
     declare<SvgFile>();
+    declare<Scene3dGraph>();
+    declare<Scene3dGraphHierarchy>();
+    declare<Scene3dFileFormatOptions>();
+    declare<Scene3dGraphImportOptions>();
     declare<Scene3dFile>();
     declare<AudioStreamInformations>();
     declare<VideoStreamInformations>();

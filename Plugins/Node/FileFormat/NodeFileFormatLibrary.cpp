@@ -1,9 +1,18 @@
 #include <Plugins/Node/FileFormat/NodeFileFormatLibrary.h>
 
+#include <Plugins/Node/FileFormat/ObjFileFormat.h>
+
 namespace kavel
 {
+// The formats are asked in this order.
+NodeFileFormatLibrary::NodeFileFormatLibrary()
+{
+    declare<ObjFileFormat>();
+}
+
 NodeFileFormatLibrary::~NodeFileFormatLibrary()
 {
+    // Last declared, first undeclared.
     removeEverything();
 }
 

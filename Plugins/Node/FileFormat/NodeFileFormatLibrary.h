@@ -4,12 +4,12 @@
 
 namespace kavel
 {
-// The node plug-in's registry of the 3D file formats. Its classes join it as they are
-// built; its parent finds it by its name when it goes.
+// The node plug-in's registry of the 3D file formats: the Wavefront OBJ
+// reader so far. Its parent finds it by its name when it goes.
 class NodeFileFormatLibrary : public qix::Library
 {
 public:
-    NodeFileFormatLibrary() = default;
+    NodeFileFormatLibrary();
     ~NodeFileFormatLibrary() override;
 
     juce::String getName() const override { return "FileFormat"; }
