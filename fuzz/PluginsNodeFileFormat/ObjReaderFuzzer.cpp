@@ -5,8 +5,8 @@
 //
 //   cp -r fuzz/corpus/PluginsNodeFileFormat_ObjReaderFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsNodeFileFormat_ObjReaderFuzzer -rss_limit_mb=2048 -max_len=16384 /some/work/corpus
-#include "KavelSDK/FuzzFolder.h"
-#include "KavelSDK/FuzzState.h"
+#include "../KavelSDK/FuzzFolder.h"
+#include "../KavelSDK/FuzzState.h"
 
 #include <Plugins/Node/FileFormat/ObjFileFormat.h>
 
