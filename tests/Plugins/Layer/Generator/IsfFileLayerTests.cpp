@@ -11,6 +11,7 @@
 #include "qix/ServiceTestSupport.h"
 #include "qix/StateTestSupport.h"
 
+#include <Plugins/Layer/Generator/ImageLayerGenerators.h>
 #include <Plugins/Layer/Generator/IsfLayerGenerators.h>
 #include <Plugins/Layer/Isf/IsfFile.h>
 
@@ -23,6 +24,12 @@
 #include <KavelSDK/File/MediaDirectories.h>
 
 #include <graphics/GLGraphicsContext.h>
+#include <graphics/Vector.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/state/DynamicVariable.h>
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +68,81 @@ std::vector<glm::vec4> plasmaReference(float level)
             picture.emplace_back((static_cast<float>(x) + 0.5f) / frameWidth,
                                  1.0f - (static_cast<float>(y) + 0.5f) / frameHeight, level, 1.0f);
     return picture;
+}
+
+// A file declaring one input of every type and an imported picture, the
+// values shown one column of the 8 x 4 frame each (the two kinds of point
+// are bound but not shown: see the closing note).
+const char* const inputsText =
+    "/*{ \"ISFVSN\": \"2.0\",\n"
+    "  \"INPUTS\": [\n"
+    "    { \"NAME\": \"fired\", \"TYPE\": \"event\" },\n"
+    "    { \"NAME\": \"flag\", \"TYPE\": \"bool\", \"DEFAULT\": true },\n"
+    "    { \"NAME\": \"choice\", \"TYPE\": \"long\", \"VALUES\": [0, 5, 10], \"LABELS\": [\"a\", \"b\", \"c\"],"
+    " \"DEFAULT\": 5 },\n"
+    "    { \"NAME\": \"level\", \"TYPE\": \"float\", \"DEFAULT\": 0.375 },\n"
+    "    { \"NAME\": \"spot\", \"TYPE\": \"point2D\", \"DEFAULT\": [2, 1] },\n"
+    "    { \"NAME\": \"place\", \"TYPE\": \"point2D\", \"MIN\": [0, 0], \"MAX\": [1, 1], \"DEFAULT\": [0.25, 0.75] },\n"
+    "    { \"NAME\": \"tint\", \"TYPE\": \"color\", \"DEFAULT\": [0.25, 0.5, 0.75, 1.0] },\n"
+    "    { \"NAME\": \"picture\", \"TYPE\": \"image\" } ],\n"
+    "  \"IMPORTED\": [ { \"NAME\": \"stamp\", \"PATH\": \"stamp.png\" } ] }*/\n"
+    "void main()\n"
+    "{\n"
+    "    int column = int(gl_FragCoord.x);\n"
+    "    if (column == 0)\n"
+    "        gl_FragColor = vec4(fired ? 1.0 : 0.0, flag ? 1.0 : 0.0, float(choice) / 10.0, 1.0);\n"
+    "    else if (column == 1)\n"
+    "        gl_FragColor = vec4(level, 0.0, 0.0, 1.0);\n"
+    "    else if (column == 2)\n"
+    "        gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);\n"
+    "    else if (column == 3)\n"
+    "        gl_FragColor = tint;\n"
+    "    else if (column == 4)\n"
+    "        gl_FragColor = IMG_NORM_PIXEL(picture, vec2(0.5, 0.5));\n"
+    "    else if (column == 5)\n"
+    "        gl_FragColor = IMG_PIXEL(stamp, vec2(0.5, 0.5));\n"
+    "    else if (column == 6)\n"
+    "        gl_FragColor = IMG_PIXEL(stamp, vec2(1.5, 1.5));\n"
+    "    else\n"
+    "        gl_FragColor = vec4(IMG_SIZE(stamp) / 10.0, 0.0, 1.0);\n"
+    "}\n";
+
+// The imported picture: 2 x 2, its bottom-left texel red, its top-right blue.
+bool writeStamp(const juce::File& file)
+{
+    juce::Image image(juce::Image::ARGB, 2, 2, true);
+    image.setPixelAt(0, 1, juce::Colour(255, 0, 0));
+    image.setPixelAt(1, 1, juce::Colour(0, 255, 0));
+    image.setPixelAt(0, 0, juce::Colour(255, 255, 255));
+    image.setPixelAt(1, 0, juce::Colour(0, 0, 255));
+    juce::FileOutputStream stream(file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream(image, stream);
+}
+
+// The components of a variable's value as the uniform receives them.
+glm::vec4 uniformOf(const kavel::IsfLayerGenerator& generator, const juce::String& name)
+{
+    for (int i = 0; i < generator.dynamicVariables.size(); ++i)
+        if (const qix::DynamicVariable* variable = generator.dynamicVariables.getElement(i);
+            variable != nullptr && variable->getValue() != nullptr
+            && variable->getFriendlyName() == qix::Class::makeFriendlyName(name, true))
+        {
+            qix::Object* value = variable->getValue();
+            if (value->canAssignTo(graphics::Vector2d()))
+            {
+                graphics::Vector2d point;
+                value->assignTo(point);
+                return {point.getVector(), 0.0f, 0.0f};
+            }
+            glm::vec4 components(0.0f);
+            for (int c = 0; c < std::min(4, value->getNumNumericComponents()); ++c)
+                components[c] = static_cast<float>(graphics::getNumberValue(value->getNumericComponent(c)));
+            if (value->getNumNumericComponents() == 0)
+                components.x = static_cast<float>(graphics::getNumberValue(value));
+            return components;
+        }
+    ADD_FAILURE() << "no variable " << name;
+    return glm::vec4(0.0f);
 }
 
 class IsfFileLayer : public layerplugintest::LayerPluginTest
@@ -269,6 +351,82 @@ TEST_F(IsfFileLayer, AShaderFileIsShownFetchedAgainWhenRewrittenAndItsEditedCode
     onDataThread([&] {
         dataRoot().mediaDirectories.files.removeByName("Show.compo");
         dataRoot().mediaDirectories.files.removeByName("plasma.fs");
+    });
+    ASSERT_TRUE(servicetest::eventually([&] {
+        bool gone = false;
+        rendering().runOnServiceThread([&] { gone = copiedGenerator() == nullptr; });
+        return gone;
+    }));
+}
+
+TEST_F(IsfFileLayer, EveryInputTypeAndAnImportedPictureReachTheShader)
+{
+    ASSERT_TRUE(folder.getChildFile("inputs.fs").replaceWithText(inputsText, false, false, "\n"));
+    ASSERT_TRUE(writeStamp(folder.getChildFile("stamp.png")));
+    const juce::File compo = folder.getChildFile("Show.compo");
+    ASSERT_TRUE(compo.replaceWithText("{content = => 'IsfLayerGenerator {file = \"inputs.fs\", resolution = "
+                                      "{preset = \"custom\", width = 8, height = 4}, renderer = {quality = {"
+                                      "samplingParameters = {anisotropy = 1}}}}}"));
+    onDataThread([&] {
+        for (const char* name : {"inputs.fs", "stamp.png"})
+            dataRoot().mediaDirectories.files.insertSorted(kavel::createFileForNativeFile(folder.getChildFile(name)));
+        document = new kavel::Document(compo, qix::findClass("LayerGenerator"));
+        dataRoot().mediaDirectories.files.insertSorted(document);
+        ASSERT_TRUE(document->open({}));
+        ASSERT_NE(dataGenerator(), nullptr);
+        kavel::CustomShaderDynamicVariableVector& variables = dataGenerator()->dynamicVariables;
+        EXPECT_EQ(variables.size(), 9);
+        // The imported picture sampled texel for texel.
+        const int stamp = variables.findVariableIndex("Stamp");
+        ASSERT_GE(stamp, 0);
+        auto* pointer = qix::Object::castTo<qix::ObjectOwnedPointer>(variables.getElement(stamp)->getValue());
+        auto* image = pointer != nullptr ? qix::Object::castTo<kavel::ImageLayerGenerator>(pointer->get()) : nullptr;
+        ASSERT_NE(image, nullptr);
+        image->samplingParameters.minificationFilter.setValue(false, true);
+        image->samplingParameters.magnificationFilter.setValue(false, true);
+        image->samplingParameters.anisotropy.setValue(1, true);
+        image->enableMipMapping.setValue(false, true);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(servicetest::eventually([&] {
+        bool shown = false;
+        rendering().runOnServiceThread([&] {
+            kavel::Document* copy = nullptr;
+            if (copiedGenerator(&copy) != nullptr)
+            {
+                copy->addGraphicsUser();
+                shown = true;
+            }
+        });
+        return shown;
+    }));
+
+    // What each column shows, from the values the variables hold.
+    std::vector<glm::vec4> expected;
+    rendering().runOnServiceThread([&] {
+        kavel::IsfLayerGenerator* generator = copiedGenerator();
+        ASSERT_NE(generator, nullptr);
+        const glm::vec4 columns[frameWidth] = {
+            {0.0f, 1.0f, 0.5f, 1.0f}, {uniformOf(*generator, "level").x, 0.0f, 0.0f, 1.0f},
+            {0.0f, 0.0f, 0.0f, 1.0f}, uniformOf(*generator, "tint"),
+            {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f},
+            {0.0f, 0.0f, 1.0f, 1.0f}, {0.2f, 0.2f, 0.0f, 1.0f}};
+        for (int y = 0; y < frameHeight; ++y)
+            for (const glm::vec4& column : columns)
+                expected.push_back(column);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(expected[3], glm::vec4(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_TRUE(showsEventually(expected));
+
+    rendering().runOnServiceThread([&] {
+        kavel::Document* copy = nullptr;
+        if (copiedGenerator(&copy) != nullptr)
+            copy->removeGraphicsUser();
+    });
+    onDataThread([&] {
+        for (const char* name : {"Show.compo", "inputs.fs", "stamp.png"})
+            dataRoot().mediaDirectories.files.removeByName(name);
     });
     ASSERT_TRUE(servicetest::eventually([&] {
         bool gone = false;

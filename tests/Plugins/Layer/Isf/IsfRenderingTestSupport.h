@@ -171,6 +171,11 @@ protected:
             sdkshadertest::generateStage(*context, *stages.fragmentStage, kglsl::FragmentStage, &globals);
         if (vertexText.isEmpty() || fragmentText.isEmpty())
             return ::testing::AssertionFailure() << "not generated: " << reports.joinIntoString("\n");
+        // GLSL reserves the names beginning with "gl_": the texts' globals of
+        // those names are the stage's own.
+        for (const char* declared : {"vec4 gl_Position;", "vec2 gl_FragCoord;", "vec4 gl_FragColor;"})
+            if (vertexText.contains(declared) || fragmentText.contains(declared))
+                return ::testing::AssertionFailure() << "declares " << declared;
         const auto validation =
             glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
         if (!validation.passed)

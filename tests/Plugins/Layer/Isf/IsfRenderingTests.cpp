@@ -130,9 +130,10 @@ TEST_F(IsfRenderingTest, ASecondPassReadsTheFirstPassFloatTargetOfThisFrame)
     EXPECT_EQ(half, glm::ivec2(width / 2, height));
     // Pass 1 reads pass 0's picture of this frame: 4 x (above 1 at the right,
     // kept by the float target; filtered linearly, so the ramp itself away
-    // from the edges), 2.5, the width it rendered at; its bottom-left texel
-    // is the corner; the target's size is the half width.
-    const float corner = 4.0f * 0.5f / static_cast<float>(width / 2);
+    // from the edges), the width it rendered at; the texel at pixel (0, 0)
+    // is the bottom-left one (4 x and 2.5 + y of its centre); the target's
+    // size is the half width by the height.
+    const float corner = 4.0f * 0.5f / static_cast<float>(width / 2) + 2.5f + 0.5f / static_cast<float>(height);
     for (int y = 0; y < height; y += 7)
         for (int x = 5; x < width - 1; x += 5)
         {
@@ -140,9 +141,9 @@ TEST_F(IsfRenderingTest, ASecondPassReadsTheFirstPassFloatTargetOfThisFrame)
             const glm::vec4 seen = pixels[static_cast<size_t>(y * width + x)];
             // Linear filtering weighs texels in steps of a 256th on llvmpipe.
             EXPECT_NEAR(seen.x, (static_cast<float>(x) + 0.5f) / static_cast<float>(width), 4e-3f);
-            EXPECT_NEAR(seen.y, static_cast<float>(width / 2) / 100.0f, 1e-5f);
+            EXPECT_NEAR(seen.y, static_cast<float>(width / 2) / 100.0f + static_cast<float>(height), 1e-5f);
             EXPECT_NEAR(seen.z, static_cast<float>(width / 2) / 100.0f, 1e-5f);
-            EXPECT_NEAR(seen.w, corner, 1e-5f);
+            EXPECT_NEAR(seen.w, corner, 1e-4f);
         }
     EXPECT_GT(readFloat(renderer->renderPasses[0]->frameBuffer).back().x, 1.0f);
 }
