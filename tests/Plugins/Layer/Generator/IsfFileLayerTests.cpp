@@ -14,6 +14,7 @@
 #include <Plugins/Layer/Generator/ImageLayerGenerators.h>
 #include <Plugins/Layer/Generator/IsfLayerGenerators.h>
 #include <Plugins/Layer/Isf/IsfFile.h>
+#include <Plugins/Layer/Isf/IsfInputValues.h>
 
 #include <KavelSDK/Engine/EngineConfiguration.h>
 #include <KavelSDK/Engine/RenderingService.h>
@@ -27,7 +28,9 @@
 #include <graphics/Vector.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/core/State.h>
 #include <qix/state/DynamicVariable.h>
+#include <qix/values/SuccessStatus.h>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -281,6 +284,10 @@ TEST_F(IsfFileLayer, AShaderFileIsShownFetchedAgainWhenRewrittenAndItsEditedCode
         EXPECT_EQ(generator->fragmentShader.getValue(), plasmaText(0.25));
         EXPECT_EQ(generator->credit.getValue(), "tests");
         EXPECT_EQ(generator->dynamicVariables.size(), 1);
+        const kavel::ElementWithCustomShaderDynamicVariablesInterface& sources = *generator;
+        EXPECT_EQ(sources.getSourceFile(generator->fragmentShader), shader);
+        EXPECT_EQ(sources.getSourceFile(generator->vertexShader), shader.withFileExtension("vs"));
+        EXPECT_EQ(sources.getSourceFile(generator->credit), juce::File());
     });
     ASSERT_FALSE(HasFatalFailure());
 
@@ -342,6 +349,31 @@ TEST_F(IsfFileLayer, AShaderFileIsShownFetchedAgainWhenRewrittenAndItsEditedCode
         generator->fragmentShader.setValue(plasmaText(0.75, "1.0 - level"), true);
     });
     EXPECT_TRUE(showsEventually(plasmaReference(0.25f)));
+
+    // A document stating no variables keeps those of the data side.
+    onDataThread([&] {
+        kavel::IsfLayerGenerator* generator = dataGenerator();
+        ASSERT_NE(generator, nullptr);
+        const qix::StatePtr state(new qix::State());
+        state->addVariable("dynamicVariables", new qix::State());
+        qix::ExecutionContext context;
+        generator->loadFromState(context, *state);
+        EXPECT_EQ(generator->dynamicVariables.size(), 1);
+        EXPECT_EQ(generator->file.path.getValue(), "plasma.fs");
+        // A file that is not there, reported once the copy is active.
+        generator->file.setPath("missing.fs");
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    juce::String status;
+    EXPECT_TRUE(servicetest::eventually([&] {
+        rendering().runOnServiceThread([&] {
+            kavel::IsfLayerGenerator* generator = copiedGenerator();
+            qix::SuccessStatus result;
+            if (generator != nullptr && generator->isActive() && !generator->checkValidity(result))
+                status = result.getMessage();
+        });
+        return status == "Could not find file missing.fs";
+    })) << status;
 
     rendering().runOnServiceThread([&] {
         kavel::Document* copy = nullptr;
@@ -418,6 +450,43 @@ TEST_F(IsfFileLayer, EveryInputTypeAndAnImportedPictureReachTheShader)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(expected[3], glm::vec4(0.25f, 0.5f, 0.75f, 1.0f));
     EXPECT_TRUE(showsEventually(expected));
+
+    // An event fired in a frame changes the generator; a later frame sets
+    // it back, which changes the generator once more. (What the shader reads
+    // of it: see the closing note.)
+    int64_t firedAt = -1;
+    uint64_t countWhenFired = 0;
+    rendering().runOnServiceThread([&] {
+        kavel::IsfLayerGenerator* generator = copiedGenerator();
+        ASSERT_NE(generator, nullptr);
+        const int index = generator->dynamicVariables.findVariableIndex("Fired");
+        ASSERT_GE(index, 0);
+        auto* event = qix::Object::castTo<kavel::IsfEvent>(generator->dynamicVariables.getElement(index)->getValue());
+        ASSERT_NE(event, nullptr);
+        event->changed();
+        firedAt = event->firedFrame;
+        EXPECT_EQ(firedAt, generator->getCurrentFrameNumber());
+        countWhenFired = generator->getChangeCount();
+        EXPECT_EQ(generator->getChangeCount(), countWhenFired);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    bool setBack = false;
+    EXPECT_TRUE(servicetest::eventually([&] {
+        rendering().runOnServiceThread([&] {
+            kavel::IsfLayerGenerator* generator = copiedGenerator();
+            if (generator == nullptr || generator->getCurrentFrameNumber() <= firedAt)
+                return;
+            const int index = generator->dynamicVariables.findVariableIndex("Fired");
+            auto* event =
+                qix::Object::castTo<kavel::IsfEvent>(generator->dynamicVariables.getElement(index)->getValue());
+            const uint64_t count = generator->getChangeCount();
+            EXPECT_EQ(event->firedFrame, -1);
+            EXPECT_NE(count, countWhenFired);
+            EXPECT_EQ(generator->getChangeCount(), count);
+            setBack = true;
+        });
+        return setBack;
+    }));
 
     rendering().runOnServiceThread([&] {
         kavel::Document* copy = nullptr;

@@ -146,22 +146,6 @@ TEST_F(IsfGenerator, LeavesItsTextsOutWhenDefaultsAreLeftOut)
     }
 }
 
-TEST_F(IsfGenerator, TellsTheNativeFilesOfItsTwoTexts)
-{
-    auto generator = make();
-    ASSERT_NE(generator.get(), nullptr);
-    const juce::File shader = folder.getChildFile("wave.fs");
-    ASSERT_TRUE(shader.replaceWithText(plainText));
-    generator->file.path.setValue(shader.getFullPathName(), false);
-    kavel::ElementWithCustomShaderDynamicVariablesInterface& variables = *generator;
-    const juce::File native = generator->file.getNativeFile();
-    if (native == juce::File())
-        GTEST_SKIP() << "no data root resolves native paths here";
-    EXPECT_EQ(variables.getSourceFile(generator->fragmentShader), native);
-    EXPECT_EQ(variables.getSourceFile(generator->vertexShader), native.withFileExtension("vs"));
-    EXPECT_EQ(variables.getSourceFile(generator->credit), juce::File());
-}
-
 TEST_F(IsfGenerator, TheConverterTakesGeneratorsAndFilesOfUnknownKindThatReadWithoutInputImage)
 {
     const qix::Class* converterClass = qix::findClass("FileToIsfLayerGenerator");
