@@ -68,9 +68,9 @@ TEST_F(IsfRenderingTest, EveryPassDeclaresEveryTargetInPassOrderAndHoldsItsIndex
 
 TEST_F(IsfRenderingTest, EveryGeneratedProgramOfTheTestFilesIsValidGlsl)
 {
-    for (const char* name :
-         {"render-coordinates.fs", "render-two-passes.fs", "render-persistent.fs", "render-later-target.fs",
-          "render-output-pass.fs", "render-targets.fs", "render-date.fs", "render-one-pass.fs", "render-vertex.fs"})
+    for (const char* name : {"render-coordinates.fs", "render-two-passes.fs", "render-persistent.fs",
+                             "render-later-target.fs", "render-output-pass.fs", "render-targets.fs", "render-date.fs",
+                             "render-one-pass.fs", "render-vertex.fs", "render-input-image.fs"})
     {
         SCOPED_TRACE(name);
         ASSERT_TRUE(build(name));
@@ -235,6 +235,16 @@ TEST_F(IsfRenderingTest, DateIsTheLocalDateAndTimeOfEveryFrame)
     const std::vector<glm::vec4> second = renderFrame(2, 2, 1);
     ASSERT_EQ(second.size(), 4u);
     EXPECT_GT(second[0].w, date.w);
+}
+
+TEST_F(IsfRenderingTest, AFileReadingAnInputImageItIsNotGivenReadsOpaqueBlack)
+{
+    ASSERT_TRUE(build("render-input-image.fs"));
+    renderer->quality.pixelType.setValue(graphics::PixelType::hdr32Bits);
+    const std::vector<glm::vec4> pixels = renderFrame(4, 4, 0);
+    ASSERT_EQ(pixels.size(), 16u);
+    for (const glm::vec4& p : pixels)
+        EXPECT_NEAR(glm::distance(p, glm::vec4(0.25f, 0.0f, 0.0f, 1.0f)), 0.0f, 1e-5f);
 }
 
 TEST_F(IsfRenderingTest, NoContentOrNoPassRendersNothing)
