@@ -3,6 +3,7 @@
 #include <Plugins/Layer/Isf/IsfInputValues.h>
 
 #include <KavelSDK/Animation/StandalonePlayer.h>
+#include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileReference.h>
 
@@ -666,12 +667,18 @@ bool IsfFileContent::parse(const juce::String& name, const juce::String& text, c
 
     next.glslCode = text.substring(jsonEnd + 2);
     next.usesTime.setValue(next.glslCode.contains("TIME"), false);
+    sourceName = name;
     takeParsed(next);
     return true;
 }
 
 void IsfFileContent::takeParsed(IsfFileContent& parsed)
 {
+    // The lists first: whoever hears of the new texts reads lists that match.
+    glslCode = parsed.glslCode;
+    inputs = std::move(parsed.inputs);
+    importedImages = std::move(parsed.importedImages);
+    passes = std::move(parsed.passes);
     isfVersion.setValue(parsed.isfVersion.getValue(), true);
     fileVersion.setValue(parsed.fileVersion.getValue(), true);
     description.setValue(parsed.description.getValue(), true);
@@ -682,10 +689,20 @@ void IsfFileContent::takeParsed(IsfFileContent& parsed)
     hasInputImage.setValue(parsed.hasInputImage.getValue(), true);
     fragmentSourceCode.setValue(parsed.fragmentSourceCode.getValue(), true);
     vertexSourceCode.setValue(parsed.vertexSourceCode.getValue(), true);
-    glslCode = parsed.glslCode;
-    inputs = std::move(parsed.inputs);
-    importedImages = std::move(parsed.importedImages);
-    passes = std::move(parsed.passes);
+}
+
+void IsfFileContent::variableChanged(qix::Object* child, qix::Object* origin)
+{
+    // The rendering side receives only the texts: it reads its lists from
+    // them again. A text that does not parse leaves the content as it was.
+    if ((child == &fragmentSourceCode || child == &vertexSourceCode) && !reparsing && isRenderingServiceThread())
+    {
+        reparsing = true;
+        juce::String error;
+        parse(sourceName, fragmentSourceCode.getValue(), vertexSourceCode.getValue(), error);
+        reparsing = false;
+    }
+    qix::Object::variableChanged(child, origin);
 }
 
 // --- variables --------------------------------------------------------------------------------------------------

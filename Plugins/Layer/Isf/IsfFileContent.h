@@ -96,6 +96,11 @@ public:
     // with the name.
     bool parse(const juce::String& name, const juce::String& text, const juce::String& vertexText, juce::String& error);
 
+    // The name the content was last parsed under.
+    juce::String sourceName;
+
+    void variableChanged(qix::Object* child, qix::Object* origin) override;
+
     // The variables of the transport, the inputs and the imported images.
     void declareDynamicVariables(qix::DynamicVariableDeclarator& declarator, bool skipInputImage) const;
 
@@ -123,6 +128,8 @@ public:
 private:
     // Copies the parse's results from the other content; the directory stays.
     void takeParsed(IsfFileContent& parsed);
+
+    bool reparsing = false;
 
     QIX_CLASS(IsfFileContent, Object,
               .members = {{QIX_MEMBER(isfVersion)},

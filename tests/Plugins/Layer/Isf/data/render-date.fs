@@ -1,0 +1,5 @@
+/*{ "PASSES": [ { "TARGET": "date", "FLOAT": true } ] }*/
+void main()
+{
+    gl_FragColor = DATE;
+}
