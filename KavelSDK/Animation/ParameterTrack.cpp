@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/ElementTrack.h>
+#include <KavelSDK/Element/ParameterLabel.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Tool/Function/TypedFunctionClass.h>
 

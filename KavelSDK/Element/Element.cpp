@@ -296,16 +296,6 @@ void setQuietly(qix::ActivationState& variable, int64_t value, bool guarded)
     variable.setValue(value);
 }
 
-juce::String getParameterLabel(const qix::Object* object)
-{
-    if (object == nullptr)
-        return {};
-    const Element* holder = nearestElementAbove(object);
-    if (holder == nullptr)
-        return object->getFriendlyName();
-    return holder->getFriendlyName() + " " + Element::getVariablePath(holder, object);
-}
-
 bool isOfClassNamed(const qix::Object* object, const juce::String& className)
 {
     if (object == nullptr)

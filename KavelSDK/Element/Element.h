@@ -416,11 +416,6 @@ private:
 // variable carries the element's guard while the write runs.
 void setQuietly(qix::ActivationState& variable, int64_t value, bool guarded);
 
-// The label a parameter is shown with: the friendly name of the element that
-// holds it, a space and its name below that element (the owners between
-// joined with " -> "); outside any element, its own friendly name.
-juce::String getParameterLabel(const qix::Object* object);
-
 // Whether the object's class is, or derives from, the class registered under
 // the name; false while no such class is registered.
 bool isOfClassNamed(const qix::Object* object, const juce::String& className);

@@ -6,6 +6,7 @@
 #include <KavelSDK/Animation/ElementTrack.h>
 #include <KavelSDK/Animation/ParameterTrack.h>
 #include <KavelSDK/Animation/TimeMarker.h>
+#include <KavelSDK/Element/ParameterLabel.h>
 #include <KavelSDK/Tool/Function/BufferScalarFunction.h>
 #include <KavelSDK/Tool/Function/KeyframeFunction.h>
 #include <KavelSDK/Tool/Function/PositionedKey.h>
@@ -571,6 +572,25 @@ TEST_F(Tracks, ATimelineDrivesItsElementThroughTheBlockAndTheElementsMediaSeesTh
     timeline->activation.setValue(ActivationState::inactive);
     advance(0.1);
     EXPECT_DOUBLE_EQ(media->opacity.getValue(), 0.3);
+}
+
+TEST_F(Tracks, AnUpdatedTrackFindsItsTargetAgainAndHandsItsBlocksTheTransport)
+{
+    auto* media = addToStage<TrackTestMedia>();
+    auto* other = addToStage<TrackTestMedia>();
+    ElementTrack* track = timeline->addElement(media, false);
+    ElementTrackBlock* first = addSpan(*track, 0, 1);
+    ElementTrackBlock* second = addSpan(*track, 2, 1);
+    EXPECT_EQ(first->footage.position.targetTransport.get(), nullptr);
+    step(*track, 0.02);
+    EXPECT_EQ(first->footage.position.targetTransport.get(), &media->transport);
+    EXPECT_EQ(second->footage.position.targetTransport.get(), &media->transport);
+
+    track->target.target.set(other, true);
+    step(*track, 0.02);
+    EXPECT_EQ(track->target.element.get(), other);
+    EXPECT_EQ(first->footage.position.targetTransport.get(), &other->transport);
+    EXPECT_EQ(second->footage.position.targetTransport.get(), &other->transport);
 }
 
 TEST_F(Tracks, ATrackOutsideACueOrWithoutTargetWritesNothing)
