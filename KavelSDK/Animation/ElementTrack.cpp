@@ -200,8 +200,6 @@ void ElementTrackBlock::variableChanged(qix::Object* variable, qix::Object* orig
         if (recompute)
             followNaturalLength();
     }
-    else if (origin == &played.targetLength)
-        lastTargetLength = played.targetLength.getValue();
     if (origin == &played.automateTransport && autoLength.getValue() != played.automateTransport.getValue())
     {
         const qix::ScopedAssignment assigning(*this);

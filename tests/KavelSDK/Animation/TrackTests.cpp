@@ -7,6 +7,7 @@
 #include <KavelSDK/Animation/ParameterTrack.h>
 #include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Element/ParameterLabel.h>
+#include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Tool/Function/BufferScalarFunction.h>
 #include <KavelSDK/Tool/Function/KeyframeFunction.h>
 #include <KavelSDK/Tool/Function/PositionedKey.h>
@@ -65,6 +66,38 @@ public:
     QIX_CLASS(TrackTestLine, Function)
 };
 
+// A canvas of a given width, belonging to nothing.
+class TrackTestCanvas : public kavel::Canvas
+{
+public:
+    explicit TrackTestCanvas(float width) : size(width, 1.0f) {}
+    glm::vec2 getSize() const override { return size; }
+    glm::vec2 getResolution() const override { return {0.0f, 0.0f}; }
+    qix::Object* getObject() const override { return nullptr; }
+
+private:
+    glm::vec2 size;
+};
+
+// An element that measures its number against one canvas and everything
+// else it holds against another.
+class TrackTestCanvasStage : public kavel::Element, public kavel::CanvasProvider
+{
+public:
+    qix::Real level;
+    TrackTestTimeline timeline;
+
+    TrackTestCanvas levelCanvas{2.0f};
+    TrackTestCanvas otherCanvas{3.0f};
+
+    const kavel::Canvas* getCanvas(const qix::Object* child) const override
+    {
+        return child == &level ? &levelCanvas : &otherCanvas;
+    }
+
+    QIX_CLASS(TrackTestCanvasStage, Element, .members = {{QIX_MEMBER(level)}, {QIX_MEMBER(timeline)}})
+};
+
 class TrackTestLibrary : public footagetest::FootageTestLibrary
 {
 public:
@@ -72,6 +105,7 @@ public:
     {
         tracktest::declareTrackTestClasses(*this);
         declare<TrackTestLine>();
+        declare<TrackTestCanvasStage>();
     }
 };
 
@@ -747,6 +781,21 @@ TEST_F(Tracks, TheFunctionOfATrackThatMayNotBeEditedMayNotBeEditedEither)
     detached->editable.setValue(ActivationState::inactive);
     detached->function.set(new TrackTestLine(named("Seconds"), named("Real"), 1.0), true);
     EXPECT_EQ(detached->getFunction()->editable.getValue(), ActivationState::active) << "not attached";
+}
+
+TEST_F(Tracks, AParameterTracksFunctionIsMeasuredAgainstTheCanvasOfItsParameter)
+{
+    const auto holder = animationtest::make<TrackTestCanvasStage>();
+    ParameterTrack* track =
+        holder->timeline.setParameterFunction(&holder->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->getCanvas(&track->function), &holder->levelCanvas);
+    EXPECT_EQ(&kavel::CanvasProvider::findCanvas(track->getFunction()), &holder->levelCanvas);
+    EXPECT_EQ(track->getCanvas(&track->label), &holder->otherCanvas) << "what the track holds beside it";
+    track->targetParameter.set(nullptr, true);
+    EXPECT_EQ(track->getCanvas(&track->function), &holder->otherCanvas);
+    const qix::Ref<qix::Object> loose(named("ParameterTrack({input=Seconds,output=Real})")->createObject());
+    EXPECT_EQ(dynamic_cast<ParameterTrack*>(loose.get())->getCanvas(nullptr), nullptr) << "no provider above";
 }
 
 // --- through the timeline ---------------------------------------------------------------------
