@@ -5,8 +5,10 @@
 #include <KavelSDK/Animation/CueTransportDynamicVariable.h>
 #include <KavelSDK/Animation/CueTransportSeekMessage.h>
 #include <KavelSDK/Animation/ElementAutomationTarget.h>
+#include <KavelSDK/Animation/ElementTrack.h>
 #include <KavelSDK/Animation/Footage.h>
 #include <KavelSDK/Animation/FootageCue.h>
+#include <KavelSDK/Animation/ParameterTrack.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Animation/TimelineAction.h>
@@ -57,6 +59,11 @@ KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
     declare<ContentTimelineAction>();
     declare<TimeMarker>();
     declare<TimeMarkerVector>();
+    declare<PositionTrackCueTransportLookAhead>();
+    declare<ParameterTrack>();
+    declare<ElementTrackBlock>();
+    declare<ElementTrackCueTransportLookAhead>();
+    declare<ElementTrack>();
     declare<TimelineCue>();
     declare<MainAnimationOwnedPointer>();
 }

@@ -9,7 +9,11 @@
 // timeline driven from outside does. A footage cue plays its footage on a
 // lamp for ten frames (on the target the text names, else on the lamp), its
 // look-ahead predicts, and its footage computes its key times and splits.
-// Whatever the text says, loading reports and returns, each transport ends in
+// A timeline with tracks in its maps plays for ten frames too: the element
+// track the text gives (a track of blocks, or an older one with one span)
+// drives a second lamp, the parameter tracks it gives write a number and
+// drive that lamp's transport; the tracks' look-ups, key times, look-aheads,
+// splits and key selections run over them. Whatever the text says, loading reports and returns, each transport ends in
 // one of its states with `playing` in step, intensities stay in [0, 1], and
 // nothing leaks.
 //
@@ -19,12 +23,17 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/ElementTrack.h>
 #include <KavelSDK/Animation/FootageCue.h>
+#include <KavelSDK/Animation/ParameterTrack.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Animation/TimelineAction.h>
 #include <KavelSDK/Engine/FrameInformation.h>
+#include <KavelSDK/Tool/Function/PositionedKey.h>
 
+#include <qix/containers/ObjectMap.h>
+#include <qix/containers/ObjectSelection.h>
 #include <qix/core/ObjectExporter.h>
 
 #include <cstddef>
@@ -73,6 +82,27 @@ public:
     QIX_CLASS(FuzzTimeline, TimelineCue, .members = {{QIX_MEMBER(timeMarkers)}})
 };
 
+// A timeline whose tracks live in the two maps a timeline keeps; it applies
+// each of them as its transport moves.
+class FuzzTrackedTimeline : public kavel::TimelineCue
+{
+public:
+    qix::Map<qix::WeakPointer<kavel::Element>, kavel::ElementTrack> elementTracks;
+    qix::Map<qix::ObjectWeakPointer, kavel::ParameterTrack> parameterTracks;
+
+    void applyTransport(int64_t state, double position, int /*frameNumber*/) override
+    {
+        for (const auto& entry : elementTracks.getEntries())
+            if (auto* track = castTo<kavel::ElementTrack>(entry.second))
+                track->applyTransport(position, state);
+        for (const auto& entry : parameterTracks.getEntries())
+            if (auto* track = castTo<kavel::ParameterTrack>(entry.second))
+                track->applyTransport(position, state);
+    }
+
+    QIX_CLASS(FuzzTrackedTimeline, TimelineCue, .members = {{QIX_MEMBER(elementTracks)}, {QIX_MEMBER(parameterTracks)}})
+};
+
 // What a footage cue plays on: an intensity and a transport of its own.
 class FuzzLamp : public kavel::Element
 {
@@ -96,6 +126,12 @@ public:
     FuzzTimeline timeline;
     FuzzLamp lamp;
     kavel::FootageCue footageCue;
+    FuzzTrackedTimeline tracked;
+    FuzzLamp trackedLamp;
+    qix::Real level;
+    qix::OwnedPointer<kavel::ElementTrack> lampTrack;
+    qix::OwnedPointer<kavel::ParameterTrack> levelTrack;
+    qix::OwnedPointer<kavel::ParameterTrack> seekTrack;
 
     void getAnimatedElements(qix::ObjectSelection& /*selection*/) const override {}
     kavel::AnimationTransport* getTransport() const override { return const_cast<FuzzTransport*>(&transport); }
@@ -114,7 +150,13 @@ public:
                           {QIX_MEMBER(older)},
                           {QIX_MEMBER(timeline)},
                           {QIX_MEMBER(lamp)},
-                          {QIX_MEMBER(footageCue)}})
+                          {QIX_MEMBER(footageCue)},
+                          {QIX_MEMBER(tracked)},
+                          {QIX_MEMBER(trackedLamp)},
+                          {QIX_MEMBER(level)},
+                          {QIX_MEMBER(lampTrack)},
+                          {QIX_MEMBER(levelTrack)},
+                          {QIX_MEMBER(seekTrack)}})
 };
 
 class FuzzAnimationLibrary : public qix::Library
@@ -126,11 +168,74 @@ public:
         declare<FuzzCue>();
         declare<FuzzComposite>();
         declare<FuzzTimeline>();
+        declare<FuzzTrackedTimeline>();
         declare<FuzzLamp>();
         declare<FuzzShow>();
     }
     juce::String getName() const override { return "FuzzAnimation"; }
 };
+
+// Moves the track the text gave into the timeline's map, on the element.
+void trackElement(FuzzTrackedTimeline& timeline, qix::OwnedPointer<kavel::ElementTrack>& given, kavel::Element& element)
+{
+    auto* track = static_cast<kavel::ElementTrack*>(given.take());
+    if (track == nullptr)
+        return;
+    track->target.target.set(&element, true);
+    track->target.resolve();
+    auto* key = new qix::WeakPointer<kavel::Element>();
+    key->set(&element, false);
+    timeline.elementTracks.set(key, track, true);
+}
+
+// Moves the parameter track the text gave into the timeline's map, on the parameter.
+void trackParameter(FuzzTrackedTimeline& timeline, qix::OwnedPointer<kavel::ParameterTrack>& given,
+                    qix::Object& parameter)
+{
+    auto* track = static_cast<kavel::ParameterTrack*>(given.take());
+    if (track == nullptr)
+        return;
+    track->targetParameter.set(&parameter, true);
+    auto* key = new qix::ObjectWeakPointer();
+    key->set(&parameter, false);
+    timeline.parameterTracks.set(key, track, true);
+}
+
+// Everything an element track answers, at times across its blocks and beyond.
+void exerciseElementTrack(kavel::ElementTrack& track)
+{
+    std::set<double> times;
+    track.collectKeyTimes(times);
+    for (const double t : {-1.0, 0.0, 0.5, 2.0, 4.5, 9.5, 1e9})
+    {
+        for (const int64_t state : {kavel::AnimationState::ready, kavel::AnimationState::playing,
+                                    kavel::AnimationState::finalized, kavel::AnimationState::paused})
+        {
+            const kavel::FoundBlock found = track.findBlock(t, state);
+            if (found.block != nullptr && track.blocks.indexOf(found.block) < 0)
+                std::abort();
+        }
+        int64_t activation = 0;
+        double value = 0.0;
+        track.computeActivationAt(t, activation);
+        track.computeIntensityAt(t, value);
+        track.computeTransportPositionAt(t, value);
+    }
+    double start = 0.0;
+    double end = 0.0;
+    track.getTimeRange(start, end);
+    track.getLookAhead().predictPosition(1.0);
+    track.getLookAhead().getSpeed();
+    track.refreshCustomTracks();
+    track.findParentTrack();
+    track.getDefaultFriendlyName();
+    for (int i = 0; i < track.blocks.size(); ++i)
+        if (kavel::ElementTrackBlock* block = track.blocks.getElement(i))
+        {
+            block->getDefaultFriendlyName();
+            block->getUnloadEnd();
+        }
+}
 
 struct AnimationFuzzSetup
 {
@@ -236,6 +341,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qix::Ref<kavel::Footage> second(
         static_cast<kavel::Footage*>(kavel::Footage::getStaticClass()->createObject()));
     footage.split(0.5 * length, length, *second);
+
+    // The tracked timeline over ten frames of a quarter second.
+    FuzzTrackedTimeline& tracked = show->tracked;
+    trackElement(tracked, show->lampTrack, show->trackedLamp);
+    trackParameter(tracked, show->levelTrack, show->level);
+    trackParameter(tracked, show->seekTrack, show->trackedLamp.transport.position);
+    tracked.onPreload();
+    tracked.transport.play.trigger();
+    for (int step = 11; step <= 20; ++step)
+    {
+        frame.number.setValue(step, false);
+        tracked.setTransportChangePending(true);
+        tracked.update(frame);
+        for (const auto& entry : tracked.elementTracks.getEntries())
+            if (auto* track = qix::Object::castTo<kavel::ElementTrack>(entry.second))
+                track->update(frame);
+        if (const double level = show->trackedLamp.opacity.getValue(); !(level >= 0.0 && level <= 1.0))
+            std::abort();
+    }
+    checkState(tracked.transport);
+    checkState(show->trackedLamp.transport);
+    kavel::PositionedKeySelection keys;
+    for (const auto& entry : tracked.elementTracks.getEntries())
+        if (auto* track = qix::Object::castTo<kavel::ElementTrack>(entry.second))
+        {
+            exerciseElementTrack(*track);
+            if (track->blocks.size() > 0)
+                keys.add(track->blocks.getElement(0), false, true);
+        }
+    for (const auto& entry : tracked.parameterTracks.getEntries())
+        if (auto* track = qix::Object::castTo<kavel::ParameterTrack>(entry.second))
+        {
+            track->getLookAhead().predictPosition(1.0);
+            track->getLookAhead().getSpeed();
+            track->findParentTrack();
+            track->getDefaultFriendlyName();
+            bool remove = false;
+            const qix::Ref<kavel::ParameterTrack> rest(
+                track->splitAt(2.0, tracked.transport.length.getValue(), remove));
+        }
+    qix::ObjectSelection owners;
+    keys.collectOwnersAndKeys(owners);
 
     double p = show->position.getValue();
     for (int step = 0; step < 10; ++step)

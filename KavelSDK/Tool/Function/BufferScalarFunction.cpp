@@ -212,6 +212,16 @@ bool OwnedBufferScalarFunction::canConvertFrom(const qix::Object& source) const
            && function->getInputClass() == getInputClass() && function->getOutputClass() == getOutputClass();
 }
 
+double OwnedBufferScalarFunction::getTimelineLength(const Element& track)
+{
+    // A track's function runs over its timeline's time, a minute without one.
+    constexpr double withoutTimeline = 60.0;
+    const qix::Object* timeline = findSelfOrAncestorOfClassNamed(track.getOwner(), "TimelineCue");
+    const qix::Object* transport = timeline != nullptr ? timeline->getVariableByName("transport") : nullptr;
+    const auto* length = castTo<qix::Number>(transport != nullptr ? transport->getVariableByName("length") : nullptr);
+    return length != nullptr ? length->getNumericValue() : withoutTimeline;
+}
+
 void OwnedBufferScalarFunction::convertFrom(const qix::Object& source)
 {
     const auto* function = castTo<Function>(&source);
@@ -220,7 +230,9 @@ void OwnedBufferScalarFunction::convertFrom(const qix::Object& source)
         return;
     double b = 0.0;
     double e = 1.0;
-    if (!function->getDisplayedInputRange(b, e))
+    if (const Element* track = function->getParentElement(); isOfClassNamed(track, "ParameterTrack"))
+        e = getTimelineLength(*track);
+    else if (!function->getDisplayedInputRange(b, e))
     {
         b = 0.0;
         e = 1.0;

@@ -97,8 +97,11 @@ public:
 
     // A function of the same input and output classes.
     bool canConvertFrom(const qix::Object& source) const override;
-    // Samples the source over its displayed input range, or [0, 1].
+    // Samples the source over its displayed input range, or [0, 1]; the
+    // function of a parameter track over its timeline's length.
     void convertFrom(const qix::Object& source) override;
+    // The length of the timeline cue at or above the track, 60 s without one.
+    static double getTimelineLength(const Element& track);
 
     // The typed classes' own member: values.
     static qix::Object* getValuesMember(qix::Object& instance, int member);

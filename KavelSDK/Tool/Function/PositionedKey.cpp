@@ -1,5 +1,10 @@
 #include <KavelSDK/Tool/Function/PositionedKey.h>
 
+#include <KavelSDK/Tool/Function/Keyframe.h>
+#include <KavelSDK/Tool/Function/KeyframeFunction.h>
+
+#include <qix/containers/ObjectOwnedPointer.h>
+
 #include <qix/state/TransactionBuilder.h>
 #include <qix/values/SuccessStatus.h>
 
@@ -239,5 +244,52 @@ void PositionedKeySelection::recordKeys(qix::ScopedTransaction& transaction) con
 {
     for (PositionedKey* key : getKeysNow())
         transaction.recordObject(key, false);
+}
+
+// The tracks are the animation module's, found by their class names: this
+// module lies below it.
+qix::Object* PositionedKeySelection::getKeyOwner(const PositionedKey* key)
+{
+    if (key == nullptr)
+        return nullptr;
+    if (isOfClassNamed(key, "ElementTrackBlock"))
+        return findSelfOrAncestorOfClassNamed(key->getOwner(), "ElementTrack");
+    if (qix::Object::castTo<Keyframe>(key) != nullptr)
+        return findSelfOrAncestorOfClassNamed(key->getOwner(), "ParameterTrack");
+    return nullptr;
+}
+
+bool PositionedKeySelection::containsAllKeysOf(const qix::Object* owner) const
+{
+    update();
+    const qix::ObjectOwnedVector* keys = nullptr;
+    if (isOfClassNamed(owner, "ParameterTrack"))
+    {
+        const auto* pointer = dynamic_cast<const qix::ObjectOwnedPointer*>(owner->getVariableByName("function"));
+        const auto* curve = qix::Object::castTo<KeyframeFunction>(pointer != nullptr ? pointer->get() : nullptr);
+        if (curve == nullptr)
+            return true;
+        keys = &curve->keyframes;
+    }
+    else if (isOfClassNamed(owner, "ElementTrack"))
+        keys = dynamic_cast<const qix::ObjectOwnedVector*>(owner->getVariableByName("blocks"));
+    if (keys == nullptr)
+        return false;
+    for (const qix::Object* key : keys->getElements())
+        if (!contains(key))
+            return false;
+    return true;
+}
+
+void PositionedKeySelection::collectOwnersAndKeys(qix::ObjectSelection& target) const
+{
+    const std::vector<PositionedKey*> keys = getKeysNow();
+    for (const PositionedKey* key : keys)
+        if (qix::Object* owner = getKeyOwner(key);
+            owner != nullptr && !target.contains(owner) && containsAllKeysOf(owner))
+            target.add(owner, true, true);
+    for (PositionedKey* key : keys)
+        if (const qix::Object* owner = getKeyOwner(key); owner == nullptr || !target.contains(owner))
+            target.add(key, true, true);
 }
 } // namespace kavel

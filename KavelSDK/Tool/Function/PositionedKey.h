@@ -105,6 +105,16 @@ public:
     void selectAdjacentKeys(bool forward, bool notify);
     // Records every selected key in the open transaction before it is edited.
     void recordKeys(qix::ScopedTransaction& transaction) const;
+    // The track a key belongs to: the element track of a block, the parameter
+    // track of a keyframe; none for any other key.
+    static qix::Object* getKeyOwner(const PositionedKey* key);
+    // Whether every key of the track is selected (a track without keys, or a
+    // parameter track whose function has no keyframes, counts as all
+    // selected); false for anything that is not a track.
+    bool containsAllKeysOf(const qix::Object* owner) const;
+    // Adds to the target the tracks whose keys are all selected, then every
+    // other selected key: whole tracks stand for their keys.
+    void collectOwnersAndKeys(qix::ObjectSelection& target) const;
 
     QIX_CLASS(PositionedKeySelection, Selection<PositionedKey>)
 

@@ -4,7 +4,9 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/CuePlayParameters.h>
+#include <KavelSDK/Animation/ElementTrack.h>
 #include <KavelSDK/Animation/FootageCue.h>
+#include <KavelSDK/Animation/ParameterTrack.h>
 #include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Animation/TimeMarker.h>
@@ -92,6 +94,11 @@ const sdktest::CatalogueRow animationRows[] = {
     {"ContentTimelineAction", "TimelineAction"},
     {"TimeMarker", "PositionedKey"},
     {"TimeMarkerVector", "OwnedVector(TimeMarker)"},
+    {"PositionTrackCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
+    {"ParameterTrack", "Element", true},
+    {"ElementTrackBlock", "PositionedKey"},
+    {"ElementTrackCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
+    {"ElementTrack", "Element"},
     {"TimelineCue", "Cue"},
     {"MainAnimationOwnedPointer", "OwnedPointer(Animation)"},
 };
@@ -101,9 +108,13 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
     ASSERT_NE(library(), nullptr);
     EXPECT_EQ(library()->getName(), "Animation");
     sdktest::expectCatalogueRows(*library(), animationRows);
-    EXPECT_TRUE(library()->getClassGeneratorNames().isEmpty());
+    EXPECT_EQ(library()->getClassGeneratorNames(), juce::StringArray("ParameterTrack"));
     for (const sdktest::CatalogueRow& row : animationRows)
-        EXPECT_EQ(qix::findClass(row.name)->getVersion(), juce::String(row.name) == "Animation" ? 1 : 0) << row.name;
+    {
+        const juce::String name(row.name);
+        EXPECT_EQ(qix::findClass(row.name)->getVersion(), name == "Animation" || name == "ElementTrackBlock" ? 1 : 0)
+            << row.name;
+    }
 
     struct AttributeRow
     {
@@ -125,6 +136,9 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
         {"TimelineCue", "friendlyName", "\"Timeline\""},
         {"TimeMarker", "learnable", "False"},
         {"TimeMarker", "canHavePresets", "False"},
+        {"ParameterTrack", "displayInElementTree", "False"},
+        {"ElementTrackBlock", "canHavePresets", "False"},
+        {"ElementTrack", "displayInElementTree", "False"},
         {"MainAnimationOwnedPointer", "displayInElementTree", "True"},
         {"MainAnimationOwnedPointer", "displayTypeSelector", "False"}};
     for (const AttributeRow& row : attributes)
@@ -297,6 +311,79 @@ TEST_F(AnimationModule, TheFootageClassesDeclareTheirMembersWithTheirDefaults)
     EXPECT_TRUE(cueObject->isTransactionUnit());
 }
 
+// The tracks' members, and the typed parameter-track classes, made once per
+// text on the plain track.
+TEST_F(AnimationModule, TheTrackClassesDeclareTheirMembersAndEachTypedTrackClassIsMadeOnce)
+{
+    const int object = qix::findClass("Object")->getNumVariables();
+    const int element = qix::findClass("Element")->getNumVariables();
+    const int key = qix::findClass("PositionedKey")->getNumVariables();
+    sdktest::expectMemberRows(
+        qix::findClass("ElementTrackBlock"),
+        std::vector<sdktest::MemberRow>{
+            {"position", "Seconds"}, {"autoLength", "Boolean"}, {"length", "Seconds"}, {"footage", "Footage"}},
+        key);
+    sdktest::expectMemberRows(
+        qix::findClass("ElementTrack"),
+        std::vector<sdktest::MemberRow>{{"target", "ElementAutomationTarget", true},
+                                        {"blocks", "OwnedVector(ElementTrackBlock)"},
+                                        {"customIntensityTrack", "WeakPointer(ParameterTrack)", true},
+                                        {"customPositionTrack", "WeakPointer(ParameterTrack)", true}},
+        element);
+    for (const char* lookAhead : {"ElementTrackCueTransportLookAhead", "PositionTrackCueTransportLookAhead"})
+        sdktest::expectMemberRows(
+            qix::findClass(lookAhead),
+            std::vector<sdktest::MemberRow>{{"sourceLookAhead", "WeakPointer(CueTransportLookAhead)"}}, object);
+    EXPECT_EQ(qix::findClass("ParameterTrack")->getNumVariables(), element);
+
+    qix::Class* typed = qix::findClass("ParameterTrack({input=Seconds,output=Real})");
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(qix::findClass("ParameterTrack({input=Seconds,output=Real})"), typed) << "made once per text";
+    EXPECT_EQ(kavel::findParameterTrackClass(qix::findClass("Seconds"), qix::findClass("Real")), typed);
+    ASSERT_NE(typed->getBaseClass(), nullptr);
+    EXPECT_EQ(typed->getBaseClass()->getName(), "ParameterTrack");
+    EXPECT_FALSE(typed->isAbstract());
+    EXPECT_EQ(typed->getClassAttribute("input"), qix::findClass("Seconds"));
+    EXPECT_EQ(typed->getClassAttribute("output"), qix::findClass("Real"));
+    sdktest::expectMemberRows(
+        typed,
+        std::vector<sdktest::MemberRow>{{"targetParameter", "WeakPointer(Real)", true},
+                                        {"function", "OwnedPointer(Function({input = Seconds, output = Real}))"}},
+        element);
+    const sdktest::MemberAttributeRow attributes[] = {
+        {"ElementTrackBlock", "autoLength", "default", "True"},
+        {"ElementTrack", "blocks", "propagateChildrenChanges", "True"},
+        {"ElementTrack", "customIntensityTrack", "advanced", "True"},
+        {"ElementTrack", "customPositionTrack", "advanced", "True"},
+        {"ParameterTrack({input=Seconds,output=Real})", "targetParameter", "advanced", "True"},
+        {"ParameterTrack({input=Seconds,output=Real})", "function", "propagateChildrenChanges", "True"},
+    };
+    sdktest::expectMemberAttributes(attributes);
+
+    const qix::Ref<qix::Object> made(typed->createObject());
+    auto* track = dynamic_cast<kavel::ParameterTrack*>(made.get());
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->getClass(), typed);
+    EXPECT_EQ(typed->getVariable(track, element), &track->targetParameter);
+    EXPECT_EQ(typed->getVariable(track, element + 1), &track->function);
+    EXPECT_TRUE(track->function.hasFlag(qix::Object::PropagateChildrenChanges));
+    EXPECT_EQ(qix::findClass("ParameterTrack")->createObject(), nullptr);
+
+    const qix::Ref<qix::Object> blockObject(qix::findClass("ElementTrackBlock")->createObject());
+    const auto* block = dynamic_cast<const kavel::ElementTrackBlock*>(blockObject.get());
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->autoLength.getValue());
+    EXPECT_EQ(block->getPosition(), &block->position);
+    EXPECT_EQ(block->getLength(), &block->length);
+    EXPECT_EQ(block->getValue(), nullptr);
+    const qix::Ref<qix::Object> trackObject(qix::findClass("ElementTrack")->createObject());
+    const auto* elementTrack = dynamic_cast<const kavel::ElementTrack*>(trackObject.get());
+    ASSERT_NE(elementTrack, nullptr);
+    EXPECT_TRUE(elementTrack->blocks.hasFlag(qix::Object::PropagateChildrenChanges));
+    EXPECT_TRUE(elementTrack->areCustomTracksDirty());
+    EXPECT_EQ(elementTrack->splitAt(1.0, 10.0), nullptr) << "element tracks are never cut";
+}
+
 // The enumerations' elements, by name and value, in order.
 TEST_F(AnimationModule, TheEnumerationsListTheirElementsInOrder)
 {
@@ -409,9 +496,12 @@ TEST_F(AnimationModule, TakingTheModuleDownLeavesNothing)
         kavel::TimeMarker::getStaticClass(),          kavel::TimeMarkerVector::getStaticClass(),
         kavel::TimelineAction::getStaticClass(),      kavel::ContentTimelineAction::getStaticClass(),
         kavel::TransportAction::getStaticClass(),     kavel::MarkerTimelinePosition::getStaticClass(),
-        kavel::StandalonePlayer::getStaticClass(),    kavel::StandalonePlayableCueTransport::getStaticClass()};
+        kavel::StandalonePlayer::getStaticClass(),    kavel::StandalonePlayableCueTransport::getStaticClass(),
+        kavel::ParameterTrack::getStaticClass(),      kavel::ElementTrack::getStaticClass(),
+        kavel::ElementTrackBlock::getStaticClass()};
     for (const qix::Class* c : accessors)
         EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(qix::findClass("ParameterTrack({input=Seconds,output=Real})"), nullptr);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
