@@ -18,6 +18,7 @@ namespace kavel
 {
 class BufferArrayGeometry;
 class Element;
+class FileFormat;
 class NodeGenerator;
 class PerspectiveFrustum;
 class Placement3d;
