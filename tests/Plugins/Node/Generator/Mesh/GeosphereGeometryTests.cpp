@@ -3,6 +3,7 @@
 // bound on the subdivision, the slices of the triangle primitives, and the
 // generator's radius as a scale.
 
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Node/NodePluginTestSupport.h"
 #include "qix/HistorySpaceTestSupport.h"
 
