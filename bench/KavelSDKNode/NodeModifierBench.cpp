@@ -13,25 +13,17 @@
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/KavelSDKNode_bench
 
-#include "KavelSDKGraphics/GraphicsBenchHost.h"
+#include "KavelSDKNode/ModifiedPlaneFrame.h"
 
 #include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
-#include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
-#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Node/NodeModifier.h>
 #include <KavelSDK/Node/VertexMask.h>
-#include <KavelSDK/Type/RenderingQuality.h>
-
-#include <graphics/GLFrameBuffer.h>
-#include <graphics/GLResampledFrameBuffer.h>
 
 #include <qix/runtime/Service.h>
 
 #include <benchmark/benchmark.h>
 
-#include <array>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -152,43 +144,11 @@ struct NodeBenchHost : graphicsbench::RenderingBenchHost<NodeBenchService>
     std::vector<qix::Ref<kavel::ShaderVertexNodeModifier>> modifiers;
 };
 
-// The renderer's frame buffer at the benchmark's size.
-struct NodeBenchTarget
+using modifiedplanebench::CapturedDraw;
+
+modifiedplanebench::Target makeTarget(NodeBenchHost& d)
 {
-    explicit NodeBenchTarget(graphics::GLGraphicsContext& context)
-    {
-        kavel::RenderingQuality quality;
-        quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
-        target.configure(quality, {nodeBenchSize, nodeBenchSize}, true, false);
-        target.initialize(&context, nullptr, "node modifier bench", false);
-    }
-
-    // Bound and cleared for the frame; false without a frame buffer.
-    bool begin(graphics::GLGraphicsContext& context, int64_t frame)
-    {
-        context.beginFrame({}, static_cast<uint64_t>(frame));
-        if (!target.bindFrameBuffer())
-            return false;
-        context.resetRenderState();
-        target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
-        return true;
-    }
-
-    kavel::FrameBufferRenderer target;
-};
-
-bool drawThroughTheRenderer(NodeBenchHost& d, NodeBenchTarget& target, int64_t frame)
-{
-    if (!target.begin(*d.context, frame))
-        return false;
-    kavel::ConcreteGraphicsRenderer& renderer = *target.target.renderer;
-    kavel::Geometry* modified = d.rewire(renderer);
-    if (modified == nullptr)
-        return false;
-    renderer.drawGeometry(*d.service.standardResources.get()->getUniformColorShader(glm::vec4(1.0f)), *modified,
-                          graphics::GeometryType::triangles);
-    target.target.endRender(frame);
-    return true;
+    return {*d.context, nodeBenchSize, "node modifier bench"};
 }
 
 void BM_NodeModifiersThroughTheRenderer(benchmark::State& state)
@@ -197,119 +157,9 @@ void BM_NodeModifiersThroughTheRenderer(benchmark::State& state)
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
-    NodeBenchTarget target(*d.context);
-    // The first frame generates and compiles the program and builds the plane.
-    if (!drawThroughTheRenderer(d, target, 1))
-    {
-        state.SkipWithError("the modified plane could not be drawn");
-        return;
-    }
-    int64_t frame = 2;
-    for (auto _ : state)
-    {
-        if (!drawThroughTheRenderer(d, target, frame++))
-        {
-            state.SkipWithError("the modified plane could not be drawn");
-            break;
-        }
-        d.gl->finish();
-    }
+    modifiedplanebench::Target target = makeTarget(d);
+    modifiedplanebench::timeThroughTheRenderer(state, d, target, "the modified plane could not be drawn");
     state.counters["triangles/frame"] = 2.0 * nodeBenchPrecision * nodeBenchPrecision;
-}
-
-// What the renderer left bound after drawing the modified plane once.
-struct CapturedDraw
-{
-    GLint program = 0;
-    GLint vertexArray = 0;
-    GLint framebuffer = 0;
-    GLuint resolvedFramebuffer = 0;
-    GLint uniformBuffer = 0;
-    GLint uniformBufferSize = 0;
-    GLsizei indexCount = 0;
-    std::array<GLint, 8> bufferTextures{};
-    std::array<GLint, 8> textures{};
-    std::vector<uint8_t> uniformBlock;
-};
-
-// None (program 0, the benchmark skipped) when the draw could not be taken.
-CapturedDraw captureRendererDraw(benchmark::State& state, NodeBenchHost& d, NodeBenchTarget& target)
-{
-    CapturedDraw c;
-    // The frame buffer the renderer draws into, before unbinding resolves it.
-    if (target.begin(*d.context, 1))
-    {
-        d.gl->getEntryPoints().GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &c.framebuffer);
-        target.target.endRender(1);
-    }
-    if (!drawThroughTheRenderer(d, target, 1))
-    {
-        state.SkipWithError("the renderer's draw could not be taken");
-        return c;
-    }
-    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
-    gl.GetIntegerv(GL_CURRENT_PROGRAM, &c.program);
-    gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &c.vertexArray);
-    gl.GetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &c.uniformBuffer);
-    for (GLuint unit = 0; unit < c.textures.size(); ++unit)
-    {
-        gl.ActiveTexture(GL_TEXTURE0 + unit);
-        gl.GetIntegerv(GL_TEXTURE_BINDING_BUFFER, &c.bufferTextures[unit]);
-        gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &c.textures[unit]);
-    }
-    gl.ActiveTexture(GL_TEXTURE0);
-    GLint elements = 0;
-    gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
-    gl.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
-    if (elements != 0)
-    {
-        GLint bytes = 0;
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elements));
-        gl.GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-        c.indexCount = bytes / static_cast<GLint>(sizeof(uint32_t));
-    }
-    if (c.uniformBuffer != 0)
-    {
-        gl.BindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(c.uniformBuffer));
-        gl.GetBufferParameteriv(GL_UNIFORM_BUFFER, GL_BUFFER_SIZE, &c.uniformBufferSize);
-        c.uniformBlock.assign(static_cast<size_t>(c.uniformBufferSize), 0);
-        if (const void* mapped = gl.MapBufferRange(GL_UNIFORM_BUFFER, 0, c.uniformBufferSize, GL_MAP_READ_BIT))
-        {
-            std::memcpy(c.uniformBlock.data(), mapped, c.uniformBlock.size());
-            gl.UnmapBuffer(GL_UNIFORM_BUFFER);
-        }
-        gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
-    }
-    if (auto* resampled = dynamic_cast<graphics::GLResampledFrameBuffer*>(target.target.frameBuffer))
-        if (graphics::GLFrameBuffer* resolved = resampled->getResolvedFrameBuffer())
-            c.resolvedFramebuffer = resolved->getFramebufferForCurrentContext();
-    gl.BindVertexArray(0);
-    d.gl->resetStateCache();
-    if (c.program == 0 || c.vertexArray == 0 || c.indexCount == 0 || c.framebuffer == 0 || c.resolvedFramebuffer == 0)
-    {
-        state.SkipWithError("the renderer's draw could not be taken");
-        c.program = 0;
-    }
-    return c;
-}
-
-// The plane's rows, drawn as the renderer draws them: triangle strips parted
-// by the restart index.
-void drawPlaneStrips(const graphics::GLEntryPoints& gl, const CapturedDraw& c)
-{
-    gl.Enable(GL_PRIMITIVE_RESTART);
-    gl.PrimitiveRestartIndex(0xFFFFFFFFu);
-    gl.DrawElements(GL_TRIANGLE_STRIP, c.indexCount, GL_UNSIGNED_INT, nullptr);
-}
-
-// What unbinding the renderer's frame buffer does: the blit into the one
-// its texture is read from.
-void resolveTarget(const graphics::GLEntryPoints& gl, const CapturedDraw& c)
-{
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(c.framebuffer));
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, c.resolvedFramebuffer);
-    gl.BlitFramebuffer(0, 0, nodeBenchSize, nodeBenchSize, 0, 0, nodeBenchSize, nodeBenchSize, GL_COLOR_BUFFER_BIT,
-                       GL_NEAREST);
 }
 
 void BM_NodeModifiersSameCallsByHand(benchmark::State& state)
@@ -318,8 +168,8 @@ void BM_NodeModifiersSameCallsByHand(benchmark::State& state)
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
-    NodeBenchTarget target(*d.context);
-    const CapturedDraw c = captureRendererDraw(state, d, target);
+    modifiedplanebench::Target target = makeTarget(d);
+    const CapturedDraw c = modifiedplanebench::captureRendererDraw(state, d, target);
     if (c.program == 0)
         return;
     const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
@@ -344,8 +194,8 @@ void BM_NodeModifiersSameCallsByHand(benchmark::State& state)
                     gl.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(c.textures[unit]));
             }
         gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
-        drawPlaneStrips(gl, c);
-        resolveTarget(gl, c);
+        modifiedplanebench::drawPlaneStrips(gl, c);
+        modifiedplanebench::resolveTarget(gl, c, nodeBenchSize);
         d.gl->finish();
     }
     gl.BindVertexArray(0);
@@ -359,8 +209,8 @@ void BM_NodeModifiersOneHandWrittenProgram(benchmark::State& state)
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
-    NodeBenchTarget target(*d.context);
-    const CapturedDraw c = captureRendererDraw(state, d, target);
+    modifiedplanebench::Target target = makeTarget(d);
+    const CapturedDraw c = modifiedplanebench::captureRendererDraw(state, d, target);
     if (c.program == 0)
         return;
     graphicsbench::RawGLObjects objects(*d.gl);
@@ -394,8 +244,8 @@ void BM_NodeModifiersOneHandWrittenProgram(benchmark::State& state)
         for (int i = 0; i < 4; ++i)
             gl.Uniform1f(intensities + i, values[i]);
         gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
-        drawPlaneStrips(gl, c);
-        resolveTarget(gl, c);
+        modifiedplanebench::drawPlaneStrips(gl, c);
+        modifiedplanebench::resolveTarget(gl, c, nodeBenchSize);
         d.gl->finish();
     }
 }
@@ -406,7 +256,7 @@ void BM_NodeModifiersRewiringAlone(benchmark::State& state)
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
-    NodeBenchTarget target(*d.context);
+    modifiedplanebench::Target target = makeTarget(d);
     kavel::ConcreteGraphicsRenderer& renderer = *target.target.renderer;
     for (auto _ : state)
         benchmark::DoNotOptimize(d.rewire(renderer));

@@ -14,7 +14,7 @@
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsNodeMask_bench
 
-#include "KavelSDKGraphics/GraphicsBenchHost.h"
+#include "KavelSDKNode/ModifiedPlaneFrame.h"
 
 #include <Plugins/Node/Mask/AttributeVertexMasks.h>
 #include <Plugins/Node/Mask/NodeMaskLibrary.h>
@@ -22,18 +22,11 @@
 #include <Plugins/Node/Mask/SurfaceVertexMasks.h>
 
 #include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
-#include <KavelSDK/Graphics/GraphicsRenderer.h>
-#include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
-#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Layer/Mask.h>
 #include <KavelSDK/Node/NodeModifier.h>
-#include <KavelSDK/Type/RenderingQuality.h>
-
-#include <graphics/GLFrameBuffer.h>
-#include <graphics/GLResampledFrameBuffer.h>
 
 #include <qix/runtime/Service.h>
 
@@ -166,41 +159,9 @@ struct MaskBenchHost : graphicsbench::RenderingBenchHost<MaskBenchService>
     qix::Ref<kavel::ShaderVertexNodeModifier> modifier;
 };
 
-struct MaskBenchTarget
+modifiedplanebench::Target makeTarget(MaskBenchHost& d)
 {
-    explicit MaskBenchTarget(graphics::GLGraphicsContext& context)
-    {
-        kavel::RenderingQuality quality;
-        quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
-        target.configure(quality, {maskBenchSize, maskBenchSize}, true, false);
-        target.initialize(&context, nullptr, "vertex mask bench", false);
-    }
-
-    bool begin(graphics::GLGraphicsContext& context, int64_t frame)
-    {
-        context.beginFrame({}, static_cast<uint64_t>(frame));
-        if (!target.bindFrameBuffer())
-            return false;
-        context.resetRenderState();
-        target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
-        return true;
-    }
-
-    kavel::FrameBufferRenderer target;
-};
-
-bool drawMaskedPlane(MaskBenchHost& d, MaskBenchTarget& target, int64_t frame)
-{
-    if (!target.begin(*d.context, frame))
-        return false;
-    kavel::ConcreteGraphicsRenderer& renderer = *target.target.renderer;
-    kavel::Geometry* modified = d.rewire(renderer);
-    if (modified == nullptr)
-        return false;
-    renderer.drawGeometry(*d.service.standardResources.get()->getUniformColorShader(glm::vec4(1.0f)), *modified,
-                          graphics::GeometryType::triangles);
-    target.target.endRender(frame);
-    return true;
+    return {*d.context, maskBenchSize, "vertex mask bench"};
 }
 
 void BM_MaskedPlaneThroughTheRenderer(benchmark::State& state)
@@ -209,72 +170,9 @@ void BM_MaskedPlaneThroughTheRenderer(benchmark::State& state)
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
-    MaskBenchTarget target(*d.context);
-    // The first frame generates and compiles the program and builds the plane.
-    if (!drawMaskedPlane(d, target, 1))
-    {
-        state.SkipWithError("the masked plane could not be drawn");
-        return;
-    }
-    int64_t frame = 2;
-    for (auto _ : state)
-    {
-        if (!drawMaskedPlane(d, target, frame++))
-        {
-            state.SkipWithError("the masked plane could not be drawn");
-            break;
-        }
-        d.gl->finish();
-    }
+    modifiedplanebench::Target target = makeTarget(d);
+    modifiedplanebench::timeThroughTheRenderer(state, d, target, "the masked plane could not be drawn");
     state.counters["triangles/frame"] = 2.0 * maskBenchPrecision * maskBenchPrecision;
-}
-
-// What the renderer left bound after its draw: the plane's vertex array
-// and strips, and the target's frame buffers.
-struct MaskBenchCapture
-{
-    GLint vertexArray = 0;
-    GLint framebuffer = 0;
-    GLuint resolvedFramebuffer = 0;
-    GLsizei indexCount = 0;
-};
-
-MaskBenchCapture captureMaskedDraw(benchmark::State& state, MaskBenchHost& d, MaskBenchTarget& target)
-{
-    MaskBenchCapture c;
-    if (target.begin(*d.context, 1))
-    {
-        d.gl->getEntryPoints().GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &c.framebuffer);
-        target.target.endRender(1);
-    }
-    if (!drawMaskedPlane(d, target, 1))
-    {
-        state.SkipWithError("the renderer's draw could not be taken");
-        return c;
-    }
-    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
-    gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &c.vertexArray);
-    GLint elements = 0;
-    gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
-    gl.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
-    if (elements != 0)
-    {
-        GLint bytes = 0;
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elements));
-        gl.GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-        c.indexCount = bytes / static_cast<GLint>(sizeof(uint32_t));
-    }
-    if (auto* resampled = dynamic_cast<graphics::GLResampledFrameBuffer*>(target.target.frameBuffer))
-        if (graphics::GLFrameBuffer* resolved = resampled->getResolvedFrameBuffer())
-            c.resolvedFramebuffer = resolved->getFramebufferForCurrentContext();
-    gl.BindVertexArray(0);
-    d.gl->resetStateCache();
-    if (c.vertexArray == 0 || c.indexCount == 0 || c.framebuffer == 0 || c.resolvedFramebuffer == 0)
-    {
-        state.SkipWithError("the renderer's draw could not be taken");
-        c.vertexArray = 0;
-    }
-    return c;
 }
 
 void BM_MaskedPlaneOneHandWrittenProgram(benchmark::State& state)
@@ -283,9 +181,9 @@ void BM_MaskedPlaneOneHandWrittenProgram(benchmark::State& state)
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
-    MaskBenchTarget target(*d.context);
-    const MaskBenchCapture c = captureMaskedDraw(state, d, target);
-    if (c.vertexArray == 0)
+    modifiedplanebench::Target target = makeTarget(d);
+    const modifiedplanebench::CapturedDraw c = modifiedplanebench::captureRendererDraw(state, d, target);
+    if (c.program == 0)
         return;
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
@@ -331,13 +229,8 @@ void BM_MaskedPlaneOneHandWrittenProgram(benchmark::State& state)
         gl.Uniform4f(picture, 1.0f, 1.0f, 1.0f, 1.0f);
         gl.Uniform1f(intensity, static_cast<float>(maskBenchIntensity));
         gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
-        gl.Enable(GL_PRIMITIVE_RESTART);
-        gl.PrimitiveRestartIndex(0xFFFFFFFFu);
-        gl.DrawElements(GL_TRIANGLE_STRIP, c.indexCount, GL_UNSIGNED_INT, nullptr);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(c.framebuffer));
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, c.resolvedFramebuffer);
-        gl.BlitFramebuffer(0, 0, maskBenchSize, maskBenchSize, 0, 0, maskBenchSize, maskBenchSize, GL_COLOR_BUFFER_BIT,
-                           GL_NEAREST);
+        modifiedplanebench::drawPlaneStrips(gl, c);
+        modifiedplanebench::resolveTarget(gl, c, maskBenchSize);
         d.gl->finish();
     }
     gl.BindVertexArray(0);
@@ -351,7 +244,7 @@ void BM_MaskedPlaneRewiringAlone(benchmark::State& state)
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
-    MaskBenchTarget target(*d.context);
+    modifiedplanebench::Target target = makeTarget(d);
     kavel::ConcreteGraphicsRenderer& renderer = *target.target.renderer;
     for (auto _ : state)
         benchmark::DoNotOptimize(d.rewire(renderer));
