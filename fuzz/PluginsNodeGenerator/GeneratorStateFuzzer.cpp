@@ -13,9 +13,9 @@
 //
 //   cp -r fuzz/corpus/PluginsNodeGenerator_GeneratorStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsNodeGenerator_GeneratorStateFuzzer -max_len=4096 /some/work/corpus
+#include "../KavelSDK/FuzzReferences.h"
 #include "../KavelSDK/FuzzState.h"
 
-#include <Plugins/Node/Generator/GroupNodeGenerator.h>
 #include <Plugins/Node/Generator/ReferenceNodeGenerator.h>
 #include <Plugins/Node/NodeGeneratorConverters.h>
 #include <Plugins/Node/NodeLibrary.h>
@@ -67,24 +67,6 @@ struct Setup
     std::vector<qix::ObjectConverter*> converters;
 };
 
-// Points every reference below the generator that has no pointer of its own
-// at the holder of the whole tree.
-void pointStrayReferences(kavel::NodeGenerator& generator, qix::ObjectOwnedPointer& holder, int depth)
-{
-    if (depth > 64)
-        return;
-    if (auto* reference = qix::Object::castTo<kavel::ReferenceNodeGenerator>(&generator))
-        if (reference->referencer.address.elementPointer.get() == nullptr)
-        {
-            reference->referencer.address.setInternalElement(&holder);
-            reference->referencer.address.refresh();
-        }
-    if (auto* group = qix::Object::castTo<kavel::GroupNodeGenerator>(&generator))
-        for (int i = 0; i < group->generators.size(); ++i)
-            if (kavel::NodeGenerator* child = group->generators.getElement(i))
-                pointStrayReferences(*child, holder, depth + 1);
-}
-
 void exercise(kavel::NodeGenerator& generator)
 {
     qix::SuccessStatus status;
@@ -118,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (generator == nullptr)
             std::abort();
         generator->loadFromState(context, *state);
-        pointStrayReferences(*generator, holder, 0);
+        fuzzsupport::pointStrayReferences<kavel::ReferenceNodeGenerator>(*generator, holder);
         exercise(*generator);
         // Saved and loaded again while what its references point at lives.
         const qix::StatePtr saved = qix::exportObjectToState(*generator, 0);
@@ -142,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (generator == nullptr)
             std::abort();
         generator->loadFromState(context, *state);
-        pointStrayReferences(*generator, source, 0);
+        fuzzsupport::pointStrayReferences<kavel::ReferenceNodeGenerator>(*generator, source);
         qix::ObjectOwnedPointer target;
         juce::ignoreUnused(converter->convert(context, source, target));
         source.set(nullptr, false);

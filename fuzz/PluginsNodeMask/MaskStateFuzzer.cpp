@@ -11,6 +11,7 @@
 //
 //   cp -r fuzz/corpus/PluginsNodeMask_MaskStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsNodeMask_MaskStateFuzzer -max_len=4096 /some/work/corpus
+#include "../KavelSDK/FuzzReferences.h"
 #include "../KavelSDK/FuzzState.h"
 
 #include <Plugins/Node/Mask/StructuralVertexMasks.h>
@@ -87,35 +88,6 @@ struct Setup
     kavel::DummyGeometry plain;
 };
 
-// Points every reference below the object that has no pointer of its own at
-// the holder of the whole tree, through owned pointers and vectors.
-void pointStrayReferences(qix::Object& object, qix::ObjectOwnedPointer& holder, int depth)
-{
-    if (depth > 64)
-        return;
-    if (auto* reference = qix::Object::castTo<kavel::ReferenceVertexMask>(&object))
-        if (reference->referencer.address.elementPointer.get() == nullptr)
-        {
-            reference->referencer.address.setInternalElement(&holder);
-            reference->referencer.address.refresh();
-        }
-    for (int i = 0; i < object.getNumVariables(); ++i)
-    {
-        qix::Object* member = object.getVariable(i);
-        if (auto* owned = dynamic_cast<qix::ObjectOwnedPointer*>(member))
-        {
-            if (qix::Object* held = owned->get())
-                pointStrayReferences(*held, holder, depth + 1);
-        }
-        else if (auto* vector = dynamic_cast<qix::ObjectOwnedVector*>(member))
-        {
-            for (qix::Object* element : vector->getElements())
-                if (element != nullptr)
-                    pointStrayReferences(*element, holder, depth + 1);
-        }
-    }
-}
-
 void exercise(kavel::VertexMask& mask, Setup& setup)
 {
     qix::SuccessStatus status;
@@ -143,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mask == nullptr)
         std::abort();
     mask->loadFromState(context, *state);
-    pointStrayReferences(*mask, holder, 0);
+    fuzzsupport::pointStrayReferences<kavel::ReferenceVertexMask>(*mask, holder);
     exercise(*mask, setup);
     const qix::StatePtr saved = qix::exportObjectToState(*mask, 0);
     if (saved == nullptr)

@@ -9,9 +9,9 @@
 // Whatever the text says, nothing crashes, hangs or leaks.
 //
 //   build/fuzz/fuzz/fuzz_PluginsNodeModifier_ModifierStateFuzzer -max_len=4096 /some/work/corpus
+#include "../KavelSDK/FuzzReferences.h"
 #include "../KavelSDK/FuzzState.h"
 
-#include <Plugins/Node/Modifier/Utility/GroupNodeModifier.h>
 #include <Plugins/Node/Modifier/Utility/ReferenceNodeModifier.h>
 #include <Plugins/Node/NodeLibrary.h>
 
@@ -75,24 +75,6 @@ struct Setup
     kavel::DummyGeometry empty;
 };
 
-// Points every reference below the modifier that has no pointer of its own
-// at the holder of the whole tree.
-void pointStrayReferences(kavel::NodeModifier& modifier, qix::ObjectOwnedPointer& holder, int depth)
-{
-    if (depth > 64)
-        return;
-    if (auto* reference = qix::Object::castTo<kavel::ReferenceNodeModifier>(&modifier))
-        if (reference->referencer.address.elementPointer.get() == nullptr)
-        {
-            reference->referencer.address.setInternalElement(&holder);
-            reference->referencer.address.refresh();
-        }
-    if (auto* group = qix::Object::castTo<kavel::GroupNodeModifier>(&modifier))
-        for (int i = 0; i < group->modifiers.size(); ++i)
-            if (kavel::NodeModifier* child = group->modifiers.getElement(i))
-                pointStrayReferences(*child, holder, depth + 1);
-}
-
 void exercise(Setup& setup, kavel::NodeModifier& modifier)
 {
     qix::SuccessStatus status;
@@ -131,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (modifier == nullptr)
         std::abort();
     modifier->loadFromState(context, *state);
-    pointStrayReferences(*modifier, holder, 0);
+    fuzzsupport::pointStrayReferences<kavel::ReferenceNodeModifier>(*modifier, holder);
     exercise(setup, *modifier);
     // Saved and loaded again while what its references point at lives.
     const qix::StatePtr saved = qix::exportObjectToState(*modifier, 0);
