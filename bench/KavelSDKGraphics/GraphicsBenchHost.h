@@ -264,8 +264,14 @@ public:
         platform::keepFreedMemoryForFrames();
         qix::initializeCoreLibraries();
         auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(graphics::createGraphicsLibrary());
-        top.addSubLibrary(kavel::createKavelSDKLibrary());
+        // One program may hold several hosts: the shared libraries are
+        // declared once, or the later host's classes would be declared twice.
+        static const bool sharedLibrariesAdded = [&top] {
+            top.addSubLibrary(graphics::createGraphicsLibrary());
+            top.addSubLibrary(kavel::createKavelSDKLibrary());
+            return true;
+        }();
+        juce::ignoreUnused(sharedLibrariesAdded);
         top.addSubLibrary(benchLibrary);
         system = std::make_unique<graphics::GLXGraphicsSystem>(&configuration, false);
         window.reset(system->createWindow());
