@@ -515,21 +515,31 @@ void BufferArrayGeometry::appendGeometry(BufferArrayGeometry& other, const glm::
     if (copyTable)
         otherTable.assign(other.vertexToPositionIndices.getData(),
                           other.vertexToPositionIndices.getData() + other.vertexToPositionIndices.getNumElements());
-    reserveVertexAttributes(static_cast<uint64_t>(base) + count, true, true, true, true, true, true);
-    const auto direction = [&matrix](const glm::vec3& d) { return glm::vec3(matrix * glm::vec4(d, 0.0f)); };
-    const auto element = [](auto* buffer, uint32_t i, auto fallback) {
-        return buffer != nullptr && i < buffer->getNumElements() ? (*buffer)[i] : fallback;
+    // Every attribute grows by the other's vertices at once; the geometry is
+    // invalidated once, at the end. What the other lacks reads as its
+    // default. The other may be this geometry: its vertices are those below
+    // `count`, read by index as its buffers grow.
+    const uint64_t total = static_cast<uint64_t>(base) + count;
+    const auto copyEach = [count, total](auto* source, auto* target, auto fallback, auto transform) {
+        target->reserve(total);
+        const uint32_t available =
+            source != nullptr ? static_cast<uint32_t>(std::min<uint64_t>(source->getNumElements(), count)) : 0;
+        for (uint32_t i = 0; i < available; ++i)
+            target->append(transform((*source)[i]));
+        for (uint32_t i = available; i < count; ++i)
+            target->append(transform(fallback));
     };
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const glm::vec3 position = transformPoint(matrix, element(other.positions.get(), i, glm::vec3(0.0f)));
-        const glm::vec3 normal = direction(element(other.normals.get(), i, glm::vec3(0.0f)));
-        const glm::vec2 texCoord = element(other.texCoords.get(), i, glm::vec2(0.0f));
-        const glm::vec3 tangent = direction(element(other.tangents.get(), i, glm::vec3(0.0f)));
-        const glm::vec3 bitangent = direction(element(other.bitangents.get(), i, glm::vec3(0.0f)));
-        const glm::vec4 color = element(other.colors.get(), i, glm::vec4(1.0f));
-        addVertexWithColor(position, normal, texCoord, tangent, bitangent, color);
-    }
+    const auto point = [&matrix](const glm::vec3& p) { return transformPoint(matrix, p); };
+    const auto direction = [&matrix](const glm::vec3& d) { return glm::vec3(matrix * glm::vec4(d, 0.0f)); };
+    const auto same = [](const auto& v) { return v; };
+    copyEach(other.positions.get(), createSlot(positions, "position"), glm::vec3(0.0f), point);
+    copyEach(other.normals.get(), createSlot(normals, "normal"), glm::vec3(0.0f), direction);
+    copyEach(other.texCoords.get(), createSlot(texCoords, "texCoord"), glm::vec2(0.0f), same);
+    copyEach(other.tangents.get(), createSlot(tangents, "tangent"), glm::vec3(0.0f), direction);
+    copyEach(other.bitangents.get(), createSlot(bitangents, "bitangent"), glm::vec3(0.0f), direction);
+    copyEach(other.colors.get(), createSlot(colors, "color"), glm::vec4(1.0f), same);
+    numVertices = static_cast<uint32_t>(total);
+
     const int numOtherPrimitives = other.primitives.size();
     for (int p = 0; p < numOtherPrimitives; ++p)
     {
@@ -540,13 +550,19 @@ void BufferArrayGeometry::appendGeometry(BufferArrayGeometry& other, const glm::
                                             source->indexBuffer.getData() + source->indexBuffer.getNumElements());
         GeometryPrimitive* target =
             addPrimitive(source->getName(), static_cast<int32_t>(source->type.getValue()), indices.size());
+        // Indices of vertices the other does not have are left out.
+        qix::UInt32Buffer& out = target->indexBuffer;
+        const uint64_t first = out.getNumElements();
+        out.resize(first + indices.size(), false);
+        uint32_t* written = out.getData() + first;
         for (const uint32_t index : indices)
         {
             if (index == primitiveRestart)
-                target->indexBuffer.append(index);
+                *written++ = index;
             else if (index < count)
-                target->indexBuffer.append(index + base);
+                *written++ = index + base;
         }
+        out.resize(static_cast<uint64_t>(written - out.getData()), false);
         endPrimitive();
     }
     invalidate();
