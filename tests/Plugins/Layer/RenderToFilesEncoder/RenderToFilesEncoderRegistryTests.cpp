@@ -219,6 +219,14 @@ TEST_F(RenderToFilesEncoderRegistry, TheThreeFormatsJoinTheChoicesAndMakeTheirEn
         ASSERT_NE(encoder->parameters.get(), nullptr);
         EXPECT_EQ(encoder->parameters.get()->getClass(), qix::findClass(c.parameters));
         EXPECT_NE(encoder->parameters.get(), parameters.get());
+        // A name never leads out of the folder, and one that names no
+        // folder gives no output.
+        for (const char* name : {"../../outside", "/etc/x", "a/../../b", "..\\..\\c"})
+        {
+            const juce::File made = format->makeOutputFile(folder, name);
+            EXPECT_EQ(made.getParentDirectory().getParentDirectory(), folder) << name;
+        }
+        EXPECT_EQ(format->makeOutputFile(folder, ".."), juce::File());
     }
     // "Png Image Sequence" picks the PNG format.
     choice.setValue("Png Image Sequence");
