@@ -126,9 +126,11 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
               juce::StringArray(layerSubLibraryNames, static_cast<int>(std::size(layerSubLibraryNames))));
     EXPECT_TRUE(library->getClasses().empty()) << "the converters join with their classes";
     // Only the shapes, the masks, the placements, the generators, the file
-    // formats, the modifiers (with their five families) and the interactive
-    // shader files are in so far; the other registries hold nothing yet.
-    const juce::StringArray filled{"Shape", "Mask", "Placement", "Generator", "FileFormat", "Modifier", "Isf"};
+    // formats, the image-sequence encoders, the modifiers (with their five
+    // families) and the interactive shader files are in so far; the other
+    // registries hold nothing yet.
+    const juce::StringArray filled{"Shape",    "Mask", "Placement", "Generator", "FileFormat", "RenderToFilesEncoder",
+                                   "Modifier", "Isf"};
     for (int i = 0; i < 11; ++i)
     {
         const qix::Library* module = library->getSubLibrary(i);
@@ -144,6 +146,7 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     EXPECT_EQ(library->findSubLibrary("Generator")->getClasses().size(), 61u);
     EXPECT_EQ(library->findSubLibrary("Modifier")->getClasses().size(), 11u);
     EXPECT_EQ(library->findSubLibrary("FileFormat")->getClasses().size(), 11u);
+    EXPECT_EQ(library->findSubLibrary("RenderToFilesEncoder")->getClasses().size(), 13u);
     EXPECT_EQ(library->findSubLibrary("Isf")->getClasses().size(), 14u);
     EXPECT_EQ(qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer/Placement"),
               library->findSubLibrary("Placement"));
