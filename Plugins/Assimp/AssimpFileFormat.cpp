@@ -45,9 +45,17 @@ glm::vec4 opaque(const aiColor3D& c)
     return {c.r, c.g, c.b, 1.0f};
 }
 
+// Names are the file's own bytes: UTF-8 when they are, else each byte as Latin-1.
 juce::String textOf(const aiString& text)
 {
-    return juce::String::fromUTF8(text.C_Str(), static_cast<int>(text.length));
+    const int size = static_cast<int>(std::min<ai_uint32>(text.length, MAXLEN - 1));
+    if (juce::CharPointer_UTF8::isValidString(text.C_Str(), size))
+        return juce::String::fromUTF8(text.C_Str(), size);
+    juce::String latin1;
+    latin1.preallocateBytes(static_cast<size_t>(size) * 2);
+    for (int i = 0; i < size; ++i)
+        latin1 += juce::String::charToString(static_cast<juce::juce_wchar>(static_cast<unsigned char>(text.data[i])));
+    return latin1;
 }
 
 // The library's matrices are row-major.

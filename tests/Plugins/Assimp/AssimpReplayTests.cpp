@@ -399,6 +399,19 @@ TEST_F(AssimpTest, NodePlacementsReproduceTheirMatrices)
     EXPECT_EQ(visitor.nodes[2].matrix, skewed);
 }
 
+TEST_F(AssimpTest, NamesThatAreNoUtf8AreReadAsLatin1)
+{
+    HandScene hand;
+    hand.addNode(*hand.scene->mRootNode, "caf\xe9");
+    hand.addNode(*hand.scene->mRootNode, "caf\xc3\xa9");
+    BoundGraph bound(folder.getChildFile("names.ply"));
+    RecordingVisitor visitor;
+    bound.graph.replayScene(*hand.scene, visitor);
+    ASSERT_EQ(visitor.nodes.size(), 3u);
+    EXPECT_EQ(visitor.nodes[1].name, juce::String::fromUTF8("caf\xc3\xa9"));
+    EXPECT_EQ(visitor.nodes[2].name, juce::String::fromUTF8("caf\xc3\xa9"));
+}
+
 // The image of the local view axis (0, 0, -1) under the matrix.
 glm::vec3 viewAxis(const glm::mat4& m)
 {
