@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -224,6 +225,32 @@ TEST_F(AssimpTest, LoadingAgainReplacesTheSceneAndUnloadingReleasesIt)
     auto loaded = std::make_unique<BoundGraph>(native);
     ASSERT_TRUE(loaded->graph.load(message, nullptr));
     loaded.reset();
+}
+
+// Graphs are their owners' own; two owners import at once without meeting.
+TEST_F(AssimpTest, TwoGraphsLoadAndReplayOnTwoThreadsAtOnce)
+{
+    const juce::File first = writeText("first.ply", plyTriangle);
+    const juce::File second = writeText("second.stl", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+                                                      "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n");
+    const auto run = [](const juce::File& native, int& numMeshes) {
+        BoundGraph bound(native);
+        for (int i = 0; i < 25; ++i)
+        {
+            juce::String message;
+            assimptest::RecordingVisitor visitor;
+            if (bound.graph.load(message, nullptr) && visitor.visit(bound.graph, message))
+                numMeshes += static_cast<int>(visitor.meshes.size());
+            bound.graph.unload();
+        }
+    };
+    int a = 0, b = 0;
+    std::thread one([&] { run(first, a); });
+    std::thread two([&] { run(second, b); });
+    one.join();
+    two.join();
+    EXPECT_EQ(a, 25);
+    EXPECT_EQ(b, 25);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
