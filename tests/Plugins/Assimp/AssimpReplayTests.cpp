@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace
@@ -162,6 +163,48 @@ TEST_F(AssimpTest, AWrittenStlTriangleIsOneMeshOfThreeVertices)
     EXPECT_EQ(visitor.meshes[0].faces, 1u);
     EXPECT_EQ(visitor.nodes[0].name, "triangle.stl");
     expectNear(visitor.nodes[0].matrix, glm::mat4(1.0f), "root");
+}
+
+// A binary PLY of 100,000 triangles merged into one geometry whose indices all
+// name its vertices.
+TEST_F(AssimpTest, AHundredThousandTrianglesMergeIntoOneGeometry)
+{
+    constexpr int columns = 100, rows = 500;
+    std::string bytes = "ply\nformat binary_little_endian 1.0\nelement vertex "
+                        + std::to_string((columns + 1) * (rows + 1))
+                        + "\nproperty float x\nproperty float y\nproperty float z\nelement face "
+                        + std::to_string(2 * columns * rows) + "\nproperty list uchar int vertex_indices\nend_header\n";
+    const auto put = [&bytes](const auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
+    for (int y = 0; y <= rows; ++y)
+        for (int x = 0; x <= columns; ++x)
+        {
+            put(x * 0.1f);
+            put(0.0f);
+            put(y * 0.1f);
+        }
+    const auto index = [](int x, int y) { return static_cast<int32_t>(y * (columns + 1) + x); };
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+        {
+            const int32_t corners[2][3] = {{index(x, y), index(x + 1, y), index(x + 1, y + 1)},
+                                           {index(x, y), index(x + 1, y + 1), index(x, y + 1)}};
+            for (const auto& triangle : corners)
+            {
+                put(static_cast<unsigned char>(3));
+                for (const int32_t i : triangle)
+                    put(i);
+            }
+        }
+    BoundGraph bound(write("grid.ply", bytes.data(), bytes.size()));
+    juce::String message;
+    ASSERT_TRUE(bound.graph.load(message, nullptr)) << message;
+    kavel::BufferArrayGeometry merged;
+    kavel::GeometryExtractorScene3dGraphVisitor extractor(&merged);
+    ASSERT_TRUE(extractor.visit(bound.graph, message)) << message;
+    EXPECT_EQ(merged.getNumTriangles(), 2u * columns * rows);
+    std::vector<uint32_t> triangles;
+    merged.getTriangleList(triangles);
+    EXPECT_EQ(triangles.size(), 6u * columns * rows) << "every index names a vertex";
 }
 
 // --- scenes built by hand -------------------------------------------------------------------------------------
