@@ -4,6 +4,7 @@
 
 #include <Eigen/Geometry>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -235,6 +236,30 @@ void makeTangentFrame(const glm::vec3& n, glm::vec3& tangent, glm::vec3& bitange
         Eigen::Quaternionf::FromTwoVectors(Eigen::Vector3f(0.0f, 0.0f, 1.0f), Eigen::Vector3f(n.x, n.y, n.z));
     tangent = rotate(q, glm::vec3(1.0f, 0.0f, 0.0f));
     bitangent = rotate(q, glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+glm::mat4 rotationBetweenDirections(const glm::vec3& a, const glm::vec3& b, const glm::vec3& fallbackAxis)
+{
+    const float n = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
+    // A zero direction has no rotation onto anything.
+    if (!(n > 0.0f))
+        return glm::mat4(1.0f);
+    const float w = glm::dot(a, b) + n;
+    glm::quat q;
+    if (w < 1e-6f * n)
+    {
+        glm::vec3 axis = fallbackAxis;
+        if (axis == glm::vec3(0.0f))
+            axis = std::abs(a.x) > std::abs(a.y) ? glm::vec3(-a.y, a.x, 0.0f) : glm::vec3(0.0f, -a.z, a.y);
+        axis = glm::normalize(axis);
+        q = glm::quat(0.0f, axis.x, axis.y, axis.z);
+    }
+    else
+    {
+        const glm::vec3 c = glm::cross(a, b);
+        q = glm::normalize(glm::quat(w, c.x, c.y, c.z));
+    }
+    return glm::mat4_cast(q);
 }
 
 bool isNonZeroSize(const glm::vec2& size)

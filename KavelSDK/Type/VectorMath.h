@@ -85,6 +85,10 @@ float distanceToLineInPlane(const glm::vec3& a, const glm::vec3& b, const glm::v
 void makePerpendicularAxes(const glm::vec3& n, glm::vec3& tangent, glm::vec3& bitangent);
 // The images of x and y under the shortest rotation taking z onto n.
 void makeTangentFrame(const glm::vec3& n, glm::vec3& tangent, glm::vec3& bitangent);
+// The shortest-arc rotation taking direction a onto direction b. Opposite
+// directions turn half a turn about the fallback axis, or, when that is zero,
+// about (-a.y, a.x, 0) when |a.x| > |a.y|, else about (0, -a.z, a.y).
+glm::mat4 rotationBetweenDirections(const glm::vec3& a, const glm::vec3& b, const glm::vec3& fallbackAxis);
 
 // --- sizes --------------------------------------------------------------------------------------------
 

@@ -302,5 +302,44 @@ TEST(VectorMath, HistoryCopiesNotifyOnlyOnChange)
     EXPECT_EQ(buffer.getNumElements(), 0u);
     EXPECT_EQ(buffer.getNumChanges(), afterFirst + 2);
 }
+TEST(VectorMath, RotationsBetweenDirectionsTakeTheShortestArc)
+{
+    const glm::mat4 identity(1.0f);
+    const struct
+    {
+        glm::vec3 a, b;
+        // The rotation's axis (unit or zero for none) and angle.
+        glm::vec3 axis;
+        float angle;
+    } cases[] = {
+        {{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 0.0f}, 0.0f},
+        {{2.0f, 0.0f, 0.0f}, {5.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f},
+        {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 1.5707964f},
+        {{0.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, -1.5707964f},
+        {{1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 3.0f}, glm::normalize(glm::vec3(1.0f, -1.0f, 0.0f)), 1.5707964f},
+        // Opposite: about (-a.y, a.x, 0) when |a.x| > |a.y|, else about (0, -a.z, a.y).
+        {{1.0f, 0.5f, 0.0f}, {-1.0f, -0.5f, 0.0f}, glm::normalize(glm::vec3(-0.5f, 1.0f, 0.0f)), 3.1415927f},
+        {{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, 3.1415927f},
+        {{0.0f, 2.0f, 1.0f}, {0.0f, -2.0f, -1.0f}, glm::normalize(glm::vec3(0.0f, -1.0f, 2.0f)), 3.1415927f},
+    };
+    for (const auto& c : cases)
+    {
+        const glm::mat4 r = rotationBetweenDirections(c.a, c.b, glm::vec3(0.0f));
+        const glm::mat4 expected = c.angle == 0.0f ? identity : glm::rotate(identity, c.angle, c.axis);
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row)
+                EXPECT_NEAR(r[col][row], expected[col][row], 1e-5f)
+                    << "(" << c.a.x << ", " << c.a.y << ", " << c.a.z << ") onto (" << c.b.x << ", " << c.b.y << ", "
+                    << c.b.z << ") [" << col << "][" << row << "]";
+        expectNear(glm::vec3(r * glm::vec4(glm::normalize(c.a), 0.0f)), glm::normalize(c.b));
+    }
+
+    // A fallback axis is used for opposite directions.
+    const glm::mat4 fallback = rotationBetweenDirections({1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f});
+    expectNear(glm::vec3(fallback * glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)), {0.0f, -1.0f, 0.0f});
+    expectNear(glm::vec3(fallback * glm::vec4(0.0f, 0.0f, 1.0f, 0.0f)), {0.0f, 0.0f, 1.0f});
+    // A zero direction turns nothing.
+    EXPECT_EQ(rotationBetweenDirections(glm::vec3(0.0f), {1.0f, 0.0f, 0.0f}, glm::vec3(0.0f)), identity);
+}
 } // namespace KAVEL_TEST_UNIT
 } // namespace
