@@ -74,44 +74,6 @@ std::vector<glm::vec4> plasmaReference(float level)
     return picture;
 }
 
-// A file declaring one input of every type and an imported picture, the
-// values shown one column of the 8 x 4 frame each, opaque (the picture is
-// read back premultiplied): the pixel point divided by the frame's size,
-// which is the generator's canvas.
-const char* const inputsText =
-    "/*{ \"ISFVSN\": \"2.0\",\n"
-    "  \"INPUTS\": [\n"
-    "    { \"NAME\": \"fired\", \"TYPE\": \"event\" },\n"
-    "    { \"NAME\": \"flag\", \"TYPE\": \"bool\", \"DEFAULT\": true },\n"
-    "    { \"NAME\": \"choice\", \"TYPE\": \"long\", \"VALUES\": [0, 5, 10], \"LABELS\": [\"a\", \"b\", \"c\"],"
-    " \"DEFAULT\": 5 },\n"
-    "    { \"NAME\": \"level\", \"TYPE\": \"float\", \"DEFAULT\": 0.375 },\n"
-    "    { \"NAME\": \"spot\", \"TYPE\": \"point2D\", \"DEFAULT\": [0.25, 0.75] },\n"
-    "    { \"NAME\": \"place\", \"TYPE\": \"point2D\", \"MIN\": [0, 0], \"MAX\": [1, 1], \"DEFAULT\": [0.5, 0.125] },\n"
-    "    { \"NAME\": \"tint\", \"TYPE\": \"color\", \"DEFAULT\": [0.25, 0.5, 0.75, 1.0] },\n"
-    "    { \"NAME\": \"picture\", \"TYPE\": \"image\" } ],\n"
-    "  \"IMPORTED\": [ { \"NAME\": \"stamp\", \"PATH\": \"stamp.png\" } ] }*/\n"
-    "void main()\n"
-    "{\n"
-    "    int column = int(gl_FragCoord.x);\n"
-    "    if (column == 0)\n"
-    "        gl_FragColor = vec4(fired ? 1.0 : 0.0, flag ? 1.0 : 0.0, float(choice) / 10.0, 1.0);\n"
-    "    else if (column == 1)\n"
-    "        gl_FragColor = vec4(level, place, 1.0);\n"
-    "    else if (column == 2)\n"
-    "        gl_FragColor = vec4(spot / vec2(8.0, 4.0), 0.0, 1.0);\n"
-    "    else if (column == 3)\n"
-    "        gl_FragColor = tint;\n"
-    "    else if (column == 4)\n"
-    "        gl_FragColor = IMG_NORM_PIXEL(picture, vec2(0.5, 0.5));\n"
-    "    else if (column == 5)\n"
-    "        gl_FragColor = IMG_PIXEL(stamp, vec2(0.5, 0.5));\n"
-    "    else if (column == 6)\n"
-    "        gl_FragColor = IMG_PIXEL(stamp, vec2(1.5, 1.5));\n"
-    "    else\n"
-    "        gl_FragColor = vec4(IMG_SIZE(stamp) / 10.0, 0.0, 1.0);\n"
-    "}\n";
-
 // The imported picture: 2 x 2, its bottom-left texel red, its top-right blue.
 bool writeStamp(const juce::File& file)
 {
@@ -369,7 +331,13 @@ TEST_F(IsfFileLayer, AShaderFileIsShownFetchedAgainWhenRewrittenAndItsEditedCode
 
 TEST_F(IsfFileLayer, EveryInputTypeAndAnImportedPictureReachTheShader)
 {
-    ASSERT_TRUE(folder.getChildFile("inputs.fs").replaceWithText(inputsText, false, false, "\n"));
+    // A file declaring one input of every type and an imported picture, the
+    // values shown one column of the 8 x 4 frame each, opaque (the picture is
+    // read back premultiplied): the pixel point divided by the frame's size,
+    // which is the generator's canvas.
+    ASSERT_TRUE(juce::File(KAVEL_ISF_TEST_DATA)
+                    .getChildFile("render-every-input.fs")
+                    .copyFileTo(folder.getChildFile("inputs.fs")));
     ASSERT_TRUE(writeStamp(folder.getChildFile("stamp.png")));
     const juce::File compo = folder.getChildFile("Show.compo");
     ASSERT_TRUE(compo.replaceWithText("{content = => 'IsfLayerGenerator {file = \"inputs.fs\", resolution = "
