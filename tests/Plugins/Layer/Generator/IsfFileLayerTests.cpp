@@ -288,6 +288,37 @@ TEST_F(IsfFileLayer, AShaderFileIsShownFetchedAgainWhenRewrittenAndItsEditedCode
     });
     EXPECT_TRUE(showsEventually(plasmaReference(0.25f)));
 
+    // Code reading an input image is a modifier's: the copy warns so and
+    // still draws, the input image it is not given read as opaque black.
+    onDataThread([&] {
+        kavel::IsfLayerGenerator* generator = dataGenerator();
+        ASSERT_NE(generator, nullptr);
+        generator->fragmentShader.setValue(
+            "/*{ \"ISFVSN\": \"2.0\", \"INPUTS\": [ { \"NAME\": \"level\", \"TYPE\": \"float\" },\n"
+            "    { \"NAME\": \"inputImage\", \"TYPE\": \"image\" } ] }*/\n"
+            "void main() { gl_FragColor = IMG_THIS_PIXEL(inputImage) + vec4(isf_FragNormCoord, level, 0.0); }\n",
+            true);
+    });
+    EXPECT_TRUE(showsEventually(plasmaReference(0.75f)));
+    juce::String warning;
+    EXPECT_TRUE(servicetest::eventually([&] {
+        rendering().runOnServiceThread([&] {
+            kavel::IsfLayerGenerator* generator = copiedGenerator();
+            qix::SuccessStatus result;
+            if (generator != nullptr && !generator->checkValidity(result)
+                && result.getState() == qix::SuccessState::warning)
+                warning = result.getMessage();
+        });
+        return warning.isNotEmpty();
+    }));
+    EXPECT_EQ(warning, "plasma.fs is a modifier. Consider using a 'ISF Shader 2d Modifier' instead");
+    onDataThread([&] {
+        kavel::IsfLayerGenerator* generator = dataGenerator();
+        ASSERT_NE(generator, nullptr);
+        generator->fragmentShader.setValue(plasmaText(0.75, "1.0 - level"), true);
+    });
+    EXPECT_TRUE(showsEventually(plasmaReference(0.25f)));
+
     // A document stating no variables keeps those of the data side.
     onDataThread([&] {
         kavel::IsfLayerGenerator* generator = dataGenerator();
