@@ -279,14 +279,15 @@ bool isBufferSampler(GLenum type)
 }
 
 // The class a value of another class is assigned to for a number or vector
-// uniform (a seed gives an int its value, a transport a float its position);
-// none for other types.
+// uniform (a seed gives an int its value, a transport a float its position,
+// an event a bool whether it fires now); none for other types.
 qix::Class* conversionClassOf(GLenum type)
 {
     switch (type)
     {
         case GL_FLOAT: return qix::Real::getStaticClass();
         case GL_INT: return qix::Integer::getStaticClass();
+        case GL_BOOL: return qix::Boolean::getStaticClass();
         case GL_FLOAT_VEC2: return Vector2d::getStaticClass();
         case GL_FLOAT_VEC3: return Vector3d::getStaticClass();
         case GL_FLOAT_VEC4: return Vector4d::getStaticClass();
@@ -298,12 +299,12 @@ qix::Class* conversionClassOf(GLenum type)
 }
 
 // The value converted to the uniform's number or vector class, as `count`
-// numbers.
+// numbers; none for a value of that very class, which is read as it is.
 bool convertedComponentsOf(const qix::Object& value, KglslProgramInstance::Uniform& uniform, int count,
                            UniformComponents& values)
 {
     qix::Class* conversionClass = conversionClassOf(uniform.type);
-    if (conversionClass == nullptr)
+    if (conversionClass == nullptr || value.getClass() == conversionClass)
         return false;
     if (!uniform.converted || uniform.converted->getClass() != conversionClass)
         uniform.converted = conversionClass->createObject();
@@ -534,7 +535,9 @@ void KglslProgramInstance::setUniforms(GLFunctions& gl, const Roots& roots, cons
         const int count = componentCount(uniform.type, integer);
         if (count == 0)
             continue;
-        if (!componentsOf(value, count, values) && !convertedComponentsOf(*value, uniform, count, values))
+        // A value's own conversion first: a point measured on the canvas
+        // has numeric components of its own but gives the shader others.
+        if (!convertedComponentsOf(*value, uniform, count, values) && !componentsOf(value, count, values))
             continue;
         const size_t size = static_cast<size_t>(count);
         if (integer)

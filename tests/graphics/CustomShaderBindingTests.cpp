@@ -5,6 +5,7 @@
 #include <graphics/GLFrameBuffer.h>
 #include <graphics/GLGraphicsContext.h>
 #include <graphics/KglslShader.h>
+#include <graphics/Vector.h>
 
 #include <kglsl/ProgramSignature.h>
 
@@ -89,6 +90,58 @@ public:
     QIX_CLASS(CustomBindingGenerator, Object, .members = {{QIX_MEMBER(picture)}})
 };
 
+// What stands for an event: no number of its own, it gives a bool whether
+// it fires now; `firing` is taken from the entry's value.
+class CustomBindingPulse : public qix::Object
+{
+public:
+    bool firing = false;
+
+    void copyTo(qix::Object& target) const override
+    {
+        qix::Object::copyTo(target);
+        if (auto* pulse = dynamic_cast<CustomBindingPulse*>(&target))
+            pulse->firing = firing;
+    }
+    bool canAssignTo(const qix::Object& target) const override
+    {
+        return dynamic_cast<const qix::Boolean*>(&target) != nullptr || qix::Object::canAssignTo(target);
+    }
+    void assignTo(qix::Object& target) const override
+    {
+        if (auto* boolean = dynamic_cast<qix::Boolean*>(&target))
+            boolean->setValue(firing);
+        else
+            qix::Object::assignTo(target);
+    }
+
+    QIX_CLASS(CustomBindingPulse, Object)
+};
+
+// What stands for a point measured from the top of its canvas: its own two
+// components are (v, v) for the entry's value v, but it gives the shader
+// its height from the bottom, (v, 1 - v).
+class CustomBindingTopDownPoint : public Vector2d
+{
+public:
+    bool canAssignTo(const qix::Object& target) const override
+    {
+        return dynamic_cast<const Vector2d*>(&target) != nullptr || Vector2d::canAssignTo(target);
+    }
+    void assignTo(qix::Object& target) const override
+    {
+        if (auto* vector = dynamic_cast<Vector2d*>(&target); vector != nullptr && vector != this)
+        {
+            vector->x.setValue(x.getValue());
+            vector->y.setValue(1.0 - y.getValue());
+        }
+        else
+            Vector2d::assignTo(target);
+    }
+
+    QIX_CLASS(CustomBindingTopDownPoint, Vector2d)
+};
+
 // One variable the vector declares: a Real, or a Percentage, with or
 // without the attribute "glslName"; or an object of another class.
 struct CustomBindingEntry
@@ -114,6 +167,15 @@ public:
                 continue;
             if (auto* number = qix::Object::castTo<qix::Number>(value.get()))
                 number->setNumericValue(entry.value);
+            else if (auto* boolean = qix::Object::castTo<qix::Boolean>(value.get()))
+                boolean->setValue(entry.value != 0.0);
+            else if (auto* pulse = qix::Object::castTo<CustomBindingPulse>(value.get()))
+                pulse->firing = entry.value != 0.0;
+            else if (auto* point = qix::Object::castTo<Vector2d>(value.get()))
+            {
+                point->x.setValue(entry.value);
+                point->y.setValue(entry.value);
+            }
             qix::DynamicVariableDeclarator::Parameters parameters;
             if (entry.glslName != nullptr)
                 parameters.push_back({"glslName", new qix::State(juce::String(entry.glslName))});
@@ -173,6 +235,8 @@ public:
         declare<CustomBindingVariables>();
         declare<CustomBindingSolid>();
         declare<CustomBindingGenerator>();
+        declare<CustomBindingPulse>();
+        declare<CustomBindingTopDownPoint>();
         declare<CustomBindingShade>();
     }
     juce::String getName() const override { return "CustomBindingTest"; }
@@ -327,6 +391,67 @@ TEST_F(CustomShaderBindingTest, UndeclaredUniformsComeFromTheTextureInputsThenTh
         const Pixel expected{byte(c.blue), byte(c.green), byte(c.red), 255};
         for (size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(pixel[i], expected[i], 1) << "channel " << i;
+    }
+}
+
+TEST_F(CustomShaderBindingTest, AValueOfAnotherClassReachesABoolOrVectorUniformByItsOwnConversion)
+{
+    // Red is the bool, green and blue the vector: a value of the uniform's
+    // own class is read as it is, any other one converted first, even when
+    // it has numeric components of its own.
+    const char* const source = "uniform bool firing;\n"
+                               "uniform vec2 spot;\n"
+                               "vec4 shade(vec2 uv) { return vec4(firing ? 1.0 : 0.0, spot, 1.0); }\n";
+    struct Case
+    {
+        const char* what;
+        std::vector<CustomBindingEntry> entries;
+        double red, green, blue;
+    };
+    const Case cases[] = {
+        {"plain values", {{"Firing", nullptr, 1.0, "Boolean"}, {"Spot", nullptr, 0.25, "Vector2d"}}, 1.0, 0.25, 0.25},
+        {"an event firing and a point from the top",
+         {{"Firing", nullptr, 1.0, "CustomBindingPulse"}, {"Spot", nullptr, 0.25, "CustomBindingTopDownPoint"}},
+         1.0,
+         0.25,
+         0.75},
+        {"an event not firing",
+         {{"Firing", nullptr, 0.0, "CustomBindingPulse"}, {"Spot", nullptr, 0.5, "CustomBindingTopDownPoint"}},
+         0.0,
+         0.5,
+         0.5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        shade = new CustomBindingShade();
+        shade->source = source;
+        shade->variables.entries = c.entries;
+        shade->variables.updateVariables();
+        ASSERT_EQ(shade->variables.size(), 2);
+        bool bound = false;
+        const Pixel pixel = draw(bound);
+        ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+        const Pixel expected{byte(c.blue), byte(c.green), byte(c.red), 255};
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(pixel[i], expected[i], 1) << "channel " << i;
+    }
+
+    // The same program follows an event from firing to quiet.
+    shade = new CustomBindingShade();
+    shade->source = source;
+    shade->variables.entries = {{"Firing", nullptr, 1.0, "CustomBindingPulse"}};
+    shade->variables.updateVariables();
+    ASSERT_EQ(shade->variables.size(), 1);
+    auto* pulse = qix::Object::castTo<CustomBindingPulse>(shade->variables.getElement(0)->getValue());
+    ASSERT_NE(pulse, nullptr);
+    for (const bool firing : {true, false, true})
+    {
+        SCOPED_TRACE(firing);
+        pulse->firing = firing;
+        bool bound = false;
+        EXPECT_NEAR(draw(bound)[2], firing ? 255 : 0, 1);
+        EXPECT_TRUE(bound) << reports.joinIntoString("\n");
     }
 }
 

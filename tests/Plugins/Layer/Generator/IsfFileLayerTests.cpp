@@ -29,6 +29,7 @@
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/core/State.h>
+#include <qix/values/Color.h>
 #include <qix/state/DynamicVariable.h>
 #include <qix/values/SuccessStatus.h>
 
@@ -73,43 +74,6 @@ std::vector<glm::vec4> plasmaReference(float level)
     return picture;
 }
 
-// A file declaring one input of every type and an imported picture, the
-// values shown one column of the 8 x 4 frame each (the two kinds of point
-// are bound but not shown: see the closing note).
-const char* const inputsText =
-    "/*{ \"ISFVSN\": \"2.0\",\n"
-    "  \"INPUTS\": [\n"
-    "    { \"NAME\": \"fired\", \"TYPE\": \"event\" },\n"
-    "    { \"NAME\": \"flag\", \"TYPE\": \"bool\", \"DEFAULT\": true },\n"
-    "    { \"NAME\": \"choice\", \"TYPE\": \"long\", \"VALUES\": [0, 5, 10], \"LABELS\": [\"a\", \"b\", \"c\"],"
-    " \"DEFAULT\": 5 },\n"
-    "    { \"NAME\": \"level\", \"TYPE\": \"float\", \"DEFAULT\": 0.375 },\n"
-    "    { \"NAME\": \"spot\", \"TYPE\": \"point2D\", \"DEFAULT\": [2, 1] },\n"
-    "    { \"NAME\": \"place\", \"TYPE\": \"point2D\", \"MIN\": [0, 0], \"MAX\": [1, 1], \"DEFAULT\": [0.25, 0.75] },\n"
-    "    { \"NAME\": \"tint\", \"TYPE\": \"color\", \"DEFAULT\": [0.25, 0.5, 0.75, 1.0] },\n"
-    "    { \"NAME\": \"picture\", \"TYPE\": \"image\" } ],\n"
-    "  \"IMPORTED\": [ { \"NAME\": \"stamp\", \"PATH\": \"stamp.png\" } ] }*/\n"
-    "void main()\n"
-    "{\n"
-    "    int column = int(gl_FragCoord.x);\n"
-    "    if (column == 0)\n"
-    "        gl_FragColor = vec4(fired ? 1.0 : 0.0, flag ? 1.0 : 0.0, float(choice) / 10.0, 1.0);\n"
-    "    else if (column == 1)\n"
-    "        gl_FragColor = vec4(level, 0.0, 0.0, 1.0);\n"
-    "    else if (column == 2)\n"
-    "        gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);\n"
-    "    else if (column == 3)\n"
-    "        gl_FragColor = tint;\n"
-    "    else if (column == 4)\n"
-    "        gl_FragColor = IMG_NORM_PIXEL(picture, vec2(0.5, 0.5));\n"
-    "    else if (column == 5)\n"
-    "        gl_FragColor = IMG_PIXEL(stamp, vec2(0.5, 0.5));\n"
-    "    else if (column == 6)\n"
-    "        gl_FragColor = IMG_PIXEL(stamp, vec2(1.5, 1.5));\n"
-    "    else\n"
-    "        gl_FragColor = vec4(IMG_SIZE(stamp) / 10.0, 0.0, 1.0);\n"
-    "}\n";
-
 // The imported picture: 2 x 2, its bottom-left texel red, its top-right blue.
 bool writeStamp(const juce::File& file)
 {
@@ -120,32 +84,6 @@ bool writeStamp(const juce::File& file)
     image.setPixelAt(1, 0, juce::Colour(0, 0, 255));
     juce::FileOutputStream stream(file);
     return stream.openedOk() && juce::PNGImageFormat().writeImageToStream(image, stream);
-}
-
-// The components of a variable's value as the uniform receives them.
-glm::vec4 uniformOf(const kavel::IsfLayerGenerator& generator, const juce::String& name)
-{
-    for (int i = 0; i < generator.dynamicVariables.size(); ++i)
-        if (const qix::DynamicVariable* variable = generator.dynamicVariables.getElement(i);
-            variable != nullptr && variable->getValue() != nullptr
-            && variable->getFriendlyName() == qix::Class::makeFriendlyName(name, true))
-        {
-            qix::Object* value = variable->getValue();
-            if (value->canAssignTo(graphics::Vector2d()))
-            {
-                graphics::Vector2d point;
-                value->assignTo(point);
-                return {point.getVector(), 0.0f, 0.0f};
-            }
-            glm::vec4 components(0.0f);
-            for (int c = 0; c < std::min(4, value->getNumNumericComponents()); ++c)
-                components[c] = static_cast<float>(graphics::getNumberValue(value->getNumericComponent(c)));
-            if (value->getNumNumericComponents() == 0)
-                components.x = static_cast<float>(graphics::getNumberValue(value));
-            return components;
-        }
-    ADD_FAILURE() << "no variable " << name;
-    return glm::vec4(0.0f);
 }
 
 class IsfFileLayer : public layerplugintest::LayerPluginTest
@@ -350,6 +288,37 @@ TEST_F(IsfFileLayer, AShaderFileIsShownFetchedAgainWhenRewrittenAndItsEditedCode
     });
     EXPECT_TRUE(showsEventually(plasmaReference(0.25f)));
 
+    // Code reading an input image is a modifier's: the copy warns so and
+    // still draws, the input image it is not given read as opaque black.
+    onDataThread([&] {
+        kavel::IsfLayerGenerator* generator = dataGenerator();
+        ASSERT_NE(generator, nullptr);
+        generator->fragmentShader.setValue(
+            "/*{ \"ISFVSN\": \"2.0\", \"INPUTS\": [ { \"NAME\": \"level\", \"TYPE\": \"float\" },\n"
+            "    { \"NAME\": \"inputImage\", \"TYPE\": \"image\" } ] }*/\n"
+            "void main() { gl_FragColor = IMG_THIS_PIXEL(inputImage) + vec4(isf_FragNormCoord, level, 0.0); }\n",
+            true);
+    });
+    EXPECT_TRUE(showsEventually(plasmaReference(0.75f)));
+    juce::String warning;
+    EXPECT_TRUE(servicetest::eventually([&] {
+        rendering().runOnServiceThread([&] {
+            kavel::IsfLayerGenerator* generator = copiedGenerator();
+            qix::SuccessStatus result;
+            if (generator != nullptr && !generator->checkValidity(result)
+                && result.getState() == qix::SuccessState::warning)
+                warning = result.getMessage();
+        });
+        return warning.isNotEmpty();
+    }));
+    EXPECT_EQ(warning, "plasma.fs is a modifier. Consider using a 'ISF Shader 2d Modifier' instead");
+    onDataThread([&] {
+        kavel::IsfLayerGenerator* generator = dataGenerator();
+        ASSERT_NE(generator, nullptr);
+        generator->fragmentShader.setValue(plasmaText(0.75, "1.0 - level"), true);
+    });
+    EXPECT_TRUE(showsEventually(plasmaReference(0.25f)));
+
     // A document stating no variables keeps those of the data side.
     onDataThread([&] {
         kavel::IsfLayerGenerator* generator = dataGenerator();
@@ -393,7 +362,13 @@ TEST_F(IsfFileLayer, AShaderFileIsShownFetchedAgainWhenRewrittenAndItsEditedCode
 
 TEST_F(IsfFileLayer, EveryInputTypeAndAnImportedPictureReachTheShader)
 {
-    ASSERT_TRUE(folder.getChildFile("inputs.fs").replaceWithText(inputsText, false, false, "\n"));
+    // A file declaring one input of every type and an imported picture, the
+    // values shown one column of the 8 x 4 frame each, opaque (the picture is
+    // read back premultiplied): the pixel point divided by the frame's size,
+    // which is the generator's canvas.
+    ASSERT_TRUE(juce::File(KAVEL_ISF_TEST_DATA)
+                    .getChildFile("render-every-input.fs")
+                    .copyFileTo(folder.getChildFile("inputs.fs")));
     ASSERT_TRUE(writeStamp(folder.getChildFile("stamp.png")));
     const juce::File compo = folder.getChildFile("Show.compo");
     ASSERT_TRUE(compo.replaceWithText("{content = => 'IsfLayerGenerator {file = \"inputs.fs\", resolution = "
@@ -418,6 +393,15 @@ TEST_F(IsfFileLayer, EveryInputTypeAndAnImportedPictureReachTheShader)
         image->samplingParameters.magnificationFilter.setValue(false, true);
         image->samplingParameters.anisotropy.setValue(1, true);
         image->enableMipMapping.setValue(false, true);
+        // The image input: a uniform picture of a colour of the test's.
+        const int picture = variables.findVariableIndex("Picture");
+        ASSERT_GE(picture, 0);
+        pointer = qix::Object::castTo<qix::ObjectOwnedPointer>(variables.getElement(picture)->getValue());
+        qix::Object* uniform = pointer != nullptr ? pointer->get() : nullptr;
+        ASSERT_NE(uniform, nullptr);
+        auto* colour = dynamic_cast<qix::ColorWithAlpha*>(uniform->getVariableByName("color"));
+        ASSERT_NE(colour, nullptr);
+        colour->setValue(0.2, 0.4, 0.6, 1.0);
     });
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(servicetest::eventually([&] {
@@ -433,29 +417,30 @@ TEST_F(IsfFileLayer, EveryInputTypeAndAnImportedPictureReachTheShader)
         return shown;
     }));
 
-    // What each column shows, from the values the variables hold.
+    // What each column shows, computed from the file's defaults: the event
+    // not fired; "b" is the value 5; the pixel point (0.25, 0.75) of the
+    // 8 x 4 canvas from the bottom is (2, 3); the normalised one (0.5,
+    // 0.125); the test's colour for the image; the stamp's bottom-left and
+    // top-right texels, then its size.
+    const glm::vec4 columns[frameWidth] = {
+        {0.0f, 1.0f, 0.5f, 1.0f}, {0.375f, 0.5f, 0.125f, 1.0f}, {0.25f, 0.75f, 0.0f, 1.0f}, {0.25f, 0.5f, 0.75f, 1.0f},
+        {0.2f, 0.4f, 0.6f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f},     {0.0f, 0.0f, 1.0f, 1.0f},   {0.2f, 0.2f, 0.0f, 1.0f}};
     std::vector<glm::vec4> expected;
-    rendering().runOnServiceThread([&] {
-        kavel::IsfLayerGenerator* generator = copiedGenerator();
-        ASSERT_NE(generator, nullptr);
-        const glm::vec4 columns[frameWidth] = {
-            {0.0f, 1.0f, 0.5f, 1.0f}, {uniformOf(*generator, "level").x, 0.0f, 0.0f, 1.0f},
-            {0.0f, 0.0f, 0.0f, 1.0f}, uniformOf(*generator, "tint"),
-            {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f},
-            {0.0f, 0.0f, 1.0f, 1.0f}, {0.2f, 0.2f, 0.0f, 1.0f}};
-        for (int y = 0; y < frameHeight; ++y)
-            for (const glm::vec4& column : columns)
-                expected.push_back(column);
-    });
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(expected[3], glm::vec4(0.25f, 0.5f, 0.75f, 1.0f));
+    std::vector<glm::vec4> expectedFired;
+    for (int y = 0; y < frameHeight; ++y)
+        for (int x = 0; x < frameWidth; ++x)
+        {
+            expected.push_back(columns[x]);
+            expectedFired.push_back(x == 0 ? glm::vec4(1.0f, 1.0f, 0.5f, 1.0f) : columns[x]);
+        }
     EXPECT_TRUE(showsEventually(expected));
 
-    // An event fired in a frame changes the generator; a later frame sets
-    // it back, which changes the generator once more. (What the shader reads
-    // of it: see the closing note.)
+    // An event fired in a frame is true to the render of that frame; a later
+    // frame sets it back, which changes the generator once more, and renders
+    // it false.
     int64_t firedAt = -1;
     uint64_t countWhenFired = 0;
+    std::vector<glm::vec4> whenFired;
     rendering().runOnServiceThread([&] {
         kavel::IsfLayerGenerator* generator = copiedGenerator();
         ASSERT_NE(generator, nullptr);
@@ -468,9 +453,12 @@ TEST_F(IsfFileLayer, EveryInputTypeAndAnImportedPictureReachTheShader)
         EXPECT_EQ(firedAt, generator->getCurrentFrameNumber());
         countWhenFired = generator->getChangeCount();
         EXPECT_EQ(generator->getChangeCount(), countWhenFired);
+        whenFired = readBack(*generator);
     });
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(near(whenFired, expectedFired)) << "fired: red " << (whenFired.empty() ? -1.0f : whenFired[0].r);
     bool setBack = false;
+    std::vector<glm::vec4> afterwards;
     EXPECT_TRUE(servicetest::eventually([&] {
         rendering().runOnServiceThread([&] {
             kavel::IsfLayerGenerator* generator = copiedGenerator();
@@ -483,10 +471,12 @@ TEST_F(IsfFileLayer, EveryInputTypeAndAnImportedPictureReachTheShader)
             EXPECT_EQ(event->firedFrame, -1);
             EXPECT_NE(count, countWhenFired);
             EXPECT_EQ(generator->getChangeCount(), count);
+            afterwards = readBack(*generator);
             setBack = true;
         });
         return setBack;
     }));
+    EXPECT_TRUE(near(afterwards, expected)) << "set back: red " << (afterwards.empty() ? -1.0f : afterwards[0].r);
 
     rendering().runOnServiceThread([&] {
         kavel::Document* copy = nullptr;

@@ -68,9 +68,10 @@ TEST_F(IsfRenderingTest, EveryPassDeclaresEveryTargetInPassOrderAndHoldsItsIndex
 
 TEST_F(IsfRenderingTest, EveryGeneratedProgramOfTheTestFilesIsValidGlsl)
 {
-    for (const char* name : {"render-coordinates.fs", "render-two-passes.fs", "render-persistent.fs",
-                             "render-later-target.fs", "render-output-pass.fs", "render-targets.fs", "render-date.fs",
-                             "render-one-pass.fs", "render-vertex.fs", "render-input-image.fs"})
+    for (const char* name :
+         {"render-coordinates.fs", "render-two-passes.fs", "render-persistent.fs", "render-later-target.fs",
+          "render-output-pass.fs", "render-targets.fs", "render-date.fs", "render-one-pass.fs", "render-vertex.fs",
+          "render-input-image.fs", "render-every-input.fs"})
     {
         SCOPED_TRACE(name);
         ASSERT_TRUE(build(name));
