@@ -1,12 +1,14 @@
 // The group and reference modifiers on a renderer that draws nothing: what
 // a nested chain hands on, which mask its children get, which helpers it
-// adds, and references to shared, private, missing and cyclic targets.
+// adds, references to shared, private, missing and cyclic targets, and the
+// timing each gives what it applies.
 
 #include "Plugins/Node/NodePluginTestSupport.h"
 
 #include <Plugins/Node/Modifier/Utility/GroupNodeModifier.h>
 #include <Plugins/Node/Modifier/Utility/ReferenceNodeModifier.h>
 
+#include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Geometry/DecoratorGeometry.h>
 
@@ -34,6 +36,7 @@ public:
                                      kavel::VertexMask* mask) override
     {
         outerMasks.push_back(mask);
+        timingDepths.push_back(getTimingDepth());
         if (answersNone)
             return nullptr;
         output.geometry.set(&geometry, false);
@@ -42,6 +45,8 @@ public:
 
     kavel::HomogeneousTransformGeometry output;
     std::vector<kavel::VertexMask*> outerMasks;
+    // Its own timing depth at each call (counted while the engine profiles).
+    std::vector<int> timingDepths;
     bool answersNone = false;
 
     QIX_CLASS(MarkTestModifier, NodeModifier)
@@ -225,6 +230,33 @@ TEST_F(ModifierChain, TheReferenceForwardsItsLifeCycleToItsReferencer)
     EXPECT_EQ(reference->getDefaultFriendlyName(), "[" + reference->referencer.address.toString() + "]");
     EXPECT_EQ(reference->getChangeCount(),
               reference->referencer.getChangeCount() + reference->NodeModifier::getChangeCount());
+    holder.set(nullptr, false);
+}
+TEST_F(ModifierChain, TheGroupAndTheReferenceRunWhatTheyApplyInsideItsOwnTiming)
+{
+    // Timings are counted while the engine of what is timed profiles.
+    const qix::Ref<kavel::Engine> engine(new kavel::Engine());
+    engine->configuration.general.profile.setValue(true, false);
+    auto* target = new MarkTestModifier();
+    qix::OwnedPointer<kavel::NodeModifier> holder;
+    holder.set(target, false);
+    target->preload(engine.get());
+    const qix::Ref<kavel::ReferenceNodeModifier> reference(new kavel::ReferenceNodeModifier());
+    reference->referencer.shared.setValue(true, false);
+    pointAt(*reference, holder);
+    EXPECT_EQ(reference->applyToGeometry(renderer, input, nullptr), &target->output);
+
+    const qix::Ref<kavel::GroupNodeModifier> group(new kavel::GroupNodeModifier());
+    MarkTestModifier* child = mark(*group, "child");
+    group->preload(engine.get());
+    EXPECT_EQ(group->applyToGeometry(renderer, input, nullptr), &child->output);
+
+    EXPECT_EQ(target->timingDepths, std::vector<int>{1}) << "the reference's target";
+    EXPECT_EQ(target->getTimingDepth(), 0) << "and its timing closed";
+    EXPECT_EQ(child->timingDepths, std::vector<int>{1}) << "the group's child";
+    EXPECT_EQ(child->getTimingDepth(), 0);
+    group->unload(true);
+    target->unload(true);
     holder.set(nullptr, false);
 }
 } // namespace
