@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -189,6 +190,17 @@ TEST_F(QuadrilateralPlacements, DegenerateCornersGiveAFiniteLeastSquaresMatrix)
                                  kavel::xyHomographyToMat4(
                                      kavel::estimateHomography(c.corners[0], c.corners[1], c.corners[2], c.corners[3])),
                                  0.0f));
+        juce::ignoreUnused(perspective->contains(glm::vec3(0.5f, 0.5f, 0.0f)));
+    }
+
+    // A corner that is not a number leaves the solver nothing to solve: the
+    // matrix is not finite either, and nothing reads past the solver's ends.
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const float infinite = std::numeric_limits<float>::infinity();
+    for (const glm::vec2& corner : {glm::vec2(notANumber, 0.0f), glm::vec2(0.0f, infinite)})
+    {
+        perspective->position.setCorners(corner, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f});
+        EXPECT_FALSE(isFinite(perspective->getMatrix()));
         juce::ignoreUnused(perspective->contains(glm::vec3(0.5f, 0.5f, 0.0f)));
     }
 }
