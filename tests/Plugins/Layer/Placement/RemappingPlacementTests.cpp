@@ -1,15 +1,22 @@
 #include "KavelSDK/Type/RecordingRenderer.h"
 #include "Plugins/Layer/Placement/PlacementTestSupport.h"
+#include "qix/EditingTestSupport.h"
 
+#include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
 #include <Plugins/Layer/Placement/Parametric2dPlacement.h>
 #include <Plugins/Layer/Placement/QuadrilateralPlacements.h>
 #include <Plugins/Layer/Placement/RemappingPlacements.h>
 
 #include <KavelSDK/Graphics/Transform2d.h>
+#include <KavelSDK/KavelSDKLibrary.h>
 #include <KavelSDK/Type/Quadrilateral.h>
 #include <KavelSDK/Type/VectorMath.h>
 
+#include <graphics/GraphicsLibrary.h>
+
 #include <qix/core/ScopedAssignment.h>
+#include <qix/state/History.h>
+#include <qix/state/TransactionBuilder.h>
 
 #include <gtest/gtest.h>
 
@@ -357,6 +364,68 @@ TEST_F(PerspectiveRemapping, TheResetsActInAnAssignmentInALoadAndFiredAlone)
     EXPECT_TRUE(layerplugintest::loadText(*remapping, "{resetOutput = 99, output = {a = {x=0.25, y=0.5}}}"));
     EXPECT_EQ(remapping->output.a.getPoint(), glm::vec2(0.25f, 0.5f));
     EXPECT_EQ(remapping->output.c.getPoint(), first[2]);
+}
+
+// A remapping placement as the root of a document space with a history.
+class RemappingEditingModules : public qix::Library
+{
+public:
+    RemappingEditingModules()
+    {
+        addSubLibrary(graphics::createGraphicsLibrary());
+        addSubLibrary(kavel::createKavelSDKLibrary());
+        addSubLibrary(kavel::createLayerPlacementLibrary());
+    }
+    juce::String getName() const override { return "RemappingEditing"; }
+};
+
+class PerspectiveRemappingEditing : public editing::EditingFixture
+{
+protected:
+    qix::Library* createModuleLibrary() override { return new RemappingEditingModules(); }
+    qix::Object* createRootObject() override
+    {
+        remapping = make<kavel::PerspectiveRemapping2dPlacement>("PerspectiveRemapping2dPlacement");
+        setCorners(remapping->input, first);
+        setCorners(remapping->output, second);
+        return remapping;
+    }
+
+    void fire(qix::Trigger& trigger, const char* name)
+    {
+        qix::ScopedTransaction transaction(name, &trigger);
+        trigger.trigger();
+    }
+
+    kavel::PerspectiveRemapping2dPlacement* remapping = nullptr;
+};
+
+TEST_F(PerspectiveRemappingEditing, AResetFiredAloneIsOneStepThatUndoes)
+{
+    const int steps = numSteps();
+    fire(remapping->resetOutput, "Reset output");
+    EXPECT_EQ(remapping->output.getCorners(), first);
+    EXPECT_EQ(numSteps(), steps + 1);
+    EXPECT_EQ(lastStepName(), "Reset output");
+
+    fire(remapping->resetInput, "Reset input");
+    EXPECT_EQ(remapping->input.getCorners(), unitCorners);
+    EXPECT_EQ(numSteps(), steps + 2);
+
+    // Each step brings back the corners and the trigger as they were.
+    history->undo();
+    EXPECT_EQ(remapping->input.getCorners(), first);
+    EXPECT_EQ(remapping->output.getCorners(), first);
+    history->undo();
+    EXPECT_EQ(remapping->input.getCorners(), first);
+    EXPECT_EQ(remapping->output.getCorners(), second);
+    EXPECT_EQ(remapping->resetOutput.getCount(), 0u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(glm::distance(mapPoint(remapping->getMatrix(), first[i]), second[i]), 0.0f, 1e-5f);
+
+    history->redo();
+    EXPECT_EQ(remapping->output.getCorners(), first);
+    EXPECT_EQ(remapping->input.getCorners(), first);
 }
 
 TEST_F(PerspectiveRemapping, FromAnotherPlacementTheOutputIsMappedAndTheInputCopied)
