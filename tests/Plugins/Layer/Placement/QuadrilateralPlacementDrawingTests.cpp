@@ -5,11 +5,13 @@
 #include <Plugins/Layer/Placement/QuadrilateralPlacements.h>
 
 #include <KavelSDK/Graphics/Transform2d.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Type/Quadrilateral.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 
 namespace
@@ -130,6 +132,76 @@ TEST_F(QuadrilateralPlacementDrawing, ABilinearLayerDrawnOnTheGridCoversTheImage
         glm::vec2 q(-1.0f);
         return map.inverseTransformPosition(p, q) && inUnitSquare(q);
     });
+}
+// The content split down the middle: white where u < 1/2, black beyond.
+// Under the bilinear map the split is the segment between the middles of the
+// top and bottom sides; under the homography it passes where the diagonals
+// cross, elsewhere for these corners.
+TEST_F(QuadrilateralPlacementDrawing, ABilinearLayerSplitsItsContentWhereTheBilinearMapDoes)
+{
+    useWideFrame();
+    qix::Class* checkerClass = qix::findClass("CheckerBoardLayerGenerator");
+    ASSERT_NE(checkerClass, nullptr);
+    auto* checker = qix::Object::castTo<kavel::ShaderBasedLayerGenerator>(checkerClass->createObject());
+    ASSERT_NE(checker, nullptr);
+    checker->resolution.width.setValue(width, false);
+    checker->resolution.height.setValue(height, false);
+    layer->generator.set(checker, true);
+    // Tiles half the content wide and twice as high: two columns, one row.
+    ASSERT_TRUE(layerplugintest::loadText(*checker, "{size = {width = 0.5, height = 2.0, linked = False}}"));
+    auto* placement = layertest::put<kavel::Bilinear2dPlacement>(single->placement);
+    ASSERT_NE(placement, nullptr);
+    placement->position.setCorners(corners[0], corners[1], corners[2], corners[3]);
+
+    kavel::Bilerp2dTransform map(corners[0], corners[1], corners[2], corners[3]);
+    const glm::mat3 inverse = glm::inverse(kavel::estimateHomography(corners[0], corners[1], corners[2], corners[3]));
+    // Each pixel whose four corners agree: 0 outside, 1 on the white half,
+    // 2 on the black half.
+    const std::vector<Rgba> pixels = renderWideFrame();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width * height));
+    int compared = 0, mismatches = 0, perspectiveDisagrees = 0;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+        {
+            int bilinearSide = -2, perspectiveSide = -2;
+            bool mixed = false;
+            for (int k = 0; k < 4; ++k)
+            {
+                const glm::vec2 p(static_cast<float>(column + k % 2) / width, static_cast<float>(row + k / 2) / height);
+                glm::vec2 q(-1.0f);
+                const bool inside = map.inverseTransformPosition(p, q) && inUnitSquare(q);
+                // Half a pixel of the content on either side of the split is
+                // left out, for the grid's interpolation.
+                const int side = !inside ? 0 : std::fabs(q.x - 0.5f) < 0.02f ? -1 : (q.x < 0.5f ? 1 : 2);
+                if (bilinearSide == -2)
+                    bilinearSide = side;
+                else if (bilinearSide != side)
+                    mixed = true;
+                const glm::vec3 u = inverse * glm::vec3(p, 1.0f);
+                const glm::vec2 r = glm::vec2(u) / u.z;
+                perspectiveSide = !inUnitSquare(r) ? 0 : (r.x < 0.5f ? 1 : 2);
+            }
+            if (mixed || bilinearSide < 0)
+                continue;
+            ++compared;
+            perspectiveDisagrees += perspectiveSide != bilinearSide ? 1 : 0;
+            const Rgba expected = bilinearSide == 0   ? Rgba{0, 0, 0, 0}
+                                  : bilinearSide == 1 ? Rgba{255, 255, 255, 255}
+                                                      : Rgba{0, 0, 0, 255};
+            const Rgba& seen = pixels[static_cast<size_t>(row * width + column)];
+            bool near = true;
+            for (size_t channelIndex = 0; channelIndex < 4; ++channelIndex)
+                near = near && std::abs(seen[channelIndex] - expected[channelIndex]) <= 2;
+            if (!near && ++mismatches <= 5)
+                ADD_FAILURE() << "pixel (" << column << ", " << row << ") is (" << seen[0] << ", " << seen[1] << ", "
+                              << seen[2] << ", " << seen[3] << "), expected (" << expected[0] << ", " << expected[3]
+                              << ")";
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, width * height / 2);
+    // The homography would have split the content elsewhere.
+    EXPECT_GT(perspectiveDisagrees, 20);
+    EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
