@@ -3,6 +3,7 @@
 #include <Eigen/SVD>
 
 #include <algorithm>
+#include <limits>
 
 namespace kavel
 {
@@ -101,6 +102,13 @@ Eigen::VectorXd solveLeastSquares(const Eigen::MatrixXd& a, const Eigen::VectorX
     {
         residual = 0.0f;
         return Eigen::VectorXd::Zero(a.cols());
+    }
+    // The decomposition reads past its singular values on a system that is
+    // not finite; such a system has no solution to give.
+    if (!a.allFinite() || !b.allFinite())
+    {
+        residual = std::numeric_limits<float>::infinity();
+        return Eigen::VectorXd::Constant(a.cols(), std::numeric_limits<double>::quiet_NaN());
     }
     const Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
     Eigen::VectorXd h = svd.solve(b);

@@ -69,6 +69,7 @@ glm::mat3 estimateHomography(const glm::vec2& a, const glm::vec2& b, const glm::
 void buildHomographySystem(const std::vector<HomographyCorrespondence>& correspondences, Eigen::MatrixXd& a,
                            Eigen::VectorXd& b);
 // The least-squares (minimum-norm when rank-deficient) solution of A h = B,
-// and the residual norm (0 for an empty B).
+// and the residual norm (0 for an empty B); a system that is not finite gives
+// a solution of NaN and an infinite residual.
 Eigen::VectorXd solveLeastSquares(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, float& residual);
 } // namespace kavel

@@ -9,9 +9,8 @@
 // glFinish; the ratios within one run are what count.
 //
 //   xvfb-run -a taskset -c 7 build/bench/bench/PluginsLayerPlacement_bench
-#include "KavelSDKLayer/LayerFrameBenchSupport.h"
+#include "PluginsLayerPlacement/PlacementBenchHost.h"
 
-#include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
 #include <Plugins/Layer/Placement/Parametric2dPlacement.h>
 #include <Plugins/Layer/Placement/Placement2dScale.h>
 
@@ -34,17 +33,6 @@ constexpr int frameHeight = layerbench::layerFrameHeight;
 constexpr int layerCount = 100;
 const glm::vec4 layerColor(0.5f, 0.25f, 0.125f, 0.5f);
 
-// The benchmark's classes, then the plug-in's placements.
-struct PlacementFrameBenchContext : graphicsbench::RenderingBenchHost<layerbench::LayerFrameBenchService>
-{
-    PlacementFrameBenchContext()
-        : RenderingBenchHost(
-            new layerbench::LayerFrameBenchLibrary("PlacementFrameBench", kavel::createLayerPlacementLibrary()),
-            "placement frame bench")
-    {
-    }
-};
-
 // Where layer i sits and how far it is turned.
 glm::vec2 layerPosition(int i)
 {
@@ -58,7 +46,8 @@ float layerTurn(int i, int64_t frame)
 
 void drawLayerFrames(benchmark::State& state, bool changeEveryFrame)
 {
-    PlacementFrameBenchContext& d = graphicsbench::getHost<PlacementFrameBenchContext>();
+    placementbench::PlacementFrameBenchContext& d =
+        graphicsbench::getHost<placementbench::PlacementFrameBenchContext>();
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
@@ -122,7 +111,8 @@ void BM_PlacedLayerFrameWithUnchangedPlacements(benchmark::State& state)
 
 void BM_PlacedLayerFrameStraightToOpenGL(benchmark::State& state)
 {
-    PlacementFrameBenchContext& d = graphicsbench::getHost<PlacementFrameBenchContext>();
+    placementbench::PlacementFrameBenchContext& d =
+        graphicsbench::getHost<placementbench::PlacementFrameBenchContext>();
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;

@@ -21,23 +21,17 @@ bool isUsableAspectRatio(float ratio)
     return ratio != 0.0f && std::isfinite(ratio);
 }
 
-// What a matrix of the canvas plane decomposes into: a translation, then a
-// turn, then a scale along the content's axes, all three negated when the
-// matrix mirrors (sign -1).
-struct PlaneDecomposition
-{
-    glm::vec2 translation{0.0f};
-    glm::vec2 size{0.0f};
-    float sign = 1.0f;
-    float angle = 0.0f;
-};
+} // namespace
 
-// False, with the decomposition at rest, when the matrix does not decompose:
-// its last element or the determinant of its linear part is 0. A projective
-// row is left aside, as a parametric placement has none.
-bool decomposePlaneMatrix(const glm::mat4& m, PlaneDecomposition& result)
+bool decomposePlacementMatrix(const glm::mat4& matrix, const glm::vec2& anchor, float aspectRatio,
+                              PlacementMatrixDecomposition& result)
 {
     result = {};
+    const float r = aspectRatio;
+    const glm::mat4 identity(1.0f);
+    const glm::mat4 m = glm::scale(identity, glm::vec3(r, 1.0f, 1.0f)) * matrix
+                        * glm::translate(identity, glm::vec3(anchor, 0.0f))
+                        * glm::scale(identity, glm::vec3(1.0f / r, 1.0f, 1.0f));
     const double w = m[3][3];
     if (w == 0.0)
         return false;
@@ -57,7 +51,6 @@ bool decomposePlaneMatrix(const glm::mat4& m, PlaneDecomposition& result)
     result.angle = static_cast<float>(std::atan2(sign * axis.y, sign * axis.x));
     return true;
 }
-} // namespace
 
 glm::mat3 makeParametric2dPlacementMatrix(const glm::vec2& anchor, const glm::vec2& position, float angle,
                                           const glm::vec2& scale, float aspectRatio)
@@ -109,9 +102,9 @@ float Parametric2dPlacement::getOrientationAngle(int64_t value)
     }
 }
 
-float Parametric2dPlacement::getUsableAspectRatio() const
+float getUsablePlacementAspectRatio(const Placement2d& placement)
 {
-    const float ratio = CanvasProvider::findCanvas(this).getAspectRatio();
+    const float ratio = CanvasProvider::findCanvas(&placement).getAspectRatio();
     return isUsableAspectRatio(ratio) ? ratio : 1.0f;
 }
 
@@ -138,14 +131,9 @@ qix::Class* Parametric2dPlacement::getTransformClass() const
 
 void Parametric2dPlacement::setFromMatrix(const glm::mat4& matrix)
 {
-    const float r = getUsableAspectRatio();
-    const glm::vec2 a = anchor.getPoint();
-    const glm::mat4 identity(1.0f);
-    const glm::mat4 canvasMatrix = glm::scale(identity, glm::vec3(r, 1.0f, 1.0f)) * matrix
-                                   * glm::translate(identity, glm::vec3(a, 0.0f))
-                                   * glm::scale(identity, glm::vec3(1.0f / r, 1.0f, 1.0f));
-    PlaneDecomposition d;
-    decomposePlaneMatrix(canvasMatrix, d);
+    const float r = getUsablePlacementAspectRatio(*this);
+    PlacementMatrixDecomposition d;
+    decomposePlacementMatrix(matrix, anchor.getPoint(), r, d);
 
     float angle = d.angle;
     if (d.angle >= halfPi)

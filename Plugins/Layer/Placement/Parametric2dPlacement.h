@@ -19,6 +19,28 @@ namespace kavel
 glm::mat3 makeParametric2dPlacementMatrix(const glm::vec2& anchor, const glm::vec2& position, float angle,
                                           const glm::vec2& scale, float aspectRatio);
 
+// What a placement's matrix M is, read in the space whose x unit is stretched
+// by the canvas's aspect ratio r: scaling(r, 1, 1) · M · translation(anchor)
+// · scaling(1 / r, 1, 1) taken as a translation, then a turn (radians, in
+// [-pi, pi]), then a scale along the content's axes; when the matrix
+// mirrors, the scale is negated and `sign` is -1.
+struct PlacementMatrixDecomposition
+{
+    glm::vec2 translation{0.0f};
+    glm::vec2 size{0.0f};
+    float sign = 1.0f;
+    float angle = 0.0f;
+};
+
+// False, with the decomposition at rest (translation and size 0, no turn),
+// when the matrix does not decompose: its last element or the determinant
+// of its linear part is 0. A projective row is left aside.
+bool decomposePlacementMatrix(const glm::mat4& matrix, const glm::vec2& anchor, float aspectRatio,
+                              PlacementMatrixDecomposition& result);
+
+// The aspect ratio of the placement's canvas, 1 when it is 0 or not finite.
+float getUsablePlacementAspectRatio(const Placement2d& placement);
+
 // The placement by an anchor, a position, a scale, a turn, a quarter-turn
 // orientation and two flips; the default placement of layers.
 class Parametric2dPlacement : public Placement2d
@@ -63,8 +85,5 @@ public:
                   {QIX_MEMBER(orientation), .attributes = {{"advanced", "True"}}},
                   {QIX_MEMBER(horizontalFlip), .attributes = {{"default", "False"}}},
                   {QIX_MEMBER(verticalFlip), .attributes = {{"default", "False"}}}})
-
-private:
-    float getUsableAspectRatio() const;
 };
 } // namespace kavel

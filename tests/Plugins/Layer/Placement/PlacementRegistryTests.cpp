@@ -4,6 +4,7 @@
 
 #include <Plugins/Layer/Placement/Parametric2dPlacement.h>
 #include <Plugins/Layer/Placement/Placement2dScale.h>
+#include <Plugins/Layer/Placement/RemappingPlacements.h>
 
 #include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Layer/LayerRenderer.h>
@@ -138,6 +139,56 @@ TEST_F(PlacementRegistry, TheParametricPlacementAndTheScalesDeclareTheirMembers)
         {"ScaleFactorPlacement2dScale", "scaleFactor", "oftenAnimated", "True"},
     };
     sdktest::expectMemberAttributes(attributeRows);
+}
+
+TEST_F(PlacementRegistry, TheCornerRemappingAndPolarPlacementsDeclareTheirMembers)
+{
+    const int base = qix::findClass("Placement2d")->getNumVariables();
+    EXPECT_EQ(qix::findClass("Fit2dPlacement")->getNumVariables(), base);
+    const sdktest::MemberRow quadrilateralRows[] = {{"position", "Quadrilateral"}};
+    for (const char* name : {"Quadrilateral2dPlacement", "Perspective2dPlacement", "Bilinear2dPlacement"})
+        sdktest::expectMemberRows(qix::findClass(name), quadrilateralRows, base);
+    const sdktest::MemberRow interpolationRows[] = {
+        {"position1", "Percentage"},       {"placement1", "Perspective2dPlacement"},
+        {"position2", "Percentage"},       {"placement2", "Perspective2dPlacement"},
+        {"currentPosition", "Percentage"}, {"currentPlacement", "Perspective2dPlacement", true}};
+    sdktest::expectMemberRows(qix::findClass("PerspectiveInterpolation2dPlacement"), interpolationRows, base);
+    const sdktest::MemberRow remappingRows[] = {{"enable", "Boolean"},
+                                                {"resetInput", "Trigger"},
+                                                {"input", "Quadrilateral"},
+                                                {"resetOutput", "Trigger"},
+                                                {"output", "Quadrilateral"}};
+    sdktest::expectMemberRows(qix::findClass("PerspectiveRemapping2dPlacement"), remappingRows, base);
+    const sdktest::MemberRow polarRows[] = {
+        {"angle", "Angle"}, {"distance", "PositiveReal"}, {"scale", "Size2d(Percentage)"}};
+    sdktest::expectMemberRows(qix::findClass("PolarCoordinates2dPlacement"), polarRows, base);
+
+    const sdktest::MemberAttributeRow attributeRows[] = {
+        {"Perspective2dPlacement", "position", "oftenAnimated", "True"},
+        {"PerspectiveInterpolation2dPlacement", "position1", "default", nullptr},
+        {"PerspectiveInterpolation2dPlacement", "position2", "default", "1.0"},
+        {"PerspectiveInterpolation2dPlacement", "currentPosition", "default", "0.5"},
+        {"PerspectiveRemapping2dPlacement", "enable", "default", "True"},
+        {"PolarCoordinates2dPlacement", "angle", "default", nullptr},
+        {"PolarCoordinates2dPlacement", "distance", "default", nullptr},
+        {"PolarCoordinates2dPlacement", "scale", "advanced", "True"},
+        // The anchor stays visible and used here.
+        {"PolarCoordinates2dPlacement", "anchor", "default", "{x=0.5, y=0.5}"},
+    };
+    sdktest::expectMemberAttributes(attributeRows);
+
+    // A new polar placement sits at the origin at its full size; a new
+    // remapping placement is switched on over two unit squares.
+    const auto polar = layerplugintest::makeByName<kavel::PolarCoordinates2dPlacement>("PolarCoordinates2dPlacement");
+    ASSERT_NE(polar.get(), nullptr);
+    EXPECT_EQ(polar->scale.getVector(), glm::vec2(1.0f));
+    EXPECT_EQ(polar->distance.getValue(), 0.0);
+    const auto remapping =
+        layerplugintest::makeByName<kavel::PerspectiveRemapping2dPlacement>("PerspectiveRemapping2dPlacement");
+    ASSERT_NE(remapping.get(), nullptr);
+    EXPECT_TRUE(remapping->enable.getValue());
+    EXPECT_EQ(remapping->input.c.getPoint(), glm::vec2(1.0f));
+    EXPECT_EQ(remapping->output.b.getPoint(), glm::vec2(1.0f, 0.0f));
 }
 
 TEST_F(PlacementRegistry, NewInstancesMatchWhatTheRegistryMakes)
