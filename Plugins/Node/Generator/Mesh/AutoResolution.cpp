@@ -137,6 +137,16 @@ bool AutoResolutionFrustum::affectsProjection(const qix::Object* variable) const
     return variable == &pitch || variable == &perspectiveAmount || Frustum::affectsProjection(variable);
 }
 
+void AutoResolutionFrustum::update(const FrameInformation& frame)
+{
+    Frustum::update(frame);
+    const glm::vec2 size = getSize();
+    if (size == projectedSize)
+        return;
+    projectedSize = size;
+    projectionMatrix.setMatrix(computeProjectionMatrix(getAspectRatio()));
+}
+
 glm::mat4 AutoResolutionFrustum::computeProjectionMatrix(float aspectRatio) const
 {
     if (aspectRatio == 0.0f || !std::isfinite(aspectRatio))

@@ -74,6 +74,9 @@ public:
     // for a ratio of 0 or not finite.
     glm::mat4 computeProjectionMatrix(float aspectRatio) const override;
     bool affectsProjection(const qix::Object* variable) const override;
+    // The cached projection follows the canvas as well: a change of the
+    // composition's resolution is seen at the next update.
+    void update(const FrameInformation& frame) override;
 
     class AutoResolutionFrustumClass;
     static qix::Class* createAutoResolutionFrustumClass();
@@ -82,5 +85,9 @@ public:
               .members = {{QIX_MEMBER(pitch), .type = "Size2d(PositiveMillimeters)",
                            .attributes = {{"default", "{width=1.0, height=1.0, linked=True}"}}},
                           {QIX_MEMBER(perspectiveAmount), .attributes = {{"default", "0.5"}}}})
+
+private:
+    // The canvas size the cached projection was last refreshed for.
+    glm::vec2 projectedSize{0.0f};
 };
 } // namespace kavel

@@ -9,6 +9,7 @@
 
 #include <Plugins/Node/Generator/Mesh/AutoResolution.h>
 
+#include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
@@ -316,6 +317,21 @@ TEST_F(AutoResolution, TheFrustumCoversTheCanvasAndBlendsFromOrthographicToPersp
     EXPECT_EQ(clipping->attributes.getState("default")->toText(),
               orthographic->attributes.getState("default")->toText())
         << "-100 to 100";
+}
+
+TEST_F(AutoResolution, TheFrustumsKeptProjectionFollowsTheCanvasAtTheNextUpdate)
+{
+    AutoResolutionFrustum& f = makeFrustum();
+    const kavel::FrameInformation frame;
+    f.update(frame);
+    EXPECT_EQ(f.projectionMatrix.getMatrix(), f.computeProjectionMatrix(16.0f / 9.0f));
+    const glm::mat4 before = f.projectionMatrix.getMatrix();
+    // The same ratio, a smaller canvas: a closer eye.
+    compo->processor.resolution.setSize(1280, 720, true);
+    f.update(frame);
+    EXPECT_NE(f.projectionMatrix.getMatrix(), before);
+    EXPECT_EQ(f.projectionMatrix.getMatrix(), f.computeProjectionMatrix(16.0f / 9.0f));
+    EXPECT_EQ(f.getProjectionMatrix(f.getAspectRatio()), f.computeProjectionMatrix(f.getAspectRatio()));
 }
 
 TEST_F(AutoResolution, AFrustumOutsideACompositionKeepsAProjectionOfTheSmallestExtent)
