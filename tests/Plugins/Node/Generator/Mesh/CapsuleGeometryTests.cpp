@@ -272,6 +272,10 @@ TEST_F(CapsuleMesh, TheGeneratorShowsTheCapsulesEightMembers)
     capsule->ensureUpToDate();
     EXPECT_EQ(capsule->getNumMeshVertices(), 51u * (100u + 5u));
     EXPECT_EQ(generator->getBoundingSphere().radius, 1.0f);
+    // Edited through the generator, the capsule keeps its radius within half
+    // its height.
+    capsule->radius.setValue(3.0, true);
+    EXPECT_EQ(capsule->radius.getValue(), 1.0);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

@@ -245,6 +245,18 @@ TEST_F(TorusMesh, TheGeneratorShowsTheTorusAndLoadsTheOlderNames)
     EXPECT_EQ(generator->getVariableByName("ringRadius"), &torus->ringRadius);
     EXPECT_EQ(generator->getBaseMatrix(), glm::mat4(1.0f)) << "no scale of its own";
     EXPECT_FLOAT_EQ(generator->getBoundingSphere().radius, 2.9f);
+
+    // Edited through the generator, the torus repairs and rebuilds itself.
+    auto* precision = qix::Object::castTo<kavel::Precision2d>(generator->getVariableByName("precision"));
+    ASSERT_EQ(precision, &torus->precision);
+    precision->setPrecision(2, 2, false);
+    torus->thicknessSlice.setBounds(0.0, 1.0);
+    torus->ringRadiusSlice.setBounds(0.0, 1.0);
+    EXPECT_EQ(precision->x.getValue(), 3);
+    EXPECT_EQ(torus->getNumTriangles(), 2u * 3u * 3u);
+    torus->ringRadius.setValue(4.0, true);
+    torus->ensureUpToDate();
+    EXPECT_NEAR((*torus->getPositions())[0].x, 4.4f, 1e-6f);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
