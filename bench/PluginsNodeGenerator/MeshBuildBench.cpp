@@ -5,7 +5,10 @@
 //   (goal: within 1.1 times);
 // - a geosphere of subdivision 6 against a bare loop doing the same midpoint
 //   subdivision, with the same edge cache, into plain vectors (goal: within
-//   2 times).
+//   2 times);
+// - a capsule of 512 segments around, 512 per hemisphere and 8 along the side,
+//   and a torus of 1024 x 256, each against a plain loop writing the same
+//   vertex arrays and index lists into vectors (goal: within 2 times).
 //
 //   taskset -c 7 build/bench/bench/PluginsNodeGenerator_bench --benchmark_filter=Mesh
 //       --benchmark_repetitions=20 --benchmark_enable_random_interleaving=true
@@ -13,17 +16,22 @@
 #include "NodeBenchHost.h"
 
 #include <Plugins/Node/Generator/Mesh/BoxGeometry.h>
+#include <Plugins/Node/Generator/Mesh/CapsuleGeometry.h>
 #include <Plugins/Node/Generator/Mesh/GeosphereGeometry.h>
+#include <Plugins/Node/Generator/Mesh/TorusGeometry.h>
 
 #include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
 
 #include <qix/core/ClassRegistry.h>
 
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -31,6 +39,45 @@ namespace
 {
 constexpr int meshBoxPrecision = 100;
 constexpr int meshGeosphereSubdivision = 6;
+constexpr int meshCapsuleAround = 512;
+constexpr int meshCapsuleCap = 512;
+constexpr int meshCapsuleSide = 8;
+constexpr int meshTorusRing = 1024;
+constexpr int meshTorusTube = 256;
+constexpr uint32_t meshRestart = 0xFFFFFFFFu;
+constexpr auto meshTwoPi = static_cast<float>(6.283185307179586);
+
+// The arrays a mesh build writes, for the plain loops.
+struct MeshBenchArrays
+{
+    std::vector<glm::vec3> positions, normals, tangents, bitangents;
+    std::vector<glm::vec2> texCoords;
+    std::vector<uint32_t> surface, horizontal, vertical, points;
+
+    void clear(size_t vertices)
+    {
+        for (std::vector<glm::vec3>* v : {&positions, &normals, &tangents, &bitangents})
+        {
+            v->clear();
+            v->reserve(vertices);
+        }
+        texCoords.clear();
+        texCoords.reserve(vertices);
+        surface.clear();
+        horizontal.clear();
+        vertical.clear();
+        points.clear();
+    }
+
+    void add(const glm::vec3& p, const glm::vec3& n, const glm::vec2& uv, const glm::vec3& t, const glm::vec3& b)
+    {
+        positions.push_back(p);
+        normals.push_back(n);
+        texCoords.push_back(uv);
+        tangents.push_back(t);
+        bitangents.push_back(b);
+    }
+};
 
 template <class G>
 qix::Ref<G> makeMeshGeometry(const char* className)
@@ -146,9 +193,185 @@ void meshGeosphereLoop(benchmark::State& state)
     }
     state.counters["vertices"] = static_cast<double>(vertices.size());
 }
+void meshCapsule(benchmark::State& state)
+{
+    qix::Ref<kavel::CapsuleGeometry> capsule = makeMeshGeometry<kavel::CapsuleGeometry>("CapsuleGeometry");
+    capsule->capPrecision.setValue(meshCapsuleAround, true);
+    capsule->rotationPrecision.setValue(meshCapsuleCap, true);
+    capsule->heightPrecision.setValue(meshCapsuleSide, true);
+    for (auto _ : state)
+    {
+        capsule->invalidate();
+        capsule->ensureUpToDate();
+        benchmark::DoNotOptimize(capsule->getNumVertices());
+    }
+    state.counters["vertices"] = capsule->getNumMeshVertices();
+}
+
+void meshCapsuleLoop(benchmark::State& state)
+{
+    const int n = meshCapsuleAround;
+    const int rings = 2 * meshCapsuleCap + meshCapsuleSide + 1;
+    const float r = 0.1f;
+    const float h = 1.0f;
+    const float c = h - 2.0f * r;
+    const float a = r * meshTwoPi / 4.0f;
+    const float d = 2.0f * a + c;
+    MeshBenchArrays arrays;
+    for (auto _ : state)
+    {
+        arrays.clear(static_cast<size_t>(n + 1) * rings);
+        for (int k = 0; k < rings; ++k)
+        {
+            // Bottom hemisphere, side, top hemisphere.
+            float rho = r;
+            float y = 0.0f;
+            float v = 0.0f;
+            float centre = r;
+            bool cap = true;
+            if (k < meshCapsuleCap)
+            {
+                const float phi = meshTwoPi / 4.0f * static_cast<float>(k) / meshCapsuleCap;
+                rho = r * std::sin(phi);
+                y = r * (1.0f - std::cos(phi));
+                v = 1.0f - a / d * static_cast<float>(k) / meshCapsuleCap;
+            }
+            else if (k <= meshCapsuleCap + meshCapsuleSide)
+            {
+                const int s = k - meshCapsuleCap;
+                y = r + static_cast<float>(s) * c / meshCapsuleSide;
+                v = 1.0f - (a / d + c / d * static_cast<float>(s) / meshCapsuleSide);
+                cap = false;
+            }
+            else
+            {
+                const int t = k - meshCapsuleCap - meshCapsuleSide;
+                const float phi = meshTwoPi / 4.0f * static_cast<float>(t) / meshCapsuleCap;
+                rho = r * std::cos(phi);
+                y = r * std::sin(phi) + r + c;
+                v = 1.0f - (a / d + c / d + a / d * static_cast<float>(t) / meshCapsuleCap);
+                centre = r + c;
+            }
+            for (int j = 0; j <= n; ++j)
+            {
+                const float theta = meshTwoPi / 2.0f + meshTwoPi * static_cast<float>(j) / n;
+                const float sn = std::sin(theta);
+                const float cs = std::cos(theta);
+                const glm::vec3 p(rho * sn, y, rho * cs);
+                const glm::vec3 around(cs, 0.0f, -sn);
+                const glm::vec3 normal = cap ? glm::normalize(p - glm::vec3(0.0f, centre, 0.0f)) : glm::vec3(sn, 0, cs);
+                arrays.add(p, normal, {static_cast<float>(j) / n, v}, meshTwoPi * rho * around,
+                           cap ? d * glm::cross(around, normal) : glm::vec3(0.0f, -d, 0.0f));
+            }
+        }
+        const auto index = [](int i, int j) { return static_cast<uint32_t>(i * (meshCapsuleAround + 1) + j); };
+        for (int i = 0; i + 1 < rings; ++i)
+        {
+            for (int j = 0; j <= n; ++j)
+            {
+                arrays.surface.push_back(index(i + 1, j));
+                arrays.surface.push_back(index(i, j));
+            }
+            arrays.surface.push_back(meshRestart);
+        }
+        for (int i = 0; i < rings; ++i)
+        {
+            for (int j = 0; j <= n; ++j)
+                arrays.horizontal.push_back(index(i, j));
+            arrays.horizontal.push_back(meshRestart);
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            for (int i = 0; i < rings; ++i)
+                arrays.vertical.push_back(index(i, j));
+            arrays.vertical.push_back(meshRestart);
+        }
+        arrays.points.push_back(0);
+        arrays.points.push_back(index(rings - 1, n));
+        for (int i = 1; i + 1 < rings; ++i)
+            for (int j = 0; j < n; ++j)
+                arrays.points.push_back(index(i, j));
+        benchmark::DoNotOptimize(arrays.positions.data());
+        benchmark::DoNotOptimize(arrays.points.data());
+    }
+    state.counters["vertices"] = static_cast<double>(arrays.positions.size());
+}
+
+void meshTorus(benchmark::State& state)
+{
+    qix::Ref<kavel::TorusGeometry> torus = makeMeshGeometry<kavel::TorusGeometry>("TorusGeometry");
+    torus->precision.setPrecision(meshTorusRing, meshTorusTube, false);
+    for (auto _ : state)
+    {
+        torus->invalidate();
+        torus->ensureUpToDate();
+        benchmark::DoNotOptimize(torus->getNumVertices());
+    }
+    state.counters["vertices"] = torus->getNumMeshVertices();
+}
+
+void meshTorusLoop(benchmark::State& state)
+{
+    const int nx = meshTorusRing;
+    const int ny = meshTorusTube;
+    const float ring = 1.0f;
+    const float tube = 0.2f;
+    MeshBenchArrays arrays;
+    for (auto _ : state)
+    {
+        arrays.clear(static_cast<size_t>(nx + 1) * (ny + 1));
+        for (int i = 0; i <= ny; ++i)
+            for (int j = 0; j <= nx; ++j)
+            {
+                const float beta = meshTwoPi * static_cast<float>(j) / nx;
+                const float alpha = meshTwoPi * static_cast<float>(i) / ny;
+                const float ca = std::cos(alpha);
+                const float sa = std::sin(alpha);
+                const float cb = std::cos(beta);
+                const float sb = std::sin(beta);
+                const float across = ring + tube * ca;
+                arrays.add({across * cb, across * sb, -tube * sa}, {ca * cb, ca * sb, -sa},
+                           {static_cast<float>(j) / nx, static_cast<float>(i) / ny},
+                           meshTwoPi * across * glm::vec3(-sb, cb, 0.0f),
+                           -meshTwoPi * tube * glm::vec3(sa * cb, sa * sb, ca));
+            }
+        const auto index = [](int i, int j) { return static_cast<uint32_t>(i * (meshTorusRing + 1) + j); };
+        for (int j = 0; j < nx; ++j)
+        {
+            for (int i = 0; i <= ny; ++i)
+                arrays.vertical.push_back(index(i, j));
+            arrays.vertical.push_back(meshRestart);
+        }
+        for (int i = 0; i < ny; ++i)
+        {
+            for (int j = 0; j <= nx; ++j)
+                arrays.horizontal.push_back(index(i, j));
+            arrays.horizontal.push_back(meshRestart);
+        }
+        for (int i = 0; i < ny; ++i)
+        {
+            for (int j = 0; j <= nx; ++j)
+            {
+                arrays.surface.push_back(index(i, j));
+                arrays.surface.push_back(index(i + 1, j));
+            }
+            arrays.surface.push_back(meshRestart);
+        }
+        for (int i = 0; i < ny; ++i)
+            for (int j = 0; j < nx; ++j)
+                arrays.points.push_back(index(i, j));
+        benchmark::DoNotOptimize(arrays.positions.data());
+        benchmark::DoNotOptimize(arrays.points.data());
+    }
+    state.counters["vertices"] = static_cast<double>(arrays.positions.size());
+}
 } // namespace
 
 BENCHMARK(meshBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(meshBoxGrids)->Unit(benchmark::kMillisecond);
 BENCHMARK(meshGeosphere)->Unit(benchmark::kMillisecond);
 BENCHMARK(meshGeosphereLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(meshCapsule)->Unit(benchmark::kMillisecond);
+BENCHMARK(meshCapsuleLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(meshTorus)->Unit(benchmark::kMillisecond);
+BENCHMARK(meshTorusLoop)->Unit(benchmark::kMillisecond);

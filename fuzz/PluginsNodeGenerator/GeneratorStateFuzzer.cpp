@@ -1,7 +1,9 @@
 // Loads arbitrary state text into the node plug-in's group, reference,
-// sphere, box and geosphere generators: the first byte chooses the class, the
-// rest is its state (nested groups, references, spheres and boxes of any
-// precision, old box face and side names, geospheres of any subdivision). Every
+// sphere, box, geosphere, torus, cylinder, capsule and auto-resolution plane
+// generators: the first byte chooses the class, the rest is its state (nested
+// groups, references, meshes of any precision, zero or huge, slices reversed,
+// old box face and side names and old torus names, geospheres of any
+// subdivision). Every
 // reference of the loaded tree that points nowhere is pointed at the loaded
 // generator itself, so that references reach themselves and their groups.
 // The generator is then checked for validity, computes its geometry on a
@@ -46,7 +48,8 @@ struct Setup
         node->initialize();
         top.addSubLibrary(node);
         for (const char* name : {"GroupNodeGenerator", "ReferenceNodeGenerator", "SphereNodeGenerator",
-                                 "BoxNodeGenerator", "GeosphereNodeGenerator"})
+                                 "BoxNodeGenerator", "GeosphereNodeGenerator", "TorusNodeGenerator",
+                                 "CylinderNodeGenerator", "CapsuleNodeGenerator", "AutoResolutionPlaneNodeGenerator"})
         {
             qix::Class* c = qix::findClass(name);
             if (c == nullptr)

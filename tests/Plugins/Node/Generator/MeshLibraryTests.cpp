@@ -1,9 +1,10 @@
-// The mesh registry's rows so far (the box and the geosphere with their
-// generators among them), the box's value types and the sphere generator: the geometry's parameters shown as the generator's own, the
+// The mesh registry's sixteen rows, the box's value types and the sphere
+// generator: the geometry's parameters shown as the generator's own, the
 // radius as a scale of the unit sphere.
 
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Node/NodePluginTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
 
 #include <Plugins/Node/Generator/Mesh/MeshValueTypes.h>
 #include <Plugins/Node/Generator/Mesh/SphereNodeGenerator.h>
@@ -26,14 +27,23 @@ namespace
 {
 using nodeplugintest::nodeModule;
 
-const sdktest::CatalogueRow meshRows[] = {{"SphereNodeGenerator", "ParametricNodeGenerator(SphereGeometry)"},
-                                          {"AxisWireframe", "Enumeration"},
-                                          {"CubeFacesActivation", "Object"},
-                                          {"BoxUVMode", "Enumeration"},
-                                          {"BoxGeometry", "ParametricGeometry"},
-                                          {"BoxNodeGenerator", "ParametricNodeGenerator(BoxGeometry)"},
-                                          {"GeosphereGeometry", "BaseSphereGeometry"},
-                                          {"GeosphereNodeGenerator", "ParametricNodeGenerator(GeosphereGeometry)"}};
+const sdktest::CatalogueRow meshRows[] = {
+    {"AutoResolutionPlaneNodeGenerator", "ParametricNodeGenerator(PlaneGeometry)"},
+    {"AutoResolutionFrustum", "Frustum"},
+    {"SphereNodeGenerator", "ParametricNodeGenerator(SphereGeometry)"},
+    {"TorusGeometry", "ParametricGeometry"},
+    {"TorusNodeGenerator", "ParametricNodeGenerator(TorusGeometry)"},
+    {"AxisWireframe", "Enumeration"},
+    {"CubeFacesActivation", "Object"},
+    {"BoxUVMode", "Enumeration"},
+    {"BoxGeometry", "ParametricGeometry"},
+    {"BoxNodeGenerator", "ParametricNodeGenerator(BoxGeometry)"},
+    {"CylinderGeometry", "ParametricGeometry"},
+    {"CylinderNodeGenerator", "ParametricNodeGenerator(CylinderGeometry)"},
+    {"GeosphereGeometry", "BaseSphereGeometry"},
+    {"GeosphereNodeGenerator", "ParametricNodeGenerator(GeosphereGeometry)"},
+    {"CapsuleGeometry", "ParametricGeometry"},
+    {"CapsuleNodeGenerator", "ParametricNodeGenerator(CapsuleGeometry)"}};
 
 using MeshLibrary = nodeplugintest::NodePluginTest;
 
@@ -62,19 +72,41 @@ TEST_F(MeshLibrary, TheRegistryDeclaresItsRowsInOrderWithDescriptionsForUsEnglis
         const qix::Class* c = qix::findClass(row.name);
         const juce::String name(row.name);
         const juce::String expected = name == "SphereNodeGenerator"      ? "Generates a sphere mesh."
+                                      : name == "TorusNodeGenerator"     ? "Generates a torus mesh."
                                       : name == "BoxNodeGenerator"       ? "Generates a box mesh."
+                                      : name == "CylinderNodeGenerator"  ? "Generates a cylinder mesh."
                                       : name == "GeosphereNodeGenerator" ? "Generates a geosphere mesh."
+                                      : name == "CapsuleNodeGenerator"   ? "Generates a capsule mesh."
                                                                          : "";
         EXPECT_EQ(c->getDescription("us-en"), expected);
         EXPECT_EQ(c->getDescription("fr-fr"), "");
         EXPECT_EQ(c->getDescription(""), "");
         EXPECT_EQ(c->getVersion(), 0);
+        EXPECT_FALSE(c->isAbstract());
+        // Only the two that size themselves to a composition ask for one.
+        const bool composed = name.startsWith("AutoResolution");
+        const qix::StatePtr required = c->getAttribute("requiresAncestorOfClass");
+        EXPECT_EQ(required != nullptr ? required->toString() : juce::String(),
+                  composed ? "CompoBasedLayerModifier" : "");
     }
     EXPECT_EQ(kavel::SphereNodeGenerator::getStaticClass(), qix::findClass("SphereNodeGenerator"));
     EXPECT_EQ(qix::findClass("SphereNodeGenerator")->getClassAttribute("geometry"), qix::findClass("SphereGeometry"));
     EXPECT_EQ(qix::findClass("BoxNodeGenerator")->getClassAttribute("geometry"), qix::findClass("BoxGeometry"));
     EXPECT_EQ(qix::findClass("GeosphereNodeGenerator")->getClassAttribute("geometry"),
               qix::findClass("GeosphereGeometry"));
+    for (const char* shape : {"Torus", "Cylinder", "Capsule"})
+        EXPECT_EQ(qix::findClass(juce::String(shape) + "NodeGenerator")->getClassAttribute("geometry"),
+                  qix::findClass(juce::String(shape) + "Geometry"))
+            << shape;
+    EXPECT_EQ(qix::findClass("AutoResolutionPlaneNodeGenerator")->getClassAttribute("geometry"),
+              qix::findClass("PlaneGeometry"));
+}
+
+TEST_F(MeshLibrary, EveryClassOfTheModuleMatchesItsDeclaration)
+{
+    qix::Library* mesh = nodeModule("Generator/Mesh");
+    ASSERT_NE(mesh, nullptr);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*mesh);
 }
 
 TEST_F(MeshLibrary, TheBoxEnumerationsNameTheirElementsAndTheFacesStartAllActive)

@@ -1,0 +1,157 @@
+#include <Plugins/Node/Generator/Mesh/TorusGeometry.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavel
+{
+namespace
+{
+// trunc(count × fraction), kept within 0..count.
+int64_t torusCut(int count, double fraction)
+{
+    const double v = std::trunc(static_cast<double>(count) * fraction);
+    if (!(v > 0.0))
+        return 0;
+    return static_cast<int64_t>(std::min(v, static_cast<double>(count)));
+}
+} // namespace
+
+TorusGeometry::TorusGeometry()
+    : ringRadiusSlice(findPercentageClass(), 0.5, 1.0, 0.0, 1.0),
+      thicknessSlice(findPercentageClass(), 0.5, 1.0, 0.0, 1.0)
+{
+    precision.uniform.setValue(false, false);
+}
+
+void TorusGeometry::buildVertices()
+{
+    const glm::ivec2 p = getBoundedPrecision(precision, 3);
+    const int nx = p.x;
+    const int ny = p.y;
+    reserveVertexAttributes(static_cast<uint64_t>(nx + 1) * static_cast<uint64_t>(ny + 1), true, true, true, true, true,
+                            false);
+    const auto R = static_cast<float>(ringRadius.getValue());
+    const auto t = static_cast<float>(thickness.getValue());
+    const auto turn = static_cast<float>(twist.getValue());
+    const auto offset = static_cast<float>(twistOffset.getValue());
+    constexpr auto twoPi = static_cast<float>(6.283185307179586);
+    const auto fx = static_cast<float>(nx);
+    const auto fy = static_cast<float>(ny);
+    for (int i = 0; i <= ny; ++i)
+    {
+        const auto fi = static_cast<float>(i);
+        for (int j = 0; j <= nx; ++j)
+        {
+            const auto fj = static_cast<float>(j);
+            const float beta = twoPi * fj / fx;
+            const float alpha = turn * fj / fx + twoPi * fi / fy + offset;
+            const float cosA = std::cos(alpha);
+            const float sinA = std::sin(alpha);
+            const float cosB = std::cos(beta);
+            const float sinB = std::sin(beta);
+            const float across = R + t * cosA;
+            const glm::vec3 position(across * cosB, across * sinB, -t * sinA);
+            const glm::vec3 normal(cosA * cosB, cosA * sinB, -sinA);
+            const glm::vec3 tangent = (twoPi * across) * glm::vec3(-sinB, cosB, 0.0f);
+            const glm::vec3 bitangent = (-twoPi * t) * glm::vec3(sinA * cosB, sinA * sinB, cosA);
+            addVertexWithTangents(position, normal, glm::vec2(fj / fx, fi / fy), tangent, bitangent);
+        }
+    }
+    numMeshVertices = getNumVertices();
+}
+
+void TorusGeometry::buildPrimitives()
+{
+    const glm::ivec2 p = getBoundedPrecision(precision, 3);
+    const int nx = p.x;
+    const int ny = p.y;
+    const int64_t jS = torusCut(nx, ringRadiusSlice.getBeginValue());
+    const int64_t jE = torusCut(nx, ringRadiusSlice.getEndValue());
+    const int64_t iS = torusCut(ny, thicknessSlice.getBeginValue());
+    const int64_t iE = torusCut(ny, thicknessSlice.getEndValue());
+    const auto row = static_cast<int64_t>(nx) + 1;
+    const auto vertex = [row](int64_t i, int64_t j) { return static_cast<uint32_t>(i * row + j); };
+    const uint64_t cells = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
+    const int32_t mode = static_cast<int32_t>(wireframe.getValue());
+    // Only a whole turn comes back to its first position and closes.
+    const bool wholeTube = iS == 0 && iE == ny;
+    const bool wholeRing = jS == 0 && jE == nx;
+
+    if (mode == Wireframe::all || mode == Wireframe::onlyOnV)
+    {
+        beginLineStrip("Torus Vertical Lines", cells);
+        for (int64_t j = jS; j < jE; ++j)
+        {
+            for (int64_t i = iS; i <= iE; ++i)
+                addIndex(vertex(i, j));
+            if (wholeTube)
+                restartClosedLineStrip();
+            else
+                restartPrimitive();
+        }
+        endPrimitive();
+    }
+    if (mode == Wireframe::all || mode == Wireframe::onlyOnU)
+    {
+        beginLineStrip("Torus Horizontal Lines", cells);
+        for (int64_t i = iS; i < iE; ++i)
+        {
+            for (int64_t j = jS; j <= jE; ++j)
+                addIndex(vertex(i, j));
+            if (wholeRing)
+                restartClosedLineStrip();
+            else
+                restartPrimitive();
+        }
+        endPrimitive();
+    }
+
+    const uint64_t stripLength = jE >= jS ? static_cast<uint64_t>(jE - jS + 1) : 0;
+    const uint64_t strips = iE > iS ? static_cast<uint64_t>(iE - iS) : 0;
+    addPrimitive("Torus surface", graphics::PrimitiveType::triangleStrip, strips * (2 * stripLength + 1));
+    for (int64_t i = iS; i < iE; ++i)
+    {
+        for (int64_t j = jS; j <= jE; ++j)
+        {
+            addIndex(vertex(i, j));
+            addIndex(vertex(i + 1, j));
+        }
+        restartPrimitive();
+    }
+
+    // The whole torus gives each distinct point once; a sliced one keeps its
+    // last row or column.
+    const int64_t cutU = (jS > 0 || jE < nx) ? 1 : 0;
+    const int64_t cutV = (iS > 0 || iE < ny) ? 1 : 0;
+    addPrimitive("Points", graphics::PrimitiveType::points, cells);
+    for (int64_t i = iS; i < iE + cutV; ++i)
+        for (int64_t j = jS; j < jE + cutU; ++j)
+            addIndex(vertex(i, j));
+}
+
+BoundingBox TorusGeometry::getBoundingBox()
+{
+    const auto R = static_cast<float>(ringRadius.getValue());
+    const auto t = static_cast<float>(thickness.getValue());
+    return {glm::vec3(-(R + t), -(R + t), -t), glm::vec3(R + t, R + t, t)};
+}
+
+BoundingSphere TorusGeometry::getBoundingSphere()
+{
+    return {glm::vec3(0.0f), static_cast<float>(ringRadius.getValue() + thickness.getValue())};
+}
+
+void TorusGeometry::variableChanged(qix::Object* variable, qix::Object* origin)
+{
+    ParametricGeometry::variableChanged(variable, origin);
+    if (variable == &precision || variable == &wireframe || variable == &thickness || variable == &ringRadius
+        || variable == &twist || variable == &twistOffset)
+    {
+        boundPrecision(precision, 3);
+        invalidate();
+    }
+    else if (variable == &ringRadiusSlice || variable == &thicknessSlice)
+        ParametricGeometry::invalidate();
+}
+} // namespace kavel

@@ -1,0 +1,402 @@
+// The cylinder's and the capsule's dialect sources on Mesa: a points pass asks
+// the shape, for each input point, whether the point touches it or which
+// point a seed samples on it; the captured vertices, read back, are compared
+// with the shape's surface, with a transcription of the sampling on the CPU
+// and, for the cylinder, with the share of each part's area. The pass's
+// program passes glslangValidator.
+
+#include "KavelSDK/Graphics/Geometry/GeometryTestSupport.h"
+#include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
+#include "Plugins/PluginTestSupport.h"
+#include "support/GlslangValidation.h"
+
+#include <Plugins/Node/Generator/Mesh/CapsuleGeometry.h>
+#include <Plugins/Node/Generator/Mesh/CylinderGeometry.h>
+#include <Plugins/Node/NodeLibrary.h>
+
+#include <KavelSDK/Graphics/Geometry/RenderedGeometry.h>
+
+#include <graphics/ShaderSourceCode.h>
+
+#include <qix/core/Library.h>
+#include <qix/values/Integer.h>
+
+#include <glm/geometric.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+namespace
+{
+using sdkshadertest::shaderSourceLiteral;
+
+// For each input point, query 0 asks whether its position touches the
+// shape, query 2 which point the seed in its texture u samples. The captured
+// vertex carries the answer's position, normal, tangent, bitangent and
+// texture coordinate; its colour is the sampled colour's rgb and, in alpha,
+// whether the answer was true.
+class RoundMeshDialectQueryPass : public graphics::GeometryShader
+{
+public:
+    qix::WeakPointer<kavel::Geometry> geometry;
+    qix::Integer query;
+
+    QIX_CLASS(RoundMeshDialectQueryPass, GeometryShader,
+              .attributes = {{"inputGeometryType", "\"points\""},
+                             {"outputGeometryType", "\"points\""},
+                             {"shaderSourceCode", shaderSourceLiteral(R"(
+#include "BaseGeometryAttributes.kglsl"
+#include "VertexAttributes.kglsl"
+#include "Geometry.kglsl"
+layout(points) in;
+layout(points, max_vertices = 1) out;
+struct RoundMeshDialectQueryPass
+{
+    Geometry geometry;
+    int query;
+
+    BaseGeometryAttributes kglslMain(const VertexAttributes vertices[])
+    {
+        vec3 p = vec3(0.0);
+        vec3 n = vec3(0.0);
+        vec3 t = vec3(0.0);
+        vec3 b = vec3(0.0);
+        vec2 uv = vec2(0.0);
+        vec4 c = vec4(0.0);
+        bool answer = false;
+        if (query == 0)
+        {
+            answer = geometry.isInContact(vertices[0].position, n);
+            p = vertices[0].position;
+        }
+        else if (query == 1)
+            answer = geometry.rayHitTest(vertices[0].position, vertices[0].color.xyz, p, n);
+        else
+            answer = geometry.samplePosition(vertices[0].texCoord.x, p, n, t, b, uv, c);
+        BaseGeometryAttributes o;
+        o.position = p;
+        o.texCoord = uv;
+        o.color = vec4(c.xyz, answer ? 1.0 : 0.0);
+        o.normal = n;
+        o.tangent = t;
+        o.bitangent = b;
+        emitVertex(o);
+    }
+};
+)")}},
+              .members = {{QIX_MEMBER(geometry)}, {QIX_MEMBER(query)}})
+};
+
+class RoundMeshDialectLibrary : public qix::Library
+{
+public:
+    RoundMeshDialectLibrary() { declare<RoundMeshDialectQueryPass>(); }
+    juce::String getName() const override { return "RoundMeshDialectTests"; }
+};
+
+// The shader's hash-based random number, on the CPU.
+uint32_t roundMeshHash(uint32_t x)
+{
+    x += x << 10u;
+    x ^= x >> 6u;
+    x += x << 3u;
+    x ^= x >> 11u;
+    x += x << 15u;
+    return x;
+}
+
+float roundMeshRandom(float seed)
+{
+    const uint32_t m = (roundMeshHash(std::bit_cast<uint32_t>(seed)) & 0x007FFFFFu) | 0x3F800000u;
+    return std::bit_cast<float>(m) - 1.0f;
+}
+
+constexpr double roundMeshPi = 3.141592653589793;
+
+// Asks the pass about a geometry; one context for the suite's one case.
+class RoundMeshDialectOnMesa : public renderertest::ConcreteRendererTest
+{
+protected:
+    qix::Library* createTestLibrary() override { return new RoundMeshDialectLibrary(); }
+
+    void addLibraries() override
+    {
+        ConcreteRendererTest::addLibraries();
+        plugintest::addPlugin(qix::TopLevelLibrary::getInstance(), &kavel::createNodeLibrary);
+    }
+
+    void TearDown() override
+    {
+        pass.geometry.set(nullptr, false);
+        renderertest::ConcreteRendererTest::TearDown();
+    }
+
+    void expectValidProgram()
+    {
+        SCOPED_TRACE("glslangValidator");
+        const juce::String geometryStage = generate(pass, kglsl::GeometryStage);
+        ASSERT_TRUE(geometryStage.isNotEmpty()) << reports.joinIntoString("\n");
+        const auto validation = glslangtest::validateGlsl({{geometryStage.toStdString(), "geom"}});
+        EXPECT_TRUE(validation.passed) << validation.output << "\n" << geometryStage;
+    }
+
+    // One captured vertex per input (position or seed).
+    std::vector<kavel::RenderedVertex> ask(kavel::Geometry& geometry, int query,
+                                           const std::vector<glm::vec3>& positions, const std::vector<float>& seeds)
+    {
+        pass.geometry.set(&geometry, false);
+        const size_t count = std::max(positions.size(), seeds.size());
+        qix::Ref<kavel::OwnedBufferArrayGeometry> input = geometrytest::makeMesh();
+        input->addPrimitive("points", graphics::PrimitiveType::points, count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const glm::vec3 p = i < positions.size() ? positions[i] : glm::vec3(0.0f);
+            const float s = i < seeds.size() ? seeds[i] : 0.0f;
+            input->addIndex(input->addVertexWithColor(p, {0.0f, 1.0f, 0.0f}, {s, 0.0f}, {1.0f, 0.0f, 0.0f},
+                                                      {0.0f, 0.0f, 1.0f}, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)));
+        }
+        input->endPrimitive();
+        pass.query.setValue(query, false);
+        kavel::PointsRenderedGeometry points;
+        juce::String message;
+        std::vector<kavel::RenderedVertex> records;
+        EXPECT_TRUE(points.preRenderPoints(*renderer, *input, 1, count, pass, message)) << message;
+        EXPECT_TRUE(points.downloadVertices(*context, records, message)) << message;
+        EXPECT_EQ(records.size(), count);
+        points.releaseGraphicsResources(*context);
+        input->releaseGraphicsResources(*context);
+        return records;
+    }
+
+    // Seeds spread evenly over [0, 1): the sampling weighs the parts by
+    // where the seed falls in that range.
+    static std::vector<float> evenSeeds(int count)
+    {
+        std::vector<float> seeds;
+        for (int i = 0; i < count; ++i)
+            seeds.push_back((static_cast<float>(i) + 0.5f) / static_cast<float>(count));
+        return seeds;
+    }
+
+    RoundMeshDialectQueryPass pass;
+};
+
+using CylinderDialectOnMesa = RoundMeshDialectOnMesa;
+using CapsuleDialectOnMesa = RoundMeshDialectOnMesa;
+
+TEST_F(CylinderDialectOnMesa, TheCylinderSourceTouchesItsSideAndCapsAndSamplesThemByArea)
+{
+    qix::Ref<kavel::CylinderGeometry> cylinder = plugintest::makeByName<kavel::CylinderGeometry>("CylinderGeometry");
+    ASSERT_TRUE(cylinder);
+    pass.geometry.set(cylinder.get(), false);
+    expectValidProgram();
+
+    // Contact on a cylinder of height 2, then a cone with only its bottom
+    // cap: along the whole height, the radius mixed by the height's share.
+    struct Contact
+    {
+        glm::vec3 position;
+        bool touching;
+    };
+    {
+        SCOPED_TRACE("isInContact, a cylinder");
+        const Contact cases[] = {{{1.0f, 1.5f, 0.0f}, true},  {{0.0f, 0.5f, -1.0f}, true},  {{0.6f, 1.9f, 0.8f}, true},
+                                 {{0.9f, 1.0f, 0.0f}, false}, {{0.3f, 2.0f, 0.2f}, true},   {{0.3f, 0.0f, -0.4f}, true},
+                                 {{0.3f, 2.1f, 0.2f}, false}, {{1.0f, -0.1f, 0.0f}, false}, {{0.5f, 1.0f, 0.5f}, false},
+                                 {{1.2f, 1.0f, 0.0f}, false}};
+        std::vector<glm::vec3> positions;
+        for (const Contact& c : cases)
+            positions.push_back(c.position);
+        const auto records = ask(*cylinder, 0, positions, {});
+        ASSERT_EQ(records.size(), positions.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            EXPECT_EQ(records[i].color.w, cases[i].touching ? 1.0f : 0.0f) << i;
+    }
+    qix::Ref<kavel::CylinderGeometry> cone = plugintest::makeByName<kavel::CylinderGeometry>("CylinderGeometry");
+    cone->radius.linked.setValue(false, true);
+    cone->radius.setSize(0.5, 1.0, true);
+    cone->height.setValue(4.0, true);
+    cone->topCap.setValue(false, true);
+    {
+        SCOPED_TRACE("isInContact, a cone");
+        const Contact cases[] = {{{0.75f, 2.0f, 0.0f}, true}, {{0.0f, 3.0f, 0.625f}, true},
+                                 {{0.2f, 4.0f, 0.0f}, false}, {{0.5f, 4.0f, 0.0f}, true},
+                                 {{0.2f, 0.0f, 0.3f}, true},  {{0.95f, 2.0f, 0.0f}, false}};
+        std::vector<glm::vec3> positions;
+        for (const Contact& c : cases)
+            positions.push_back(c.position);
+        const auto records = ask(*cone, 0, positions, {});
+        ASSERT_EQ(records.size(), positions.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            EXPECT_EQ(records[i].color.w, cases[i].touching ? 1.0f : 0.0f) << i;
+    }
+
+    // Sampling: every point on the side (its distance to the axis the
+    // radius at its height) or on a cap disc, with the Part's frame and
+    // texture coordinates; each part as often as its share of the area.
+    struct Shape
+    {
+        double top, bottom, height;
+        bool topCap, bottomCap;
+        int seeds;
+    };
+    for (const Shape& s : {Shape{1.0, 1.0, 2.0, true, true, 1024}, Shape{0.5, 1.0, 4.0, false, true, 10000},
+                           Shape{0.5, 1.5, 1.0, true, true, 10000}})
+    {
+        SCOPED_TRACE(testing::Message() << "sampling " << s.top << " " << s.bottom << " " << s.height);
+        cylinder->radius.linked.setValue(false, true);
+        cylinder->radius.setSize(s.top, s.bottom, true);
+        cylinder->height.setValue(s.height, true);
+        cylinder->topCap.setValue(s.topCap, true);
+        cylinder->bottomCap.setValue(s.bottomCap, true);
+        const std::vector<float> seeds = evenSeeds(s.seeds);
+        const auto records = ask(*cylinder, 2, {}, seeds);
+        ASSERT_EQ(records.size(), seeds.size());
+        const auto rt = static_cast<float>(s.top);
+        const auto rb = static_cast<float>(s.bottom);
+        const auto h = static_cast<float>(s.height);
+        const double side = roundMeshPi * (s.top + s.bottom) * s.height;
+        const double topArea = s.topCap ? roundMeshPi * s.top * s.top : 0.0;
+        const double bottomArea = s.bottomCap ? roundMeshPi * s.bottom * s.bottom : 0.0;
+        const double total = side + topArea + bottomArea;
+        int counts[3] = {};
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            SCOPED_TRACE(seeds[i]);
+            const kavel::RenderedVertex& r = records[i];
+            ASSERT_EQ(r.color, glm::vec4(1.0f));
+            const float rho = std::hypot(r.position.x, r.position.z);
+            if (r.normal.y == 0.0f)
+            {
+                ++counts[0];
+                const float y = roundMeshRandom(seeds[i]);
+                const float u = roundMeshRandom(seeds[i] + 1.0f);
+                ASSERT_NEAR(r.position.y, y * h, 1e-4f);
+                ASSERT_NEAR(rho, rb + (rt - rb) * r.position.y / h, 1e-4f) << "on the side";
+                ASSERT_LT(glm::length(r.texCoord - glm::vec2(u, 1.0f - y)), 1e-5f);
+                ASSERT_NEAR(glm::length(r.tangent), 2.0f * static_cast<float>(roundMeshPi) * rho, 1e-3f);
+                ASSERT_EQ(r.bitangent, glm::vec3(0.0f, -h, 0.0f));
+                continue;
+            }
+            const bool top = r.normal.y > 0.0f;
+            ++counts[top ? 1 : 2];
+            ASSERT_TRUE(top ? s.topCap : s.bottomCap) << "only an enabled cap";
+            ASSERT_EQ(r.normal, glm::vec3(0.0f, top ? 1.0f : -1.0f, 0.0f));
+            ASSERT_EQ(r.position.y, top ? h : 0.0f);
+            float a = roundMeshRandom(seeds[i]);
+            float b = roundMeshRandom(seeds[i] + 1.0f);
+            if (a > b)
+                std::swap(a, b);
+            ASSERT_NEAR(rho, b * (top ? rt : rb), 1e-4f) << "on the cap disc";
+            ASSERT_LE(rho, (top ? rt : rb) + 1e-4f);
+            const float angle = 2.0f * static_cast<float>(roundMeshPi) * a / b;
+            ASSERT_LT(
+                glm::length(r.texCoord
+                            - glm::vec2((b * std::sin(angle) + 1.0f) / 2.0f, (b * std::cos(angle) + 1.0f) / 2.0f)),
+                1e-4f);
+        }
+        const double shares[3] = {side / total, topArea / total, bottomArea / total};
+        for (int part = 0; part < 3; ++part)
+            EXPECT_NEAR(counts[part] / static_cast<double>(records.size()), shares[part], 0.05 * shares[part] + 1e-9)
+                << "part " << part;
+    }
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+}
+
+// The capsule's sampling on the CPU, in single precision as the shader
+// computes it: the position and the texture coordinate.
+kavel::RenderedVertex capsuleDialectSample(float seed, float r, float h)
+{
+    const auto pi = static_cast<float>(roundMeshPi);
+    float v = roundMeshRandom(seed);
+    const float u = roundMeshRandom(seed + 1.0f);
+    const float phi = 2.0f * pi * u + pi;
+    const float a = r * pi / 2.0f;
+    const float c = h - 2.0f * r;
+    const float d = 2.0f * a + c;
+    const float s = 1.0f - v;
+    glm::vec3 p;
+    if (s >= (c + a) / d)
+    {
+        const float theta = std::asin(std::clamp((s - (c + a) / d) / (a / d), -1.0f, 1.0f));
+        p = {r * std::cos(theta) * std::sin(phi), r * std::sin(theta) + r + c, r * std::cos(theta) * std::cos(phi)};
+        v = 1.0f - (std::asin(std::clamp((p.y - c - r) / r, -1.0f, 1.0f)) / (pi / 2.0f) * a / d + c / d + a / d);
+    }
+    else if (s >= a / d)
+        p = {r * std::sin(phi), (s - a / d) * d + r, r * std::cos(phi)};
+    else
+    {
+        const float theta = std::acos(std::clamp(s / (a / d), -1.0f, 1.0f));
+        p = {r * std::sin(theta) * std::sin(phi), r * (1.0f - std::cos(theta)), r * std::sin(theta) * std::cos(phi)};
+        v = 1.0f - std::acos(std::clamp(1.0f - p.y / r, -1.0f, 1.0f)) / (pi / 2.0f) * a / d;
+    }
+    return {p, {u, v}, {1, 1, 1, 1}, {}, {}, {}};
+}
+
+TEST_F(CapsuleDialectOnMesa, TheCapsuleSourceSamplesItsSurfaceAndTouchesNothing)
+{
+    qix::Ref<kavel::CapsuleGeometry> capsule = plugintest::makeByName<kavel::CapsuleGeometry>("CapsuleGeometry");
+    ASSERT_TRUE(capsule);
+    pass.geometry.set(capsule.get(), false);
+    expectValidProgram();
+
+    {
+        SCOPED_TRACE("isInContact");
+        const auto records = ask(*capsule, 0, {{0.1f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {});
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].color.w, 0.0f);
+        EXPECT_EQ(records[1].color.w, 0.0f);
+    }
+    struct Shape
+    {
+        double radius, height;
+    };
+    for (const Shape& s : {Shape{0.1, 1.0}, Shape{0.25, 1.5}, Shape{0.5, 1.0}})
+    {
+        SCOPED_TRACE(testing::Message() << "sampling " << s.radius << " " << s.height);
+        capsule->height.setValue(s.height, true);
+        capsule->radius.setValue(s.radius, true);
+        ASSERT_EQ(capsule->radius.getValue(), s.radius);
+        const std::vector<float> seeds = evenSeeds(1024);
+        const auto records = ask(*capsule, 2, {}, seeds);
+        ASSERT_EQ(records.size(), seeds.size());
+        const auto r = static_cast<float>(s.radius);
+        const auto h = static_cast<float>(s.height);
+        int below = 0, side = 0, above = 0;
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            SCOPED_TRACE(seeds[i]);
+            const kavel::RenderedVertex& got = records[i];
+            ASSERT_EQ(got.color, glm::vec4(1.0f));
+            const glm::vec3 nearest(0.0f, std::clamp(got.position.y, r, h - r), 0.0f);
+            ASSERT_NEAR(glm::length(got.position - nearest), r, 1e-4f) << "on the capsule";
+            ASSERT_NEAR(glm::length(got.normal), 1.0f, 1e-4f);
+            if (glm::length(got.position - nearest) > 0.0f)
+                ASSERT_GT(glm::dot(got.normal, glm::normalize(got.position - nearest)), 0.999f);
+            const kavel::RenderedVertex expected = capsuleDialectSample(seeds[i], r, h);
+            // Near a pole the angle and v come from arc cosines of values near
+            // 1, where single precision loses digits on either side: the
+            // transcription agrees to 1e-3 there, the surface to 1e-4 above.
+            ASSERT_LT(glm::length(got.position - expected.position), 1e-3f);
+            ASSERT_LT(glm::length(got.texCoord - expected.texCoord), 1e-3f);
+            (got.position.y < r ? below : got.position.y > h - r ? above : side)++;
+        }
+        EXPECT_GT(below, 0);
+        EXPECT_GT(above, 0);
+        if (s.height > 2.0 * s.radius)
+            EXPECT_GT(side, 0);
+    }
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+}
+} // namespace
+} // namespace KAVEL_TEST_UNIT
+} // namespace
