@@ -249,7 +249,8 @@ TEST_F(MaskValues, TextureCoordinatesWrapAndTurnIntoAnglesAndRadii)
         mask->wrapMode.positive.setValue(c.positive);
         ProbeRun raw;
         raw.tripleMode = 2;
-        expectTriple(probe(*mask, at(c.uv), raw), c.expected, c.name, 1e-4f * std::max(1.0f, std::abs(c.expected.y)));
+        expectTriple(probe(*mask, at(c.uv), raw), c.expected, c.name,
+                     tolerance * std::max(1.0f, std::abs(c.expected.y)));
     }
     // The Part's angle derivatives, divided by r only, differ where r is not 1.
     const glm::vec3 mended = angle({0.75f, 0.5f}, 0.5f);
@@ -278,9 +279,9 @@ TEST_F(MaskValues, TheFunctionMaskRemapsItsInnerMaskAndScalesItsDerivatives)
     ProbeRun raw;
     raw.tripleMode = 2;
     const glm::vec3 composited = nodemasktest::compositeOnCpu({0.6f, 0.5f, -0.25f}, 0, 0.5f, false);
-    expectTriple(probe(*mask, at({0.5f, 0.5f}), raw), composited, "the identity ramp", 1e-4f);
+    expectTriple(probe(*mask, at({0.5f, 0.5f}), raw), composited, "the identity ramp");
     mask->function.set(make<kavel::Function>("HalvingTestFunction"), false);
-    expectTriple(probe(*mask, at({0.5f, 0.5f}), raw), 0.5f * composited, "half the input", 1e-4f);
+    expectTriple(probe(*mask, at({0.5f, 0.5f}), raw), 0.5f * composited, "half the input");
 }
 
 TEST_F(MaskValues, TheNoiseMaskSamplesItsNoiseAtTheTransportsTimeAndStepsAlongTheSurface)
