@@ -311,6 +311,13 @@ public:
                 static_cast<float>(pictureResolution.height.getValue())};
     }
     glm::vec2 getSize() const override { return glm::vec2(0.0f); }
+    // A new resolution is a new canvas, as for the generators that set theirs.
+    void variableChanged(qix::Object* variable, qix::Object* origin) override
+    {
+        if (origin == &pictureResolution.width || origin == &pictureResolution.height)
+            invalidateCanvas();
+        LayerGenerator::variableChanged(variable, origin);
+    }
 
     QIX_CLASS(PictureTestGenerator, LayerGenerator, .members = {{QIX_MEMBER(pictureResolution)}})
 };
