@@ -20,7 +20,8 @@
 // quality samples (anisotropy 1, linear). Every frame starts from the same
 // reset render state and blends the same way. The raw sides come twice:
 // reading plainly, and reading with explicit gradients as the SDK's shared
-// texture read does. Before anything is timed, each raw side draws one frame
+// texture read does; the tiles' a third time, their pattern also folded by
+// the frame wrap modes (uniforms, as the block's) as that read folds it. Before anything is timed, each raw side draws one frame
 // and compares it with the modifier's, byte for byte: the run fails unless
 // they agree within one step of rounding but for a small share of bytes (the
 // Sobel: 0.1 %, where an 8-bit rounding tips the threshold; the tiles: 0.5 %,
@@ -215,10 +216,13 @@ std::vector<uint8_t> readRawFrame(const graphics::GLEntryPoints& gl, GLuint fram
     return pixels;
 }
 
+// How the raw sides read: plainly, with explicit gradients, or (the tiles)
+// also through the frame wrap modes' folding as the SDK's shared read does.
 enum class RawRead
 {
     plain,
-    withGradients
+    withGradients,
+    withGradientsAndWrapFolding
 };
 
 std::string sampleFunction(RawRead read)
@@ -337,6 +341,43 @@ void BM_ImageThroughSobelOverNineTapsWithGradientsStraightToOpenGL(benchmark::St
     sobelStraightToOpenGL(state, RawRead::withGradients);
 }
 
+// The white pattern at a place of its unit square, transparent outside:
+// plainly, or folded by the transparent wrap modes as the SDK's shared read
+// folds every read (the folding chooses nothing here, and costs all the same).
+std::string patternFunction(RawRead read)
+{
+    if (read != RawRead::withGradientsAndWrapFolding)
+        return "vec4 patternAt(vec2 p, vec2 dx, vec2 dy) {\n"
+               "  bool outside = any(lessThan(p, vec2(0.0))) || any(greaterThan(p, vec2(1.0)));\n"
+               "  return outside ? vec4(0.0) : vec4(1.0);\n"
+               "}\n";
+    return "uniform ivec4 wrapModes;\n"
+           "vec4 patternAt(vec2 p, vec2 dx, vec2 dy) {\n"
+           "  bvec2 low = lessThan(p, vec2(0.0, 0.0));\n"
+           "  bvec2 outside = bvec2(low.x || p.x > 1.0, low.y || p.y > 1.0);\n"
+           "  ivec2 mode = ivec2(low.x ? wrapModes.z : wrapModes.w, low.y ? wrapModes.x : wrapModes.y);\n"
+           "  vec2 v = mix(p, 1.0 - p, low);\n"
+           "  vec2 whole = floor(v);\n"
+           "  vec2 part = v - whole;\n"
+           "  vec2 mirrored = mix(part, 1.0 - part, notEqual(mod(whole, 2.0), vec2(0.0, 0.0)));\n"
+           "  vec2 held = min(vec2(1.0, 1.0), v);\n"
+           "  bvec2 repeats = equal(mode, ivec2(3, 3));\n"
+           "  bvec2 mirrors = equal(mode, ivec2(4, 4));\n"
+           "  bvec2 holds = bvec2((mode.x == 5 || mode.x == 6), (mode.y == 5 || mode.y == 6));\n"
+           "  vec2 folded = mix(mix(mix(v, held, holds), mirrored, mirrors), part, repeats);\n"
+           "  folded = mix(folded, 1.0 - folded, low);\n"
+           "  vec2 moved = mix(p, folded, outside);\n"
+           "  bvec2 blurs = bvec2(outside.x && mode.x == 6, outside.y && mode.y == 6);\n"
+           "  vec3 s = vec3(mix(vec2(1.0, 1.0), pow(vec2(10.0, 10.0), 2.0 * v - 0.5), blurs), 1.0);\n"
+           "  vec4 color = vec4(1.0) + vec4(moved * s.xy * 0.0, 0.0, 0.0);\n"
+           "  bool constantY = outside.y && mode.y < 3;\n"
+           "  bool constantX = outside.x && mode.x < 3;\n"
+           "  if (constantY || constantX)\n"
+           "    color = vec4(0.0);\n"
+           "  return color;\n"
+           "}\n";
+}
+
 // The tiles of the bench's state: a white pattern, read through transparent
 // wrap modes, in nine tiles per pixel, the own tile last; premultiplied.
 std::string tilesSource(RawRead read)
@@ -348,7 +389,7 @@ std::string tilesSource(RawRead read)
            "uniform vec2 scaleMin, scaleMax;\n"
            "uniform float angleMin, angleMax;\n"
            "out vec4 result;\n"
-           + sampleFunction(read)
+           + sampleFunction(read) + patternFunction(read)
            + "vec4 tileColor(vec2 position, vec2 tile, vec2 dx, vec2 dy) {\n"
              "  vec2 samplePoint = (tile + vec2(0.5)) * patternScale;\n"
              "  vec4 inputColor = sampleAt(picture, samplePoint, dx * patternScale, dy * patternScale);\n"
@@ -358,8 +399,7 @@ std::string tilesSource(RawRead read)
              "  vec2 local = (position - tile * patternScale) / patternScale - vec2(0.5);\n"
              "  float c = cos(angle), s = sin(angle);\n"
              "  local = vec2(local.x * c - local.y * s, local.x * s + local.y * c) / scale + vec2(0.5);\n"
-             "  bool outside = any(lessThan(local, vec2(0.0))) || any(greaterThan(local, vec2(1.0)));\n"
-             "  vec4 patternColor = outside ? vec4(0.0) : vec4(1.0);\n"
+             "  vec4 patternColor = patternAt(local, dx, dy);\n"
              "  return patternColor * inputColor;\n"
              "}\n"
              "vec4 addBlending(vec4 d, vec4 s) { return vec4(d.rgb + s.rgb * s.a, d.a * (1.0 - s.a) + s.a); }\n"
@@ -403,6 +443,9 @@ void tilesStraightToOpenGL(benchmark::State& state, RawRead read)
     gl.Uniform2f(gl.GetUniformLocation(program, "scaleMax"), 1.6f, 1.6f);
     gl.Uniform1f(gl.GetUniformLocation(program, "angleMin"), 0.0f);
     gl.Uniform1f(gl.GetUniformLocation(program, "angleMax"), 1.0f);
+    // Transparent on every side, as the modifier's defaults (no location
+    // without the folding).
+    gl.Uniform4i(gl.GetUniformLocation(program, "wrapModes"), 0, 0, 0, 0);
     const auto drawFrame = [&] {
         graphicsbench::beginBlendedFrame(gl, frame.framebuffer, frameWidth, frameHeight, GL_ONE);
         gl.UseProgram(program);
@@ -431,6 +474,11 @@ void BM_ImageThroughTilesWithNeighboursWithGradientsStraightToOpenGL(benchmark::
     tilesStraightToOpenGL(state, RawRead::withGradients);
 }
 
+void BM_ImageThroughTilesWithNeighboursWithGradientsAndWrapFoldingStraightToOpenGL(benchmark::State& state)
+{
+    tilesStraightToOpenGL(state, RawRead::withGradientsAndWrapFolding);
+}
+
 BENCHMARK(BM_ImageLayerThroughSobelOverPreRasterizedNineTaps)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -446,6 +494,10 @@ BENCHMARK(BM_ImageThroughTilesWithNeighboursStraightToOpenGL)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_ImageThroughTilesWithNeighboursWithGradientsStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ImageThroughTilesWithNeighboursWithGradientsAndWrapFoldingStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
