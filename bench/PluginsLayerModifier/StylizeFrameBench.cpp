@@ -229,6 +229,13 @@ std::string sampleFunction(RawRead read)
 {
     if (read == RawRead::plain)
         return "vec4 sampleAt(sampler2D s, vec2 p, vec2 dx, vec2 dy) { return texture(s, p); }\n";
+    // As the shared read does: the gradients it is given, else the
+    // position's own.
+    if (read == RawRead::withGradientsAndWrapFolding)
+        return "vec4 sampleAt(sampler2D s, vec2 p, vec2 dx, vec2 dy) {\n"
+               "  bool given = dx != vec2(0.0) && dy != vec2(0.0);\n"
+               "  return textureGrad(s, p, given ? dx : dFdx(p), given ? dy : dFdy(p));\n"
+               "}\n";
     return "vec4 sampleAt(sampler2D s, vec2 p, vec2 dx, vec2 dy) { return textureGrad(s, p, dx, dy); }\n";
 }
 
