@@ -8,6 +8,7 @@
 #include "PluginsLayerFileFormat/ImageGeneratorUpload.h"
 
 #include <Plugins/Layer/FileFormat/FreeImagePixelFileFormat.h>
+#include <Plugins/Layer/Generator/LayerGeneratorLibrary.h>
 #include <Plugins/Layer/Generator/ImageLayerGenerators.h>
 #include <Plugins/Layer/Modifier/LayerModifierLibrary.h>
 #include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
@@ -75,6 +76,8 @@ public:
     {
         // The "2D Transform" modifier's frame is a parametric placement.
         addSubLibrary(kavel::createLayerPlacementLibrary());
+        // The tiles' pattern is a generator of the module's.
+        addSubLibrary(kavel::createLayerGeneratorLibrary());
         declare<NineTapBenchModifiedTexture>();
     }
 };

@@ -1,11 +1,14 @@
 // Loads arbitrary state text into a layer modifier of the modifier module's
-// blur family: the first byte chooses the class among the family's concrete
-// layer modifiers, in its order; the rest is its state (the blur's older
-// names "size", "lightness" and, inside the samples, "size" and "baseSize",
-// and any shape class included), under a 1920 × 1080 canvas. The loaded
+// blur and stylize families: the first byte chooses the class among the
+// families' concrete layer modifiers, the blur's first, each family in its
+// order; the rest is its state (the blur's older names "size", "lightness"
+// and, inside the samples, "size" and "baseSize", and any shape class; the
+// Sobel's older blending object, the tiles' pattern generator and pattern
+// scale of any class included), under a 1920 × 1080 canvas. The loaded
 // modifier is checked, saved and loaded again into a new one, and run once
 // over a uniform picture without a graphics context: its shape computes the
-// kernel (at full size, over an image read directly), and no pass can draw. Whatever the text says, nothing crashes,
+// kernel (at full size, over an image read directly), a block is wired and
+// costed, and no pass can draw. Whatever the text says, nothing crashes,
 // hangs or leaks.
 //
 //   cp -r fuzz/corpus/PluginsLayerModifier_ModifierStateFuzzer /some/work/corpus
@@ -38,6 +41,12 @@ struct Setup
         if (modifierClass == nullptr)
             std::abort();
         for (qix::Class* c : fuzzsupport::addLayerPluginAndListModule("Layer/Modifier/Blur", 36))
+            if (c->inheritsFrom(modifierClass) && !c->isAbstract())
+                classes.push_back(c);
+        const qix::Library* stylize = qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer/Modifier/Stylize");
+        if (stylize == nullptr || stylize->getClasses().size() != 24)
+            std::abort();
+        for (qix::Class* c : stylize->getClasses())
             if (c->inheritsFrom(modifierClass) && !c->isAbstract())
                 classes.push_back(c);
         if (classes.empty())

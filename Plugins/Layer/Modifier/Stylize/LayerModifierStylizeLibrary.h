@@ -4,10 +4,15 @@
 
 namespace kavel
 {
-// The modifier module's stylize family; its classes join it as they are built.
+// The modifier module's stylize family: ambient occlusion, sharpen, emboss,
+// Sobel edges, the colour separations, tiles, sparkles and pixelate, with
+// their blocks and enumerations.
 class LayerModifierStylizeLibrary : public qix::Library
 {
 public:
+    LayerModifierStylizeLibrary();
+    ~LayerModifierStylizeLibrary() override;
+
     juce::String getName() const override { return "Stylize"; }
 };
 
