@@ -187,8 +187,14 @@ public:
                      && (this->getFlags() & copyingSourcesFlag) == 0 && fragmentShader.getValue().isNotEmpty())
                 compile();
         }
+        // An edited text comes with a content of its own on the data file:
+        // taken again, it rebuilds the passes.
         if (renderingSide && (child == &fragmentShader || child == &vertexShader))
+        {
+            this->contentDirty = true;
+            this->updateContent(false);
             onContentChanged();
+        }
         // The referenced file, the loaded content: the loader's own steps.
         Base::variableChanged(child, origin);
     }
@@ -290,24 +296,31 @@ private:
             credit.setValue(shownCredit, true);
     }
 
-    // Parses the edited texts into the data file's content: on failure the
-    // content stays as it was.
+    // Parses the edited texts into a content of their own, which then takes
+    // the place of the data file's: the rendering side goes on reading the
+    // content it took until it takes the file's again, so nothing is parsed
+    // into what a frame reads. On failure the file keeps its content.
     void compile()
     {
-        IsfFileContent* content = editedContent.get();
-        if (content == nullptr)
+        const IsfFileContent* content = editedContent.get();
+        DataFile* dataFile = observedDataFile.get();
+        if (content == nullptr || dataFile == nullptr)
             return;
+        const qix::Ref<IsfFileContent> edited(new IsfFileContent());
+        edited->directory = content->directory;
         this->setFlag(copyingSourcesFlag, true);
         qix::ExecutionContext& context = qix::getCurrentExecutionContext();
         {
             const qix::ExecutionContextScope scope(context, "Compile custom ISF code");
             juce::String error;
-            if (!content->parse("Custom ISF Code", fragmentShader.getValue(), vertexShader.getValue(), error))
+            if (!edited->parse("Custom ISF Code", fragmentShader.getValue(), vertexShader.getValue(), error))
                 context.error(error);
             else
             {
                 if (error.isNotEmpty())
                     context.warning(error);
+                // The file's observer takes the new content as the edited one.
+                dataFile->setContent(edited.get());
                 // The inputs the new text declares.
                 this->dynamicVariables.updateVariables();
             }
