@@ -4,29 +4,16 @@
 // the unit box and with a transcription of the sampling and of the shader's
 // hash on the CPU. The pass's program passes glslangValidator.
 
-#include "KavelSDK/Graphics/Geometry/GeometryTestSupport.h"
-#include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
-#include "Plugins/PluginTestSupport.h"
-#include "support/GlslangValidation.h"
+#include "Plugins/Node/Generator/Mesh/MeshDialectTestSupport.h"
 
 #include <Plugins/Node/Generator/Mesh/BoxGeometry.h>
-#include <Plugins/Node/NodeLibrary.h>
-
-#include <KavelSDK/Graphics/Geometry/RenderedGeometry.h>
-
-#include <graphics/ShaderSourceCode.h>
-
-#include <qix/core/Library.h>
-#include <qix/values/Integer.h>
 
 #include <glm/geometric.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 namespace
@@ -35,96 +22,14 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-using sdkshadertest::shaderSourceLiteral;
-
-// For each input point, query 0 asks whether its position touches the box,
-// query 1 where the segment from its position to its colour's xyz hits the
-// box, query 2 which point the seed in its texture u samples. The captured
-// vertex carries the answer's position, normal, tangent, bitangent and
-// texture coordinate; its colour is the sampled colour's rgb and, in alpha,
-// whether the answer was true.
-class BoxDialectQueryPass : public graphics::GeometryShader
-{
-public:
-    qix::WeakPointer<kavel::Geometry> geometry;
-    qix::Integer query;
-
-    QIX_CLASS(BoxDialectQueryPass, GeometryShader,
-              .attributes = {{"inputGeometryType", "\"points\""},
-                             {"outputGeometryType", "\"points\""},
-                             {"shaderSourceCode", shaderSourceLiteral(R"(
-#include "BaseGeometryAttributes.kglsl"
-#include "VertexAttributes.kglsl"
-#include "Geometry.kglsl"
-layout(points) in;
-layout(points, max_vertices = 1) out;
-struct BoxDialectQueryPass
-{
-    Geometry geometry;
-    int query;
-
-    BaseGeometryAttributes kglslMain(const VertexAttributes vertices[])
-    {
-        vec3 p = vec3(0.0);
-        vec3 n = vec3(0.0);
-        vec3 t = vec3(0.0);
-        vec3 b = vec3(0.0);
-        vec2 uv = vec2(0.0);
-        vec4 c = vec4(0.0);
-        bool answer = false;
-        if (query == 0)
-        {
-            answer = geometry.isInContact(vertices[0].position, n);
-            p = vertices[0].position;
-        }
-        else if (query == 1)
-            answer = geometry.rayHitTest(vertices[0].position, vertices[0].color.xyz, p, n);
-        else
-            answer = geometry.samplePosition(vertices[0].texCoord.x, p, n, t, b, uv, c);
-        BaseGeometryAttributes o;
-        o.position = p;
-        o.texCoord = uv;
-        o.color = vec4(c.xyz, answer ? 1.0 : 0.0);
-        o.normal = n;
-        o.tangent = t;
-        o.bitangent = b;
-        emitVertex(o);
-    }
-};
-)")}},
-              .members = {{QIX_MEMBER(geometry)}, {QIX_MEMBER(query)}})
-};
-
-class BoxDialectLibrary : public qix::Library
-{
-public:
-    BoxDialectLibrary() { declare<BoxDialectQueryPass>(); }
-    juce::String getName() const override { return "BoxDialectTests"; }
-};
-
-// The shader's hash-based random number, on the CPU.
-uint32_t boxDialectHash(uint32_t x)
-{
-    x += x << 10u;
-    x ^= x >> 6u;
-    x += x << 3u;
-    x ^= x >> 11u;
-    x += x << 15u;
-    return x;
-}
-
-float boxDialectRandom(float seed)
-{
-    const uint32_t m = (boxDialectHash(std::bit_cast<uint32_t>(seed)) & 0x007FFFFFu) | 0x3F800000u;
-    return std::bit_cast<float>(m) - 1.0f;
-}
+using meshdialecttest::dialectRandom;
 
 // A sampled point: the face by the first draw, the point by the next two.
 kavel::RenderedVertex boxDialectSample(float seed)
 {
-    const int face = static_cast<int>(std::min(5.0f, std::floor(boxDialectRandom(seed) * 6.0f)));
-    const float x = boxDialectRandom(seed + 1.0f);
-    const float y = boxDialectRandom(seed + 2.0f);
+    const int face = static_cast<int>(std::min(5.0f, std::floor(dialectRandom(seed) * 6.0f)));
+    const float x = dialectRandom(seed + 1.0f);
+    const float y = dialectRandom(seed + 2.0f);
     struct Frame
     {
         glm::vec3 position, normal, tangent, bitangent;
@@ -148,20 +53,12 @@ glm::vec3 boxAxis(int axis, float length)
     return v;
 }
 
-class BoxDialectOnMesa : public renderertest::ConcreteRendererTest
+class BoxDialectOnMesa : public meshdialecttest::MeshDialectOnMesa
 {
 protected:
-    qix::Library* createTestLibrary() override { return new BoxDialectLibrary(); }
-
-    void addLibraries() override
-    {
-        ConcreteRendererTest::addLibraries();
-        plugintest::addPlugin(qix::TopLevelLibrary::getInstance(), &kavel::createNodeLibrary);
-    }
-
     void SetUp() override
     {
-        renderertest::ConcreteRendererTest::SetUp();
+        MeshDialectOnMesa::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         box = plugintest::makeByName<kavel::BoxGeometry>("BoxGeometry");
@@ -171,52 +68,24 @@ protected:
 
     void TearDown() override
     {
-        pass.geometry.set(nullptr, false);
         box = {};
-        renderertest::ConcreteRendererTest::TearDown();
+        MeshDialectOnMesa::TearDown();
     }
 
     // One captured vertex per input (position, segment end or seed).
     std::vector<kavel::RenderedVertex> ask(int query, const std::vector<glm::vec3>& positions,
                                            const std::vector<glm::vec3>& ends, const std::vector<float>& seeds)
     {
-        const size_t count = std::max({positions.size(), ends.size(), seeds.size()});
-        qix::Ref<kavel::OwnedBufferArrayGeometry> input = geometrytest::makeMesh();
-        input->addPrimitive("points", graphics::PrimitiveType::points, count);
-        for (size_t i = 0; i < count; ++i)
-        {
-            const glm::vec3 p = i < positions.size() ? positions[i] : glm::vec3(0.0f);
-            const glm::vec3 e = i < ends.size() ? ends[i] : glm::vec3(0.0f);
-            const float s = i < seeds.size() ? seeds[i] : 0.0f;
-            input->addIndex(input->addVertexWithColor(p, {0.0f, 1.0f, 0.0f}, {s, 0.0f}, {1.0f, 0.0f, 0.0f},
-                                                      {0.0f, 0.0f, 1.0f}, glm::vec4(e, 1.0f)));
-        }
-        input->endPrimitive();
-        pass.query.setValue(query, false);
-        kavel::PointsRenderedGeometry points;
-        juce::String message;
-        std::vector<kavel::RenderedVertex> records;
-        EXPECT_TRUE(points.preRenderPoints(*renderer, *input, 1, count, pass, message)) << message;
-        EXPECT_TRUE(points.downloadVertices(*context, records, message)) << message;
-        EXPECT_EQ(records.size(), count);
-        points.releaseGraphicsResources(*context);
-        input->releaseGraphicsResources(*context);
-        return records;
+        return MeshDialectOnMesa::ask(*box, query, positions, ends, seeds);
     }
 
     qix::Ref<kavel::BoxGeometry> box;
-    BoxDialectQueryPass pass;
 };
 
 TEST_F(BoxDialectOnMesa, TheBoxSourceTouchesHitsAndSamplesTheUnitBox)
 {
-    {
-        SCOPED_TRACE("glslangValidator");
-        const juce::String geometryStage = generate(pass, kglsl::GeometryStage);
-        ASSERT_TRUE(geometryStage.isNotEmpty()) << reports.joinIntoString("\n");
-        const auto validation = glslangtest::validateGlsl({{geometryStage.toStdString(), "geom"}});
-        EXPECT_TRUE(validation.passed) << validation.output << "\n" << geometryStage;
-    }
+    expectValidProgram();
+    ASSERT_FALSE(HasFatalFailure());
 
     // On each face from both sides within EPSILON: touching, the positive
     // axis as normal; 0.01 off inside or outside: not.

@@ -5,30 +5,17 @@
 // and, for the cylinder, with the share of each part's area. The pass's
 // program passes glslangValidator.
 
-#include "KavelSDK/Graphics/Geometry/GeometryTestSupport.h"
-#include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
-#include "Plugins/PluginTestSupport.h"
-#include "support/GlslangValidation.h"
+#include "Plugins/Node/Generator/Mesh/MeshDialectTestSupport.h"
 
 #include <Plugins/Node/Generator/Mesh/CapsuleGeometry.h>
 #include <Plugins/Node/Generator/Mesh/CylinderGeometry.h>
-#include <Plugins/Node/NodeLibrary.h>
-
-#include <KavelSDK/Graphics/Geometry/RenderedGeometry.h>
-
-#include <graphics/ShaderSourceCode.h>
-
-#include <qix/core/Library.h>
-#include <qix/values/Integer.h>
 
 #include <glm/geometric.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 namespace
@@ -37,146 +24,14 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-using sdkshadertest::shaderSourceLiteral;
-
-// For each input point, query 0 asks whether its position touches the
-// shape, query 2 which point the seed in its texture u samples. The captured
-// vertex carries the answer's position, normal, tangent, bitangent and
-// texture coordinate; its colour is the sampled colour's rgb and, in alpha,
-// whether the answer was true.
-class RoundMeshDialectQueryPass : public graphics::GeometryShader
-{
-public:
-    qix::WeakPointer<kavel::Geometry> geometry;
-    qix::Integer query;
-
-    QIX_CLASS(RoundMeshDialectQueryPass, GeometryShader,
-              .attributes = {{"inputGeometryType", "\"points\""},
-                             {"outputGeometryType", "\"points\""},
-                             {"shaderSourceCode", shaderSourceLiteral(R"(
-#include "BaseGeometryAttributes.kglsl"
-#include "VertexAttributes.kglsl"
-#include "Geometry.kglsl"
-layout(points) in;
-layout(points, max_vertices = 1) out;
-struct RoundMeshDialectQueryPass
-{
-    Geometry geometry;
-    int query;
-
-    BaseGeometryAttributes kglslMain(const VertexAttributes vertices[])
-    {
-        vec3 p = vec3(0.0);
-        vec3 n = vec3(0.0);
-        vec3 t = vec3(0.0);
-        vec3 b = vec3(0.0);
-        vec2 uv = vec2(0.0);
-        vec4 c = vec4(0.0);
-        bool answer = false;
-        if (query == 0)
-        {
-            answer = geometry.isInContact(vertices[0].position, n);
-            p = vertices[0].position;
-        }
-        else if (query == 1)
-            answer = geometry.rayHitTest(vertices[0].position, vertices[0].color.xyz, p, n);
-        else
-            answer = geometry.samplePosition(vertices[0].texCoord.x, p, n, t, b, uv, c);
-        BaseGeometryAttributes o;
-        o.position = p;
-        o.texCoord = uv;
-        o.color = vec4(c.xyz, answer ? 1.0 : 0.0);
-        o.normal = n;
-        o.tangent = t;
-        o.bitangent = b;
-        emitVertex(o);
-    }
-};
-)")}},
-              .members = {{QIX_MEMBER(geometry)}, {QIX_MEMBER(query)}})
-};
-
-class RoundMeshDialectLibrary : public qix::Library
-{
-public:
-    RoundMeshDialectLibrary() { declare<RoundMeshDialectQueryPass>(); }
-    juce::String getName() const override { return "RoundMeshDialectTests"; }
-};
-
-// The shader's hash-based random number, on the CPU.
-uint32_t roundMeshHash(uint32_t x)
-{
-    x += x << 10u;
-    x ^= x >> 6u;
-    x += x << 3u;
-    x ^= x >> 11u;
-    x += x << 15u;
-    return x;
-}
-
-float roundMeshRandom(float seed)
-{
-    const uint32_t m = (roundMeshHash(std::bit_cast<uint32_t>(seed)) & 0x007FFFFFu) | 0x3F800000u;
-    return std::bit_cast<float>(m) - 1.0f;
-}
+using meshdialecttest::dialectRandom;
 
 constexpr double roundMeshPi = 3.141592653589793;
 
-// Asks the pass about a geometry; one context for the suite's one case.
-class RoundMeshDialectOnMesa : public renderertest::ConcreteRendererTest
+// One context for the suite's one case.
+class RoundMeshDialectOnMesa : public meshdialecttest::MeshDialectOnMesa
 {
 protected:
-    qix::Library* createTestLibrary() override { return new RoundMeshDialectLibrary(); }
-
-    void addLibraries() override
-    {
-        ConcreteRendererTest::addLibraries();
-        plugintest::addPlugin(qix::TopLevelLibrary::getInstance(), &kavel::createNodeLibrary);
-    }
-
-    void TearDown() override
-    {
-        pass.geometry.set(nullptr, false);
-        renderertest::ConcreteRendererTest::TearDown();
-    }
-
-    void expectValidProgram()
-    {
-        SCOPED_TRACE("glslangValidator");
-        const juce::String geometryStage = generate(pass, kglsl::GeometryStage);
-        ASSERT_TRUE(geometryStage.isNotEmpty()) << reports.joinIntoString("\n");
-        const auto validation = glslangtest::validateGlsl({{geometryStage.toStdString(), "geom"}});
-        EXPECT_TRUE(validation.passed) << validation.output << "\n" << geometryStage;
-    }
-
-    // One captured vertex per input (position or seed).
-    std::vector<kavel::RenderedVertex> ask(kavel::Geometry& geometry, int query,
-                                           const std::vector<glm::vec3>& positions, const std::vector<float>& seeds)
-    {
-        pass.geometry.set(&geometry, false);
-        const size_t count = std::max(positions.size(), seeds.size());
-        qix::Ref<kavel::OwnedBufferArrayGeometry> input = geometrytest::makeMesh();
-        input->addPrimitive("points", graphics::PrimitiveType::points, count);
-        for (size_t i = 0; i < count; ++i)
-        {
-            const glm::vec3 p = i < positions.size() ? positions[i] : glm::vec3(0.0f);
-            const float s = i < seeds.size() ? seeds[i] : 0.0f;
-            input->addIndex(input->addVertexWithColor(p, {0.0f, 1.0f, 0.0f}, {s, 0.0f}, {1.0f, 0.0f, 0.0f},
-                                                      {0.0f, 0.0f, 1.0f}, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)));
-        }
-        input->endPrimitive();
-        pass.query.setValue(query, false);
-        kavel::PointsRenderedGeometry points;
-        juce::String message;
-        std::vector<kavel::RenderedVertex> records;
-        EXPECT_TRUE(points.preRenderPoints(*renderer, *input, 1, count, pass, message)) << message;
-        EXPECT_TRUE(points.downloadVertices(*context, records, message)) << message;
-        EXPECT_EQ(records.size(), count);
-        points.releaseGraphicsResources(*context);
-        input->releaseGraphicsResources(*context);
-        return records;
-    }
-
     // Seeds spread evenly over [0, 1): the sampling weighs the parts by
     // where the seed falls in that range.
     static std::vector<float> evenSeeds(int count)
@@ -186,8 +41,6 @@ protected:
             seeds.push_back((static_cast<float>(i) + 0.5f) / static_cast<float>(count));
         return seeds;
     }
-
-    RoundMeshDialectQueryPass pass;
 };
 
 using CylinderDialectOnMesa = RoundMeshDialectOnMesa;
@@ -278,8 +131,8 @@ TEST_F(CylinderDialectOnMesa, TheCylinderSourceTouchesItsSideAndCapsAndSamplesTh
             if (r.normal.y == 0.0f)
             {
                 ++counts[0];
-                const float y = roundMeshRandom(seeds[i]);
-                const float u = roundMeshRandom(seeds[i] + 1.0f);
+                const float y = dialectRandom(seeds[i]);
+                const float u = dialectRandom(seeds[i] + 1.0f);
                 ASSERT_NEAR(r.position.y, y * h, 1e-4f);
                 ASSERT_NEAR(rho, rb + (rt - rb) * r.position.y / h, 1e-4f) << "on the side";
                 ASSERT_LT(glm::length(r.texCoord - glm::vec2(u, 1.0f - y)), 1e-5f);
@@ -292,8 +145,8 @@ TEST_F(CylinderDialectOnMesa, TheCylinderSourceTouchesItsSideAndCapsAndSamplesTh
             ASSERT_TRUE(top ? s.topCap : s.bottomCap) << "only an enabled cap";
             ASSERT_EQ(r.normal, glm::vec3(0.0f, top ? 1.0f : -1.0f, 0.0f));
             ASSERT_EQ(r.position.y, top ? h : 0.0f);
-            float a = roundMeshRandom(seeds[i]);
-            float b = roundMeshRandom(seeds[i] + 1.0f);
+            float a = dialectRandom(seeds[i]);
+            float b = dialectRandom(seeds[i] + 1.0f);
             if (a > b)
                 std::swap(a, b);
             ASSERT_NEAR(rho, b * (top ? rt : rb), 1e-4f) << "on the cap disc";
@@ -317,8 +170,8 @@ TEST_F(CylinderDialectOnMesa, TheCylinderSourceTouchesItsSideAndCapsAndSamplesTh
 kavel::RenderedVertex capsuleDialectSample(float seed, float r, float h)
 {
     const auto pi = static_cast<float>(roundMeshPi);
-    float v = roundMeshRandom(seed);
-    const float u = roundMeshRandom(seed + 1.0f);
+    float v = dialectRandom(seed);
+    const float u = dialectRandom(seed + 1.0f);
     const float phi = 2.0f * pi * u + pi;
     const float a = r * pi / 2.0f;
     const float c = h - 2.0f * r;
