@@ -45,8 +45,10 @@
 
 namespace
 {
+using modifierbench::agrees;
 using modifierbench::frameHeight;
 using modifierbench::frameWidth;
+using modifierbench::readRawFrame;
 
 // GL_TEXTURE_MAX_ANISOTROPY (core in 4.6, an extension before).
 constexpr GLenum maxAnisotropy = 0x84FE;
@@ -192,49 +194,6 @@ const char* const rawVertexSource = "#version 330 core\n"
                                     "out vec2 uv;\n"
                                     "void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); "
                                     "}\n";
-
-// The raw frame against the modifier's: false (and the run skipped) unless
-// every byte agrees within one step of rounding, but for at most the share
-// of bytes given, which may differ by any amount.
-bool agrees(benchmark::State& state, const std::vector<uint8_t>& byTheModifier, const std::vector<uint8_t>& byHand,
-            double allowedShare = 0.0)
-{
-    if (byTheModifier.size() != byHand.size() || byHand.empty())
-    {
-        state.SkipWithError("the modifier's frame could not be drawn");
-        return false;
-    }
-    int largest = 0;
-    size_t differing = 0;
-    for (size_t i = 0; i < byHand.size(); ++i)
-    {
-        const int difference = std::abs(static_cast<int>(byHand[i]) - static_cast<int>(byTheModifier[i]));
-        largest = std::max(largest, difference);
-        differing += difference > 1 ? 1 : 0;
-    }
-    const double share = static_cast<double>(differing) / static_cast<double>(byHand.size());
-    state.counters["largest difference"] = largest;
-    state.counters["share differing"] = share;
-    if (share > allowedShare)
-    {
-        state.SkipWithError(("the hand-written frame differs from the modifier's by up to " + std::to_string(largest)
-                             + " in " + std::to_string(differing) + " values")
-                                .c_str());
-        return false;
-    }
-    return true;
-}
-
-std::vector<uint8_t> readRawFrame(const graphics::GLEntryPoints& gl, GLuint framebuffer)
-{
-    std::vector<uint8_t> pixels(static_cast<size_t>(frameWidth) * frameHeight * 4, 0);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.ReadPixels(0, 0, frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return pixels;
-}
 
 // How the raw sides read a texture: plainly, or with explicit gradients of
 // the texture coordinate, as the SDK's shared texture read does.
