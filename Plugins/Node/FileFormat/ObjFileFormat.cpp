@@ -40,37 +40,37 @@ juce::String textOfBytes(const std::string& bytes)
     return juce::String::fromUTF8(utf8.data(), static_cast<int>(std::min<size_t>(utf8.size(), 0x7fffffff)));
 }
 
-ObjScene3dGraph::Corner cornerOf(const tinyobj::index_t& index)
-{
-    return {index.vertex_index, index.normal_index, index.texcoord_index};
-}
-
 // The reader keeps line and point records apart from the faces: they join
 // the shape's faces as two-corner segments and one-corner points, after the
-// faces, so that a mesh gets its "Lines" and "Points".
-ObjScene3dGraph::Shape shapeOf(const tinyobj::shape_t& read)
+// faces, so that a mesh gets its "Lines" and "Points". The faces' records
+// are taken over as the reader made them.
+ObjScene3dGraph::Shape shapeOf(tinyobj::shape_t& read)
 {
     ObjScene3dGraph::Shape shape;
     shape.name = textOfBytes(read.name);
-    shape.corners.reserve(read.mesh.indices.size() + 2 * read.lines.indices.size() + read.points.indices.size());
-    for (const tinyobj::index_t& index : read.mesh.indices)
-        shape.corners.push_back(cornerOf(index));
-    shape.faceCorners.assign(read.mesh.num_face_vertices.begin(), read.mesh.num_face_vertices.end());
+    shape.corners = std::move(read.mesh.indices);
+    shape.faceCorners = std::move(read.mesh.num_face_vertices);
+    const size_t extra = 2 * read.lines.indices.size() + read.points.indices.size();
+    if (extra != 0)
+    {
+        shape.corners.reserve(shape.corners.size() + extra);
+        shape.faceCorners.reserve(shape.faceCorners.size() + extra);
+    }
     size_t first = 0;
     for (const int count : read.lines.num_line_vertices)
     {
         const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
         for (size_t i = 0; i + 1 < n && first + i + 1 < read.lines.indices.size(); ++i)
         {
-            shape.corners.push_back(cornerOf(read.lines.indices[first + i]));
-            shape.corners.push_back(cornerOf(read.lines.indices[first + i + 1]));
+            shape.corners.push_back(read.lines.indices[first + i]);
+            shape.corners.push_back(read.lines.indices[first + i + 1]);
             shape.faceCorners.push_back(2);
         }
         first += n;
     }
     for (const tinyobj::index_t& index : read.points.indices)
     {
-        shape.corners.push_back(cornerOf(index));
+        shape.corners.push_back(index);
         shape.faceCorners.push_back(1);
     }
     return shape;
@@ -130,7 +130,7 @@ bool ObjScene3dGraph::loadGraph(juce::String& message)
     normals = std::move(attributes.normals);
     texCoords = std::move(attributes.texcoords);
     shapes.reserve(read.size());
-    for (const tinyobj::shape_t& shape : read)
+    for (tinyobj::shape_t& shape : read)
         shapes.push_back(shapeOf(shape));
     return result;
 }
@@ -159,7 +159,7 @@ bool ObjScene3dGraph::accept(Scene3dGraphVisitor& visitor, juce::String& message
     {
         visitor.nodeEntered(shape.name, placement, 0, 1, 0, 0);
         uint64_t numTriangles = 0;
-        for (const uint8_t count : shape.faceCorners)
+        for (const unsigned char count : shape.faceCorners)
             numTriangles += count == 3 ? 1 : 0;
         BufferArrayGeometry* geometry = nullptr;
         if (visitor.acceptMesh(shape.name, shape.corners.size(), numTriangles))
@@ -182,37 +182,37 @@ void ObjScene3dGraph::fillGeometry(const Shape& shape, BufferArrayGeometry& geom
     table.reserve(numCorners);
     for (const Corner& corner : shape.corners)
     {
-        table.push_back(static_cast<uint32_t>(corner.position));
+        table.push_back(static_cast<uint32_t>(corner.vertex_index));
         glm::vec3 position(0.0f);
-        if (inside(corner.position, 3, positions.size()))
+        if (inside(corner.vertex_index, 3, positions.size()))
         {
-            const size_t i = 3 * static_cast<size_t>(corner.position);
+            const size_t i = 3 * static_cast<size_t>(corner.vertex_index);
             position = {positions[i], positions[i + 1], positions[i + 2]};
         }
         glm::vec2 texCoord(0.5f);
-        if (inside(corner.texCoord, 2, texCoords.size()))
+        if (inside(corner.texcoord_index, 2, texCoords.size()))
         {
-            const size_t i = 2 * static_cast<size_t>(corner.texCoord);
+            const size_t i = 2 * static_cast<size_t>(corner.texcoord_index);
             texCoord = {texCoords[i], texCoords[i + 1]};
         }
         glm::vec3 normal(0.0f, 1.0f, 0.0f);
-        if (inside(corner.normal, 3, normals.size()))
+        if (inside(corner.normal_index, 3, normals.size()))
         {
-            const size_t i = 3 * static_cast<size_t>(corner.normal);
+            const size_t i = 3 * static_cast<size_t>(corner.normal_index);
             normal = {normals[i], normals[i + 1], normals[i + 2]};
         }
         geometry.addVertex(position, normal, texCoord);
     }
 
     uint64_t counts[4] = {0, 0, 0, 0};
-    for (const uint8_t count : shape.faceCorners)
+    for (const unsigned char count : shape.faceCorners)
         if (count >= 1 && count <= 3)
             ++counts[count];
     struct Kind
     {
         const char* name;
         int32_t type;
-        uint8_t corners;
+        unsigned char corners;
     };
     const Kind kinds[] = {{"Triangles", graphics::PrimitiveType::triangles, 3},
                           {"Lines", graphics::PrimitiveType::lines, 2},
@@ -221,17 +221,22 @@ void ObjScene3dGraph::fillGeometry(const Shape& shape, BufferArrayGeometry& geom
     {
         if (counts[kind.corners] == 0)
             continue;
-        geometry.addPrimitive(kind.name, kind.type, kind.corners * counts[kind.corners]);
+        // The primitive's indices are written in place, one pass for all.
+        qix::UInt32Buffer& indices =
+            geometry.addPrimitive(kind.name, kind.type, kind.corners * counts[kind.corners])->indexBuffer;
+        indices.resize(kind.corners * counts[kind.corners], false);
+        uint32_t* written = indices.getData();
         uint64_t corner = 0;
-        for (const uint8_t count : shape.faceCorners)
+        for (const unsigned char count : shape.faceCorners)
         {
             // Faces whose corners lie past the list (none the reader makes)
             // are left out rather than indexing vertices that do not exist.
             if (count == kind.corners && corner + count <= numCorners)
-                for (uint8_t k = 0; k < count; ++k)
-                    geometry.addIndex(static_cast<uint32_t>(base + corner + k));
+                for (unsigned char k = 0; k < count; ++k)
+                    *written++ = static_cast<uint32_t>(base + corner + k);
             corner += count;
         }
+        indices.resize(static_cast<uint64_t>(written - indices.getData()), false);
         geometry.endPrimitive();
     }
     geometry.setVertexToPositionIndices(table, positions.size() / 3);

@@ -3,6 +3,8 @@
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/Scene3dGraph.h>
 
+#include <tiny_obj_loader.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -16,13 +18,9 @@ class ObjScene3dGraph : public Scene3dGraph
 {
 public:
     // One corner of a face: the indices of its position, normal and texture
-    // coordinate, -1 where it has none.
-    struct Corner
-    {
-        int position = -1;
-        int normal = -1;
-        int texCoord = -1;
-    };
+    // coordinate, -1 where it has none (the reader's own record, kept as it
+    // reads it).
+    using Corner = tinyobj::index_t;
 
     // A shape's corners, face after face, and the number of corners of each
     // face: 3 for triangles, 2 for line segments, 1 for points.
@@ -30,7 +28,7 @@ public:
     {
         juce::String name;
         std::vector<Corner> corners;
-        std::vector<uint8_t> faceCorners;
+        std::vector<unsigned char> faceCorners;
     };
 
     explicit ObjScene3dGraph(Scene3dFile* file);
