@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileReference.h>
+#include <KavelSDK/Graphics/Geometry/BoundingVolumes.h>
 #include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
 #include <KavelSDK/Node/NodeGenerator.h>
 #include <KavelSDK/Node/Placement3d.h>
@@ -284,6 +285,18 @@ bool GeometryExtractorScene3dGraphVisitor::acceptMesh(const juce::String&, uint6
 
 BufferArrayGeometry* GeometryExtractorScene3dGraphVisitor::getMeshGeometry()
 {
+    filledInPlace = nullptr;
+    BufferArrayGeometry* merged = target.get();
+    // A first mesh is read straight into an empty target instead of being
+    // read and then copied: its attributes are made up front in the order
+    // appending would make them, and placed when the mesh is visited.
+    if (merged != nullptr && merged->getNumVertices() == 0 && merged->getPrimitives().isEmpty()
+        && merged->getBufferArray().isEmpty() && merged->vertexToPositionIndices.getNumElements() == 0)
+    {
+        merged->reserveVertexAttributes(0, true, true, true, true, true, true);
+        filledInPlace = merged;
+        return merged;
+    }
     work->clear();
     return work.get();
 }
@@ -305,12 +318,64 @@ void GeometryExtractorScene3dGraphVisitor::visitMesh(const juce::String&, const 
                                                      BufferArrayGeometry* geometry)
 {
     BufferArrayGeometry* merged = target.get();
+    const bool inPlace = filledInPlace != nullptr && geometry == filledInPlace && merged == filledInPlace;
+    filledInPlace = nullptr;
     if (geometry != nullptr && merged != nullptr)
     {
         const glm::mat4 meshMatrix = placement.getMatrix();
-        merged->appendGeometry(*geometry, matrices.empty() ? meshMatrix : matrices.back() * meshMatrix);
+        const glm::mat4 matrix = matrices.empty() ? meshMatrix : matrices.back() * meshMatrix;
+        if (inPlace)
+            placeInTarget(*merged, matrix);
+        else
+            merged->appendGeometry(*geometry, matrix);
     }
     work->clear();
+}
+
+void GeometryExtractorScene3dGraphVisitor::placeInTarget(BufferArrayGeometry& merged, const glm::mat4& matrix)
+{
+    // Each attribute holds one value per vertex, transformed as appending
+    // transforms it; values the mesh left out read as appending's defaults,
+    // values past its vertices go.
+    const uint32_t count = merged.getNumVertices();
+    const auto placeEach = [count](auto* buffer, auto fallback, auto transform) {
+        if (buffer == nullptr)
+            return;
+        const uint64_t available = std::min<uint64_t>(buffer->getNumElements(), count);
+        buffer->resize(count, false);
+        auto* values = buffer->getData();
+        for (uint64_t i = 0; i < available; ++i)
+            values[i] = transform(values[i]);
+        const auto placedFallback = transform(fallback);
+        for (uint64_t i = available; i < count; ++i)
+            values[i] = placedFallback;
+    };
+    const auto point = [&matrix](const glm::vec3& p) { return transformPoint(matrix, p); };
+    const auto direction = [&matrix](const glm::vec3& d) { return glm::vec3(matrix * glm::vec4(d, 0.0f)); };
+    const auto same = [](const auto& v) { return v; };
+    placeEach(merged.getPositions(), glm::vec3(0.0f), point);
+    placeEach(merged.getNormals(), glm::vec3(0.0f), direction);
+    placeEach(merged.getTexCoords(), glm::vec2(0.0f), same);
+    placeEach(merged.getTangents(), glm::vec3(0.0f), direction);
+    placeEach(merged.getBitangents(), glm::vec3(0.0f), direction);
+    placeEach(merged.getColors(), glm::vec4(1.0f), same);
+
+    // Indices of vertices the mesh does not have are left out.
+    const qix::OwnedVector<GeometryPrimitive>& primitives = merged.getPrimitives();
+    for (int p = 0; p < primitives.size(); ++p)
+    {
+        GeometryPrimitive* primitive = primitives[p];
+        if (primitive == nullptr)
+            continue;
+        qix::UInt32Buffer& indices = primitive->indexBuffer;
+        uint32_t* const first = indices.getData();
+        uint32_t* const last = first + indices.getNumElements();
+        uint32_t* const kept = std::remove_if(first, last, [count](uint32_t index) {
+            return index != GeometryPrimitive::restartIndex && index >= count;
+        });
+        if (kept != last)
+            indices.resize(static_cast<uint64_t>(kept - first), false);
+    }
 }
 
 // --- MetaDataExtractorScene3dGraphVisitor -------------------------------------------------------------------

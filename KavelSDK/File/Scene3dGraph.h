@@ -209,6 +209,13 @@ private:
     qix::WeakPointer<BufferArrayGeometry> target;
     std::vector<glm::mat4> matrices;
     std::unique_ptr<BufferArrayGeometry> work;
+    // The target itself when it was handed out for the mesh being read: it
+    // was empty, and the mesh is then placed in it where it lies.
+    BufferArrayGeometry* filledInPlace = nullptr;
+
+    // What appending the mesh to an empty target would make of it, done to
+    // the target that the mesh was read into.
+    void placeInTarget(BufferArrayGeometry& merged, const glm::mat4& matrix);
 };
 
 // Counts lights, cameras, meshes, vertices and triangles without reading any
