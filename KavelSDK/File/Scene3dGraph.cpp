@@ -288,12 +288,10 @@ BufferArrayGeometry* GeometryExtractorScene3dGraphVisitor::getMeshGeometry()
     filledInPlace = nullptr;
     BufferArrayGeometry* merged = target.get();
     // A first mesh is read straight into an empty target instead of being
-    // read and then copied: its attributes are made up front in the order
-    // appending would make them, and placed when the mesh is visited.
+    // read aside and then copied: it is placed there when it is visited.
     if (merged != nullptr && merged->getNumVertices() == 0 && merged->getPrimitives().isEmpty()
         && merged->getBufferArray().isEmpty() && merged->vertexToPositionIndices.getNumElements() == 0)
     {
-        merged->reserveVertexAttributes(0, true, true, true, true, true, true);
         filledInPlace = merged;
         return merged;
     }
@@ -338,6 +336,24 @@ void GeometryExtractorScene3dGraphVisitor::placeInTarget(BufferArrayGeometry& me
     // transforms it; values the mesh left out read as appending's defaults,
     // values past its vertices go.
     const uint32_t count = merged.getNumVertices();
+    // The attributes appending makes, in its order, and nothing else; those
+    // the mesh lacks are made with their defaults.
+    merged.reserveVertexAttributes(count, true, true, true, true, true, true);
+    const qix::Buffer* const slots[] = {merged.getPositions(), merged.getNormals(),    merged.getTexCoords(),
+                                        merged.getTangents(),  merged.getBitangents(), merged.getColors()};
+    qix::BufferArray& array = merged.getBufferArray();
+    for (int i = array.size() - 1; i >= 0; --i)
+        if (array[i] == nullptr
+            || std::find(std::begin(slots), std::end(slots), array[i]->buffer.get()) == std::end(slots))
+            array.removeAt(i, false);
+    for (int k = 0; k < static_cast<int>(std::size(slots)); ++k)
+        for (int i = k; i < array.size(); ++i)
+            if (array[i]->buffer.get() == slots[k])
+            {
+                if (i != k)
+                    array.move(i, k, false);
+                break;
+            }
     const auto placeEach = [count](auto* buffer, auto fallback, auto transform) {
         if (buffer == nullptr)
             return;

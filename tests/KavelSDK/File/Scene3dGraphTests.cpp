@@ -184,6 +184,8 @@ public:
     kavel::Scene3dFileFormatOptions* optionsSeenByLoad = nullptr;
     int numFilled = 0;
     int numMaterials = 0;
+    // Fills each mesh instead of the unit fan when set.
+    std::function<void(kavel::BufferArrayGeometry&)> meshFill;
 
     bool loadGraph(juce::String& message) override
     {
@@ -223,7 +225,10 @@ private:
             if (geometry != nullptr)
             {
                 ++numFilled;
-                fill(*geometry, mesh.numVertices);
+                if (meshFill)
+                    meshFill(*geometry);
+                else
+                    fill(*geometry, mesh.numVertices);
             }
             MatrixTestPlacement meshPlacement;
             meshPlacement.setFromMatrix(mesh.matrix);
@@ -511,6 +516,116 @@ TEST_F(SceneGraphs, TheGeometryExtractorPlacesMeshesThroughTheirNodes)
     // Without its target the walk still succeeds and merges nothing.
     kavel::GeometryExtractorScene3dGraphVisitor orphan(nullptr);
     EXPECT_TRUE(orphan.visit(graph, message));
+}
+
+// Everything a geometry holds, in the order it holds it.
+struct GeometryDump
+{
+    std::vector<juce::String> bufferNames;
+    std::vector<std::vector<float>> attributes;
+    std::vector<std::pair<juce::String, int64_t>> primitives;
+    std::vector<std::vector<uint32_t>> indices;
+    std::vector<uint32_t> table;
+    uint64_t numPositions = 0;
+    uint32_t numVertices = 0;
+
+    explicit GeometryDump(kavel::BufferArrayGeometry& g) : numVertices(g.getNumVertices())
+    {
+        qix::BufferArray& array = g.getBufferArray();
+        for (int i = 0; i < array.size(); ++i)
+            bufferNames.push_back(array[i] != nullptr ? array[i]->layout.getName() : juce::String("?"));
+        const auto add = [this](auto* buffer) {
+            std::vector<float> values;
+            if (buffer != nullptr)
+            {
+                const auto* data = reinterpret_cast<const float*>(buffer->getData());
+                values.assign(data, data + buffer->getDataSize() / sizeof(float));
+            }
+            attributes.push_back(std::move(values));
+        };
+        add(g.getPositions());
+        add(g.getNormals());
+        add(g.getTexCoords());
+        add(g.getTangents());
+        add(g.getBitangents());
+        add(g.getColors());
+        for (int p = 0; p < g.getPrimitives().size(); ++p)
+        {
+            const kavel::GeometryPrimitive* primitive = g.getPrimitives()[p];
+            primitives.emplace_back(primitive->getName(), primitive->type.getValue());
+            const uint32_t* data = primitive->indexBuffer.getData();
+            indices.emplace_back(data, data + primitive->indexBuffer.getNumElements());
+        }
+        if (const qix::UInt32Buffer* t = g.getVertexToPositionIndices(numPositions))
+            table.assign(t->getData(), t->getData() + t->getNumElements());
+    }
+
+    bool operator==(const GeometryDump&) const = default;
+};
+
+TEST_F(SceneGraphs, AMeshReadIntoAnEmptyTargetComesOutAsAppendingItWould)
+{
+    // Mixed add operations (some attributes short of the vertex count), an
+    // index past the vertices, a restart and a vertex-to-position table,
+    // under a turned and moved node.
+    const auto fillMesh = [](kavel::BufferArrayGeometry& g) {
+        g.reserveVertices(3, true, true, true);
+        g.addVertex({0, 0, 0}, {0, 0, 1}, {0.25f, 0.5f});
+        g.addVertex({1, 0, -0.0f}, {1, 0, 0}, {1, 0});
+        g.addVertexWithColor({1, 1, 2}, {0, 1, 0}, {1, 1}, {1, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0.5f, 1});
+        g.addPrimitive("Triangles", graphics::PrimitiveType::triangles, 6);
+        for (const uint32_t i : {0u, 1u, 2u, 2u, 1u, 99u})
+            g.addIndex(i);
+        g.endPrimitive();
+        g.addPrimitive("Points", graphics::PrimitiveType::points, 0);
+        for (const uint32_t i : {2u, kavel::GeometryPrimitive::restartIndex, 0u})
+            g.addIndex(i);
+        g.endPrimitive();
+        g.setVertexToPositionIndices({0, 1, 0}, 2);
+    };
+    // Attributes made in another order than appending makes them.
+    const auto fillOutOfOrder = [](kavel::BufferArrayGeometry& g) {
+        g.reserveVertexAttributes(2, false, true, false, false, false, true);
+        g.addVertex({0, 1, 0}, {0, 0, 1}, {0, 0});
+        g.addVertex({1, 1, 0}, {0, 0, 1}, {1, 0});
+        g.addPrimitive("Lines", graphics::PrimitiveType::lines, 2);
+        for (const uint32_t i : {0u, 1u})
+            g.addIndex(i);
+        g.endPrimitive();
+    };
+    const glm::mat4 node = glm::rotate(translation(1, 2, 3), 1.0f, glm::vec3(0, 0, 1));
+    const glm::mat4 mesh = translation(0, 0, 5);
+    struct Case
+    {
+        const char* what;
+        std::function<void(kavel::BufferArrayGeometry&)> fill;
+        int numMeshes;
+    };
+    const Case cases[] = {{"one mesh", fillMesh, 1},
+                          {"a second mesh after it", fillMesh, 2},
+                          {"attributes made out of order", fillOutOfOrder, 1}};
+    for (const Case& c : cases)
+    {
+        kavel::BufferArrayGeometry read;
+        c.fill(read);
+        kavel::BufferArrayGeometry expected;
+        for (int i = 0; i < c.numMeshes; ++i)
+            expected.appendGeometry(read, node * mesh);
+
+        ScriptedTestGraph graph;
+        graph.meshFill = c.fill;
+        graph.root = {
+            "Root", node, std::vector<ScriptMesh>(static_cast<size_t>(c.numMeshes), {"Mesh", mesh, 3, 1}), {}};
+        kavel::BufferArrayGeometry target;
+        kavel::GeometryExtractorScene3dGraphVisitor extractor(&target);
+        juce::String message;
+        ASSERT_TRUE(extractor.visit(graph, message)) << message;
+        const GeometryDump got(target);
+        EXPECT_TRUE(got == GeometryDump(expected)) << c.what;
+        for (const std::vector<uint32_t>& indices : got.indices)
+            for (const uint32_t index : indices)
+                EXPECT_TRUE(index < got.numVertices || index == kavel::GeometryPrimitive::restartIndex) << c.what;
+    }
 }
 
 // The batches of edits a space sends.
