@@ -17,6 +17,7 @@
 #include <qix/values/StringObject.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace kavel
@@ -337,7 +338,10 @@ void GeometryExtractorScene3dGraphVisitor::placeInTarget(BufferArrayGeometry& me
     // values past its vertices go.
     const uint32_t count = merged.getNumVertices();
     // The attributes appending makes, in its order, and nothing else; those
-    // the mesh lacks are made with their defaults.
+    // the mesh lacks are made holding their defaults.
+    const bool made[] = {merged.getPositions() == nullptr,  merged.getNormals() == nullptr,
+                         merged.getTexCoords() == nullptr,  merged.getTangents() == nullptr,
+                         merged.getBitangents() == nullptr, merged.getColors() == nullptr};
     merged.reserveVertexAttributes(count, true, true, true, true, true, true);
     const qix::Buffer* const slots[] = {merged.getPositions(), merged.getNormals(),    merged.getTexCoords(),
                                         merged.getTangents(),  merged.getBitangents(), merged.getColors()};
@@ -354,9 +358,17 @@ void GeometryExtractorScene3dGraphVisitor::placeInTarget(BufferArrayGeometry& me
                     array.move(i, k, false);
                 break;
             }
-    const auto placeEach = [count](auto* buffer, auto fallback, auto transform) {
+    const auto placeEach = [count](auto* buffer, bool holdsFallbacks, auto fallback, auto transform) {
         if (buffer == nullptr)
             return;
+        if (holdsFallbacks)
+        {
+            // Only rewritten when the transform changes the default.
+            const auto placed = transform(fallback);
+            if (std::memcmp(&placed, &fallback, sizeof(placed)) != 0)
+                std::fill(buffer->getData(), buffer->getData() + buffer->getNumElements(), placed);
+            return;
+        }
         const uint64_t available = std::min<uint64_t>(buffer->getNumElements(), count);
         buffer->resize(count, false);
         auto* values = buffer->getData();
@@ -369,12 +381,12 @@ void GeometryExtractorScene3dGraphVisitor::placeInTarget(BufferArrayGeometry& me
     const auto point = [&matrix](const glm::vec3& p) { return transformPoint(matrix, p); };
     const auto direction = [&matrix](const glm::vec3& d) { return glm::vec3(matrix * glm::vec4(d, 0.0f)); };
     const auto same = [](const auto& v) { return v; };
-    placeEach(merged.getPositions(), glm::vec3(0.0f), point);
-    placeEach(merged.getNormals(), glm::vec3(0.0f), direction);
-    placeEach(merged.getTexCoords(), glm::vec2(0.0f), same);
-    placeEach(merged.getTangents(), glm::vec3(0.0f), direction);
-    placeEach(merged.getBitangents(), glm::vec3(0.0f), direction);
-    placeEach(merged.getColors(), glm::vec4(1.0f), same);
+    placeEach(merged.getPositions(), made[0], glm::vec3(0.0f), point);
+    placeEach(merged.getNormals(), made[1], glm::vec3(0.0f), direction);
+    placeEach(merged.getTexCoords(), made[2], glm::vec2(0.0f), same);
+    placeEach(merged.getTangents(), made[3], glm::vec3(0.0f), direction);
+    placeEach(merged.getBitangents(), made[4], glm::vec3(0.0f), direction);
+    placeEach(merged.getColors(), made[5], glm::vec4(1.0f), same);
 
     // Indices of vertices the mesh does not have are left out.
     const qix::OwnedVector<GeometryPrimitive>& primitives = merged.getPrimitives();
