@@ -199,6 +199,8 @@ void FrameBufferRenderer::setSamplingParameters(const graphics::SamplingParamete
     for (const std::unique_ptr<Sampler2dTexture>& texture : outputTextures)
         take(texture->sampler.samplingParameters);
     take(depthMap.sampler.samplingParameters);
+    take(outputSampling);
+    outputSamplingGiven = true;
 }
 
 bool FrameBufferRenderer::bindFrameBuffer(bool* recreated)
@@ -265,7 +267,11 @@ void FrameBufferRenderer::endRender(int64_t stamp)
             if (pixel2d)
             {
                 while (outputTextures.size() <= colorTextures)
+                {
                     outputTextures.push_back(std::make_unique<Sampler2dTexture>());
+                    if (outputSamplingGiven)
+                        outputSampling.copyTo(outputTextures.back()->sampler.samplingParameters);
+                }
                 Sampler2dTexture& texture = *outputTextures[colorTextures++];
                 texture.setPixelBuffer(buffer2d);
                 texture.redirectedHelpersHost = drawing;

@@ -7,6 +7,7 @@
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 
 #include <graphics/FrameBufferParameters.h>
+#include <graphics/SamplingParameters.h>
 
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/Object.h>
@@ -126,6 +127,10 @@ private:
     // In the live set: left at destruction on whatever thread that happens.
     bool registered = false;
     bool creationFailureReported = false;
+    // The sampling last given, for the colour textures published after it
+    // (the first frame's among them: configure runs before they exist).
+    graphics::SamplingParameters outputSampling;
+    bool outputSamplingGiven = false;
 };
 
 // Renders the depth of a source on demand, once per change of its stamp or size.

@@ -16,6 +16,7 @@
 #include <graphics/GLEntryPoints.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/GraphicsOutput.h>
+#include <graphics/SamplingParameters.h>
 #include <graphics/ShaderSourceCode.h>
 
 #include <qix/values/Integer.h>
@@ -275,6 +276,51 @@ TEST_F(FrameBufferRendererDrawing, RenderTextureAndRenderFullScreenStampMinusOne
     fbr.endRender(3);
     EXPECT_TRUE(fbr.renderFullScreen(pass).empty());
     EXPECT_EQ(fbr.lastRenderedFrame, 3);
+    image.releaseImage();
+    EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
+}
+
+// The colour texture published at the first render, and again after a
+// release, samples as the quality configured before it existed, as every
+// later frame's does; a renderer never configured keeps the defaults.
+TEST_F(FrameBufferRendererDrawing, TexturesPublishedAfterTheSamplingWasGivenTakeIt)
+{
+    constexpr int width = 16, height = 8;
+    kavel::OwnedImageTexture image;
+    offscreentest::setPatternImage(image, *context, width, height);
+    const graphics::SamplingParameters defaults;
+
+    kavel::FrameBufferRenderer fbr;
+    kavel::RenderingQuality quality;
+    quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
+    quality.samplingParameters.anisotropy.setValue(1);
+    quality.samplingParameters.minificationFilter.setValue(false);
+    fbr.configure(quality, {static_cast<float>(width), static_cast<float>(height)}, true, false);
+    fbr.initialize(context.get(), nullptr, "offscreen test", false);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass == 0 ? "first render" : "after a release");
+        context->resetRenderState();
+        kavel::Sampler2dTexture* rendered = fbr.renderTexture(&image);
+        ASSERT_NE(rendered, nullptr);
+        EXPECT_TRUE(rendered->sampler.samplingParameters.equals(quality.samplingParameters));
+        EXPECT_EQ(rendered->sampler.samplingParameters.anisotropy.getValue(), 1);
+        EXPECT_FALSE(defaults.equals(rendered->sampler.samplingParameters));
+        expectPixels(readBack(rendered), width, offscreentest::patternAt);
+        fbr.release();
+    }
+
+    kavel::FrameBufferRenderer unconfigured;
+    unconfigured.setResolution(width, height);
+    unconfigured.parameters.addColorRenderTarget(
+        graphics::RenderTargetType::pixel2dBuffer, graphics::PixelComponents::colorWithAlpha,
+        graphics::PixelType::clamped8Bits, true, true, graphics::CubeFace::positiveX);
+    unconfigured.initialize(context.get(), nullptr, "offscreen test", false);
+    context->resetRenderState();
+    kavel::Sampler2dTexture* rendered = unconfigured.renderTexture(&image);
+    ASSERT_NE(rendered, nullptr);
+    EXPECT_TRUE(rendered->sampler.samplingParameters.equals(defaults));
+    unconfigured.release();
     image.releaseImage();
     EXPECT_TRUE(reports.isEmpty()) << reports.joinIntoString("\n");
 }
