@@ -244,6 +244,28 @@ uint32_t BufferArrayGeometry::finishVertex()
     return index;
 }
 
+BufferArrayGeometry::TangentVertexRun::TangentVertexRun(BufferArrayGeometry& g)
+    : geometry(g),
+      positionBuffer(*g.createSlot(g.positions, "position")),
+      normalBuffer(*g.createSlot(g.normals, "normal")),
+      texCoordBuffer(*g.createSlot(g.texCoords, "texCoord")),
+      tangentBuffer(*g.createSlot(g.tangents, "tangent")),
+      bitangentBuffer(*g.createSlot(g.bitangents, "bitangent")),
+      first(g.numVertices)
+{
+}
+
+void BufferArrayGeometry::TangentVertexRun::end()
+{
+    if (!open)
+        return;
+    open = false;
+    if (added == 0)
+        return;
+    geometry.numVertices = first + added;
+    geometry.invalidate();
+}
+
 uint32_t BufferArrayGeometry::addVertex(const glm::vec3& position, const glm::vec3& normal, const glm::vec2& texCoord)
 {
     appendVertexAttributes(&position, &normal, &texCoord, nullptr, nullptr, nullptr);
@@ -323,6 +345,14 @@ GeometryPrimitive* BufferArrayGeometry::addPrimitive(const juce::String& name, i
     return primitive;
 }
 
+qix::UInt32Buffer* BufferArrayGeometry::getLastIndexBuffer()
+{
+    if (primitives.isEmpty())
+        return nullptr;
+    GeometryPrimitive* last = primitives[primitives.size() - 1];
+    return last != nullptr ? &last->indexBuffer : nullptr;
+}
+
 void BufferArrayGeometry::addIndex(uint32_t index)
 {
     if (currentStrip != nullptr)
@@ -333,6 +363,51 @@ void BufferArrayGeometry::addIndex(uint32_t index)
     else if (!primitives.isEmpty())
         primitives[primitives.size() - 1]->indexBuffer.append(index);
     primitivesChanged();
+}
+
+template <class Write>
+void BufferArrayGeometry::appendIndices(uint64_t count, Write&& write)
+{
+    if (count == 0)
+        return;
+    const auto grow = [count, &write](qix::UInt32Buffer& buffer) {
+        const uint64_t at = buffer.getNumElements();
+        buffer.resize(at + count, false);
+        write(buffer.getData() + at);
+    };
+    if (currentStrip != nullptr)
+    {
+        grow(currentStrip->indexBuffer);
+        grow(currentAdjacency->indexBuffer);
+    }
+    else if (qix::UInt32Buffer* last = getLastIndexBuffer())
+        grow(*last);
+    primitivesChanged();
+}
+
+void BufferArrayGeometry::addIndexRun(uint32_t first, int64_t step, uint64_t count)
+{
+    // Indices wrap as the 32-bit sums of one addIndex at a time would.
+    const auto stride = static_cast<uint32_t>(step);
+    appendIndices(count, [first, stride, count](uint32_t* out) {
+        uint32_t index = first;
+        for (uint64_t k = 0; k < count; ++k, index += stride)
+            out[k] = index;
+    });
+}
+
+void BufferArrayGeometry::addIndexPairs(uint32_t first, uint32_t second, int64_t step, uint64_t count)
+{
+    const auto stride = static_cast<uint32_t>(step);
+    appendIndices(2 * count, [first, second, stride, count](uint32_t* out) {
+        uint32_t a = first;
+        uint32_t b = second;
+        for (uint64_t k = 0; k < count; ++k, a += stride, b += stride)
+        {
+            out[2 * k] = a;
+            out[2 * k + 1] = b;
+        }
+    });
 }
 
 void BufferArrayGeometry::startStrip()

@@ -92,6 +92,44 @@ public:
     uint32_t addVertexWithTangentsAndIndex(const glm::vec3& position, const glm::vec3& normal,
                                            const glm::vec2& texCoord, const glm::vec3& tangent,
                                            const glm::vec3& bitangent);
+    // Vertices added one after another as addVertexWithTangents adds them,
+    // with the five buffers taken once and the geometry invalidated once,
+    // when the run ends (at end or on destruction). Opening a run registers
+    // the five buffers, as reserveVertexAttributes does. Nothing else adds
+    // vertices while a run is open; getNumVertices counts its vertices once
+    // it has ended.
+    class TangentVertexRun
+    {
+    public:
+        explicit TangentVertexRun(BufferArrayGeometry& geometry);
+        ~TangentVertexRun() { end(); }
+        TangentVertexRun(const TangentVertexRun&) = delete;
+        TangentVertexRun& operator=(const TangentVertexRun&) = delete;
+
+        // The index of the vertex added.
+        uint32_t add(const glm::vec3& position, const glm::vec3& normal, const glm::vec2& texCoord,
+                     const glm::vec3& tangent, const glm::vec3& bitangent)
+        {
+            positionBuffer.append(position);
+            normalBuffer.append(normal);
+            texCoordBuffer.append(texCoord);
+            tangentBuffer.append(tangent);
+            bitangentBuffer.append(bitangent);
+            return first + added++;
+        }
+        void end();
+
+    private:
+        BufferArrayGeometry& geometry;
+        graphics::Vector3Buffer& positionBuffer;
+        graphics::Vector3Buffer& normalBuffer;
+        graphics::Vector2Buffer& texCoordBuffer;
+        graphics::Vector3Buffer& tangentBuffer;
+        graphics::Vector3Buffer& bitangentBuffer;
+        uint32_t first;
+        uint32_t added = 0;
+        bool open = true;
+    };
     // A copy of the vertex: its position and every other attribute it has.
     uint32_t duplicateVertex(uint32_t index);
     uint32_t getNumVertices() const noexcept { return numVertices; }
@@ -100,6 +138,12 @@ public:
     GeometryPrimitive* addPrimitive(const juce::String& name, int32_t primitiveType, uint64_t reservedIndices);
     // To both primitives of a polyline, else to the last primitive.
     void addIndex(uint32_t index);
+    // What addIndex does for first, first + step, ... (count indices), in
+    // one append: a row or a column of a grid.
+    void addIndexRun(uint32_t first, int64_t step, uint64_t count);
+    // What addIndex does for first, second, first + step, second + step, ...
+    // (count pairs), in one append: a row of a triangle strip.
+    void addIndexPairs(uint32_t first, uint32_t second, int64_t step, uint64_t count);
     void restartPrimitive();
     // A polyline: a lineStrip with its lineStripAdjacency companion.
     void beginLineStrip(const juce::String& name, uint64_t numIndices);
@@ -219,6 +263,13 @@ private:
     void appendVertexAttributes(const glm::vec3* position, const glm::vec3* normal, const glm::vec2* texCoord,
                                 const glm::vec3* tangent, const glm::vec3* bitangent, const glm::vec4* color);
     uint32_t finishVertex();
+    // The index list addIndex appends to outside a polyline; none without
+    // primitives.
+    qix::UInt32Buffer* getLastIndexBuffer();
+    // Appends to both primitives of a polyline, else to the last primitive:
+    // write(out) fills the count indices at out.
+    template <class Write>
+    void appendIndices(uint64_t count, Write&& write);
     bool isVertex(uint32_t index) const noexcept;
     glm::vec3 getPosition(uint32_t index) const;
     void startStrip();

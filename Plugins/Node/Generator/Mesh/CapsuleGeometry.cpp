@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kavel
 {
@@ -79,6 +80,17 @@ void CapsuleGeometry::buildVertices()
     const glm::vec3 bottomCentre(0.0f, r, 0.0f);
     const glm::vec3 topCentre(0.0f, r + c, 0.0f);
 
+    // The angle around the axis depends on the column only: its sine and
+    // cosine are taken once per column, with the same arithmetic.
+    const auto columns = static_cast<size_t>(nAround) + 1;
+    std::vector<float> sinTheta(columns), cosTheta(columns);
+    for (int j = 0; j <= nAround; ++j)
+    {
+        const float theta = capsulePi + capsuleTwoPi * static_cast<float>(j) / fAround;
+        sinTheta[static_cast<size_t>(j)] = std::sin(theta);
+        cosTheta[static_cast<size_t>(j)] = std::cos(theta);
+    }
+
     // One ring: its radius, height and texture v; the normal and bitangent
     // from the family.
     enum class Family
@@ -87,12 +99,12 @@ void CapsuleGeometry::buildVertices()
         side,
         topCap
     };
+    TangentVertexRun run(*this);
     const auto addRing = [&](Family family, float rho, float y, float v) {
         for (int j = 0; j <= nAround; ++j)
         {
-            const float theta = capsulePi + capsuleTwoPi * static_cast<float>(j) / fAround;
-            const float s = std::sin(theta);
-            const float co = std::cos(theta);
+            const float s = sinTheta[static_cast<size_t>(j)];
+            const float co = cosTheta[static_cast<size_t>(j)];
             const glm::vec3 position(rho * s, y, rho * co);
             const glm::vec3 around(co, 0.0f, -s);
             glm::vec3 normal(s, 0.0f, co);
@@ -103,8 +115,8 @@ void CapsuleGeometry::buildVertices()
                 normal = capsuleNormal(position, topCentre, glm::vec3(0.0f, 1.0f, 0.0f));
             if (family != Family::side)
                 bitangent = d * glm::cross(around, normal);
-            addVertexWithTangents(position, normal, glm::vec2(static_cast<float>(j) / fAround, v),
-                                  (capsuleTwoPi * rho) * around, bitangent);
+            run.add(position, normal, glm::vec2(static_cast<float>(j) / fAround, v), (capsuleTwoPi * rho) * around,
+                    bitangent);
         }
     };
     for (int k = 0; k < nCap; ++k)
@@ -121,6 +133,7 @@ void CapsuleGeometry::buildVertices()
         addRing(Family::topCap, r * std::cos(phi), r * std::sin(phi) + r + c,
                 1.0f - (e + f + e * static_cast<float>(k) / fCap));
     }
+    run.end();
     numMeshVertices = getNumVertices();
 }
 
@@ -137,28 +150,29 @@ void CapsuleGeometry::buildPrimitives()
     int64_t iS = capsuleCut(rings, verticalSlice.getBeginValue());
     int64_t iE = capsuleCut(rings, verticalSlice.getEndValue());
     const auto vertex = [n](int64_t i, int64_t j) { return static_cast<uint32_t>(i * n + j); };
-    const uint64_t lines = static_cast<uint64_t>(nAround) * static_cast<uint64_t>(builtCounts.y);
+    // Indices per ring from column jS, per column from ring iS.
+    const uint64_t ringLength = jE > jS ? static_cast<uint64_t>(jE - jS) : 0;
+    const uint64_t columnLength = iE > iS ? static_cast<uint64_t>(iE - iS) : 0;
+    // Each line's indices, its restart and its closing index.
+    const auto lineRoom = [](int64_t lines, uint64_t length) {
+        return lines > 0 ? static_cast<uint64_t>(lines) * (length + 2) : 0;
+    };
     const int32_t mode = static_cast<int32_t>(wireframe.getValue());
 
     addPrimitive("Capsule", graphics::PrimitiveType::triangleStrip, 2 * numVertices + static_cast<uint64_t>(rings));
     for (int64_t i = iS; i + 1 < iE; ++i)
     {
-        for (int64_t j = jS; j < jE; ++j)
-        {
-            addIndex(vertex(i + 1, j));
-            addIndex(vertex(i, j));
-        }
+        addIndexPairs(vertex(i + 1, jS), vertex(i, jS), 1, ringLength);
         restartPrimitive();
     }
     if (mode == Wireframe::all || mode == Wireframe::onlyOnU)
     {
         // Only a whole ring comes back to its first position and closes.
         const bool wholeRing = jS == 0 && jE == n;
-        beginLineStrip("Horizontal Lines", lines);
+        beginLineStrip("Horizontal Lines", lineRoom(iE - iS, ringLength));
         for (int64_t i = iS; i < iE; ++i)
         {
-            for (int64_t j = jS; j < jE; ++j)
-                addIndex(vertex(i, j));
+            addIndexRun(vertex(i, jS), 1, ringLength);
             if (wholeRing)
                 restartClosedLineStrip();
             else
@@ -170,11 +184,10 @@ void CapsuleGeometry::buildPrimitives()
     {
         // The last column of the range, on the whole ring the seam, gets no
         // line.
-        beginLineStrip("Vertical Lines", lines);
+        beginLineStrip("Vertical Lines", lineRoom(iS < iE ? jE - 1 - jS : 0, columnLength));
         for (int64_t j = jS; j + 1 < jE && iS < iE; ++j)
         {
-            for (int64_t i = iS; i < iE; ++i)
-                addIndex(vertex(i, j));
+            addIndexRun(vertex(iS, j), n, columnLength);
             restartPrimitive();
         }
         endPrimitive();
@@ -191,9 +204,9 @@ void CapsuleGeometry::buildPrimitives()
         addIndex(static_cast<uint32_t>(numVertices - 1));
         iE = rings - 1;
     }
+    const uint64_t pointsPerRing = jE - 1 > jS ? static_cast<uint64_t>(jE - 1 - jS) : 0;
     for (int64_t i = iS; i < iE; ++i)
-        for (int64_t j = jS; j + 1 < jE; ++j)
-            addIndex(vertex(i, j));
+        addIndexRun(vertex(i, jS), 1, pointsPerRing);
 }
 
 BoundingBox CapsuleGeometry::getBoundingBox()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kavel
 {
@@ -70,14 +71,15 @@ void CylinderGeometry::addCapVertices(float y, float capRadius, const glm::vec3&
     const auto fx = static_cast<float>(p.x);
     const glm::vec3 tangent(2.0f * capRadius, 0.0f, 0.0f);
     const glm::vec3 bitangent(0.0f, 0.0f, 2.0f * capRadius);
-    addVertexWithTangents(glm::vec3(0.0f, y, 0.0f), normal, glm::vec2(0.5f), tangent, bitangent);
+    TangentVertexRun run(*this);
+    run.add(glm::vec3(0.0f, y, 0.0f), normal, glm::vec2(0.5f), tangent, bitangent);
     for (int k = 0; k <= p.x; ++k)
     {
         const float theta = cylinderPi + cylinderTwoPi * static_cast<float>(k) / fx;
         const float s = std::sin(theta);
         const float c = std::cos(theta);
-        addVertexWithTangents(glm::vec3(capRadius * s, y, capRadius * c), normal,
-                              glm::vec2((s + 1.0f) / 2.0f, (c + 1.0f) / 2.0f), tangent, bitangent);
+        run.add(glm::vec3(capRadius * s, y, capRadius * c), normal, glm::vec2((s + 1.0f) / 2.0f, (c + 1.0f) / 2.0f),
+                tangent, bitangent);
     }
 }
 
@@ -104,6 +106,17 @@ void CylinderGeometry::buildVertices()
         const float sinSlope = std::sin(slope);
         const auto fx = static_cast<float>(p.x);
         const auto fy = static_cast<float>(p.y);
+        // The angle around the axis depends on the column only: its sine
+        // and cosine are taken once per column, with the same arithmetic.
+        const auto columns = static_cast<size_t>(p.x) + 1;
+        std::vector<float> sinTheta(columns), cosTheta(columns);
+        for (int k = 0; k <= p.x; ++k)
+        {
+            const float theta = cylinderPi + cylinderTwoPi * static_cast<float>(k) / fx;
+            sinTheta[static_cast<size_t>(k)] = std::sin(theta);
+            cosTheta[static_cast<size_t>(k)] = std::cos(theta);
+        }
+        TangentVertexRun run(*this);
         for (int j = 0; j <= p.y; ++j)
         {
             const float y = static_cast<float>(j) * h / fy;
@@ -111,15 +124,15 @@ void CylinderGeometry::buildVertices()
                 static_cast<double>(rb) + static_cast<double>(l) * static_cast<double>(y) / h, smallestRadius));
             for (int k = 0; k <= p.x; ++k)
             {
-                const float theta = cylinderPi + cylinderTwoPi * static_cast<float>(k) / fx;
-                const float s = std::sin(theta);
-                const float c = std::cos(theta);
-                addVertexWithTangents(glm::vec3(rho * s, y, rho * c), glm::vec3(cosSlope * s, -sinSlope, cosSlope * c),
-                                      glm::vec2(static_cast<float>(k) / fx, (h - y) / h),
-                                      (cylinderTwoPi * rho) * glm::vec3(c, 0.0f, -s),
-                                      -slant * glm::vec3(sinSlope * s, cosSlope, sinSlope * c));
+                const float s = sinTheta[static_cast<size_t>(k)];
+                const float c = cosTheta[static_cast<size_t>(k)];
+                run.add(glm::vec3(rho * s, y, rho * c), glm::vec3(cosSlope * s, -sinSlope, cosSlope * c),
+                        glm::vec2(static_cast<float>(k) / fx, (h - y) / h),
+                        (cylinderTwoPi * rho) * glm::vec3(c, 0.0f, -s),
+                        -slant * glm::vec3(sinSlope * s, cosSlope, sinSlope * c));
             }
         }
+        run.end();
     }
     if (rt > small)
     {
@@ -160,11 +173,7 @@ void CylinderGeometry::buildPrimitives()
     addPrimitive("Cylinder", graphics::PrimitiveType::triangleStrip, 2 * grid + static_cast<uint64_t>(m));
     for (int64_t j = jS; j + 1 < sideEnd; ++j)
     {
-        for (int64_t k = kS; k < kE; ++k)
-        {
-            addIndex(vertex(j + 1, k));
-            addIndex(vertex(j, k));
-        }
+        addIndexPairs(vertex(j + 1, kS), vertex(j, kS), 1, columns);
         restartPrimitive();
     }
     const auto addFan = [&](const char* name, int64_t centre, bool reversed) {
@@ -172,8 +181,7 @@ void CylinderGeometry::buildPrimitives()
         if (columns == 0)
             return;
         addIndex(static_cast<uint32_t>(centre));
-        for (int64_t i = 0; i < kE - kS; ++i)
-            addIndex(static_cast<uint32_t>(centre + 1 + (reversed ? kE - 1 - i : kS + i)));
+        addIndexRun(static_cast<uint32_t>(centre + 1 + (reversed ? kE - 1 : kS)), reversed ? -1 : 1, columns);
     };
     if (top)
         addFan("Top Cap", topCapCentre, false);
@@ -187,8 +195,7 @@ void CylinderGeometry::buildPrimitives()
         beginLineStrip("Horizontal Lines", grid + 2 * static_cast<uint64_t>(m));
         for (int64_t j = jS; j < sideEnd; ++j)
         {
-            for (int64_t k = kS; k < kE; ++k)
-                addIndex(vertex(j, k));
+            addIndexRun(vertex(j, kS), 1, columns);
             if (wholeRing)
                 restartClosedLineStrip();
             else
@@ -203,8 +210,7 @@ void CylinderGeometry::buildPrimitives()
         beginLineStrip("Vertical Lines", grid + 2 * static_cast<uint64_t>(n));
         for (int64_t k = kS; k + 1 < kE && jS < sideEnd; ++k)
         {
-            for (int64_t j = jS; j < sideEnd; ++j)
-                addIndex(vertex(j, k));
+            addIndexRun(vertex(jS, k), n, static_cast<uint64_t>(sideEnd - jS));
             restartPrimitive();
         }
         endPrimitive();
@@ -225,9 +231,9 @@ void CylinderGeometry::buildPrimitives()
     }
 
     addPrimitive("Points", graphics::PrimitiveType::points, static_cast<uint64_t>(p.x) * static_cast<uint64_t>(m) + 2);
+    const uint64_t pointsPerRing = kE - 1 > kS ? static_cast<uint64_t>(kE - 1 - kS) : 0;
     for (int64_t j = jS; j < sideEnd; ++j)
-        for (int64_t k = kS; k + 1 < kE; ++k)
-            addIndex(vertex(j, k));
+        addIndexRun(vertex(j, kS), 1, pointsPerRing);
     if (wireframeCaps.getValue() && top)
         addIndex(static_cast<uint32_t>(topCapCentre));
     if (wireframeCaps.getValue() && bottom)

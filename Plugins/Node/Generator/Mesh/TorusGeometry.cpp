@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace kavel
 {
@@ -38,26 +40,51 @@ void TorusGeometry::buildVertices()
     constexpr auto twoPi = static_cast<float>(6.283185307179586);
     const auto fx = static_cast<float>(nx);
     const auto fy = static_cast<float>(ny);
+    // The ring angle and the twist's share of the tube angle depend on the
+    // column only: taken once per column, with the same arithmetic.
+    const auto columns = static_cast<size_t>(nx) + 1;
+    std::vector<float> cosBeta(columns), sinBeta(columns), twistAt(columns);
+    for (int j = 0; j <= nx; ++j)
+    {
+        const auto fj = static_cast<float>(j);
+        const float beta = twoPi * fj / fx;
+        cosBeta[static_cast<size_t>(j)] = std::cos(beta);
+        sinBeta[static_cast<size_t>(j)] = std::sin(beta);
+        twistAt[static_cast<size_t>(j)] = turn * fj / fx;
+    }
+    TangentVertexRun run(*this);
     for (int i = 0; i <= ny; ++i)
     {
         const auto fi = static_cast<float>(i);
+        const float tube = twoPi * fi / fy;
+        // Without a twist every column of the row has the same tube angle:
+        // its sine and cosine are taken again only when the angle changes.
+        float alpha = 0.0f;
+        float cosA = 0.0f;
+        float sinA = 0.0f;
+        bool known = false;
         for (int j = 0; j <= nx; ++j)
         {
-            const auto fj = static_cast<float>(j);
-            const float beta = twoPi * fj / fx;
-            const float alpha = turn * fj / fx + twoPi * fi / fy + offset;
-            const float cosA = std::cos(alpha);
-            const float sinA = std::sin(alpha);
-            const float cosB = std::cos(beta);
-            const float sinB = std::sin(beta);
+            const auto c = static_cast<size_t>(j);
+            const float next = twistAt[c] + tube + offset;
+            if (!known || std::memcmp(&next, &alpha, sizeof(float)) != 0)
+            {
+                alpha = next;
+                cosA = std::cos(alpha);
+                sinA = std::sin(alpha);
+                known = true;
+            }
+            const float cosB = cosBeta[c];
+            const float sinB = sinBeta[c];
             const float across = R + t * cosA;
             const glm::vec3 position(across * cosB, across * sinB, -t * sinA);
             const glm::vec3 normal(cosA * cosB, cosA * sinB, -sinA);
             const glm::vec3 tangent = (twoPi * across) * glm::vec3(-sinB, cosB, 0.0f);
             const glm::vec3 bitangent = (-twoPi * t) * glm::vec3(sinA * cosB, sinA * sinB, cosA);
-            addVertexWithTangents(position, normal, glm::vec2(fj / fx, fi / fy), tangent, bitangent);
+            run.add(position, normal, glm::vec2(static_cast<float>(j) / fx, fi / fy), tangent, bitangent);
         }
     }
+    run.end();
     numMeshVertices = getNumVertices();
 }
 
@@ -77,14 +104,20 @@ void TorusGeometry::buildPrimitives()
     // Only a whole turn comes back to its first position and closes.
     const bool wholeTube = iS == 0 && iE == ny;
     const bool wholeRing = jS == 0 && jE == nx;
+    // Indices per row from column jS to jE, per column from row iS to iE.
+    const uint64_t stripLength = jE >= jS ? static_cast<uint64_t>(jE - jS + 1) : 0;
+    const uint64_t columnLength = iE >= iS ? static_cast<uint64_t>(iE - iS + 1) : 0;
+    // Each line's indices, its restart and its closing index.
+    const auto lineRoom = [](int64_t lines, uint64_t length) {
+        return lines > 0 ? static_cast<uint64_t>(lines) * (length + 2) : 0;
+    };
 
     if (mode == Wireframe::all || mode == Wireframe::onlyOnV)
     {
-        beginLineStrip("Torus Vertical Lines", cells);
+        beginLineStrip("Torus Vertical Lines", lineRoom(jE - jS, columnLength));
         for (int64_t j = jS; j < jE; ++j)
         {
-            for (int64_t i = iS; i <= iE; ++i)
-                addIndex(vertex(i, j));
+            addIndexRun(vertex(iS, j), row, columnLength);
             if (wholeTube)
                 restartClosedLineStrip();
             else
@@ -94,11 +127,10 @@ void TorusGeometry::buildPrimitives()
     }
     if (mode == Wireframe::all || mode == Wireframe::onlyOnU)
     {
-        beginLineStrip("Torus Horizontal Lines", cells);
+        beginLineStrip("Torus Horizontal Lines", lineRoom(iE - iS, stripLength));
         for (int64_t i = iS; i < iE; ++i)
         {
-            for (int64_t j = jS; j <= jE; ++j)
-                addIndex(vertex(i, j));
+            addIndexRun(vertex(i, jS), 1, stripLength);
             if (wholeRing)
                 restartClosedLineStrip();
             else
@@ -107,16 +139,11 @@ void TorusGeometry::buildPrimitives()
         endPrimitive();
     }
 
-    const uint64_t stripLength = jE >= jS ? static_cast<uint64_t>(jE - jS + 1) : 0;
     const uint64_t strips = iE > iS ? static_cast<uint64_t>(iE - iS) : 0;
     addPrimitive("Torus surface", graphics::PrimitiveType::triangleStrip, strips * (2 * stripLength + 1));
     for (int64_t i = iS; i < iE; ++i)
     {
-        for (int64_t j = jS; j <= jE; ++j)
-        {
-            addIndex(vertex(i, j));
-            addIndex(vertex(i + 1, j));
-        }
+        addIndexPairs(vertex(i, jS), vertex(i + 1, jS), 1, stripLength);
         restartPrimitive();
     }
 
@@ -125,9 +152,9 @@ void TorusGeometry::buildPrimitives()
     const int64_t cutU = (jS > 0 || jE < nx) ? 1 : 0;
     const int64_t cutV = (iS > 0 || iE < ny) ? 1 : 0;
     addPrimitive("Points", graphics::PrimitiveType::points, cells);
+    const uint64_t pointsPerRow = jE + cutU > jS ? static_cast<uint64_t>(jE + cutU - jS) : 0;
     for (int64_t i = iS; i < iE + cutV; ++i)
-        for (int64_t j = jS; j < jE + cutU; ++j)
-            addIndex(vertex(i, j));
+        addIndexRun(vertex(i, jS), 1, pointsPerRow);
 }
 
 BoundingBox TorusGeometry::getBoundingBox()

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 namespace
 {
 namespace KAVEL_TEST_UNIT
@@ -340,6 +343,226 @@ TEST_F(BufferArrayGeometryBuilder, GridsOfVerticesAndTheirPrimitives)
     EXPECT_EQ(mesh->getPrimitives()[3]->getName(), "Points");
     EXPECT_EQ(primitiveIndices(*mesh, 3), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(mesh->getNumVertices(), 12u) << "two ends for each of the 3 vertical lines";
+}
+
+// Every primitive's name, type and indices, the vertex positions and the
+// counts, to compare two meshes built two ways.
+struct MeshRecord
+{
+    std::vector<std::pair<juce::String, int64_t>> primitives;
+    std::vector<std::vector<uint32_t>> indices;
+    std::vector<glm::vec3> positions;
+    uint64_t points, lines, triangles;
+
+    bool operator==(const MeshRecord&) const = default;
+};
+
+MeshRecord recordOf(kavel::BufferArrayGeometry& mesh)
+{
+    MeshRecord r;
+    for (int i = 0; i < mesh.getPrimitives().size(); ++i)
+    {
+        r.primitives.emplace_back(mesh.getPrimitives()[i]->getName(), mesh.getPrimitives()[i]->type.getValue());
+        r.indices.push_back(indicesOf(*mesh.getPrimitives()[i]));
+    }
+    for (uint32_t v = 0; v < mesh.getNumVertices(); ++v)
+        r.positions.push_back(positionOf(mesh, v));
+    r.points = mesh.getNumPoints();
+    r.lines = mesh.getNumLines();
+    r.triangles = mesh.getNumTriangles();
+    return r;
+}
+
+TEST_F(BufferArrayGeometryBuilder, IndexRunsAndPairsAddWhatAddIndexAddsOneByOne)
+{
+    // Each case adds its runs into the primitive the opening made, with the
+    // counts read before the runs so that a stale count would show.
+    struct Run
+    {
+        uint32_t first;
+        uint32_t second;
+        int64_t step;
+        uint64_t count;
+        bool pairs;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(kavel::BufferArrayGeometry&)> open;
+        std::vector<Run> runs;
+        std::function<void(kavel::BufferArrayGeometry&)> close;
+    } cases[] = {
+        {"points, forwards and backwards",
+         [](kavel::BufferArrayGeometry& m) { m.addPrimitive("Points", P::points, 0); },
+         {{1, 0, 1, 4, false}, {5, 0, -2, 3, false}, {0, 0, 7, 0, false}},
+         [](kavel::BufferArrayGeometry&) {}},
+        {"one run of points",
+         [](kavel::BufferArrayGeometry& m) { m.addPrimitive("Points", P::points, 0); },
+         {{2, 0, 1, 5, false}},
+         [](kavel::BufferArrayGeometry&) {}},
+        {"one strip row",
+         [](kavel::BufferArrayGeometry& m) { m.addPrimitive("Strip", P::triangleStrip, 0); },
+         {{4, 0, 1, 3, true}},
+         [](kavel::BufferArrayGeometry&) {}},
+        {"strip rows with restarts",
+         [](kavel::BufferArrayGeometry& m) { m.addPrimitive("Strip", P::triangleStrip, 0); },
+         {{4, 0, 1, 3, true}, {7, 3, -1, 2, true}},
+         [](kavel::BufferArrayGeometry& m) { m.restartPrimitive(); }},
+        {"an open polyline and its ends",
+         [](kavel::BufferArrayGeometry& m) { m.beginLineStrip("Line", 0); },
+         {{0, 0, 2, 4, false}, {1, 0, 3, 2, false}},
+         [](kavel::BufferArrayGeometry& m) { m.endPrimitive(); }},
+        {"a closed polyline",
+         [](kavel::BufferArrayGeometry& m) { m.beginLineStrip("Ring", 0); },
+         {{0, 0, 1, 4, false}, {0, 0, 1, 1, false}},
+         [](kavel::BufferArrayGeometry& m) { m.endClosedLineStrip(); }},
+        {"no primitive to add to",
+         [](kavel::BufferArrayGeometry&) {},
+         {{0, 0, 1, 5, false}, {0, 1, 1, 2, true}},
+         [](kavel::BufferArrayGeometry&) {}},
+        {"indices wrapping below 0",
+         [](kavel::BufferArrayGeometry& m) { m.addPrimitive("Points", P::points, 0); },
+         {{1, 0, -1, 3, false}, {0, 0xFFFFFFFEu, 1, 3, true}},
+         [](kavel::BufferArrayGeometry&) {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto one = makeMesh();
+        auto bulk = makeMesh();
+        for (auto* mesh : {one.get(), bulk.get()})
+        {
+            addPositions(*mesh,
+                         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}});
+            c.open(*mesh);
+            mesh->getNumPoints();
+        }
+        for (const Run& run : c.runs)
+        {
+            // Restarts between runs only: a restart marks the counts stale
+            // itself.
+            if (&run != &c.runs.front())
+            {
+                one->restartPrimitive();
+                bulk->restartPrimitive();
+            }
+            for (uint64_t k = 0; k < run.count; ++k)
+            {
+                const auto offset = static_cast<uint32_t>(static_cast<int64_t>(k) * run.step);
+                one->addIndex(run.first + offset);
+                if (run.pairs)
+                    one->addIndex(run.second + offset);
+            }
+            if (run.pairs)
+                bulk->addIndexPairs(run.first, run.second, run.step, run.count);
+            else
+                bulk->addIndexRun(run.first, run.step, run.count);
+        }
+        c.close(*one);
+        c.close(*bulk);
+        EXPECT_TRUE(recordOf(*bulk) == recordOf(*one));
+        EXPECT_EQ(bulk->getNumPoints(), one->getNumPoints());
+    }
+}
+
+TEST_F(BufferArrayGeometryBuilder, AVertexRunAddsWhatAddVertexWithTangentsAdds)
+{
+    const auto vertexAt = [](int i) {
+        const auto f = static_cast<float>(i);
+        return std::array<glm::vec3, 4>{glm::vec3(f, 2 * f, -f), glm::vec3(0, 0, 1), glm::vec3(f, 1, 0),
+                                        glm::vec3(0, f, 1)};
+    };
+    const struct
+    {
+        const char* name;
+        int before;
+        int count;
+        bool colored;
+    } cases[] = {
+        {"into an empty mesh", 0, 5, false},
+        {"after vertices without tangents", 3, 4, false},
+        {"beside a colour buffer", 2, 3, true},
+        {"of no vertex", 2, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto one = makeMesh();
+        auto bulk = makeMesh();
+        for (auto* mesh : {one.get(), bulk.get()})
+        {
+            if (c.colored)
+                mesh->addVertexWithColor({9, 9, 9}, {0, 1, 0}, {0, 0}, {1, 0, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f, 1});
+            for (int i = 0; i < c.before; ++i)
+                mesh->addVertex({-1, static_cast<float>(i), 0}, {0, 1, 0}, {0.25f, 0});
+            // Bounds measured now must not be kept past the new vertices.
+            mesh->getBoundingBox();
+        }
+        uint32_t firstAdded = 0;
+        for (int i = 0; i < c.count; ++i)
+        {
+            const auto v = vertexAt(i);
+            one->addVertexWithTangents(v[0], v[1], glm::vec2(v[2]), v[2], v[3]);
+        }
+        {
+            kavel::BufferArrayGeometry::TangentVertexRun run(*bulk);
+            for (int i = 0; i < c.count; ++i)
+            {
+                const auto v = vertexAt(i);
+                const uint32_t added = run.add(v[0], v[1], glm::vec2(v[2]), v[2], v[3]);
+                if (i == 0)
+                    firstAdded = added;
+                else
+                    EXPECT_EQ(added, firstAdded + static_cast<uint32_t>(i));
+            }
+            if (c.count > 0)
+            {
+                EXPECT_EQ(firstAdded, one->getNumVertices() - static_cast<uint32_t>(c.count));
+                EXPECT_EQ(bulk->getNumVertices(), firstAdded) << "counted once the run ends";
+            }
+            run.end();
+            run.end();
+        }
+        EXPECT_EQ(bulk->getNumVertices(), one->getNumVertices());
+        EXPECT_TRUE(recordOf(*bulk) == recordOf(*one));
+        const auto sameBuffer = [](auto* a, auto* b, const char* what) {
+            SCOPED_TRACE(what);
+            ASSERT_EQ(a == nullptr, b == nullptr);
+            if (a == nullptr)
+                return;
+            ASSERT_EQ(a->getNumElements(), b->getNumElements());
+            for (uint64_t i = 0; i < a->getNumElements(); ++i)
+                EXPECT_EQ((*a)[i], (*b)[i]) << i;
+        };
+        if (c.count > 0)
+        {
+            sameBuffer(one->getNormals(), bulk->getNormals(), "normals");
+            sameBuffer(one->getTexCoords(), bulk->getTexCoords(), "texture coordinates");
+            sameBuffer(one->getTangents(), bulk->getTangents(), "tangents");
+            sameBuffer(one->getBitangents(), bulk->getBitangents(), "bitangents");
+            sameBuffer(one->getColors(), bulk->getColors(), "colours");
+        }
+        else
+        {
+            // The run registers its five buffers, one default element per
+            // vertex, as reserving them does.
+            for (const qix::ResizableBuffer* buffer : std::initializer_list<const qix::ResizableBuffer*>{
+                     bulk->getNormals(), bulk->getTexCoords(), bulk->getTangents(), bulk->getBitangents()})
+            {
+                ASSERT_NE(buffer, nullptr);
+                EXPECT_EQ(buffer->getNumElements(), bulk->getNumVertices());
+            }
+        }
+        juce::StringArray names;
+        for (int i = 0; i < bulk->getBufferArray().size(); ++i)
+            names.add(bulk->getBufferArray()[i]->layout.getName());
+        EXPECT_EQ(names.joinIntoString(" "), c.colored ? "position normal texCoord tangent bitangent color"
+                                                       : "position normal texCoord tangent bitangent");
+        const kavel::BoundingBox a = one->getBoundingBox();
+        const kavel::BoundingBox b = bulk->getBoundingBox();
+        EXPECT_EQ(b.min, a.min);
+        EXPECT_EQ(b.max, a.max);
+    }
 }
 
 TEST_F(BufferArrayGeometryBuilder, ClearingKeepsTheRegisteredBuffers)
