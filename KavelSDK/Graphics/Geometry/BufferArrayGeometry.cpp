@@ -175,8 +175,11 @@ B* BufferArrayGeometry::createSlot(qix::OwnedPointer<B>& slot, const char* name)
     // Vertices added before the buffer existed get the default value, so that
     // no draw reads past it.
     if constexpr (std::is_same_v<B, graphics::Vector4Buffer>)
+    {
+        buffer->reserve(numVertices);
         for (uint32_t i = 0; i < numVertices; ++i)
             buffer->append(glm::vec4(1.0f));
+    }
     else
         buffer->resize(numVertices, false);
     auto* entry = new qix::BufferWithLayout();
