@@ -1,4 +1,5 @@
 #include <Plugins/Node/Generator/Mesh/CapsuleGeometry.h>
+#include <Plugins/Node/Generator/Mesh/MeshCounts.h>
 
 #include <qix/state/TransactionBuilder.h>
 
@@ -15,20 +16,6 @@ namespace
 constexpr auto capsuleTwoPi = static_cast<float>(6.283185307179586);
 constexpr auto capsulePi = static_cast<float>(3.141592653589793);
 constexpr auto capsuleHalfPi = static_cast<float>(1.5707963267948966);
-
-// trunc(count × fraction), kept within 0..count.
-int64_t capsuleCut(int64_t count, double fraction)
-{
-    const double v = std::trunc(static_cast<double>(count) * fraction);
-    if (!(v > 0.0))
-        return 0;
-    return static_cast<int64_t>(std::min(v, static_cast<double>(count)));
-}
-
-int capsuleBound(int64_t count, int minimum)
-{
-    return static_cast<int>(std::clamp<int64_t>(count, minimum, ParametricGeometry::maximumPrecision));
-}
 
 // The unit direction from the centre, or the fallback where the point is the
 // centre (a capsule of no radius).
@@ -51,8 +38,8 @@ CapsuleGeometry::CapsuleGeometry()
 
 glm::ivec3 CapsuleGeometry::getBoundedCounts() const
 {
-    return {capsuleBound(capPrecision.getValue(), 3), capsuleBound(heightPrecision.getValue(), 1),
-            capsuleBound(rotationPrecision.getValue(), 1)};
+    return {boundedCount(capPrecision.getValue(), 3), boundedCount(heightPrecision.getValue(), 1),
+            boundedCount(rotationPrecision.getValue(), 1)};
 }
 
 void CapsuleGeometry::buildVertices()
@@ -145,10 +132,10 @@ void CapsuleGeometry::buildPrimitives()
     const auto numVertices = static_cast<uint64_t>(n * rings);
     if (numVertices == 0 || numMeshVertices != numVertices)
         return;
-    const int64_t jS = capsuleCut(n, horizontalSlice.getBeginValue());
-    const int64_t jE = capsuleCut(n, horizontalSlice.getEndValue());
-    int64_t iS = capsuleCut(rings, verticalSlice.getBeginValue());
-    int64_t iE = capsuleCut(rings, verticalSlice.getEndValue());
+    const int64_t jS = sliceCount(n, horizontalSlice.getBeginValue());
+    const int64_t jE = sliceCount(n, horizontalSlice.getEndValue());
+    int64_t iS = sliceCount(rings, verticalSlice.getBeginValue());
+    int64_t iE = sliceCount(rings, verticalSlice.getEndValue());
     const auto vertex = [n](int64_t i, int64_t j) { return static_cast<uint32_t>(i * n + j); };
     // Indices per ring from column jS, per column from ring iS.
     const uint64_t ringLength = jE > jS ? static_cast<uint64_t>(jE - jS) : 0;
@@ -282,7 +269,7 @@ void CapsuleGeometry::variableChanged(qix::Object* variable, qix::Object* origin
             if (variable != count)
                 continue;
             const int minimum = count == &capPrecision ? 3 : 1;
-            const int bounded = capsuleBound(count->getValue(), minimum);
+            const int bounded = boundedCount(count->getValue(), minimum);
             if (bounded != count->getValue())
             {
                 const qix::ScopedVolatileTransaction transaction(count);

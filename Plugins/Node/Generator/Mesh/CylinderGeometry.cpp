@@ -1,4 +1,5 @@
 #include <Plugins/Node/Generator/Mesh/CylinderGeometry.h>
+#include <Plugins/Node/Generator/Mesh/MeshCounts.h>
 
 #include <qix/state/TransactionBuilder.h>
 
@@ -14,20 +15,6 @@ namespace
 {
 constexpr auto cylinderTwoPi = static_cast<float>(6.283185307179586);
 constexpr auto cylinderPi = static_cast<float>(3.141592653589793);
-
-// trunc(count × fraction), kept within 0..count.
-int64_t cylinderCut(int64_t count, double fraction)
-{
-    const double v = std::trunc(static_cast<double>(count) * fraction);
-    if (!(v > 0.0))
-        return 0;
-    return static_cast<int64_t>(std::min(v, static_cast<double>(count)));
-}
-
-int cylinderBound(int64_t count, int minimum)
-{
-    return static_cast<int>(std::clamp<int64_t>(count, minimum, ParametricGeometry::maximumPrecision));
-}
 
 // Whether the line start + t × direction crosses the disc of that radius
 // about (0, y, 0) in the plane of that height.
@@ -62,7 +49,7 @@ CylinderGeometry::CylinderGeometry()
 
 glm::ivec2 CylinderGeometry::getBoundedCounts(const Precision2d& p)
 {
-    return {cylinderBound(p.x.getValue(), 3), cylinderBound(p.y.getValue(), 1)};
+    return {boundedCount(p.x.getValue(), 3), boundedCount(p.y.getValue(), 1)};
 }
 
 void CylinderGeometry::addCapVertices(float y, float capRadius, const glm::vec3& normal)
@@ -157,10 +144,10 @@ void CylinderGeometry::buildPrimitives()
     const glm::ivec2 p = getBoundedCounts(precision);
     const int64_t n = p.x + 1;
     const int64_t m = p.y + 1;
-    const int64_t kS = cylinderCut(n, horizontalSlice.getBeginValue());
-    const int64_t kE = cylinderCut(n, horizontalSlice.getEndValue());
-    const int64_t jS = cylinderCut(m, verticalSlice.getBeginValue());
-    const int64_t jE = cylinderCut(m, verticalSlice.getEndValue());
+    const int64_t kS = sliceCount(n, horizontalSlice.getBeginValue());
+    const int64_t kE = sliceCount(n, horizontalSlice.getEndValue());
+    const int64_t jS = sliceCount(m, verticalSlice.getBeginValue());
+    const int64_t jE = sliceCount(m, verticalSlice.getEndValue());
     const bool top = topCap.getValue() && topRim && jE == m;
     const bool bottom = bottomCap.getValue() && bottomRim && jS == 0;
     // Without side rings the side's primitives stay empty.

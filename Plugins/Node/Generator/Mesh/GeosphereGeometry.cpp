@@ -1,4 +1,5 @@
 #include <Plugins/Node/Generator/Mesh/GeosphereGeometry.h>
+#include <Plugins/Node/Generator/Mesh/MeshCounts.h>
 
 #include <qix/state/TransactionBuilder.h>
 
@@ -130,13 +131,9 @@ void GeosphereGeometry::fixPoles()
 
 void GeosphereGeometry::buildPrimitives()
 {
-    const auto count = static_cast<uint64_t>(triangles.size());
-    const auto cut = [count](double fraction) {
-        const double v = std::trunc(static_cast<double>(count) * fraction);
-        return v >= 0.0 ? static_cast<uint64_t>(std::min(v, static_cast<double>(count))) : uint64_t{0};
-    };
-    const uint64_t first = cut(sliceTriangles.getBeginValue());
-    const uint64_t last = cut(sliceTriangles.getEndValue());
+    const auto count = static_cast<int64_t>(triangles.size());
+    const auto first = static_cast<uint64_t>(sliceCount(count, sliceTriangles.getBeginValue()));
+    const auto last = static_cast<uint64_t>(sliceCount(count, sliceTriangles.getEndValue()));
     const uint64_t kept = last > first ? last - first : 0;
 
     const auto numDistinct = static_cast<uint32_t>(vertices.size());

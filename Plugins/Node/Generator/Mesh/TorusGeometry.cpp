@@ -1,4 +1,5 @@
 #include <Plugins/Node/Generator/Mesh/TorusGeometry.h>
+#include <Plugins/Node/Generator/Mesh/MeshCounts.h>
 
 #include <algorithm>
 #include <cmath>
@@ -7,18 +8,6 @@
 
 namespace kavel
 {
-namespace
-{
-// trunc(count × fraction), kept within 0..count.
-int64_t torusCut(int count, double fraction)
-{
-    const double v = std::trunc(static_cast<double>(count) * fraction);
-    if (!(v > 0.0))
-        return 0;
-    return static_cast<int64_t>(std::min(v, static_cast<double>(count)));
-}
-} // namespace
-
 TorusGeometry::TorusGeometry()
     : ringRadiusSlice(findPercentageClass(), 0.5, 1.0, 0.0, 1.0),
       thicknessSlice(findPercentageClass(), 0.5, 1.0, 0.0, 1.0)
@@ -93,10 +82,10 @@ void TorusGeometry::buildPrimitives()
     const glm::ivec2 p = getBoundedPrecision(precision, 3);
     const int nx = p.x;
     const int ny = p.y;
-    const int64_t jS = torusCut(nx, ringRadiusSlice.getBeginValue());
-    const int64_t jE = torusCut(nx, ringRadiusSlice.getEndValue());
-    const int64_t iS = torusCut(ny, thicknessSlice.getBeginValue());
-    const int64_t iE = torusCut(ny, thicknessSlice.getEndValue());
+    const int64_t jS = sliceCount(nx, ringRadiusSlice.getBeginValue());
+    const int64_t jE = sliceCount(nx, ringRadiusSlice.getEndValue());
+    const int64_t iS = sliceCount(ny, thicknessSlice.getBeginValue());
+    const int64_t iE = sliceCount(ny, thicknessSlice.getEndValue());
     const auto row = static_cast<int64_t>(nx) + 1;
     const auto vertex = [row](int64_t i, int64_t j) { return static_cast<uint32_t>(i * row + j); };
     const uint64_t cells = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
