@@ -28,6 +28,7 @@
 #include <new>
 #include <numbers>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -199,11 +200,47 @@ const aiScene* AssimpScene3dGraph::readScene(Assimp::Importer& reader, juce::Str
         message = name + " is empty";
         return nullptr;
     }
-    const aiScene* read = reader.ReadFileFromMemory(block.get(), static_cast<size_t>(numRead), importFlags,
-                                                    formatHintOf(name).toRawUTF8());
+    // The importer takes the reader of an extension it knows, else the first
+    // whose signature the bytes carry.
+    const juce::String hint = formatHintOf(name);
+    const bool readAsPly = hint.equalsIgnoreCase(".ply") || !reader.IsExtensionSupported(hint.toRawUTF8());
+    if (readAsPly && isPlyWithoutHeaderEnd(block.get(), static_cast<size_t>(numRead)))
+    {
+        message = name + " seems not to be a 3D scene/mesh";
+        return nullptr;
+    }
+    const aiScene* read =
+        reader.ReadFileFromMemory(block.get(), static_cast<size_t>(numRead), importFlags, hint.toRawUTF8());
     if (read == nullptr)
         message = name + " seems not to be a 3D scene/mesh";
     return read;
+}
+
+bool AssimpScene3dGraph::isPlyWithoutHeaderEnd(const char* data, size_t size)
+{
+    const auto isLineEnd = [](char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\f'; };
+    size_t at = 0;
+    while (at < size && (data[at] == '\n' || data[at] == '\r'))
+        ++at;
+    const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+    if (size - at < 3 || lower(data[at]) != 'p' || lower(data[at + 1]) != 'l' || lower(data[at + 2]) != 'y')
+        return false;
+    static constexpr std::string_view headerEnd = "end_header";
+    while (at < size)
+    {
+        size_t start = at;
+        while (start < size && (data[start] == ' ' || data[start] == '\t'))
+            ++start;
+        size_t end = start;
+        while (end < size && !isLineEnd(data[end]))
+            ++end;
+        const std::string_view line(data + start, end - start);
+        if (line.starts_with(headerEnd)
+            && (line.size() == headerEnd.size() || line[headerEnd.size()] == ' ' || line[headerEnd.size()] == '\t'))
+            return false;
+        at = end + 1;
+    }
+    return true;
 }
 
 void AssimpScene3dGraph::unloadGraph()

@@ -120,6 +120,40 @@ TEST_F(AssimpTest, TheFormatHintIsTheExtensionAfterTheLastSeparator)
         EXPECT_EQ(kavel::AssimpScene3dGraph::formatHintOf(c.name), c.hint) << c.name;
 }
 
+TEST_F(AssimpTest, APlyHeaderNeedsALineStartingWithEndHeader)
+{
+    const std::string header = "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n";
+    const struct
+    {
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {header + "end_header\n0\n", false},
+        {header + "end_header", false},
+        {header + " \tend_header \n0\n", false},
+        {header + "end_header x\n0\n", false},
+        {"ply\rformat ascii 1.0\rend_header\r0\r", false},
+        {"\r\n\nPLY\nformat ascii 1.0\nend_header\n", false},
+        {header + "0\n", true},
+        {header, true},
+        {header + "end_headerx\n0\n", true},
+        {header + "END_HEADER\n0\n", true},
+        {header + "comment end_header\n", true},
+        {"ply\nformat ascii 1.0\nelement vertex 3end_header\n0 0 0\n", true},
+        {"\r\r\nPly\nformat ascii 1.0\n", true},
+        {"plywood\n", true},
+        {"ply", true},
+        {"pl", false},
+        {" ply\nformat ascii 1.0\n", false},
+        {std::string("\0ply\n", 5), false},
+        {"solid triangle\nendsolid\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kavel::AssimpScene3dGraph::isPlyWithoutHeaderEnd(c.bytes.data(), c.bytes.size()), c.refused)
+            << testing::PrintToString(c.bytes);
+}
+
 // Whether a file without read permission cannot be opened here: a process
 // that may read anything opens it all the same.
 bool permissionsHold(const juce::File& file)
@@ -135,6 +169,8 @@ TEST_F(AssimpTest, EachLoadingFailureIsAMessageAndAFalseResult)
 
     writeText("empty.ply", "");
     writeText("noise.ply", "these bytes are no scene of any kind\n");
+    // The importer's PLY reader would never return from this header.
+    writeText("headless.ply", "ply\nformat ascii 1.0\nelement vertex 3end_header\n0 0 0\n");
     folder.getChildFile("folder.ply").createDirectory();
 
     const struct
@@ -144,6 +180,7 @@ TEST_F(AssimpTest, EachLoadingFailureIsAMessageAndAFalseResult)
     } cases[] = {{"missing.ply", "file: missing.ply doesn't exists"},
                  {"empty.ply", "empty.ply is empty"},
                  {"noise.ply", "noise.ply seems not to be a 3D scene/mesh"},
+                 {"headless.ply", "headless.ply seems not to be a 3D scene/mesh"},
                  {"folder.ply", "unable to open folder.ply for reading"}};
     for (const auto& c : cases)
     {

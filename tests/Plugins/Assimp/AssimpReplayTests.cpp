@@ -269,6 +269,18 @@ TEST_F(AssimpTest, FacesFillPrimitivesByRunsOfEqualCornerCounts)
     }
     ASSERT_FALSE(geometry.seen.empty());
     EXPECT_EQ(geometry.seen.back(), std::make_pair(uint32_t(5), 4)) << "invalidated once everything is in";
+
+    // Each run's list has room for every index the faces from its start to
+    // the mesh's end could give: filling it up moves none of its indices.
+    const uint64_t room[] = {6 * 1, (6 - 2) * 3, (6 - 4) * 3, (6 - 5) * 2};
+    for (int i = 0; i < 4; ++i)
+    {
+        qix::UInt32Buffer& indices = geometry.getPrimitives()[i]->indexBuffer;
+        const uint32_t* before = indices.getData();
+        while (indices.getNumElements() < room[i])
+            indices.append(0);
+        EXPECT_EQ(indices.getData(), before) << i << ": room for " << room[i] << " indices";
+    }
 }
 
 TEST_F(AssimpTest, MissingAttributesGetTheirDefaultsAndTangentsNeedBitangents)
