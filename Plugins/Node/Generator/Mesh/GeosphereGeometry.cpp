@@ -25,9 +25,12 @@ uint32_t GeosphereGeometry::addVertex(const glm::vec3& p)
     constexpr auto twoPi = static_cast<float>(6.283185307179586);
     constexpr auto pi = static_cast<float>(3.141592653589793);
     const glm::vec2 texCoord(theta / twoPi + 0.5f, phi / pi);
-    const float sinTheta = std::sin(theta);
-    const float cosTheta = std::cos(theta);
-    const float sinPhi = std::sin(phi);
+    // The sines and cosine of the two angles from the point itself: the
+    // distance from the y axis is sin(phi), and x and z over it are the sine
+    // and cosine of theta (theta is 0 on the axis, as atan2(0, 0) gives).
+    const float sinPhi = std::sqrt(n.x * n.x + n.z * n.z);
+    const float sinTheta = sinPhi > 0.0f ? n.x / sinPhi : 0.0f;
+    const float cosTheta = sinPhi > 0.0f ? n.z / sinPhi : 1.0f;
     // The derivatives of the position along u and v, not normalised.
     const glm::vec3 tangent = twoPi * sinPhi * glm::vec3(cosTheta, 0.0f, -sinTheta);
     const glm::vec3 bitangent = pi * glm::vec3(n.y * sinTheta, -(n.x * sinTheta + n.z * cosTheta), n.y * cosTheta);
@@ -138,28 +141,42 @@ void GeosphereGeometry::buildPrimitives()
 
     const auto numDistinct = static_cast<uint32_t>(vertices.size());
     addPrimitive("Points", graphics::PrimitiveType::points, numDistinct);
-    for (uint32_t i = 0; i < numDistinct; ++i)
-        addIndex(i);
+    addIndexRun(0, 1, numDistinct);
     endPrimitive();
 
-    addPrimitive("geosphere triangle", graphics::PrimitiveType::triangles, 3 * kept);
-    for (uint64_t k = first; k < last; ++k)
-        for (int corner = 0; corner < 3; ++corner)
-            addIndex(triangles[k][corner]);
-    endPrimitive();
+    // The lists are written whole, as addIndex would fill them one index at
+    // a time.
+    qix::UInt32Buffer& corners =
+        addPrimitive("geosphere triangle", graphics::PrimitiveType::triangles, 3 * kept)->indexBuffer;
+    corners.resize(3 * kept, false);
+    uint32_t* corner = corners.getData();
+    for (uint64_t k = first; k < last; ++k, corner += 3)
+        std::copy_n(&triangles[k][0], 3, corner);
 
-    // Room for the closing index, the restart and the adjacency ends.
-    beginLineStrip("geosphere wireframe", 7 * kept);
-    for (uint64_t k = first; k < last; ++k)
+    // The outlines, as closed strips of four indices after each other
+    // (beginLineStrip, then four addIndex and restartClosedLineStrip per
+    // triangle): the strip list holds a, b, c, a and a restart for each, its
+    // adjacency companion c, a, b, c, a, b and a restart.
+    qix::UInt32Buffer& adjacency =
+        addPrimitive("geosphere wireframe", graphics::PrimitiveType::lineStripAdjacency, 7 * kept + 2)->indexBuffer;
+    qix::UInt32Buffer& outlines =
+        addPrimitive("geosphere wireframe", graphics::PrimitiveType::lineStrip, 7 * kept)->indexBuffer;
+    adjacency.resize(7 * kept, false);
+    outlines.resize(5 * kept, false);
+    uint32_t* around = adjacency.getData();
+    uint32_t* outline = outlines.getData();
+    constexpr uint32_t restart = GeometryPrimitive::restartIndex;
+    for (uint64_t k = first; k < last; ++k, around += 7, outline += 5)
     {
-        const glm::uvec3& triangle = triangles[k];
-        addIndex(triangle[0]);
-        addIndex(triangle[1]);
-        addIndex(triangle[2]);
-        addIndex(triangle[0]);
-        restartClosedLineStrip();
+        const uint32_t a = triangles[k][0];
+        const uint32_t b = triangles[k][1];
+        const uint32_t c = triangles[k][2];
+        const uint32_t strip[5] = {a, b, c, a, restart};
+        const uint32_t withEnds[7] = {c, a, b, c, a, b, restart};
+        std::copy_n(strip, 5, outline);
+        std::copy_n(withEnds, 7, around);
     }
-    endPrimitive();
+    primitivesChanged();
 }
 
 void GeosphereGeometry::variableChanged(qix::Object* variable, qix::Object* origin)

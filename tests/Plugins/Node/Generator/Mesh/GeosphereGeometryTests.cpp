@@ -9,6 +9,7 @@
 
 #include <Plugins/Node/Generator/Mesh/GeosphereGeometry.h>
 #include <Plugins/Node/Generator/Mesh/GeosphereNodeGenerator.h>
+#include <Plugins/Node/Generator/Mesh/MeshCounts.h>
 
 #include <KavelSDK/Engine/RenderingService.h>
 
@@ -257,6 +258,60 @@ TEST_F(GeosphereMesh, ASliceKeepsItsTrianglesAndEveryPoint)
     EXPECT_TRUE(geosphereIndices(*g, "geosphere triangle", P::triangles).empty());
     EXPECT_TRUE(geosphereIndices(*g, "geosphere wireframe", P::lineStrip).empty());
     EXPECT_EQ(geosphereIndices(*g, "Points", P::points), all);
+}
+
+// The lists come out as the geometry builder makes them from the triangles:
+// points, triangles, then the outlines as closed strips with their adjacency.
+TEST_F(GeosphereMesh, ThePrimitivesAreTheBuildersOwnForTheKeptTriangles)
+{
+    const struct
+    {
+        int subdivision;
+        double begin, end;
+    } cases[] = {{1, 0.0, 1.0}, {2, 0.5, 1.0}, {0, 0.0, 0.05}, {1, 0.6, 0.6}};
+    for (const auto& c : cases)
+    {
+        qix::Ref<GeosphereGeometry> g = makeGeosphere(c.subdivision);
+        g->sliceTriangles.setBounds(c.begin, c.end);
+        g->getNumTriangles();
+        const auto count = static_cast<int64_t>(g->getTriangles().size());
+        const auto first = static_cast<uint64_t>(kavel::sliceCount(count, c.begin));
+        const auto last = static_cast<uint64_t>(kavel::sliceCount(count, c.end));
+
+        kavel::BufferArrayGeometry built;
+        built.addPrimitive("Points", P::points, 0);
+        for (uint32_t i = 0; i < g->getNumDistinctVertices(); ++i)
+            built.addIndex(i);
+        built.endPrimitive();
+        built.addPrimitive("geosphere triangle", P::triangles, 0);
+        for (uint64_t k = first; k < last; ++k)
+            for (int corner = 0; corner < 3; ++corner)
+                built.addIndex(g->getTriangles()[k][corner]);
+        built.endPrimitive();
+        built.beginLineStrip("geosphere wireframe", 0);
+        for (uint64_t k = first; k < last; ++k)
+        {
+            const glm::uvec3& t = g->getTriangles()[k];
+            for (const uint32_t index : {t[0], t[1], t[2], t[0]})
+                built.addIndex(index);
+            built.restartClosedLineStrip();
+        }
+        built.endPrimitive();
+
+        ASSERT_EQ(g->getPrimitives().size(), built.getPrimitives().size()) << c.subdivision;
+        for (int i = 0; i < built.getPrimitives().size(); ++i)
+        {
+            const kavel::GeometryPrimitive& ours = *g->getPrimitives()[i];
+            const kavel::GeometryPrimitive& theirs = *built.getPrimitives()[i];
+            EXPECT_EQ(ours.getName(), theirs.getName()) << i;
+            EXPECT_EQ(ours.type.getValue(), theirs.type.getValue()) << i;
+            EXPECT_EQ(std::vector<uint32_t>(ours.indexBuffer.getData(),
+                                            ours.indexBuffer.getData() + ours.indexBuffer.getNumElements()),
+                      std::vector<uint32_t>(theirs.indexBuffer.getData(),
+                                            theirs.indexBuffer.getData() + theirs.indexBuffer.getNumElements()))
+                << c.subdivision << " " << c.begin << " " << c.end << ": list " << i;
+        }
+    }
 }
 
 TEST_F(GeosphereMesh, TheGeneratorScalesTheUnitGeosphereByItsRadius)
