@@ -354,19 +354,26 @@ std::string tilesSource(RawRead read)
            "uniform vec2 patternScale;\n"
            "uniform vec2 scaleMin, scaleMax;\n"
            "uniform float angleMin, angleMax;\n"
+           "uniform float opacityMin, opacityMax, colorizeMin, colorizeMax;\n"
+           "uniform bool uniformTiles;\n"
+           "uniform float intensity;\n"
            "out vec4 result;\n"
            + sampleFunction(read) + patternFunction(read)
            + "vec4 tileColor(vec2 position, vec2 tile, vec2 dx, vec2 dy) {\n"
-             "  vec2 samplePoint = (tile + vec2(0.5)) * patternScale;\n"
+             "  vec2 samplePoint = position;\n"
+             "  if (uniformTiles) samplePoint = (tile + vec2(0.5)) * patternScale;\n"
              "  vec4 inputColor = sampleAt(picture, samplePoint, dx * patternScale, dy * patternScale);\n"
              "  float level = clamp(dot(inputColor.rgb, vec3(0.2126, 0.7152, 0.0724)), 0.0, 1.0);\n"
              "  vec2 scale = mix(scaleMin, scaleMax, level);\n"
              "  float angle = mix(angleMin, angleMax, level) * level;\n"
+             "  float opacity = mix(opacityMin, opacityMax, level);\n"
+             "  float colorize = mix(colorizeMin, colorizeMax, level);\n"
              "  vec2 local = (position - tile * patternScale) / patternScale - vec2(0.5);\n"
              "  float c = cos(angle), s = sin(angle);\n"
              "  local = vec2(local.x * c - local.y * s, local.x * s + local.y * c) / scale + vec2(0.5);\n"
              "  vec4 patternColor = patternAt(local, dx, dy);\n"
-             "  return patternColor * inputColor;\n"
+             "  patternColor.a *= opacity;\n"
+             "  return mix(patternColor, patternColor * inputColor, colorize);\n"
              "}\n"
              "vec4 addBlending(vec4 d, vec4 s) { return vec4(d.rgb + s.rgb * s.a, d.a * (1.0 - s.a) + s.a); }\n"
              "void main() {\n"
@@ -378,6 +385,7 @@ std::string tilesSource(RawRead read)
              "    if (i != 0 || j != 0) sum = addBlending(sum, tileColor(p, tile + vec2(i, j), dx, dy));\n"
              "  sum = addBlending(sum, tileColor(p, tile, dx, dy));\n"
              "  sum = sum.a > 0.0 ? vec4(sum.rgb / sum.a, sum.a) : vec4(0.0);\n"
+             "  if (intensity < 1.0) sum = mix(sampleAt(picture, p, dx, dy), sum, intensity);\n"
              "  result = vec4(sum.rgb * sum.a, sum.a);\n"
              "}\n";
 }
@@ -409,6 +417,14 @@ void tilesStraightToOpenGL(benchmark::State& state, RawRead read)
     gl.Uniform2f(gl.GetUniformLocation(program, "scaleMax"), 1.6f, 1.6f);
     gl.Uniform1f(gl.GetUniformLocation(program, "angleMin"), 0.0f);
     gl.Uniform1f(gl.GetUniformLocation(program, "angleMax"), 1.0f);
+    // The modifier's defaults: full opacity and colorize, one read per tile,
+    // full intensity; uniforms, as the block's members are.
+    gl.Uniform1f(gl.GetUniformLocation(program, "opacityMin"), 1.0f);
+    gl.Uniform1f(gl.GetUniformLocation(program, "opacityMax"), 1.0f);
+    gl.Uniform1f(gl.GetUniformLocation(program, "colorizeMin"), 1.0f);
+    gl.Uniform1f(gl.GetUniformLocation(program, "colorizeMax"), 1.0f);
+    gl.Uniform1i(gl.GetUniformLocation(program, "uniformTiles"), 1);
+    gl.Uniform1f(gl.GetUniformLocation(program, "intensity"), 1.0f);
     // Transparent on every side, as the modifier's defaults (no location
     // without the folding).
     gl.Uniform4i(gl.GetUniformLocation(program, "wrapModes"), 0, 0, 0, 0);
