@@ -72,7 +72,7 @@ TEST_F(NodePlugin, ItsTreeHoldsTheTwelveModulesAndTheGeneratorsAndModifiersHoldT
         EXPECT_NE(nodeModule(name), nullptr) << name;
     sdktest::expectCatalogueRows(*nodePlugin(), rootRows);
     sdktest::expectCatalogueRows(*nodeModule("Generator"), generatorRows);
-    EXPECT_EQ(nodeModule("Modifier")->getClasses().size(), 0u);
+    EXPECT_EQ(nodeModule("Modifier")->getClasses().size(), 3u) << "the referential modifiers";
 }
 
 TEST_F(NodePlugin, OnlyTheRootHasALocalizedNameAndOnlyForUsEnglish)
