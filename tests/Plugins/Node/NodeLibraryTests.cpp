@@ -139,10 +139,13 @@ TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
     nodeplugintest::forEachLibrary(*nodePlugin(), [](qix::Library& library) {
         SCOPED_TRACE(library.getName());
         // A referencer's address is declared by its class: a plain new
-        // reference has none. Masks that own elements equal no other mask.
+        // reference has none. Masks that own elements equal no other mask,
+        // nor does a modifier whose shader points at its own noise.
         declarationtest::expectEveryClassMatchesItsDeclaration(
-            library, {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask"}, {},
-            {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
+            library,
+            {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask",
+             "PositionNoiseVertexModifier"},
+            {}, {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
     });
 }
 

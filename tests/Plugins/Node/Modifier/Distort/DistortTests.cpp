@@ -365,8 +365,8 @@ TEST_F(Distort, TheRegistryDeclaresTheFourClassesWithTheMembersDocumentsStore)
     EXPECT_EQ(hosted->noiseShader.get(), &hosted->noise);
     EXPECT_EQ(noise->getVariable(first + 2), &hosted->noise);
     EXPECT_EQ(hosted->noise.getOwner(), noise.get());
-    declarationtest::expectEveryClassMatchesItsDeclaration(
-        *distort, {"PositionNoiseVertexModifier", "PositionNoiseNodeModifier"});
+    // Two noise modifiers' shaders point at noises of their own.
+    declarationtest::expectEveryClassMatchesItsDeclaration(*distort, {"PositionNoiseVertexModifier"});
 }
 
 TEST_F(Distort, EveryChainOfTheSourcesValidatesAndLinks)
