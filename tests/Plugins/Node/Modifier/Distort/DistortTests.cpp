@@ -21,6 +21,10 @@
 
 #include <graphics/KglslShader.h>
 
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/ObjectExporter.h>
+#include <qix/core/State.h>
+
 #include <kglsl/ProgramSignature.h>
 
 #include <glm/glm.hpp>
@@ -229,6 +233,19 @@ TEST_F(Distort, TheDisplaceMembersAreTheSmoothingThenTheHostedDistanceAndTheSmoo
     EXPECT_EQ(distance->getOwner(), node);
     EXPECT_DOUBLE_EQ(kavel::getNumber(distance), 1.0);
     EXPECT_EQ(node->getVariable(base + 2), nullptr);
+
+    // Stored and loaded as the node modifier's own members.
+    kavel::setNumber(smoothing, 0.25, true);
+    kavel::setNumber(distance, 2.5, true);
+    const qix::StatePtr saved = qix::exportObjectToState(*node, 0);
+    ASSERT_NE(saved, nullptr);
+    auto* loaded = make<kavel::DisplaceNodeModifier>("DisplaceNodeModifier");
+    ASSERT_NE(loaded, nullptr);
+    qix::ExecutionContext context;
+    loaded->loadFromState(context, *saved);
+    EXPECT_DOUBLE_EQ(loaded->getApplyMaskModifier().normalsSmoothing.getValue(), 0.25);
+    ASSERT_NE(hostedOf(*loaded), nullptr);
+    EXPECT_DOUBLE_EQ(hostedOf(*loaded)->distance.getValue(), 2.5);
 
     // The mask's step is 10^(-4 + 3 h): read back as the slope the step
     // mask reports, times a distance of 100 along the unit normal.
