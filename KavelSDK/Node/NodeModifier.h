@@ -121,6 +121,10 @@ public:
 
     QIX_CLASS(VertexNodeModifier, NodeModifier, .abstract = true)
 
+protected:
+    // For a subclass that shows one of its members as its own.
+    ApplyMaskVertexModifier& editApplyMaskModifier() noexcept { return applyMask; }
+
 private:
     ApplyMaskVertexModifier applyMask;
     VertexModifiedGeometry modifiedGeometry;

@@ -1,5 +1,7 @@
 // Loads arbitrary state text into the node modifiers' group, reference,
-// compute and invert-normals modifiers: the first byte chooses the class,
+// compute and invert-normals modifiers, and the displace, position-noise and
+// referential ones (over a bending block of the harness's own, and over a
+// class that is no block): the first byte chooses the class,
 // the rest is its state (nested groups of any of them, references). Every
 // reference of the loaded tree that points nowhere is pointed at the loaded
 // modifier itself, so that references reach themselves and their groups.
@@ -12,6 +14,7 @@
 #include "../KavelSDK/FuzzReferences.h"
 #include "../KavelSDK/FuzzState.h"
 
+#include <Plugins/Node/Modifier/ReferentialModifier.h>
 #include <Plugins/Node/Modifier/Utility/ReferenceNodeModifier.h>
 #include <Plugins/Node/NodeLibrary.h>
 
@@ -34,6 +37,30 @@
 
 namespace
 {
+// p -> p + (0, x^2, 0).
+class FuzzBendBlock : public kavel::ReferentialModifier
+{
+    QIX_CLASS(FuzzBendBlock, ReferentialModifier,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"ReferentialModifier.kglsl\\\"\n"
+                              "struct FuzzBendBlock : ReferentialModifier\n"
+                              "{\n"
+                              "    vec3 transformPosition(vec3 p) { return p + vec3(0.0, p.x * p.x, 0.0); }\n"
+                              "};\n\""}})
+};
+
+class FuzzDistortClasses : public qix::Library
+{
+public:
+    FuzzDistortClasses() { declare<FuzzBendBlock>(); }
+    ~FuzzDistortClasses() override { removeEverything(); }
+    juce::String getName() const override { return "FuzzDistort"; }
+};
+
+const char* const distortClassNames[] = {"DisplaceNodeModifier", "PositionNoiseNodeModifier",
+                                         "ReferentialNodeModifier(FuzzBendBlock)",
+                                         "ReferentialNodeModifier(DisplaceVertexModifier)"};
+
 struct Setup
 {
     Setup() : module("KavelSDK/Node")
@@ -50,6 +77,12 @@ struct Setup
                 std::abort();
             classes.push_back(c);
         }
+        top.addSubLibrary(new FuzzDistortClasses());
+        for (const char* name : distortClassNames)
+            if (qix::Class* c = qix::findClass(name))
+                classes.push_back(c);
+            else
+                std::abort();
         qix::Class* meshClass = qix::findClass("OwnedBufferArrayGeometry");
         if (meshClass == nullptr)
             std::abort();

@@ -6,7 +6,8 @@ namespace kavel
 {
 // The node plug-in's registry of the node modifiers: one sub-registry per
 // family ("Attribute", "Distort", "Operator", "Utility"), removed by name,
-// last made first.
+// last made first, then the referential modifiers over them and the class
+// generator "ReferentialNodeModifier", which go first.
 class NodeModifierLibrary : public qix::Library
 {
 public:

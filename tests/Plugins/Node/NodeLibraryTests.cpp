@@ -72,7 +72,7 @@ TEST_F(NodePlugin, ItsTreeHoldsTheTwelveModulesAndTheGeneratorsAndModifiersHoldT
         EXPECT_NE(nodeModule(name), nullptr) << name;
     sdktest::expectCatalogueRows(*nodePlugin(), rootRows);
     sdktest::expectCatalogueRows(*nodeModule("Generator"), generatorRows);
-    EXPECT_EQ(nodeModule("Modifier")->getClasses().size(), 0u);
+    EXPECT_EQ(nodeModule("Modifier")->getClasses().size(), 3u) << "the referential modifiers";
 }
 
 TEST_F(NodePlugin, OnlyTheRootHasALocalizedNameAndOnlyForUsEnglish)
@@ -139,10 +139,13 @@ TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
     nodeplugintest::forEachLibrary(*nodePlugin(), [](qix::Library& library) {
         SCOPED_TRACE(library.getName());
         // A referencer's address is declared by its class: a plain new
-        // reference has none. Masks that own elements equal no other mask.
+        // reference has none. Masks that own elements equal no other mask,
+        // nor does a modifier whose shader points at its own noise.
         declarationtest::expectEveryClassMatchesItsDeclaration(
-            library, {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask"}, {},
-            {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
+            library,
+            {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask",
+             "PositionNoiseVertexModifier"},
+            {}, {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
     });
 }
 

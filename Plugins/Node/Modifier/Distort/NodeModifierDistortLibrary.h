@@ -9,7 +9,7 @@ namespace kavel
 class NodeModifierDistortLibrary : public qix::Library
 {
 public:
-    NodeModifierDistortLibrary() = default;
+    NodeModifierDistortLibrary();
     ~NodeModifierDistortLibrary() override;
 
     juce::String getName() const override { return "Distort"; }
