@@ -139,10 +139,13 @@ TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
     nodeplugintest::forEachLibrary(*nodePlugin(), [](qix::Library& library) {
         SCOPED_TRACE(library.getName());
         // A referencer's address is declared by its class: a plain new
-        // reference has none. Masks that own elements equal no other mask.
+        // reference has none. Masks and splines that own elements equal no
+        // other one.
         declarationtest::expectEveryClassMatchesItsDeclaration(
-            library, {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask"}, {},
-            {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
+            library,
+            {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask", "FunctionSplineGeometry",
+             "FunctionSplineNodeGenerator"},
+            {}, {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
     });
 }
 
