@@ -238,6 +238,26 @@ void makeTangentFrame(const glm::vec3& n, glm::vec3& tangent, glm::vec3& bitange
     bitangent = rotate(q, glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
+DirectionFrame getDirectionFrame(const glm::vec3& direction)
+{
+    DirectionFrame frame;
+    // Measured in double precision: the square of a tiny single-precision
+    // direction would vanish, leaving Eigen a vector it cannot normalise.
+    const glm::dvec3 d(direction);
+    const double length = glm::length(d);
+    if (!std::isfinite(length) || !(length > 0.0))
+        return frame;
+    const glm::vec3 unit(d / length);
+    Eigen::Quaternionf q =
+        Eigen::Quaternionf::FromTwoVectors(Eigen::Vector3f(0.0f, 0.0f, 1.0f), Eigen::Vector3f(unit.x, unit.y, unit.z));
+    // Close to -z, the half-angle terms lose precision in single precision
+    // and the quaternion drifts from unit length: the frame would too.
+    q.normalize();
+    frame.bitangent = rotate(q, glm::vec3(1.0f, 0.0f, 0.0f));
+    frame.normal = rotate(q, glm::vec3(0.0f, 1.0f, 0.0f));
+    return frame;
+}
+
 glm::mat4 rotationBetweenDirections(const glm::vec3& a, const glm::vec3& b, const glm::vec3& fallbackAxis)
 {
     const float n = std::sqrt(glm::dot(a, a) * glm::dot(b, b));

@@ -85,6 +85,16 @@ float distanceToLineInPlane(const glm::vec3& a, const glm::vec3& b, const glm::v
 void makePerpendicularAxes(const glm::vec3& n, glm::vec3& tangent, glm::vec3& bitangent);
 // The images of x and y under the shortest rotation taking z onto n.
 void makeTangentFrame(const glm::vec3& n, glm::vec3& tangent, glm::vec3& bitangent);
+// The frame that travels with a direction: the images of x (bitangent) and
+// y (normal) under the shortest-arc rotation taking z onto the direction.
+struct DirectionFrame
+{
+    glm::vec3 bitangent{1.0f, 0.0f, 0.0f};
+    glm::vec3 normal{0.0f, 1.0f, 0.0f};
+};
+// A zero direction, or one with a component that is not finite, has no
+// rotation onto it: it gets the frame of z, x and y themselves.
+DirectionFrame getDirectionFrame(const glm::vec3& direction);
 // The shortest-arc rotation taking direction a onto direction b. Opposite
 // directions turn half a turn about the fallback axis, or, when that is zero,
 // about (-a.y, a.x, 0) when |a.x| > |a.y|, else about (0, -a.z, a.y).

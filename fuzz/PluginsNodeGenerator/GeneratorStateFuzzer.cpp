@@ -13,6 +13,10 @@
 // input). Whatever the text says, nothing crashes, hangs or
 // leaks.
 //
+// The spline generators too: windows of the knot reversed, negative or far
+// past its end, precisions of 0 or 10^9 (bounded when built), empty and
+// closed functions of one sample, segments whose ends coincide.
+//
 //   cp -r fuzz/corpus/PluginsNodeGenerator_GeneratorStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsNodeGenerator_GeneratorStateFuzzer -max_len=4096 /some/work/corpus
 #include "../KavelSDK/FuzzReferences.h"
@@ -50,6 +54,15 @@ struct Setup
         for (const char* name : {"GroupNodeGenerator", "ReferenceNodeGenerator", "SphereNodeGenerator",
                                  "BoxNodeGenerator", "GeosphereNodeGenerator", "TorusNodeGenerator",
                                  "CylinderNodeGenerator", "CapsuleNodeGenerator", "AutoResolutionPlaneNodeGenerator"})
+        {
+            qix::Class* c = qix::findClass(name);
+            if (c == nullptr)
+                std::abort();
+            classes.push_back(c);
+        }
+        for (const char* name :
+             {"CircleNodeGenerator", "RectangleNodeGenerator", "HelixNodeGenerator", "StarNodeGenerator",
+              "KnotNodeGenerator", "FunctionSplineNodeGenerator", "SegmentNodeGenerator"})
         {
             qix::Class* c = qix::findClass(name);
             if (c == nullptr)

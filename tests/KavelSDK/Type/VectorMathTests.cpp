@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -199,6 +200,74 @@ TEST(VectorMath, PerpendicularAxesAndTangentFrames)
     makeTangentFrame({0, 0, 1}, tangent, bitangent);
     expectNear(tangent, {1, 0, 0});
     expectNear(bitangent, {0, 1, 0});
+}
+
+TEST(VectorMath, ADirectionFrameIsTheShortestTurnOfXAndYFromZOntoTheDirection)
+{
+    const DirectionFrame identity = getDirectionFrame({0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(identity.bitangent, glm::vec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(identity.normal, glm::vec3(0.0f, 1.0f, 0.0f));
+    // Only the direction counts, not the length.
+    const DirectionFrame longer = getDirectionFrame({0.0f, 0.0f, 250.0f});
+    expectNear(longer.bitangent, {1, 0, 0}, 1e-6f);
+    expectNear(longer.normal, {0, 1, 0}, 1e-6f);
+    // A quarter turn about y takes z onto x, and x onto -z.
+    const DirectionFrame alongX = getDirectionFrame({2.0f, 0.0f, 0.0f});
+    expectNear(alongX.bitangent, {0, 0, -1});
+    expectNear(alongX.normal, {0, 1, 0});
+
+    // Opposite to z: a half turn about some axis across z, finite and
+    // orthonormal, whichever axis Eigen picks.
+    const DirectionFrame back = getDirectionFrame({0.0f, 0.0f, -1.0f});
+    for (const glm::vec3& v : {back.bitangent, back.normal})
+    {
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        EXPECT_NEAR(glm::length(v), 1.0f, 1e-5f);
+        EXPECT_NEAR(v.z, 0.0f, 1e-5f);
+    }
+    expectNear(glm::cross(back.bitangent, back.normal), {0, 0, -1}, 1e-5f);
+
+    // No direction at all: the frame of z.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const glm::vec3& none :
+         {glm::vec3(0.0f), glm::vec3(nan, 0.0f, 1.0f), glm::vec3(0.0f, inf, 0.0f), glm::vec3(-0.0f, 0.0f, -0.0f)})
+    {
+        const DirectionFrame frame = getDirectionFrame(none);
+        EXPECT_EQ(frame.bitangent, glm::vec3(1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(frame.normal, glm::vec3(0.0f, 1.0f, 0.0f));
+    }
+    // A direction too short to square in single precision still has one.
+    const DirectionFrame tiny = getDirectionFrame({1e-30f, 0.0f, 0.0f});
+    expectNear(tiny.bitangent, {0, 0, -1});
+    expectNear(tiny.normal, {0, 1, 0});
+}
+
+TEST(VectorMath, DirectionFramesOfManyDirectionsAreOrthonormalAndRightHandedAboutThem)
+{
+    uint32_t seed = 12345u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
+    };
+    int tested = 0;
+    while (tested < 1000)
+    {
+        const glm::vec3 t(next(), next(), next());
+        if (glm::length(t) < 1e-3f)
+            continue;
+        ++tested;
+        const glm::vec3 unit = glm::normalize(t);
+        const DirectionFrame frame = getDirectionFrame(t * 3.0f);
+        ASSERT_NEAR(glm::length(frame.normal), 1.0f, 1e-5f) << tested;
+        ASSERT_NEAR(glm::length(frame.bitangent), 1.0f, 1e-5f) << tested;
+        ASSERT_NEAR(glm::dot(frame.normal, unit), 0.0f, 1e-5f) << tested;
+        ASSERT_NEAR(glm::dot(frame.bitangent, unit), 0.0f, 1e-5f) << tested;
+        ASSERT_NEAR(glm::dot(frame.normal, frame.bitangent), 0.0f, 1e-5f) << tested;
+        // x × y = z turns onto the direction.
+        const glm::vec3 z = glm::cross(frame.bitangent, frame.normal);
+        ASSERT_NEAR(glm::length(z - unit), 0.0f, 1e-5f) << tested;
+    }
 }
 
 TEST(VectorMath, FitMatrices)

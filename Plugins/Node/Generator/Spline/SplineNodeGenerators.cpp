@@ -1,0 +1,41 @@
+#include <Plugins/Node/Generator/Spline/SplineNodeGenerators.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace kavel
+{
+// --- circle ----------------------------------------------------------------------------------------
+
+glm::mat4 CircleNodeGenerator::getBaseMatrix() const
+{
+    const auto r = static_cast<float>(radius.getValue());
+    return glm::scale(glm::mat4(1.0f), glm::vec3(r, r, 1.0f));
+}
+
+void CircleNodeGenerator::variableChanged(qix::Object* variable, qix::Object* origin)
+{
+    if (variable == &radius)
+        updateLocalMatrix();
+    ParametricMeshNodeGenerator::variableChanged(variable, origin);
+}
+
+// --- rectangle -------------------------------------------------------------------------------------
+
+RectangleNodeGenerator::RectangleNodeGenerator() : size(qix::PositiveMeters::getStaticClass(), 1.0, 1.0)
+{
+}
+
+glm::mat4 RectangleNodeGenerator::getBaseMatrix() const
+{
+    const auto w = static_cast<float>(size.getWidthValue());
+    const auto h = static_cast<float>(size.getHeightValue());
+    return glm::translate(glm::scale(glm::mat4(1.0f), glm::vec3(w, h, 1.0f)), -anchor.getVector());
+}
+
+void RectangleNodeGenerator::variableChanged(qix::Object* variable, qix::Object* origin)
+{
+    if (variable == &size || variable == &anchor)
+        updateLocalMatrix();
+    ParametricMeshNodeGenerator::variableChanged(variable, origin);
+}
+} // namespace kavel
