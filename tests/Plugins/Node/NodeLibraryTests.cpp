@@ -139,10 +139,15 @@ TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
     nodeplugintest::forEachLibrary(*nodePlugin(), [](qix::Library& library) {
         SCOPED_TRACE(library.getName());
         // A referencer's address is declared by its class: a plain new
-        // reference has none. Masks that own elements equal no other mask.
+        // reference has none. Masks, and modifiers, that own elements equal
+        // no other.
         declarationtest::expectEveryClassMatchesItsDeclaration(
-            library, {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask"}, {},
-            {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
+            library,
+            {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask",
+             "ColorizeFunctionVertexModifier", "ColorizeFunctionNodeModifier", "ColorizeLayerNodeModifier",
+             "OpacityVertexModifier", "OpacityNodeModifier", "ScaleFunctionVertexModifier", "ScaleFunctionNodeModifier",
+             "RotateFunctionVertexModifier", "RotateFunctionNodeModifier"},
+            {}, {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
     });
 }
 

@@ -29,7 +29,8 @@ NodeModifierAttributeLibrary::NodeModifierAttributeLibrary()
         *this, "ShaderVertexNodeModifier(ScaleFunctionVertexModifier)", 0);
     declareClass("RotateVertexModifier", RotateVertexModifier::createRotateVertexModifierClass());
     declareWithHostedShaderMembers<RotateNodeModifier>(*this, "ShaderVertexNodeModifier(RotateVertexModifier)", 0);
-    declareClass("RotateFunctionVertexModifier", RotateFunctionVertexModifier::createRotateFunctionVertexModifierClass());
+    declareClass("RotateFunctionVertexModifier",
+                 RotateFunctionVertexModifier::createRotateFunctionVertexModifierClass());
     declareWithHostedShaderMembers<RotateFunctionNodeModifier>(
         *this, "ShaderVertexNodeModifier(RotateFunctionVertexModifier)", 0);
 }

@@ -26,13 +26,12 @@ public:
 
     Size3d scale;
 
-    QIX_CLASS(ScaleVertexModifier, AttributeVertexModifier,
-              .attributes = {{"shaderSourceCode", shadersource::NodeModifier_Attribute_ScaleVertexModifier},
-                             {"shaderSourceCodeOrigin",
-                              "\"Plugins/Node/Modifier/Attribute/ScaleVertexModifier.kglsl\""}},
-              .members = {{QIX_MEMBER(scale), .type = "Size3d(Real)",
-                           .attributes = {{"default", "{linked=True, x=1.0, y=1.0, z=1.0}"},
-                                          {"oftenAnimated", "True"}}}})
+    QIX_CLASS(
+        ScaleVertexModifier, AttributeVertexModifier,
+        .attributes = {{"shaderSourceCode", shadersource::NodeModifier_Attribute_ScaleVertexModifier},
+                       {"shaderSourceCodeOrigin", "\"Plugins/Node/Modifier/Attribute/ScaleVertexModifier.kglsl\""}},
+        .members = {{QIX_MEMBER(scale), .type = "Size3d(Real)",
+                     .attributes = {{"default", "{linked=True, x=1.0, y=1.0, z=1.0}"}, {"oftenAnimated", "True"}}}})
 };
 
 // Blends a function of a mask's value into each point's scale, the same on
@@ -99,16 +98,16 @@ public:
               .attributes = {{"shaderSourceCode", shadersource::NodeModifier_Attribute_RotateFunctionVertexModifier},
                              {"shaderSourceCodeOrigin",
                               "\"Plugins/Node/Modifier/Attribute/RotateFunctionVertexModifier.kglsl\""}},
-              .members = {{QIX_MEMBER(mask), .attributes = {{"default", "=> 'RandomVertexMask void"}}},
-                          {QIX_MEMBER(function), .type = functionClassExpression,
-                           .attributes = {{"default", "=> 'ParametricScalarFunction({input=Percentage,output=Angle}) {\n"
-                                                      "shape = => 'LinearRampFunctionShape void,\n"
-                                                      "parameters = {period = 1.0, minimum = 0.0, "
-                                                      "maximum = \"360 deg\"}\n"
-                                                      "}"},
-                                          {"propagateChildrenChanges", "True"}}},
-                          {QIX_MEMBER(angleCoefficients), .type = "Vector3d(Real)",
-                           .attributes = {{"default", "{z=1.0}"}}}})
+              .members = {
+                  {QIX_MEMBER(mask), .attributes = {{"default", "=> 'RandomVertexMask void"}}},
+                  {QIX_MEMBER(function), .type = functionClassExpression,
+                   .attributes = {{"default", "=> 'ParametricScalarFunction({input=Percentage,output=Angle}) {\n"
+                                              "shape = => 'LinearRampFunctionShape void,\n"
+                                              "parameters = {period = 1.0, minimum = 0.0, "
+                                              "maximum = \"360 deg\"}\n"
+                                              "}"},
+                                  {"propagateChildrenChanges", "True"}}},
+                  {QIX_MEMBER(angleCoefficients), .type = "Vector3d(Real)", .attributes = {{"default", "{z=1.0}"}}}})
 };
 
 // The node modifiers hosting the four above; they act on points drawn as
