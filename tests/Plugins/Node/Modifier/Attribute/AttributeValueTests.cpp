@@ -23,6 +23,7 @@ namespace
 {
 using attributetest::AttributeVertex;
 using attributetest::blendOnCpu;
+using vertexprobetest::ProbeVertex;
 
 const char* const modeNames[] = {"add", "remove", "multiply", "replace"};
 
@@ -360,6 +361,58 @@ TEST_F(AttributeValues, AColorizeLayerWithoutItsLayerOrAMaskSaysWhichIsMissing)
     EXPECT_EQ(status.getMessage(), "Missing layer generator");
     EXPECT_EQ(modifier->getVertexModifier(probeShape()), nullptr);
 }
+TEST_F(AttributeValues, ModifiersInOneChainEachApplyTheirOwnChange)
+{
+    const std::vector<float> us = {0.0f, 0.5f, 1.0f};
+    const std::vector<AttributeVertex> vertices = verticesAt(us, {{0.8f, 0.6f, 0.4f, 1.0f}});
+    kavel::ColorizeNodeModifier* colour = colorize({1.0f, 0.0f, 0.0f, 1.0f}, 2, 0.5);
+    auto* function = makeModifier<kavel::ScaleFunctionNodeModifier>("ScaleFunctionNodeModifier");
+    hosted<kavel::ScaleFunctionVertexModifier>(*function)->mask.set(make<kavel::VertexMask>("HorizontalTestVertexMask"),
+                                                                    false);
+    auto* rotate = makeModifier<kavel::RotateNodeModifier>("RotateNodeModifier");
+    hosted<kavel::RotateVertexModifier>(*rotate)->angles.setAngles({0.1f, 0.2f, 0.3f});
+    rotate->intensity.setValue(0.5, false);
+    // Each modifier wraps the geometry the one before it answered, as a
+    // node generator chains them.
+    kavel::DummyGraphicsRenderer drawless;
+    kavel::Geometry* geometry = &probeShape();
+    std::vector<kavel::VertexModifier*> chain;
+    for (kavel::VertexNodeModifier* modifier : std::vector<kavel::VertexNodeModifier*>{colour, function, rotate})
+    {
+        auto* applied =
+            dynamic_cast<kavel::VertexModifiedGeometry*>(modifier->applyToGeometry(drawless, *geometry, nullptr));
+        ASSERT_NE(applied, nullptr);
+        chain.push_back(applied->modifier.get());
+        geometry = applied;
+    }
+    attributetest::AttributesInTestModifier in;
+    attributetest::AttributesOutTestModifier out;
+    std::vector<ProbeVertex> probed;
+    for (const AttributeVertex& v : vertices)
+    {
+        ProbeVertex p;
+        p.color = v.color;
+        p.texCoord = v.texCoord;
+        p.bitangent = v.scale;
+        p.tangent = v.rotation;
+        probed.push_back(p);
+    }
+    vertexprobetest::ProbeRun run;
+    run.mask = make<kavel::VertexMask>("HorizontalTestVertexMask");
+    run.keepColor = true;
+    run.particlesFromColor = false;
+    run.chain = {&in, chain[0], chain[1], chain[2], &out};
+    const std::vector<kavel::RenderedVertex> got = vertexprobetest::probeVertices(gpu(), probed, run);
+    ASSERT_EQ(got.size(), vertices.size());
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        const std::string at = "at u " + std::to_string(us[i]);
+        expectVec(got[i].color, blendOnCpu(2, vertices[i].color, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f), 0.5f), at);
+        expectVec(got[i].normal, vertices[i].scale * us[i], "scale " + at);
+        expectVec(got[i].tangent, vertices[i].rotation + 0.5f * glm::vec3(0.1f, 0.2f, 0.3f), "rotation " + at);
+    }
+}
+
 } // namespace
 } // namespace KAVEL_TEST_UNIT
 } // namespace
