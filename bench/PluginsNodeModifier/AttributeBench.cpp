@@ -8,8 +8,9 @@
 // same run (under xvfb-run), one hand-written program doing the same vertex
 // arithmetic (the seed's hash, the two masks, the gradient, the ramp, the
 // three blends, the fold) over the plane's own vertex array and strips, with
-// the same resolve; and the rewiring alone. Every drawn frame ends with
-// glFinish; the ratio within one run is what counts.
+// the same resolve; the bare draw of the strips by a program that only
+// places them; and the rewiring alone. Every drawn frame ends with glFinish;
+// the ratio within one run is what counts.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsNodeModifier_bench --benchmark_filter=Attribute
 
