@@ -1,5 +1,7 @@
 // Loads arbitrary state text into the node modifiers' group, reference,
-// compute and invert-normals modifiers, and the displace, position-noise and
+// compute and invert-normals modifiers, the attribute modifiers (colour,
+// colour function with its former "function", layer colour, opacity, scale
+// and rotate, plain and by function), and the displace, position-noise and
 // referential ones (over a bending block of the harness's own, and over a
 // class that is no block): the first byte chooses the class,
 // the rest is its state (nested groups of any of them, references). Every
@@ -17,6 +19,7 @@
 #include <Plugins/Node/Modifier/ReferentialModifier.h>
 #include <Plugins/Node/Modifier/Utility/ReferenceNodeModifier.h>
 #include <Plugins/Node/NodeLibrary.h>
+#include <Plugins/Tool/Function/ToolFunctionLibrary.h>
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
@@ -69,8 +72,13 @@ struct Setup
         kavel::PluginLibrary* node = kavel::createNodeLibrary();
         node->initialize();
         top.addSubLibrary(node);
-        for (const char* name :
-             {"GroupNodeModifier", "ReferenceNodeModifier", "ComputeNodeModifier", "InvertNormalsNodeModifier"})
+        // The attribute modifiers' default masks and functions are the tool
+        // plug-in's.
+        top.addSubLibrary(kavel::createToolFunctionLibrary());
+        for (const char* name : {"GroupNodeModifier", "ReferenceNodeModifier", "ComputeNodeModifier",
+                                 "InvertNormalsNodeModifier", "ColorizeNodeModifier", "ColorizeFunctionNodeModifier",
+                                 "ColorizeLayerNodeModifier", "OpacityNodeModifier", "ScaleNodeModifier",
+                                 "ScaleFunctionNodeModifier", "RotateNodeModifier", "RotateFunctionNodeModifier"})
         {
             qix::Class* c = qix::findClass(name);
             if (c == nullptr)

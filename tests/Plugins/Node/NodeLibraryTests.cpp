@@ -139,12 +139,16 @@ TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
     nodeplugintest::forEachLibrary(*nodePlugin(), [](qix::Library& library) {
         SCOPED_TRACE(library.getName());
         // A referencer's address is declared by its class: a plain new
-        // reference has none. Masks and splines that own elements equal no
-        // other one, nor does a modifier whose shader points at its own noise.
+        // reference has none. Masks, splines and modifiers that own elements
+        // equal no other one, nor does a modifier whose shader points at its
+        // own noise.
         declarationtest::expectEveryClassMatchesItsDeclaration(
             library,
             {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask", "FunctionSplineGeometry",
-             "FunctionSplineNodeGenerator", "PositionNoiseVertexModifier"},
+             "FunctionSplineNodeGenerator", "PositionNoiseVertexModifier", "ColorizeFunctionVertexModifier",
+             "ColorizeFunctionNodeModifier", "ColorizeLayerNodeModifier", "OpacityVertexModifier",
+             "OpacityNodeModifier", "ScaleFunctionVertexModifier", "ScaleFunctionNodeModifier",
+             "RotateFunctionVertexModifier", "RotateFunctionNodeModifier"},
             {}, {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
     });
 }

@@ -72,13 +72,14 @@ struct ProbeParticleTestModifier : VertexModifier
 // Writes the triple of its mask into the colour, alpha 1: the composited
 // triple (`mode` 0, `compute`), the same with the step (`mode` 1,
 // `computeWithSmoothing`), or the raw triple with the step (`mode` 2,
-// `computeMask`).
+// `computeMask`); leaves the colour as the chain made it when `keepColor`.
 class ProbeTripleTestModifier : public kavel::VertexModifier
 {
 public:
     qix::WeakPointer<kavel::VertexMask> mask;
     qix::Integer mode;
     qix::Real step{0.001};
+    qix::Boolean keepColor;
 
     QIX_CLASS(ProbeTripleTestModifier, VertexModifier, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
 #include "VertexModifier.kglsl"
@@ -88,9 +89,12 @@ struct ProbeTripleTestModifier : VertexModifier
     VertexMask mask;
     int mode;
     float step;
+    bool keepColor;
 
     void compute(inout VertexAttributes attributes, float intensity, vec2 intensityDerivatives)
     {
+        if (keepColor)
+            return;
         vec3 triple;
         if (mode == 1)
             triple = mask.computeWithSmoothing(attributes, step);
@@ -102,7 +106,7 @@ struct ProbeTripleTestModifier : VertexModifier
     }
 };
 )")}},
-              .members = {{QIX_MEMBER(mask)}, {QIX_MEMBER(mode)}, {QIX_MEMBER(step)}})
+              .members = {{QIX_MEMBER(mask)}, {QIX_MEMBER(mode)}, {QIX_MEMBER(step)}, {QIX_MEMBER(keepColor)}})
 };
 
 // Hands each point on as the vertex stage left it.
@@ -152,6 +156,8 @@ struct ProbeRun
     std::vector<kavel::VertexModifier*> chain;
     bool particlesFromColor = true;
     int tripleMode = 0;
+    // The colour the chain leaves, not the mask's triple.
+    bool keepColor = false;
     double step = 0.001;
     int instances = 1;
     // Called with the renderer before the pass (a group bracket, say), and
@@ -184,6 +190,7 @@ inline std::vector<kavel::RenderedVertex> probeVertices(graphics::GLGraphicsCont
     triple.mask.set(run.mask, false);
     triple.mode.setValue(run.tripleMode, false);
     triple.step.setValue(run.step, false);
+    triple.keepColor.setValue(run.keepColor, false);
     ProbeCaptureTestPass pass;
     kavel::PointsRenderedGeometry points;
     juce::String message;

@@ -4,12 +4,13 @@
 
 namespace kavel
 {
-// The node plug-in's registry of the vertex attribute modifiers. Its classes join it as they are
-// built; its parent finds it by its name when it goes.
+// The node plug-in's registry of the vertex attribute modifiers: pairs of a
+// vertex modifier blending into a vertex's colour, scale or rotation and the
+// node modifier hosting it. Its parent finds it by its name when it goes.
 class NodeModifierAttributeLibrary : public qix::Library
 {
 public:
-    NodeModifierAttributeLibrary() = default;
+    NodeModifierAttributeLibrary();
     ~NodeModifierAttributeLibrary() override;
 
     juce::String getName() const override { return "Attribute"; }
