@@ -220,6 +220,27 @@ TEST_F(HapMovieRuns, AFullHDPictureIsCutIntoSixteenChunks)
     EXPECT_EQ(textures[0].size(), 1036800u);
 }
 
+TEST_F(HapMovieRuns, ATelevisionFrameRateTimesTheMovieAsAFraction)
+{
+    constexpr int width = 64, height = 48, frames = 10;
+    MovieFedTestEncoder<HapRenderToFilesEncoder> encoder;
+    encoder.outputFile.setValue(folder.getChildFile("ntsc.mov"));
+    encoder.parameters.set(parametersOf(HapProfile::hap, HapEncoderQuality::squishLow, 1), false);
+    for (int f = 0; f < frames; ++f)
+        encoder.queued.push_back(
+            movietest::makeBuffers(movietest::makePicture(AV_PIX_FMT_RGBA, f, width, height), false));
+    juce::String errorText;
+    ASSERT_TRUE(encoder.begin(width, height, 29.97, errorText)) << errorText;
+    kavel::UniformTexture texture;
+    for (int f = 0; f < frames; ++f)
+        EXPECT_TRUE(encoder.addFrame(texture, errorText)) << f << ": " << errorText;
+    encoder.end();
+    std::map<juce::String, juce::String> probed = movietest::probe(folder.getChildFile("ntsc.mov"));
+    EXPECT_EQ(probed["r_frame_rate"], "30000/1001");
+    EXPECT_EQ(probed["nb_read_frames"], juce::String(frames));
+    EXPECT_NEAR(probed["duration"].getDoubleValue(), frames * 1001.0 / 30000.0, 0.00001);
+}
+
 TEST_F(HapMovieRuns, FailedBeginsLeaveNothingOpen)
 {
     struct Case
