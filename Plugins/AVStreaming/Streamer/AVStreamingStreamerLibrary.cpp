@@ -3,6 +3,7 @@
 #include <Plugins/AVStreaming/Streamer/AudioVideoStreamFactory.h>
 #include <Plugins/AVStreaming/Streamer/BoundedSampledRealFunction.h>
 #include <Plugins/AVStreaming/Streamer/FFMPEGAVStreamingLibrary.h>
+#include <Plugins/AVStreaming/Streamer/FFMPEGRenderToFilesEncoder/AVStreamingStreamerFFMPEGRenderToFilesEncoderLibrary.h>
 #include <Plugins/AVStreaming/Streamer/MixTexture.h>
 #include <Plugins/AVStreaming/Streamer/StreamProfilerTool.h>
 #include <Plugins/AVStreaming/Streamer/StreamerSettings.h>
@@ -19,6 +20,7 @@ AVStreamingStreamerLibrary::AVStreamingStreamerLibrary()
     declare<BoundedSampledRealFunction>();
     declare<StreamProfilerTool>();
     addSubLibrary(createAVStreamingStreamerFFMPEGAVStreamingLibrary());
+    addSubLibrary(createAVStreamingStreamerFFMPEGRenderToFilesEncoderLibrary());
 }
 AVStreamingStreamerLibrary::~AVStreamingStreamerLibrary()
 {

@@ -6,7 +6,8 @@ namespace kavel
 {
 // The streaming plug-in's registry of the streamer: its mix texture, the
 // media files' content, its settings, the bounded curves and the stream
-// profiler, with the FFmpeg streaming registry under it.
+// profiler, with the FFmpeg streaming registry and the movie encoders'
+// registry under it.
 class AVStreamingStreamerLibrary : public qix::Library
 {
 public:
