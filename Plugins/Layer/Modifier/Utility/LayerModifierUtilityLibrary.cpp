@@ -16,7 +16,8 @@ LayerModifierUtilityLibrary::LayerModifierUtilityLibrary()
     declare<MaskLayerModifier>();
     declare<MaskToLayerModifier>();
     declare<DiscardAlphaColorModifier>();
-    declareWithHostedShaderMembers<DiscardAlphaLayerModifier>(*this, "ColorLayerModifier(DiscardAlphaColorModifier)", 0);
+    declareWithHostedShaderMembers<DiscardAlphaLayerModifier>(*this, "ColorLayerModifier(DiscardAlphaColorModifier)",
+                                                              0);
     declare<AlphaChokerModifiedTexture>();
     declareWithHostedShaderMembers<AlphaChokerLayerModifier>(
         *this, "ModifiedTextureLayerModifier(AlphaChokerModifiedTexture)", 2);

@@ -151,9 +151,9 @@ Texture* CompoBasedLayerModifier::modify(const LayerTexture& input)
 void CompoBasedLayerModifier::update(const FrameInformation& frame)
 {
     const qix::Object* owner = getOwner();
-    const bool ownDocument = owner != nullptr
-                             && (castTo<qix::ObjectSpace>(owner) != nullptr
-                                 || castTo<Document>(owner->getOwner()) != nullptr);
+    const bool ownDocument =
+        owner != nullptr
+        && (castTo<qix::ObjectSpace>(owner) != nullptr || castTo<Document>(owner->getOwner()) != nullptr);
     if (ownDocument)
     {
         RenderablePrePassElementVisitor visitor(glm::mat4(1.0f));

@@ -141,11 +141,11 @@ public:
     void update(const FrameInformation& frame) override;
 
     QIX_CLASS(CompoBasedLayerModifier, LayerModifier,
-              .members = {{QIX_MEMBER(compo),
-                           .attributes = {{"default", "{renderables = {=> 'Layer {generator = => "
-                                                      "'ParentInputLayerGenerator void, renderers = {=> "
-                                                      "'SingleLayerRenderer void}}}}"},
-                                          {"displayInElementTree", "True"}}}})
+              .members = {
+                  {QIX_MEMBER(compo), .attributes = {{"default", "{renderables = {=> 'Layer {generator = => "
+                                                                 "'ParentInputLayerGenerator void, renderers = {=> "
+                                                                 "'SingleLayerRenderer void}}}}"},
+                                                     {"displayInElementTree", "True"}}}})
 };
 
 // Draws its input into a render target of its own, sized by the input's
@@ -183,11 +183,11 @@ public:
     Texture* modify(const LayerTexture& input) override;
 
     QIX_CLASS(RasterizeLayerModifier, LayerModifier,
-              .members = {{.name = "quality",
-                           .member = static_cast<RenderingQuality RasterizeLayerModifier::*>(
-                               &RasterizeLayerModifier::quality),
-                           .attributes = {{"advanced", "True"}}},
-                          {QIX_MEMBER(alpha), .attributes = {{"default", "True"}}}})
+              .members = {
+                  {.name = "quality",
+                   .member = static_cast<RenderingQuality RasterizeLayerModifier::*>(&RasterizeLayerModifier::quality),
+                   .attributes = {{"advanced", "True"}}},
+                  {QIX_MEMBER(alpha), .attributes = {{"default", "True"}}}})
 };
 
 // The first picture it receives, kept until it is deactivated, unloaded or
@@ -199,8 +199,9 @@ public:
     void onDeactivate() override;
 
     QIX_CLASS(FreezeLayerModifier, LayerModifier,
-              .members = {{.name = "quality",
-                           .member = static_cast<RenderingQuality FreezeLayerModifier::*>(&FreezeLayerModifier::quality),
-                           .attributes = {{"advanced", "True"}}}})
+              .members = {
+                  {.name = "quality",
+                   .member = static_cast<RenderingQuality FreezeLayerModifier::*>(&FreezeLayerModifier::quality),
+                   .attributes = {{"advanced", "True"}}}})
 };
 } // namespace kavel

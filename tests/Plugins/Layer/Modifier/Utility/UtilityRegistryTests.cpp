@@ -29,7 +29,8 @@ const sdktest::CatalogueRow utilityRows[] = {
     {"ReferenceLayerModifier", "LayerModifier"},
     {"GroupLayerModifier", "LayerModifier"},
     {"MaskLayerModifier", "LayerModifier"},
-    {"MaskToLayerModifier", "OwnedPointerConverter({sourcePointed=Mask, targetPointed=LayerModifier})"},
+    // The class registry writes class expressions with blanks around "=".
+    {"MaskToLayerModifier", "OwnedPointerConverter({sourcePointed = Mask, targetPointed = LayerModifier})"},
     {"DiscardAlphaColorModifier", "ColorModifier"},
     {"DiscardAlphaLayerModifier", "ColorLayerModifier(DiscardAlphaColorModifier)"},
     {"AlphaChokerModifiedTexture", "ModifiedTexture"},
@@ -78,8 +79,10 @@ TEST_F(UtilityRegistry, ItDeclaresItsTwentyThreeClassesInOrderEachMatchingItsDec
     sdktest::expectCatalogueRows(*library, utilityRows);
     // The composition's layer is drawn through a parametric placement, which
     // like every such placement never equals another instance; its state is
-    // compared all the same.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"CompoBasedLayerModifier"});
+    // compared all the same. A reference's referencer makes its dynamic
+    // variables as its class is set.
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"CompoBasedLayerModifier"}, {},
+                                                           {"ReferenceLayerModifier"});
     for (qix::Class* c : library->getClasses())
     {
         // A friendly name, where there is one, is the base's.
@@ -100,6 +103,8 @@ TEST_F(UtilityRegistry, ItDeclaresItsTwentyThreeClassesInOrderEachMatchingItsDec
           std::pair{"DepthToNormalLayerModifier", "DepthToNormalModifiedTexture"},
           std::pair{"ColorSpaceConverterLayerModifier", "ColorSpaceConverterColorModifier"}})
         EXPECT_EQ(qix::findClass(modifier)->getClassAttribute("shader"), qix::findClass(block)) << modifier;
+    EXPECT_EQ(qix::findClass("MaskToLayerModifier")->getBaseClass(),
+              qix::findClass("OwnedPointerConverter({sourcePointed=Mask, targetPointed=LayerModifier})"));
     const auto* conversions = dynamic_cast<const qix::EnumerationClass*>(qix::findClass("ColorConversion"));
     ASSERT_NE(conversions, nullptr);
     ASSERT_EQ(conversions->getNumElements(), 4);
