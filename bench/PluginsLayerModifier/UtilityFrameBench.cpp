@@ -9,7 +9,10 @@
 //   modifier's, which the layer then draws), against raw OpenGL drawing the
 //   same texture into a frame buffer and that buffer onto the target, once
 //   reading plainly and once with explicit gradients as the SDK's shared
-//   texture read does.
+//   texture read does;
+// - the three colour formulas in one raw program, plainly and mixed over the
+//   picture by a uniform mask as the group's mixing texture does: what that
+//   mix costs by itself on this renderer.
 //
 // Every side samples without anisotropic filtering and starts each frame
 // from the engine's reset render state; every frame ends with glFinish; the
@@ -215,6 +218,86 @@ void BM_UtilityImageRasterizedStraightToOpenGLWithGradients(benchmark::State& st
     drawRasterizedByHand(state, true);
 }
 
+// The three colour formulas in one raw program, plainly or, as a group's
+// mixing texture wraps them, mixed over the picture by a uniform mask with
+// the same two branches: what mixing a group's result back costs by itself.
+void drawThreeColourFormulasByHand(benchmark::State& state, bool mixedByAMask)
+{
+    ModifierFrameBenchContext& d = graphicsbench::getHost<ModifierFrameBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const std::string chain =
+        "vec4 chain(vec2 p) {\n"
+        "  vec4 c = texture(picture, p);\n"
+        "  vec3 b = (pow(c.rgb, vec3(exp(5.0 * gamma))) + brightness - 0.5) * exp(5.0 * contrast) + 0.5;\n"
+        "  c = mix(c, vec4(b, c.a), bcgIntensity);\n"
+        "  c = mix(c, vec4(1.0 - c.rgb, c.a), invertIntensity);\n"
+        "  float y = dot(c.rgb, greyPowers);\n"
+        "  return mix(c, vec4(y, y, y, c.a), greyIntensity);\n"
+        "}\n";
+    const std::string body = mixedByAMask ? "  float m = mask.r;\n"
+                                            "  vec4 r = vec4(0.0);\n"
+                                            "  if (m > 0.0) r += m * chain(uv);\n"
+                                            "  if (m < 1.0 || sourceLevel > 0.0)\n"
+                                            "    r += (1.0 - m + sourceLevel) * texture(picture, uv);\n"
+                                            "  result = r;\n"
+                                          : "  result = chain(uv);\n";
+    const std::string fragment =
+        "#version 330 core\n"
+        "in vec2 uv;\n"
+        "uniform sampler2D picture;\n"
+        "uniform float brightness, contrast, gamma, bcgIntensity, invertIntensity, greyIntensity, sourceLevel;\n"
+        "uniform vec3 greyPowers;\n"
+        "uniform vec4 mask;\n"
+        "out vec4 result;\n"
+        + chain + "void main() {\n" + body + "}\n";
+    const GLuint program = objects.makeProgram(fullFrameVertex, fragment.c_str());
+    const GLuint framebuffer =
+        objects.makeColorTarget(frameWidth, frameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
+    const GLuint texture = modifierbench::uploadBenchPicture(objects);
+    const GLuint sampler = objects.makeLinearClampSampler();
+    gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    const float square[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    const GLuint array = objects.makeVertexArray(square, sizeof(square), 8, {{0, 2, 0}});
+    gl.UseProgram(program);
+    gl.Uniform1i(gl.GetUniformLocation(program, "picture"), 0);
+    for (auto _ : state)
+    {
+        d.context->resetRenderState();
+        graphicsbench::beginBlendedFrame(gl, framebuffer, frameWidth, frameHeight, GL_ONE);
+        gl.UseProgram(program);
+        gl.Uniform1f(gl.GetUniformLocation(program, "brightness"), 0.1f);
+        gl.Uniform1f(gl.GetUniformLocation(program, "contrast"), 0.2f);
+        gl.Uniform1f(gl.GetUniformLocation(program, "gamma"), -0.1f);
+        gl.Uniform1f(gl.GetUniformLocation(program, "bcgIntensity"), 0.75f);
+        gl.Uniform1f(gl.GetUniformLocation(program, "invertIntensity"), 0.5f);
+        gl.Uniform1f(gl.GetUniformLocation(program, "greyIntensity"), 1.0f);
+        gl.Uniform1f(gl.GetUniformLocation(program, "sourceLevel"), 0.0f);
+        gl.Uniform3f(gl.GetUniformLocation(program, "greyPowers"), 0.2989f, 0.587f, 0.114f);
+        gl.Uniform4f(gl.GetUniformLocation(program, "mask"), 1.0f, 1.0f, 1.0f, 1.0f);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.BindSampler(0, sampler);
+        gl.BindVertexArray(array);
+        gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+}
+
+void BM_UtilityThreeColourFormulasStraightToOpenGL(benchmark::State& state)
+{
+    drawThreeColourFormulasByHand(state, false);
+}
+
+void BM_UtilityThreeColourFormulasMixedByAMaskStraightToOpenGL(benchmark::State& state)
+{
+    drawThreeColourFormulasByHand(state, true);
+}
+
 // Once, outside the timings: the hand-drawn frame is the modifier's.
 void BM_UtilityRasterizedFramesAgree(benchmark::State& state)
 {
@@ -263,6 +346,11 @@ BENCHMARK(BM_UtilityImageLayerThroughThreeColourModifiersDirectly)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_UtilityImageLayerThroughAGroupOfThreeColourModifiers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_UtilityThreeColourFormulasStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_UtilityThreeColourFormulasMixedByAMaskStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

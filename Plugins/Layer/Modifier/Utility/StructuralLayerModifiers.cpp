@@ -1,17 +1,18 @@
 #include <Plugins/Layer/Modifier/Utility/StructuralLayerModifiers.h>
 
 #include <KavelSDK/Layer/Canvas.h>
+#include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Renderable/RenderablePrePassElementVisitor.h>
 #include <KavelSDK/File/Document.h>
 
 #include <qix/core/ClassRegistry.h>
-#include <qix/core/State.h>
 #include <qix/state/ObjectSpace.h>
 
 #include <glm/mat4x4.hpp>
 
 #include <algorithm>
+#include <memory>
 
 namespace kavel
 {
@@ -118,15 +119,18 @@ LayerModifier* MaskToLayerModifier::convertPointee(qix::ExecutionContext& /*cont
 
 CompoBasedLayerModifier::CompoBasedLayerModifier()
 {
-    // The composition starts as declared: one layer showing the input.
-    for (const auto& declared : getClassDeclaration().members)
-        for (const qix::AttributeDeclaration& attribute : declared.attributes)
-            if (attribute.name == "default")
-            {
-                qix::ExecutionContext silent;
-                if (const qix::StatePtr state = qix::State::parse(silent, attribute.literal, "default"))
-                    compo.loadFromState(silent, *state, nullptr, 1);
-            }
+    // As declared: one layer (drawn by its single-layer renderer) whose
+    // generator shows the modifier's input. Made as plain instances, so that
+    // they join a tree only with the modifier.
+    auto* layer = new Layer();
+    qix::Class* generatorClass = qix::findClass("ParentInputLayerGenerator");
+    std::unique_ptr<qix::Object> made(generatorClass != nullptr ? generatorClass->createInstance() : nullptr);
+    if (auto* generator = dynamic_cast<LayerGenerator*>(made.get()))
+    {
+        made.release();
+        layer->generator.set(generator, false);
+    }
+    compo.renderables.append(layer, false);
 }
 
 Texture* CompoBasedLayerModifier::modify(const LayerTexture& input)

@@ -308,6 +308,14 @@ TEST_F(StructuralDrawing, RasterizeDrawsItsInputIntoATargetSizedByTheCanvasAndIt
     EXPECT_EQ(colourTarget(rasterize->renderer)->components.getValue(), graphics::PixelComponents::colorWithAlpha);
     EXPECT_TRUE(within(draw(whole), premultiplied(colours)));
 
+    // Rows keep their places.
+    modifiertest::FloatColourTexture rows(gpu(), colours, 2);
+    kavel::SimpleCanvas square;
+    square.resolution = {2.0f, 2.0f};
+    kavel::Texture* upright = kavel::LayerModifier::callModify(*rasterize, {&rows.texture, nullptr, &square});
+    ASSERT_NE(upright, nullptr);
+    EXPECT_TRUE(within(renderTexture(upright, 2, 2), premultiplied(colours)));
+
     rasterize->intensity.setValue(0.999, false);
     kavel::Texture* mixed = kavel::LayerModifier::callModify(*rasterize, in());
     EXPECT_EQ(mixed, &rasterize->mixedTexture);
