@@ -1,14 +1,17 @@
 // Loads arbitrary state text into a layer modifier of the modifier module's
-// blur and stylize families: the first byte chooses the class among the
-// families' concrete layer modifiers, the blur's first, each family in its
-// order; the rest is its state (the blur's older names "size", "lightness"
-// and, inside the samples, "size" and "baseSize", and any shape class; the
-// Sobel's older blending object, the tiles' pattern generator and pattern
-// scale of any class included), under a 1920 × 1080 canvas. The loaded
-// modifier is checked, saved and loaded again into a new one, and run once
-// over a uniform picture without a graphics context: its shape computes the
-// kernel (at full size, over an image read directly), a block is wired and
-// costed, and no pass can draw. Whatever the text says, nothing crashes,
+// blur, stylize and utility families: the first byte chooses the class among
+// the families' concrete layer modifiers, the blur's first, each family in
+// its order; the rest is its state (the blur's older names "size",
+// "lightness" and, inside the samples, "size" and "baseSize", and any shape
+// class; the Sobel's older blending object, the tiles' pattern generator and
+// pattern scale of any class included; groups holding modifiers, references,
+// compositions of any content, masks of any class), under a 1920 × 1080
+// canvas. The loaded modifier is checked, saved and loaded again into a new
+// one, and run once over a uniform picture without a graphics context: its
+// shape computes the kernel (at full size, over an image read directly), a
+// block is wired and costed, a group or reference runs what it holds, a
+// composition is evaluated, no pass can draw, and what it answers is drawn
+// on a renderer that draws nothing. Whatever the text says, nothing crashes,
 // hangs or leaks.
 //
 //   cp -r fuzz/corpus/PluginsLayerModifier_ModifierStateFuzzer /some/work/corpus
@@ -16,6 +19,7 @@
 #include "../KavelSDK/FuzzState.h"
 #include "../PluginsLayerFuzzSupport.h"
 
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Layer/LayerModifier.h>
@@ -47,6 +51,12 @@ struct Setup
         if (stylize == nullptr || stylize->getClasses().size() != 24)
             std::abort();
         for (qix::Class* c : stylize->getClasses())
+            if (c->inheritsFrom(modifierClass) && !c->isAbstract())
+                classes.push_back(c);
+        const qix::Library* utility = qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer/Modifier/Utility");
+        if (utility == nullptr || utility->getClasses().size() != 23)
+            std::abort();
+        for (qix::Class* c : utility->getClasses())
             if (c->inheritsFrom(modifierClass) && !c->isAbstract())
                 classes.push_back(c);
         if (classes.empty())
@@ -85,7 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kavel::Sampler2dTexture picture;
     kavel::SimpleCanvas canvas;
     canvas.resolution = {640.0f, 360.0f};
-    if (kavel::Texture* result = modifier->modify({&picture, nullptr, &canvas}))
+    if (kavel::Texture* result = kavel::LayerModifier::callModify(*modifier, {&picture, nullptr, &canvas}))
+    {
         juce::ignoreUnused(result->getLookupCost());
+        kavel::DummyGraphicsRenderer renderer;
+        renderer.drawTexture(result, 1.0);
+    }
     return 0;
 }

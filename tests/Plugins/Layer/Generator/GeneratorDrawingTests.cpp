@@ -32,8 +32,9 @@ protected:
     void addLibraries(qix::TopLevelLibrary& top) override
     {
         top.addSubLibrary(new layertest::LayerTestClasses());
-        top.addSubLibrary(new generatortest::GeneratorTestClasses());
         ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
+        // After the plug-in, whose composition-based modifier they build on.
+        top.addSubLibrary(new generatortest::GeneratorTestClasses());
     }
 
     // The layer shows a new uniform generator instead of the fixture's.
@@ -106,7 +107,7 @@ TEST_F(GeneratorDrawing, DrawnInsideAModifierAParentInputGeneratorShowsTheModifi
 
     // Without the generator inside, the modifier shows its green fallback:
     // what was read back above was the input.
-    auto* layerInside = qix::Object::castTo<kavel::Layer>(modifier->compo.get()->renderables[0]);
+    auto* layerInside = qix::Object::castTo<kavel::Layer>(modifier->compo.renderables[0]);
     ASSERT_NE(layerInside, nullptr);
     layerInside->generator.set(nullptr, true);
     EXPECT_TRUE(allPixelsNear(renderLayer(), Rgba{0, 255, 0, 255}, 0));

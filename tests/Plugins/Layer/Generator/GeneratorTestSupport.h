@@ -1,12 +1,13 @@
 #pragma once
 
-// Test classes of the generator module's suites: a composition-based
-// modifier standing for the modifier module's, whose picture is what the
+// Test classes of the generator module's suites: a probe on the modifier
+// module's composition-based modifier, whose picture is what the
 // parent-input generator inside its composition shows (a green fallback
 // when that shows nothing), and a modifier that runs a probe while it
 // modifies.
 
 #include <Plugins/Layer/Generator/ParentInputLayerGenerator.h>
+#include <Plugins/Layer/Modifier/Utility/StructuralLayerModifiers.h>
 
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/Compo.h>
@@ -21,22 +22,23 @@
 
 namespace generatortest
 {
-class TestCompoBasedLayerModifier : public kavel::LayerModifier
+// The modifier module's composition-based modifier, whose picture is what
+// the parent-input generator inside its composition shows (a green fallback
+// when that shows nothing), counting its calls.
+class CompoProbeLayerModifier : public kavel::CompoBasedLayerModifier
 {
 public:
-    TestCompoBasedLayerModifier() { fallback.color.setValue(0.0, 1.0, 0.0, 1.0); }
+    CompoProbeLayerModifier() { fallback.color.setValue(0.0, 1.0, 0.0, 1.0); }
 
-    qix::OwnedPointer<kavel::Compo> compo;
     kavel::UniformTexture fallback;
     int modified = 0;
 
     // The parent-input generator of the composition's first layer, if any.
     kavel::ParentInputLayerGenerator* findParentInput() const
     {
-        const kavel::Compo* held = compo.get();
-        if (held == nullptr || held->renderables.size() == 0)
+        if (compo.renderables.size() == 0)
             return nullptr;
-        auto* layer = qix::Object::castTo<kavel::Layer>(held->renderables[0]);
+        auto* layer = qix::Object::castTo<kavel::Layer>(compo.renderables[0]);
         return layer != nullptr ? qix::Object::castTo<kavel::ParentInputLayerGenerator>(layer->generator.get())
                                 : nullptr;
     }
@@ -49,8 +51,7 @@ public:
         return shown != nullptr ? shown : &fallback;
     }
 
-    QIX_CLASS(TestCompoBasedLayerModifier, LayerModifier, .name = "CompoBasedLayerModifier",
-              .members = {{QIX_MEMBER(compo)}})
+    QIX_CLASS(CompoProbeLayerModifier, CompoBasedLayerModifier)
 };
 
 class ProbeModifier : public kavel::LayerModifier
@@ -73,28 +74,19 @@ class GeneratorTestClasses : public qix::Library
 public:
     GeneratorTestClasses()
     {
-        declare<TestCompoBasedLayerModifier>();
+        declare<CompoProbeLayerModifier>();
         declare<ProbeModifier>();
     }
     juce::String getName() const override { return "GeneratorTest"; }
 };
 
 // A composition-based modifier whose composition, of width × height, holds
-// one layer showing a new parent-input generator.
-inline TestCompoBasedLayerModifier* makeCompoBasedModifier(int width, int height)
+// its one default layer showing a parent-input generator.
+inline CompoProbeLayerModifier* makeCompoBasedModifier(int width, int height)
 {
-    auto* modifier = new TestCompoBasedLayerModifier();
-    auto* compo = new kavel::Compo();
-    compo->processor.resolution.width.setValue(width);
-    compo->processor.resolution.height.setValue(height);
-    modifier->compo.set(compo, false);
-    auto* layer = new kavel::Layer();
-    compo->renderables.append(layer, false);
-    qix::Class* parentInputClass = qix::findClass("ParentInputLayerGenerator");
-    layer->generator.set(parentInputClass != nullptr
-                             ? qix::Object::castTo<kavel::LayerGenerator>(parentInputClass->createObject())
-                             : nullptr,
-                         false);
+    auto* modifier = new CompoProbeLayerModifier();
+    modifier->compo.processor.resolution.width.setValue(width);
+    modifier->compo.processor.resolution.height.setValue(height);
     return modifier;
 }
 } // namespace generatortest

@@ -88,8 +88,9 @@ protected:
     void addLibraries(qix::TopLevelLibrary& top) override
     {
         top.addSubLibrary(new layertest::LayerTestClasses());
-        top.addSubLibrary(new generatortest::GeneratorTestClasses());
         ASSERT_NE(layerplugintest::addLayerPluginCountingImageLibraryStarts(top), nullptr);
+        // After the plug-in, whose composition-based modifier they build on.
+        top.addSubLibrary(new generatortest::GeneratorTestClasses());
         top.addSubLibrary(new ImageGeneratorTestClasses());
     }
 

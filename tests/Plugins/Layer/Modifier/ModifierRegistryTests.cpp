@@ -71,9 +71,8 @@ TEST_F(ModifierRegistry, ItDeclaresTheFrameworkClassesAndGeneratorsAndCreatesThe
     ASSERT_EQ(framework->getNumSubLibraries(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(framework->getSubLibrary(i)->getName(), familyNames[i]);
-    // The families still to come are named registries without classes.
-    for (const int i : {4})
-        EXPECT_TRUE(framework->getSubLibrary(i)->getClasses().empty()) << familyNames[i];
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(framework->getSubLibrary(i)->getClasses().empty()) << familyNames[i];
 
     EXPECT_EQ(kavel::ColorModifier::getStaticClass(), qix::findClass("ColorModifier"));
     EXPECT_EQ(kavel::ColorLayerModifier::getStaticClass(), qix::findClass("ColorLayerModifier"));
@@ -175,7 +174,7 @@ TEST_F(StandaloneModifierRegistry, DestroyingItUndoesEveryStepLastFirstAndNothin
         for (qix::Class* c : family->getClasses())
             rows.add(c->getName());
     }
-    ASSERT_EQ(rows.size(), 11 + 36 + 16 + 24 + 36);
+    ASSERT_EQ(rows.size(), 11 + 36 + 16 + 24 + 36 + 23);
     ASSERT_NE(qix::findClass("ColorLayerModifier(InvertColorModifier)"), nullptr);
 
     // The framework's classes go after the colour family's, each
