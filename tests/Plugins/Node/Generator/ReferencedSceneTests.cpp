@@ -7,6 +7,7 @@
 #include "Plugins/Node/Generator/SceneGeneratorTestSupport.h"
 #include "Plugins/Node/NodePluginTestSupport.h"
 
+#include <Plugins/Assimp/AssimpFileFormat.h>
 #include <Plugins/Node/FileFormat/ObjFileFormat.h>
 #include <Plugins/Node/Generator/ReferencedScene3dGraphNodeGenerator.h>
 
@@ -16,9 +17,14 @@
 #include <qix/containers/ObjectConverter.h>
 #include <qix/core/VariableDependencies.h>
 
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -393,6 +399,50 @@ TEST_F(SceneGenerator, TheClassIsA3dFileGeneratorNotMadeInteractively)
     const qix::Class* animation = qix::findClass("NodeGeneratorAnimation");
     ASSERT_NE(animation, nullptr);
     EXPECT_TRUE(const_cast<qix::Class*>(animation)->isAbstract());
+}
+
+// A Blender file read through Assimp: its nodes' and meshes' paths are the
+// choices, and "<ALL>" holds every vertex of the meshes the file's nodes
+// place, as Assimp reads them with the same flags.
+TEST_F(SceneGenerator, ABlenderFileListsItsPartsAndMergesAllTheVerticesAssimpReads)
+{
+    const juce::File native("/usr/share/assimp/models/BLEND/CubeHierarchy_248.blend");
+    if (!native.existsAsFile())
+        GTEST_SKIP() << "Assimp's test models are not installed";
+    reference(native);
+    generator->loadedContent.set(new kavel::AssimpScene3dGraph(sceneFile.get()), true);
+    ASSERT_TRUE(generator->getSuccess()) << generator->getMessage();
+
+    Assimp::Importer importer;
+    const aiScene* scene =
+        importer.ReadFile(native.getFullPathName().toStdString(), kavel::AssimpScene3dGraph::importFlags);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    uint64_t placedVertices = 0;
+    juce::StringArray nodesWithMeshes;
+    const std::function<void(const aiNode&, bool)> walk = [&](const aiNode& node, bool isRoot) {
+        for (unsigned int i = 0; i < node.mNumMeshes; ++i)
+            placedVertices += scene->mMeshes[node.mMeshes[i]]->mNumVertices;
+        if (!isRoot && node.mNumMeshes > 0)
+            nodesWithMeshes.add(juce::String(node.mName.C_Str()));
+        for (unsigned int i = 0; i < node.mNumChildren; ++i)
+            walk(*node.mChildren[i], false);
+    };
+    walk(*scene->mRootNode, true);
+
+    const juce::StringArray& choices = generator->subGeometryToUse.getChoiceList();
+    ASSERT_GT(choices.size(), 1);
+    EXPECT_EQ(choices[0], "<ALL>");
+    for (const juce::String& name : nodesWithMeshes)
+    {
+        bool named = false;
+        for (const juce::String& choice : choices)
+            named = named || juce::StringArray::fromTokens(choice, "/", "").contains(name);
+        EXPECT_TRUE(named) << name << " in " << choices.joinIntoString(", ");
+    }
+    generator->rebuildGeometry();
+    EXPECT_TRUE(generator->getSuccess()) << generator->getMessage();
+    EXPECT_EQ(extractedVertices(), placedVertices);
+    EXPECT_EQ(static_cast<uint64_t>(sceneFile->vertices.getValue()), placedVertices);
 }
 
 // The converter is left out for 3ds, dxf, lwo and stl files in any case, and
