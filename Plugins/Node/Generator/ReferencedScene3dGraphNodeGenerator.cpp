@@ -275,9 +275,14 @@ void ReferencedScene3dGraphNodeGenerator::variableChanged(qix::Object* variable,
         message.clear();
         if (isLoaded())
         {
+            const juce::String before = subGeometryToUse.getValue();
             checkSubGeometryToUse();
-            rebuildGeometry();
-            prepareExtractedGeometry();
+            // A mended choice was extracted by its own change already.
+            if (subGeometryToUse.getValue() == before)
+            {
+                rebuildGeometry();
+                prepareExtractedGeometry();
+            }
         }
     }
     Scene3dGraphFileLoaderElement::variableChanged(variable, origin);

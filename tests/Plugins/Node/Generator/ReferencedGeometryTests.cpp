@@ -181,6 +181,18 @@ protected:
     qix::Ref<ReferencedGeometryNodeGenerator> generator;
 };
 
+// Counts the content hooks of a generator.
+class CountingTestGenerator : public ReferencedGeometryNodeGenerator
+{
+public:
+    int numContentChanges = 0;
+    void onContentChanged() override
+    {
+        ++numContentChanges;
+        ReferencedGeometryNodeGenerator::onContentChanged();
+    }
+};
+
 // Preloading fetches; each update retries while the content is not loaded;
 // a synchronous frame loads it on the spot; clearing the path empties the
 // content and stops the retries.
@@ -190,8 +202,10 @@ TEST_F(GeometryFile, TheContentIsFetchedRetriedLoadedOnTheSpotAndDroppedWithTheP
     ASSERT_FALSE(HasFatalFailure());
     kavel::DataFile* dataSide = addFile("a.tgeo", 3);
     ASSERT_NE(dataSide, nullptr);
+    CountingTestGenerator* counting = nullptr;
     onRenderingThread([&] {
-        generator = new ReferencedGeometryNodeGenerator();
+        counting = new CountingTestGenerator();
+        generator = counting;
         generator->file.setPath("a.tgeo");
         generator->preload(nullptr);
         ASSERT_TRUE(generator->isLoaded());
@@ -203,12 +217,14 @@ TEST_F(GeometryFile, TheContentIsFetchedRetriedLoadedOnTheSpotAndDroppedWithTheP
             step(false);
             EXPECT_TRUE(generator->contentDirty) << "retried at each update";
         }
+        EXPECT_EQ(counting->numContentChanges, 0) << "no content taken again is no change";
     });
     // Loaded by the data side: the next update takes it, prepared.
     onDataThread([&] { EXPECT_TRUE(dataSide->loadContent()); });
     onRenderingThread([&] {
         step(false);
         EXPECT_FALSE(generator->contentDirty);
+        EXPECT_EQ(counting->numContentChanges, 1);
         EXPECT_EQ(shownVertices(), 3u);
         auto* geometry = dynamic_cast<PreparedTestGeometry*>(generator->loadedContent.get());
         ASSERT_NE(geometry, nullptr);
@@ -234,18 +250,6 @@ TEST_F(GeometryFile, TheContentIsFetchedRetriedLoadedOnTheSpotAndDroppedWithTheP
         EXPECT_TRUE(generator->contentDirty);
     });
 }
-
-// Counts the content hooks of a generator.
-class CountingTestGenerator : public ReferencedGeometryNodeGenerator
-{
-public:
-    int numContentChanges = 0;
-    void onContentChanged() override
-    {
-        ++numContentChanges;
-        ReferencedGeometryNodeGenerator::onContentChanged();
-    }
-};
 
 // A file changed on disk is fetched again, and the hook runs also when the
 // same content object comes back.
