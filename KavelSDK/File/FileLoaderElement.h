@@ -86,16 +86,19 @@ public:
         const qix::Ref<Content> previous(loadedContent.get());
         File* target = file.getTarget(true);
         Content* content = target != nullptr ? dynamic_cast<Content*>(getFileContent(target, loadNow)) : nullptr;
-        if (content == loadedContent.get())
-            loadedContent.changed();
-        else
+        // The same content again was reloaded in place; no content again is
+        // no change.
+        if (content != loadedContent.get())
             loadedContent.set(content, true);
+        else if (content != nullptr)
+            loadedContent.changed();
         const bool pathIsEmpty = file.path.getValue().isEmpty();
         if ((pathIsEmpty && content == nullptr) || (!pathIsEmpty && content != nullptr))
             contentDirty = false;
     }
 
-    // Called when `loadedContent` changed, the same content included.
+    // Called when `loadedContent` changed, the same content taken again
+    // included (but not none taken again).
     virtual void onContentChanged() {}
 
     void variableChanged(qix::Object* variable, qix::Object* origin) override

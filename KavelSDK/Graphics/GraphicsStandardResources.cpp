@@ -2,10 +2,14 @@
 
 #include <KavelSDK/Type/VectorMath.h>
 #include <KavelSDK/File/DataRootDirectory.h>
+#include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/File/File.h>
+#include <KavelSDK/File/Scene3dGraph.h>
 #include <KavelSDK/Graphics/Transform2d.h>
 #include <KavelSDK/Node/NodeGenerator.h>
 
+#include <qix/containers/ObjectConverter.h>
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
@@ -295,13 +299,24 @@ Geometry* GraphicsStandardResources::getHelperGeometry(const qix::Class* classOb
 {
     if (classObject == nullptr)
         return nullptr;
-    const auto stored = helperGeometries.find(classObject);
-    if (stored != helperGeometries.end())
+    OwnedNodeGenerator* generator = nullptr;
+    if (const auto stored = helperGeometries.find(classObject); stored != helperGeometries.end())
+        generator = stored->second;
+    else
     {
-        glm::mat4 matrix(1.0f);
-        return stored->second->getGeometry(matrix);
+        generator = readHelperModel(classObject);
+        if (generator == nullptr)
+            return nullptr;
     }
+    if (Geometry* geometry = generator->getGeometry())
+        return geometry;
+    if (const FrameInformation* frame = generator->getFrameInformation())
+        generator->callUpdate(*frame);
+    return generator->getGeometry();
+}
 
+OwnedNodeGenerator* GraphicsStandardResources::readHelperModel(const qix::Class* classObject)
+{
     auto* root = dynamic_cast<DataRootDirectory*>(findDataRootDirectory(this));
     if (root == nullptr)
         return nullptr;
@@ -309,12 +324,36 @@ Geometry* GraphicsStandardResources::getHelperGeometry(const qix::Class* classOb
     for (const qix::Class* c = classObject; c != nullptr && model == nullptr;
          c = const_cast<qix::Class*>(c)->getBaseClass())
         model = root->findFile("Velmora/Helper/" + c->getName() + ".fbx", this);
-    // Reading a model takes the 3D file support, whose importer no library
-    // registers yet: a model found is not read, and nothing is kept, so that
-    // a later call looks again.
-    if (model == nullptr || qix::findClass("ReferencedScene3dGraphNodeGenerator") == nullptr)
+    // Reading a model takes the 3D file support; without it nothing is kept,
+    // so that a later call looks again.
+    if (model == nullptr || qix::findClass(sceneFileGeneratorClass) == nullptr)
         return nullptr;
-    return nullptr;
+
+    qix::OwnedPointer<Scene3dGraph> graph;
+    if (!qix::ObjectConverters::getInstance().convert(*model, graph) || graph.get() == nullptr)
+        return nullptr;
+    auto* generator = new OwnedNodeGenerator();
+    generator->setOwner(this);
+    juce::String message;
+    bool extracted = graph->load(message, nullptr);
+    if (extracted)
+    {
+        message.clear();
+        GeometryExtractorScene3dGraphVisitor extractor(&generator->geometry);
+        extracted = extractor.visit(*graph.get(), message);
+        graph->unload();
+    }
+    graph.set(nullptr, false);
+    if (!extracted)
+    {
+        qix::getCurrentExecutionContext().error(message);
+        generator->setOwner(nullptr);
+        delete generator;
+        return nullptr;
+    }
+    generator->preloadAndActivate(findEngine(this), false);
+    storeHelperGeometry(classObject, generator);
+    return generator;
 }
 
 TextureFragmentColorShader* GraphicsStandardResources::getTextureShader(Texture* texture, float opacity)

@@ -68,13 +68,18 @@ public:
     // none for passThrough, a value past the modes or a technique class that
     // is not registered (asked again next time).
     BlendingModeTechnique* getBlendingModeTechnique(int mode);
-    // The helper model of the class or of its nearest base that has one;
-    // none while no importer of 3D files is registered.
+    // The helper model of the class or of its nearest base that has one,
+    // read from "Velmora/Helper/<class>.fbx" once and kept; none while no
+    // importer of 3D files is registered. A model that cannot be read is
+    // reported as an error and read again at the next call.
     Geometry* getHelperGeometry(const qix::Class* classObject);
     // Keeps the generator as the class's helper model from now on, owned by
     // the resources (a generator stored before for the class goes). False,
     // with nothing kept, without a class or a generator.
     bool storeHelperGeometry(const qix::Class* classObject, OwnedNodeGenerator* generator);
+    // The class of the 3D file support, by name: while it is not registered,
+    // no helper model is read.
+    juce::String sceneFileGeneratorClass{"ReferencedScene3dGraphNodeGenerator"};
     // `textureShader` showing the texture at the opacity (a negative one is 0).
     TextureFragmentColorShader* getTextureShader(Texture* texture, float opacity);
     // `uniformColorShader` in the colour, its alpha clamped to 0..1.
@@ -150,5 +155,9 @@ private:
     // Indexed by BlendingMode value; an empty entry where none was made.
     std::vector<std::unique_ptr<BlendingModeTechnique>> blendingModeTechniques;
     std::map<const qix::Class*, OwnedNodeGenerator*> helperGeometries;
+
+    // The helper generator read from the model of the class or its nearest
+    // base, preloaded, activated and kept; none when nothing was read.
+    OwnedNodeGenerator* readHelperModel(const qix::Class* classObject);
 };
 } // namespace kavel

@@ -4,6 +4,7 @@
 #include <Plugins/Node/DirectionalMap/NodeDirectionalMapLibrary.h>
 #include <Plugins/Node/FileFormat/NodeFileFormatLibrary.h>
 #include <Plugins/Node/Generator/NodeGeneratorLibrary.h>
+#include <Plugins/Node/Generator/ReferencedGeometryNodeGenerator.h>
 #include <Plugins/Node/Light/NodeLightLibrary.h>
 #include <Plugins/Node/Mapping/NodeMappingLibrary.h>
 #include <Plugins/Node/Mask/NodeMaskLibrary.h>
@@ -26,8 +27,7 @@ const juce::StringArray& NodeLibrary::getSubLibraryNames()
 }
 
 // The converters come after the sub-registries, once the classes they make
-// are declared; the file converter joins them, third, with the file-loading
-// generators.
+// are declared; the file converter is the third.
 NodeLibrary::NodeLibrary()
 {
     declare<ReferentialChoice>();
@@ -45,6 +45,7 @@ NodeLibrary::NodeLibrary()
     addSubLibrary(createNodeFileFormatLibrary());
     declare<NodeGeneratorToNode>();
     declare<NodeGeneratorToDocument>();
+    declare<FileToReferencedGeometryNodeGenerator>();
     declare<NodeGeneratorToOwnedNodeGenerator>();
 }
 
@@ -52,7 +53,8 @@ NodeLibrary::~NodeLibrary()
 {
     // The converters go before the sub-registries, unlike the library
     // base's own order.
-    for (const char* name : {"NodeGeneratorToOwnedNodeGenerator", "NodeGeneratorToDocument", "NodeGeneratorToNode"})
+    for (const char* name : {"NodeGeneratorToOwnedNodeGenerator", "FileToReferencedGeometryNodeGenerator",
+                             "NodeGeneratorToDocument", "NodeGeneratorToNode"})
         for (qix::Class* classObject : getClasses())
             if (classObject->getName() == name)
             {

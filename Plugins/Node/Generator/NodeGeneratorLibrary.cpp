@@ -5,16 +5,19 @@
 #include <Plugins/Node/Generator/Mesh/NodeGeneratorMeshLibrary.h>
 #include <Plugins/Node/Generator/Points/NodeGeneratorPointsLibrary.h>
 #include <Plugins/Node/Generator/ReferenceNodeGenerator.h>
+#include <Plugins/Node/Generator/ReferencedGeometryNodeGenerator.h>
+#include <Plugins/Node/Generator/ReferencedScene3dGraphNodeGenerator.h>
 #include <Plugins/Node/Generator/Spline/NodeGeneratorSplineLibrary.h>
 
 namespace kavel
 {
-// The file-referenced generators follow the reference generator as they
-// are built.
 NodeGeneratorLibrary::NodeGeneratorLibrary()
 {
     declare<GroupNodeGenerator>();
     declare<ReferenceNodeGenerator>();
+    declare<ReferencedGeometryNodeGenerator>();
+    declare<ReferencedScene3dGraphNodeGenerator>();
+    declare<Scene3dFileToReferencedNodeGenerator>();
     addSubLibrary(createNodeGeneratorAnimationLibrary());
     addSubLibrary(createNodeGeneratorPointsLibrary());
     addSubLibrary(createNodeGeneratorSplineLibrary());

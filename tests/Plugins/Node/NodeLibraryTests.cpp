@@ -39,14 +39,24 @@ const sdktest::CatalogueRow rootRows[] = {
     {"NodeGeneratorToNode", "OwnedPointerConverter({sourcePointed = NodeGenerator, targetPointed = Node})"},
     {"NodeGeneratorToDocument",
      "OwnedPointerConverter({sourcePointed = NodeGenerator, targetPointed = Document(LayerGenerator)})"},
+    {"FileToReferencedGeometryNodeGenerator",
+     "Converter({source = File, target = OwnedPointer(ReferencedGeometryNodeGenerator)})"},
     {"NodeGeneratorToOwnedNodeGenerator",
      "OwnedPointerConverter({sourcePointed = NodeGenerator, targetPointed = OwnedNodeGenerator})"}};
 
 const sdktest::CatalogueRow generatorRows[] = {{"GroupNodeGenerator", "NodeGenerator"},
-                                               {"ReferenceNodeGenerator", "NodeGenerator"}};
+                                               {"ReferenceNodeGenerator", "NodeGenerator"},
+                                               {"ReferencedGeometryNodeGenerator", "NodeGenerator"},
+                                               {"ReferencedScene3dGraphNodeGenerator", "NodeGenerator"},
+                                               {"Scene3dFileToReferencedNodeGenerator",
+                                                "Converter({source = Scene3dFile, target = "
+                                                "OwnedPointer(ReferencedScene3dGraphNodeGenerator)})"}};
 
 const char* const converterNames[] = {"NodeGeneratorToNode", "NodeGeneratorToDocument",
                                       "NodeGeneratorToOwnedNodeGenerator"};
+// With the file converter, which generators do not meet.
+const char* const allConverterNames[] = {"NodeGeneratorToNode", "NodeGeneratorToDocument",
+                                         "FileToReferencedGeometryNodeGenerator", "NodeGeneratorToOwnedNodeGenerator"};
 
 class NodePlugin : public nodeplugintest::NodePluginTest
 {
@@ -169,7 +179,7 @@ TEST_F(NodePlugin, UnloadingLeavesNoClassNoConverterAndNoRegistryOfThePlugin)
     EXPECT_EQ(kavel::NodeGeneratorToNode::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::GroupNodeGenerator::getStaticClass(), nullptr);
     EXPECT_EQ(kavel::SphereNodeGenerator::getStaticClass(), nullptr);
-    for (const char* name : converterNames)
+    for (const char* name : allConverterNames)
     {
         std::vector<qix::ObjectConverter*> all;
         qix::ObjectOwnedPointer empty;

@@ -1,7 +1,14 @@
 #include <Plugins/Node/Generator/Animation/NodeGeneratorAnimationLibrary.h>
 
+#include <Plugins/Node/Generator/Animation/NodeGeneratorAnimation.h>
+
 namespace kavel
 {
+NodeGeneratorAnimationLibrary::NodeGeneratorAnimationLibrary()
+{
+    declare<NodeGeneratorAnimation>();
+}
+
 NodeGeneratorAnimationLibrary::~NodeGeneratorAnimationLibrary()
 {
     removeEverything();

@@ -4,12 +4,13 @@
 
 namespace kavel
 {
-// The node plug-in's registry of the node generator animations (point caches). Its classes join it as they are
-// built; its parent finds it by its name when it goes.
+// The node plug-in's registry of the node generator animations: the abstract
+// `NodeGeneratorAnimation` first; the point caches join it as they are built.
+// Its parent finds it by its name when it goes.
 class NodeGeneratorAnimationLibrary : public qix::Library
 {
 public:
-    NodeGeneratorAnimationLibrary() = default;
+    NodeGeneratorAnimationLibrary();
     ~NodeGeneratorAnimationLibrary() override;
 
     juce::String getName() const override { return "Animation"; }
