@@ -16,12 +16,12 @@ namespace kavel
 class CustomShaderRayTracedTexture : public CustomShader<RayTracedTexture>
 {
 public:
-    QIX_CLASS(CustomShaderRayTracedTexture, RayTracedTexture,
-              .attributes = {{"shaderSourceCode", shadersource::LayerRayTraced_CustomShaderRayTracedTexture},
-                             {"shaderSourceCodeOrigin", "\"Plugins/Layer/RayTraced/CustomShaderRayTracedTexture.kglsl\""}},
-              .members = {
-                  {.name = "sourceCode",
-                   .member = static_cast<graphics::ShaderSourceCode QixThisClass::*>(&QixThisClass::sourceCode)}})
+    QIX_CLASS(
+        CustomShaderRayTracedTexture, RayTracedTexture,
+        .attributes = {{"shaderSourceCode", shadersource::LayerRayTraced_CustomShaderRayTracedTexture},
+                       {"shaderSourceCodeOrigin", "\"Plugins/Layer/RayTraced/CustomShaderRayTracedTexture.kglsl\""}},
+        .members = {{.name = "sourceCode",
+                     .member = static_cast<graphics::ShaderSourceCode QixThisClass::*>(&QixThisClass::sourceCode)}})
 };
 
 // A ray-traced renderable programmed by the user: its member "image" is the
@@ -65,12 +65,13 @@ public:
     RayTracedTexture* getRayTracedTexture(GraphicsRenderer& renderer) override;
     void getDepthState(bool& test, bool& write) const override;
 
-    QIX_CLASS(ShaderRayTracedRenderable, RayTracedRenderable,
-              .members = {{.name = "image", .type = "ShaderSourceCode", .attributes = {{"default", defaultImageLiteral}}},
-                          {.name = "dynamicVariables",
-                           .member = static_cast<CustomShaderDynamicVariableVector QixThisClass::*>(
-                               &QixThisClass::dynamicVariables)},
-                          {QIX_MEMBER(depthTest), .attributes = {{"default", "True"}}},
-                          {QIX_MEMBER(depthWrite), .attributes = {{"default", "True"}}}})
+    QIX_CLASS(
+        ShaderRayTracedRenderable, RayTracedRenderable,
+        .members = {
+            {.name = "image", .type = "ShaderSourceCode", .attributes = {{"default", defaultImageLiteral}}},
+            {.name = "dynamicVariables",
+             .member = static_cast<CustomShaderDynamicVariableVector QixThisClass::*>(&QixThisClass::dynamicVariables)},
+            {QIX_MEMBER(depthTest), .attributes = {{"default", "True"}}},
+            {QIX_MEMBER(depthWrite), .attributes = {{"default", "True"}}}})
 };
 } // namespace kavel

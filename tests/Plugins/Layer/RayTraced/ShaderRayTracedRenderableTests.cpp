@@ -111,8 +111,8 @@ TEST_F(ShaderRayTracedRenderables, TheDefaultProgramDrawsTheTracedSurfaceAtTheDe
     for (int row = 0; row < shot.height; ++row)
         for (int x = 0; x < shot.width; ++x)
         {
-            const Traced expected = traceDefault(raytracedtest::RayTracedTest::cameraPosition(shot),
-                                                 rayDirection(shot, x, row));
+            const Traced expected =
+                traceDefault(raytracedtest::RayTracedTest::cameraPosition(shot), rayDirection(shot, x, row));
             const glm::vec4 seen = frame.at(x, row);
             bool near = true;
             for (int c = 0; c < 4; ++c)
@@ -145,8 +145,8 @@ TEST_F(ShaderRayTracedRenderables, ANearerDrawHidesItOnlyWhileItTestsDepth)
         EXPECT_EQ(red_, test ? 64 * 64 : 0);
         // The nearer hit's depth stays where it hides the surface; drawn
         // over without the test, the surface's depth replaces it.
-        const float nearDepth = depthOf(shot, raytracedtest::RayTracedTest::cameraPosition(shot)
-                                                  + rayDirection(shot, 32, 32) * 0.2f);
+        const float nearDepth =
+            depthOf(shot, raytracedtest::RayTracedTest::cameraPosition(shot) + rayDirection(shot, 32, 32) * 0.2f);
         if (test)
             EXPECT_NEAR(frame.depthAt(32, 32), nearDepth, 1e-4f);
         else

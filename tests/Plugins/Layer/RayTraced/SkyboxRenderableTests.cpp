@@ -62,8 +62,8 @@ protected:
                 const glm::vec4 expected(direction * 0.5f + 0.5f, 1.0f);
                 const glm::vec4 seen = frame.at(x, row);
                 if (glm::distance(seen, expected) > 1e-3f && ++mismatches <= 4)
-                    result << "pixel (" << x << ", " << row << ") is (" << seen.r << ", " << seen.g << ", "
-                           << seen.b << ", " << seen.a << "); ";
+                    result << "pixel (" << x << ", " << row << ") is (" << seen.r << ", " << seen.g << ", " << seen.b
+                           << ", " << seen.a << "); ";
             }
         if (mismatches == 0)
             return ::testing::AssertionSuccess();
