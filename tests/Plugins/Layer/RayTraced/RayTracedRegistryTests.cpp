@@ -67,6 +67,14 @@ TEST_F(RayTracedRegistry, TheShaderRenderableShowsItsTexturesSourceAsImage)
     EXPECT_TRUE(renderable->depthTest.getValue());
     EXPECT_TRUE(renderable->depthWrite.getValue());
     EXPECT_TRUE(renderable->writesDepth());
+
+    // Loaded as the member "image", the text is the texture's source.
+    const juce::String program = "vec4 main(vec3 origin, vec3 direction, ivec2 pixel, out vec3 hit) "
+                                 "{ hit = origin; return vec4(1.0); }";
+    ASSERT_TRUE(layerplugintest::loadText(*renderable, "{image = \"" + program + "\", depthWrite = False}"));
+    EXPECT_EQ(renderable->texture.sourceCode.getValue(), program);
+    EXPECT_EQ(renderable->texture.getCustomSourceCode(), program);
+    EXPECT_FALSE(renderable->writesDepth());
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
