@@ -78,6 +78,15 @@ void ModifiableRenderable::drawOutput(GraphicsRenderer& renderer)
     renderer.popBlendingMode();
 }
 
+bool ModifiableRenderable::drawThroughModifiers(GraphicsRenderer& renderer, Texture* content, DepthMap* depthMap,
+                                                const Canvas* canvas)
+{
+    if (modifyContent(content, depthMap, canvas) == nullptr)
+        return false;
+    drawOutput(renderer);
+    return true;
+}
+
 class RenderableModifiableRenderable::RenderableModifiableRenderableClass
     : public qix::DeclaredClass<RenderableModifiableRenderable>
 {

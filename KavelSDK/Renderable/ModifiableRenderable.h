@@ -45,6 +45,10 @@ protected:
     Texture* modifyContent(Texture* content, DepthMap* depthMap, const Canvas* canvas);
     // `outputTexture` drawn at the opacity under the blending mode.
     void drawOutput(GraphicsRenderer& renderer);
+    // The texture draw of a modifiable renderable: the content through the
+    // modifiers, then over the whole target at the opacity under the
+    // blending mode; nothing, and false, when the modifiers give none.
+    bool drawThroughModifiers(GraphicsRenderer& renderer, Texture* content, DepthMap* depthMap, const Canvas* canvas);
 
 private:
     // Whether an animation of the element's animation banks, or its main

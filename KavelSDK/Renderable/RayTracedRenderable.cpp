@@ -49,8 +49,7 @@ void RayTracedRenderable::render3d(GraphicsRenderer& renderer, LayerInterpreter&
     texture->inverseModelViewMatrix.setMatrix(glm::inverse(getModelViewMatrix(renderer)));
     canvas.resolution = glm::vec2(renderer.getTargetResolution());
     renderer.pushDepthState(depthTest, depthWrite);
-    if (modifyContent(texture, nullptr, &canvas) != nullptr)
-        drawOutput(renderer);
+    drawThroughModifiers(renderer, texture, nullptr, &canvas);
     renderer.popDepthState();
 }
 

@@ -4,11 +4,14 @@
 
 namespace kavel
 {
-// The layer plug-in's registry of the ray-traced renderables; its classes join it as they are
-// built.
+// The layer plug-in's registry of the ray-traced renderables and their
+// textures, each texture ahead of its renderable.
 class LayerRayTracedLibrary : public qix::Library
 {
 public:
+    LayerRayTracedLibrary();
+    ~LayerRayTracedLibrary() override;
+
     juce::String getName() const override { return "RayTraced"; }
 };
 

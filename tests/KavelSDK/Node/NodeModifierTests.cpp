@@ -563,11 +563,15 @@ TEST_F(VertexMaskElements, AShaderDirectionalMapGeneratorMakesItsMapAtTheFirstRe
     EXPECT_EQ(generator->orientation.z.getValue(), 0.0);
     EXPECT_EQ(generator->orientation.order.getValue(), 0);
     EXPECT_EQ(generator->getShaderIfMade(), nullptr);
+    // The generator's turn stays its own: the map's rotation is not written.
+    generator->orientation.y.setValue(0.7);
     kavel::DirectionalMap* map = generator->getDirectionalMap();
     ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->rotationMatrix.getMatrix(), glm::mat3(1.0f));
     EXPECT_EQ(map->getClass(), qix::findClass("PlainTestMap"));
     EXPECT_EQ(map->getOwner(), generator.get());
     EXPECT_EQ(generator->getDirectionalMap(), map);
+    EXPECT_EQ(map->rotationMatrix.getMatrix(), glm::mat3(1.0f));
     generator = nullptr; // the map goes with it, which LeakSanitizer watches
 }
 } // namespace

@@ -127,10 +127,10 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     EXPECT_TRUE(library->getClasses().empty()) << "the converters join with their classes";
     // Only the shapes, the masks, the placements, the generators, the file
     // formats, the image-sequence encoders, the modifiers (with their five
-    // families) and the interactive shader files are in so far; the other
-    // registries hold nothing yet.
+    // families), the interactive shader files and the ray-traced renderables
+    // are in so far; the other registries hold nothing yet.
     const juce::StringArray filled{"Shape",    "Mask", "Placement", "Generator", "FileFormat", "RenderToFilesEncoder",
-                                   "Modifier", "Isf"};
+                                   "Modifier", "Isf",  "RayTraced"};
     for (int i = 0; i < 11; ++i)
     {
         const qix::Library* module = library->getSubLibrary(i);
@@ -148,6 +148,7 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     EXPECT_EQ(library->findSubLibrary("FileFormat")->getClasses().size(), 11u);
     EXPECT_EQ(library->findSubLibrary("RenderToFilesEncoder")->getClasses().size(), 13u);
     EXPECT_EQ(library->findSubLibrary("Isf")->getClasses().size(), 14u);
+    EXPECT_EQ(library->findSubLibrary("RayTraced")->getClasses().size(), 8u);
     EXPECT_EQ(qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer/Placement"),
               library->findSubLibrary("Placement"));
 }
