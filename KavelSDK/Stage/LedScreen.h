@@ -19,9 +19,7 @@ class VideoRasterizerInfoMap;
 // resolution follows the area while `resolution` inherits; in the light
 // simulation the screen lights the stage near it. Each kind of screen gives
 // its geometry, its size and its light.
-class LedScreen : public DefaultCanvasProvider<StageElementWithSource>,
-                  public Canvas,
-                  public GeometryBasedHitTestable
+class LedScreen : public DefaultCanvasProvider<StageElementWithSource>, public Canvas, public GeometryBasedHitTestable
 {
 public:
     LedScreen();
@@ -64,7 +62,7 @@ public:
     // Older screens kept their resolution in a processor of their own.
     bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
 
-    QIX_CLASS(LedScreen, StageElementWithSource, .abstract = true,
-              .attributes = {{"nameForFriendlyNames", "\"Led\""}}, .members = {{QIX_MEMBER(resolution)}})
+    QIX_CLASS(LedScreen, StageElementWithSource, .abstract = true, .attributes = {{"nameForFriendlyNames", "\"Led\""}},
+              .members = {{QIX_MEMBER(resolution)}})
 };
 } // namespace kavel

@@ -78,8 +78,7 @@ void Surface::render(GraphicsRenderer& graphicsRenderer, StageRenderArguments& a
             element->render(graphicsRenderer, arguments);
 }
 
-void Surface::drawTriangles(GraphicsRenderer& graphicsRenderer, Geometry& surfaceGeometry,
-                            FragmentColorShader& shader)
+void Surface::drawTriangles(GraphicsRenderer& graphicsRenderer, Geometry& surfaceGeometry, FragmentColorShader& shader)
 {
     juce::String message;
     if (!surfaceGeometry.prepareRender(graphicsRenderer, graphics::GeometryType::triangles, false, message))

@@ -30,7 +30,8 @@ public:
 
     QIX_CLASS(Surface3dMappingFragmentColorShader, FragmentColorShader,
               .attributes = {{"shaderSourceCode", shadersource::Stage_Surface3dMappingFragmentColorShader},
-                             {"shaderSourceCodeOrigin", "\"KavelSDK/Stage/Surface3dMappingFragmentColorShader.kglsl\""}},
+                             {"shaderSourceCodeOrigin",
+                              "\"KavelSDK/Stage/Surface3dMappingFragmentColorShader.kglsl\""}},
               .members = {{QIX_MEMBER(mapping)},
                           {QIX_MEMBER(texture)},
                           {QIX_MEMBER(mappingInverseModelMatrix)},

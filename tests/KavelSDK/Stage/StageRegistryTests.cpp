@@ -228,7 +228,7 @@ TEST_F(StageRegistry, EachConstructorBuildsWhatItsDeclarationSays)
     {
         const qix::Ref<kavel::SurfaceCutoffParameters> cutoff(
             byClass ? static_cast<kavel::SurfaceCutoffParameters*>(
-                          qix::findClass("SurfaceCutoffParameters")->createObject())
+                qix::findClass("SurfaceCutoffParameters")->createObject())
                     : new kavel::SurfaceCutoffParameters());
         EXPECT_FALSE(cutoff->enable.getValue());
         EXPECT_NEAR(cutoff->threshold.getValue(), 30.0 * M_PI / 180.0, 1e-12);

@@ -61,9 +61,9 @@ public:
     static juce::String primitiveName(int32_t type)
     {
         using graphics::PrimitiveType;
-        return type == PrimitiveType::points                                   ? "draw points"
+        return type == PrimitiveType::points                                     ? "draw points"
                : type >= PrimitiveType::lines && type < PrimitiveType::triangles ? "draw lines"
-                                                                                  : "draw triangles";
+                                                                                 : "draw triangles";
     }
     void pushBlendingMode(int32_t mode) override { passCalls.add("pushBlending " + juce::String(mode)); }
     void popBlendingMode() override { passCalls.add("popBlending"); }
@@ -158,8 +158,7 @@ TEST_F(Surfaces, EachKindOfStageRenderDrawsWhatItShould)
         arguments.uniformWhite = c.uniformWhite;
         SurfaceDrawRecorder recorder;
         surface->render(recorder, arguments);
-        EXPECT_EQ(recorder.passCalls.joinIntoString(", "),
-                  "pushModel (1,2,3), " + c.drawn + "popModel, calibration p");
+        EXPECT_EQ(recorder.passCalls.joinIntoString(", "), "pushModel (1,2,3), " + c.drawn + "popModel, calibration p");
         ASSERT_NE(rendererOf(*surface), nullptr);
         EXPECT_EQ(rendererOf(*surface)->renders.joinIntoString(", "), c.rendered);
         EXPECT_TRUE(recorder.helpers.isEmpty());
@@ -201,8 +200,8 @@ TEST_F(Surfaces, ASurfaceUnderItsClassNameTakesItsGeneratorsNameAndFollowsIt)
         void declare(qix::Object* object) override { declared.push_back(object); }
     } recorder;
     surface->declareFriendlyNameDependencies(recorder);
-    for (qix::Object* expected : {static_cast<qix::Object*>(&surface->geometry), static_cast<qix::Object*>(&plane->label),
-                                  static_cast<qix::Object*>(&surface->label)})
+    for (qix::Object* expected : {static_cast<qix::Object*>(&surface->geometry),
+                                  static_cast<qix::Object*>(&plane->label), static_cast<qix::Object*>(&surface->label)})
         EXPECT_NE(std::find(recorder.declared.begin(), recorder.declared.end(), expected), recorder.declared.end());
 
     // A label of its own, or no generator, leaves the name alone.
@@ -219,10 +218,10 @@ TEST_F(Surfaces, OlderSurfacesBringTheirSideAndTheirRendererAlong)
     ASSERT_NE(rendererOf(*sided), nullptr);
     EXPECT_EQ(rendererOf(*sided)->side.getValue(), kavel::SurfaceSide::both);
 
-    const qix::Ref<kavel::Surface> listed = load<kavel::Surface>(
-        "'Surface {renderables = {=> 'SidelessTestNodeRenderer {label = \"first\"}, "
-        "=> 'SurfaceNodeRenderer {label = \"mine\", side = \"back\"}, "
-        "=> 'SurfaceNodeRenderer {label = \"later\"}}}");
+    const qix::Ref<kavel::Surface> listed =
+        load<kavel::Surface>("'Surface {renderables = {=> 'SidelessTestNodeRenderer {label = \"first\"}, "
+                             "=> 'SurfaceNodeRenderer {label = \"mine\", side = \"back\"}, "
+                             "=> 'SurfaceNodeRenderer {label = \"later\"}}}");
     ASSERT_NE(listed.get(), nullptr);
     ASSERT_NE(rendererOf(*listed), nullptr);
     EXPECT_EQ(rendererOf(*listed)->label.getValue(), "mine");
@@ -313,8 +312,7 @@ TEST_F(LedScreens, AnOlderScreenTakesTheResolutionOfItsProcessorWhenItHasOne)
 
     const qix::Ref<surfacetest::TestLedScreen> fresh = makeScreen();
     qix::ToStringExecutionContext context(&report);
-    const qix::StatePtr state =
-        qix::State::parse(context, "'TestLedScreen {processor = {quality = 3}}", "test");
+    const qix::StatePtr state = qix::State::parse(context, "'TestLedScreen {processor = {quality = 3}}", "test");
     ASSERT_NE(state, nullptr);
     qix::ObjectImporter importer(context, state);
     EXPECT_FALSE(fresh->loadVariable(importer, "processor"));
