@@ -11,6 +11,8 @@
 //   vertex array and the picture bound, normal blending and depth state set,
 //   one textured quad drawn with the same matrices (the baseline; goal: the
 //   preview within 1.3 times it);
+// - the same with the preview's pixelized lookup written by hand (both of
+//   its texel reads and its grid test), reported beside it;
 // - the 50 quads through one bare textured-quad program with only the matrix
 //   changing (reported beside it).
 // Both sides sample the picture with the anisotropy of the map's picture and
@@ -261,9 +263,34 @@ const char* const quadFragmentSource = "#version 330 core\n"
                                        "void main() { vec4 c = textureGrad(picture, uv, dFdx(uv), dFdy(uv));\n"
                                        "  color = vec4(c.rgb, c.a * opacity); }\n";
 
+// The preview's pixelized lookup by hand: both texel reads it makes, the
+// plain one and the one at the texel's centre, and the grid test, since a
+// software rasterizer runs both sides of the branch for every fragment.
+const char* const pixelizedFragmentSource =
+    "#version 330 core\n"
+    "uniform sampler2D picture;\n"
+    "uniform float opacity;\n"
+    "uniform vec2 size;\n"
+    "in vec2 uv;\n"
+    "out vec4 color;\n"
+    "void main() {\n"
+    "  vec2 dx = dFdx(uv); vec2 dy = dFdy(uv);\n"
+    "  float gridDistance = 1.0 / max(length(dx * size), length(dy * size));\n"
+    "  vec4 c;\n"
+    "  if (gridDistance < 1.0) c = textureGrad(picture, uv, dx, dy);\n"
+    "  else {\n"
+    "    vec2 centre = (floor(uv * size) + 0.5) / size;\n"
+    "    c = textureGrad(picture, centre, dx, dy);\n"
+    "    ivec2 left = ivec2(floor((uv - dx * 0.5) * size)); ivec2 right = ivec2(floor((uv + dx * 0.5) * size));\n"
+    "    if (left != right) c = mix(c, vec4(0.3, 0.3, 0.3, 1.0), min(1.0, (gridDistance - 1.0) / 49.0));\n"
+    "  }\n"
+    "  color = vec4(c.rgb, c.a * opacity);\n"
+    "}\n";
+
 // The 50 quads by hand; `asThePreview` sets each surface's state and
-// uniforms again before its draw, as the preview does.
-void surfacesByHand(benchmark::State& state, bool asThePreview)
+// uniforms again before its draw, as the preview does, and `pixelized`
+// samples as the preview's pixelized lookup does.
+void surfacesByHand(benchmark::State& state, bool asThePreview, bool pixelized = false)
 {
     SurfacePreviewWorld world;
     if (world.context == nullptr || !world.makeStage())
@@ -275,7 +302,8 @@ void surfacesByHand(benchmark::State& state, bool asThePreview)
     const GLuint program = gl.CreateProgram();
     auto& functions = graphics::getCurrentGLFunctions(*world.context);
     const GLuint vertex = graphicsbench::compileShader(functions, GL_VERTEX_SHADER, quadVertexSource);
-    const GLuint fragment = graphicsbench::compileShader(functions, GL_FRAGMENT_SHADER, quadFragmentSource);
+    const GLuint fragment = graphicsbench::compileShader(functions, GL_FRAGMENT_SHADER,
+                                                         pixelized ? pixelizedFragmentSource : quadFragmentSource);
     gl.AttachShader(program, vertex);
     gl.AttachShader(program, fragment);
     gl.LinkProgram(program);
@@ -328,6 +356,7 @@ void surfacesByHand(benchmark::State& state, bool asThePreview)
     const GLint matrixLocation = gl.GetUniformLocation(program, "modelViewProjection");
     const GLint pictureLocation = gl.GetUniformLocation(program, "picture");
     const GLint opacityLocation = gl.GetUniformLocation(program, "opacity");
+    const GLint sizeLocation = gl.GetUniformLocation(program, "size");
     // From image space (0 to 1, y down) to clip space.
     const glm::mat4 fromImage = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, -2.0f, 1.0f))
                                 * glm::translate(glm::mat4(1.0f), glm::vec3(-0.5f, -0.5f, 0.0f));
@@ -348,6 +377,8 @@ void surfacesByHand(benchmark::State& state, bool asThePreview)
         gl.BindTexture(GL_TEXTURE_2D, picture);
         gl.Uniform1i(pictureLocation, 0);
         gl.Uniform1f(opacityLocation, 1.0f);
+        if (sizeLocation >= 0)
+            gl.Uniform2f(sizeLocation, static_cast<float>(targetWidth), static_cast<float>(targetHeight));
         gl.Enable(GL_BLEND);
         gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         for (int i = 0; i < numSurfaces; ++i)
@@ -399,6 +430,12 @@ void BM_SurfacesByHandAsThePreview(benchmark::State& state)
     surfacesByHand(state, true);
 }
 BENCHMARK(BM_SurfacesByHandAsThePreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_SurfacesByHandAsThePreviewPixelized(benchmark::State& state)
+{
+    surfacesByHand(state, true, true);
+}
+BENCHMARK(BM_SurfacesByHandAsThePreviewPixelized)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_SurfacesByHandBareTexturedQuads(benchmark::State& state)
 {
