@@ -1,9 +1,12 @@
 #include <KavelSDK/Stage/KavelSDKStageLibrary.h>
 
+#include <KavelSDK/Stage/LedScreen.h>
 #include <KavelSDK/Stage/PixelLocator.h>
 #include <KavelSDK/Stage/StageElement.h>
 #include <KavelSDK/Stage/StageNode.h>
 #include <KavelSDK/Stage/StageRenderingOptions.h>
+#include <KavelSDK/Stage/Surface.h>
+#include <KavelSDK/Stage/SurfaceShaders.h>
 
 namespace kavel
 {
@@ -17,9 +20,14 @@ KavelSDKStageLibrary::KavelSDKStageLibrary()
     declare<StageRenderingOptions>();
     declare<StageElement>(StageElement::createStageElementClass());
     declare<StageElementWithSource>();
+    declare<SurfaceLightShader>();
     declare<StageNode>(StageNode::createStageNodeClass());
     declare<RootStageNode>(RootStageNode::createRootStageNodeClass());
     declare<PixelLocator>();
+    declare<LedScreen>();
+    declare<SurfaceCutoffParameters>();
+    declare<Surface>();
+    declare<Surface3dMappingFragmentColorShader>();
 }
 
 qix::Library* createKavelSDKStageLibrary()

@@ -3,8 +3,10 @@
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Renderable/Renderable.h>
+#include <KavelSDK/Stage/LedScreen.h>
 #include <KavelSDK/Stage/StageNode.h>
 #include <KavelSDK/Stage/StageRenderingOptions.h>
+#include <KavelSDK/Stage/StageVisitors.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
 
 #include <glm/geometric.hpp>
@@ -81,11 +83,23 @@ int pushStageLights(RootStageNode& root, GraphicsRenderer& renderer, const Stage
     return 1;
 }
 
-void collectStageLightShaders(RootStageNode& /*root*/, bool /*ledLights*/, bool /*videoProjectorLights*/,
-                              double /*maxIllumination*/, bool /*illumination*/,
-                              VideoRasterizerInfoMap* /*rasterizerInfoMap*/, std::vector<LightShader*>& /*lights*/)
+void collectStageLightShaders(RootStageNode& root, bool ledLights, bool /*videoProjectorLights*/,
+                              double /*maxIllumination*/, bool illumination, VideoRasterizerInfoMap* rasterizerInfoMap,
+                              std::vector<LightShader*>& lights)
 {
-    // Only LED screens and video projectors cast light on a stage, and this
-    // module declares neither: nothing is collected.
+    // LED screens light the stage with their picture, except in the
+    // illumination simulation, which shows the projectors' light alone.
+    if (ledLights && !illumination)
+    {
+        std::vector<LedScreen*> screens;
+        EnumerateActiveElementsVisitor<LedScreen> visitor(screens);
+        root.accept(visitor);
+        for (LedScreen* screen : screens)
+            if (screen->activation.getValue() == qix::ActivationState::active)
+                if (LightShader* light = screen->getLightShader(screen->getScreenTexture(rasterizerInfoMap)))
+                    lights.push_back(light);
+    }
+    // No module of the SDK declares a video projector yet: projectors cast
+    // no light.
 }
 } // namespace kavel

@@ -9,6 +9,8 @@
 
 namespace kavel
 {
+class LedScreen;
+class Surface;
 class VideoRasterizer;
 
 // The visit operation that the accept of an element of class T calls. Every
@@ -31,6 +33,16 @@ struct VisitCategoryOf<StageElement> : VisitCategory<&ElementVisitor::visitStage
 
 template <>
 struct VisitCategoryOf<StageNode> : VisitCategory<&ElementVisitor::visitStageNode>
+{
+};
+
+template <>
+struct VisitCategoryOf<Surface> : VisitCategory<&ElementVisitor::visitSurface>
+{
+};
+
+template <>
+struct VisitCategoryOf<LedScreen> : VisitCategory<&ElementVisitor::visitLedScreen>
 {
 };
 

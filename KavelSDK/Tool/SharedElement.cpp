@@ -3,6 +3,7 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementReferencer.h>
 #include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 #include <KavelSDK/Project/Project.h>
 #include <KavelSDK/Renderable/Renderable.h>

@@ -1,13 +1,20 @@
 #include <KavelSDK/VideoProcessor/ContentArea.h>
 
+#include <KavelSDK/Graphics/BlendingMode.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Layer/LayerRenderer.h>
 #include <KavelSDK/Layer/LayerTexture.h>
+#include <KavelSDK/Project/Setup.h>
+#include <KavelSDK/Stage/StageElement.h>
 #include <KavelSDK/Type/Canvas2d.h>
 #include <KavelSDK/Type/VectorMath.h>
 #include <KavelSDK/VideoProcessor/ContentMap.h>
+#include <KavelSDK/VideoProcessor/GetStageElementsConnectedToAreaVisitor.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
+
+#include <graphics/GraphicsEnumerations.h>
 
 #include <qix/core/ObjectImporter.h>
 
@@ -16,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace kavel
 {
@@ -322,16 +331,59 @@ void ContentArea::renderBuiltinHelpers(GraphicsRenderer& renderer, bool selected
         renderer.drawLine(glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(1.0f, 0.0f, 0.0f));
         renderer.endColorDraw();
     }
-    // The footprints of the stage elements the area feeds come with the
-    // stage; until then the area shows its outline.
-    if ((selected || displayHelperWireframe.getValue()) && renderer.beginColorDraw(colorLabel))
+    if (selected || displayHelperWireframe.getValue())
     {
-        const glm::vec3 corners[] = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
-        for (int i = 0; i < 4; ++i)
-            renderer.drawLine(corners[i], corners[(i + 1) % 4]);
-        renderer.endColorDraw();
+        std::vector<StageElementWithSource*> connected;
+        if (Setup* setup = findSetup(this))
+        {
+            GetStageElementsConnectedToAreaVisitor visitor(*this, connected);
+            setup->accept(visitor);
+        }
+        if (!connected.empty())
+            drawFootprints(renderer, connected);
+        else if (renderer.beginColorDraw(colorLabel))
+        {
+            const glm::vec3 corners[] = {
+                {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+            for (int i = 0; i < 4; ++i)
+                renderer.drawLine(corners[i], corners[(i + 1) % 4]);
+            renderer.endColorDraw();
+        }
     }
     if (pushed)
         renderer.popWindowMatrix();
+}
+
+void ContentArea::drawFootprints(GraphicsRenderer& renderer, const std::vector<StageElementWithSource*>& connected)
+{
+    // Each element's geometry drawn at its texture coordinates fills the part
+    // of the area that the element shows.
+    renderer.pushVertexModifier(uvVertexModifier);
+    renderer.pushBlendingMode(BlendingMode::normal);
+    renderer.pushDepthState(false, false);
+    std::vector<std::pair<StageElementWithSource*, Geometry*>> prepared;
+    prepared.reserve(connected.size());
+    for (StageElementWithSource* element : connected)
+        if (Geometry* geometry = getConnectedElementGeometry(*element))
+        {
+            juce::String message;
+            if (geometry->prepareRender(renderer, graphics::GeometryType::triangles, false, message))
+                prepared.emplace_back(element, geometry);
+        }
+    GraphicsStandardResources* resources = renderer.getStandardResources();
+    if (resources != nullptr
+        && renderer.beginDraw(*resources->getUniformColorShader(glm::vec4(0.5f, 0.5f, 0.5f, 0.2f)), nullptr))
+    {
+        for (const auto& [element, geometry] : prepared)
+        {
+            renderer.pushModelMatrix(element->worldMatrix.getMatrix());
+            geometry->render(renderer, graphics::GeometryType::triangles, 1);
+            renderer.popModelMatrix();
+        }
+        renderer.endDraw();
+    }
+    renderer.popDepthState();
+    renderer.popBlendingMode();
+    renderer.popVertexModifier();
 }
 } // namespace kavel

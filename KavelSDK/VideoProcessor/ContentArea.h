@@ -17,8 +17,11 @@
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/values/Number.h>
 
+#include <vector>
+
 namespace kavel
 {
+class StageElementWithSource;
 class VideoRasterizerInfoMap;
 
 // A placed region of a content map's canvas. The root area covers the whole
@@ -114,5 +117,8 @@ public:
 private:
     // The placement's matrix, pushed as window matrix when there is a placement.
     bool pushPlacementWindowMatrix(GraphicsRenderer& renderer);
+    // The connected elements' geometries at their texture coordinates, in
+    // translucent grey.
+    void drawFootprints(GraphicsRenderer& renderer, const std::vector<StageElementWithSource*>& connected);
 };
 } // namespace kavel

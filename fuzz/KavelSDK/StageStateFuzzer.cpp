@@ -1,12 +1,16 @@
 // Loads arbitrary state text as a stage, as documents and older versions
 // carry it: the first byte chooses a root stage, a stage node, rendering
-// options (shown on a stage of the harness's) or a point calibration element
-// (on a stage element of the harness's); the rest is the state. The stage's
-// world matrices are then walked twice, it is rendered on a dummy renderer
-// with and without depth only, with the default and the loaded options, and
-// every element of it is captured in a placements snapshot that is compared,
-// evaluated at each calibration point and restored. Loading reports and
-// returns, and nothing crashes, hangs or leaks.
+// options (shown on a stage of the harness's), a point calibration element
+// (on a stage element of the harness's), a surface or an LED screen of the
+// harness's (each on a stage of its own, with their older forms: a surface's
+// "side" and "renderables", a screen's "processor"); the rest is the state.
+// The stage's world matrices are then walked twice, its elements pre-updated
+// and validated, it is rendered on a dummy renderer in preview and simulation,
+// plain, depth only and uniform white, with the default and the loaded
+// options, surfaces and screens are hit-tested, and every element of it is
+// captured in a placements snapshot that is compared, evaluated at each
+// calibration point and restored. Loading reports and returns, and nothing
+// crashes, hangs or leaks.
 //
 //   cp -r fuzz/corpus/KavelSDK_StageStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_KavelSDK_StageStateFuzzer -max_len=4096 /some/work/corpus
@@ -15,15 +19,22 @@
 #include <KavelSDK/Calibration/CalibrationStageElement.h>
 #include <KavelSDK/Calibration/PlacementsState.h>
 #include <KavelSDK/Element/ElementVisitor.h>
+#include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Geometry/BoundingVolumes.h>
+#include <KavelSDK/Node/NodeUser.h>
 #include <KavelSDK/Node/Placement3d.h>
+#include <KavelSDK/Stage/LedScreen.h>
 #include <KavelSDK/Stage/StageNode.h>
 #include <KavelSDK/Stage/StageRendering.h>
 #include <KavelSDK/Stage/StageRenderingOptions.h>
 #include <KavelSDK/Stage/StageVisitors.h>
+#include <KavelSDK/Stage/Surface.h>
+#include <KavelSDK/Stage/SurfaceShaders.h>
 #include <KavelSDK/Type/Position3d.h>
 
 #include <qix/containers/ObjectOwnedVector.h>
+#include <qix/values/SuccessStatus.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -70,6 +81,50 @@ public:
     QIX_CLASS(FuzzStageLeaf, StageElement, .members = {{QIX_MEMBER(calibrationElements)}})
 };
 
+// The surfaces' default renderer comes from a plug-in; the harness stands in
+// for it under its name, with a side, drawing nothing.
+class SurfaceNodeRenderer : public kavel::NodeRenderer
+{
+public:
+    kavel::SurfaceSide side;
+
+    kavel::FragmentColorShader* prepareShader(kavel::GraphicsRenderer& /*renderer*/, kavel::Geometry& /*geometry*/,
+                                              double /*opacity*/) override
+    {
+        return nullptr;
+    }
+    bool drawGeometry(kavel::GraphicsRenderer& /*renderer*/, kavel::LayerInterpreter& /*interpreter*/,
+                      kavel::Geometry& /*geometry*/, kavel::FragmentColorShader& /*shader*/) override
+    {
+        return false;
+    }
+
+    QIX_CLASS(SurfaceNodeRenderer, NodeRenderer, .members = {{QIX_MEMBER(side)}})
+};
+
+// An LED screen with its geometry exposed and the surface light as its own;
+// in documents as "FuzzLedScreen".
+class FuzzLedScreen : public kavel::LedScreen
+{
+public:
+    FuzzLedScreen() { light.setOwner(this); }
+
+    kavel::SurfaceLightShader light;
+
+    void updateScreenLayout() override {}
+    kavel::LightShader* getLightShader(kavel::Texture* texture) override
+    {
+        light.texture.set(texture, false);
+        return &light;
+    }
+    glm::vec2 getSize() const override { return {2.0f, 1.0f}; }
+
+    QIX_CLASS(FuzzLedScreen, LedScreen,
+              .members = {{.name = "geometry",
+                           .member = static_cast<qix::OwnedPointer<kavel::NodeGenerator> FuzzLedScreen::*>(
+                               &FuzzLedScreen::geometry)}})
+};
+
 class StageFuzzClasses : public qix::Library
 {
 public:
@@ -77,6 +132,8 @@ public:
     {
         declare<FuzzStatePlacement>();
         declare<FuzzStageLeaf>();
+        declare<SurfaceNodeRenderer>();
+        declare<FuzzLedScreen>();
     }
     juce::String getName() const override { return "StageFuzz"; }
 };
@@ -89,7 +146,8 @@ struct StageFuzzSetup
         qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
         qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
         qix::TopLevelLibrary::getInstance().addSubLibrary(new StageFuzzClasses());
-        for (const char* name : {"RootStageNode", "StageNode", "StageRenderingOptions", "PointCalibrationElement"})
+        for (const char* name : {"RootStageNode", "StageNode", "StageRenderingOptions", "PointCalibrationElement",
+                                 "Surface", "FuzzLedScreen"})
         {
             qix::Class* c = qix::findClass(name);
             if (c == nullptr)
@@ -120,19 +178,56 @@ public:
     std::vector<kavel::PointCalibrationElement*> points;
 };
 
+// Rays down the axes and across, through and beside the origin.
+void hitTest(kavel::GeometryBasedHitTestable& shape)
+{
+    glm::vec3 hit(0.0f);
+    for (const glm::vec3& direction :
+         {glm::vec3(0.0f, -1.0f, 0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(1.0f, 1.0f, 1.0f)})
+        shape.rayHitTest(kavel::makeRay(glm::vec3(0.1f, 20.0f, 0.2f) - 20.0f * direction, direction), hit);
+    shape.getBoundingBox();
+    shape.getBoundingSphere();
+    shape.getPickedObject();
+}
+
 void exerciseStage(kavel::RootStageNode& root, kavel::StageRenderingOptions* loadedOptions)
 {
     kavel::updateStageWorldMatrices(root);
     kavel::updateStageWorldMatrices(root);
     const qix::Ref<kavel::DummyGraphicsRenderer> renderer(new kavel::DummyGraphicsRenderer());
-    const qix::Ref<kavel::StageRenderingOptions> defaults(new kavel::StageRenderingOptions());
-    for (kavel::StageRenderingOptions* options : {defaults.get(), loadedOptions})
-        if (options != nullptr)
-            for (const bool depthOnly : {false, true})
-                kavel::renderStage(root, *renderer, *options, nullptr, depthOnly, !depthOnly);
 
     StageFuzzCollector collector(*renderer);
     root.accept(collector);
+    const qix::Ref<kavel::FrameInformation> frame(new kavel::FrameInformation());
+    for (kavel::Element* element : collector.elements)
+    {
+        if (auto* screen = qix::Object::castTo<kavel::LedScreen>(element))
+        {
+            screen->preUpdate(*frame);
+            qix::SuccessStatus status;
+            screen->checkValidity(status);
+            screen->getResolution();
+            screen->getRenderingQuality();
+            screen->getScreenTexture(nullptr);
+            hitTest(*screen);
+        }
+        if (auto* surface = qix::Object::castTo<kavel::Surface>(element))
+        {
+            surface->getSide();
+            surface->getFriendlyName();
+            hitTest(*surface);
+        }
+    }
+
+    const qix::Ref<kavel::StageRenderingOptions> defaults(new kavel::StageRenderingOptions());
+    const qix::Ref<kavel::StageRenderingOptions> preview(new kavel::StageRenderingOptions());
+    preview->renderingMode.setValue(kavel::StageRenderingMode::preview);
+    for (kavel::StageRenderingOptions* options : {defaults.get(), preview.get(), loadedOptions})
+        if (options != nullptr)
+            for (const bool depthOnly : {false, true})
+                for (const bool uniformWhite : {false, true})
+                    kavel::renderStage(root, *renderer, *options, nullptr, depthOnly, uniformWhite);
+
     const qix::Ref<kavel::PlacementsState> snapshot(new kavel::PlacementsState());
     for (kavel::Element* element : collector.elements)
     {
@@ -191,6 +286,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         leaf->calibrationElements.append(new kavel::PointCalibrationElement(glm::vec3(1.0f, 0.0f, 0.0f)), false);
         stage->elements.append(leaf, false);
         exerciseStage(*stage, options);
+        return 0;
+    }
+    if (auto* element = qix::Object::castTo<kavel::StageElementWithSource>(loaded.get()))
+    {
+        stage->elements.append(element, false);
+        exerciseStage(*stage, nullptr);
+        stage->elements.remove(element, false);
         return 0;
     }
     if (auto* point = qix::Object::castTo<kavel::PointCalibrationElement>(loaded.get()))

@@ -8,15 +8,20 @@
 #include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Math/LogicalOperator.h>
+#include <KavelSDK/Stage/LedScreen.h>
 #include <KavelSDK/Stage/PixelLocator.h>
 #include <KavelSDK/Stage/StageElement.h>
 #include <KavelSDK/Stage/StageNode.h>
 #include <KavelSDK/Stage/StageRenderingOptions.h>
+#include <KavelSDK/Stage/Surface.h>
+#include <KavelSDK/Stage/SurfaceShaders.h>
 
 #include <qix/core/State.h>
 #include <qix/values/Enumeration.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -27,9 +32,14 @@ const sdktest::CatalogueRow stageRows[] = {{"StageRenderingMode", "Enumeration",
                                            {"StageRenderingOptions", "Object", false},
                                            {"StageElement", "Placed3dElement", true},
                                            {"StageElementWithSource", "StageElement", true},
+                                           {"SurfaceLightShader", "LightShader", false},
                                            {"StageNode", "StageElement", false},
                                            {"RootStageNode", "StageNode", false},
-                                           {"PixelLocator", "Object", false}};
+                                           {"PixelLocator", "Object", false},
+                                           {"LedScreen", "StageElementWithSource", true},
+                                           {"SurfaceCutoffParameters", "Object", false},
+                                           {"Surface", "StageElementWithSource", false},
+                                           {"Surface3dMappingFragmentColorShader", "FragmentColorShader", false}};
 
 const sdktest::CatalogueRow mathRows[] = {{"LogicalOperator", "Enumeration", false}};
 
@@ -62,11 +72,17 @@ TEST_F(StageRegistry, TheStageAndMathRowsComeInOrderWithTheirBases)
         {"StageNode", kavel::StageNode::getStaticClass()},
         {"RootStageNode", kavel::RootStageNode::getStaticClass()},
         {"PixelLocator", kavel::PixelLocator::getStaticClass()},
+        {"SurfaceLightShader", kavel::SurfaceLightShader::getStaticClass()},
+        {"LedScreen", kavel::LedScreen::getStaticClass()},
+        {"SurfaceCutoffParameters", kavel::SurfaceCutoffParameters::getStaticClass()},
+        {"Surface", kavel::Surface::getStaticClass()},
+        {"Surface3dMappingFragmentColorShader", kavel::Surface3dMappingFragmentColorShader::getStaticClass()},
         {"LogicalOperator", kavel::LogicalOperator::getStaticClass()}};
     for (const auto& [name, classObject] : accessors)
         EXPECT_EQ(qix::findClass(name), classObject) << name;
-    // A node owns its placement: two nodes hold two placements, never equal pointers.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*stage, {"StageNode"});
+    // A node and a surface own their placements: two of them hold two
+    // placements, never equal pointers.
+    declarationtest::expectEveryClassMatchesItsDeclaration(*stage, {"StageNode", "Surface"});
     declarationtest::expectEveryClassMatchesItsDeclaration(*math);
 }
 
@@ -117,6 +133,29 @@ TEST_F(StageRegistry, StageClassesDeclareTheirMembersAndAttributes)
     sdktest::expectMemberRows(qix::findClass("StageRenderingOptions"), optionMembers,
                               qix::findClass("Object")->getNumVariables());
     EXPECT_EQ(qix::findClass("PixelLocator")->getNumVariables(), qix::findClass("Object")->getNumVariables());
+    const int withSource = placed + 2;
+    const sdktest::MemberRow surfaceMembers[] = {{"geometry", "OwnedPointer(NodeGenerator)"},
+                                                 {"renderer", "OwnedPointer(NodeRenderer)"},
+                                                 {"cutoffParameters", "SurfaceCutoffParameters"},
+                                                 {"targetIlluminance", "Illuminance"},
+                                                 {"calibrationElements", "OwnedVector(CalibrationStageElement)"}};
+    sdktest::expectMemberRows(qix::findClass("Surface"), surfaceMembers, withSource);
+    const sdktest::MemberRow ledMembers[] = {{"resolution", "InheritableImageResolution"}};
+    sdktest::expectMemberRows(qix::findClass("LedScreen"), ledMembers, withSource);
+    const int plain = qix::findClass("Object")->getNumVariables();
+    const sdktest::MemberRow cutoffMembers[] = {
+        {"enable", "Boolean"}, {"threshold", "PositiveAngle"}, {"exponent", "PositiveReal"}};
+    sdktest::expectMemberRows(qix::findClass("SurfaceCutoffParameters"), cutoffMembers, plain);
+    const sdktest::MemberRow mappingMembers[] = {{"mapping", "WeakPointer(Mapping3d)"},
+                                                 {"texture", "WeakPointer(Texture)"},
+                                                 {"mappingInverseModelMatrix", "Matrix4d"},
+                                                 {"cutoffThreshold", "PositiveAngle"},
+                                                 {"cutoffExponent", "PositiveReal"}};
+    sdktest::expectMemberRows(qix::findClass("Surface3dMappingFragmentColorShader"), mappingMembers,
+                              qix::findClass("FragmentColorShader")->getNumVariables());
+    const sdktest::MemberRow lightMembers[] = {{"texture", "WeakPointer(Texture)"}};
+    sdktest::expectMemberRows(qix::findClass("SurfaceLightShader"), lightMembers,
+                              qix::findClass("LightShader")->getNumVariables());
 
     const sdktest::MemberAttributeRow memberAttributes[] = {
         {"StageElement", "placement", "default", "=> 'PositionOrientation3dPlacement void"},
@@ -128,7 +167,14 @@ TEST_F(StageRegistry, StageClassesDeclareTheirMembersAndAttributes)
         {"StageRenderingOptions", "renderingMode", "default", "\"simulation\""},
         {"StageRenderingOptions", "simulationMode", "default", nullptr},
         {"StageRenderingOptions", "maxIllumination", "default", "500.0"},
-        {"StageRenderingOptions", "maxBrightness", "default", "5000.0"}};
+        {"StageRenderingOptions", "maxBrightness", "default", "5000.0"},
+        {"Surface", "geometry", "geometryType", "\"triangles\""},
+        {"Surface", "renderer", "default", "=> 'SurfaceNodeRenderer void"},
+        {"Surface", "cutoffParameters", "advanced", "True"},
+        {"Surface", "targetIlluminance", "default", "300.0"},
+        {"Surface", "targetIlluminance", "advanced", "True"},
+        {"SurfaceCutoffParameters", "enable", "default", "False"},
+        {"SurfaceCutoffParameters", "exponent", "default", "2.0"}};
     sdktest::expectMemberAttributes(memberAttributes);
     const qix::State* rootDefault =
         qix::findClass("RootStageNode")->findVariableDeclaration("placement")->attributes.getState("default");
@@ -142,7 +188,12 @@ TEST_F(StageRegistry, StageClassesDeclareTheirMembersAndAttributes)
         {"StageNode", "friendlyName", "\"Group\""},
         {"RootStageNode", "creatableInteractively", "False"},
         {"RootStageNode", "friendlyName", "\"Stage\""},
-        {"PixelLocator", "shaderSourceCodeOrigin", "\"KavelSDK/Stage/PixelLocator.kglsl\""}};
+        {"PixelLocator", "shaderSourceCodeOrigin", "\"KavelSDK/Stage/PixelLocator.kglsl\""},
+        {"Surface", "secondValue", "\"geometry\""},
+        {"LedScreen", "nameForFriendlyNames", "\"Led\""},
+        {"SurfaceLightShader", "shaderSourceCodeOrigin", "\"KavelSDK/Stage/SurfaceLightShader.kglsl\""},
+        {"Surface3dMappingFragmentColorShader", "shaderSourceCodeOrigin",
+         "\"KavelSDK/Stage/Surface3dMappingFragmentColorShader.kglsl\""}};
     sdktest::expectClassAttributes(classAttributes);
     const juce::String locator = qix::findClass("PixelLocator")->getTextAttribute("shaderSourceCode");
     for (const char* part :
@@ -168,7 +219,22 @@ TEST_F(StageRegistry, EachConstructorBuildsWhatItsDeclarationSays)
     EXPECT_TRUE(node->isVariableVisible(&node->placement));
     EXPECT_TRUE(root->isProfiled());
     // Membership tests against the stage element accept the whole stage table.
-    for (const char* name : {"StageElementWithSource", "StageNode", "RootStageNode"})
+    // A surface is made by name, an LED screen is of no kind by itself; new
+    // cut-off parameters are off at 30 degrees and exponent 2.
+    const qix::Ref<qix::Object> surface(qix::findClass("Surface")->createObject());
+    EXPECT_NE(qix::Object::castTo<kavel::Surface>(surface.get()), nullptr);
+    EXPECT_EQ(qix::findClass("LedScreen")->createObject(), nullptr);
+    for (const bool byClass : {false, true})
+    {
+        const qix::Ref<kavel::SurfaceCutoffParameters> cutoff(
+            byClass ? static_cast<kavel::SurfaceCutoffParameters*>(
+                qix::findClass("SurfaceCutoffParameters")->createObject())
+                    : new kavel::SurfaceCutoffParameters());
+        EXPECT_FALSE(cutoff->enable.getValue());
+        EXPECT_NEAR(cutoff->threshold.getValue(), 30.0 * M_PI / 180.0, 1e-12);
+        EXPECT_EQ(cutoff->exponent.getValue(), 2.0);
+    }
+    for (const char* name : {"StageElementWithSource", "StageNode", "RootStageNode", "Surface", "LedScreen"})
         EXPECT_TRUE(qix::findClass(name)->inheritsFrom(kavel::StageElement::getStaticClass())) << name;
 }
 
