@@ -1,11 +1,19 @@
 #pragma once
 
 // The frame of the node-modifier benchmarks: a plane rewired through its
-// host's modifiers and drawn into a square target through the renderer, and
-// what the renderer left bound after drawing it once, so that a baseline can
-// issue the same OpenGL calls by hand. A host is a
+// host's modifiers and drawn into a square target through the renderer, seen
+// from the side so that what the modifiers do to its points shows in the
+// pixels, and what the renderer left bound and drew after drawing it once,
+// so that a baseline can issue the same OpenGL calls by hand and must draw
+// the same pixels before it is timed. A host is a
 // graphicsbench::RenderingBenchHost with `rewire(renderer)`, which answers
-// the modified geometry (none when it could not be made).
+// the modified geometry (none when it could not be made); it may give the
+// colour shader of the draw with `colorShader()` (a white uniform colour
+// otherwise).
+//
+// The renderer's vertex stage runs the pushed modifiers in push order, and a
+// vertex-modified geometry pushes its modifier before it draws the geometry
+// it decorates: the modifier applied last to the plane runs first.
 
 #include "KavelSDKGraphics/GraphicsBenchHost.h"
 
@@ -21,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -52,8 +61,28 @@ struct Target
     kavel::FrameBufferRenderer target;
 };
 
-// One frame: the host's modifiers rewired over the plane, one geometry draw,
-// the target's resolve.
+// Where the plane (x and z in [-0.5, 0.5], its normal along y) lands in the
+// target's window space, [0, 1] across and down: x across, z a band of a
+// quarter of the height across the middle, and y, along which the modifiers
+// lift the points, upwards at twice the scale. Seen from straight above (or
+// edge-on, as with no window matrix) a lift would move no pixel.
+inline glm::mat4 planeWindowMatrix()
+{
+    return {glm::vec4(1.0f, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, -2.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.25f, 0.0f, 0.0f),
+            glm::vec4(0.5f, 0.5f, 0.0f, 1.0f)};
+}
+
+template <class Host>
+kavel::FragmentColorShader& colorShaderOf(Host& d)
+{
+    if constexpr (requires { d.colorShader(); })
+        return d.colorShader();
+    else
+        return *d.service.standardResources.get()->getUniformColorShader(glm::vec4(1.0f));
+}
+
+// One frame: the host's modifiers rewired over the plane, one geometry draw
+// under the plane's window matrix, the target's resolve.
 template <class Host>
 bool drawThroughTheRenderer(Host& d, Target& target, int64_t frame)
 {
@@ -63,8 +92,9 @@ bool drawThroughTheRenderer(Host& d, Target& target, int64_t frame)
     kavel::Geometry* modified = d.rewire(renderer);
     if (modified == nullptr)
         return false;
-    renderer.drawGeometry(*d.service.standardResources.get()->getUniformColorShader(glm::vec4(1.0f)), *modified,
-                          graphics::GeometryType::triangles);
+    renderer.pushWindowMatrix(planeWindowMatrix());
+    renderer.drawGeometry(colorShaderOf(d), *modified, graphics::GeometryType::triangles);
+    renderer.popWindowMatrix();
     target.target.endRender(frame);
     return true;
 }
@@ -82,7 +112,22 @@ struct CapturedDraw
     std::array<GLint, 8> bufferTextures{};
     std::array<GLint, 8> textures{};
     std::vector<uint8_t> uniformBlock;
+    // The matrix the vertex stage placed the modified points with (the
+    // renderer's window matrix, the draw depth's offset included).
+    glm::mat4 window{1.0f};
+    // The resolved target's pixels after that draw, RGBA.
+    std::vector<uint8_t> pixels;
 };
+
+// The resolved target's pixels, RGBA.
+inline std::vector<uint8_t> readResolvedTarget(const graphics::GLEntryPoints& gl, GLuint resolvedFramebuffer, int size)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, resolvedFramebuffer);
+    gl.ReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return pixels;
+}
 
 // None (program 0, the benchmark skipped) when the draw could not be taken.
 template <class Host>
@@ -101,6 +146,7 @@ CapturedDraw captureRendererDraw(benchmark::State& state, Host& d, Target& targe
         return c;
     }
     const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    c.window = target.target.renderer->getGlobals().window.getMatrix();
     gl.GetIntegerv(GL_CURRENT_PROGRAM, &c.program);
     gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &c.vertexArray);
     gl.GetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &c.uniformBuffer);
@@ -137,6 +183,8 @@ CapturedDraw captureRendererDraw(benchmark::State& state, Host& d, Target& targe
         if (graphics::GLFrameBuffer* resolved = resampled->getResolvedFrameBuffer())
             c.resolvedFramebuffer = resolved->getFramebufferForCurrentContext();
     gl.BindVertexArray(0);
+    if (c.resolvedFramebuffer != 0)
+        c.pixels = readResolvedTarget(gl, c.resolvedFramebuffer, target.size);
     d.gl->resetStateCache();
     if (c.program == 0 || c.vertexArray == 0 || c.indexCount == 0 || c.framebuffer == 0 || c.resolvedFramebuffer == 0)
     {
@@ -162,6 +210,42 @@ inline void resolveTarget(const graphics::GLEntryPoints& gl, const CapturedDraw&
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(c.framebuffer));
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, c.resolvedFramebuffer);
     gl.BlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// Whether a baseline's frame, drawn once by `drawOnce` into the captured
+// frame buffer and resolved, shows the renderer's pixels: each channel
+// within 3 of 255, but for one covered pixel in a hundred (the odd edge
+// pixel a rounding puts on the other side). Counted in the benchmark's
+// counters; otherwise the benchmark fails, since it would not time the same
+// work.
+template <class DrawOnce>
+bool drawsTheRenderersPixels(benchmark::State& state, const graphics::GLEntryPoints& gl, const CapturedDraw& c,
+                             int size, DrawOnce&& drawOnce)
+{
+    drawOnce();
+    const std::vector<uint8_t> drawn = readResolvedTarget(gl, c.resolvedFramebuffer, size);
+    int differing = 0;
+    int covered = 0;
+    for (size_t i = 0; i + 3 < drawn.size() && i + 3 < c.pixels.size(); i += 4)
+    {
+        if (c.pixels[i + 3] == 0 && drawn[i + 3] == 0)
+            continue;
+        ++covered;
+        for (size_t k = 0; k < 4; ++k)
+            if (std::abs(static_cast<int>(c.pixels[i + k]) - static_cast<int>(drawn[i + k])) > 3)
+            {
+                ++differing;
+                break;
+            }
+    }
+    state.counters["covered pixels"] = covered;
+    state.counters["differing pixels"] = differing;
+    if (c.pixels.size() != drawn.size() || covered == 0 || differing > covered / 100)
+    {
+        state.SkipWithError("the baseline does not draw the renderer's pixels");
+        return false;
+    }
+    return true;
 }
 
 // Times the frame through the renderer, after a first frame that generates

@@ -8,8 +8,9 @@
 // restart index, taken from the renderer's first frame, and the blit into
 // the target's resolved frame buffer: the baseline); one hand-written
 // program doing the same vertex arithmetic over the same strips; and the
-// rewiring alone. Every drawn frame ends with glFinish; the ratio within one
-// run is what counts.
+// rewiring alone. Both baselines must draw the renderer's pixels before they
+// are timed (the benchmark fails otherwise). Every drawn frame ends with
+// glFinish; the ratio within one run is what counts.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/KavelSDKNode_bench
 
@@ -173,8 +174,7 @@ void BM_NodeModifiersSameCallsByHand(benchmark::State& state)
     if (c.program == 0)
         return;
     const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
-    for (auto _ : state)
-    {
+    const auto drawOnce = [&] {
         graphicsbench::beginClearedFrame(gl, static_cast<GLuint>(c.framebuffer), nodeBenchSize, nodeBenchSize);
         gl.UseProgram(static_cast<GLuint>(c.program));
         // The renderer writes its uniform block before each draw.
@@ -197,7 +197,10 @@ void BM_NodeModifiersSameCallsByHand(benchmark::State& state)
         modifiedplanebench::drawPlaneStrips(gl, c);
         modifiedplanebench::resolveTarget(gl, c, nodeBenchSize);
         d.gl->finish();
-    }
+    };
+    if (modifiedplanebench::drawsTheRenderersPixels(state, gl, c, nodeBenchSize, drawOnce))
+        for (auto _ : state)
+            drawOnce();
     gl.BindVertexArray(0);
     gl.UseProgram(0);
     d.gl->resetStateCache();
@@ -216,12 +219,15 @@ void BM_NodeModifiersOneHandWrittenProgram(benchmark::State& state)
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     // The four lifts under their composites (add, then multiply), on the
-    // plane's own vertex array: position at 0, normal at 1.
+    // plane's own vertex array: position at 0, normal at 1, placed by the
+    // renderer's window matrix (the dialect multiplies row vectors, hence
+    // the transposition).
     const GLuint program =
         objects.makeProgram("#version 330 core\n"
                             "layout(location = 0) in vec4 position;\n"
                             "layout(location = 1) in vec3 normal;\n"
                             "uniform float intensities[4];\n"
+                            "uniform mat4 window;\n"
                             "void main() {\n"
                             "  vec3 p = position.xyz;\n"
                             "  for (int i = 0; i < 4; ++i) {\n"
@@ -230,24 +236,31 @@ void BM_NodeModifiersOneHandWrittenProgram(benchmark::State& state)
                             "    float m = clamp(a * b, 0.0, 1.0) * intensities[i];\n"
                             "    p += 0.05 * m * normal;\n"
                             "  }\n"
-                            "  gl_Position = vec4(2.0 * p.x, -2.0 * p.z, p.y, 1.0);\n"
+                            "  gl_Position = vec4(p, 1.0) * window;\n"
                             "}\n",
                             "#version 330 core\nout vec4 result;\nvoid main() { result = vec4(1.0); }\n");
     if (!graphicsbench::isLinked(state, gl, program))
         return;
     const GLint intensities = gl.GetUniformLocation(program, "intensities");
+    const GLint window = gl.GetUniformLocation(program, "window");
     const float values[4] = {0.9f, 0.8f, 0.7f, 0.6f};
-    for (auto _ : state)
-    {
+    const auto drawOnce = [&] {
         graphicsbench::beginClearedFrame(gl, static_cast<GLuint>(c.framebuffer), nodeBenchSize, nodeBenchSize);
         gl.UseProgram(program);
         for (int i = 0; i < 4; ++i)
             gl.Uniform1f(intensities + i, values[i]);
+        gl.UniformMatrix4fv(window, 1, GL_TRUE, &c.window[0][0]);
         gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
         modifiedplanebench::drawPlaneStrips(gl, c);
         modifiedplanebench::resolveTarget(gl, c, nodeBenchSize);
         d.gl->finish();
-    }
+    };
+    if (modifiedplanebench::drawsTheRenderersPixels(state, gl, c, nodeBenchSize, drawOnce))
+        for (auto _ : state)
+            drawOnce();
+    gl.BindVertexArray(0);
+    gl.UseProgram(0);
+    d.gl->resetStateCache();
 }
 
 void BM_NodeModifiersRewiringAlone(benchmark::State& state)

@@ -8,9 +8,10 @@
 // vertex arithmetic (the seed's hash, the texture coordinate, the three
 // lookups of the uniform picture through the selector, the compositing, the
 // lift)
-// over the plane's own vertex array and strips, with the same resolve; and
-// the rewiring alone. Every drawn frame ends with glFinish; the ratio within
-// one run is what counts.
+// over the plane's own vertex array and strips, with the same resolve, which
+// must draw the renderer's pixels before it is timed (the benchmark fails
+// otherwise); and the rewiring alone. Every drawn frame ends with glFinish;
+// the ratio within one run is what counts.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsNodeMask_bench
 
@@ -189,6 +190,8 @@ void BM_MaskedPlaneOneHandWrittenProgram(benchmark::State& state)
     const graphics::GLEntryPoints& gl = objects.gl;
     // The plane's own vertex array: position at 0, normal at 1, texture
     // coordinates at 3; it has no seeds, so the seed is the vertex number's.
+    // The placement is the renderer's window matrix (the dialect multiplies
+    // row vectors, hence the transposition).
     const GLuint program = objects.makeProgram(
         "#version 330 core\n"
         "layout(location = 0) in vec4 position;\n"
@@ -196,6 +199,7 @@ void BM_MaskedPlaneOneHandWrittenProgram(benchmark::State& state)
         "layout(location = 3) in vec2 texCoord;\n"
         "uniform vec4 picture;\n"
         "uniform float intensity;\n"
+        "uniform mat4 window;\n"
         "uint hash(uint x) { x += x << 10u; x ^= x >> 6u; x += x << 3u; x ^= x >> 11u; x += x << 15u; return x; }\n"
         "float floatConstruct(uint m) { return uintBitsToFloat((m & 0x007FFFFFu) | 0x3F800000u) - 1.0; }\n"
         "float random1(float x) { return floatConstruct(hash(floatBitsToUint(x))); }\n"
@@ -215,24 +219,28 @@ void BM_MaskedPlaneOneHandWrittenProgram(benchmark::State& state)
         "  group *= layer;\n"
         "  float m = clamp(group.x, 0.0, 1.0) * intensity;\n"
         "  vec3 q = position.xyz + 0.05 * m * normal;\n"
-        "  gl_Position = vec4(2.0 * q.x, -2.0 * q.z, q.y, 1.0);\n"
+        "  gl_Position = vec4(q, 1.0) * window;\n"
         "}\n",
         "#version 330 core\nout vec4 result;\nvoid main() { result = vec4(1.0); }\n");
     if (!graphicsbench::isLinked(state, gl, program))
         return;
     const GLint picture = gl.GetUniformLocation(program, "picture");
     const GLint intensity = gl.GetUniformLocation(program, "intensity");
-    for (auto _ : state)
-    {
+    const GLint window = gl.GetUniformLocation(program, "window");
+    const auto drawOnce = [&] {
         graphicsbench::beginClearedFrame(gl, static_cast<GLuint>(c.framebuffer), maskBenchSize, maskBenchSize);
         gl.UseProgram(program);
         gl.Uniform4f(picture, 1.0f, 1.0f, 1.0f, 1.0f);
         gl.Uniform1f(intensity, static_cast<float>(maskBenchIntensity));
+        gl.UniformMatrix4fv(window, 1, GL_TRUE, &c.window[0][0]);
         gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
         modifiedplanebench::drawPlaneStrips(gl, c);
         modifiedplanebench::resolveTarget(gl, c, maskBenchSize);
         d.gl->finish();
-    }
+    };
+    if (modifiedplanebench::drawsTheRenderersPixels(state, gl, c, maskBenchSize, drawOnce))
+        for (auto _ : state)
+            drawOnce();
     gl.BindVertexArray(0);
     gl.UseProgram(0);
     d.gl->resetStateCache();

@@ -1,16 +1,18 @@
 // A 256 x 256 plane through three attribute modifiers with their defaults (a
 // colorize function over a random mask and a tritone gradient, a scale
 // function over a random mask and a clamped linear ramp, a rotation by set
-// angles), then a last modifier folding the colour, scale and rotation into
-// the position so that no stage drops them, rewired and drawn each frame
-// into a 512 x 512 target through the renderer (the modifiers'
-// applyToGeometry, one geometry draw, the target's resolve); against, in the
-// same run (under xvfb-run), one hand-written program doing the same vertex
-// arithmetic (the seed's hash, the two masks, the gradient, the ramp, the
-// three blends, the fold) over the plane's own vertex array and strips, with
-// the same resolve; the bare draw of the strips by a program that only
-// places them; and the rewiring alone. Every drawn frame ends with glFinish;
-// the ratio within one run is what counts.
+// angles), and a fold of the colour, scale and rotation into the colour that
+// the colour-attributes shader draws, so that no stage drops them; rewired
+// and drawn each frame into a 512 x 512 target through the renderer (the
+// modifiers' applyToGeometry, one geometry draw, the target's resolve);
+// against, in the same run (under xvfb-run), one hand-written program doing
+// the same vertex arithmetic (the seed's hash, the two masks, the gradient,
+// the ramp, the three blends, the fold) over the plane's own vertex array
+// and strips, with the same resolve, which must draw the renderer's pixels
+// before it is timed (the benchmark fails otherwise); the bare draw of the
+// strips by a program that only places them; and the rewiring alone. Every
+// drawn frame ends with glFinish; the ratio within one run is what counts
+// (goal: within 1.5 times).
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsNodeModifier_bench --benchmark_filter=Attribute
 
@@ -21,9 +23,9 @@
 #include <Plugins/Node/NodeLibrary.h>
 #include <Plugins/Tool/Function/ToolFunctionLibrary.h>
 
+#include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
-#include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Node/NodeModifier.h>
 
@@ -56,7 +58,7 @@ public:
     QIX_CLASS(AttributeBenchService, qix::Service, .members = {{QIX_MEMBER(standardResources)}})
 };
 
-// Moves each vertex by a thousandth of its colour, scale and rotation.
+// Folds each vertex's scale and rotation into its colour.
 class AttributeBenchFold : public kavel::VertexModifier
 {
     QIX_CLASS(AttributeBenchFold, VertexModifier, .attributes = {{"shaderSourceCode", attributeBenchLiteral(R"(
@@ -65,8 +67,7 @@ struct AttributeBenchFold : VertexModifier
 {
     void compute(inout VertexAttributes attributes, float intensity, vec2 intensityDerivatives)
     {
-        attributes.position += 0.001 * (attributes.color.rgb + attributes.color.a + attributes.scale
-                                        + attributes.rotation);
+        attributes.color = vec4(0.5 * attributes.color.rgb + 0.25 * attributes.scale + attributes.rotation, 1.0);
     }
 };
 )")}})
@@ -104,24 +105,28 @@ qix::Ref<kavel::ShaderVertexNodeModifier> makeAttributeBenchModifier(const char*
     return made;
 }
 
-// The plane, its three modifiers and the fold, and the target they draw into.
+// The plane, the fold and its three modifiers, and the shader that draws
+// their colours. The vertex stage runs the modifier applied last first, so
+// the fold, which must run after the three, is applied first.
 struct AttributeBenchHost : graphicsbench::RenderingBenchHost<AttributeBenchService>
 {
     AttributeBenchHost() : RenderingBenchHost(new AttributeBenchLibrary(), "attribute modifier bench")
     {
         plane->precision.x.setValue(attributeBenchPrecision, false);
         plane->precision.y.setValue(attributeBenchPrecision, false);
-        modifiers[0] = makeAttributeBenchModifier("ColorizeFunctionNodeModifier");
-        modifiers[1] = makeAttributeBenchModifier("ScaleFunctionNodeModifier");
-        modifiers[2] = makeAttributeBenchModifier("RotateNodeModifier");
-        modifiers[3] = makeAttributeBenchModifier("ShaderVertexNodeModifier(AttributeBenchFold)");
+        modifiers[0] = makeAttributeBenchModifier("ShaderVertexNodeModifier(AttributeBenchFold)");
+        modifiers[1] = makeAttributeBenchModifier("ColorizeFunctionNodeModifier");
+        modifiers[2] = makeAttributeBenchModifier("ScaleFunctionNodeModifier");
+        modifiers[3] = makeAttributeBenchModifier("RotateNodeModifier");
         for (size_t i = 0; i < modifiers.size(); ++i)
             if (modifiers[i].get() == nullptr)
                 return;
         for (size_t i = 0; i < 3; ++i)
-            modifiers[i]->intensity.setValue(attributeBenchIntensities[i], false);
-        if (auto* rotate = dynamic_cast<kavel::RotateVertexModifier*>(modifiers[2]->getShader()))
+            modifiers[i + 1]->intensity.setValue(attributeBenchIntensities[i], false);
+        if (auto* rotate = dynamic_cast<kavel::RotateVertexModifier*>(modifiers[3]->getShader()))
             rotate->angles.setAngles({attributeBenchAngles[0], attributeBenchAngles[1], attributeBenchAngles[2]});
+        else
+            return;
         ready = true;
     }
 
@@ -144,39 +149,17 @@ struct AttributeBenchHost : graphicsbench::RenderingBenchHost<AttributeBenchServ
         return geometry;
     }
 
+    kavel::FragmentColorShader& colorShader() { return colors; }
+
     qix::Ref<kavel::PlaneGeometry> plane{new kavel::PlaneGeometry()};
     std::array<qix::Ref<kavel::ShaderVertexNodeModifier>, 4> modifiers;
+    kavel::ColorAttributesFragmentColorShader colors;
     bool ready = false;
-    // The matrix the renderer's vertex stage placed the modified vertices
-    // with in the last frame.
-    glm::mat4 clip{1.0f};
 };
 
 modifiedplanebench::Target makeTarget(AttributeBenchHost& d)
 {
     return {*d.context, attributeBenchSize, "attribute modifier bench"};
-}
-
-// One frame as a node draws: inside the camera, where the renderer applies
-// the vertex modifiers (outside it, vertices are window positions drawn as
-// they are), the modifiers rewired over the plane, one geometry draw, the
-// target's resolve.
-bool drawInCamera(AttributeBenchHost& d, modifiedplanebench::Target& target, int64_t frame)
-{
-    if (!target.begin(*d.context, frame))
-        return false;
-    kavel::ConcreteGraphicsRenderer& renderer = *target.target.renderer;
-    renderer.enterCamera();
-    kavel::Geometry* modified = d.rewire(renderer);
-    if (modified != nullptr)
-    {
-        renderer.drawGeometry(*d.service.standardResources.get()->getUniformColorShader(glm::vec4(1.0f)), *modified,
-                              graphics::GeometryType::triangles);
-        d.clip = renderer.getGlobals().modelViewProjectionWindow.getMatrix();
-    }
-    renderer.leaveCamera();
-    target.target.endRender(frame);
-    return modified != nullptr;
 }
 
 void BM_AttributePlaneThroughTheRenderer(benchmark::State& state)
@@ -186,22 +169,7 @@ void BM_AttributePlaneThroughTheRenderer(benchmark::State& state)
     if (scope == nullptr)
         return;
     modifiedplanebench::Target target = makeTarget(d);
-    // The first frame generates and compiles the program.
-    if (!drawInCamera(d, target, 1))
-    {
-        state.SkipWithError("the modified plane could not be drawn");
-        return;
-    }
-    int64_t frame = 2;
-    for (auto _ : state)
-    {
-        if (!drawInCamera(d, target, frame++))
-        {
-            state.SkipWithError("the modified plane could not be drawn");
-            break;
-        }
-        d.gl->finish();
-    }
+    modifiedplanebench::timeThroughTheRenderer(state, d, target, "the modified plane could not be drawn");
     state.counters["vertices/frame"] = (attributeBenchPrecision + 1.0) * (attributeBenchPrecision + 1.0);
 }
 
@@ -213,16 +181,16 @@ void BM_AttributePlaneOneHandWrittenProgram(benchmark::State& state)
         return;
     modifiedplanebench::Target target = makeTarget(d);
     const modifiedplanebench::CapturedDraw c = modifiedplanebench::captureRendererDraw(state, d, target);
-    if (c.program == 0 || !drawInCamera(d, target, 1))
+    if (c.program == 0)
         return;
-    d.gl->resetStateCache();
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     // The plane's own vertex array: position at 0; it has no seeds, so the
     // seed is the vertex number's, and its colour, scale and rotation are
     // white, 1 and 0. The masks, gradient and ramp take their parameters as
     // uniforms, as the renderer's program does; the placement is the
-    // renderer's matrix.
+    // renderer's window matrix (the dialect multiplies row vectors, hence
+    // the transposition).
     const GLuint program = objects.makeProgram(
         "#version 330 core\n"
         "layout(location = 0) in vec4 position;\n"
@@ -235,7 +203,8 @@ void BM_AttributePlaneOneHandWrittenProgram(benchmark::State& state)
         "uniform vec3 gradientPoints;\n"
         "uniform vec2 ramp;\n"
         "uniform vec3 angles;\n"
-        "uniform mat4 clip;\n"
+        "uniform mat4 window;\n"
+        "out vec4 vertexColor;\n"
         "uint hash(uint x) { x += x << 10u; x ^= x >> 6u; x += x << 3u; x ^= x >> 11u; x += x << 15u; return x; }\n"
         "float floatConstruct(uint m) { return uintBitsToFloat((m & 0x007FFFFFu) | 0x3F800000u) - 1.0; }\n"
         "float random1(float x) { return floatConstruct(hash(floatBitsToUint(x))); }\n"
@@ -259,10 +228,10 @@ void BM_AttributePlaneOneHandWrittenProgram(benchmark::State& state)
         "  float f = mix(ramp.x, ramp.y, clamp(m2, 0.0, 1.0));\n"
         "  vec3 scale = vec3(1.0) * mix(vec3(1.0), vec3(f), weights.y);\n"
         "  vec3 rotation = vec3(0.0) + weights.z * angles;\n"
-        "  vec3 q = position.xyz + 0.001 * (color.rgb + color.a + scale + rotation);\n"
-        "  gl_Position = vec4(q, 1.0) * clip;\n"
+        "  vertexColor = vec4(0.5 * color.rgb + 0.25 * scale + rotation, 1.0);\n"
+        "  gl_Position = vec4(position.xyz, 1.0) * window;\n"
         "}\n",
-        "#version 330 core\nout vec4 result;\nvoid main() { result = vec4(1.0); }\n");
+        "#version 330 core\nin vec4 vertexColor;\nout vec4 result;\nvoid main() { result = vertexColor; }\n");
     if (!graphicsbench::isLinked(state, gl, program))
         return;
     const auto uniform = [&](const char* name) { return gl.GetUniformLocation(program, name); };
@@ -275,10 +244,8 @@ void BM_AttributePlaneOneHandWrittenProgram(benchmark::State& state)
     const GLint gradientPoints = uniform("gradientPoints");
     const GLint ramp = uniform("ramp");
     const GLint angles = uniform("angles");
-    const GLint clip = uniform("clip");
-    const glm::mat4 clipMatrix = d.clip;
-    for (auto _ : state)
-    {
+    const GLint window = uniform("window");
+    const auto drawOnce = [&] {
         graphicsbench::beginClearedFrame(gl, static_cast<GLuint>(c.framebuffer), attributeBenchSize,
                                          attributeBenchSize);
         gl.UseProgram(program);
@@ -293,12 +260,15 @@ void BM_AttributePlaneOneHandWrittenProgram(benchmark::State& state)
         gl.Uniform3f(gradientPoints, 0.5f, 0.5f, 0.5f);
         gl.Uniform2f(ramp, 0.0f, 1.0f);
         gl.Uniform3f(angles, attributeBenchAngles[0], attributeBenchAngles[1], attributeBenchAngles[2]);
-        gl.UniformMatrix4fv(clip, 1, GL_TRUE, &clipMatrix[0][0]);
+        gl.UniformMatrix4fv(window, 1, GL_TRUE, &c.window[0][0]);
         gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
         modifiedplanebench::drawPlaneStrips(gl, c);
         modifiedplanebench::resolveTarget(gl, c, attributeBenchSize);
         d.gl->finish();
-    }
+    };
+    if (modifiedplanebench::drawsTheRenderersPixels(state, gl, c, attributeBenchSize, drawOnce))
+        for (auto _ : state)
+            drawOnce();
     gl.BindVertexArray(0);
     gl.UseProgram(0);
     d.gl->resetStateCache();
@@ -314,27 +284,25 @@ void BM_AttributePlaneBareDraw(benchmark::State& state)
         return;
     modifiedplanebench::Target target = makeTarget(d);
     const modifiedplanebench::CapturedDraw c = modifiedplanebench::captureRendererDraw(state, d, target);
-    if (c.program == 0 || !drawInCamera(d, target, 1))
+    if (c.program == 0)
         return;
-    d.gl->resetStateCache();
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     const GLuint program =
         objects.makeProgram("#version 330 core\n"
                             "layout(location = 0) in vec4 position;\n"
-                            "uniform mat4 clip;\n"
-                            "void main() { gl_Position = vec4(position.xyz, 1.0) * clip; }\n",
+                            "uniform mat4 window;\n"
+                            "void main() { gl_Position = vec4(position.xyz, 1.0) * window; }\n",
                             "#version 330 core\nout vec4 result;\nvoid main() { result = vec4(1.0); }\n");
     if (!graphicsbench::isLinked(state, gl, program))
         return;
-    const GLint clip = gl.GetUniformLocation(program, "clip");
-    const glm::mat4 clipMatrix = d.clip;
+    const GLint window = gl.GetUniformLocation(program, "window");
     for (auto _ : state)
     {
         graphicsbench::beginClearedFrame(gl, static_cast<GLuint>(c.framebuffer), attributeBenchSize,
                                          attributeBenchSize);
         gl.UseProgram(program);
-        gl.UniformMatrix4fv(clip, 1, GL_TRUE, &clipMatrix[0][0]);
+        gl.UniformMatrix4fv(window, 1, GL_TRUE, &c.window[0][0]);
         gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
         modifiedplanebench::drawPlaneStrips(gl, c);
         modifiedplanebench::resolveTarget(gl, c, attributeBenchSize);

@@ -30,7 +30,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace
 {
@@ -247,17 +246,6 @@ const char* const distortBenchVertexSource =
     "  gl_Position = vec4(p, 1.0) * window;\n"
     "}\n";
 
-// The resolved target's pixels, RGBA.
-std::vector<uint8_t> readDistortBenchTarget(const graphics::GLEntryPoints& gl,
-                                            const modifiedplanebench::CapturedDraw& c)
-{
-    std::vector<uint8_t> pixels(static_cast<size_t>(distortBenchSize) * distortBenchSize * 4);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, c.resolvedFramebuffer);
-    gl.ReadPixels(0, 0, distortBenchSize, distortBenchSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return pixels;
-}
-
 void BM_DistortedPlaneOneHandWrittenProgram(benchmark::State& state)
 {
     DistortBenchHost& d = graphicsbench::getHost<DistortBenchHost>();
@@ -289,10 +277,9 @@ void BM_DistortedPlaneOneHandWrittenProgram(benchmark::State& state)
     gl.Uniform1f(location("brightness"), 0.0f);
     gl.Uniform1f(location("contrast"), 0.0f);
     gl.Uniform1f(location("gamma"), 0.0f);
-    // Outside a camera the renderer maps window space to the target; the
-    // dialect multiplies row vectors, hence the transposition.
-    const glm::mat4 window = target.target.renderer->getGlobals().window.getMatrix();
-    gl.UniformMatrix4fv(location("window"), 1, GL_TRUE, &window[0][0]);
+    // Outside a camera the renderer places the points by its window matrix;
+    // the dialect multiplies row vectors, hence the transposition.
+    gl.UniformMatrix4fv(location("window"), 1, GL_TRUE, &c.window[0][0]);
     const auto drawAt = [&](double time) {
         graphicsbench::beginClearedFrame(gl, static_cast<GLuint>(c.framebuffer), distortBenchSize, distortBenchSize);
         gl.UseProgram(program);
@@ -303,25 +290,9 @@ void BM_DistortedPlaneOneHandWrittenProgram(benchmark::State& state)
         modifiedplanebench::resolveTarget(gl, c, distortBenchSize);
         d.gl->finish();
     };
-    // The same pixels as the renderer's frame at the same time, but for the
-    // odd edge pixel.
-    const std::vector<uint8_t> drawn = readDistortBenchTarget(gl, c);
-    drawAt(d.time);
-    const std::vector<uint8_t> again = readDistortBenchTarget(gl, c);
-    int differing = 0;
-    int covered = 0;
-    for (size_t i = 0; i < drawn.size(); i += 4)
-    {
-        differing += drawn[i + 3] != again[i + 3] ? 1 : 0;
-        covered += drawn[i + 3] != 0 ? 1 : 0;
-    }
-    state.counters["covered pixels"] = covered;
-    state.counters["differing pixels"] = differing;
-    if (covered == 0 || differing > covered / 100)
-    {
-        state.SkipWithError("the hand-written program does not draw the renderer's pixels");
+    // The same pixels as the renderer's frame at the same time.
+    if (!modifiedplanebench::drawsTheRenderersPixels(state, gl, c, distortBenchSize, [&] { drawAt(d.time); }))
         return;
-    }
     double time = d.time;
     for (auto _ : state)
         drawAt(time += distortBenchFrameTime);
