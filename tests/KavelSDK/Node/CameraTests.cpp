@@ -56,14 +56,14 @@ public:
     QIX_CLASS(HelperTestCamera, AffineCamera)
 };
 
-// A helper model: the unit plane, held by the generator itself.
+// A helper model: the unit plane, made by the generator itself.
 class HelperTestGenerator : public kavel::OwnedNodeGenerator
 {
 public:
     qix::Ref<kavel::PlaneGeometry> plane{
         qix::Object::castTo<kavel::PlaneGeometry>(qix::findClass("PlaneGeometry")->createObject())};
 
-    kavel::Geometry* getGeometry(glm::mat4& /*worldMatrix*/) override { return plane.get(); }
+    kavel::Geometry* createGeometry(kavel::GraphicsRenderer& /*renderer*/) override { return plane.get(); }
 
     QIX_CLASS(HelperTestGenerator, OwnedNodeGenerator)
 };
@@ -346,7 +346,9 @@ TEST_F(Cameras, HitTestingUsesTheHelperModelOfTheCamerasClassWhereThePlacementPu
     ASSERT_NE(model, nullptr);
     const auto camera = make<kavel::AffineCamera>("HelperTestCamera");
     camera->placement.set(placedAt({4.0f, 0.0f, 1.0f}, 30.0 * degree), true);
-    EXPECT_EQ(camera->getGeometry(world), model->plane.get());
+    kavel::Geometry* drawn = model->getGeometry();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(camera->getGeometry(world), drawn) << "the model's final geometry";
     EXPECT_EQ(world, camera->placement.get()->getMatrix());
     EXPECT_EQ(camera->getPickedObject(), camera.get());
     EXPECT_EQ(plain->getGeometry(world), nullptr) << "the model is the class's alone";
