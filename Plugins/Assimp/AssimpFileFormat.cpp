@@ -218,27 +218,40 @@ const aiScene* AssimpScene3dGraph::readScene(Assimp::Importer& reader, juce::Str
 
 bool AssimpScene3dGraph::isPlyWithoutHeaderEnd(const char* data, size_t size)
 {
+    // The lines as the reader takes them: a line ends at its first line end
+    // (a line feed, a carriage return, a null or a form feed), which goes
+    // with it; a line end where a line should start is skipped up to and
+    // with the next line feed, together with whatever lies before that.
     const auto isLineEnd = [](char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\f'; };
     size_t at = 0;
-    while (at < size && (data[at] == '\n' || data[at] == '\r'))
+    const auto nextLine = [&](std::string_view& line) {
+        if (at < size && isLineEnd(data[at]))
+        {
+            while (at < size && data[at] != '\n')
+                ++at;
+            ++at;
+        }
+        if (at >= size)
+            return false;
+        const size_t start = at;
+        while (at < size && !isLineEnd(data[at]))
+            ++at;
+        line = std::string_view(data + start, at - start);
         ++at;
+        return true;
+    };
     const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
-    if (size - at < 3 || lower(data[at]) != 'p' || lower(data[at + 1]) != 'l' || lower(data[at + 2]) != 'y')
+    std::string_view line;
+    if (!nextLine(line) || line.size() < 3 || lower(line[0]) != 'p' || lower(line[1]) != 'l' || lower(line[2]) != 'y')
         return false;
     static constexpr std::string_view headerEnd = "end_header";
-    while (at < size)
+    while (nextLine(line))
     {
-        size_t start = at;
-        while (start < size && (data[start] == ' ' || data[start] == '\t'))
-            ++start;
-        size_t end = start;
-        while (end < size && !isLineEnd(data[end]))
-            ++end;
-        const std::string_view line(data + start, end - start);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
         if (line.starts_with(headerEnd)
             && (line.size() == headerEnd.size() || line[headerEnd.size()] == ' ' || line[headerEnd.size()] == '\t'))
             return false;
-        at = end + 1;
     }
     return true;
 }

@@ -57,11 +57,11 @@ public:
     // last "/" or "\"; empty without one.
     static juce::String formatHintOf(const juce::String& fileName);
 
-    // Whether the bytes are a PLY file (after any leading line ends, "ply" in
-    // any case) whose header has no line starting with "end_header". The
-    // importer's PLY reader reads header lines until it meets that line and
-    // never returns from one without it, so such bytes are refused before they
-    // reach it.
+    // Whether the bytes are a PLY file ("ply" in any case opening the first
+    // line) whose header, read line by line as the importer's PLY reader
+    // reads it, has no line starting with "end_header". That reader reads
+    // header lines until it meets such a line and never returns from a header
+    // without one, so such bytes are refused before they reach it.
     static bool isPlyWithoutHeaderEnd(const char* data, size_t size);
 
 private:
