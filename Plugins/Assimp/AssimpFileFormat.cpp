@@ -209,11 +209,34 @@ const aiScene* AssimpScene3dGraph::readScene(Assimp::Importer& reader, juce::Str
         message = name + " seems not to be a 3D scene/mesh";
         return nullptr;
     }
-    const aiScene* read =
-        reader.ReadFileFromMemory(block.get(), static_cast<size_t>(numRead), importFlags, hint.toRawUTF8());
+    // Read first, processed once the faces are seen to hold indices: the
+    // importer's triangulation stops the process on a face without any, which
+    // a file cut short inside its face list gives.
+    const aiScene* read = reader.ReadFileFromMemory(block.get(), static_cast<size_t>(numRead), 0, hint.toRawUTF8());
+    if (read != nullptr && hasFaceWithoutIndices(*read))
+    {
+        reader.FreeScene();
+        read = nullptr;
+    }
+    if (read != nullptr)
+        read = reader.ApplyPostProcessing(importFlags);
     if (read == nullptr)
         message = name + " seems not to be a 3D scene/mesh";
     return read;
+}
+
+bool AssimpScene3dGraph::hasFaceWithoutIndices(const aiScene& read)
+{
+    for (unsigned int m = 0; m < read.mNumMeshes; ++m)
+    {
+        const aiMesh* mesh = read.mMeshes != nullptr ? read.mMeshes[m] : nullptr;
+        if (mesh == nullptr || mesh->mFaces == nullptr)
+            continue;
+        for (unsigned int f = 0; f < mesh->mNumFaces; ++f)
+            if (mesh->mFaces[f].mNumIndices == 0 || mesh->mFaces[f].mIndices == nullptr)
+                return true;
+    }
+    return false;
 }
 
 bool AssimpScene3dGraph::isPlyWithoutHeaderEnd(const char* data, size_t size)

@@ -63,6 +63,9 @@ public:
     // header lines until it meets such a line and never returns from a header
     // without one, so such bytes are refused before they reach it.
     static bool isPlyWithoutHeaderEnd(const char* data, size_t size);
+    // Whether a mesh of the scene, as read before any processing, has a face
+    // of no index: the importer's triangulation stops the process on one.
+    static bool hasFaceWithoutIndices(const aiScene& read);
 
 private:
     std::unique_ptr<Assimp::Importer> importer;

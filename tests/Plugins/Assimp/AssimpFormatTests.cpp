@@ -175,6 +175,11 @@ TEST_F(AssimpTest, EachLoadingFailureIsAMessageAndAFalseResult)
     writeText("noise.ply", "these bytes are no scene of any kind\n");
     // The importer's PLY reader would never return from this header.
     writeText("headless.ply", "ply\nformat ascii 1.0\nelement vertex 3end_header\n0 0 0\n");
+    // A face list cut short: the importer's triangulation would stop the
+    // process on its face of no index.
+    writeText("cut.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                         "property float z\nelement face 3\nproperty list uchar int vertex_indices\nend_header\n"
+                         "0 0 0\n1 0 0\n0 1  1 2\n");
     folder.getChildFile("folder.ply").createDirectory();
 
     const struct
@@ -185,6 +190,7 @@ TEST_F(AssimpTest, EachLoadingFailureIsAMessageAndAFalseResult)
                  {"empty.ply", "empty.ply is empty"},
                  {"noise.ply", "noise.ply seems not to be a 3D scene/mesh"},
                  {"headless.ply", "headless.ply seems not to be a 3D scene/mesh"},
+                 {"cut.ply", "cut.ply seems not to be a 3D scene/mesh"},
                  {"folder.ply", "unable to open folder.ply for reading"}};
     for (const auto& c : cases)
     {
