@@ -23,8 +23,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <new>
 
 namespace kavel
@@ -251,8 +251,8 @@ void ConcreteGraphicsRenderer::popVertexModifier()
         vertexModifierStack.erase(vertexModifierStack.end() - static_cast<std::ptrdiff_t>(decoratorModifierCount) - 1);
 }
 
-// Inserted before the entries of the decorators being drawn, which decorate
-// this one's geometry: each of them acts on what this one leaves.
+// Inserted before the entries of the decorators being drawn, which stand
+// around this one: each of them acts on what this one leaves.
 void ConcreteGraphicsRenderer::pushDecoratorVertexModifier(VertexModifier& modifier)
 {
     pushVertexModifier(modifier);
