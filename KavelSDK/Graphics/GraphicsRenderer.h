@@ -109,8 +109,18 @@ public:
     virtual void pushBlendingMode(int32_t /*mode*/) {}
     virtual void popBlendingMode() {}
 
+    // The vertex stage of the following draws runs the pushed modifiers in
+    // push order.
     virtual void pushVertexModifier(VertexModifier& /*modifier*/) {}
     virtual void popVertexModifier() {}
+    // The modifier of a geometry that decorates another, pushed around the
+    // decorated geometry's render: it acts after every modifier pushed before
+    // it and also after those pushed until its pop, so that in a chain of
+    // decorators the innermost modifier acts first and each decorator
+    // modifies what the geometry it decorates draws. A renderer that keeps no
+    // order takes these as a plain push and pop.
+    virtual void pushDecoratorVertexModifier(VertexModifier& modifier) { pushVertexModifier(modifier); }
+    virtual void popDecoratorVertexModifier() { popVertexModifier(); }
     virtual void pushFragmentModifier(FragmentModifier& /*modifier*/) {}
     virtual void popFragmentModifier() {}
 

@@ -250,12 +250,14 @@ bool VertexModifiedGeometry::hasProperty(int32_t property)
 
 bool VertexModifiedGeometry::render(GraphicsRenderer& renderer, int32_t geometryType, int instanceCount)
 {
+    // The modifier acts on what the decorated geometry draws, after the
+    // modifiers of the geometries it decorates.
     VertexModifier* m = modifier.get();
     if (m != nullptr)
-        renderer.pushVertexModifier(*m);
+        renderer.pushDecoratorVertexModifier(*m);
     const bool drawn = DecoratorGeometry::render(renderer, geometryType, instanceCount);
     if (m != nullptr)
-        renderer.popVertexModifier();
+        renderer.popDecoratorVertexModifier();
     return drawn;
 }
 
@@ -276,9 +278,9 @@ bool HomogeneousTransformGeometry::render(GraphicsRenderer& renderer, int32_t ge
     const bool mirrored = graphics::isMirroringTransform(matrix);
     if (mirrored)
         renderer.flipFrontFace();
-    renderer.pushVertexModifier(vertexModifier);
+    renderer.pushDecoratorVertexModifier(vertexModifier);
     const bool drawn = DecoratorGeometry::render(renderer, geometryType, instanceCount);
-    renderer.popVertexModifier();
+    renderer.popDecoratorVertexModifier();
     if (mirrored)
         renderer.flipFrontFace();
     return drawn;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <new>
 
 namespace kavel
@@ -235,6 +236,35 @@ void ConcreteGraphicsRenderer::popDepthState()
     const DepthState previous = depthStates.back();
     context->setDepthTest(previous.test, previous.write);
     depthStates.pop_back();
+}
+
+void ConcreteGraphicsRenderer::pushVertexModifier(VertexModifier& modifier)
+{
+    vertexModifierStack.insert(vertexModifierStack.end() - static_cast<std::ptrdiff_t>(decoratorModifierCount),
+                               &modifier);
+}
+
+void ConcreteGraphicsRenderer::popVertexModifier()
+{
+    // The last plain push; nothing when every entry is a decorator's.
+    if (vertexModifierStack.size() > decoratorModifierCount)
+        vertexModifierStack.erase(vertexModifierStack.end() - static_cast<std::ptrdiff_t>(decoratorModifierCount) - 1);
+}
+
+// Inserted before the entries of the decorators being drawn, which stand
+// around this one: each of them acts on what this one leaves.
+void ConcreteGraphicsRenderer::pushDecoratorVertexModifier(VertexModifier& modifier)
+{
+    pushVertexModifier(modifier);
+    ++decoratorModifierCount;
+}
+
+void ConcreteGraphicsRenderer::popDecoratorVertexModifier()
+{
+    if (decoratorModifierCount == 0)
+        return;
+    vertexModifierStack.erase(vertexModifierStack.end() - static_cast<std::ptrdiff_t>(decoratorModifierCount));
+    --decoratorModifierCount;
 }
 
 // --- draw cycle ----------------------------------------------------------------------------------------------------

@@ -91,8 +91,10 @@ public:
     void pushBlendingMode(int32_t mode) override { blendingModes.push_back(mode); }
     void popBlendingMode() override { blendingModes.pop_back(); }
 
-    void pushVertexModifier(VertexModifier& modifier) override { vertexModifierStack.push_back(&modifier); }
-    void popVertexModifier() override { vertexModifierStack.pop_back(); }
+    void pushVertexModifier(VertexModifier& modifier) override;
+    void popVertexModifier() override;
+    void pushDecoratorVertexModifier(VertexModifier& modifier) override;
+    void popDecoratorVertexModifier() override;
     void pushFragmentModifier(FragmentModifier& modifier) override { fragmentModifierStack.push_back(&modifier); }
     void popFragmentModifier() override { fragmentModifierStack.pop_back(); }
 
@@ -175,7 +177,11 @@ private:
     std::vector<LightShader*> lightShaders;
     std::vector<int32_t> blendingModes;
     std::vector<DepthState> depthStates;
+    // In the order the vertex stage runs them. The last
+    // `decoratorModifierCount` entries are those of the decorating geometries
+    // being drawn, the innermost first; plain pushes go before them.
     std::vector<VertexModifier*> vertexModifierStack;
+    size_t decoratorModifierCount = 0;
     std::vector<FragmentModifier*> fragmentModifierStack;
     FrameBufferRenderer* frameBufferRenderer = nullptr;
     bool drawing = false;

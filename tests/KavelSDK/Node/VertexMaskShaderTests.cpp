@@ -150,7 +150,8 @@ struct VertexColorTestFragment
 )")}})
 };
 
-// Lifts vertices along y by its intensity and shows the lift in red.
+// Lifts vertices along their normal by its intensity and shows the lift in
+// red.
 class LiftTestModifier : public kavel::VertexModifier
 {
     QIX_CLASS(LiftTestModifier, VertexModifier, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
@@ -159,14 +160,14 @@ struct LiftTestModifier : VertexModifier
 {
     void compute(inout VertexAttributes attributes, float intensity, vec2 intensityDerivatives)
     {
-        attributes.position.y += intensity;
+        attributes.position += attributes.normal * intensity;
         attributes.color = vec4(intensity, 0.0, 0.0, 1.0);
     }
 };
 )")}})
 };
 
-// From 0 at x = -0.5 to 1 at x = 0.5, across the unit plane.
+// From 0 at x = 0 to 1 at x = 1, across the target.
 class RampTestMask : public kavel::VertexMask
 {
     QIX_CLASS(RampTestMask, VertexMask, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
@@ -175,7 +176,7 @@ struct RampTestMask : VertexMask
 {
     vec3 computeMask(const in VertexAttributes attributes, const float smoothingEpsilon)
     {
-        return vec3(attributes.position.x + 0.5, 1.0, 0.0);
+        return vec3(attributes.position.x, 1.0, 0.0);
     }
 };
 )")}})
@@ -461,10 +462,11 @@ protected:
 };
 
 // The plane, turned from XZ to face the viewer, covers the whole target. The
-// node modifier's vertex modifier comes first in the vertex stage: it lifts
-// each vertex along the plane's normal (into the depth, once turned) by the
-// mask (the vertex's place across the plane) times the intensity, and writes
-// the lift it got into its red.
+// node modifier acts on the placed plane: in the vertex stage the placement
+// comes first, then the node modifier's vertex modifier, which lifts each
+// vertex along its turned normal (into the depth) by the mask (the vertex's
+// place across the target) times the intensity, and writes the lift it got
+// into its red.
 TEST_F(LiftedPlaneOnMesa, AShaderNodeModifierLiftsThePlaneByItsMaskAtItsIntensity)
 {
     qix::Ref<kavel::PlaneGeometry> plane(new kavel::PlaneGeometry());
