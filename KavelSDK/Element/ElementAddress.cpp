@@ -12,8 +12,10 @@
 #include <qix/runtime/Service.h>
 #include <qix/state/TransactionBuilder.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace kavel
 {
@@ -76,18 +78,8 @@ qix::StatePtr rewriteLegacyAddressFile(const qix::State& stored)
     return nullptr;
 }
 
-// Clears a flag on the way out, whatever way the computation leaves.
-class ScopedTextMark
-{
-public:
-    explicit ScopedTextMark(bool& f) noexcept : flag(f) { flag = true; }
-    ~ScopedTextMark() { flag = false; }
-    ScopedTextMark(const ScopedTextMark&) = delete;
-    ScopedTextMark& operator=(const ScopedTextMark&) = delete;
-
-private:
-    bool& flag;
-};
+// The objects being named on this thread, innermost last.
+thread_local std::vector<const qix::Object*> objectsBeingNamed;
 } // namespace
 
 ElementAddress::ElementAddress()
@@ -184,14 +176,34 @@ juce::String ElementAddress::toString() const
         {
             // The shared element may be named after an address that leads
             // back here.
-            if (computingText)
+            const NamingMark marking(*this);
+            if (marking.isReentered())
                 return "CYCLE ERROR";
-            const ScopedTextMark marking(computingText);
             return shared->getFriendlyName();
         }
     if (const qix::Object* element = target.get())
+    {
+        // So may the target: met again, it is named by its class.
+        const NamingMark marking(*this);
+        if (marking.isReentered())
+            return element->getClassFriendlyName();
         return element->getFriendlyName();
+    }
     return "<detached>";
+}
+
+NamingMark::NamingMark(const qix::Object& named)
+    : reentered(std::find(objectsBeingNamed.begin(), objectsBeingNamed.end(), &named) != objectsBeingNamed.end())
+{
+    if (!reentered)
+        objectsBeingNamed.push_back(&named);
+}
+
+NamingMark::~NamingMark()
+{
+    // Marks end in the reverse order of their making.
+    if (!reentered)
+        objectsBeingNamed.pop_back();
 }
 
 // --- object -------------------------------------------------------------------------------------------

@@ -81,9 +81,6 @@ private:
     // Not declared: the owned pointer observed now, the one `elementPointer`
     // designated when it last changed.
     qix::WeakPointer<qix::ObjectOwnedPointer> watchedPointer;
-    // Set while the text of an address below a shared element is worked
-    // out, to tell a reference cycle from the outer request.
-    mutable bool computingText = false;
 
     bool isGuarded() const noexcept { return hasFlag(BeingAssigned); }
     // Observes the owned pointer, when it is not observed already.
@@ -95,6 +92,25 @@ private:
     QIX_CLASS(ElementAddress, Object, .attributes = {{"animatable", "False"}},
               .members = {{QIX_MEMBER(location)}, {QIX_MEMBER(elementPointer)}},
               .templates = {{.name = "ElementAddress", .create = &createGenerator}})
+};
+
+// Marks an object as being named on this thread for as long as the mark
+// lives, unless it is being named already: then the naming has come back to
+// it (elements named after addresses that lead round to them) and
+// `isReentered` says so. Each thread keeps its own marks, so that two threads
+// naming the same elements at once do not see each other's.
+class NamingMark
+{
+public:
+    explicit NamingMark(const qix::Object& named);
+    ~NamingMark();
+    NamingMark(const NamingMark&) = delete;
+    NamingMark& operator=(const NamingMark&) = delete;
+
+    bool isReentered() const noexcept { return reentered; }
+
+private:
+    const bool reentered;
 };
 
 // Makes the classes ElementAddress(T), one template parameter "element" whose

@@ -66,7 +66,16 @@ public:
         return referencer.findTransport();
     }
     uint64_t getChangeCount() const override { return referencer.getChangeCount() + Base::getChangeCount(); }
-    juce::String getDefaultFriendlyName() const override { return referencer.toString(); }
+    // The referencer's text, which names the target. A reference met again
+    // while it is being named (references that lead round to it) is named as
+    // its base names it instead.
+    juce::String getDefaultFriendlyName() const override
+    {
+        const NamingMark marking(*this);
+        if (marking.isReentered())
+            return Base::getDefaultFriendlyName();
+        return referencer.toString();
+    }
     void declareFriendlyNameDependencies(qix::VariableDependenciesDeclarator& declarator) const override
     {
         Base::declareFriendlyNameDependencies(declarator);

@@ -3,7 +3,6 @@
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 
 #include <algorithm>
-#include <vector>
 
 namespace kavel
 {
@@ -37,18 +36,6 @@ void ReferenceVertexMask::addHelpers(GraphicsRenderer& renderer)
 {
     if (VertexMask* target = targetMask.get())
         target->addHelpers(renderer);
-}
-
-juce::String ReferenceVertexMask::getDefaultFriendlyName() const
-{
-    // The references being named on this thread, innermost last.
-    thread_local std::vector<const ReferenceVertexMask*> naming;
-    if (std::find(naming.begin(), naming.end(), this) != naming.end())
-        return VertexMask::getDefaultFriendlyName();
-    naming.push_back(this);
-    const juce::String name = ReferenceElement::getDefaultFriendlyName();
-    naming.pop_back();
-    return name;
 }
 
 // --- GroupVertexMask -----------------------------------------------------------------------------

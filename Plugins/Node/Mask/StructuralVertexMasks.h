@@ -26,9 +26,6 @@ public:
     bool checkGeometry(Geometry& geometry) override;
     // The target's helpers, not the reference itself.
     void addHelpers(GraphicsRenderer& renderer) override;
-    // The referencer's text, which names the target; a reference met again
-    // while it is being named (it reaches itself) answers the class's name.
-    juce::String getDefaultFriendlyName() const override;
 
     QIX_CLASS(ReferenceVertexMask, VertexMask,
               .attributes = {{"shaderSourceCode", shadersource::NodeMask_ReferenceVertexMask},

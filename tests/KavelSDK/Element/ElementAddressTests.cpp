@@ -4,6 +4,7 @@
 
 #include "ElementTestSupport.h"
 
+#include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/ElementAddress.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Tool/SharedElement.h>
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -41,15 +44,17 @@ public:
               .members = {{QIX_MEMBER(part)}, {QIX_MEMBER(address), .type = "ElementAddress(Element)"}})
 };
 
-// An element named by the text of its address, as a reference element is.
-class AddressNamedElement : public kavel::Element
+// An element named by the text of its address, as a reference element is;
+// annotated, so that an address may have it as its target.
+class AddressNamedElement : public kavel::AnnotatedElement
 {
 public:
     ElementAddress address;
 
     juce::String getFriendlyName() const override { return address.toString(); }
 
-    QIX_CLASS(AddressNamedElement, Element, .members = {{QIX_MEMBER(address), .type = "ElementAddress(Element)"}})
+    QIX_CLASS(AddressNamedElement, AnnotatedElement,
+              .members = {{QIX_MEMBER(address), .type = "ElementAddress(Element)"}})
 };
 
 class AddressTestLibrary : public qix::Library
@@ -209,6 +214,80 @@ TEST_F(ElementAddresses, BelowASharedElementTheTextIsTheSharedElementsNameAndACy
     second->label.setValue("Second", false);
     firstNamed->address.setInternalElement(&second->content);
     EXPECT_EQ(firstNamed->address.toString(), "Second");
+}
+
+// Elements named after addresses into each other, without a shared element:
+// the address met again names its target by the target's class.
+TEST_F(ElementAddresses, AddressesLeadingRoundToThemselvesNameTheTargetMetAgainByItsClass)
+{
+    const juce::String className = qix::findClass("AddressNamedElement")->getFriendlyName();
+    for (const int length : {1, 2, 3})
+    {
+        SCOPED_TRACE(length);
+        std::vector<std::unique_ptr<qix::OwnedPointer<kavel::Element>>> holders;
+        std::vector<AddressNamedElement*> named;
+        for (int i = 0; i < length; ++i)
+        {
+            named.push_back(static_cast<AddressNamedElement*>(qix::findClass("AddressNamedElement")->createObject()));
+            holders.push_back(std::make_unique<qix::OwnedPointer<kavel::Element>>());
+            holders.back()->set(named.back(), true);
+        }
+        for (int i = 0; i < length; ++i)
+            named[i]->address.setInternalElement(holders[(i + 1) % length].get());
+        for (int i = 0; i < length; ++i)
+        {
+            EXPECT_EQ(named[i]->address.getTarget(), named[(i + 1) % length]) << i;
+            EXPECT_EQ(named[i]->address.toString(), className) << i;
+            EXPECT_EQ(named[i]->getFriendlyName(), className) << i;
+        }
+        // Broken anywhere, the ring is a chain whose end names them all.
+        named[0]->address.setInternalElement(nullptr);
+        named[0]->address.refresh();
+        for (int i = 0; i < length; ++i)
+            EXPECT_EQ(named[i]->address.toString(), "<detached>") << i;
+        for (AddressNamedElement* element : named)
+            element->address.setInternalElement(nullptr);
+    }
+}
+
+// Two threads asking the texts of the same addresses at once: below a shared
+// element the answer is its name on both, and a cycle is found on each
+// thread by itself.
+TEST_F(ElementAddresses, TwoThreadsAskingTheSameTextsAtOnceGetTheSameAnswers)
+{
+    const auto shared = make<kavel::SharedElement>("SharedElement({content=Element})");
+    shared->label.setValue("Shared Lamp", false);
+    auto* inner = static_cast<AddressHolder*>(qix::findClass("AddressHolder")->createObject());
+    inner->part.set(annotated("Bulb"), true);
+    shared->content.set(inner, true);
+    const auto belowShared = makeAddress();
+    belowShared->setInternalElement(&inner->part);
+
+    const auto first = make<kavel::SharedElement>("SharedElement({content=Element})");
+    auto* firstNamed = static_cast<AddressNamedElement*>(qix::findClass("AddressNamedElement")->createObject());
+    first->content.set(firstNamed, true);
+    firstNamed->address.setInternalElement(&first->content);
+
+    auto* ringed = static_cast<AddressNamedElement*>(qix::findClass("AddressNamedElement")->createObject());
+    qix::OwnedPointer<kavel::Element> holdsRinged;
+    holdsRinged.set(ringed, true);
+    ringed->address.setInternalElement(&holdsRinged);
+    const juce::String className = ringed->getClassFriendlyName();
+
+    constexpr int rounds = 2000;
+    std::atomic<int> wrong{0};
+    const auto ask = [&] {
+        for (int i = 0; i < rounds; ++i)
+            if (belowShared->toString() != "Shared Lamp" || firstNamed->address.toString() != "CYCLE ERROR"
+                || ringed->address.toString() != className)
+                ++wrong;
+    };
+    std::thread other(ask);
+    ask();
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
+    ringed->address.setInternalElement(nullptr);
+    firstNamed->address.setInternalElement(nullptr);
 }
 
 TEST_F(ElementAddresses, WithoutDefaultsAnAddressWritesOnlyWhatItsLocationUses)

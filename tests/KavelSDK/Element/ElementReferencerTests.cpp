@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -835,6 +838,141 @@ TEST_F(Referencers, TheFriendlyNameDependsOnTheAddressTheModeAndTheTarget)
          std::initializer_list<const qix::Object*>{&scene.reference->label, &address.location, &address.elementPointer,
                                                    &address.file, &scene.reference->referencer.shared, scene.target})
         EXPECT_TRUE(declared(expected)) << (expected != nullptr ? expected->getClassName() : "none");
+}
+
+// --- names of references that lead to each other ----------------------------------------------------
+
+// References in a ring, each held by a pointer of its own and addressing the
+// pointer of the next one; the last addresses the first.
+struct ReferenceRing
+{
+    std::vector<std::unique_ptr<qix::OwnedPointer<TestPlainAnnotated>>> holders;
+    std::vector<ReferenceTestPlainAnnotated*> references;
+
+    ReferenceRing(int length, bool shared)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            auto* reference = make<ReferenceTestPlainAnnotated>("ReferenceTestPlainAnnotated");
+            reference->referencer.shared.setValue(shared, false);
+            holders.push_back(std::make_unique<qix::OwnedPointer<TestPlainAnnotated>>());
+            holders.back()->set(reference, false);
+            references.push_back(reference);
+        }
+        for (int i = 0; i < length; ++i)
+        {
+            kavel::ElementAddress& address = references[i]->referencer.address;
+            address.setInternalElement(holders[(i + 1) % length].get());
+            address.refresh();
+        }
+    }
+    ~ReferenceRing()
+    {
+        // The addresses let go of the pointers before the pointers let go of the references.
+        for (ReferenceTestPlainAnnotated* reference : references)
+            reference->referencer.address.setInternalElement(nullptr);
+        holders.clear();
+    }
+};
+
+// `depth` brackets of the mode round the text.
+juce::String bracketed(const juce::String& text, int depth, bool shared)
+{
+    const juce::String open = shared ? "[[" : "[", close = shared ? "]]" : "]";
+    juce::String result = text;
+    for (int i = 0; i < depth; ++i)
+        result = open + result + close;
+    return result;
+}
+
+TEST_F(Referencers, ReferencesInARingAreNamedRoundItOnceAndTheOneMetAgainByItsClass)
+{
+    const juce::String className = qix::findClass("ReferenceTestPlainAnnotated")->getFriendlyName();
+    const struct
+    {
+        int length;
+        bool shared;
+    } cases[] = {{1, false}, {2, false}, {3, false}, {2, true}, {3, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.length) + (c.shared ? " shared" : " private"));
+        ReferenceRing ring(c.length, c.shared);
+        for (int i = 0; i < c.length; ++i)
+        {
+            ReferenceTestPlainAnnotated* reference = ring.references[i];
+            ASSERT_EQ(reference->referencer.address.getTarget(), ring.references[(i + 1) % c.length]);
+            // Each reference shows every other one once, then itself by its class.
+            const juce::String expected = bracketed(className, c.length, c.shared);
+            EXPECT_EQ(reference->getFriendlyName(), expected) << i;
+            EXPECT_EQ(reference->getDefaultFriendlyName(), expected) << i;
+            // Asked from the address, the ring is named from the next
+            // reference round to this one; the referencer's text is that in
+            // brackets.
+            EXPECT_EQ(reference->referencer.address.toString(), expected) << i;
+            EXPECT_EQ(reference->referencer.toString(), bracketed(expected, 1, c.shared)) << i;
+        }
+        // A label anywhere on the ring is where the names stop.
+        ring.references[0]->label.setValue("Lamp", false);
+        if (c.length > 1)
+            EXPECT_EQ(ring.references[c.length - 1]->getFriendlyName(), bracketed("Lamp", 1, c.shared));
+        EXPECT_EQ(ring.references[0]->getFriendlyName(), "Lamp");
+        EXPECT_EQ(ring.references[0]->referencer.toString(), bracketed("Lamp", c.length, c.shared));
+    }
+}
+
+TEST_F(Referencers, AChainOfReferencesWithoutARingIsNamedAsBefore)
+{
+    auto* root = makeTree({});
+    const qix::Ref<TestElement> keep(root);
+    root->part.set(make<Target>("Target", "Lamp"), false);
+    // outer (shared) -> middle (private) -> the target, "Lamp".
+    auto* middle = make<ReferenceTestPlainAnnotated>("ReferenceTestPlainAnnotated");
+    qix::OwnedPointer<TestPlainAnnotated> holdsMiddle;
+    holdsMiddle.set(middle, false);
+    middle->referencer.address.setInternalElement(&root->part);
+    middle->referencer.address.refresh();
+    auto* outer = make<ReferenceTestPlainAnnotated>("ReferenceTestPlainAnnotated");
+    outer->referencer.shared.setValue(true, false);
+    qix::OwnedPointer<TestPlainAnnotated> holdsOuter;
+    holdsOuter.set(outer, false);
+    outer->referencer.address.setInternalElement(&holdsMiddle);
+    outer->referencer.address.refresh();
+
+    EXPECT_EQ(middle->getFriendlyName(), "[Lamp]");
+    EXPECT_EQ(outer->getFriendlyName(), "[[[Lamp]]]");
+    EXPECT_EQ(outer->referencer.address.toString(), "[Lamp]");
+    // One link more is one bracket more.
+    auto* further = make<ReferenceTestPlainAnnotated>("ReferenceTestPlainAnnotated");
+    qix::OwnedPointer<TestPlainAnnotated> holdsFurther;
+    holdsFurther.set(further, false);
+    further->referencer.address.setInternalElement(&holdsOuter);
+    further->referencer.address.refresh();
+    EXPECT_EQ(further->getFriendlyName(), "[[[[Lamp]]]]");
+    for (ReferenceTestPlainAnnotated* reference : {further, outer, middle})
+        reference->referencer.address.setInternalElement(nullptr);
+}
+
+// Two threads name the same ring and the same chain at once: each finds the
+// ring where it comes back to a reference it is naming itself, never where
+// the other thread is.
+TEST_F(Referencers, TwoThreadsNamingTheSameReferencesAtOnceGetTheSameNames)
+{
+    ReferenceRing ring(3, false);
+    ReferenceRing sharedRing(2, true);
+    const std::vector<juce::String> expected{ring.references[0]->getFriendlyName(),
+                                             sharedRing.references[1]->getFriendlyName()};
+    constexpr int rounds = 2000;
+    std::atomic<int> wrong{0};
+    const auto name = [&] {
+        for (int i = 0; i < rounds; ++i)
+            if (ring.references[0]->getFriendlyName() != expected[0]
+                || sharedRing.references[1]->getFriendlyName() != expected[1])
+                ++wrong;
+    };
+    std::thread other(name);
+    name();
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
