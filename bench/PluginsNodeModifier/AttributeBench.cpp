@@ -105,25 +105,25 @@ qix::Ref<kavel::ShaderVertexNodeModifier> makeAttributeBenchModifier(const char*
     return made;
 }
 
-// The plane, the fold and its three modifiers, and the shader that draws
-// their colours. The vertex stage runs the modifier applied last first, so
-// the fold, which must run after the three, is applied first.
+// The plane, its three modifiers and the fold, and the shader that draws
+// their colours. The vertex stage runs the modifiers in the order they are
+// applied, so the fold, which must run after the three, is applied last.
 struct AttributeBenchHost : graphicsbench::RenderingBenchHost<AttributeBenchService>
 {
     AttributeBenchHost() : RenderingBenchHost(new AttributeBenchLibrary(), "attribute modifier bench")
     {
         plane->precision.x.setValue(attributeBenchPrecision, false);
         plane->precision.y.setValue(attributeBenchPrecision, false);
-        modifiers[0] = makeAttributeBenchModifier("ShaderVertexNodeModifier(AttributeBenchFold)");
-        modifiers[1] = makeAttributeBenchModifier("ColorizeFunctionNodeModifier");
-        modifiers[2] = makeAttributeBenchModifier("ScaleFunctionNodeModifier");
-        modifiers[3] = makeAttributeBenchModifier("RotateNodeModifier");
+        modifiers[0] = makeAttributeBenchModifier("ColorizeFunctionNodeModifier");
+        modifiers[1] = makeAttributeBenchModifier("ScaleFunctionNodeModifier");
+        modifiers[2] = makeAttributeBenchModifier("RotateNodeModifier");
+        modifiers[3] = makeAttributeBenchModifier("ShaderVertexNodeModifier(AttributeBenchFold)");
         for (size_t i = 0; i < modifiers.size(); ++i)
             if (modifiers[i].get() == nullptr)
                 return;
         for (size_t i = 0; i < 3; ++i)
-            modifiers[i + 1]->intensity.setValue(attributeBenchIntensities[i], false);
-        if (auto* rotate = dynamic_cast<kavel::RotateVertexModifier*>(modifiers[3]->getShader()))
+            modifiers[i]->intensity.setValue(attributeBenchIntensities[i], false);
+        if (auto* rotate = dynamic_cast<kavel::RotateVertexModifier*>(modifiers[2]->getShader()))
             rotate->angles.setAngles({attributeBenchAngles[0], attributeBenchAngles[1], attributeBenchAngles[2]});
         else
             return;

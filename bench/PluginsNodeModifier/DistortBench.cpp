@@ -158,8 +158,8 @@ void BM_DistortedPlaneThroughTheRenderer(benchmark::State& state)
     state.counters["triangles/frame"] = 2.0 * distortBenchPrecision * distortBenchPrecision;
 }
 
-// The vertex stage's own order: the renderer runs the modifier pushed first,
-// the outer one (the position noise), first. The attributes are at the
+// The vertex stage's own order: the modifiers in the order they were
+// applied, the displacement first, then the position noise. The attributes are at the
 // locations of the renderer's program over the plane's vertex array. The renderer writes its shading
 // objects' integer and boolean members into the source as constants (here
 // the noise's seed, octaves and absolute flag): so does this program.
@@ -226,13 +226,6 @@ const char* const distortBenchVertexSource =
     "    b = normalize(cross(n, s));\n"
     "    t = normalize(cross(b, n));\n"
     "  }\n"
-    "  vec3 n3 = offsetsAt(p);\n"
-    "  vec3 dT = (offsetsAt(p + 0.001 * t) - n3) / 0.001;\n"
-    "  vec3 dB = (offsetsAt(p + 0.001 * b) - n3) / 0.001;\n"
-    "  p += strength * n3;\n"
-    "  t += strength * dT;\n"
-    "  b += strength * dB;\n"
-    "  n = normalize(cross(b, t));\n"
     "  float e = pow(10.0, mix(-4.0, -1.0, smoothing));\n"
     "  float m = maskAt(p);\n"
     "  vec3 mask = vec3(clamp(m, 0.0, 1.0), (maskAt(p + e * t) - m) / e, (maskAt(p + e * b) - m) / e);\n"
@@ -243,6 +236,13 @@ const char* const distortBenchVertexSource =
     "  b += mask.z * distance * u;\n"
     "  n = normalize(cross(b, t));\n"
     "  if (length(u + n) < length(u - n)) n = -n;\n"
+    "  vec3 n3 = offsetsAt(p);\n"
+    "  vec3 dT = (offsetsAt(p + 0.001 * t) - n3) / 0.001;\n"
+    "  vec3 dB = (offsetsAt(p + 0.001 * b) - n3) / 0.001;\n"
+    "  p += strength * n3;\n"
+    "  t += strength * dT;\n"
+    "  b += strength * dB;\n"
+    "  n = normalize(cross(b, t));\n"
     "  gl_Position = vec4(p, 1.0) * window;\n"
     "}\n";
 
