@@ -64,7 +64,7 @@ void GroupRenderable::render3d(GraphicsRenderer& renderer, LayerInterpreter& int
             if (pushed == Pushed::windowMatrix)
                 renderer.popWindowMatrix();
             else if (pushed == Pushed::vertexModifier)
-                renderer.popVertexModifier();
+                renderer.popDecoratorVertexModifier();
         }
     } pop{renderer};
     if (!countsAsIdentity(matrix))
@@ -72,7 +72,10 @@ void GroupRenderable::render3d(GraphicsRenderer& renderer, LayerInterpreter& int
         if (preserveDepth.getValue())
         {
             vertexModifier.windowMatrix.setMatrix(mat4ToXYHomography(matrix));
-            renderer.pushVertexModifier(vertexModifier);
+            // The warp is a window-space one: it moves the children's final
+            // positions, after the placements and modifiers their geometries
+            // push while they draw, as the window matrix would.
+            renderer.pushDecoratorVertexModifier(vertexModifier);
             pop.pushed = Pushed::vertexModifier;
         }
         else

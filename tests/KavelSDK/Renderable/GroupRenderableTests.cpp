@@ -465,6 +465,40 @@ TEST_F(GroupOnMesa, BothWaysOfPlacingMoveTheChildToTheSamePixels)
     }
 }
 
+// The warp that preserves the depth moves the child's final positions, after
+// what the child's geometry pushes to place itself, as the window matrix
+// does: the group's quarter moves the child's halved quad by a quarter.
+TEST_F(GroupOnMesa, PreservingTheDepthMovesTheChildAfterItPlacesItself)
+{
+    const qix::Ref<kavel::GroupRenderable> group(new kavel::GroupRenderable());
+    place(*group, translation(0.25f));
+    group->renderables.append(new renderabletest::HalvedFillTestRenderable(), false);
+    layertest::TestLayerInterpreter interpreter;
+    std::vector<renderabletest::Rgba> throughWindowMatrix;
+    for (const bool preserveDepth : {false, true})
+    {
+        group->preserveDepth.setValue(preserveDepth, false);
+        const std::vector<renderabletest::Rgba> pixels =
+            renderFrame([&](kavel::GraphicsRenderer& renderer) { group->render3d(renderer, interpreter); });
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(side * side));
+        if (!preserveDepth)
+        {
+            throughWindowMatrix = pixels;
+            continue;
+        }
+        int covered = 0;
+        int wrong = 0;
+        for (size_t k = 0; k < pixels.size(); ++k)
+        {
+            covered += pixels[k] == renderabletest::Rgba{255, 0, 0, 255} ? 1 : 0;
+            wrong += pixels[k] != throughWindowMatrix[k] ? 1 : 0;
+        }
+        EXPECT_GT(covered, side * side / 8) << "the halved quad is drawn";
+        EXPECT_LT(covered, side * side / 2) << "the halved quad is halved";
+        EXPECT_EQ(wrong, 0) << "the same pixels as through the window matrix";
+    }
+}
+
 // A perspective placement moves the vertices' window positions; preserving
 // the depth keeps what the child's quad writes into the depth buffer, where
 // the window matrix divides it by the new w.

@@ -7,6 +7,7 @@
 #include "KavelSDK/Element/ElementTestSupport.h"
 #include "KavelSDK/Type/RecordingRenderer.h"
 
+#include <KavelSDK/Graphics/Geometry/VertexModifier.h>
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Graphics/Transform2d.h>
@@ -207,6 +208,30 @@ public:
     QIX_CLASS(FillTestRenderable, Renderable)
 };
 
+// Fills the target with opaque red, halved towards the origin by a modifier
+// pushed as a decorating geometry places what it draws.
+class HalvedFillTestRenderable : public kavel::Renderable
+{
+public:
+    HalvedFillTestRenderable()
+    {
+        red.color.setValue(1.0, 0.0, 0.0, 1.0);
+        halving.matrix.setMatrix(glm::scale(glm::mat4(1.0f), glm::vec3(0.5f)));
+    }
+
+    kavel::UniformTexture red;
+    kavel::HomogeneousVertexModifier halving;
+
+    void render3d(kavel::GraphicsRenderer& renderer, kavel::LayerInterpreter& /*interpreter*/) override
+    {
+        renderer.pushDecoratorVertexModifier(halving);
+        renderer.drawTexture(&red, 1.0);
+        renderer.popDecoratorVertexModifier();
+    }
+
+    QIX_CLASS(HalvedFillTestRenderable, Renderable)
+};
+
 // Fills the target with opaque red as a quad moved to z = -0.4 before any
 // window matrix the caller pushed, written into the depth buffer.
 class DepthQuadTestRenderable : public kavel::Renderable
@@ -317,6 +342,7 @@ public:
         declare<TestScene>();
         declare<FillTestRenderable>();
         declare<DepthQuadTestRenderable>();
+        declare<HalvedFillTestRenderable>();
         declare<PartHolderTestRenderable>();
         declare<UniformTestModifier>();
         declare<HomographyTestPlacement>();
