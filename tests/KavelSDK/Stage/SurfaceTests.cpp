@@ -6,6 +6,7 @@
 #include "KavelSDK/Stage/StageTestSupport.h"
 #include "KavelSDK/Stage/SurfaceTestSupport.h"
 
+#include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Project/Setup.h>
 #include <KavelSDK/Stage/LedScreen.h>
