@@ -45,26 +45,12 @@ public:
     {
         return modifyThroughReference(*this, this->referencer, mixedTexture, input);
     }
-    // The referencer's text, which names the target; a target that leads
-    // back here (references to each other) is named by its class instead.
-    juce::String getDefaultFriendlyName() const override
-    {
-        if (naming)
-            return LayerModifier::getDefaultFriendlyName();
-        naming = true;
-        const juce::String name = ReferenceElement<LayerModifier, LayerModifier, R>::getDefaultFriendlyName();
-        naming = false;
-        return name;
-    }
     // The modifier's own resources go before its target's copy.
     void onUnload() override
     {
         LayerModifier::onUnload();
         this->referencer.unload();
     }
-
-private:
-    mutable bool naming = false;
 };
 
 class ReferenceLayerModifier : public ReferenceLayerModifierOn<Referencer<LayerModifier>>
