@@ -8,6 +8,7 @@
 #include <KavelSDK/Node/VertexMask.h>
 #include <KavelSDK/Tool/Function/Function.h>
 #include <KavelSDK/Tool/NoiseFunction.h>
+#include <KavelSDK/Tool/OwnNoisePointer.h>
 
 #include <Plugins/Node/Mask/ColorVertexMask.kglsl.h>
 #include <Plugins/Node/Mask/FunctionVertexMask.kglsl.h>
@@ -96,20 +97,6 @@ public:
                                               "{shape = => 'LinearRampFunctionShape void, "
                                               "parameters = {period=1.0, maximum=1.0, wrapMode=\"clamp\"}}"},
                                   {"propagateChildrenChanges", "True"}}}})
-};
-
-// A pointer that keeps the target its owner gives it: copying, assigning or
-// loading another pointer into it leaves it as it is.
-class OwnNoisePointer : public qix::WeakPointer<NoiseFunction>
-{
-public:
-    OwnNoisePointer() = default;
-    OwnNoisePointer(const OwnNoisePointer&) = delete;
-    OwnNoisePointer& operator=(const OwnNoisePointer&) = delete;
-    ~OwnNoisePointer() override { stopObserving(); }
-
-    void copyTo(qix::Object& /*destination*/) const override {}
-    bool load(qix::ObjectImporter& /*importer*/) override { return true; }
 };
 
 // A 3D noise at the vertex's position, drifting as its own transport runs.

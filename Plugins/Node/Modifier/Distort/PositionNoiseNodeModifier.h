@@ -7,6 +7,7 @@
 #include <KavelSDK/Layer/HostedShaderMembersClass.h>
 #include <KavelSDK/Node/NodeModifier.h>
 #include <KavelSDK/Tool/NoiseFunction.h>
+#include <KavelSDK/Tool/OwnNoisePointer.h>
 #include <KavelSDK/Type/Size3d.h>
 
 #include <qix/containers/ObjectWeakPointer.h>
@@ -14,20 +15,6 @@
 
 namespace kavel
 {
-// A pointer that keeps the target its owner gives it: copying, assigning or
-// loading another pointer into it leaves it as it is.
-class OwnNoiseShaderPointer : public qix::WeakPointer<NoiseFunction>
-{
-public:
-    OwnNoiseShaderPointer() = default;
-    OwnNoiseShaderPointer(const OwnNoiseShaderPointer&) = delete;
-    OwnNoiseShaderPointer& operator=(const OwnNoiseShaderPointer&) = delete;
-    ~OwnNoiseShaderPointer() override { stopObserving(); }
-
-    void copyTo(qix::Object& /*destination*/) const override {}
-    bool load(qix::ObjectImporter& /*importer*/) override { return true; }
-};
-
 // Moves each vertex by one noise per axis, scaled by `strength` and by the
 // intensity, drifting through the noise's fourth dimension as its own
 // transport plays. The shader reads `noise` through `noiseShader`, which
@@ -38,7 +25,7 @@ class PositionNoiseVertexModifier : public VertexModifier
 public:
     PositionNoiseVertexModifier();
 
-    OwnNoiseShaderPointer noiseShader;
+    OwnNoisePointer noiseShader;
     ProcessedNoiseFunction noise;
     StandalonePlayableCueTransport transport;
     Size3d strength;
