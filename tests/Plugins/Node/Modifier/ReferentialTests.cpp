@@ -1,7 +1,8 @@
 // The referential modifiers on Mesa: a block's position function applied to
 // vertices of varied frames through the vertex probe, against the same
 // finite differences, blending and rebuilt normal on the CPU; the hosted
-// block's life; the class generator and the registry's rows.
+// block's life; the class generator and the registry's rows, which come
+// down before its families.
 
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Node/Modifier/Distort/DistortTestSupport.h"
@@ -186,6 +187,69 @@ TEST_F(Referential, TheRegistryDeclaresTheThreeClassesAndTheGeneratorAfterItsFou
          "\"Plugins/Node/Modifier/ReferentialVertexModifier.kglsl\""},
     };
     sdktest::expectClassAttributes(attributes);
+}
+
+// Sits inside the last family of the node-modifier registry and notes, as
+// that family comes down, what the registry above it still holds and which
+// classes still resolve.
+class TeardownWitnessTestLibrary : public qix::Library
+{
+public:
+    struct Seen
+    {
+        bool ran = false;
+        size_t ownClasses = 0;
+        int ownGenerators = 0;
+        bool referentialResolves = true;
+        juce::StringArray familiesResolving;
+    };
+
+    TeardownWitnessTestLibrary(qix::Library& registryAbove, Seen& seenOut) : registry(registryAbove), seen(seenOut) {}
+
+    ~TeardownWitnessTestLibrary() override
+    {
+        seen.ran = true;
+        seen.ownClasses = registry.getClasses().size();
+        seen.ownGenerators = registry.getClassGeneratorNames().size();
+        seen.referentialResolves = qix::findClass("ReferentialVertexModifier") != nullptr;
+        for (const char* name : {"AttributeVertexModifier", "DisplaceVertexModifier", "TrianglesRenderedGeometry"})
+            if (qix::findClass(name) != nullptr)
+                seen.familiesResolving.add(name);
+        removeEverything();
+    }
+
+    juce::String getName() const override { return "TeardownWitnessTest"; }
+
+private:
+    qix::Library& registry;
+    Seen& seen;
+};
+
+using ReferentialRegistryLife = nodeplugintest::NodePluginTest;
+
+// The last family to be added is the first removed: by then the registry's
+// own three classes and its generator are gone, and the other families'
+// classes still resolve.
+TEST_F(ReferentialRegistryLife, TheRowsAndTheGeneratorGoBeforeTheFamilies)
+{
+    qix::Library* modifiers = nodeplugintest::nodeModule("Modifier");
+    qix::Library* utility = nodeplugintest::nodeModule("Modifier/Utility");
+    ASSERT_NE(modifiers, nullptr);
+    ASSERT_NE(utility, nullptr);
+    ASSERT_EQ(modifiers->getSubLibrary(modifiers->getNumSubLibraries() - 1), utility);
+    TeardownWitnessTestLibrary::Seen seen;
+    utility->addSubLibrary(new TeardownWitnessTestLibrary(*modifiers, seen));
+
+    endProgram();
+    plugintest::removePlugin(qix::TopLevelLibrary::getInstance(), nodeplugintest::nodePluginName);
+
+    ASSERT_TRUE(seen.ran);
+    EXPECT_EQ(seen.ownClasses, 0u);
+    EXPECT_EQ(seen.ownGenerators, 0);
+    EXPECT_FALSE(seen.referentialResolves);
+    EXPECT_EQ(seen.familiesResolving,
+              juce::StringArray("AttributeVertexModifier", "DisplaceVertexModifier", "TrianglesRenderedGeometry"));
+    EXPECT_EQ(qix::findClass("AttributeVertexModifier"), nullptr);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
