@@ -381,8 +381,16 @@ std::string tilesSource(RawRead read)
              "  vec2 dx = dFdx(p), dy = dFdy(p);\n"
              "  vec2 tile = vec2(ivec2(p / patternScale));\n"
              "  vec4 sum = vec4(0.0);\n"
-             "  for (int j = -1; j <= 1; ++j) for (int i = -1; i <= 1; ++i)\n"
-             "    if (i != 0 || j != 0) sum = addBlending(sum, tileColor(p, tile + vec2(i, j), dx, dy));\n"
+             // Written out, as the block is: llvmpipe runs a loop of nine
+             // masked, at about twice the cost of the same steps unrolled.
+             "  sum = addBlending(sum, tileColor(p, tile + vec2(-1.0, -1.0), dx, dy));\n"
+             "  sum = addBlending(sum, tileColor(p, tile + vec2(0.0, -1.0), dx, dy));\n"
+             "  sum = addBlending(sum, tileColor(p, tile + vec2(1.0, -1.0), dx, dy));\n"
+             "  sum = addBlending(sum, tileColor(p, tile + vec2(-1.0, 0.0), dx, dy));\n"
+             "  sum = addBlending(sum, tileColor(p, tile + vec2(1.0, 0.0), dx, dy));\n"
+             "  sum = addBlending(sum, tileColor(p, tile + vec2(-1.0, 1.0), dx, dy));\n"
+             "  sum = addBlending(sum, tileColor(p, tile + vec2(0.0, 1.0), dx, dy));\n"
+             "  sum = addBlending(sum, tileColor(p, tile + vec2(1.0, 1.0), dx, dy));\n"
              "  sum = addBlending(sum, tileColor(p, tile, dx, dy));\n"
              "  sum = sum.a > 0.0 ? vec4(sum.rgb / sum.a, sum.a) : vec4(0.0);\n"
              "  if (intensity < 1.0) sum = mix(sampleAt(picture, p, dx, dy), sum, intensity);\n"
