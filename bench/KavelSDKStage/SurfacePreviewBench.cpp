@@ -1,22 +1,25 @@
 // One preview render of a stage of 50 surfaces at 1920 × 1080, in one run
 // (under xvfb-run), on the tests' whole rendering start: each surface a plane
-// of one quad, placed by its world matrix in a 10 × 5 grid, showing the
-// picture of a 1920 × 1080 content map's root area (rendered once, then kept
-// by the map), drawn depth tested and written into a frame buffer of 8-bit
-// colour with depth, then the driver's finish.
+// of one quad, placed by its placement in a 10 × 5 grid, showing the picture
+// of a 1920 × 1080 content map's root area (rendered once, then kept by the
+// map), drawn depth tested and written into a frame buffer of 8-bit colour
+// with depth, then the driver's finish.
 //
 // Against it, on the same context and in the same run:
 // - the OpenGL calls the preview makes for those surfaces, issued by hand:
 //   per surface its program bound, its matrix and opacity uniforms set, its
 //   vertex array and the picture bound, normal blending and depth state set,
-//   one textured quad drawn with the same matrices (the baseline; goal: the
-//   preview within 1.3 times it);
-// - the same with the preview's pixelized lookup written by hand (both of
-//   its texel reads and its grid test), reported beside it;
+//   one textured quad drawn with the same matrices, through a hand-written
+//   program of the preview's steps (the baseline; goal: the preview within
+//   1.3 times it);
+// - the same through a plain textured lookup, reported beside it;
 // - the 50 quads through one bare textured-quad program with only the matrix
 //   changing (reported beside it).
 // Both sides sample the picture with the anisotropy of the map's picture and
-// with explicit gradients, as the SDK's 2D sampler textures do.
+// with explicit gradients, as the SDK's 2D sampler textures do. Before
+// anything is timed, each hand-written side draws one frame and compares it
+// with the preview's, byte for byte: the run fails unless they agree within
+// one step of rounding but for a thousandth of the bytes.
 
 #include "KavelSDK/Engine/EngineTestSupport.h"
 #include "KavelSDK/VideoProcessor/ContentMapTestSupport.h"
@@ -28,6 +31,7 @@
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Node/Frustum.h>
 #include <KavelSDK/Node/NodeGenerator.h>
+#include <KavelSDK/Node/PositionOrientationSize3dPlacement.h>
 #include <KavelSDK/Project/Setup.h>
 #include <KavelSDK/Stage/StageRendering.h>
 #include <KavelSDK/Stage/StageRenderingOptions.h>
@@ -144,13 +148,14 @@ public:
         for (int i = 0; i < numSurfaces; ++i)
         {
             auto* surface = append<kavel::Surface>(setup->stage.elements);
-            surface->placement.set(nullptr, false);
+            auto* placement = new kavel::PositionOrientationSize3dPlacement();
+            placement->setFromMatrix(surfaceMatrix(i));
+            surface->placement.set(placement, false);
             auto* plane = new kavel::PlaneNodeGenerator();
             if (auto* geometry = dynamic_cast<kavel::PlaneGeometry*>(plane->getGeometryObject(true)))
                 geometry->precision.setPrecision(1, 1, true);
             surface->geometry.set(plane, false);
             surface->source.set(&map->rootArea, false);
-            surface->worldMatrix.setMatrix(surfaceMatrix(i));
         }
         if (!task->space.setRootElement(root.get(), nullptr, true))
         {
@@ -223,6 +228,40 @@ protected:
     qix::Library* makeTestClassesFirst() override { return new SurfacePreviewBenchClasses(); }
 };
 
+// The colour frame buffer bound for reading, as bytes.
+std::vector<unsigned char> readFrame(const graphics::GLEntryPoints& gl)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(4 * targetWidth * targetHeight));
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, targetWidth, targetHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// Whether the hand-written frame shows the preview's pixels: within one
+// step of rounding but on a thousandth of the bytes at most (quad edges).
+bool agreesWithThePreview(benchmark::State& state, const std::vector<unsigned char>& preview,
+                          const std::vector<unsigned char>& byHand)
+{
+    int largest = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < preview.size() && i < byHand.size(); ++i)
+    {
+        const int difference = std::abs(static_cast<int>(preview[i]) - static_cast<int>(byHand[i]));
+        largest = std::max(largest, difference);
+        if (difference > 1)
+            ++differing;
+    }
+    const double share = static_cast<double>(differing) / static_cast<double>(preview.size());
+    state.counters["largest difference"] = largest;
+    state.counters["share differing"] = share;
+    if (preview.size() != byHand.size() || share > 0.001)
+    {
+        state.SkipWithError("the frame drawn by hand is not the preview's");
+        return false;
+    }
+    return true;
+}
+
 void BM_SurfacePreview(benchmark::State& state)
 {
     SurfacePreviewWorld world;
@@ -263,34 +302,54 @@ const char* const quadFragmentSource = "#version 330 core\n"
                                        "void main() { vec4 c = textureGrad(picture, uv, dFdx(uv), dFdy(uv));\n"
                                        "  color = vec4(c.rgb, c.a * opacity); }\n";
 
-// The preview's pixelized lookup by hand: both texel reads it makes, the
-// plain one and the one at the texel's centre, and the grid test, since a
-// software rasterizer runs both sides of the branch for every fragment.
-const char* const pixelizedFragmentSource =
+// The preview's program by hand, step for step: the pixelized lookup with
+// both of its texel reads (the plain one and the one at the texel's centre,
+// since a software rasterizer runs both sides of the branch for every
+// fragment) and its grid test on four neighbours, each read taking the
+// gradients it is given, flipped to the picture's rows, and undoing the
+// picture's premultiplied alpha over its matte colour.
+const char* const previewStepsFragmentSource =
     "#version 330 core\n"
     "uniform sampler2D picture;\n"
     "uniform float opacity;\n"
     "uniform vec2 size;\n"
+    "uniform vec3 matte;\n"
     "in vec2 uv;\n"
     "out vec4 color;\n"
+    "vec4 readAt(vec2 p, vec2 gx, vec2 gy) {\n"
+    "  vec2 q = vec2(p.x, 1.0 - p.y); vec2 ax = vec2(gx.x, -gx.y); vec2 ay = vec2(gy.x, -gy.y);\n"
+    "  bool given = ax != vec2(0.0) && ay != vec2(0.0);\n"
+    "  vec4 c = textureGrad(picture, q, given ? ax : dFdx(q), given ? ay : dFdy(q));\n"
+    "  if (c.a == 0.0) c = vec4(0.0); else c.rgb = matte + (c.rgb - matte) / c.a;\n"
+    "  return vec4(c.rgb, c.a * opacity);\n"
+    "}\n"
     "void main() {\n"
-    "  vec2 dx = dFdx(uv); vec2 dy = dFdy(uv);\n"
+    "  vec2 dx = dFdx(uv); vec2 dy = -dFdy(uv);\n"
     "  float gridDistance = 1.0 / max(length(dx * size), length(dy * size));\n"
     "  vec4 c;\n"
-    "  if (gridDistance < 1.0) c = textureGrad(picture, uv, dx, dy);\n"
+    "  if (gridDistance < 1.0) c = readAt(uv, dx, dy);\n"
     "  else {\n"
     "    vec2 centre = (floor(uv * size) + 0.5) / size;\n"
-    "    c = textureGrad(picture, centre, dx, dy);\n"
+    "    c = readAt(centre, dx, dy);\n"
     "    ivec2 left = ivec2(floor((uv - dx * 0.5) * size)); ivec2 right = ivec2(floor((uv + dx * 0.5) * size));\n"
-    "    if (left != right) c = mix(c, vec4(0.3, 0.3, 0.3, 1.0), min(1.0, (gridDistance - 1.0) / 49.0));\n"
+    "    ivec2 below = ivec2(floor((uv - dy * 0.5) * size)); ivec2 above = ivec2(floor((uv + dy * 0.5) * size));\n"
+    "    if (left != below || left != right || left != above)\n"
+    "      c = mix(c, vec4(0.3, 0.3, 0.3, 1.0), min(1.0, (gridDistance - 1.0) / 49.0));\n"
     "  }\n"
     "  color = vec4(c.rgb, c.a * opacity);\n"
     "}\n";
 
+enum class HandLookup
+{
+    previewSteps,
+    plain
+};
+
 // The 50 quads by hand; `asThePreview` sets each surface's state and
-// uniforms again before its draw, as the preview does, and `pixelized`
-// samples as the preview's pixelized lookup does.
-void surfacesByHand(benchmark::State& state, bool asThePreview, bool pixelized = false)
+// uniforms again before its draw, as the preview does. Before anything is
+// timed, the preview draws its frame in the same world and the hand-written
+// frame must show the same pixels.
+void surfacesByHand(benchmark::State& state, bool asThePreview, HandLookup lookup)
 {
     SurfacePreviewWorld world;
     if (world.context == nullptr || !world.makeStage())
@@ -299,11 +358,19 @@ void surfacesByHand(benchmark::State& state, bool asThePreview, bool pixelized =
         return;
     }
     const graphics::GLEntryPoints& gl = graphics::getCurrentGLFunctions(*world.context).getEntryPoints();
+    if (!world.renderPreview() || !world.target.bindFrameBuffer())
+    {
+        state.SkipWithError("no preview");
+        return;
+    }
+    const std::vector<unsigned char> byThePreview = readFrame(gl);
+    world.context->resetRenderState();
     const GLuint program = gl.CreateProgram();
     auto& functions = graphics::getCurrentGLFunctions(*world.context);
     const GLuint vertex = graphicsbench::compileShader(functions, GL_VERTEX_SHADER, quadVertexSource);
     const GLuint fragment = graphicsbench::compileShader(functions, GL_FRAGMENT_SHADER,
-                                                         pixelized ? pixelizedFragmentSource : quadFragmentSource);
+                                                         lookup == HandLookup::previewSteps ? previewStepsFragmentSource
+                                                                                            : quadFragmentSource);
     gl.AttachShader(program, vertex);
     gl.AttachShader(program, fragment);
     gl.LinkProgram(program);
@@ -330,12 +397,20 @@ void surfacesByHand(benchmark::State& state, bool asThePreview, bool pixelized =
     gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
     gl.BindVertexArray(0);
 
-    // The picture at the map's size, sampled as the map's picture is.
+    // The picture at the map's size and of its colour, sampled as the map's
+    // picture is.
     const int anisotropy = world.picture->sampler.samplingParameters.anisotropy.getValue();
     GLuint picture = 0, colorTarget = 0, depthTarget = 0, frameBuffer = 0;
     gl.GenTextures(1, &picture);
     gl.BindTexture(GL_TEXTURE_2D, picture);
-    const std::vector<unsigned char> pixels(static_cast<size_t>(4 * targetWidth * targetHeight), 128);
+    std::vector<unsigned char> pixels(static_cast<size_t>(4 * targetWidth * targetHeight));
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        pixels[i] = 51;
+        pixels[i + 1] = 153;
+        pixels[i + 2] = 230;
+        pixels[i + 3] = 255;
+    }
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, targetWidth, targetHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -357,6 +432,7 @@ void surfacesByHand(benchmark::State& state, bool asThePreview, bool pixelized =
     const GLint pictureLocation = gl.GetUniformLocation(program, "picture");
     const GLint opacityLocation = gl.GetUniformLocation(program, "opacity");
     const GLint sizeLocation = gl.GetUniformLocation(program, "size");
+    const GLint matteLocation = gl.GetUniformLocation(program, "matte");
     // From image space (0 to 1, y down) to clip space.
     const glm::mat4 fromImage = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, -2.0f, 1.0f))
                                 * glm::translate(glm::mat4(1.0f), glm::vec3(-0.5f, -0.5f, 0.0f));
@@ -379,6 +455,8 @@ void surfacesByHand(benchmark::State& state, bool asThePreview, bool pixelized =
         gl.Uniform1f(opacityLocation, 1.0f);
         if (sizeLocation >= 0)
             gl.Uniform2f(sizeLocation, static_cast<float>(targetWidth), static_cast<float>(targetHeight));
+        if (matteLocation >= 0)
+            gl.Uniform3f(matteLocation, 0.0f, 0.0f, 0.0f);
         gl.Enable(GL_BLEND);
         gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         for (int i = 0; i < numSurfaces; ++i)
@@ -411,6 +489,11 @@ void surfacesByHand(benchmark::State& state, bool asThePreview, bool pixelized =
     };
     for (int i = 0; i < 3; ++i)
         renderFrame();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    const bool agrees = agreesWithThePreview(state, byThePreview, readFrame(gl));
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!agrees)
+        return;
     for (auto _ : state)
         renderFrame();
     state.counters["surfaces"] = numSurfaces;
@@ -427,19 +510,19 @@ void surfacesByHand(benchmark::State& state, bool asThePreview, bool pixelized =
 
 void BM_SurfacesByHandAsThePreview(benchmark::State& state)
 {
-    surfacesByHand(state, true);
+    surfacesByHand(state, true, HandLookup::previewSteps);
 }
 BENCHMARK(BM_SurfacesByHandAsThePreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_SurfacesByHandAsThePreviewPixelized(benchmark::State& state)
+void BM_SurfacesByHandAsThePreviewPlainLookup(benchmark::State& state)
 {
-    surfacesByHand(state, true, true);
+    surfacesByHand(state, true, HandLookup::plain);
 }
-BENCHMARK(BM_SurfacesByHandAsThePreviewPixelized)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SurfacesByHandAsThePreviewPlainLookup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_SurfacesByHandBareTexturedQuads(benchmark::State& state)
 {
-    surfacesByHand(state, false);
+    surfacesByHand(state, false, HandLookup::plain);
 }
 BENCHMARK(BM_SurfacesByHandBareTexturedQuads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace
