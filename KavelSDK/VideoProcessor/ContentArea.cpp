@@ -357,8 +357,10 @@ void ContentArea::renderBuiltinHelpers(GraphicsRenderer& renderer, bool selected
 void ContentArea::drawFootprints(GraphicsRenderer& renderer, const std::vector<StageElementWithSource*>& connected)
 {
     // Each element's geometry drawn at its texture coordinates fills the part
-    // of the area that the element shows.
-    renderer.pushVertexModifier(uvVertexModifier);
+    // of the area that the element shows. The unwrapping stands around the
+    // geometry as a decorator would, so that it acts on what the geometry's
+    // own placement and modifiers leave.
+    renderer.pushDecoratorVertexModifier(uvVertexModifier);
     renderer.pushBlendingMode(BlendingMode::normal);
     renderer.pushDepthState(false, false);
     std::vector<std::pair<StageElementWithSource*, Geometry*>> prepared;
@@ -384,6 +386,6 @@ void ContentArea::drawFootprints(GraphicsRenderer& renderer, const std::vector<S
     }
     renderer.popDepthState();
     renderer.popBlendingMode();
-    renderer.popVertexModifier();
+    renderer.popDecoratorVertexModifier();
 }
 } // namespace kavel

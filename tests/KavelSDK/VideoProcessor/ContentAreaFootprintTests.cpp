@@ -2,16 +2,20 @@
 // surface whose texture coordinates cover the left half of its plane fills
 // that part of its area in translucent grey, without the outline; an area
 // that feeds nothing shows its outline; only elements whose source is the
-// area count.
+// area count. The footprint lies in texture space: neither the plane's size
+// nor the surface's placement moves it.
 
 #include "KavelSDK/Graphics/Renderer/FloatFrameTestSupport.h"
 #include "KavelSDK/VideoProcessor/ContentMapTestSupport.h"
 
 #include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
 #include <KavelSDK/Node/NodeGenerator.h>
+#include <KavelSDK/Node/PositionOrientationSize3dPlacement.h>
 #include <KavelSDK/Project/Setup.h>
 #include <KavelSDK/Stage/Surface.h>
 #include <KavelSDK/VideoProcessor/GetStageElementsConnectedToAreaVisitor.h>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
 
@@ -37,8 +41,9 @@ protected:
     // A setup holding a 64 x 64 map whose area covers the middle of the map
     // (x and y from 0.25 to 0.75), another area, and a surface on its stage
     // with a plane cut to the left of its texture space: the columns of its
-    // grid of ten up to u = 0.4.
-    void makeSetup()
+    // grid of ten up to u = 0.4; the plane of that size, the surface placed
+    // by that matrix (none: unplaced).
+    void makeSetup(double planeSize, const glm::mat4* placedAt)
     {
         setup = new kavel::Setup();
         map = append<kavel::ContentMap>(setup->contentMaps);
@@ -48,11 +53,17 @@ protected:
         area->colorLabel.setRGB(0.2, 0.4, 0.6);
         other = addArea(map->rootArea, "other", placedBy(0.5f, 0.5f));
         surface = append<kavel::Surface>(setup->stage.elements);
-        surface->placement.set(nullptr, false);
+        kavel::PositionOrientationSize3dPlacement* placement = nullptr;
+        if (placedAt != nullptr)
+        {
+            placement = new kavel::PositionOrientationSize3dPlacement();
+            placement->setFromMatrix(*placedAt);
+        }
+        surface->placement.set(placement, false);
+        // As the stage's update leaves it.
+        surface->worldMatrix.setMatrix(placedAt != nullptr ? *placedAt : glm::mat4(1.0f));
         auto* plane = new kavel::PlaneNodeGenerator();
-        // A unit plane: the generator places it without a transform of its
-        // own, which would move the unwrapped footprint as well.
-        plane->size.setSize(1.0, 1.0, true);
+        plane->size.setSize(planeSize, planeSize, true);
         auto* geometry = dynamic_cast<kavel::PlaneGeometry*>(plane->getGeometryObject(true));
         ASSERT_NE(geometry, nullptr);
         geometry->widthSlice.setBounds(0.0, 0.5);
@@ -73,6 +84,8 @@ protected:
         return pixels;
     }
 
+    void checkFootprints(double planeSize, const glm::mat4* placedAt);
+
     static glm::vec4 at(const std::vector<glm::vec4>& pixels, int column, int row)
     {
         return pixels[static_cast<size_t>(row * side + column)];
@@ -87,7 +100,28 @@ protected:
 
 TEST_F(AreaFootprints, ConnectedElementsShowAsGreyFootprintsAndAnAreaWithoutThemAsItsOutline)
 {
-    makeSetup();
+    const glm::mat4 turnedAndMoved = glm::scale(
+        glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(3.0f, 1.0f, -2.0f)), 0.7f, glm::vec3(0.0f, 1.0f, 0.0f)),
+        glm::vec3(2.0f));
+    struct Shape
+    {
+        const char* what;
+        double planeSize;
+        const glm::mat4* placedAt;
+    };
+    for (const Shape& shape :
+         {Shape{"a unit plane", 1.0, nullptr}, Shape{"a 10 m plane", 10.0, nullptr},
+          Shape{"a unit plane placed", 1.0, &turnedAndMoved}, Shape{"a 10 m plane placed", 10.0, &turnedAndMoved}})
+    {
+        SCOPED_TRACE(shape.what);
+        checkFootprints(shape.planeSize, shape.placedAt);
+        setup = nullptr;
+    }
+}
+
+void AreaFootprints::checkFootprints(double planeSize, const glm::mat4* placedAt)
+{
+    makeSetup(planeSize, placedAt);
     ASSERT_FALSE(HasFatalFailure());
     const glm::vec4 black(0.0f, 0.0f, 0.0f, 1.0f);
     // The grey at 0.2 over black, blended normally.
