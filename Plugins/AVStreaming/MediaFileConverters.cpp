@@ -80,7 +80,7 @@ const juce::StringArray& FileToReferencedVideoLayerGenerator::getRealTimeExtensi
 
 const juce::StringArray& FileToReferencedVideoLayerGenerator::getVideoExtensions()
 {
-    static const juce::StringArray extensions{"hap", "mov", "avi", "mpg", "mpeg", "wmv",
+    static const juce::StringArray extensions{"hap", "mov",  "avi", "mpg", "mpeg",         "wmv",
                                               "asf", "divx", "m2v", "mp4", "imagesequence"};
     return extensions;
 }

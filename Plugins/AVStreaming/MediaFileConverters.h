@@ -40,8 +40,7 @@ public:
     QIX_CLASS(FileToReferencedFileSoundTrack, FileToReferencedFileSoundTrackBase)
 };
 
-using FileToReferencedVideoLayerGeneratorBase =
-    qix::Converter<File, qix::OwnedPointer<ReferencedVideoLayerGenerator>>;
+using FileToReferencedVideoLayerGeneratorBase = qix::Converter<File, qix::OwnedPointer<ReferencedVideoLayerGenerator>>;
 
 // Offered for the media files some format reads as a stream, sound files
 // excepted: a video file layer that references the file. A video whose

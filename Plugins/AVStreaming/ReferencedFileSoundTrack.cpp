@@ -7,7 +7,9 @@
 
 namespace kavel
 {
-ReferencedFileSoundTrack::ReferencedFileSoundTrack() : StreamerBasedRenderable(0, -1) {}
+ReferencedFileSoundTrack::ReferencedFileSoundTrack() : StreamerBasedRenderable(0, -1)
+{
+}
 
 ReferencedFileSoundTrack::~ReferencedFileSoundTrack()
 {

@@ -64,21 +64,22 @@ private:
 
 public:
     QIX_CLASS(ReferencedFileSoundTrack, Renderable, .attributes = {{"mainValue", "\"audioLevel\""}},
-              .members = {{.name = "file",
-                           .member = static_cast<ContentFileReference<AudioVideoStreamFactory> ReferencedFileSoundTrack::*>(
-                               &StreamerBasedRenderable::file),
-                           .type = "FileReference(AudioVideoStreamFactory)"},
-                          {QIX_MEMBER(audioLayer), .attributes = {{"default", "0"}, {"advanced", "True"}}},
-                          {QIX_MEMBER(transport)},
-                          {QIX_MEMBER(audioLevel), .attributes = {{"default", "1.0"}}},
-                          {QIX_MEMBER(threadCount), .attributes = {{"default", "1"}, {"advanced", "True"}}},
-                          {.name = "streamerSettings",
-                           .member = static_cast<StreamerSettings ReferencedFileSoundTrack::*>(
-                               &StreamerBasedRenderable::streamerSettings),
-                           .attributes = {{"advanced", "True"}}},
-                          {.name = "profilerTool",
-                           .member = static_cast<qix::WeakPointer<StreamProfilerTool> ReferencedFileSoundTrack::*>(
-                               &StreamerBasedRenderable::profilerTool),
-                           .attributes = {{"displayInParameters", "False"}}}})
+              .members = {
+                  {.name = "file",
+                   .member = static_cast<ContentFileReference<AudioVideoStreamFactory> ReferencedFileSoundTrack::*>(
+                       &StreamerBasedRenderable::file),
+                   .type = "FileReference(AudioVideoStreamFactory)"},
+                  {QIX_MEMBER(audioLayer), .attributes = {{"default", "0"}, {"advanced", "True"}}},
+                  {QIX_MEMBER(transport)},
+                  {QIX_MEMBER(audioLevel), .attributes = {{"default", "1.0"}}},
+                  {QIX_MEMBER(threadCount), .attributes = {{"default", "1"}, {"advanced", "True"}}},
+                  {.name = "streamerSettings",
+                   .member = static_cast<StreamerSettings ReferencedFileSoundTrack::*>(
+                       &StreamerBasedRenderable::streamerSettings),
+                   .attributes = {{"advanced", "True"}}},
+                  {.name = "profilerTool",
+                   .member = static_cast<qix::WeakPointer<StreamProfilerTool> ReferencedFileSoundTrack::*>(
+                       &StreamerBasedRenderable::profilerTool),
+                   .attributes = {{"displayInParameters", "False"}}}})
 };
 } // namespace kavel

@@ -74,11 +74,11 @@ bool VideoInputLayerGenerator::onPreload()
         observe(inputs, false);
     frameBufferRenderer.initialize(getGraphicsContext(), this, "Video Input", false);
     if (frameBufferRenderer.parameters.renderTargets.size() == 0)
-        frameBufferRenderer.parameters.addRenderTarget(
-            graphics::RenderTargetType::pixel2dBuffer,
-            graphics::PixelFormat(graphics::PixelColorSpace::rgb, graphics::PixelFormat::bottomToTopFlag, 0,
-                                  qix::BufferComponentType::int8, 0),
-            graphics::CubeFace::positiveX);
+        frameBufferRenderer.parameters.addRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                                       graphics::PixelFormat(graphics::PixelColorSpace::rgb,
+                                                                             graphics::PixelFormat::bottomToTopFlag, 0,
+                                                                             qix::BufferComponentType::int8, 0),
+                                                       graphics::CubeFace::positiveX);
     frameBufferRenderer.parameters.enableMipMapping.setValue(true, false);
     resolveDevice();
     return ExternalResolutionLayerGenerator::onPreload();

@@ -31,15 +31,9 @@ const sdktest::CatalogueRow pluginRows[] = {
     {"ExternalProcessTask", "Task", true},
     {"FFMpegParameters", "Object"}};
 
-const char* const streamerClassNames[] = {"MixTexture",
-                                          "AudioVideoStreamFactory",
-                                          "AudioVideoFileFormat",
-                                          "AudioFileFormat",
-                                          "AudioStreamerSettings",
-                                          "VideoStreamerSettings",
-                                          "StreamerSettings",
-                                          "BoundedSampledRealFunction",
-                                          "StreamProfilerTool"};
+const char* const streamerClassNames[] = {"MixTexture",       "AudioVideoStreamFactory",    "AudioVideoFileFormat",
+                                          "AudioFileFormat",  "AudioStreamerSettings",      "VideoStreamerSettings",
+                                          "StreamerSettings", "BoundedSampledRealFunction", "StreamProfilerTool"};
 
 qix::Library* plugin()
 {
@@ -102,8 +96,8 @@ TEST_F(AVStreamingRegistry, ThePluginDeclaresItsClassesAfterTheStreamerAndRemove
         {"FFMpegParameters", "friendlyName", nullptr}};
     sdktest::expectClassAttributes(classAttributes);
 
-    const juce::StringArray order =
-        sdktest::recordDeinitialisation([] { plugintest::removePlugin(qix::TopLevelLibrary::getInstance(), "AVStreaming"); });
+    const juce::StringArray order = sdktest::recordDeinitialisation(
+        [] { plugintest::removePlugin(qix::TopLevelLibrary::getInstance(), "AVStreaming"); });
     sdktest::expectDeinitialisedInReverse(order, pluginRows);
     sdktest::expectDeinitialisedInReverse(order, streamerClassNames);
     for (const sdktest::CatalogueRow& row : pluginRows)

@@ -89,10 +89,7 @@ public:
     static constexpr int height = 48;
 
     StreamingTestVideoInputDevice() = default;
-    explicit StreamingTestVideoInputDevice(const kavel::DeviceIdentifier& id) : VideoInputDevice(id)
-    {
-        setFrameSize();
-    }
+    explicit StreamingTestVideoInputDevice(const kavel::DeviceIdentifier& id) : VideoInputDevice(id) { setFrameSize(); }
 
     void setFrameSize()
     {

@@ -101,8 +101,8 @@ protected:
     {
         const juce::File file = folder.getChildFile(name);
         const juce::String failure =
-            runFFmpeg({"-f", "lavfi", "-i", "sine=f=" + juce::String(frequency) + ":d=2:sample_rate=44100", "-ac",
-                       "1", "-c:a", "pcm_s16le", file.getFullPathName()});
+            runFFmpeg({"-f", "lavfi", "-i", "sine=f=" + juce::String(frequency) + ":d=2:sample_rate=44100", "-ac", "1",
+                       "-c:a", "pcm_s16le", file.getFullPathName()});
         EXPECT_TRUE(failure.isEmpty()) << failure;
         return file;
     }

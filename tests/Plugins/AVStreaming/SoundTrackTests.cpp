@@ -276,9 +276,8 @@ TEST_F(SoundTrack, PlaysItsFileFromTheTransportsPositionOnTheEnginesDevice)
     const std::vector<float> rewritten = referenceSamples(native);
     const auto previousBuffer = track->streamer.audio.getBlockBuffer();
     onDataThread([&] { dataRoot().mediaDirectories.findChild("b.wav")->reload(false); });
-    ASSERT_TRUE(stepUntil([&] {
-        return track->streamer.isStarted() && track->streamer.audio.getBlockBuffer() != previousBuffer;
-    }));
+    ASSERT_TRUE(stepUntil(
+        [&] { return track->streamer.isStarted() && track->streamer.audio.getBlockBuffer() != previousBuffer; }));
     track->streamer.audio.setCounter([] { return 1000.0; });
     frame(*track);
     start = nextSample(*track);
