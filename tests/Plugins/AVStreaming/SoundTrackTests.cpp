@@ -10,6 +10,7 @@
 #include <Plugins/AVStreaming/Streamer/AudioBlockStreamBuffer.h>
 #include <Plugins/AVStreaming/Streamer/AudioSources.h>
 #include <Plugins/AVStreaming/Streamer/FileBlockStreamBuffer.h>
+#include <Plugins/AVStreaming/Streamer/StreamProfilerTool.h>
 #include <Plugins/Audio/AudioLibrary.h>
 
 #include <KavelSDK/Device/DeviceFactory.h>
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -282,6 +285,77 @@ TEST_F(SoundTrack, PlaysItsFileFromTheTransportsPositionOnTheEnginesDevice)
     frame(*track);
     start = nextSample(*track);
     EXPECT_TRUE(playsFrom(*track, rewritten, start, 4, carriedAtMost));
+
+    // Unloaded: off the device, the streamer closed, the content dropped.
+    copiedDocument->removeGraphicsUser();
+    EXPECT_FALSE(track->isLoaded());
+    EXPECT_EQ(device()->getNumCallbacks(), 0);
+    EXPECT_EQ(track->getAudioDevice(), nullptr);
+    EXPECT_FALSE(track->streamer.isStarted());
+    EXPECT_EQ(track->loadedContent.get(), nullptr);
+}
+
+// A profiler pointed at by the track fills its curves every frame: the held
+// file and audio blocks, the reading times and the lag behind the transport.
+TEST_F(SoundTrack, AProfilerShowsTheStreaming)
+{
+    ReferencedFileSoundTrack* track = startPlaying();
+    ASSERT_NE(track, nullptr);
+    const qix::Ref<kavel::StreamProfilerTool> profiler(new kavel::StreamProfilerTool());
+    track->profilerTool.set(profiler.get(), false);
+    frame(*track);
+    frame(*track);
+    EXPECT_GT(profiler->fileBuffer.values.getNumElements(), 0u);
+    EXPECT_GT(profiler->audioStreamBuffer.values.getNumElements(), 0u);
+    EXPECT_EQ(profiler->directDiskAccesses.values.getNumElements(), 2u) << "one value per frame";
+    EXPECT_EQ(profiler->audioTransportDelta.values.getNumElements(), 2u);
+    // Logging follows the profiler's switch.
+    profiler->outputToLog.setValue(true, false);
+    frame(*track);
+    EXPECT_TRUE(track->streamer.getFileBuffer()->logEnabled.load());
+    profiler->outputToLog.setValue(false, false);
+    frame(*track);
+    EXPECT_FALSE(track->streamer.getFileBuffer()->logEnabled.load());
+    track->profilerTool.set(nullptr, false);
+}
+
+// The device's thread pulls blocks all along while frames go by and the
+// track reopens its streamer again and again (a change of its thread count):
+// every block is either silent or the tone, and the track plays at the end.
+TEST_F(SoundTrack, TheDeviceCanPullWhileTheStreamerIsReopened)
+{
+    ReferencedFileSoundTrack* track = startPlaying();
+    ASSERT_NE(track, nullptr);
+    StreamingTestAudioDevice* audio = device();
+    ASSERT_NE(audio, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> pulled{0};
+    std::thread deviceThread([&] {
+        while (!stop)
+        {
+            const auto block = audio->pull(1, 256, sampleRate);
+            for (const float sample : block[0])
+                if (!(std::abs(sample) <= 1.0f))
+                    ADD_FAILURE() << "sample " << sample;
+            ++pulled;
+        }
+    });
+    for (int i = 0; i < 12; ++i)
+    {
+        frame(*track);
+        if (i % 3 == 2)
+            track->threadCount.setValue(track->threadCount.getValue() == 1 ? 2 : 1, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const int before = pulled.load();
+    EXPECT_TRUE(servicetest::eventually([&] { return pulled.load() > before + 4; }));
+    stop = true;
+    deviceThread.join();
+    EXPECT_TRUE(track->streamer.isStarted());
+    EXPECT_EQ(track->streamParameters.audioThreadCount, static_cast<int>(track->threadCount.getValue()));
+    frame(*track);
+    const std::vector<float> a = referenceSamples(folder.getChildFile("a.wav"));
+    EXPECT_TRUE(playsFrom(*track, a, nextSample(*track), 2, carriedAtMost));
 }
 
 // The checks, the shown settings and the name; live buffer sizes snap back
