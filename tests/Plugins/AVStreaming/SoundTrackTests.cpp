@@ -419,6 +419,14 @@ TEST_F(SoundTrack, ChecksItsFileAndKeepsTheBufferSizesInUse)
     EXPECT_FALSE(track->checkValidity(status));
     EXPECT_EQ(status.getMessage(), "Could not find file nothing.wav");
     EXPECT_EQ(track->getDefaultFriendlyName(), "nothing.wav");
+
+    // No buffers now: a size set meanwhile waits for the next ones, rather
+    // than being overwritten with nothing.
+    EXPECT_FALSE(track->streamer.isStarted());
+    track->streamerSettings.fileBuffer.setValue(5, true);
+    EXPECT_EQ(track->streamerSettings.fileBuffer.getValue(), 5);
+    track->streamerSettings.audio.audioBuffer.setValue(50, true);
+    EXPECT_EQ(track->streamerSettings.audio.audioBuffer.getValue(), 50);
 }
 
 TEST_F(SoundTrack, WithoutAnAudioDeviceTheTrackStaysInactive)
