@@ -182,8 +182,6 @@ TEST_F(VideoInputLayer, FindsAVideoInputConfiguredLater)
     configureVideoInput(engine().configuration);
     engine().engineDevices.applyConfiguration(context);
     ASSERT_NE(findDevice(), nullptr);
-    // The list tells its observers of the device it now holds.
-    engine().configuration.videoInputs.changed();
     EXPECT_EQ(generator->getVideoInputDevice(), findDevice());
     kavel::FrameInformation frame;
     generator->update(frame);
