@@ -4,8 +4,10 @@
 
 namespace kavel
 {
-// The registry of the built-in plug-in of audio and video streams decoded from media files. Its classes and modules
-// join it as they are built.
+// The registry of the built-in plug-in of media elements: sound tracks
+// streamed from media files, video-input and video-file layers and the
+// converters that make them from files; the streamer is its sub-library
+// "Streamer".
 class AVStreamingLibrary : public PluginLibrary
 {
 public:
@@ -14,6 +16,7 @@ public:
 
     juce::String getName() const override { return "AVStreaming"; }
     juce::String getLocalizedName(const juce::String& language) const override;
+    void initialize() override;
     // Stops the read-ahead threads of the storage volumes.
     void deinitialize() override;
 };

@@ -1,5 +1,6 @@
 #include <Plugins/AVStreaming/Streamer/AVStreamingStreamerLibrary.h>
 
+#include <Plugins/AVStreaming/Streamer/AudioVideoFileFormat.h>
 #include <Plugins/AVStreaming/Streamer/AudioVideoStreamFactory.h>
 #include <Plugins/AVStreaming/Streamer/BoundedSampledRealFunction.h>
 #include <Plugins/AVStreaming/Streamer/FFMPEGAVStreamingLibrary.h>
@@ -14,6 +15,8 @@ AVStreamingStreamerLibrary::AVStreamingStreamerLibrary()
 {
     declare<MixTexture>();
     declare<AudioVideoStreamFactory>();
+    declare<AudioVideoFileFormat>();
+    declare<AudioFileFormat>();
     declare<AudioStreamerSettings>();
     declare<VideoStreamerSettings>();
     declare<StreamerSettings>();

@@ -29,11 +29,15 @@ using kavel::StreamProfilerTool;
 using streamerplugintest::StreamerTestElement;
 using StreamerClasses = streamerplugintest::StreamerPluginTest;
 
-const sdktest::CatalogueRow streamerRows[] = {
-    {"MixTexture", "Texture"},           {"AudioVideoStreamFactory", "Object"},
-    {"AudioStreamerSettings", "Object"}, {"VideoStreamerSettings", "Object"},
-    {"StreamerSettings", "Object"},      {"BoundedSampledRealFunction", "SampledRealFunction"},
-    {"StreamProfilerTool", "Tool"}};
+const sdktest::CatalogueRow streamerRows[] = {{"MixTexture", "Texture"},
+                                              {"AudioVideoStreamFactory", "Object"},
+                                              {"AudioVideoFileFormat", "FileFormat(AudioVideoStreamFactory)", true},
+                                              {"AudioFileFormat", "AudioVideoFileFormat"},
+                                              {"AudioStreamerSettings", "Object"},
+                                              {"VideoStreamerSettings", "Object"},
+                                              {"StreamerSettings", "Object"},
+                                              {"BoundedSampledRealFunction", "SampledRealFunction"},
+                                              {"StreamProfilerTool", "Tool"}};
 
 std::vector<float> samplesOf(const kavel::SampledRealFunction& function)
 {
