@@ -153,7 +153,8 @@ bool FunctionCue::animates(const qix::Object* object, bool deep, qix::VariableDe
             continue;
         declarator.declare(&parameterTarget->target);
         const qix::Object* parameter = parameterTarget->target.get();
-        if (parameter != nullptr && object != nullptr && (deep ? isItselfOrOwnerOf(object, parameter) : object == parameter))
+        if (parameter != nullptr && object != nullptr
+            && (deep ? isItselfOrOwnerOf(object, parameter) : object == parameter))
             return true;
     }
     return false;
@@ -266,8 +267,8 @@ juce::String FunctionCue::getDefaultFriendlyName() const
         else if (minimum == 1.0 && maximum == 0.0)
             head = "Fade Out";
     }
-    const juce::String tail = targets.size() == 1 && targets[0] != nullptr ? targets[0]->getFriendlyName()
-                                                                           : juce::String("Multi-target");
+    const juce::String tail =
+        targets.size() == 1 && targets[0] != nullptr ? targets[0]->getFriendlyName() : juce::String("Multi-target");
     return head + " " + tail;
 }
 

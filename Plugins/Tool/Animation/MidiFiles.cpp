@@ -28,9 +28,8 @@ bool hasTrackChannel(int track)
 int firstEventAtOrAfter(const juce::MidiMessageSequence& sequence, double t)
 {
     const auto* begin = sequence.begin();
-    const auto* found = std::lower_bound(begin, sequence.end(), t, [](const auto* event, double time) {
-        return event->message.getTimeStamp() < time;
-    });
+    const auto* found = std::lower_bound(
+        begin, sequence.end(), t, [](const auto* event, double time) { return event->message.getTimeStamp() < time; });
     return static_cast<int>(found - begin);
 }
 } // namespace
@@ -94,6 +93,10 @@ void ReferencedMidiFile::playEvents(double from, double to)
     if (content == nullptr)
         return;
     const bool mapChannels = trackToChannel.getValue();
+    // The position never passes the transport's end, which is the last
+    // event's time: a step that reaches the end takes the events at the end
+    // too, or the file's last events (its final note-offs) would never go.
+    const bool reachesEnd = to >= transport.length.getValue();
     const juce::MidiFile& file = content->midiFile;
     for (int track = 0; track < file.getNumTracks(); ++track)
     {
@@ -103,7 +106,7 @@ void ReferencedMidiFile::playEvents(double from, double to)
         {
             const Event* event = sequence.getEventPointer(k);
             const juce::MidiMessage& message = event->message;
-            if (!(message.getTimeStamp() < to))
+            if (!(message.getTimeStamp() < to || (reachesEnd && message.getTimeStamp() <= to)))
                 break;
             if (message.isNoteOn())
                 heldNotes.emplace(event, track);

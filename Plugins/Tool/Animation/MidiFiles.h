@@ -37,6 +37,8 @@ public:
 class MidiFile : public DataFile
 {
 public:
+    using DataFile::DataFile;
+
     qix::Seconds length;
 
     void declareCacheVariables(FileVariableDeclarator& declarator) override;
@@ -83,7 +85,8 @@ public:
     std::set<HeldNote> heldNotes;
     qix::WeakPointer<MidiFilesControlDevice> midiFilesControlDevice;
 
-    // Sends the events of every track timed in [from, to).
+    // Sends the events of every track timed in [from, to), and those at `to`
+    // when `to` is the transport's end.
     void playEvents(double from, double to);
     // Sends a release of each sounding note, on its own channel and on its
     // track's, and forgets them.

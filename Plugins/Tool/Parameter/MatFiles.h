@@ -32,6 +32,8 @@ public:
 class MatFile : public DataFile
 {
 public:
+    using DataFile::DataFile;
+
     QIX_CLASS(MatFile, DataFile, .attributes = {{"fileContent", "MatFileContent"}, {"extension", "\"mat\""}})
 };
 

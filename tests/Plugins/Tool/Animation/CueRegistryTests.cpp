@@ -14,29 +14,29 @@ namespace KAVEL_TEST_UNIT
 {
 using CueRegistry = toolplugintest::ToolPluginTest;
 
-const sdktest::CatalogueRow cueRows[] = {{"WaitingCue", "Cue"},
-                                         {"CueLoopMode", "Enumeration"},
-                                         {"RepeatCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
-                                         {"RepeatCue", "Cue"},
-                                         {"ReferenceCue", "Cue"},
-                                         {"AtomicCue", "Cue", true},
-                                         {"TriggerCue", "AtomicCue(Trigger)"},
-                                         {"BooleanCue", "AtomicCue(Boolean)", true},
-                                         {"EnableCue", "BooleanCue"},
-                                         {"DisableCue", "BooleanCue"},
-                                         {"ActivationCue", "AtomicCue(ActivationState)", true},
-                                         {"ActivateCue", "ActivationCue"},
-                                         {"DeactivateCue", "ActivationCue"},
-                                         {"FunctionCue", "Cue", true},
-                                         {"SimultaneousCue", "CompositeCue"},
-                                         {"SequenceCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
-                                         {"SequenceCue", "CompositeCue"},
-                                         {"MidiFileContent", "Object"},
-                                         {"MidiFile", "DataFile"},
-                                         {"MidiFileFormat", "FileFormat(MidiFileContent)"},
-                                         {"ReferencedMidiFile", "Tool"},
-                                         {"MidiFileToReferencedMidiFile",
-                                          "Converter({source = MidiFile, target = OwnedPointer(ReferencedMidiFile)})"}};
+const sdktest::CatalogueRow cueRows[] = {
+    {"WaitingCue", "Cue"},
+    {"CueLoopMode", "Enumeration"},
+    {"RepeatCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
+    {"RepeatCue", "Cue"},
+    {"ReferenceCue", "Cue"},
+    {"AtomicCue", "Cue", true},
+    {"TriggerCue", "AtomicCue(Trigger)"},
+    {"BooleanCue", "AtomicCue(Boolean)", true},
+    {"EnableCue", "BooleanCue"},
+    {"DisableCue", "BooleanCue"},
+    {"ActivationCue", "AtomicCue(ActivationState)", true},
+    {"ActivateCue", "ActivationCue"},
+    {"DeactivateCue", "ActivationCue"},
+    {"FunctionCue", "Cue", true},
+    {"SimultaneousCue", "CompositeCue"},
+    {"SequenceCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
+    {"SequenceCue", "CompositeCue"},
+    {"MidiFileContent", "Object"},
+    {"MidiFile", "DataFile"},
+    {"MidiFileFormat", "FileFormat(MidiFileContent)"},
+    {"ReferencedMidiFile", "Tool"},
+    {"MidiFileToReferencedMidiFile", "Converter({source = MidiFile, target = OwnedPointer(ReferencedMidiFile)})"}};
 
 TEST_F(CueRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
 {
@@ -110,7 +110,8 @@ TEST_F(CueRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
     // Each generator's classes go before the class of the same name.
     for (const char* generated : {"FunctionCue(Real)", "AtomicCue(Boolean)"})
         if (order.contains(generated))
-            EXPECT_LT(order.indexOf(generated), order.indexOf(juce::String(generated).upToFirstOccurrenceOf("(", false, false)))
+            EXPECT_LT(order.indexOf(generated),
+                      order.indexOf(juce::String(generated).upToFirstOccurrenceOf("(", false, false)))
                 << generated;
     for (const sdktest::CatalogueRow& row : cueRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
