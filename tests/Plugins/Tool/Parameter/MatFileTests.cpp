@@ -215,6 +215,16 @@ protected:
 
 TEST_F(MatCurves, TheCurveIsSampledAsStepsAtTheTimeBaseRate)
 {
+    const int toolMembers = qix::findClass("Tool")->getNumVariables();
+    const qix::Class* parameterClass = qix::findClass("ReferencedMatFileParameter");
+    ASSERT_NE(parameterClass, nullptr);
+    ASSERT_EQ(parameterClass->getNumVariables(), toolMembers + 4);
+    const char* const members[] = {"transport", "modifiers", "targets", "file"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(parameterClass->getVariableDeclaration(toolMembers + i)->name, members[i]);
+    EXPECT_EQ(parameterClass->findVariableDeclaration("file")->declaredClass,
+              qix::findClass("FileReference(MatFileContent)"));
+
     EXPECT_FALSE(parameter->pending) << "nothing to send before a content";
     give(500);
     EXPECT_DOUBLE_EQ(parameter->transport.length.getValue(), 10.0);
