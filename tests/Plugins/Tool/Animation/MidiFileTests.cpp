@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -249,6 +250,21 @@ TEST_F(MidiFiles, AFileThatIsNotMidiIsReportedAndGivesNoContent)
     EXPECT_EQ(contentOf(*file), nullptr);
 }
 
+TEST_F(MidiFiles, TheConverterMakesAnElementPlayingTheFile)
+{
+    const qix::Ref<kavel::MidiFile> file(new kavel::MidiFile(write("song.mid", makeSong(), 1)));
+    const qix::Ref<qix::Object> made(qix::findClass("MidiFileToReferencedMidiFile")->createObject());
+    auto* converter = dynamic_cast<kavel::MidiFileToReferencedMidiFile*>(made.get());
+    ASSERT_NE(converter, nullptr);
+    EXPECT_TRUE(converter->canConvertTyped(*file));
+    qix::OwnedPointer<kavel::ReferencedMidiFile> target;
+    qix::ExecutionContext context;
+    ASSERT_TRUE(converter->convertTyped(context, *file, target));
+    ASSERT_NE(target.get(), nullptr);
+    EXPECT_EQ(target->file.getTarget(false), file.get());
+    EXPECT_TRUE(target->trackToChannel.getValue());
+}
+
 // Without engine there is no device: valid until loaded.
 TEST_F(MidiFiles, WithoutAnEngineTheElementIsValidOnlyUntilItIsLoaded)
 {
@@ -379,6 +395,25 @@ TEST_F(MidiPlayback, TrackToChannelMapsTracksAndSwitchingItReleases)
     EXPECT_TRUE(element->heldNotes.empty());
     play(1.04, 4.04);
     EXPECT_EQ(recorded.take(), "off 1 64, on 1 65") << "the events keep their own channels";
+}
+
+// A MIDI input's thread feeds the same device while the file plays: every
+// message of both arrives.
+TEST_F(MidiPlayback, AnInputThreadAndThePlayedFileShareTheDevice)
+{
+    int numEvents = 0;
+    for (int t = 0; t < song->midiFile.getNumTracks(); ++t)
+        numEvents += song->midiFile.getTrack(t)->getNumEvents();
+    constexpr int numInputMessages = 200;
+    kavel::MidiFilesControlDevice& device = engine->midiFilesControlDevice;
+    std::thread input([&device] {
+        for (int i = 0; i < numInputMessages; ++i)
+            device.handleMidiMessage(juce::MidiMessage::controllerEvent(9, 1, i % 128));
+    });
+    for (int k = 1; k <= 313; ++k)
+        moveTo(std::min(0.04 * k, 12.5));
+    input.join();
+    EXPECT_EQ(static_cast<int>(recorded.messages.size()), numEvents + numInputMessages);
 }
 
 // Two note-ons of one note on one track before its note-off: the note-off
