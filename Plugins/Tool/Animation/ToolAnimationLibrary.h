@@ -4,8 +4,9 @@
 
 namespace kavel
 {
-// The tool plug-in's registry of the cues: waiting, atomic and reference
-// cues, and the sequences, simultaneous groups and repeats that play them.
+// The tool plug-in's registry of the cues: waiting, atomic, reference and
+// function cues, the sequences, simultaneous groups and repeats that play
+// them, and the MIDI files that compositions play as control input.
 class ToolAnimationLibrary : public qix::Library
 {
 public:

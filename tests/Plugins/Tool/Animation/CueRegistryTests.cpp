@@ -14,22 +14,29 @@ namespace KAVEL_TEST_UNIT
 {
 using CueRegistry = toolplugintest::ToolPluginTest;
 
-const sdktest::CatalogueRow cueRows[] = {{"WaitingCue", "Cue"},
-                                         {"CueLoopMode", "Enumeration"},
-                                         {"RepeatCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
-                                         {"RepeatCue", "Cue"},
-                                         {"ReferenceCue", "Cue"},
-                                         {"AtomicCue", "Cue", true},
-                                         {"TriggerCue", "AtomicCue(Trigger)"},
-                                         {"BooleanCue", "AtomicCue(Boolean)", true},
-                                         {"EnableCue", "BooleanCue"},
-                                         {"DisableCue", "BooleanCue"},
-                                         {"ActivationCue", "AtomicCue(ActivationState)", true},
-                                         {"ActivateCue", "ActivationCue"},
-                                         {"DeactivateCue", "ActivationCue"},
-                                         {"SimultaneousCue", "CompositeCue"},
-                                         {"SequenceCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
-                                         {"SequenceCue", "CompositeCue"}};
+const sdktest::CatalogueRow cueRows[] = {
+    {"WaitingCue", "Cue"},
+    {"CueLoopMode", "Enumeration"},
+    {"RepeatCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
+    {"RepeatCue", "Cue"},
+    {"ReferenceCue", "Cue"},
+    {"AtomicCue", "Cue", true},
+    {"TriggerCue", "AtomicCue(Trigger)"},
+    {"BooleanCue", "AtomicCue(Boolean)", true},
+    {"EnableCue", "BooleanCue"},
+    {"DisableCue", "BooleanCue"},
+    {"ActivationCue", "AtomicCue(ActivationState)", true},
+    {"ActivateCue", "ActivationCue"},
+    {"DeactivateCue", "ActivationCue"},
+    {"FunctionCue", "Cue", true},
+    {"SimultaneousCue", "CompositeCue"},
+    {"SequenceCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
+    {"SequenceCue", "CompositeCue"},
+    {"MidiFileContent", "Object"},
+    {"MidiFile", "DataFile"},
+    {"MidiFileFormat", "FileFormat(MidiFileContent)"},
+    {"ReferencedMidiFile", "Tool"},
+    {"MidiFileToReferencedMidiFile", "Converter({source = MidiFile, target = OwnedPointer(ReferencedMidiFile)})"}};
 
 TEST_F(CueRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
 {
@@ -37,16 +44,23 @@ TEST_F(CueRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(library->getName(), "Animation");
     sdktest::expectCatalogueRows(*library, cueRows);
+    EXPECT_EQ(library->getClassGeneratorNames().joinIntoString(" "), "AtomicCue FunctionCue");
     declarationtest::expectEveryClassMatchesItsDeclaration(*library);
 
     const sdktest::ClassAttributeRow attributes[] = {{"ReferenceCue", "creatableInteractively", "False"},
                                                      {"ReferenceCue", "cueWithCustomTimeBase", "True"},
-                                                     {"WaitingCue", "cueWithCustomTimeBase", nullptr}};
+                                                     {"WaitingCue", "cueWithCustomTimeBase", nullptr},
+                                                     {"FunctionCue", "creatableInteractively", "False"},
+                                                     {"MidiFile", "extension", "\"mid\""},
+                                                     {"MidiFile", "fileContent", "MidiFileContent"}};
     sdktest::expectClassAttributes(attributes);
     const sdktest::MemberAttributeRow members[] = {{"ReferenceCue", "target", "advanced", "True"},
                                                    {"RepeatCue", "loopMode", "default", "\"repetitions\""},
                                                    {"RepeatCue", "repetitions", "default", "1"},
-                                                   {"RepeatCue", "cue", "displayInElementTree", "True"}};
+                                                   {"RepeatCue", "cue", "displayInElementTree", "True"},
+                                                   {"FunctionCue", "transport", "default", "{length = 1.0}"},
+                                                   {"FunctionCue", "targets", "excludeFromPresets", "True"},
+                                                   {"ReferencedMidiFile", "trackToChannel", "default", "True"}};
     sdktest::expectMemberAttributes(members);
 
     // The sequence's index is read-only; the repeat's members follow the cue's.
@@ -59,6 +73,18 @@ TEST_F(CueRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
     sdktest::expectMemberRows(qix::findClass("RepeatCue"), repeatRows, cueMembers);
     const sdktest::MemberRow referenceRows[] = {{"target", "WeakPointer(CueTransport)"}};
     sdktest::expectMemberRows(qix::findClass("ReferenceCue"), referenceRows, cueMembers);
+    const sdktest::MemberRow functionCueRows[] = {{"targets", "OwnedVector(LinkTarget)"}};
+    sdktest::expectMemberRows(qix::findClass("FunctionCue"), functionCueRows, cueMembers);
+    const int toolMembers = qix::findClass("Tool")->getNumVariables();
+    const sdktest::MemberRow midiRows[] = {{"transport", "StandalonePlayableCueTransport"},
+                                           {"file", "FileReference(MidiFileContent)"},
+                                           {"trackToChannel", "Boolean"}};
+    sdktest::expectMemberRows(qix::findClass("ReferencedMidiFile"), midiRows, toolMembers);
+    const int dataFileMembers = qix::findClass("DataFile")->getNumVariables();
+    const sdktest::MemberRow midiFileRows[] = {{"length", "Seconds"}};
+    sdktest::expectMemberRows(qix::findClass("MidiFile"), midiFileRows, dataFileMembers);
+    EXPECT_EQ(qix::Ref<qix::Object>(qix::findClass("MidiFileToReferencedMidiFile")->createObject())->toString(),
+              "Reference Midi File");
 
     // The loop modes, by identifier.
     const qix::Ref<kavel::CueLoopMode> mode(new kavel::CueLoopMode());
@@ -67,9 +93,26 @@ TEST_F(CueRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
     mode->setValue(kavel::CueLoopMode::totalTime);
     EXPECT_EQ(mode->toString(), "totalTime");
 
+    // A function cue class made before the teardown goes with its generator.
+    qix::Class* realCue = qix::findClass("FunctionCue(Real)");
+    ASSERT_NE(realCue, nullptr);
+    EXPECT_FALSE(realCue->isAbstract());
+    EXPECT_EQ(realCue->getTextAttribute("friendlyName"), "Function Cue");
+    EXPECT_EQ(realCue->getClassAttribute("value"), qix::findClass("Real"));
+    const sdktest::MemberRow realCueRows[] = {{"targets", "OwnedVector(LinkTarget)"},
+                                              {"function", "OwnedPointer(Function({input = Seconds, output = Real}))"}};
+    sdktest::expectMemberRows(realCue, realCueRows, cueMembers);
+    EXPECT_EQ(realCue->findVariableDeclaration("function")->declaredClass,
+              qix::findClass("OwnedPointer(Function({input=Seconds,output=Real}))"));
     const juce::StringArray order =
         sdktest::recordDeinitialisation([] { toolplugintest::removeToolPlugin(qix::TopLevelLibrary::getInstance()); });
     sdktest::expectDeinitialisedInReverse(order, cueRows);
+    // Each generator's classes go before the class of the same name.
+    for (const char* generated : {"FunctionCue(Real)", "AtomicCue(Boolean)"})
+        if (order.contains(generated))
+            EXPECT_LT(order.indexOf(generated),
+                      order.indexOf(juce::String(generated).upToFirstOccurrenceOf("(", false, false)))
+                << generated;
     for (const sdktest::CatalogueRow& row : cueRows)
         EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
 }
