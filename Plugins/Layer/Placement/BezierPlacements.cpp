@@ -31,6 +31,61 @@ float bernsteinTerm(int i, int n, float x)
     return integerPower(x, i) * integerPower(1.0f - x, n - i);
 }
 
+// C(n, i) x^i (1 - x)^(n - i) for i = 0 … n. The powers are running
+// products: the same multiplications in the same order as raising each by
+// repeated multiplication.
+void fillBernsteinWeights(const qix::UInt32Buffer& coefficients, int n, float x,
+                          std::array<float, maxPatchGridCells + 1>& weights)
+{
+    // Per point on the processor's hot path: only the first n + 1 entries
+    // are written and read.
+    std::array<float, maxPatchGridCells + 1> powers;
+    std::array<float, maxPatchGridCells + 1> complementPowers;
+    powers[0] = 1.0f;
+    complementPowers[0] = 1.0f;
+    const float complement = 1.0f - x;
+    const auto last = static_cast<size_t>(n);
+    for (size_t i = 1; i <= last; ++i)
+    {
+        powers[i] = powers[i - 1] * x;
+        complementPowers[i] = complementPowers[i - 1] * complement;
+    }
+    for (size_t i = 0; i <= last; ++i)
+        weights[i] = static_cast<float>(coefficients[i]) * (powers[i] * complementPowers[last - i]);
+}
+
+using GridWeights = std::array<float, maxPatchGridCells + 1>;
+
+// The sum over rows y and columns x of point (x, y) · column weight x · row
+// weight y, each row summed first, as the shader sums.
+glm::vec2 sumWeightedRows(const float* point, size_t w, size_t h, const GridWeights& columnWeights,
+                          const GridWeights& rowWeights)
+{
+    glm::vec2 sum(0.0f);
+    for (size_t y = 0; y < h; ++y)
+    {
+        glm::vec2 row(0.0f);
+        for (size_t x = 0; x < w; ++x, point += 2)
+            row += glm::vec2(point[0], point[1]) * columnWeights[x];
+        sum += row * rowWeights[y];
+    }
+    return sum;
+}
+
+template <size_t W>
+glm::vec2 sumWeightedRows(const float* point, size_t h, const GridWeights& columnWeights, const GridWeights& rowWeights)
+{
+    glm::vec2 sum(0.0f);
+    for (size_t y = 0; y < h; ++y, point += 2 * W)
+    {
+        glm::vec2 row(0.0f);
+        for (size_t x = 0; x < W; ++x)
+            row += glm::vec2(point[2 * x], point[2 * x + 1]) * columnWeights[x];
+        sum += row * rowWeights[y];
+    }
+    return sum;
+}
+
 // A precision component held to 1 … maxPatchGridCells, whatever was stored.
 int heldCells(int stored)
 {
@@ -117,28 +172,14 @@ bool Bezier2dTransform::transformPosition(const glm::vec2& p, glm::vec2& q) cons
         return false;
     // The weight of each column and of each row, once: the terms of the
     // double sum are their products.
-    std::array<float, maxPatchGridCells + 1> columnWeights{};
-    std::array<float, maxPatchGridCells + 1> rowWeights{};
-    for (int x = 0; x < size.x; ++x)
-        columnWeights[static_cast<size_t>(x)] =
-            static_cast<float>(horizontalBinomialCoefficients[static_cast<size_t>(x)])
-            * bernsteinTerm(x, size.x - 1, p.x);
-    for (int y = 0; y < size.y; ++y)
-        rowWeights[static_cast<size_t>(y)] = static_cast<float>(verticalBinomialCoefficients[static_cast<size_t>(y)])
-                                             * bernsteinTerm(y, size.y - 1, p.y);
-    const float* points = controlPoints.getData();
-    glm::vec2 sum(0.0f);
-    for (size_t y = 0; y < h; ++y)
-    {
-        glm::vec2 row(0.0f);
-        for (size_t x = 0; x < w; ++x)
-        {
-            const float* point = points + 2 * (y * w + x);
-            row += glm::vec2(point[0], point[1]) * columnWeights[x];
-        }
-        sum += row * rowWeights[y];
-    }
-    q = sum;
+    std::array<float, maxPatchGridCells + 1> columnWeights;
+    std::array<float, maxPatchGridCells + 1> rowWeights;
+    fillBernsteinWeights(horizontalBinomialCoefficients, size.x - 1, p.x, columnWeights);
+    fillBernsteinWeights(verticalBinomialCoefficients, size.y - 1, p.y, rowWeights);
+    // The largest grid, the costliest, with its row length known to the compiler.
+    q = w == static_cast<size_t>(maxPatchGridCells + 1)
+            ? sumWeightedRows<maxPatchGridCells + 1>(controlPoints.getData(), h, columnWeights, rowWeights)
+            : sumWeightedRows(controlPoints.getData(), w, h, columnWeights, rowWeights);
     return true;
 }
 
