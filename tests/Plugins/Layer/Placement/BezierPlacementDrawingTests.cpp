@@ -6,17 +6,20 @@
 
 #include "KavelSDK/Graphics/SdkShaderTestSupport.h"
 #include "KavelSDK/Layer/LayerTestSupport.h"
+#include "KavelSDK/Node/ProbeStageTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
 #include "support/GlslangValidation.h"
 
 #include <Plugins/Layer/Placement/BezierPlacements.h>
 
+#include <KavelSDK/Graphics/Geometry/VertexModifier.h>
 #include <KavelSDK/Graphics/Texture/Texture.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
 
 #include <graphics/Vector.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/containers/ObjectWeakPointer.h>
 
 #include <glm/matrix.hpp>
 
@@ -96,6 +99,36 @@ struct BezierProbeTestStage
               .members = {{QIX_MEMBER(transform)}, {QIX_MEMBER(origin)}, {QIX_MEMBER(extent)}})
 };
 
+// Pixel (i, j) of a 17 × 17 target receives where the modifier moves a
+// vertex at (i, j) / 16, as the renderer's tessellated grid has it moved.
+class BezierModifierTestProbe : public qix::Object
+{
+public:
+    qix::WeakPointer<kavel::VertexModifier> modifier;
+
+    QIX_CLASS(BezierModifierTestProbe, Object, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
+#include "NodeProbeTypes.kglsl"
+#include "VertexModifier.kglsl"
+#include "ColorFragmentOutputAttributes.kglsl"
+struct BezierModifierTestProbe
+{
+    VertexModifier modifier;
+
+    ColorFragmentOutputAttributes kglslMain(NodeProbeVertexOut v)
+    {
+        VertexAttributes a = nodeProbeVertex();
+        a.position = vec3(vec2(ivec2(v.uv * 17.0)) / 16.0, 0.0);
+        a.color = vec4(1.0);
+        modifier.modify(a);
+        ColorFragmentOutputAttributes o;
+        o.color0 = vec4(a.position, 1.0);
+        return o;
+    }
+};
+)")}},
+              .members = {{QIX_MEMBER(modifier)}})
+};
+
 // The content's own coordinates as its colour: red u, green v.
 class BezierCoordinateTestTexture : public kavel::Texture
 {
@@ -131,6 +164,9 @@ public:
         declare<BezierProbeTestTypes>();
         declare<BezierProbeTestVertex>();
         declare<BezierProbeTestStage>();
+        declare<nodetest::NodeProbeIncludes>();
+        declare<nodetest::NodeProbeVertex>();
+        declare<BezierModifierTestProbe>();
         declare<BezierCoordinateTestTexture>();
         declare<BezierCoordinateTestGenerator>();
     }
@@ -328,6 +364,49 @@ TEST_F(BezierPlacementDrawing, TheGpuEvaluatesEachWarpAsTheCpuInsideTheSquareAnd
         {
             ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y)) << "u = -0.5 and the like give defined values";
         }
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(BezierPlacementDrawing, TheRenderersVertexModifierMovesVerticesWhereTheCpuWarpDoes)
+{
+    const auto bezier = layerplugintest::makeByName<kavel::Bezier2dPlacement>("Bezier2dPlacement");
+    const auto patch = layerplugintest::makeByName<kavel::BezierPatch2dPlacement>("BezierPatch2dPlacement");
+    ASSERT_NE(bezier.get(), nullptr);
+    ASSERT_NE(patch.get(), nullptr);
+    warp(*bezier);
+    warp(*patch);
+    nodetest::NodeProbeVertex vertex;
+    const juce::String vertexText = sdkshadertest::generateStage(gpu(), vertex, kglsl::VertexStage);
+    ASSERT_TRUE(vertexText.isNotEmpty());
+    for (kavel::Placement2d* placement :
+         {static_cast<kavel::Placement2d*>(bezier.get()), static_cast<kavel::Placement2d*>(patch.get())})
+    {
+        SCOPED_TRACE(placement->getClassName());
+        const qix::Ref<kavel::Transform2d> transform = placement->getTransform2d();
+        ASSERT_NE(transform.get(), nullptr);
+        kavel::Transform2dVertexModifier modifier;
+        modifier.transform.set(transform.get(), false);
+        BezierModifierTestProbe probe;
+        probe.modifier.set(&modifier, false);
+        const juce::String fragmentText = sdkshadertest::generateStage(gpu(), probe, kglsl::FragmentStage);
+        ASSERT_TRUE(fragmentText.isNotEmpty());
+        const auto validation =
+            glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
+        EXPECT_TRUE(validation.passed) << validation.output << "\n" << fragmentText;
+
+        std::vector<float> quad;
+        graphicstest::addInterleavedQuad(quad, -1.0f, -1.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+        const std::vector<glm::vec4> pixels =
+            sdkshadertest::drawFloatVerticesOn(gpu(), *gpu().getCurrentFunctions(), vertex, probe, probeSide, probeSide,
+                                               quad, graphics::PrimitiveType::triangles, nullptr, {});
+        std::vector<glm::vec2> moved;
+        for (const glm::vec4& pixel : pixels)
+            moved.emplace_back(pixel);
+        ASSERT_EQ(moved.size(), static_cast<size_t>(probeSide * probeSide));
+        EXPECT_TRUE(probedNear(
+            moved, glm::vec2(0.0f), glm::vec2(1.0f),
+            [&](const glm::vec2& p) { return transform->getTransformedPosition(p); }, 1e-4f));
+    }
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 
