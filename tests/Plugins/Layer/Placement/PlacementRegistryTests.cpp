@@ -2,6 +2,7 @@
 #include "Plugins/Layer/LayerPluginTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
+#include <Plugins/Layer/Placement/BezierPlacements.h>
 #include <Plugins/Layer/Placement/Parametric2dPlacement.h>
 #include <Plugins/Layer/Placement/Placement2dScale.h>
 #include <Plugins/Layer/Placement/RemappingPlacements.h>
@@ -86,11 +87,10 @@ TEST_F(PlacementRegistry, ClassesCarryTheirAttributesAndFriendlyNames)
         {"PointWithTangents2d", "friendlyName", "\"2D Point with tangents\""},
         {"PolarCoordinates2dPlacement", "creatableInteractively", "False"},
         {"Parametric2dPlacement", "creatableInteractively", nullptr},
-        // The three warps have no shader source of their own yet: they answer
-        // the base's until their members come.
-        {"PatchGridBased2dTransform", "shaderSourceCodeOrigin", "\"Graphics/Transform2d.kglsl\""},
-        {"Bezier2dTransform", "shaderSourceCodeOrigin", "\"Graphics/Transform2d.kglsl\""},
-        {"BezierPatch2dTransform", "shaderSourceCodeOrigin", "\"Graphics/Transform2d.kglsl\""},
+        {"PatchGridBased2dTransform", "shaderSourceCodeOrigin",
+         "\"Plugins/Layer/Placement/PatchGridBased2dTransform\""},
+        {"Bezier2dTransform", "shaderSourceCodeOrigin", "\"Plugins/Layer/Placement/Bezier2dTransform\""},
+        {"BezierPatch2dTransform", "shaderSourceCodeOrigin", "\"Plugins/Layer/Placement/BezierPatch2dTransform\""},
     };
     sdktest::expectClassAttributes(rows);
     EXPECT_EQ(qix::findClass("Parametric2dPlacement")->getFriendlyName(), "Parametric");
@@ -189,6 +189,57 @@ TEST_F(PlacementRegistry, TheCornerRemappingAndPolarPlacementsDeclareTheirMember
     EXPECT_TRUE(remapping->enable.getValue());
     EXPECT_EQ(remapping->input.c.getPoint(), glm::vec2(1.0f));
     EXPECT_EQ(remapping->output.b.getPoint(), glm::vec2(1.0f, 0.0f));
+}
+
+TEST_F(PlacementRegistry, TheControlPointsAndTheGridWarpsDeclareTheirMembers)
+{
+    const sdktest::MemberRow tangentRows[] = {
+        {"positive", "Canvas2dPosition"}, {"negative", "Canvas2dPosition"}, {"linked", "Boolean"}};
+    sdktest::expectMemberRows(qix::findClass("Canvas2dTangent"), tangentRows);
+    const sdktest::MemberRow pointRows[] = {{"horizontal", "Canvas2dTangent"}, {"vertical", "Canvas2dTangent"}};
+    sdktest::expectMemberRows(qix::findClass("PointWithTangents2d"), pointRows,
+                              qix::findClass("Canvas2dPosition")->getNumVariables());
+    EXPECT_EQ(qix::findClass("ObjectGrid2dVector")->getNumVariables(),
+              qix::findClass("ObjectOwnedVector")->getNumVariables());
+
+    const int transformBase = qix::findClass("Transform2d")->getNumVariables();
+    const sdktest::MemberRow gridRows[] = {{"numHorizontalControlPoints", "PositiveInteger"},
+                                           {"numVerticalControlPoints", "PositiveInteger"},
+                                           {"controlPoints", "Float32Buffer"}};
+    for (const char* name : {"PatchGridBased2dTransform", "BezierPatch2dTransform"})
+        sdktest::expectMemberRows(qix::findClass(name), gridRows, transformBase);
+    const sdktest::MemberRow bezierTransformRows[] = {{"numHorizontalControlPoints", "PositiveInteger"},
+                                                      {"numVerticalControlPoints", "PositiveInteger"},
+                                                      {"controlPoints", "Float32Buffer"},
+                                                      {"horizontalBinomialCoefficients", "UInt32Buffer"},
+                                                      {"verticalBinomialCoefficients", "UInt32Buffer"}};
+    sdktest::expectMemberRows(qix::findClass("Bezier2dTransform"), bezierTransformRows, transformBase);
+
+    const int base = qix::findClass("Placement2d")->getNumVariables();
+    const sdktest::MemberRow bezierRows[] = {{"precision", "Precision2d"},
+                                             {"controlPoints", "Grid2dVector(Canvas2dPosition)"}};
+    sdktest::expectMemberRows(qix::findClass("Bezier2dPlacement"), bezierRows, base);
+    const sdktest::MemberRow patchRows[] = {{"precision", "Precision2d"},
+                                            {"controlPoints", "Grid2dVector(PointWithTangents2d)"}};
+    sdktest::expectMemberRows(qix::findClass("BezierPatch2dPlacement"), patchRows, base);
+
+    const sdktest::MemberAttributeRow attributeRows[] = {
+        {"Canvas2dTangent", "linked", "default", "True"},
+        {"Bezier2dPlacement", "precision", "default", "{x=3, y=3}"},
+        {"Bezier2dPlacement", "precision", "maximum", "15"},
+        {"Bezier2dPlacement", "precision", "minimum", nullptr},
+        {"Bezier2dPlacement", "controlPoints", "oftenAnimated", "True"},
+        {"BezierPatch2dPlacement", "precision", "default", "{x=3, y=3}"},
+        {"BezierPatch2dPlacement", "precision", "minimum", "1"},
+        {"BezierPatch2dPlacement", "precision", "maximum", "15"},
+        {"BezierPatch2dPlacement", "controlPoints", "oftenAnimated", "True"},
+    };
+    sdktest::expectMemberAttributes(attributeRows);
+    const auto bezier = layerplugintest::makeByName<kavel::Bezier2dPlacement>("Bezier2dPlacement");
+    ASSERT_NE(bezier.get(), nullptr);
+    EXPECT_EQ(bezier->precision.x.getValue(), 3);
+    EXPECT_EQ(bezier->precision.y.getValue(), 3);
+    EXPECT_EQ(bezier->controlPoints.getClass(), qix::findClass("Grid2dVector(Canvas2dPosition)"));
 }
 
 TEST_F(PlacementRegistry, NewInstancesMatchWhatTheRegistryMakes)
