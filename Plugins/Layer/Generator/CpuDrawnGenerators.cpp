@@ -38,6 +38,8 @@ juce::Justification toFrameworkJustification(int64_t justification)
     }
 }
 
+constexpr int maximumTextLines = 10;
+
 float thicknessOf(const qix::PositiveReal& thickness)
 {
     return static_cast<float>(thickness.getValue());
@@ -82,12 +84,15 @@ void JuceBasedLayerGenerator::ensureDrawn()
     colorBuffer.set(graphics::JuceImageColor2dBuffer::create(image), true);
     if (graphics::Color2dBuffer* drawn = colorBuffer.get())
         drawn->setName(getFriendlyName(), true);
-    if (graphics::GraphicsContext* context = getGraphicsContext(); context != nullptr && pixelBuffer.get() != nullptr)
+    graphics::GraphicsContext* context = getGraphicsContext();
+    graphics::Color2dBuffer* drawn = colorBuffer.get();
+    if (context != nullptr && drawn != nullptr)
     {
-        std::vector<graphics::Color2dBuffer*> content;
-        if (graphics::Color2dBuffer* drawn = colorBuffer.get())
-            content.push_back(drawn);
-        context->updateColorPixel2dBuffer(pixelBuffer.get(), content);
+        // Made with the first image; later images reuse it.
+        if (pixelBuffer.get() == nullptr)
+            pixelBuffer = context->createColorPixel2dBuffer(drawn, false);
+        else
+            context->updateColorPixel2dBuffer(pixelBuffer.get(), {drawn});
         // The texture takes the new size and the premultiplied alpha of the image.
         texture.setPixelBuffer(pixelBuffer.get());
     }
@@ -97,35 +102,32 @@ void JuceBasedLayerGenerator::ensureDrawn()
 
 Texture* JuceBasedLayerGenerator::getTexture()
 {
-    // Without storage on the graphics card (not preloaded, no context)
-    // there is nothing to show, and nothing is drawn.
-    if (pixelBuffer.get() == nullptr)
+    // Before preload, or without a graphics context, there is nowhere to
+    // upload to: nothing is drawn and nothing shown.
+    if (!preparedForDrawing || getGraphicsContext() == nullptr)
         return nullptr;
     ensureDrawn();
-    return &texture;
+    return pixelBuffer.get() != nullptr ? &texture : nullptr;
 }
 
 bool JuceBasedLayerGenerator::onPreload()
 {
     forgetDrawing();
-    if (graphics::GraphicsContext* context = getGraphicsContext())
-    {
-        pixelBuffer = context->createColorPixel2dBuffer(nullptr, false);
-        texture.setPixelBuffer(pixelBuffer.get());
-    }
+    preparedForDrawing = true;
     return ConfigurableResolutionLayerGenerator::onPreload();
 }
 
 void JuceBasedLayerGenerator::onUnload()
 {
     forgetDrawing();
+    preparedForDrawing = false;
+    texture.setPixelBuffer(nullptr);
     if (pixelBuffer.get() != nullptr)
     {
         if (graphics::GraphicsContext* context = getGraphicsContext())
             context->releasePixel2dBuffer(pixelBuffer.get());
         pixelBuffer = nullptr;
     }
-    texture.setPixelBuffer(nullptr);
     ConfigurableResolutionLayerGenerator::onUnload();
 }
 
@@ -163,8 +165,13 @@ void TextLayerGenerator::drawImage(juce::Graphics& graphics, const glm::vec2& si
     graphics.fillAll(backgroundColor.toFrameworkColour());
     graphics.setColour(textColor.toFrameworkColour());
     graphics.setFont(font.createFont());
-    graphics.drawFittedText(getShownText(), 0, 0, width, height, toFrameworkJustification(justification.getValue()), 10,
-                            0.0f);
+    // JUCE lays out every line of a text with line breaks, whatever the
+    // line limit: the lines past the tenth are left out here.
+    juce::StringArray lines = juce::StringArray::fromLines(getShownText());
+    if (lines.size() > maximumTextLines)
+        lines.removeRange(maximumTextLines, lines.size() - maximumTextLines);
+    graphics.drawFittedText(lines.joinIntoString("\n"), 0, 0, width, height,
+                            toFrameworkJustification(justification.getValue()), maximumTextLines, 0.0f);
 }
 
 // --- TestPatternGridSize ---------------------------------------------------------------------------------

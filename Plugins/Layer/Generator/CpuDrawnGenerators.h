@@ -65,7 +65,9 @@ protected:
     void forgetDrawing();
 
 private:
+    // Made with the first drawing after a preload, dropped at unload.
     qix::Ref<graphics::Pixel2dBuffer> pixelBuffer;
+    bool preparedForDrawing = false;
     // Not owned by the generator: a new image is not a change of the element.
     qix::OwnedPointer<graphics::Color2dBuffer> colorBuffer;
     Sampler2dTexture texture;
@@ -271,7 +273,7 @@ public:
         .members = {
             {QIX_MEMBER(opacity), .attributes = {{"default", "1.0"}}},
             {QIX_MEMBER(background), .attributes = {{"default", "{red=0.0,green=0.0,blue=0.0,alpha=1.0}"}}},
-            {QIX_MEMBER(gridSize), .attributes = {{"default", "auto"}}},
+            {QIX_MEMBER(gridSize), .attributes = {{"default", "\"auto\""}}},
             {QIX_MEMBER(grid), .attributes = {{"default", "{enable=True, color={alpha=0.7}, thickness=1.0}"}}},
             {QIX_MEMBER(cornerCircles), .attributes = {{"default", "{enable=True, color={alpha=0.7}, thickness=2.0}"}}},
             {QIX_MEMBER(cornerCirclesCount), .attributes = {{"default", "1"}}},

@@ -114,7 +114,7 @@ public:
               .attributes = {{"mainValue", "\"opacity\""}, {"secondValue", "\"blendingMode\""}},
               .members = {{QIX_MEMBER(generator), .attributes = {{"default", "=> 'ReferencedImageLayerGenerator void"},
                                                                  {"displayInElementTree", "True"}}},
-                          {QIX_MEMBER(blendingMode), .attributes = {{"default", "normal"}}},
+                          {QIX_MEMBER(blendingMode), .attributes = {{"default", "\"normal\""}}},
                           {QIX_MEMBER(opacity), .attributes = {{"default", "1.0"}, {"oftenAnimated", "True"}}},
                           {QIX_MEMBER(anchor), .attributes = {{"default", "{x=0.5, y=0.5}"}}}})
 };
