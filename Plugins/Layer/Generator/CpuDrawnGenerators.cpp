@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Device/Device.h>
 #include <KavelSDK/Engine/Engine.h>
+#include <KavelSDK/Layer/DeclaredDefault.h>
 #include <KavelSDK/Layer/Layer.h>
 
 #include <graphics/GraphicsContext.h>
@@ -189,7 +190,14 @@ int TestPatternGridSize::getStep(int64_t value, int width, int height)
 
 // --- TestPatternLayerGenerator ---------------------------------------------------------------------------
 
-TestPatternLayerGenerator::TestPatternLayerGenerator() = default;
+TestPatternLayerGenerator::TestPatternLayerGenerator()
+{
+    // The components' defaults lie over those of their own classes.
+    for (const char* name : {"gridSize", "grid", "cornerCircles", "centeredCircles", "diagonals", "edges", "corners",
+                             "labelText", "resolutionText", "horizontalBar", "verticalBar"})
+        if (qix::Object* member = getVariableByName(name))
+            loadDeclaredDefault(getStaticClass(), name, *member);
+}
 
 int TestPatternLayerGenerator::getGridStep(int width, int height) const
 {

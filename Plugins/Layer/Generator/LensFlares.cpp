@@ -4,6 +4,7 @@
 
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Layer/DeclaredDefault.h>
 #include <KavelSDK/Type/VectorMath.h>
 
 #include <graphics/FrameBufferParameters.h>
@@ -50,7 +51,26 @@ LensFlareCopyPlacement placeLensFlareCopy(const glm::vec2& begin, const glm::vec
 
 // --- LensFlare -------------------------------------------------------------------------------------------
 
-LensFlare::LensFlare() = default;
+LensFlare::LensFlare()
+{
+    loadDeclaredDefault(getStaticClass(), "generator", generator);
+    loadDeclaredDefault(getStaticClass(), "blendingMode", blendingMode);
+}
+
+LightLensFlare::LightLensFlare()
+{
+    loadDeclaredDefault(getStaticClass(), "scale", scale);
+}
+
+TrailLensFlare::TrailLensFlare()
+{
+    loadDeclaredDefault(getStaticClass(), "scale", scale);
+}
+
+LensFlareLayerGenerator::LensFlareLayerGenerator()
+{
+    loadDeclaredDefault(getStaticClass(), "segment", segment);
+}
 
 const Canvas* LensFlare::getCanvas(const qix::Object* child) const
 {

@@ -123,6 +123,8 @@ public:
 class LightLensFlare : public LensFlare
 {
 public:
+    LightLensFlare();
+
     qix::ColorWithAlpha color{1.0, 1.0, 1.0, 1.0};
     qix::SignedPercentage brightness;
     qix::SignedPercentage contrast;
@@ -154,6 +156,8 @@ public:
 class TrailLensFlare : public LensFlare
 {
 public:
+    TrailLensFlare();
+
     qix::Seed seed;
     qix::PositiveInteger count{5};
     qix::ColorWithAlpha color{1.0, 1.0, 1.0, 1.0};
@@ -208,6 +212,8 @@ public:
 class LensFlareLayerGenerator : public ConfigurableResolutionLayerGenerator
 {
 public:
+    LensFlareLayerGenerator();
+
     Segment2d segment;
     qix::OwnedVector<LensFlare> flares;
 
