@@ -345,6 +345,12 @@ TEST_F(CpuDrawnGenerators, CirclesOutlineAndBracketsLieWhereTheStepPutsThem)
     EXPECT_TRUE(near(pixelOf(image, 1919, 540), blue, 0));
     EXPECT_TRUE(near(pixelOf(image, 900, 1079), blue, 0));
     EXPECT_TRUE(near(pixelOf(image, 1, 540), black, 0));
+
+    // Counts a document makes huge draw the circles that show, and end.
+    pattern->centeredCirclesCount.setValue(1 << 30, true);
+    pattern->cornerCirclesCount.setValue(1 << 30, true);
+    const juce::Image many = drawPattern(*pattern);
+    EXPECT_TRUE(near(pixelOf(many, 960 + 512 - 1, 540), circle, 3));
 }
 
 // The label names the layer, the device configuration of a device that
