@@ -36,6 +36,20 @@ constexpr int patternFrameHeight = layerbench::layerFrameHeight;
 
 using PatternBenchContext = generatorbench::GeneratorBenchContext;
 
+// A default test pattern that uploads with the bench's context: the bench
+// runs no rendering service that would give it its own.
+class BenchTestPattern : public kavel::TestPatternLayerGenerator
+{
+public:
+    explicit BenchTestPattern(graphics::GraphicsContext* context) : uploadContext(context) {}
+
+protected:
+    graphics::GraphicsContext* getUploadContext() const override { return uploadContext; }
+
+private:
+    graphics::GraphicsContext* uploadContext;
+};
+
 // The layer showing a default test pattern with its vertical bar on.
 struct PatternScene
 {
@@ -44,10 +58,9 @@ struct PatternScene
         layerbench::initializeLayerFrameTarget(target, context, "test pattern bench");
         auto* layer = new kavel::Layer();
         compo->renderables.append(layer, false);
-        qix::Class* c = qix::findClass("TestPatternLayerGenerator");
-        pattern = c != nullptr ? qix::Object::castTo<kavel::TestPatternLayerGenerator>(c->createObject()) : nullptr;
-        if (pattern == nullptr)
+        if (qix::findClass("TestPatternLayerGenerator") == nullptr)
             return;
+        pattern = new BenchTestPattern(context);
         pattern->resolution.width.setValue(patternFrameWidth, false);
         pattern->resolution.height.setValue(patternFrameHeight, false);
         pattern->verticalBar.enable.setValue(true, false);

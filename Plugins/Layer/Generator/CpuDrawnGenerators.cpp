@@ -85,7 +85,7 @@ void JuceBasedLayerGenerator::ensureDrawn()
     colorBuffer.set(graphics::JuceImageColor2dBuffer::create(image), true);
     if (graphics::Color2dBuffer* drawn = colorBuffer.get())
         drawn->setName(getFriendlyName(), true);
-    graphics::GraphicsContext* context = getGraphicsContext();
+    graphics::GraphicsContext* context = getUploadContext();
     graphics::Color2dBuffer* drawn = colorBuffer.get();
     if (context != nullptr && drawn != nullptr)
     {
@@ -105,7 +105,7 @@ Texture* JuceBasedLayerGenerator::getTexture()
 {
     // Before preload, or without a graphics context, there is nowhere to
     // upload to: nothing is drawn and nothing shown.
-    if (!preparedForDrawing || getGraphicsContext() == nullptr)
+    if (!preparedForDrawing || getUploadContext() == nullptr)
         return nullptr;
     ensureDrawn();
     return pixelBuffer.get() != nullptr ? &texture : nullptr;
@@ -125,7 +125,7 @@ void JuceBasedLayerGenerator::onUnload()
     texture.setPixelBuffer(nullptr);
     if (pixelBuffer.get() != nullptr)
     {
-        if (graphics::GraphicsContext* context = getGraphicsContext())
+        if (graphics::GraphicsContext* context = getUploadContext())
             context->releasePixel2dBuffer(pixelBuffer.get());
         pixelBuffer = nullptr;
     }

@@ -59,6 +59,8 @@ public:
     Sampler2dTexture& getSamplerTexture() { return texture; }
 
 protected:
+    // The context the image is uploaded with: the element's.
+    virtual graphics::GraphicsContext* getUploadContext() const { return getGraphicsContext(); }
     // Redraws and uploads when out of date.
     void ensureDrawn();
     // Forgets the drawing: the next evaluation draws again.
