@@ -4,7 +4,9 @@
 // hosted texture, and names no class knows among what it may hold). The
 // loaded object is saved and loaded again into a new one; an element is
 // checked, a generator evaluated outside any modifier and inside a published
-// modifier input, its picture drawn on a renderer that draws nothing.
+// modifier input, its picture drawn on a renderer that draws nothing. A
+// picture drawn on the processor is also drawn into a small image after an
+// update, and each flare of a lens flare draws its copies along the segment.
 // Whatever the text says, nothing crashes, hangs or leaks.
 //
 //   cp -r fuzz/corpus/PluginsLayerGenerator_GeneratorStateFuzzer /some/work/corpus
@@ -12,8 +14,11 @@
 #include "../KavelSDK/FuzzState.h"
 #include "../PluginsLayerFuzzSupport.h"
 
+#include <Plugins/Layer/Generator/CpuDrawnGenerators.h>
+#include <Plugins/Layer/Generator/LensFlares.h>
 #include <Plugins/Layer/LayerLibrary.h>
 
+#include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/Canvas.h>
@@ -60,6 +65,23 @@ void evaluate(kavel::LayerGenerator& generator)
     }
     if (auto* external = qix::Object::castTo<kavel::ExternalResolutionLayerGenerator>(&generator))
         external->updateInheritedResolution();
+    if (auto* drawn = qix::Object::castTo<kavel::JuceBasedLayerGenerator>(&generator))
+    {
+        drawn->update(kavel::FrameInformation());
+        juce::Image image(juce::Image::ARGB, 48, 32, true);
+        juce::Graphics graphics(image);
+        drawn->drawImage(graphics, {48.0f, 32.0f});
+        if (auto* pattern = qix::Object::castTo<kavel::TestPatternLayerGenerator>(drawn))
+            juce::ignoreUnused(pattern->getBarPosition(), pattern->getChangeCount());
+    }
+    if (auto* lensFlare = qix::Object::castTo<kavel::LensFlareLayerGenerator>(&generator))
+    {
+        kavel::UniformTexture image;
+        for (int i = 0; i < lensFlare->flares.size(); ++i)
+            if (kavel::LensFlare* flare = lensFlare->flares[i])
+                flare->drawFlare(renderer, image, lensFlare->segment.begin.getPoint(),
+                                 lensFlare->segment.end.getPoint());
+    }
 }
 } // namespace
 
