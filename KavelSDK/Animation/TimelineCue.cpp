@@ -108,7 +108,29 @@ bool TimelineClockBinding::declareVariableDependencies(const qix::Object* variab
 
 TimelineCue::TimelineCue()
 {
+    // The maps hold the classes their members are declared with, however
+    // the timeline is made.
+    if (qix::Class* tracks = qix::findClass(elementTracksClass))
+        elementTracks.setClass(tracks);
+    if (qix::Class* tracks = qix::findClass(parameterTracksClass))
+        parameterTracks.setClass(tracks);
     transport.length.setValue(defaultLength, false);
+}
+
+void TimelineCue::keepTimeCodeEnd(bool notify)
+{
+    // The binding's declared default does not know the transport: a new or
+    // loaded timeline sets its end here before the window is used.
+    const double end = timeCode.startTime.getValue() + transport.length.getValue();
+    if (timeCode.endTime.getValue() == end)
+        return;
+    if (!notify)
+    {
+        timeCode.endTime.setValue(end, false);
+        return;
+    }
+    const qix::ScopedVolatileTransaction volatileEdit(&timeCode.endTime);
+    timeCode.endTime.setValue(end, true);
 }
 
 void TimelineCue::refreshTrackTargets()
@@ -381,6 +403,7 @@ juce::String TimelineCue::getFriendlyName() const
 bool TimelineCue::load(qix::ObjectImporter& importer)
 {
     const bool loaded = Cue::load(importer);
+    keepTimeCodeEnd(false);
     // What depends on the editability of the timeline is evaluated again.
     editable.changed();
     return loaded;
@@ -500,6 +523,7 @@ void TimelineCue::driveFromTimeCode(int frameNumber)
         state = AnimationState::finalized;
     else if (clock->playing.getValue())
         state = AnimationState::playing;
+    keepTimeCodeEnd(true);
     CueTransportLookAhead* ahead = timeCode.updateLookAhead();
     const qix::ScopedVolatileTransaction volatileEdit(&transport);
     transport.drive(state, position, ahead, frameNumber);
@@ -535,6 +559,7 @@ bool TimelineCue::checkValidity(qix::SuccessStatus& result)
 bool TimelineCue::onActivate()
 {
     lastMarkerPosition = transport.position.getValue();
+    keepTimeCodeEnd(true);
     refreshTrackTargets();
     return Cue::onActivate();
 }

@@ -132,6 +132,9 @@ public:
 private:
     double lastMarkerPosition = 0.0;
 
+    // Sets the binding's `endTime` to its start plus the transport's length;
+    // quietly while loading.
+    void keepTimeCodeEnd(bool notify);
     void driveFromTimeCode(int frameNumber);
     void runDrivenMarkers(int frameNumber);
     // Whether an annotated element around this timeline has a main timeline

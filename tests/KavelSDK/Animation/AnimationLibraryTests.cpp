@@ -169,7 +169,7 @@ TEST_F(AnimationModule, TheRowsResolveInOrderAfterTheToolModuleWithTheirAttribut
     EXPECT_EQ(animationIndex, toolIndex + 1);
     // A transport variable's value is made as its class is set.
     declarationtest::expectEveryClassMatchesItsDeclaration(
-        *library(), {"AnimationBank", "MainAnimationOwnedPointer", "GotoTimelineAction", "TimelineCue"}, {},
+        *library(), {"AnimationBank", "MainAnimationOwnedPointer", "GotoTimelineAction"}, {},
         {"CueTransportDynamicVariable"});
 
     const int object = qix::findClass("Object")->getNumVariables();
