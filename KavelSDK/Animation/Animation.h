@@ -17,6 +17,8 @@
 
 namespace kavel
 {
+class TimelineCue;
+
 // Something that plays on an element: cues, timelines. Its transport's state
 // changes reach the concrete animation through the four hooks; its play
 // parameters start, pause and rewind the transport as its element is
@@ -104,14 +106,18 @@ public:
     CueTransport transport;
     CuePlayParameters parameters;
 
-    // What this cue plays on the element (its track for it), or none.
-    virtual qix::Object* getAnimationFunction(const Element* /*element*/) const { return nullptr; }
+    // The function of time that reproduces what this cue does to one of the
+    // objects it animates (an element or a parameter), or none.
+    virtual qix::Object* getAnimationFunction(const qix::Object* /*animated*/) const { return nullptr; }
     // Whether the user may set the transport's length.
     virtual bool hasEditableLength(qix::VariableDependenciesDeclarator& /*declarator*/) const { return false; }
     // Whether the length is known and not 0.
     virtual bool hasFiniteLength(qix::VariableDependenciesDeclarator& declarator) const;
     // Makes what the cue drives match the given state and position.
     virtual void applyTransport(int64_t state, double position, int frameNumber) = 0;
+    // Gives the timeline tracks that play what this cue plays: a parameter
+    // track with a copy of the cue's function for each element it animates.
+    virtual void exportToTimeline(TimelineCue& timeline) const;
 
     // The step of each frame: applies what is pending, then moves a playing
     // transport that no driver has placed in this frame.
@@ -171,16 +177,6 @@ private:
     void forEachRunningChild(bool lastFirst, Visit visit) const;
     void setChildrenState(int64_t newState, bool lastFirst);
     bool hasRunningChild(const std::function<bool(const Cue&)>& matches) const;
-};
-
-// A cue whose tracks drive elements and parameters along its time.
-class TimelineCue : public Cue
-{
-public:
-    // Until timelines have tracks, nothing follows the transport.
-    void applyTransport(int64_t /*state*/, double /*position*/, int /*frameNumber*/) override {}
-
-    QIX_CLASS(TimelineCue, Cue, .attributes = {{"friendlyName", "\"Timeline\""}})
 };
 
 // The object itself when it is an element, else its nearest element owner.

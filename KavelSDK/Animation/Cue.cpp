@@ -1,6 +1,7 @@
 #include <KavelSDK/Animation/Animation.h>
 
 #include <KavelSDK/Animation/TimeMarker.h>
+#include <KavelSDK/Animation/TimelineCue.h>
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Project/Setup.h>
@@ -19,6 +20,21 @@ bool Cue::hasFiniteLength(qix::VariableDependenciesDeclarator& declarator) const
     declarator.declare(const_cast<qix::Seconds*>(&transport.length));
     const double length = transport.length.getValue();
     return length != 0.0 && length != CueTransport::endless;
+}
+
+void Cue::exportToTimeline(TimelineCue& timeline) const
+{
+    qix::ObjectSelection animated;
+    getAnimatedElements(animated);
+    for (int i = 0; i < animated.size(); ++i)
+    {
+        qix::Object* object = animated.getElement(i);
+        const qix::Object* function = object != nullptr ? getAnimationFunction(object) : nullptr;
+        if (function == nullptr)
+            continue;
+        if (auto* copy = castTo<Function>(function->clone()))
+            timeline.getOrCreateParameterTrack(object, copy);
+    }
 }
 
 void Cue::accept(ElementVisitor& visitor)

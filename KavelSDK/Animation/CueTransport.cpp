@@ -4,6 +4,7 @@
 #include <KavelSDK/Animation/CuePlayParameters.h>
 #include <KavelSDK/Animation/CueTransportSeekMessage.h>
 #include <KavelSDK/Animation/TimeMarker.h>
+#include <KavelSDK/Animation/TimelineCue.h>
 #include <KavelSDK/Device/ClockDevice.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Program/KavelProgram.h>

@@ -2,11 +2,12 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
+#include <KavelSDK/Animation/TimelineCue.h>
 #include <KavelSDK/Element/Tool.h>
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/File/DataService.h>
 
-#include <qix/containers/ObjectMap.h>
+#include <qix/containers/WeakPointerMap.h>
 #include <qix/core/ObjectImporter.h>
 #include <qix/core/ScopedAssignment.h>
 #include <qix/core/State.h>
@@ -72,15 +73,9 @@ Element* findTimelineTrack(const qix::Object* timeline, const juce::String& mapN
 {
     if (timeline == nullptr || key == nullptr)
         return nullptr;
-    const auto* map = dynamic_cast<const qix::ObjectMap*>(timeline->getVariableByName(mapName));
-    if (map == nullptr)
-        return nullptr;
     // Keys are weak pointers: they match by what they point at.
-    for (const auto& [k, value] : map->getEntries())
-        if (const auto* pointer = dynamic_cast<const qix::ObjectWeakPointer*>(k);
-            pointer != nullptr && pointer->get() == key)
-            return qix::Object::castTo<Element>(value);
-    return nullptr;
+    const auto* map = dynamic_cast<const qix::ObjectWeakPointerMap*>(timeline->getVariableByName(mapName));
+    return map != nullptr ? qix::Object::castTo<Element>(map->find(key)) : nullptr;
 }
 
 // --- ElementTrackBlock ---------------------------------------------------------------------------

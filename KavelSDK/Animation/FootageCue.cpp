@@ -1,5 +1,6 @@
 #include <KavelSDK/Animation/FootageCue.h>
 
+#include <KavelSDK/Animation/TimelineCue.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 
 #include <qix/core/ScopedAssignment.h>
@@ -47,6 +48,26 @@ void FootageCue::applyTransport(int64_t state, double position, int frameNumber)
     const double after = footage.activation.getUnloadWindow();
     footage.apply(position - before, transport.length.getValue() - before - after, state, &lookAhead, target,
                   frameNumber);
+}
+
+void FootageCue::exportToTimeline(TimelineCue& timeline) const
+{
+    Element* element = target.element.get();
+    if (element == nullptr)
+        return;
+    ElementTrack* track = timeline.elementTracks.find(element);
+    qix::Ref<ElementTrack> made;
+    if (track == nullptr)
+    {
+        made = new ElementTrack();
+        track = made.get();
+    }
+    const qix::Ref<ElementTrackBlock> block(new ElementTrackBlock());
+    block->setPositionAndLength(footage.activation.getPreloadWindow(), transport.length.getValue());
+    footage.copyTo(block->footage);
+    track->blocks.append(block.get(), true);
+    if (made)
+        timeline.elementTracks.set(element, track, true);
 }
 
 bool FootageCue::hasEditableLength(qix::VariableDependenciesDeclarator& declarator) const

@@ -48,6 +48,9 @@ public:
     const FootageCueTransportLookAhead& getFootageLookAhead() const noexcept { return lookAhead; }
 
     void applyTransport(int64_t state, double position, int frameNumber) override;
+    // Gives the timeline one block on the target element's track that plays
+    // this footage.
+    void exportToTimeline(TimelineCue& timeline) const override;
     bool hasEditableLength(qix::VariableDependenciesDeclarator& declarator) const override;
     void getAnimatedElements(qix::ObjectSelection& selection) const override;
     bool animates(const qix::Object* object, bool deep, qix::VariableDependenciesDeclarator& declarator) const override;

@@ -12,6 +12,7 @@
 #include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Animation/TimelineAction.h>
+#include <KavelSDK/Animation/TimelineCue.h>
 
 namespace kavel
 {
@@ -64,6 +65,7 @@ KavelSDKAnimationLibrary::KavelSDKAnimationLibrary()
     declare<ElementTrackBlock>();
     declare<ElementTrackCueTransportLookAhead>();
     declare<ElementTrack>();
+    declare<TimelineClockBinding>();
     declare<TimelineCue>();
     declare<MainAnimationOwnedPointer>();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KavelSDK/Animation/Animation.h>
+#include <KavelSDK/Animation/TimelineCue.h>
 #include <KavelSDK/Element/ElementBaker.h>
 #include <KavelSDK/Engine/RenderingService.h>
 

@@ -9,11 +9,14 @@
 // timeline driven from outside does. A footage cue plays its footage on a
 // lamp for ten frames (on the target the text names, else on the lamp), its
 // look-ahead predicts, and its footage computes its key times and splits.
-// A timeline with tracks in its maps plays for ten frames too: the element
-// track the text gives (a track of blocks, or an older one with one span)
-// drives a second lamp, the parameter tracks it gives write a number and
-// drive that lamp's transport; the tracks' look-ups, key times, look-aheads,
-// splits and key selections run over them. Whatever the text says, loading reports and returns, each transport ends in
+// A timeline with tracks in its maps plays for ten frames too, following
+// the clock its time code names when one resolves: the element track the
+// text gives (a track of blocks, or an older one with one span) drives a
+// second lamp, the parameter tracks it gives write a number and drive that
+// lamp's transport; the tracks' look-ups, key times, look-aheads, splits and
+// key selections run over them, then the timeline's editing operations
+// (new tracks, collections, exports, conversion and cuts). Whatever the text
+// says, loading reports and returns, each transport ends in
 // one of its states with `playing` in step, intensities stay in [0, 1], and
 // nothing leaks.
 //
@@ -29,18 +32,22 @@
 #include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Animation/TimelineAction.h>
+#include <KavelSDK/Animation/TimelineCue.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Tool/Function/PositionedKey.h>
 
-#include <qix/containers/ObjectMap.h>
 #include <qix/containers/ObjectSelection.h>
 #include <qix/core/ObjectExporter.h>
+#include <qix/core/ScopedAssignment.h>
+#include <qix/core/VariableDependencies.h>
+#include <qix/values/SuccessStatus.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -74,35 +81,6 @@ public:
     QIX_CLASS(FuzzComposite, CompositeCue)
 };
 
-class FuzzTimeline : public kavel::TimelineCue
-{
-public:
-    kavel::TimeMarkerVector timeMarkers;
-
-    QIX_CLASS(FuzzTimeline, TimelineCue, .members = {{QIX_MEMBER(timeMarkers)}})
-};
-
-// A timeline whose tracks live in the two maps a timeline keeps; it applies
-// each of them as its transport moves.
-class FuzzTrackedTimeline : public kavel::TimelineCue
-{
-public:
-    qix::Map<qix::WeakPointer<kavel::Element>, kavel::ElementTrack> elementTracks;
-    qix::Map<qix::ObjectWeakPointer, kavel::ParameterTrack> parameterTracks;
-
-    void applyTransport(int64_t state, double position, int /*frameNumber*/) override
-    {
-        for (const auto& entry : elementTracks.getEntries())
-            if (auto* track = castTo<kavel::ElementTrack>(entry.second))
-                track->applyTransport(position, state);
-        for (const auto& entry : parameterTracks.getEntries())
-            if (auto* track = castTo<kavel::ParameterTrack>(entry.second))
-                track->applyTransport(position, state);
-    }
-
-    QIX_CLASS(FuzzTrackedTimeline, TimelineCue, .members = {{QIX_MEMBER(elementTracks)}, {QIX_MEMBER(parameterTracks)}})
-};
-
 // What a footage cue plays on: an intensity and a transport of its own.
 class FuzzLamp : public kavel::Element
 {
@@ -123,10 +101,10 @@ public:
     FuzzComposite composite;
     kavel::StandalonePlayableCueTransport played;
     kavel::StandalonePlayableCueTransport older;
-    FuzzTimeline timeline;
+    kavel::TimelineCue timeline;
     FuzzLamp lamp;
     kavel::FootageCue footageCue;
-    FuzzTrackedTimeline tracked;
+    kavel::TimelineCue tracked;
     FuzzLamp trackedLamp;
     qix::Real level;
     qix::OwnedPointer<kavel::ElementTrack> lampTrack;
@@ -167,8 +145,6 @@ public:
         declare<FuzzTransport>();
         declare<FuzzCue>();
         declare<FuzzComposite>();
-        declare<FuzzTimeline>();
-        declare<FuzzTrackedTimeline>();
         declare<FuzzLamp>();
         declare<FuzzShow>();
     }
@@ -176,29 +152,67 @@ public:
 };
 
 // Moves the track the text gave into the timeline's map, on the element.
-void trackElement(FuzzTrackedTimeline& timeline, qix::OwnedPointer<kavel::ElementTrack>& given, kavel::Element& element)
+void trackElement(kavel::TimelineCue& timeline, qix::OwnedPointer<kavel::ElementTrack>& given, kavel::Element& element)
 {
     auto* track = static_cast<kavel::ElementTrack*>(given.take());
     if (track == nullptr)
         return;
     track->target.target.set(&element, true);
     track->target.resolve();
-    auto* key = new qix::WeakPointer<kavel::Element>();
-    key->set(&element, false);
-    timeline.elementTracks.set(key, track, true);
+    timeline.elementTracks.set(&element, track, true);
 }
 
 // Moves the parameter track the text gave into the timeline's map, on the parameter.
-void trackParameter(FuzzTrackedTimeline& timeline, qix::OwnedPointer<kavel::ParameterTrack>& given,
+void trackParameter(kavel::TimelineCue& timeline, qix::OwnedPointer<kavel::ParameterTrack>& given,
                     qix::Object& parameter)
 {
     auto* track = static_cast<kavel::ParameterTrack*>(given.take());
     if (track == nullptr)
         return;
-    track->targetParameter.set(&parameter, true);
-    auto* key = new qix::ObjectWeakPointer();
-    key->set(&parameter, false);
-    timeline.parameterTracks.set(key, track, true);
+    timeline.parameterTracks.set(&parameter, track, true);
+}
+
+// The editing operations over the timeline's tracks: look-ups, collections,
+// new tracks, an export into another timeline and into itself, a cut, and a
+// conversion of the footage cue.
+void editTimeline(kavel::TimelineCue& timeline, kavel::TimelineCue& other, kavel::Element& element,
+                  qix::Object& parameter, const kavel::FootageCue& footageCue)
+{
+    qix::ObjectSelection found;
+    qix::ObjectSelection more;
+    timeline.getAnimatedElements(found);
+    qix::IgnoreVariableDependenciesDeclarator ignore;
+    for (const bool deep : {false, true})
+    {
+        timeline.animates(&element, deep, ignore);
+        timeline.animates(&parameter, deep, ignore);
+    }
+    timeline.getAnimationFunction(&parameter);
+    timeline.findElementTrack(&parameter);
+    for (const auto& [from, to] : {std::pair{-1.0, 1e9}, std::pair{1.0, 3.0}, std::pair{5.0, 5.0}})
+        timeline.collectKeysInRange(&element, from, to, found);
+    timeline.collectTrackFunctions(found);
+    timeline.collectTracksInside(&element, found, more);
+    timeline.getOrCreateElementTrack(&element, true, &footageCue.footage);
+    if (const kavel::ParameterTrack* track = timeline.parameterTracks.find(&parameter))
+        if (const qix::Object* function = track->function.get())
+            timeline.getOrCreateParameterTrack(&parameter, qix::Object::castTo<kavel::Function>(function->clone()));
+    timeline.exportToTimeline(other);
+    timeline.exportToTimeline(timeline);
+    timeline.convertFrom(timeline);
+    qix::SuccessStatus status;
+    timeline.checkValidity(status);
+    const double length = timeline.transport.length.getValue();
+    for (const double t : {-1.0, 0.0, length, 0.5 * length})
+    {
+        const qix::Ref<kavel::TimelineCue> rest(timeline.split(t));
+        if (rest.get() != nullptr && !(t > 0.0 && t < length))
+            std::abort();
+    }
+    const qix::Ref<kavel::TimelineCue> converted(
+        static_cast<kavel::TimelineCue*>(kavel::TimelineCue::getStaticClass()->createObject()));
+    if (converted->canConvertFrom(footageCue))
+        converted->convertFrom(footageCue);
 }
 
 // Everything an element track answers, at times across its blocks and beyond.
@@ -343,19 +357,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     footage.split(0.5 * length, length, *second);
 
     // The tracked timeline over ten frames of a quarter second.
-    FuzzTrackedTimeline& tracked = show->tracked;
+    kavel::TimelineCue& tracked = show->tracked;
     trackElement(tracked, show->lampTrack, show->trackedLamp);
     trackParameter(tracked, show->levelTrack, show->level);
     trackParameter(tracked, show->seekTrack, show->trackedLamp.transport.position);
     tracked.onPreload();
+    tracked.onActivate();
+    {
+        // Active as a shown timeline is, without the activation's reactions.
+        const qix::ScopedAssignment quiet(tracked.activation);
+        tracked.activation.setValue(qix::ActivationState::active);
+    }
     tracked.transport.play.trigger();
     for (int step = 11; step <= 20; ++step)
     {
         frame.number.setValue(step, false);
         tracked.setTransportChangePending(true);
         tracked.update(frame);
-        for (const auto& entry : tracked.elementTracks.getEntries())
-            if (auto* track = qix::Object::castTo<kavel::ElementTrack>(entry.second))
+        for (int i = 0; i < static_cast<int>(tracked.elementTracks.getNumElements()); ++i)
+            if (kavel::ElementTrack* track = tracked.elementTracks.getValue(i))
                 track->update(frame);
         if (const double level = show->trackedLamp.opacity.getValue(); !(level >= 0.0 && level <= 1.0))
             std::abort();
@@ -363,15 +383,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkState(tracked.transport);
     checkState(show->trackedLamp.transport);
     kavel::PositionedKeySelection keys;
-    for (const auto& entry : tracked.elementTracks.getEntries())
-        if (auto* track = qix::Object::castTo<kavel::ElementTrack>(entry.second))
+    for (int i = 0; i < static_cast<int>(tracked.elementTracks.getNumElements()); ++i)
+        if (kavel::ElementTrack* track = tracked.elementTracks.getValue(i))
         {
             exerciseElementTrack(*track);
             if (track->blocks.size() > 0)
                 keys.add(track->blocks.getElement(0), false, true);
         }
-    for (const auto& entry : tracked.parameterTracks.getEntries())
-        if (auto* track = qix::Object::castTo<kavel::ParameterTrack>(entry.second))
+    for (int i = 0; i < static_cast<int>(tracked.parameterTracks.getNumElements()); ++i)
+        if (kavel::ParameterTrack* track = tracked.parameterTracks.getValue(i))
         {
             track->getLookAhead().predictPosition(1.0);
             track->getLookAhead().getSpeed();
@@ -383,12 +403,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     qix::ObjectSelection owners;
     keys.collectOwnersAndKeys(owners);
+    keys.clear(false);
+    editTimeline(tracked, show->timeline, show->trackedLamp, show->level, footageCue);
 
     double p = show->position.getValue();
     for (int step = 0; step < 10; ++step)
     {
         bool ended = false;
         p = show->parameters.advance(p, 0.25, ended);
+    }
+    {
+        const qix::ScopedAssignment quiet(tracked.activation);
+        tracked.activation.setValue(qix::ActivationState::inactive);
     }
     if (qix::exportObjectToState(*show, qix::ExportSkipDefaults) == nullptr)
         std::abort();

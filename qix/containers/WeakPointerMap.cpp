@@ -139,6 +139,24 @@ void ObjectWeakPointerMap::set(Object* target, Object* value, bool notify)
         changed();
 }
 
+bool ObjectWeakPointerMap::remove(const Object* target, bool notify)
+{
+    flushPurge();
+    const auto it = target != nullptr ? positions.find(target) : positions.end();
+    if (it == positions.end() || entries[it->second].key->getHeldTarget() != target)
+        return false;
+    const size_t at = it->second;
+    Entry taken = entries[at];
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+    positions.clear();
+    for (size_t i = 0; i < entries.size(); ++i)
+        positions.emplace(entries[i].key->getHeldTarget(), i);
+    releaseEntry(taken);
+    if (notify)
+        changed();
+    return true;
+}
+
 unsigned ObjectWeakPointerMap::getNumElements() const
 {
     flushPurge();

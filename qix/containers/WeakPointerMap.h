@@ -35,12 +35,16 @@ public:
     // Replaces the value of the target's entry, or appends an entry; the map
     // takes the value.
     void set(Object* target, Object* value, bool notify);
+    // Drops the target's entry and its value; false without one.
+    bool remove(const Object* target, bool notify);
     unsigned getNumElements() const override;
     // The entry at the index in the map's order after any pending purge;
     // an entry without key or value out of range.
     Entry getEntry(int index) const;
     void clear(bool notify) override;
 
+    // The entries as they are, those waiting for a purge included.
+    int getHeldCount() const noexcept { return static_cast<int>(entries.size()); }
     // Runs a pending purge now.
     void flushPurge() const;
     const AsyncTrigger& getPurgeTrigger() const noexcept { return purgeTrigger; }
@@ -77,6 +81,7 @@ class WeakPointerMap : public ObjectWeakPointerMap
 public:
     V* find(const K* target) const { return static_cast<V*>(ObjectWeakPointerMap::find(target)); }
     void set(K* target, V* value, bool notify) { ObjectWeakPointerMap::set(target, value, notify); }
+    bool remove(const K* target, bool notify) { return ObjectWeakPointerMap::remove(target, notify); }
     K* getKey(int index) const { return static_cast<K*>(keyOf(getEntry(index))); }
     V* getValue(int index) const { return static_cast<V*>(getEntry(index).value); }
 

@@ -148,7 +148,7 @@ void SimultaneousCue::applyTransport(int64_t state, double position, int frameNu
     }
 }
 
-qix::Object* SimultaneousCue::getAnimationFunction(const Element* element) const
+qix::Object* SimultaneousCue::getAnimationFunction(const qix::Object* element) const
 {
     for (int i = 0; i < cues.size(); ++i)
         if (const Cue* child = cues.getElement(i))

@@ -83,7 +83,7 @@ public:
     void update(const FrameInformation& frame) override;
     void applyTransport(int64_t state, double position, int frameNumber) override;
     // The first answer of its cues, in order.
-    qix::Object* getAnimationFunction(const Element* element) const override;
+    qix::Object* getAnimationFunction(const qix::Object* element) const override;
 
     QIX_CLASS(SimultaneousCue, CompositeCue)
 };

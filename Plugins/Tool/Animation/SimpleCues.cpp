@@ -251,7 +251,7 @@ bool ReferenceCue::animates(const qix::Object* object, bool deep, qix::VariableD
     return deep ? isOrHolds(object, played) : object == played;
 }
 
-qix::Object* ReferenceCue::getAnimationFunction(const Element* element) const
+qix::Object* ReferenceCue::getAnimationFunction(const qix::Object* element) const
 {
     const CueTransport* played = target.get();
     const auto* owner = played != nullptr ? castTo<Cue>(played->getOwner()) : nullptr;

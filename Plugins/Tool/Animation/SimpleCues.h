@@ -156,7 +156,7 @@ public:
     bool animates(const qix::Object* object, bool deep, qix::VariableDependenciesDeclarator& declarator) const override;
     // What the cue that owns the target answers; none when asked again
     // through a cycle of references.
-    qix::Object* getAnimationFunction(const Element* element) const override;
+    qix::Object* getAnimationFunction(const qix::Object* element) const override;
     void applyTransport(int64_t state, double position, int frameNumber) override;
     // The name of what it plays; the base's default when asked again
     // through a cycle of references.

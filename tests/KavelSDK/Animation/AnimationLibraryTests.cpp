@@ -10,6 +10,7 @@
 #include <KavelSDK/Animation/KavelSDKAnimationLibrary.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
 #include <KavelSDK/Animation/TimeMarker.h>
+#include <KavelSDK/Animation/TimelineCue.h>
 #include <KavelSDK/Animation/TimelineAction.h>
 #include <KavelSDK/Element/AnnotatedElement.h>
 
@@ -99,6 +100,7 @@ const sdktest::CatalogueRow animationRows[] = {
     {"ElementTrackBlock", "PositionedKey"},
     {"ElementTrackCueTransportLookAhead", "DecoratorCueTransportLookAhead"},
     {"ElementTrack", "Element"},
+    {"TimelineClockBinding", "Object"},
     {"TimelineCue", "Cue"},
     {"MainAnimationOwnedPointer", "OwnedPointer(Animation)"},
 };
@@ -498,7 +500,7 @@ TEST_F(AnimationModule, TakingTheModuleDownLeavesNothing)
         kavel::TransportAction::getStaticClass(),     kavel::MarkerTimelinePosition::getStaticClass(),
         kavel::StandalonePlayer::getStaticClass(),    kavel::StandalonePlayableCueTransport::getStaticClass(),
         kavel::ParameterTrack::getStaticClass(),      kavel::ElementTrack::getStaticClass(),
-        kavel::ElementTrackBlock::getStaticClass()};
+        kavel::ElementTrackBlock::getStaticClass(),   kavel::TimelineClockBinding::getStaticClass()};
     for (const qix::Class* c : accessors)
         EXPECT_EQ(c, nullptr);
     EXPECT_EQ(qix::findClass("ParameterTrack({input=Seconds,output=Real})"), nullptr);

@@ -1,14 +1,15 @@
 #pragma once
 
-// Test classes of the marker and action tests: a timeline with markers, an
-// action that notes the markers it runs for, content with and without a
-// transport, and an annotated element that holds them.
+// Test classes of the marker and action tests: an action that notes the
+// markers it runs for, content with and without a transport, and an
+// annotated element that holds them with two timelines.
 
 #include "KavelSDK/Animation/AnimationTestSupport.h"
 #include "qix/HistorySpaceTestSupport.h"
 
 #include <KavelSDK/Animation/TimeMarker.h>
 #include <KavelSDK/Animation/TimelineAction.h>
+#include <KavelSDK/Animation/TimelineCue.h>
 #include <KavelSDK/Renderable/Renderable.h>
 
 #include <qix/core/ScopedAssignment.h>
@@ -17,15 +18,6 @@
 
 namespace markertest
 {
-// A timeline that carries its markers where the timeline will.
-class MarkerTestTimeline : public kavel::TimelineCue
-{
-public:
-    kavel::TimeMarkerVector timeMarkers;
-
-    QIX_CLASS(MarkerTestTimeline, TimelineCue, .members = {{QIX_MEMBER(timeMarkers)}})
-};
-
 // Notes the label of each marker it runs for, and the transport it was given.
 class MarkerTestNote : public kavel::TimelineAction
 {
@@ -103,8 +95,8 @@ public:
 class MarkerTestLayer : public KeepsWrittenStates<kavel::AnnotatedElement>
 {
 public:
-    MarkerTestTimeline timeline;
-    MarkerTestTimeline other;
+    kavel::TimelineCue timeline;
+    kavel::TimelineCue other;
     MarkerTestClip clip;
     MarkerTestStill still;
 
@@ -117,7 +109,6 @@ class MarkerTestLibrary : public animationtest::AnimationTestLibrary
 public:
     MarkerTestLibrary()
     {
-        declare<MarkerTestTimeline>();
         declare<MarkerTestNote>();
         declare<MarkerTestLeapfrog>();
         declare<MarkerTestClip>();

@@ -23,7 +23,7 @@ class TrackDocumentStage : public filetest::TestImageLayerGenerator
 {
 public:
     qix::OwnedVector<kavel::Element> elements;
-    tracktest::TrackTestTimeline timeline;
+    kavel::TimelineCue timeline;
 
     QIX_CLASS(TrackDocumentStage, TestImageLayerGenerator, .members = {{QIX_MEMBER(elements)}, {QIX_MEMBER(timeline)}})
 };
@@ -79,8 +79,8 @@ TEST_F(TrackDocuments, SwitchingATrackOffOnTheDataServiceSwitchesItsElementOff)
         auto* kept = new tracktest::TrackTestMedia();
         stage->elements.append(switched, true);
         stage->elements.append(kept, true);
-        kavel::ElementTrack* track = stage->timeline.addElement(switched, false);
-        kavel::ElementTrack* other = stage->timeline.addElement(kept, false);
+        kavel::ElementTrack* track = stage->timeline.getOrCreateElementTrack(switched, false, nullptr);
+        kavel::ElementTrack* other = stage->timeline.getOrCreateElementTrack(kept, false, nullptr);
         ASSERT_EQ(switched->activation.getValue(), ActivationState::active);
 
         track->activation.setValue(ActivationState::inactive);
@@ -90,9 +90,11 @@ TEST_F(TrackDocuments, SwitchingATrackOffOnTheDataServiceSwitchesItsElementOff)
         track->activation.setValue(ActivationState::active);
         EXPECT_EQ(switched->activation.getValue(), ActivationState::inactive);
 
-        // A track whose element has gone switches nothing off.
-        other->target.target.set(nullptr, true);
-        other->activation.setValue(ActivationState::inactive);
+        // A track without element switches nothing off.
+        EXPECT_EQ(other->target.element.get(), kept);
+        const qix::Ref<kavel::ElementTrack> loose(new kavel::ElementTrack());
+        stage->elements.append(loose.get(), true);
+        loose->activation.setValue(ActivationState::inactive);
         EXPECT_EQ(kept->activation.getValue(), ActivationState::active);
         document->removeUser(nullptr);
     });

@@ -36,7 +36,6 @@ using kavel::ParameterTrack;
 using qix::ActivationState;
 using tracktest::TrackTestMedia;
 using tracktest::TrackTestStage;
-using tracktest::TrackTestTimeline;
 
 constexpr int64_t ready = AnimationState::ready, playing = AnimationState::playing,
                   finalized = AnimationState::finalized, paused = AnimationState::paused;
@@ -85,7 +84,7 @@ class TrackTestCanvasStage : public kavel::Element, public kavel::CanvasProvider
 {
 public:
     qix::Real level;
-    TrackTestTimeline timeline;
+    kavel::TimelineCue timeline;
 
     TrackTestCanvas levelCanvas{2.0f};
     TrackTestCanvas otherCanvas{3.0f};
@@ -120,7 +119,7 @@ protected:
     qix::Library* makeTestClassesFirst() override { return new TrackTestLibrary(); }
 
     TrackTestStage* stage = nullptr;
-    TrackTestTimeline* timeline = nullptr;
+    kavel::TimelineCue* timeline = nullptr;
     // Receives the transactions of the tests that tell volatile writes apart.
     historytest::DiscardingProcessor sink;
 
@@ -263,7 +262,7 @@ TEST_F(Tracks, WhatABlockWouldWriteIsComputedWithoutWritingIt)
 {
     auto* media = addToStage<TrackTestMedia>();
     media->transport.length.setValue(4.0, true);
-    ElementTrack* track = timeline->addElement(media, false);
+    ElementTrack* track = timeline->getOrCreateElementTrack(media, false, nullptr);
     ElementTrackBlock* block = addSpan(*track, 2, 4);
     block->footage.position.out.getValue()->setValue(4.0, true);
     block->footage.position.out.setEnabled(true);
@@ -340,7 +339,7 @@ TEST_F(Tracks, AddBlockSizesTheBlockByTheElementsContentAndSetsWhatItAutomates)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ElementTrack* track = timeline->addElement(c.element, true);
+        ElementTrack* track = timeline->getOrCreateElementTrack(c.element, true, nullptr);
         ASSERT_EQ(track->blocks.size(), 1);
         const ElementTrackBlock& block = *track->blocks.getElement(0);
         EXPECT_EQ(block.position.getValue(), 1.0);
@@ -359,31 +358,32 @@ TEST_F(Tracks, AddBlockSizesTheBlockByTheElementsContentAndSetsWhatItAutomates)
         EXPECT_EQ(block.footage.position.looping.getValue(), c.looping);
         EXPECT_EQ(block.footage.position.targetTransport.get(), track->target.transport.get());
     }
-    const ElementTrackBlock& lit = *timeline->addElement(media, false)->blocks.getElement(0);
+    const ElementTrackBlock& lit = *timeline->getOrCreateElementTrack(media, false, nullptr)->blocks.getElement(0);
     EXPECT_DOUBLE_EQ(lit.footage.intensity.maximum.getValue(), 0.6) << "the intensity the element has";
     EXPECT_TRUE(lit.footage.intensity.automateIntensity.getValue());
 
     // A parameter track on the intensity takes its automation from the blocks.
     auto* second = addToStage<TrackTestMedia>();
-    timeline->setParameterFunction(&second->opacity, new TrackTestLine(named("Seconds"), named("Percentage"), 0.1));
-    ElementTrack* driven = timeline->addElement(second, true);
+    timeline->getOrCreateParameterTrack(&second->opacity,
+                                        new TrackTestLine(named("Seconds"), named("Percentage"), 0.1));
+    ElementTrack* driven = timeline->getOrCreateElementTrack(second, true, nullptr);
     EXPECT_FALSE(driven->blocks.getElement(0)->footage.intensity.automateIntensity.getValue());
 
     // Outside the timeline's span no block is made.
     playAt(25.0, paused);
-    EXPECT_EQ(timeline->addElement(plain, true)->blocks.size(), 1);
+    EXPECT_EQ(timeline->getOrCreateElementTrack(plain, true, nullptr)->blocks.size(), 1);
 }
 
-TEST_F(Tracks, AddBlockCopiesTheInitialPlayParametersIntoTheFootagePosition)
+TEST_F(Tracks, AddBlockCopiesTheGivenFootagePositionIntoTheBlock)
 {
     auto* media = addToStage<TrackTestMedia>();
     media->transport.length.setValue(8.0, true);
     playAt(2.0, paused);
-    const auto initial = animationtest::make<kavel::CuePlayParameters>();
-    initial->speed.setValue(2.0, true);
-    initial->looping.setValue(true, true);
-    initial->automateTransport.setValue(false, true);
-    ElementTrack* track = timeline->addElement(media, true, initial.get());
+    const auto initial = animationtest::make<kavel::Footage>();
+    initial->position.speed.setValue(2.0, true);
+    initial->position.looping.setValue(true, true);
+    initial->position.automateTransport.setValue(false, true);
+    ElementTrack* track = timeline->getOrCreateElementTrack(media, true, initial.get());
     const ElementTrackBlock& block = *track->blocks.getElement(0);
     EXPECT_EQ(block.footage.position.speed.getValue(), 2.0);
     EXPECT_TRUE(block.footage.position.looping.getValue());
@@ -391,12 +391,13 @@ TEST_F(Tracks, AddBlockCopiesTheInitialPlayParametersIntoTheFootagePosition)
     EXPECT_EQ(block.position.getValue(), 2.0);
 
     // An endless length that the copy brings is taken back to the content's.
-    const auto endless = animationtest::make<kavel::CuePlayParameters>();
-    endless->out.getValue()->setValue(kavel::CueTransport::endless, true);
-    endless->out.setEnabled(true);
+    const auto endless = animationtest::make<kavel::Footage>();
+    endless->position.out.getValue()->setValue(kavel::CueTransport::endless, true);
+    endless->position.out.setEnabled(true);
     auto* other = addToStage<TrackTestMedia>();
     other->transport.length.setValue(8.0, true);
-    const ElementTrackBlock& open = *timeline->addElement(other, true, endless.get())->blocks.getElement(0);
+    const ElementTrackBlock& open =
+        *timeline->getOrCreateElementTrack(other, true, endless.get())->blocks.getElement(0);
     EXPECT_FALSE(open.autoLength.getValue());
     EXPECT_DOUBLE_EQ(open.length.getValue(), 8.0);
 }
@@ -408,7 +409,7 @@ TEST_F(Tracks, ABlockWithAutoLengthFollowsItsFootageAndLosesItWithTheTransportAu
     auto* media = addToStage<TrackTestMedia>();
     media->transport.length.setValue(10.0, true);
     playAt(0.0, paused);
-    ElementTrackBlock& block = *timeline->addElement(media, true)->blocks.getElement(0);
+    ElementTrackBlock& block = *timeline->getOrCreateElementTrack(media, true, nullptr)->blocks.getElement(0);
     ASSERT_TRUE(block.autoLength.getValue());
     EXPECT_DOUBLE_EQ(block.length.getValue(), 10.0);
     EXPECT_FALSE(block.length.isEditable());
@@ -534,7 +535,7 @@ TEST_F(Tracks, ATimelineDrivesItsElementThroughTheBlockAndTheElementsMediaSeesTh
     auto* media = addToStage<TrackTestMedia>();
     media->transport.length.setValue(4.0, true);
     playAt(2.0, paused);
-    ElementTrack* track = timeline->addElement(media, true);
+    ElementTrack* track = timeline->getOrCreateElementTrack(media, true, nullptr);
     ElementTrackBlock& block = *track->blocks.getElement(0);
     ASSERT_DOUBLE_EQ(block.length.getValue(), 4.0);
     setFade(block.footage.intensity.fadeIn, 2.0);
@@ -612,7 +613,7 @@ TEST_F(Tracks, AnUpdatedTrackFindsItsTargetAgainAndHandsItsBlocksTheTransport)
 {
     auto* media = addToStage<TrackTestMedia>();
     auto* other = addToStage<TrackTestMedia>();
-    ElementTrack* track = timeline->addElement(media, false);
+    ElementTrack* track = timeline->getOrCreateElementTrack(media, false, nullptr);
     ElementTrackBlock* first = addSpan(*track, 0, 1);
     ElementTrackBlock* second = addSpan(*track, 2, 1);
     EXPECT_EQ(first->footage.position.targetTransport.get(), nullptr);
@@ -639,7 +640,7 @@ TEST_F(Tracks, ATrackOutsideACueOrWithoutTargetWritesNothing)
     EXPECT_DOUBLE_EQ(media->opacity.getValue(), 0.3);
     EXPECT_EQ(media->transport.getLookAhead(), nullptr);
 
-    ElementTrack* orphan = timeline->addElement(media, false);
+    ElementTrack* orphan = timeline->getOrCreateElementTrack(media, false, nullptr);
     orphan->target.target.set(nullptr, true);
     orphan->target.resolve();
     addSpan(*orphan, 0, 4);
@@ -651,15 +652,15 @@ TEST_F(Tracks, ATrackOutsideACueOrWithoutTargetWritesNothing)
 
 TEST_F(Tracks, AParameterTrackComputesItsParameterOrDrivesTheTransportWhosePositionItIs)
 {
-    ParameterTrack* level =
-        timeline->setParameterFunction(&stage->level, new TrackTestLine(named("Seconds"), named("Real"), 3.0, 1.0));
+    ParameterTrack* level = timeline->getOrCreateParameterTrack(
+        &stage->level, new TrackTestLine(named("Seconds"), named("Real"), 3.0, 1.0));
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->getClass(), named("ParameterTrack({input=Seconds,output=Real})"));
     EXPECT_EQ(level->targetParameter.get(), &stage->level);
 
     auto* media = addToStage<TrackTestMedia>();
     media->transport.length.setValue(30.0, true);
-    ParameterTrack* position = timeline->setParameterFunction(
+    ParameterTrack* position = timeline->getOrCreateParameterTrack(
         &media->transport.position, new TrackTestLine(named("Seconds"), named("Seconds"), 2.0));
     ASSERT_NE(position, nullptr);
 
@@ -719,7 +720,7 @@ TEST_F(Tracks, SplittingAParameterTrackCutsItsKeyframesAsTheKeyframeSplitDoes)
         }
         return curve;
     };
-    ParameterTrack* track = timeline->setParameterFunction(&stage->level, makeCurve());
+    ParameterTrack* track = timeline->getOrCreateParameterTrack(&stage->level, makeCurve());
     ASSERT_NE(track, nullptr);
 
     struct Case
@@ -760,7 +761,7 @@ TEST_F(Tracks, SplittingAParameterTrackCutsItsKeyframesAsTheKeyframeSplitDoes)
 TEST_F(Tracks, TheFunctionOfATrackThatMayNotBeEditedMayNotBeEditedEither)
 {
     ParameterTrack* track =
-        timeline->setParameterFunction(&stage->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
+        timeline->getOrCreateParameterTrack(&stage->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
     ASSERT_NE(track, nullptr);
     ASSERT_TRUE(track->isAttached());
     EXPECT_EQ(track->getFunction()->editable.getValue(), ActivationState::active);
@@ -786,8 +787,8 @@ TEST_F(Tracks, TheFunctionOfATrackThatMayNotBeEditedMayNotBeEditedEither)
 TEST_F(Tracks, AParameterTracksFunctionIsMeasuredAgainstTheCanvasOfItsParameter)
 {
     const auto holder = animationtest::make<TrackTestCanvasStage>();
-    ParameterTrack* track =
-        holder->timeline.setParameterFunction(&holder->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
+    ParameterTrack* track = holder->timeline.getOrCreateParameterTrack(
+        &holder->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->getCanvas(&track->function), &holder->levelCanvas);
     EXPECT_EQ(&kavel::CanvasProvider::findCanvas(track->getFunction()), &holder->levelCanvas);
@@ -805,18 +806,18 @@ TEST_F(Tracks, TracksFindTheirParameterTracksAndTheTracksAboveThemThroughTheTime
     auto* holder = addToStage<footagetest::FootageTestHolder>();
     auto* media = new TrackTestMedia();
     holder->elements.append(media, true);
-    ElementTrack* outer = timeline->addElement(holder, false);
-    ElementTrack* inner = timeline->addElement(media, false);
+    ElementTrack* outer = timeline->getOrCreateElementTrack(holder, false, nullptr);
+    ElementTrack* inner = timeline->getOrCreateElementTrack(media, false, nullptr);
     EXPECT_EQ(inner->findParentTrack(), outer);
     EXPECT_EQ(outer->findParentTrack(), nullptr);
 
     EXPECT_EQ(inner->findParameterTrackFor(&media->opacity), nullptr);
     inner->refreshCustomTracks();
     EXPECT_EQ(inner->customIntensityTrack.get(), nullptr);
-    ParameterTrack* fade =
-        timeline->setParameterFunction(&media->opacity, new TrackTestLine(named("Seconds"), named("Percentage"), 0.1));
-    ParameterTrack* seek = timeline->setParameterFunction(&media->transport.position,
-                                                          new TrackTestLine(named("Seconds"), named("Seconds"), 1.0));
+    ParameterTrack* fade = timeline->getOrCreateParameterTrack(
+        &media->opacity, new TrackTestLine(named("Seconds"), named("Percentage"), 0.1));
+    ParameterTrack* seek = timeline->getOrCreateParameterTrack(
+        &media->transport.position, new TrackTestLine(named("Seconds"), named("Seconds"), 1.0));
     EXPECT_EQ(inner->findParameterTrackFor(&media->opacity), fade);
     EXPECT_TRUE(inner->areCustomTracksDirty()) << "the parameter tracks changed";
     inner->refreshCustomTracks();
@@ -826,7 +827,7 @@ TEST_F(Tracks, TracksFindTheirParameterTracksAndTheTracksAboveThemThroughTheTime
     EXPECT_EQ(fade->findParentTrack(), inner);
     EXPECT_EQ(seek->findParentTrack(), inner);
     ParameterTrack* level =
-        timeline->setParameterFunction(&stage->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
+        timeline->getOrCreateParameterTrack(&stage->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
     EXPECT_EQ(level->findParentTrack(), nullptr) << "the stage has no track";
 
     const auto loose = animationtest::make<ElementTrack>();
@@ -840,7 +841,7 @@ TEST_F(Tracks, ABufferFunctionConvertedFromATracksFunctionSamplesTheTimelinesLen
 {
     timeline->transport.length.setValue(12.0, true);
     ParameterTrack* track =
-        timeline->setParameterFunction(&stage->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
+        timeline->getOrCreateParameterTrack(&stage->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
     qix::Class* buffer = kavel::findFunctionClass("OwnedBufferScalarFunction", named("Seconds"), named("Real"));
     ASSERT_NE(buffer, nullptr);
     const qix::Ref<qix::Object> made(buffer->createObject());
@@ -870,7 +871,7 @@ TEST_F(Tracks, ABufferFunctionConvertedFromATracksFunctionSamplesTheTimelinesLen
 TEST_F(Tracks, KeySelectionsNameTheTracksOfTheirKeysAndWholeTracksWhenAllTheirKeysAreSelected)
 {
     auto* media = addToStage<TrackTestMedia>();
-    ElementTrack* track = timeline->addElement(media, false);
+    ElementTrack* track = timeline->getOrCreateElementTrack(media, false, nullptr);
     ElementTrackBlock* first = addSpan(*track, 0, 1);
     ElementTrackBlock* second = addSpan(*track, 2, 1);
     qix::Class* keyframes = named("KeyframeFunction({input=Seconds, output=Real})");
@@ -878,7 +879,7 @@ TEST_F(Tracks, KeySelectionsNameTheTracksOfTheirKeysAndWholeTracksWhenAllTheirKe
     qix::Real value;
     kavel::Keyframe* k1 = curve->addKeyframe(1.0, value, false, false);
     kavel::Keyframe* k2 = curve->addKeyframe(2.0, value, false, false);
-    ParameterTrack* level = timeline->setParameterFunction(&stage->level, curve);
+    ParameterTrack* level = timeline->getOrCreateParameterTrack(&stage->level, curve);
     auto* marker = new kavel::TimeMarker("m", 1.0, false);
     const qix::Ref<kavel::TimeMarker> keepMarker(marker);
 
@@ -918,7 +919,7 @@ TEST_F(Tracks, TheNamesOfTracksSayWhatTheyDrive)
     auto* media = addToStage<TrackTestMedia>();
     media->label.setValue("Clip");
     stage->label.setValue("Stage");
-    ElementTrack* track = timeline->addElement(media, false);
+    ElementTrack* track = timeline->getOrCreateElementTrack(media, false, nullptr);
     EXPECT_EQ(track->getDefaultFriendlyName(), "Track Clip");
     EXPECT_EQ(track->toString(), "Clip");
 
@@ -926,10 +927,10 @@ TEST_F(Tracks, TheNamesOfTracksSayWhatTheyDrive)
     auto* bare = addToStage<animationtest::AnimationTestBareStage>();
     bare->label.setValue("Bare");
     ASSERT_FALSE(kavel::Element::isShownInElementTree(&bare->show));
-    EXPECT_EQ(timeline->addElement(&bare->show, false)->getDefaultFriendlyName(), "Track Bare");
+    EXPECT_EQ(timeline->getOrCreateElementTrack(&bare->show, false, nullptr)->getDefaultFriendlyName(), "Track Bare");
 
     ParameterTrack* level =
-        timeline->setParameterFunction(&stage->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
+        timeline->getOrCreateParameterTrack(&stage->level, new TrackTestLine(named("Seconds"), named("Real"), 1.0));
     EXPECT_EQ(level->getDefaultFriendlyName(), "Track " + kavel::getParameterLabel(&stage->level));
     EXPECT_EQ(kavel::getParameterLabel(&stage->level), "Stage " + stage->level.getFriendlyName());
     EXPECT_EQ(kavel::getParameterLabel(&media->transport.position),

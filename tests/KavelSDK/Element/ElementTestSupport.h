@@ -12,6 +12,7 @@
 
 #include <KavelSDK/Animation/Animation.h>
 #include <KavelSDK/Animation/StandalonePlayer.h>
+#include <KavelSDK/Animation/TimelineCue.h>
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Element/Element.h>
 #include <KavelSDK/Element/ElementSelection.h>
