@@ -36,15 +36,26 @@ void MidiKeyboardFunctionShape::disconnectFromDevice()
         held->removeMidiInputCallback(this);
 }
 
+ControlDevice* MidiKeyboardFunctionShape::findNamedDevice() const
+{
+    if (ControlDevice* named = device.getControlDevice())
+        return named;
+    // The engine the shape was loaded into, which its choice may not reach
+    // through its owners.
+    Engine* engine = getEngine();
+    if (engine == nullptr)
+        return nullptr;
+    const juce::String& name = device.getValue();
+    if (name == engine->midiFilesControlDevice.getFriendlyName())
+        return &engine->midiFilesControlDevice;
+    const DeviceConfiguration* input = engine->configuration.controlInputs.findByName(name);
+    return input != nullptr ? dynamic_cast<ControlDevice*>(engine->findDevice(input->getIdentifier())) : nullptr;
+}
+
 void MidiKeyboardFunctionShape::connectToDevice()
 {
     disconnectFromDevice();
-    ControlDevice* named = device.getControlDevice();
-    if (named == nullptr)
-        if (Engine* engine = getEngine();
-            engine != nullptr && device.getValue() == engine->midiFilesControlDevice.getFriendlyName())
-            named = &engine->midiFilesControlDevice;
-    auto* found = castTo<MidiControlDevice>(named);
+    auto* found = castTo<MidiControlDevice>(findNamedDevice());
     if (found != midiDevice.get())
         midiDevice.set(found, true);
     if (found != nullptr)

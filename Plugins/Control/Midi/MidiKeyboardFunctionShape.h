@@ -65,6 +65,8 @@ public:
     std::vector<float> getSamples() const;
 
 private:
+    // The control device `device` names, none when it names none.
+    ControlDevice* findNamedDevice() const;
     // Listens to the device the choice names, when it is a MIDI device.
     void connectToDevice();
     void disconnectFromDevice();
