@@ -19,21 +19,17 @@ float ADSREnvelope::computeLevel(const Times& times, int state, float time, floa
 {
     switch (state)
     {
-    case ADSRState::attack:
-        return times.attack > 0.0f ? time / times.attack : 1.0f;
-    case ADSRState::decay:
-        return times.decay > 0.0f ? time / times.decay * (times.sustainLevel - 1.0f) + 1.0f : times.sustainLevel;
-    case ADSRState::sustain:
-        return times.sustainLevel;
-    case ADSRState::release:
-    {
-        if (!(times.release > 0.0))
-            return 0.0f;
-        const double start = releaseLevel;
-        return static_cast<float>(static_cast<double>(time) / times.release * (0.0 - start) + start);
-    }
-    default:
-        return 0.0f;
+        case ADSRState::attack: return times.attack > 0.0f ? time / times.attack : 1.0f;
+        case ADSRState::decay:
+            return times.decay > 0.0f ? time / times.decay * (times.sustainLevel - 1.0f) + 1.0f : times.sustainLevel;
+        case ADSRState::sustain: return times.sustainLevel;
+        case ADSRState::release: {
+            if (!(times.release > 0.0))
+                return 0.0f;
+            const double start = releaseLevel;
+            return static_cast<float>(static_cast<double>(time) / times.release * (0.0 - start) + start);
+        }
+        default: return 0.0f;
     }
 }
 

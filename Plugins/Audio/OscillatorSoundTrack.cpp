@@ -48,8 +48,7 @@ void OscillatorSoundTrack::processAudioBlock(const float* const* /*inputChannelD
     const float rate = static_cast<float>(sampleRate);
     // A device that reports no rate holds the tone rather than filling the
     // phase with infinities.
-    const float increment =
-        rate > 0.0f ? twoPi * audioFrequency.load(std::memory_order_relaxed) / rate : 0.0f;
+    const float increment = rate > 0.0f ? twoPi * audioFrequency.load(std::memory_order_relaxed) / rate : 0.0f;
     const float level = audioLevel32.load(std::memory_order_relaxed);
     float current = phase.load(std::memory_order_relaxed);
     for (int s = 0; s < numSamples; ++s)

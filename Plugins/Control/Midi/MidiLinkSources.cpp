@@ -200,7 +200,7 @@ void MidiNoteRangeDeviceLinkSource::computeValue()
         const double number = getNumber(key);
         const double weight = getNumber(held);
         const double level = number > high ? (notesAboveRangeEqualZero.getValue() ? 0.0 : 1.0)
-                                            : std::clamp((number - low) / width, 0.0, 1.0);
+                                           : std::clamp((number - low) / width, 0.0, 1.0);
         sum += weighted ? level * weight : level;
         total += weight;
     }

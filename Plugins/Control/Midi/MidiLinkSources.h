@@ -100,7 +100,8 @@ private:
     QIX_CLASS(MidiNoteASDRDeviceLinkSource, DeviceLinkSource,
               .attributes = {{"friendlyName", "\"MIDI note - Attack Decay Sustain Release\""},
                              {"deprecated", "True"},
-                             {"deprecationMessage", "\"This is still experimental, only use if you know what you do\""}},
+                             {"deprecationMessage",
+                              "\"This is still experimental, only use if you know what you do\""}},
               .members = {{QIX_MEMBER(value), .readOnly = true, .attributes = {{"default", "0"}}},
                           {QIX_MEMBER(position), .readOnly = true, .attributes = {{"default", "0"}}},
                           {QIX_MEMBER(velocity), .readOnly = true, .attributes = {{"default", "0"}}},
@@ -179,10 +180,7 @@ public:
     // The range stays ordered: the other end follows the one moved past it.
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
 
-    const qix::Map<qix::PositiveInteger, qix::PositiveInteger7Bits>& getHeldNotes() const noexcept
-    {
-        return heldNotes;
-    }
+    const qix::Map<qix::PositiveInteger, qix::PositiveInteger7Bits>& getHeldNotes() const noexcept { return heldNotes; }
 
 private:
     void computeValue();
@@ -191,7 +189,8 @@ private:
 
     QIX_CLASS(MidiNoteRangeDeviceLinkSource, DeviceLinkSource,
               .attributes = {{"deprecated", "True"},
-                             {"deprecationMessage", "\"This is still experimental, only use if you know what you do\""}},
+                             {"deprecationMessage",
+                              "\"This is still experimental, only use if you know what you do\""}},
               .members = {{QIX_MEMBER(value), .readOnly = true, .attributes = {{"default", "0"}}},
                           {QIX_MEMBER(hold), .attributes = {{"default", "False"}}},
                           {QIX_MEMBER(useNoteVelocity), .attributes = {{"default", "False"}}},

@@ -81,8 +81,8 @@ TEST_F(Envelopes, TheHundredAndTwentyEightNoteNames)
     {
         int number;
         const char* name;
-    } cases[] = {{0, "C-2"}, {1, "C#-2"}, {21, "A-1"}, {24, "C0"}, {60, "C3"}, {61, "C#3"}, {70, "A#3"},
-                 {108, "C7"}, {127, "G8"}};
+    } cases[] = {{0, "C-2"},  {1, "C#-2"}, {21, "A-1"}, {24, "C0"}, {60, "C3"},
+                 {61, "C#3"}, {70, "A#3"}, {108, "C7"}, {127, "G8"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -83,12 +83,10 @@ TEST_F(JuceAudioFactory, LibraryDeclaresItsClassesInOrderAndUndeclaresThemInReve
     const sdktest::MemberRow shapeMembers[] = {{"outputChannel", "Boolean"}, {"channel", "BoundedPositiveInteger"}};
     sdktest::expectMemberRows(qix::findClass("AudioFunctionShape"), shapeMembers,
                               qix::findClass("BufferFunctionShape")->getNumVariables());
-    const sdktest::MemberRow sourceMembers[] = {{"outputValue", "Percentage", true},
-                                                {"outputChannel", "Boolean"},
-                                                {"channel", "BoundedPositiveInteger"},
-                                                {"method", "AudioSpectrumExtractorMethod"},
-                                                {"exponent", "PositiveReal"},
-                                                {"extractor", "AudioSpectrumExtractor"}};
+    const sdktest::MemberRow sourceMembers[] = {
+        {"outputValue", "Percentage", true},   {"outputChannel", "Boolean"},
+        {"channel", "BoundedPositiveInteger"}, {"method", "AudioSpectrumExtractorMethod"},
+        {"exponent", "PositiveReal"},          {"extractor", "AudioSpectrumExtractor"}};
     sdktest::expectMemberRows(qix::findClass("AudioSpectrumLinkSource"), sourceMembers,
                               qix::findClass("LinkSource")->getNumVariables());
     const sdktest::MemberRow trackMembers[] = {{"frequency", "Frequency"}, {"audioLevel", "Percentage"}};

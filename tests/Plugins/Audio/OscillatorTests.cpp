@@ -48,10 +48,7 @@ protected:
     }
 
     // The samples of output `channel` of the last buffer.
-    std::vector<float> lastOutput(int channel = 0) const
-    {
-        return fake->lastOutputs.at(static_cast<size_t>(channel));
-    }
+    std::vector<float> lastOutput(int channel = 0) const { return fake->lastOutputs.at(static_cast<size_t>(channel)); }
 };
 
 TEST_F(Oscillators, TheToneIsTheSinglePrecisionLoopSampleForSample)

@@ -65,8 +65,11 @@ TEST_F(MidiSources, ANoteRisesDecaysSustainsAndIsReleased)
         int frames;
         double value;
         int state;
-    } steps[] = {{1, 0.2, ADSRState::attack}, {4, 1.0, ADSRState::decay}, {10, 0.8, ADSRState::decay},
-                 {10, 0.6, ADSRState::sustain}, {100, 0.6, ADSRState::sustain}};
+    } steps[] = {{1, 0.2, ADSRState::attack},
+                 {4, 1.0, ADSRState::decay},
+                 {10, 0.8, ADSRState::decay},
+                 {10, 0.6, ADSRState::sustain},
+                 {100, 0.6, ADSRState::sustain}};
     double time = 0.0;
     for (const auto& step : steps)
     {

@@ -15,14 +15,11 @@ namespace KAVEL_TEST_UNIT
 {
 using MidiRegistry = miditest::MidiPluginTest;
 
-const sdktest::CatalogueRow midiRows[] = {{"JuceMidiControlDeviceIdentifier", "DeviceIdentifier"},
-                                          {"JuceMidiControlDevice", "MidiControlDevice"},
-                                          {"JuceMidiControlDeviceFactory", "DeviceFactory"},
-                                          {"MidiTimeCodeTimeBase", "Enumeration"},
-                                          {"MidiRythmADSRDeviceLinkSource", "DeviceLinkSource"},
-                                          {"MidiNoteASDRDeviceLinkSource", "LinkSource"},
-                                          {"MidiNoteRangeDeviceLinkSource", "LinkSource"},
-                                          {"MidiKeyboardFunctionShape", "BufferFunctionShape"}};
+const sdktest::CatalogueRow midiRows[] = {
+    {"JuceMidiControlDeviceIdentifier", "DeviceIdentifier"}, {"JuceMidiControlDevice", "MidiControlDevice"},
+    {"JuceMidiControlDeviceFactory", "DeviceFactory"},       {"MidiTimeCodeTimeBase", "Enumeration"},
+    {"MidiRythmADSRDeviceLinkSource", "DeviceLinkSource"},   {"MidiNoteASDRDeviceLinkSource", "LinkSource"},
+    {"MidiNoteRangeDeviceLinkSource", "LinkSource"},         {"MidiKeyboardFunctionShape", "BufferFunctionShape"}};
 
 TEST_F(MidiRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
 {
@@ -56,9 +53,12 @@ TEST_F(MidiRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
     };
     sdktest::expectClassAttributes(attributes);
     const int sourceBase = qix::findClass("DeviceLinkSource")->getNumVariables();
-    const sdktest::MemberRow noteMembers[] = {{"value", "Percentage", true},  {"position", "Seconds", true},
-                                              {"velocity", "Percentage", true}, {"note", "MidiNote"},
-                                              {"midiChannel", "Option(PositiveInteger)"}, {"noteEnvelope", "ADSREnvelope"}};
+    const sdktest::MemberRow noteMembers[] = {{"value", "Percentage", true},
+                                              {"position", "Seconds", true},
+                                              {"velocity", "Percentage", true},
+                                              {"note", "MidiNote"},
+                                              {"midiChannel", "Option(PositiveInteger)"},
+                                              {"noteEnvelope", "ADSREnvelope"}};
     sdktest::expectMemberRows(qix::findClass("MidiNoteASDRDeviceLinkSource"), noteMembers, sourceBase);
     const sdktest::MemberRow rythmMembers[] = {{"value", "Percentage", true},
                                                {"position", "Seconds", true},
@@ -66,14 +66,11 @@ TEST_F(MidiRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
                                                {"channel", "StrictlyPositiveInteger"},
                                                {"enveloppe", "ADSREnvelope"}};
     sdktest::expectMemberRows(qix::findClass("MidiRythmADSRDeviceLinkSource"), rythmMembers, sourceBase);
-    const sdktest::MemberRow rangeMembers[] = {{"value", "Percentage", true},
-                                               {"hold", "Boolean"},
-                                               {"useNoteVelocity", "Boolean"},
-                                               {"includeNotesOutOfRange", "Boolean"},
-                                               {"notesAboveRangeEqualZero", "Boolean"},
-                                               {"lowerController", "PositiveInteger"},
-                                               {"higherController", "PositiveInteger"},
-                                               {"midiChannel", "Option(PositiveInteger)"}};
+    const sdktest::MemberRow rangeMembers[] = {
+        {"value", "Percentage", true},           {"hold", "Boolean"},
+        {"useNoteVelocity", "Boolean"},          {"includeNotesOutOfRange", "Boolean"},
+        {"notesAboveRangeEqualZero", "Boolean"}, {"lowerController", "PositiveInteger"},
+        {"higherController", "PositiveInteger"}, {"midiChannel", "Option(PositiveInteger)"}};
     sdktest::expectMemberRows(qix::findClass("MidiNoteRangeDeviceLinkSource"), rangeMembers, sourceBase);
     const sdktest::MemberRow shapeMembers[] = {{"device", "ControlInputChoice"},
                                                {"channel", "StrictlyPositiveInteger"},
