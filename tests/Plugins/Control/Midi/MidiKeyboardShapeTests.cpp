@@ -171,6 +171,25 @@ TEST_F(MidiKeyboardShapes, KeysWithPhasesOfNoLengthReachTheirEndLevels)
         EXPECT_FALSE(std::isnan(sample));
 }
 
+// The spread of the samples covers the keys there are, not a full buffer.
+TEST_F(MidiKeyboardShapes, TheKeysCanBeSpread)
+{
+    const qix::Ref<MidiKeyboardFunctionShape> shape = makeShape();
+    shape->convolution.shape.set(new miditest::MidiTestFlatWindow(), false);
+    shape->convolution.windowWidth.setValue(0.02, false);
+    shape->convolution.divisionFactor.setValue(1.0, false);
+    ASSERT_TRUE(start(*shape));
+    play(on(60, 127));
+    frameOf(*shape);
+    const qix::Float32Buffer& spread = shape->getShapeValues();
+    ASSERT_EQ(spread.getNumElements(), 88u);
+    const size_t key = 60 - 21;
+    EXPECT_NEAR(spread[key], 0.2f, 1e-6f);
+    EXPECT_NEAR(spread[key - 2], 0.2f, 1e-6f) << "two keys to each side";
+    EXPECT_NEAR(spread[key + 2], 0.2f, 1e-6f);
+    EXPECT_EQ(spread[key + 3], 0.0f);
+}
+
 // A MIDI thread plays while the frames fill the samples.
 TEST_F(MidiKeyboardShapes, NotesFromAnotherThreadWhileTheFramesRun)
 {

@@ -11,6 +11,7 @@
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/FrameInformation.h>
+#include <KavelSDK/Tool/Function/FunctionShape.h>
 #include <KavelSDK/Tool/Link.h>
 
 #include <qix/values/Integer.h>
@@ -54,6 +55,15 @@ public:
     QIX_CLASS(MidiTestDesk, ControlDevice)
 };
 
+// A window profile for spreading samples: 1 everywhere.
+class MidiTestFlatWindow : public kavel::FunctionShape
+{
+public:
+    double evaluate(double /*x*/) const override { return 1.0; }
+
+    QIX_CLASS(MidiTestFlatWindow, FunctionShape)
+};
+
 class MidiSourceTestClasses : public qix::Library
 {
 public:
@@ -62,6 +72,7 @@ public:
         declare<MidiTestHolder>();
         declare<MidiTestPercentTarget>();
         declare<MidiTestDesk>();
+        declare<MidiTestFlatWindow>();
     }
     juce::String getName() const override { return "MidiSourceTest"; }
 };
