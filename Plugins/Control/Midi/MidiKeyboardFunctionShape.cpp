@@ -146,7 +146,9 @@ void MidiKeyboardFunctionShape::handleIncomingMidiMessage(juce::MidiInput* /*sou
     Note& note = notes[static_cast<size_t>(number)];
     if (message.isNoteOn(false))
     {
-        note = {ADSRState::attack, 0.0f, static_cast<float>(message.getVelocity()) * (1.0f / 127.0f), 0.0f};
+        // Raw bytes may carry a velocity above 7 bits.
+        const int velocity = std::min(static_cast<int>(message.getVelocity()), 127);
+        note = {ADSRState::attack, 0.0f, static_cast<float>(velocity) * (1.0f / 127.0f), 0.0f};
         return;
     }
     note.releaseLevel = ADSREnvelope::computeLevel(envelopeTimes, note.state, note.time, note.releaseLevel);

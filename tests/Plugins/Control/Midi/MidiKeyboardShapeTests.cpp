@@ -171,6 +171,24 @@ TEST_F(MidiKeyboardShapes, KeysWithPhasesOfNoLengthReachTheirEndLevels)
         EXPECT_FALSE(std::isnan(sample));
 }
 
+// Messages made of raw bytes name keys and velocities beyond 7 bits.
+TEST_F(MidiKeyboardShapes, RawBytesBeyondSevenBitsStayWithinTheKeysAndLevels)
+{
+    const qix::Ref<MidiKeyboardFunctionShape> shape = makeShape();
+    shape->noteEnvelope.attack.setValue(0.0, false);
+    ASSERT_TRUE(start(*shape));
+    const juce::uint8 loud[] = {0x90, 60, 0xe1};
+    const juce::uint8 high[] = {0x90, 0xc8, 100};
+    const juce::uint8 cut[] = {0x90, 60};
+    for (const auto& [bytes, size] : {std::pair<const juce::uint8*, int>{loud, 3}, {high, 3}, {cut, 2}})
+        play(juce::MidiMessage(bytes, size));
+    frameOf(*shape);
+    const std::vector<MidiKeyboardFunctionShape::Note> notes = shape->getNotes();
+    EXPECT_EQ(notes[60].velocity, 1.0f);
+    for (const float sample : shape->getSamples())
+        EXPECT_LE(sample, 1.0f);
+}
+
 // The spread of the samples covers the keys there are, not a full buffer.
 TEST_F(MidiKeyboardShapes, TheKeysCanBeSpread)
 {
