@@ -2,6 +2,9 @@
 
 #include <KavelSDK/Engine/Engine.h>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace kavel
@@ -51,12 +54,19 @@ void OscillatorSoundTrack::processAudioBlock(const float* const* /*inputChannelD
     const float increment = rate > 0.0f ? twoPi * audioFrequency.load(std::memory_order_relaxed) / rate : 0.0f;
     const float level = audioLevel32.load(std::memory_order_relaxed);
     float current = phase.load(std::memory_order_relaxed);
-    for (int s = 0; s < numSamples; ++s)
+    // The sines of a stretch of samples once, then added to each channel.
+    constexpr int stretch = 64;
+    float values[stretch];
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const float v = std::sin(current) * level;
+        const int count = std::min(stretch, numSamples - start);
+        for (int s = 0; s < count; ++s)
+        {
+            values[s] = std::sin(current) * level;
+            current += increment;
+        }
         for (int c = 0; c < numOutputChannels; ++c)
-            outputChannelData[c][s] += v;
-        current += increment;
+            juce::FloatVectorOperations::add(outputChannelData[c] + start, values, count);
     }
     phase.store(std::fmod(current, twoPi), std::memory_order_relaxed);
 }
