@@ -1,7 +1,9 @@
 #include <Plugins/Audio/AudioLibrary.h>
 
+#include <Plugins/Audio/AudioFunctionShapes.h>
 #include <Plugins/Audio/AudioSpectrum.h>
 #include <Plugins/Audio/JuceAudioDevice.h>
+#include <Plugins/Audio/OscillatorSoundTrack.h>
 
 namespace kavel
 {
@@ -11,8 +13,13 @@ AudioLibrary::AudioLibrary()
     declare<AudioSpectrumWindow>();
     declare<JuceAudioDevice>();
     declare<JuceAudioDeviceFactory>();
+    declare<AudioFunctionShape>();
+    declare<WaveformAudioFunctionShape>();
+    declare<SpectrumAudioFunctionShape>();
     declare<AudioSpectrumExtractorMethod>();
     declare<AudioSpectrumExtractor>();
+    declare<AudioSpectrumLinkSource>();
+    declare<OscillatorSoundTrack>();
 }
 
 AudioLibrary::~AudioLibrary()

@@ -2,7 +2,8 @@
 // byte chooses. As MIDI, the bytes are cut into messages (a status byte and
 // its data bytes, cut short at the end; system exclusive up to its end byte)
 // and each goes through a port device and the MIDI-files device, with a
-// callback registered, and a frame takes what they queued. As port names,
+// callback and a keyboard function shape registered, the shape filling its
+// samples after each message, and a frame takes what they queued. As port names,
 // the bytes are lines of input names, then, after a zero byte, lines of
 // output names, and the MIDI factory lists and opens what they give. Whatever
 // the bytes, nothing crashes, hangs or leaks, and the listing holds no more
@@ -12,9 +13,11 @@
 //   build/fuzz/fuzz/fuzz_PluginsControlMidi_MidiInputFuzzer -max_len=1024 /some/work/corpus
 #include <Plugins/Control/Midi/ControlMidiLibrary.h>
 #include <Plugins/Control/Midi/JuceMidiControlDevice.h>
+#include <Plugins/Control/Midi/MidiKeyboardFunctionShape.h>
 #include <Plugins/Control/Midi/MidiPorts.h>
 
 #include <KavelSDK/Device/MidiControlDevice.h>
+#include <KavelSDK/Engine/Engine.h>
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
@@ -80,9 +83,16 @@ struct MidiFuzzSetup
             kavel::DeviceFactories::getInstance().findInstanceOfClassNamed("JuceMidiControlDeviceFactory"));
         if (factory == nullptr)
             std::abort();
+        const qix::Ref<qix::Object> made(qix::findClass("Engine")->createObject());
+        engine = qix::Ref<kavel::Engine>(dynamic_cast<kavel::Engine*>(made.get()));
+        if (!engine)
+            std::abort();
+        engine->renderingContext.frameInformation.deltaTime.setValue(0.01, false);
     }
     const std::shared_ptr<NamedPorts> ports = std::make_shared<NamedPorts>();
     kavel::DeviceFactory* factory = nullptr;
+    // What the keyboard shapes load into, for their frames' time.
+    qix::Ref<kavel::Engine> engine;
 };
 
 // Port names reach the device as JUCE strings, always well formed: bytes that
@@ -130,7 +140,7 @@ void fuzzPortNames(MidiFuzzSetup& setup, const uint8_t* data, size_t size)
         std::abort();
 }
 
-void fuzzMessages(const uint8_t* data, size_t size)
+void fuzzMessages(MidiFuzzSetup& setup, const uint8_t* data, size_t size)
 {
     const qix::Ref<kavel::JuceMidiControlDevice> port(
         new kavel::JuceMidiControlDevice(kavel::JuceMidiControlDeviceIdentifier("Fuzz in 1", "", "Fuzz 1")));
@@ -138,6 +148,13 @@ void fuzzMessages(const uint8_t* data, size_t size)
     CountingCallback callback;
     port->addMidiInputCallback(&callback);
     files->addMidiInputCallback(&callback);
+    const qix::Ref<kavel::MidiKeyboardFunctionShape> keyboard(new kavel::MidiKeyboardFunctionShape());
+    keyboard->preload(setup.engine.get());
+    if (!keyboard->activate())
+        std::abort();
+    port->addMidiInputCallback(keyboard.get());
+    files->addMidiInputCallback(keyboard.get());
+    const kavel::FrameInformation& keyboardFrame = setup.engine->renderingContext.frameInformation;
     // Queued messages are taken only by an initialised device.
     port->initialized.setValue(true, false);
     files->initialized.setValue(true, false);
@@ -156,6 +173,10 @@ void fuzzMessages(const uint8_t* data, size_t size)
         const juce::MidiMessage message(data + at, static_cast<int>(length));
         port->handleIncomingMidiMessage(nullptr, message);
         files->handleMidiMessage(message);
+        keyboard->update(keyboardFrame);
+        const double level = keyboard->evaluate(static_cast<double>(at % 89) / 88.0);
+        if (!(level >= 0.0 && level <= 1.0))
+            std::abort();
         at += length;
     }
     kavel::FrameInformation frame;
@@ -164,6 +185,9 @@ void fuzzMessages(const uint8_t* data, size_t size)
     files->update(frame);
     port->removeMidiInputCallback(&callback);
     files->removeMidiInputCallback(&callback);
+    port->removeMidiInputCallback(keyboard.get());
+    files->removeMidiInputCallback(keyboard.get());
+    keyboard->deactivateAndUnload();
 }
 } // namespace
 
@@ -173,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     if (data[0] % 2 == 0)
-        fuzzMessages(data + 1, size - 1);
+        fuzzMessages(setup, data + 1, size - 1);
     else
         fuzzPortNames(setup, data + 1, size - 1);
     return 0;

@@ -89,7 +89,10 @@ void BufferFunctionShape::refreshBuffer()
 
 void BufferFunctionShape::convolve(const FunctionShape& window)
 {
-    constexpr int n = numSamples;
+    // Subclasses may leave fewer samples than they were given.
+    const int n = static_cast<int>(shapeValues.getNumElements());
+    if (n == 0)
+        return;
     accumulators.assign(static_cast<size_t>(n), 0.0f);
     const double width = convolution.windowWidth.getValue();
     // The same reach for every sample.

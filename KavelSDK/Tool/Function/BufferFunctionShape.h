@@ -56,7 +56,8 @@ public:
     graphics::Sampler1d shapeSampler;
     ConvolutionParameters convolution;
 
-    // Writes the shape's samples into buffer, which holds 1024 elements.
+    // Writes the shape's samples into buffer, which holds 1024 elements;
+    // a subclass may resize it to the samples it has.
     virtual void fillBuffer(qix::Float32Buffer& buffer) const = 0;
 
     // The samples are refilled at the next update or evaluation.

@@ -1,6 +1,8 @@
 #include <Plugins/Control/Midi/ControlMidiLibrary.h>
 
 #include <Plugins/Control/Midi/JuceMidiControlDevice.h>
+#include <Plugins/Control/Midi/MidiKeyboardFunctionShape.h>
+#include <Plugins/Control/Midi/MidiLinkSources.h>
 
 namespace kavel
 {
@@ -10,6 +12,10 @@ ControlMidiLibrary::ControlMidiLibrary()
     declare<JuceMidiControlDevice>();
     declare<JuceMidiControlDeviceFactory>();
     declare<MidiTimeCodeTimeBase>();
+    declare<MidiRythmADSRDeviceLinkSource>();
+    declare<MidiNoteASDRDeviceLinkSource>(new MidiNoteASDRDeviceLinkSourceClass());
+    declare<MidiNoteRangeDeviceLinkSource>(new MidiNoteRangeDeviceLinkSourceClass());
+    declare<MidiKeyboardFunctionShape>();
 }
 
 ControlMidiLibrary::~ControlMidiLibrary()

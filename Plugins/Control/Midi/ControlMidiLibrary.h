@@ -4,9 +4,8 @@
 
 namespace kavel
 {
-// The control plug-in's registry of the MIDI control devices, link sources
-// and keyboard function shape; the link sources and the shape join it as
-// they are built.
+// The control plug-in's registry of the MIDI control devices, the MIDI link
+// sources and the keyboard function shape.
 class ControlMidiLibrary : public qix::Library
 {
 public:

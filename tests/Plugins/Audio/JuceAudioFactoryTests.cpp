@@ -1,4 +1,6 @@
+#include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Audio/AudioTestSupport.h"
+#include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Device/AudioDeviceInformation.h>
 
@@ -51,18 +53,64 @@ TEST_F(JuceAudioFactory, IsNamedJuceAudioAndHasOneInstanceWhenTheLibraryIsLoaded
     EXPECT_EQ(count, 1);
 }
 
-TEST_F(JuceAudioFactory, LibraryDeclaresItsClassesInOrder)
+const sdktest::CatalogueRow audioRows[] = {{"JuceAudioDeviceIdentifier", "DeviceIdentifier"},
+                                           {"AudioSpectrumWindow", "Enumeration"},
+                                           {"JuceAudioDevice", "AudioDevice"},
+                                           {"JuceAudioDeviceFactory", "DeviceFactory"},
+                                           {"AudioFunctionShape", "BufferFunctionShape", true},
+                                           {"WaveformAudioFunctionShape", "AudioFunctionShape"},
+                                           {"SpectrumAudioFunctionShape", "AudioFunctionShape"},
+                                           {"AudioSpectrumExtractorMethod", "Enumeration"},
+                                           {"AudioSpectrumExtractor", "Object"},
+                                           {"AudioSpectrumLinkSource", "LinkSource"},
+                                           {"OscillatorSoundTrack", "Renderable"}};
+
+TEST_F(JuceAudioFactory, LibraryDeclaresItsClassesInOrderAndUndeclaresThemInReverse)
 {
     qix::Library* audio = qix::TopLevelLibrary::getInstance().findSubLibrary("Audio");
     ASSERT_NE(audio, nullptr);
-    std::vector<juce::String> names;
-    for (qix::Class* c : audio->getClasses())
-        names.push_back(c->getName());
-    EXPECT_EQ(names, (std::vector<juce::String>{"JuceAudioDeviceIdentifier", "AudioSpectrumWindow", "JuceAudioDevice",
-                                                "JuceAudioDeviceFactory", "AudioSpectrumExtractorMethod",
-                                                "AudioSpectrumExtractor"}));
+    sdktest::expectCatalogueRows(*audio, audioRows);
+    declarationtest::expectEveryClassMatchesItsDeclaration(*audio);
     EXPECT_EQ(audio->getLocalizedName("us-en"), "Audio device plugin");
     EXPECT_EQ(audio->getLocalizedName("fr-fr"), "");
+
+    EXPECT_EQ(qix::findClass("WaveformAudioFunctionShape")->getFriendlyName(), "Audio Waveform");
+    EXPECT_EQ(qix::findClass("SpectrumAudioFunctionShape")->getFriendlyName(), "Audio Spectrum");
+    const sdktest::ClassAttributeRow attributes[] = {{"OscillatorSoundTrack", "mainValue", "\"frequency\""},
+                                                     {"OscillatorSoundTrack", "secondValue", "\"audioLevel\""},
+                                                     {"OscillatorSoundTrack", "friendlyName", nullptr}};
+    sdktest::expectClassAttributes(attributes);
+    const sdktest::MemberRow shapeMembers[] = {{"outputChannel", "Boolean"}, {"channel", "BoundedPositiveInteger"}};
+    sdktest::expectMemberRows(qix::findClass("AudioFunctionShape"), shapeMembers,
+                              qix::findClass("BufferFunctionShape")->getNumVariables());
+    const sdktest::MemberRow sourceMembers[] = {
+        {"outputValue", "Percentage", true},   {"outputChannel", "Boolean"},
+        {"channel", "BoundedPositiveInteger"}, {"method", "AudioSpectrumExtractorMethod"},
+        {"exponent", "PositiveReal"},          {"extractor", "AudioSpectrumExtractor"}};
+    sdktest::expectMemberRows(qix::findClass("AudioSpectrumLinkSource"), sourceMembers,
+                              qix::findClass("LinkSource")->getNumVariables());
+    const sdktest::MemberRow trackMembers[] = {{"frequency", "Frequency"}, {"audioLevel", "Percentage"}};
+    sdktest::expectMemberRows(qix::findClass("OscillatorSoundTrack"), trackMembers,
+                              qix::findClass("Renderable")->getNumVariables());
+    const sdktest::MemberAttributeRow defaults[] = {
+        {"OscillatorSoundTrack", "frequency", "default", "440.0"},
+        {"OscillatorSoundTrack", "audioLevel", "default", "1.0"},
+        {"AudioSpectrumLinkSource", "method", "default", "\"mean\""},
+        {"AudioSpectrumLinkSource", "exponent", "default", "1.0"},
+        {"AudioFunctionShape", "outputChannel", "default", "False"},
+        {"AudioFunctionShape", "channel", "default", "0"},
+    };
+    sdktest::expectMemberAttributes(defaults);
+
+    endProgram();
+    const juce::StringArray order = sdktest::recordDeinitialisation([] {
+        auto& top = qix::TopLevelLibrary::getInstance();
+        top.releasePrototypes();
+        top.removeSubLibrary("Audio");
+    });
+    sdktest::expectDeinitialisedInReverse(order, audioRows);
+    for (const sdktest::CatalogueRow& row : audioRows)
+        EXPECT_EQ(qix::findClass(row.name), nullptr) << row.name;
 }
 
 TEST_F(JuceAudioFactory, EnumeratesInputsThenUnpairedOutputsWithTheirChannelNames)

@@ -3,6 +3,7 @@
 #include "qix/DeclarationTestSupport.h"
 
 #include <KavelSDK/Device/DeviceIdentifier.h>
+#include <KavelSDK/Tool/Link.h>
 
 #include <qix/values/Enumeration.h>
 
@@ -14,10 +15,11 @@ namespace KAVEL_TEST_UNIT
 {
 using MidiRegistry = miditest::MidiPluginTest;
 
-const sdktest::CatalogueRow midiRows[] = {{"JuceMidiControlDeviceIdentifier", "DeviceIdentifier"},
-                                          {"JuceMidiControlDevice", "MidiControlDevice"},
-                                          {"JuceMidiControlDeviceFactory", "DeviceFactory"},
-                                          {"MidiTimeCodeTimeBase", "Enumeration"}};
+const sdktest::CatalogueRow midiRows[] = {
+    {"JuceMidiControlDeviceIdentifier", "DeviceIdentifier"}, {"JuceMidiControlDevice", "MidiControlDevice"},
+    {"JuceMidiControlDeviceFactory", "DeviceFactory"},       {"MidiTimeCodeTimeBase", "Enumeration"},
+    {"MidiRythmADSRDeviceLinkSource", "DeviceLinkSource"},   {"MidiNoteASDRDeviceLinkSource", "LinkSource"},
+    {"MidiNoteRangeDeviceLinkSource", "LinkSource"},         {"MidiKeyboardFunctionShape", "BufferFunctionShape"}};
 
 TEST_F(MidiRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
 {
@@ -33,6 +35,63 @@ TEST_F(MidiRegistry, DeclaresItsClassesInOrderAndUndeclaresThemInReverse)
                               qix::findClass("DeviceIdentifier")->getNumVariables());
     EXPECT_EQ(qix::findClass("JuceMidiControlDevice")->getNumVariables(),
               qix::findClass("MidiControlDevice")->getNumVariables());
+
+    const sdktest::ClassAttributeRow attributes[] = {
+        {"MidiRythmADSRDeviceLinkSource", "friendlyName", "\"MIDI Rythm - Attack Decay Sustain Release\""},
+        {"MidiRythmADSRDeviceLinkSource", "deprecated", "True"},
+        {"MidiRythmADSRDeviceLinkSource", "deprecationMessage",
+         "\"This is still experimental, only use if you know what you doing\""},
+        {"MidiNoteASDRDeviceLinkSource", "friendlyName", "\"MIDI note - Attack Decay Sustain Release\""},
+        {"MidiNoteASDRDeviceLinkSource", "deprecated", "True"},
+        {"MidiNoteASDRDeviceLinkSource", "deprecationMessage",
+         "\"This is still experimental, only use if you know what you do\""},
+        {"MidiNoteRangeDeviceLinkSource", "friendlyName", nullptr},
+        {"MidiNoteRangeDeviceLinkSource", "deprecated", "True"},
+        {"MidiNoteRangeDeviceLinkSource", "deprecationMessage",
+         "\"This is still experimental, only use if you know what you do\""},
+        {"MidiKeyboardFunctionShape", "deprecated", nullptr},
+    };
+    sdktest::expectClassAttributes(attributes);
+    const int sourceBase = qix::findClass("DeviceLinkSource")->getNumVariables();
+    const sdktest::MemberRow noteMembers[] = {{"value", "Percentage", true},
+                                              {"position", "Seconds", true},
+                                              {"velocity", "Percentage", true},
+                                              {"note", "MidiNote"},
+                                              {"midiChannel", "Option(PositiveInteger)"},
+                                              {"noteEnvelope", "ADSREnvelope"}};
+    sdktest::expectMemberRows(qix::findClass("MidiNoteASDRDeviceLinkSource"), noteMembers, sourceBase);
+    const sdktest::MemberRow rythmMembers[] = {{"value", "Percentage", true},
+                                               {"position", "Seconds", true},
+                                               {"velocity", "Percentage", true},
+                                               {"channel", "StrictlyPositiveInteger"},
+                                               {"enveloppe", "ADSREnvelope"}};
+    sdktest::expectMemberRows(qix::findClass("MidiRythmADSRDeviceLinkSource"), rythmMembers, sourceBase);
+    const sdktest::MemberRow rangeMembers[] = {
+        {"value", "Percentage", true},           {"hold", "Boolean"},
+        {"useNoteVelocity", "Boolean"},          {"includeNotesOutOfRange", "Boolean"},
+        {"notesAboveRangeEqualZero", "Boolean"}, {"lowerController", "PositiveInteger"},
+        {"higherController", "PositiveInteger"}, {"midiChannel", "Option(PositiveInteger)"}};
+    sdktest::expectMemberRows(qix::findClass("MidiNoteRangeDeviceLinkSource"), rangeMembers, sourceBase);
+    const sdktest::MemberRow shapeMembers[] = {{"device", "ControlInputChoice"},
+                                               {"channel", "StrictlyPositiveInteger"},
+                                               {"noteEnvelope", "ADSREnvelope"},
+                                               {"reset", "Trigger"},
+                                               {"noteRange", "MidiNoteRange"}};
+    sdktest::expectMemberRows(qix::findClass("MidiKeyboardFunctionShape"), shapeMembers,
+                              qix::findClass("BufferFunctionShape")->getNumVariables());
+    const sdktest::MemberAttributeRow defaults[] = {
+        {"MidiNoteASDRDeviceLinkSource", "note", "default", "\"C0\""},
+        {"MidiRythmADSRDeviceLinkSource", "channel", "maximum", "16"},
+        {"MidiKeyboardFunctionShape", "device", "default", "\"Midi Files\""},
+        {"MidiKeyboardFunctionShape", "channel", "maximum", "16"},
+    };
+    sdktest::expectMemberAttributes(defaults);
+    // Every source is a device source in code, whatever its declared base.
+    for (const char* name : {"MidiNoteASDRDeviceLinkSource", "MidiNoteRangeDeviceLinkSource"})
+    {
+        const qix::Ref<qix::Object> made(qix::findClass(name)->createObject());
+        EXPECT_NE(dynamic_cast<kavel::DeviceLinkSource*>(made.get()), nullptr) << name;
+    }
 
     const juce::StringArray order = sdktest::recordDeinitialisation([] { removeControl(); });
     sdktest::expectDeinitialisedInReverse(order, midiRows);
