@@ -160,13 +160,12 @@ bool FunctionCue::animates(const qix::Object* object, bool deep, qix::VariableDe
     return false;
 }
 
-qix::Object* FunctionCue::getAnimationFunction(const Element* element) const
+qix::Object* FunctionCue::getAnimationFunction(const qix::Object* animated) const
 {
-    if (element == nullptr)
+    if (animated == nullptr)
         return nullptr;
-    const qix::Object* asked = element;
     for (int i = 0; i < targets.size(); ++i)
-        if (parameterOf(targets[i]) == asked)
+        if (parameterOf(targets[i]) == animated)
             return function.get();
     return nullptr;
 }

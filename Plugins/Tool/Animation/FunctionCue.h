@@ -41,7 +41,7 @@ public:
     void setClass(qix::Class* classObject) override;
     void getAnimatedElements(qix::ObjectSelection& selection) const override;
     bool animates(const qix::Object* object, bool deep, qix::VariableDependenciesDeclarator& declarator) const override;
-    qix::Object* getAnimationFunction(const Element* element) const override;
+    qix::Object* getAnimationFunction(const qix::Object* animated) const override;
     void applyTransport(int64_t state, double position, int frameNumber) override;
     void update(const FrameInformation& frame) override;
     bool onPreload() override;

@@ -333,7 +333,9 @@ TEST_F(FunctionCues, ItAnimatesTheParametersOfItsParameterTargets)
     EXPECT_TRUE(cue->animates(dial, true, declared));
     EXPECT_FALSE(cue->animates(&dial->amount, true, declared));
 
-    // An element that is itself the parameter of a target.
+    // A target's parameter, and an element that is itself the parameter of
+    // a target.
+    EXPECT_EQ(cue->getAnimationFunction(&dial->level), cue->function.get());
     EXPECT_EQ(cue->getAnimationFunction(knob), cue->function.get());
     EXPECT_EQ(cue->getAnimationFunction(dial), nullptr);
 }
