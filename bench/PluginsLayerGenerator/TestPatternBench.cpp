@@ -12,8 +12,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/rel/bench/PluginsLayerGenerator_bench \
 //       --benchmark_filter=TestPattern
-#include "KavelSDKLayer/TakenDrawCalls.h"
-#include "PluginsLayerGenerator/GeneratorBenchHost.h"
+#include "PluginsLayerGenerator/TakenFrameBenchSupport.h"
 
 #include <Plugins/Layer/Generator/CpuDrawnGenerators.h>
 
@@ -90,81 +89,6 @@ struct PatternScene
     kavel::TestPatternLayerGenerator* pattern = nullptr;
 };
 
-// The taken draw by hand: the target cleared as the pipeline clears it, then
-// the draw with the state it had.
-struct RawPatternFrame
-{
-    void draw(const graphics::GLEntryPoints& gl) const
-    {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(taken.framebuffer));
-        gl.Viewport(taken.viewport[0], taken.viewport[1], taken.viewport[2], taken.viewport[3]);
-        gl.Disable(GL_SCISSOR_TEST);
-        gl.Disable(GL_BLEND);
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        layerbench::issueTakenDraw(gl, taken);
-        gl.BindVertexArray(0);
-        gl.Disable(GL_SCISSOR_TEST);
-        for (const layerbench::TakenBlit& blit : blits)
-            layerbench::issueTakenBlit(gl, blit);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-
-    // Takes the pipeline's frame and checks that the same frame by hand
-    // gives every pixel alike; false, with the benchmark skipped, otherwise.
-    bool take(benchmark::State& state, PatternBenchContext& d, PatternScene& scene, int64_t frame)
-    {
-        {
-            layerbench::DrawTaker taker(*d.gl);
-            const bool drawn = scene.draw(d, frame);
-            if (!drawn || taker.draws.size() != 1 || taker.others != 0)
-            {
-                state.SkipWithError(("the pipeline's frame made " + std::to_string(taker.draws.size()) + " draws, "
-                                     + std::to_string(taker.others) + " others, not one draw")
-                                        .c_str());
-                return false;
-            }
-            taken = taker.draws.front();
-            blits = taker.blits;
-        }
-        read = blits.empty() ? taken.framebuffer : blits.back().drawFramebuffer;
-        const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
-        const std::vector<uint8_t> byThePipeline =
-            layerbench::readTakenTarget(gl, read, patternFrameWidth, patternFrameHeight, GL_RGBA);
-        d.gl->resetStateCache();
-        gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(read));
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        draw(gl);
-        const std::vector<uint8_t> byHand =
-            layerbench::readTakenTarget(gl, read, patternFrameWidth, patternFrameHeight, GL_RGBA);
-        d.gl->resetStateCache();
-        size_t differing = 0;
-        size_t lit = 0;
-        int largest = 0;
-        for (size_t i = 0; i < byHand.size(); ++i)
-        {
-            const int difference = std::abs(static_cast<int>(byHand[i]) - static_cast<int>(byThePipeline[i]));
-            largest = std::max(largest, difference);
-            differing += difference != 0 ? 1 : 0;
-            lit += byThePipeline[i] != 0 ? 1 : 0;
-        }
-        if (differing != 0 || lit == 0)
-        {
-            state.SkipWithError(("the hand-issued frame differs from the pipeline's by up to " + std::to_string(largest)
-                                 + " in " + std::to_string(differing) + " values, " + std::to_string(lit)
-                                 + " values not 0")
-                                    .c_str());
-            return false;
-        }
-        return true;
-    }
-
-    layerbench::TakenDraw taken;
-    std::vector<layerbench::TakenBlit> blits;
-    GLint read = 0;
-};
-
 enum class PatternSide
 {
     throughTheLayer,
@@ -184,7 +108,7 @@ void drawPatternFrames(benchmark::State& state, PatternSide side)
         state.SkipWithError("the test pattern's layer could not be drawn");
         return;
     }
-    RawPatternFrame raw;
+    generatorbench::RawTakenFrame raw;
     if (!raw.take(state, d, scene, 2))
         return;
     const graphics::Color2dBuffer* cached = scene.pattern->getColorBuffer();
