@@ -84,8 +84,8 @@ bool MappingStageElement::projectOnSurfaces(GraphicsRenderer& renderer, Texture*
 void MappingStageElement::render(GraphicsRenderer& renderer, StageRenderArguments& arguments)
 {
     StageElementWithSource::render(renderer, arguments);
-    const bool preview = arguments.options != nullptr
-                         && arguments.options->renderingMode.getValue() == StageRenderingMode::preview;
+    const bool preview =
+        arguments.options != nullptr && arguments.options->renderingMode.getValue() == StageRenderingMode::preview;
     if (preview && arguments.rasterizerInfoMap != nullptr)
         if (ContentMap* map = findSourceContentMap())
             if (Texture* picture = arguments.rasterizerInfoMap->getTexture(map->processor, true, false))

@@ -136,8 +136,8 @@ TEST_F(Projectors, TheOpticsFollowTheThrowRatioAndThePictureAndEditedAnglesSetTh
     const double tan85 = std::tan(85.0 * degree);
     const Case cases[] = {
         {"default optics", 64, 64, nullptr, 1, 1, 2.0 * std::atan(0.25), 2.0 * std::atan(0.25), 2.0},
-        {"16:9 at throw ratio 1", 1920, 1080, [](auto& o) { o.throwRatio.setValue(1.0); }, 16, 9,
-         2.0 * std::atan(0.5), 2.0 * std::atan(0.28125), 1.0},
+        {"16:9 at throw ratio 1", 1920, 1080, [](auto& o) { o.throwRatio.setValue(1.0); }, 16, 9, 2.0 * std::atan(0.5),
+         2.0 * std::atan(0.28125), 1.0},
         {"horizontal clamped to 170 degrees", 64, 64, [](auto& o) { o.horizontal.setValue(175.0 * degree); }, 1, 1,
          170.0 * degree, 2.0 * std::atan(0.5 * 2.0 * tan85), 1.0 / (2.0 * tan85)},
         {"vertical edited at 16:9", 1920, 1080, [](auto& o) { o.vertical.setValue(30.0 * degree); }, 16, 9,
@@ -244,10 +244,10 @@ TEST_F(Projectors, TheBaseProjectionHasItsSevenElementsAndThenShiftAndRotationAp
     optics.rotation.setValue(0.3);
     const glm::mat4 id(1.0f);
     const glm::mat4 turn = glm::mat4_cast(glm::quat(std::cos(0.15f), 0.0f, 0.0f, std::sin(0.15f)));
-    const glm::mat4 full = glm::translate(id, glm::vec3(0.5f, 0.5f, 0.0f))
-                           * glm::scale(id, glm::vec3(1.0f / e, 1.0f, 1.0f)) * turn
-                           * glm::scale(id, glm::vec3(e, 1.0f, 1.0f)) * glm::translate(id, glm::vec3(-0.5f, -0.5f, 0.0f))
-                           * glm::translate(id, glm::vec3(-0.1f, 0.2f, 0.0f)) * expected;
+    const glm::mat4 full =
+        glm::translate(id, glm::vec3(0.5f, 0.5f, 0.0f)) * glm::scale(id, glm::vec3(1.0f / e, 1.0f, 1.0f)) * turn
+        * glm::scale(id, glm::vec3(e, 1.0f, 1.0f)) * glm::translate(id, glm::vec3(-0.5f, -0.5f, 0.0f))
+        * glm::translate(id, glm::vec3(-0.1f, 0.2f, 0.0f)) * expected;
     expectMatrixNear(projector->getProjectionMatrix(), full);
 }
 

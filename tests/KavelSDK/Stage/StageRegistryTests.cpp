@@ -169,16 +169,13 @@ TEST_F(StageRegistry, StageClassesDeclareTheirMembersAndAttributes)
                               qix::findClass("FragmentColorShader")->getNumVariables());
     const sdktest::MemberRow cameraMembers[] = {{"frustum", "OwnedPointer(Frustum)"}};
     sdktest::expectMemberRows(qix::findClass("StageCamera"), cameraMembers, placed + 1);
-    const sdktest::MemberRow mappingElementMembers[] = {{"mapping", "OwnedPointer(Mapping3d)"},
-                                                        {"elements", "Selection(StageElement)"},
-                                                        {"exclude", "Boolean"}};
+    const sdktest::MemberRow mappingElementMembers[] = {
+        {"mapping", "OwnedPointer(Mapping3d)"}, {"elements", "Selection(StageElement)"}, {"exclude", "Boolean"}};
     sdktest::expectMemberRows(qix::findClass("MappingStageElement"), mappingElementMembers, withSource);
-    const sdktest::MemberRow opticsMembers[] = {{"displayAspectRatio", "Rational", true},
-                                                {"throwRatio", "PositiveMeters"},
-                                                {"horizontal", "PositiveAngle"},
-                                                {"vertical", "PositiveAngle"},
-                                                {"focalDistance", "PositiveMeters"},
-                                                {"autoFocalDistance", "Boolean"}};
+    const sdktest::MemberRow opticsMembers[] = {
+        {"displayAspectRatio", "Rational", true}, {"throwRatio", "PositiveMeters"},
+        {"horizontal", "PositiveAngle"},          {"vertical", "PositiveAngle"},
+        {"focalDistance", "PositiveMeters"},      {"autoFocalDistance", "Boolean"}};
     sdktest::expectMemberRows(qix::findClass("VideoProjectorFrustum"), opticsMembers,
                               qix::findClass("PerspectiveFrustum")->getNumVariables());
     const sdktest::MemberRow luminanceMembers[] = {{"intensity", "LuminousPower"},
@@ -186,9 +183,8 @@ TEST_F(StageRegistry, StageClassesDeclareTheirMembersAndAttributes)
                                                    {"intensityMultiplier", "PositiveReal"},
                                                    {"contrast", "Rational"}};
     sdktest::expectMemberRows(qix::findClass("VideoProjectorLuminance"), luminanceMembers, plain);
-    const sdktest::MemberRow projectorMembers[] = {{"optics", "VideoProjectorFrustum"},
-                                                   {"luminance", "VideoProjectorLuminance"},
-                                                   {"processor", "ProcessorCompo"}};
+    const sdktest::MemberRow projectorMembers[] = {
+        {"optics", "VideoProjectorFrustum"}, {"luminance", "VideoProjectorLuminance"}, {"processor", "ProcessorCompo"}};
     sdktest::expectMemberRows(qix::findClass("VideoProjector"), projectorMembers, placed + 1);
     const sdktest::MemberRow lightMembers[] = {{"texture", "WeakPointer(Texture)"}};
     sdktest::expectMemberRows(qix::findClass("SurfaceLightShader"), lightMembers,
@@ -293,8 +289,8 @@ TEST_F(StageRegistry, EachConstructorBuildsWhatItsDeclarationSays)
         EXPECT_EQ(cutoff->exponent.getValue(), 2.0);
     }
     // A new luminance: 5000 lm, gamma 2.2, no multiplier, a contrast of 500 to 1.
-    const qix::Ref<kavel::VideoProjectorLuminance> luminance(static_cast<kavel::VideoProjectorLuminance*>(
-        qix::findClass("VideoProjectorLuminance")->createObject()));
+    const qix::Ref<kavel::VideoProjectorLuminance> luminance(
+        static_cast<kavel::VideoProjectorLuminance*>(qix::findClass("VideoProjectorLuminance")->createObject()));
     EXPECT_EQ(luminance->intensity.getValue(), 5000.0);
     EXPECT_EQ(luminance->gamma.getValue(), 2.2);
     EXPECT_EQ(luminance->intensityMultiplier.getValue(), 1.0);
