@@ -2,11 +2,13 @@
 
 // Stand-ins for the projector tests: the projector light of the light
 // plug-ins under the name projectors ask for, with the members they write,
-// and its shadow parameters.
+// its shadow parameters, and a renderable that marks one point in red.
 
 #include <KavelSDK/Graphics/Texture/Texture.h>
 #include <KavelSDK/Graphics/Texture/TextureMaps.h>
+#include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Node/Light.h>
+#include <KavelSDK/Renderable/Renderable.h>
 #include <KavelSDK/Tool/Function/Function.h>
 
 #include <graphics/Matrix.h>
@@ -52,6 +54,26 @@ public:
                           {QIX_MEMBER(contrast)}})
 };
 
+// A red point of a few pixels at `position`, seen through the pass's camera.
+class ProjectorTestMarker : public kavel::Renderable
+{
+public:
+    glm::vec3 position{0.0f};
+
+    void render3d(kavel::GraphicsRenderer& renderer, kavel::LayerInterpreter& /*interpreter*/) override
+    {
+        renderer.enterCamera();
+        if (renderer.beginUniformColorDraw(glm::vec4(1.0f, 0.0f, 0.0f, 1.0f)))
+        {
+            renderer.drawPoint(position, 3.0f);
+            renderer.endColorDraw();
+        }
+        renderer.leaveCamera();
+    }
+
+    QIX_CLASS(ProjectorTestMarker, Renderable)
+};
+
 class ProjectorTestClasses : public qix::Library
 {
 public:
@@ -59,6 +81,7 @@ public:
     {
         declare<ProjectorTestShadow>();
         declare<ProjectorTestLight>();
+        declare<ProjectorTestMarker>();
     }
     juce::String getName() const override { return "ProjectorTest"; }
 };

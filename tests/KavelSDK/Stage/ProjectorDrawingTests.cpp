@@ -1,0 +1,323 @@
+// Video projectors on Mesa: the depth map of the stage seen from the lens
+// (read back against the projection computed here), rendered once per frame
+// with the colour mask restored; the processor composition rendered through
+// the projector (a red point where the optics put it); and the lights the
+// stage collects from its projectors in each rendering mode.
+
+#include "KavelSDK/Stage/ProjectorTestSupport.h"
+#include "KavelSDK/Stage/StageTestSupport.h"
+#include "KavelSDK/Stage/SurfaceTestSupport.h"
+#include "KavelSDK/VideoProcessor/ContentMapTestSupport.h"
+
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Project/Setup.h>
+#include <KavelSDK/Stage/StageRendering.h>
+#include <KavelSDK/Stage/StageRenderingOptions.h>
+#include <KavelSDK/Stage/VideoProjector.h>
+
+#include <Plugins/Tool/Function/ToolFunctionLibrary.h>
+
+#include <graphics/FrameBuffer.h>
+#include <graphics/GLFunctions.h>
+
+#include <qix/state/TransactionBuilder.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+namespace KAVEL_TEST_UNIT
+{
+constexpr int mapSide = 32;
+
+// Keeps the lights it is given.
+class ProjectorLightRecorder : public stagetest::StageTestRenderer
+{
+public:
+    void pushLightShaders(const std::vector<kavel::LightShader*>& lights) override
+    {
+        pushed.push_back(lights);
+        stagetest::StageTestRenderer::pushLightShaders(lights);
+    }
+    std::vector<std::vector<kavel::LightShader*>> pushed;
+};
+
+class ProjectorsOnMesa : public contentmaptest::ContentMapTest
+{
+protected:
+    void addLibraries(qix::TopLevelLibrary& top) override
+    {
+        ContentMapTest::addLibraries(top);
+        top.addSubLibrary(new surfacetest::SurfaceTestClasses());
+        top.addSubLibrary(kavel::createToolFunctionLibrary());
+        top.addSubLibrary(new projectortest::ProjectorTestClasses());
+    }
+
+    void TearDown() override
+    {
+        setup = nullptr;
+        projector = nullptr;
+        surface = nullptr;
+        ContentMapTest::TearDown();
+    }
+
+    // A setup whose stage holds a projector at the origin looking along -z,
+    // its processor mapSide square, and a 2 x 2 m plane 5 m ahead facing
+    // it; the tree live and one frame rendered.
+    void makeStage()
+    {
+        makeRoot();
+        setup = new kavel::Setup();
+        root->children.append(setup.get(), false);
+        projector = append<kavel::VideoProjector>(setup->stage.elements);
+        projector->label.setValue("Front", false);
+        projector->processor.processor.resolution.setResolution(mapSide, mapSide);
+        surface = append<kavel::Surface>(setup->stage.elements);
+        auto* placed = qix::Object::castTo<kavel::PositionOrientation3dPlacement>(surface->placement.get());
+        placed->position.setValues(0.0, 0.0, -5.0);
+        placed->orientation.x.setValue(std::numbers::pi / 2.0);
+        surface->geometry.set(surfacetest::makePlane(2.0, 2.0), false);
+        qix::Object::castTo<surfacetest::SurfaceNodeRenderer>(surface->renderer.get())
+            ->side.setValue(kavel::SurfaceSide::both);
+        start();
+        nextFrame();
+    }
+
+    // The depth map the renderer holds, read back, rows from the bottom.
+    std::vector<float> readDepth(kavel::VideoProjectorDepthRenderer& renderer)
+    {
+        std::vector<float> values(static_cast<size_t>(mapSide * mapSide), -1.0f);
+        if (renderer.frameBuffer != nullptr && renderer.frameBuffer->bind())
+        {
+            gpu().getCurrentFunctions()->readPixels(0, 0, mapSide, mapSide, GL_DEPTH_COMPONENT, GL_FLOAT,
+                                                    values.data());
+            renderer.frameBuffer->unbind();
+        }
+        return values;
+    }
+
+    // The depth the plane 5 m ahead shows at the pixel's centre through the
+    // projector, or the far value 1 where the ray misses it; -1 for pixels
+    // too near its edge to tell.
+    float expectedDepth(int column, int row) const
+    {
+        const glm::mat4 toImage = projector->getProjectionMatrix() * projector->getViewMatrix();
+        const glm::mat4 fromImage = glm::inverse(toImage);
+        // Rows from the bottom; image y runs from the top.
+        const float u = (column + 0.5f) / mapSide;
+        const float v = 1.0f - (row + 0.5f) / mapSide;
+        const glm::vec4 nearPoint = fromImage * glm::vec4(u, v, -1.0f, 1.0f);
+        const glm::vec4 farPoint = fromImage * glm::vec4(u, v, 1.0f, 1.0f);
+        const glm::vec3 a = glm::vec3(nearPoint) / nearPoint.w;
+        const glm::vec3 b = glm::vec3(farPoint) / farPoint.w;
+        const float t = (-5.0f - a.z) / (b.z - a.z);
+        const glm::vec3 hit = a + t * (b - a);
+        const float edge = std::max(std::abs(hit.x), std::abs(hit.y));
+        if (std::abs(edge - 1.0f) < 0.1f)
+            return -1.0f;
+        if (edge > 1.0f)
+            return 1.0f;
+        const glm::vec4 seen = toImage * glm::vec4(hit, 1.0f);
+        return (seen.z / seen.w) * 0.5f + 0.5f;
+    }
+
+    qix::Ref<kavel::Setup> setup;
+    kavel::VideoProjector* projector = nullptr;
+    kavel::Surface* surface = nullptr;
+};
+
+TEST_F(ProjectorsOnMesa, TheDepthMapShowsThePlaneAtTheProjectedDepthOnceAFrame)
+{
+    makeStage();
+    ASSERT_FALSE(HasFatalFailure());
+    kavel::VideoProjectorDepthRenderer& depth = projector->getDepthRenderer();
+    EXPECT_EQ(depth.name, projector->getFriendlyName() + " Depth");
+    gpu().resetRenderState();
+    ASSERT_NE(projector->getDepthMap(), nullptr);
+    EXPECT_EQ(depth.lastRenderedFrame, projector->getCurrentFrameNumber());
+    EXPECT_EQ(depth.getResolution(), glm::ivec2(mapSide, mapSide));
+    const std::vector<float> first = readDepth(depth);
+    int onPlane = 0;
+    int far = 0;
+    for (int row = 0; row < mapSide; ++row)
+        for (int column = 0; column < mapSide; ++column)
+        {
+            const float expected = expectedDepth(column, row);
+            if (expected < 0.0f)
+                continue;
+            const float value = first[static_cast<size_t>(row * mapSide + column)];
+            EXPECT_NEAR(value, expected, 1e-5f) << "pixel " << column << "," << row;
+            ++(expected < 1.0f ? onPlane : far);
+        }
+    EXPECT_GT(onPlane, 100);
+    EXPECT_GT(far, 100);
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    gpu().getCurrentFunctions()->getEntryPoints().GetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(mask[k], GL_TRUE) << "the colour mask is on again, channel " << k;
+
+    // A second request in the frame renders nothing: the plane moved away
+    // still shows where it was.
+    surface->worldMatrix.setMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -50.0f)));
+    gpu().resetRenderState();
+    projector->getDepthMap();
+    EXPECT_EQ(readDepth(depth), first);
+    // The next frame places the plane again and renders anew.
+    nextFrame();
+    gpu().resetRenderState();
+    projector->getDepthMap();
+    EXPECT_EQ(depth.lastRenderedFrame, projector->getCurrentFrameNumber());
+    EXPECT_EQ(readDepth(depth), first);
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(ProjectorsOnMesa, WithoutAStageTheDepthMapStaysClear)
+{
+    makeStage();
+    ASSERT_FALSE(HasFatalFailure());
+    const qix::Ref<kavel::VideoProjector> alone(
+        qix::Object::castTo<kavel::VideoProjector>(qix::findClass("VideoProjector")->createObject()));
+    alone->processor.processor.resolution.setResolution(mapSide, mapSide);
+    alone->getDepthRenderer().initialize(&gpu(), alone.get(), "alone", false);
+    gpu().resetRenderState();
+    ASSERT_NE(alone->getDepthMap(), nullptr);
+    for (const float value : readDepth(alone->getDepthRenderer()))
+        ASSERT_EQ(value, 1.0f);
+    alone->getDepthRenderer().release();
+}
+
+TEST_F(ProjectorsOnMesa, TheProcessorRendersThroughTheProjector)
+{
+    makeStage();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(projector->processor.currentCamera.get(), projector);
+    {
+        const qix::ScopedVolatileTransaction quiet(projector);
+        projector->processor.currentCamera.set(nullptr, true);
+    }
+    // The projector turned a little and moved: the red point 5 m ahead.
+    auto* placed = qix::Object::castTo<kavel::PositionOrientation3dPlacement>(projector->placement.get());
+    placed->position.setValues(0.5, 0.2, 1.0);
+    placed->orientation.y.setValue(0.1);
+    auto* marker = append<projectortest::ProjectorTestMarker>(projector->processor.renderables);
+    const glm::vec3 point(0.9f, 0.5f, -4.0f);
+    marker->position = point;
+    nextFrame();
+    nextFrame();
+    EXPECT_EQ(projector->processor.currentCamera.get(), projector);
+
+    const std::vector<contentmaptest::Rgba> pixels =
+        read(shown->getTexture(projector->processor.processor), mapSide, mapSide);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(mapSide * mapSide));
+    double sumX = 0.0;
+    double sumY = 0.0;
+    int count = 0;
+    for (int row = 0; row < mapSide; ++row)
+        for (int column = 0; column < mapSide; ++column)
+        {
+            const contentmaptest::Rgba& p = pixels[static_cast<size_t>(row * mapSide + column)];
+            if (p[0] > 128 && p[1] < 64 && p[2] < 64)
+            {
+                sumX += column + 0.5;
+                sumY += row + 0.5;
+                ++count;
+            }
+        }
+    ASSERT_GT(count, 0) << "no red point";
+    // Image x from the left, y from the top, as the rows read.
+    const glm::vec4 seen = projector->getProjectionMatrix() * projector->getViewMatrix() * glm::vec4(point, 1.0f);
+    const glm::vec2 expected = glm::vec2(seen) / seen.w * static_cast<float>(mapSide);
+    EXPECT_NEAR(sumX / count, expected.x, 1.0);
+    EXPECT_NEAR(sumY / count, expected.y, 1.0);
+}
+
+TEST_F(ProjectorsOnMesa, TheStageTakesEachProjectorsLightInTheSimulationOnly)
+{
+    makeStage();
+    ASSERT_FALSE(HasFatalFailure());
+    kavel::GraphicsStandardResources* resources = kavel::GraphicsStandardResources::getInstance();
+    ASSERT_NE(resources, nullptr);
+    struct Case
+    {
+        const char* name;
+        int64_t mode;
+        int64_t simulation;
+        bool white;
+        bool light;
+    };
+    const Case cases[] = {
+        {"simulation", kavel::StageRenderingMode::simulation, kavel::StageSimulationMode::normal, false, true},
+        {"illumination", kavel::StageRenderingMode::simulation, kavel::StageSimulationMode::illumination, true, true},
+        {"preview", kavel::StageRenderingMode::preview, kavel::StageSimulationMode::normal, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kavel::StageRenderingOptions options;
+        options.renderingMode.setValue(c.mode);
+        options.simulationMode.setValue(c.simulation);
+        options.ledLights.setValue(false);
+        options.videoProjectorLights.setValue(true);
+        kavel::StageRenderArguments arguments;
+        arguments.options = &options;
+        arguments.rasterizerInfoMap = shown.get();
+        ProjectorLightRecorder recorder;
+        gpu().resetRenderState();
+        EXPECT_EQ(kavel::pushStageLights(setup->stage, recorder, arguments), 1);
+        ASSERT_EQ(recorder.pushed.size(), 1u);
+        ASSERT_EQ(recorder.pushed[0].size(), 1u);
+        auto* light = qix::Object::castTo<projectortest::ProjectorTestLight>(recorder.pushed[0][0]);
+        if (!c.light)
+        {
+            EXPECT_EQ(light, nullptr) << "the default light only";
+            continue;
+        }
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->depthMap.get(), projector->getDepthMap());
+        if (c.white)
+        {
+            EXPECT_EQ(light->colorTexture.get(), &resources->whiteTexture);
+            continue;
+        }
+        kavel::Texture* picture = shown->getExtractedTexture(projector->processor.processor, true);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(light->colorTexture.get(), picture);
+        // The pixelized view wraps the picture; a sampler texture itself
+        // would sample with minification filtering only.
+        if (auto* sampled = qix::Object::castTo<kavel::Sampler2dTexture>(picture))
+        {
+            EXPECT_TRUE(sampled->sampler.samplingParameters.minificationFilter.getValue());
+            EXPECT_FALSE(sampled->sampler.samplingParameters.magnificationFilter.getValue());
+        }
+    }
+    // An inactive projector casts no light: the default one instead.
+    projector->activation.setValue(qix::ActivationState::inactive);
+    kavel::StageRenderingOptions options;
+    options.ledLights.setValue(false);
+    kavel::StageRenderArguments arguments;
+    arguments.options = &options;
+    arguments.rasterizerInfoMap = shown.get();
+    ProjectorLightRecorder recorder;
+    kavel::pushStageLights(setup->stage, recorder, arguments);
+    ASSERT_EQ(recorder.pushed.size(), 1u);
+    EXPECT_EQ(recorder.pushed[0][0], &setup->stage.defaultLightShader);
+}
+
+// The setup's query of its projectors' processors finds the projector's own.
+TEST_F(ProjectorsOnMesa, TheSetupFindsTheProjectorsProcessor)
+{
+    makeStage();
+    ASSERT_FALSE(HasFatalFailure());
+    kavel::ProcessorCompoSelection processors;
+    kavel::getVideoProjectorProcessors(*setup, processors, true, false, nullptr);
+    ASSERT_EQ(processors.getHeldCount(), 1);
+    EXPECT_EQ(processors.getHeldTarget(0), &projector->processor);
+}
+} // namespace KAVEL_TEST_UNIT
+} // namespace
