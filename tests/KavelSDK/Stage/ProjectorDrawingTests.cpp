@@ -1,15 +1,21 @@
 // Video projectors on Mesa: the depth map of the stage seen from the lens
 // (read back against the projection computed here), rendered once per frame
 // with the colour mask restored; the processor composition rendered through
-// the projector (a red point where the optics put it); and the lights the
-// stage collects from its projectors in each rendering mode.
+// the projector (a red point where the optics put it); the lights the stage
+// collects from its projectors in each rendering mode; the helper model of
+// the projector's class drawn and picked; and the older reference to a
+// composition of the setup, taken over on the data service's thread only.
 
 #include "KavelSDK/Stage/ProjectorTestSupport.h"
 #include "KavelSDK/Stage/StageTestSupport.h"
 #include "KavelSDK/Stage/SurfaceTestSupport.h"
 #include "KavelSDK/VideoProcessor/ContentMapTestSupport.h"
+#include "qix/ServiceTestSupport.h"
 
+#include <KavelSDK/Graphics/Geometry/BoundingVolumes.h>
+#include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Program/KavelProgram.h>
 #include <KavelSDK/Project/Setup.h>
 #include <KavelSDK/Stage/StageRendering.h>
 #include <KavelSDK/Stage/StageRenderingOptions.h>
@@ -20,6 +26,9 @@
 #include <graphics/FrameBuffer.h>
 #include <graphics/GLFunctions.h>
 
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
+#include <qix/state/Message.h>
 #include <qix/state/TransactionBuilder.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -27,7 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -49,12 +60,55 @@ public:
     std::vector<std::vector<kavel::LightShader*>> pushed;
 };
 
+// A helper model of the unit plane in its xz-plane.
+class ProjectorHelperTestGenerator : public kavel::OwnedNodeGenerator
+{
+public:
+    qix::Ref<kavel::PlaneGeometry> plane{
+        qix::Object::castTo<kavel::PlaneGeometry>(qix::findClass("PlaneGeometry")->createObject())};
+
+    kavel::Geometry* createGeometry(kavel::GraphicsRenderer& /*renderer*/) override { return plane.get(); }
+
+    QIX_CLASS(ProjectorHelperTestGenerator, OwnedNodeGenerator)
+};
+
+inline std::function<void()>& dataThreadCall()
+{
+    static std::function<void()> call;
+    return call;
+}
+
+// Runs the call the test left, on the thread of the service it is sent to.
+class ProjectorTestCallMessage : public qix::Message
+{
+public:
+    void apply(qix::ExecutionContext& /*context*/) override
+    {
+        if (dataThreadCall())
+            dataThreadCall()();
+    }
+
+    QIX_CLASS(ProjectorTestCallMessage, Message)
+};
+
+class ProjectorDrawingTestClasses : public qix::Library
+{
+public:
+    ProjectorDrawingTestClasses()
+    {
+        declare<ProjectorHelperTestGenerator>();
+        declare<ProjectorTestCallMessage>();
+    }
+    juce::String getName() const override { return "ProjectorDrawingTest"; }
+};
+
 class ProjectorsOnMesa : public contentmaptest::ContentMapTest
 {
 protected:
     void addLibraries(qix::TopLevelLibrary& top) override
     {
         ContentMapTest::addLibraries(top);
+        top.addSubLibrary(new ProjectorDrawingTestClasses());
         top.addSubLibrary(new surfacetest::SurfaceTestClasses());
         top.addSubLibrary(kavel::createToolFunctionLibrary());
         top.addSubLibrary(new projectortest::ProjectorTestClasses());
@@ -126,6 +180,22 @@ protected:
             return 1.0f;
         const glm::vec4 seen = toImage * glm::vec4(hit, 1.0f);
         return (seen.z / seen.w) * 0.5f + 0.5f;
+    }
+
+    // Runs the call on the data service's thread and waits for it.
+    void runOnDataThread(const std::function<void()>& call)
+    {
+        std::atomic<bool> done{false};
+        dataThreadCall() = [&] {
+            call();
+            done = true;
+        };
+        auto* kavelProgram = dynamic_cast<kavel::KavelProgram*>(program.get());
+        ASSERT_NE(kavelProgram, nullptr);
+        ASSERT_NE(kavelProgram->dataService.get(), nullptr);
+        qix::processMessage(*kavelProgram->dataService.get(), ProjectorTestCallMessage(), nullptr);
+        EXPECT_TRUE(servicetest::eventually([&] { return done.load(); }));
+        dataThreadCall() = {};
     }
 
     qix::Ref<kavel::Setup> setup;
@@ -318,6 +388,85 @@ TEST_F(ProjectorsOnMesa, TheSetupFindsTheProjectorsProcessor)
     kavel::getVideoProjectorProcessors(*setup, processors, true, false, nullptr);
     ASSERT_EQ(processors.getHeldCount(), 1);
     EXPECT_EQ(processors.getHeldTarget(0), &projector->processor);
+}
+TEST_F(ProjectorsOnMesa, TheHelperModelIsDrawnInWhiteAndPicksTheProjector)
+{
+    kavel::GraphicsStandardResources* resources = kavel::GraphicsStandardResources::getInstance();
+    ASSERT_NE(resources, nullptr);
+    auto* model = new ProjectorHelperTestGenerator();
+    ASSERT_TRUE(resources->storeHelperGeometry(kavel::VideoProjector::getStaticClass(), model));
+    const qix::Ref<kavel::VideoProjector> placed(
+        qix::Object::castTo<kavel::VideoProjector>(qix::findClass("VideoProjector")->createObject()));
+    qix::Object::castTo<kavel::PositionOrientation3dPlacement>(placed->placement.get())
+        ->position.setValues(3.0, 0.0, 0.0);
+
+    // Records what it draws with the service's resources.
+    class HelperRecorder : public surfacetest::SurfaceDrawRecorder
+    {
+    public:
+        kavel::GraphicsStandardResources* resources = nullptr;
+        kavel::GraphicsStandardResources* getStandardResources() override { return resources; }
+    } recorder;
+    recorder.resources = resources;
+    placed->renderBuiltinHelpers(recorder, false);
+    // The model's line primitives only, in white, under the placement.
+    const juce::String drawn = recorder.passCalls.joinIntoString("; ");
+    EXPECT_TRUE(drawn.startsWith("pushModel (3,0,0); beginDraw colour 1 1 1 1; draw lines")) << drawn;
+    EXPECT_TRUE(drawn.endsWith("draw lines; endDraw; popModel")) << drawn;
+    EXPECT_FALSE(drawn.contains("triangles")) << drawn;
+    EXPECT_EQ(recorder.calls.size(), 0) << "the optics only when selected";
+
+    glm::vec3 hit(0.0f);
+    EXPECT_TRUE(placed->rayHitTest(kavel::makeRay({3.3f, 5.0f, 0.2f}, {0.0f, -1.0f, 0.0f}), hit));
+    EXPECT_NEAR(hit.x, 3.3f, 1e-4f);
+    EXPECT_NEAR(hit.y, 0.0f, 1e-4f);
+    EXPECT_FALSE(placed->rayHitTest(kavel::makeRay({0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}), hit));
+    EXPECT_EQ(placed->getPickedObject(), placed.get());
+}
+
+// An older projector named a composition of its setup by reference: on the
+// data service's thread it takes that composition's settings and the setup
+// lets the composition go; elsewhere it loads as it would anyway.
+TEST_F(ProjectorsOnMesa, AnOlderProcessorReferenceIsTakenOverOnTheDataThreadOnly)
+{
+    const auto makeSetup = [](qix::Ref<kavel::Setup>& made, kavel::VideoProjector*& held) {
+        made = new kavel::Setup();
+        auto* compo = new kavel::ProcessorCompo();
+        compo->setUid(0x1f);
+        compo->label.setValue("kept output", false);
+        compo->opacity.setValue(0.25, false);
+        made->compos.append(compo, false);
+        held = qix::Object::castTo<kavel::VideoProjector>(qix::findClass("VideoProjector")->createObject());
+        made->stage.elements.append(held, false);
+    };
+    const char* const text = "{processor = {\"data\", -> @1f}, label = \"older\"}";
+    juce::String report;
+    qix::ToStringExecutionContext context(&report);
+    const qix::StatePtr state = qix::State::parse(context, text, "test");
+    ASSERT_NE(state, nullptr);
+
+    qix::Ref<kavel::Setup> onData;
+    kavel::VideoProjector* converted = nullptr;
+    makeSetup(onData, converted);
+    bool loaded = false;
+    runOnDataThread([&] {
+        juce::String dataReport;
+        qix::ToStringExecutionContext dataContext(&dataReport);
+        loaded = converted->loadFromState(dataContext, *state);
+    });
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(converted->label.getValue(), "older");
+    EXPECT_EQ(converted->processor.label.getValue(), "kept output");
+    EXPECT_DOUBLE_EQ(converted->processor.opacity.getValue(), 0.25);
+    EXPECT_EQ(onData->compos.size(), 0);
+
+    qix::Ref<kavel::Setup> elsewhere;
+    kavel::VideoProjector* kept = nullptr;
+    makeSetup(elsewhere, kept);
+    kept->loadFromState(context, *state);
+    EXPECT_EQ(kept->label.getValue(), "older");
+    EXPECT_EQ(elsewhere->compos.size(), 1);
+    EXPECT_NE(kept->processor.label.getValue(), "kept output");
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
