@@ -3,8 +3,10 @@
 // with the colour mask restored; the processor composition rendered through
 // the projector (a red point where the optics put it); the lights the stage
 // collects from its projectors in each rendering mode; the helper model of
-// the projector's class drawn and picked; and the older reference to a
-// composition of the setup, taken over on the data service's thread only.
+// the projector's class drawn and picked; the older reference to a
+// composition of the setup, taken over on the data service's thread only;
+// and a mapping element's orthographic projection of a content map onto a
+// plane over the plane's own preview (read back against the mapping).
 
 #include "KavelSDK/Stage/ProjectorTestSupport.h"
 #include "KavelSDK/Stage/StageTestSupport.h"
@@ -16,6 +18,7 @@
 #include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Program/KavelProgram.h>
+#include <KavelSDK/Stage/MappingStageElement.h>
 #include <KavelSDK/Project/Setup.h>
 #include <KavelSDK/Stage/StageRendering.h>
 #include <KavelSDK/Stage/StageRenderingOptions.h>
@@ -467,6 +470,90 @@ TEST_F(ProjectorsOnMesa, AnOlderProcessorReferenceIsTakenOverOnTheDataThreadOnly
     EXPECT_EQ(kept->label.getValue(), "older");
     EXPECT_EQ(elsewhere->compos.size(), 1);
     EXPECT_NE(kept->processor.label.getValue(), "kept output");
+}
+// A 64 x 32 map, red on its left half and blue on its right; a 10 x 10 m
+// plane on the ground shows the right half in its preview; a mapping element
+// 5 m above looks down through a 4 x 4 m orthographic frustum and lays the
+// whole map over the plane. Seen from above: the map's two halves inside the
+// mapping's square, the plane's own blue around it.
+TEST_F(ProjectorsOnMesa, AnOrthographicMappingLaysTheMapsPictureOverThePlanesPreview)
+{
+    constexpr int view = 64;
+    constexpr float halfView = 6.0f;
+    makeRoot();
+    kavel::ContentMap* map = addMap("Map", 64, 32);
+    kavel::ContentArea* left = addArea(map->rootArea, "left", contentmaptest::placedBy(0.5f, 1.0f));
+    kavel::ContentArea* right = addArea(map->rootArea, "right", contentmaptest::placedBy(0.5f, 1.0f, 0.5f));
+    const glm::vec4 red(1.0f, 0.0f, 0.0f, 1.0f);
+    const glm::vec4 blue(0.0f, 0.0f, 1.0f, 1.0f);
+    addLayer("red", red, left);
+    addLayer("blue", blue, right);
+    setup = new kavel::Setup();
+    root->children.append(setup.get(), false);
+    surface = append<kavel::Surface>(setup->stage.elements);
+    surface->placement.set(nullptr, false);
+    surface->geometry.set(surfacetest::makePlane(10.0, 10.0), false);
+    surface->source.set(right, false);
+    qix::Object::castTo<surfacetest::SurfaceNodeRenderer>(surface->renderer.get())
+        ->side.setValue(kavel::SurfaceSide::both);
+    auto* element = append<kavel::MappingStageElement>(setup->stage.elements);
+    auto* lens = qix::Object::castTo<kavel::OrthographicFrustum>(qix::findClass("OrthographicFrustum")->createObject());
+    lens->size.setSize(4.0, 4.0, true);
+    element->mapping.set(lens, false);
+    element->source.set(&map->rootArea, false);
+    auto* placed = qix::Object::castTo<kavel::PositionOrientation3dPlacement>(element->placement.get());
+    placed->position.setValues(0.0, 5.0, 0.0);
+    placed->orientation.x.setValue(-std::numbers::pi / 2.0);
+    start();
+    nextFrame();
+    nextFrame();
+
+    kavel::StageRenderingOptions options;
+    options.renderingMode.setValue(kavel::StageRenderingMode::preview);
+    options.native3dContent.setValue(false);
+    const glm::mat4 toImage = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0.5f, 0.0f))
+                              * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f, -0.5f, 1.0f));
+    const glm::mat4 projection = toImage * glm::ortho(-halfView, halfView, -halfView, halfView, 1.0f, 30.0f);
+    const glm::mat4 look = glm::lookAt(glm::vec3(0.0f, 10.0f, 0.0f), glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
+    const std::vector<glm::vec4> pixels =
+        offscreentest::drawFrame(gpu(), view, view, glm::vec4(0.0f), [&](kavel::GraphicsRenderer& r) {
+            r.setCamera(projection, look, nullptr);
+            kavel::renderStage(setup->stage, r, options, shown.get(), false, false);
+        });
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(view * view));
+
+    // Where the mapping puts a ground point: its image coordinates.
+    const glm::mat4 toMapping =
+        lens->getProjectionMatrix(lens->getAspectRatio()) * glm::inverse(element->worldMatrix.getMatrix());
+    int mapped = 0;
+    int own = 0;
+    for (int row = 0; row < view; ++row)
+        for (int column = 0; column < view; ++column)
+        {
+            // Rows from the bottom: world z falls as rows rise.
+            const float x = ((column + 0.5f) / view * 2.0f - 1.0f) * halfView;
+            const float z = -((row + 0.5f) / view * 2.0f - 1.0f) * halfView;
+            const glm::vec4 seen = toMapping * glm::vec4(x, 0.0f, z, 1.0f);
+            const glm::vec2 uv = glm::vec2(seen) / seen.w;
+            const float margin = 0.03f;
+            const bool inside = uv.x > margin && uv.x < 1.0f - margin && uv.y > margin && uv.y < 1.0f - margin
+                                && std::abs(uv.x - 0.5f) > margin;
+            const bool outside = (uv.x < -margin || uv.x > 1.0f + margin || uv.y < -margin || uv.y > 1.0f + margin)
+                                 && std::abs(x) < 4.5f && std::abs(z) < 4.5f;
+            if (!inside && !outside)
+                continue;
+            const glm::vec4 expected = outside ? blue : uv.x < 0.5f ? red : blue;
+            const glm::vec4& actual = pixels[static_cast<size_t>(row * view + column)];
+            // The plane's own preview is the pixelized view, whose grid
+            // darkens texel borders by about 1 % at this magnification.
+            const float tolerance = outside ? 4.0f / 255.0f : 2.0f / 255.0f;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(actual[k], expected[k], tolerance) << column << "," << row << " channel " << k;
+            ++(outside ? own : mapped);
+        }
+    EXPECT_GT(mapped, 100);
+    EXPECT_GT(own, 100);
+    EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
