@@ -7,6 +7,7 @@
 #include "KavelSDK/Stage/ProjectorTestSupport.h"
 #include "KavelSDK/Stage/StageTestSupport.h"
 #include "KavelSDK/Stage/SurfaceTestSupport.h"
+#include "qix/EditingTestSupport.h"
 
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
@@ -21,6 +22,8 @@
 #include <KavelSDK/VideoProcessor/ContentMap.h>
 
 #include <Plugins/Tool/Function/ToolFunctionLibrary.h>
+
+#include <graphics/GraphicsLibrary.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/State.h>
@@ -594,6 +597,65 @@ TEST_F(Projectors, AMappingElementIsNamedAfterItsMapping)
     element->mapping.set(makeByClass<kavel::Frustum>("OrthographicFrustum"), false);
     EXPECT_EQ(element->getDefaultFriendlyName(), plain + " Orthographic");
     EXPECT_EQ(element->getFriendlyName(), plain + " Orthographic");
+}
+// --- edits and undo ----------------------------------------------------------------------------------
+
+// A setup holding a projector and a plane 4 m ahead of it, in a space with
+// its history.
+class ProjectorEditing : public editing::EditingFixture
+{
+protected:
+    qix::Library* createModuleLibrary() override
+    {
+        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
+        return kavel::createKavelSDKLibrary();
+    }
+    qix::Object* createRootObject() override
+    {
+        setup = make<kavel::Setup>("Setup");
+        projector = make<kavel::VideoProjector>("VideoProjector");
+        setup->stage.elements.append(projector, false);
+        auto* surface = make<kavel::Surface>("Surface");
+        surface->placement.set(nullptr, false);
+        auto* plane = make<kavel::PlaneNodeGenerator>("PlaneNodeGenerator");
+        plane->size.setSize(2.0, 2.0, true);
+        surface->geometry.set(plane, false);
+        surface->worldMatrix.setMatrix(glm::rotate(translation({0.0f, 0.0f, -4.0f}), 1.5707963f, {1.0f, 0.0f, 0.0f}));
+        setup->stage.elements.append(surface, false);
+        return setup;
+    }
+    kavel::Setup* setup = nullptr;
+    kavel::VideoProjector* projector = nullptr;
+};
+
+TEST_F(ProjectorEditing, AThrowRatioEditWithTheAnglesThatFollowIsOneUndoStepAndFocusingIsNone)
+{
+    ASSERT_NE(projector, nullptr);
+    kavel::VideoProjectorFrustum& optics = projector->optics;
+    const double horizontal = optics.horizontal.getValue();
+    const int steps = numSteps();
+    qix::PositiveMeters shorter(1.0);
+    service->accessor.assign(optics.throwRatio, shorter, "Set throw ratio", nullptr);
+    EXPECT_NEAR(optics.horizontal.getValue(), 2.0 * std::atan(0.5), 1e-12) << "the angles followed";
+    EXPECT_EQ(numSteps(), steps + 1);
+    history->undo();
+    EXPECT_DOUBLE_EQ(optics.throwRatio.getValue(), 2.0);
+    EXPECT_NEAR(optics.horizontal.getValue(), horizontal, 1e-12);
+    history->redo();
+    EXPECT_DOUBLE_EQ(optics.throwRatio.getValue(), 1.0);
+
+    // The automatic focus writes the focal distance and the distances that
+    // follow it without an undo step.
+    {
+        const qix::ScopedVolatileTransaction quiet(projector);
+        optics.autoFocalDistance.setValue(true);
+    }
+    const int before = numSteps();
+    const qix::Ref<kavel::FrameInformation> frame(new kavel::FrameInformation());
+    optics.update(*frame);
+    EXPECT_NEAR(optics.focalDistance.getValue(), 4.0, 1e-4);
+    EXPECT_NEAR(optics.getFarDistance(), 40.0, 1e-3);
+    EXPECT_EQ(numSteps(), before);
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
