@@ -492,7 +492,10 @@ void VideoProjector::renderBuiltinHelpers(GraphicsRenderer& renderer, bool selec
 bool VideoProjector::onPreload()
 {
     if (processor.currentCamera.get() != this)
+    {
+        const qix::ScopedVolatileTransaction quiet(this);
         processor.currentCamera.set(this, true);
+    }
     depthRenderer.initialize(getGraphicsContext(), this, getFriendlyName() + " Depth", false);
     return StageElement::onPreload();
 }

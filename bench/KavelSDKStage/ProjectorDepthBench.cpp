@@ -26,6 +26,7 @@
 #include <KavelSDK/Stage/Surface.h>
 #include <KavelSDK/Stage/VideoProjector.h>
 
+#include <graphics/FrameBuffer.h>
 #include <graphics/GLFunctions.h>
 #include <graphics/GraphicsContext.h>
 
@@ -37,6 +38,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -54,6 +56,18 @@ glm::mat4 planeMatrix(int i)
     const float y = -1.2f + 0.8f * static_cast<float>(i / depthColumns);
     const glm::mat4 placed = glm::translate(glm::mat4(1.0f), glm::vec3(x, y, -6.0f - 0.1f * static_cast<float>(i)));
     return glm::rotate(placed, 1.5707963f, glm::vec3(1.0f, 0.0f, 0.0f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.9f));
+}
+
+// The share of the bound target's pixels nearer than the far plane: both
+// sides of the comparison cover the same pixels.
+double coveredShare(const graphics::GLEntryPoints& gl)
+{
+    std::vector<float> depths(static_cast<size_t>(mapWidth) * mapHeight, 1.0f);
+    gl.ReadPixels(0, 0, mapWidth, mapHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    size_t covered = 0;
+    for (const float depth : depths)
+        covered += depth < 1.0f ? 1 : 0;
+    return static_cast<double>(covered) / static_cast<double>(depths.size());
 }
 
 class ProjectorDepthBenchRoot : public kavel::Element
@@ -189,6 +203,12 @@ void BM_ProjectorDepthMap(benchmark::State& state)
             break;
         }
     state.counters["planes"] = numPlanes;
+    kavel::VideoProjectorDepthRenderer& depth = world.projector->getDepthRenderer();
+    if (depth.frameBuffer != nullptr && depth.frameBuffer->bind())
+    {
+        state.counters["covered"] = coveredShare(graphics::getCurrentGLFunctions(*world.context).getEntryPoints());
+        depth.frameBuffer->unbind();
+    }
 }
 BENCHMARK(BM_ProjectorDepthMap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -305,6 +325,9 @@ void planesByHand(benchmark::State& state, bool asTheRenderer)
     for (auto _ : state)
         renderFrame();
     state.counters["planes"] = numPlanes;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    state.counters["covered"] = coveredShare(gl);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 
     gl.DeleteFramebuffers(1, &frameBuffer);
     gl.DeleteTextures(1, &depthTarget);
