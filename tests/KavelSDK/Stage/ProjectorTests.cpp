@@ -192,6 +192,25 @@ TEST_F(Projectors, APictureThatLosesItsHeightLosesItsProjection)
     EXPECT_EQ(projector->getProjectionMatrix(), glm::mat4(1.0f));
     EXPECT_EQ(projector->optics.vertical.getValue(), vertical);
     EXPECT_EQ(projector->optics.getProjectionMatrix(2.0f), glm::mat4(1.0f));
+
+    // A vertical angle of 0 or pi, as a document can hold it, has no tangent
+    // to project with either.
+    projector->processor.processor.resolution.setResolution(1920, 1080);
+    updateOptics(*projector);
+    for (const bool flat : {true, false})
+    {
+        const char* text = flat ? "{vertical = 0.0}" : "{vertical = 3.141592653589793}";
+        SCOPED_TRACE(text);
+        qix::ExecutionContext context;
+        const qix::StatePtr state = qix::State::parse(context, text, "test");
+        ASSERT_NE(state, nullptr);
+        ASSERT_TRUE(projector->optics.loadFromState(context, *state));
+        const glm::mat4 projection = projector->optics.computeBaseProjectionMatrix(1.0f);
+        if (flat)
+            EXPECT_EQ(projection, glm::mat4(1.0f));
+        EXPECT_TRUE(allFinite(projection));
+        EXPECT_TRUE(allFinite(projector->getProjectionMatrix()));
+    }
 }
 
 TEST_F(Projectors, AutomaticClippingFollowsTheFocalDistance)
