@@ -6,6 +6,9 @@
 #include <KavelSDK/Node/PositionOrientation3dPlacement.h>
 #include <KavelSDK/Node/TargetOrientationDistance3dPlacement.h>
 #include <KavelSDK/Renderable/Renderable.h>
+#include <KavelSDK/Stage/MappingStageElement.h>
+#include <KavelSDK/Stage/StageCamera.h>
+#include <KavelSDK/Stage/VideoProjector.h>
 #include <KavelSDK/Type/VectorMath.h>
 
 #include <qix/core/VariableDependencies.h>
@@ -212,10 +215,21 @@ void AffineCamera::drawDetailedHelpers(GraphicsRenderer& renderer)
 
 Mapping3d* getElementMapping(Element* element, glm::mat4& worldMatrix)
 {
-    auto* camera = qix::Object::castTo<AffineCamera>(element);
-    if (camera == nullptr)
+    if (auto* camera = qix::Object::castTo<AffineCamera>(element))
+    {
+        worldMatrix = camera->getWorldMatrix();
+        return camera->frustum.get();
+    }
+    auto* stageElement = qix::Object::castTo<StageElement>(element);
+    if (stageElement == nullptr)
         return nullptr;
-    worldMatrix = camera->getWorldMatrix();
-    return camera->frustum.get();
+    worldMatrix = stageElement->worldMatrix.getMatrix();
+    if (auto* mappingElement = qix::Object::castTo<MappingStageElement>(element))
+        return mappingElement->mapping.get();
+    if (auto* projector = qix::Object::castTo<VideoProjector>(element))
+        return &projector->optics;
+    if (auto* stageCamera = qix::Object::castTo<StageCamera>(element))
+        return stageCamera->frustum.get();
+    return nullptr;
 }
 } // namespace kavel

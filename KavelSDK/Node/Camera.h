@@ -112,6 +112,8 @@ protected:
 };
 
 // The mapping through which an element projects, with the element's world
-// matrix: an affine camera's frustum; none for anything else.
+// matrix: an affine camera's frustum; a mapping stage element's mapping, a
+// video projector's optics, a stage camera's frustum; none for anything else
+// (a stage element still gives its world matrix).
 Mapping3d* getElementMapping(Element* element, glm::mat4& worldMatrix);
 } // namespace kavel

@@ -2,6 +2,7 @@
 
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Node/InheritedDefaultClass.h>
+#include <KavelSDK/Stage/VideoProjector.h>
 #include <KavelSDK/Type/VectorMath.h>
 
 #include <qix/core/ScopedAssignment.h>
@@ -207,9 +208,17 @@ void Frustum::drawHelper(GraphicsRenderer& renderer)
         }
         renderer.endColorDraw();
     }
+    // A projector's axis ends where its optics focus.
+    glm::vec3 axisEnd = (farCorners[0] + farCorners[1] + farCorners[2] + farCorners[3]) * 0.25f;
+    for (const qix::Object* o = getOwner(); o != nullptr; o = o->getOwner())
+        if (const auto* projector = castTo<VideoProjector>(o))
+        {
+            axisEnd = glm::vec3(0.0f, 0.0f, -static_cast<float>(projector->optics.focalDistance.getValue()));
+            break;
+        }
     if (renderer.beginUniformColorDraw(glm::vec4(1.0f, 0.0f, 0.0f, 1.0f)))
     {
-        renderer.drawLine(eye, (farCorners[0] + farCorners[1] + farCorners[2] + farCorners[3]) * 0.25f);
+        renderer.drawLine(eye, axisEnd);
         renderer.endColorDraw();
     }
 }

@@ -5,7 +5,8 @@
 namespace kavel
 {
 // The registry of the stage module: the rendering options and their
-// enumerations, the stage elements, nodes and root, and the shader-side
+// enumerations, the stage elements, nodes and root, surfaces, LED screens,
+// stage cameras, mapping elements and video projectors, and the shader-side
 // pixel locator.
 class KavelSDKStageLibrary : public qix::Library
 {

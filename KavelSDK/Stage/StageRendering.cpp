@@ -1,12 +1,15 @@
 #include <KavelSDK/Stage/StageRendering.h>
 
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
+#include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Renderable/Renderable.h>
 #include <KavelSDK/Stage/LedScreen.h>
 #include <KavelSDK/Stage/StageNode.h>
 #include <KavelSDK/Stage/StageRenderingOptions.h>
 #include <KavelSDK/Stage/StageVisitors.h>
+#include <KavelSDK/Stage/VideoProjector.h>
 #include <KavelSDK/VideoProcessor/VideoRasterizerInfoMap.h>
 
 #include <glm/geometric.hpp>
@@ -83,8 +86,8 @@ int pushStageLights(RootStageNode& root, GraphicsRenderer& renderer, const Stage
     return 1;
 }
 
-void collectStageLightShaders(RootStageNode& root, bool ledLights, bool /*videoProjectorLights*/,
-                              double /*maxIllumination*/, bool illumination, VideoRasterizerInfoMap* rasterizerInfoMap,
+void collectStageLightShaders(RootStageNode& root, bool ledLights, bool videoProjectorLights, double maxIllumination,
+                              bool illumination, VideoRasterizerInfoMap* rasterizerInfoMap,
                               std::vector<LightShader*>& lights)
 {
     // LED screens light the stage with their picture, except in the
@@ -99,7 +102,29 @@ void collectStageLightShaders(RootStageNode& root, bool ledLights, bool /*videoP
                 if (LightShader* light = screen->getLightShader(screen->getScreenTexture(rasterizerInfoMap)))
                     lights.push_back(light);
     }
-    // No module of the SDK declares a video projector yet: projectors cast
-    // no light.
+    if (!videoProjectorLights)
+        return;
+    // Each projector projects its processor's picture, or plain white in the
+    // illumination simulation, shadowed by its depth map.
+    std::vector<VideoProjector*> projectors;
+    EnumerateActiveElementsVisitor<VideoProjector> visitor(projectors);
+    root.accept(visitor);
+    for (VideoProjector* projector : projectors)
+    {
+        if (projector->activation.getValue() != qix::ActivationState::active)
+            continue;
+        Texture* image = nullptr;
+        if (rasterizerInfoMap != nullptr && !illumination)
+            image = rasterizerInfoMap->getExtractedTexture(projector->processor.processor, true);
+        else if (GraphicsStandardResources* resources = GraphicsStandardResources::getInstance())
+            image = &resources->whiteTexture;
+        DepthMap* depth = projector->getDepthMap();
+        if (image == nullptr || depth == nullptr)
+            continue;
+        if (auto* sampled = qix::Object::castTo<Sampler2dTexture>(image))
+            sampled->sampler.samplingParameters.setFilters(true, false);
+        if (LightShader* light = projector->getLightShader(image, depth, maxIllumination))
+            lights.push_back(light);
+    }
 }
 } // namespace kavel

@@ -10,7 +10,9 @@
 namespace kavel
 {
 class LedScreen;
+class MappingStageElement;
 class Surface;
+class VideoProjector;
 class VideoRasterizer;
 
 // The visit operation that the accept of an element of class T calls. Every
@@ -43,6 +45,16 @@ struct VisitCategoryOf<Surface> : VisitCategory<&ElementVisitor::visitSurface>
 
 template <>
 struct VisitCategoryOf<LedScreen> : VisitCategory<&ElementVisitor::visitLedScreen>
+{
+};
+
+template <>
+struct VisitCategoryOf<VideoProjector> : VisitCategory<&ElementVisitor::visitVideoProjector>
+{
+};
+
+template <>
+struct VisitCategoryOf<MappingStageElement> : VisitCategory<&ElementVisitor::visitMappingStageElement>
 {
 };
 

@@ -1,9 +1,17 @@
 // Loads arbitrary state text as a stage, as documents and older versions
-// carry it: the first byte chooses a root stage, a stage node, rendering
-// options (shown on a stage of the harness's), a point calibration element
-// (on a stage element of the harness's), a surface or an LED screen of the
-// harness's (each on a stage of its own, with their older forms: a surface's
-// "side" and "renderables", a screen's "processor"); the rest is the state.
+// carry it: the first byte (from "0") chooses a root stage, a stage node,
+// rendering options (shown on a stage of the harness's), a point calibration
+// element (on a stage element of the harness's), a surface or an LED screen
+// of the harness's (each on a stage of its own, with their older forms: a
+// surface's "side" and "renderables", a screen's "processor"), a video
+// projector, a mapping element or a stage camera (each on the stage of a
+// setup, beside a plane surface ahead, with their older forms: a projector's
+// "focalDistance", "videoTarget" and "processor", its optics' "window", a
+// camera's "processor" and "renderingOptions"); the rest is the state.
+// Projectors update their optics (and focus on the stage), answer their
+// projection, view, light and depth-free light values, every element its
+// mapping, mapping elements project onto the stage's surfaces; every matrix
+// and colour element they answer is finite.
 // The stage's world matrices are then walked twice, its elements pre-updated
 // and validated, it is rendered on a dummy renderer in preview and simulation,
 // plain, depth only and uniform white, with the default and the loaded
@@ -22,8 +30,14 @@
 #include <KavelSDK/Engine/FrameInformation.h>
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Geometry/BoundingVolumes.h>
+#include <KavelSDK/Graphics/Texture/TextureOperators.h>
+#include <KavelSDK/Node/Camera.h>
 #include <KavelSDK/Node/NodeUser.h>
 #include <KavelSDK/Node/Placement3d.h>
+#include <KavelSDK/Node/PositionOrientation3dPlacement.h>
+#include <KavelSDK/Project/Setup.h>
+#include <KavelSDK/Stage/MappingStageElement.h>
+#include <KavelSDK/Stage/StageCamera.h>
 #include <KavelSDK/Stage/LedScreen.h>
 #include <KavelSDK/Stage/StageNode.h>
 #include <KavelSDK/Stage/StageRendering.h>
@@ -31,12 +45,21 @@
 #include <KavelSDK/Stage/StageVisitors.h>
 #include <KavelSDK/Stage/Surface.h>
 #include <KavelSDK/Stage/SurfaceShaders.h>
+#include <KavelSDK/Stage/VideoProjector.h>
 #include <KavelSDK/Type/Position3d.h>
+#include <KavelSDK/Type/VectorMath.h>
+
+#include <Plugins/Tool/Function/ToolFunctionLibrary.h>
+
+#include <graphics/Matrix.h>
+#include <graphics/Vector.h>
 
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/values/SuccessStatus.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 
 #include <cstddef>
 #include <cstdint>
@@ -125,6 +148,27 @@ public:
                                &FuzzLedScreen::geometry)}})
 };
 
+// The light plug-ins' projector light, as far as projectors fill it in; the
+// harness stands in for it under its name.
+class FuzzProjectorLight : public kavel::StandardLightShader
+{
+public:
+    graphics::Matrix4d frustumMatrix;
+    qix::Real influenceRadius{0.0};
+    qix::Real gamma{1.0};
+    qix::Real contrast{1.0};
+    qix::WeakPointer<kavel::Texture> colorTexture;
+    qix::WeakPointer<kavel::Function> attenuation;
+
+    QIX_CLASS(FuzzProjectorLight, StandardLightShader, .name = "VideoProjectorLightShader",
+              .members = {{QIX_MEMBER(frustumMatrix)},
+                          {QIX_MEMBER(influenceRadius)},
+                          {QIX_MEMBER(gamma)},
+                          {QIX_MEMBER(contrast)},
+                          {QIX_MEMBER(colorTexture)},
+                          {QIX_MEMBER(attenuation)}})
+};
+
 class StageFuzzClasses : public qix::Library
 {
 public:
@@ -134,6 +178,7 @@ public:
         declare<FuzzStageLeaf>();
         declare<SurfaceNodeRenderer>();
         declare<FuzzLedScreen>();
+        declare<FuzzProjectorLight>();
     }
     juce::String getName() const override { return "StageFuzz"; }
 };
@@ -145,9 +190,10 @@ struct StageFuzzSetup
         qix::initializeCoreLibraries();
         qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
         qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
+        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createToolFunctionLibrary());
         qix::TopLevelLibrary::getInstance().addSubLibrary(new StageFuzzClasses());
         for (const char* name : {"RootStageNode", "StageNode", "StageRenderingOptions", "PointCalibrationElement",
-                                 "Surface", "FuzzLedScreen"})
+                                 "Surface", "FuzzLedScreen", "VideoProjector", "MappingStageElement", "StageCamera"})
         {
             qix::Class* c = qix::findClass(name);
             if (c == nullptr)
@@ -190,6 +236,54 @@ void hitTest(kavel::GeometryBasedHitTestable& shape)
     shape.getPickedObject();
 }
 
+// What a projection, a view or a light answers must be finite, whatever the
+// document held.
+void requireFinite(const glm::mat4& matrix)
+{
+    if (!kavel::isFiniteMatrix(matrix))
+        std::abort();
+}
+
+void requireFinite(double value)
+{
+    if (!std::isfinite(value))
+        std::abort();
+}
+
+void exerciseProjector(kavel::VideoProjector& projector, kavel::FrameInformation& frame)
+{
+    kavel::VideoProjectorFrustum& optics = projector.optics;
+    for (int i = 0; i < 2; ++i)
+    {
+        optics.requestFocus();
+        optics.update(frame);
+    }
+    for (const float aspect : {optics.getAspectRatio(), 0.0f, 1.0f, 1.7777778f, -2.0f})
+        requireFinite(optics.getProjectionMatrix(aspect));
+    requireFinite(projector.getProjectionMatrix());
+    requireFinite(projector.getViewMatrix());
+    optics.focusOnNearestSurface();
+    requireFinite(projector.getProjectionMatrix());
+    const qix::Ref<kavel::UniformTexture> picture(new kavel::UniformTexture());
+    for (const double maxIllumination : {500.0, 0.0, -1.0, 1e-300})
+        if (kavel::LightShader* light = projector.getLightShader(picture.get(), nullptr, maxIllumination))
+        {
+            auto* fuzzLight = qix::Object::castTo<FuzzProjectorLight>(light);
+            if (fuzzLight == nullptr)
+                std::abort();
+            requireFinite(fuzzLight->frustumMatrix.getMatrix());
+            requireFinite(fuzzLight->lightWorldMatrix.getMatrix());
+            requireFinite(fuzzLight->inverseLightWorldMatrix.getMatrix());
+            for (int k = 0; k < 3; ++k)
+                requireFinite(fuzzLight->diffuseColor.getValue(k));
+            requireFinite(fuzzLight->influenceRadius.getValue());
+            requireFinite(fuzzLight->gamma.getValue());
+            requireFinite(fuzzLight->contrast.getValue());
+        }
+    projector.getFriendlyName();
+    hitTest(projector);
+}
+
 void exerciseStage(kavel::RootStageNode& root, kavel::StageRenderingOptions* loadedOptions)
 {
     kavel::updateStageWorldMatrices(root);
@@ -216,6 +310,21 @@ void exerciseStage(kavel::RootStageNode& root, kavel::StageRenderingOptions* loa
             surface->getSide();
             surface->getFriendlyName();
             hitTest(*surface);
+        }
+        if (auto* projector = qix::Object::castTo<kavel::VideoProjector>(element))
+            exerciseProjector(*projector, *frame);
+        if (auto* mapping = qix::Object::castTo<kavel::MappingStageElement>(element))
+        {
+            mapping->getFriendlyName();
+            mapping->projectOnSurfaces(*renderer, nullptr, glm::mat4(1.0f));
+            mapping->findSourceContentMap();
+        }
+        glm::mat4 world(1.0f);
+        if (auto* frustum = qix::Object::castTo<kavel::Frustum>(kavel::getElementMapping(element, world)))
+        {
+            frustum->update(*frame);
+            requireFinite(frustum->getProjectionMatrix(frustum->getAspectRatio()));
+            requireFinite(frustum->getProjectionMatrix(1.0f));
         }
     }
 
@@ -256,7 +365,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static StageFuzzSetup setup;
     if (size == 0)
         return 0;
-    qix::Class* chosen = setup.classes[data[0] % setup.classes.size()];
+    // "0" chooses the first class.
+    qix::Class* chosen = setup.classes[(data[0] + 6u) % setup.classes.size()];
     juce::String report;
     qix::ToStringExecutionContext context(&report);
     const qix::StatePtr state = fuzzsupport::parseFuzzState(context, data + 1, size - 1);
@@ -288,11 +398,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         exerciseStage(*stage, options);
         return 0;
     }
-    if (auto* element = qix::Object::castTo<kavel::StageElementWithSource>(loaded.get()))
+    auto* element = qix::Object::castTo<kavel::StageElement>(loaded.get());
+    if (qix::Object::castTo<kavel::VideoProjector>(element) != nullptr
+        || qix::Object::castTo<kavel::MappingStageElement>(element) != nullptr
+        || qix::Object::castTo<kavel::StageCamera>(element) != nullptr)
     {
-        stage->elements.append(element, false);
+        // On a setup's stage, with a plane 5 m down the default axis.
+        const qix::Ref<kavel::Setup> setup(new kavel::Setup());
+        auto* plane = qix::Object::castTo<kavel::Surface>(qix::findClass("Surface")->createObject());
+        if (plane == nullptr)
+            std::abort();
+        if (auto* placed = qix::Object::castTo<kavel::PositionOrientation3dPlacement>(plane->placement.get()))
+        {
+            placed->position.setValues(0.0, 0.0, -5.0);
+            placed->orientation.x.setValue(1.5707963267948966);
+        }
+        if (qix::Class* generator = qix::findClass("PlaneNodeGenerator"))
+            plane->geometry.set(qix::Object::castTo<kavel::NodeGenerator>(generator->createObject()), false);
+        setup->stage.elements.append(plane, false);
+        setup->stage.elements.append(element, false);
+        exerciseStage(setup->stage, nullptr);
+        setup->stage.elements.remove(element, false);
+        return 0;
+    }
+    if (auto* sourced = qix::Object::castTo<kavel::StageElementWithSource>(loaded.get()))
+    {
+        stage->elements.append(sourced, false);
         exerciseStage(*stage, nullptr);
-        stage->elements.remove(element, false);
+        stage->elements.remove(sourced, false);
         return 0;
     }
     if (auto* point = qix::Object::castTo<kavel::PointCalibrationElement>(loaded.get()))

@@ -9,12 +9,15 @@
 
 #include <KavelSDK/Math/LogicalOperator.h>
 #include <KavelSDK/Stage/LedScreen.h>
+#include <KavelSDK/Stage/MappingStageElement.h>
 #include <KavelSDK/Stage/PixelLocator.h>
+#include <KavelSDK/Stage/StageCamera.h>
 #include <KavelSDK/Stage/StageElement.h>
 #include <KavelSDK/Stage/StageNode.h>
 #include <KavelSDK/Stage/StageRenderingOptions.h>
 #include <KavelSDK/Stage/Surface.h>
 #include <KavelSDK/Stage/SurfaceShaders.h>
+#include <KavelSDK/Stage/VideoProjector.h>
 
 #include <qix/core/State.h>
 #include <qix/values/Enumeration.h>
@@ -37,9 +40,14 @@ const sdktest::CatalogueRow stageRows[] = {{"StageRenderingMode", "Enumeration",
                                            {"RootStageNode", "StageNode", false},
                                            {"PixelLocator", "Object", false},
                                            {"LedScreen", "StageElementWithSource", true},
+                                           {"StageCamera", "StageElement", false},
                                            {"SurfaceCutoffParameters", "Object", false},
                                            {"Surface", "StageElementWithSource", false},
-                                           {"Surface3dMappingFragmentColorShader", "FragmentColorShader", false}};
+                                           {"Surface3dMappingFragmentColorShader", "FragmentColorShader", false},
+                                           {"MappingStageElement", "StageElementWithSource", false},
+                                           {"VideoProjectorFrustum", "PerspectiveFrustum", false},
+                                           {"VideoProjectorLuminance", "Object", false},
+                                           {"VideoProjector", "StageElement", false}};
 
 const sdktest::CatalogueRow mathRows[] = {{"LogicalOperator", "Enumeration", false}};
 
@@ -77,12 +85,18 @@ TEST_F(StageRegistry, TheStageAndMathRowsComeInOrderWithTheirBases)
         {"SurfaceCutoffParameters", kavel::SurfaceCutoffParameters::getStaticClass()},
         {"Surface", kavel::Surface::getStaticClass()},
         {"Surface3dMappingFragmentColorShader", kavel::Surface3dMappingFragmentColorShader::getStaticClass()},
+        {"StageCamera", kavel::StageCamera::getStaticClass()},
+        {"MappingStageElement", kavel::MappingStageElement::getStaticClass()},
+        {"VideoProjectorFrustum", kavel::VideoProjectorFrustum::getStaticClass()},
+        {"VideoProjectorLuminance", kavel::VideoProjectorLuminance::getStaticClass()},
+        {"VideoProjector", kavel::VideoProjector::getStaticClass()},
         {"LogicalOperator", kavel::LogicalOperator::getStaticClass()}};
     for (const auto& [name, classObject] : accessors)
         EXPECT_EQ(qix::findClass(name), classObject) << name;
-    // A node and a surface own their placements: two of them hold two
+    // The stage elements own their placements: two of them hold two
     // placements, never equal pointers.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*stage, {"StageNode", "Surface"});
+    declarationtest::expectEveryClassMatchesItsDeclaration(
+        *stage, {"StageNode", "Surface", "StageCamera", "MappingStageElement", "VideoProjector"});
     declarationtest::expectEveryClassMatchesItsDeclaration(*math);
 }
 
@@ -153,6 +167,25 @@ TEST_F(StageRegistry, StageClassesDeclareTheirMembersAndAttributes)
                                                  {"cutoffExponent", "PositiveReal"}};
     sdktest::expectMemberRows(qix::findClass("Surface3dMappingFragmentColorShader"), mappingMembers,
                               qix::findClass("FragmentColorShader")->getNumVariables());
+    const sdktest::MemberRow cameraMembers[] = {{"frustum", "OwnedPointer(Frustum)"}};
+    sdktest::expectMemberRows(qix::findClass("StageCamera"), cameraMembers, placed + 1);
+    const sdktest::MemberRow mappingElementMembers[] = {
+        {"mapping", "OwnedPointer(Mapping3d)"}, {"elements", "Selection(StageElement)"}, {"exclude", "Boolean"}};
+    sdktest::expectMemberRows(qix::findClass("MappingStageElement"), mappingElementMembers, withSource);
+    const sdktest::MemberRow opticsMembers[] = {
+        {"displayAspectRatio", "Rational", true}, {"throwRatio", "PositiveMeters"},
+        {"horizontal", "PositiveAngle"},          {"vertical", "PositiveAngle"},
+        {"focalDistance", "PositiveMeters"},      {"autoFocalDistance", "Boolean"}};
+    sdktest::expectMemberRows(qix::findClass("VideoProjectorFrustum"), opticsMembers,
+                              qix::findClass("PerspectiveFrustum")->getNumVariables());
+    const sdktest::MemberRow luminanceMembers[] = {{"intensity", "LuminousPower"},
+                                                   {"gamma", "PositiveReal"},
+                                                   {"intensityMultiplier", "PositiveReal"},
+                                                   {"contrast", "Rational"}};
+    sdktest::expectMemberRows(qix::findClass("VideoProjectorLuminance"), luminanceMembers, plain);
+    const sdktest::MemberRow projectorMembers[] = {
+        {"optics", "VideoProjectorFrustum"}, {"luminance", "VideoProjectorLuminance"}, {"processor", "ProcessorCompo"}};
+    sdktest::expectMemberRows(qix::findClass("VideoProjector"), projectorMembers, placed + 1);
     const sdktest::MemberRow lightMembers[] = {{"texture", "WeakPointer(Texture)"}};
     sdktest::expectMemberRows(qix::findClass("SurfaceLightShader"), lightMembers,
                               qix::findClass("LightShader")->getNumVariables());
@@ -174,7 +207,26 @@ TEST_F(StageRegistry, StageClassesDeclareTheirMembersAndAttributes)
         {"Surface", "targetIlluminance", "default", "300.0"},
         {"Surface", "targetIlluminance", "advanced", "True"},
         {"SurfaceCutoffParameters", "enable", "default", "False"},
-        {"SurfaceCutoffParameters", "exponent", "default", "2.0"}};
+        {"SurfaceCutoffParameters", "exponent", "default", "2.0"},
+        {"MappingStageElement", "mapping", "default", nullptr},
+        {"MappingStageElement", "elements", "advanced", "True"},
+        {"MappingStageElement", "exclude", "default", "True"},
+        {"VideoProjector", "placement", "default",
+         "=> 'PositionOrientation3dPlacement {orientation = {order = \"zxy\"}}"},
+        {"VideoProjector", "processor", "excludeFromPresets", "True"},
+        {"VideoProjector", "processor", "displayInElementTree", "True"},
+        {"VideoProjectorFrustum", "displayAspectRatio", "default", "{p=1,q=1}"},
+        {"VideoProjectorFrustum", "displayAspectRatio", "advanced", "True"},
+        {"VideoProjectorFrustum", "throwRatio", "default", "2.0"},
+        {"VideoProjectorFrustum", "focalDistance", "default", "10.0"},
+        {"VideoProjectorFrustum", "autoFocalDistance", "default", "False"},
+        {"VideoProjectorFrustum", "autoFocalDistance", "advanced", "True"},
+        {"VideoProjectorFrustum", "clippingDistances", "default", "{begin=0.1, end=100.0}"},
+        {"VideoProjectorLuminance", "intensity", "default", "5000.0"},
+        {"VideoProjectorLuminance", "gamma", "default", "2.2"},
+        {"VideoProjectorLuminance", "gamma", "advanced", "True"},
+        {"VideoProjectorLuminance", "intensityMultiplier", "default", "1.0"},
+        {"VideoProjectorLuminance", "contrast", "default", "{p=500,q=1}"}};
     sdktest::expectMemberAttributes(memberAttributes);
     const qix::State* rootDefault =
         qix::findClass("RootStageNode")->findVariableDeclaration("placement")->attributes.getState("default");
@@ -191,6 +243,8 @@ TEST_F(StageRegistry, StageClassesDeclareTheirMembersAndAttributes)
         {"PixelLocator", "shaderSourceCodeOrigin", "\"KavelSDK/Stage/PixelLocator.kglsl\""},
         {"Surface", "secondValue", "\"geometry\""},
         {"LedScreen", "nameForFriendlyNames", "\"Led\""},
+        {"StageCamera", "friendlyName", "\"Camera\""},
+        {"VideoProjectorFrustum", "creatableInteractively", "False"},
         {"SurfaceLightShader", "shaderSourceCodeOrigin", "\"KavelSDK/Stage/SurfaceLightShader.kglsl\""},
         {"Surface3dMappingFragmentColorShader", "shaderSourceCodeOrigin",
          "\"KavelSDK/Stage/Surface3dMappingFragmentColorShader.kglsl\""}};
@@ -234,7 +288,24 @@ TEST_F(StageRegistry, EachConstructorBuildsWhatItsDeclarationSays)
         EXPECT_NEAR(cutoff->threshold.getValue(), 30.0 * M_PI / 180.0, 1e-12);
         EXPECT_EQ(cutoff->exponent.getValue(), 2.0);
     }
-    for (const char* name : {"StageElementWithSource", "StageNode", "RootStageNode", "Surface", "LedScreen"})
+    // A new luminance: 5000 lm, gamma 2.2, no multiplier, a contrast of 500 to 1.
+    const qix::Ref<kavel::VideoProjectorLuminance> luminance(
+        static_cast<kavel::VideoProjectorLuminance*>(qix::findClass("VideoProjectorLuminance")->createObject()));
+    EXPECT_EQ(luminance->intensity.getValue(), 5000.0);
+    EXPECT_EQ(luminance->gamma.getValue(), 2.2);
+    EXPECT_EQ(luminance->intensityMultiplier.getValue(), 1.0);
+    EXPECT_EQ(luminance->contrast.p.getValue(), 500);
+    EXPECT_EQ(luminance->contrast.q.getValue(), 1);
+    // A projector's placement turns in the order zxy.
+    const qix::Ref<kavel::VideoProjector> projector(
+        static_cast<kavel::VideoProjector*>(qix::findClass("VideoProjector")->createObject()));
+    const auto* placement = qix::Object::castTo<kavel::PositionOrientation3dPlacement>(projector->getPlacement());
+    ASSERT_NE(placement, nullptr);
+    EXPECT_EQ(placement->orientation.order.getValue(), kavel::EulerAnglesOrder::zxy);
+    EXPECT_TRUE(projector->isTransactionUnit());
+    EXPECT_TRUE(projector->optics.isTransactionUnit());
+    for (const char* name : {"StageElementWithSource", "StageNode", "RootStageNode", "Surface", "LedScreen",
+                             "StageCamera", "MappingStageElement", "VideoProjector"})
         EXPECT_TRUE(qix::findClass(name)->inheritsFrom(kavel::StageElement::getStaticClass())) << name;
 }
 

@@ -2,12 +2,15 @@
 
 // Stand-ins for the surface and LED screen tests: the surface's default node
 // renderer under the name surfaces ask for (with a side member), one without
-// a side, a calibration point that notes its render, and an LED screen with
-// a plane, a canvas size and a light that keeps the texture it was given.
+// a side, a calibration point that notes its render, an LED screen with a
+// plane, a canvas size and a light that keeps the texture it was given, and
+// a recording renderer that notes the shader and primitives of each draw.
 
+#include "KavelSDK/Stage/StageTestSupport.h"
 #include "KavelSDK/Type/RecordingRenderer.h"
 
 #include <KavelSDK/Calibration/CalibrationStageElement.h>
+#include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Graphics/Geometry/Geometry.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Node/Light.h>
@@ -15,6 +18,8 @@
 #include <KavelSDK/Node/NodeUser.h>
 #include <KavelSDK/Stage/LedScreen.h>
 #include <KavelSDK/Stage/Surface.h>
+
+#include <graphics/GraphicsEnumerations.h>
 
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/Library.h>
@@ -126,6 +131,44 @@ public:
               .members = {{.name = "geometry",
                            .member = static_cast<qix::OwnedPointer<kavel::NodeGenerator> TestLedScreen::*>(
                                &TestLedScreen::geometry)}})
+};
+
+// Also notes what each draw is begun with and which primitives it draws.
+class SurfaceDrawRecorder : public stagetest::StageTestRenderer
+{
+public:
+    bool beginDraw(kavel::FragmentColorShader& colorShader, graphics::GeometryShader* geometryShader) override
+    {
+        juce::String line = "beginDraw";
+        if (auto* uniform = qix::Object::castTo<kavel::UniformFragmentColorShader>(&colorShader))
+            line << " colour " << text(static_cast<float>(uniform->color.red.getValue())) << " "
+                 << text(static_cast<float>(uniform->color.green.getValue())) << " "
+                 << text(static_cast<float>(uniform->color.blue.getValue())) << " "
+                 << text(static_cast<float>(uniform->color.alpha.getValue()));
+        else if (qix::Object::castTo<kavel::TextureFragmentColorShader>(&colorShader) != nullptr)
+            line << " texture";
+        passCalls.add(line + (geometryShader != nullptr ? " with geometry stage" : ""));
+        return canBeginDraw;
+    }
+    void drawElements(qix::BufferArray& /*arrays*/, int32_t primitiveType, qix::Buffer& /*indices*/,
+                      int /*instanceCount*/) override
+    {
+        passCalls.add(primitiveName(primitiveType));
+    }
+    void drawArrays(qix::BufferArray& /*arrays*/, int32_t primitiveType, int /*firstVertex*/, int /*vertexCount*/,
+                    int /*instanceCount*/) override
+    {
+        passCalls.add(primitiveName(primitiveType));
+    }
+    static juce::String primitiveName(int32_t type)
+    {
+        using graphics::PrimitiveType;
+        return type == PrimitiveType::points                                     ? "draw points"
+               : type >= PrimitiveType::lines && type < PrimitiveType::triangles ? "draw lines"
+                                                                                 : "draw triangles";
+    }
+    void pushBlendingMode(int32_t mode) override { passCalls.add("pushBlending " + juce::String(mode)); }
+    void popBlendingMode() override { passCalls.add("popBlending"); }
 };
 
 class SurfaceTestClasses : public qix::Library

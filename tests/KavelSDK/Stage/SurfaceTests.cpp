@@ -32,43 +32,7 @@ namespace KAVEL_TEST_UNIT
 using stagetest::translation;
 using surfacetest::makeByClass;
 
-// Also notes what each draw is begun with and which primitives it draws.
-class SurfaceDrawRecorder : public stagetest::StageTestRenderer
-{
-public:
-    bool beginDraw(kavel::FragmentColorShader& colorShader, graphics::GeometryShader* geometryShader) override
-    {
-        juce::String line = "beginDraw";
-        if (auto* uniform = qix::Object::castTo<kavel::UniformFragmentColorShader>(&colorShader))
-            line << " colour " << text(static_cast<float>(uniform->color.red.getValue())) << " "
-                 << text(static_cast<float>(uniform->color.green.getValue())) << " "
-                 << text(static_cast<float>(uniform->color.blue.getValue())) << " "
-                 << text(static_cast<float>(uniform->color.alpha.getValue()));
-        else if (qix::Object::castTo<kavel::TextureFragmentColorShader>(&colorShader) != nullptr)
-            line << " texture";
-        passCalls.add(line + (geometryShader != nullptr ? " with geometry stage" : ""));
-        return canBeginDraw;
-    }
-    void drawElements(qix::BufferArray& /*arrays*/, int32_t primitiveType, qix::Buffer& /*indices*/,
-                      int /*instanceCount*/) override
-    {
-        passCalls.add(primitiveName(primitiveType));
-    }
-    void drawArrays(qix::BufferArray& /*arrays*/, int32_t primitiveType, int /*firstVertex*/, int /*vertexCount*/,
-                    int /*instanceCount*/) override
-    {
-        passCalls.add(primitiveName(primitiveType));
-    }
-    static juce::String primitiveName(int32_t type)
-    {
-        using graphics::PrimitiveType;
-        return type == PrimitiveType::points                                     ? "draw points"
-               : type >= PrimitiveType::lines && type < PrimitiveType::triangles ? "draw lines"
-                                                                                 : "draw triangles";
-    }
-    void pushBlendingMode(int32_t mode) override { passCalls.add("pushBlending " + juce::String(mode)); }
-    void popBlendingMode() override { passCalls.add("popBlending"); }
-};
+using surfacetest::SurfaceDrawRecorder;
 
 class Surfaces : public stagetest::StageRootTest
 {

@@ -4,9 +4,7 @@
 // point at a rasterizer, a modifier that recolours to green, post-processors
 // that answer a texture of the test's choosing or record the size they
 // render at, a placement of a known matrix, a rasterizer of any canvas, a
-// renderable that counts its renders, a loader of state texts, and
-// stand-ins named as the classes the composition looks for by name
-// ("VideoProjector").
+// renderable that counts its renders and a loader of state texts.
 
 #include "KavelSDK/Element/ElementTestSupport.h"
 #include "KavelSDK/Graphics/Renderer/FloatFrameTestSupport.h"
@@ -147,15 +145,6 @@ public:
     QIX_CLASS(CanvasTestRasterizer, VideoRasterizer)
 };
 
-// Stands for a video projector: it owns its processor composition.
-class ProjectorStandIn : public kavel::Element
-{
-public:
-    kavel::ProcessorCompo processor;
-
-    QIX_CLASS(ProjectorStandIn, Element, .name = "VideoProjector", .members = {{QIX_MEMBER(processor)}})
-};
-
 // An element owning a processor composition that is no projector.
 class CompoHolderTestElement : public kavel::Element
 {
@@ -221,7 +210,6 @@ public:
         declare<SizeRecordingPostProcessor>();
         declare<HalfTestPlacement>();
         declare<CanvasTestRasterizer>();
-        declare<ProjectorStandIn>();
         declare<CompoHolderTestElement>();
         declare<MonitorWatchingTestBaker>();
         declare<TestVirtualScreen>();

@@ -8,6 +8,7 @@
 
 #include <KavelSDK/Element/AnnotatedElement.h>
 #include <KavelSDK/Renderable/Renderable.h>
+#include <KavelSDK/Stage/VideoProjector.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/core/State.h>
@@ -144,8 +145,8 @@ TEST_F(ProcessorCompos, TheRasterizerRendersEveryFrameWhereAPlainCompositionsDoe
 
 TEST_F(ProcessorCompos, TheRasterizerIsNamedAfterTheElementHoldingItsProcessorComposition)
 {
-    const qix::Ref<ProjectorStandIn> projector(
-        static_cast<ProjectorStandIn*>(ProjectorStandIn::getStaticClass()->createObject()));
+    const qix::Ref<kavel::VideoProjector> projector(
+        static_cast<kavel::VideoProjector*>(kavel::VideoProjector::getStaticClass()->createObject()));
     projector->label.setValue("Left Projector", false);
     const qix::Ref<CompoHolderTestElement> holder(
         static_cast<CompoHolderTestElement*>(CompoHolderTestElement::getStaticClass()->createObject()));
@@ -526,8 +527,8 @@ TEST_F(ProcessorCompos, OlderStoredVariablesLandInTheRasterizerOrVanishWithoutAM
 
 TEST_F(ProcessorCompos, SomeMembersAreNeverShownAndTheCameraNotUnderAProjector)
 {
-    const qix::Ref<ProjectorStandIn> projector(
-        static_cast<ProjectorStandIn*>(ProjectorStandIn::getStaticClass()->createObject()));
+    const qix::Ref<kavel::VideoProjector> projector(
+        static_cast<kavel::VideoProjector*>(kavel::VideoProjector::getStaticClass()->createObject()));
     const qix::Ref<CompoHolderTestElement> holder(
         static_cast<CompoHolderTestElement*>(CompoHolderTestElement::getStaticClass()->createObject()));
     const qix::Ref<kavel::ProcessorCompo> alone(new kavel::ProcessorCompo());
