@@ -255,7 +255,14 @@ MakeContentScreenshotsTask::MakeContentScreenshotsTask()
 
 MakeContentScreenshotsTask::~MakeContentScreenshotsTask()
 {
-    if (isRenderingServiceThread())
+    if (!isRenderingServiceThread())
+        return;
+    // A run cut short gives back the user of the document in work too; a
+    // finished run has reported already.
+    if (currentEntry >= 0 && currentEntry < static_cast<int64_t>(entries.size()))
+        if (Document* inWork = entries[static_cast<size_t>(currentEntry)].document.get())
+            inWork->removeUser(nullptr);
+    if (currentEntry >= 0 || projectDocument.get() != nullptr)
         finish();
 }
 

@@ -660,6 +660,25 @@ TEST_F(Screenshots, OneDocumentGivesOneShotAfterOneUpdateByDefault)
     EXPECT_EQ(task->getCurrentEntry(), -1);
 }
 
+TEST_F(Screenshots, ATaskEndedMidRunGivesTheDocumentsUserBack)
+{
+    writeMedia("Intro.compo", documentText(picture(red)));
+    startAndList("Media/Intro.compo");
+    kavel::File* intro = mirrored("Media/Intro.compo");
+    auto task = makeTask("Media/Intro.compo", base.getChildFile("shots/intro.png"));
+    // Its first step takes a user of the document, whose content the data
+    // service then loads.
+    updateTask(*task);
+    ASSERT_EQ(task->getCurrentEntry(), 0);
+    ASSERT_TRUE(stepUntil([&] { return intro->numUsers.getValue() == 1; }));
+    {
+        const auto scope = serviceContext();
+        task = qix::Ref<kavel::MakeContentScreenshotsTask>();
+    }
+    EXPECT_TRUE(stepUntil([&] { return intro->numUsers.getValue() == 0; })) << lines();
+    EXPECT_FALSE(lines().contains("errors")) << lines();
+}
+
 TEST_F(Screenshots, SeveralFramesAreSteppedAtTheRateAndNamedByNumber)
 {
     writeMedia("Intro.compo", documentText(picture(red)));
