@@ -495,7 +495,7 @@ void MakeContentScreenshotsTask::processDocument(Document& document, const juce:
         if (referencePath == juce::File())
             continue;
         const juce::File reference = withShotName(referencePath, shot.name);
-        const juce::Image current = juce::ImageFileFormat::loadFrom(path);
+        const juce::Image current = loadImageFile(path);
         if (current.isNull())
         {
             addFailedDocument(document);
@@ -591,7 +591,7 @@ bool MakeContentScreenshotsTask::compareWithReference(qix::ExecutionContext& con
                                                       const juce::File& referencePath)
 {
     ++comparisonCount;
-    const juce::Image reference = juce::ImageFileFormat::loadFrom(referencePath);
+    const juce::Image reference = loadImageFile(referencePath);
     if (reference.isNull())
     {
         context.error("Could not load image " + referencePath.getFullPathName());

@@ -11,6 +11,7 @@
 #include "FuzzFolder.h"
 
 #include <KavelSDK/Engine/RenderingEngineTasks.h>
+#include <KavelSDK/File/TextureImageFile.h>
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <qix/core/ExecutionContext.h>
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool compared = task->compareWithReference(silent, s.current, reference);
     if (task->getComparisonCount() != 1)
         std::abort();
-    const juce::Image decoded = juce::ImageFileFormat::loadFrom(reference);
+    const juce::Image decoded = kavel::loadImageFile(reference);
     const bool comparable = decoded.isValid() && decoded.getWidth() == s.current.getWidth()
                             && decoded.getHeight() == s.current.getHeight()
                             && decoded.getFormat() == s.current.getFormat();
