@@ -32,15 +32,18 @@ bool isSizeAccepted(int64_t width, int64_t height)
     return width > 0 && height > 0 && width <= 65535 && height <= 65535 && width * height <= maxLoadedImagePixels;
 }
 
-bool hasPngSignature(const juce::MemoryBlock& data)
-{
-    return data.getSize() >= 8 && png_sig_cmp(static_cast<png_const_bytep>(data.getData()), 0, 8) == 0;
-}
-
-bool hasJpegSignature(const juce::MemoryBlock& data)
+// As the image library tells its formats apart: whatever it would hand to
+// libpng or libjpeg is decoded here instead.
+bool looksLikePng(const juce::MemoryBlock& data)
 {
     const auto* bytes = static_cast<const uint8_t*>(data.getData());
-    return data.getSize() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+    return data.getSize() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
+}
+
+bool looksLikeJpeg(const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data.getData());
+    return data.getSize() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
 // libpng's simplified reader keeps its errors to itself: it answers 0.
@@ -161,12 +164,17 @@ juce::Image loadImageFile(const juce::File& file)
     juce::MemoryBlock data;
     if (!file.existsAsFile() || !file.loadFileAsData(data))
         return {};
-    if (hasPngSignature(data))
+    if (looksLikePng(data))
         return decodePng(data);
-    if (hasJpegSignature(data))
+    if (looksLikeJpeg(data))
         return decodeJpeg(data);
+    // The image library's GIF decoder is its own code.
     juce::MemoryInputStream stream(data, false);
-    return juce::ImageFileFormat::loadFrom(stream);
+    juce::GIFImageFormat gif;
+    if (!gif.canUnderstand(stream))
+        return {};
+    stream.setPosition(0);
+    return gif.decodeImage(stream);
 }
 
 bool saveTextureToImageFile(const juce::Image& image, const juce::File& file, juce::String& error)

@@ -220,6 +220,8 @@ TEST_F(Previews, LoadedPicturesAreTheImageLibrarysAndDamagedOnesAreNone)
         // The compressed pixels changed: their checksum fails.
         {"damaged.png", damaged(pngBytes, "IDAT", 6, 0x5A)},
         {"truncated.png", juce::MemoryBlock(pngBytes.getData(), 40)},
+        // What the image library takes for a PNG file by its first four bytes.
+        {"signature.png", damaged(pngBytes, "PNG", 3, '2')},
         // A frame header of precision 0, which no decoder takes.
         {"damaged.jpg", damaged(jpegBytes, "\xFF\xC0", 4, 0)},
         {"header.jpg", juce::MemoryBlock(jpegBytes.getData(), 3)},
