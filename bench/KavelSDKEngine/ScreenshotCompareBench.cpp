@@ -1,8 +1,9 @@
 // Comparing a 1920 × 1080 screenshot with its reference, as the screenshot
 // task does after each shot: two equal pictures, and two differing in 1 % of
 // their pixels (one pixel in every hundred, so every row differs somewhere),
-// against a bare loop over the same pixel bytes of both pictures in the same
-// run (the baseline). No services: the comparison works on the images alone.
+// against bare loops over the same pixel bytes of both pictures in the same
+// run (the baselines: a byte-by-byte count and row memcmp). No services: the
+// comparison works on the images alone.
 
 #include <KavelSDK/Engine/RenderingEngineTasks.h>
 
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -108,4 +110,22 @@ void BM_BarePixelByteLoop(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4 * 2);
 }
 BENCHMARK(BM_BarePixelByteLoop)->Unit(benchmark::kMillisecond);
+
+// The least the same reads can cost: both equal pictures compared row by row
+// with memcmp.
+void BM_BareRowMemcmp(benchmark::State& state)
+{
+    const juce::Image::BitmapData a(pictures().current, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b(pictures().equal, juce::Image::BitmapData::readOnly);
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(a.pixelStride);
+    for (auto _ : state)
+    {
+        int different = 0;
+        for (int y = 0; y < height; ++y)
+            different += std::memcmp(a.getLinePointer(y), b.getLinePointer(y), rowBytes) != 0 ? 1 : 0;
+        benchmark::DoNotOptimize(different);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4 * 2);
+}
+BENCHMARK(BM_BareRowMemcmp)->Unit(benchmark::kMillisecond);
 } // namespace
