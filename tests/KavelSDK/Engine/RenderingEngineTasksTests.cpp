@@ -415,6 +415,19 @@ TEST_F(RenderingTasks, AQueuedFileUnpausesTheEnginesPreviews)
         return late != nullptr && mirroredRoot()->previewedFiles.contains(late) && late->numUsers.getValue() == 0;
     })) << lines();
     EXPECT_TRUE(stepUntil([&] { return previews->paused.getValue(); }));
+    // The data side learns of it, with its preview, through the mirror.
+    EXPECT_TRUE(servicetest::eventually([&] {
+        bool previewed = false;
+        program->dataService.get()->runOnServiceThread([&] {
+            kavel::DataRootDirectory* dataRoot =
+                static_cast<kavel::DataService*>(program->dataService.get())->getDataRoot();
+            kavel::File* late = dataRoot->findFile("Media/late.blank");
+            dataRoot->previewedFiles.update();
+            previewed =
+                late != nullptr && dataRoot->previewedFiles.contains(late) && late->preview.width.getValue() == 320;
+        });
+        return previewed;
+    }));
     engine()->tasks.tasks.remove(previews, true);
 }
 
