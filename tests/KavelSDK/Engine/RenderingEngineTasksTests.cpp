@@ -20,6 +20,9 @@
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/Compo.h>
 #include <KavelSDK/Layer/LayerGenerator.h>
+#include <KavelSDK/Project/Project.h>
+#include <KavelSDK/Project/ProjectDocument.h>
+#include <KavelSDK/VideoProcessor/ProcessorCompo.h>
 
 #include <qix/state/TransactionBuilder.h>
 #include <qix/values/Color.h>
@@ -735,6 +738,45 @@ TEST_F(Screenshots, AFolderIsWalkedAndEachDocumentShotBesideItsPlace)
     EXPECT_TRUE(logged("error 1 errors")) << lines();
     EXPECT_TRUE(logged("error Failed on Media/Demos/Lone.scene")) << lines();
     EXPECT_TRUE(task->status.isError());
+}
+
+TEST_F(Screenshots, ASceneInAProjectIsShotThroughEachActiveRasterizerOfItsSetup)
+{
+    // A project stored as a folder, whose setup has two processor
+    // compositions, the second one off; a scene below it.
+    {
+        const qix::Ref<kavel::ProjectDocument> document(new kavel::ProjectDocument(media("Show.project")));
+        auto* project = static_cast<kavel::Project*>(kavel::Project::getStaticClass()->createObject());
+        document->content.set(project, false);
+        for (const char* name : {"Front", "Back"})
+        {
+            auto* compo = static_cast<kavel::ProcessorCompo*>(kavel::ProcessorCompo::getStaticClass()->createObject());
+            compo->label.setValue(name, false);
+            compo->processor.resolution.setResolution(32, 18);
+            compo->background.setValue(0.0, 0.0, 1.0, 1.0);
+            if (juce::String(name) == "Back")
+                compo->activation.setValue(qix::ActivationState::inactive);
+            project->setup.compos.append(compo, false);
+        }
+        ASSERT_TRUE(media("Show.project").createDirectory());
+        qix::ExecutionContext context;
+        ASSERT_TRUE(document->writeDocumentFile(context, media("Show.project/.content")));
+    }
+    writeMedia("Show.project/Sub/B.scene", documentText("Scene {}"));
+    startAndList("Media/Show.project/Sub/B.scene");
+    const auto task = makeTask("Media/Show.project/Sub/B.scene", base.getChildFile("shots/scene.png"));
+    ASSERT_TRUE(runToEnd(*task)) << lines();
+    EXPECT_TRUE(task->status.isSuccess()) << lines();
+    EXPECT_EQ(task->relatedFile.getValue(), base.getChildFile("shots"));
+    juce::StringArray shots;
+    for (const juce::File& f : base.getChildFile("shots").findChildFiles(juce::File::findFiles, false, "*.png"))
+        shots.add(f.getFileName());
+    ASSERT_EQ(shots.size(), 1) << shots.joinIntoString(", ") << "\n" << lines();
+    // Named after the composition's rasterizer, which goes by its composition's label.
+    EXPECT_EQ(shots[0], "scene_Front.png");
+    const juce::Image shot = juce::ImageFileFormat::loadFrom(base.getChildFile("shots").getChildFile(shots[0]));
+    EXPECT_EQ(shot.getWidth(), 32);
+    EXPECT_EQ(shot.getHeight(), 18);
 }
 
 TEST_F(Screenshots, ReferencesAreMadeWhenMissingAndComparedOtherwise)
