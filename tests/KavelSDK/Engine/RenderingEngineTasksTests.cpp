@@ -16,6 +16,7 @@
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileFormat.h>
 #include <KavelSDK/File/FileKinds.h>
+#include <KavelSDK/File/TextureImageFile.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
 #include <KavelSDK/Layer/Compo.h>
@@ -817,6 +818,22 @@ TEST_F(Screenshots, ReferencesAreMadeWhenMissingAndComparedOtherwise)
     EXPECT_TRUE(logged("Comparing " + base.getChildFile("shots/Same.png").getFullPathName() + " against "
                        + references.getChildFile("Same.png").getFullPathName()))
         << lines();
+
+    // One pixel of the reference one step less red: counted and kept, but
+    // the document is not listed as failed.
+    {
+        juce::Image edited = kavel::loadImageFile(references.getChildFile("Same.png")).createCopy();
+        ASSERT_TRUE(edited.isValid());
+        edited.setPixelAt(3, 3, juce::Colour(0xFFFE0000));
+        ASSERT_TRUE(writePng(edited, references.getChildFile("Same.png")));
+    }
+    log.clear();
+    const auto differing = shoot("Same");
+    EXPECT_TRUE(differing->status.isError());
+    EXPECT_TRUE(lines().contains("error Same => Mean difference: ")) << lines();
+    EXPECT_FALSE(lines().contains("Failed on")) << lines();
+    EXPECT_TRUE(failures.getChildFile("FailedScreenshot_Same_Current.png").existsAsFile());
+    EXPECT_TRUE(failures.getChildFile("FailedScreenshot_Same_Reference.png").existsAsFile());
 
     ASSERT_TRUE(writePng(makeImage(10, 10, juce::Image::RGB, [](int, int) { return juce::Colours::red; }),
                          references.getChildFile("Wide.png")));
