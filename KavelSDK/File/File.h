@@ -22,6 +22,8 @@
 
 namespace kavel
 {
+class LayerGenerator;
+
 // Receives, one at a time, the members of a file that the directory cache
 // keeps for it.
 class FileVariableDeclarator
@@ -89,6 +91,12 @@ public:
     static File* findChildByPath(File* start, const juce::String& path);
     // The nearest owner that is a file.
     File* getEnclosingFile() const;
+
+    // --- showing -------------------------------------------------------------------------
+    // A new 2D layer generator that shows the file, made with that owner: the
+    // file converted by a registered converter, its element referencer (when
+    // it has one) not shared; none without a data root or without a converter.
+    LayerGenerator* createLayerGenerator(bool shared, qix::Object* owner) const;
 
     // --- keeping up with the disk (data service's thread) ------------------------------
     // Unloads and reloads the content, forgets the preview and the recorded

@@ -6,10 +6,13 @@
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileFormat.h>
+#include <KavelSDK/Element/ElementReferencer.h>
+#include <KavelSDK/Layer/LayerGenerator.h>
 
 #include <qix/core/Class.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/containers/ObjectConverter.h>
+#include <qix/core/ExecutionContext.h>
 
 #include <platform/FileKind.h>
 
@@ -234,5 +237,37 @@ bool canBecomeLayerGenerator(const File& file)
 {
     const qix::Class* generator = qix::findClass("LayerGenerator");
     return generator != nullptr && file.canAssignToClass(qix::getOwnedPointerClass(generator));
+}
+
+LayerGenerator* File::createLayerGenerator(bool /*shared*/, qix::Object* owner) const
+{
+    if (findDataRootDirectory(this) == nullptr || !canBecomeLayerGenerator(*this))
+        return nullptr;
+    qix::Class* generatorClass = qix::findClass("LayerGenerator");
+    qix::ObjectOwnedPointer pointer;
+    pointer.setTargetClass(generatorClass);
+    if (qix::Class* pointerClass = qix::findTemplateClass("OwnedPointer", generatorClass))
+        pointer.setClass(pointerClass);
+    pointer.setOwner(owner);
+    qix::ObjectConverters::getInstance().convertWithContext(*this, qix::getCurrentExecutionContext(), pointer);
+    auto* generator = dynamic_cast<LayerGenerator*>(pointer.get());
+    if (generator == nullptr)
+    {
+        pointer.set(nullptr, false);
+        pointer.setOwner(nullptr);
+        return nullptr;
+    }
+    pointer.take();
+    pointer.setOwner(nullptr);
+    generator->setOwner(owner);
+    // The generator shows this file alone: a referencer it holds keeps a copy
+    // of its own rather than the one shared with other users.
+    for (int i = 0; i < generator->getNumVariables(); ++i)
+        if (auto* referencer = dynamic_cast<ElementReferencer*>(generator->getVariable(i)))
+        {
+            referencer->shared.setValue(false, false);
+            break;
+        }
+    return generator;
 }
 } // namespace kavel

@@ -1,8 +1,10 @@
 #include <KavelSDK/File/FileMessages.h>
 
+#include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/File.h>
+#include <KavelSDK/File/MediaDirectories.h>
 
 #include <qix/core/ExecutionContext.h>
 #include <qix/runtime/Service.h>
@@ -137,5 +139,21 @@ void RemoveGraphicsUserDocumentMessage::apply(qix::ExecutionContext& /*context*/
 {
     if (auto* target = dynamic_cast<Document*>(document.get()))
         target->removeGraphicsUser();
+}
+
+void CacheMediaDirectoryMessage::apply(qix::ExecutionContext& /*context*/)
+{
+    DataService* data = findDataService();
+    DataRootDirectory* root = data != nullptr ? data->getDataRoot() : nullptr;
+    auto* directory =
+        root != nullptr ? dynamic_cast<MediaDirectory*>(root->findFile(mediaDirectoryName.getValue())) : nullptr;
+    if (directory == nullptr)
+        return;
+    directory->checkIsUpToDate();
+    // The users stay: the documents are kept loaded for good.
+    for (int i = 0; i < directory->getNumChildren(); ++i)
+        if (auto* document = dynamic_cast<Document*>(directory->getChild(i)))
+            document->addUser(nullptr);
+    directory->cached.setValue(true, true);
 }
 } // namespace kavel

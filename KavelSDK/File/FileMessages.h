@@ -148,7 +148,13 @@ public:
 class CacheMediaDirectoryMessage : public qix::Message
 {
 public:
+    CacheMediaDirectoryMessage() = default;
+    explicit CacheMediaDirectoryMessage(const juce::String& name) { mediaDirectoryName.setValue(name, false); }
+
     qix::StringObject mediaDirectoryName;
+
+    // Loads every document of the media directory for good and marks it cached.
+    void apply(qix::ExecutionContext& context) override;
 
     QIX_CLASS(CacheMediaDirectoryMessage, Message, .members = {{QIX_MEMBER(mediaDirectoryName)}})
 };

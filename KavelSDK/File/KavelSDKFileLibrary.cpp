@@ -1,6 +1,7 @@
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
 
 #include <KavelSDK/File/CompositeFile.h>
+#include <KavelSDK/File/ComputeCacheTask.h>
 #include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
@@ -53,6 +54,7 @@ KavelSDKFileLibrary::KavelSDKFileLibrary()
     declare<DocumentImportOptions>();
     declare<ClassFile>();
     declare<LibraryFile>();
+    declare<ComputeCacheTask>();
     declare<FileReference>();
     declare<FileReferenceSelection>();
     declare<ExternalFilesDirectory>();

@@ -57,6 +57,7 @@ const sdktest::CatalogueRow fileRows[] = {
     {"DocumentImportOptions", "Object", false},
     {"ClassFile", "File", false},
     {"LibraryFile", "File", false},
+    {"ComputeCacheTask", "Task", false},
     {"FileReference", "Object", false},
     {"FileReferenceSelection", "Selection(FileReference)", false},
     {"ExternalFilesDirectory", "CompositeFile", false},

@@ -158,6 +158,84 @@ TEST_F(Previews, ImagesAreSavedInTheFormatTheirExtensionNamesAndReplaceTheOldFil
     }
 }
 
+// Pictures that come from anywhere load as the image library loads them, and
+// damaged ones load as nothing rather than taking the process down.
+TEST_F(Previews, LoadedPicturesAreTheImageLibrarysAndDamagedOnesAreNone)
+{
+    juce::Image ramp(juce::Image::ARGB, 16, 9, true);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x)
+            ramp.setPixelAt(x, y,
+                            juce::Colour(static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 28), 90,
+                                         static_cast<uint8_t>(x < 8 ? 255 : 100)));
+    juce::Image opaque(juce::Image::RGB, 16, 9, true);
+    opaque.clear(opaque.getBounds(), juce::Colours::orange);
+    juce::String error;
+    const juce::File withAlpha = tree.directory.getChildFile("alpha.png");
+    const juce::File withoutAlpha = tree.directory.getChildFile("opaque.png");
+    const juce::File jpeg = tree.directory.getChildFile("photo.jpg");
+    ASSERT_TRUE(kavel::saveTextureToImageFile(ramp, withAlpha, error)) << error;
+    ASSERT_TRUE(kavel::saveTextureToImageFile(opaque, withoutAlpha, error)) << error;
+    ASSERT_TRUE(kavel::saveTextureToImageFile(opaque, jpeg, error)) << error;
+
+    for (const juce::File& file : {withAlpha, withoutAlpha, jpeg})
+    {
+        const juce::Image ours = kavel::loadImageFile(file);
+        const juce::Image library = juce::ImageFileFormat::loadFrom(file);
+        ASSERT_TRUE(ours.isValid()) << file.getFileName();
+        ASSERT_TRUE(library.isValid()) << file.getFileName();
+        EXPECT_EQ(ours.getFormat(), library.getFormat()) << file.getFileName();
+        EXPECT_EQ(ours.getBounds(), library.getBounds()) << file.getFileName();
+        int worst = 0;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const juce::Colour a = ours.getPixelAt(x, y);
+                const juce::Colour b = library.getPixelAt(x, y);
+                worst = std::max({worst, std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                                  std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha())});
+            }
+        // JPEG decoders may round their colour conversion differently.
+        EXPECT_LE(worst, file == jpeg ? 2 : 0) << file.getFileName();
+    }
+
+    juce::MemoryBlock pngBytes;
+    juce::MemoryBlock jpegBytes;
+    ASSERT_TRUE(withAlpha.loadFileAsData(pngBytes));
+    ASSERT_TRUE(jpeg.loadFileAsData(jpegBytes));
+    const auto damaged = [&](const juce::MemoryBlock& bytes, const char* marker, int offset, uint8_t value) {
+        juce::MemoryBlock copy(bytes);
+        auto* data = static_cast<uint8_t*>(copy.getData());
+        const std::string text(static_cast<const char*>(copy.getData()), copy.getSize());
+        const size_t at = text.find(marker);
+        if (at != std::string::npos && at + static_cast<size_t>(offset) < copy.getSize())
+            data[at + static_cast<size_t>(offset)] = value;
+        return copy;
+    };
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } broken[] = {
+        // The compressed pixels changed: their checksum fails.
+        {"damaged.png", damaged(pngBytes, "IDAT", 6, 0x5A)},
+        {"truncated.png", juce::MemoryBlock(pngBytes.getData(), 40)},
+        // What the image library takes for a PNG file by its first four bytes.
+        {"signature.png", damaged(pngBytes, "PNG", 3, '2')},
+        // A frame header of precision 0, which no decoder takes.
+        {"damaged.jpg", damaged(jpegBytes, "\xFF\xC0", 4, 0)},
+        {"header.jpg", juce::MemoryBlock(jpegBytes.getData(), 3)},
+        {"empty.png", juce::MemoryBlock()},
+    };
+    for (const auto& b : broken)
+    {
+        const juce::File file = tree.directory.getChildFile(b.name);
+        ASSERT_TRUE(file.replaceWithData(b.bytes.getData(), b.bytes.getSize()));
+        EXPECT_TRUE(kavel::loadImageFile(file).isNull()) << b.name;
+    }
+    EXPECT_TRUE(kavel::loadImageFile(tree.directory.getChildFile("missing.png")).isNull());
+}
+
 TEST_F(Previews, AFailedWriteLeavesTheOldFileAsItWas)
 {
     // JUCE reads GIF files but cannot write them.
