@@ -551,10 +551,12 @@ void File::loadPreviewImage()
     const std::unique_ptr<juce::InputStream> opened = qix::openNativeInput(getPreviewImageFile());
     if (opened == nullptr)
         return;
-    juce::InputStream& stream = *opened;
+    juce::MemoryBlock bytes;
+    opened->readIntoMemoryBlock(bytes);
 
     preview.setFlag(loadingFromCacheMark, true);
-    const juce::Image image = juce::ImageFileFormat::loadFrom(stream);
+    // A picture cut short (its writer killed midway) or damaged reads as none.
+    const juce::Image image = loadImageData(bytes);
     if (image.isValid())
         graphics::setThumbnailImage(preview, image);
     else

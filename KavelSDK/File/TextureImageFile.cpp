@@ -164,6 +164,11 @@ juce::Image loadImageFile(const juce::File& file)
     juce::MemoryBlock data;
     if (!file.existsAsFile() || !file.loadFileAsData(data))
         return {};
+    return loadImageData(data);
+}
+
+juce::Image loadImageData(const juce::MemoryBlock& data)
+{
     if (looksLikePng(data))
         return decodePng(data);
     if (looksLikeJpeg(data))

@@ -85,25 +85,63 @@ TEST_F(Previews, ASetPreviewIsAThumbnailWrittenAsJpegAndReadBackWithoutRewriting
     EXPECT_EQ(picture.getLastModificationTime(), juce::Time(1000000));
 }
 
+// The bytes of the image in the format, with those from the offset on cut
+// (`keep` 0: to the end) or overwritten by 0x5a.
+juce::MemoryBlock damagedImageBytes(juce::ImageFileFormat& format, size_t from, size_t keep, bool overwrite)
+{
+    juce::MemoryOutputStream out;
+    format.writeImageToStream(makeImage(64, 36, juce::Colours::green), out);
+    juce::MemoryBlock bytes = out.getMemoryBlock();
+    if (overwrite)
+        for (size_t i = from; i < bytes.getSize() && (keep == 0 || i < from + keep); ++i)
+            bytes[i] = static_cast<char>(0x5a);
+    else
+        bytes.setSize(from);
+    return bytes;
+}
+
 TEST_F(Previews, AnUnreadablePictureClearsThePreviewAndAMissingOneLeavesIt)
 {
     startDataService();
-    bool clearedByBadPicture = false, keptWithoutPicture = false;
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+    // A picture left by a writer killed midway, or damaged on disk: read as
+    // none, never decoded past the damage.
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    } damaged[] = {
+        {"not a picture", juce::MemoryBlock("not a picture", 13)},
+        {"a JPEG cut short", damagedImageBytes(jpeg, 200, 0, false)},
+        {"a PNG cut short", damagedImageBytes(png, 60, 0, false)},
+        {"a PNG with its image data overwritten", damagedImageBytes(png, 45, 40, true)},
+    };
+    for (const auto& d : damaged)
+    {
+        bool cleared = false;
+        onDataThread([&] {
+            TestFile* file = addMediaFile(juce::String("clip-") + juce::String(&d - damaged) + ".mov");
+            graphics::OwnedColor2dBuffer source;
+            graphics::setThumbnailImage(source, makeImage(320, 180, juce::Colours::blue));
+            file->setPreview(&source);
+            file->getPreviewImageFile().replaceWithData(d.bytes.getData(), d.bytes.getSize());
+            file->loadPreviewImage();
+            cleared = file->preview.isEmpty();
+        });
+        EXPECT_TRUE(cleared) << d.what;
+    }
+
+    bool keptWithoutPicture = false;
     onDataThread([&] {
         TestFile* file = addMediaFile("clip.mov");
         graphics::OwnedColor2dBuffer source;
         graphics::setThumbnailImage(source, makeImage(320, 180, juce::Colours::blue));
         file->setPreview(&source);
-        file->getPreviewImageFile().replaceWithText("not a picture");
-        file->loadPreviewImage();
-        clearedByBadPicture = file->preview.isEmpty();
-
-        file->setPreview(&source);
         file->getPreviewImageFile().deleteFile();
         file->loadPreviewImage();
         keptWithoutPicture = !file->preview.isEmpty();
     });
-    EXPECT_TRUE(clearedByBadPicture);
     EXPECT_TRUE(keptWithoutPicture);
 }
 
