@@ -510,6 +510,16 @@ TEST_F(LayerConverters, AColourBufferWithPaddedRowsBecomesAnOwnedImageOfTheSameP
         EXPECT_EQ(std::memcmp(to + y * copy->getRowSize(), from + y * paddedRow, width * 4), 0) << "row " << y;
     copy->endRead(to);
     buffer->endRead(from);
+
+    // Compressed blocks have no rows of pixels to copy: refused, the target
+    // as it was.
+    const graphics::PixelFormat blocks(graphics::PixelColorSpace::rgba, 0, graphics::PixelSubSampling::none,
+                                       qix::BufferComponentType::int8, graphics::PixelCompression::s3tcDxt5);
+    qix::OwnedPointer<graphics::Color2dBuffer> compressed;
+    compressed.set(new graphics::OwnedColor2dBuffer(blocks, 4, 4), false);
+    const kavel::OwnedImageLayerGenerator* before = target.get();
+    EXPECT_FALSE(convert(compressed, target));
+    EXPECT_EQ(target.get(), before);
 }
 
 TEST_F(LayerConverters, ACubeMapBecomesASkyboxWhoseCubeMapGeneratorReadsItOnlyWhileThatClassExists)
