@@ -5,12 +5,15 @@
 #include <Plugins/Layer/Generator/LayerGeneratorLibrary.h>
 #include <Plugins/Layer/Helper/LayerHelperLibrary.h>
 #include <Plugins/Layer/Isf/LayerIsfLibrary.h>
+#include <Plugins/Layer/LayerConverters.h>
 #include <Plugins/Layer/Mask/LayerMaskLibrary.h>
 #include <Plugins/Layer/Modifier/LayerModifierLibrary.h>
 #include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
 #include <Plugins/Layer/RayTraced/LayerRayTracedLibrary.h>
 #include <Plugins/Layer/RenderToFilesEncoder/LayerRenderToFilesEncoderLibrary.h>
 #include <Plugins/Layer/Shape/LayerShapeLibrary.h>
+
+#include <qix/core/BaseExpressionClass.h>
 
 #include <FreeImage.h>
 
@@ -61,14 +64,31 @@ LayerLibrary::LayerLibrary()
     addSubLibrary(createLayerFileFormatLibrary());
     addSubLibrary(createLayerRenderToFilesEncoderLibrary());
     // The converters between generators, layers, image buffers and files
-    // are declared here, after the sub-registries, once the classes they
-    // make are declared.
+    // come after the sub-registries, once the classes they make are declared.
+    declare<LayerGeneratorToLayer>();
+    declare<LayerGeneratorToMask>();
+    declare<LayerGeneratorToVertexMask>();
+    declare<LayerToLayerGenerator>();
+    declare<LayerGeneratorToCompo>();
+    declare<LayerGeneratorToDocument>();
+    qix::declareOnBase<FileToReferencedImageLayerGenerator>(
+        *this, "Converter({source=File, target=OwnedPointer(ReferencedImageLayerGenerator)})");
+    declare<Color2dBufferToOwnedLayerGenerator>();
+    qix::declareOnBase<CubeMapFileToSkyboxRenderable>(
+        *this, "Converter({source=CubeMapFile, target=OwnedPointer(SkyboxRenderable)})");
 }
 
 LayerLibrary::~LayerLibrary()
 {
-    // The converters are undeclared here, last declared first, before the
-    // sub-registries go.
+    // The converters go first, last declared first, unlike the library
+    // base's own order: the sub-registries are removed by name after them.
+    for (qix::Class* converter :
+         {CubeMapFileToSkyboxRenderable::getStaticClass(), Color2dBufferToOwnedLayerGenerator::getStaticClass(),
+          FileToReferencedImageLayerGenerator::getStaticClass(), LayerGeneratorToDocument::getStaticClass(),
+          LayerGeneratorToCompo::getStaticClass(), LayerToLayerGenerator::getStaticClass(),
+          LayerGeneratorToVertexMask::getStaticClass(), LayerGeneratorToMask::getStaticClass(),
+          LayerGeneratorToLayer::getStaticClass()})
+        undeclareClass(converter);
     const juce::StringArray& names = getSubLibraryNames();
     for (int i = names.size(); --i >= 0;)
         removeSubLibrary(names[i]);

@@ -1,8 +1,10 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
 
+#include <Plugins/Layer/LayerConverters.h>
 #include <Plugins/Layer/LayerLibrary.h>
 
+#include <qix/containers/ObjectConverter.h>
 #include <qix/core/ClassRegistry.h>
 #include <qix/core/View.h>
 
@@ -23,6 +25,37 @@ namespace
 const char* const layerSubLibraryNames[] = {
     "Shape",    "Helper", "Mask",       "Placement",           "Isf", "Generator", "RayTraced",
     "Modifier", "Effect", "FileFormat", "RenderToFilesEncoder"};
+
+// The converters, in the order they are declared.
+const sdktest::CatalogueRow converterRows[] = {
+    {"LayerGeneratorToLayer", "OwnedPointerConverter({sourcePointed = LayerGenerator, targetPointed = Layer})"},
+    {"LayerGeneratorToMask", "OwnedPointerConverter({sourcePointed = LayerGenerator, targetPointed = Mask})"},
+    {"LayerGeneratorToVertexMask",
+     "OwnedPointerConverter({sourcePointed = LayerGenerator, targetPointed = VertexMask})"},
+    {"LayerToLayerGenerator", "OwnedPointerConverter({sourcePointed = Layer, targetPointed = LayerGenerator})"},
+    {"LayerGeneratorToCompo", "OwnedPointerConverter({sourcePointed = LayerGenerator, targetPointed = Compo})"},
+    {"LayerGeneratorToDocument", "OwnedPointerConverter({sourcePointed = LayerGenerator, targetPointed = Document})"},
+    {"FileToReferencedImageLayerGenerator",
+     "Converter({source = File, target = OwnedPointer(ReferencedImageLayerGenerator)})"},
+    {"Color2dBufferToOwnedLayerGenerator",
+     "OwnedPointerConverter({sourcePointed = Color2dBuffer, targetPointed = OwnedImageLayerGenerator})"},
+    {"CubeMapFileToSkyboxRenderable", "Converter({source = CubeMapFile, target = OwnedPointer(SkyboxRenderable)})"}};
+
+// The converters' class handles, in the same order.
+qix::Class* const* converterHandles()
+{
+    static qix::Class* handles[9];
+    handles[0] = kavel::LayerGeneratorToLayer::getStaticClass();
+    handles[1] = kavel::LayerGeneratorToMask::getStaticClass();
+    handles[2] = kavel::LayerGeneratorToVertexMask::getStaticClass();
+    handles[3] = kavel::LayerToLayerGenerator::getStaticClass();
+    handles[4] = kavel::LayerGeneratorToCompo::getStaticClass();
+    handles[5] = kavel::LayerGeneratorToDocument::getStaticClass();
+    handles[6] = kavel::FileToReferencedImageLayerGenerator::getStaticClass();
+    handles[7] = kavel::Color2dBufferToOwnedLayerGenerator::getStaticClass();
+    handles[8] = kavel::CubeMapFileToSkyboxRenderable::getStaticClass();
+    return handles;
+}
 
 // Counts the image library's starts and stops in place of the library's own
 // calls while it lives.
@@ -63,20 +96,21 @@ private:
     const kavel::ImageLibraryCalls saved;
 };
 
-// Writes down which of the observed registries are deleted, by the name
-// each had when observed, in the order they go.
+// Writes down which of the observed registries and classes are deleted, by
+// the name each had when observed, in the order they go.
 class DeletionRecorder : public qix::View
 {
 public:
     ~DeletionRecorder() override
     {
-        for (auto& [library, name] : names)
-            library->removeObserver(this);
+        for (auto& [object, name] : names)
+            object->removeObserver(this);
     }
-    void watch(qix::Library* library)
+    void watch(qix::Library* library) { watch(library, library->getName()); }
+    void watch(qix::Object* object, const juce::String& name)
     {
-        names[library] = library->getName();
-        library->addObserver(this);
+        names[object] = name;
+        object->addObserver(this);
     }
     void objectDeleted(qix::Object* observed) override
     {
@@ -124,7 +158,13 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
         EXPECT_EQ(library->getSubLibrary(i)->getName(), layerSubLibraryNames[i]);
     EXPECT_EQ(kavel::LayerLibrary::getSubLibraryNames(),
               juce::StringArray(layerSubLibraryNames, static_cast<int>(std::size(layerSubLibraryNames))));
-    EXPECT_TRUE(library->getClasses().empty()) << "the converters join with their classes";
+    sdktest::expectCatalogueRows(*library, converterRows);
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_EQ(converterHandles()[i], qix::findClass(converterRows[i].name)) << converterRows[i].name;
+        EXPECT_NE(qix::ObjectConverters::getInstance().findConverterOfClass(converterHandles()[i]), nullptr)
+            << converterRows[i].name << " is live";
+    }
     // Only the shapes, the masks, the placements, the generators, the file
     // formats, the image-sequence encoders, the modifiers (with their five
     // families), the interactive shader files and the ray-traced renderables
@@ -172,7 +212,7 @@ TEST_F(LayerPlugin, OnlyTheRegistryHasALocalizedNameAndOnlyForUsEnglish)
     EXPECT_EQ(layer()->toString(), "Layer");
 }
 
-TEST_F(LayerPlugin, TearingItDownRemovesItsElevenRegistriesByNameLastFirstAndLeavesALaterPluginAlone)
+TEST_F(LayerPlugin, TearingItDownUndeclaresItsConvertersThenRemovesItsElevenRegistriesByNameLastFirst)
 {
     auto& top = qix::TopLevelLibrary::getInstance();
     auto* after = new PluginAfterTheLayerPlugin();
@@ -180,6 +220,8 @@ TEST_F(LayerPlugin, TearingItDownRemovesItsElevenRegistriesByNameLastFirstAndLea
     top.addSubLibrary(after);
 
     DeletionRecorder recorder;
+    for (const sdktest::CatalogueRow& row : converterRows)
+        recorder.watch(qix::findClass(row.name), row.name);
     for (int i = 0; i < layer()->getNumSubLibraries(); ++i)
         recorder.watch(layer()->getSubLibrary(i));
     // A registry someone else put into the plug-in's goes with the plug-in's
@@ -191,11 +233,19 @@ TEST_F(LayerPlugin, TearingItDownRemovesItsElevenRegistriesByNameLastFirstAndLea
     const juce::StringArray deinitialised =
         sdktest::recordDeinitialisation([&top] { layerplugintest::removeLayerPlugin(top); });
 
-    juce::StringArray expected;
+    juce::StringArray expected, registries;
+    for (const sdktest::CatalogueRow& row : converterRows)
+        expected.insert(0, row.name);
     for (const char* name : layerSubLibraryNames)
-        expected.insert(0, name);
+        registries.insert(0, name);
+    expected.addArray(registries);
     expected.add("Stranger");
     EXPECT_EQ(recorder.deleted.joinIntoString(" "), expected.joinIntoString(" "));
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_EQ(qix::findClass(converterRows[i].name), nullptr) << converterRows[i].name;
+        EXPECT_EQ(converterHandles()[i], nullptr) << converterRows[i].name;
+    }
     EXPECT_TRUE(deinitialised.contains("Parametric2dPlacement"));
 
     EXPECT_EQ(layer(), nullptr);

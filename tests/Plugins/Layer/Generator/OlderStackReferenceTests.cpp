@@ -1,6 +1,7 @@
 // An older project's rendering stack, loaded with the layer plug-in there:
 // a composition item becomes a layer whose generator is the plug-in's
-// reference generator, drawn by one single-layer renderer.
+// reference generator to the item's document, drawn by one single-layer
+// renderer.
 
 #include "Plugins/Layer/LayerPluginTestSupport.h"
 
@@ -45,10 +46,11 @@ TEST_F(OlderRenderingStacks, ACompositionItemBecomesALayerOfThePluginsReferenceG
     ASSERT_NE(layer->renderer.get(), nullptr);
     EXPECT_EQ(layer->renderer.get()->getClass(), kavel::SingleLayerRenderer::getStaticClass());
 
-    // The plug-in's reference generator holds no referencer yet: the
-    // converted address of "Q.compo" has nowhere to go, and that is said.
-    EXPECT_EQ(generator->getVariableByName("referencer"), nullptr);
-    EXPECT_TRUE(report.contains("referencer")) << report;
+    // The converted address names "Q.compo" in another document.
+    EXPECT_EQ(generator->getVariableByName("referencer"), &generator->referencer);
+    EXPECT_TRUE(generator->referencer.address.isExternal());
+    EXPECT_EQ(generator->referencer.address.file.path.getValue(), "Q.compo");
+    EXPECT_FALSE(report.contains("referencer")) << report;
 }
 } // namespace KAVEL_TEST_UNIT
 } // namespace
