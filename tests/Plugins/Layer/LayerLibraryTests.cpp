@@ -125,12 +125,13 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     EXPECT_EQ(kavel::LayerLibrary::getSubLibraryNames(),
               juce::StringArray(layerSubLibraryNames, static_cast<int>(std::size(layerSubLibraryNames))));
     EXPECT_TRUE(library->getClasses().empty()) << "the converters join with their classes";
-    // Only the shapes, the masks, the placements, the generators, the file
-    // formats, the image-sequence encoders, the modifiers (with their five
-    // families), the interactive shader files and the ray-traced renderables
-    // are in so far; the other registries hold nothing yet.
-    const juce::StringArray filled{"Shape",    "Mask", "Placement", "Generator", "FileFormat", "RenderToFilesEncoder",
-                                   "Modifier", "Isf",  "RayTraced"};
+    // Only the shapes, the edit helpers, the masks, the placements, the
+    // generators, the file formats, the image-sequence encoders, the modifiers
+    // (with their five families), the interactive shader files and the
+    // ray-traced renderables are in so far; the other registries hold nothing yet.
+    const juce::StringArray filled{
+        "Shape",    "Helper", "Mask",     "Placement", "Generator", "FileFormat", "RenderToFilesEncoder",
+        "Modifier", "Isf",    "RayTraced"};
     for (int i = 0; i < 11; ++i)
     {
         const qix::Library* module = library->getSubLibrary(i);
@@ -141,6 +142,7 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
         }
     }
     EXPECT_EQ(library->findSubLibrary("Shape")->getClasses().size(), 3u);
+    EXPECT_EQ(library->findSubLibrary("Helper")->getClasses().size(), 2u);
     EXPECT_EQ(library->findSubLibrary("Mask")->getClasses().size(), 27u);
     EXPECT_EQ(library->findSubLibrary("Placement")->getClasses().size(), 20u);
     EXPECT_EQ(library->findSubLibrary("Generator")->getClasses().size(), 61u);
