@@ -302,7 +302,9 @@ TEST_F(EllipseEditing, ShiftOverTheEditorLinksTheSizeAndItsReleaseGivesTheFlagBa
         EXPECT_EQ(ellipse().size.linked.getValue(), linked);
         EXPECT_EQ(numSteps(), steps) << "neither change is an undo step";
         if (!linked)
+        {
             EXPECT_GT(target.batches.size(), sent) << "both reach the other side";
+        }
     }
 
     // Held over a handle it counts too, and the handle drag keeps the proportions.
