@@ -1,5 +1,7 @@
 #include <KavelSDK/Graphics/Widget/ObjectHelper.h>
 
+#include <KavelSDK/Type/Shapes.h>
+
 #include <qix/core/Class.h>
 #include <qix/state/TransactionBuilder.h>
 #include <qix/values/Color.h>
@@ -134,6 +136,8 @@ void MouseDraggableHelper<T>::mouseUp(const juce::MouseEvent& event)
 }
 
 template class MouseDraggableHelper<qix::Object>;
+// The ellipse editor of the layer plug-in drags the whole ellipse.
+template class MouseDraggableHelper<Ellipse>;
 
 // --- helper lookups ---------------------------------------------------------------------------------
 

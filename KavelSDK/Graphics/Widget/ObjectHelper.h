@@ -15,6 +15,8 @@
 
 namespace kavel
 {
+class Ellipse;
+
 // The generator of the classes "Helper(X)" (below).
 qix::ClassGenerator* createHelperClassGenerator();
 
@@ -103,6 +105,7 @@ private:
 };
 
 extern template class MouseDraggableHelper<qix::Object>;
+extern template class MouseDraggableHelper<Ellipse>;
 
 // Declared only: the segment, quadrilateral, point-list and trajectory editors.
 class SegmentHelper : public ObjectHelper

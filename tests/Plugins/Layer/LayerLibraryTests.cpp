@@ -165,12 +165,13 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
         EXPECT_NE(qix::ObjectConverters::getInstance().findConverterOfClass(converterHandles()[i]), nullptr)
             << converterRows[i].name << " is live";
     }
-    // Only the shapes, the masks, the placements, the generators, the file
-    // formats, the image-sequence encoders, the modifiers (with their five
-    // families), the interactive shader files and the ray-traced renderables
-    // are in so far; the other registries hold nothing yet.
-    const juce::StringArray filled{"Shape",    "Mask", "Placement", "Generator", "FileFormat", "RenderToFilesEncoder",
-                                   "Modifier", "Isf",  "RayTraced"};
+    // Only the shapes, the edit helpers, the masks, the placements, the
+    // generators, the file formats, the image-sequence encoders, the modifiers
+    // (with their five families), the interactive shader files and the
+    // ray-traced renderables are in so far; the other registries hold nothing yet.
+    const juce::StringArray filled{
+        "Shape",    "Helper", "Mask",     "Placement", "Generator", "FileFormat", "RenderToFilesEncoder",
+        "Modifier", "Isf",    "RayTraced"};
     for (int i = 0; i < 11; ++i)
     {
         const qix::Library* module = library->getSubLibrary(i);
@@ -181,6 +182,7 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
         }
     }
     EXPECT_EQ(library->findSubLibrary("Shape")->getClasses().size(), 3u);
+    EXPECT_EQ(library->findSubLibrary("Helper")->getClasses().size(), 2u);
     EXPECT_EQ(library->findSubLibrary("Mask")->getClasses().size(), 27u);
     EXPECT_EQ(library->findSubLibrary("Placement")->getClasses().size(), 20u);
     EXPECT_EQ(library->findSubLibrary("Generator")->getClasses().size(), 61u);
