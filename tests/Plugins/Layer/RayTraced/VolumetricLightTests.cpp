@@ -20,6 +20,8 @@
 
 #include <graphics/FrameBuffer.h>
 #include <graphics/FrameBufferParameters.h>
+#include <graphics/GLFrameBuffer.h>
+#include <graphics/GLResampledFrameBuffer.h>
 
 #include <GL/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -124,6 +126,7 @@ protected:
         std::vector<kavel::LightShader*> lights;
         bool withDepth = true;
         int size = 64;
+        int samples = 1;
         glm::mat4 view{1.0f};
     };
 
@@ -131,6 +134,8 @@ protected:
     // buffer; the shafts' pixels read back.
     Frame drawShafts(const Scene& scene)
     {
+        if (scene.samples > 1)
+            return drawMultisampledShafts(scene);
         Frame frame;
         frame.width = scene.size;
         gpu().resetRenderState();
@@ -150,6 +155,51 @@ protected:
                     renderer.popLightShaders(static_cast<int>(scene.lights.size()));
             },
             graphics::PixelType::hdr32Bits, scene.withDepth ? &frame.depths : nullptr);
+        return frame;
+    }
+
+    // The same into a multisampled target, read back once resolved.
+    Frame drawMultisampledShafts(const Scene& scene)
+    {
+        Frame frame;
+        frame.width = scene.size;
+        kavel::FrameBufferRenderer target;
+        kavel::RenderingQuality quality;
+        quality.pixelType.setValue(graphics::PixelType::hdr32Bits);
+        quality.multiSampling.setValue(scene.samples);
+        target.configure(quality, {static_cast<float>(scene.size), static_cast<float>(scene.size)}, true, true);
+        target.initialize(&gpu(), nullptr, "multisampled shafts", false);
+        gpu().resetRenderState();
+        if (!target.bindFrameBuffer())
+        {
+            ADD_FAILURE() << "no multisampled target";
+            return frame;
+        }
+        EXPECT_EQ(target.frameBuffer->getParameters().multiSampling.getValue(), scene.samples);
+        gpu().resetRenderState();
+        target.beginRender(glm::vec4(0.0f), true);
+        kavel::ConcreteGraphicsRenderer& renderer = *target.renderer;
+        renderer.setCamera(Shot().projection, scene.view, nullptr);
+        fillHalves(scene.size);
+        renderer.pushLightShaders(scene.lights);
+        layertest::TestLayerInterpreter interpreter;
+        light->render3d(renderer, interpreter);
+        renderer.popLightShaders(static_cast<int>(scene.lights.size()));
+        target.endRender(1);
+        auto* resampled = dynamic_cast<graphics::GLResampledFrameBuffer*>(target.frameBuffer);
+        graphics::GLFrameBuffer* resolved = resampled != nullptr ? resampled->getResolvedFrameBuffer() : nullptr;
+        if (resolved == nullptr || !resolved->bind())
+        {
+            ADD_FAILURE() << "no resolved target";
+            target.release();
+            return frame;
+        }
+        std::vector<float> raw(static_cast<size_t>(4 * scene.size * scene.size));
+        gpu().getCurrentFunctions()->readPixels(0, 0, scene.size, scene.size, GL_RGBA, GL_FLOAT, raw.data());
+        resolved->unbind();
+        for (size_t k = 0; k + 3 < raw.size(); k += 4)
+            frame.pixels.emplace_back(raw[k], raw[k + 1], raw[k + 2], raw[k + 3]);
+        target.release();
         return frame;
     }
 
@@ -370,6 +420,20 @@ TEST_F(VolumetricLights, ThePrivateDepthCopyIsMadeOnceKeptRemadeAfterAResizeAndR
 
     light->onDeactivate();
     EXPECT_EQ(light->getDepthCopy(), nullptr);
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(VolumetricLights, AMultisampledTargetsDepthIsCopiedResolved)
+{
+    const auto one = makeLight(glm::vec3(1.0f));
+    ASSERT_NE(one.get(), nullptr);
+    Scene scene;
+    scene.lights = {one.get()};
+    scene.samples = 4;
+    const Frame frame = drawMultisampledShafts(scene);
+    EXPECT_TRUE(showsHalves(frame, scattered(leftDepth, 10), scattered(rightDepth, 10)));
+    ASSERT_NE(light->getDepthCopy(), nullptr);
+    EXPECT_EQ(light->getDepthCopy()->getParameters().multiSampling.getValue(), 4);
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 
