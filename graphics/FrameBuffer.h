@@ -48,6 +48,11 @@ public:
     // filter 0 nearest, any other linear; nothing when either frame buffer
     // has no storage on the current context or lacks that colour target.
     virtual void blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter) = 0;
+    // Copies the whole depth of this frame buffer into the depth of another
+    // of the same size and depth format, with one blit (a multisampled depth
+    // is resolved on the way); nothing when either side has no depth target
+    // or no storage on the current context, or the sizes differ.
+    virtual void blitDepthTo(FrameBuffer& target) { (void)target; }
     // Copies the colour of a whole render target into a level of a pixel
     // buffer of the same size, converted to the buffer's format (a driver
     // compresses into a compressed one); false, copying nothing, when the

@@ -219,6 +219,11 @@ GLenum GLFrameBuffer::getColorAttachment(int index) const
     return targets[static_cast<size_t>(index)].attachment;
 }
 
+bool GLFrameBuffer::hasDepthAttachment() const
+{
+    return std::any_of(targets.begin(), targets.end(), [](const Target& t) { return !t.color; });
+}
+
 GLuint GLFrameBuffer::getFramebufferForCurrentContext()
 {
     if (multi == nullptr || context == nullptr)
@@ -390,6 +395,40 @@ void GLFrameBuffer::blitColorTo(int sourceRenderTarget, FrameBuffer& target, int
     // Reads of the frame buffer go to its first colour target again.
     if (readAttachment != getColorAttachment(0) && getColorAttachment(0) != GL_NONE)
         functions->readBuffer(getColorAttachment(0));
+    functions->bindReadFramebuffer(previousRead);
+    functions->bindDrawFramebuffer(previousDraw);
+    if (scissored)
+        functions->enable(GLFunctions::Capability::scissorTest);
+    recordUse();
+    destination->recordUse();
+}
+
+void GLFrameBuffer::blitDepthTo(FrameBuffer& target)
+{
+    GLFrameBuffer* destination = dynamic_cast<GLFrameBuffer*>(&target);
+    if (auto* resampled = dynamic_cast<GLResampledFrameBuffer*>(&target))
+        destination = resampled->getResolvedFrameBuffer();
+    if (destination == nullptr || destination == this || context == nullptr || !hasDepthAttachment()
+        || !destination->hasDepthAttachment())
+        return;
+    // A depth blit cannot scale.
+    const int width = parameters.width.getValue();
+    const int height = parameters.height.getValue();
+    if (destination->parameters.width.getValue() != width || destination->parameters.height.getValue() != height)
+        return;
+    const GLuint source = getFramebufferForCurrentContext();
+    const GLuint drawn = destination->getFramebufferForCurrentContext();
+    GLFunctions* functions = context->getCurrentFunctions();
+    if (source == 0 || drawn == 0 || functions == nullptr)
+        return;
+    const GLuint previousRead = functions->getReadFramebuffer();
+    const GLuint previousDraw = functions->getDrawFramebuffer();
+    const bool scissored = functions->isEnabled(GLFunctions::Capability::scissorTest);
+    if (scissored)
+        functions->disable(GLFunctions::Capability::scissorTest);
+    functions->bindReadFramebuffer(source);
+    functions->bindDrawFramebuffer(drawn);
+    functions->blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     functions->bindReadFramebuffer(previousRead);
     functions->bindDrawFramebuffer(previousDraw);
     if (scissored)

@@ -41,6 +41,7 @@ public:
     PixelCubeMapBuffer* getRenderTargetPixelCubeMapBuffer(int index) const override;
     bool downloadTo(Color2dBuffer& target, int renderTarget = 0) override;
     void blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter) override;
+    void blitDepthTo(FrameBuffer& target) override;
     bool copyToPixelBuffer(int renderTarget, Pixel2dBuffer& target, int level) override;
     void drawFirstRenderTargetOnly(bool only) override;
 
@@ -77,6 +78,7 @@ private:
     // The colour attachment of a render target; GL_NONE when there is no
     // such colour target.
     GLenum getColorAttachment(int index) const;
+    bool hasDepthAttachment() const;
     // Every colour target drawn to, or only `only` when it is not GL_NONE.
     void selectDrawBuffers(GLFunctions& functions, GLenum only) const;
     bool makeTarget(GLFunctions& functions, const RenderTargetParameters& request, int colorIndex,

@@ -102,6 +102,13 @@ void GLResampledFrameBuffer::blitColorTo(int sourceRenderTarget, FrameBuffer& ta
         source->blitColorTo(sourceRenderTarget, target, targetRenderTarget, filter);
 }
 
+void GLResampledFrameBuffer::blitDepthTo(FrameBuffer& target)
+{
+    GLFrameBuffer* source = multisampled != nullptr && multisampled->isBound() ? multisampled : resolved;
+    if (source != nullptr)
+        source->blitDepthTo(target);
+}
+
 bool GLResampledFrameBuffer::downloadTo(Color2dBuffer& target, int renderTarget)
 {
     return resolved != nullptr && resolved->downloadTo(target, renderTarget);

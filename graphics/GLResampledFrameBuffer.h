@@ -28,6 +28,7 @@ public:
     PixelCubeMapBuffer* getRenderTargetPixelCubeMapBuffer(int index) const override;
     bool downloadTo(Color2dBuffer& target, int renderTarget = 0) override;
     void blitColorTo(int sourceRenderTarget, FrameBuffer& target, int targetRenderTarget, int32_t filter) override;
+    void blitDepthTo(FrameBuffer& target) override;
     bool copyToPixelBuffer(int renderTarget, Pixel2dBuffer& target, int level) override;
 
     // What a blit into this frame buffer writes: the single-sampled targets

@@ -9,7 +9,10 @@
 // (the baseline). Before either is timed, both draw the taken frame and every
 // pixel must agree. Every frame ends with glFinish; the ratio within one run
 // is what counts. Beside it, the same way: the sky box over a procedural
-// directional map.
+// directional map, and the cloud (30 steps of a procedural noise through its
+// full mask over an opaque background). The light shafts of one light are
+// reported beside them: their frame copies the target's depth before it
+// draws, which their taken program alone (the baseline beside it) does not.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/rel/bench/PluginsLayerRayTraced_bench
 #include "KavelSDKLayer/LayerFrameBenchSupport.h"
@@ -18,6 +21,7 @@
 #include <Plugins/Layer/RayTraced/LayerRayTracedLibrary.h>
 #include <Plugins/Layer/RayTraced/ShaderRayTracedRenderable.h>
 #include <Plugins/Layer/RayTraced/SkyboxRenderable.h>
+#include <Plugins/Layer/RayTraced/VolumetricRenderables.h>
 
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/TextureMaps.h>
@@ -62,6 +66,30 @@ public:
     QIX_CLASS(RayBenchSkyGenerator, DirectionalMapGenerator)
 };
 
+// A density of products of sines, below 0 in places.
+class RayBenchNoise : public kavel::NoiseFunction
+{
+    QIX_CLASS(RayBenchNoise, NoiseFunction,
+              .attributes = {{"shaderSourceCode", "\"#include \\\"NoiseFunction.kglsl\\\"\n"
+                                                  "struct RayBenchNoise : NoiseFunction {\n"
+                                                  "  float compute4D(vec4 c) {\n"
+                                                  "    return sin(c.x * 0.7) * sin(c.y * 1.3 + c.w) * sin(c.z * 0.4); "
+                                                  "} };\n\""}})
+};
+
+// Scatters light growing with the distance the ray crosses and its samples.
+class RayBenchLight : public kavel::LightShader
+{
+    QIX_CLASS(RayBenchLight, LightShader,
+              .attributes = {{"shaderSourceCode",
+                              "\"#include \\\"LightShader.kglsl\\\"\n"
+                              "struct RayBenchLight : LightShader {\n"
+                              "  vec3 computeSurfaceColor(const in SurfaceState surface) { return vec3(0.0); }\n"
+                              "  vec3 computeRayColor(const in vec3 d, const in int n, const in float near,\n"
+                              "                       const in float far) {\n"
+                              "    return vec3(0.2, 0.3, 0.4) * (far - near) / 100.0 * float(n) / 10.0; } };\n\""}})
+};
+
 class RayBenchLibrary : public layerbench::LayerFrameBenchLibrary
 {
 public:
@@ -69,6 +97,8 @@ public:
     {
         declare<RayBenchSkyMap>();
         declare<RayBenchSkyGenerator>();
+        declare<RayBenchNoise>();
+        declare<RayBenchLight>();
     }
 };
 
@@ -86,7 +116,7 @@ const glm::mat4 benchView = glm::lookAt(glm::vec3(0.0f), glm::vec3(1.0f, 0.3f, -
 // The renderable's frame: the target bound and cleared (colour and depth),
 // the camera set, the renderable drawn.
 bool drawRenderableFrame(RayBenchContext& d, kavel::FrameBufferRenderer& target, kavel::Renderable& renderable,
-                         int64_t frame)
+                         int64_t frame, kavel::LightShader* light)
 {
     d.context->beginFrame({}, static_cast<uint64_t>(frame));
     d.context->resetRenderState();
@@ -95,7 +125,11 @@ bool drawRenderableFrame(RayBenchContext& d, kavel::FrameBufferRenderer& target,
     target.beginRender(glm::vec4(0.0f), true);
     target.renderer->setCamera(benchProjection, benchView, nullptr);
     layerbench::LayerFrameBenchInterpreter interpreter;
+    if (light != nullptr)
+        target.renderer->pushLightShaders({light});
     renderable.render3d(*target.renderer, interpreter);
+    if (light != nullptr)
+        target.renderer->popLightShaders(1);
     target.endRender(frame);
     return true;
 }
@@ -133,6 +167,18 @@ struct RayBenchRun
         }
         if (auto* sky = qix::Object::castTo<kavel::SkyboxRenderable>(renderable.get()))
             sky->map.set(new RayBenchSkyGenerator(), false);
+        if (auto* cloud = qix::Object::castTo<kavel::VolumetricNoiseRenderable>(renderable.get()))
+        {
+            kavel::VolumetricNoiseTexture* texture = cloud->getMemberTexture();
+            texture->noise.set(new RayBenchNoise(), false);
+            texture->backgroundColor.setValue(0.1, 0.2, 0.4, 1.0);
+            texture->lowDensityColor.setValue(1.0, 0.8, 0.6, 0.1);
+        }
+        if (qix::Object::castTo<kavel::VolumetricLightRenderable>(renderable.get()) != nullptr)
+        {
+            light = qix::Ref<kavel::LightShader>(new RayBenchLight());
+            requiresOpaque = false;
+        }
         bool depthTest = false;
         renderable->getDepthState(depthTest, depthWrite);
         kavel::RenderingQuality quality;
@@ -141,7 +187,7 @@ struct RayBenchRun
         target.initialize(d.context.get(), nullptr, "ray-traced bench", false);
         {
             layerbench::DrawTaker taker(*d.gl);
-            if (!drawRenderableFrame(d, target, *renderable, 1))
+            if (!drawRenderableFrame(d, target, *renderable, 1, light.get()))
             {
                 state.SkipWithError("the frame buffer could not be bound");
                 return;
@@ -166,14 +212,20 @@ struct RayBenchRun
             differing += drawn[i] != byHand[i] ? 1 : 0;
             opaque += i % 4 == 3 && drawn[i] == 255 ? 1 : 0;
         }
-        if (differing > 0 || opaque != static_cast<size_t>(raySide * raySide))
+        if (differing > 0 || (requiresOpaque && opaque != static_cast<size_t>(raySide * raySide))
+            || (!requiresOpaque && drawn == std::vector<uint8_t>(drawn.size(), 0)))
         {
             state.SkipWithError("the hand-written frame does not draw the renderable's pixels");
             return;
         }
         ready = true;
     }
-    ~RayBenchRun() { target.release(); }
+    ~RayBenchRun()
+    {
+        if (auto* shafts = qix::Object::castTo<kavel::VolumetricLightRenderable>(renderable.get()))
+            shafts->onDeactivate();
+        target.release();
+    }
     RayBenchRun(const RayBenchRun&) = delete;
     RayBenchRun& operator=(const RayBenchRun&) = delete;
 
@@ -181,7 +233,9 @@ struct RayBenchRun
     qix::Ref<kavel::RayTracedRenderable> renderable;
     kavel::FrameBufferRenderer target;
     std::vector<layerbench::TakenDraw> draws;
+    qix::Ref<kavel::LightShader> light;
     bool depthWrite = false;
+    bool requiresOpaque = true;
     size_t opaque = 0;
     bool ready = false;
 };
@@ -202,7 +256,7 @@ void drawRayFrames(benchmark::State& state, const char* className, bool throughR
     {
         if (throughRender3d)
         {
-            if (!drawRenderableFrame(d, run.target, *run.renderable, frame++))
+            if (!drawRenderableFrame(d, run.target, *run.renderable, frame++, run.light.get()))
             {
                 state.SkipWithError("the frame was not drawn");
                 break;
@@ -237,9 +291,29 @@ void BM_SkyboxRawGL(benchmark::State& state)
 {
     drawRayFrames(state, "SkyboxRenderable", false);
 }
+void BM_VolumetricNoiseRenderableFrame(benchmark::State& state)
+{
+    drawRayFrames(state, "VolumetricNoiseRenderable", true);
+}
+void BM_VolumetricNoiseRawGL(benchmark::State& state)
+{
+    drawRayFrames(state, "VolumetricNoiseRenderable", false);
+}
+void BM_VolumetricLightRenderableFrame(benchmark::State& state)
+{
+    drawRayFrames(state, "VolumetricLightRenderable", true);
+}
+void BM_VolumetricLightProgramRawGL(benchmark::State& state)
+{
+    drawRayFrames(state, "VolumetricLightRenderable", false);
+}
 } // namespace
 
 BENCHMARK(BM_ShaderRayTracedRenderableFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShaderRayTracedRawGL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkyboxRenderableFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkyboxRawGL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VolumetricNoiseRenderableFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VolumetricNoiseRawGL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VolumetricLightRenderableFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VolumetricLightProgramRawGL)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,13 @@
 // Loads arbitrary state text into a ray-traced renderable: the first byte
 // chooses the renderable among the ray-traced registry's renderable classes,
 // in its order; the rest is its state (the user program in "image" and its
-// dynamic variables, depth flags, the sky box's map generator, opacity,
-// blending mode and modifiers). The variables of the loaded program are
-// derived from its uniforms, then the renderable is drawn, in a pass that
-// draws everything and in a depth-only one, under a perspective and an
+// dynamic variables, depth flags, the sky box's map generator, the light
+// shafts' brightness, quality and depth flag, the cloud's range, steps,
+// colours, noise and vertex masks, opacity, blending mode and modifiers).
+// The variables of the loaded program are derived from its uniforms; the
+// cloud's masks are asked about an empty and a complete geometry and give
+// their helpers; then the renderable is drawn, in a pass that draws
+// everything and in a depth-only one, under a perspective and an
 // orthographic camera, on a renderer that draws nothing. Whatever the text
 // says, nothing crashes, hangs or leaks.
 //
@@ -15,8 +18,11 @@
 
 #include <Plugins/Layer/LayerLibrary.h>
 #include <Plugins/Layer/RayTraced/ShaderRayTracedRenderable.h>
+#include <Plugins/Layer/RayTraced/VolumetricRenderables.h>
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Geometry/Geometry.h>
+#include <KavelSDK/Node/VertexMask.h>
 #include <KavelSDK/Layer/LayerInterpreter.h>
 #include <KavelSDK/Renderable/RayTracedRenderable.h>
 
@@ -34,10 +40,30 @@
 
 namespace
 {
+// A mask that needs texture coordinates, which the cloud's empty geometry
+// lacks.
+class TexCoordsFuzzMask : public kavel::VertexMask
+{
+    QIX_CLASS(TexCoordsFuzzMask, VertexMask,
+              .attributes = {{"shaderSourceCode", "\"#include \\\"VertexMask.kglsl\\\"\n"
+                                                  "struct TexCoordsFuzzMask : VertexMask {\n"
+                                                  "  vec3 computeMask(const in VertexAttributes a, const float e) {\n"
+                                                  "    return vec3(a.texCoord.x, 0.0, 0.0); } };\n\""},
+                             {"geometryRequirement", "\"texCoords\""}})
+};
+
+class RayTracedFuzzClasses : public qix::Library
+{
+public:
+    RayTracedFuzzClasses() { declare<TexCoordsFuzzMask>(); }
+    juce::String getName() const override { return "RayTracedFuzz"; }
+};
+
 struct Setup
 {
     Setup() : module("KavelSDK/Layer")
     {
+        qix::TopLevelLibrary::getInstance().addSubLibrary(new RayTracedFuzzClasses());
         qix::Class* renderableClass = qix::findClass("RayTracedRenderable");
         if (renderableClass == nullptr)
             std::abort();
@@ -98,6 +124,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         shader->dynamicVariables.updateVariables();
         juce::ignoreUnused(shader->getIntensityVariable(), shader->findTransport());
+    }
+
+    if (auto* cloud = qix::Object::castTo<kavel::VolumetricNoiseRenderable>(renderable))
+    {
+        kavel::DummyGeometry empty;
+        kavel::DummyGeometry complete;
+        for (int32_t property = 0; property <= kavel::GeometryProperty::samplable; ++property)
+            complete.addProperty(property);
+        kavel::DummyGraphicsRenderer helpers;
+        for (int i = 0; i < cloud->masks.size(); ++i)
+            if (kavel::VertexMask* mask = cloud->masks.getElement(i))
+            {
+                qix::SuccessStatus maskStatus;
+                juce::ignoreUnused(mask->checkGeometry(empty), mask->checkGeometry(complete),
+                                   mask->checkValidity(maskStatus));
+                mask->addHelpers(helpers);
+            }
     }
 
     qix::SuccessStatus status;

@@ -8,6 +8,8 @@
 #include <graphics/GLFrameBuffer.h>
 #include <graphics/GLResampledFrameBuffer.h>
 
+#include <GL/gl.h>
+
 #include <array>
 #include <functional>
 #include <vector>
@@ -147,6 +149,164 @@ TEST_F(FrameBufferBlitFixture, AResampledFrameBufferIsBlittedIntoWhereItsReaders
     EXPECT_EQ(pixels.front(), (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(pixels.back(), (std::array<int, 4>{255, 0, 0, 255}));
     context->destroyResampledFrameBuffer(resampled);
+}
+
+// Depth blits: what the target holds is the source's depth, read back with
+// OpenGL's own calls; a multisampled source is resolved on the way.
+class DepthBlitFixture : public graphicstest::GLContextTest
+{
+protected:
+    static std::unique_ptr<graphics::FrameBufferParameters> depthTarget(int width, int height, int samples)
+    {
+        auto parameters = colorTarget(width, height, samples);
+        parameters->addDepthRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                         graphics::DepthPixelType::clamped24Bits, true, 0);
+        return parameters;
+    }
+
+    graphics::GLFrameBuffer* make(const graphics::FrameBufferParameters& parameters, const char* name)
+    {
+        graphics::GLFrameBuffer* made = context->createManagedFrameBuffer(parameters, nullptr, name);
+        if (made != nullptr)
+            made_.push_back(made);
+        return made;
+    }
+
+    void TearDown() override
+    {
+        if (context != nullptr)
+            for (graphics::GLFrameBuffer* f : made_)
+                context->releaseManagedFrameBuffer(f);
+        GLContextTest::TearDown();
+    }
+
+    // The depth `all` everywhere, then `left` over the left half.
+    void fillDepth(graphics::FrameBuffer& frameBuffer, double all, double left)
+    {
+        ASSERT_TRUE(frameBuffer.bind());
+        context->resetRenderState();
+        context->setScissorTest(false);
+        glClearDepth(all);
+        context->clearDepthBuffer();
+        const int width = frameBuffer.getParameters().width.getValue();
+        const int height = frameBuffer.getParameters().height.getValue();
+        context->setScissorBox({0, 0, width / 2, height});
+        context->setScissorTest(true);
+        glClearDepth(left);
+        context->clearDepthBuffer();
+        glClearDepth(1.0);
+        context->setScissorTest(false);
+        frameBuffer.unbind();
+    }
+
+    std::vector<float> readDepth(graphics::FrameBuffer& frameBuffer)
+    {
+        const int width = frameBuffer.getParameters().width.getValue();
+        const int height = frameBuffer.getParameters().height.getValue();
+        std::vector<float> depth(static_cast<size_t>(width * height), -1.0f);
+        EXPECT_TRUE(frameBuffer.bind());
+        gl->readPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        frameBuffer.unbind();
+        return depth;
+    }
+
+    static void expectHalves(const std::vector<float>& depth, int width, float left, float right)
+    {
+        int wrong = 0;
+        for (size_t k = 0; k < depth.size(); ++k)
+        {
+            const float expected = static_cast<int>(k) % width < width / 2 ? left : right;
+            if (std::abs(depth[k] - expected) > 1e-6f && ++wrong <= 4)
+                ADD_FAILURE() << "pixel " << k << ": " << depth[k] << " instead of " << expected;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    std::vector<graphics::GLFrameBuffer*> made_;
+};
+
+TEST_F(DepthBlitFixture, TheDepthOfASingleOrMultisampledFrameBufferReadsBackEqualInTheCopy)
+{
+    for (const int samples : {1, 4})
+    {
+        SCOPED_TRACE(samples);
+        graphics::GLFrameBuffer* source = make(*depthTarget(8, 4, samples), "depth source");
+        graphics::GLFrameBuffer* target = make(*depthTarget(8, 4, 1), "depth copy");
+        ASSERT_TRUE(source != nullptr && target != nullptr);
+        fillDepth(*source, 0.25, 0.75);
+        fillDepth(*target, 1.0, 1.0);
+        // The copy goes whole whatever scissor box is set.
+        context->setScissorBox({0, 0, 1, 1});
+        context->setScissorTest(true);
+        const GLuint drawBefore = gl->getDrawFramebuffer();
+        const GLuint readBefore = gl->getReadFramebuffer();
+        source->blitDepthTo(*target);
+        EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(gl->getDrawFramebuffer(), drawBefore);
+        EXPECT_EQ(gl->getReadFramebuffer(), readBefore);
+        EXPECT_TRUE(gl->isEnabled(graphics::GLFunctions::Capability::scissorTest));
+        context->setScissorTest(false);
+        const std::vector<float> copied = readDepth(*target);
+        expectHalves(copied, 8, 0.75f, 0.25f);
+        if (samples == 1)
+            EXPECT_EQ(copied, readDepth(*source));
+    }
+}
+
+TEST_F(DepthBlitFixture, AResampledCopyHoldsTheDepthWhereItsReadersSampleIt)
+{
+    graphics::GLFrameBuffer* source = make(*depthTarget(8, 4, 4), "depth source");
+    ASSERT_NE(source, nullptr);
+    fillDepth(*source, 0.5, 0.125);
+    juce::String error;
+    graphics::FrameBuffer* copy = context->createResampledFrameBuffer(*depthTarget(8, 4, 4), error, "depth copy");
+    ASSERT_NE(copy, nullptr) << error;
+    source->blitDepthTo(*copy);
+    EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));
+    auto* resolved = static_cast<graphics::GLResampledFrameBuffer*>(copy)->getResolvedFrameBuffer();
+    ASSERT_NE(resolved, nullptr);
+    expectHalves(readDepth(*resolved), 8, 0.125f, 0.5f);
+    // And from it, while it is bound and drawn to, into a plain frame buffer.
+    graphics::GLFrameBuffer* plain = make(*depthTarget(8, 4, 1), "plain");
+    ASSERT_NE(plain, nullptr);
+    fillDepth(*plain, 1.0, 1.0);
+    copy->blitDepthTo(*plain);
+    expectHalves(readDepth(*plain), 8, 0.125f, 0.5f);
+    context->destroyResampledFrameBuffer(copy);
+}
+
+TEST_F(DepthBlitFixture, WithoutDepthOnEitherSideOrAtAnotherSizeNothingIsCopied)
+{
+    graphics::GLFrameBuffer* source = make(*depthTarget(8, 4, 1), "depth source");
+    graphics::GLFrameBuffer* target = make(*depthTarget(8, 4, 1), "depth target");
+    graphics::GLFrameBuffer* colourOnly = make(*colorTarget(8, 4), "colour only");
+    graphics::GLFrameBuffer* larger = make(*depthTarget(16, 8, 1), "larger");
+    ASSERT_TRUE(source != nullptr && target != nullptr && colourOnly != nullptr && larger != nullptr);
+    graphics::DummyGLFrameBuffer dummy(context.get(), nullptr);
+    graphics::GLResampledFrameBuffer notMade(context.get(), "not made");
+    fillDepth(*source, 0.25, 0.25);
+    fillDepth(*larger, 0.25, 0.25);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> blit;
+    };
+    const Case cases[] = {
+        {"from a frame buffer without depth", [&] { colourOnly->blitDepthTo(*target); }},
+        {"into a frame buffer without depth", [&] { source->blitDepthTo(*colourOnly); }},
+        {"from a frame buffer of another size", [&] { larger->blitDepthTo(*target); }},
+        {"from a frame buffer without storage", [&] { dummy.blitDepthTo(*target); }},
+        {"from a resampled frame buffer never made", [&] { notMade.blitDepthTo(*target); }},
+        {"into itself", [&] { target->blitDepthTo(*target); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fillDepth(*target, 1.0, 1.0);
+        c.blit();
+        EXPECT_EQ(gl->getError(), static_cast<GLenum>(GL_NO_ERROR));
+        expectHalves(readDepth(*target), 8, 1.0f, 1.0f);
+    }
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

@@ -15,7 +15,8 @@ LayerRayTracedLibrary::LayerRayTracedLibrary()
     declare<VolumetricLightTexture>();
     declare<VolumetricLightRenderable>();
     declare<VolumetricNoiseTexture>();
-    declare<VolumetricNoiseRenderable>();
+    declareClass(VolumetricNoiseRenderable::getClassExpression(),
+                 VolumetricNoiseRenderable::createVolumetricNoiseRenderableClass());
 }
 
 // Removed last declared first.

@@ -100,6 +100,50 @@ struct RawMaskTestModifier : VertexModifier
               .members = {{QIX_MEMBER(mask)}})
 };
 
+// Writes maskBlend1 (into red) or maskBlend4 of its operands into the vertex
+// colour; the float form leaves alpha 1.
+class BlendTestModifier : public kavel::VertexModifier
+{
+public:
+    qix::Integer mode;
+    graphics::Vector4d target;
+    graphics::Vector4d source;
+    qix::Real amount;
+    qix::Boolean four;
+
+    QIX_CLASS(
+        BlendTestModifier, VertexModifier, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
+#include "VertexMask.kglsl"
+#include "VertexModifier.kglsl"
+struct BlendTestModifier : VertexModifier
+{
+    int mode;
+    vec4 target;
+    vec4 source;
+    float amount;
+    bool four;
+
+    void compute(inout VertexAttributes attributes, float intensity, vec2 intensityDerivatives)
+    {
+        if (four)
+        {
+            vec4 t = target;
+            maskBlend4(mode, t, source, amount);
+            attributes.color = t;
+        }
+        else
+        {
+            float t = target.x;
+            maskBlend1(mode, t, source.x, amount);
+            attributes.color = vec4(t, 0.0, 0.0, 1.0);
+        }
+    }
+};
+)")}},
+        .members = {
+            {QIX_MEMBER(mode)}, {QIX_MEMBER(target)}, {QIX_MEMBER(source)}, {QIX_MEMBER(amount)}, {QIX_MEMBER(four)}})
+};
+
 // Each point is a row of the table, its number in its red: the vertex record
 // runs through that row's modifier and leaves in the colour what it wrote.
 class ModifierRowsTestVertex : public qix::Object
@@ -191,6 +235,7 @@ public:
         declare<AnsweringTestMask>();
         declare<RecordingTestModifier>();
         declare<RawMaskTestModifier>();
+        declare<BlendTestModifier>();
         declare<ModifierRowsTestVertex>();
         declare<VertexColorTestFragment>();
         declare<LiftTestModifier>();
@@ -452,6 +497,87 @@ TEST_F(VertexMaskShaders, TheApplyMaskModifierScalesByTheMaskAndSmoothsBySteps)
         SCOPED_TRACE(cases[k].name);
         expectRow(drawn[k], cases[k].expected);
     }
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
+}
+
+TEST_F(VertexMaskShaders, TheBlendsOfOneAndFourComponentsFollowTheirModeAndLeaveAnUnknownOneAlone)
+{
+    const glm::vec4 target(0.4f, 0.2f, -0.5f, 0.8f);
+    const glm::vec4 source(0.6f, 1.0f, 0.5f, 0.25f);
+    const float amount = 0.5f;
+    struct Case
+    {
+        const char* name;
+        int mode;
+        glm::vec4 expected;
+    };
+    const Case cases[] = {
+        {"add", 0, target + amount * source},
+        {"remove", 1, target - amount * source},
+        {"multiply", 2, target * glm::mix(glm::vec4(1.0f), source, amount)},
+        {"replace", 3, glm::mix(target, source, amount)},
+        {"an unknown mode", 9, target},
+    };
+    std::vector<kavel::VertexModifier*> rows;
+    for (const bool four : {false, true})
+        for (const Case& c : cases)
+        {
+            auto* row = make<BlendTestModifier>();
+            row->mode.setValue(c.mode, false);
+            row->target.setVector(target);
+            row->source.setVector(source);
+            row->amount.setValue(amount, false);
+            row->four.setValue(four, false);
+            rows.push_back(row);
+        }
+    // And the full mask through the apply-mask modifier: (1, 0, 0).
+    kavel::FullVertexMask* full = make<kavel::FullVertexMask>();
+    rows.push_back(applyRow(*full));
+    const std::vector<glm::vec4> drawn = drawRows(rows);
+    ASSERT_EQ(drawn.size(), rows.size());
+    const size_t n = std::size(cases);
+    for (size_t k = 0; k < n; ++k)
+    {
+        SCOPED_TRACE(cases[k].name);
+        expectRow(drawn[k], {cases[k].expected.x, 0.0f, 0.0f});
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(drawn[n + k][i], cases[k].expected[i], 1e-5f) << "vec4 component " << i;
+    }
+    expectRow(drawn.back(), {1.0f, 0.0f, 0.0f});
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
+}
+
+TEST_F(VertexMaskShaders, AMaskStartsAddingAtFullOpacityUninvertedAndItsProgramsPassTheValidator)
+{
+    const qix::Ref<qix::Object> made(qix::findClass("FullVertexMask")->createObject());
+    for (const kavel::VertexMask* mask :
+         {static_cast<const kavel::VertexMask*>(make<AnsweringTestMask>()),
+          static_cast<const kavel::VertexMask*>(qix::Object::castTo<kavel::VertexMask>(made.get()))})
+    {
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask->blendingMode.getValue(), kavel::MaskBlendingMode::add);
+        EXPECT_EQ(mask->blendingMode.toString(), "add");
+        EXPECT_EQ(mask->opacity.getValue(), 1.0);
+        EXPECT_FALSE(mask->inverse.getValue());
+    }
+
+    // The composite, the full mask, a multiply and the blends in one program.
+    auto* composite = make<kavel::CompositeVertexMask>();
+    composite->masks.add(make<kavel::FullVertexMask>(), false, false);
+    composite->masks.add(makeMask({{0.3f, 0.1f, 0.0f}, 2, 0.5f, true}), false, false);
+    auto* multiply = make<kavel::MultiplyVertexMask>();
+    multiply->first.set(composite, false);
+    multiply->second.set(make<kavel::FullVertexMask>(), false);
+    rowsVertex.rows.clear(false);
+    rowsVertex.rows.add(applyRow(*multiply), false, false);
+    rowsVertex.rows.add(rawRow(*composite), false, false);
+    rowsVertex.rows.add(make<BlendTestModifier>(), false, false);
+    const juce::String vertexText = generate(rowsVertex, kglsl::VertexStage);
+    const juce::String fragmentText = generate(colorFragment, kglsl::FragmentStage);
+    ASSERT_TRUE(vertexText.isNotEmpty() && fragmentText.isNotEmpty()) << errors().joinIntoString("\n");
+    const auto validation =
+        glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << "\n" << vertexText;
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 

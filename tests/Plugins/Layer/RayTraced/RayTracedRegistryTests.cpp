@@ -43,7 +43,9 @@ TEST_F(RayTracedRegistry, ItDeclaresTheEightClassesInOrderAndRemovesThemWithTheP
 TEST_F(RayTracedRegistry, EveryClassMatchesItsDeclaration)
 {
     ASSERT_NE(rayTraced(), nullptr);
-    declarationtest::expectEveryClassMatchesItsDeclaration(*rayTraced());
+    // The cloud's texture owns its noise, an element: it equals no other one.
+    declarationtest::expectEveryClassMatchesItsDeclaration(*rayTraced(),
+                                                           {"VolumetricNoiseTexture", "VolumetricNoiseRenderable"});
 }
 
 TEST_F(RayTracedRegistry, TheShaderRenderableShowsItsTexturesSourceAsImage)
