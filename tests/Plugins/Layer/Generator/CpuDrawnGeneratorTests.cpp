@@ -9,6 +9,7 @@
 #include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Layer/Layer.h>
+#include <KavelSDK/Stage/VideoProjector.h>
 #include <KavelSDK/VideoProcessor/ProcessorCompo.h>
 
 #include <graphics/JuceImageColor2dBuffer.h>
@@ -50,15 +51,6 @@ public:
     QIX_CLASS(CountedDrawingGenerator, JuceBasedLayerGenerator, .members = {{QIX_MEMBER(note)}})
 };
 
-// Stands for a video projector: it owns its processor composition.
-class PatternProjectorStandIn : public kavel::Element
-{
-public:
-    kavel::ProcessorCompo processor;
-
-    QIX_CLASS(PatternProjectorStandIn, Element, .name = "VideoProjector", .members = {{QIX_MEMBER(processor)}})
-};
-
 // An output that presents nothing: the tests read its signal monitor.
 class PatternTestOutput : public kavel::VideoOutputDevice
 {
@@ -75,7 +67,6 @@ public:
     CpuDrawnTestClasses()
     {
         declare<CountedDrawingGenerator>();
-        declare<PatternProjectorStandIn>();
         declare<PatternTestOutput>();
     }
     juce::String getName() const override { return "CpuDrawnTest"; }
@@ -363,8 +354,8 @@ TEST_F(CpuDrawnGenerators, TheLabelNamesTheLayerTheDeviceConfigurationOrTheProje
     EXPECT_EQ(inLayer->getLabel(), layer->getFriendlyName());
     EXPECT_EQ(inLayer->getLabel(), "layer");
 
-    const qix::Ref<PatternProjectorStandIn> projector(
-        qix::Object::castTo<PatternProjectorStandIn>(qix::findClass("VideoProjector")->createObject()));
+    const qix::Ref<kavel::VideoProjector> projector(
+        qix::Object::castTo<kavel::VideoProjector>(qix::findClass("VideoProjector")->createObject()));
     ASSERT_NE(projector.get(), nullptr);
     projector->label.setValue("Left projector", false);
     auto* projected = new kavel::Layer();
