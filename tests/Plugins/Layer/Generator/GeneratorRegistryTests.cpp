@@ -182,13 +182,15 @@ TEST_F(GeneratorRegistry, ClassesCarryTheTablesAttributes)
 TEST_F(GeneratorRegistry, NewInstancesMatchWhatTheRegistryMakes)
 {
     // Owned pointers compare their pointees by identity: two generators with
-    // an external resolution, each with an extractor of its own, are never equal.
+    // an external resolution, each with an extractor of its own, are never
+    // equal, nor are two ShaderToy generators with channels of their own.
     // The gradient between points keeps its sharpness in its texture, made
     // on first use, and takes its default points and sharpness from its
     // class: a plain new one is not the class's.
     declarationtest::expectEveryClassMatchesItsDeclaration(*generators(),
                                                            {"ReferencedImageLayerGenerator", "OwnedImageLayerGenerator",
-                                                            "ReferenceLayerGenerator", "ParentInputLayerGenerator"},
+                                                            "ReferenceLayerGenerator", "ParentInputLayerGenerator",
+                                                            "ShaderToyLayerGenerator"},
                                                            {}, {"MultiPointGradientLayerGenerator"});
 }
 
