@@ -142,6 +142,16 @@ protected:
             pixels, [](glm::vec2) { return glm::vec4(0.0f); }, 0.0f);
     }
 
+    // The variables of the generator's source, derived on the data service
+    // thread, where the program derives them.
+    void deriveVariables(kavel::ShaderToyLayerGenerator& shader)
+    {
+        program->dataService.get()->runOnServiceThread([&] {
+            if (kavel::isDataServiceThread())
+                shader.dynamicVariables.updateVariables();
+        });
+    }
+
     // A channel value as the 8-bit target holds it.
     static float stored(float value) { return std::round(value * 255.0f) / 255.0f; }
 };
@@ -605,7 +615,7 @@ TEST_F(ShaderToyLayerGeneratorTest, ItsSourcesUniformsBecomeVariablesThatFeedThe
     kavel::ShaderToyLayerGenerator* shader = showShaderToy(source);
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->texture.sourceHash, static_cast<uint64_t>(juce::String(source).hashCode64()));
-    shader->dynamicVariables.updateVariables();
+    deriveVariables(*shader);
     ASSERT_EQ(shader->dynamicVariables.size(), 2);
     auto* speed = qix::Object::castTo<qix::Number>(shader->dynamicVariables.getElement(0)->getValue());
     auto* tint = qix::Object::castTo<graphics::Vector3d>(shader->dynamicVariables.getElement(1)->getValue());
@@ -636,7 +646,7 @@ TEST_F(ShaderToyLayerGeneratorTest, EveryProgramOfItsTextureLinksAsGlsl)
         SCOPED_TRACE(source);
         kavel::ShaderToyLayerGenerator* shader = showShaderToy(source);
         ASSERT_NE(shader, nullptr);
-        shader->dynamicVariables.updateVariables();
+        deriveVariables(*shader);
         ASSERT_NE(shader->updateTexture(), nullptr) << "outside a frame too, once preloaded";
         kavel::TextureFragmentColorShader colour;
         colour.texture.set(&shader->texture, false);
