@@ -10,7 +10,8 @@
 // uniforms uploaded by hand every frame (the baseline; the goal is within 1.1
 // times). Before anything is timed, both draw one frame with the same values
 // and every pixel is compared: the run fails unless they agree. Every frame
-// ends with glFinish; the ratio within one run is what counts.
+// ends with glFinish; the ratio within one run is what counts. Beside them,
+// without a goal, the ShaderToy layer's frame with its four channel renders.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/rel/bench/PluginsLayerGenerator_bench
 #include "KavelSDKLayer/TakenDrawCalls.h"
@@ -22,6 +23,7 @@
 
 #include <graphics/Vector.h>
 
+#include <qix/core/ClassRegistry.h>
 #include <qix/state/DynamicVariable.h>
 #include <qix/values/Number.h>
 
@@ -288,6 +290,117 @@ void drawShaderFrames(benchmark::State& state, bool throughTheLayer)
     state.counters["pixels/frame"] = static_cast<double>(shaderFrameWidth) * shaderFrameHeight;
 }
 
+// One frame of a ShaderToy layer at 1920 x 1080, the generator made by its
+// class: its four default channels (opaque black uniform generators at the
+// layer's resolution) rendered into their frame buffers, then its picture,
+// through the same layer path and target as the shader layer above, the
+// transport moved every frame. The source is the generator's own (which
+// reads no channel) or one that samples all four. No goal of its own: it is
+// read beside the shader layer's frame of the same run.
+const char* const channelsSource = "void mainImage(out vec4 fragColor, in vec2 fragCoord)\n"
+                                   "{\n"
+                                   "  vec2 uv = fragCoord / iResolution.xy;\n"
+                                   "  vec4 c = texture(iChannel0, uv) + texture(iChannel1, uv.yx)\n"
+                                   "         + texture(iChannel2, 1.0 - uv) + texture(iChannel3, uv * 2.0);\n"
+                                   "  fragColor = vec4(uv, 0.5 + 0.5 * sin(iTime), 1.0) + 0.25 * c;\n"
+                                   "}\n";
+
+struct ShaderToyScene
+{
+    ShaderToyScene(graphics::GraphicsContext* context, const char* source)
+    {
+        layerbench::initializeLayerFrameTarget(target, context, "shadertoy bench");
+        qix::Class* shaderClass = qix::findClass("ShaderToyLayerGenerator");
+        shader = shaderClass != nullptr
+                     ? qix::Object::castTo<kavel::ShaderToyLayerGenerator>(shaderClass->createObject())
+                     : nullptr;
+        if (shader == nullptr)
+            return;
+        auto* layer = new kavel::Layer();
+        compo->renderables.append(layer, false);
+        shader->resolution.width.setValue(shaderFrameWidth, false);
+        shader->resolution.height.setValue(shaderFrameHeight, false);
+        if (source != nullptr)
+            shader->texture.sourceCode.setValue(source, true);
+        // Outside a live document nothing hands the channels their parent's
+        // resolution, and the bench's service has no graphics context for the
+        // preload to find: the channels are given the one and their
+        // renderers the other (the preload keeps the first context given).
+        for (int i = 0; i < kavel::ShaderToyLayerGenerator::numChannels; ++i)
+        {
+            if (auto* channel =
+                    qix::Object::castTo<kavel::ConfigurableResolutionLayerGenerator>(shader->getChannel(i).get()))
+            {
+                channel->resolution.width.setValue(shaderFrameWidth, false);
+                channel->resolution.height.setValue(shaderFrameHeight, false);
+            }
+            shader->getChannelRenderer(i).initialize(context, shader, "ShaderToy Channel " + juce::String(i), false);
+        }
+        layer->generator.set(shader, false);
+        auto* single = new kavel::SingleLayerRenderer();
+        single->placement.set(nullptr, false);
+        layer->renderer.set(single, false);
+        this->layer = layer;
+    }
+
+    // Frame k through the layer pipeline; false when nothing could be drawn.
+    bool draw(CustomShaderBenchContext& d, int64_t frame)
+    {
+        shader->transport.position.setValue(static_cast<double>(frame % 1000) / 60.0, true);
+        d.context->beginFrame({}, static_cast<uint64_t>(frame));
+        if (!target.bindFrameBuffer())
+            return false;
+        d.context->resetRenderState();
+        target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
+        layer->render3d(*target.renderer, interpreter);
+        target.endRender(frame);
+        return true;
+    }
+
+    // Whether the frame drew the picture, each channel rendered at the
+    // layer's resolution.
+    bool drewEveryChannel() const
+    {
+        for (int i = 0; i < kavel::ShaderToyLayerGenerator::numChannels; ++i)
+            if (shader->getChannelRenderer(i).frameBuffer == nullptr
+                || shader->getChannelRenderer(i).getResolution() != glm::ivec2(shaderFrameWidth, shaderFrameHeight)
+                || shader->texture.getChannel(i).getPixelBuffer() == nullptr)
+                return false;
+        return true;
+    }
+
+    kavel::FrameBufferRenderer target;
+    layerbench::LayerFrameBenchInterpreter interpreter;
+    qix::Ref<kavel::Compo> compo{new kavel::Compo()};
+    kavel::Layer* layer = nullptr;
+    kavel::ShaderToyLayerGenerator* shader = nullptr;
+};
+
+void drawShaderToyFrames(benchmark::State& state, const char* source)
+{
+    CustomShaderBenchContext& d = graphicsbench::getHost<CustomShaderBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    ShaderToyScene scene(d.context.get(), source);
+    if (scene.shader == nullptr || !scene.draw(d, 1) || !scene.drewEveryChannel())
+    {
+        state.SkipWithError("the ShaderToy layer could not be drawn with its four channels");
+        return;
+    }
+    int64_t frame = 2;
+    for (auto _ : state)
+    {
+        if (!scene.draw(d, frame++))
+        {
+            state.SkipWithError("no frame buffer");
+            break;
+        }
+        d.gl->finish();
+    }
+    state.counters["pixels/frame"] = static_cast<double>(shaderFrameWidth) * shaderFrameHeight;
+}
+
 void BM_CustomShaderLayerFrame(benchmark::State& state)
 {
     drawShaderFrames(state, true);
@@ -297,7 +410,19 @@ void BM_CustomShaderSameProgramStraightToOpenGL(benchmark::State& state)
 {
     drawShaderFrames(state, false);
 }
+
+void BM_ShaderToyLayerFrame(benchmark::State& state)
+{
+    drawShaderToyFrames(state, nullptr);
+}
+
+void BM_ShaderToyLayerFrameSamplingItsChannels(benchmark::State& state)
+{
+    drawShaderToyFrames(state, channelsSource);
+}
 } // namespace
 
 BENCHMARK(BM_CustomShaderLayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CustomShaderSameProgramStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ShaderToyLayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ShaderToyLayerFrameSamplingItsChannels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -183,15 +183,16 @@ TEST_F(GeneratorRegistry, NewInstancesMatchWhatTheRegistryMakes)
 {
     // Owned pointers compare their pointees by identity: two generators with
     // an external resolution, each with an extractor of its own, are never
-    // equal; nor are two flares, each owning such an image generator.
+    // equal; nor are two flares, each owning such an image generator, nor two
+    // ShaderToy generators with channels of their own.
     // The gradient between points keeps its sharpness in its texture, made
     // on first use, and takes its default points and sharpness from its
     // class: a plain new one is not the class's.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*generators(),
-                                                           {"ReferencedImageLayerGenerator", "OwnedImageLayerGenerator",
-                                                            "ReferenceLayerGenerator", "ParentInputLayerGenerator",
-                                                            "LightLensFlare", "TrailLensFlare"},
-                                                           {}, {"MultiPointGradientLayerGenerator"});
+    declarationtest::expectEveryClassMatchesItsDeclaration(
+        *generators(),
+        {"ReferencedImageLayerGenerator", "OwnedImageLayerGenerator", "ReferenceLayerGenerator",
+         "ParentInputLayerGenerator", "LightLensFlare", "TrailLensFlare", "ShaderToyLayerGenerator"},
+        {}, {"MultiPointGradientLayerGenerator"});
 }
 
 TEST_F(GeneratorRegistry, TheEnumerationsListTheirElementsAndStartAtTheFirst)
