@@ -13,6 +13,7 @@
 #include <Plugins/Layer/Modifier/LayerModifierLibrary.h>
 #include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
 #include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
+#include <Plugins/Tool/ToolLibrary.h>
 
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 #include <KavelSDK/Layer/LayerModifier.h>
@@ -84,6 +85,8 @@ public:
         // The tiles' pattern is a generator of the module's.
         addSubLibrary(kavel::createLayerGeneratorLibrary());
         declare<NineTapBenchModifiedTexture>();
+        // The swirl's function and its shape are the tool plug-in's.
+        addSubLibrary(kavel::createToolLibrary());
     }
 };
 

@@ -14,10 +14,17 @@
 // on a renderer that draws nothing. Whatever the text says, nothing crashes,
 // hangs or leaks.
 //
+// The distort family's modifiers follow the utility's, with the tool
+// plug-in loaded beside the layer plug-in: their transforms' members, the
+// swirl's owned function, the Droste's transport and the displacement's
+// map generator of any class come in their states.
+//
 //   cp -r fuzz/corpus/PluginsLayerModifier_ModifierStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsLayerModifier_ModifierStateFuzzer -max_len=4096 /some/work/corpus
 #include "../KavelSDK/FuzzState.h"
 #include "../PluginsLayerFuzzSupport.h"
+
+#include <Plugins/Tool/ToolLibrary.h>
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
@@ -44,6 +51,12 @@ struct Setup
         qix::Class* modifierClass = qix::findClass("LayerModifier");
         if (modifierClass == nullptr)
             std::abort();
+        // The tool plug-in first: the swirl's function classes are its.
+        kavel::PluginLibrary* tool = kavel::createToolLibrary();
+        if (tool == nullptr)
+            std::abort();
+        tool->initialize();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(tool);
         for (qix::Class* c : fuzzsupport::addLayerPluginAndListModule("Layer/Modifier/Blur", 36))
             if (c->inheritsFrom(modifierClass) && !c->isAbstract())
                 classes.push_back(c);
@@ -57,6 +70,12 @@ struct Setup
         if (utility == nullptr || utility->getClasses().size() != 23)
             std::abort();
         for (qix::Class* c : utility->getClasses())
+            if (c->inheritsFrom(modifierClass) && !c->isAbstract())
+                classes.push_back(c);
+        const qix::Library* distort = qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer/Modifier/Distort");
+        if (distort == nullptr || distort->getClasses().size() != 16)
+            std::abort();
+        for (qix::Class* c : distort->getClasses())
             if (c->inheritsFrom(modifierClass) && !c->isAbstract())
                 classes.push_back(c);
         if (classes.empty())

@@ -28,11 +28,11 @@ public:
 };
 
 // A modifier of a shader transform: on the transform's generated class,
-// with the transform's members from `firstCopied` on as its own.
+// with all the transform's members as its own.
 template <class T>
-void declareTransformModifier(qix::Library& library, const juce::String& transformName, int firstCopied = 0)
+void declareTransformModifier(qix::Library& library, const juce::String& transformName)
 {
-    declareWithHostedShaderMembers<T>(library, "ShaderPositionLayerModifier(" + transformName + ")", firstCopied);
+    declareWithHostedShaderMembers<T>(library, "ShaderPositionLayerModifier(" + transformName + ")", 0);
 }
 
 template <class T>
@@ -58,7 +58,7 @@ LayerModifierDistortLibrary::LayerModifierDistortLibrary()
     declare<Displace2dTransform>();
     // Its own map generator comes first; the transform's map texture and
     // resolution are the modifier's business, not members.
-    declareTransformModifier<DisplaceLayerModifier>(*this, "Displace2dTransform", 2);
+    declareClass(DisplaceLayerModifier::getClassExpression(), new DisplaceLayerModifierClass());
     declare<PolarCoordinates2dTransform>();
     declareTransformModifier<PolarCoordinatesLayerModifier>(*this, "PolarCoordinates2dTransform");
     declare<Droste2dTransform>();

@@ -55,8 +55,10 @@ TEST_F(DistortRegistry, ItDeclaresItsSixteenClassesInOrderEachMatchingItsDeclara
     EXPECT_EQ(library->getName(), "Distort");
     sdktest::expectCatalogueRows(*library, distortRows);
     // Its parametric placement, like every such placement, never equals
-    // another instance; its state is compared all the same.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"Transform2dLayerModifier"});
+    // another instance, nor does the displacement's noise; their states are
+    // compared all the same.
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library,
+                                                           {"Transform2dLayerModifier", "DisplaceLayerModifier"});
     EXPECT_EQ(kavel::Transform2dLayerModifier::getStaticClass(), qix::findClass("Transform2dLayerModifier"));
     EXPECT_EQ(kavel::DrosteLayerModifier::getStaticClass(), qix::findClass("DrosteLayerModifier"));
 }
@@ -90,7 +92,13 @@ TEST_F(DistortRegistry, EachTransformModifierHostsItsTransformAndTheFlipAndScrol
         ASSERT_NE(made.get(), nullptr);
         EXPECT_EQ(made->wrapModes.top.getValue(), kavel::FrameWrapMode::repeat);
         EXPECT_EQ(made->wrapModes.right.getValue(), kavel::FrameWrapMode::repeat);
-        EXPECT_EQ(made->getShaderIfMade(), nullptr);
+        // A plain instance makes its transform when first asked for it.
+        std::unique_ptr<qix::Object> plainObject(modifierClass->createInstance());
+        auto* plain = dynamic_cast<kavel::ShaderPositionLayerModifier*>(plainObject.get());
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(plain->getShaderIfMade(), nullptr);
+        EXPECT_NE(plain->getShader(), nullptr);
+        EXPECT_EQ(plain->getShaderIfMade(), plain->getShader());
         auto* transform = made->getShader();
         ASSERT_NE(transform, nullptr);
         EXPECT_EQ(transform->getClass(), qix::findClass(c.transform));
