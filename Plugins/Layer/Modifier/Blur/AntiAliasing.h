@@ -34,22 +34,8 @@ public:
     QIX_CLASS(AntiAliasingLayerModifier, ModifiedTextureLayerModifier)
 };
 
-// The motion blur, the depth of field and their blocks: registered in their
+// The depth of field and its blocks: registered in their
 // places so that they can be made and stored; they modify nothing yet.
-class MotionBlurMaskTexture : public Texture
-{
-public:
-    QIX_CLASS(MotionBlurMaskTexture, Texture, .attributes = {{"baseLookupCost", "0.3"}})
-};
-
-class MotionBlurLayerModifier : public PreRasterizableLayerModifier
-{
-public:
-    Texture* modify(const LayerTexture& /*input*/) override { return nullptr; }
-
-    QIX_CLASS(MotionBlurLayerModifier, PreRasterizableLayerModifier)
-};
-
 class DepthOfFieldDecomposerModifiedTexture : public ModifiedTexture
 {
 public:

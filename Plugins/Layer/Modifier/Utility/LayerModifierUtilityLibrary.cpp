@@ -1,6 +1,7 @@
 #include <Plugins/Layer/Modifier/Utility/LayerModifierUtilityLibrary.h>
 
 #include <Plugins/Layer/Modifier/Utility/DeclaredUtilityClasses.h>
+#include <Plugins/Layer/Modifier/Utility/PixelUtilityModifiers.h>
 #include <Plugins/Layer/Modifier/Utility/StructuralLayerModifiers.h>
 
 #include <KavelSDK/Layer/HostedShaderMembersClass.h>
@@ -32,7 +33,7 @@ LayerModifierUtilityLibrary::LayerModifierUtilityLibrary()
     declareWithHostedShaderMembers<ColorSpaceConverterLayerModifier>(
         *this, "ColorLayerModifier(ColorSpaceConverterColorModifier)", 0);
     declare<OverlayModifiedTexture>();
-    declare<OverlayLayerModifier>();
+    declare<OverlayLayerModifier>(OverlayLayerModifier::createOverlayLayerModifierClass());
     declare<FrameDelayBasedLayerModifier>();
     declare<FrameDelayModifiedTexture>();
     declare<FrameDelayLayerModifier>();

@@ -95,7 +95,10 @@ TEST_F(BlurRegistry, ItDeclaresItsClassesAndTheShapeGeneratorInOrderEachMatching
     EXPECT_EQ(library->getClassGeneratorNames(), juce::StringArray("BlurShape1d"));
     // The modifier owns its shape: two new modifiers hold two shapes, and
     // owned objects compare by identity. Their states are compared.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"BlurLayerModifier"});
+    // A new motion blur blends its source as "normal", one made by its class
+    // as its declared default says.
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"BlurLayerModifier"}, {},
+                                                           {"MotionBlurLayerModifier"});
     EXPECT_EQ(kavel::BlurLayerModifier::getStaticClass(), qix::findClass("BlurLayerModifier"));
 }
 
