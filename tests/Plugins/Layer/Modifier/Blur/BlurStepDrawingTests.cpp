@@ -682,21 +682,24 @@ TEST_F(BlurStepDrawing, TheBokehFollowsItsSpiralTurnedPerPixelOnlyWhenAsked)
 }
 
 // The random disc draws, zero weights drawn too (they move the seed on and
-// count in the disc's size), the same in two frames.
+// count in the disc's size: a kernel with holes draws the other entries'
+// points where a full one does), the same in two frames.
 TEST_F(BlurStepDrawing, TheRandomStepDrawsTheSameDiscEveryFrame)
 {
     const auto step = makeStep<kavel::RandomStepBlurTexture>("RandomStepBlurTexture");
     ASSERT_NE(step.get(), nullptr);
     const Picture smooth = smoothPicture();
-    std::vector<float> zeros(16, 0.0f);
-    zeros[5] = 0.5f;
-    zeros[11] = 0.5f;
-    for (const auto& k : {gaussian(16), zeros, gaussian(4)})
+    std::vector<float> holes = gaussian(16);
+    for (size_t i = 0; i < holes.size(); i += 3)
+        holes[i] = 0.0f;
+    for (const auto& k : {gaussian(16), holes, gaussian(4)})
     {
         SCOPED_TRACE(testing::Message() << k.size() << " entries, the first " << k[0]);
         const Picture first = draw(*step, smooth, k, onePixel);
-        EXPECT_TRUE(
-            near(first, reference([&](const glm::vec2& uv) { return randomReference(smooth, uv, k, onePixel); })));
+        // A kernel with holes sums to less than 1, alpha too: the draw
+        // writes the colour premultiplied.
+        EXPECT_TRUE(near(first, premultiplied(reference(
+                                    [&](const glm::vec2& uv) { return randomReference(smooth, uv, k, onePixel); }))));
         EXPECT_TRUE(near(draw(*step, smooth, k, onePixel), first, 0.0f)) << "the same in the next frame";
     }
 }
