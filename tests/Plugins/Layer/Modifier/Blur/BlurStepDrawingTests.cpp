@@ -142,9 +142,10 @@ struct SpinParameters
 
 glm::vec2 spinTap(const glm::vec2& uv, size_t i, size_t n, const glm::vec2& size, const SpinParameters& s)
 {
-    const glm::vec2 rel = (uv - s.center) / size;
+    const glm::vec2 ratio = size.x == 0.0f || size.y == 0.0f ? glm::vec2(1.0f) : size;
+    const glm::vec2 rel = (uv - s.center) / ratio;
     const float offset = (s.centering + 1.0f) * 0.5f * static_cast<float>(n - 1);
-    return turned(rel, (static_cast<float>(i) - offset) * s.baseAngle) * size + s.center;
+    return turned(rel, (static_cast<float>(i) - offset) * s.baseAngle) * ratio + s.center;
 }
 
 glm::vec4 spinReference(const Picture& in, const glm::vec2& uv, const std::vector<float>& k, const glm::vec2& size,
@@ -550,6 +551,17 @@ TEST_F(BlurStepDrawing, SpinTapsTurnAsTheCenteringSaysAndOnlyTheStepsRatioMatter
         const Picture drawn = draw(*step, smooth, k, size);
         EXPECT_TRUE(near(drawn, reference([&](const glm::vec2& uv) { return spinReference(smooth, uv, k, size, s); })));
         EXPECT_TRUE(near(draw(*step, smooth, k, 3.0f * size), drawn, 1e-5f)) << "the same ratio, three times larger";
+    }
+    // A step without a component (a distance of 0) turns plainly, as a
+    // square step does, instead of dividing by 0.
+    const std::vector<float> k = gaussian(16);
+    step->centering.setValue(0.0);
+    step->center.setPoint({0.5f, 0.5f}, true);
+    const Picture square = draw(*step, smooth, k, onePixel);
+    for (const glm::vec2 degenerate : {glm::vec2(0.0f), glm::vec2(onePixel.x, 0.0f)})
+    {
+        SCOPED_TRACE(testing::Message() << "step " << degenerate.x << ", " << degenerate.y);
+        EXPECT_TRUE(near(draw(*step, smooth, k, degenerate), square, 1e-5f));
     }
 }
 
