@@ -3,7 +3,7 @@
 // the families' concrete layer modifiers, the blur's first, each family in
 // its order; the rest is its state (the blur's older names "size",
 // "lightness" and, inside the samples, "size" and "baseSize", and any shape
-// class; the Sobel's older blending object, the tiles' pattern generator and
+// class with its parameters, which are its step texture's; the Sobel's older blending object, the tiles' pattern generator and
 // pattern scale of any class included; groups holding modifiers, references,
 // compositions of any content, masks of any class), under a 1920 × 1080
 // canvas. The loaded modifier is checked, saved and loaded again into a new

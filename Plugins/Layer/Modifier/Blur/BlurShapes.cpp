@@ -87,6 +87,26 @@ glm::vec2 DirectionalBlurShape::computeStepSize(const qix::Float32Buffer& /*kern
     return {std::cos(angle) * distance.x, std::sin(angle) * distance.y};
 }
 
+double computeBokehSpiralLength(int64_t n)
+{
+    double a = 1.0;
+    for (int64_t i = 0; i < n; ++i)
+        a += 1.0 / a;
+    return a - 1.0;
+}
+
+glm::vec2 CircularBokehBlurShape::computeStepSize(const qix::Float32Buffer& kernel, const glm::vec2& distance)
+{
+    const double length = computeBokehSpiralLength(kernel.size());
+    double radius = 10.0;
+    if (auto* bokeh = dynamic_cast<CircularBokehStepBlurTexture*>(getShader()))
+        radius = bokeh->radius.getValue();
+    // An empty kernel draws no sample; its spiral has no length to divide by.
+    if (length <= 0.0)
+        return distance;
+    return distance * static_cast<float>(radius / length);
+}
+
 // --- BlurShape2d -----------------------------------------------------------------------------
 
 BlurShape2d::BlurShape2d()
@@ -132,5 +152,42 @@ bool GaussianBlurShape::computeKernel(qix::Float32Buffer& kernel)
 {
     fillGaussianKernel(kernel);
     return true;
+}
+
+// --- HexagonalBlurShape ------------------------------------------------------------------------
+
+bool HexagonalBlurShape::computeKernel(qix::Float32Buffer& kernel)
+{
+    fillUniformKernel(kernel);
+    return true;
+}
+
+Texture* HexagonalBlurShape::applyBlur(const graphics::FrameBufferParameters& parameters, Texture* source,
+                                       const qix::Float32Buffer& kernel, const glm::vec2& distance)
+{
+    graphics::FrameBufferParameters& first = firstPassRenderer.parameters;
+    first.width.setValue(parameters.width.getValue(), true);
+    first.height.setValue(parameters.height.getValue(), true);
+    int64_t pixelType = graphics::PixelType::clamped8Bits;
+    if (!parameters.renderTargets.isEmpty())
+        if (auto* given = dynamic_cast<graphics::ColorRenderTargetParameters*>(parameters.renderTargets[0]))
+            pixelType = given->type.getValue();
+    while (first.renderTargets.size() < 2)
+        first.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer, graphics::PixelComponents::colorWithAlpha,
+                                   pixelType, false, true, graphics::CubeFace::positiveX);
+
+    kernel.copyTo(firstPass.kernel);
+    firstPass.kernel.changed();
+    firstPass.size.x.setValue(distance.x, true);
+    firstPass.size.y.setValue(distance.y, true);
+    firstPass.inputTexture.set(source, true);
+    const auto& outputs = firstPassRenderer.renderFullScreen(firstPass);
+    if (outputs.size() != 2)
+        return nullptr;
+
+    configureStepTexture(secondPass, outputs[0].get(), kernel, distance);
+    secondPass.inputTexture2.set(outputs[1].get(), true);
+    parameters.copyTo(secondPassRenderer.parameters);
+    return secondPassRenderer.renderTexture(&secondPass);
 }
 } // namespace kavel

@@ -142,42 +142,82 @@ public:
     QIX_CLASS(DirectionalBlurShape, BlurShape1d, .members = {{QIX_MEMBER(direction)}})
 };
 
-// The one-pass shapes of the other sampling patterns: registered on their
-// step texture's class, they can be made and stored; until their step
-// textures sample, they blur nothing.
-#define KAVEL_DECLARED_ONE_PASS_BLUR_SHAPE(Name)                                                                       \
-    class Name : public BlurShape1d                                                                                    \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        Texture* applyBlur(const graphics::FrameBufferParameters&, Texture*, const qix::Float32Buffer&,                \
-                           const glm::vec2&) override                                                                  \
-        {                                                                                                              \
-            return nullptr;                                                                                            \
-        }                                                                                                              \
-        QIX_CLASS(Name, BlurShape1d)                                                                                   \
-    };
+// The one-pass shapes of the other sampling patterns: each draws the step
+// texture its class names, and offers that texture's own members as its
+// parameters.
+class RadialBlurShape : public BlurShape1d
+{
+public:
+    QIX_CLASS(RadialBlurShape, BlurShape1d)
+};
 
-KAVEL_DECLARED_ONE_PASS_BLUR_SHAPE(RadialBlurShape)
-KAVEL_DECLARED_ONE_PASS_BLUR_SHAPE(SpinBlurShape)
-KAVEL_DECLARED_ONE_PASS_BLUR_SHAPE(StarBlurShape)
-KAVEL_DECLARED_ONE_PASS_BLUR_SHAPE(CircularBlurShape)
-KAVEL_DECLARED_ONE_PASS_BLUR_SHAPE(CircularBokehBlurShape)
-KAVEL_DECLARED_ONE_PASS_BLUR_SHAPE(RandomBlurShape)
-KAVEL_DECLARED_ONE_PASS_BLUR_SHAPE(DiffuseBlurShape)
+class SpinBlurShape : public BlurShape1d
+{
+public:
+    QIX_CLASS(SpinBlurShape, BlurShape1d)
+};
 
-#undef KAVEL_DECLARED_ONE_PASS_BLUR_SHAPE
+class StarBlurShape : public BlurShape1d
+{
+public:
+    QIX_CLASS(StarBlurShape, BlurShape1d)
+};
 
-// The hexagonal bokeh: registered so that it can be made and stored; until
-// its passes draw, it blurs nothing.
+class CircularBlurShape : public BlurShape1d
+{
+public:
+    QIX_CLASS(CircularBlurShape, BlurShape1d)
+};
+
+// How far the bokeh spiral of n samples reaches, in steps: a - 1 for a = 1
+// followed n times by a = a + 1 / a.
+double computeBokehSpiralLength(int64_t n);
+
+// The golden-angle spiral whose outermost sample lies `radius` times the
+// distance from the pixel.
+class CircularBokehBlurShape : public BlurShape1d
+{
+public:
+    // The distance times `radius`, over the spiral's length for the kernel's
+    // number of entries.
+    glm::vec2 computeStepSize(const qix::Float32Buffer& kernel, const glm::vec2& distance) override;
+
+    QIX_CLASS(CircularBokehBlurShape, BlurShape1d)
+};
+
+class RandomBlurShape : public BlurShape1d
+{
+public:
+    QIX_CLASS(RandomBlurShape, BlurShape1d)
+};
+
+class DiffuseBlurShape : public BlurShape1d
+{
+public:
+    QIX_CLASS(DiffuseBlurShape, BlurShape1d)
+};
+
+// The hexagonal bokeh: a first pass that writes two one-sided blurs at once,
+// and a second that blurs them in two more directions and mixes them. Its
+// kernel is uniform.
 class HexagonalBlurShape : public BlurShape2d
 {
 public:
-    Texture* applyBlur(const graphics::FrameBufferParameters&, Texture*, const qix::Float32Buffer&,
-                       const glm::vec2&) override
-    {
-        return nullptr;
-    }
+    bool computeKernel(qix::Float32Buffer& kernel) override;
+    // None when a pass draws nothing or the first gives other than two
+    // pictures. The first pass's targets take the given size; targets it
+    // lacks are added with the given first target's pixel type, and those it
+    // has keep theirs.
+    Texture* applyBlur(const graphics::FrameBufferParameters& parameters, Texture* source,
+                       const qix::Float32Buffer& kernel, const glm::vec2& distance) override;
+
+    FirstHexagonalBlurPassFragmentShader& getFirstPass() noexcept { return firstPass; }
+    SecondHexagonalStepBlurTexture& getSecondPass() noexcept { return secondPass; }
 
     QIX_CLASS(HexagonalBlurShape, BlurShape2d)
+
+private:
+    FirstHexagonalBlurPassFragmentShader firstPass;
+    SecondHexagonalStepBlurTexture secondPass;
 };
 } // namespace kavel

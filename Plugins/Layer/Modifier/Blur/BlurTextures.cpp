@@ -1,5 +1,7 @@
 #include <Plugins/Layer/Modifier/Blur/BlurTextures.h>
 
+#include <KavelSDK/Layer/DeclaredDefault.h>
+
 namespace kavel
 {
 void StepBlurTexture::computeLookupInfo()
@@ -27,5 +29,15 @@ double StepBlurTexture::getLookupCost()
         costing = false;
     }
     return n * costPerLookup + n * inputCost + ownLookupCost;
+}
+
+RadialStepBlurTexture::RadialStepBlurTexture()
+{
+    loadDeclaredDefault(getStaticClass(), "center", center);
+}
+
+SpinStepBlurTexture::SpinStepBlurTexture()
+{
+    loadDeclaredDefault(getStaticClass(), "center", center);
 }
 } // namespace kavel

@@ -2,9 +2,20 @@
 
 #include <KavelSDK/Graphics/Texture/Texture.h>
 
+#include <Plugins/Layer/Modifier/Blur/CircularBokehStepBlurTexture.kglsl.h>
+#include <Plugins/Layer/Modifier/Blur/CircularStepBlurTexture.kglsl.h>
+#include <Plugins/Layer/Modifier/Blur/DiffuseStepBlurTexture.kglsl.h>
 #include <Plugins/Layer/Modifier/Blur/FinalBlurTexture.kglsl.h>
+#include <Plugins/Layer/Modifier/Blur/FirstHexagonalBlurPassFragmentShader.kglsl.h>
 #include <Plugins/Layer/Modifier/Blur/Kernel1dStepBlurTexture.kglsl.h>
+#include <Plugins/Layer/Modifier/Blur/RadialStepBlurTexture.kglsl.h>
+#include <Plugins/Layer/Modifier/Blur/RandomStepBlurTexture.kglsl.h>
+#include <Plugins/Layer/Modifier/Blur/SecondHexagonalStepBlurTexture.kglsl.h>
+#include <Plugins/Layer/Modifier/Blur/SpinStepBlurTexture.kglsl.h>
+#include <Plugins/Layer/Modifier/Blur/StarStepBlurTexture.kglsl.h>
 #include <Plugins/Layer/Modifier/Blur/StepBlurTexture.kglsl.h>
+
+#include <KavelSDK/Type/Canvas2d.h>
 
 #include <graphics/ShaderSourceCode.h>
 #include <graphics/Vector.h>
@@ -57,32 +68,164 @@ public:
                   {"costPerLookup", "0.3"}})
 };
 
-// The step textures of the other sampling patterns: registered with their
-// costs, they can be made and stored; their sampling comes with their shapes.
-#define KAVEL_DECLARED_STEP_BLUR_TEXTURE(Name, base, perLookup)                                                        \
-    class Name : public StepBlurTexture                                                                                \
+// The source, its origin and the costs of a step texture.
+#define KAVEL_STEP_BLUR_SOURCE(Name, base, perLookup)                                                                  \
+    {"shaderSourceCode", shadersource::LayerModifier_Blur_##Name},                                                     \
+        {"shaderSourceCodeOrigin", "\"Plugins/Layer/Modifier/Blur/" #Name ".kglsl\""}, {"baseLookupCost", base},       \
     {                                                                                                                  \
-    public:                                                                                                            \
-        QIX_CLASS(Name, StepBlurTexture, .attributes = {{"baseLookupCost", base}, {"costPerLookup", perLookup}})       \
-    };
+        "costPerLookup", perLookup                                                                                     \
+    }
 
-KAVEL_DECLARED_STEP_BLUR_TEXTURE(RadialStepBlurTexture, "0.3", "0.3")
-KAVEL_DECLARED_STEP_BLUR_TEXTURE(SpinStepBlurTexture, "0.3", "0.8")
-KAVEL_DECLARED_STEP_BLUR_TEXTURE(StarStepBlurTexture, "0.3", "8.0")
-KAVEL_DECLARED_STEP_BLUR_TEXTURE(CircularStepBlurTexture, "0.3", "0.5")
-KAVEL_DECLARED_STEP_BLUR_TEXTURE(CircularBokehStepBlurTexture, "0.3", "0.5")
-KAVEL_DECLARED_STEP_BLUR_TEXTURE(RandomStepBlurTexture, "0.3", "0.5")
-KAVEL_DECLARED_STEP_BLUR_TEXTURE(DiffuseStepBlurTexture, "0.7", "1.2")
-KAVEL_DECLARED_STEP_BLUR_TEXTURE(SecondHexagonalStepBlurTexture, "0.6", "0.6")
+// The weighted samples on the line from `center` through the pixel, the step
+// growing with the distance from it: `centering` 0 on both sides of the
+// pixel, +1 all towards the centre, -1 all away from it.
+class RadialStepBlurTexture : public StepBlurTexture
+{
+public:
+    RadialStepBlurTexture();
 
-#undef KAVEL_DECLARED_STEP_BLUR_TEXTURE
+    qix::SignedPercentage centering;
+    Canvas2dPosition center;
 
-// The first pass of the hexagonal blur, which writes two pictures at once;
-// registered so that it can be made, its shading comes with its shape.
+    QIX_CLASS(RadialStepBlurTexture, StepBlurTexture,
+              .attributes = {KAVEL_STEP_BLUR_SOURCE(RadialStepBlurTexture, "0.3", "0.3")},
+              .members = {{QIX_MEMBER(centering), .attributes = {{"default", "0.0"}}},
+                          {QIX_MEMBER(center), .attributes = {{"default", "{x=0.5, y=0.5}"}}}})
+};
+
+// The weighted samples on the arc through the pixel around `center`,
+// `baseAngle` apart, placed by `centering` as the radial ones.
+class SpinStepBlurTexture : public StepBlurTexture
+{
+public:
+    SpinStepBlurTexture();
+
+    qix::PositiveAngle baseAngle{0.008726646};
+    qix::SignedPercentage centering;
+    Canvas2dPosition center;
+
+    QIX_CLASS(SpinStepBlurTexture, StepBlurTexture,
+              .attributes = {KAVEL_STEP_BLUR_SOURCE(SpinStepBlurTexture, "0.3", "0.8")},
+              .members = {{QIX_MEMBER(baseAngle), .attributes = {{"default", "0.008726646"}}},
+                          {QIX_MEMBER(centering), .attributes = {{"default", "0.0"}}},
+                          {QIX_MEMBER(center), .attributes = {{"default", "{x=0.5, y=0.5}"}}}})
+};
+
+// Streaks in eight directions, each branch as long as its weight, fading
+// along it; `highlights` and `amount` favour bright samples.
+class StarStepBlurTexture : public StepBlurTexture
+{
+public:
+    qix::PositiveReal scale{1.0};
+    qix::PositiveAngle rotation;
+    qix::PositiveReal highlights{5.0};
+    qix::Percentage amount{0.95};
+    qix::PositiveReal top{1.0};
+    qix::PositiveReal topRight{1.0};
+    qix::PositiveReal right{1.0};
+    qix::PositiveReal bottomRight{1.0};
+    qix::PositiveReal bottom{1.0};
+    qix::PositiveReal bottomLeft{1.0};
+    qix::PositiveReal left{1.0};
+    qix::PositiveReal topLeft{1.0};
+
+    QIX_CLASS(StarStepBlurTexture, StepBlurTexture,
+              .attributes = {KAVEL_STEP_BLUR_SOURCE(StarStepBlurTexture, "0.3", "8.0")},
+              .members = {{QIX_MEMBER(scale), .attributes = {{"default", "1.0"}}},
+                          {QIX_MEMBER(rotation), .attributes = {{"default", "0.0"}}},
+                          {QIX_MEMBER(highlights), .attributes = {{"default", "5.0"}, {"maximum", "15.0"}}},
+                          {QIX_MEMBER(amount), .attributes = {{"default", "0.95"}}},
+                          {QIX_MEMBER(top), .attributes = {{"default", "1.0"}, {"advanced", "True"}}},
+                          {QIX_MEMBER(topRight), .attributes = {{"default", "1.0"}, {"advanced", "True"}}},
+                          {QIX_MEMBER(right), .attributes = {{"default", "1.0"}, {"advanced", "True"}}},
+                          {QIX_MEMBER(bottomRight), .attributes = {{"default", "1.0"}, {"advanced", "True"}}},
+                          {QIX_MEMBER(bottom), .attributes = {{"default", "1.0"}, {"advanced", "True"}}},
+                          {QIX_MEMBER(bottomLeft), .attributes = {{"default", "1.0"}, {"advanced", "True"}}},
+                          {QIX_MEMBER(left), .attributes = {{"default", "1.0"}, {"advanced", "True"}}},
+                          {QIX_MEMBER(topLeft), .attributes = {{"default", "1.0"}, {"advanced", "True"}}}})
+};
+
+// The weighted samples on a ring `radius` steps around the pixel, which is
+// itself not read.
+class CircularStepBlurTexture : public StepBlurTexture
+{
+public:
+    qix::PositiveReal radius{10.0};
+
+    QIX_CLASS(CircularStepBlurTexture, StepBlurTexture,
+              .attributes = {KAVEL_STEP_BLUR_SOURCE(CircularStepBlurTexture, "0.3", "0.5")},
+              .members = {{QIX_MEMBER(radius), .attributes = {{"default", "10.0"}}}})
+};
+
+// The mean of samples on a golden-angle spiral, bright ones weighing more.
+// `radius` reaches the shader only through the step its shape computes.
+class CircularBokehStepBlurTexture : public StepBlurTexture
+{
+public:
+    qix::PositiveReal radius{10.0};
+    qix::Boolean randomSampling;
+    qix::PositiveReal highlights{5.0};
+    qix::Percentage amount{0.95};
+
+    QIX_CLASS(CircularBokehStepBlurTexture, StepBlurTexture,
+              .attributes = {KAVEL_STEP_BLUR_SOURCE(CircularBokehStepBlurTexture, "0.3", "0.5")},
+              .members = {{QIX_MEMBER(radius), .attributes = {{"default", "10.0"}}},
+                          {QIX_MEMBER(randomSampling), .attributes = {{"default", "False"}}},
+                          {QIX_MEMBER(highlights), .attributes = {{"default", "5.0"}, {"maximum", "15.0"}}},
+                          {QIX_MEMBER(amount), .attributes = {{"default", "0.95"}}}})
+};
+
+// The weighted samples at points drawn in a disc of n steps around the
+// pixel, the same from frame to frame.
+class RandomStepBlurTexture : public StepBlurTexture
+{
+public:
+    QIX_CLASS(RandomStepBlurTexture, StepBlurTexture,
+              .attributes = {KAVEL_STEP_BLUR_SOURCE(RandomStepBlurTexture, "0.3", "0.5")})
+};
+
+// The weighted samples along a walk up the luminance gradient, turned by
+// `direction`.
+class DiffuseStepBlurTexture : public StepBlurTexture
+{
+public:
+    qix::Angle direction;
+
+    QIX_CLASS(DiffuseStepBlurTexture, StepBlurTexture,
+              .attributes = {KAVEL_STEP_BLUR_SOURCE(DiffuseStepBlurTexture, "0.7", "1.2")},
+              .members = {{QIX_MEMBER(direction)}})
+};
+
+// The second hexagonal pass: the first pass's two pictures blurred one-sided
+// in two more directions, weighed 1 to 2.
+class SecondHexagonalStepBlurTexture : public StepBlurTexture
+{
+public:
+    qix::WeakPointer<Texture> inputTexture2;
+
+    QIX_CLASS(SecondHexagonalStepBlurTexture, StepBlurTexture,
+              .attributes = {KAVEL_STEP_BLUR_SOURCE(SecondHexagonalStepBlurTexture, "0.6", "0.6")},
+              .members = {{QIX_MEMBER(inputTexture2)}})
+};
+
+#undef KAVEL_STEP_BLUR_SOURCE
+
+// The first pass of the hexagonal blur, which writes two pictures in one
+// draw: the one-sided blur along the step's y in the first target, its mean
+// with the one-sided blur along the second direction in the second.
 class FirstHexagonalBlurPassFragmentShader : public graphics::FragmentShader
 {
 public:
-    QIX_CLASS(FirstHexagonalBlurPassFragmentShader, FragmentShader)
+    qix::WeakPointer<Texture> inputTexture;
+    graphics::Vector2d size;
+    qix::Float32Buffer kernel;
+
+    QIX_CLASS(FirstHexagonalBlurPassFragmentShader, FragmentShader,
+              .attributes = {{"shaderSourceCode",
+                              shadersource::LayerModifier_Blur_FirstHexagonalBlurPassFragmentShader},
+                             {"shaderSourceCodeOrigin",
+                              "\"Plugins/Layer/Modifier/Blur/FirstHexagonalBlurPassFragmentShader.kglsl\""}},
+              .members = {{QIX_MEMBER(inputTexture)}, {QIX_MEMBER(size)}, {QIX_MEMBER(kernel)}})
 };
 
 // The blurred picture times its brightness gain, with the source added over

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <vector>
 
 namespace
@@ -253,6 +254,167 @@ TEST_F(BlurRegistry, AStepTexturesLookupCostFollowsItsKernelAndItsInput)
     EXPECT_NEAR(diffuse->getLookupCost(), 16 * 1.2 + 16 * kernel1d->getLookupCost() + 0.7, 1e-9);
 }
 
+// The one-pass shapes offer their step textures' own members (after the
+// input, step and kernel) as theirs, with the same defaults and attributes;
+// the random and hexagonal shapes have none.
+TEST_F(BlurRegistry, TheOnePassShapesOfferTheirStepTexturesMembers)
+{
+    const sdktest::MemberRow radial[] = {{"centering", "SignedPercentage"}, {"center", "Canvas2dPosition"}};
+    const sdktest::MemberRow spin[] = {
+        {"baseAngle", "PositiveAngle"}, {"centering", "SignedPercentage"}, {"center", "Canvas2dPosition"}};
+    const sdktest::MemberRow star[] = {
+        {"scale", "PositiveReal"},      {"rotation", "PositiveAngle"},   {"highlights", "PositiveReal"},
+        {"amount", "Percentage"},       {"top", "PositiveReal"},         {"topRight", "PositiveReal"},
+        {"right", "PositiveReal"},      {"bottomRight", "PositiveReal"}, {"bottom", "PositiveReal"},
+        {"bottomLeft", "PositiveReal"}, {"left", "PositiveReal"},        {"topLeft", "PositiveReal"}};
+    const sdktest::MemberRow circular[] = {{"radius", "PositiveReal"}};
+    const sdktest::MemberRow bokeh[] = {{"radius", "PositiveReal"},
+                                        {"randomSampling", "Boolean"},
+                                        {"highlights", "PositiveReal"},
+                                        {"amount", "Percentage"}};
+    const sdktest::MemberRow diffuse[] = {{"direction", "Angle"}};
+    const struct
+    {
+        const char* shape;
+        const char* stepTexture;
+        std::span<const sdktest::MemberRow> rows;
+    } shapes[] = {{"RadialBlurShape", "RadialStepBlurTexture", radial},
+                  {"SpinBlurShape", "SpinStepBlurTexture", spin},
+                  {"StarBlurShape", "StarStepBlurTexture", star},
+                  {"CircularBlurShape", "CircularStepBlurTexture", circular},
+                  {"CircularBokehBlurShape", "CircularBokehStepBlurTexture", bokeh},
+                  {"RandomBlurShape", "RandomStepBlurTexture", {}},
+                  {"DiffuseBlurShape", "DiffuseStepBlurTexture", diffuse}};
+    const int shapeBase = kavel::BlurShape1d::getStaticClass()->getNumVariables();
+    const int stepBase = kavel::StepBlurTexture::getStaticClass()->getNumVariables();
+    for (const auto& s : shapes)
+    {
+        SCOPED_TRACE(s.shape);
+        sdktest::expectMemberRows(qix::findClass(s.stepTexture), s.rows, stepBase);
+        sdktest::expectMemberRows(qix::findClass(s.shape), s.rows, shapeBase);
+        const auto shape = layerplugintest::makeByName<kavel::BlurShape1d>(s.shape);
+        ASSERT_NE(shape.get(), nullptr);
+        kavel::StepBlurTexture* step = shape->getShader();
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(step->getClass(), qix::findClass(s.stepTexture));
+        for (size_t i = 0; i < s.rows.size(); ++i)
+        {
+            EXPECT_EQ(shape->getVariableByName(s.rows[i].name), step->getVariable(stepBase + static_cast<int>(i)))
+                << s.rows[i].name << " is the step texture's own";
+            // The constructor gives the declared default.
+            const qix::VariableSignature* declared = step->getClass()->findVariableDeclaration(s.rows[i].name);
+            ASSERT_NE(declared, nullptr);
+            if (const qix::State* byDefault = declared->attributes.getState("default"))
+            {
+                const auto fresh = layerplugintest::makeByName<kavel::StepBlurTexture>(s.stepTexture);
+                qix::ExecutionContext context;
+                const qix::Ref<qix::Object> expected(declared->declaredClass->createObject());
+                ASSERT_TRUE(expected->loadFromState(context, *byDefault));
+                EXPECT_EQ(fresh->getVariableByName(s.rows[i].name)->exportToState(false)->toText(),
+                          expected->exportToState(false)->toText())
+                    << s.rows[i].name;
+            }
+        }
+    }
+    sdktest::expectMemberRows(kavel::HexagonalBlurShape::getStaticClass(), {},
+                              kavel::BlurShape2d::getStaticClass()->getNumVariables());
+    const sdktest::MemberRow second[] = {{"inputTexture2", "WeakPointer(Texture)"}};
+    sdktest::expectMemberRows(kavel::SecondHexagonalStepBlurTexture::getStaticClass(), second, stepBase);
+    const sdktest::MemberRow first[] = {
+        {"inputTexture", "WeakPointer(Texture)"}, {"size", "Vector2d"}, {"kernel", "Float32Buffer"}};
+    sdktest::expectMemberRows(kavel::FirstHexagonalBlurPassFragmentShader::getStaticClass(), first,
+                              graphics::FragmentShader::getStaticClass()->getNumVariables());
+
+    const sdktest::MemberAttributeRow attributes[] = {
+        {"RadialBlurShape", "centering", "default", "0.0"},
+        {"RadialBlurShape", "center", "default", "{x=0.5, y=0.5}"},
+        {"SpinBlurShape", "baseAngle", "default", "0.008726646"},
+        {"StarBlurShape", "highlights", "maximum", "15.0"},
+        {"StarBlurShape", "highlights", "default", "5.0"},
+        {"StarBlurShape", "amount", "default", "0.95"},
+        {"StarBlurShape", "scale", "advanced", nullptr},
+        {"StarBlurShape", "top", "advanced", "True"},
+        {"StarBlurShape", "topLeft", "advanced", "True"},
+        {"StarBlurShape", "topLeft", "default", "1.0"},
+        {"CircularBlurShape", "radius", "default", "10.0"},
+        {"CircularBokehBlurShape", "highlights", "maximum", "15.0"},
+        {"CircularBokehBlurShape", "randomSampling", "default", "False"},
+        {"DiffuseBlurShape", "direction", "default", nullptr},
+    };
+    sdktest::expectMemberAttributes(attributes);
+}
+
+// A shape parameter is the step texture's uniform: written, saved and
+// loaded under its own name.
+TEST_F(BlurRegistry, AShapeParameterWritesSavesAndLoadsItsStepTexturesUniform)
+{
+    const auto circular = layerplugintest::makeByName<kavel::CircularBlurShape>("CircularBlurShape");
+    ASSERT_NE(circular.get(), nullptr);
+    auto* ring = dynamic_cast<kavel::CircularStepBlurTexture*>(circular->getShader());
+    ASSERT_NE(ring, nullptr);
+    auto* radius = dynamic_cast<qix::PositiveReal*>(circular->getVariableByName("radius"));
+    ASSERT_NE(radius, nullptr);
+    radius->setValue(2.5, true);
+    EXPECT_DOUBLE_EQ(ring->radius.getValue(), 2.5);
+
+    const auto star = layerplugintest::makeByName<kavel::StarBlurShape>("StarBlurShape");
+    ASSERT_NE(star.get(), nullptr);
+    ASSERT_TRUE(layerplugintest::loadText(*star, "{highlights = 3.0, left = 0.0, rotation = 0.5}"));
+    auto* streaks = dynamic_cast<kavel::StarStepBlurTexture*>(star->getShader());
+    ASSERT_NE(streaks, nullptr);
+    EXPECT_DOUBLE_EQ(streaks->highlights.getValue(), 3.0);
+    EXPECT_DOUBLE_EQ(streaks->left.getValue(), 0.0);
+    EXPECT_DOUBLE_EQ(streaks->rotation.getValue(), 0.5);
+
+    for (kavel::BlurShape1d* shape :
+         {static_cast<kavel::BlurShape1d*>(circular.get()), static_cast<kavel::BlurShape1d*>(star.get())})
+    {
+        SCOPED_TRACE(shape->getClass()->getName());
+        const qix::StatePtr saved = shape->exportToState(false);
+        ASSERT_NE(saved, nullptr);
+        const auto loaded = layerplugintest::makeByName<kavel::BlurShape1d>(shape->getClass()->getName());
+        qix::ExecutionContext context;
+        ASSERT_TRUE(loaded->loadFromState(context, *saved));
+        EXPECT_EQ(loaded->exportToState(false)->toText(), saved->toText());
+    }
+    EXPECT_NE(circular->exportToState(false)->findVariable("radius"), nullptr);
+    const auto reloaded = layerplugintest::makeByName<kavel::CircularBlurShape>("CircularBlurShape");
+    qix::ExecutionContext context;
+    ASSERT_TRUE(reloaded->loadFromState(context, *circular->exportToState(false)));
+    EXPECT_DOUBLE_EQ(dynamic_cast<kavel::CircularStepBlurTexture*>(reloaded->getShader())->radius.getValue(), 2.5);
+}
+
+// Each step texture's cost: n per-lookup costs, n lookups of its input and
+// its own cost, with its class's figures.
+TEST_F(BlurRegistry, EachStepTexturesCostUsesItsClasssFigures)
+{
+    const struct
+    {
+        const char* name;
+        double base, perLookup;
+    } rows[] = {{"RadialStepBlurTexture", 0.3, 0.3},        {"SpinStepBlurTexture", 0.3, 0.8},
+                {"StarStepBlurTexture", 0.3, 8.0},          {"CircularStepBlurTexture", 0.3, 0.5},
+                {"CircularBokehStepBlurTexture", 0.3, 0.5}, {"RandomStepBlurTexture", 0.3, 0.5},
+                {"DiffuseStepBlurTexture", 0.7, 1.2},       {"SecondHexagonalStepBlurTexture", 0.6, 0.6}};
+    kavel::UniformTexture input;
+    const double inputCost = input.getLookupCost();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const auto step = layerplugintest::makeByName<kavel::StepBlurTexture>(row.name);
+        ASSERT_NE(step.get(), nullptr);
+        step->kernel.resize(16, false);
+        EXPECT_NEAR(step->getLookupCost(), 16 * row.perLookup + row.base, 1e-9);
+        step->inputTexture.set(&input, false);
+        EXPECT_NEAR(step->getLookupCost(), 16 * row.perLookup + 16 * inputCost + row.base, 1e-9);
+        const qix::Class* c = step->getClass();
+        EXPECT_EQ(c->getTextAttribute("shaderSourceCodeOrigin"),
+                  juce::String("Plugins/Layer/Modifier/Blur/") + row.name + ".kglsl");
+    }
+    EXPECT_EQ(kavel::FirstHexagonalBlurPassFragmentShader::getStaticClass()->getTextAttribute("shaderSourceCodeOrigin"),
+              "Plugins/Layer/Modifier/Blur/FirstHexagonalBlurPassFragmentShader.kglsl");
+}
+
 // The weights of the separable, directional and one-pass shapes.
 class BlurKernel : public ::testing::Test
 {
@@ -287,6 +449,23 @@ TEST_F(BlurKernel, TheGaussianCoversThreeStandardDeviationsAndTheUniformIsFlat)
         }
         EXPECT_NEAR(sum, 1.0f, 1e-6f);
     }
+}
+
+// The bokeh spiral reaches a - 1 steps (a = 1, then n times a + 1 / a), so
+// that its step puts the last sample `radius` distances away; the
+// hexagonal kernel is uniform.
+TEST_F(BlurKernel, TheBokehStepSpansItsRadiusAndTheHexagonalKernelIsUniform)
+{
+    EXPECT_NEAR(kavel::computeBokehSpiralLength(16), 4.9287, 1e-4);
+    EXPECT_DOUBLE_EQ(kavel::computeBokehSpiralLength(1), 1.0);
+    EXPECT_DOUBLE_EQ(kavel::computeBokehSpiralLength(2), 1.5);
+    EXPECT_DOUBLE_EQ(kavel::computeBokehSpiralLength(0), 0.0);
+    qix::Float32Buffer kernel;
+    kernel.resize(16, false);
+    kavel::HexagonalBlurShape hexagonal;
+    ASSERT_TRUE(hexagonal.computeKernel(kernel));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(kernel[static_cast<size_t>(i)], 1.0f / 16.0f);
 }
 
 // The family on its own, under the framework: it goes last declared first,

@@ -20,8 +20,11 @@ using BlurShaderProgram = modifiertest::ModifierShaderProgram;
 
 TEST_F(BlurShaderProgram, EverySourceIsRegisteredAndCompilesAsAUnit)
 {
-    expectSourcesRegistered(
-        {"StepBlurTexture", "Kernel1dStepBlurTexture", "FinalBlurTexture", "AntiAliasingModifiedTexture"});
+    expectSourcesRegistered({"StepBlurTexture", "Kernel1dStepBlurTexture", "RadialStepBlurTexture",
+                             "SpinStepBlurTexture", "StarStepBlurTexture", "CircularStepBlurTexture",
+                             "CircularBokehStepBlurTexture", "RandomStepBlurTexture", "DiffuseStepBlurTexture",
+                             "FirstHexagonalBlurPassFragmentShader", "SecondHexagonalStepBlurTexture",
+                             "FinalBlurTexture", "AntiAliasingModifiedTexture"});
 }
 
 TEST_F(BlurShaderProgram, EveryPassOfTheSeparableAndDirectionalShapesTheFinalMixAndTheAntiAliasingValidates)
@@ -57,6 +60,43 @@ TEST_F(BlurShaderProgram, EveryPassOfTheSeparableAndDirectionalShapesTheFinalMix
     kavel::SimpleCanvas canvas;
     canvas.resolution = {16.0f, 9.0f};
     validate("anti-aliasing", kavel::applyLayerModifiers(modifiers, {&input.texture, nullptr, &canvas}));
+}
+// The step of each one-pass shape, the second hexagonal pass, and the
+// first one's program of two targets on the full-target vertex stage.
+TEST_F(BlurShaderProgram, EveryStepProgramAndTheTwoTargetFirstPassValidate)
+{
+    modifiertest::FloatColourTexture input(gpu(), {{0.5f, 0.5f, 0.5f, 1.0f}});
+    qix::Float32Buffer kernel;
+    kernel.resize(16, false);
+    kavel::fillGaussianKernel(kernel);
+    for (const char* name : {"RadialBlurShape", "SpinBlurShape", "StarBlurShape", "CircularBlurShape",
+                             "CircularBokehBlurShape", "RandomBlurShape", "DiffuseBlurShape"})
+    {
+        const auto shape = layerplugintest::makeByName<kavel::BlurShape1d>(name);
+        ASSERT_NE(shape.get(), nullptr) << name;
+        kavel::StepBlurTexture* step = shape->getShader();
+        ASSERT_NE(step, nullptr) << name;
+        kavel::BlurShape::configureStepTexture(*step, &input.texture, kernel, {0.01f, 0.01f});
+        validate(name, step);
+    }
+    kavel::HexagonalBlurShape hexagonal;
+    kavel::BlurShape::configureStepTexture(hexagonal.getSecondPass(), &input.texture, kernel, {0.01f, 0.01f});
+    hexagonal.getSecondPass().inputTexture2.set(&input.texture, false);
+    validate("second hexagonal pass", &hexagonal.getSecondPass());
+
+    kavel::FirstHexagonalBlurPassFragmentShader& first = hexagonal.getFirstPass();
+    kernel.copyTo(first.kernel);
+    first.inputTexture.set(&input.texture, false);
+    kavel::Simple2dVertexShader fullTarget;
+    const juce::String vertexText = generate(fullTarget, kglsl::VertexStage);
+    const juce::String fragmentText = generate(first, kglsl::FragmentStage);
+    ASSERT_TRUE(vertexText.isNotEmpty());
+    ASSERT_TRUE(fragmentText.isNotEmpty())
+        << juce::StringArray(reported.data(), int(reported.size())).joinIntoString("\n");
+    const auto validation =
+        glslangtest::validateGlsl({{vertexText.toStdString(), "vert"}, {fragmentText.toStdString(), "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << "\n" << fragmentText;
+    first.inputTexture.set(nullptr, false);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

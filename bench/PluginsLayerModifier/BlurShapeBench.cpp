@@ -1,0 +1,406 @@
+// The star and hexagonal blur shapes' passes over a 480 x 270 picture (a
+// 1920 x 1080 canvas at the blur's default quarter resolution), 15 steps 4
+// canvas pixels apart, into 8-bit targets, against hand-written OpenGL
+// programs taking the same taps, in the same run (run under xvfb-run):
+//
+// - the star: eight fading branches of 16 taps and the pixel, bright taps
+//   favoured (the highlights' power and amount, parameters on both sides:
+//   uniforms, not constants the compiler could fold), in one pass;
+// - the hexagonal blur: a first pass of two one-sided 16-tap blurs into two
+//   targets at once, then a second pass of two more one-sided blurs over
+//   them.
+//
+// Both sides read the picture and the passes' pictures linearly, clamped,
+// without anisotropic filtering, and start every frame from the engine's
+// reset render state; the raw sides come three times: reading plainly, with
+// explicit gradients as the SDK's shared texture read does, and with those
+// and the kernel read from a texture buffer of its own length, as the step
+// shaders read theirs. No side's first draw is timed. Every frame
+// ends with glFinish; the ratios within one run are what count.
+//
+//   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench --benchmark_filter='Star|Hexagonal'
+
+#include "ModifierFrameBenchSupport.h"
+
+#include <Plugins/Layer/Modifier/Blur/BlurShapes.h>
+#include <Plugins/Layer/Modifier/Blur/BlurTextures.h>
+
+#include <KavelSDK/Graphics/Texture/SamplerTexture.h>
+
+#include <graphics/ColorBuffer.h>
+#include <graphics/FrameBufferParameters.h>
+#include <graphics/PixelFormat.h>
+#include <graphics/SamplingParameters.h>
+
+#include <qix/core/ClassRegistry.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr int passWidth = 480;
+constexpr int passHeight = 270;
+constexpr float distanceX = 4.0f / 1920.0f;
+constexpr float distanceY = 4.0f / 1080.0f;
+
+// The picture the shapes blur, as the down-sampling pass would hand it over.
+struct ShapeBenchPicture
+{
+    explicit ShapeBenchPicture(graphics::GraphicsContext& context)
+    {
+        image = std::make_unique<graphics::OwnedColor2dBuffer>(graphics::PixelFormat::createStandard(true), passWidth,
+                                                               passHeight);
+        uint8_t* bytes = image->beginWrite();
+        for (int64_t i = 0; i < int64_t(passWidth) * passHeight * 4; ++i)
+            bytes[i] = (i % 4) == 3 ? 255 : static_cast<uint8_t>((i * 7) ^ (i / 1920));
+        image->endWrite(bytes);
+        pixels = context.createColorPixel2dBuffer(image.get(), false);
+        texture.sampler.samplingParameters.anisotropy.setValue(1, false);
+        texture.setPixelBuffer(pixels.get());
+    }
+
+    ~ShapeBenchPicture()
+    {
+        texture.setPixelBuffer(nullptr);
+        pixels = nullptr;
+    }
+
+    std::unique_ptr<graphics::OwnedColor2dBuffer> image;
+    qix::Ref<graphics::Pixel2dBuffer> pixels;
+    kavel::Sampler2dTexture texture;
+};
+
+void shapeThroughTheSdk(benchmark::State& state, const char* shapeClass)
+{
+    auto& d = graphicsbench::getHost<modifierbench::ModifierFrameBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    graphics::GraphicsContext* context = d.context.get();
+    ShapeBenchPicture picture(*context);
+    qix::Class* c = qix::findClass(shapeClass);
+    const qix::Ref<qix::Object> made(c != nullptr ? c->createObject() : nullptr);
+    auto* shape = dynamic_cast<kavel::BlurShape*>(made.get());
+    if (shape == nullptr)
+    {
+        state.SkipWithError("no shape");
+        return;
+    }
+    graphics::SamplingParameters linear;
+    linear.anisotropy.setValue(1, false);
+    if (auto* onePass = dynamic_cast<kavel::BlurShape1d*>(shape))
+    {
+        onePass->getRenderer().initialize(context, onePass, "bench blur", false);
+        onePass->getRenderer().setSamplingParameters(linear);
+    }
+    else if (auto* twoPasses = dynamic_cast<kavel::BlurShape2d*>(shape))
+    {
+        twoPasses->getFirstPassRenderer().initialize(context, twoPasses, "bench Blur-X", false);
+        twoPasses->getSecondPassRenderer().initialize(context, twoPasses, "bench Blur-Y", false);
+        twoPasses->getFirstPassRenderer().setSamplingParameters(linear);
+        twoPasses->getSecondPassRenderer().setSamplingParameters(linear);
+    }
+    graphics::FrameBufferParameters parameters(passWidth, passHeight);
+    parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                    graphics::PixelComponents::colorWithAlpha, graphics::PixelType::clamped8Bits, false,
+                                    true, graphics::CubeFace::positiveX);
+    qix::Float32Buffer kernel;
+    kernel.resize(16, false);
+    if (!shape->computeKernel(kernel))
+    {
+        state.SkipWithError("no kernel");
+        return;
+    }
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    const auto drawFrame = [&] {
+        context->resetRenderState();
+        kavel::Texture* blurred = shape->applyBlur(parameters, &picture.texture, kernel, {distanceX, distanceY});
+        gl.Finish();
+        return blurred != nullptr;
+    };
+    // The programs' first draw, generated and compiled, is not timed.
+    if (!drawFrame())
+    {
+        state.SkipWithError("no frame buffer");
+        return;
+    }
+    for (auto _ : state)
+        if (!drawFrame())
+        {
+            state.SkipWithError("no frame buffer");
+            break;
+        }
+    shape->onUnload();
+    state.counters["taps"] = std::string(shapeClass) == "StarBlurShape" ? 8 * 16 + 1 : 4 * 16;
+}
+
+void BM_StarBlurShapeThroughTheSdk(benchmark::State& state)
+{
+    shapeThroughTheSdk(state, "StarBlurShape");
+}
+
+void BM_HexagonalBlurShapeThroughTheSdk(benchmark::State& state)
+{
+    shapeThroughTheSdk(state, "HexagonalBlurShape");
+}
+
+const char* const shapeBenchVertexSource =
+    "#version 330 core\n"
+    "layout(location = 0) in vec2 position;\n"
+    "out vec2 uv;\n"
+    "void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); "
+    "}\n";
+
+// How a raw side reads: plainly, with explicit gradients as the SDK's shared
+// texture read does, or with those gradients and the kernel from a texture
+// buffer of its own length, as the step shaders read theirs.
+enum class ShapeBenchRead
+{
+    plain,
+    withGradients,
+    withGradientsAndKernelBuffer
+};
+
+std::string shapeBenchSample(ShapeBenchRead read)
+{
+    const std::string at = read == ShapeBenchRead::plain
+                               ? "vec4 at(sampler2D s, vec2 p) { return texture(s, p); }\n"
+                               : "vec4 at(sampler2D s, vec2 p) { return textureGrad(s, p, dFdx(uv), dFdy(uv)); }\n";
+    if (read == ShapeBenchRead::withGradientsAndKernelBuffer)
+        return at
+               + "uniform samplerBuffer kernel;\n"
+                 "int entries() { return textureSize(kernel); }\n"
+                 "float weight(int i) { return texelFetch(kernel, i).x; }\n";
+    return at
+           + "int entries() { return 16; }\n"
+             "float weight(int i) { return 1.0 / 16.0; }\n";
+}
+
+std::string starSource(ShapeBenchRead read)
+{
+    return "#version 330 core\n"
+           "in vec2 uv;\n"
+           "uniform sampler2D picture;\n"
+           "uniform vec2 size;\n"
+           "uniform float highlights, amount;\n"
+           "out vec4 result;\n"
+           + shapeBenchSample(read)
+           + "void main() {\n"
+             "  vec4 sum = at(picture, uv), count = vec4(1.0);\n"
+             "  const float h = 0.70710678;\n"
+             "  vec2 directions[8] = vec2[8](vec2(0.0, -1.0), vec2(h, -h), vec2(1.0, 0.0), vec2(h, h),\n"
+             "                               vec2(0.0, 1.0), vec2(-h, h), vec2(-1.0, 0.0), vec2(-h, -h));\n"
+             "  for (int b = 0; b < 8; ++b) {\n"
+             "    vec2 step = -size * directions[b];\n"
+             "    int n = entries();\n"
+             "    for (int i = 0; i < n; ++i) {\n"
+             "      float coefficient = 1.0 - float(i) / float(n - 1);\n"
+             "      vec4 color = at(picture, uv + float(i) * step);\n"
+             "      vec4 weight = mix(vec4(1.0), vec4(pow(color.rgb, vec3(highlights)), 1.0), amount);\n"
+             "      sum += coefficient * weight * color;\n"
+             "      count += coefficient * weight;\n"
+             "    }\n"
+             "  }\n"
+             "  result = sum / count;\n"
+             "}\n";
+}
+
+std::string hexagonalFirstSource(ShapeBenchRead read)
+{
+    return "#version 330 core\n"
+           "in vec2 uv;\n"
+           "uniform sampler2D picture;\n"
+           "uniform vec2 size;\n"
+           "layout(location = 0) out vec4 color0;\n"
+           "layout(location = 1) out vec4 color1;\n"
+           + shapeBenchSample(read)
+           + "vec4 blur(vec2 direction) {\n"
+             "  vec4 sum = vec4(0.0);\n"
+             "  for (int i = 0; i < entries(); ++i) sum += weight(i) * at(picture, uv + float(i) * direction);\n"
+             "  return sum;\n"
+             "}\n"
+             "void main() {\n"
+             "  vec4 first = blur(vec2(0.0, size.y));\n"
+             "  vec4 second = blur(vec2(0.8660254 * size.x, -0.5 * size.y));\n"
+             "  color0 = first;\n"
+             "  color1 = (first + second) / 2.0;\n"
+             "}\n";
+}
+
+std::string hexagonalSecondSource(ShapeBenchRead read)
+{
+    return "#version 330 core\n"
+           "in vec2 uv;\n"
+           "uniform sampler2D first, second;\n"
+           "uniform vec2 size;\n"
+           "out vec4 result;\n"
+           + shapeBenchSample(read)
+           + "void main() {\n"
+             "  vec4 a = vec4(0.0), b = vec4(0.0);\n"
+             "  for (int i = 0; i < entries(); ++i) {\n"
+             "    a += weight(i) * at(first, uv + float(i) * vec2(0.8660254 * size.x, -0.5 * size.y));\n"
+             "    b += weight(i) * at(second, uv + float(i) * vec2(-0.8660254 * size.x, -0.5 * size.y));\n"
+             "  }\n"
+             "  result = (a + 2.0 * b) / 3.0;\n"
+             "}\n";
+}
+
+void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRead read)
+{
+    auto& d = graphicsbench::getHost<modifierbench::ModifierFrameBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const std::string firstSource = hexagonal ? hexagonalFirstSource(read) : starSource(read);
+    const GLuint first = objects.makeProgram(shapeBenchVertexSource, firstSource.c_str());
+    const std::string secondSource = hexagonalSecondSource(read);
+    const GLuint second = hexagonal ? objects.makeProgram(shapeBenchVertexSource, secondSource.c_str()) : 0;
+    if (!graphicsbench::isLinked(state, gl, first) || (hexagonal && !graphicsbench::isLinked(state, gl, second)))
+        return;
+    const auto target = objects.makeColorTarget(passWidth, passHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    const auto result = objects.makeColorTarget(passWidth, passHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    // The hexagonal first pass's second picture, on the same frame buffer.
+    const GLuint other = objects.makeTexture();
+    if (hexagonal)
+    {
+        gl.BindTexture(GL_TEXTURE_2D, other);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, passWidth, passHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, other, 0);
+        const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        gl.DrawBuffers(2, both);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    const GLuint picture = objects.makeTexture();
+    {
+        ShapeBenchPicture pixels(*d.context);
+        gl.BindTexture(GL_TEXTURE_2D, picture);
+        const uint8_t* bytes = pixels.image->beginRead();
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, passWidth, passHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, bytes);
+        pixels.image->endRead(bytes);
+    }
+    const GLuint sampler = objects.makeLinearClampSampler();
+    // The kernel the shape computes, in a texture buffer on unit 2.
+    qix::Float32Buffer kernel;
+    kernel.resize(16, false);
+    if (hexagonal)
+        kavel::fillUniformKernel(kernel);
+    else
+        kavel::fillGaussianKernel(kernel);
+    const GLuint kernelBuffer = objects.makeBuffer();
+    gl.BindBuffer(GL_TEXTURE_BUFFER, kernelBuffer);
+    gl.BufferData(GL_TEXTURE_BUFFER, 16 * sizeof(float), kernel.getData(), GL_STATIC_DRAW);
+    gl.BindBuffer(GL_TEXTURE_BUFFER, 0);
+    const GLuint kernelTexture = objects.makeTexture();
+    gl.BindTexture(GL_TEXTURE_BUFFER, kernelTexture);
+    gl.TexBuffer(GL_TEXTURE_BUFFER, GL_R32F, kernelBuffer);
+    gl.BindTexture(GL_TEXTURE_BUFFER, 0);
+    const bool kernelRead = read == ShapeBenchRead::withGradientsAndKernelBuffer;
+    const auto bindKernel = [&](GLuint program) {
+        if (!kernelRead)
+            return;
+        gl.Uniform1i(gl.GetUniformLocation(program, "kernel"), 2);
+        gl.ActiveTexture(GL_TEXTURE2);
+        gl.BindTexture(GL_TEXTURE_BUFFER, kernelTexture);
+    };
+    const float square[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    const GLuint array = objects.makeVertexArray(square, sizeof(square), 8, {{0, 2, 0}});
+    const auto bind = [&](int unit, GLuint texture) {
+        gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.BindSampler(static_cast<GLuint>(unit), sampler);
+    };
+    const auto drawFrame = [&] {
+        graphicsbench::beginClearedFrame(gl, target.framebuffer, passWidth, passHeight);
+        gl.UseProgram(first);
+        gl.Uniform1i(gl.GetUniformLocation(first, "picture"), 0);
+        gl.Uniform2f(gl.GetUniformLocation(first, "size"), distanceX, distanceY);
+        bindKernel(first);
+        if (!hexagonal)
+        {
+            gl.Uniform1f(gl.GetUniformLocation(first, "highlights"), 5.0f);
+            gl.Uniform1f(gl.GetUniformLocation(first, "amount"), 0.95f);
+        }
+        bind(0, picture);
+        gl.BindVertexArray(array);
+        gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        if (hexagonal)
+        {
+            graphicsbench::beginClearedFrame(gl, result.framebuffer, passWidth, passHeight);
+            gl.UseProgram(second);
+            gl.Uniform1i(gl.GetUniformLocation(second, "first"), 0);
+            gl.Uniform1i(gl.GetUniformLocation(second, "second"), 1);
+            gl.Uniform2f(gl.GetUniformLocation(second, "size"), distanceX, distanceY);
+            bindKernel(second);
+            bind(0, target.texture);
+            bind(1, other);
+            gl.DrawArrays(GL_TRIANGLES, 0, 6);
+            gl.BindSampler(1, 0);
+            gl.ActiveTexture(GL_TEXTURE0);
+        }
+        if (kernelRead)
+        {
+            gl.ActiveTexture(GL_TEXTURE2);
+            gl.BindTexture(GL_TEXTURE_BUFFER, 0);
+            gl.ActiveTexture(GL_TEXTURE0);
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    };
+    // The programs' first draw, compiled by the driver, is not timed.
+    drawFrame();
+    for (auto _ : state)
+        drawFrame();
+    state.counters["taps"] = hexagonal ? 4 * 16 : 8 * 16 + 1;
+}
+
+void BM_StarBlurStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, false, ShapeBenchRead::plain);
+}
+
+void BM_StarBlurWithGradientsStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, false, ShapeBenchRead::withGradients);
+}
+
+void BM_StarBlurWithGradientsAndKernelBufferStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, false, ShapeBenchRead::withGradientsAndKernelBuffer);
+}
+
+void BM_HexagonalBlurStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, true, ShapeBenchRead::plain);
+}
+
+void BM_HexagonalBlurWithGradientsStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, true, ShapeBenchRead::withGradients);
+}
+
+void BM_HexagonalBlurWithGradientsAndKernelBufferStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, true, ShapeBenchRead::withGradientsAndKernelBuffer);
+}
+
+BENCHMARK(BM_StarBlurShapeThroughTheSdk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StarBlurStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StarBlurWithGradientsStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StarBlurWithGradientsAndKernelBufferStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_HexagonalBlurShapeThroughTheSdk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_HexagonalBlurStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_HexagonalBlurWithGradientsStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_HexagonalBlurWithGradientsAndKernelBufferStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+} // namespace
