@@ -147,19 +147,33 @@ public:
         copyVariableDeclarations(textureClass, firstCopiedTextureMember, -1);
     }
 
+    // The own members end where the copied ones begin, not at the end of
+    // the declarations, as the declared class alone would count them.
     qix::Object* getVariable(qix::Object* instance, int index) const override
     {
-        if (index < ownEnd)
-            return DeclaredClass::getVariable(instance, index);
+        const auto& own = VolumetricNoiseRenderable::getClassDeclaration().members;
+        const int ownStart = ownEnd - static_cast<int>(own.size());
+        if (index < ownStart)
+            return qix::Class::getVariable(instance, index);
         if (instance == nullptr || index >= getNumVariables())
             return nullptr;
+        if (index < ownEnd)
+            return own[static_cast<size_t>(index - ownStart)].member.get(
+                *static_cast<VolumetricNoiseRenderable*>(instance));
         VolumetricNoiseTexture* texture = static_cast<VolumetricNoiseRenderable*>(instance)->getMemberTexture();
         return texture != nullptr ? texture->getVariable(index - ownEnd + firstCopiedTextureMember) : nullptr;
     }
 
     bool isVariableAtFixedPlace(int index) const override
     {
-        return index < ownEnd && DeclaredClass::isVariableAtFixedPlace(index);
+        const auto& own = VolumetricNoiseRenderable::getClassDeclaration().members;
+        const int ownStart = ownEnd - static_cast<int>(own.size());
+        if (index < ownStart)
+        {
+            const qix::Class* base = getBaseClassIfKnown();
+            return index >= 0 && base != nullptr && base->isVariableAtFixedPlace(index);
+        }
+        return index < ownEnd && own[static_cast<size_t>(index - ownStart)].member.isSet();
     }
 
 private:

@@ -492,6 +492,14 @@ TEST_F(VolumetricNoises, ItsMembersAreItsRangeItsMasksAndItsTexturesOwnFromTheSt
         qix::Object::castTo<kavel::VolumetricNoiseRenderable>(c->createObject()));
     ASSERT_NE(fresh.get(), nullptr);
     kavel::VolumetricNoiseTexture* own = fresh->getMemberTexture();
+    // Its own two members are found by their place and by their names, and
+    // the members before them are the base's.
+    EXPECT_EQ(fresh->getVariable(first), &fresh->distanceRange);
+    EXPECT_EQ(fresh->getVariable(first + 1), &fresh->masks);
+    EXPECT_EQ(fresh->getVariableByName("masks"), &fresh->masks);
+    EXPECT_TRUE(c->isVariableAtFixedPlace(first + 1));
+    for (int i = 0; i < first; ++i)
+        EXPECT_EQ(fresh->getVariable(i), fresh->getVariableByName(c->getVariableDeclaration(i)->name)) << i;
     for (int i = 0; i < 6; ++i)
     {
         SCOPED_TRACE(copied[i]);
@@ -511,6 +519,10 @@ TEST_F(VolumetricNoises, ItsMembersAreItsRangeItsMasksAndItsTexturesOwnFromTheSt
     // Loaded through the renderable, the values are the texture's.
     ASSERT_TRUE(layerplugintest::loadText(*fresh, "{steps = 12}"));
     EXPECT_EQ(own->steps.getValue(), 12);
+    // And the renderable's own, by name.
+    ASSERT_TRUE(layerplugintest::loadText(*fresh, "{distanceRange = {begin = 2.0, end = 9.0}}"));
+    EXPECT_EQ(fresh->distanceRange.getBeginValue(), 2.0);
+    EXPECT_EQ(fresh->distanceRange.getEndValue(), 9.0);
     fresh->distanceRange.setBounds(1.0, 8.0);
     kavel::DummyGraphicsRenderer dummy;
     ASSERT_EQ(fresh->getRayTracedTexture(dummy), own);
