@@ -1,5 +1,6 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
+#include "Plugins/Layer/Modifier/Color/ColorTestSupport.h"
 
 #include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
 
@@ -19,7 +20,7 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-class ColorHosting : public layerplugintest::LayerPluginTest
+class ColorHosting : public colortest::ColorPluginTest
 {
 };
 
@@ -31,6 +32,25 @@ TEST_F(ColorHosting, ModifierClassesListTheBasesMembersThenTheirBlocks)
         const char* generated;
         std::vector<sdktest::MemberRow> blockRows;
     };
+    const std::vector<sdktest::MemberRow> hsl = {
+        {"hue", "Angle"}, {"saturation", "SignedPercentage"}, {"luminance", "SignedPercentage"}};
+    const std::vector<sdktest::MemberRow> vibrance = {{"vibrance", "SignedPercentage"}};
+    const std::vector<sdktest::MemberRow> temperature = {
+        {"red", "Percentage"}, {"green", "Percentage"}, {"blue", "Percentage"}, {"preserveLuminosity", "Boolean"}};
+    const std::vector<sdktest::MemberRow> balance = {{"shadows", "ColorShift"},
+                                                     {"midtones", "ColorShift"},
+                                                     {"highlights", "ColorShift"},
+                                                     {"preserveLuminosity", "Boolean"},
+                                                     {"overallMultiplier", "PositiveReal"}};
+    const std::vector<sdktest::MemberRow> colorize = {
+        {"colorSelector", "OwnedPointer(ColorSelector)"},
+        {"gradient", "OwnedPointer(Function({input = Percentage, output = ColorWithAlpha}))"}};
+    const std::vector<sdktest::MemberRow> tritone = {{"channel", "TextureChannel"},   {"level", "ColorLevelCurve"},
+                                                     {"threshold", "Percentage"},     {"lowColor", "ColorWithAlpha"},
+                                                     {"mediumColor", "ColorWithAlpha"}, {"highColor", "ColorWithAlpha"}};
+    const std::vector<sdktest::MemberRow> function = {
+        {"channels", "TextureChannelFlags"},
+        {"function", "OwnedPointer(Function({input = Percentage, output = Percentage}))"}};
     const Hosting cases[] = {
         {"BrightnessContrastGammaLayerModifier",
          "ColorLayerModifier(BrightnessContrastGammaColorModifier)",
@@ -45,7 +65,20 @@ TEST_F(ColorHosting, ModifierClassesListTheBasesMembersThenTheirBlocks)
         {"GrayscaleLayerModifier",
          "ColorLayerModifier(GrayscaleColorModifier)",
          {{"redPower", "Percentage"}, {"greenPower", "Percentage"}, {"bluePower", "Percentage"}}},
-        {"RedGreenBlueLayerModifier", "ColorLayerModifier(RedGreenBlueColorModifier)", {{"color", "Color"}}}};
+        {"RedGreenBlueLayerModifier", "ColorLayerModifier(RedGreenBlueColorModifier)", {{"color", "Color"}}},
+        {"HueSaturationLuminanceLayerModifier", "ColorLayerModifier(HueSaturationLuminanceColorModifier)", hsl},
+        {"HueSaturationLuminanceFragmentModifier", "ColorFragmentModifier(HueSaturationLuminanceColorModifier)", hsl},
+        {"VibranceLayerModifier", "ColorLayerModifier(VibranceColorModifier)", vibrance},
+        {"VibranceFragmentModifier", "ColorFragmentModifier(VibranceColorModifier)", vibrance},
+        {"TemperatureLayerModifier", "ColorLayerModifier(TemperatureColorModifier)", temperature},
+        {"TemperatureFragmentModifier", "ColorFragmentModifier(TemperatureColorModifier)", temperature},
+        {"ColorBalanceLayerModifier", "ColorLayerModifier(BalanceColorModifier)", balance},
+        {"ColorBalanceFragmentModifier", "ColorFragmentModifier(BalanceColorModifier)", balance},
+        {"ColorizeLayerModifier", "ColorLayerModifier(ColorizeColorModifier)", colorize},
+        {"ColorizeFragmentModifier", "ColorFragmentModifier(ColorizeColorModifier)", colorize},
+        {"TritoneLayerModifier", "ColorLayerModifier(TritoneColorModifier)", tritone},
+        {"ColorFunctionLayerModifier", "ColorLayerModifier(FunctionColorModifier)", function},
+        {"ColorFunctionFragmentModifier", "ColorFragmentModifier(FunctionColorModifier)", function}};
     for (const Hosting& h : cases)
     {
         SCOPED_TRACE(h.className);
