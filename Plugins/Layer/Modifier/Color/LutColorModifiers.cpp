@@ -83,6 +83,11 @@ bool ReferencedLutFileLayerModifier::onPreload()
     sampling.setFilters(true, true);
     sampling.horizontalWrapMode.setValue(graphics::TextureWrapMode::clampToEdge);
     sampling.verticalWrapMode.setValue(graphics::TextureWrapMode::clampToEdge);
+    // The coordinates are colours, not places: neighbouring pixels may read
+    // far apart, and an anisotropic footprint along that distance would blur
+    // the table. Each colour reads its own point.
+    if (sampling.anisotropy.getValue() != 1)
+        sampling.anisotropy.setValue(1, true);
     createLookUpTexture();
     return true;
 }
