@@ -57,7 +57,7 @@ fi
 
 # The test programs of the modules with threaded code. ":X" marks those that
 # talk to the X server (every program runs under the run's virtual server).
-tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKElement:X KavelSDKTool:X KavelSDKAnimation KavelSDKNode:X KavelSDKStage:X KavelSDKProject:X KavelSDKCalibration:X KavelSDKType:X KavelSDKDevice:X KavelSDKGraphics:X KavelSDKLayer:X KavelSDKRenderable:X KavelSDKVideoProcessor:X graphics:X kedid:X platform:X PluginsAudio:X PluginsControlVideoOutput:X PluginsLayerGenerator:X PluginsNode:X PluginsNodeGenerator:X PluginsNodeMask:X PluginsNodeModifier:X PluginsControlKeyboard:X PluginsControlMidi PluginsControlOsc PluginsControlPJLink PluginsAVStreamingStreamer PluginsTool PluginsToolParameter:X PluginsToolLink:X PluginsAssimp PluginsLayerRenderToFilesEncoder:X DemoPlayer:X)
+tsan_programs=(qix KavelSDKProgram KavelSDKEngine:X KavelSDKFile:X KavelSDKElement:X KavelSDKTool:X KavelSDKAnimation KavelSDKNode:X KavelSDKStage:X KavelSDKProject:X KavelSDKCalibration:X KavelSDKType:X KavelSDKDevice:X KavelSDKGraphics:X KavelSDKLayer:X KavelSDKRenderable:X KavelSDKVideoProcessor:X graphics:X kedid:X platform:X PluginsAudio:X PluginsControlVideoOutput:X PluginsLayerGenerator:X PluginsLayerModifier:X PluginsNode:X PluginsNodeGenerator:X PluginsNodeMask:X PluginsNodeModifier:X PluginsControlKeyboard:X PluginsControlMidi PluginsControlOsc PluginsControlPJLink PluginsAVStreamingStreamer PluginsTool PluginsToolParameter:X PluginsToolLink:X PluginsAssimp PluginsLayerRenderToFilesEncoder:X DemoPlayer:X)
 
 # Sanitizer builds keep line tables only (-g1): reports still name function,
 # file and line, and the compilers and the linker write a fraction of the

@@ -49,9 +49,9 @@ LayerModifierColorLibrary::LayerModifierColorLibrary()
     declareHosting<RedGreenBlueLayerModifier>(*this, "ColorLayerModifier(RedGreenBlueColorModifier)");
     declare<HueSaturationLuminanceColorModifier>();
     declareHosting<HueSaturationLuminanceLayerModifier>(*this,
-                                                       "ColorLayerModifier(HueSaturationLuminanceColorModifier)");
-    declareHosting<HueSaturationLuminanceFragmentModifier>(*this,
-                                                          "ColorFragmentModifier(HueSaturationLuminanceColorModifier)");
+                                                        "ColorLayerModifier(HueSaturationLuminanceColorModifier)");
+    declareHosting<HueSaturationLuminanceFragmentModifier>(
+        *this, "ColorFragmentModifier(HueSaturationLuminanceColorModifier)");
     declare<VibranceColorModifier>();
     declareHosting<VibranceLayerModifier>(*this, "ColorLayerModifier(VibranceColorModifier)");
     declareHosting<VibranceFragmentModifier>(*this, "ColorFragmentModifier(VibranceColorModifier)");

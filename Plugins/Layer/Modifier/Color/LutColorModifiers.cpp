@@ -100,9 +100,8 @@ void ReferencedLutFileLayerModifier::onUnload()
 
 // --- FileToReferencedLutFileLayerModifier ------------------------------------------------------------
 
-bool FileToReferencedLutFileLayerModifier::convertTyped(
-    qix::ExecutionContext& /*context*/, const ColorLutFile& source,
-    qix::OwnedPointer<ReferencedLutFileLayerModifier>& target) const
+bool FileToReferencedLutFileLayerModifier::convertTyped(qix::ExecutionContext& /*context*/, const ColorLutFile& source,
+                                                        qix::OwnedPointer<ReferencedLutFileLayerModifier>& target) const
 {
     qix::Class* modifierClass = qix::findClass("ReferencedLutFileLayerModifier");
     const qix::Ref<qix::Object> made(modifierClass != nullptr ? modifierClass->createObject() : nullptr);

@@ -70,13 +70,14 @@ private:
     void releaseLookUpTexture();
 
 public:
-    QIX_CLASS(ReferencedLutFileLayerModifier, ColorLayerModifier,
-              .attributes = {{"friendlyName", "\"Lookup Table\""}},
-              .members = {{.name = "file",
-                           .member = static_cast<ContentFileReference<graphics::Color3dBuffer>
-                                                     ReferencedLutFileLayerModifier::*>(&LutFileLoaderElement::file),
-                           .type = "FileReference(Color3dBuffer)",
-                           .attributes = {{"default", "\"LUT/Ambient/Default.cube\""}}}})
+    QIX_CLASS(
+        ReferencedLutFileLayerModifier, ColorLayerModifier, .attributes = {{"friendlyName", "\"Lookup Table\""}},
+        .members = {
+            {.name = "file",
+             .member = static_cast<ContentFileReference<graphics::Color3dBuffer> ReferencedLutFileLayerModifier::*>(
+                 &LutFileLoaderElement::file),
+             .type = "FileReference(Color3dBuffer)",
+             .attributes = {{"default", "\"LUT/Ambient/Default.cube\""}}}})
 };
 
 using FileToReferencedLutFileLayerModifierBase =

@@ -24,7 +24,8 @@ public:
     qix::SignedPercentage saturation, luminance;
 
     QIX_CLASS(HueSaturationLuminanceColorModifier, ColorModifier,
-              .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Color_HueSaturationLuminanceColorModifier},
+              .attributes = {{"shaderSourceCode",
+                              shadersource::LayerModifier_Color_HueSaturationLuminanceColorModifier},
                              {"shaderSourceCodeOrigin",
                               "\"Plugins/Layer/Modifier/Color/HueSaturationLuminanceColorModifier.kglsl\""}},
               .members = {{QIX_MEMBER(hue), .attributes = {{"oftenAnimated", "True"}}},
@@ -51,7 +52,8 @@ public:
 
     QIX_CLASS(VibranceColorModifier, ColorModifier,
               .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Color_VibranceColorModifier},
-                             {"shaderSourceCodeOrigin", "\"Plugins/Layer/Modifier/Color/VibranceColorModifier.kglsl\""}},
+                             {"shaderSourceCodeOrigin",
+                              "\"Plugins/Layer/Modifier/Color/VibranceColorModifier.kglsl\""}},
               .members = {{QIX_MEMBER(vibrance), .attributes = {{"default", ".5"}, {"oftenAnimated", "True"}}}})
 };
 

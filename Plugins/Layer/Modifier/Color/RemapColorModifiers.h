@@ -35,7 +35,8 @@ public:
 
     QIX_CLASS(ColorizeColorModifier, ColorModifier,
               .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Color_ColorizeColorModifier},
-                             {"shaderSourceCodeOrigin", "\"Plugins/Layer/Modifier/Color/ColorizeColorModifier.kglsl\""}},
+                             {"shaderSourceCodeOrigin",
+                              "\"Plugins/Layer/Modifier/Color/ColorizeColorModifier.kglsl\""}},
               .members = {{QIX_MEMBER(colorSelector), .attributes = {{"default", "=> 'ChannelColorSelector void"}}},
                           {QIX_MEMBER(gradient), .type = gradientClassExpression,
                            .attributes = {{"default", "=> 'TritoneColorFunction void"}}}})
@@ -72,14 +73,13 @@ public:
     QIX_CLASS(TritoneColorModifier, ColorModifier,
               .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Color_TritoneColorModifier},
                              {"shaderSourceCodeOrigin", "\"Plugins/Layer/Modifier/Color/TritoneColorModifier.kglsl\""}},
-              .members = {{QIX_MEMBER(channel), .attributes = {{"default", "\"luminance\""}}},
-                          {QIX_MEMBER(level)},
-                          {QIX_MEMBER(threshold), .attributes = {{"default", "0.5"}}},
-                          {QIX_MEMBER(lowColor), .attributes = {{"default", "{red=0., green=0., blue=0., alpha=1.}"}}},
-                          {QIX_MEMBER(mediumColor),
-                           .attributes = {{"default", "{red=0.5, green=0.5, blue=0.5, alpha=1.}"}}},
-                          {QIX_MEMBER(highColor),
-                           .attributes = {{"default", "{red=1., green=1., blue=1., alpha=1.}"}}}})
+              .members = {
+                  {QIX_MEMBER(channel), .attributes = {{"default", "\"luminance\""}}},
+                  {QIX_MEMBER(level)},
+                  {QIX_MEMBER(threshold), .attributes = {{"default", "0.5"}}},
+                  {QIX_MEMBER(lowColor), .attributes = {{"default", "{red=0., green=0., blue=0., alpha=1.}"}}},
+                  {QIX_MEMBER(mediumColor), .attributes = {{"default", "{red=0.5, green=0.5, blue=0.5, alpha=1.}"}}},
+                  {QIX_MEMBER(highColor), .attributes = {{"default", "{red=1., green=1., blue=1., alpha=1.}"}}}})
 };
 
 class TritoneLayerModifier : public ColorLayerModifier
@@ -99,13 +99,13 @@ public:
     static constexpr const char* functionClassExpression =
         "OwnedPointer(Function({input=Percentage,output=Percentage}))";
 
-    QIX_CLASS(FunctionColorModifier, ColorModifier,
-              .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Color_FunctionColorModifier},
-                             {"shaderSourceCodeOrigin", "\"Plugins/Layer/Modifier/Color/FunctionColorModifier.kglsl\""}},
-              .members = {{QIX_MEMBER(channels), .type = "TextureChannelFlags"},
-                          {QIX_MEMBER(function), .type = functionClassExpression,
-                           .attributes = {{"default", "=> 'ColorLevelFunction void"},
-                                          {"propagateChildrenChanges", "True"}}}})
+    QIX_CLASS(
+        FunctionColorModifier, ColorModifier,
+        .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Color_FunctionColorModifier},
+                       {"shaderSourceCodeOrigin", "\"Plugins/Layer/Modifier/Color/FunctionColorModifier.kglsl\""}},
+        .members = {{QIX_MEMBER(channels), .type = "TextureChannelFlags"},
+                    {QIX_MEMBER(function), .type = functionClassExpression,
+                     .attributes = {{"default", "=> 'ColorLevelFunction void"}, {"propagateChildrenChanges", "True"}}}})
 };
 
 class ColorFunctionLayerModifier : public ColorLayerModifier

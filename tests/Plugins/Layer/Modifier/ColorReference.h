@@ -174,19 +174,13 @@ inline glm::vec4 balance(const glm::vec4& c, const glm::vec3& shadows, const glm
 // anything else alpha.
 inline float textureChannel(int channel, const glm::vec4& c)
 {
-    switch (channel)
-    {
-    case 0:
+    if (channel == 0)
         return glm::clamp(0.2989f * c.r + 0.587f * c.g + 0.114f * c.b, 0.0f, 1.0f);
-    case 1:
+    if (channel == 1)
         return luminance(glm::vec3(c));
-    case 2:
-    case 3:
-    case 4:
+    if (channel >= 2 && channel <= 4)
         return c[channel - 2];
-    default:
-        return c.a;
-    }
+    return c.a;
 }
 
 // The ramp over three colours, its factors unscaled by the threshold.

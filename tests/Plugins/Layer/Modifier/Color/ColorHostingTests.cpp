@@ -56,9 +56,9 @@ TEST_F(ColorHosting, ModifierClassesListTheBasesMembersThenTheirBlocks)
     const std::vector<sdktest::MemberRow> colorize = {
         {"colorSelector", "OwnedPointer(ColorSelector)"},
         {"gradient", "OwnedPointer(Function({input = Percentage, output = ColorWithAlpha}))"}};
-    const std::vector<sdktest::MemberRow> tritone = {{"channel", "TextureChannel"},   {"level", "ColorLevelCurve"},
-                                                     {"threshold", "Percentage"},     {"lowColor", "ColorWithAlpha"},
-                                                     {"mediumColor", "ColorWithAlpha"}, {"highColor", "ColorWithAlpha"}};
+    const std::vector<sdktest::MemberRow> tritone = {
+        {"channel", "TextureChannel"},  {"level", "ColorLevelCurve"},      {"threshold", "Percentage"},
+        {"lowColor", "ColorWithAlpha"}, {"mediumColor", "ColorWithAlpha"}, {"highColor", "ColorWithAlpha"}};
     const std::vector<sdktest::MemberRow> function = {
         {"channels", "TextureChannelFlags"},
         {"function", "OwnedPointer(Function({input = Percentage, output = Percentage}))"}};

@@ -122,20 +122,13 @@ TEST_F(ColorRegistry, ClassesMatchTheirDeclarations)
 
 TEST_F(ColorRegistry, BlocksCarryTheirSourcesAndOrigins)
 {
-    const char* const blocks[] = {"TextureChannelFlags",
-                                  "BrightnessContrastGammaColorModifier",
-                                  "InvertColorModifier",
-                                  "ColorLevelCurve",
-                                  "GrayscaleColorModifier",
-                                  "RedGreenBlueColorModifier",
-                                  "ExposureColorModifier",
-                                  "HueSaturationLuminanceColorModifier",
-                                  "VibranceColorModifier",
-                                  "TemperatureColorModifier",
-                                  "BalanceColorModifier",
-                                  "ColorizeColorModifier",
-                                  "TritoneColorModifier",
-                                  "FunctionColorModifier",
+    const char* const blocks[] = {"TextureChannelFlags",    "BrightnessContrastGammaColorModifier",
+                                  "InvertColorModifier",    "ColorLevelCurve",
+                                  "GrayscaleColorModifier", "RedGreenBlueColorModifier",
+                                  "ExposureColorModifier",  "HueSaturationLuminanceColorModifier",
+                                  "VibranceColorModifier",  "TemperatureColorModifier",
+                                  "BalanceColorModifier",   "ColorizeColorModifier",
+                                  "TritoneColorModifier",   "FunctionColorModifier",
                                   "LutColorModifier"};
     for (const char* name : blocks)
     {
@@ -300,7 +293,8 @@ TEST_F(ColorRegistry, TheLookupTableModifierOffersItsFileAloneAndTheConverterMak
     const sdktest::MemberRow rows[] = {{"file", "FileReference(Color3dBuffer)"}};
     sdktest::expectMemberRows(lut, rows, generated->getNumVariables());
     EXPECT_EQ(lut->findVariableIndex("lookUpTable"), -1);
-    const auto made = layerplugintest::makeByName<kavel::ReferencedLutFileLayerModifier>("ReferencedLutFileLayerModifier");
+    const auto made =
+        layerplugintest::makeByName<kavel::ReferencedLutFileLayerModifier>("ReferencedLutFileLayerModifier");
     ASSERT_NE(made.get(), nullptr);
     EXPECT_EQ(made->file.path.getValue(), "LUT/Ambient/Default.cube");
     EXPECT_EQ(made->getDefaultFriendlyName(), "Default.cube");

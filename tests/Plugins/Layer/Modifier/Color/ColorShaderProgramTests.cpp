@@ -94,9 +94,9 @@ TEST_F(ColorShaderProgram, EveryProgramOfTheBlocksValidates)
     // Each fragment modifier of the new blocks, over a chain of their layer
     // modifiers: one program holding every block at once.
     qix::OwnedVector<kavel::LayerModifier> all;
-    for (const char* className : {"HueSaturationLuminanceLayerModifier", "VibranceLayerModifier",
-                                  "TemperatureLayerModifier", "ColorBalanceLayerModifier", "ColorizeLayerModifier",
-                                  "TritoneLayerModifier", "ColorFunctionLayerModifier"})
+    for (const char* className :
+         {"HueSaturationLuminanceLayerModifier", "VibranceLayerModifier", "TemperatureLayerModifier",
+          "ColorBalanceLayerModifier", "ColorizeLayerModifier", "TritoneLayerModifier", "ColorFunctionLayerModifier"})
         append(all, className);
     colour.texture.set(kavel::applyLayerModifiers(all, {&input.texture, nullptr, &canvas}), false);
     std::vector<qix::Ref<kavel::ColorFragmentModifier>> fragments;

@@ -72,9 +72,7 @@ glm::vec3 trilinear(int size, const Mapping& mapping, const glm::vec3& c)
 }
 
 const Mapping identity = [](const glm::vec3& c) { return c; };
-const Mapping known = [](const glm::vec3& c) {
-    return glm::vec3(c.g * c.g, 1.0f - c.r, 0.5f * (c.r + c.b));
-};
+const Mapping known = [](const glm::vec3& c) { return glm::vec3(c.g * c.g, 1.0f - c.r, 0.5f * (c.r + c.b)); };
 
 class LutDrawing : public modifiertest::ModifierDrawing
 {
@@ -142,8 +140,8 @@ protected:
     // A modifier of the table in the layer's stack, its file set.
     kavel::ReferencedLutFileLayerModifier* addModifier(const juce::String& path)
     {
-        auto* lut = append<kavel::ReferencedLutFileLayerModifier>(single->modifiers, "ReferencedLutFileLayerModifier",
-                                                                   true);
+        auto* lut =
+            append<kavel::ReferencedLutFileLayerModifier>(single->modifiers, "ReferencedLutFileLayerModifier", true);
         if (lut != nullptr)
             lut->file.setPath(path);
         return lut;
@@ -188,8 +186,8 @@ protected:
         return colours;
     }
 
-    static ::testing::AssertionResult within(const std::vector<glm::vec4>& drawn, const std::vector<glm::vec4>& expected,
-                                             float tolerance)
+    static ::testing::AssertionResult within(const std::vector<glm::vec4>& drawn,
+                                             const std::vector<glm::vec4>& expected, float tolerance)
     {
         if (drawn.size() != expected.size())
             return ::testing::AssertionFailure() << drawn.size() << " texels instead of " << expected.size();
@@ -254,9 +252,8 @@ TEST_F(LutDrawing, ATableFileIsLookedUpAtItsTexelCentresReloadedWhenRewrittenAnd
     // Another file: the old buffer goes, the new table is built at an update.
     const graphics::Pixel3dBuffer* old = lut->lookUpBuffer.get();
     lut->file.setPath("known.cube");
-    ASSERT_TRUE(updateUntil(*lut, [&] {
-        return lut->lookUpBuffer.get() != nullptr && lut->lookUpBuffer.get() != old;
-    }));
+    ASSERT_TRUE(
+        updateUntil(*lut, [&] { return lut->lookUpBuffer.get() != nullptr && lut->lookUpBuffer.get() != old; }));
     EXPECT_DOUBLE_EQ(block->tableSize.getValue(), 17.0);
     EXPECT_TRUE(within(lookUp(*lut, colours), expectedThrough(17, known, colours), 1e-3f));
 

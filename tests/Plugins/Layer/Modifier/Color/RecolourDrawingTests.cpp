@@ -34,10 +34,10 @@ constexpr float pi = 3.14159265358979f;
 std::vector<glm::vec4> testColours()
 {
     std::vector<glm::vec4> colours = {
-        {0.0f, 0.0f, 0.0f, 1.0f},    {1.0f, 1.0f, 1.0f, 1.0f},  {0.5f, 0.5f, 0.5f, 1.0f},    {0.25f, 0.25f, 0.25f, 1.0f},
-        {1.0f, 0.0f, 0.0f, 1.0f},    {0.0f, 1.0f, 0.0f, 1.0f},  {0.0f, 0.0f, 1.0f, 1.0f},    {0.0f, 1.0f, 1.0f, 1.0f},
-        {0.25f, 0.5f, 0.75f, 1.0f},  {0.9f, 0.1f, 0.4f, 1.0f},  {0.2f, 0.3f, 0.4f, 0.5f},    {0.0f, 0.0f, 0.0f, 0.0f},
-        {0.6f, 0.05f, 0.95f, 0.25f}, {1.0f, 0.5f, 0.0f, 1.0f},  {1.5f, 0.25f, 2.0f, 1.0f},   {0.3f, 1.2f, 0.0f, 0.8f}};
+        {0.0f, 0.0f, 0.0f, 1.0f},    {1.0f, 1.0f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f},  {0.25f, 0.25f, 0.25f, 1.0f},
+        {1.0f, 0.0f, 0.0f, 1.0f},    {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f},  {0.0f, 1.0f, 1.0f, 1.0f},
+        {0.25f, 0.5f, 0.75f, 1.0f},  {0.9f, 0.1f, 0.4f, 1.0f}, {0.2f, 0.3f, 0.4f, 0.5f},  {0.0f, 0.0f, 0.0f, 0.0f},
+        {0.6f, 0.05f, 0.95f, 0.25f}, {1.0f, 0.5f, 0.0f, 1.0f}, {1.5f, 0.25f, 2.0f, 1.0f}, {0.3f, 1.2f, 0.0f, 0.8f}};
     juce::Random random(226);
     while (colours.size() < 64)
         colours.emplace_back(random.nextFloat(), random.nextFloat(), random.nextFloat(),
@@ -130,10 +130,14 @@ const BlockCase blockCases[] = {
     {"temperature at its defaults", "TemperatureLayerModifier", "{}",
      [](const glm::vec4& c, kavel::LayerModifier&) { return ref::temperature(c, glm::vec3(0.5f), true); }},
     {"temperature", "TemperatureLayerModifier", "{red = 0.8, green = 0.3, blue = 0.9}",
-     [](const glm::vec4& c, kavel::LayerModifier&) { return ref::temperature(c, {0.8f, 0.3f, 0.9f}, true); }},
+     [](const glm::vec4& c, kavel::LayerModifier&) {
+         return ref::temperature(c, {0.8f, 0.3f, 0.9f}, true);
+     }},
     {"temperature without preservation", "TemperatureLayerModifier",
      "{red = 1.0, blue = 0.1, preserveLuminosity = False}",
-     [](const glm::vec4& c, kavel::LayerModifier&) { return ref::temperature(c, {1.0f, 0.5f, 0.1f}, false); }},
+     [](const glm::vec4& c, kavel::LayerModifier&) {
+         return ref::temperature(c, {1.0f, 0.5f, 0.1f}, false);
+     }},
     {"balance at zero gives the clamped input", "ColorBalanceLayerModifier", "{}",
      [](const glm::vec4& c, kavel::LayerModifier&) { return clamped(c); }},
     {"balance", "ColorBalanceLayerModifier",
@@ -226,43 +230,83 @@ TEST_F(RecolourDrawing, TheFormulasEdgeCasesHoldOnTheGpu)
     };
     const float luma = 0.2126f;
     const Edge edges[] = {
-        {"a grey with saturation tints red", "HueSaturationLuminanceLayerModifier", "{saturation = 0.5}",
-         {0.5f, 0.5f, 0.5f, 1}, {0.75f, 0.25f, 0.25f, 1}},
+        {"a grey with saturation tints red",
+         "HueSaturationLuminanceLayerModifier",
+         "{saturation = 0.5}",
+         {0.5f, 0.5f, 0.5f, 1},
+         {0.75f, 0.25f, 0.25f, 1}},
         {"half a turn makes red cyan", "HueSaturationLuminanceLayerModifier", "{}", {1, 0, 0, 1}, {0, 1, 1, 1}, pi},
         {"vibrance keeps a grey grey", "VibranceLayerModifier", "{}", {0.3f, 0.3f, 0.3f, 1}, {0.3f, 0.3f, 0.3f, 1}},
         {"vibrance keeps a saturated red", "VibranceLayerModifier", "{}", {1, 0, 0, 1}, {1, 0, 0, 1}},
-        {"vibrance -1 mirrors through the luma grey", "VibranceLayerModifier", "{vibrance = -1.0}", {1, 0, 0, 1},
+        {"vibrance -1 mirrors through the luma grey",
+         "VibranceLayerModifier",
+         "{vibrance = -1.0}",
+         {1, 0, 0, 1},
          {2 * luma - 1, 2 * luma, 2 * luma, 1}},
         {"temperature at 0.5 leaves", "TemperatureLayerModifier", "{}", {0.3f, 0.6f, 0.2f, 1}, {0.3f, 0.6f, 0.2f, 1}},
         {"temperature keeps black black", "TemperatureLayerModifier", "{}", {0, 0, 0, 1}, {0, 0, 0, 1}},
-        {"temperature keeps black black while shifting down", "TemperatureLayerModifier",
-         "{red = 0.2, green = 0.1, blue = 0.0}", {0.05f, 0.05f, 0.0f, 1}, {0, 0, 0, 1}},
-        {"temperature red 1 without preservation", "TemperatureLayerModifier",
-         "{red = 1.0, preserveLuminosity = False}", {0.5f, 0.5f, 0.5f, 1}, {0.7126f, 0.5f, 0.5f, 1}},
-        {"temperature red 1 clamps", "TemperatureLayerModifier", "{red = 1.0, preserveLuminosity = False}",
-         {0.9f, 0.5f, 0.5f, 1}, {1.0f, 0.5f, 0.5f, 1}},
-        {"balance midtones cyan-red +1", "ColorBalanceLayerModifier",
-         "{midtones = {cyanRed = 1.0}, preserveLuminosity = False}", {0.5f, 0.5f, 0.5f, 1}, {0.7258f, 0.5f, 0.5f, 1}},
-        {"balance midtones cyan-red +1 preserved", "ColorBalanceLayerModifier", "{midtones = {cyanRed = 1.0}}",
-         {0.5f, 0.5f, 0.5f, 1}, {0.6506f, 0.4233f, 0.4233f, 1}},
-        {"a positive highlight shift leaves white", "ColorBalanceLayerModifier",
+        {"temperature keeps black black while shifting down",
+         "TemperatureLayerModifier",
+         "{red = 0.2, green = 0.1, blue = 0.0}",
+         {0.05f, 0.05f, 0.0f, 1},
+         {0, 0, 0, 1}},
+        {"temperature red 1 without preservation",
+         "TemperatureLayerModifier",
+         "{red = 1.0, preserveLuminosity = False}",
+         {0.5f, 0.5f, 0.5f, 1},
+         {0.7126f, 0.5f, 0.5f, 1}},
+        {"temperature red 1 clamps",
+         "TemperatureLayerModifier",
+         "{red = 1.0, preserveLuminosity = False}",
+         {0.9f, 0.5f, 0.5f, 1},
+         {1.0f, 0.5f, 0.5f, 1}},
+        {"balance midtones cyan-red +1",
+         "ColorBalanceLayerModifier",
+         "{midtones = {cyanRed = 1.0}, preserveLuminosity = False}",
+         {0.5f, 0.5f, 0.5f, 1},
+         {0.7258f, 0.5f, 0.5f, 1}},
+        {"balance midtones cyan-red +1 preserved",
+         "ColorBalanceLayerModifier",
+         "{midtones = {cyanRed = 1.0}}",
+         {0.5f, 0.5f, 0.5f, 1},
+         {0.6506f, 0.4233f, 0.4233f, 1}},
+        {"a positive highlight shift leaves white",
+         "ColorBalanceLayerModifier",
          "{highlights = {cyanRed = 1.0, magentaGreen = 1.0, yellowBlue = 1.0}, preserveLuminosity = False}",
-         {1, 1, 1, 1}, {1, 1, 1, 1}},
-        {"a negative shadow shift leaves black", "ColorBalanceLayerModifier",
+         {1, 1, 1, 1},
+         {1, 1, 1, 1}},
+        {"a negative shadow shift leaves black",
+         "ColorBalanceLayerModifier",
          "{shadows = {cyanRed = -1.0, magentaGreen = -1.0, yellowBlue = -1.0}, preserveLuminosity = False}",
-         {0, 0, 0, 1}, {0, 0, 0, 1}},
-        {"colorize keeps a transparent input transparent", "ColorizeLayerModifier", "{}", {0.7f, 0.2f, 0.9f, 0},
+         {0, 0, 0, 1},
+         {0, 0, 0, 1}},
+        {"colorize keeps a transparent input transparent",
+         "ColorizeLayerModifier",
+         "{}",
+         {0.7f, 0.2f, 0.9f, 0},
          {0, 0, 0, 0}},
         {"tritone of luminance 0", "TritoneLayerModifier", "{}", {0, 0, 0, 1}, {0, 0, 0, 1}},
         {"tritone of white", "TritoneLayerModifier", "{}", {1, 1, 1, 1}, {1, 1, 1, 1}},
         {"tritone of half-transparent white", "TritoneLayerModifier", "{}", {1, 1, 1, 0.5f}, {1, 1, 1, 0.5f}},
-        {"tritone threshold 0.8 extrapolates at 0.7", "TritoneLayerModifier", "{channel = \"red\", threshold = 0.8}",
-         {0.7f, 0, 0, 1}, {0.7f, 0.7f, 0.7f, 1}},
-        {"tritone threshold 0.8 at 0.9", "TritoneLayerModifier", "{channel = \"red\", threshold = 0.8}",
-         {0.9f, 0, 0, 1}, {0.6f, 0.6f, 0.6f, 1}},
-        {"tritone custom reads alpha", "TritoneLayerModifier", "{channel = \"custom\"}", {1, 1, 1, 0.25f},
+        {"tritone threshold 0.8 extrapolates at 0.7",
+         "TritoneLayerModifier",
+         "{channel = \"red\", threshold = 0.8}",
+         {0.7f, 0, 0, 1},
+         {0.7f, 0.7f, 0.7f, 1}},
+        {"tritone threshold 0.8 at 0.9",
+         "TritoneLayerModifier",
+         "{channel = \"red\", threshold = 0.8}",
+         {0.9f, 0, 0, 1},
+         {0.6f, 0.6f, 0.6f, 1}},
+        {"tritone custom reads alpha",
+         "TritoneLayerModifier",
+         "{channel = \"custom\"}",
+         {1, 1, 1, 0.25f},
          {0.25f, 0.25f, 0.25f, 0.25f}},
-        {"the function block leaves alpha and clamps", "ColorFunctionLayerModifier", "{}", {1.5f, -0.0f, 0.4f, 0.5f},
+        {"the function block leaves alpha and clamps",
+         "ColorFunctionLayerModifier",
+         "{}",
+         {1.5f, -0.0f, 0.4f, 0.5f},
          {1.0f, 0.0f, 0.4f, 0.5f}}};
     for (const Edge& edge : edges)
     {
@@ -326,13 +370,16 @@ TEST_F(RecolourDrawing, FragmentModifiersMixTheirBlocksColoursByTheirIntensity)
          [](const glm::vec4& c) { return ref::hueSaturationLuminance(c, 0.0f, -0.4f, 0.2f); }},
         {"VibranceFragmentModifier", "{vibrance = 0.8}", [](const glm::vec4& c) { return ref::vibrance(c, 0.8f); }},
         {"TemperatureFragmentModifier", "{red = 0.7, blue = 0.2}",
-         [](const glm::vec4& c) { return ref::temperature(c, {0.7f, 0.5f, 0.2f}, true); }},
+         [](const glm::vec4& c) {
+             return ref::temperature(c, {0.7f, 0.5f, 0.2f}, true);
+         }},
         {"ColorBalanceFragmentModifier", "{midtones = {cyanRed = 0.5, yellowBlue = -0.5}}",
          [](const glm::vec4& c) {
              return ref::balance(c, glm::vec3(0.0f), {0.5f, 0.0f, -0.5f}, glm::vec3(0.0f), true, 1.0f);
          }},
-        {"ColorizeFragmentModifier", "{gradient = => 'TritoneColorFunction {endColor = {red=1., green=0., "
-                                     "blue=0., alpha=1.}}}",
+        {"ColorizeFragmentModifier",
+         "{gradient = => 'TritoneColorFunction {endColor = {red=1., green=0., "
+         "blue=0., alpha=1.}}}",
          nullptr},
         {"ColorFunctionFragmentModifier", "{}", [](const glm::vec4& c) { return clamped(c); }}};
     std::vector<glm::vec4> colours = testColours();
@@ -363,9 +410,9 @@ TEST_F(RecolourDrawing, FragmentModifiersMixTheirBlocksColoursByTheirIntensity)
                 }
                 expected.push_back(ref::mixed(colour, full, static_cast<float>(intensity)));
             }
-            EXPECT_TRUE(near(renderTexture(&input.texture, static_cast<int>(colours.size()), 1, nullptr,
-                                           fragment.get()),
-                             premultiplied(expected)));
+            EXPECT_TRUE(
+                near(renderTexture(&input.texture, static_cast<int>(colours.size()), 1, nullptr, fragment.get()),
+                     premultiplied(expected)));
             fragment->unload(true);
         }
     EXPECT_TRUE(reportedStartingWith("error").empty())
