@@ -3,7 +3,8 @@
 // the same picture and sampling the same 3D texture at the same texel
 // centres with the same sampler settings (linear, clamped, no anisotropy);
 // and the layer through the colour-balance modifier against one raw program
-// of its formula. Each frame starts from the engine's reset render state and
+// of its formula; each raw side also reading the picture with explicit
+// gradients, as the SDK's shared texture read does. Each frame starts from the engine's reset render state and
 // ends with glFinish; the ratios within one run are what count.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench --benchmark_filter='Lookup|Balance'
@@ -154,7 +155,7 @@ const char* const rawLookup = "#version 330 core\n"
                               "uniform float size;\n"
                               "out vec4 result;\n"
                               "void main() {\n"
-                              "  vec4 c = texture(picture, uv);\n"
+                              "  vec4 c = READ;\n"
                               "  vec3 t = texture(table, c.rgb * ((size - 1.0) / size) + 0.5 / size).rgb;\n"
                               "  result = vec4(t * c.a, c.a);\n"
                               "}\n";
@@ -170,7 +171,7 @@ const char* const rawBalance =
     "float up(float x) { return 0.52 * min(pow(max(x, 0.0), 0.4), (1.0 - x) / 0.53); }\n"
     "vec3 lose(vec3 v) { return v - (v.x + v.y + v.z) / 3.0; }\n"
     "void main() {\n"
-    "  vec4 c = texture(picture, uv);\n"
+    "  vec4 c = READ;\n"
     "  vec3 k1, k2, k3;\n"
     "  for (int i = 0; i < 3; ++i) {\n"
     "    k1[i] = (shadows[i] > 0.0 ? bump(c[i], 0.51, 0.15) : up(1.0 - c[i])) * multiplier;\n"
@@ -183,7 +184,17 @@ const char* const rawBalance =
     "  result = vec4(r * c.a, c.a);\n"
     "}\n";
 
-void drawRawFrames(benchmark::State& state, bool lookup)
+// The picture read as a plain texture call, or with explicit gradients as
+// the SDK's shared texture read does.
+std::string fragmentSource(bool lookup, bool gradients)
+{
+    std::string text = lookup ? rawLookup : rawBalance;
+    const std::string read = gradients ? "textureGrad(picture, uv, dFdx(uv), dFdy(uv))" : "texture(picture, uv)";
+    text.replace(text.find("READ"), 4, read);
+    return text;
+}
+
+void drawRawFrames(benchmark::State& state, bool lookup, bool gradients = false)
 {
     ModifierFrameBenchContext& d = graphicsbench::getHost<ModifierFrameBenchContext>();
     const auto scope = graphicsbench::enterContext(state, d);
@@ -197,7 +208,7 @@ void drawRawFrames(benchmark::State& state, bool lookup)
     }
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
-    const GLuint program = objects.makeProgram(rawVertex, lookup ? rawLookup : rawBalance);
+    const GLuint program = objects.makeProgram(rawVertex, fragmentSource(lookup, gradients).c_str());
     const GLuint framebuffer =
         objects.makeColorTarget(frameWidth, frameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
     const GLuint texture = uploadBenchPicture(objects);
@@ -256,8 +267,26 @@ void BM_ImageThroughBalanceFormulaStraightToOpenGL(benchmark::State& state)
     drawRawFrames(state, false);
 }
 
+void BM_ImageThroughLookupTableWithGradientsStraightToOpenGL(benchmark::State& state)
+{
+    drawRawFrames(state, true, true);
+}
+
+void BM_ImageThroughBalanceFormulaWithGradientsStraightToOpenGL(benchmark::State& state)
+{
+    drawRawFrames(state, false, true);
+}
+
 BENCHMARK(BM_ImageLayerThroughLookupTable)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ImageThroughLookupTableStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ImageThroughLookupTableWithGradientsStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_ImageLayerThroughColorBalance)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ImageThroughBalanceFormulaStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ImageThroughBalanceFormulaWithGradientsStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 } // namespace
