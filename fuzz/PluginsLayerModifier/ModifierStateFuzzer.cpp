@@ -1,11 +1,13 @@
 // Loads arbitrary state text into a layer modifier of the modifier module's
-// blur, stylize and utility families: the first byte chooses the class among
-// the families' concrete layer modifiers, the blur's first, each family in
-// its order; the rest is its state (the blur's older names "size",
-// "lightness" and, inside the samples, "size" and "baseSize", and any shape
-// class with its parameters, which are its step texture's; the Sobel's older blending object, the tiles' pattern generator and
-// pattern scale of any class included; groups holding modifiers, references,
-// compositions of any content, masks of any class), under a 1920 × 1080
+// blur, stylize, utility, distort and colour families: the first byte chooses
+// the class among the families' concrete layer modifiers, the blur's first,
+// each family in its order; the rest is its state (the blur's older names
+// "size", "lightness" and, inside the samples, "size" and "baseSize", and any
+// shape class with its parameters, which are its step texture's; the Sobel's
+// older blending object, the tiles' pattern generator and pattern scale of
+// any class included; groups holding modifiers, references, compositions of
+// any content, masks of any class; the colorize modifier's older "mask" of
+// any class and the look-up table's file path), under a 1920 × 1080
 // canvas. The loaded modifier is checked, saved and loaded again into a new
 // one, and run once over a uniform picture without a graphics context: its
 // shape computes the kernel (at full size, over an image read directly), a
@@ -76,6 +78,12 @@ struct Setup
         if (distort == nullptr || distort->getClasses().size() != 16)
             std::abort();
         for (qix::Class* c : distort->getClasses())
+            if (c->inheritsFrom(modifierClass) && !c->isAbstract())
+                classes.push_back(c);
+        const qix::Library* colour = qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer/Modifier/Color");
+        if (colour == nullptr || colour->getClasses().size() != 36)
+            std::abort();
+        for (qix::Class* c : colour->getClasses())
             if (c->inheritsFrom(modifierClass) && !c->isAbstract())
                 classes.push_back(c);
         if (classes.empty())

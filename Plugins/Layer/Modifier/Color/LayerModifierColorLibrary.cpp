@@ -1,6 +1,8 @@
 #include <Plugins/Layer/Modifier/Color/LayerModifierColorLibrary.h>
 
-#include <Plugins/Layer/Modifier/Color/DeclaredColorModifiers.h>
+#include <Plugins/Layer/Modifier/Color/LutColorModifiers.h>
+#include <Plugins/Layer/Modifier/Color/PerceptualColorModifiers.h>
+#include <Plugins/Layer/Modifier/Color/RemapColorModifiers.h>
 #include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
 
 #include <KavelSDK/Layer/HostedShaderMembersClass.h>
@@ -24,8 +26,8 @@ LayerModifierColorLibrary::LayerModifierColorLibrary()
 {
     declare<TextureChannelFlags>();
     declare<FunctionColorModifier>();
-    declareOnBase<ColorFunctionLayerModifier>(*this, "ColorLayerModifier(FunctionColorModifier)");
-    declareOnBase<ColorFunctionFragmentModifier>(*this, "ColorFragmentModifier(FunctionColorModifier)");
+    declareHosting<ColorFunctionLayerModifier>(*this, "ColorLayerModifier(FunctionColorModifier)");
+    declareHosting<ColorFunctionFragmentModifier>(*this, "ColorFragmentModifier(FunctionColorModifier)");
     declare<LutColorModifier>();
     declareOnBase<ReferencedLutFileLayerModifier>(*this, "ColorLayerModifier(LutColorModifier)");
     declareOnBase<FileToReferencedLutFileLayerModifier>(
@@ -36,32 +38,32 @@ LayerModifierColorLibrary::LayerModifierColorLibrary()
     declare<InvertColorModifier>();
     declareHosting<InvertLayerModifier>(*this, "ColorLayerModifier(InvertColorModifier)");
     declare<ColorizeColorModifier>();
-    declareOnBase<ColorizeLayerModifier>(*this, "ColorLayerModifier(ColorizeColorModifier)");
-    declareOnBase<ColorizeFragmentModifier>(*this, "ColorFragmentModifier(ColorizeColorModifier)");
+    declareHosting<ColorizeLayerModifier>(*this, "ColorLayerModifier(ColorizeColorModifier)");
+    declareHosting<ColorizeFragmentModifier>(*this, "ColorFragmentModifier(ColorizeColorModifier)");
     declare<ColorLevelCurve>();
     declare<TritoneColorModifier>();
-    declareOnBase<TritoneLayerModifier>(*this, "ColorLayerModifier(TritoneColorModifier)");
+    declareHosting<TritoneLayerModifier>(*this, "ColorLayerModifier(TritoneColorModifier)");
     declare<GrayscaleColorModifier>();
     declareHosting<GrayscaleLayerModifier>(*this, "ColorLayerModifier(GrayscaleColorModifier)");
     declare<RedGreenBlueColorModifier>();
     declareHosting<RedGreenBlueLayerModifier>(*this, "ColorLayerModifier(RedGreenBlueColorModifier)");
     declare<HueSaturationLuminanceColorModifier>();
-    declareOnBase<HueSaturationLuminanceLayerModifier>(*this,
-                                                       "ColorLayerModifier(HueSaturationLuminanceColorModifier)");
-    declareOnBase<HueSaturationLuminanceFragmentModifier>(*this,
-                                                          "ColorFragmentModifier(HueSaturationLuminanceColorModifier)");
+    declareHosting<HueSaturationLuminanceLayerModifier>(*this,
+                                                        "ColorLayerModifier(HueSaturationLuminanceColorModifier)");
+    declareHosting<HueSaturationLuminanceFragmentModifier>(
+        *this, "ColorFragmentModifier(HueSaturationLuminanceColorModifier)");
     declare<VibranceColorModifier>();
-    declareOnBase<VibranceLayerModifier>(*this, "ColorLayerModifier(VibranceColorModifier)");
-    declareOnBase<VibranceFragmentModifier>(*this, "ColorFragmentModifier(VibranceColorModifier)");
+    declareHosting<VibranceLayerModifier>(*this, "ColorLayerModifier(VibranceColorModifier)");
+    declareHosting<VibranceFragmentModifier>(*this, "ColorFragmentModifier(VibranceColorModifier)");
     declare<ExposureColorModifier>();
     declareHosting<ExposureLayerModifier>(*this, "ColorLayerModifier(ExposureColorModifier)");
     declareHosting<ExposureFragmentModifier>(*this, "ColorFragmentModifier(ExposureColorModifier)");
     declare<TemperatureColorModifier>();
-    declareOnBase<TemperatureLayerModifier>(*this, "ColorLayerModifier(TemperatureColorModifier)");
-    declareOnBase<TemperatureFragmentModifier>(*this, "ColorFragmentModifier(TemperatureColorModifier)");
+    declareHosting<TemperatureLayerModifier>(*this, "ColorLayerModifier(TemperatureColorModifier)");
+    declareHosting<TemperatureFragmentModifier>(*this, "ColorFragmentModifier(TemperatureColorModifier)");
     declare<BalanceColorModifier>();
-    declareOnBase<ColorBalanceLayerModifier>(*this, "ColorLayerModifier(BalanceColorModifier)");
-    declareOnBase<ColorBalanceFragmentModifier>(*this, "ColorFragmentModifier(BalanceColorModifier)");
+    declareHosting<ColorBalanceLayerModifier>(*this, "ColorLayerModifier(BalanceColorModifier)");
+    declareHosting<ColorBalanceFragmentModifier>(*this, "ColorFragmentModifier(BalanceColorModifier)");
 }
 
 LayerModifierColorLibrary::~LayerModifierColorLibrary()

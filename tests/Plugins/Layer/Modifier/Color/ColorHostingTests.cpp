@@ -1,6 +1,8 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
+#include "Plugins/Layer/Modifier/Color/ColorTestSupport.h"
 
+#include <Plugins/Layer/Modifier/Color/RemapColorModifiers.h>
 #include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
 
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
@@ -19,8 +21,18 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-class ColorHosting : public layerplugintest::LayerPluginTest
+class ColorHosting : public colortest::ColorPluginTest
 {
+protected:
+    // The colour block of a layer or fragment modifier.
+    static qix::Object* selectorHost(kavel::Element& element)
+    {
+        if (auto* layer = dynamic_cast<kavel::ColorLayerModifier*>(&element))
+            return layer->getShader();
+        if (auto* fragment = dynamic_cast<kavel::ColorFragmentModifier*>(&element))
+            return fragment->getShader();
+        return nullptr;
+    }
 };
 
 TEST_F(ColorHosting, ModifierClassesListTheBasesMembersThenTheirBlocks)
@@ -31,6 +43,25 @@ TEST_F(ColorHosting, ModifierClassesListTheBasesMembersThenTheirBlocks)
         const char* generated;
         std::vector<sdktest::MemberRow> blockRows;
     };
+    const std::vector<sdktest::MemberRow> hsl = {
+        {"hue", "Angle"}, {"saturation", "SignedPercentage"}, {"luminance", "SignedPercentage"}};
+    const std::vector<sdktest::MemberRow> vibrance = {{"vibrance", "SignedPercentage"}};
+    const std::vector<sdktest::MemberRow> temperature = {
+        {"red", "Percentage"}, {"green", "Percentage"}, {"blue", "Percentage"}, {"preserveLuminosity", "Boolean"}};
+    const std::vector<sdktest::MemberRow> balance = {{"shadows", "ColorShift"},
+                                                     {"midtones", "ColorShift"},
+                                                     {"highlights", "ColorShift"},
+                                                     {"preserveLuminosity", "Boolean"},
+                                                     {"overallMultiplier", "PositiveReal"}};
+    const std::vector<sdktest::MemberRow> colorize = {
+        {"colorSelector", "OwnedPointer(ColorSelector)"},
+        {"gradient", "OwnedPointer(Function({input = Percentage, output = ColorWithAlpha}))"}};
+    const std::vector<sdktest::MemberRow> tritone = {
+        {"channel", "TextureChannel"},  {"level", "ColorLevelCurve"},      {"threshold", "Percentage"},
+        {"lowColor", "ColorWithAlpha"}, {"mediumColor", "ColorWithAlpha"}, {"highColor", "ColorWithAlpha"}};
+    const std::vector<sdktest::MemberRow> function = {
+        {"channels", "TextureChannelFlags"},
+        {"function", "OwnedPointer(Function({input = Percentage, output = Percentage}))"}};
     const Hosting cases[] = {
         {"BrightnessContrastGammaLayerModifier",
          "ColorLayerModifier(BrightnessContrastGammaColorModifier)",
@@ -45,7 +76,20 @@ TEST_F(ColorHosting, ModifierClassesListTheBasesMembersThenTheirBlocks)
         {"GrayscaleLayerModifier",
          "ColorLayerModifier(GrayscaleColorModifier)",
          {{"redPower", "Percentage"}, {"greenPower", "Percentage"}, {"bluePower", "Percentage"}}},
-        {"RedGreenBlueLayerModifier", "ColorLayerModifier(RedGreenBlueColorModifier)", {{"color", "Color"}}}};
+        {"RedGreenBlueLayerModifier", "ColorLayerModifier(RedGreenBlueColorModifier)", {{"color", "Color"}}},
+        {"HueSaturationLuminanceLayerModifier", "ColorLayerModifier(HueSaturationLuminanceColorModifier)", hsl},
+        {"HueSaturationLuminanceFragmentModifier", "ColorFragmentModifier(HueSaturationLuminanceColorModifier)", hsl},
+        {"VibranceLayerModifier", "ColorLayerModifier(VibranceColorModifier)", vibrance},
+        {"VibranceFragmentModifier", "ColorFragmentModifier(VibranceColorModifier)", vibrance},
+        {"TemperatureLayerModifier", "ColorLayerModifier(TemperatureColorModifier)", temperature},
+        {"TemperatureFragmentModifier", "ColorFragmentModifier(TemperatureColorModifier)", temperature},
+        {"ColorBalanceLayerModifier", "ColorLayerModifier(BalanceColorModifier)", balance},
+        {"ColorBalanceFragmentModifier", "ColorFragmentModifier(BalanceColorModifier)", balance},
+        {"ColorizeLayerModifier", "ColorLayerModifier(ColorizeColorModifier)", colorize},
+        {"ColorizeFragmentModifier", "ColorFragmentModifier(ColorizeColorModifier)", colorize},
+        {"TritoneLayerModifier", "ColorLayerModifier(TritoneColorModifier)", tritone},
+        {"ColorFunctionLayerModifier", "ColorLayerModifier(FunctionColorModifier)", function},
+        {"ColorFunctionFragmentModifier", "ColorFragmentModifier(FunctionColorModifier)", function}};
     for (const Hosting& h : cases)
     {
         SCOPED_TRACE(h.className);
@@ -174,6 +218,56 @@ TEST_F(ColorHosting, OverAnAbstractBlockAModifierHasNoBlockAndStillAnswersItsTex
     ASSERT_NE(fragment.get(), nullptr);
     EXPECT_TRUE(fragment->onPreload());
     EXPECT_EQ(fragment->colorModifier.get(), nullptr);
+}
+TEST_F(ColorHosting, AnOlderColorizeMaskLoadsAsTheSelectorOfItsKind)
+{
+    for (const char* className : {"ColorizeLayerModifier", "ColorizeFragmentModifier"})
+    {
+        SCOPED_TRACE(className);
+        // A channel mask: a channel selector with the values the two share.
+        auto channel = layerplugintest::makeByName<kavel::Element>(className);
+        ASSERT_NE(channel.get(), nullptr);
+        EXPECT_TRUE(layerplugintest::loadText(
+            *channel, "{mask = => 'ChannelMask {label = \"old\", channel = 2, multiplyByAlpha = False}}"));
+        auto* block = qix::Object::castTo<kavel::ColorizeColorModifier>(selectorHost(*channel));
+        ASSERT_NE(block, nullptr);
+        auto* selector = qix::Object::castTo<kavel::ChannelColorSelector>(block->colorSelector.get());
+        ASSERT_NE(selector, nullptr);
+        EXPECT_EQ(selector->channel.getValue(), kavel::TextureChannel::red);
+        EXPECT_FALSE(selector->multiplyByAlpha.getValue());
+
+        // A key mask: a key selector.
+        auto key = layerplugintest::makeByName<kavel::Element>(className);
+        ASSERT_NE(key.get(), nullptr);
+        EXPECT_TRUE(layerplugintest::loadText(*key, "{mask = => 'ColorKeyMask {tolerance = 0.3}}"));
+        block = qix::Object::castTo<kavel::ColorizeColorModifier>(selectorHost(*key));
+        ASSERT_NE(block, nullptr);
+        auto* keySelector = qix::Object::castTo<kavel::KeyColorSelector>(block->colorSelector.get());
+        ASSERT_NE(keySelector, nullptr);
+        EXPECT_DOUBLE_EQ(keySelector->tolerance.getValue(), 0.3);
+
+        // Another class: left to the base loader, the selector stays.
+        auto other = layerplugintest::makeByName<kavel::Element>(className);
+        ASSERT_NE(other.get(), nullptr);
+        juce::ignoreUnused(layerplugintest::loadText(*other, "{mask = => 'UniformTexture {}}"));
+        block = qix::Object::castTo<kavel::ColorizeColorModifier>(selectorHost(*other));
+        ASSERT_NE(block, nullptr);
+        auto* kept = qix::Object::castTo<kavel::ChannelColorSelector>(block->colorSelector.get());
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->channel.getValue(), kavel::TextureChannel::luminance);
+    }
+}
+
+TEST_F(ColorHosting, AStateNamingTheOlderFunctionModifierLoadsTheColorFunctionLayerModifier)
+{
+    qix::OwnedPointer<kavel::LayerModifier> held;
+    ASSERT_TRUE(layerplugintest::loadText(held, "=> 'FunctionColorLayerModifier {channels = {alpha = True}}"));
+    ASSERT_NE(held.get(), nullptr);
+    EXPECT_EQ(held->getClass(), qix::findClass("ColorFunctionLayerModifier"));
+    auto* block = qix::Object::castTo<kavel::FunctionColorModifier>(
+        dynamic_cast<kavel::ColorLayerModifier*>(held.get())->getShader());
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->channels.alpha.getValue());
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

@@ -1,9 +1,14 @@
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
+#include "Plugins/Layer/Modifier/Color/ColorTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
 
-#include <Plugins/Layer/Modifier/Color/DeclaredColorModifiers.h>
 #include <Plugins/Layer/Modifier/Color/LayerModifierColorLibrary.h>
+#include <Plugins/Layer/Modifier/Color/LutColorModifiers.h>
+#include <Plugins/Layer/Modifier/Color/PerceptualColorModifiers.h>
+#include <Plugins/Layer/Modifier/Color/RemapColorModifiers.h>
+#include <Plugins/Tool/Function/Color/ColorFunctions.h>
+#include <Plugins/Tool/Function/PercentageFunctions.h>
 #include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
 
 #include <KavelSDK/File/DataFile.h>
@@ -16,6 +21,7 @@
 
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -62,7 +68,7 @@ const sdktest::CatalogueRow colourRows[] = {
     {"ColorBalanceLayerModifier", "ColorLayerModifier(BalanceColorModifier)"},
     {"ColorBalanceFragmentModifier", "ColorFragmentModifier(BalanceColorModifier)"}};
 
-class ColorRegistry : public layerplugintest::LayerPluginTest
+class ColorRegistry : public colortest::ColorPluginTest
 {
 protected:
     static qix::Library* colours()
@@ -106,7 +112,12 @@ TEST_F(ColorRegistry, ItDeclaresTheThirtySixClassesInOrderEachMadeByItsFactory)
 TEST_F(ColorRegistry, ClassesMatchTheirDeclarations)
 {
     ASSERT_NE(colours(), nullptr);
-    declarationtest::expectEveryClassMatchesItsDeclaration(*colours());
+    // The blocks that own a selector or a function, and their modifiers, equal
+    // no other: an element is equal to itself only. Their states are compared
+    // all the same.
+    declarationtest::expectEveryClassMatchesItsDeclaration(
+        *colours(), {"ColorizeColorModifier", "ColorizeLayerModifier", "ColorizeFragmentModifier",
+                     "FunctionColorModifier", "ColorFunctionLayerModifier", "ColorFunctionFragmentModifier"});
 }
 
 TEST_F(ColorRegistry, BlocksCarryTheirSourcesAndOrigins)
@@ -114,7 +125,11 @@ TEST_F(ColorRegistry, BlocksCarryTheirSourcesAndOrigins)
     const char* const blocks[] = {"TextureChannelFlags",    "BrightnessContrastGammaColorModifier",
                                   "InvertColorModifier",    "ColorLevelCurve",
                                   "GrayscaleColorModifier", "RedGreenBlueColorModifier",
-                                  "ExposureColorModifier"};
+                                  "ExposureColorModifier",  "HueSaturationLuminanceColorModifier",
+                                  "VibranceColorModifier",  "TemperatureColorModifier",
+                                  "BalanceColorModifier",   "ColorizeColorModifier",
+                                  "TritoneColorModifier",   "FunctionColorModifier",
+                                  "LutColorModifier"};
     for (const char* name : blocks)
     {
         SCOPED_TRACE(name);
@@ -184,23 +199,125 @@ TEST_F(ColorRegistry, BlockMembersCarryTheirTypesDefaultsAndAttributes)
     sdktest::expectMemberRows(textureClass, texture, textureClass->getNumVariables() - 3);
 }
 
-TEST_F(ColorRegistry, TheLookupTableConverterResolvesAndConvertsNothing)
+TEST_F(ColorRegistry, TheSecondColourBlocksDeclareTheirMembersInOrder)
 {
+    struct Block
+    {
+        const char* className;
+        std::vector<sdktest::MemberRow> rows;
+    };
+    const Block blocks[] = {
+        {"HueSaturationLuminanceColorModifier",
+         {{"hue", "Angle"}, {"saturation", "SignedPercentage"}, {"luminance", "SignedPercentage"}}},
+        {"VibranceColorModifier", {{"vibrance", "SignedPercentage"}}},
+        {"TemperatureColorModifier",
+         {{"red", "Percentage"}, {"green", "Percentage"}, {"blue", "Percentage"}, {"preserveLuminosity", "Boolean"}}},
+        {"BalanceColorModifier",
+         {{"shadows", "ColorShift"},
+          {"midtones", "ColorShift"},
+          {"highlights", "ColorShift"},
+          {"preserveLuminosity", "Boolean"},
+          {"overallMultiplier", "PositiveReal"}}},
+        {"ColorizeColorModifier",
+         {{"colorSelector", "OwnedPointer(ColorSelector)"},
+          {"gradient", "OwnedPointer(Function({input = Percentage, output = ColorWithAlpha}))"}}},
+        {"TritoneColorModifier",
+         {{"channel", "TextureChannel"},
+          {"level", "ColorLevelCurve"},
+          {"threshold", "Percentage"},
+          {"lowColor", "ColorWithAlpha"},
+          {"mediumColor", "ColorWithAlpha"},
+          {"highColor", "ColorWithAlpha"}}},
+        {"FunctionColorModifier",
+         {{"channels", "TextureChannelFlags"},
+          {"function", "OwnedPointer(Function({input = Percentage, output = Percentage}))"}}},
+        {"LutColorModifier", {{"lookUpTable", "WeakPointer(Texture3d)"}, {"tableSize", "PositiveReal", true}}}};
+    for (const Block& block : blocks)
+    {
+        SCOPED_TRACE(block.className);
+        qix::Class* c = qix::findClass(block.className);
+        ASSERT_NE(c, nullptr);
+        sdktest::expectMemberRows(c, block.rows, c->getNumVariables() - static_cast<int>(block.rows.size()));
+        EXPECT_EQ(c->getBaseClass(), qix::findClass("ColorModifier"));
+    }
+
+    const sdktest::MemberAttributeRow attributes[] = {
+        {"HueSaturationLuminanceColorModifier", "hue", "oftenAnimated", "True"},
+        {"HueSaturationLuminanceColorModifier", "luminance", "oftenAnimated", "True"},
+        {"VibranceColorModifier", "vibrance", "default", ".5"},
+        {"VibranceColorModifier", "vibrance", "oftenAnimated", "True"},
+        {"TemperatureColorModifier", "green", "default", "0.5"},
+        {"TemperatureColorModifier", "preserveLuminosity", "default", "True"},
+        {"TemperatureColorModifier", "preserveLuminosity", "oftenAnimated", nullptr},
+        {"BalanceColorModifier", "highlights", "oftenAnimated", "True"},
+        {"BalanceColorModifier", "preserveLuminosity", "default", "True"},
+        {"BalanceColorModifier", "overallMultiplier", "default", "1.0"},
+        {"ColorizeColorModifier", "colorSelector", "default", "=> 'ChannelColorSelector void"},
+        {"ColorizeColorModifier", "gradient", "default", "=> 'TritoneColorFunction void"},
+        {"TritoneColorModifier", "channel", "default", "\"luminance\""},
+        {"TritoneColorModifier", "threshold", "default", "0.5"},
+        {"TritoneColorModifier", "mediumColor", "default", "{red=0.5, green=0.5, blue=0.5, alpha=1.}"},
+        {"FunctionColorModifier", "function", "default", "=> 'ColorLevelFunction void"},
+        {"FunctionColorModifier", "function", "propagateChildrenChanges", "True"},
+        {"LutColorModifier", "tableSize", "internal", "True"},
+        {"ReferencedLutFileLayerModifier", "file", "default", "\"LUT/Ambient/Default.cube\""}};
+    sdktest::expectMemberAttributes(attributes);
+
+    // The new blocks start at their defaults, each owning its objects.
+    const auto colorize = layerplugintest::makeByName<kavel::ColorizeColorModifier>("ColorizeColorModifier");
+    ASSERT_NE(colorize.get(), nullptr);
+    EXPECT_NE(qix::Object::castTo<kavel::ChannelColorSelector>(colorize->colorSelector.get()), nullptr);
+    EXPECT_NE(dynamic_cast<kavel::TritoneColorFunction*>(colorize->gradient.get()), nullptr);
+    const auto function = layerplugintest::makeByName<kavel::FunctionColorModifier>("FunctionColorModifier");
+    ASSERT_NE(function.get(), nullptr);
+    EXPECT_NE(dynamic_cast<kavel::ColorLevelFunction*>(function->function.get()), nullptr);
+    EXPECT_TRUE(function->channels.red.getValue());
+    EXPECT_FALSE(function->channels.alpha.getValue());
+    const auto tritone = layerplugintest::makeByName<kavel::TritoneColorModifier>("TritoneColorModifier");
+    ASSERT_NE(tritone.get(), nullptr);
+    EXPECT_EQ(tritone->channel.getValue(), kavel::TextureChannel::luminance);
+    EXPECT_DOUBLE_EQ(tritone->level.inputWhite.getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(tritone->mediumColor.alpha.getValue(), 1.0);
+    const auto vibrance = layerplugintest::makeByName<kavel::VibranceColorModifier>("VibranceColorModifier");
+    ASSERT_NE(vibrance.get(), nullptr);
+    EXPECT_DOUBLE_EQ(vibrance->vibrance.getValue(), 0.5);
+}
+
+TEST_F(ColorRegistry, TheLookupTableModifierOffersItsFileAloneAndTheConverterMakesOne)
+{
+    qix::Class* lut = qix::findClass("ReferencedLutFileLayerModifier");
+    const qix::Class* generated = qix::findClass("ColorLayerModifier(LutColorModifier)");
+    ASSERT_NE(lut, nullptr);
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(lut->getBaseClass(), generated);
+    const sdktest::MemberRow rows[] = {{"file", "FileReference(Color3dBuffer)"}};
+    sdktest::expectMemberRows(lut, rows, generated->getNumVariables());
+    EXPECT_EQ(lut->findVariableIndex("lookUpTable"), -1);
+    const auto made =
+        layerplugintest::makeByName<kavel::ReferencedLutFileLayerModifier>("ReferencedLutFileLayerModifier");
+    ASSERT_NE(made.get(), nullptr);
+    EXPECT_EQ(made->file.path.getValue(), "LUT/Ambient/Default.cube");
+    EXPECT_EQ(made->getDefaultFriendlyName(), "Default.cube");
+    made->file.setPath("");
+    EXPECT_EQ(made->getDefaultFriendlyName(), made->kavel::ColorLayerModifier::getDefaultFriendlyName());
+    EXPECT_NE(made->getDefaultFriendlyName(), "");
+
     qix::Class* converterClass = qix::findClass("FileToReferencedLutFileLayerModifier");
     ASSERT_NE(converterClass, nullptr);
-    qix::Class* base = converterClass->getBaseClass();
-    ASSERT_NE(base, nullptr);
-    EXPECT_EQ(base,
+    EXPECT_EQ(converterClass->getBaseClass(),
               qix::findClass("Converter({source=ColorLutFile, target=OwnedPointer(ReferencedLutFileLayerModifier)})"));
-    const qix::Ref<qix::Object> made(converterClass->createObject());
-    auto* converter = dynamic_cast<qix::ObjectConverter*>(made.get());
+    const qix::Ref<qix::Object> converterObject(converterClass->createObject());
+    auto* converter = dynamic_cast<qix::ObjectConverter*>(converterObject.get());
     ASSERT_NE(converter, nullptr);
     kavel::ColorLutFile file;
     qix::OwnedPointer<kavel::ReferencedLutFileLayerModifier> target;
     qix::ExecutionContext context;
-    EXPECT_FALSE(converter->canConvert(file));
-    EXPECT_FALSE(converter->convert(context, file, target));
-    EXPECT_EQ(target.get(), nullptr);
+    EXPECT_TRUE(converter->canConvert(file));
+    EXPECT_FALSE(converter->canConvert(*made)) << "only a table file";
+    ASSERT_TRUE(converter->convert(context, file, target));
+    ASSERT_NE(target.get(), nullptr);
+    EXPECT_EQ(target->getClass(), lut);
+    EXPECT_EQ(target->file.getTarget(false), &file);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
