@@ -35,7 +35,9 @@ public:
 };
 
 // The distance of each vertex from the camera plane, from the interval's
-// begin to its end, through a function of percentages.
+// begin to its end, through a function of percentages. The default function
+// clamps its input, so that the far bound and beyond keep the far value
+// rather than repeating the near one.
 class DepthVertexMask : public VertexMask
 {
 public:
@@ -53,7 +55,7 @@ public:
                   {QIX_MEMBER(function), .type = "OwnedPointer(Function({input=Percentage,output=Percentage}))",
                    .attributes = {{"default", "=> 'ParametricScalarFunction({input=Percentage,output=Percentage}) "
                                               "{shape = => 'BrightnessContrastGammaFunctionShape void, "
-                                              "parameters = {period=1.0, maximum=1.0}}"},
+                                              "parameters = {period=1.0, maximum=1.0, wrapMode=\"clamp\"}}"},
                                   {"propagateChildrenChanges", "True"}}}})
 };
 
