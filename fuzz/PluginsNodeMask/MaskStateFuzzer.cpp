@@ -1,12 +1,15 @@
 // Loads arbitrary state text into the node plug-in's vertex masks: the first
 // byte chooses the class, the rest is its state (legacy "id" and "mask"
 // members, nested groups, function and layer masks holding other masks,
-// references). Every reference of the loaded tree that points nowhere is
+// references, the linear mask's former "begin" and "end", volumes, depths
+// and spreads of no size). Every reference of the loaded tree that points nowhere is
 // pointed at the loaded mask itself, so that references reach themselves
 // and the groups that hold them. The mask is then checked for validity, on
 // geometries with and without ages, velocities and texture coordinates, as
-// the mask of a test modifier whose effective mask is computed, then saved
-// and loaded again and checked the same way. Whatever the text says,
+// the mask of a test modifier whose effective mask is computed (composed
+// with a group of the shape and view masks), its helpers drawn selected and
+// not, then saved and loaded again and checked the same way. Whatever the
+// text says,
 // nothing crashes, hangs or leaks.
 //
 //   cp -r fuzz/corpus/PluginsNodeMask_MaskStateFuzzer /some/work/corpus
@@ -17,6 +20,7 @@
 #include <Plugins/Node/Mask/StructuralVertexMasks.h>
 #include <Plugins/Node/NodeLibrary.h>
 
+#include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Geometry/Geometry.h>
 #include <KavelSDK/Node/NodeModifier.h>
 #include <KavelSDK/Node/VertexMask.h>
@@ -70,7 +74,8 @@ struct Setup
         for (const char* name :
              {"ReferenceVertexMask", "GroupVertexMask", "RandomVertexMask", "GroupSelectorVertexMask", "AgeVertexMask",
               "VelocityVertexMask", "NoiseVertexMask", "TextureCoordinateVertexMask", "ColorVertexMask",
-              "FunctionVertexMask", "LayerVertexMask"})
+              "FunctionVertexMask", "LayerVertexMask", "LinearVertexMask", "SphereVertexMask", "CylinderVertexMask",
+              "BoxVertexMask", "DepthVertexMask", "NormalVertexMask", "FresnelVertexMask"})
         {
             qix::Class* c = qix::findClass(name);
             if (c == nullptr)
@@ -94,6 +99,9 @@ void exercise(kavel::VertexMask& mask, Setup& setup)
     juce::ignoreUnused(mask.checkValidity(status));
     juce::ignoreUnused(mask.checkGeometry(setup.particles), mask.checkGeometry(setup.plain));
     juce::ignoreUnused(mask.checkValidity(status), mask.getDefaultFriendlyName());
+    kavel::DummyGraphicsRenderer renderer;
+    mask.renderBuiltinHelpers(renderer, false);
+    mask.renderBuiltinHelpers(renderer, true);
 }
 } // namespace
 
@@ -131,6 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         modifier.masks.append(again, false);
         again->loadFromState(context, *saved);
         exercise(*again, setup);
+        // Composed with one mask of each shape and view class, as a group.
+        auto* group = new kavel::GroupVertexMask();
+        for (size_t k = 11; k < setup.classes.size(); ++k)
+            if (auto* shape = qix::Object::castTo<kavel::VertexMask>(setup.classes[k]->createObject()))
+                group->masks.append(shape, false);
+        modifier.masks.append(group, false);
+        exercise(*group, setup);
         juce::ignoreUnused(modifier.computeMask(setup.particles, nullptr), modifier.computeMask(setup.plain, nullptr));
         modifier.masks.clear(false);
     }

@@ -1,13 +1,13 @@
 #include <Plugins/Node/Mask/NodeMaskLibrary.h>
 
 #include <Plugins/Node/Mask/AttributeVertexMasks.h>
+#include <Plugins/Node/Mask/SpatialVertexMasks.h>
 #include <Plugins/Node/Mask/StructuralVertexMasks.h>
 #include <Plugins/Node/Mask/SurfaceVertexMasks.h>
+#include <Plugins/Node/Mask/ViewVertexMasks.h>
 
 namespace kavel
 {
-// The linear, sphere, cylinder, box, depth, normal and Fresnel masks come
-// between the noise mask and the texture-coordinate choice.
 NodeMaskLibrary::NodeMaskLibrary()
 {
     declare<ReferenceVertexMask>();
@@ -17,6 +17,14 @@ NodeMaskLibrary::NodeMaskLibrary()
     declare<AgeVertexMask>();
     declare<VelocityVertexMask>();
     declare<NoiseVertexMask>();
+    declare<LinearVertexMask>();
+    declare<SphereVertexMask>();
+    declare<CylinderVertexMask>();
+    declare<BoxVertexMask>();
+    declare<DepthVertexMask>();
+    declare<NormalVertexMaskMode>();
+    declare<NormalVertexMask>();
+    declare<FresnelVertexMask>();
     declare<TextureCoordinateChoice>();
     declare<TextureCoordinateVertexMask>();
     declare<ColorVertexMask>();

@@ -4,9 +4,8 @@
 
 namespace kavel
 {
-// The node plug-in's registry of the vertex masks, in a fixed order; the
-// shape masks join it at their places. Its parent finds it by its name
-// when it goes.
+// The node plug-in's registry of the vertex masks, in a fixed order. Its
+// parent finds it by its name when it goes.
 class NodeMaskLibrary : public qix::Library
 {
 public:

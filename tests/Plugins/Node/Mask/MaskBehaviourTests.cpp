@@ -84,6 +84,14 @@ TEST_F(MaskBehaviour, TheRegistryDeclaresItsMasksInOrderOnTheirBases)
         {"AgeVertexMask", "VertexMask"},
         {"VelocityVertexMask", "VertexMask"},
         {"NoiseVertexMask", "VertexMask"},
+        {"LinearVertexMask", "VertexMask"},
+        {"SphereVertexMask", "VertexMask"},
+        {"CylinderVertexMask", "VertexMask"},
+        {"BoxVertexMask", "VertexMask"},
+        {"DepthVertexMask", "VertexMask"},
+        {"NormalVertexMaskMode", "Enumeration"},
+        {"NormalVertexMask", "VertexMask"},
+        {"FresnelVertexMask", "VertexMask"},
         {"TextureCoordinateChoice", "Enumeration"},
         {"TextureCoordinateVertexMask", "VertexMask"},
         {"ColorVertexMask", "VertexMask"},
@@ -93,13 +101,15 @@ TEST_F(MaskBehaviour, TheRegistryDeclaresItsMasksInOrderOnTheirBases)
     sdktest::expectCatalogueRows(*masks, rows);
     // Masks that own elements are never equal to another mask: an element
     // is equal to itself only. The reference's variables follow its target.
-    declarationtest::expectEveryClassMatchesItsDeclaration(
-        *masks, {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask"}, {},
-        {"ReferenceVertexMask"});
+    declarationtest::expectEveryClassMatchesItsDeclaration(*masks,
+                                                           {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask",
+                                                            "LayerVertexMask", "CylinderVertexMask", "BoxVertexMask",
+                                                            "DepthVertexMask"},
+                                                           {}, {"ReferenceVertexMask"});
 
     for (qix::Class* c : masks->getClasses())
     {
-        if (c->getName() == "TextureCoordinateChoice")
+        if (c->getName() == "TextureCoordinateChoice" || c->getName() == "NormalVertexMaskMode")
             continue;
         SCOPED_TRACE(c->getName().toStdString());
         EXPECT_TRUE(c->getAttributes().getState("shaderSourceCode") != nullptr);
@@ -118,6 +128,35 @@ TEST_F(MaskBehaviour, TheRegistryDeclaresItsMasksInOrderOnTheirBases)
         choice.setValue(v);
         EXPECT_EQ(choice.toString(), names[v]);
     }
+    kavel::NormalVertexMaskMode mode;
+    mode.setValue(kavel::NormalVertexMaskMode::perpendicular);
+    EXPECT_EQ(mode.toString(), "perpendicular");
+    EXPECT_EQ(kavel::NormalVertexMaskMode::parallel, 0);
+    mode.setValue(0);
+    EXPECT_EQ(mode.toString(), "parallel");
+}
+
+TEST_F(MaskBehaviour, EveryMaskPresetMakesItsOwnClass)
+{
+    const qix::StatePtr presets = qix::findClass("VertexMask")->getAttribute("presets");
+    ASSERT_NE(presets, nullptr);
+    int made = 0;
+    for (int i = 0; i < presets->getNumVariables(); ++i)
+    {
+        const auto& entry = presets->getVariableEntry(i);
+        if (entry.state == nullptr || entry.state->getClassExpression() == nullptr)
+            continue;
+        SCOPED_TRACE(entry.name.toStdString());
+        const juce::String className = entry.state->getClassExpression()->getName();
+        qix::OwnedPointer<kavel::VertexMask> holder;
+        ASSERT_TRUE(plugintest::loadText(holder, "=> " + entry.state->toText()));
+        ASSERT_NE(holder.get(), nullptr);
+        EXPECT_EQ(holder->getClassName(), className);
+        EXPECT_NE(holder->getClass(), nullptr);
+        holder.set(nullptr, false);
+        ++made;
+    }
+    EXPECT_EQ(made, 20);
 }
 
 TEST_F(MaskBehaviour, EachSourceCompilesInTheVertexStage)
@@ -144,6 +183,13 @@ TEST_F(MaskBehaviour, EachSourceCompilesInTheVertexStage)
         make<kavel::ColorVertexMask>("ColorVertexMask"),
         make<kavel::FunctionVertexMask>("FunctionVertexMask"),
         layer,
+        make<kavel::LinearVertexMask>("LinearVertexMask"),
+        make<kavel::SphereVertexMask>("SphereVertexMask"),
+        make<kavel::CylinderVertexMask>("CylinderVertexMask"),
+        make<kavel::BoxVertexMask>("BoxVertexMask"),
+        make<kavel::DepthVertexMask>("DepthVertexMask"),
+        make<kavel::NormalVertexMask>("NormalVertexMask"),
+        make<kavel::FresnelVertexMask>("FresnelVertexMask"),
     };
     for (kavel::VertexMask* mask : masks)
     {

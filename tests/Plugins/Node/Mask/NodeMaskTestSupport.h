@@ -11,8 +11,10 @@
 #include "Plugins/PluginTestSupport.h"
 
 #include <Plugins/Node/Mask/AttributeVertexMasks.h>
+#include <Plugins/Node/Mask/SpatialVertexMasks.h>
 #include <Plugins/Node/Mask/StructuralVertexMasks.h>
 #include <Plugins/Node/Mask/SurfaceVertexMasks.h>
+#include <Plugins/Node/Mask/ViewVertexMasks.h>
 #include <Plugins/Node/NodeLibrary.h>
 #include <Plugins/Tool/Function/ToolFunctionLibrary.h>
 
