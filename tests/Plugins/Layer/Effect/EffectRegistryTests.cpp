@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -67,6 +68,15 @@ TEST_F(EffectRegistry, ItDeclaresTheSixClassesInOrderRightAfterTheModifiers)
     ASSERT_NE(effects(), nullptr);
     EXPECT_EQ(effects()->getName(), "Effect");
     sdktest::expectCatalogueRows(*effects(), effectRows);
+    const qix::Library* plugin = qix::TopLevelLibrary::getInstance().findLibraryByPath("Layer");
+    ASSERT_NE(plugin, nullptr);
+    std::vector<juce::String> modules;
+    for (int i = 0; i < plugin->getNumSubLibraries(); ++i)
+        modules.push_back(plugin->getSubLibrary(i)->getName());
+    const auto modifier = std::find(modules.begin(), modules.end(), "Modifier");
+    ASSERT_NE(modifier, modules.end());
+    ASSERT_NE(modifier + 1, modules.end());
+    EXPECT_EQ(*(modifier + 1), "Effect");
 
     std::vector<juce::String> order;
     for (const qix::Class* c : effects()->getClasses())
