@@ -221,6 +221,22 @@ TEST_F(TextureEffectDrawing, AWideLayersShadowFadesOverTheSameDisplayedMarginBot
     EXPECT_FALSE(shows(32, 19));
 }
 
+TEST_F(TextureEffectDrawing, EffectsOfAStillLayerChangeNothingFromFrameToFrame)
+{
+    auto* shadow = addEffect<kavel::DropShadowLayerRendererEffect>();
+    auto* edges = addEffect<kavel::FrameEdgesLayerRendererEffect>();
+    auto* border = addEffect<kavel::BorderLayerRendererEffect>();
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_NE(edges, nullptr);
+    ASSERT_NE(border, nullptr);
+    setSides(edges->getEmbeddedObject().innerSoft, {0.1f, 0.1f, 0.1f, 0.1f});
+    renderLayer();
+    const uint64_t changes = layer->getNumChanges();
+    renderLayer();
+    renderLayer();
+    EXPECT_EQ(layer->getNumChanges(), changes);
+}
+
 TEST_F(TextureEffectDrawing, ATransparentShadowDrawsNothing)
 {
     auto* effect = addEffect<kavel::DropShadowLayerRendererEffect>();
