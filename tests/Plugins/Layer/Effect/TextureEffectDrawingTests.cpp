@@ -232,9 +232,13 @@ TEST_F(TextureEffectDrawing, EffectsOfAStillLayerChangeNothingFromFrameToFrame)
     setSides(edges->getEmbeddedObject().innerSoft, {0.1f, 0.1f, 0.1f, 0.1f});
     renderLayer();
     const uint64_t changes = layer->getNumChanges();
+    const auto count = compo->getChangeCount();
     renderLayer();
     renderLayer();
     EXPECT_EQ(layer->getNumChanges(), changes);
+    EXPECT_EQ(compo->getChangeCount(), count);
+    single->opacity.setValue(0.5, true);
+    EXPECT_NE(compo->getChangeCount(), count);
 }
 
 TEST_F(TextureEffectDrawing, ATransparentShadowDrawsNothing)
