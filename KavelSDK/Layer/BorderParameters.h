@@ -5,6 +5,8 @@
 #include <KavelSDK/Layer/FeatherParameters.kglsl.h>
 #include <KavelSDK/Type/CanvasValue.h>
 
+#include <graphics/Vector.h>
+
 #include <qix/values/EnumerationTypes.h>
 #include <qix/values/Real.h>
 
@@ -20,6 +22,25 @@ public:
     ClampedVerticalCanvasValue bottom;
     ClampedHorizontalCanvasValue left;
     ClampedHorizontalCanvasValue right;
+
+    // Whether the stored value of at least one side is not 0 (a NaN counts).
+    bool isNonZero() const;
+
+    bool isTransactionUnit() const override { return true; }
+    int getNumNumericComponents() const override { return 4; }
+    // 0 top, 1 bottom, 2 left, any other index right.
+    qix::Object* getNumericComponent(int index) const override;
+    // From and to a four-component vector: top, bottom, left, right.
+    bool canConvertFrom(const qix::Object& source) const override;
+    void convertFrom(const qix::Object& source) override;
+    bool canAssignTo(const qix::Object& target) const override;
+    void assignTo(qix::Object& target) const override;
+    // Older documents stored the sides in pixels as "topPx", "bottomPx",
+    // "leftPx" and "rightPx".
+    bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
+    // An edited side is clamped into its range and carries the sides the
+    // link ties to it along, all in one assignment.
+    void variableChanged(qix::Object* variable, qix::Object* origin) override;
 
     QIX_CLASS(BorderParameters, Object,
               .attributes = {{"shaderSourceCode", shadersource::Layer_BorderParameters},
@@ -60,6 +81,12 @@ class FeatherParameters : public BorderParameters
 public:
     qix::PositiveReal exponent{2.0};
     qix::Percentage centralBrightness{0.5};
+
+    int getNumNumericComponents() const override { return 6; }
+    // 4 exponent, 5 centralBrightness, the others as the border's.
+    qix::Object* getNumericComponent(int index) const override;
+    // "power" is the older name of the exponent.
+    bool loadVariable(qix::ObjectImporter& importer, const juce::String& name) override;
 
     QIX_CLASS(FeatherParameters, BorderParameters,
               .attributes = {{"shaderSourceCode", shadersource::Layer_FeatherParameters},

@@ -17,6 +17,12 @@ glm::vec2 applyHomography(const glm::mat3& m, const glm::vec2& p)
     return {r.x / r.z, r.y / r.z};
 }
 
+glm::vec2 applyLinearPart(const glm::mat3& m, const glm::vec2& p)
+{
+    const glm::vec3 r = m * glm::vec3(p, 0.0f);
+    return {r.x, r.y};
+}
+
 glm::vec2 transformVector2d(const glm::mat3& m, const glm::vec2& v)
 {
     return glm::vec2(m * glm::vec3(v, 0.0f));

@@ -21,6 +21,8 @@ namespace kavel
 
 // M·(p, 1), x and y divided by the third component.
 glm::vec2 applyHomography(const glm::mat3& m, const glm::vec2& p);
+// x and y of M·(p, 0): the linear part of a homography, no division.
+glm::vec2 applyLinearPart(const glm::mat3& m, const glm::vec2& p);
 // x and y of M·(v, 0): no translation, no division.
 glm::vec2 transformVector2d(const glm::mat3& m, const glm::vec2& v);
 // M·(p, 1), x, y and z divided by w.

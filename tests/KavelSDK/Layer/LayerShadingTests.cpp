@@ -495,6 +495,8 @@ TEST_F(LayerShading, MasksShapesAndStructuresAnswerTheirFormulasInsideATestTextu
         {"straight and steep curves", 3, [&] { curves(1.0, 0.5, 3.0, 0.2); }, curvesAt(1.0f, 0.5f, 3.0f, 0.2f)},
         {"the four sides", 4,
          [&] {
+             // Unlinked, so that each side keeps its own value.
+             feathers.link.setValue(qix::FrameSidesLink::none);
              feathers.top.setValue(0.125, true);
              feathers.bottom.setValue(0.25, true);
              feathers.left.setValue(0.5, true);

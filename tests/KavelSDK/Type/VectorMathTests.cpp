@@ -48,6 +48,9 @@ TEST(VectorMath, HomographiesDivideByTheThirdComponent)
     translation[2] = glm::vec3(3.0f, 4.0f, 1.0f);
     expectNear(applyHomography(translation, p), {3.5f, 4.5f});
     expectNear(transformVector2d(translation, p), p); // directions ignore the translation
+    expectNear(applyLinearPart(translation, p), p);
+    expectNear(applyLinearPart(lastRow, p), p); // no division
+    expectNear(applyLinearPart(scale, p), {1.0f, 1.0f});
 }
 
 TEST(VectorMath, ProjectiveTransformsOfPointsAndDirections)

@@ -167,11 +167,12 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     }
     // Only the shapes, the edit helpers, the masks, the placements, the
     // generators, the file formats, the image-sequence encoders, the modifiers
-    // (with their five families), the interactive shader files and the
-    // ray-traced renderables are in so far; the other registries hold nothing yet.
+    // (with their five families), the effects, the interactive shader files
+    // and the ray-traced renderables are in so far; the other registries hold
+    // nothing yet.
     const juce::StringArray filled{
-        "Shape",    "Helper", "Mask",     "Placement", "Generator", "FileFormat", "RenderToFilesEncoder",
-        "Modifier", "Isf",    "RayTraced"};
+        "Shape",    "Helper", "Mask", "Placement", "Generator", "FileFormat", "RenderToFilesEncoder",
+        "Modifier", "Effect", "Isf",  "RayTraced"};
     for (int i = 0; i < 11; ++i)
     {
         const qix::Library* module = library->getSubLibrary(i);
@@ -184,6 +185,7 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     EXPECT_EQ(library->findSubLibrary("Shape")->getClasses().size(), 3u);
     EXPECT_EQ(library->findSubLibrary("Helper")->getClasses().size(), 2u);
     EXPECT_EQ(library->findSubLibrary("Mask")->getClasses().size(), 27u);
+    EXPECT_EQ(library->findSubLibrary("Effect")->getClasses().size(), 6u);
     EXPECT_EQ(library->findSubLibrary("Placement")->getClasses().size(), 20u);
     EXPECT_EQ(library->findSubLibrary("Generator")->getClasses().size(), 61u);
     EXPECT_EQ(library->findSubLibrary("Modifier")->getClasses().size(), 11u);

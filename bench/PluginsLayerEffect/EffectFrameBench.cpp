@@ -1,0 +1,324 @@
+// One 1920 x 1080 frame of a composition of 100 small uniform layers, each
+// placed by a polar placement, drawn with a border, soft frame edges (inner
+// and outer bands) and a drop shadow; the same composition without effects;
+// against the 100 layer quads drawn by hand in OpenGL, with and without the
+// same 300 extra draws (an 8-vertex border strip in one colour, the soft
+// edges and the shadow computed by hand-written programs over the same
+// quads), in the same run (under xvfb-run). Both sides start each frame from
+// the engine's reset render state or a cleared target with premultiplied
+// blending; neither samples a texture. Every frame ends with glFinish.
+//
+//   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerEffect_bench
+#include "KavelSDKLayer/LayerFrameBenchSupport.h"
+
+#include <Plugins/Layer/Effect/BorderLayerRendererEffect.h>
+#include <Plugins/Layer/Effect/LayerEffectLibrary.h>
+#include <Plugins/Layer/Effect/TextureLayerRendererEffects.h>
+#include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
+#include <Plugins/Layer/Placement/RemappingPlacements.h>
+
+#include <KavelSDK/Layer/LayerRenderer.h>
+#include <KavelSDK/Type/VectorMath.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int effectLayers = 100;
+const glm::vec4 effectLayerColor(0.5f, 0.25f, 0.125f, 1.0f);
+constexpr float layerScale = 0.08f;
+constexpr float borderThickness = 0.004f;
+constexpr float softSize = 0.1f;
+
+class EffectBenchLibrary : public layerbench::LayerFrameBenchLibrary
+{
+public:
+    EffectBenchLibrary() : LayerFrameBenchLibrary("EffectFrameBench", kavel::createLayerPlacementLibrary())
+    {
+        addSubLibrary(kavel::createLayerEffectLibrary());
+    }
+};
+
+struct EffectBenchContext : graphicsbench::RenderingBenchHost<layerbench::LayerFrameBenchService>
+{
+    EffectBenchContext() : RenderingBenchHost(new EffectBenchLibrary(), "effect frame bench") {}
+};
+
+template <class T>
+T* makeDeclared()
+{
+    return qix::Object::castTo<T>(T::getStaticClass()->createObject());
+}
+
+void setSides(kavel::BorderParameters& record, float value)
+{
+    record.link.setValue(qix::FrameSidesLink::none);
+    for (kavel::CanvasValue* side :
+         {static_cast<kavel::CanvasValue*>(&record.top), static_cast<kavel::CanvasValue*>(&record.bottom),
+          static_cast<kavel::CanvasValue*>(&record.left), static_cast<kavel::CanvasValue*>(&record.right)})
+        side->setValue(value, true);
+}
+
+// The composition of the benchmark, its map owned as a preload owns it.
+struct EffectCompo
+{
+    EffectCompo(graphics::GraphicsContext* context, bool withEffects) : compo(new kavel::Compo())
+    {
+        compo->processor.resolution.setResolution(layerbench::layerFrameWidth, layerbench::layerFrameHeight);
+        compo->processor.quality.automatic.setValue(false, false);
+        compo->processor.quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
+        std::vector<kavel::Layer*> layers;
+        for (int i = 0; i < effectLayers; ++i)
+        {
+            kavel::SingleLayerRenderer* single = layerbench::addUniformLayer(*compo, effectLayerColor, layers);
+            auto* placement = makeDeclared<kavel::PolarCoordinates2dPlacement>();
+            placement->angle.setValue(0.37 * i, false);
+            placement->distance.setValue(0.05 + 0.004 * i, false);
+            placement->scale.setSize(layerScale, layerScale, false);
+            single->placement.set(placement, false);
+            placements.push_back(placement);
+            singles.push_back(single);
+            if (!withEffects)
+                continue;
+            auto* shadow = makeDeclared<kavel::DropShadowLayerRendererEffect>();
+            single->effects.append(shadow, false);
+            auto* border = makeDeclared<kavel::BorderLayerRendererEffect>();
+            setSides(border->getGeometry().thickness, borderThickness);
+            single->effects.append(border, false);
+            auto* edges = makeDeclared<kavel::FrameEdgesLayerRendererEffect>();
+            setSides(edges->getEmbeddedObject().innerSoft, softSize);
+            setSides(edges->getEmbeddedObject().outerSoft, softSize);
+            single->effects.append(edges, false);
+        }
+        compo->rasterizerInfos.contentRenderable.set(&compo->renderableScene, false);
+        compo->rasterizerInfos.setOwner(context, compo.get());
+    }
+    ~EffectCompo() { compo->rasterizerInfos.releaseAll(); }
+
+    kavel::Texture* frame(int64_t number)
+    {
+        // A layer's opacity moves every frame, so that the stamp moves.
+        compo->rasterizerInfos.update(number);
+        return compo->getTexture();
+    }
+
+    qix::Ref<kavel::Compo> compo;
+    std::vector<kavel::PolarCoordinates2dPlacement*> placements;
+    std::vector<kavel::SingleLayerRenderer*> singles;
+};
+
+void runCompoFrames(benchmark::State& state, bool withEffects)
+{
+    EffectBenchContext& d = graphicsbench::getHost<EffectBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    EffectCompo bench(d.context.get(), withEffects);
+    int64_t number = 1;
+    d.context->beginFrame({}, static_cast<uint64_t>(number));
+    if (bench.frame(number++) == nullptr)
+    {
+        state.SkipWithError("no picture");
+        return;
+    }
+    d.gl->finish();
+    for (auto _ : state)
+    {
+        bench.singles[static_cast<size_t>(number % effectLayers)]->opacity.setValue((number & 1) != 0 ? 0.75 : 1.0,
+                                                                                    true);
+        d.context->beginFrame({}, static_cast<uint64_t>(number));
+        benchmark::DoNotOptimize(bench.frame(number++));
+        d.gl->finish();
+    }
+    state.counters["layers/frame"] = effectLayers;
+}
+
+void BM_EffectFrameLayersWithEffects(benchmark::State& state)
+{
+    runCompoFrames(state, true);
+}
+
+void BM_EffectFrameLayersOnly(benchmark::State& state)
+{
+    runCompoFrames(state, false);
+}
+
+// The layers' matrices as the placements give them (canvas fractions).
+std::vector<glm::mat4> layerMatrices()
+{
+    EffectBenchContext& d = graphicsbench::getHost<EffectBenchContext>();
+    EffectCompo compo(d.context.get(), false);
+    std::vector<glm::mat4> matrices;
+    for (kavel::PolarCoordinates2dPlacement* placement : compo.placements)
+        matrices.push_back(placement->getMatrix());
+    return matrices;
+}
+
+const char* const rawVertex = "#version 330 core\n"
+                              "layout(location = 0) in vec2 position;\n"
+                              "layout(location = 1) in vec2 uv;\n"
+                              "out vec2 coordinate;\n"
+                              "void main() { coordinate = uv;\n"
+                              "  gl_Position = vec4(2.0 * position.x - 1.0, 1.0 - 2.0 * position.y, 0.0, 1.0); }\n";
+
+const char* const rawColor = "#version 330 core\n"
+                             "uniform vec4 color;\n"
+                             "out vec4 result;\n"
+                             "void main() { result = vec4(color.rgb * color.a, color.a); }\n";
+
+const char* const rawSoftEdges =
+    "#version 330 core\n"
+    "in vec2 coordinate;\n"
+    "uniform vec4 inner;\n" // top, bottom, left, right
+    "uniform vec4 outer;\n"
+    "out vec4 result;\n"
+    "float side(float d, float s) { return s > 0.0 ? max(0.0, 1.0 - d / s) : 0.0; }\n"
+    "float soft(vec2 p, vec4 s) { return max(0.0, 1.0 - length(vec4(side(p.x, s.z), side(1.0 - p.x, s.w),\n"
+    "  side(p.y, s.x), side(1.0 - p.y, s.y)))); }\n"
+    "float feather(float k) { k = clamp(k, 0.0, 1.0);\n"
+    "  return k < 0.5 ? pow(2.0 * k, 2.0) * 0.5 : 1.0 - 0.5 * pow(2.0 * (1.0 - k), 2.0); }\n"
+    "void main() { vec2 p = coordinate;\n"
+    "  vec2 size = vec2(outer.z + 1.0 + outer.w, outer.x + 1.0 + outer.y);\n"
+    "  vec2 tl = vec2(outer.z, outer.x) / size; vec2 br = vec2(1.0) - vec2(outer.w, outer.y) / size;\n"
+    "  float k;\n"
+    "  if (p.x < tl.x || p.y < tl.y || p.x > br.x || p.y > br.y)\n"
+    "    k = feather(soft(p, vec4(outer.x / size.y, outer.y / size.y, outer.z / size.x, outer.w / size.x)));\n"
+    "  else k = feather(1.0 - soft((p - tl) / (br - tl), inner));\n"
+    "  result = vec4(0.0, 0.0, 0.0, k); }\n";
+
+const char* const rawShadow = "#version 330 core\n"
+                              "in vec2 coordinate;\n"
+                              "uniform vec4 shadow;\n" // aspect ratio, blur, exponent, alpha
+                              "out vec4 result;\n"
+                              "float fade(float x, float b) { return x < b ? x / b : x > 1.0 - b ? (1.0 - x) / b : "
+                              "1.0; }\n"
+                              "void main() { vec2 b = 0.5 * shadow.y * (shadow.x > 1.0 ? vec2(1.0 / shadow.x, 1.0)"
+                              " : vec2(1.0, shadow.x));\n"
+                              "  float ix = fade(coordinate.x, b.x); float iy = fade(coordinate.y, b.y);\n"
+                              "  float ic = 1.0; if (ix != 1.0 || iy != 1.0) { float r = length(vec2(1.0) - "
+                              "vec2(ix, iy));\n"
+                              "    ic = r > 1.0 ? 0.0 : pow(1.0 - r, shadow.z); }\n"
+                              "  float i = min(min(pow(ix, shadow.z), pow(iy, shadow.z)), ic);\n"
+                              "  result = vec4(0.0, 0.0, 0.0, shadow.w * i); }\n";
+
+struct RawVertex
+{
+    float x, y, u, v;
+};
+
+void addQuad(std::vector<RawVertex>& out, const glm::mat4& m, const glm::mat4& inside)
+{
+    const std::array<glm::vec2, 6> corners{glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
+                                           glm::vec2(0, 0), glm::vec2(1, 1), glm::vec2(0, 1)};
+    for (const glm::vec2& c : corners)
+    {
+        const glm::vec2 p = kavel::transformPoint2dProjective(m * inside, c);
+        out.push_back({p.x, p.y, c.x, c.y});
+    }
+}
+
+void runRawFrames(benchmark::State& state, bool withEffects)
+{
+    EffectBenchContext& d = graphicsbench::getHost<EffectBenchContext>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    const std::vector<glm::mat4> matrices = layerMatrices();
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const GLuint colorProgram = objects.makeProgram(rawVertex, rawColor);
+    const GLuint softProgram = objects.makeProgram(rawVertex, rawSoftEdges);
+    const GLuint shadowProgram = objects.makeProgram(rawVertex, rawShadow);
+    if (!graphicsbench::isLinked(state, gl, colorProgram) || !graphicsbench::isLinked(state, gl, softProgram)
+        || !graphicsbench::isLinked(state, gl, shadowProgram))
+        return;
+    const GLuint framebuffer = objects
+                                   .makeColorTarget(layerbench::layerFrameWidth, layerbench::layerFrameHeight, GL_RGBA8,
+                                                    GL_RGBA, GL_UNSIGNED_BYTE)
+                                   .framebuffer;
+    // Per layer: the shadow's quad, the layer's, the border's strip (8
+    // vertices as 4 quads of 2 triangles) and the edges' quad.
+    std::vector<RawVertex> vertices;
+    const float margin = 0.5f * 0.26f;
+    const glm::mat4 identity(1.0f);
+    const glm::vec2 offset(0.2f * std::cos(0.7853982f), 0.2f * std::sin(0.7853982f));
+    glm::mat4 shadowQuad = glm::translate(identity, glm::vec3(offset - glm::vec2(margin), 0.0f));
+    shadowQuad = glm::scale(shadowQuad, glm::vec3(1.0f + 2.0f * margin, 1.0f + 2.0f * margin, 1.0f));
+    glm::mat4 edgesQuad = glm::translate(identity, glm::vec3(-softSize, -softSize, 0.0f));
+    edgesQuad = glm::scale(edgesQuad, glm::vec3(1.0f + 2.0f * softSize, 1.0f + 2.0f * softSize, 1.0f));
+    for (const glm::mat4& m : matrices)
+    {
+        addQuad(vertices, m, shadowQuad);
+        addQuad(vertices, m, identity);
+        // The band: four quads around the layer's edges.
+        const float t = borderThickness / layerScale;
+        const glm::mat4 bands[4] = {
+            glm::scale(glm::translate(identity, glm::vec3(-0.5f * t, -0.5f * t, 0)), glm::vec3(1 + t, t, 1)),
+            glm::scale(glm::translate(identity, glm::vec3(1 - 0.5f * t, -0.5f * t, 0)), glm::vec3(t, 1 + t, 1)),
+            glm::scale(glm::translate(identity, glm::vec3(-0.5f * t, 1 - 0.5f * t, 0)), glm::vec3(1 + t, t, 1)),
+            glm::scale(glm::translate(identity, glm::vec3(-0.5f * t, -0.5f * t, 0)), glm::vec3(t, 1 + t, 1))};
+        for (const glm::mat4& band : bands)
+            addQuad(vertices, m, band);
+        addQuad(vertices, m, edgesQuad);
+    }
+    const GLuint array = objects.makeVertexArray(vertices.data(), vertices.size() * sizeof(RawVertex),
+                                                 sizeof(RawVertex), {{0, 2, 0}, {1, 2, 2 * sizeof(float)}});
+    constexpr GLint perLayer = 6 * 7;
+    const GLint colorLocation = gl.GetUniformLocation(colorProgram, "color");
+    const GLint innerLocation = gl.GetUniformLocation(softProgram, "inner");
+    const GLint outerLocation = gl.GetUniformLocation(softProgram, "outer");
+    const GLint shadowLocation = gl.GetUniformLocation(shadowProgram, "shadow");
+    for (auto _ : state)
+    {
+        graphicsbench::beginBlendedFrame(gl, framebuffer, layerbench::layerFrameWidth, layerbench::layerFrameHeight,
+                                         GL_ONE);
+        gl.BindVertexArray(array);
+        for (int i = 0; i < effectLayers; ++i)
+        {
+            const GLint base = i * perLayer;
+            if (withEffects)
+            {
+                gl.UseProgram(shadowProgram);
+                gl.Uniform4f(shadowLocation, 1.0f, 0.26f, 1.59f, 0.4f);
+                gl.DrawArrays(GL_TRIANGLES, base, 6);
+            }
+            gl.UseProgram(colorProgram);
+            gl.Uniform4f(colorLocation, effectLayerColor.r, effectLayerColor.g, effectLayerColor.b, effectLayerColor.a);
+            gl.DrawArrays(GL_TRIANGLES, base + 6, 6);
+            if (withEffects)
+            {
+                gl.Uniform4f(colorLocation, 1.0f, 1.0f, 1.0f, 1.0f);
+                gl.DrawArrays(GL_TRIANGLES, base + 12, 24);
+                gl.UseProgram(softProgram);
+                gl.Uniform4f(innerLocation, softSize, softSize, softSize, softSize);
+                gl.Uniform4f(outerLocation, softSize, softSize, softSize, softSize);
+                gl.DrawArrays(GL_TRIANGLES, base + 36, 6);
+            }
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+    state.counters["layers/frame"] = effectLayers;
+}
+
+void BM_EffectFrameRawWithEffects(benchmark::State& state)
+{
+    runRawFrames(state, true);
+}
+
+void BM_EffectFrameRawLayersOnly(benchmark::State& state)
+{
+    runRawFrames(state, false);
+}
+
+BENCHMARK(BM_EffectFrameLayersWithEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_EffectFrameLayersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_EffectFrameRawWithEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_EffectFrameRawLayersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+} // namespace
