@@ -13,6 +13,7 @@
 
 #include <KavelSDK/Engine/RenderingService.h>
 #include <KavelSDK/Graphics/BlendingMode/BlendFragmentShaders.h>
+#include <KavelSDK/Graphics/ReadScale.h>
 #include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
 #include <KavelSDK/Graphics/Renderer/RendererVertexShaders.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
@@ -162,7 +163,11 @@ protected:
         generator->picture.setImage(*gpu, image);
     }
 
-    // The composition's picture of the next frame, rows from the bottom.
+    // The composition's picture of the next frame, rows from the bottom,
+    // read as an output presents it at its own size: with anisotropy 1. The
+    // composition's sampler asks for 16, and llvmpipe's anisotropic filter
+    // averages a footprint wider than a pixel even at that scale, which
+    // would mix each pixel with its neighbours by up to a third.
     std::vector<glm::vec4> readCompo()
     {
         kavel::FrameInformation& frame = task->context.frameInformation;
@@ -172,15 +177,16 @@ protected:
         kavel::Texture* texture = compo->updateTexture();
         if (texture == nullptr)
             return {};
+        const bool sameScale = kavel::textureDrawMagnifiesOrKeepsScale(*texture, glm::mat4(1.0f), glm::vec2(side));
+        EXPECT_TRUE(sameScale) << "the picture is read at its own size";
+        const kavel::ScopedMagnifiedReads reads(gpu, sameScale);
         return offscreentest::drawFrame(
             *gpu, side, side, glm::vec4(0.0f), [texture](kavel::GraphicsRenderer& r) { r.drawTexture(texture, 1.0); },
             graphics::PixelType::hdr32Bits);
     }
 
     // Where the pixel's ray, from the bottom row up, meets the plane, in
-    // node coordinates; none off the plane or within a margin of its edges,
-    // wider along z, where the plane recedes and its texture is read at a
-    // coarser level of detail.
+    // node coordinates; none off the plane or within a tenth of its edges.
     std::optional<glm::vec3> planeAt(int x, int y) const
     {
         const glm::mat4 inverse = glm::inverse(projection * view);
@@ -193,7 +199,7 @@ protected:
         if (std::abs(direction.y) < 1e-6f)
             return std::nullopt;
         const glm::vec3 hit = origin - (origin.y / direction.y) * direction;
-        if (std::abs(hit.x) > 0.9f || std::abs(hit.z) > 0.8f)
+        if (std::abs(hit.x) > 0.9f || std::abs(hit.z) > 0.9f)
             return std::nullopt;
         return hit;
     }
@@ -202,8 +208,7 @@ protected:
 
     // The diffuse term at the plane point with the texture tiled by the scale:
     // texture u along x, v along z, each texel half of it.
-    std::optional<glm::vec3> expectedAt(const glm::vec3& p, const glm::vec2& scale,
-                                        glm::ivec2* texelIndex = nullptr) const
+    std::optional<glm::vec3> expectedAt(const glm::vec3& p, const glm::vec2& scale) const
     {
         const glm::vec2 texel = glm::vec2((p.x + 1.0f) * 0.5f, (p.z + 1.0f) * 0.5f) * scale * 2.0f;
         const glm::vec2 within = texel - glm::floor(texel);
@@ -212,52 +217,15 @@ protected:
             return std::nullopt;
         const auto column = static_cast<int>(std::floor(texel.x)) % 2;
         const auto row = static_cast<int>(std::floor(texel.y)) % 2;
-        if (texelIndex != nullptr)
-            *texelIndex = {column, row};
         const glm::vec3 normal(0.0f, eye().y > 0.0f ? 1.0f : -1.0f, 0.0f);
         const float lit = std::clamp(glm::dot(glm::normalize(lightPosition - p), normal), 0.0f, 1.0f);
         return reflectance * texels[column][row] * lit;
     }
 
-    // The texel whose diffuse term at the point lies nearest the colour.
-    glm::ivec2 nearestTexel(const glm::vec3& p, const glm::vec3& colour,
-                            const std::function<glm::vec3(const glm::vec3&)>& over) const
-    {
-        const glm::vec3 normal(0.0f, eye().y > 0.0f ? 1.0f : -1.0f, 0.0f);
-        const float lit = std::clamp(glm::dot(glm::normalize(lightPosition - p), normal), 0.0f, 1.0f);
-        glm::ivec2 nearest(-1);
-        float best = 1e9f;
-        for (int column = 0; column < 2; ++column)
-            for (int row = 0; row < 2; ++row)
-                if (const float d = glm::length(over(reflectance * texels[column][row] * lit) - colour); d < best)
-                {
-                    best = d;
-                    nearest = {column, row};
-                }
-        return nearest;
-    }
-
-    // Whether a texel covers more than two pixels each way there: towards
-    // the far edge the texture is minified, and the smaller mip-map levels
-    // read there mix the texels.
-    bool isMagnified(int x, int y, const glm::vec2& scale) const
-    {
-        const auto p = planeAt(x, y);
-        const auto right = planeAt(x + 1, y);
-        const auto up = planeAt(x, y + 1);
-        if (!p.has_value() || !right.has_value() || !up.has_value())
-            return false;
-        // Texels per metre along x and z: two per texture repeat over 2 m.
-        const glm::vec2 perMetre = scale;
-        const glm::vec2 alongX = glm::vec2(right->x - p->x, right->z - p->z) * perMetre;
-        const glm::vec2 alongY = glm::vec2(up->x - p->x, up->z - p->z) * perMetre;
-        return std::max({std::abs(alongX.x), std::abs(alongX.y), std::abs(alongY.x), std::abs(alongY.y)}) < 0.5f;
-    }
-
     // Each pixel on the plane, away from texel borders, against the reference
     // made of the diffuse term at that point.
     void expectPlane(const std::vector<glm::vec4>& pixels, const glm::vec2& scale,
-                     const std::function<glm::vec3(const glm::vec3&)>& over, bool exact)
+                     const std::function<glm::vec3(const glm::vec3&)>& over)
     {
         ASSERT_EQ(pixels.size(), static_cast<size_t>(side * side));
         int compared = 0;
@@ -266,21 +234,12 @@ protected:
             for (int x = 0; x < side; ++x)
             {
                 const auto p = planeAt(x, y);
-                glm::ivec2 texel(0);
-                const auto diffuse =
-                    p.has_value() && isMagnified(x, y, scale) ? expectedAt(*p, scale, &texel) : std::nullopt;
+                const auto diffuse = p.has_value() ? expectedAt(*p, scale) : std::nullopt;
                 if (!diffuse.has_value())
                     continue;
                 ++compared;
                 const glm::vec3 expected = over(*diffuse);
                 const glm::vec4 actual = pixels[static_cast<size_t>(y * side + x)];
-                if (!exact)
-                {
-                    if (nearestTexel(*p, glm::vec3(actual), over) != texel && ++mismatches <= 4)
-                        ADD_FAILURE() << "pixel " << x << "," << y << " shows another texel than " << texel.x << ","
-                                      << texel.y;
-                    continue;
-                }
                 for (int k = 0; k < 3; ++k)
                     if (!(std::abs(actual[k] - expected[k]) <= 2.0f / 255.0f) && ++mismatches <= 4)
                         ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << actual[k]
@@ -312,26 +271,20 @@ TEST_F(NodeRendererOnMesa, ATexturedPlaneLitByAPointLightMatchesTheDiffuseTermAn
         glm::vec2 scale;
         int64_t blendingMode;
         std::function<glm::vec3(const glm::vec3&)> over;
-        // Else the texel each pixel shows, which at this tiling the sampler
-        // reads at a coarser level of detail that mixes in its neighbours.
-        bool exact;
     };
     const Case cases[] = {
         {"the texels once, normal blending",
          {1.0f, 1.0f},
          kavel::BlendingMode::normal,
-         [](const glm::vec3& d) { return d; },
-         true},
+         [](const glm::vec3& d) { return d; }},
         {"scale (2, 3): twice across, three times up",
          {2.0f, 3.0f},
          kavel::BlendingMode::normal,
-         [](const glm::vec3& d) { return d; },
-         false},
+         [](const glm::vec3& d) { return d; }},
         {"multiply over grey",
          {1.0f, 1.0f},
          kavel::BlendingMode::multiply,
-         [](const glm::vec3& d) { return d * grey; },
-         true},
+         [](const glm::vec3& d) { return d * grey; }},
     };
     for (const Case& c : cases)
     {
@@ -341,7 +294,7 @@ TEST_F(NodeRendererOnMesa, ATexturedPlaneLitByAPointLightMatchesTheDiffuseTermAn
         scale->linked.setValue(false, true);
         scale->setSize(c.scale.x, c.scale.y, true);
         renderer->blendingMode.setValue(c.blendingMode);
-        expectPlane(readCompo(), c.scale, c.over, c.exact);
+        expectPlane(readCompo(), c.scale, c.over);
     }
 
     renderer->activation.setValue(qix::ActivationState::inactive);

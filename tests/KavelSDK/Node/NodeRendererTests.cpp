@@ -1,7 +1,7 @@
 // The node renderer's draw step, told by what it pushes on the graphics
 // renderer and what its concrete class is handed; its declarations; the
 // default renderers made by name; its canvas and content element; and its
-// helper drawing inside a node.
+// helpers, inside a node and on a stage surface, and its helper drawing.
 
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "KavelSDK/Element/ElementTestSupport.h"
@@ -16,6 +16,7 @@
 #include <KavelSDK/Node/Node.h>
 #include <KavelSDK/Node/NodeUser.h>
 #include <KavelSDK/Node/VertexMask.h>
+#include <KavelSDK/Stage/Surface.h>
 
 #include <graphics/GLFunctions.h>
 #include <graphics/GLGraphicsContext.h>
@@ -85,6 +86,7 @@ public:
     {
         declare<generatortest::ChainTestGeometry>();
         declare<generatortest::ChainTestGenerator>();
+        declare<generatortest::ChainTestModifier>();
     }
     juce::String getName() const override { return "NodeRendererTest"; }
 };
@@ -266,11 +268,23 @@ TEST_F(NodeRendererDrawStep, PushesAroundTheDrawWhatItPopsAfterInMirrorOrder)
 TEST_F(NodeRendererDrawStep, AddsTheNodesGeneratorHelpersThenItselfWhenDrawnOutsideACamera)
 {
     const qix::Ref<kavel::Node> node(new kavel::Node());
+    // In a node the generator adds its own helpers, its active modifier
+    // first; on a stage surface the surface's generator is added itself.
     auto* generator = new generatortest::ChainTestGenerator();
+    generator->modifiers.append(new generatortest::ChainTestModifier(), false);
     node->setGenerator(generator);
     const qix::Ref<renderertest::ComponentsTestRenderer> inNode = makeRenderer();
     node->users.append(inNode.get(), false);
     const qix::Ref<renderertest::ComponentsTestRenderer> alone = makeRenderer();
+    const qix::Ref<kavel::Surface> surface(new kavel::Surface());
+    auto* surfaceGenerator = new generatortest::ChainTestGenerator();
+    surfaceGenerator->modifiers.append(new generatortest::ChainTestModifier(), false);
+    surface->geometry.set(surfaceGenerator, false);
+    const qix::Ref<renderertest::ComponentsTestRenderer> onSurface = makeRenderer();
+    surface->renderer.set(onSurface.get(), false);
+    const qix::Ref<kavel::Surface> bareSurface(new kavel::Surface());
+    const qix::Ref<renderertest::ComponentsTestRenderer> onBareSurface = makeRenderer();
+    bareSurface->renderer.set(onBareSurface.get(), false);
 
     struct Case
     {
@@ -280,9 +294,18 @@ TEST_F(NodeRendererDrawStep, AddsTheNodesGeneratorHelpersThenItselfWhenDrawnOuts
         juce::StringArray helpers;
     };
     const Case cases[] = {
-        {"in a node", inNode.get(), false, {"ChainTestGenerator at (0,0,0)", "ComponentsTestRenderer at (0,0,0)"}},
+        {"in a node",
+         inNode.get(),
+         false,
+         {"ChainTestModifier at (0,0,0)", "ChainTestGenerator at (0,0,0)", "ComponentsTestRenderer at (0,0,0)"}},
         {"alone", alone.get(), false, {"ComponentsTestRenderer at (0,0,0)"}},
         {"inside a camera: none", inNode.get(), true, {}},
+        {"on a stage surface: its generator",
+         onSurface.get(),
+         false,
+         {"ChainTestGenerator at (0,0,0)", "ComponentsTestRenderer at (0,0,0)"}},
+        {"on a stage surface without generator", onBareSurface.get(), false, {"ComponentsTestRenderer at (0,0,0)"}},
+        {"on a stage surface inside a camera: none", onSurface.get(), true, {}},
     };
     for (const Case& c : cases)
     {
