@@ -36,7 +36,11 @@ public:
     QIX_CLASS(PC2FileContent, Object,
               .attributes = {{"shaderSourceCode", shadersource::NodeFileFormat_PC2FileContent},
                              {"shaderSourceCodeOrigin", "\"Plugins/Node/FileFormat/PC2FileContent.kglsl\""}},
-              .members = {{QIX_MEMBER(positions)}, {QIX_MEMBER(numSamples)}, {QIX_MEMBER(numVertices)}})
+              // The counts reach the shaders as uniforms: a program is not
+              // made again for each cache size.
+              .members = {{QIX_MEMBER(positions)},
+                          {QIX_MEMBER(numSamples), .attributes = {{"dynamic", "True"}}},
+                          {QIX_MEMBER(numVertices), .attributes = {{"dynamic", "True"}}}})
 };
 
 // A ".pc2" file of the data tree. Its counts are kept with the file's cached
