@@ -42,7 +42,8 @@ int CubeMapFileFormat::getFaceIndex(const juce::String& fileName)
 CubeMapFileFormat::FacePaths CubeMapFileFormat::findFaceFiles(const juce::File& directory)
 {
     FacePaths faces;
-    juce::Array<juce::File> files = directory.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
+    juce::Array<juce::File> files =
+        directory.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
     // The listing's order is the file system's: names decide instead.
     std::sort(files.begin(), files.end(),
               [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });

@@ -168,8 +168,9 @@ void ReferencedPC2FileNodeGeneratorAnimation::prepareNormalsFrameBuffer()
     {
         // Half floats with alpha: OpenGL 3.3 renders into RGBA16F, not
         // into RGB16F. The alpha is left unused.
-        parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer, graphics::PixelComponents::colorWithAlpha,
-                                        graphics::PixelType::hdr16Bits, false, true, 0);
+        parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                        graphics::PixelComponents::colorWithAlpha, graphics::PixelType::hdr16Bits,
+                                        false, true, 0);
         parameters.enableMipMapping.setValue(false, false);
     }
     normalsRenderer.skipFlush = true;
@@ -177,7 +178,7 @@ void ReferencedPC2FileNodeGeneratorAnimation::prepareNormalsFrameBuffer()
 }
 
 Sampler2dTexture* ReferencedPC2FileNodeGeneratorAnimation::renderNormalsTexture(Geometry& positions,
-                                                                                 juce::String& error)
+                                                                                juce::String& error)
 {
     ++normalsPasses;
     uint64_t numPositions = 0;

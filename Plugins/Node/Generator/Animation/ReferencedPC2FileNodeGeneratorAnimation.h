@@ -43,7 +43,8 @@ public:
     QIX_CLASS(PC2VertexModifier, VertexModifier,
               .attributes = {{"mainValue", "\"transport\""},
                              {"shaderSourceCode", shadersource::NodeGenerator_Animation_PC2VertexModifier},
-                             {"shaderSourceCodeOrigin", "\"Plugins/Node/Generator/Animation/PC2VertexModifier.kglsl\""}},
+                             {"shaderSourceCodeOrigin",
+                              "\"Plugins/Node/Generator/Animation/PC2VertexModifier.kglsl\""}},
               .members = {{QIX_MEMBER(data)},
                           {QIX_MEMBER(geometry)},
                           {QIX_MEMBER(transport)},
@@ -86,12 +87,13 @@ public:
     // How many normals passes ran.
     int getNormalsPassCount() const noexcept { return normalsPasses; }
 
-    QIX_CLASS(ReferencedPC2FileNodeGeneratorAnimation, NodeGeneratorAnimation,
-              .members = {{.name = "file",
-                           .member = static_cast<ContentFileReference<PC2FileContent>
-                                                     ReferencedPC2FileNodeGeneratorAnimation::*>(
-                               &PC2FileLoaderElement::file),
-                           .type = "FileReference(PC2FileContent)"}})
+    QIX_CLASS(
+        ReferencedPC2FileNodeGeneratorAnimation, NodeGeneratorAnimation,
+        .members = {
+            {.name = "file",
+             .member = static_cast<ContentFileReference<PC2FileContent> ReferencedPC2FileNodeGeneratorAnimation::*>(
+                 &PC2FileLoaderElement::file),
+             .type = "FileReference(PC2FileContent)"}})
 
 private:
     PC2VertexModifier vertexModifier;
@@ -111,8 +113,7 @@ private:
 
 // The class object of the animation: its members after `file` are those of
 // PC2VertexModifier from its third on, read in the animation's modifier.
-class ReferencedPC2FileNodeGeneratorAnimationClass
-    : public qix::DeclaredClass<ReferencedPC2FileNodeGeneratorAnimation>
+class ReferencedPC2FileNodeGeneratorAnimationClass : public qix::DeclaredClass<ReferencedPC2FileNodeGeneratorAnimation>
 {
 public:
     qix::Class* getBaseClass() override { return resolveClassExpression("NodeGeneratorAnimation"); }

@@ -84,7 +84,7 @@ protected:
 
     // The format's read of the native path; the reports it gave.
     std::unique_ptr<kavel::CubeMapColor2dBuffers> read(const juce::File& native, juce::StringArray& reports,
-                                                      bool* canRead = nullptr)
+                                                       bool* canRead = nullptr)
     {
         const auto format = nodeplugintest::makeByName<kavel::FileFormat>("CubeMapFileFormat");
         EXPECT_NE(format.get(), nullptr);
@@ -126,10 +126,10 @@ TEST_F(CubeMapFormat, NamesGiveTheirFaces)
         const char* name;
         int face;
     } cases[] = {
-        {"posx.png", 0},      {"negx.png", 1},       {"posy.jpg", 2},       {"negy.jpg", 3},     {"posz.tga", 4},
-        {"negz.tif", 5},      {"sky_pos_x.png", 0},  {"sky_neg_z.png", 5},  {"NegX.png", -1},    {"POSX.png", -1},
-        {"posxy.png", 2},     {"posx.y.png", 0},     {"negy.z.png", 3},     {"posnegx.png", 1},  {"x.png", -1},
-        {"posw.png", -1},     {".posy.png", 2},      {"pos_x", -1},         {"negz.", 5},        {"", -1},
+        {"posx.png", 0},  {"negx.png", 1},      {"posy.jpg", 2},      {"negy.jpg", 3},    {"posz.tga", 4},
+        {"negz.tif", 5},  {"sky_pos_x.png", 0}, {"sky_neg_z.png", 5}, {"NegX.png", -1},   {"POSX.png", -1},
+        {"posxy.png", 2}, {"posx.y.png", 0},    {"negy.z.png", 3},    {"posnegx.png", 1}, {"x.png", -1},
+        {"posw.png", -1}, {".posy.png", 2},     {"pos_x", -1},        {"negz.", 5},       {"", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kavel::CubeMapFileFormat::getFaceIndex(c.name), c.face) << c.name;
@@ -138,15 +138,15 @@ TEST_F(CubeMapFormat, NamesGiveTheirFaces)
 TEST_F(CubeMapFormat, SixFacesReadInFaceOrderWhateverTheirNamingStyle)
 {
     const int inOrder[6] = {1, 2, 3, 4, 5, 6};
-    const juce::File plain = makeCubeMap("plain.cubemap", {faceNames[0], faceNames[1], faceNames[2], faceNames[3],
-                                                           faceNames[4], faceNames[5]});
+    const juce::File plain = makeCubeMap(
+        "plain.cubemap", {faceNames[0], faceNames[1], faceNames[2], faceNames[3], faceNames[4], faceNames[5]});
     // Written in another order, one hidden, beside files that are no face.
-    const juce::File styled = makeCubeMap("styled.cubemap", {"sky_neg_z.png", "sky_pos_z.png", "sky_neg_y.png",
-                                                             ".sky_pos_y.png", "sky_neg_x.png", "sky_pos_x.png",
-                                                             "NegX.png", "readme.png"});
+    const juce::File styled =
+        makeCubeMap("styled.cubemap", {"sky_neg_z.png", "sky_pos_z.png", "sky_neg_y.png", ".sky_pos_y.png",
+                                       "sky_neg_x.png", "sky_pos_x.png", "NegX.png", "readme.png"});
     const int styledWidths[6] = {6, 5, 4, 3, 2, 1};
     for (const auto& [directory, widths] :
-         {std::pair<juce::File, const int (*)[6]>{plain, &inOrder}, {styled, &styledWidths}})
+         {std::pair<juce::File, const int(*)[6]>{plain, &inOrder}, {styled, &styledWidths}})
     {
         SCOPED_TRACE(directory.getFileName());
         const kavel::CubeMapFileFormat::FacePaths paths = kavel::CubeMapFileFormat::findFaceFiles(directory);
@@ -172,8 +172,8 @@ TEST_F(CubeMapFormat, MissingFacesAndPlainFilesAreRefused)
     EXPECT_EQ(reports, juce::StringArray({"error Could not load face number 3"}));
 
     // A face file that holds no image stops the read at its face.
-    const juce::File broken = makeCubeMap("broken.cubemap", {faceNames[0], faceNames[1], faceNames[2], faceNames[3],
-                                                             faceNames[4], faceNames[5]});
+    const juce::File broken = makeCubeMap(
+        "broken.cubemap", {faceNames[0], faceNames[1], faceNames[2], faceNames[3], faceNames[4], faceNames[5]});
     ASSERT_TRUE(broken.getChildFile("posz.png").replaceWithText("no picture"));
     EXPECT_EQ(read(broken, reports, &canRead), nullptr);
     EXPECT_TRUE(canRead) << "all six are files";
@@ -186,8 +186,8 @@ TEST_F(CubeMapFormat, MissingFacesAndPlainFilesAreRefused)
     EXPECT_EQ(reports, juce::StringArray({"error " + plainFile.getFullPathName() + " is not a directory"}));
 
     // A face named by a folder is no face file.
-    const juce::File folderFace = makeCubeMap("folder.cubemap", {faceNames[0], faceNames[1], faceNames[2],
-                                                                  faceNames[3], faceNames[4]});
+    const juce::File folderFace =
+        makeCubeMap("folder.cubemap", {faceNames[0], faceNames[1], faceNames[2], faceNames[3], faceNames[4]});
     ASSERT_TRUE(folderFace.getChildFile("negz.png").createDirectory());
     EXPECT_EQ(read(folderFace, reports, &canRead), nullptr);
     EXPECT_FALSE(canRead);

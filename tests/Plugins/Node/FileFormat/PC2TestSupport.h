@@ -113,7 +113,9 @@ inline void onAllocation(const volatile void* /*pointer*/, size_t size)
     }
 }
 
-inline void onFree(const volatile void* /*pointer*/) {}
+inline void onFree(const volatile void* /*pointer*/)
+{
+}
 } // namespace detail
 #endif
 

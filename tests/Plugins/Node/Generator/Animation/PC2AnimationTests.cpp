@@ -299,12 +299,8 @@ TEST_F(PC2AnimationOnMesa, SharedPositionsGetTheNormalisedSumOfTheMovedFacesNorm
     {
         size_t record;
         glm::vec3 normal;
-    } expected[] = {{0, shared},
-                    {1, glm::normalize(first)},
-                    {2, shared},
-                    {3, shared},
-                    {4, shared},
-                    {5, glm::normalize(second)}};
+    } expected[] = {{0, shared}, {1, glm::normalize(first)}, {2, shared}, {3, shared},
+                    {4, shared}, {5, glm::normalize(second)}};
     for (const auto& e : expected)
     {
         SCOPED_TRACE(e.record);
@@ -341,8 +337,8 @@ TEST_F(PC2AnimationOnMesa, AGeometryWithoutTopologyIsReported)
     juce::String message;
     ASSERT_TRUE(graph.load(message, nullptr)) << message;
     meshes.push_back(std::make_unique<kavel::BufferArrayGeometry>());
-    kavel::SubGeometryExtractorScene3dGraphVisitor extractor(
-        kavel::SubGeometryExtractorScene3dGraphVisitor::allPaths, meshes.back().get());
+    kavel::SubGeometryExtractorScene3dGraphVisitor extractor(kavel::SubGeometryExtractorScene3dGraphVisitor::allPaths,
+                                                             meshes.back().get());
     ASSERT_TRUE(extractor.visit(graph, message)) << message;
     graph.unload();
     kavel::BufferArrayGeometry& imported = *meshes.back();
@@ -423,7 +419,8 @@ TEST_F(PC2AnimationOnMesa, TheMembersAreTheModifiersAndTheConverterReferencesThe
     kavel::PC2File pc2File;
     pc2File.nativeFile.setValue(folder.getChildFile("any.pc2"), false);
     qix::OwnedPointer<ReferencedPC2FileNodeGeneratorAnimation> target;
-    const qix::ObjectConverter* converter = qix::ObjectConverters::getInstance().findConverter(pc2File, target.getClass());
+    const qix::ObjectConverter* converter =
+        qix::ObjectConverters::getInstance().findConverter(pc2File, target.getClass());
     ASSERT_NE(converter, nullptr);
     EXPECT_EQ(converter->toString(), "Reference as animation");
     qix::ExecutionContext context;
@@ -453,7 +450,8 @@ TEST_F(PC2AnimationOnMesa, TheModifiersSourceValidates)
     kavel::StraightBlendFragmentShader blend;
     blend.colorShader.set(&colour, false);
     const juce::String vertexText = generate(vertexStage, kglsl::VertexStage);
-    ASSERT_TRUE(vertexText.isNotEmpty()) << juce::StringArray(reported.data(), (int)reported.size()).joinIntoString("\n");
+    ASSERT_TRUE(vertexText.isNotEmpty())
+        << juce::StringArray(reported.data(), (int)reported.size()).joinIntoString("\n");
     const juce::String fragmentText = generate(blend, kglsl::FragmentStage);
     ASSERT_TRUE(fragmentText.isNotEmpty());
     const auto validation =
