@@ -39,17 +39,28 @@ int CubeMapFileFormat::getFaceIndex(const juce::String& fileName)
     return 2 * axis + (negative ? 1 : 0);
 }
 
+std::array<juce::String, 6> CubeMapFileFormat::chooseFaceNames(juce::StringArray names)
+{
+    // The listing's order is the file system's: names decide instead.
+    std::sort(names.begin(), names.end(), [](const juce::String& a, const juce::String& b) { return a < b; });
+    std::array<juce::String, 6> faces;
+    for (const juce::String& name : names)
+        if (const int index = getFaceIndex(name); index >= 0)
+            faces[static_cast<size_t>(index)] = name;
+    return faces;
+}
+
 CubeMapFileFormat::FacePaths CubeMapFileFormat::findFaceFiles(const juce::File& directory)
 {
+    juce::StringArray names;
+    for (const juce::File& file :
+         directory.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes))
+        names.add(file.getFileName());
+    const std::array<juce::String, 6> chosen = chooseFaceNames(names);
     FacePaths faces;
-    juce::Array<juce::File> files =
-        directory.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
-    // The listing's order is the file system's: names decide instead.
-    std::sort(files.begin(), files.end(),
-              [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
-    for (const juce::File& file : files)
-        if (const int index = getFaceIndex(file.getFileName()); index >= 0)
-            faces[static_cast<size_t>(index)] = file;
+    for (size_t i = 0; i < chosen.size(); ++i)
+        if (chosen[i].isNotEmpty())
+            faces[i] = directory.getChildFile(chosen[i]);
     return faces;
 }
 

@@ -45,8 +45,12 @@ public:
 
     // The face a file name stands for, 0 to 5; -1 for none.
     static int getFaceIndex(const juce::String& fileName);
-    // The face files among the directory's files, unset where none matched.
-    // Files are taken in name order: of two for one face the later name wins.
+    // The face each name gives, empty where none: names are taken in their
+    // sorted order, so that of two for one face the later name wins whatever
+    // order they come in.
+    static std::array<juce::String, 6> chooseFaceNames(juce::StringArray names);
+    // The face files among the directory's files (hidden ones included),
+    // unset where none matched, chosen by their names as above.
     static FacePaths findFaceFiles(const juce::File& directory);
 
     juce::String getFormatName() const override { return "Cube Map Directory"; }
