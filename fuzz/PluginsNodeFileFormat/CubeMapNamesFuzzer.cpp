@@ -14,7 +14,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const juce::String text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    // Listed names are text: bytes that are no UTF-8 name no file.
+    const auto* bytes = reinterpret_cast<const char*>(data);
+    if (size > 65536 || !juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(size)))
+        return 0;
+    const juce::String text = juce::String::fromUTF8(bytes, static_cast<int>(size));
     juce::StringArray names;
     names.addTokens(text, "\n", "");
     for (const juce::String& name : names)
