@@ -250,6 +250,30 @@ TEST_F(PC2AnimationOnMesa, TheTransportLastsTheCacheAtTheFrameRate)
     showCache(0, 7, {});
     EXPECT_DOUBLE_EQ(modifier.transport.length.getValue(), 0.0);
     EXPECT_EQ(kavel::PC2VertexModifier::getSampleCount(*animation->loadedContent.get()), 0);
+    // And it moves nothing.
+    kavel::BufferArrayGeometry& mesh = objMesh(gridObj(3, 3));
+    const std::vector<kavel::RenderedVertex> still = capture(mesh);
+    const auto records = play(mesh, 0.1);
+    ASSERT_EQ(records.size(), still.size());
+    for (size_t k = 0; k < records.size(); ++k)
+        expectNear(records[k].position, still[k].position, 1e-6f, "unmoved");
+}
+
+// Three texels a position in a square: the side of the next power of two
+// where that holds them, else the smallest side that does.
+TEST(PC2NormalsTexture, TheSideHoldsThreeTexelsAPosition)
+{
+    const struct
+    {
+        uint64_t positions;
+        int side;
+    } cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {41, 12}, {100, 23}, {1000, 64}, {100000, 724}};
+    for (const auto& c : cases)
+    {
+        const int side = ReferencedPC2FileNodeGeneratorAnimation::getNormalsTextureSide(c.positions);
+        EXPECT_EQ(side, c.side) << c.positions;
+        EXPECT_GE(static_cast<uint64_t>(side) * static_cast<uint64_t>(side), 3 * c.positions) << c.positions;
+    }
 }
 
 // Positions the cache lacks stay where the mesh has them; the others play.
