@@ -48,10 +48,7 @@ ReferencedPC2FileNodeGeneratorAnimation::ReferencedPC2FileNodeGeneratorAnimation
     normalsStage.geometry.set(&positionsStage, false);
 }
 
-ReferencedPC2FileNodeGeneratorAnimation::~ReferencedPC2FileNodeGeneratorAnimation()
-{
-    normalsRenderer.release();
-}
+ReferencedPC2FileNodeGeneratorAnimation::~ReferencedPC2FileNodeGeneratorAnimation() = default;
 
 int ReferencedPC2FileNodeGeneratorAnimation::getNormalsTextureSide(uint64_t numPositions)
 {
@@ -75,11 +72,6 @@ int ReferencedPC2FileNodeGeneratorAnimation::getNormalsTextureSide(uint64_t numP
 qix::Object* ReferencedPC2FileNodeGeneratorAnimation::findTransport() const
 {
     return const_cast<StandalonePlayableCueTransport*>(&vertexModifier.transport);
-}
-
-void ReferencedPC2FileNodeGeneratorAnimation::update(const FrameInformation& frame)
-{
-    PC2FileLoaderElement::update(frame);
 }
 
 bool ReferencedPC2FileNodeGeneratorAnimation::checkValidity(qix::SuccessStatus& result)

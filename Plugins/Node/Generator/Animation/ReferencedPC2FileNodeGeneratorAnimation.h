@@ -73,7 +73,6 @@ public:
     static int getNormalsTextureSide(uint64_t numPositions);
 
     qix::Object* findTransport() const override;
-    void update(const FrameInformation& frame) override;
     bool checkValidity(qix::SuccessStatus& result) override;
     bool onPreload() override;
     void onUnload() override;
