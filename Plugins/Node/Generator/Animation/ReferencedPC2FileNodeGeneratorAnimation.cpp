@@ -43,6 +43,10 @@ ReferencedPC2FileNodeGeneratorAnimation::ReferencedPC2FileNodeGeneratorAnimation
 {
     vertexModifier.setOwner(this);
     applyNormals.setOwner(this);
+    // The modifier's members the animation shows are its own: edited, saved
+    // and told as the animation's, which hands their changes to the modifier.
+    vertexModifier.transport.setOwner(this);
+    vertexModifier.fileFrameRate.setOwner(this);
     positionsStage.modifier.set(&vertexModifier, false);
     normalsStage.modifier.set(&applyNormals, false);
     normalsStage.geometry.set(&positionsStage, false);
