@@ -5,7 +5,7 @@
 namespace kavel
 {
 // The node plug-in's registry of the node generator animations: the abstract
-// `NodeGeneratorAnimation` first; the point caches join it as they are built.
+// `NodeGeneratorAnimation` first, then the point-cache animation.
 // Its parent finds it by its name when it goes.
 class NodeGeneratorAnimationLibrary : public qix::Library
 {
