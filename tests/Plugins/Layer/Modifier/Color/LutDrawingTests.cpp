@@ -250,10 +250,12 @@ TEST_F(LutDrawing, ATableFileIsLookedUpAtItsTexelCentresReloadedWhenRewrittenAnd
     EXPECT_EQ(lut->getDefaultFriendlyName(), "identity.cube");
 
     // Another file: the old buffer goes, the new table is built at an update.
-    const graphics::Pixel3dBuffer* old = lut->lookUpBuffer.get();
+    // Told apart by its size: the new buffer may take the old one's address.
     lut->file.setPath("known.cube");
-    ASSERT_TRUE(
-        updateUntil(*lut, [&] { return lut->lookUpBuffer.get() != nullptr && lut->lookUpBuffer.get() != old; }));
+    ASSERT_TRUE(updateUntil(*lut, [&] {
+        const graphics::Pixel3dBuffer* table = lut->lookUpBuffer.get();
+        return table != nullptr && table->getWidth() == 17 && table->getHeight() == 17 && table->getDepth() == 17;
+    }));
     EXPECT_DOUBLE_EQ(block->tableSize.getValue(), 17.0);
     EXPECT_TRUE(within(lookUp(*lut, colours), expectedThrough(17, known, colours), 1e-3f));
 
