@@ -4,6 +4,7 @@
 // made while a call runs (sanitizer builds only).
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <cstdint>
