@@ -30,9 +30,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace graphicsbench
@@ -68,6 +72,39 @@ inline bool isLinked(benchmark::State& state, const graphics::GLEntryPoints& gl,
     if (linked != GL_TRUE)
         state.SkipWithError("the hand-written program does not link");
     return linked == GL_TRUE;
+}
+
+// Whether the frame drawn by hand shows the other side's bytes: each within
+// one step of rounding, but for at most the share given, which may differ by
+// any amount. The figures go into the run's counters; otherwise the run is
+// skipped with a message naming the other side (for example "the preview's").
+inline bool framesAgree(benchmark::State& state, const std::vector<uint8_t>& byTheOther,
+                        const std::vector<uint8_t>& byHand, double allowedShare, const std::string& other)
+{
+    if (byTheOther.size() != byHand.size() || byHand.empty())
+    {
+        state.SkipWithError((other + " frame could not be drawn").c_str());
+        return false;
+    }
+    int largest = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < byHand.size(); ++i)
+    {
+        const int difference = std::abs(static_cast<int>(byHand[i]) - static_cast<int>(byTheOther[i]));
+        largest = std::max(largest, difference);
+        differing += difference > 1 ? 1 : 0;
+    }
+    const double share = static_cast<double>(differing) / static_cast<double>(byHand.size());
+    state.counters["largest difference"] = largest;
+    state.counters["share differing"] = share;
+    if (share > allowedShare)
+    {
+        state.SkipWithError(("the hand-written frame differs from " + other + " by up to " + std::to_string(largest)
+                             + " in " + std::to_string(differing) + " values")
+                                .c_str());
+        return false;
+    }
+    return true;
 }
 
 // The benchmark's host, made on first use (after the libraries it registers,

@@ -237,31 +237,6 @@ std::vector<unsigned char> readFrame(const graphics::GLEntryPoints& gl)
     return pixels;
 }
 
-// Whether the hand-written frame shows the preview's pixels: within one
-// step of rounding but on a thousandth of the bytes at most (quad edges).
-bool agreesWithThePreview(benchmark::State& state, const std::vector<unsigned char>& preview,
-                          const std::vector<unsigned char>& byHand)
-{
-    int largest = 0;
-    size_t differing = 0;
-    for (size_t i = 0; i < preview.size() && i < byHand.size(); ++i)
-    {
-        const int difference = std::abs(static_cast<int>(preview[i]) - static_cast<int>(byHand[i]));
-        largest = std::max(largest, difference);
-        if (difference > 1)
-            ++differing;
-    }
-    const double share = static_cast<double>(differing) / static_cast<double>(preview.size());
-    state.counters["largest difference"] = largest;
-    state.counters["share differing"] = share;
-    if (preview.size() != byHand.size() || share > 0.001)
-    {
-        state.SkipWithError("the frame drawn by hand is not the preview's");
-        return false;
-    }
-    return true;
-}
-
 void BM_SurfacePreview(benchmark::State& state)
 {
     SurfacePreviewWorld world;
@@ -490,7 +465,9 @@ void surfacesByHand(benchmark::State& state, bool asThePreview, HandLookup looku
     for (int i = 0; i < 3; ++i)
         renderFrame();
     gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
-    const bool agrees = agreesWithThePreview(state, byThePreview, readFrame(gl));
+    // Within one step of rounding but on a thousandth of the bytes at most
+    // (quad edges).
+    const bool agrees = graphicsbench::framesAgree(state, byThePreview, readFrame(gl), 0.001, "the preview's");
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!agrees)
         return;

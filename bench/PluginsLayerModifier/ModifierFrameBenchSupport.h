@@ -259,30 +259,7 @@ private:
 inline bool agrees(benchmark::State& state, const std::vector<uint8_t>& byTheModifier,
                    const std::vector<uint8_t>& byHand, double allowedShare = 0.0)
 {
-    if (byTheModifier.size() != byHand.size() || byHand.empty())
-    {
-        state.SkipWithError("the modifier's frame could not be drawn");
-        return false;
-    }
-    int largest = 0;
-    size_t differing = 0;
-    for (size_t i = 0; i < byHand.size(); ++i)
-    {
-        const int difference = std::abs(static_cast<int>(byHand[i]) - static_cast<int>(byTheModifier[i]));
-        largest = std::max(largest, difference);
-        differing += difference > 1 ? 1 : 0;
-    }
-    const double share = static_cast<double>(differing) / static_cast<double>(byHand.size());
-    state.counters["largest difference"] = largest;
-    state.counters["share differing"] = share;
-    if (share > allowedShare)
-    {
-        state.SkipWithError(("the hand-written frame differs from the modifier's by up to " + std::to_string(largest)
-                             + " in " + std::to_string(differing) + " values")
-                                .c_str());
-        return false;
-    }
-    return true;
+    return graphicsbench::framesAgree(state, byTheModifier, byHand, allowedShare, "the modifier's");
 }
 
 inline std::vector<uint8_t> readRawFrame(const graphics::GLEntryPoints& gl, GLuint framebuffer)
