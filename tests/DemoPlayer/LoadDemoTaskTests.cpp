@@ -21,6 +21,7 @@
 #include <KavelSDK/Layer/Layer.h>
 #include <KavelSDK/Layer/LayerRenderer.h>
 
+#include <Plugins/Layer/FileFormat/LutFileFormats.h>
 #include <Plugins/Tool/Parameter/ParameterBank.h>
 #include <Plugins/Tool/Parameter/ParameterTool.h>
 
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -277,6 +279,33 @@ TEST_F(PlayerRegistries, TheGeneratorReproducesTheCommittedFiles)
             for (int x = 0; x < committed.getWidth(); ++x)
                 different += generated.getPixelAt(x, y) != committed.getPixelAt(x, y) ? 1 : 0;
         EXPECT_EQ(different, 0);
+    }
+    // The look-up-table modifier's default table: the same text, and the
+    // identity of size 33 as the reader reads it.
+    {
+        const char* const name = "LUT/Ambient/Default.cube";
+        SCOPED_TRACE(name);
+        const juce::String committed = committedAssets.getChildFile(name).loadFileAsString();
+        EXPECT_EQ(output.getChildFile(name).loadFileAsString(), committed);
+        juce::String error;
+        const qix::Ref<graphics::OwnedColor3dBuffer> table(kavel::parseCubeLut(committed, "Default", error));
+        ASSERT_NE(table.get(), nullptr) << error;
+        ASSERT_EQ(table->getWidth(), 33);
+        ASSERT_EQ(table->getHeight(), 33);
+        ASSERT_EQ(table->getDepth(), 33);
+        ASSERT_EQ(table->getStorageSize(), 33u * 33u * 33u * 3u * sizeof(float));
+        std::vector<float> entries(33 * 33 * 33 * 3);
+        const uint8_t* values = table->beginRead();
+        std::memcpy(entries.data(), values, entries.size() * sizeof(float));
+        table->endRead(values);
+        int wrong = 0;
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const size_t entry = i / 3;
+            const size_t along[] = {entry % 33, entry / 33 % 33, entry / (33 * 33)};
+            wrong += entries[i] == static_cast<float>(along[i % 3]) / 32.0f ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

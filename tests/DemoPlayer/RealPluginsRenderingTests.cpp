@@ -18,10 +18,12 @@
 
 #include <Plugins/Audio/JuceAudioDevice.h>
 #include <Plugins/Control/VideoOutput/StandardVideoOutputDevice.h>
+#include <Plugins/Layer/Modifier/Color/LutColorModifiers.h>
 
 #include <KavelSDK/Engine/EngineConfiguration.h>
 #include <KavelSDK/Engine/RenderingEngine.h>
 #include <KavelSDK/Engine/RenderingService.h>
+#include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/DataRootDirectory.h>
 #include <KavelSDK/File/DataService.h>
 #include <KavelSDK/File/Document.h>
@@ -213,10 +215,12 @@ protected:
         program->loadLibraries(qix::TopLevelLibrary::getInstance());
         program->folder = home.directory.getChildFile("Player Picture");
         ASSERT_TRUE(program->folder.createDirectory());
-        for (const char* name : {"loading.compo", "demo.compo", "a.png", "b.png"})
-            ASSERT_TRUE(juce::File(KAVEL_DEMO_ASSETS_DIRECTORY)
-                            .getChildFile(name)
-                            .copyFileTo(program->folder.getChildFile(name)));
+        for (const char* name : {"loading.compo", "demo.compo", "a.png", "b.png", "LUT/Ambient/Default.cube"})
+        {
+            const juce::File copy = program->folder.getChildFile(name);
+            ASSERT_TRUE(copy.getParentDirectory().createDirectory());
+            ASSERT_TRUE(juce::File(KAVEL_DEMO_ASSETS_DIRECTORY).getChildFile(name).copyFileTo(copy));
+        }
         if (!graphicstest::keepServerUp().isOpen())
             GTEST_SKIP() << "no X display";
     }
@@ -274,6 +278,14 @@ TEST_F(PlayerPicture, TheDemoCompositionShowsItsLayersOverBlue)
         demo = media != nullptr ? dynamic_cast<kavel::Document*>(media->findChild("demo.compo")) : nullptr;
         return demo != nullptr;
     })) << "the demo document is mirrored";
+    // The look-up-table modifier's default path names a table of the
+    // player's own files, relative to its compositions.
+    EXPECT_TRUE(servicetest::eventually([&] {
+        EXPECT_TRUE(rendering.stepOnce());
+        return dynamic_cast<kavel::ColorLutFile*>(rendering.dataSpace.getDataRoot()->findFile(
+                   kavel::ReferencedLutFileLayerModifier::defaultPath, demo))
+               != nullptr;
+    })) << "the default colour table is found beside the demo";
     demo->addGraphicsUser();
     kavel::Compo* compo = nullptr;
     ASSERT_TRUE(servicetest::eventually([&] {

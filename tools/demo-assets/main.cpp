@@ -1,6 +1,8 @@
 // make-demo-assets: writes the player's files into a folder: the composition
 // shown while the demo loads ("loading.compo"), the demo itself
-// ("demo.compo") and the two pictures the demo shows ("a.png", "b.png").
+// ("demo.compo"), the two pictures the demo shows ("a.png", "b.png") and
+// the identity colour table that the look-up-table modifier reads by default
+// ("LUT/Ambient/Default.cube").
 //
 // Usage: make-demo-assets <folder>
 //
@@ -42,8 +44,10 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <numbers>
+#include <string>
 
 namespace
 {
@@ -321,6 +325,28 @@ bool writePng(const juce::Image& image, const juce::File& file, qix::ExecutionCo
     return true;
 }
 
+// The identity table of size N as a ".cube" text, red fastest. The entries
+// are multiples of 1/32 at size 33, written exactly in their shortest form.
+bool writeIdentityCube(int size, const juce::File& file, qix::ExecutionContext& context)
+{
+    std::string text = "TITLE \"Default\"\nLUT_3D_SIZE " + std::to_string(size) + "\n";
+    const double last = size - 1;
+    char line[64];
+    for (int b = 0; b < size; ++b)
+        for (int g = 0; g < size; ++g)
+            for (int r = 0; r < size; ++r)
+            {
+                std::snprintf(line, sizeof(line), "%.7g %.7g %.7g\n", r / last, g / last, b / last);
+                text += line;
+            }
+    if (!file.getParentDirectory().createDirectory() || !file.replaceWithText(juce::String(text), false, false, "\n"))
+    {
+        context.error("Could not write " + file.getFullPathName());
+        return false;
+    }
+    return true;
+}
+
 // 16 x 16, without alpha: the top half red, the bottom half white.
 juce::Image makeA()
 {
@@ -367,5 +393,6 @@ int main(int argc, char** argv)
     }
     written = writePng(makeA(), folder.getChildFile("a.png"), context) && written;
     written = writePng(makeB(), folder.getChildFile("b.png"), context) && written;
+    written = writeIdentityCube(33, folder.getChildFile("LUT/Ambient/Default.cube"), context) && written;
     return written && !context.failed ? 0 : 1;
 }
