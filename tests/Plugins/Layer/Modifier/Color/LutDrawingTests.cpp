@@ -14,7 +14,11 @@
 #include <KavelSDK/File/Document.h>
 #include <KavelSDK/File/FileKinds.h>
 #include <KavelSDK/File/MediaDirectories.h>
+#include <KavelSDK/Engine/RenderingObjectSpaces.h>
+#include <KavelSDK/Engine/RenderingService.h>
 
+#include <qix/core/View.h>
+#include <qix/state/ObjectSpace.h>
 #include <qix/values/SuccessStatus.h>
 
 #include <gtest/gtest.h>
@@ -70,6 +74,34 @@ glm::vec3 trilinear(int size, const Mapping& mapping, const glm::vec3& c)
     }
     return sum;
 }
+
+// Whether each change of the observed values came inside a volatile
+// transaction of their space, which the undo history never records.
+class VolatileEditRecorder : public qix::View
+{
+public:
+    explicit VolatileEditRecorder(std::vector<qix::Object*> watched) : observed(std::move(watched))
+    {
+        for (qix::Object* object : observed)
+            object->addObserver(this);
+    }
+    ~VolatileEditRecorder() override
+    {
+        for (qix::Object* object : observed)
+            object->removeObserver(this);
+    }
+    VolatileEditRecorder(const VolatileEditRecorder&) = delete;
+    VolatileEditRecorder& operator=(const VolatileEditRecorder&) = delete;
+    void objectChanged(qix::Object* changed, qix::Object* /*origin*/) override
+    {
+        qix::ObjectSpace* space = changed->getSpace();
+        volatileEdits.push_back(space != nullptr && space->isInsideVolatileTransaction());
+    }
+    std::vector<bool> volatileEdits;
+
+private:
+    std::vector<qix::Object*> observed;
+};
 
 const Mapping identity = [](const glm::vec3& c) { return c; };
 const Mapping known = [](const glm::vec3& c) { return glm::vec3(c.g * c.g, 1.0f - c.r, 0.5f * (c.r + c.b)); };
@@ -218,6 +250,11 @@ TEST_F(LutDrawing, ATableFileIsLookedUpAtItsTexelCentresReloadedWhenRewrittenAnd
 {
     ASSERT_TRUE(addTable("identity.cube", 33, identity));
     ASSERT_TRUE(addTable("known.cube", 17, known));
+    auto* mirrored = dynamic_cast<kavel::ColorLutFile*>(
+        program->rendering()->dataSpace.getDataRoot()->findFile("identity.cube", nullptr));
+    ASSERT_NE(mirrored, nullptr);
+    const VolatileEditRecorder resolutionEdits(
+        {&mirrored->resolution.x, &mirrored->resolution.y, &mirrored->resolution.z});
     kavel::ReferencedLutFileLayerModifier* lut = addModifier("identity.cube");
     ASSERT_NE(lut, nullptr);
     ASSERT_TRUE(lut->isLoaded());
@@ -247,6 +284,10 @@ TEST_F(LutDrawing, ATableFileIsLookedUpAtItsTexelCentresReloadedWhenRewrittenAnd
     EXPECT_EQ(seen->resolution.x.getValue(), 33);
     EXPECT_EQ(seen->resolution.y.getValue(), 33);
     EXPECT_EQ(seen->resolution.z.getValue(), 33);
+    EXPECT_EQ(seen, mirrored);
+    // Written without an undo step: each of its three values once, inside a
+    // volatile transaction.
+    EXPECT_EQ(resolutionEdits.volatileEdits, std::vector<bool>(3, true));
     EXPECT_EQ(lut->getDefaultFriendlyName(), "identity.cube");
 
     // Another file: the old buffer goes, the new table is built at an update.
