@@ -239,7 +239,7 @@ Reference identity()
 // The kaleidoscope's fold of one axis; false next to a band's edge.
 bool fold(double n, double u, double& folded)
 {
-    if (n == 0.0)
+    if (n == 0.0 || std::abs(n + 1.0) < 1e-5)
     {
         folded = u;
         return true;
@@ -248,7 +248,8 @@ bool fold(double n, double u, double& folded)
     const double band = std::floor(u / jump);
     const double side = u - jump * band;
     folded = std::fmod(band, 2.0) != 0.0 ? jump - side : side;
-    return side > 1e-4 && jump - side > 1e-4;
+    // A negative band width (a negative scale) puts side between it and 0.
+    return std::abs(side) > 1e-4 && std::abs(jump - side) > 1e-4;
 }
 
 TEST_F(DistortTransformDrawing, EachTransformReadsItsInputWhereItsReferenceSays)
@@ -314,6 +315,11 @@ TEST_F(DistortTransformDrawing, EachTransformReadsItsInputWhereItsReferenceSays)
                           {"kaleidoscope scaled", "KaleidoscopeLayerModifier",
                            "{nbRepeat = {x=2, y=1, uniform=False}, scale = {width=1.5, height=1.5, linked=True}}",
                            square, kaleidoscope({1.5, 0.0}, {0.0, 0.0})},
+                          {"kaleidoscope scaled to no band", "KaleidoscopeLayerModifier",
+                           "{scale = {width=-1.0, height=-1.0, linked=True}}", square, identity()},
+                          {"kaleidoscope scaled negative, wider bands", "KaleidoscopeLayerModifier",
+                           "{nbRepeat = {x=3, y=1, uniform=False}, scale = {width=-1.25, height=-1.25, linked=True}}",
+                           square, kaleidoscope({-2.5, 0.0}, {0.0, 0.0})},
                           {"kaleidoscope defaults, centred", "KaleidoscopeLayerModifier",
                            "{center = {x=0.25, y=0.125}}", square, kaleidoscope({1.0, 1.0}, {0.25, 0.125})},
                           {"swirl without strength", "SwirlLayerModifier", "{strength = 0.0}", square, identity()},
