@@ -130,8 +130,10 @@ void runCompoFrames(benchmark::State& state, bool withEffects)
     d.gl->finish();
     for (auto _ : state)
     {
-        bench.singles[static_cast<size_t>(number % effectLayers)]->opacity.setValue((number & 1) != 0 ? 0.75 : 1.0,
-                                                                                    true);
+        // One layer's opacity changes each frame: each round over the layers
+        // sets the other of two values, so every frame has a change to draw.
+        const bool oddRound = ((number / effectLayers) & 1) != 0;
+        bench.singles[static_cast<size_t>(number % effectLayers)]->opacity.setValue(oddRound ? 0.75 : 1.0, true);
         d.context->beginFrame({}, static_cast<uint64_t>(number));
         benchmark::DoNotOptimize(bench.frame(number++));
         d.gl->finish();
