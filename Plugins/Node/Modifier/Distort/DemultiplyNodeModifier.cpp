@@ -22,8 +22,7 @@ uint64_t timesInstances(uint64_t count, int instances)
 }
 } // namespace
 
-DemultiplyVertexModifier::DemultiplyVertexModifier()
-    : interval(qix::findClass("Percentage"), 0.5, 1.0, 0.0, 1.0)
+DemultiplyVertexModifier::DemultiplyVertexModifier() : interval(qix::findClass("Percentage"), 0.5, 1.0, 0.0, 1.0)
 {
     noiseShader.set(&noise, false);
     loadDeclaredDefault(getStaticClass(), "transport", transport);
@@ -82,9 +81,9 @@ DemultiplyNodeModifier::DemultiplyNodeModifier()
     // The shown members are the modifier's: their changes reach it.
     demultiplied.instances.setOwner(this);
     DemultiplyVertexModifier& shown = demultiplied.demultiply;
-    for (qix::Object* member : std::initializer_list<qix::Object*>{&shown.interval, &shown.differentiation,
-                                                                    &shown.computeNormals, &shown.noise,
-                                                                    &shown.transport, &shown.strength})
+    for (qix::Object* member :
+         std::initializer_list<qix::Object*>{&shown.interval, &shown.differentiation, &shown.computeNormals,
+                                             &shown.noise, &shown.transport, &shown.strength})
         member->setOwner(this);
 }
 

@@ -36,8 +36,7 @@ int Transform3dNodeModifierClass::getSmoothingIndex() const
 qix::Object* Transform3dNodeModifierClass::getVariable(qix::Object* instance, int index) const
 {
     if (index >= 0 && index == getSmoothingIndex())
-        return instance != nullptr ? &static_cast<Transform3dNodeModifier*>(instance)->getNormalsSmoothing()
-                                   : nullptr;
+        return instance != nullptr ? &static_cast<Transform3dNodeModifier*>(instance)->getNormalsSmoothing() : nullptr;
     return HostedShaderMembersClass<Transform3dNodeModifier>::getVariable(instance, index);
 }
 

@@ -28,9 +28,9 @@ TransformTrianglesNodeModifier::TransformTrianglesNodeModifier()
     transformed.setOwner(this);
     // The shader's shown members are the modifier's: their changes reach it.
     TransformTrianglesGeometryShader& shader = transformed.shader;
-    for (qix::Object* member : std::initializer_list<qix::Object*>{&shader.anchor, &shader.translation,
-                                                                    &shader.rotation, &shader.scale,
-                                                                    &shader.flatNormals, &shader.extrude})
+    for (qix::Object* member :
+         std::initializer_list<qix::Object*>{&shader.anchor, &shader.translation, &shader.rotation, &shader.scale,
+                                             &shader.flatNormals, &shader.extrude})
         member->setOwner(this);
 }
 

@@ -139,10 +139,16 @@ TEST_F(Demultiply, EachInstanceMovesByItsOwnAmplitudeAndSeed)
         {"one instance: the interval's begin", 1, {.begin = 0.3f, .end = 0.8f}},
         {"the defaults over ten instances", 10, {}},
         {"full differentiation", 10, {.differentiation = 1.0f}},
-        {"moved frames under a linear mask, the transport at 1.5 s", 4,
-         {.begin = 0.2f, .end = 0.9f, .differentiation = 0.5f, .computeNormals = true, .transport = 1.5f,
+        {"moved frames under a linear mask, the transport at 1.5 s",
+         4,
+         {.begin = 0.2f,
+          .end = 0.9f,
+          .differentiation = 0.5f,
+          .computeNormals = true,
+          .transport = 1.5f,
           .strength = 0.5f},
-         0.5f, 0.4f},
+         0.5f,
+         0.4f},
     };
     for (const Case& c : cases)
     {
@@ -164,8 +170,8 @@ TEST_F(Demultiply, EachInstanceMovesByItsOwnAmplitudeAndSeed)
             for (const ProbeVertex& v : vertices)
             {
                 const float i = glm::clamp(c.base + c.slope * v.position.x, 0.0f, 1.0f);
-                expected.push_back(demultiplyOnCpu(v, j, c.instances, c.settings, i,
-                                                   c.slope * glm::vec2(v.tangent.x, v.bitangent.x)));
+                expected.push_back(
+                    demultiplyOnCpu(v, j, c.instances, c.settings, i, c.slope * glm::vec2(v.tangent.x, v.bitangent.x)));
             }
         distorttest::expectFrames(records, expected);
         if (c.settings.computeNormals)
@@ -193,7 +199,8 @@ TEST_F(Demultiply, EachInstanceMovesByItsOwnAmplitudeAndSeed)
 
 TEST_F(Demultiply, TheGeometryCountsEveryInstanceAndDrawsOnlyWithOneInstance)
 {
-    qix::Ref<kavel::OwnedBufferArrayGeometry> mesh = modifiertest::makeTestMesh(graphics::PrimitiveType::triangles, 3, 5);
+    qix::Ref<kavel::OwnedBufferArrayGeometry> mesh =
+        modifiertest::makeTestMesh(graphics::PrimitiveType::triangles, 3, 5);
     ASSERT_TRUE(mesh);
     modifiertest::CountingTestGeometry counting;
     counting.geometry.set(mesh.get(), false);
@@ -243,8 +250,8 @@ TEST_F(Demultiply, AnInstancedDrawRecordsTheManyInstanceDrawOnceUntilTheNextAppl
         bool drawn = false;
         juce::String message;
         inFrame([&](kavel::GraphicsRenderer& renderer) {
-            drawn = copies.preRenderTriangles(renderer, *result, 3, 3 * 10 * triangles, copies.recordingShader,
-                                              message);
+            drawn =
+                copies.preRenderTriangles(renderer, *result, 3, 3 * 10 * triangles, copies.recordingShader, message);
         });
         EXPECT_TRUE(drawn) << message;
     };
@@ -287,8 +294,8 @@ TEST_F(Demultiply, EveryDistortionSourceValidatesAndLinks)
     };
     kavel::DummyGraphicsRenderer renderer;
     std::vector<kavel::VertexModifier*> chain;
-    for (const char* name : {"SpherifyNodeModifier", "SetPositionNodeModifier", "QuantizeNodeModifier",
-                             "Transform3dNodeModifier"})
+    for (const char* name :
+         {"SpherifyNodeModifier", "SetPositionNodeModifier", "QuantizeNodeModifier", "Transform3dNodeModifier"})
     {
         auto* referential = make<kavel::VertexNodeModifier>(name);
         ASSERT_NE(referential, nullptr) << name;

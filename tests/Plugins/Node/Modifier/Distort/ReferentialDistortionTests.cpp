@@ -111,8 +111,8 @@ TEST_F(ReferentialDistortion, SpherifyPullsEveryVertexButTheCentreOntoTheSphereB
         for (size_t i = 1; i < records.size(); ++i)
         {
             const float from = glm::distance(vertices[i].position, centre);
-            EXPECT_NEAR(glm::distance(records[i].position, centre),
-                        intensity == 1.0 ? radius : 0.5f * (from + radius), 1e-5f)
+            EXPECT_NEAR(glm::distance(records[i].position, centre), intensity == 1.0 ? radius : 0.5f * (from + radius),
+                        1e-5f)
                 << "vertex " << i;
         }
     }
@@ -202,7 +202,8 @@ TEST_F(ReferentialDistortion, QuantizeTruncatesPositionsTowardTheCentreAndSnapsT
                 return Moved{in.position, glm::normalize(in.tangent),
                              glm::length(in.bitangent) == 0.0f ? in.bitangent : glm::normalize(in.bitangent)};
             const glm::vec3 p = c.centre + glm::trunc((in.position - c.centre) / c.size) * c.size;
-            return Moved{glm::mix(in.position, p, i), glm::normalize(glm::mix(in.tangent, quantizeDirectionOnCpu(in.tangent), i)),
+            return Moved{glm::mix(in.position, p, i),
+                         glm::normalize(glm::mix(in.tangent, quantizeDirectionOnCpu(in.tangent), i)),
                          glm::normalize(glm::mix(in.bitangent, quantizeDirectionOnCpu(in.bitangent), i))};
         };
         const auto records = probe({applied(*node)}, vertices);

@@ -138,8 +138,8 @@ std::vector<Triangle> transformOnCpu(const Triangle& in, const Settings& s, floa
     const glm::vec3 t = glm::normalize(in[0].tangent + in[1].tangent + in[2].tangent);
     const glm::vec3 bt = glm::normalize(in[0].bitangent + in[1].bitangent + in[2].bitangent);
     const glm::vec3 o = (a + b + c) / 3.0f + s.anchor.x * t + s.anchor.y * n + s.anchor.z * bt;
-    const glm::mat4 face = glm::transpose(glm::mat4(glm::vec4(t, 0.0f), glm::vec4(n, 0.0f), glm::vec4(bt, 0.0f),
-                                                    glm::vec4(o, 1.0f)));
+    const glm::mat4 face =
+        glm::transpose(glm::mat4(glm::vec4(t, 0.0f), glm::vec4(n, 0.0f), glm::vec4(bt, 0.0f), glm::vec4(o, 1.0f)));
     const glm::mat4 x = glm::inverse(face) * m * face;
     Triangle moved;
     for (size_t k = 0; k < 3; ++k)
@@ -187,8 +187,8 @@ bool near(const V& a, const V& b, float by)
 
 bool sameCorner(const kavel::RenderedVertex& r, const Corner& c)
 {
-    return near(r.position, c.position, 1e-5f) && near(r.texCoord, c.texCoord, 1e-6f)
-           && near(r.color, c.color, 1e-6f) && near(r.normal, c.normal, 1e-4f) && near(r.tangent, c.tangent, 1e-4f)
+    return near(r.position, c.position, 1e-5f) && near(r.texCoord, c.texCoord, 1e-6f) && near(r.color, c.color, 1e-6f)
+           && near(r.normal, c.normal, 1e-4f) && near(r.tangent, c.tangent, 1e-4f)
            && near(r.bitangent, c.bitangent, 1e-4f);
 }
 
@@ -286,7 +286,8 @@ protected:
     kavel::Geometry* apply(kavel::Geometry& geometry)
     {
         kavel::Geometry* result = nullptr;
-        inFrame([&](kavel::GraphicsRenderer& renderer) { result = node->applyToGeometry(renderer, geometry, nullptr); });
+        inFrame(
+            [&](kavel::GraphicsRenderer& renderer) { result = node->applyToGeometry(renderer, geometry, nullptr); });
         return result;
     }
 
@@ -317,7 +318,8 @@ TEST_F(TransformTriangles, EachTriangleMovesInItsFaceFrameAndExtrudesWithSideQua
         {"the values of construction", {}},
         {"flat normals", {.flatNormals = true}},
         {"scale 0.5", {.scale = glm::vec3(0.5f)}},
-        {"scale 0.5 about an anchor one unit along the normal", {.anchor = {0.0f, 1.0f, 0.0f}, .scale = glm::vec3(0.5f)}},
+        {"scale 0.5 about an anchor one unit along the normal",
+         {.anchor = {0.0f, 1.0f, 0.0f}, .scale = glm::vec3(0.5f)}},
         {"translation along the normal, extruded", {.translation = {0.0f, 1.0f, 0.0f}, .extrude = true}},
         {"all of it, flat and extruded",
          {.anchor = {0.1f, 0.2f, -0.1f},
@@ -338,7 +340,8 @@ TEST_F(TransformTriangles, EachTriangleMovesInItsFaceFrameAndExtrudesWithSideQua
         {
             const Triangle& t = input[k];
             const glm::vec3 centroid = (t[0].position + t[1].position + t[2].position) / 3.0f;
-            const glm::vec3 n = glm::normalize(glm::cross(t[1].position - t[0].position, t[2].position - t[0].position));
+            const glm::vec3 n =
+                glm::normalize(glm::cross(t[1].position - t[0].position, t[2].position - t[0].position));
             const size_t first = k * (c.settings.extrude ? 21 : 3);
             for (size_t v = 0; v < 3; ++v)
             {
@@ -382,7 +385,8 @@ TEST_F(TransformTriangles, TheMaskAtTheCornersFadesTheTransformInByItsMean)
 
 TEST_F(TransformTriangles, AnEmptyInputFailsTheModifierUntilAnApplicationSucceedsAndOneWithoutTrianglesIsRefused)
 {
-    qix::Ref<kavel::OwnedBufferArrayGeometry> empty = modifiertest::makeTestMesh(graphics::PrimitiveType::triangles, 3, 0);
+    qix::Ref<kavel::OwnedBufferArrayGeometry> empty =
+        modifiertest::makeTestMesh(graphics::PrimitiveType::triangles, 3, 0);
     ASSERT_TRUE(empty);
     EXPECT_EQ(apply(*empty), nullptr);
     EXPECT_EQ(node->getLastError(), "no triangles in input geometry!");
@@ -396,7 +400,8 @@ TEST_F(TransformTriangles, AnEmptyInputFailsTheModifierUntilAnApplicationSucceed
 
     // Points only: the requirement refuses the input, its message is the
     // modifier's error.
-    qix::Ref<kavel::OwnedBufferArrayGeometry> points = modifiertest::makeTestMesh(graphics::PrimitiveType::points, 1, 5);
+    qix::Ref<kavel::OwnedBufferArrayGeometry> points =
+        modifiertest::makeTestMesh(graphics::PrimitiveType::points, 1, 5);
     ASSERT_TRUE(points);
     EXPECT_FALSE(node->getGeometryRequirement().check(*points));
     qix::SuccessStatus refused;
