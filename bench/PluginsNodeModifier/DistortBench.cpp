@@ -12,17 +12,36 @@
 // time (the benchmark fails otherwise). Every drawn frame ends with glFinish;
 // the ratio within one run is what counts (goal: within 1.5 times).
 //
+// A 100,000-triangle mesh whose triangles are moved and extruded by the
+// transform-triangles modifier, captured and drawn once a frame into a
+// 512 x 512 target; against the same capture and draw by hand in OpenGL
+// with the very programs the renderer linked (the modifier's geometry
+// stage, the draw's colour; their uniforms as the renderer left them), over
+// vertex arrays and a capture of its own (goal: within 1.2 times).
+//
+// Ten instances of a 50,000-triangle mesh drawn through the demultiply
+// modifier once a frame; against one instanced draw by hand with the program
+// the renderer linked for it (the demultiply arithmetic in its vertex stage;
+// goal: within 1.3 times).
+//
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsNodeModifier_bench --benchmark_filter=Distort
 #include "KavelSDKNode/ModifiedPlaneFrame.h"
 
 #include <Plugins/Node/Mask/SurfaceVertexMasks.h>
+#include <Plugins/Node/Modifier/Distort/DemultiplyNodeModifier.h>
 #include <Plugins/Node/Modifier/Distort/DisplaceNodeModifier.h>
 #include <Plugins/Node/Modifier/Distort/PositionNoiseNodeModifier.h>
+#include <Plugins/Node/Modifier/Distort/TransformTrianglesNodeModifier.h>
 #include <Plugins/Node/NodeLibrary.h>
 
+#include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
+#include <KavelSDK/Graphics/Geometry/DecoratorGeometry.h>
 #include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
+#include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
 #include <KavelSDK/Tool/NoiseFunction.h>
+#include <KavelSDK/Type/RenderingQuality.h>
 
 #include <qix/core/ClassRegistry.h>
 #include <qix/runtime/Service.h>
@@ -30,6 +49,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -63,6 +83,25 @@ class DistortBenchNoise : public kavel::NoiseFunction
                                                   "};\n\""}})
 };
 
+// Notes the program that drew its geometry, while the draw's vertex
+// modifiers are pushed.
+class DistortBenchProgramProbe : public kavel::DecoratorGeometry
+{
+public:
+    bool render(kavel::GraphicsRenderer& renderer, int32_t geometryType, int instanceCount) override
+    {
+        const bool drawn = DecoratorGeometry::render(renderer, geometryType, instanceCount);
+        if (entryPoints != nullptr && program != nullptr)
+            entryPoints->GetIntegerv(GL_CURRENT_PROGRAM, program);
+        return drawn;
+    }
+
+    const graphics::GLEntryPoints* entryPoints = nullptr;
+    GLint* program = nullptr;
+
+    QIX_CLASS(DistortBenchProgramProbe, DecoratorGeometry)
+};
+
 // The benchmark's classes, then the node plug-in.
 class DistortBenchLibrary : public qix::Library
 {
@@ -71,6 +110,7 @@ public:
     {
         declare<DistortBenchService>();
         declare<DistortBenchNoise>();
+        declare<DistortBenchProgramProbe>();
         kavel::PluginLibrary* node = kavel::createNodeLibrary();
         node->initialize();
         addSubLibrary(node);
@@ -301,6 +341,353 @@ void BM_DistortedPlaneOneHandWrittenProgram(benchmark::State& state)
     d.gl->resetStateCache();
 }
 
+// --- transform triangles and demultiply ----------------------------------------------------------------
+
+constexpr int trianglesBenchTriangles = 100000;
+constexpr int demultiplyBenchTriangles = 50000;
+constexpr int demultiplyBenchInstances = 10;
+
+// Small triangles over the target, in window coordinates, each facing the
+// viewer with its tangent along x.
+glm::vec3 meshBenchPosition(int k, int triangles)
+{
+    const int columns = triangles / 250;
+    const int triangle = k / 3;
+    const float x = static_cast<float>(triangle % columns) / static_cast<float>(columns);
+    const float y = static_cast<float>(triangle / columns) / 250.0f;
+    const int corner = k % 3;
+    return {x + (corner == 1 ? 0.8f / static_cast<float>(columns) : 0.0f), y + (corner == 2 ? 0.003f : 0.0f), 0.0f};
+}
+
+void fillMeshBench(kavel::OwnedBufferArrayGeometry& mesh, int triangles)
+{
+    mesh.addPrimitive("triangles", graphics::PrimitiveType::triangles, static_cast<uint64_t>(3 * triangles));
+    for (int k = 0; k < 3 * triangles; ++k)
+        mesh.addIndex(mesh.addVertexWithTangents(meshBenchPosition(k, triangles), {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f},
+                                                 {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}));
+    mesh.endPrimitive();
+}
+
+// The same vertices interleaved: position, normal, texture coordinates,
+// tangent and bitangent, at the locations of the renderer's interface.
+GLuint meshBenchVertexArray(graphicsbench::RawGLObjects& objects, int triangles)
+{
+    std::vector<float> vertices;
+    vertices.reserve(static_cast<size_t>(14 * 3 * triangles));
+    for (int k = 0; k < 3 * triangles; ++k)
+    {
+        const glm::vec3 p = meshBenchPosition(k, triangles);
+        vertices.insert(vertices.end(),
+                        {p.x, p.y, p.z, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f});
+    }
+    return objects.makeVertexArray(vertices.data(), vertices.size() * sizeof(float), 56,
+                                   {{0, 3, 0}, {1, 3, 12}, {3, 2, 24}, {7, 3, 32}, {8, 3, 44}});
+}
+
+void configureMeshBenchTarget(DistortBenchHost& d, kavel::FrameBufferRenderer& target)
+{
+    kavel::RenderingQuality quality;
+    quality.pixelType.setValue(graphics::PixelType::clamped8Bits);
+    target.configure(quality, {distortBenchSize, distortBenchSize}, true, false);
+    target.initialize(d.context.get(), nullptr, "distort bench", false);
+}
+
+// One frame: the modifier applied to the input, its result drawn in white;
+// the program current after the application and after the draw are noted
+// when asked for.
+bool meshBenchFrame(DistortBenchHost& d, kavel::FrameBufferRenderer& target, kavel::NodeModifier& modifier,
+                    kavel::Geometry& input, int64_t frame, juce::String& message, GLint* applied = nullptr,
+                    GLint* drawn = nullptr)
+{
+    d.context->beginFrame({}, static_cast<uint64_t>(frame));
+    if (!target.bindFrameBuffer())
+    {
+        message = "no frame buffer";
+        return false;
+    }
+    d.context->resetRenderState();
+    target.beginRender({0.0f, 0.0f, 0.0f, 0.0f}, false);
+    kavel::ConcreteGraphicsRenderer& renderer = *target.renderer;
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    kavel::Geometry* result = modifier.applyToGeometry(renderer, input, nullptr);
+    if (result == nullptr)
+    {
+        qix::SuccessStatus status;
+        modifier.checkValidity(status);
+        message = "the modifier did not apply: " + status.getMessage();
+        return false;
+    }
+    if (applied != nullptr)
+        gl.GetIntegerv(GL_CURRENT_PROGRAM, applied);
+    juce::String prepared;
+    result->prepareRender(renderer, graphics::GeometryType::triangles, false, prepared);
+    if (renderer.beginDraw(*renderer.getStandardResources()->getUniformColorShader(glm::vec4(1.0f)), nullptr))
+    {
+        result->render(renderer, graphics::GeometryType::triangles, 1);
+        renderer.endDraw();
+    }
+    if (drawn != nullptr)
+        gl.GetIntegerv(GL_CURRENT_PROGRAM, drawn);
+    target.endRender(frame);
+    d.gl->finish();
+    return true;
+}
+
+// Each triangle scaled about its centre and lifted along its normal, the gap
+// closed by side quads: seven triangles for one.
+struct TrianglesBenchSetup
+{
+    explicit TrianglesBenchSetup(DistortBenchHost& d)
+    {
+        fillMeshBench(mesh, trianglesBenchTriangles);
+        modifier = makeDistortBenchObject<kavel::TransformTrianglesNodeModifier>("TransformTrianglesNodeModifier");
+        if (modifier.get() == nullptr)
+            return;
+        kavel::TransformTrianglesGeometryShader& shader = modifier->getEmbeddedObject();
+        shader.translation.setValues(0.0, 0.01, 0.0);
+        shader.scale.setSize(0.8, 0.8, 0.8);
+        shader.extrude.setValue(true, false);
+        configureMeshBenchTarget(d, target);
+    }
+
+    void release(DistortBenchHost& d)
+    {
+        if (modifier.get() != nullptr)
+            modifier->getTransformedGeometry().releaseGraphicsResources(*d.context);
+        mesh.releaseGraphicsResources(*d.context);
+    }
+
+    kavel::OwnedBufferArrayGeometry mesh;
+    qix::Ref<kavel::TransformTrianglesNodeModifier> modifier;
+    kavel::FrameBufferRenderer target;
+};
+
+void BM_DistortTransformTrianglesThroughTheModifier(benchmark::State& state)
+{
+    DistortBenchHost& d = graphicsbench::getHost<DistortBenchHost>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    TrianglesBenchSetup s(d);
+    if (s.modifier.get() == nullptr)
+    {
+        state.SkipWithError("no transform-triangles modifier");
+        return;
+    }
+    int64_t frame = 1;
+    for (auto _ : state)
+    {
+        juce::String message;
+        if (!meshBenchFrame(d, s.target, *s.modifier, s.mesh, frame++, message))
+        {
+            state.SkipWithError(message.toRawUTF8());
+            break;
+        }
+    }
+    if (s.modifier->getTransformedGeometry().getNumRenderedVertices(*d.context) != 21u * trianglesBenchTriangles)
+        state.SkipWithError("the capture did not write every vertex");
+    s.release(d);
+    state.counters["triangles/frame"] = 7 * trianglesBenchTriangles;
+}
+
+void BM_DistortTransformTrianglesStraightToOpenGLWithTheRenderersPrograms(benchmark::State& state)
+{
+    DistortBenchHost& d = graphicsbench::getHost<DistortBenchHost>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    // One frame through the modifier links the programs and leaves their
+    // uniforms set.
+    GLint pass = 0, draw = 0;
+    {
+        TrianglesBenchSetup s(d);
+        juce::String message;
+        const bool rendered =
+            s.modifier.get() != nullptr && meshBenchFrame(d, s.target, *s.modifier, s.mesh, 1, message, &pass, &draw);
+        s.release(d);
+        if (!rendered)
+        {
+            state.SkipWithError(message.toRawUTF8());
+            return;
+        }
+    }
+    GLint captured = 0;
+    if (pass != 0)
+        d.gl->getProgramiv(static_cast<GLuint>(pass), GL_TRANSFORM_FEEDBACK_VARYINGS, &captured);
+    if (pass == 0 || draw == 0 || pass == draw || captured != 6)
+    {
+        state.SkipWithError("the renderer's capture and draw programs were not found");
+        return;
+    }
+    graphicsbench::RawGLObjects objects(*d.gl);
+    graphics::GLFunctions& functions = objects.functions;
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const GLuint inputArray = meshBenchVertexArray(objects, trianglesBenchTriangles);
+    constexpr GLsizeiptr recordsSize = GLsizeiptr{72} * 21 * trianglesBenchTriangles;
+    const GLuint records = objects.makeBuffer();
+    gl.BindBuffer(GL_ARRAY_BUFFER, records);
+    gl.BufferData(GL_ARRAY_BUFFER, recordsSize, nullptr, GL_STREAM_DRAW);
+    GLuint recordArray = 0;
+    gl.GenVertexArrays(1, &recordArray);
+    gl.BindVertexArray(recordArray);
+    for (const graphicsbench::RawGLObjects::Attribute& attribute :
+         {graphicsbench::RawGLObjects::Attribute{0, 3, 0}, {3, 2, 12}, {2, 4, 20}, {1, 3, 36}, {7, 3, 48}, {8, 3, 60}})
+    {
+        gl.EnableVertexAttribArray(attribute.location);
+        gl.VertexAttribPointer(attribute.location, attribute.components, GL_FLOAT, GL_FALSE, 72,
+                               reinterpret_cast<const void*>(attribute.offset));
+    }
+    gl.BindVertexArray(0);
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    GLuint feedback = 0, query = 0;
+    functions.genTransformFeedbacks(1, &feedback);
+    functions.genQueries(1, &query);
+    const GLuint framebuffer =
+        objects.makeColorTarget(distortBenchSize, distortBenchSize, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_BLEND);
+    GLuint64 written = 0;
+    for (auto _ : state)
+    {
+        gl.Enable(GL_RASTERIZER_DISCARD);
+        gl.UseProgram(static_cast<GLuint>(pass));
+        gl.BindTransformFeedback(GL_TRANSFORM_FEEDBACK, feedback);
+        functions.bindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, records);
+        functions.beginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, query);
+        functions.beginTransformFeedback(GL_TRIANGLES);
+        gl.BindVertexArray(inputArray);
+        gl.DrawArrays(GL_TRIANGLES, 0, 3 * trianglesBenchTriangles);
+        functions.endTransformFeedback();
+        functions.endQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+        gl.BindTransformFeedback(GL_TRANSFORM_FEEDBACK, 0);
+        gl.Disable(GL_RASTERIZER_DISCARD);
+        functions.getQueryObjectui64v(query, GL_QUERY_RESULT, &written);
+
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, distortBenchSize, distortBenchSize);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.UseProgram(static_cast<GLuint>(draw));
+        gl.BindVertexArray(recordArray);
+        functions.drawTransformFeedback(GL_TRIANGLES, feedback);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+    gl.BindVertexArray(0);
+    gl.DeleteVertexArrays(1, &recordArray);
+    functions.deleteTransformFeedbacks(1, &feedback);
+    functions.deleteQueries(1, &query);
+    if (written != static_cast<GLuint64>(7 * trianglesBenchTriangles))
+        state.SkipWithError("the capture did not write every triangle");
+    state.counters["triangles/frame"] = 7 * trianglesBenchTriangles;
+}
+
+// Ten instances of the mesh, each moved by the bench's noise.
+struct DemultiplyBenchSetup
+{
+    explicit DemultiplyBenchSetup(DistortBenchHost& d)
+    {
+        fillMeshBench(mesh, demultiplyBenchTriangles);
+        probe.geometry.set(&mesh, false);
+        modifier = makeDistortBenchObject<kavel::DemultiplyNodeModifier>("DemultiplyNodeModifier");
+        if (modifier.get() == nullptr)
+            return;
+        modifier->getInstances().setValue(demultiplyBenchInstances, false);
+        modifier->getEmbeddedObject().noise.function.set(new DistortBenchNoise(), false);
+        modifier->getEmbeddedObject().strength.setValue(0.01, false);
+        configureMeshBenchTarget(d, target);
+    }
+
+    void release(DistortBenchHost& d) { mesh.releaseGraphicsResources(*d.context); }
+
+    kavel::OwnedBufferArrayGeometry mesh;
+    DistortBenchProgramProbe probe;
+    qix::Ref<kavel::DemultiplyNodeModifier> modifier;
+    kavel::FrameBufferRenderer target;
+};
+
+void BM_DistortDemultiplyThroughTheModifier(benchmark::State& state)
+{
+    DistortBenchHost& d = graphicsbench::getHost<DistortBenchHost>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    DemultiplyBenchSetup s(d);
+    if (s.modifier.get() == nullptr)
+    {
+        state.SkipWithError("no demultiply modifier");
+        return;
+    }
+    int64_t frame = 1;
+    for (auto _ : state)
+    {
+        juce::String message;
+        if (!meshBenchFrame(d, s.target, *s.modifier, s.probe, frame++, message))
+        {
+            state.SkipWithError(message.toRawUTF8());
+            break;
+        }
+    }
+    s.release(d);
+    state.counters["triangles/frame"] = demultiplyBenchInstances * demultiplyBenchTriangles;
+}
+
+void BM_DistortDemultiplyStraightToOpenGLWithTheRenderersProgram(benchmark::State& state)
+{
+    DistortBenchHost& d = graphicsbench::getHost<DistortBenchHost>();
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    // The program of the instanced draw, its uniforms as the renderer left
+    // them.
+    GLint draw = 0;
+    {
+        DemultiplyBenchSetup s(d);
+        s.probe.entryPoints = &d.gl->getEntryPoints();
+        s.probe.program = &draw;
+        juce::String message;
+        const bool rendered =
+            s.modifier.get() != nullptr && meshBenchFrame(d, s.target, *s.modifier, s.probe, 1, message);
+        s.release(d);
+        if (!rendered || draw == 0)
+        {
+            state.SkipWithError(rendered ? "the renderer's draw program was not found" : message.toRawUTF8());
+            return;
+        }
+    }
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    const GLuint inputArray = meshBenchVertexArray(objects, demultiplyBenchTriangles);
+    const GLuint framebuffer =
+        objects.makeColorTarget(distortBenchSize, distortBenchSize, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_BLEND);
+    for (auto _ : state)
+    {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, distortBenchSize, distortBenchSize);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.UseProgram(static_cast<GLuint>(draw));
+        gl.BindVertexArray(inputArray);
+        gl.DrawArraysInstanced(GL_TRIANGLES, 0, 3 * demultiplyBenchTriangles, demultiplyBenchInstances);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.Finish();
+    }
+    gl.BindVertexArray(0);
+    state.counters["triangles/frame"] = demultiplyBenchInstances * demultiplyBenchTriangles;
+}
+
 BENCHMARK(BM_DistortedPlaneThroughTheRenderer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DistortedPlaneOneHandWrittenProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DistortTransformTrianglesThroughTheModifier)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DistortTransformTrianglesStraightToOpenGLWithTheRenderersPrograms)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_DistortDemultiplyThroughTheModifier)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DistortDemultiplyStraightToOpenGLWithTheRenderersProgram)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 } // namespace

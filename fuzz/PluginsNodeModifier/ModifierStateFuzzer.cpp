@@ -3,8 +3,10 @@
 // colour function with its former "function", layer colour, opacity, scale
 // and rotate, plain and by function), and the displace, position-noise and
 // referential ones (over a bending block of the harness's own, and over a
-// class that is no block): the first byte chooses the class,
-// the rest is its state (nested groups of any of them, references). Every
+// class that is no block), the spherify, set-position, quantize and 3D
+// transform ones, the triangles' transform and demultiply (huge instance
+// counts, degenerate scales, reversed intervals): the first byte chooses the
+// class, the rest is its state (nested groups of any of them, references). Every
 // reference of the loaded tree that points nowhere is pointed at the loaded
 // modifier itself, so that references reach themselves and their groups.
 // The modifier is then checked for validity, applied to a mesh of triangles,
@@ -60,9 +62,16 @@ public:
     juce::String getName() const override { return "FuzzDistort"; }
 };
 
-const char* const distortClassNames[] = {"DisplaceNodeModifier", "PositionNoiseNodeModifier",
+const char* const distortClassNames[] = {"DisplaceNodeModifier",
+                                         "PositionNoiseNodeModifier",
                                          "ReferentialNodeModifier(FuzzBendBlock)",
-                                         "ReferentialNodeModifier(DisplaceVertexModifier)"};
+                                         "ReferentialNodeModifier(DisplaceVertexModifier)",
+                                         "SpherifyNodeModifier",
+                                         "SetPositionNodeModifier",
+                                         "QuantizeNodeModifier",
+                                         "Transform3dNodeModifier",
+                                         "TransformTrianglesNodeModifier",
+                                         "DemultiplyNodeModifier"};
 
 struct Setup
 {

@@ -154,11 +154,26 @@ TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
         // own noise.
         declarationtest::expectEveryClassMatchesItsDeclaration(
             library,
-            {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask", "CylinderVertexMask",
-             "BoxVertexMask", "DepthVertexMask", "FunctionSplineGeometry", "FunctionSplineNodeGenerator",
-             "PositionNoiseVertexModifier", "ColorizeFunctionVertexModifier", "ColorizeFunctionNodeModifier",
-             "ColorizeLayerNodeModifier", "OpacityVertexModifier", "OpacityNodeModifier", "ScaleFunctionVertexModifier",
-             "ScaleFunctionNodeModifier", "RotateFunctionVertexModifier", "RotateFunctionNodeModifier"},
+            {"ColorVertexMask",
+             "FunctionVertexMask",
+             "NoiseVertexMask",
+             "LayerVertexMask",
+             "CylinderVertexMask",
+             "BoxVertexMask",
+             "DepthVertexMask",
+             "FunctionSplineGeometry",
+             "FunctionSplineNodeGenerator",
+             "PositionNoiseVertexModifier",
+             "ColorizeFunctionVertexModifier",
+             "ColorizeFunctionNodeModifier",
+             "ColorizeLayerNodeModifier",
+             "OpacityVertexModifier",
+             "OpacityNodeModifier",
+             "ScaleFunctionVertexModifier",
+             "ScaleFunctionNodeModifier",
+             "RotateFunctionVertexModifier",
+             "RotateFunctionNodeModifier",
+             "DemultiplyVertexModifier"},
             {}, {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
     });
 }

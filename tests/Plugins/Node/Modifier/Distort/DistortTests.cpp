@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -330,7 +331,7 @@ TEST_F(Distort, PositionNoiseRebuildsTheNormalAsItComesWithoutTurningItBack)
     EXPECT_GT(records[0].normal.y, 0.9f);
 }
 
-TEST_F(Distort, TheRegistryDeclaresTheFourClassesWithTheMembersDocumentsStore)
+TEST_F(Distort, TheRegistryDeclaresItsSeventeenClassesWithTheMembersDocumentsStore)
 {
     qix::Library* distort = nodeplugintest::nodeModule("Modifier/Distort");
     ASSERT_NE(distort, nullptr);
@@ -339,6 +340,19 @@ TEST_F(Distort, TheRegistryDeclaresTheFourClassesWithTheMembersDocumentsStore)
         {"DisplaceNodeModifier", "ShaderVertexNodeModifier(DisplaceVertexModifier)"},
         {"PositionNoiseVertexModifier", "VertexModifier"},
         {"PositionNoiseNodeModifier", "ShaderVertexNodeModifier(PositionNoiseVertexModifier)"},
+        {"SpherifyReferentialModifier", "ReferentialModifier"},
+        {"SpherifyNodeModifier", "ReferentialNodeModifier(SpherifyReferentialModifier)"},
+        {"SetPositionReferentialModifier", "ReferentialModifier"},
+        {"SetPositionNodeModifier", "ReferentialNodeModifier(SetPositionReferentialModifier)"},
+        {"QuantizeReferentialModifier", "ReferentialModifier"},
+        {"QuantizeNodeModifier", "ReferentialNodeModifier(QuantizeReferentialModifier)"},
+        {"Transform3dReferentialModifier", "ReferentialModifier"},
+        {"Transform3dNodeModifier", "ReferentialNodeModifier(Transform3dReferentialModifier)"},
+        {"TransformTrianglesGeometryShader", "GeometryShader"},
+        {"TransformTrianglesGeometry", "TrianglesRenderedGeometry"},
+        {"TransformTrianglesNodeModifier", "NodeModifier"},
+        {"DemultiplyVertexModifier", "VertexModifier"},
+        {"DemultiplyNodeModifier", "VertexNodeModifier"},
     };
     sdktest::expectCatalogueRows(*distort, rows);
     const int first = qix::findClass("AnnotatedElement")->getNumVariables();
@@ -355,7 +369,43 @@ TEST_F(Distort, TheRegistryDeclaresTheFourClassesWithTheMembersDocumentsStore)
                                          sdktest::MemberRow{"transport", "StandalonePlayableCueTransport"},
                                          sdktest::MemberRow{"strength", "Size3d(PositiveReal)"}},
                               first);
+    const auto memberRows = [&](const char* name, std::initializer_list<sdktest::MemberRow> own) {
+        SCOPED_TRACE(name);
+        std::vector<sdktest::MemberRow> all{{"intensity", "Percentage"}, {"masks", "OwnedVector(VertexMask)"}};
+        all.insert(all.end(), own.begin(), own.end());
+        sdktest::expectMemberRows(qix::findClass(name), all, first);
+    };
+    memberRows("SpherifyNodeModifier", {{"sphere", "Sphere"}});
+    memberRows("SetPositionNodeModifier", {{"position", "Position3d"}});
+    memberRows("QuantizeNodeModifier", {{"center", "Position3d"}, {"size", "PositiveReal"}});
+    memberRows("Transform3dNodeModifier", {{"normalsSmoothing", "Percentage"},
+                                           {"anchor", "Anchor3d"},
+                                           {"translation", "Position3d"},
+                                           {"rotation", "EulerAngles"},
+                                           {"scale", "Size3d(Real)"}});
+    memberRows("TransformTrianglesNodeModifier", {{"anchor", "Position3d"},
+                                                  {"translation", "Position3d"},
+                                                  {"rotation", "EulerAngles"},
+                                                  {"scale", "Size3d(Real)"},
+                                                  {"flatNormals", "Boolean"},
+                                                  {"extrude", "Boolean"}});
+    memberRows("DemultiplyNodeModifier", {{"instances", "PositiveInteger"},
+                                          {"interval", "Interval(Percentage)"},
+                                          {"differentiation", "Percentage"},
+                                          {"computeNormals", "Boolean"},
+                                          {"noise", "ProcessedNoiseFunction"},
+                                          {"transport", "StandalonePlayableCueTransport"},
+                                          {"strength", "PositiveMeters"}});
     const sdktest::MemberAttributeRow attributes[] = {
+        {"QuantizeNodeModifier", "size", "default", "0.1"},
+        {"QuantizeNodeModifier", "center", "oftenAnimated", "True"},
+        {"Transform3dNodeModifier", "normalsSmoothing", "default", "0.5"},
+        {"Transform3dNodeModifier", "anchor", "advanced", "True"},
+        {"Transform3dNodeModifier", "scale", "oftenAnimated", "True"},
+        {"TransformTrianglesNodeModifier", "translation", "oftenAnimated", "True"},
+        {"DemultiplyNodeModifier", "instances", "default", "10"},
+        {"DemultiplyNodeModifier", "strength", "default", "0.1"},
+        {"DemultiplyNodeModifier", "transport", "default", "{length = +oo}"},
         {"DisplaceNodeModifier", "normalsSmoothing", "default", "0.5"},
         {"DisplaceNodeModifier", "distance", "default", "1.0"},
         {"DisplaceNodeModifier", "distance", "oftenAnimated", "True"},
@@ -364,6 +414,18 @@ TEST_F(Distort, TheRegistryDeclaresTheFourClassesWithTheMembersDocumentsStore)
     };
     sdktest::expectMemberAttributes(attributes);
     const sdktest::ClassAttributeRow classAttributes[] = {
+        {"Transform3dNodeModifier", "friendlyName", "\"3D Transform\""},
+        {"TransformTrianglesNodeModifier", "geometryRequirement", "\"triangles\""},
+        {"TransformTrianglesGeometryShader", "inputGeometryType", "\"triangles\""},
+        {"TransformTrianglesGeometryShader", "outputGeometryType", "\"triangles\""},
+        {"TransformTrianglesGeometryShader", "shaderSourceCodeOrigin",
+         "\"Plugins/Node/Modifier/Distort/TransformTrianglesGeometryShader.kglsl\""},
+        {"DemultiplyVertexModifier", "shaderSourceCodeOrigin",
+         "\"Plugins/Node/Modifier/Distort/DemultiplyVertexModifier.kglsl\""},
+        {"SpherifyReferentialModifier", "shaderSourceCodeOrigin",
+         "\"Plugins/Node/Modifier/Distort/SpherifyReferentialModifier.kglsl\""},
+        {"Transform3dReferentialModifier", "shaderSourceCodeOrigin",
+         "\"Plugins/Node/Modifier/Distort/Transform3dReferentialModifier.kglsl\""},
         {"DisplaceVertexModifier", "shaderSourceCodeOrigin",
          "\"Plugins/Node/Modifier/Distort/DisplaceVertexModifier.kglsl\""},
         {"PositionNoiseVertexModifier", "shaderSourceCodeOrigin",
@@ -383,7 +445,8 @@ TEST_F(Distort, TheRegistryDeclaresTheFourClassesWithTheMembersDocumentsStore)
     EXPECT_EQ(noise->getVariable(first + 2), &hosted->noise);
     EXPECT_EQ(hosted->noise.getOwner(), noise.get());
     // Two noise modifiers' shaders point at noises of their own.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*distort, {"PositionNoiseVertexModifier"});
+    declarationtest::expectEveryClassMatchesItsDeclaration(*distort,
+                                                           {"PositionNoiseVertexModifier", "DemultiplyVertexModifier"});
 }
 
 TEST_F(Distort, EveryChainOfTheSourcesValidatesAndLinks)
