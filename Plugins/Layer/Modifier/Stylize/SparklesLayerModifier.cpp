@@ -56,8 +56,8 @@ SparklesGeometryShader::SparklesGeometryShader()
 
 SparklesLayerModifier::SparklesLayerModifier()
 {
-    for (qix::Object* embedded : std::initializer_list<qix::Object*>{&applyMask, &plane, &geometryShader,
-                                                                      &fragmentShader, &finalTexture})
+    for (qix::Object* embedded :
+         std::initializer_list<qix::Object*>{&applyMask, &plane, &geometryShader, &fragmentShader, &finalTexture})
         embedded->setOwner(this);
     // The parameters are the modifier's: their changes reach it, and the
     // size measures against the layer's canvas.
@@ -157,9 +157,9 @@ Texture* SparklesLayerModifier::modify(const LayerTexture& input)
     const glm::vec2 resolution = input.canvas->getResolution();
     sparklesRenderer.setResolution(wholePixels(resolution.x), wholePixels(resolution.y));
     if (sparklesRenderer.parameters.renderTargets.size() == 0)
-        sparklesRenderer.parameters.addColorRenderTarget(
-            graphics::RenderTargetType::pixel2dBuffer, graphics::PixelComponents::colorWithAlpha,
-            graphics::PixelType::clamped8Bits, true, true, 0);
+        sparklesRenderer.parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
+                                                         graphics::PixelComponents::colorWithAlpha,
+                                                         graphics::PixelType::clamped8Bits, true, true, 0);
     if (!sparklesRenderer.bindFrameBuffer())
         return nullptr;
     sparklesRenderer.beginRender(glm::vec4(0.0f), false);

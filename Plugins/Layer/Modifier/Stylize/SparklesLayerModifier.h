@@ -151,21 +151,23 @@ private:
     // The parameters held by the embedded objects have no field of the
     // modifier's own: the class object maps them.
     QIX_CLASS(SparklesLayerModifier, LayerModifier,
-              .members = {{.name = "precision", .type = "Precision2d", .attributes = {{"default", "{x=100, y=100}"}}},
-                          {.name = "attractionIterations", .type = "PositiveInteger",
-                           .attributes = {{"default", "10"}}},
-                          {.name = "attractionStep", .type = "Percentage", .attributes = {{"default", "0.1"}}},
-                          {.name = "intensityThreshold", .type = "Percentage", .attributes = {{"default", "0.5"}}},
-                          {.name = "size", .type = "Canvas2dSize",
-                           .attributes = {{"default", "{width=1.0, height=1.0, linked=True, unit=\"pixels\"}"}}},
-                          {.name = "sizeFunction", .type = "OwnedPointer(VertexMask)",
-                           .attributes = {{"default", "=> 'RandomVertexMask void"}}},
-                          {.name = "lightness", .type = "Percentage", .attributes = {{"default", "1.0"}}},
-                          {.name = "sourceLevel", .type = "Percentage", .attributes = {{"default", "1.0"}}},
-                          {QIX_MEMBER(sprites),
-                           .attributes = {{"default", "{=> 'RadialGradientLayerGenerator {\n"
-                                                      "beginColor = {red = 1.0, green = 1.0, blue = 1.0, alpha = 1.0},\n"
-                                                      "endColor = {red = 1.0, green = 1.0, blue = 1.0, alpha = 0.0}\n"
-                                                      "}}"}}}})
+              .members = {
+                  {.name = "precision", .type = "Precision2d", .attributes = {{"default", "{x=100, y=100}"}}},
+                  {.name = "attractionIterations", .type = "PositiveInteger", .attributes = {{"default", "10"}}},
+                  {.name = "attractionStep", .type = "Percentage", .attributes = {{"default", "0.1"}}},
+                  {.name = "intensityThreshold", .type = "Percentage", .attributes = {{"default", "0.5"}}},
+                  {.name = "size",
+                   .type = "Canvas2dSize",
+                   .attributes = {{"default", "{width=1.0, height=1.0, linked=True, unit=\"pixels\"}"}}},
+                  {.name = "sizeFunction",
+                   .type = "OwnedPointer(VertexMask)",
+                   .attributes = {{"default", "=> 'RandomVertexMask void"}}},
+                  {.name = "lightness", .type = "Percentage", .attributes = {{"default", "1.0"}}},
+                  {.name = "sourceLevel", .type = "Percentage", .attributes = {{"default", "1.0"}}},
+                  {QIX_MEMBER(sprites),
+                   .attributes = {{"default", "{=> 'RadialGradientLayerGenerator {\n"
+                                              "beginColor = {red = 1.0, green = 1.0, blue = 1.0, alpha = 1.0},\n"
+                                              "endColor = {red = 1.0, green = 1.0, blue = 1.0, alpha = 0.0}\n"
+                                              "}}"}}}})
 };
 } // namespace kavel

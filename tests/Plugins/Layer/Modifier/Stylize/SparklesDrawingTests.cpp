@@ -304,7 +304,8 @@ TEST_F(SparklesDrawing, WhereTheMaskIsZeroNothingIsAttractedAndTheLayerStaysAsIt
 {
     showLayer(hillPicture());
     // The left 16 columns masked out.
-    const Picture mask = makePicture(layerSide, [](int x, int) { return glm::vec4(x < 16 ? 0.0f : 1.0f, 0.0f, 0.0f, 1.0f); });
+    const Picture mask =
+        makePicture(layerSide, [](int x, int) { return glm::vec4(x < 16 ? 0.0f : 1.0f, 0.0f, 0.0f, 1.0f); });
     maskPicture = std::make_unique<NearestPicture>(gpu(), mask, layerSide);
     auto* pictureMask = new FakeSparklesPictureMask();
     pictureMask->picture = &maskPicture->texture.texture;

@@ -79,8 +79,9 @@ TEST_F(SparklesRegistry, TheModifierOffersTheEmbeddedMembersWithDefaultsOfItsOwn
         const char* className;
         std::span<const sdktest::MemberRow> rows;
     };
-    for (const Table& t : {Table{"SparklesLayerModifier", modifierRows}, Table{"SparklesGeometryShader", geometryRows},
-                           Table{"SparklesFragmentColorShader", fragmentRows}, Table{"SparklesFinalTexture", finalRows}})
+    for (const Table& t :
+         {Table{"SparklesLayerModifier", modifierRows}, Table{"SparklesGeometryShader", geometryRows},
+          Table{"SparklesFragmentColorShader", fragmentRows}, Table{"SparklesFinalTexture", finalRows}})
     {
         SCOPED_TRACE(t.className);
         qix::Class* c = qix::findClass(t.className);
@@ -242,8 +243,8 @@ TEST_F(SparklesShaderProgram, TheGeometrySpriteAndFinalProgramsValidate)
     ASSERT_TRUE(geometryText.isNotEmpty()) << all;
     ASSERT_TRUE(fragmentText.isNotEmpty()) << all;
     const auto validation = glslangtest::validateGlsl({{vertexText.toStdString(), "vert"},
-                                                        {geometryText.toStdString(), "geom"},
-                                                        {fragmentText.toStdString(), "frag"}});
+                                                       {geometryText.toStdString(), "geom"},
+                                                       {fragmentText.toStdString(), "frag"}});
     EXPECT_TRUE(validation.passed) << validation.output << "\n" << geometryText;
     additive.colorShader.set(nullptr, false);
 
@@ -252,8 +253,8 @@ TEST_F(SparklesShaderProgram, TheGeometrySpriteAndFinalProgramsValidate)
     target.initialize(&gpu(), nullptr, "sparkles test target", false);
     target.setResolution(16, 9);
     target.parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer,
-                                           graphics::PixelComponents::colorWithAlpha,
-                                           graphics::PixelType::clamped8Bits, true, true, 0);
+                                           graphics::PixelComponents::colorWithAlpha, graphics::PixelType::clamped8Bits,
+                                           true, true, 0);
     ASSERT_TRUE(target.bindFrameBuffer());
     target.beginRender(glm::vec4(0.0f), false);
     target.endRender(-1);
