@@ -12,6 +12,7 @@
 #include <cctype>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 namespace kglsl
@@ -198,10 +199,36 @@ std::string unselectableMemberName(const ShaderStruct& shaderStruct)
     return std::string();
 }
 
+namespace
+{
+// Screen derivatives exist in fragment stages only. A texture block read in
+// another stage (a geometry stage searching a picture) is handed its
+// gradients by its caller, and what it would take from the screen is none:
+// such a stage's text gets stand-ins after its version line. The length of
+// what was inserted.
+size_t standInForScreenDerivatives(std::string& text, int32_t stage)
+{
+    if (stage == FragmentStage
+        || (text.find("dFdx") == std::string::npos && text.find("dFdy") == std::string::npos
+            && text.find("fwidth") == std::string::npos))
+        return 0;
+    static const std::string standIns =
+        "#define dFdx(p) ((p) * 0.0)\n#define dFdy(p) ((p) * 0.0)\n#define fwidth(p) ((p) * 0.0)\n";
+    const size_t afterVersion = text.find('\n');
+    text.insert(afterVersion == std::string::npos ? text.size() : afterVersion + 1, standIns);
+    return standIns.size();
+}
+} // namespace
+
 bool ShaderLibrary::generateProgram(const ProgramSignature& signature, int32_t stage, std::ostream& out)
 {
-    ProgramGenerator generator(*this, stage, out);
-    return generator.generate(signature);
+    std::ostringstream text;
+    ProgramGenerator generator(*this, stage, text);
+    const bool generated = generator.generate(signature);
+    std::string glsl = text.str();
+    standInForScreenDerivatives(glsl, stage);
+    out << glsl;
+    return generated;
 }
 
 bool ShaderLibrary::generateProgramStages(const std::array<const ProgramSignature*, 3>& signatures,
@@ -226,6 +253,7 @@ bool ShaderLibrary::generateProgramStages(const std::array<const ProgramSignatur
         if (!generator.generate(*signatures[index]))
             return false;
         texts[index] = text.str();
+        const auto shift = static_cast<std::streamoff>(standInForScreenDerivatives(texts[index], stage));
         if (signatures[index]->globals == nullptr)
             continue;
         // Stages that name different blocks are left as they are.
@@ -234,7 +262,8 @@ bool ShaderLibrary::generateProgramStages(const std::array<const ProgramSignatur
         globals = signatures[index]->globals;
         read.insert(generator.globalsMembersRead.begin(), generator.globalsMembersRead.end());
         whole = whole || generator.globalsReadWhole;
-        generated[index] = {generator.globalsDeclarationBegin, generator.globalsDeclarationEnd};
+        const auto shifted = [shift](std::streamoff at) { return at < 0 ? at : at + shift; };
+        generated[index] = {shifted(generator.globalsDeclarationBegin), shifted(generator.globalsDeclarationEnd)};
         if (generated[index].globalsBegin < 0 || generated[index].globalsEnd < generated[index].globalsBegin)
             whole = true;
     }

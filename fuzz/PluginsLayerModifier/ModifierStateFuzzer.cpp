@@ -21,11 +21,15 @@
 // swirl's owned function, the Droste's transport and the displacement's
 // map generator of any class come in their states.
 //
+// The node plug-in is loaded too: the sparkles' size function is a vertex
+// mask of any class in its state, beside its sprite generators of any class.
+//
 //   cp -r fuzz/corpus/PluginsLayerModifier_ModifierStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsLayerModifier_ModifierStateFuzzer -max_len=4096 /some/work/corpus
 #include "../KavelSDK/FuzzState.h"
 #include "../PluginsLayerFuzzSupport.h"
 
+#include <Plugins/Node/NodeLibrary.h>
 #include <Plugins/Tool/ToolLibrary.h>
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
@@ -59,6 +63,12 @@ struct Setup
             std::abort();
         tool->initialize();
         qix::TopLevelLibrary::getInstance().addSubLibrary(tool);
+        // The vertex masks of the sparkles' size function are the node plug-in's.
+        kavel::PluginLibrary* node = kavel::createNodeLibrary();
+        if (node == nullptr)
+            std::abort();
+        node->initialize();
+        qix::TopLevelLibrary::getInstance().addSubLibrary(node);
         for (qix::Class* c : fuzzsupport::addLayerPluginAndListModule("Layer/Modifier/Blur", 36))
             if (c->inheritsFrom(modifierClass) && !c->isAbstract())
                 classes.push_back(c);

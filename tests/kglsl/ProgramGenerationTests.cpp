@@ -606,6 +606,60 @@ struct Grow { float amount;
     EXPECT_TRUE(validation.passed) << validation.output << vertexText << geometryText << fragmentText;
 }
 
+TEST_F(ProgramGenerationTest, ScreenDerivativesOutsideTheFragmentStageReadAsNone)
+{
+    // A read that takes its gradients from the screen unless it is given
+    // them, as the texture blocks do, called from every stage.
+    load("Types.kglsl", R"(
+struct VertexIn { vec3 position; vec2 uv; };
+struct VertexOut { vec3 position; vec2 uv; };
+struct FragmentOut { vec4 color; };
+vec2 footprint(vec2 p, vec2 given) { return given != vec2(0.0) ? given : dFdx(p) + dFdy(p) + fwidth(p); }
+)");
+    load("Stages.kglsl", R"(#include "Types.kglsl"
+struct Lift { VertexOut kglslMain(VertexIn v) { VertexOut o; o.position = v.position; o.uv = footprint(v.uv, vec2(0.0)); return o; } };
+struct Paint { FragmentOut kglslMain(VertexOut v) { FragmentOut o; o.color = vec4(footprint(v.uv, vec2(0.0)), 0.0, 1.0); return o; } };
+)");
+    load("Spread.kglsl", R"(#include "Types.kglsl"
+layout(points) in;
+layout(points, max_vertices = 1) out;
+struct Spread { VertexOut kglslMain(const VertexOut vertices[]) {
+    VertexOut o = vertices[0]; o.uv = footprint(o.uv, vec2(0.001, 0.0)); emitVertex(o); } };
+)");
+    auto vertex = signature(std::make_unique<StructSignature>(find("Lift")), false, nullptr, true);
+    auto geometry = signature(std::make_unique<StructSignature>(find("Spread")), false, nullptr, true);
+    auto fragment = signature(std::make_unique<StructSignature>(find("Paint")), false, nullptr, true);
+    const std::string vertexText = generate(*vertex, VertexStage);
+    const std::string geometryText = generate(*geometry, GeometryStage);
+    const std::string fragmentText = generate(*fragment, FragmentStage);
+    EXPECT_EQ(takeErrors(), Events{});
+    const std::string standIns =
+        "#version 330 core\n#define dFdx(p) ((p) * 0.0)\n#define dFdy(p) ((p) * 0.0)\n#define fwidth(p) ((p) * 0.0)\n";
+    EXPECT_EQ(vertexText.rfind(standIns, 0), 0u) << vertexText;
+    EXPECT_EQ(geometryText.rfind(standIns, 0), 0u) << geometryText;
+    EXPECT_EQ(fragmentText.find("#define"), std::string::npos) << fragmentText;
+    const Validation validation = validate({{vertexText, "vert"}, {geometryText, "geom"}, {fragmentText, "frag"}});
+    EXPECT_TRUE(validation.passed) << validation.output << vertexText << geometryText << fragmentText;
+
+    // Generated together over a uniform block, the block's struct is cut
+    // down in its place, after the stand-ins.
+    load("Block.kglsl", R"(#include "Types.kglsl"
+struct Block { float scale; vec4 unread; };
+struct ScaledLift { VertexOut kglslMain(VertexIn v) { VertexOut o; o.position = v.position * globals.scale; o.uv = footprint(v.uv, vec2(0.0)); return o; } };
+)");
+    auto scaled = signature(std::make_unique<StructSignature>(find("ScaledLift")), false, find("Block"), true);
+    auto blockGeometry = signature(std::make_unique<StructSignature>(find("Spread")), false, find("Block"), true);
+    auto blockFragment = signature(std::make_unique<StructSignature>(find("Paint")), false, find("Block"), true);
+    std::array<std::string, 3> texts;
+    ASSERT_TRUE(library.generateProgramStages({scaled.get(), blockGeometry.get(), blockFragment.get()}, texts));
+    EXPECT_EQ(takeErrors(), Events{});
+    EXPECT_EQ(texts[0].rfind(standIns, 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("/// Dependent structs ///\nstruct Block\n{\n  float scale;\n};\n"), std::string::npos)
+        << texts[0];
+    const Validation together = validate({{texts[0], "vert"}, {texts[1], "geom"}, {texts[2], "frag"}});
+    EXPECT_TRUE(together.passed) << together.output << texts[0] << texts[1] << texts[2];
+}
+
 TEST_F(ProgramGenerationTest, AStructHoldingItselfFailsInsteadOfRecursing)
 {
     load("Types.kglsl", kVertexTypes);

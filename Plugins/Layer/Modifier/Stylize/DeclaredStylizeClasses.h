@@ -8,7 +8,7 @@
 
 #include <graphics/ShaderSourceCode.h>
 
-// The ambient occlusion and the sparkles with their blocks: registered in
+// The ambient occlusion with its blocks: registered in
 // their places so that they resolve and can be made and stored; they have
 // no shading yet and modify nothing.
 
@@ -32,32 +32,5 @@ public:
     Texture* modify(const LayerTexture& /*input*/) override { return nullptr; }
 
     QIX_CLASS(AmbientOcclusionLayerModifier, LayerModifier)
-};
-
-class SparklesGeometryShader : public graphics::GeometryShader
-{
-public:
-    QIX_CLASS(SparklesGeometryShader, GeometryShader,
-              .attributes = {{"inputGeometryType", "\"points\""}, {"outputGeometryType", "\"triangles\""}})
-};
-
-class SparklesFragmentColorShader : public FragmentColorShader
-{
-public:
-    QIX_CLASS(SparklesFragmentColorShader, FragmentColorShader)
-};
-
-class SparklesFinalTexture : public Texture
-{
-public:
-    QIX_CLASS(SparklesFinalTexture, Texture, .attributes = {{"baseLookupCost", "0.5"}})
-};
-
-class SparklesLayerModifier : public LayerModifier
-{
-public:
-    Texture* modify(const LayerTexture& /*input*/) override { return nullptr; }
-
-    QIX_CLASS(SparklesLayerModifier, LayerModifier)
 };
 } // namespace kavel

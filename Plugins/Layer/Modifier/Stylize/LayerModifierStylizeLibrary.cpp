@@ -1,6 +1,7 @@
 #include <Plugins/Layer/Modifier/Stylize/LayerModifierStylizeLibrary.h>
 
 #include <Plugins/Layer/Modifier/Stylize/DeclaredStylizeClasses.h>
+#include <Plugins/Layer/Modifier/Stylize/SparklesLayerModifier.h>
 #include <Plugins/Layer/Modifier/Stylize/StylizeModifiers.h>
 
 #include <KavelSDK/Layer/HostedShaderMembersClass.h>
@@ -109,7 +110,8 @@ LayerModifierStylizeLibrary::LayerModifierStylizeLibrary()
     declare<SparklesGeometryShader>();
     declare<SparklesFragmentColorShader>();
     declare<SparklesFinalTexture>();
-    declare<SparklesLayerModifier>();
+    declareClass(SparklesLayerModifier::getClassExpression(),
+                 SparklesLayerModifier::createSparklesLayerModifierClass());
     declare<PixelateMode>();
     declare<PixelateModifiedTexture>();
     declareOnBase<PixelateLayerModifier>(*this, "ModifiedTextureLayerModifier(PixelateModifiedTexture)");

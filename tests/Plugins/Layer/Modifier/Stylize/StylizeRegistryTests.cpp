@@ -4,6 +4,7 @@
 
 #include <Plugins/Layer/Modifier/Stylize/DeclaredStylizeClasses.h>
 #include <Plugins/Layer/Modifier/Stylize/LayerModifierStylizeLibrary.h>
+#include <Plugins/Layer/Modifier/Stylize/SparklesLayerModifier.h>
 #include <Plugins/Layer/Modifier/Stylize/StylizeModifiers.h>
 
 #include <KavelSDK/Graphics/BlendingMode.h>
