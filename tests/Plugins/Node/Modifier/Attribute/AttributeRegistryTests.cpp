@@ -280,8 +280,9 @@ TEST_F(AttributeRegistry, FunctionDefaultsAndClassAttributesAreTheOnesTheEditorR
 
 TEST_F(AttributeRegistry, EveryClassMatchesItsDeclaration)
 {
-    // Modifiers that own masks, themselves or through their hosted object,
-    // equal no other modifier: an element is equal to itself only.
+    // Modifiers that own masks, functions, placements or mappings, themselves
+    // or through their hosted object, equal no other modifier: an element is
+    // equal to itself only.
     declarationtest::expectEveryClassMatchesItsDeclaration(
         *nodeModule("Modifier/Attribute"),
         {"ColorizeFunctionVertexModifier", "ColorizeFunctionNodeModifier", "ColorizeLayerNodeModifier",
