@@ -3,10 +3,13 @@
 // texture coordinate, drawn in its vertex colours, compared with the tint of
 // the surface point each sampled pixel shows, found on the CPU; and a plane
 // whose coordinates a UV mapping projects, drawn sampling a checker by them,
-// compared with the checker cell the same projection gives on the CPU.
+// compared with the checker cell the same projection gives on the CPU; and
+// a plane coloured by a point attributes modifier's keyed colour, whose
+// samples the composition's frame brings up to date.
 
 #include "Plugins/Node/Modifier/Attribute/AttributeTestSupport.h"
 
+#include <Plugins/Node/Modifier/Attribute/PointAttributesModifier.h>
 #include <Plugins/Node/Modifier/Attribute/TextureCoordinateModifiers.h>
 
 #include <KavelSDK/Graphics/FragmentColorShader.h>
@@ -242,6 +245,28 @@ TEST_F(AttributeDrawing, APlaneTintedAlongItsHorizontalCoordinateShowsTheGradien
             ++sampled;
         }
     EXPECT_EQ(sampled, 15);
+}
+
+TEST_F(AttributeDrawing, APlaneColouredByAPointAttributesModifierShowsItsKeyedColourFromTheFirstFrame)
+{
+    const auto modifier = plugintest::makeByName<kavel::PointAttributesNodeModifier>("PointAttributesNodeModifier");
+    ASSERT_NE(modifier.get(), nullptr);
+    // Replaced by one colour at any selector value, dimmed to one half.
+    ASSERT_TRUE(plugintest::loadText(
+        *modifier, "{blendingMode=\"replace\", color = => 'KeyframeFunction({input=Percentage,output=ColorWithAlpha}) "
+                   "{keyframes = {=> {position=0.0, key={red=0.8, green=0.2, blue=0.4, alpha=1.0}, "
+                   "interpolator=\"default\"}, => {position=1.0, key={red=0.8, green=0.2, blue=0.4, alpha=1.0}, "
+                   "interpolator=\"default\"}}}, opacity = => 'KeyframeFunction({input=Percentage,output=Percentage}) "
+                   "{keyframes = {=> {position=0.0, key=0.5, interpolator=\"default\"}, => {position=1.0, key=0.5, "
+                   "interpolator=\"default\"}}}}"));
+    makePlaneCompo(*modifier, new VertexColourTestUser());
+    const std::vector<glm::vec4> pixels = readCompo();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(side * side));
+    const glm::ivec2 centre(glm::floor(pixelOf(glm::vec3(0.0f))));
+    ASSERT_TRUE(centre.x >= 0 && centre.y >= 0 && centre.x < side && centre.y < side);
+    // Drawn over transparent black at alpha one half.
+    const glm::vec4 expected(0.8f * 0.5f, 0.2f * 0.5f, 0.4f * 0.5f, 0.5f);
+    expectVec(pixels[static_cast<size_t>(centre.y * side + centre.x)], expected, "the plane's centre", 2.0f / 255.0f);
 }
 
 TEST_F(AttributeDrawing, APlaneTexturedThroughAUVMappingShowsTheCheckerCellsOfItsProjection)
