@@ -56,7 +56,7 @@ void Transform2d::variableChanged(qix::Object* variable, qix::Object* origin)
     Object::variableChanged(variable, origin);
     const qix::VariableSignature* declaration = getDeclarationOfVariable(variable);
     if (declaration == nullptr || !declaration->readOnly)
-        inverseOutdated = true;
+        markInverseOutdated();
 }
 
 glm::mat3 Transform2d::computeInverseHomography() const
@@ -64,11 +64,11 @@ glm::mat3 Transform2d::computeInverseHomography() const
     return mat4ToXYHomography(glm::inverse(getHomogeneousMatrix()));
 }
 
-qix::Ref<Transform2d> Transform2d::getInverse()
+void Transform2d::refreshInverseObject(qix::Ref<Transform2d>& held, bool& outdated)
 {
     qix::Class* inverseClass = getInverseClass();
     bool approximatedNow = false;
-    if (!inverse)
+    if (!held)
     {
         if (inverseClass != nullptr)
         {
@@ -76,28 +76,39 @@ qix::Ref<Transform2d> Transform2d::getInverse()
             auto* transform = dynamic_cast<Transform2d*>(made);
             if (transform == nullptr && made != nullptr)
                 qix::Ref<qix::Object> discard(made);
-            inverse = qix::Ref<Transform2d>(transform);
+            held = qix::Ref<Transform2d>(transform);
         }
         else
         {
-            inverse = qix::Ref<Transform2d>(new Homogeneous2dTransform(computeInverseHomography()));
+            held = qix::Ref<Transform2d>(new Homogeneous2dTransform(computeInverseHomography()));
             approximatedNow = true;
         }
     }
-    if (inverseOutdated && inverse)
+    if (outdated && held)
     {
         if (inverseClass != nullptr)
-            updateInverse(*inverse);
+            updateInverse(*held);
         else if (!approximatedNow)
         {
             // Rebuilt in place, so that those holding the inverse keep a valid
             // one that matches the transform as it is now.
-            if (auto* approximation = dynamic_cast<Homogeneous2dTransform*>(inverse.get()))
+            if (auto* approximation = dynamic_cast<Homogeneous2dTransform*>(held.get()))
                 approximation->matrix.setMatrix(computeInverseHomography());
         }
     }
-    inverseOutdated = false;
+    outdated = false;
+}
+
+qix::Ref<Transform2d> Transform2d::getInverse()
+{
+    refreshInverseObject(inverse, inverseOutdated);
     return inverse;
+}
+
+qix::Ref<Transform2d> Transform2d::getShaderTransform()
+{
+    refreshInverseObject(shaderTransform, shaderTransformOutdated);
+    return shaderTransform;
 }
 
 glm::vec2 Transform2d::getTransformedPosition(const glm::vec2& p) const

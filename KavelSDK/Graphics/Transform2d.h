@@ -40,6 +40,13 @@ public:
     // The same object on every call; brought up to date after a change of a
     // writable member.
     qix::Ref<Transform2d> getInverse();
+    // What carries the transform into a shader that maps target coordinates
+    // back onto the source: an object of the transform's exact inverse class
+    // when it has one, else the homogeneous transform by the inverse of the
+    // homography of the unit square's corners. Kept apart from getInverse,
+    // for the holder that owns it from then on; the same object on every
+    // call, brought up to date after a change.
+    qix::Ref<Transform2d> getShaderTransform();
     // (0, 0) when the transform cannot map p.
     glm::vec2 getTransformedPosition(const glm::vec2& p) const;
     // Width and height of the bounding box of the unit square's corners' images.
@@ -47,8 +54,12 @@ public:
 
     bool isInverseOutdated() const noexcept { return inverseOutdated; }
     // For holders that rewrite the transform's members in ways its own change
-    // handling does not see.
-    void markInverseOutdated() noexcept { inverseOutdated = true; }
+    // handling does not see; the shader transform follows too.
+    void markInverseOutdated() noexcept
+    {
+        inverseOutdated = true;
+        shaderTransformOutdated = true;
+    }
 
     QIX_CLASS(Transform2d, Object, .abstract = true,
               .attributes = {{"shaderSourceCode", shadersource::Graphics_Transform2d},
@@ -57,9 +68,14 @@ public:
 
 private:
     glm::mat3 computeInverseHomography() const;
+    // Makes the inverse object held there when there is none, and brings it
+    // up to date when it is outdated.
+    void refreshInverseObject(qix::Ref<Transform2d>& held, bool& outdated);
 
     qix::Ref<Transform2d> inverse;
     bool inverseOutdated = true;
+    qix::Ref<Transform2d> shaderTransform;
+    bool shaderTransformOutdated = true;
 };
 
 // A projective 3 × 3 transform H of (x, y, 1), column-vector convention.

@@ -14,11 +14,21 @@
 // drawn frame ends with glFinish; the ratio within one run is what counts
 // (goal: within 1.5 times).
 //
+// The point attributes case, on the same host (its functions' sample
+// buffers belong to the host's context): a 316 x 316 plane (100,489 points)
+// through a point attributes modifier whose four functions are keyed twice
+// each (opacity, colour, scale and rotation over a random selector), and a
+// fold of the colour, alpha, scale and rotation into the drawn colour;
+// against one hand-written program doing the same arithmetic, each function
+// as the line between its two keys (goal: within 1.5 times), and the bare
+// draw of its strips.
+//
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsNodeModifier_bench --benchmark_filter=Attribute
 
 #include "KavelSDKNode/ModifiedPlaneFrame.h"
 
 #include <Plugins/Node/Modifier/Attribute/ColorModifiers.h>
+#include <Plugins/Node/Modifier/Attribute/PointAttributesModifier.h>
 #include <Plugins/Node/Modifier/Attribute/PointModifiers.h>
 #include <Plugins/Node/NodeLibrary.h>
 #include <Plugins/Tool/Function/ToolFunctionLibrary.h>
@@ -28,8 +38,11 @@
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Node/NodeModifier.h>
+#include <KavelSDK/Tool/Function/BufferisableFunction.h>
 
 #include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
+#include <qix/core/State.h>
 #include <qix/runtime/Service.h>
 
 #include <benchmark/benchmark.h>
@@ -42,6 +55,15 @@ constexpr int attributeBenchSize = 512;
 constexpr int attributeBenchPrecision = 256;
 constexpr double attributeBenchIntensities[] = {0.9, 0.8, 0.7};
 constexpr float attributeBenchAngles[] = {0.1f, 0.2f, 0.3f};
+constexpr int pointAttributesBenchPrecision = 316;
+constexpr double pointAttributesBenchIntensity = 0.9;
+
+// The four functions' keys at 0 and at 1, as the modifier's state and as the
+// hand-written program's uniforms.
+constexpr float benchOpacity[2] = {1.0f, 0.25f};
+constexpr float benchColor[2][4] = {{1.0f, 0.2f, 0.0f, 1.0f}, {0.0f, 0.4f, 1.0f, 0.5f}};
+constexpr float benchScale[2][3] = {{1.0f, 1.0f, 1.0f}, {2.0f, 0.5f, 1.5f}};
+constexpr float benchRotation[2][3] = {{0.0f, 0.0f, 0.0f}, {0.25f, -0.125f, 0.5f}};
 
 juce::String attributeBenchLiteral(const char* source)
 {
@@ -73,6 +95,22 @@ struct AttributeBenchFold : VertexModifier
 )")}})
 };
 
+// Folds each vertex's colour, alpha, scale and rotation into its colour.
+class PointAttributesBenchFold : public kavel::VertexModifier
+{
+    QIX_CLASS(PointAttributesBenchFold, VertexModifier, .attributes = {{"shaderSourceCode", attributeBenchLiteral(R"(
+#include "VertexModifier.kglsl"
+struct PointAttributesBenchFold : VertexModifier
+{
+    void compute(inout VertexAttributes attributes, float intensity, vec2 intensityDerivatives)
+    {
+        attributes.color = vec4(0.5 * attributes.color.rgb * attributes.color.a + 0.25 * attributes.scale
+                                + attributes.rotation, 1.0);
+    }
+};
+)")}})
+};
+
 // The benchmark's classes, then the node plug-in and the tool functions the
 // modifiers' defaults name, unless another benchmark of the program has
 // registered them already.
@@ -83,6 +121,7 @@ public:
     {
         declare<AttributeBenchService>();
         declare<AttributeBenchFold>();
+        declare<PointAttributesBenchFold>();
         if (qix::findClass("ColorizeFunctionNodeModifier") == nullptr)
         {
             kavel::PluginLibrary* node = kavel::createNodeLibrary();
@@ -94,6 +133,35 @@ public:
     }
     juce::String getName() const override { return "AttributeBench"; }
 };
+
+juce::String keyText(const float* v, int n, const char* const* names)
+{
+    juce::String text = "{";
+    for (int i = 0; i < n; ++i)
+        text += juce::String(i == 0 ? "" : ", ") + names[i] + "=" + juce::String(v[i], 6);
+    return text + "}";
+}
+
+juce::String twoKeys(const char* output, const juce::String& first, const juce::String& last)
+{
+    return "=> 'KeyframeFunction({input=Percentage,output=" + juce::String(output) + "}) {keyframes = {"
+           + "=> {position=0.0, key=" + first + ", interpolator=\"default\"}, " + "=> {position=1.0, key=" + last
+           + ", interpolator=\"default\"}}}";
+}
+
+// The modifier's state: a random selector and the four functions.
+juce::String pointAttributesBenchState()
+{
+    const char* const rgba[] = {"red", "green", "blue", "alpha"};
+    const char* const xyz[] = {"x", "y", "z"};
+    return "{selector = => 'RandomVertexMask void, opacity = "
+           + twoKeys("Percentage", juce::String(benchOpacity[0], 6), juce::String(benchOpacity[1], 6)) + ", color = "
+           + twoKeys("ColorWithAlpha", keyText(benchColor[0], 4, rgba), keyText(benchColor[1], 4, rgba)) + ", scale = "
+           + twoKeys("Size3d(Real)", keyText(benchScale[0], 3, xyz).dropLastCharacters(1) + ", linked=False}",
+                     keyText(benchScale[1], 3, xyz).dropLastCharacters(1) + ", linked=False}")
+           + ", rotation = "
+           + twoKeys("EulerAngles", keyText(benchRotation[0], 3, xyz), keyText(benchRotation[1], 3, xyz)) + "}";
+}
 
 qix::Ref<kavel::ShaderVertexNodeModifier> makeAttributeBenchModifier(const char* className)
 {
@@ -128,6 +196,34 @@ struct AttributeBenchHost : graphicsbench::RenderingBenchHost<AttributeBenchServ
         else
             return;
         ready = true;
+        pointsReady = makePointAttributes();
+    }
+
+    // The point attributes case: its plane, modifier and fold.
+    bool makePointAttributes()
+    {
+        pointsPlane->precision.x.setValue(pointAttributesBenchPrecision, false);
+        pointsPlane->precision.y.setValue(pointAttributesBenchPrecision, false);
+        pointModifiers[0] = makeAttributeBenchModifier("PointAttributesNodeModifier");
+        pointModifiers[1] = makeAttributeBenchModifier("ShaderVertexNodeModifier(PointAttributesBenchFold)");
+        if (pointModifiers[0].get() == nullptr || pointModifiers[1].get() == nullptr)
+            return false;
+        pointModifiers[0]->intensity.setValue(pointAttributesBenchIntensity, false);
+        qix::ExecutionContext loading;
+        const qix::StatePtr state = qix::State::parse(loading, pointAttributesBenchState(), "bench");
+        if (state == nullptr || !pointModifiers[0]->loadFromState(loading, *state))
+            return false;
+        auto* shader = dynamic_cast<kavel::PointAttributesVertexModifier*>(pointModifiers[0]->getShader());
+        if (shader == nullptr)
+            return false;
+        // Sampled once, as a frame's update would: nothing changes after.
+        for (kavel::Function* f :
+             {shader->opacity.get(), shader->color.get(), shader->scale.get(), shader->rotation.get()})
+            if (auto* sampled = dynamic_cast<kavel::BufferisableFunction*>(f))
+                sampled->bufferise();
+            else
+                return false;
+        return true;
     }
 
     ~AttributeBenchHost()
@@ -136,15 +232,20 @@ struct AttributeBenchHost : graphicsbench::RenderingBenchHost<AttributeBenchServ
             return;
         graphics::NativeGraphicsContextScope scope(system->getNativeContextManager(), window->getNativeContext());
         plane->releaseGraphicsResources(*context);
+        pointsPlane->releaseGraphicsResources(*context);
     }
 
+    // The attribute plane, or the point attributes one while `points` holds.
     kavel::Geometry* rewire(kavel::GraphicsRenderer& renderer)
     {
-        if (!ready)
+        if (!(points ? pointsReady : ready))
             return nullptr;
-        kavel::Geometry* geometry = plane.get();
+        kavel::Geometry* geometry = points ? pointsPlane.get() : plane.get();
         for (const auto& modifier : modifiers)
-            if ((geometry = modifier->applyToGeometry(renderer, *geometry, nullptr)) == nullptr)
+            if (!points && (geometry = modifier->applyToGeometry(renderer, *geometry, nullptr)) == nullptr)
+                return nullptr;
+        for (const auto& modifier : pointModifiers)
+            if (points && (geometry = modifier->applyToGeometry(renderer, *geometry, nullptr)) == nullptr)
                 return nullptr;
         return geometry;
     }
@@ -155,6 +256,12 @@ struct AttributeBenchHost : graphicsbench::RenderingBenchHost<AttributeBenchServ
     std::array<qix::Ref<kavel::ShaderVertexNodeModifier>, 4> modifiers;
     kavel::ColorAttributesFragmentColorShader colors;
     bool ready = false;
+
+    qix::Ref<kavel::PlaneGeometry> pointsPlane{new kavel::PlaneGeometry()};
+    std::array<qix::Ref<kavel::ShaderVertexNodeModifier>, 2> pointModifiers;
+    bool pointsReady = false;
+    // Which case the benchmark running draws.
+    bool points = false;
 };
 
 modifiedplanebench::Target makeTarget(AttributeBenchHost& d)
@@ -165,6 +272,7 @@ modifiedplanebench::Target makeTarget(AttributeBenchHost& d)
 void BM_AttributePlaneThroughTheRenderer(benchmark::State& state)
 {
     AttributeBenchHost& d = graphicsbench::getHost<AttributeBenchHost>();
+    d.points = false;
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
@@ -176,6 +284,7 @@ void BM_AttributePlaneThroughTheRenderer(benchmark::State& state)
 void BM_AttributePlaneOneHandWrittenProgram(benchmark::State& state)
 {
     AttributeBenchHost& d = graphicsbench::getHost<AttributeBenchHost>();
+    d.points = false;
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
@@ -276,9 +385,10 @@ void BM_AttributePlaneOneHandWrittenProgram(benchmark::State& state)
 
 // The same strips through a program that only places the vertices as the
 // renderer does: the bare draw and resolve both sides pay.
-void BM_AttributePlaneBareDraw(benchmark::State& state)
+void drawBarePlane(benchmark::State& state, bool points)
 {
     AttributeBenchHost& d = graphicsbench::getHost<AttributeBenchHost>();
+    d.points = points;
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
@@ -313,9 +423,20 @@ void BM_AttributePlaneBareDraw(benchmark::State& state)
     d.gl->resetStateCache();
 }
 
+void BM_AttributePlaneBareDraw(benchmark::State& state)
+{
+    drawBarePlane(state, false);
+}
+
+void BM_PointAttributesPlaneBareDraw(benchmark::State& state)
+{
+    drawBarePlane(state, true);
+}
+
 void BM_AttributePlaneRewiringAlone(benchmark::State& state)
 {
     AttributeBenchHost& d = graphicsbench::getHost<AttributeBenchHost>();
+    d.points = false;
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
@@ -325,8 +446,107 @@ void BM_AttributePlaneRewiringAlone(benchmark::State& state)
         benchmark::DoNotOptimize(d.rewire(renderer));
 }
 
+void BM_PointAttributesPlaneThroughTheRenderer(benchmark::State& state)
+{
+    AttributeBenchHost& d = graphicsbench::getHost<AttributeBenchHost>();
+    d.points = true;
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    modifiedplanebench::Target target = makeTarget(d);
+    modifiedplanebench::timeThroughTheRenderer(state, d, target, "the modified plane could not be drawn");
+    state.counters["vertices/frame"] = (pointAttributesBenchPrecision + 1.0) * (pointAttributesBenchPrecision + 1.0);
+}
+
+void BM_PointAttributesPlaneOneHandWrittenProgram(benchmark::State& state)
+{
+    AttributeBenchHost& d = graphicsbench::getHost<AttributeBenchHost>();
+    d.points = true;
+    const auto scope = graphicsbench::enterContext(state, d);
+    if (scope == nullptr)
+        return;
+    modifiedplanebench::Target target = makeTarget(d);
+    const modifiedplanebench::CapturedDraw c = modifiedplanebench::captureRendererDraw(state, d, target);
+    if (c.program == 0)
+        return;
+    graphicsbench::RawGLObjects objects(*d.gl);
+    const graphics::GLEntryPoints& gl = objects.gl;
+    // The plane has no seeds: the seed is the vertex number's; its colour,
+    // scale and rotation are white, 1 and 0. Each function is the line
+    // between its two keys, given as uniforms; "multiply" for the colour and
+    // the scale, "add" for the rotation.
+    const GLuint program = objects.makeProgram(
+        "#version 330 core\n"
+        "layout(location = 0) in vec4 position;\n"
+        "uniform float weight;\n"
+        "uniform vec2 opacityKeys;\n"
+        "uniform vec4 colorBegin;\n"
+        "uniform vec4 colorEnd;\n"
+        "uniform vec3 scaleBegin;\n"
+        "uniform vec3 scaleEnd;\n"
+        "uniform vec3 rotationBegin;\n"
+        "uniform vec3 rotationEnd;\n"
+        "uniform mat4 window;\n"
+        "out vec4 vertexColor;\n"
+        "uint hash(uint x) { x += x << 10u; x ^= x >> 6u; x += x << 3u; x ^= x >> 11u; x += x << 15u; return x; }\n"
+        "float floatConstruct(uint m) { return uintBitsToFloat((m & 0x007FFFFFu) | 0x3F800000u) - 1.0; }\n"
+        "float random1(float x) { return floatConstruct(hash(floatBitsToUint(x))); }\n"
+        "float random2(vec2 v) { uvec2 u = floatBitsToUint(v); return floatConstruct(hash(u.x ^ hash(u.y))); }\n"
+        "void main() {\n"
+        "  float seed = random2(vec2(float(gl_VertexID), 0.0));\n"
+        "  float k = clamp(random1(seed + 51.0), 0.0, 1.0);\n"
+        "  vec4 c = mix(colorBegin, colorEnd, k);\n"
+        "  c.a *= mix(opacityKeys.x, opacityKeys.y, k);\n"
+        "  vec4 color = vec4(1.0) * mix(vec4(1.0), c, weight);\n"
+        "  vec3 rotation = vec3(0.0) + weight * mix(rotationBegin, rotationEnd, k);\n"
+        "  vec3 scale = vec3(1.0) * mix(vec3(1.0), mix(scaleBegin, scaleEnd, k), weight);\n"
+        "  vertexColor = vec4(0.5 * color.rgb * color.a + 0.25 * scale + rotation, 1.0);\n"
+        "  gl_Position = vec4(position.xyz, 1.0) * window;\n"
+        "}\n",
+        "#version 330 core\nin vec4 vertexColor;\nout vec4 result;\nvoid main() { result = vertexColor; }\n");
+    if (!graphicsbench::isLinked(state, gl, program))
+        return;
+    const auto uniform = [&](const char* name) { return gl.GetUniformLocation(program, name); };
+    const GLint weight = uniform("weight");
+    const GLint opacityKeys = uniform("opacityKeys");
+    const GLint colorBegin = uniform("colorBegin");
+    const GLint colorEnd = uniform("colorEnd");
+    const GLint scaleBegin = uniform("scaleBegin");
+    const GLint scaleEnd = uniform("scaleEnd");
+    const GLint rotationBegin = uniform("rotationBegin");
+    const GLint rotationEnd = uniform("rotationEnd");
+    const GLint window = uniform("window");
+    const auto drawOnce = [&] {
+        graphicsbench::beginClearedFrame(gl, static_cast<GLuint>(c.framebuffer), attributeBenchSize,
+                                         attributeBenchSize);
+        gl.UseProgram(program);
+        gl.Uniform1f(weight, static_cast<float>(pointAttributesBenchIntensity));
+        gl.Uniform2f(opacityKeys, benchOpacity[0], benchOpacity[1]);
+        gl.Uniform4f(colorBegin, benchColor[0][0], benchColor[0][1], benchColor[0][2], benchColor[0][3]);
+        gl.Uniform4f(colorEnd, benchColor[1][0], benchColor[1][1], benchColor[1][2], benchColor[1][3]);
+        gl.Uniform3f(scaleBegin, benchScale[0][0], benchScale[0][1], benchScale[0][2]);
+        gl.Uniform3f(scaleEnd, benchScale[1][0], benchScale[1][1], benchScale[1][2]);
+        gl.Uniform3f(rotationBegin, benchRotation[0][0], benchRotation[0][1], benchRotation[0][2]);
+        gl.Uniform3f(rotationEnd, benchRotation[1][0], benchRotation[1][1], benchRotation[1][2]);
+        gl.UniformMatrix4fv(window, 1, GL_TRUE, &c.window[0][0]);
+        gl.BindVertexArray(static_cast<GLuint>(c.vertexArray));
+        modifiedplanebench::drawPlaneStrips(gl, c);
+        modifiedplanebench::resolveTarget(gl, c, attributeBenchSize);
+        d.gl->finish();
+    };
+    if (modifiedplanebench::drawsTheRenderersPixels(state, gl, c, attributeBenchSize, drawOnce))
+        for (auto _ : state)
+            drawOnce();
+    gl.BindVertexArray(0);
+    gl.UseProgram(0);
+    d.gl->resetStateCache();
+}
+
 BENCHMARK(BM_AttributePlaneThroughTheRenderer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_AttributePlaneOneHandWrittenProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_AttributePlaneBareDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_AttributePlaneRewiringAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointAttributesPlaneThroughTheRenderer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PointAttributesPlaneOneHandWrittenProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PointAttributesPlaneBareDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace

@@ -1,7 +1,8 @@
 // Loads arbitrary state text into the module's two concrete 2D transforms and
 // its two wrap-mode classes, as documents carry them, then uses what was
-// loaded: forward and inverse mapping, the cached inverse, the unit-square
-// extent and the integer vectors the shaders receive. Degenerate, huge and
+// loaded: forward and inverse mapping, the cached inverse and shader
+// transform, the unit-square extent and the integer vectors the shaders
+// receive. Degenerate, huge and
 // NaN corners or matrices must give answers (possibly NaN), never a crash.
 //
 //   cp -r fuzz/corpus/KavelSDK_Transform2dStateFuzzer /some/work/corpus
@@ -66,6 +67,11 @@ void exerciseTransform(kavel::Transform2d& transform)
     // Asked again, the inverse is the same object.
     if (transform.getInverse().get() != inverse.get())
         std::abort();
+    // So is the shader transform, kept apart from the inverse.
+    const qix::Ref<kavel::Transform2d> shading = transform.getShaderTransform();
+    if (!shading || shading.get() == inverse.get() || transform.getShaderTransform().get() != shading.get())
+        std::abort();
+    shading->transformPosition({0.25f, 0.75f}, q);
 }
 } // namespace
 

@@ -9,15 +9,21 @@
 // class, the rest is its state (nested groups of any of them, references). Every
 // reference of the loaded tree that points nowhere is pointed at the loaded
 // modifier itself, so that references reach themselves and their groups.
+// The point attributes and texture-coordinate modifiers come last (the
+// camera mapping's former "referencedCamera", empty frames and mappings);
+// a camera mapping left without a camera is given, by the first byte's top
+// bits, a live camera or one that is gone before the modifier runs.
 // The modifier is then checked for validity, applied to a mesh of triangles,
 // lines and points and to a geometry without data on a renderer that draws
-// nothing, adds its helpers, is saved and loaded again and does the same.
+// nothing, adds and draws its helpers, is saved and loaded again and does
+// the same.
 // Whatever the text says, nothing crashes, hangs or leaks.
 //
 //   build/fuzz/fuzz/fuzz_PluginsNodeModifier_ModifierStateFuzzer -max_len=4096 /some/work/corpus
 #include "../KavelSDK/FuzzReferences.h"
 #include "../KavelSDK/FuzzState.h"
 
+#include <Plugins/Node/Modifier/Attribute/TextureCoordinateModifiers.h>
 #include <Plugins/Node/Modifier/ReferentialModifier.h>
 #include <Plugins/Node/Modifier/Utility/ReferenceNodeModifier.h>
 #include <Plugins/Node/NodeLibrary.h>
@@ -25,6 +31,7 @@
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
+#include <KavelSDK/Node/Camera.h>
 
 #include <graphics/GraphicsEnumerations.h>
 
@@ -100,6 +107,13 @@ struct Setup
                 classes.push_back(c);
             else
                 std::abort();
+        for (const char* name : {"PointAttributesNodeModifier", "UVMappingNodeModifier", "UVCameraMappingNodeModifier",
+                                 "UVTransformNodeModifier"})
+            if (qix::Class* c = qix::findClass(name))
+                classes.push_back(c);
+            else
+                std::abort();
+        camera = qix::Ref<kavel::AffineCamera>(new kavel::AffineCamera());
         qix::Class* meshClass = qix::findClass("OwnedBufferArrayGeometry");
         if (meshClass == nullptr)
             std::abort();
@@ -123,7 +137,24 @@ struct Setup
     std::vector<qix::Class*> classes;
     qix::Ref<kavel::OwnedBufferArrayGeometry> mesh;
     kavel::DummyGeometry empty;
+    qix::Ref<kavel::AffineCamera> camera;
 };
+
+// A camera mapping without a camera looks through the harness's camera, or
+// through one that is gone by the time it runs.
+void giveCamera(Setup& setup, kavel::NodeModifier& modifier, uint8_t choice)
+{
+    auto* cameraMapping = qix::Object::castTo<kavel::UVCameraMappingNodeModifier>(&modifier);
+    if (cameraMapping == nullptr || cameraMapping->camera.get() != nullptr)
+        return;
+    if ((choice & 0x80) != 0)
+        cameraMapping->camera.set(setup.camera.get(), false);
+    else if ((choice & 0x40) != 0)
+    {
+        const qix::Ref<kavel::AffineCamera> gone(new kavel::AffineCamera());
+        cameraMapping->camera.set(gone.get(), false);
+    }
+}
 
 void exercise(Setup& setup, kavel::NodeModifier& modifier)
 {
@@ -143,6 +174,7 @@ void exercise(Setup& setup, kavel::NodeModifier& modifier)
         }
     juce::ignoreUnused(modifier.checkValidity(status));
     modifier.addHelpers(renderer);
+    modifier.renderBuiltinHelpers(renderer, true);
 }
 } // namespace
 
@@ -164,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     modifier->loadFromState(context, *state);
     fuzzsupport::pointStrayReferences<kavel::ReferenceNodeModifier>(*modifier, holder);
+    giveCamera(setup, *modifier, data[0]);
     exercise(setup, *modifier);
     // Saved and loaded again while what its references point at lives.
     const qix::StatePtr saved = qix::exportObjectToState(*modifier, 0);
@@ -173,6 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (auto* again = qix::Object::castTo<kavel::NodeModifier>(reloaded.get()))
     {
         again->loadFromState(context, *saved);
+        giveCamera(setup, *again, data[0]);
         exercise(setup, *again);
     }
     holder.set(nullptr, false);

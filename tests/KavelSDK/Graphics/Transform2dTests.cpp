@@ -1,6 +1,7 @@
 // 2D transforms on the CPU: forward and inverse mapping, the cached inverse
 // and when it is brought up to date, the homography approximation of
-// transforms without an exact inverse, and the least-squares homography fit.
+// transforms without an exact inverse, the shader transform kept apart from
+// the inverse, and the least-squares homography fit.
 
 #include "KavelSDK/SdkRootTestSupport.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -228,6 +230,58 @@ TEST_F(Transform2dTest, ChangedCornersRebuildTheSameApproximatingInverse)
     const glm::vec2 unit[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < 4; ++i)
         expectNearVec2(mappedBy(*inverse, corners[i]), unit[i], 1e-4f, "corner back to the unit square");
+}
+
+TEST_F(Transform2dTest, TheShaderTransformUndoesTheTransformApartFromTheInverseAndFollowsItsChanges)
+{
+    const glm::vec2 corners[] = {{1, 1}, {5, 2}, {6, 6}, {0, 4}};
+    const glm::vec2 unit[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const glm::vec2 moved[] = {{0.5f, 0.25f}, {2, 0}, {2.5f, 2}, {0, 1.5f}};
+    qix::Ref<Homogeneous2dTransform> homogeneous(new Homogeneous2dTransform(projectiveTestMatrix()));
+    qix::Ref<Bilerp2dTransform> bilerp(new Bilerp2dTransform(corners[0], corners[1], corners[2], corners[3]));
+    const struct
+    {
+        const char* what;
+        Transform2d* transform;
+        // Rewrites the transform so that it maps the unit square's corners onto `moved`.
+        std::function<void()> change;
+    } cases[] = {
+        {"an exact inverse class", homogeneous.get(),
+         [&] {
+             glm::mat3 h(1.0f);
+             float residual = 0.0f;
+             std::vector<kavel::HomographyCorrespondence> pairs;
+             for (int i = 0; i < 4; ++i)
+                 pairs.push_back({unit[i], moved[i]});
+             kavel::fitHomography(pairs, h, residual);
+             homogeneous->matrix.setMatrix(h);
+         }},
+        {"the approximating homography", bilerp.get(),
+         [&] { bilerp->setCorners(moved[0], moved[1], moved[2], moved[3]); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const qix::Ref<Transform2d> shading = c.transform->getShaderTransform();
+        ASSERT_TRUE(shading);
+        EXPECT_NE(dynamic_cast<Homogeneous2dTransform*>(shading.get()), nullptr);
+        EXPECT_NE(shading.get(), c.transform->getInverse().get()) << "kept apart from the inverse";
+        EXPECT_EQ(c.transform->getShaderTransform().get(), shading.get()) << "cached";
+        for (const glm::vec2& p : unit)
+            expectNearVec2(mappedBy(*shading, c.transform->getTransformedPosition(p)), p, 1e-4f,
+                           "back onto the square");
+
+        c.change();
+        EXPECT_EQ(c.transform->getShaderTransform().get(), shading.get()) << "refreshed in place";
+        for (int i = 0; i < 4; ++i)
+            expectNearVec2(mappedBy(*shading, c.transform->getTransformedPosition(unit[i])), unit[i], 1e-4f,
+                           "back onto the square after the change");
+        expectNearVec2(mappedBy(*shading, moved[2]), unit[2], 1e-4f, "the moved corner");
+    }
+    // A transform that maps nothing has no homography to undo: its shader
+    // transform maps no point anywhere useful but is still one object.
+    qix::Ref<MappingNothingTransform> nothing(new MappingNothingTransform());
+    EXPECT_EQ(nothing->getShaderTransform().get(), nothing->getShaderTransform().get());
 }
 
 TEST_F(Transform2dTest, FittedHomographyRecoversAKnownMatrix)

@@ -144,6 +144,15 @@ TEST_F(NodePlugin, TheGeneratorConvertersAreOfferedForEveryGeneratorAndNoneIsSec
     source.set(nullptr, false);
 }
 
+// The classes given, and the point attributes and texture-coordinate
+// modifiers, which own functions, placements and mappings.
+juce::StringArray withOwningAttributeModifiers(juce::StringArray names)
+{
+    names.addArray({"PointAttributesVertexModifier", "PointAttributesNodeModifier", "UVMappingNodeModifier",
+                    "UVTransformNodeModifier"});
+    return names;
+}
+
 TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
 {
     nodeplugintest::forEachLibrary(*nodePlugin(), [](qix::Library& library) {
@@ -154,26 +163,13 @@ TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
         // own noise.
         declarationtest::expectEveryClassMatchesItsDeclaration(
             library,
-            {"ColorVertexMask",
-             "FunctionVertexMask",
-             "NoiseVertexMask",
-             "LayerVertexMask",
-             "CylinderVertexMask",
-             "BoxVertexMask",
-             "DepthVertexMask",
-             "FunctionSplineGeometry",
-             "FunctionSplineNodeGenerator",
-             "PositionNoiseVertexModifier",
-             "ColorizeFunctionVertexModifier",
-             "ColorizeFunctionNodeModifier",
-             "ColorizeLayerNodeModifier",
-             "OpacityVertexModifier",
-             "OpacityNodeModifier",
-             "ScaleFunctionVertexModifier",
-             "ScaleFunctionNodeModifier",
-             "RotateFunctionVertexModifier",
-             "RotateFunctionNodeModifier",
-             "DemultiplyVertexModifier"},
+            withOwningAttributeModifiers(
+                {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask", "CylinderVertexMask",
+                 "BoxVertexMask", "DepthVertexMask", "FunctionSplineGeometry", "FunctionSplineNodeGenerator",
+                 "PositionNoiseVertexModifier", "ColorizeFunctionVertexModifier", "ColorizeFunctionNodeModifier",
+                 "ColorizeLayerNodeModifier", "OpacityVertexModifier", "OpacityNodeModifier",
+                 "ScaleFunctionVertexModifier", "ScaleFunctionNodeModifier", "RotateFunctionVertexModifier",
+                 "RotateFunctionNodeModifier", "DemultiplyVertexModifier"}),
             {}, {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
     });
 }

@@ -2,7 +2,9 @@
 
 #include <Plugins/Node/Modifier/Attribute/AttributeVertexModifier.h>
 #include <Plugins/Node/Modifier/Attribute/ColorModifiers.h>
+#include <Plugins/Node/Modifier/Attribute/PointAttributesModifier.h>
 #include <Plugins/Node/Modifier/Attribute/PointModifiers.h>
+#include <Plugins/Node/Modifier/Attribute/TextureCoordinateModifiers.h>
 
 #include <KavelSDK/Layer/HostedShaderMembersClass.h>
 
@@ -13,6 +15,9 @@ namespace kavel
 NodeModifierAttributeLibrary::NodeModifierAttributeLibrary()
 {
     declare<AttributeVertexModifier>();
+    declare<PointAttributesVertexModifier>();
+    declareWithHostedShaderMembers<PointAttributesNodeModifier>(
+        *this, "ShaderVertexNodeModifier(PointAttributesVertexModifier)", 0);
     declare<ColorizeVertexModifier>();
     declareWithHostedShaderMembers<ColorizeNodeModifier>(*this, "ShaderVertexNodeModifier(ColorizeVertexModifier)", 0);
     declare<ColorizeFunctionVertexModifier>();
@@ -33,6 +38,14 @@ NodeModifierAttributeLibrary::NodeModifierAttributeLibrary()
                  RotateFunctionVertexModifier::createRotateFunctionVertexModifierClass());
     declareWithHostedShaderMembers<RotateFunctionNodeModifier>(
         *this, "ShaderVertexNodeModifier(RotateFunctionVertexModifier)", 0);
+    // The texture-coordinate modifiers keep their vertex modifiers' members
+    // to themselves.
+    declare<GenerateUVVertexModifier>();
+    declare<GenerateUVNodeModifier>();
+    declare<UVMappingNodeModifier>();
+    declare<UVCameraMappingNodeModifier>();
+    declare<UVTransformVertexModifier>();
+    declareOnBase<UVTransformNodeModifier>(*this, "ShaderVertexNodeModifier(UVTransformVertexModifier)");
 }
 
 NodeModifierAttributeLibrary::~NodeModifierAttributeLibrary()

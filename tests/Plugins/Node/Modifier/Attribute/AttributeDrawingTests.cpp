@@ -1,9 +1,16 @@
-// An attribute modifier drawn for real on Mesa: a plane node of a
-// composition tinted red by a colorize modifier weighted by the plane's
-// horizontal texture coordinate, drawn in its vertex colours, compared with
-// the tint of the surface point each sampled pixel shows, found on the CPU.
+// Attribute modifiers drawn for real on Mesa: a plane node of a composition
+// tinted red by a colorize modifier weighted by the plane's horizontal
+// texture coordinate, drawn in its vertex colours, compared with the tint of
+// the surface point each sampled pixel shows, found on the CPU; and a plane
+// whose coordinates a UV mapping projects, drawn sampling a checker by them,
+// compared with the checker cell the same projection gives on the CPU; and
+// a plane coloured by a point attributes modifier's keyed colour, whose
+// samples the composition's frame brings up to date.
 
 #include "Plugins/Node/Modifier/Attribute/AttributeTestSupport.h"
+
+#include <Plugins/Node/Modifier/Attribute/PointAttributesModifier.h>
+#include <Plugins/Node/Modifier/Attribute/TextureCoordinateModifiers.h>
 
 #include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Layer/Compo.h>
@@ -11,6 +18,7 @@
 #include <KavelSDK/Node/Node.h>
 #include <KavelSDK/Node/NodeGenerator.h>
 #include <KavelSDK/Node/NodeUser.h>
+#include <KavelSDK/Node/Frustum.h>
 #include <KavelSDK/Node/PositionOrientation3dPlacement.h>
 
 #include <graphics/GraphicsEnumerations.h>
@@ -20,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -47,10 +56,52 @@ private:
     kavel::ColorAttributesFragmentColorShader colour;
 };
 
+// White and black cells of a 4 x 4 checker over the unit square of the
+// fragment's texture coordinates, repeated beyond it.
+class CheckerTestColorShader : public kavel::FragmentColorShader
+{
+    QIX_CLASS(CheckerTestColorShader, FragmentColorShader,
+              .attributes = {{"shaderSourceCode", attributetest::shaderSourceLiteral(R"(
+#include "FragmentColorShader.kglsl"
+struct CheckerTestColorShader : FragmentColorShader
+{
+    vec4 compute(FragmentAttributes attributes)
+    {
+        vec2 cell = floor(attributes.coordinates[2].xy / attributes.coordinates[2].z * 4.0);
+        float white = mod(cell.x + cell.y, 2.0);
+        return vec4(white, white, white, 1.0);
+    }
+};
+)")}})
+};
+
+// Draws its node's triangles, both faces, sampling the checker.
+class CheckerTestUser : public kavel::NodeUser
+{
+public:
+    void render(kavel::GraphicsRenderer& renderer, kavel::LayerInterpreter& interpreter, kavel::Geometry& geometry,
+                double /*opacity*/) override
+    {
+        interpreter.drawGeometry(renderer, geometry, graphics::GeometryType::triangles, checker, nullptr,
+                                 kavel::SurfaceSide::both);
+    }
+    bool requiresPrimitiveType(int32_t kind) const override { return kind == graphics::GeometryType::triangles; }
+
+    QIX_CLASS(CheckerTestUser, NodeUser)
+
+private:
+    CheckerTestColorShader checker;
+};
+
 class AttributeDrawingTestClasses : public qix::Library
 {
 public:
-    AttributeDrawingTestClasses() { declare<VertexColourTestUser>(); }
+    AttributeDrawingTestClasses()
+    {
+        declare<VertexColourTestUser>();
+        declare<CheckerTestColorShader>();
+        declare<CheckerTestUser>();
+    }
     ~AttributeDrawingTestClasses() override { removeEverything(); }
     juce::String getName() const override { return "NodeModifierAttributeDrawingTest"; }
 };
@@ -122,6 +173,27 @@ protected:
         return a + (b - a) * (a.y / (a.y - b.y));
     }
 
+    // A 2 x 2 plane stood up to face the camera, drawn by the user through
+    // the modifier, in a new composition.
+    void makePlaneCompo(kavel::NodeModifier& modifier, kavel::NodeUser* user)
+    {
+        compo = new kavel::Compo();
+        compo->processor.resolution.setResolution(side, side);
+        compo->background.setValue(0.0, 0.0, 0.0, 0.0);
+        auto* plane = new kavel::PlaneNodeGenerator();
+        auto* standing = new kavel::PositionOrientation3dPlacement();
+        standing->orientation.setAngles({glm::half_pi<float>(), 0.0f, 0.0f});
+        placement = standing->getMatrix();
+        plane->placement.set(standing, false);
+        ASSERT_TRUE(plugintest::loadText(*plane, "{size={width=2.0, height=2.0}}"));
+        plane->modifiers.append(&modifier, false);
+        auto* node = new kavel::Node();
+        node->setGenerator(plane);
+        node->users.append(user, false);
+        compo->renderables.append(node, false);
+        ASSERT_TRUE(task->space.setRootElement(compo.get(), nullptr, true));
+    }
+
     qix::Ref<kavel::Compo> compo;
     glm::mat4 placement{1.0f};
 };
@@ -173,6 +245,69 @@ TEST_F(AttributeDrawing, APlaneTintedAlongItsHorizontalCoordinateShowsTheGradien
             ++sampled;
         }
     EXPECT_EQ(sampled, 15);
+}
+
+TEST_F(AttributeDrawing, APlaneColouredByAPointAttributesModifierShowsItsKeyedColourFromTheFirstFrame)
+{
+    const auto modifier = plugintest::makeByName<kavel::PointAttributesNodeModifier>("PointAttributesNodeModifier");
+    ASSERT_NE(modifier.get(), nullptr);
+    // Replaced by one colour at any selector value, dimmed to one half.
+    ASSERT_TRUE(plugintest::loadText(
+        *modifier, "{blendingMode=\"replace\", color = => 'KeyframeFunction({input=Percentage,output=ColorWithAlpha}) "
+                   "{keyframes = {=> {position=0.0, key={red=0.8, green=0.2, blue=0.4, alpha=1.0}, "
+                   "interpolator=\"default\"}, => {position=1.0, key={red=0.8, green=0.2, blue=0.4, alpha=1.0}, "
+                   "interpolator=\"default\"}}}, opacity = => 'KeyframeFunction({input=Percentage,output=Percentage}) "
+                   "{keyframes = {=> {position=0.0, key=0.5, interpolator=\"default\"}, => {position=1.0, key=0.5, "
+                   "interpolator=\"default\"}}}}"));
+    makePlaneCompo(*modifier, new VertexColourTestUser());
+    const std::vector<glm::vec4> pixels = readCompo();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(side * side));
+    const glm::ivec2 centre(glm::floor(pixelOf(glm::vec3(0.0f))));
+    ASSERT_TRUE(centre.x >= 0 && centre.y >= 0 && centre.x < side && centre.y < side);
+    // Drawn over transparent black at alpha one half.
+    const glm::vec4 expected(0.8f * 0.5f, 0.2f * 0.5f, 0.4f * 0.5f, 0.5f);
+    expectVec(pixels[static_cast<size_t>(centre.y * side + centre.x)], expected, "the plane's centre", 2.0f / 255.0f);
+}
+
+TEST_F(AttributeDrawing, APlaneTexturedThroughAUVMappingShowsTheCheckerCellsOfItsProjection)
+{
+    // The mapping's frustum three metres in front of the standing plane,
+    // looking at it square on, so that the coordinates are affine over it.
+    const auto modifier = plugintest::makeByName<kavel::UVMappingNodeModifier>("UVMappingNodeModifier");
+    ASSERT_NE(modifier.get(), nullptr);
+    auto* mappingPlacement = dynamic_cast<kavel::PositionOrientation3dPlacement*>(modifier->placement.get());
+    ASSERT_NE(mappingPlacement, nullptr);
+    mappingPlacement->position.setVector({0.2f, -0.1f, 3.0f}, false);
+    makePlaneCompo(*modifier, new CheckerTestUser());
+    auto* frustum = dynamic_cast<kavel::Frustum*>(modifier->mapping.get());
+    ASSERT_NE(frustum, nullptr);
+
+    const std::vector<glm::vec4> pixels = readCompo();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(side * side));
+    const glm::mat4 toMapping =
+        frustum->getProjectionMatrix(frustum->getAspectRatio()) * glm::inverse(mappingPlacement->getMatrix());
+    int sampled = 0;
+    // Away from the plane's edges, which cover their pixels in part.
+    for (float u = 0.15f; u < 0.9f; u += 0.1f)
+        for (float v = 0.15f; v < 0.9f; v += 0.1f)
+        {
+            const glm::ivec2 pixel(glm::floor(pixelOf({2.0f * u - 1.0f, 0.0f, 2.0f * v - 1.0f})));
+            ASSERT_TRUE(pixel.x >= 0 && pixel.y >= 0 && pixel.x < side && pixel.y < side) << u << ", " << v;
+            // The coordinates of the point the pixel's centre shows, and its cell.
+            const glm::vec4 projected = toMapping * placement * glm::vec4(surfaceAt(glm::vec2(pixel) + 0.5f), 1.0f);
+            const glm::vec2 cell = glm::vec2(projected) / projected.w * 4.0f;
+            const glm::vec2 within = cell - glm::floor(cell);
+            // Too near a cell's edge for one pixel to tell.
+            if (glm::min(glm::min(within.x, 1.0f - within.x), glm::min(within.y, 1.0f - within.y)) < 0.1f)
+                continue;
+            const float white = std::fmod(std::floor(cell.x) + std::floor(cell.y), 2.0f) != 0.0f ? 1.0f : 0.0f;
+            expectVec(pixels[static_cast<size_t>(pixel.y * side + pixel.x)], glm::vec4(white, white, white, 1.0f),
+                      "pixel " + std::to_string(pixel.x) + ", " + std::to_string(pixel.y) + " in cell "
+                          + std::to_string(cell.x) + ", " + std::to_string(cell.y),
+                      2.0f / 255.0f);
+            ++sampled;
+        }
+    EXPECT_GT(sampled, 25) << "enough pixels off the cells' edges";
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

@@ -10,6 +10,9 @@
 #include "qix/DeclarationTestSupport.h"
 #include "support/GlslangValidation.h"
 
+#include <Plugins/Node/Modifier/Attribute/PointAttributesModifier.h>
+#include <Plugins/Node/Modifier/Attribute/TextureCoordinateModifiers.h>
+
 #include <KavelSDK/Graphics/BlendingMode/BlendFragmentShaders.h>
 #include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
@@ -37,6 +40,8 @@ using sdktest::MemberRow;
 
 const sdktest::CatalogueRow attributeRows[] = {
     {"AttributeVertexModifier", "VertexModifier", true},
+    {"PointAttributesVertexModifier", "AttributeVertexModifier"},
+    {"PointAttributesNodeModifier", "ShaderVertexNodeModifier(PointAttributesVertexModifier)"},
     {"ColorizeVertexModifier", "AttributeVertexModifier"},
     {"ColorizeNodeModifier", "ShaderVertexNodeModifier(ColorizeVertexModifier)"},
     {"ColorizeFunctionVertexModifier", "AttributeVertexModifier"},
@@ -53,6 +58,12 @@ const sdktest::CatalogueRow attributeRows[] = {
     {"RotateNodeModifier", "ShaderVertexNodeModifier(RotateVertexModifier)"},
     {"RotateFunctionVertexModifier", "AttributeVertexModifier"},
     {"RotateFunctionNodeModifier", "ShaderVertexNodeModifier(RotateFunctionVertexModifier)"},
+    {"GenerateUVVertexModifier", "VertexModifier"},
+    {"GenerateUVNodeModifier", "ShaderVertexNodeModifier", true},
+    {"UVMappingNodeModifier", "GenerateUVNodeModifier"},
+    {"UVCameraMappingNodeModifier", "GenerateUVNodeModifier"},
+    {"UVTransformVertexModifier", "VertexModifier"},
+    {"UVTransformNodeModifier", "ShaderVertexNodeModifier(UVTransformVertexModifier)"},
 };
 
 // The eight node modifiers that take all their vertex modifier's members,
@@ -63,6 +74,7 @@ const struct
     const char* vertex;
     int64_t defaultMode;
 } importing[] = {
+    {"PointAttributesNodeModifier", "PointAttributesVertexModifier", kavel::MaskBlendingMode::multiply},
     {"ColorizeNodeModifier", "ColorizeVertexModifier", kavel::MaskBlendingMode::multiply},
     {"ColorizeFunctionNodeModifier", "ColorizeFunctionVertexModifier", kavel::MaskBlendingMode::multiply},
     {"OpacityNodeModifier", "OpacityVertexModifier", kavel::MaskBlendingMode::multiply},
@@ -87,9 +99,10 @@ protected:
     kavel::GraphicsRendererGlobals globals;
 };
 
-TEST_F(AttributeRegistry, TheRowsSoFarAreDeclaredInOrderOnTheirBases)
+TEST_F(AttributeRegistry, TheTwentyFiveRowsAreDeclaredInOrderOnTheirBases)
 {
     ASSERT_NE(nodeModule("Modifier/Attribute"), nullptr);
+    ASSERT_EQ(std::size(attributeRows), 25u);
     sdktest::expectCatalogueRows(*nodeModule("Modifier/Attribute"), attributeRows);
 }
 
@@ -125,6 +138,28 @@ TEST_F(AttributeRegistry, NodeModifiersListIntensityMasksThenTheirVertexModifier
                    MemberRow{"function", "OwnedPointer(Function({input = Percentage, output = Angle}))"},
                    MemberRow{"angleCoefficients", "Vector3d(Real)"}},
         first);
+    sdktest::expectMemberRows(
+        qix::findClass("PointAttributesNodeModifier"),
+        std::array{intensity, masks, mode, MemberRow{"selector", "OwnedPointer(VertexMask)"},
+                   MemberRow{"opacity", "OwnedPointer(Function({input = Percentage, output = Percentage}))"},
+                   MemberRow{"color", "OwnedPointer(Function({input = Percentage, output = ColorWithAlpha}))"},
+                   MemberRow{"scale", "OwnedPointer(Function({input = Percentage, output = Size3d(Real)}))"},
+                   MemberRow{"rotation", "OwnedPointer(Function({input = Percentage, output = EulerAngles}))"}},
+        first);
+    // The texture-coordinate modifiers keep their vertex modifiers' members.
+    sdktest::expectMemberRows(qix::findClass("UVMappingNodeModifier"),
+                              std::array{intensity, masks, MemberRow{"placement", "OwnedPointer(Placement3d)"},
+                                         MemberRow{"mapping", "OwnedPointer(Mapping3d)"}},
+                              first);
+    sdktest::expectMemberRows(qix::findClass("UVCameraMappingNodeModifier"),
+                              std::array{intensity, masks, MemberRow{"camera", "WeakPointer(Element)"}}, first);
+    sdktest::expectMemberRows(qix::findClass("UVTransformNodeModifier"),
+                              std::array{intensity, masks, MemberRow{"frame", "OwnedPointer(Placement2d)"}}, first);
+    sdktest::expectMemberRows(
+        qix::findClass("GenerateUVVertexModifier"),
+        std::array{MemberRow{"mapping", "WeakPointer(Mapping3d)"}, MemberRow{"inverseMatrix", "Matrix4d"}});
+    sdktest::expectMemberRows(qix::findClass("UVTransformVertexModifier"),
+                              std::array{MemberRow{"transform", "OwnedPointer(Transform2d)"}});
     // The layer colour imports nothing: its hosted blending mode is no member.
     sdktest::expectMemberRows(qix::findClass("ColorizeLayerNodeModifier"),
                               std::array{intensity, masks, MemberRow{"horizontal", "OwnedPointer(VertexMask)"},
@@ -227,6 +262,14 @@ TEST_F(AttributeRegistry, FunctionDefaultsAndClassAttributesAreTheOnesTheEditorR
         {"RotateNodeModifier", "operatorOutputType", "\"points\""},
         {"RotateFunctionNodeModifier", "operatorOutputType", "\"points\""},
         {"ColorizeNodeModifier", "operatorOutputType", nullptr},
+        {"UVMappingNodeModifier", "friendlyName", "\"UV Mapping\""},
+        {"UVCameraMappingNodeModifier", "friendlyName", "\"UV Camera Mapping\""},
+        {"UVCameraMappingNodeModifier", "secondValue", "\"camera\""},
+        {"GenerateUVVertexModifier", "geometryProperty", "\"texCoords\""},
+        {"PointAttributesVertexModifier", "shaderSourceCodeOrigin",
+         "\"Plugins/Node/Modifier/Attribute/PointAttributesVertexModifier.kglsl\""},
+        {"UVTransformVertexModifier", "shaderSourceCodeOrigin",
+         "\"Plugins/Node/Modifier/Attribute/UVTransformVertexModifier.kglsl\""},
         {"ColorizeVertexModifier", "shaderSourceCodeOrigin",
          "\"Plugins/Node/Modifier/Attribute/ColorizeVertexModifier.kglsl\""},
         {"RotateFunctionVertexModifier", "shaderSourceCodeOrigin",
@@ -237,13 +280,15 @@ TEST_F(AttributeRegistry, FunctionDefaultsAndClassAttributesAreTheOnesTheEditorR
 
 TEST_F(AttributeRegistry, EveryClassMatchesItsDeclaration)
 {
-    // Modifiers that own masks, themselves or through their hosted object,
-    // equal no other modifier: an element is equal to itself only.
+    // Modifiers that own masks, functions, placements or mappings, themselves
+    // or through their hosted object, equal no other modifier: an element is
+    // equal to itself only.
     declarationtest::expectEveryClassMatchesItsDeclaration(
         *nodeModule("Modifier/Attribute"),
         {"ColorizeFunctionVertexModifier", "ColorizeFunctionNodeModifier", "ColorizeLayerNodeModifier",
          "OpacityVertexModifier", "OpacityNodeModifier", "ScaleFunctionVertexModifier", "ScaleFunctionNodeModifier",
-         "RotateFunctionVertexModifier", "RotateFunctionNodeModifier"});
+         "RotateFunctionVertexModifier", "RotateFunctionNodeModifier", "PointAttributesVertexModifier",
+         "PointAttributesNodeModifier", "UVMappingNodeModifier", "UVTransformNodeModifier"});
 }
 
 TEST_F(AttributeRegistry, EverySourceInTheVertexStageValidatesAndLinks)
@@ -255,14 +300,17 @@ TEST_F(AttributeRegistry, EverySourceInTheVertexStageValidatesAndLinks)
     ASSERT_TRUE(fragmentText.isNotEmpty());
     std::vector<const char*> names;
     for (const auto& row : attributeRows)
-        if (juce::String(row.name).endsWith("NodeModifier"))
+        if (juce::String(row.name).endsWith("NodeModifier") && !row.abstract)
             names.push_back(row.name);
-    ASSERT_EQ(names.size(), 8u);
+    ASSERT_EQ(names.size(), 12u);
     for (const char* name : names)
     {
         SCOPED_TRACE(name);
         auto* modifier = makeModifier(name);
         ASSERT_NE(modifier, nullptr);
+        // The camera mapping projects through a camera it is given.
+        if (auto* cameraMapping = dynamic_cast<kavel::UVCameraMappingNodeModifier*>(modifier))
+            cameraMapping->camera.set(make<kavel::Element>("AffineCamera"), false);
         // The layer's texture is made in a frame.
         kavel::Geometry* applied = nullptr;
         offscreentest::drawFrame(gpu(), 4, 4, glm::vec4(0.0f), [&](kavel::ConcreteGraphicsRenderer& renderer) {

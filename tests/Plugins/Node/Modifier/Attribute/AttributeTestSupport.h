@@ -120,6 +120,7 @@ struct AttributeVertex
     glm::vec2 texCoord{0.0f};
     glm::vec3 scale{1.0f};
     glm::vec3 rotation{0.0f};
+    glm::vec3 position{0.0f};
 };
 
 // blend(mode, T, S, w) of the blending modes on the CPU, per component.
@@ -176,9 +177,12 @@ protected:
         return *shape;
     }
 
-    // The vertices through the vertex modifier, in order; none when the probe fails.
+    // The vertices through the vertex modifier, in order; none when the probe
+    // fails. With `particlesFromColor`, each vertex's seed, group, age and
+    // velocity are the red, green, blue and alpha of its colour.
     std::vector<AttributeVertex> probeModifier(kavel::VertexModifier& modifier,
-                                               const std::vector<AttributeVertex>& vertices)
+                                               const std::vector<AttributeVertex>& vertices,
+                                               bool particlesFromColor = false)
     {
         std::vector<ProbeVertex> probed;
         for (const AttributeVertex& v : vertices)
@@ -188,6 +192,7 @@ protected:
             p.texCoord = v.texCoord;
             p.bitangent = v.scale;
             p.tangent = v.rotation;
+            p.position = v.position;
             probed.push_back(p);
         }
         AttributesInTestModifier in;
@@ -195,11 +200,11 @@ protected:
         vertexprobetest::ProbeRun run;
         run.mask = &anyMask();
         run.keepColor = true;
-        run.particlesFromColor = false;
+        run.particlesFromColor = particlesFromColor;
         run.chain = {&in, &modifier, &out};
         std::vector<AttributeVertex> result;
         for (const kavel::RenderedVertex& r : vertexprobetest::probeVertices(gpu(), probed, run))
-            result.push_back({r.color, r.texCoord, r.normal, r.tangent});
+            result.push_back({r.color, r.texCoord, r.normal, r.tangent, r.position});
         return result;
     }
 
@@ -207,7 +212,7 @@ protected:
     // intensity as its node applies it; none when it answers no geometry.
     std::vector<AttributeVertex> probe(kavel::VertexNodeModifier& modifier,
                                        const std::vector<AttributeVertex>& vertices,
-                                       kavel::VertexMask* outerMask = nullptr)
+                                       kavel::VertexMask* outerMask = nullptr, bool particlesFromColor = false)
     {
         kavel::DummyGraphicsRenderer drawless;
         auto* applied =
@@ -215,7 +220,7 @@ protected:
         EXPECT_NE(applied, nullptr) << modifier.getClassName();
         if (applied == nullptr || applied->modifier.get() == nullptr)
             return {};
-        return probeModifier(*applied->modifier.get(), vertices);
+        return probeModifier(*applied->modifier.get(), vertices, particlesFromColor);
     }
 
     // A node modifier by class name, kept for the test, its mask members
