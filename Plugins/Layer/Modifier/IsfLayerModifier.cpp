@@ -1,6 +1,7 @@
 #include <Plugins/Layer/Modifier/IsfLayerModifier.h>
 
 #include <KavelSDK/Engine/LocalElementObjectSpace.h>
+#include <KavelSDK/Engine/RenderingObjectSpaces.h>
 #include <KavelSDK/Layer/Canvas.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -8,6 +9,18 @@
 namespace kavel
 {
 // --- IsfLayerModifier ------------------------------------------------------------------------
+
+namespace
+{
+// A copy the rendering side made: in the mirror of the data tree, or in an
+// element space of its own.
+bool isRenderingCopy(const qix::Object& object)
+{
+    const qix::ObjectSpace* space = object.getSpace();
+    return dynamic_cast<const LocalElementObjectSpace*>(space) != nullptr
+           || dynamic_cast<const RenderingDataObjectSpace*>(space) != nullptr;
+}
+} // namespace
 
 Texture* IsfLayerModifier::modify(const LayerTexture& input)
 {
@@ -31,8 +44,7 @@ bool IsfLayerModifier::checkValidity(qix::SuccessStatus& result)
     // The rendering copy draws what it can and leaves the advice to the
     // document's element.
     if (const IsfFileContent* content = getCurrentContent();
-        content != nullptr && !content->hasInputImage.getValue()
-        && dynamic_cast<const LocalElementObjectSpace*>(getSpace()) == nullptr)
+        content != nullptr && !content->hasInputImage.getValue() && !isRenderingCopy(*this))
     {
         result.setWarning(file.path.getValue() + " is a generator. Consider using a 'ISF Shader 2d Generator' instead");
         return false;
