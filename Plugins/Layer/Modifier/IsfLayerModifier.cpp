@@ -26,8 +26,8 @@ Texture* IsfLayerModifier::modify(const LayerTexture& input)
 {
     if (getCurrentContent() == nullptr || input.texture == nullptr)
         return nullptr;
-    const glm::vec2 resolution = input.canvas != nullptr ? glm::vec2(getRenderResolution(*input.canvas))
-                                                         : glm::vec2(1024.0f);
+    const glm::vec2 resolution =
+        input.canvas != nullptr ? glm::vec2(getRenderResolution(*input.canvas)) : glm::vec2(1024.0f);
     Texture* rendered = renderer.render(resolution, getCurrentFrameNumber(), input.texture);
     if (rendered == nullptr)
         return nullptr;

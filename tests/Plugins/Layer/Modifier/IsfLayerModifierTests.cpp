@@ -85,8 +85,8 @@ struct Shown
     const char* file;
     const char* text;
 };
-const Shown shownFiles[] = {{"Invert.compo", "invert.fs", invertText}, {"Amount.compo", "amount.fs", amountText},
-                            {"Trail.compo", "trail.fs", trailText},    {"Flash.compo", "flash.fs", flashText},
+const Shown shownFiles[] = {{"Invert.compo", "invert.fs", invertText},       {"Amount.compo", "amount.fs", amountText},
+                            {"Trail.compo", "trail.fs", trailText},          {"Flash.compo", "flash.fs", flashText},
                             {"Gradient.compo", "gradient.fs", gradientText}, {"NoFile.compo", "", nullptr},
                             {"Missing.compo", "missing.fs", nullptr}};
 
@@ -98,8 +98,7 @@ std::vector<glm::vec4> fixture()
     for (int y = 0; y < frameHeight; ++y)
         for (int x = 0; x < frameWidth; ++x)
             colours.emplace_back((static_cast<float>(x) + 0.25f) / frameWidth,
-                                 (static_cast<float>(y) + 0.5f) / frameHeight, 0.1f * static_cast<float>(x + y),
-                                 1.0f);
+                                 (static_cast<float>(y) + 0.5f) / frameHeight, 0.1f * static_cast<float>(x + y), 1.0f);
     return colours;
 }
 
@@ -260,10 +259,9 @@ protected:
         kavel::Texture* texture = kavel::LayerModifier::callModify(modifier, {&picture->texture, nullptr, &canvas});
         if (texture == nullptr)
             return {};
-        return offscreentest::drawFrame(gpu(), frameWidth, frameHeight, glm::vec4(0.0f),
-                                        [&](kavel::ConcreteGraphicsRenderer& renderer) {
-                                            renderer.drawTexture(texture, 1.0);
-                                        });
+        return offscreentest::drawFrame(
+            gpu(), frameWidth, frameHeight, glm::vec4(0.0f),
+            [&](kavel::ConcreteGraphicsRenderer& renderer) { renderer.drawTexture(texture, 1.0); });
     }
 
     static bool near(const std::vector<glm::vec4>& seen, const std::vector<glm::vec4>& expected)
@@ -395,7 +393,8 @@ TEST_F(IsfModifierFile, FiltersTheLayerWithTheFileItsInputsAsParametersAndFollow
         onDataThread([&] { original("Invert.compo")->intensity.setValue(intensity, true); });
         EXPECT_TRUE(showsEventually("Invert.compo", inverted(intensity)));
     }
-    EXPECT_TRUE(showsEventually("Amount.compo", mapped([](glm::vec4 c) { return glm::vec4(0.5f * glm::vec3(c), c.a); })));
+    EXPECT_TRUE(
+        showsEventually("Amount.compo", mapped([](glm::vec4 c) { return glm::vec4(0.5f * glm::vec3(c), c.a); })));
     EXPECT_TRUE(showsEventually("NoFile.compo", {}));
     EXPECT_EQ(copiedStatusEventually("NoFile.compo"), "No selected file");
     EXPECT_EQ(copiedStatusEventually("Missing.compo"), "Could not find file missing.fs");
@@ -483,11 +482,19 @@ TEST_F(IsfModifierFile, FiltersTheLayerWithTheFileItsInputsAsParametersAndFollow
     ASSERT_EQ(recording.errors.size(), 1u);
     EXPECT_TRUE(recording.errors[0].contains(jsonError)) << recording.errors[0] << " for " << jsonError;
     EXPECT_TRUE(showsEventually("Invert.compo", inverted(1.0f)));
+    qix::testing::Recording building;
+    qix::ExecutionContextView* buildingView = nullptr;
+    rendering().runOnServiceThread([&] {
+        buildingView = new qix::testing::RecordingView(building);
+        qix::getCurrentExecutionContext().addView(buildingView);
+    });
     onDataThread([&] {
         original("Invert.compo")
             ->fragmentShader.setValue(juce::String(invertText).replace("1.0 - c.rgb", "noSuchValue"), true);
     });
     EXPECT_TRUE(showsEventually("Invert.compo", {}));
+    rendering().runOnServiceThread([&] { qix::getCurrentExecutionContext().removeView(buildingView); });
+    EXPECT_FALSE(building.errors.empty()) << "the code that does not compile is reported";
     onDataThread([&] { original("Invert.compo")->fragmentShader.setValue(invertText, true); });
     EXPECT_TRUE(showsEventually("Invert.compo", inverted(1.0f)));
 
@@ -513,7 +520,8 @@ TEST_F(IsfModifierFile, FiltersTheLayerWithTheFileItsInputsAsParametersAndFollow
     ASSERT_FALSE(HasFatalFailure());
     for (const juce::String& event : reloading.events)
         EXPECT_NE(event, "enter Compile custom ISF code");
-    EXPECT_TRUE(showsEventually("Invert.compo", mapped([](glm::vec4 c) { return glm::vec4(0.5f * glm::vec3(c), c.a); })));
+    EXPECT_TRUE(
+        showsEventually("Invert.compo", mapped([](glm::vec4 c) { return glm::vec4(0.5f * glm::vec3(c), c.a); })));
 
     // Converted on the data side, the file is named from the media folder.
     onDataThread([&] {
