@@ -10,6 +10,7 @@
 #include <Plugins/Layer/FileFormat/FreeImagePixelFileFormat.h>
 #include <Plugins/Layer/Generator/LayerGeneratorLibrary.h>
 #include <Plugins/Layer/Generator/ImageLayerGenerators.h>
+#include <Plugins/Layer/Isf/LayerIsfLibrary.h>
 #include <Plugins/Layer/Modifier/LayerModifierLibrary.h>
 #include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
 #include <Plugins/Layer/Placement/LayerPlacementLibrary.h>
@@ -87,6 +88,8 @@ public:
         declare<NineTapBenchModifiedTexture>();
         // The swirl's function and its shape are the tool plug-in's.
         addSubLibrary(kavel::createToolLibrary());
+        // The interactive shader filter's content and renderer.
+        addSubLibrary(kavel::createLayerIsfLibrary());
     }
 };
 

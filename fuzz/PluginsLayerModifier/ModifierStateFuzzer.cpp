@@ -16,6 +16,10 @@
 // on a renderer that draws nothing. Whatever the text says, nothing crashes,
 // hangs or leaks.
 //
+// The interactive shader filter comes last: its code, when it parses, is
+// its content, from which its variables are declared (those of the state
+// reused) before it is checked and run.
+//
 // The distort family's modifiers follow the utility's, with the tool
 // plug-in loaded beside the layer plug-in: their transforms' members, the
 // swirl's owned function, the Droste's transport and the displacement's
@@ -29,6 +33,8 @@
 #include "../KavelSDK/FuzzState.h"
 #include "../PluginsLayerFuzzSupport.h"
 
+#include <Plugins/Layer/Isf/IsfFileContent.h>
+#include <Plugins/Layer/Modifier/IsfLayerModifier.h>
 #include <Plugins/Node/NodeLibrary.h>
 #include <Plugins/Tool/ToolLibrary.h>
 
@@ -96,6 +102,11 @@ struct Setup
         for (qix::Class* c : colour->getClasses())
             if (c->inheritsFrom(modifierClass) && !c->isAbstract())
                 classes.push_back(c);
+        // The framework's own: the interactive shader filter.
+        if (qix::Class* isf = qix::findClass("IsfLayerModifier"); isf != nullptr)
+            classes.push_back(isf);
+        else
+            std::abort();
         if (classes.empty())
             std::abort();
     }
@@ -116,6 +127,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* modifier = qix::Object::castTo<kavel::LayerModifier>(loaded.get());
     if (modifier == nullptr)
         std::abort();
+    // The interactive shader filter's code, parsed as the data side
+    // compiles an edit, becomes its content: the variables are declared
+    // from it, the stated ones reused.
+    qix::Ref<kavel::IsfFileContent> isfContent;
+    if (auto* isf = qix::Object::castTo<kavel::IsfLayerModifier>(modifier))
+    {
+        isfContent = new kavel::IsfFileContent();
+        juce::String error;
+        if (isfContent->parse("Custom ISF Code", isf->fragmentShader.getValue(), isf->vertexShader.getValue(), error))
+        {
+            isf->loadedContent.set(isfContent.get(), true);
+            isf->dynamicVariables.updateVariables();
+        }
+    }
     qix::SuccessStatus status;
     juce::ignoreUnused(modifier->checkValidity(status), modifier->getChangeCount());
 

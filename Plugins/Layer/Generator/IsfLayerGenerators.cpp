@@ -7,6 +7,28 @@
 
 namespace kavel
 {
+Texture* IsfLayerGenerator::getTexture()
+{
+    return renderer.render(getResolution(), getCurrentFrameNumber(), nullptr);
+}
+
+bool IsfLayerGenerator::checkValidity(qix::SuccessStatus& result)
+{
+    if (!IsfGeneratorElement::checkValidity(result))
+        return false;
+    if (const IsfFileContent* content = getCurrentContent(); content != nullptr && content->hasInputImage.getValue())
+    {
+        result.setWarning(file.path.getValue() + " is a modifier. Consider using a 'ISF Shader 2d Modifier' instead");
+        return false;
+    }
+    return true;
+}
+
+void IsfLayerGenerator::declareShaderVariables(qix::DynamicVariableDeclarator& declarator)
+{
+    declareContentVariables(declarator, false);
+}
+
 bool FileToIsfLayerGenerator::canConvert(const qix::Object& source) const
 {
     const auto* file = dynamic_cast<const IsfFile*>(&source);

@@ -17,6 +17,11 @@ using IsfGeneratorElement = IsfLoaderElement<ConfigurableResolutionLayerGenerato
 class IsfLayerGenerator : public IsfGeneratorElement
 {
 public:
+    Texture* getTexture() override;
+    // A file reading an input image is a modifier's: warned of.
+    bool checkValidity(qix::SuccessStatus& result) override;
+    void declareShaderVariables(qix::DynamicVariableDeclarator& declarator) override;
+
     QIX_CLASS(
         IsfLayerGenerator, ConfigurableResolutionLayerGenerator, .attributes = {{"friendlyName", "\"ISF Generator\""}},
         .members = {

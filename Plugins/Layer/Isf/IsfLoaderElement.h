@@ -72,11 +72,6 @@ public:
 
     // --- element ------------------------------------------------------------------
 
-    Texture* getTexture() override
-    {
-        return renderer.render(this->getResolution(), this->getCurrentFrameNumber(), nullptr);
-    }
-
     bool onPreload() override
     {
         if (!Loader::onPreload())
@@ -91,6 +86,8 @@ public:
         Loader::onUnload();
     }
 
+    // A file must be named and, once the element is active, found; what
+    // kind of shader it holds is for the derived element to judge.
     bool checkValidity(qix::SuccessStatus& result) override
     {
         const juce::String path = this->file.path.getValue();
@@ -104,15 +101,7 @@ public:
             result.setError("Could not find file " + path);
             return false;
         }
-        if (!B::checkValidity(result))
-            return false;
-        if (const IsfFileContent* content = getCurrentContent();
-            content != nullptr && content->hasInputImage.getValue())
-        {
-            result.setWarning(path + " is a modifier. Consider using a 'ISF Shader 2d Modifier' instead");
-            return false;
-        }
-        return true;
+        return B::checkValidity(result);
     }
 
     juce::String getDefaultFriendlyName() const override
@@ -213,10 +202,12 @@ public:
 
     // --- custom-shader variables ----------------------------------------------------
 
-    void declareShaderVariables(qix::DynamicVariableDeclarator& declarator) override
+    // The content's inputs as variables, the input image among them unless
+    // it is left out (the element feeds it itself); none without content.
+    void declareContentVariables(qix::DynamicVariableDeclarator& declarator, bool skipInputImage) const
     {
         if (const IsfFileContent* content = getCurrentContent())
-            content->declareDynamicVariables(declarator, false);
+            content->declareDynamicVariables(declarator, skipInputImage);
     }
 
     juce::File getSourceFile(const qix::Object& member) const override

@@ -307,6 +307,10 @@ Texture* IsfRenderer::render(glm::vec2 defaultSize, int64_t frameNumber, Texture
         pass.vertexStage->DATE.setVector(date);
         pass.fragmentStage->DATE.setVector(date);
 
+        // A pass that cannot be drawn (no frame buffer, or code that does
+        // not compile or link, which the program's build reports) leaves
+        // nothing to show: its target would hold another frame's picture.
+        bool drawn = false;
         if (write.bindFrameBuffer())
         {
             graphics::GraphicsContext* context = write.context;
@@ -323,9 +327,12 @@ Texture* IsfRenderer::render(glm::vec2 defaultSize, int64_t frameNumber, Texture
                 context->drawElements(&quad->getBufferArray(), graphics::PrimitiveType::triangleStrip,
                                       &primitive.indexBuffer, static_cast<int>(primitive.indexBuffer.getNumElements()),
                                       graphics::IndexBufferType::uint32, 0);
+                drawn = true;
             }
             write.endRender(frameNumber);
         }
+        if (!drawn)
+            return nullptr;
 
         result = !write.outputTextures.empty() ? write.outputTextures[0].get() : nullptr;
         if (description.target == outputPass.getValue())

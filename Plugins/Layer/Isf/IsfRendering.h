@@ -178,7 +178,7 @@ public:
     // Releases every pass and forgets the content.
     void clear();
     // Renders the passes of one frame at the default size; the output pass's
-    // texture, or none.
+    // texture, or none (also when a pass could not be drawn).
     Texture* render(glm::vec2 defaultSize, int64_t frameNumber, Texture* inputTexture);
 
     bool declareVariableDependencies(const qix::Object* variable,

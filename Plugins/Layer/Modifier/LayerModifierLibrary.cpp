@@ -4,11 +4,13 @@
 #include <Plugins/Layer/Modifier/Color/LayerModifierColorLibrary.h>
 #include <Plugins/Layer/Modifier/ColorModifier.h>
 #include <Plugins/Layer/Modifier/Distort/LayerModifierDistortLibrary.h>
+#include <Plugins/Layer/Modifier/IsfLayerModifier.h>
 #include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
 #include <Plugins/Layer/Modifier/PositionModifier.h>
 #include <Plugins/Layer/Modifier/Stylize/LayerModifierStylizeLibrary.h>
 #include <Plugins/Layer/Modifier/Utility/LayerModifierUtilityLibrary.h>
 
+#include <qix/core/BaseExpressionClass.h>
 #include <qix/core/ClassRegistry.h>
 
 #include <new>
@@ -29,6 +31,15 @@ void LayerModifierLibrary::declareStep()
             declareClassGenerator(t.name, generator);
             steps.push_back({nullptr, generator, nullptr});
         }
+}
+
+// A class whose base is a class expression, noted as a step.
+template <class T>
+void LayerModifierLibrary::declareStepOnBase(const juce::String& baseExpression)
+{
+    qix::Class* classObject = new qix::BaseExpressionClass<T>(baseExpression);
+    declareClass(T::getClassExpression(), classObject);
+    steps.push_back({classObject, nullptr, nullptr});
 }
 
 void LayerModifierLibrary::addModuleStep(qix::Library* module)
@@ -57,6 +68,8 @@ LayerModifierLibrary::LayerModifierLibrary()
     addModuleStep(createLayerModifierBlurLibrary());
     addModuleStep(createLayerModifierUtilityLibrary());
     declareStep<SimpleModifiedTexture>();
+    declareStep<IsfLayerModifier>();
+    declareStepOnBase<FileToIsfLayerModifier>("Converter({source=IsfFile, target=OwnedPointer(IsfLayerModifier)})");
 }
 
 LayerModifierLibrary::~LayerModifierLibrary()

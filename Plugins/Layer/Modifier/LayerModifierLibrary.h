@@ -34,6 +34,8 @@ private:
 
     template <class T>
     void declareStep();
+    template <class T>
+    void declareStepOnBase(const juce::String& baseExpression);
     void addModuleStep(qix::Library* module);
 };
 

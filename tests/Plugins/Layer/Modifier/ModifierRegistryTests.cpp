@@ -5,6 +5,7 @@
 #include <Plugins/Layer/Modifier/Color/TonalColorModifiers.h>
 #include <Plugins/Layer/Modifier/ColorModifier.h>
 #include <Plugins/Layer/Modifier/Distort/Transform2dLayerModifier.h>
+#include <Plugins/Layer/Modifier/IsfLayerModifier.h>
 #include <Plugins/Layer/Modifier/ModifiedTextureModifier.h>
 #include <Plugins/Layer/Modifier/LayerModifierLibrary.h>
 
@@ -30,7 +31,9 @@ const sdktest::CatalogueRow frameworkRows[] = {{"MaskMixedTexture", "Texture"},
                                                {"ModifiedTexture", "Texture", true},
                                                {"PreRasterizableLayerModifier", "LayerModifier", true},
                                                {"ModifiedTextureLayerModifier", "PreRasterizableLayerModifier", true},
-                                               {"SimpleModifiedTexture", "ModifiedTexture"}};
+                                               {"SimpleModifiedTexture", "ModifiedTexture"},
+                                               {"IsfLayerModifier", "PreRasterizableLayerModifier"},
+                                               {"FileToIsfLayerModifier", nullptr}};
 
 // The framework's steps in constructor order: its classes with the modules
 // created between them ("*" names a module, whose classes go there).
@@ -49,7 +52,9 @@ const char* const frameworkSteps[] = {"MaskMixedTexture",
                                       "*Stylize",
                                       "*Blur",
                                       "*Utility",
-                                      "SimpleModifiedTexture"};
+                                      "SimpleModifiedTexture",
+                                      "IsfLayerModifier",
+                                      "FileToIsfLayerModifier"};
 
 const char* const familyNames[] = {"Color", "Distort", "Stylize", "Blur", "Utility"};
 
@@ -148,6 +153,22 @@ TEST_F(ModifierRegistry, GeneratedClassesAreMadeOncePerBlockAndCarryTheirBlock)
     EXPECT_EQ(qix::findClass("ColorLayerModifier(NoSuchColorModifier)"), nullptr);
 }
 
+TEST_F(ModifierRegistry, TheIsfModifierDeclaresItsMembersAfterThoseOfItsBase)
+{
+    const sdktest::MemberRow rows[] = {{"fragmentShader", "ShaderSourceCode"},
+                                       {"vertexShader", "ShaderSourceCode"},
+                                       {"file", "FileReference(IsfFileContent)"},
+                                       {"credit", "String", true},
+                                       {"dynamicVariables", "CustomShaderDynamicVariableVector"},
+                                       {"renderer", "IsfRenderer"}};
+    sdktest::expectMemberRows(kavel::IsfLayerModifier::getStaticClass(), rows,
+                              kavel::PreRasterizableLayerModifier::getStaticClass()->getNumVariables());
+    EXPECT_EQ(kavel::IsfLayerModifier::getStaticClass(), qix::findClass("IsfLayerModifier"));
+    EXPECT_FALSE(kavel::IsfLayerModifier::getStaticClass()->isAbstract());
+    EXPECT_EQ(qix::findClass("FileToIsfLayerModifier")->getBaseClass(),
+              qix::findClass("Converter({source=IsfFile, target=OwnedPointer(IsfLayerModifier)})"));
+}
+
 // The registry on its own, over the SDK's modules: what it declares goes
 // exactly last first, and nothing else.
 class StandaloneModifierRegistry : public sdktest::SdkTest
@@ -174,7 +195,7 @@ TEST_F(StandaloneModifierRegistry, DestroyingItUndoesEveryStepLastFirstAndNothin
         for (qix::Class* c : family->getClasses())
             rows.add(c->getName());
     }
-    ASSERT_EQ(rows.size(), 11 + 36 + 16 + 24 + 36 + 23);
+    ASSERT_EQ(rows.size(), 13 + 36 + 16 + 24 + 36 + 23);
     ASSERT_NE(qix::findClass("ColorLayerModifier(InvertColorModifier)"), nullptr);
 
     // The framework's classes go after the colour family's, each
