@@ -93,9 +93,13 @@ Texture* FrameDelayLayerModifier::combineFrames(Sampler2dTexture& current, Sampl
 {
     BlendingModeTechnique* technique = nullptr;
     if (GraphicsStandardResources* resources = GraphicsStandardResources::getInstance())
+    {
         technique = resources->getBlendingModeTechnique(static_cast<int>(blendingMode.getValue()));
-    // A mode without technique (pass-through) cannot be compiled: nothing
-    // to show.
+        // A mode without technique (pass-through) blends as the normal one:
+        // the block cannot be compiled without one.
+        if (technique == nullptr)
+            technique = resources->getBlendingModeTechnique(BlendingMode::normal);
+    }
     if (technique == nullptr)
         return nullptr;
     frameDelay.previousTexture.set(&previous, true);

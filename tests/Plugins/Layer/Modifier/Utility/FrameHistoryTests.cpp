@@ -145,9 +145,9 @@ glm::vec4 premultiply(const glm::vec4& c)
 }
 
 // The frame delay's block: the previous frame P over the current one C by
-// "difference" on premultiplied colours, un-premultiplied, mixed with C by
-// the mask weight w.
-glm::vec4 frameDelayReference(const glm::vec4& p, const glm::vec4& c, float w)
+// "difference" (or "normal") on premultiplied colours, un-premultiplied,
+// mixed with C by the mask weight w.
+glm::vec4 frameDelayReference(const glm::vec4& p, const glm::vec4& c, float w, bool normal = false)
 {
     if (w == 0.0f)
         return c;
@@ -157,6 +157,8 @@ glm::vec4 frameDelayReference(const glm::vec4& p, const glm::vec4& c, float w)
         blended = s;
     else if (s.a == 0.0f)
         blended = t;
+    else if (normal)
+        blended = glm::vec4(glm::vec3(s) + glm::vec3(t) * (1.0f - s.a), s.a + t.a - s.a * t.a);
     else
         blended = glm::vec4(glm::vec3(s) + glm::vec3(t) - 2.0f * glm::min(glm::vec3(s) * t.a, glm::vec3(t) * s.a),
                             s.a + t.a - s.a * t.a);
@@ -328,11 +330,12 @@ protected:
     int width = 1, height = 1;
 };
 
-std::vector<glm::vec4> delayed(const std::vector<glm::vec4>& previous, const std::vector<glm::vec4>& current, float w)
+std::vector<glm::vec4> delayed(const std::vector<glm::vec4>& previous, const std::vector<glm::vec4>& current, float w,
+                               bool normal = false)
 {
     std::vector<glm::vec4> out;
     for (size_t k = 0; k < current.size(); ++k)
-        out.push_back(premultiply(frameDelayReference(previous[k], current[k], w)));
+        out.push_back(premultiply(frameDelayReference(previous[k], current[k], w, normal)));
     return out;
 }
 
@@ -425,6 +428,16 @@ TEST_F(FrameHistoryDrawing, TheFrameDelayBlendsTheFramesAndMixesTheCurrentOneByT
     ASSERT_EQ(drawn[0].size(), drawn[1].size());
     for (size_t k = 0; k < drawn[0].size(); ++k)
         EXPECT_LT(glm::length(drawn[0][k] - drawn[1][k]), 3e-3f) << k;
+
+    // Another mode, and one without technique, which blends as the normal one.
+    delay->intensity.setValue(1.0, false);
+    for (const int mode : {kavel::BlendingMode::normal, kavel::BlendingMode::passThrough})
+    {
+        SCOPED_TRACE(mode);
+        delay->blendingMode.setValue(mode);
+        frame(changing(2));
+        EXPECT_TRUE(near(frame(changing(3)), delayed(changing(2), changing(3), 1.0f, true)));
+    }
 }
 
 class OpticalFlowDrawing : public FrameHistoryDrawing
