@@ -633,7 +633,7 @@ public:
     std::vector<bool> writes;
 };
 
-TEST_F(OpticalFlowDrawing, AnAutomaticQualityFollowsTheLevelsOnTheRenderingThreadOnly)
+TEST_F(OpticalFlowDrawing, AnAutomaticQualityFollowsTheLevelsWithoutUndoStepsOfItsOwn)
 {
     // In a space that records its changes.
     historytest::HistorySpace space("optical flow");
@@ -659,13 +659,27 @@ TEST_F(OpticalFlowDrawing, AnAutomaticQualityFollowsTheLevelsOnTheRenderingThrea
     flow->numIterations.setValue(3, true);
     EXPECT_FALSE(flow->rasterizeQuality.enableMipMapping.getValue());
     program->rendering()->removeObjectSpace(&space);
+}
 
-    // Set on another thread: no reaction.
+// The reaction to the levels off the rendering thread: a suite of its own,
+// the only one here that starts a thread.
+class OpticalFlowElsewhere : public UtilityDrawing
+{
+};
+
+TEST_F(OpticalFlowElsewhere, LevelsSetOnAnotherThreadLeaveTheQualityAlone)
+{
+    const auto here = layerplugintest::makeByName<kavel::OpticalFlowLayerModifier>("OpticalFlowLayerModifier");
     const auto other = layerplugintest::makeByName<kavel::OpticalFlowLayerModifier>("OpticalFlowLayerModifier");
+    ASSERT_NE(here.get(), nullptr);
     ASSERT_NE(other.get(), nullptr);
+    ASSERT_TRUE(kavel::isRenderingServiceThread());
+    here->numIterations.setValue(3, true);
+    EXPECT_TRUE(here->rasterizeQuality.enableMipMapping.getValue());
     ASSERT_TRUE(other->rasterizeQuality.automatic.getValue());
     std::thread elsewhere([&] { other->numIterations.setValue(3, true); });
     elsewhere.join();
+    EXPECT_EQ(other->numIterations.getValue(), 3);
     EXPECT_FALSE(other->rasterizeQuality.enableMipMapping.getValue());
 }
 
