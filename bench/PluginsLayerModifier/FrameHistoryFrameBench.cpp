@@ -120,8 +120,30 @@ enum class Read
 {
     plainly,
     withGradients,
-    asTheSharedRead
+    asTheSharedRead,
+    // As the shared read, in the program of a modified texture: where the
+    // mask is 0 the current frame is read instead, a branch the software
+    // rasterizer takes on both sides.
+    asTheSharedReadWithTheMaskSwitch
 };
+
+bool readsShared(Read read)
+{
+    return read == Read::asTheSharedRead || read == Read::asTheSharedReadWithTheMaskSwitch;
+}
+
+// The start of main for the mask switch: the current frame where the mask
+// weight is 0.
+std::string maskSwitch(Read read)
+{
+    return read == Read::asTheSharedReadWithTheMaskSwitch
+               ? "  if (maskWeight == 0.0) {\n"
+                 "    vec4 m = decoded(textureGrad(current, uv, dFdx(uv), dFdy(uv)));\n"
+                 "    result = vec4(m.rgb * m.a, m.a);\n"
+                 "    return;\n"
+                 "  }\n"
+               : "";
+}
 
 std::string readOf(const char* sampler, const char* at, Read read, bool premultipliedFrame = true)
 {
@@ -138,8 +160,8 @@ std::string readOf(const char* sampler, const char* at, Read read, bool premulti
 // What a pass writes: premultiplied, as a draw of straight shading writes it.
 std::string written(const char* colour, Read read)
 {
-    return read == Read::asTheSharedRead ? std::string("vec4(") + colour + ".rgb * " + colour + ".a, " + colour + ".a)"
-                                         : std::string(colour);
+    return readsShared(read) ? std::string("vec4(") + colour + ".rgb * " + colour + ".a, " + colour + ".a)"
+                             : std::string(colour);
 }
 
 const char* const decodedFunction = "vec4 decoded(vec4 c) { return c.a > 0.0 ? vec4(c.rgb / c.a, c.a) : c; }\n";
@@ -170,13 +192,14 @@ std::string flowSource(Read read)
                        "uniform bool fromZero;\n"
                        "uniform int lod;\n"
                        "uniform vec3 powers;\n"
-                       "uniform float zeroThreshold, lambda;\n"
+                       "uniform float zeroThreshold, lambda, maskWeight;\n"
                        "out vec4 result;\n")
            + decodedFunction
            + std::string("vec4 at(sampler2D s, ivec2 p, ivec2 size) {\n"
                          "  return texelFetch(s, clamp(p, ivec2(0), size - ivec2(1)), lod); }\n"
-                         "void main() {\n"
-                         "  ivec2 size = textureSize(current, lod);\n"
+                         "void main() {\n")
+           + maskSwitch(read)
+           + std::string("  ivec2 size = textureSize(current, lod);\n"
                          "  ivec2 p = ivec2(uv * vec2(size));\n"
                          "  ivec2 dx = ivec2(1, 0), dy = ivec2(0, 1);\n"
                          "  vec4 idt = at(current, p, size) - at(previous, p, size);\n"
@@ -204,14 +227,14 @@ std::string flowSource(Read read)
 // decoded again, as the block does.
 std::string delaySource(Read read)
 {
-    const bool shared = read == Read::asTheSharedRead;
+    const bool shared = readsShared(read);
     return std::string("#version 330 core\n"
                        "in vec2 uv;\n"
                        "uniform sampler2D current;\n"
                        "uniform sampler2D previous;\n"
-                       "uniform float mask;\n"
+                       "uniform float mask, maskWeight;\n"
                        "out vec4 result;\n")
-           + decodedFunction + "void main() {\n  vec4 c = " + readOf("current", "uv", read)
+           + decodedFunction + "void main() {\n" + maskSwitch(read) + "  vec4 c = " + readOf("current", "uv", read)
            + ";\n  vec4 p = " + readOf("previous", "uv", read) + ";\n"
            + (shared ? "  vec4 t = vec4(c.rgb * c.a, c.a), s = vec4(p.rgb * p.a, p.a);\n" : "  vec4 t = c, s = p;\n")
            + "  vec4 b = t.a == 0.0 ? s : s.a == 0.0 ? t\n"
@@ -278,6 +301,7 @@ void drawFlowByHand(benchmark::State& state, Read read, std::vector<uint8_t>* la
     gl.Uniform3f(gl.GetUniformLocation(level, "powers"), 0.2989f, 0.587f, 0.114f);
     gl.Uniform1f(gl.GetUniformLocation(level, "zeroThreshold"), 0.01f);
     gl.Uniform1f(gl.GetUniformLocation(level, "lambda"), 0.1f);
+    gl.Uniform1f(gl.GetUniformLocation(level, "maskWeight"), 1.0f);
     const GLint lod = gl.GetUniformLocation(level, "lod");
     const GLint fromZero = gl.GetUniformLocation(level, "fromZero");
     const std::array<graphicsbench::RawGLObjects::Target, 2> frames = {
@@ -359,6 +383,11 @@ void BM_FrameHistoryFourFlowLevelsStraightToOpenGLAsTheSharedRead(benchmark::Sta
     drawFlowByHand(state, Read::asTheSharedRead);
 }
 
+void BM_FrameHistoryFourFlowLevelsStraightToOpenGLAsTheSharedReadWithTheMaskSwitch(benchmark::State& state)
+{
+    drawFlowByHand(state, Read::asTheSharedReadWithTheMaskSwitch);
+}
+
 void drawDelayByHand(benchmark::State& state, Read read, std::vector<uint8_t>* lastFrame = nullptr)
 {
     ModifierFrameBenchContext& d = graphicsbench::getHost<ModifierFrameBenchContext>();
@@ -377,6 +406,7 @@ void drawDelayByHand(benchmark::State& state, Read read, std::vector<uint8_t>* l
     gl.Uniform1i(gl.GetUniformLocation(delay, "current"), 0);
     gl.Uniform1i(gl.GetUniformLocation(delay, "previous"), 1);
     gl.Uniform1f(gl.GetUniformLocation(delay, "mask"), 1.0f);
+    gl.Uniform1f(gl.GetUniformLocation(delay, "maskWeight"), 1.0f);
     const std::array<graphicsbench::RawGLObjects::Target, 2> frames = {
         raw.objects.makeColorTarget(frameWidth, frameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE),
         raw.objects.makeColorTarget(frameWidth, frameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE)};
@@ -425,6 +455,11 @@ void BM_FrameHistoryDelayCopyAndCompositeStraightToOpenGLAsTheSharedRead(benchma
     drawDelayByHand(state, Read::asTheSharedRead);
 }
 
+void BM_FrameHistoryDelayCopyAndCompositeStraightToOpenGLAsTheSharedReadWithTheMaskSwitch(benchmark::State& state)
+{
+    drawDelayByHand(state, Read::asTheSharedReadWithTheMaskSwitch);
+}
+
 // Once, outside the timings: the hand-drawn frames are the modifiers'. The
 // picture is still, so the flow is grey and the delay black, opaque.
 void BM_FrameHistoryFramesAgree(benchmark::State& state)
@@ -435,8 +470,8 @@ void BM_FrameHistoryFramesAgree(benchmark::State& state)
     std::vector<uint8_t> flow, delay, flowByHand, delayByHand;
     drawHistoryFrames(state, "OpticalFlowLayerModifier", flowState, &flow);
     drawHistoryFrames(state, "FrameDelayLayerModifier", delayState, &delay);
-    drawFlowByHand(state, Read::asTheSharedRead, &flowByHand);
-    drawDelayByHand(state, Read::asTheSharedRead, &delayByHand);
+    drawFlowByHand(state, Read::asTheSharedReadWithTheMaskSwitch, &flowByHand);
+    drawDelayByHand(state, Read::asTheSharedReadWithTheMaskSwitch, &delayByHand);
     if (!flow.empty() && !flowByHand.empty() && modifierbench::agrees(state, flow, flowByHand) && !delay.empty()
         && !delayByHand.empty())
         modifierbench::agrees(state, delay, delayByHand);
@@ -455,6 +490,10 @@ BENCHMARK(BM_FrameHistoryFourFlowLevelsStraightToOpenGLAsTheSharedRead)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(BM_FrameHistoryFourFlowLevelsStraightToOpenGLAsTheSharedReadWithTheMaskSwitch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_FrameHistoryImageLayerThroughFrameDelay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FrameHistoryDelayCopyAndCompositeStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
@@ -465,6 +504,10 @@ BENCHMARK(BM_FrameHistoryDelayCopyAndCompositeStraightToOpenGLWithGradients)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_FrameHistoryDelayCopyAndCompositeStraightToOpenGLAsTheSharedRead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_FrameHistoryDelayCopyAndCompositeStraightToOpenGLAsTheSharedReadWithTheMaskSwitch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
