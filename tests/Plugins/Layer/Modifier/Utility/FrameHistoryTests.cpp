@@ -589,6 +589,19 @@ TEST_F(OpticalFlowDrawing, FourLevelsDrawLevelsThreeTwoAndOneInOrderEachOnItsOwn
               flow->getLevelRenderer(1).outputTextures.empty() ? nullptr
                                                                : flow->getLevelRenderer(1).outputTextures[0].get());
     EXPECT_TRUE(flow->getLevelRenderer(0).outputTextures.empty()) << "the finest level is the block itself";
+
+    // The coarsest, on zero flow: 8 x 4 texels over the frames' third mip
+    // level of 6 x 3.
+    kavel::FrameBufferRenderer& coarsest = flow->getLevelRenderer(3);
+    ASSERT_FALSE(coarsest.outputTextures.empty());
+    const FlowFrame i = flowFrame(after, width).halved().halved().halved();
+    const FlowFrame q = flowFrame(before, width).halved().halved().halved();
+    ASSERT_EQ(i.width, 6);
+    const std::vector<glm::vec4> expected3 = flowLevelReference(i, q, 8, 4, FlowParameters());
+    const std::vector<glm::vec4> drawn = renderTexture(coarsest.outputTextures[0].get(), 8, 4);
+    ASSERT_EQ(drawn.size(), expected3.size());
+    for (size_t k = 0; k < drawn.size(); ++k)
+        EXPECT_LT(glm::length(drawn[k] - expected3[k]), 1e-3f) << "texel " << k % 8 << ", " << k / 8;
 }
 
 TEST_F(OpticalFlowDrawing, TheCoarsestPassReadsTheMipLevelOfItsNumber)
