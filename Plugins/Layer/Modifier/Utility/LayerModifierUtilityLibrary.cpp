@@ -1,6 +1,6 @@
 #include <Plugins/Layer/Modifier/Utility/LayerModifierUtilityLibrary.h>
 
-#include <Plugins/Layer/Modifier/Utility/DeclaredUtilityClasses.h>
+#include <Plugins/Layer/Modifier/Utility/FrameHistoryModifiers.h>
 #include <Plugins/Layer/Modifier/Utility/PixelUtilityModifiers.h>
 #include <Plugins/Layer/Modifier/Utility/StructuralLayerModifiers.h>
 
@@ -38,7 +38,7 @@ LayerModifierUtilityLibrary::LayerModifierUtilityLibrary()
     declare<FrameDelayModifiedTexture>();
     declare<FrameDelayLayerModifier>();
     declare<OpticalFlowModifiedTexture>();
-    declare<OpticalFlowLayerModifier>();
+    declare<OpticalFlowLayerModifier>(OpticalFlowLayerModifier::createOpticalFlowLayerModifierClass());
 }
 
 LayerModifierUtilityLibrary::~LayerModifierUtilityLibrary()

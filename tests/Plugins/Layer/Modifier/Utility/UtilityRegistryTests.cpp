@@ -4,7 +4,7 @@
 #include "qix/DeclarationTestSupport.h"
 
 #include <Plugins/Layer/Generator/ParentInputLayerGenerator.h>
-#include <Plugins/Layer/Modifier/Utility/DeclaredUtilityClasses.h>
+#include <Plugins/Layer/Modifier/Utility/FrameHistoryModifiers.h>
 #include <Plugins/Layer/Modifier/Utility/LayerModifierUtilityLibrary.h>
 #include <Plugins/Layer/Modifier/Utility/StructuralLayerModifiers.h>
 
