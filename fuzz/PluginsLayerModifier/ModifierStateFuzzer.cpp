@@ -7,7 +7,8 @@
 // older blending object, the tiles' pattern generator and pattern scale of
 // any class included; groups holding modifiers, references, compositions of
 // any content, masks of any class; the colorize modifier's older "mask" of
-// any class and the look-up table's file path), under a 1920 × 1080
+// any class and the look-up table's file path; the overlay's and the motion
+// blur's own stacks of modifiers of any class), under a 1920 × 1080
 // canvas. The loaded modifier is checked, saved and loaded again into a new
 // one, and run once over a uniform picture without a graphics context: its
 // shape computes the kernel (at full size, over an image read directly), a
