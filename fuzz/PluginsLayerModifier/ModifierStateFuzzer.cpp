@@ -8,7 +8,8 @@
 // any class included; groups holding modifiers, references, compositions of
 // any content, masks of any class; the colorize modifier's older "mask" of
 // any class, the look-up table's file path, the frame delay's blending mode
-// and the optical flow's levels and parameters), under a 1920 × 1080
+// and the optical flow's levels and parameters; the overlay's and the motion
+// blur's own stacks of modifiers of any class), under a 1920 × 1080
 // canvas. The loaded modifier is checked, saved and loaded again into a new
 // one, and run once over a uniform picture without a graphics context: its
 // shape computes the kernel (at full size, over an image read directly), a

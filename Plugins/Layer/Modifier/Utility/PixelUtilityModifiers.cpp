@@ -6,6 +6,8 @@
 #include <qix/core/ClassDeclaration.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace kavel
 {
@@ -33,7 +35,9 @@ AlphaChokerModifiedTexture::AlphaChokerModifiedTexture()
 void AlphaChokerModifiedTexture::computeLookupInfo()
 {
     ModifiedTexture::computeLookupInfo();
-    const int reads = static_cast<int>(std::max<int64_t>(iterations.getValue(), 0)) + 1;
+    // The largest count of iterations still makes a count of reads.
+    const int reads = static_cast<int>(
+        std::min<int64_t>(std::max<int64_t>(iterations.getValue(), 0) + 1, std::numeric_limits<int>::max()));
     for (LookupEntry& entry : getLookupEntries())
     {
         const qix::Object* member = getVariable(entry.memberIndex);

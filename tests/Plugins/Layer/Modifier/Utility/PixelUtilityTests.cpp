@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -115,6 +116,10 @@ TEST_F(PixelUtilityMembers, TheAlphaChokerCostsItsInputOncePerSampleAndOnceMore)
         block.iterations.setValue(iterations, false);
         EXPECT_DOUBLE_EQ(block.getLookupCost(), (iterations + 1) * inputCost + 1.5) << iterations;
     }
+    // The largest count a document can hold costs as many reads as there
+    // can be, not a count that wrapped round.
+    block.iterations.setValue(std::numeric_limits<int>::max(), false);
+    EXPECT_DOUBLE_EQ(block.getLookupCost(), std::numeric_limits<int>::max() * inputCost + 1.5);
 }
 
 // --- Drawing ----------------------------------------------------------------------------------
