@@ -163,13 +163,26 @@ TEST_F(NodePlugin, EveryClassOfThePluginMatchesItsDeclaration)
         // own noise.
         declarationtest::expectEveryClassMatchesItsDeclaration(
             library,
-            withOwningAttributeModifiers(
-                {"ColorVertexMask", "FunctionVertexMask", "NoiseVertexMask", "LayerVertexMask", "CylinderVertexMask",
-                 "BoxVertexMask", "DepthVertexMask", "FunctionSplineGeometry", "FunctionSplineNodeGenerator",
-                 "PositionNoiseVertexModifier", "ColorizeFunctionVertexModifier", "ColorizeFunctionNodeModifier",
-                 "ColorizeLayerNodeModifier", "OpacityVertexModifier", "OpacityNodeModifier",
-                 "ScaleFunctionVertexModifier", "ScaleFunctionNodeModifier", "RotateFunctionVertexModifier",
-                 "RotateFunctionNodeModifier", "DemultiplyVertexModifier"}),
+            withOwningAttributeModifiers({"ColorVertexMask",
+                                          "FunctionVertexMask",
+                                          "NoiseVertexMask",
+                                          "LayerVertexMask",
+                                          "CylinderVertexMask",
+                                          "BoxVertexMask",
+                                          "DepthVertexMask",
+                                          "FunctionSplineGeometry",
+                                          "FunctionSplineNodeGenerator",
+                                          "PositionNoiseVertexModifier",
+                                          "ColorizeFunctionVertexModifier",
+                                          "ColorizeFunctionNodeModifier",
+                                          "ColorizeLayerNodeModifier",
+                                          "OpacityVertexModifier",
+                                          "OpacityNodeModifier",
+                                          "ScaleFunctionVertexModifier",
+                                          "ScaleFunctionNodeModifier",
+                                          "RotateFunctionVertexModifier",
+                                          "RotateFunctionNodeModifier",
+                                          "DemultiplyVertexModifier"}),
             {}, {"ReferenceNodeGenerator", "ReferenceNodeModifier", "ReferenceVertexMask"});
     });
 }
