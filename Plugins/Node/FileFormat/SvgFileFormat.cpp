@@ -1,0 +1,81 @@
+#include <Plugins/Node/FileFormat/SvgFileFormat.h>
+
+#include <memory>
+
+namespace kavel
+{
+namespace
+{
+// Removes the images anywhere under the element: the conversion would open
+// the files they link.
+void removeImages(juce::XmlElement& element)
+{
+    for (juce::XmlElement* child = element.getFirstChildElement(); child != nullptr;)
+    {
+        juce::XmlElement* next = child->getNextElement();
+        if (child->hasTagNameIgnoringNamespace("image"))
+            element.removeChildElement(child, true);
+        else
+            removeImages(*child);
+        child = next;
+    }
+}
+} // namespace
+
+void SvgContent::addDrawable(const juce::Drawable& drawable)
+{
+    if (const auto* shape = dynamic_cast<const juce::DrawablePath*>(&drawable))
+    {
+        path.addPath(shape->getPath());
+        return;
+    }
+    if (dynamic_cast<const juce::DrawableComposite*>(&drawable) == nullptr)
+        return;
+    for (const juce::Component* child : drawable.getChildren())
+        if (const auto* childDrawable = dynamic_cast<const juce::Drawable*>(child))
+            addDrawable(*childDrawable);
+}
+
+bool SvgFileFormat::canRead(FileFormatInput& input) const
+{
+    return input.nativeFile.exists();
+}
+
+SvgContent* SvgFileFormat::readText(const juce::String& text, juce::String& error)
+{
+    std::unique_ptr<juce::Drawable> drawable;
+    {
+        // Parsed from the text alone: without an input source, external
+        // entities resolve to nothing.
+        juce::XmlDocument document(text);
+        const std::unique_ptr<juce::XmlElement> top = document.getDocumentElement(false);
+        if (top == nullptr)
+        {
+            error = document.getLastParseError();
+            if (error.isEmpty())
+                error = "not an XML document";
+            return nullptr;
+        }
+        removeImages(*top);
+        drawable = juce::Drawable::createFromSVG(*top);
+    }
+    if (drawable == nullptr)
+    {
+        error = "xml data cannot be converted to SVG";
+        return nullptr;
+    }
+    auto* content = new SvgContent();
+    content->addDrawable(*drawable);
+    return content;
+}
+
+qix::Object* SvgFileFormat::read(FileFormatInput& input) const
+{
+    juce::String error;
+    const std::unique_ptr<juce::InputStream> stream = openNativeFileForReading(input.nativeFile, error);
+    SvgContent* content = stream != nullptr ? readText(stream->readEntireStreamAsString(), error) : nullptr;
+    if (content == nullptr)
+        input.getExecutionContext().error(error);
+    return content;
+}
+} // namespace kavel
