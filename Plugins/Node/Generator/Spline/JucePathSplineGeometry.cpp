@@ -175,8 +175,8 @@ void JucePathSplineGeometry::buildVertices()
             const glm::vec3 tangent(point.tangent, 0.0f);
             // A point alone has no direction along the curve: its bitangent
             // is taken along y.
-            const glm::vec3 bitangent =
-                tangent == glm::vec3(0.0f) ? glm::vec3(0.0f, 1.0f, 0.0f) : splineDirection(glm::cross(splineUp, tangent));
+            const glm::vec3 bitangent = tangent == glm::vec3(0.0f) ? glm::vec3(0.0f, 1.0f, 0.0f)
+                                                                   : splineDirection(glm::cross(splineUp, tangent));
             const glm::vec2 texCoord(total > 0.0f ? walked / total : 0.0f,
                                      polyline.length > 0.0f ? along / polyline.length : 0.0f);
             run.add(glm::vec3(point.position, 0.0f), splineUp, texCoord, tangent, bitangent);

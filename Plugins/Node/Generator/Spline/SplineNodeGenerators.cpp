@@ -45,8 +45,8 @@ void RectangleNodeGenerator::variableChanged(qix::Object* variable, qix::Object*
 
 bool TextNodeGenerator::isVariableVisible(const qix::Object* variable) const
 {
-    const auto* text = dynamic_cast<const TextSplineGeometry*>(
-        const_cast<TextNodeGenerator*>(this)->getGeometryObject(false));
+    const auto* text =
+        dynamic_cast<const TextSplineGeometry*>(const_cast<TextNodeGenerator*>(this)->getGeometryObject(false));
     if (text != nullptr && variable == &text->anchor)
         return false;
     return ParametricMeshNodeGenerator::isVariableVisible(variable);

@@ -110,8 +110,9 @@ bool ReferencedSvgSplineNodeGeneratorClass::isVariableAtFixedPlace(int index) co
 
 // --- FileToReferencedSvgSplineNodeGenerator ----------------------------------------------------------------
 
-bool FileToReferencedSvgSplineNodeGenerator::convertTyped(qix::ExecutionContext& /*context*/, const SvgFile& source,
-                                                          qix::OwnedPointer<ReferencedSvgSplineNodeGenerator>& target) const
+bool FileToReferencedSvgSplineNodeGenerator::convertTyped(
+    qix::ExecutionContext& /*context*/, const SvgFile& source,
+    qix::OwnedPointer<ReferencedSvgSplineNodeGenerator>& target) const
 {
     auto* generator = new ReferencedSvgSplineNodeGenerator();
     target.set(generator, true);

@@ -198,13 +198,14 @@ TEST_F(SvgFormat, FailuresAreReportedAsErrorsWithNoContent)
 
 TEST_F(SvgFormat, ShapesInNestedGroupsGiveAllTheirPathsInDocumentOrderAndTextOrImagesNone)
 {
-    const Read nested = read(write("nested.svg", juce::String(svgOpen) +
-                                                     "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
-                                                     "<g><rect x=\"100\" y=\"0\" width=\"10\" height=\"10\"/>"
-                                                     "<g fill=\"red\"><path d=\"M 200 0 L 210 0 L 210 10 Z\"/></g>"
-                                                     "<polyline points=\"300,0 310,5 320,0\"/></g>"
-                                                     "<line x1=\"400\" y1=\"0\" x2=\"410\" y2=\"10\" stroke=\"black\"/>"
-                                                     "</svg>"));
+    const Read nested =
+        read(write("nested.svg", juce::String(svgOpen)
+                                     + "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+                                       "<g><rect x=\"100\" y=\"0\" width=\"10\" height=\"10\"/>"
+                                       "<g fill=\"red\"><path d=\"M 200 0 L 210 0 L 210 10 Z\"/></g>"
+                                       "<polyline points=\"300,0 310,5 320,0\"/></g>"
+                                       "<line x1=\"400\" y1=\"0\" x2=\"410\" y2=\"10\" stroke=\"black\"/>"
+                                       "</svg>"));
     ASSERT_NE(nested.content(), nullptr);
     EXPECT_TRUE(nested.reports.isEmpty()) << nested.reports.joinIntoString("|");
     const std::vector<juce::Point<float>> starts = subPathStarts(nested.content()->path);

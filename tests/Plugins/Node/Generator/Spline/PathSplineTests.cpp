@@ -270,7 +270,8 @@ TEST_F(PathSpline, TangentsFollowTheNeighboursTimesTheLengthAndTextureCoordinate
             else if (polyline.closed)
                 expected = pathUnit(p[1].position - p[n - 2].position);
             else
-                expected = i == 0 ? pathUnit(p[1].position - p[0].position) : pathUnit(p[i].position - p[i - 1].position);
+                expected =
+                    i == 0 ? pathUnit(p[1].position - p[0].position) : pathUnit(p[i].position - p[i - 1].position);
             expected *= polyline.length;
             if (i > 0)
             {
@@ -433,7 +434,7 @@ TEST_F(TextSpline, EachJustificationHasItsFlagsAndItsAnchor)
         glm::vec2 anchor;
     };
     const Case cases[] = {
-        {qix::Justification::centred, 36, {0.5f, 0.5f}},     {qix::Justification::centredLeft, 33, {0.0f, 0.5f}},
+        {qix::Justification::centred, 36, {0.5f, 0.5f}},      {qix::Justification::centredLeft, 33, {0.0f, 0.5f}},
         {qix::Justification::centredRight, 34, {1.0f, 0.5f}}, {qix::Justification::topLeft, 9, {0.0f, 1.0f}},
         {qix::Justification::centredTop, 12, {0.5f, 1.0f}},   {qix::Justification::topRight, 10, {1.0f, 1.0f}},
         {qix::Justification::bottomLeft, 17, {0.0f, 0.0f}},   {qix::Justification::centredBottom, 20, {0.5f, 0.0f}},

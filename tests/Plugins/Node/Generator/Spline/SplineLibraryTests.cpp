@@ -58,11 +58,10 @@ const sdktest::CatalogueRow splineRows[] = {
     {"CircleSplineGeometry", "ParametricGeometry"},
     {"CircleNodeGenerator", "ParametricNodeGenerator(CircleSplineGeometry)"}};
 
-const char* const splineGenerators[] = {"RectangleNodeGenerator",      "HelixNodeGenerator",
-                                        "StarNodeGenerator",           "TextNodeGenerator",
-                                        "KnotNodeGenerator",           "FunctionSplineNodeGenerator",
-                                        "SegmentNodeGenerator",        "CircleNodeGenerator",
-                                        "ReferencedSvgSplineNodeGenerator"};
+const char* const splineGenerators[] = {
+    "RectangleNodeGenerator", "HelixNodeGenerator",  "StarNodeGenerator",
+    "TextNodeGenerator",      "KnotNodeGenerator",   "FunctionSplineNodeGenerator",
+    "SegmentNodeGenerator",   "CircleNodeGenerator", "ReferencedSvgSplineNodeGenerator"};
 
 using SplineLibrary = nodeplugintest::NodePluginTest;
 
@@ -115,7 +114,8 @@ TEST_F(SplineLibrary, TheRegistryDeclaresItsRowsInOrderWithDescriptionsForUsEngl
     EXPECT_EQ(kavel::KnotType::getStaticClass(), qix::findClass("KnotType"));
     EXPECT_EQ(kavel::StarNodeGenerator::getStaticClass(), qix::findClass("StarNodeGenerator"));
     EXPECT_EQ(kavel::SvgSplineGeometry::getStaticClass(), qix::findClass("SvgSplineGeometry"));
-    EXPECT_FALSE(qix::findClass("ReferencedSvgSplineNodeGenerator")->getBooleanAttribute("creatableInteractively", true));
+    EXPECT_FALSE(
+        qix::findClass("ReferencedSvgSplineNodeGenerator")->getBooleanAttribute("creatableInteractively", true));
 
     // The path base makes no object; its subclasses do.
     qix::Class* pathBase = qix::findClass("JucePathSplineGeometry");

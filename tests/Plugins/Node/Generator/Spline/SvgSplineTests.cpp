@@ -178,12 +178,10 @@ TEST_F(SvgSpline, TheGeneratorShowsItsFileThenTheGeometrysMembersLivingInTheGeom
 {
     qix::Class* c = qix::findClass("ReferencedSvgSplineNodeGenerator");
     ASSERT_NE(c, nullptr);
-    const std::vector<sdktest::MemberRow> rows = {{"file", "FileReference(SvgContent)"},
-                                                  {"maxDeviation", "PositiveMeters"},
-                                                  {"maxDistance", "PositiveMeters"},
-                                                  {"anchor", "Canvas2dPosition"},
-                                                  {"enableGroupId", "Boolean"},
-                                                  {"importScaleFactor", "PositiveReal"}};
+    const std::vector<sdktest::MemberRow> rows = {
+        {"file", "FileReference(SvgContent)"}, {"maxDeviation", "PositiveMeters"},
+        {"maxDistance", "PositiveMeters"},     {"anchor", "Canvas2dPosition"},
+        {"enableGroupId", "Boolean"},          {"importScaleFactor", "PositiveReal"}};
     const int first = qix::findClass("NodeGenerator")->getNumVariables();
     sdktest::expectMemberRows(c, rows, first);
     const qix::Ref<ReferencedSvgSplineNodeGenerator> made =
