@@ -20,6 +20,28 @@ void removeImages(juce::XmlElement& element)
         child = next;
     }
 }
+// The text without its processing instructions ("<?...?>"), which say
+// nothing about outlines. The parser skips one inside an element's content
+// and then rolls back before it to read the text that follows, again and
+// again: "<svg><?pi?>text</svg>" would never end.
+juce::String withoutProcessingInstructions(const juce::String& text)
+{
+    int start = text.indexOf("<?");
+    if (start < 0)
+        return text;
+    juce::String kept;
+    int from = 0;
+    while (start >= 0)
+    {
+        const int end = text.indexOf(start + 2, "?>");
+        if (end < 0)
+            break;
+        kept += text.substring(from, start);
+        from = end + 2;
+        start = text.indexOf(from, "<?");
+    }
+    return kept + text.substring(from);
+}
 } // namespace
 
 void SvgContent::addDrawable(const juce::Drawable& drawable)
@@ -47,7 +69,7 @@ SvgContent* SvgFileFormat::readText(const juce::String& text, juce::String& erro
     {
         // Parsed from the text alone: without an input source, external
         // entities resolve to nothing.
-        juce::XmlDocument document(text);
+        juce::XmlDocument document(withoutProcessingInstructions(text));
         const std::unique_ptr<juce::XmlElement> top = document.getDocumentElement(false);
         if (top == nullptr)
         {

@@ -16,9 +16,10 @@ glm::vec2 pathDirection(const glm::vec2& v)
     return v / length;
 }
 
-// Appends P to the polyline, after the points that cut its edge from the
-// previous point into pieces of at most maxDistance; false once the build
-// holds as many points as it may.
+// Appends points to the last polyline, after the points that cut its edge
+// from the previous point into pieces of at most maxDistance; false once the
+// build holds as many points as it may. The polylines of the previous build
+// lend their storage to the new ones.
 class PolylineWriter
 {
 public:
@@ -27,14 +28,26 @@ public:
     {
     }
 
-    void startPolyline() { polylines.emplace_back(); }
+    ~PolylineWriter() { polylines.resize(used); }
+
+    void startPolyline()
+    {
+        if (used == polylines.size())
+            polylines.emplace_back();
+        current = &polylines[used++];
+        current->points.clear();
+        current->length = 0.0f;
+        current->closed = false;
+    }
+
+    void close() { current->closed = true; }
 
     bool append(const glm::vec2& p)
     {
-        auto& polyline = polylines.back();
-        if (!polyline.points.empty() && maxDistance > 0.0f)
+        auto& points = current->points;
+        if (maxDistance > 0.0f && !points.empty())
         {
-            const glm::vec2 previous = polyline.points.back().position;
+            const glm::vec2 previous = points.back().position;
             const double n = std::ceil(static_cast<double>(glm::distance(p, previous)) / maxDistance);
             if (n > 1.0)
             {
@@ -42,28 +55,25 @@ public:
                 const double room = static_cast<double>(JucePathSplineGeometry::maximumPathPoints - count);
                 const auto pieces = static_cast<int64_t>(std::min(n, room + 1.0));
                 for (int64_t k = 1; k < pieces; ++k)
-                    add(previous + (p - previous) * (static_cast<float>(k) / static_cast<float>(n)));
+                    points.push_back(
+                        {previous + (p - previous) * (static_cast<float>(k) / static_cast<float>(n)), glm::vec2(0.0f)});
+                count += static_cast<size_t>(std::max<int64_t>(pieces - 1, 0));
             }
         }
         if (count >= JucePathSplineGeometry::maximumPathPoints)
             return false;
-        add(p);
-        return count < JucePathSplineGeometry::maximumPathPoints;
+        points.push_back({p, glm::vec2(0.0f)});
+        return ++count < JucePathSplineGeometry::maximumPathPoints;
     }
+
+    bool hasPolyline() const noexcept { return current != nullptr; }
 
 private:
     std::vector<JucePathSplineGeometry::Polyline>& polylines;
     const float maxDistance;
+    JucePathSplineGeometry::Polyline* current = nullptr;
+    size_t used = 0;
     size_t count = 0;
-
-    void add(const glm::vec2& p)
-    {
-        auto& polyline = polylines.back();
-        if (!polyline.points.empty())
-            polyline.length += glm::distance(p, polyline.points.back().position);
-        polyline.points.push_back({p, glm::vec2(0.0f)});
-        ++count;
-    }
 };
 } // namespace
 
@@ -84,7 +94,6 @@ void JucePathSplineGeometry::setPathDirty()
 
 void JucePathSplineGeometry::flattenPath()
 {
-    polylines.clear();
     const juce::Rectangle<float> bounds = path.getBounds();
     const float x0 = bounds.getX();
     const float y0 = bounds.getY();
@@ -102,39 +111,54 @@ void JucePathSplineGeometry::flattenPath()
     {
         if (segment.subPathIndex == -1)
             continue;
-        if (segment.subPathIndex == 0 || polylines.empty())
+        if (segment.subPathIndex == 0 || !writer.hasPolyline())
             writer.startPolyline();
         if (!writer.append(place(segment.x1, segment.y1)))
             break;
-        if (segment.isLastInSubpath() || segment.closesSubPath)
+        if (segment.closesSubPath || segment.isLastInSubpath())
             if (!writer.append(place(segment.x2, segment.y2)))
                 break;
         if (segment.closesSubPath)
-            polylines.back().closed = true;
+            writer.close();
     }
 }
 
-void JucePathSplineGeometry::computeTangents()
+void JucePathSplineGeometry::measurePolylines()
 {
+    size_t count = 0;
+    for (const Polyline& polyline : polylines)
+        count += polyline.points.size();
+    walked.resize(count);
+    size_t at = 0;
     for (Polyline& polyline : polylines)
     {
         auto& p = polyline.points;
         const size_t n = p.size();
+        // The length along the polyline up to each point.
+        float* along = walked.data() + at;
+        at += n;
+        float length = 0.0f;
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (i > 0)
+                length += glm::distance(p[i].position, p[i - 1].position);
+            along[i] = length;
+        }
+        polyline.length = length;
         if (n < 2)
             continue;
-        const float l = polyline.length;
         for (size_t i = 1; i + 1 < n; ++i)
-            p[i].tangent = pathDirection(p[i + 1].position - p[i - 1].position) * l;
+            p[i].tangent = pathDirection(p[i + 1].position - p[i - 1].position) * length;
         if (polyline.closed)
         {
-            const glm::vec2 ends = pathDirection(p[1].position - p[n - 2].position) * l;
+            const glm::vec2 ends = pathDirection(p[1].position - p[n - 2].position) * length;
             p[0].tangent = ends;
             p[n - 1].tangent = ends;
         }
         else
         {
-            p[0].tangent = pathDirection(p[1].position - p[0].position) * l;
-            p[n - 1].tangent = pathDirection(p[n - 1].position - p[n - 2].position) * l;
+            p[0].tangent = pathDirection(p[1].position - p[0].position) * length;
+            p[n - 1].tangent = pathDirection(p[n - 1].position - p[n - 2].position) * length;
         }
     }
 }
@@ -148,39 +172,31 @@ void JucePathSplineGeometry::buildVertices()
         pathDirty = false;
     }
     flattenPath();
-    computeTangents();
+    measurePolylines();
 
-    uint64_t count = 0;
     float total = 0.0f;
     for (const Polyline& polyline : polylines)
-    {
-        count += polyline.points.size();
         total += polyline.length;
-    }
-    reserveSplineVertices(*this, count);
+    reserveSplineVertices(*this, walked.size());
     TangentVertexRun run(*this);
-    float walked = 0.0f;
+    const float* along = walked.data();
+    float before = 0.0f;
     for (const Polyline& polyline : polylines)
     {
-        float along = 0.0f;
-        for (size_t i = 0; i < polyline.points.size(); ++i)
+        const float u = total > 0.0f ? 1.0f / total : 0.0f;
+        const float v = polyline.length > 0.0f ? 1.0f / polyline.length : 0.0f;
+        for (const Point& point : polyline.points)
         {
-            const Point& point = polyline.points[i];
-            if (i > 0)
-            {
-                const float edge = glm::distance(point.position, polyline.points[i - 1].position);
-                along += edge;
-                walked += edge;
-            }
             const glm::vec3 tangent(point.tangent, 0.0f);
             // A point alone has no direction along the curve: its bitangent
             // is taken along y.
             const glm::vec3 bitangent = tangent == glm::vec3(0.0f) ? glm::vec3(0.0f, 1.0f, 0.0f)
                                                                    : splineDirection(glm::cross(splineUp, tangent));
-            const glm::vec2 texCoord(total > 0.0f ? walked / total : 0.0f,
-                                     polyline.length > 0.0f ? along / polyline.length : 0.0f);
-            run.add(glm::vec3(point.position, 0.0f), splineUp, texCoord, tangent, bitangent);
+            run.add(glm::vec3(point.position, 0.0f), splineUp, glm::vec2((before + *along) * u, *along * v), tangent,
+                    bitangent);
+            ++along;
         }
+        before += polyline.length;
     }
 }
 

@@ -83,8 +83,12 @@ private:
     juce::Path path;
     bool pathDirty = true;
     std::vector<Polyline> polylines;
+    // The length walked along its polyline up to each point, all polylines
+    // after another.
+    std::vector<float> walked;
 
     void flattenPath();
-    void computeTangents();
+    // The polylines' lengths and their points' tangents.
+    void measurePolylines();
 };
 } // namespace kavel

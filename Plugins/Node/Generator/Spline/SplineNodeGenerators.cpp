@@ -43,6 +43,15 @@ void RectangleNodeGenerator::variableChanged(qix::Object* variable, qix::Object*
 
 // --- text ------------------------------------------------------------------------------------------
 
+bool TextNodeGenerator::load(qix::ObjectImporter& importer)
+{
+    auto* text = dynamic_cast<TextSplineGeometry*>(getGeometryObject(true));
+    if (text == nullptr)
+        return ParametricMeshNodeGenerator::load(importer);
+    const juce::ScopedValueSetter<bool> keeping(text->keepAnchor, true);
+    return ParametricMeshNodeGenerator::load(importer);
+}
+
 bool TextNodeGenerator::isVariableVisible(const qix::Object* variable) const
 {
     const auto* text =

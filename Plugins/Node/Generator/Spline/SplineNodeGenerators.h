@@ -82,6 +82,8 @@ class TextNodeGenerator : public ParametricMeshNodeGenerator
 {
 public:
     bool isVariableVisible(const qix::Object* variable) const override;
+    // A loaded justification keeps the loaded anchor.
+    bool load(qix::ObjectImporter& importer) override;
 
     static const char* getBaseExpression() { return "ParametricNodeGenerator(TextSplineGeometry)"; }
     static const char* getUsEnglishDescription() { return ""; }

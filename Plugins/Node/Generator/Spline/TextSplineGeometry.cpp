@@ -2,6 +2,8 @@
 
 #include <qix/state/TransactionBuilder.h>
 
+#include <juce_core/juce_core.h>
+
 namespace kavel
 {
 namespace
@@ -62,10 +64,19 @@ void TextSplineGeometry::buildPath(juce::Path& path)
     glyphs.createPath(path);
 }
 
+bool TextSplineGeometry::load(qix::ObjectImporter& importer)
+{
+    // The anchor is stored before the justification: moving it to the
+    // justification's point would lose a hand-set one.
+    const juce::ScopedValueSetter<bool> keeping(keepAnchor, true);
+    return JucePathSplineGeometry::load(importer);
+}
+
 void TextSplineGeometry::variableChanged(qix::Object* variable, qix::Object* origin)
 {
     if (variable == &justification)
     {
+        if (!keepAnchor)
         {
             const qix::ScopedVolatileTransaction transaction(&anchor);
             anchor.setPoint(getJustificationAnchor(justification.getValue()), true);

@@ -39,6 +39,12 @@ public:
     float getScale() const override { return textScale; }
     void buildPath(juce::Path& path) override;
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    // A loaded justification keeps the loaded anchor.
+    bool load(qix::ObjectImporter& importer) override;
+
+    // While set, a change of justification leaves the anchor where it is:
+    // the generator that shows these members sets it while it loads them.
+    bool keepAnchor = false;
 
     // How many times the text was laid out.
     int getNumLayouts() const noexcept { return numLayouts; }

@@ -213,6 +213,15 @@ TEST_F(SvgFormat, ShapesInNestedGroupsGiveAllTheirPathsInDocumentOrderAndTextOrI
     for (size_t i = 0; i < starts.size(); ++i)
         EXPECT_FLOAT_EQ(starts[i].x, 100.0f * static_cast<float>(i)) << "shape " << i;
 
+    // A processing instruction before text inside an element: the parser
+    // would roll back before it for ever.
+    const Read instruction = read(write("instruction.svg", "<?xml version=\"1.0\"?>" + juce::String(svgOpen)
+                                                               + "<?kavel note?>some text<rect x=\"7\" y=\"0\" "
+                                                                 "width=\"1\" height=\"1\"/></svg>"));
+    ASSERT_NE(instruction.content(), nullptr);
+    ASSERT_EQ(subPathStarts(instruction.content()->path).size(), 1u);
+    EXPECT_FLOAT_EQ(subPathStarts(instruction.content()->path)[0].x, 7.0f);
+
     struct Case
     {
         const char* name;

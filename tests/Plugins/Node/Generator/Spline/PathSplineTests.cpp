@@ -492,6 +492,45 @@ TEST_F(TextSpline, TheJustificationMovesTheAnchorWithoutAnUndoStepAndAHandSetAnc
     program->rendering()->removeObjectSpace(&space);
 }
 
+TEST_F(TextSpline, ASavedTextLoadsBackWithItsJustificationAndItsHandSetAnchor)
+{
+    const qix::Ref<kavel::TextSplineGeometry> text =
+        plugintest::makeByName<kavel::TextSplineGeometry>("TextSplineGeometry");
+    ASSERT_TRUE(text);
+    text->justification.setValue(qix::Justification::topLeft);
+    text->anchor.setPoint({0.25f, 0.75f}, true);
+    text->text.setValue("KAVEL\nKAVEL");
+    const qix::StatePtr saved = text->exportToState(false);
+    ASSERT_NE(saved, nullptr);
+    const qix::Ref<kavel::TextSplineGeometry> again =
+        plugintest::makeByName<kavel::TextSplineGeometry>("TextSplineGeometry");
+    qix::ExecutionContext context;
+    ASSERT_TRUE(again->loadFromState(context, *saved));
+    EXPECT_EQ(again->justification.getValue(), qix::Justification::topLeft);
+    EXPECT_EQ(again->text.getValue(), "KAVEL\nKAVEL");
+    EXPECT_EQ(again->anchor.getPoint(), glm::vec2(0.25f, 0.75f)) << saved->toText();
+    again->justification.setValue(qix::Justification::centredRight);
+    EXPECT_EQ(again->anchor.getPoint(), glm::vec2(1.0f, 0.5f)) << "a change after loading moves it";
+
+    // The same through the generator, whose members they are.
+    const qix::Ref<kavel::TextNodeGenerator> generator =
+        plugintest::makeByName<kavel::TextNodeGenerator>("TextNodeGenerator");
+    ASSERT_TRUE(generator);
+    auto* shown = qix::Object::castTo<kavel::TextSplineGeometry>(generator->getGeometryObject(true));
+    ASSERT_NE(shown, nullptr);
+    shown->justification.setValue(qix::Justification::bottomLeft);
+    shown->anchor.setPoint({0.5f, 0.25f}, true);
+    const qix::StatePtr stored = generator->exportToState(false);
+    ASSERT_NE(stored, nullptr);
+    const qix::Ref<kavel::TextNodeGenerator> loaded =
+        plugintest::makeByName<kavel::TextNodeGenerator>("TextNodeGenerator");
+    ASSERT_TRUE(loaded->loadFromState(context, *stored));
+    auto* loadedText = qix::Object::castTo<kavel::TextSplineGeometry>(loaded->getGeometryObject(true));
+    ASSERT_NE(loadedText, nullptr);
+    EXPECT_EQ(loadedText->justification.getValue(), qix::Justification::bottomLeft);
+    EXPECT_EQ(loadedText->anchor.getPoint(), glm::vec2(0.5f, 0.25f)) << stored->toText();
+}
+
 TEST_F(TextSpline, ALineWiderThanTheMaximumWrapsAndAnEmptyTextGivesNothing)
 {
     const qix::Ref<kavel::TextSplineGeometry> text =
