@@ -1,5 +1,7 @@
 #include <Plugins/Node/FileFormat/SvgFileFormat.h>
 
+#include <qix/core/ExecutionContext.h>
+
 #include <memory>
 
 namespace kavel
