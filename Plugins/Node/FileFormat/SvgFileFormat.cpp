@@ -8,17 +8,19 @@ namespace kavel
 {
 namespace
 {
-// Removes the images anywhere under the element: the conversion would open
-// the files they link.
-void removeImages(juce::XmlElement& element)
+// Removes the images and texts anywhere under the element, whose outlines
+// are not kept: the conversion would open the files images link, and lay
+// texts out with the framework's fonts, which the rendering side's text
+// splines use at the same time.
+void removeImagesAndTexts(juce::XmlElement& element)
 {
     for (juce::XmlElement* child = element.getFirstChildElement(); child != nullptr;)
     {
         juce::XmlElement* next = child->getNextElement();
-        if (child->hasTagNameIgnoringNamespace("image"))
+        if (child->hasTagNameIgnoringNamespace("image") || child->hasTagNameIgnoringNamespace("text"))
             element.removeChildElement(child, true);
         else
-            removeImages(*child);
+            removeImagesAndTexts(*child);
         child = next;
     }
 }
@@ -80,7 +82,7 @@ SvgContent* SvgFileFormat::readText(const juce::String& text, juce::String& erro
                 error = "not an XML document";
             return nullptr;
         }
-        removeImages(*top);
+        removeImagesAndTexts(*top);
         drawable = juce::Drawable::createFromSVG(*top);
     }
     if (drawable == nullptr)

@@ -23,8 +23,10 @@ public:
 
 // SVG files read through the framework's XML parser and SVG conversion. The
 // file's text is parsed on its own, so that nothing the file names is
-// opened: no external DTD or entity, and no image (images are dropped before
-// the conversion, as their outlines are not kept anyway).
+// opened: no external DTD or entity, and no image. Images and texts are
+// dropped before the conversion, as their outlines are not kept anyway: the
+// conversion opens the files images link, and texts would use the
+// framework's fonts on the data service's thread.
 class SvgFileFormat : public FileFormatOf<SvgContent>
 {
 public:
