@@ -19,7 +19,9 @@
 //
 // The spline generators too: windows of the knot reversed, negative or far
 // past its end, precisions of 0 or 10^9 (bounded when built), empty and
-// closed functions of one sample, segments whose ends coincide.
+// closed functions of one sample, segments whose ends coincide; texts of any
+// length and lines, in fonts installed or not, of any size, with any
+// justification and line width, laid out into glyph outlines.
 //
 //   cp -r fuzz/corpus/PluginsNodeGenerator_GeneratorStateFuzzer /some/work/corpus
 //   build/fuzz/fuzz/fuzz_PluginsNodeGenerator_GeneratorStateFuzzer -max_len=4096 /some/work/corpus
@@ -70,14 +72,15 @@ struct Setup
         }
         for (const char* name :
              {"CircleNodeGenerator", "RectangleNodeGenerator", "HelixNodeGenerator", "StarNodeGenerator",
-              "KnotNodeGenerator", "FunctionSplineNodeGenerator", "SegmentNodeGenerator"})
+              "KnotNodeGenerator", "FunctionSplineNodeGenerator", "SegmentNodeGenerator", "TextNodeGenerator"})
         {
             qix::Class* c = qix::findClass(name);
             if (c == nullptr)
                 std::abort();
             classes.push_back(c);
         }
-        for (const char* name : {"ReferencedGeometryNodeGenerator", "ReferencedScene3dGraphNodeGenerator"})
+        for (const char* name : {"ReferencedGeometryNodeGenerator", "ReferencedScene3dGraphNodeGenerator",
+                                 "ReferencedSvgSplineNodeGenerator"})
         {
             qix::Class* c = qix::findClass(name);
             if (c == nullptr)

@@ -4,8 +4,8 @@
 
 namespace kavel
 {
-// The node plug-in's registry of the 3D file formats: cube-map directories,
-// the Wavefront OBJ reader and point caches. Its parent finds it by its name when it goes.
+// The node plug-in's registry of the 3D file formats: SVG outlines, cube-map
+// directories, the Wavefront OBJ reader and point caches. Its parent finds it by its name when it goes.
 class NodeFileFormatLibrary : public qix::Library
 {
 public:

@@ -5,9 +5,10 @@
 namespace kavel
 {
 // The node plug-in's registry of the spline generators: the rectangle, helix
-// and star, the knot's type, the knot, function, segment and circle, each
-// geometry before its generator; undeclared last first. The path, text and
-// SVG splines join it between the star and the knot type as they are built.
+// and star, the path splines (the abstract path base, the text, the SVG
+// outlines and their converter from SVG files), the knot's type, the knot,
+// function, segment and circle, each geometry before its generator;
+// undeclared last first.
 class NodeGeneratorSplineLibrary : public qix::Library
 {
 public:

@@ -1,5 +1,7 @@
 #include <Plugins/Node/Generator/Spline/SplineNodeGenerators.h>
 
+#include <Plugins/Node/Generator/Spline/TextSplineGeometry.h>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace kavel
@@ -37,5 +39,25 @@ void RectangleNodeGenerator::variableChanged(qix::Object* variable, qix::Object*
     if (variable == &size || variable == &anchor)
         updateLocalMatrix();
     ParametricMeshNodeGenerator::variableChanged(variable, origin);
+}
+
+// --- text ------------------------------------------------------------------------------------------
+
+bool TextNodeGenerator::load(qix::ObjectImporter& importer)
+{
+    auto* text = dynamic_cast<TextSplineGeometry*>(getGeometryObject(true));
+    if (text == nullptr)
+        return ParametricMeshNodeGenerator::load(importer);
+    const juce::ScopedValueSetter<bool> keeping(text->keepAnchor, true);
+    return ParametricMeshNodeGenerator::load(importer);
+}
+
+bool TextNodeGenerator::isVariableVisible(const qix::Object* variable) const
+{
+    const auto* text =
+        dynamic_cast<const TextSplineGeometry*>(const_cast<TextNodeGenerator*>(this)->getGeometryObject(false));
+    if (text != nullptr && variable == &text->anchor)
+        return false;
+    return ParametricMeshNodeGenerator::isVariableVisible(variable);
 }
 } // namespace kavel

@@ -75,4 +75,19 @@ KAVEL_SPLINE_NODE_GENERATOR(FunctionSplineNodeGenerator, FunctionSplineGeometry)
 KAVEL_SPLINE_NODE_GENERATOR(SegmentNodeGenerator, SegmentSplineGeometry)
 
 #undef KAVEL_SPLINE_NODE_GENERATOR
+
+// A text drawn as lines. Its geometry's anchor is not shown: it follows the
+// justification.
+class TextNodeGenerator : public ParametricMeshNodeGenerator
+{
+public:
+    bool isVariableVisible(const qix::Object* variable) const override;
+    // A loaded justification keeps the loaded anchor.
+    bool load(qix::ObjectImporter& importer) override;
+
+    static const char* getBaseExpression() { return "ParametricNodeGenerator(TextSplineGeometry)"; }
+    static const char* getUsEnglishDescription() { return ""; }
+
+    QIX_CLASS(TextNodeGenerator, ParametricNodeGenerator, .attributes = {{"mainGeometryType", "\"lines\""}})
+};
 } // namespace kavel

@@ -57,7 +57,9 @@ protected:
 const char cube[] = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
                     "o front\nf 1 2 3 4\no back\nf 5 6 7\n";
 
-const sdktest::CatalogueRow fileFormatRows[] = {{"CubeMapColor2dBuffers", "Object"},
+const sdktest::CatalogueRow fileFormatRows[] = {{"SvgContent", "Object"},
+                                                {"SvgFileFormat", "FileFormat(SvgContent)"},
+                                                {"CubeMapColor2dBuffers", "Object"},
                                                 {"CubeMapFileFormat", "FileFormat(CubeMapColor2dBuffers)"},
                                                 {"ObjFileFormat", "FileFormat(Scene3dGraph)"},
                                                 {"PC2FileContent", "Object"},

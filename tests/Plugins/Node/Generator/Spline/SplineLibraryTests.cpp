@@ -11,6 +11,7 @@
 #include <Plugins/Node/Generator/Spline/KnotSplineGeometry.h>
 #include <Plugins/Node/Generator/Spline/SplineNodeGenerators.h>
 #include <Plugins/Node/Generator/Spline/StarSplineGeometry.h>
+#include <Plugins/Node/Generator/Spline/SvgSplineGeometry.h>
 #include <Plugins/Node/NodeGeneratorConverters.h>
 
 #include <KavelSDK/Node/Node.h>
@@ -40,6 +41,13 @@ const sdktest::CatalogueRow splineRows[] = {
     {"HelixNodeGenerator", "ParametricNodeGenerator(HelixSplineGeometry)"},
     {"StarSplineGeometry", "ParametricGeometry"},
     {"StarNodeGenerator", "ParametricNodeGenerator(StarSplineGeometry)"},
+    {"JucePathSplineGeometry", "ParametricGeometry", true},
+    {"TextSplineGeometry", "JucePathSplineGeometry"},
+    {"TextNodeGenerator", "ParametricNodeGenerator(TextSplineGeometry)"},
+    {"SvgSplineGeometry", "JucePathSplineGeometry"},
+    {"ReferencedSvgSplineNodeGenerator", "NodeGenerator"},
+    {"FileToReferencedSvgSplineNodeGenerator",
+     "Converter({source = SvgFile, target = OwnedPointer(ReferencedSvgSplineNodeGenerator)})"},
     {"KnotType", "Enumeration"},
     {"KnotSplineGeometry", "ParametricGeometry"},
     {"KnotNodeGenerator", "ParametricNodeGenerator(KnotSplineGeometry)"},
@@ -50,9 +58,10 @@ const sdktest::CatalogueRow splineRows[] = {
     {"CircleSplineGeometry", "ParametricGeometry"},
     {"CircleNodeGenerator", "ParametricNodeGenerator(CircleSplineGeometry)"}};
 
-const char* const splineGenerators[] = {"RectangleNodeGenerator", "HelixNodeGenerator",          "StarNodeGenerator",
-                                        "KnotNodeGenerator",      "FunctionSplineNodeGenerator", "SegmentNodeGenerator",
-                                        "CircleNodeGenerator"};
+const char* const splineGenerators[] = {
+    "RectangleNodeGenerator", "HelixNodeGenerator",  "StarNodeGenerator",
+    "TextNodeGenerator",      "KnotNodeGenerator",   "FunctionSplineNodeGenerator",
+    "SegmentNodeGenerator",   "CircleNodeGenerator", "ReferencedSvgSplineNodeGenerator"};
 
 using SplineLibrary = nodeplugintest::NodePluginTest;
 
@@ -83,14 +92,16 @@ TEST_F(SplineLibrary, TheRegistryDeclaresItsRowsInOrderWithDescriptionsForUsEngl
         const juce::String expected = name == "CircleSplineGeometry"      ? "Generates a circle spline."
                                       : name == "RectangleSplineGeometry" ? "Generates a rectangular spline."
                                       : name == "StarSplineGeometry"      ? "Generates a star spline."
+                                      : name == "TextSplineGeometry"      ? "Generates a spline from a path."
                                                                           : "";
         EXPECT_EQ(c->getDescription("us-en"), expected);
         EXPECT_EQ(c->getDescription("fr-fr"), "");
         EXPECT_EQ(c->getDescription(""), "");
         EXPECT_EQ(c->getVersion(), 0);
         // Only the generators say what they draw.
-        EXPECT_EQ(c->getTextAttribute("mainGeometryType"), juce::String(name.endsWith("NodeGenerator") ? "lines" : ""));
-        if (name.endsWith("NodeGenerator"))
+        const bool generator = name.endsWith("NodeGenerator") && !name.startsWith("FileTo");
+        EXPECT_EQ(c->getTextAttribute("mainGeometryType"), juce::String(generator ? "lines" : ""));
+        if (generator && !name.startsWith("Referenced"))
         {
             const juce::String geometry =
                 name == "FunctionSplineNodeGenerator"
@@ -102,6 +113,17 @@ TEST_F(SplineLibrary, TheRegistryDeclaresItsRowsInOrderWithDescriptionsForUsEngl
     EXPECT_EQ(kavel::CircleSplineGeometry::getStaticClass(), qix::findClass("CircleSplineGeometry"));
     EXPECT_EQ(kavel::KnotType::getStaticClass(), qix::findClass("KnotType"));
     EXPECT_EQ(kavel::StarNodeGenerator::getStaticClass(), qix::findClass("StarNodeGenerator"));
+    EXPECT_EQ(kavel::SvgSplineGeometry::getStaticClass(), qix::findClass("SvgSplineGeometry"));
+    EXPECT_FALSE(
+        qix::findClass("ReferencedSvgSplineNodeGenerator")->getBooleanAttribute("creatableInteractively", true));
+
+    // The path base makes no object; its subclasses do.
+    qix::Class* pathBase = qix::findClass("JucePathSplineGeometry");
+    ASSERT_NE(pathBase, nullptr);
+    EXPECT_TRUE(pathBase->isAbstract());
+    EXPECT_EQ(pathBase->createInstance(), nullptr);
+    EXPECT_FALSE(qix::findClass("TextSplineGeometry")->isAbstract());
+    EXPECT_FALSE(qix::findClass("SvgSplineGeometry")->isAbstract());
 
     auto* knotType = dynamic_cast<qix::EnumerationClass*>(qix::findClass("KnotType"));
     ASSERT_NE(knotType, nullptr);
@@ -137,6 +159,15 @@ TEST_F(SplineLibrary, EachGeneratorShowsItsOwnMembersThenItsGeometrysLivingInThe
     };
     const Case cases[] = {
         {"CircleNodeGenerator", {{"radius", "PositiveMeters"}, {"precision", "StrictlyPositiveInteger"}}},
+        {"TextNodeGenerator",
+         {{"maxDeviation", "PositiveMeters"},
+          {"maxDistance", "PositiveMeters"},
+          {"anchor", "Canvas2dPosition"},
+          {"enableGroupId", "Boolean"},
+          {"maxLineWidth", "PositiveReal"},
+          {"text", "MultiLineString"},
+          {"font", "Font"},
+          {"justification", "Justification"}}},
         {"RectangleNodeGenerator",
          {{"size", "Size2d(PositiveMeters)"}, {"anchor", "Position3d"}, {"precision", "StrictlyPositiveInteger"}}},
         {"HelixNodeGenerator",
