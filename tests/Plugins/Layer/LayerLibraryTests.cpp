@@ -188,7 +188,7 @@ TEST_F(LayerPlugin, ItsRegistryHoldsTheElevenModuleRegistriesInTheirOrder)
     EXPECT_EQ(library->findSubLibrary("Effect")->getClasses().size(), 6u);
     EXPECT_EQ(library->findSubLibrary("Placement")->getClasses().size(), 20u);
     EXPECT_EQ(library->findSubLibrary("Generator")->getClasses().size(), 61u);
-    EXPECT_EQ(library->findSubLibrary("Modifier")->getClasses().size(), 11u);
+    EXPECT_EQ(library->findSubLibrary("Modifier")->getClasses().size(), 13u);
     EXPECT_EQ(library->findSubLibrary("FileFormat")->getClasses().size(), 11u);
     EXPECT_EQ(library->findSubLibrary("RenderToFilesEncoder")->getClasses().size(), 13u);
     EXPECT_EQ(library->findSubLibrary("Isf")->getClasses().size(), 14u);
