@@ -8,32 +8,12 @@
 
 #include <graphics/ShaderSourceCode.h>
 
-// The ambient occlusion and the sparkles with their blocks: registered in
-// their places so that they resolve and can be made and stored; they have
-// no shading yet and modify nothing.
+// The sparkles with their blocks: registered in their places so that they
+// resolve and can be made and stored; they have no shading yet and modify
+// nothing.
 
 namespace kavel
 {
-class AmbientOcclusionTexture : public LeafTexture
-{
-public:
-    QIX_CLASS(AmbientOcclusionTexture, LeafTexture)
-};
-
-class AmbientOcclusionBlurMergerTexture : public ModifiedTexture
-{
-public:
-    QIX_CLASS(AmbientOcclusionBlurMergerTexture, ModifiedTexture, .attributes = {{"baseLookupCost", "1.0"}})
-};
-
-class AmbientOcclusionLayerModifier : public LayerModifier
-{
-public:
-    Texture* modify(const LayerTexture& /*input*/) override { return nullptr; }
-
-    QIX_CLASS(AmbientOcclusionLayerModifier, LayerModifier)
-};
-
 class SparklesGeometryShader : public graphics::GeometryShader
 {
 public:
