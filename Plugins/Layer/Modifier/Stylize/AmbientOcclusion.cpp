@@ -172,9 +172,12 @@ Texture* AmbientOcclusionLayerModifier::modify(const LayerTexture& input)
     const glm::ivec2 size = computeTargetSize(resolution, quality, largestSide);
     occlusionRenderer.setResolution(size.x, size.y);
     graphics::FrameBufferParameters& parameters = occlusionRenderer.parameters;
+    // The occlusion is its own alpha: a premultiplied draw would keep its
+    // square in a grey target, which has no alpha to divide it by again.
+    // The pixel type counts when the target is first made.
     if (parameters.renderTargets.isEmpty())
         parameters.addColorRenderTarget(graphics::RenderTargetType::pixel2dBuffer, graphics::PixelComponents::grayscale,
-                                        quality.pixelType.getValue(), true, true, graphics::CubeFace::positiveX);
+                                        quality.pixelType.getValue(), false, true, graphics::CubeFace::positiveX);
 
     occlusion.resolution.width.setValue(resolution.x, true);
     occlusion.resolution.height.setValue(resolution.y, true);
