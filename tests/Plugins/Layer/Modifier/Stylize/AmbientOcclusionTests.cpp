@@ -545,6 +545,198 @@ TEST_F(AmbientOcclusionDrawing, TheMergeMatchesItsReference)
         EXPECT_EQ(differing, 0);
     }
 }
+
+// The merge block over a step of the depth map (3 m above, 6 m below) whose
+// upper half is fully occluded: the blur keeps to its side of a step larger
+// than its precision and crosses it otherwise; the occlusion colour covers
+// the occluded half as far as its alpha says, the source level keeps the
+// input, and a colour alpha above 0.71 still gives an alpha of at most 1.
+TEST_F(AmbientOcclusionDrawing, TheMergeKeepsToItsSurfaceAndBlendsTheOcclusionColour)
+{
+    SyntheticDepth depth(gpu(), side, side, Scene::step);
+    std::vector<glm::vec4> occlusionPicture;
+    std::vector<float> grey;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const float value = 2 * y >= side ? 0.0f : 1.0f;
+            occlusionPicture.emplace_back(value, value, value, 1.0f);
+            grey.push_back(value);
+        }
+    FloatColourTexture occlusion(gpu(), occlusionPicture, side);
+    FloatColourTexture opaque(gpu(), testPicture(), side);
+    std::vector<glm::vec4> clear(static_cast<size_t>(side * side), glm::vec4(0.3f, 0.6f, 0.9f, 0.0f));
+    FloatColourTexture transparent(gpu(), clear, side);
+    kavel::GraphicsStandardResources* resources = kavel::GraphicsStandardResources::getInstance();
+    ASSERT_NE(resources, nullptr);
+    const auto merger =
+        layerplugintest::makeByName<kavel::AmbientOcclusionBlurMergerTexture>("AmbientOcclusionBlurMergerTexture");
+    ASSERT_NE(merger.get(), nullptr);
+    merger->occlusionTexture.set(&occlusion.texture, true);
+    merger->depthMap.set(depth.getDepthMap(), true);
+    merger->maskTexture.set(&resources->fullMaskTexture, true);
+    merger->blendingMode.set(resources->getBlendingModeTechnique(kavel::BlendingMode::normal), true);
+    struct Case
+    {
+        const char* what;
+        Merge m;
+        bool opaqueInput;
+        // The pixel just above the step, straight: its expected colour, or
+        // none where the reference alone decides.
+        bool checkAbove;
+        glm::vec4 above;
+    };
+    Merge within;
+    within.blurRadius = 0.3f;
+    within.blurComplexity = 8;
+    Merge across = within;
+    across.blurPrecision = 10.0f;
+    Merge noSource;
+    noSource.sourceLevel = 0.0f;
+    Merge strong;
+    strong.color = {0.2f, 0.1f, 0.0f, 0.9f};
+    const glm::vec4 inputAbove = pictureColour(10, side / 2);
+    const Case cases[] = {
+        {"a step beyond the precision", within, true, true, {glm::vec3(inputAbove) * 0.5f, 1.0f}},
+        {"a precision beyond the step", across, true, false, {}},
+        {"the default colour", {}, true, true, {glm::vec3(inputAbove) * 0.5f, 1.0f}},
+        {"no source", noSource, true, true, {0.0f, 0.0f, 0.0f, 0.5f}},
+        {"a strong colour over nothing", strong, false, true, {0.36f, 0.18f, 0.0f, 1.0f}},
+    };
+    std::vector<glm::vec4> withinDrawn;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        merger->blurRadius.setValue(c.m.blurRadius, true);
+        merger->blurComplexity.setValue(c.m.blurComplexity, true);
+        merger->blurPrecision.setValue(c.m.blurPrecision, true);
+        merger->color.setValue(c.m.color.r, c.m.color.g, c.m.color.b, c.m.color.a);
+        merger->sourceLevel.setValue(c.m.sourceLevel, true);
+        merger->inputTexture.set(c.opaqueInput ? &opaque.texture : &transparent.texture, true);
+        const std::vector<glm::vec4> drawn = renderTexture(merger.get(), side, side);
+        ASSERT_EQ(drawn.size(), grey.size());
+        std::vector<glm::vec4> expected;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                expected.push_back(referenceMerge(depth, grey, side, side, depth.coordinatesOf(x, y),
+                                                  c.opaqueInput ? pictureColour(x, y) : clear[0], c.m));
+        EXPECT_TRUE(near(drawn, premultiplied(expected)));
+        for (const glm::vec4& pixel : drawn)
+            ASSERT_LE(pixel.a, 1.0f);
+        if (c.checkAbove)
+        {
+            const glm::vec4 above = drawn[static_cast<size_t>((side / 2) * side + 10)];
+            const glm::vec4 wanted = premultiplied({c.above})[0];
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(above[k], wanted[k], 1e-3f) << k;
+        }
+        if (c.m.blurPrecision == within.blurPrecision && c.m.blurRadius == within.blurRadius)
+            withinDrawn = drawn;
+        if (c.m.blurPrecision == across.blurPrecision)
+        {
+            ASSERT_EQ(withinDrawn.size(), drawn.size());
+            const size_t above = static_cast<size_t>((side / 2) * side + 10);
+            EXPECT_GT(std::abs(drawn[above].r - withinDrawn[above].r), 1e-2f) << "the blur crosses the step";
+        }
+    }
+    merger->inputTexture.set(nullptr, true);
+}
+
+// What the modifier answers and at which size it draws the occlusion.
+TEST_F(AmbientOcclusionDrawing, ItAnswersByItsInputAndSizesItsTargetByItsQuality)
+{
+    SyntheticDepth depth(gpu(), side, side, Scene::plane);
+    FloatColourTexture input(gpu(), testPicture(), side);
+    EXPECT_EQ(modify(nullptr, depth.getDepthMap()), nullptr) << "no input";
+    EXPECT_EQ(modify(&input.texture, nullptr), &input.texture) << "no depth map";
+    EXPECT_TRUE(ao->getOcclusionRenderer().outputTextures.empty()) << "nothing drawn";
+
+    // A complexity of 0 is 1 once a frame has run.
+    ao->getOcclusion().complexity.setValue(0, true);
+    ASSERT_EQ(modify(&input.texture, depth.getDepthMap()), &ao->getMerger());
+    EXPECT_EQ(ao->getOcclusion().complexity.getValue(), 1);
+    EXPECT_EQ(ao->getOcclusion().resolution.width.getValue(), side);
+
+    struct Case
+    {
+        const char* what;
+        glm::vec2 canvasResolution;
+        int samples;
+        int64_t widthFactor;
+        glm::ivec2 expected;
+    };
+    const Case cases[] = {{"half the width", {64.0f, 64.0f}, 1, kavel::DownSamplingFactor::oneOverTwo, {32, 64}},
+                          {"four samples", {16.0f, 8.0f}, 4, kavel::DownSamplingFactor::one, {64, 32}},
+                          {"no canvas height", {64.0f, 0.0f}, 1, kavel::DownSamplingFactor::oneOverFour, {256, 1024}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ao->quality.downSampling.link.setValue(false);
+        ao->quality.downSampling.width.setValue(c.widthFactor);
+        ao->quality.multiSampling.setValue(c.samples);
+        kavel::SimpleCanvas on;
+        on.resolution = c.canvasResolution;
+        ASSERT_EQ(modify(&input.texture, depth.getDepthMap(), &on), &ao->getMerger());
+        EXPECT_EQ(ao->getOcclusionRenderer().getResolution(), c.expected);
+        EXPECT_FALSE(ao->getOcclusionRenderer().outputTextures.empty());
+        EXPECT_EQ(ao->getMerger().resolution.width.getValue(), static_cast<int>(c.canvasResolution.x));
+        EXPECT_EQ(ao->getMerger().resolution.height.getValue(), static_cast<int>(c.canvasResolution.y));
+    }
+}
+
+// Four samples on a canvas wider than a quarter of the largest side: the
+// target keeps within the largest side, and the occlusion is drawn.
+TEST_F(AmbientOcclusionDrawing, FourSamplesOnAVeryWideCanvasStillDraw)
+{
+    SyntheticDepth depth(gpu(), side, side, Scene::plane);
+    FloatColourTexture input(gpu(), testPicture(), side);
+    ao->quality.multiSampling.setValue(4);
+    ao->getOcclusion().complexity.setValue(1, true);
+    kavel::SimpleCanvas wide;
+    wide.resolution = {5000.0f, 4.0f};
+    const int largest = gpu().getCurrentFunctions()->getMaxTextureSize();
+    ASSERT_GT(largest, 0);
+    ASSERT_LT(largest, 20000) << "the canvas must pass the largest side";
+    ASSERT_EQ(modify(&input.texture, depth.getDepthMap(), &wide), &ao->getMerger());
+    EXPECT_EQ(ao->getOcclusionRenderer().getResolution(), glm::ivec2(largest, 16));
+    ASSERT_FALSE(ao->getOcclusionRenderer().outputTextures.empty());
+    EXPECT_EQ(ao->getMerger().occlusionTexture.get(), ao->getOcclusionRenderer().outputTextures[0].get());
+}
+
+// With `automatic` the canvas's quality sets the target's size at each
+// frame's update; without it the modifier's own.
+TEST_F(AmbientOcclusionDrawing, TheCanvasQualitySetsTheSizeEachFrameWhenAutomatic)
+{
+    SyntheticDepth depth(gpu(), side, side, Scene::plane);
+    FloatColourTexture input(gpu(), testPicture(), side);
+    AmbientOcclusionTestCanvasOwner owner;
+    owner.canvas.resolution = {64.0f, 64.0f};
+    ao->setOwner(&owner);
+    ao->quality.automatic.setValue(true, true);
+    struct Case
+    {
+        int64_t canvasFactor;
+        int canvasSamples;
+        bool automatic;
+        glm::ivec2 expected;
+    };
+    const Case cases[] = {{kavel::DownSamplingFactor::oneOverTwo, 1, true, {32, 32}},
+                          {kavel::DownSamplingFactor::oneOverFour, 1, true, {16, 16}},
+                          {kavel::DownSamplingFactor::one, 2, true, {128, 128}},
+                          {kavel::DownSamplingFactor::oneOverEight, 1, false, {128, 128}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected.x);
+        ao->quality.automatic.setValue(c.automatic, true);
+        owner.canvas.quality.downSampling.width.setValue(c.canvasFactor);
+        owner.canvas.quality.downSampling.height.setValue(c.canvasFactor);
+        owner.canvas.quality.multiSampling.setValue(c.canvasSamples);
+        ao->update(task->context.frameInformation);
+        ASSERT_EQ(modify(&input.texture, depth.getDepthMap(), &owner.canvas), &ao->getMerger());
+        EXPECT_EQ(ao->getOcclusionRenderer().getResolution(), c.expected);
+    }
+    ao->setOwner(nullptr);
+}
 } // namespace
 } // namespace KAVEL_TEST_UNIT
 } // namespace
