@@ -4,7 +4,7 @@
 
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Layer/Modifier/DepthTestSupport.h"
-#include "Plugins/Layer/Modifier/ModifierTestSupport.h"
+#include "Plugins/Layer/Modifier/ModifierShaderProgramTestSupport.h"
 
 #include <Plugins/Layer/Modifier/Blur/BlurLayerModifier.h>
 #include <Plugins/Layer/Modifier/Blur/BlurShapes.h>
@@ -474,6 +474,31 @@ TEST_F(DepthOfFieldDrawing, TheTargetsTakeTheCanvasSizeAndTheBlurredLayersTheirO
             checked += e.a > 0.0f && e.a < 1.0f ? 1 : 0;
         }
     EXPECT_GT(checked, 100) << "the far layer's transition is blurred";
+}
+
+using modifiertest::ModifierShaderProgram;
+
+TEST_F(ModifierShaderProgram, TheDepthOfFieldsProgramsValidate)
+{
+    expectSourcesRegistered({"DepthOfFieldDecomposerModifiedTexture", "DepthOfFieldRecomposerModifiedTexture"});
+    SyntheticDepth depth(gpu(), 16, 16, Scene::plane);
+    FloatColourTexture input(gpu(), {{0.5f, 0.25f, 0.75f, 1.0f}});
+    kavel::SimpleCanvas canvas;
+    canvas.resolution = {16.0f, 9.0f};
+    const auto dof = layerplugintest::makeByName<kavel::DepthOfFieldLayerModifier>("DepthOfFieldLayerModifier");
+    ASSERT_NE(dof.get(), nullptr);
+    ASSERT_TRUE(dof->onPreload());
+    ASSERT_TRUE(dof->blurModifier.onPreload());
+    ASSERT_TRUE(dof->blurModifier.shape.get()->onPreload());
+    for (const bool visualize : {false, true})
+    {
+        dof->visualizeLayers.setValue(visualize, true);
+        validate("the recomposer", kavel::LayerModifier::callModify(*dof, {&input.texture, depth.getDepthMap(), &canvas}));
+        validate("the decomposer", &dof->getDecomposer());
+    }
+    dof->blurModifier.shape.get()->onUnload();
+    dof->blurModifier.onUnload();
+    dof->onUnload();
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

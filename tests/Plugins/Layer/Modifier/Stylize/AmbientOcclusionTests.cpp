@@ -4,7 +4,7 @@
 
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Layer/Modifier/DepthTestSupport.h"
-#include "Plugins/Layer/Modifier/ModifierTestSupport.h"
+#include "Plugins/Layer/Modifier/ModifierShaderProgramTestSupport.h"
 
 #include <Plugins/Layer/Modifier/Stylize/AmbientOcclusion.h>
 
@@ -736,6 +736,34 @@ TEST_F(AmbientOcclusionDrawing, TheCanvasQualitySetsTheSizeEachFrameWhenAutomati
         EXPECT_EQ(ao->getOcclusionRenderer().getResolution(), c.expected);
     }
     ao->setOwner(nullptr);
+}
+
+using modifiertest::ModifierShaderProgram;
+
+TEST_F(ModifierShaderProgram, TheAmbientOcclusionsProgramsValidate)
+{
+    expectSourcesRegistered({"AmbientOcclusionTexture", "AmbientOcclusionBlurMergerTexture"});
+    SyntheticDepth depth(gpu(), 16, 16, Scene::plane);
+    FloatColourTexture input(gpu(), {{0.5f, 0.25f, 0.75f, 1.0f}});
+    kavel::SimpleCanvas canvas;
+    canvas.resolution = {16.0f, 9.0f};
+    const auto ao = layerplugintest::makeByName<kavel::AmbientOcclusionLayerModifier>("AmbientOcclusionLayerModifier");
+    ASSERT_NE(ao.get(), nullptr);
+    ASSERT_TRUE(ao->onPreload());
+    // Every technique the mode can name is chained in; pass-through blends
+    // as the normal mode.
+    for (const int mode : {kavel::BlendingMode::normal, kavel::BlendingMode::screen, kavel::BlendingMode::passThrough})
+    {
+        ao->blendingMode.setValue(mode);
+        validate("the merge", kavel::LayerModifier::callModify(*ao, {&input.texture, depth.getDepthMap(), &canvas}));
+        EXPECT_NE(ao->getMerger().blendingMode.get(), nullptr);
+    }
+    for (const bool hemisphere : {true, false})
+    {
+        ao->getOcclusion().projectInHemisphere.setValue(hemisphere, true);
+        validate("the occlusion", &ao->getOcclusion());
+    }
+    ao->onUnload();
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
