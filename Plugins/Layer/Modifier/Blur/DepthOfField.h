@@ -28,7 +28,8 @@ public:
     graphics::Vector4d range{0.0, 0.0, 0.0, 0.0};
 
     QIX_CLASS(DepthOfFieldDecomposerModifiedTexture, ModifiedTexture,
-              .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Blur_DepthOfFieldDecomposerModifiedTexture},
+              .attributes = {{"shaderSourceCode",
+                              shadersource::LayerModifier_Blur_DepthOfFieldDecomposerModifiedTexture},
                              {"shaderSourceCodeOrigin",
                               "\"Plugins/Layer/Modifier/Blur/DepthOfFieldDecomposerModifiedTexture.kglsl\""}},
               .members = {{QIX_MEMBER(depthMap)}, {QIX_MEMBER(range)}})
@@ -45,7 +46,8 @@ public:
     qix::Boolean visualizeLayers;
 
     QIX_CLASS(DepthOfFieldRecomposerModifiedTexture, ModifiedTexture,
-              .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Blur_DepthOfFieldRecomposerModifiedTexture},
+              .attributes = {{"shaderSourceCode",
+                              shadersource::LayerModifier_Blur_DepthOfFieldRecomposerModifiedTexture},
                              {"shaderSourceCodeOrigin",
                               "\"Plugins/Layer/Modifier/Blur/DepthOfFieldRecomposerModifiedTexture.kglsl\""},
                              {"baseLookupCost", "1.0"}},

@@ -19,8 +19,7 @@
 
 namespace kavel
 {
-AmbientOcclusionTexture::AmbientOcclusionTexture()
-    : shadowRange(qix::findClass("PositiveMeters"), 1.1, 2.0, 0.1, 2.1)
+AmbientOcclusionTexture::AmbientOcclusionTexture() : shadowRange(qix::findClass("PositiveMeters"), 1.1, 2.0, 0.1, 2.1)
 {
 }
 
@@ -116,13 +115,12 @@ AmbientOcclusionLayerModifier::AmbientOcclusionLayerModifier()
     occlusion.setOwner(this);
     // The parameters the blocks hold are edited, animated and saved as the
     // modifier's.
-    for (qix::Object* member : {static_cast<qix::Object*>(&merger.sourceLevel), static_cast<qix::Object*>(&merger.blurRadius),
-                                static_cast<qix::Object*>(&merger.blurPrecision),
-                                static_cast<qix::Object*>(&merger.blurComplexity), static_cast<qix::Object*>(&merger.color),
-                                static_cast<qix::Object*>(&occlusion.shadowRange),
-                                static_cast<qix::Object*>(&occlusion.projectInHemisphere),
-                                static_cast<qix::Object*>(&occlusion.radius), static_cast<qix::Object*>(&occlusion.luminance),
-                                static_cast<qix::Object*>(&occlusion.complexity)})
+    for (qix::Object* member :
+         {static_cast<qix::Object*>(&merger.sourceLevel), static_cast<qix::Object*>(&merger.blurRadius),
+          static_cast<qix::Object*>(&merger.blurPrecision), static_cast<qix::Object*>(&merger.blurComplexity),
+          static_cast<qix::Object*>(&merger.color), static_cast<qix::Object*>(&occlusion.shadowRange),
+          static_cast<qix::Object*>(&occlusion.projectInHemisphere), static_cast<qix::Object*>(&occlusion.radius),
+          static_cast<qix::Object*>(&occlusion.luminance), static_cast<qix::Object*>(&occlusion.complexity)})
         member->setOwner(this);
 }
 
@@ -135,7 +133,8 @@ glm::ivec2 AmbientOcclusionLayerModifier::computeTargetSize(const glm::ivec2& re
     const double sx = getDownSamplingRatio(quality.downSampling.width.getValue()) * samples;
     const double sy = getDownSamplingRatio(quality.downSampling.height.getValue()) * samples;
     const int side = std::max(largestSide, 1);
-    return {std::clamp(roundedPixels(resolution.x * sx), 1, side), std::clamp(roundedPixels(resolution.y * sy), 1, side)};
+    return {std::clamp(roundedPixels(resolution.x * sx), 1, side),
+            std::clamp(roundedPixels(resolution.y * sy), 1, side)};
 }
 
 bool AmbientOcclusionLayerModifier::onPreload()

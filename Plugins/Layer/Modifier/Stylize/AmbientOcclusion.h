@@ -73,7 +73,8 @@ public:
     double getLookupCost() override;
 
     QIX_CLASS(AmbientOcclusionBlurMergerTexture, ModifiedTexture,
-              .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Stylize_AmbientOcclusionBlurMergerTexture},
+              .attributes = {{"shaderSourceCode",
+                              shadersource::LayerModifier_Stylize_AmbientOcclusionBlurMergerTexture},
                              {"shaderSourceCodeOrigin",
                               "\"Plugins/Layer/Modifier/Stylize/AmbientOcclusionBlurMergerTexture.kglsl\""},
                              {"baseLookupCost", "1.0"}},
@@ -110,8 +111,7 @@ public:
     // The occlusion target's size for a render resolution: each side scaled
     // by its down-sampling factor and the number of samples, at least 1 and
     // at most `largestSide`.
-    static glm::ivec2 computeTargetSize(const glm::ivec2& resolution, const RenderingQuality& quality,
-                                        int largestSide);
+    static glm::ivec2 computeTargetSize(const glm::ivec2& resolution, const RenderingQuality& quality, int largestSide);
 
     FrameBufferRenderer& getOcclusionRenderer() noexcept { return occlusionRenderer; }
     AmbientOcclusionTexture& getOcclusion() noexcept { return occlusion; }
@@ -123,18 +123,18 @@ public:
     // The members held by the blocks are declared by name only: the class
     // object hands out the blocks' own, and puts the occlusion block's
     // parameters after `quality`.
-    QIX_CLASS(AmbientOcclusionLayerModifier, LayerModifier,
-              .members = {{.name = "sourceLevel", .type = "Percentage",
-                           .attributes = {{"default", "1"}, {"advanced", "True"}}},
-                          {QIX_MEMBER(quality), .attributes = {{"advanced", "True"}}},
-                          {.name = "blurRadius", .type = "PositiveReal",
-                           .attributes = {{"default", "0.005"}, {"advanced", "True"}}},
-                          {.name = "blurPrecision", .type = "PositiveReal",
-                           .attributes = {{"default", "0.3"}, {"advanced", "True"}}},
-                          {.name = "blurComplexity", .type = "PositiveInteger", .attributes = {{"default", "6"}}},
-                          {.name = "color", .type = "ColorWithAlpha",
-                           .attributes = {{"default", "{red=0., green=0., blue=0., alpha=.5}"}}},
-                          {QIX_MEMBER(blendingMode), .attributes = {{"default", "\"normal\""}}}})
+    QIX_CLASS(
+        AmbientOcclusionLayerModifier, LayerModifier,
+        .members = {
+            {.name = "sourceLevel", .type = "Percentage", .attributes = {{"default", "1"}, {"advanced", "True"}}},
+            {QIX_MEMBER(quality), .attributes = {{"advanced", "True"}}},
+            {.name = "blurRadius", .type = "PositiveReal", .attributes = {{"default", "0.005"}, {"advanced", "True"}}},
+            {.name = "blurPrecision", .type = "PositiveReal", .attributes = {{"default", "0.3"}, {"advanced", "True"}}},
+            {.name = "blurComplexity", .type = "PositiveInteger", .attributes = {{"default", "6"}}},
+            {.name = "color",
+             .type = "ColorWithAlpha",
+             .attributes = {{"default", "{red=0., green=0., blue=0., alpha=.5}"}}},
+            {QIX_MEMBER(blendingMode), .attributes = {{"default", "\"normal\""}}}})
 
 private:
     FrameBufferRenderer occlusionRenderer;

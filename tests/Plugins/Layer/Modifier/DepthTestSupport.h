@@ -236,13 +236,12 @@ private:
                 for (int i = 0; i < width; ++i)
                 {
                     const float x0 = i == 0 ? -1.2f : -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(width);
-                    const float x1 = i == width - 1 ? 1.2f
-                                                    : -1.0f + 2.0f * static_cast<float>(i + 1) / static_cast<float>(width);
+                    const float x1 =
+                        i == width - 1 ? 1.2f : -1.0f + 2.0f * static_cast<float>(i + 1) / static_cast<float>(width);
                     facing(x0, x1, rampDistance(i, width));
                 }
                 break;
-            case Scene::crease:
-            {
+            case Scene::crease: {
                 const float side = 3.0f, middle = 5.0f, y = 1.2f * middle / b;
                 drawQuad(renderer, {-1.2f * side / a, -y, -side}, {1.2f * side / a, 0.0f, side - middle},
                          {0.0f, 2.0f * y, 0.0f});

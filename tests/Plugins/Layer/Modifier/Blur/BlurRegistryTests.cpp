@@ -99,8 +99,8 @@ TEST_F(BlurRegistry, ItDeclaresItsClassesAndTheShapeGeneratorInOrderEachMatching
     // its embedded blur). Their states are compared.
     // A new motion blur blends its source as "normal", one made by its class
     // as its declared default says.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"BlurLayerModifier", "DepthOfFieldLayerModifier"}, {},
-                                                           {"MotionBlurLayerModifier"});
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"BlurLayerModifier", "DepthOfFieldLayerModifier"},
+                                                           {}, {"MotionBlurLayerModifier"});
     EXPECT_EQ(kavel::BlurLayerModifier::getStaticClass(), qix::findClass("BlurLayerModifier"));
 }
 

@@ -226,13 +226,15 @@ TEST_F(DepthOfFieldRegistry, ItsClassesDeclareTheirMembersAfterTheirBases)
     qix::Class* modifier = qix::findClass("DepthOfFieldLayerModifier");
     ASSERT_NE(modifier, nullptr);
     ASSERT_NE(modifier->getBaseClass(), nullptr);
-    EXPECT_EQ(modifier->getBaseClass(), qix::findClass("ModifiedTextureLayerModifier(DepthOfFieldDecomposerModifiedTexture)"));
+    EXPECT_EQ(modifier->getBaseClass(),
+              qix::findClass("ModifiedTextureLayerModifier(DepthOfFieldDecomposerModifiedTexture)"));
     EXPECT_EQ(modifier->getBaseClass()->getNumVariables(),
               kavel::PreRasterizableLayerModifier::getStaticClass()->getNumVariables());
-    const sdktest::MemberRow modifierRows[] = {{"visualizeLayers", "Boolean"},     {"blurLayerVisualization", "Boolean"},
-                                               {"blurModifier", "BlurLayerModifier"}, {"focalDistance", "PositiveMeters"},
-                                               {"focalRegion", "PositiveMeters"},     {"nearTransition", "PositiveMeters"},
-                                               {"farTransition", "PositiveMeters"}};
+    const sdktest::MemberRow modifierRows[] = {
+        {"visualizeLayers", "Boolean"},        {"blurLayerVisualization", "Boolean"},
+        {"blurModifier", "BlurLayerModifier"}, {"focalDistance", "PositiveMeters"},
+        {"focalRegion", "PositiveMeters"},     {"nearTransition", "PositiveMeters"},
+        {"farTransition", "PositiveMeters"}};
     sdktest::expectMemberRows(modifier, modifierRows, modifier->getBaseClass()->getNumVariables());
     const int blockBase = kavel::ModifiedTexture::getStaticClass()->getNumVariables();
     const sdktest::MemberRow decomposerRows[] = {{"depthMap", "WeakPointer(DepthMap)"}, {"range", "Vector4d"}};
@@ -455,8 +457,8 @@ TEST_F(DepthOfFieldDrawing, TheTargetsTakeTheCanvasSizeAndTheBlurredLayersTheirO
                 for (size_t i = 0; i < kernel.size(); ++i)
                 {
                     const float offset = static_cast<float>(i) - centre;
-                    sum += kernel[i] * at(p, static_cast<float>(x) + offset * step.x,
-                                          static_cast<float>(y) + offset * step.y);
+                    sum += kernel[i]
+                           * at(p, static_cast<float>(x) + offset * step.x, static_cast<float>(y) + offset * step.y);
                 }
                 out[static_cast<size_t>(y * w + x)] = sum;
             }
@@ -493,7 +495,8 @@ TEST_F(ModifierShaderProgram, TheDepthOfFieldsProgramsValidate)
     for (const bool visualize : {false, true})
     {
         dof->visualizeLayers.setValue(visualize, true);
-        validate("the recomposer", kavel::LayerModifier::callModify(*dof, {&input.texture, depth.getDepthMap(), &canvas}));
+        validate("the recomposer",
+                 kavel::LayerModifier::callModify(*dof, {&input.texture, depth.getDepthMap(), &canvas}));
         validate("the decomposer", &dof->getDecomposer());
     }
     dof->blurModifier.shape.get()->onUnload();
