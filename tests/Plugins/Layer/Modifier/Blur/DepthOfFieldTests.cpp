@@ -447,10 +447,13 @@ TEST_F(DepthOfFieldDrawing, TheTargetsTakeTheCanvasSizeAndTheBlurredLayersTheirO
         return (texel(x0, y0) * (1.0f - fx) + texel(x0 + 1, y0) * fx) * (1.0f - fy)
                + (texel(x0, y0 + 1) * (1.0f - fx) + texel(x0 + 1, y0 + 1) * fx) * fy;
     };
-    const auto pass = [&](const std::vector<glm::vec4>& p, glm::vec2 step) {
+    // The rows of a middle band, and the rows its vertical taps reach, are
+    // enough to compare: the ramp runs along the rows.
+    const int firstRow = h / 2 - 10, lastRow = h / 2 + 10, reach = 9;
+    const float centre = 0.5f * static_cast<float>(kernel.size() - 1);
+    const auto pass = [&](const std::vector<glm::vec4>& p, glm::vec2 step, int from, int to) {
         std::vector<glm::vec4> out(p.size());
-        const float centre = 0.5f * static_cast<float>(kernel.size() - 1);
-        for (int y = 0; y < h; ++y)
+        for (int y = from; y <= to; ++y)
             for (int x = 0; x < w; ++x)
             {
                 glm::vec4 sum(0.0f);
@@ -464,9 +467,10 @@ TEST_F(DepthOfFieldDrawing, TheTargetsTakeTheCanvasSizeAndTheBlurredLayersTheirO
             }
         return out;
     };
-    const std::vector<glm::vec4> expected = pass(pass(cut, {1.0f, 0.0f}), {0.0f, 1.0f});
+    const std::vector<glm::vec4> expected = pass(pass(cut, {1.0f, 0.0f}, firstRow - reach, lastRow + reach),
+                                                 {0.0f, 1.0f}, firstRow, lastRow);
     int checked = 0;
-    for (int y = 16; y < h - 16; ++y)
+    for (int y = firstRow; y <= lastRow; ++y)
         for (int x = 16; x < w - 16; ++x)
         {
             const glm::vec4 a = blurred[static_cast<size_t>(y * w + x)];
