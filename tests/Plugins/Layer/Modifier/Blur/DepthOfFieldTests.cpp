@@ -467,8 +467,8 @@ TEST_F(DepthOfFieldDrawing, TheTargetsTakeTheCanvasSizeAndTheBlurredLayersTheirO
             }
         return out;
     };
-    const std::vector<glm::vec4> expected = pass(pass(cut, {1.0f, 0.0f}, firstRow - reach, lastRow + reach),
-                                                 {0.0f, 1.0f}, firstRow, lastRow);
+    const std::vector<glm::vec4> expected =
+        pass(pass(cut, {1.0f, 0.0f}, firstRow - reach, lastRow + reach), {0.0f, 1.0f}, firstRow, lastRow);
     int checked = 0;
     for (int y = firstRow; y <= lastRow; ++y)
         for (int x = 16; x < w - 16; ++x)
