@@ -111,10 +111,11 @@ public:
     }
 
     // The depth texture's name, for the raw side.
-    GLuint getTexture() const
+    GLuint getTexture()
     {
-        const auto* pixels = dynamic_cast<const graphics::GLPixelBuffer*>(target.depthMap.sampler.getPixelBuffer());
-        return pixels != nullptr ? pixels->getTexture() : 0;
+        graphics::Pixel2dBuffer* pixels = target.depthMap.sampler.getPixelBuffer();
+        graphics::GLPixelBuffer* texture = pixels != nullptr ? pixels->getGLPixelBuffer() : nullptr;
+        return texture != nullptr ? texture->getTexture() : 0;
     }
 
     kavel::FrameBufferRenderer target;
@@ -161,7 +162,7 @@ public:
 
     bool drawFrame() { return scene.drawFrame(); }
     std::vector<uint8_t> readFrame() { return scene.readFrame(); }
-    GLuint getDepthTexture() const { return depth.getTexture(); }
+    GLuint getDepthTexture() { return depth.getTexture(); }
 
     juce::String problem;
 

@@ -10,6 +10,9 @@ DepthOfFieldLayerModifier::DepthOfFieldLayerModifier()
 {
     decomposer.setOwner(this);
     recomposer.setOwner(this);
+    // Every layer is read again within the frame.
+    for (FrameBufferRenderer& target : targets)
+        target.skipFlush = true;
 }
 
 const char* DepthOfFieldLayerModifier::getTargetSuffix(Target target)

@@ -122,6 +122,8 @@ AmbientOcclusionLayerModifier::AmbientOcclusionLayerModifier()
           static_cast<qix::Object*>(&occlusion.projectInHemisphere), static_cast<qix::Object*>(&occlusion.radius),
           static_cast<qix::Object*>(&occlusion.luminance), static_cast<qix::Object*>(&occlusion.complexity)})
         member->setOwner(this);
+    // The occlusion is read again within the frame.
+    occlusionRenderer.skipFlush = true;
 }
 
 glm::ivec2 AmbientOcclusionLayerModifier::computeTargetSize(const glm::ivec2& resolution,
