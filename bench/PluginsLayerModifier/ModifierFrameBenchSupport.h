@@ -17,6 +17,7 @@
 #include <Plugins/Tool/ToolLibrary.h>
 
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
+#include <KavelSDK/Graphics/Texture/TextureMaps.h>
 #include <KavelSDK/Layer/LayerModifier.h>
 
 #include <qix/core/ClassRegistry.h>
@@ -46,6 +47,11 @@ constexpr int frameHeight = layerbench::layerFrameHeight;
 class BenchImageFileGenerator : public layerbench::UploadedByTheBench<kavel::ReferencedImageLayerGenerator>
 {
 public:
+    // A depth map handed on with the picture, none by default.
+    kavel::DepthMap* benchDepth = nullptr;
+    bool hasDepthMap() const override { return benchDepth != nullptr; }
+    kavel::DepthMap* getDepthMap() override { return benchDepth; }
+
     bool uploadWith(graphics::GraphicsContext& context)
     {
         graphics::Color2dBuffer* picture = getImage();

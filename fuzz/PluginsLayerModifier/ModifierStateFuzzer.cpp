@@ -11,7 +11,9 @@
 // and the optical flow's levels and parameters; the overlay's and the motion
 // blur's own stacks of modifiers of any class), under a 1920 × 1080
 // canvas. The loaded modifier is checked, saved and loaded again into a new
-// one, and run once over a uniform picture without a graphics context: its
+// one, and run once over a uniform picture with a depth map (so that the
+// depth of field, with its embedded blur's state, and the ambient
+// occlusion take their ways) without a graphics context: its
 // shape computes the kernel (at full size, over an image read directly), a
 // block is wired and costed, a group or reference runs what it holds, a
 // composition is evaluated, no pass can draw, and what it answers is drawn
@@ -42,6 +44,7 @@
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Texture/SamplerTexture.h>
+#include <KavelSDK/Graphics/Texture/TextureMaps.h>
 #include <KavelSDK/Layer/Canvas.h>
 #include <KavelSDK/Layer/LayerModifier.h>
 
@@ -157,9 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // An image sampled directly: at full size the blur reads it itself.
     kavel::Sampler2dTexture picture;
+    kavel::Sampler2dDepthMap depth;
     kavel::SimpleCanvas canvas;
     canvas.resolution = {640.0f, 360.0f};
-    if (kavel::Texture* result = kavel::LayerModifier::callModify(*modifier, {&picture, nullptr, &canvas}))
+    if (kavel::Texture* result = kavel::LayerModifier::callModify(*modifier, {&picture, &depth, &canvas}))
     {
         juce::ignoreUnused(result->getLookupCost());
         kavel::DummyGraphicsRenderer renderer;

@@ -33,26 +33,4 @@ class AntiAliasingLayerModifier : public ModifiedTextureLayerModifier
 public:
     QIX_CLASS(AntiAliasingLayerModifier, ModifiedTextureLayerModifier)
 };
-
-// The depth of field and its blocks: registered in their
-// places so that they can be made and stored; they modify nothing yet.
-class DepthOfFieldDecomposerModifiedTexture : public ModifiedTexture
-{
-public:
-    QIX_CLASS(DepthOfFieldDecomposerModifiedTexture, ModifiedTexture)
-};
-
-class DepthOfFieldRecomposerModifiedTexture : public ModifiedTexture
-{
-public:
-    QIX_CLASS(DepthOfFieldRecomposerModifiedTexture, ModifiedTexture, .attributes = {{"baseLookupCost", "1.0"}})
-};
-
-class DepthOfFieldLayerModifier : public PreRasterizableLayerModifier
-{
-public:
-    Texture* modify(const LayerTexture& /*input*/) override { return nullptr; }
-
-    QIX_CLASS(DepthOfFieldLayerModifier, PreRasterizableLayerModifier)
-};
 } // namespace kavel

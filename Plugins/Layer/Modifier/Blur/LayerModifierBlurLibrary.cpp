@@ -4,6 +4,7 @@
 #include <Plugins/Layer/Modifier/Blur/BlurLayerModifier.h>
 #include <Plugins/Layer/Modifier/Blur/BlurShapes.h>
 #include <Plugins/Layer/Modifier/Blur/BlurTextures.h>
+#include <Plugins/Layer/Modifier/Blur/DepthOfField.h>
 #include <Plugins/Layer/Modifier/Blur/MotionBlurLayerModifier.h>
 
 #include <KavelSDK/Layer/HostedShaderMembersClass.h>

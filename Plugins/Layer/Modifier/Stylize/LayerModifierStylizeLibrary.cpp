@@ -1,6 +1,6 @@
 #include <Plugins/Layer/Modifier/Stylize/LayerModifierStylizeLibrary.h>
 
-#include <Plugins/Layer/Modifier/Stylize/DeclaredStylizeClasses.h>
+#include <Plugins/Layer/Modifier/Stylize/AmbientOcclusion.h>
 #include <Plugins/Layer/Modifier/Stylize/SparklesLayerModifier.h>
 #include <Plugins/Layer/Modifier/Stylize/StylizeModifiers.h>
 
@@ -88,7 +88,7 @@ LayerModifierStylizeLibrary::LayerModifierStylizeLibrary()
 {
     declare<AmbientOcclusionTexture>();
     declare<AmbientOcclusionBlurMergerTexture>();
-    declare<AmbientOcclusionLayerModifier>();
+    declare<AmbientOcclusionLayerModifier>(AmbientOcclusionLayerModifier::createAmbientOcclusionLayerModifierClass());
     declare<SharpenModifiedTexture>();
     declareBlockModifier<SharpenLayerModifier>(*this, "SharpenModifiedTexture", 2);
     declare<EmbossTypeList>();

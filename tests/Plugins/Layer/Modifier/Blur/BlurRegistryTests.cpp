@@ -95,11 +95,12 @@ TEST_F(BlurRegistry, ItDeclaresItsClassesAndTheShapeGeneratorInOrderEachMatching
     sdktest::expectCatalogueRows(*library, blurRows);
     EXPECT_EQ(library->getClassGeneratorNames(), juce::StringArray("BlurShape1d"));
     // The modifier owns its shape: two new modifiers hold two shapes, and
-    // owned objects compare by identity. Their states are compared.
+    // owned objects compare by identity (so does the depth of field, through
+    // its embedded blur). Their states are compared.
     // A new motion blur blends its source as "normal", one made by its class
     // as its declared default says.
-    declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"BlurLayerModifier"}, {},
-                                                           {"MotionBlurLayerModifier"});
+    declarationtest::expectEveryClassMatchesItsDeclaration(*library, {"BlurLayerModifier", "DepthOfFieldLayerModifier"},
+                                                           {}, {"MotionBlurLayerModifier"});
     EXPECT_EQ(kavel::BlurLayerModifier::getStaticClass(), qix::findClass("BlurLayerModifier"));
 }
 

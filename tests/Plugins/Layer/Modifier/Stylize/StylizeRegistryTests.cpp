@@ -2,7 +2,7 @@
 #include "KavelSDK/SdkTestSupport.h"
 #include "Plugins/Layer/LayerPluginTestSupport.h"
 
-#include <Plugins/Layer/Modifier/Stylize/DeclaredStylizeClasses.h>
+#include <Plugins/Layer/Modifier/Stylize/AmbientOcclusion.h>
 #include <Plugins/Layer/Modifier/Stylize/LayerModifierStylizeLibrary.h>
 #include <Plugins/Layer/Modifier/Stylize/SparklesLayerModifier.h>
 #include <Plugins/Layer/Modifier/Stylize/StylizeModifiers.h>
