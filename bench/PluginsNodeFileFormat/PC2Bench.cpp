@@ -8,9 +8,9 @@
 // Goal: the reader within 1.2x of the baseline.
 //
 //   taskset -c 7 build/bench/bench/PluginsNodeFileFormat_bench --benchmark_filter=PC2\|Plain
-#include <Plugins/Node/FileFormat/PC2File.h>
+#include "common/SharedLibraries.h"
 
-#include <qix/runtime/CoreLibrary.h>
+#include <Plugins/Node/FileFormat/PC2File.h>
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +39,8 @@ struct PC2BenchHost
         : file(juce::File::getSpecialLocation(juce::File::tempDirectory)
                    .getChildFile("kavel-pc2-bench-" + juce::String::toHexString(juce::Random().nextInt64()) + ".pc2"))
     {
-        qix::initializeCoreLibraries();
+        // The program's other hosts may have declared it already.
+        benchlibraries::declareObjectLibraryOnce();
         std::string header("POINTCACHE2", 12);
         appendBenchInt(header, 1);
         appendBenchInt(header, pc2BenchPoints);
