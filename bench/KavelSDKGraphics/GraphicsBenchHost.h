@@ -6,6 +6,8 @@
 // colour) in a buffer array. Without a display or a context, `context` is none
 // and the benchmarks skip.
 
+#include "common/SharedLibraries.h"
+
 #include <KavelSDK/Engine/RenderingShaderInterface.h>
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/KavelSDKLibrary.h>
@@ -299,16 +301,9 @@ public:
         platform::initializeXlibThreads();
         // As the player: memory freed in a frame stays for the next ones.
         platform::keepFreedMemoryForFrames();
-        qix::initializeCoreLibraries();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        // One program may hold several hosts: the shared libraries are
-        // declared once, or the later host's classes would be declared twice.
-        static const bool sharedLibrariesAdded = [&top] {
-            top.addSubLibrary(graphics::createGraphicsLibrary());
-            top.addSubLibrary(kavel::createKavelSDKLibrary());
-            return true;
-        }();
-        juce::ignoreUnused(sharedLibrariesAdded);
+        // One program may hold several hosts, and hosts of its other
+        // benchmarks: the shared libraries are declared once.
+        qix::TopLevelLibrary& top = benchlibraries::declareSdkLibrariesOnce();
         top.addSubLibrary(benchLibrary);
         system = std::make_unique<graphics::GLXGraphicsSystem>(&configuration, false);
         window.reset(system->createWindow());

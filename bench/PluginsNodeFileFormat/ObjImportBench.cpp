@@ -9,17 +9,13 @@
 // Goal: the graph within 1.3x of the baseline.
 //
 //   taskset -c 7 build/bench/bench/PluginsNodeFileFormat_bench
+#include "common/SharedLibraries.h"
+
 #include <Plugins/Node/FileFormat/ObjFileFormat.h>
 
 #include <KavelSDK/File/DataFile.h>
 #include <KavelSDK/File/Scene3dGraph.h>
 #include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
-#include <KavelSDK/KavelSDKLibrary.h>
-
-#include <graphics/GraphicsLibrary.h>
-
-#include <qix/core/Library.h>
-#include <qix/runtime/CoreLibrary.h>
 
 #include <tiny_obj_loader.h>
 
@@ -44,9 +40,8 @@ struct ObjBenchHost
         : file(juce::File::getSpecialLocation(juce::File::tempDirectory)
                    .getChildFile("kavel-obj-bench-" + juce::String::toHexString(juce::Random().nextInt64()) + ".obj"))
     {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
+        // The program's other hosts may have declared them already.
+        benchlibraries::declareSdkLibrariesOnce();
         std::ostringstream text;
         text << "o grid\n";
         for (int y = 0; y <= rows; ++y)
