@@ -19,9 +19,10 @@
 // frames decoded to the straight colours the shading works on, and written
 // premultiplied again). Every side samples without anisotropic filtering and
 // starts each frame from the engine's reset render state; every frame ends
-// with glFinish; the ratios within one run are what count. The picture is
-// still: the passes do the same work whatever moves, but for the flow's
-// threshold, which both sides take alike.
+// with glFinish; the ratios within one run are what count. The picture
+// moves: every other frame it is the bench picture moved by a few pixels,
+// each uploaded once, so that every frame differs from the one before it on
+// both sides alike.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench --benchmark_filter=FrameHistory
 #include "ModifierFrameBenchSupport.h"
@@ -33,6 +34,7 @@
 #include <glm/vec2.hpp>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,45 @@ using modifierbench::makeModifier;
 using modifierbench::ModifierFrameBenchContext;
 
 constexpr int flowLevels = 4;
+// How far the picture moves between two frames, in pixels.
+constexpr int moveX = 2, moveY = 1;
+
+// The image layer's picture in motion: its generator shows the bench
+// picture on even frames and the moved one on odd frames, both uploaded
+// once, as a player shows the frames of a video one after the other.
+class MovingPicture
+{
+public:
+    MovingPicture(ModifierFrameBenchContext& d, modifierbench::BenchImageFileGenerator& generator)
+        : d(d), generator(generator), still(generator.gpuImage)
+    {
+        if (moved.content.get() == nullptr || !generator.uploadPicture(*d.context, *moved.content))
+            problem = "the moved picture could not be read or uploaded";
+        shifted = generator.gpuImage;
+        generator.gpuImage = still;
+        generator.texture.setPixelBuffer(still.get());
+    }
+    ~MovingPicture()
+    {
+        generator.texture.setPixelBuffer(still.get());
+        if (shifted.get() != nullptr)
+            d.context->releasePixel2dBuffer(shifted.get());
+    }
+    MovingPicture(const MovingPicture&) = delete;
+    MovingPicture& operator=(const MovingPicture&) = delete;
+
+    // The picture of frame `number`.
+    void show(int64_t number) { generator.texture.setPixelBuffer((number % 2 == 0 ? still : shifted).get()); }
+
+    juce::String problem;
+
+private:
+    ModifierFrameBenchContext& d;
+    modifierbench::BenchImageFileGenerator& generator;
+    const modifierbench::PngPicture moved{modifierbench::benchPicture(moveX, moveY)};
+    const qix::Ref<graphics::Pixel2dBuffer> still;
+    qix::Ref<graphics::Pixel2dBuffer> shifted;
+};
 
 // The layer's frames through the modifier of the class with the state given;
 // with `lastFrame`, untimed, two frames and the second read back.
@@ -58,6 +99,12 @@ void drawHistoryFrames(benchmark::State& state, const char* className, const cha
     if (scene.problem.isNotEmpty())
     {
         state.SkipWithError(scene.problem.toRawUTF8());
+        return;
+    }
+    MovingPicture picture(d, scene.getGenerator());
+    if (picture.problem.isNotEmpty())
+    {
+        state.SkipWithError(picture.problem.toRawUTF8());
         return;
     }
     const qix::Ref<kavel::LayerModifier> made = makeModifier(className, text);
@@ -77,16 +124,21 @@ void drawHistoryFrames(benchmark::State& state, const char* className, const cha
         for (int k = 0; k < kavel::OpticalFlowLayerModifier::maximumLevels; ++k)
             flow->getLevelRenderer(k).initialize(d.context.get(), flow, juce::String(), false);
     history->preload(nullptr);
+    int64_t number = 0;
+    const auto frame = [&] {
+        picture.show(number++);
+        return scene.drawFrame();
+    };
     if (lastFrame == nullptr)
         for (auto _ : state)
         {
-            if (!scene.drawFrame())
+            if (!frame())
             {
                 state.SkipWithError("no frame buffer");
                 break;
             }
         }
-    else if (scene.drawFrame() && scene.drawFrame())
+    else if (frame() && frame())
         *lastFrame = scene.readFrame();
     state.counters["combined"] = history->lastOutput.get() != nullptr ? 1.0 : 0.0;
     history->unload(false);
@@ -317,7 +369,9 @@ void drawFlowByHand(benchmark::State& state, Read read, std::vector<uint8_t>* la
     }
     const GLuint output =
         raw.objects.makeColorTarget(frameWidth, frameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
-    const GLuint picture = modifierbench::uploadBenchPicture(raw.objects);
+    const std::array<GLuint, 2> pictures = {
+        modifierbench::uploadBenchPicture(raw.objects),
+        modifierbench::uploadBenchPicture(raw.objects, modifierbench::benchPicture(moveX, moveY))};
     const GLuint pictureSampler = raw.objects.makeLinearClampSampler();
     gl.SamplerParameteri(pictureSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     const GLuint frameSampler = raw.objects.makeLinearClampSampler();
@@ -325,9 +379,11 @@ void drawFlowByHand(benchmark::State& state, Read read, std::vector<uint8_t>* la
     for (const auto& target : frames)
         raw.mipMaps(target.texture);
     int current = 0;
+    int64_t number = 0;
     const auto frame = [&] {
         d.context->resetRenderState();
         current = 1 - current;
+        const GLuint picture = pictures[static_cast<size_t>(number++ % 2)];
         const GLuint now = frames[static_cast<size_t>(current)].texture;
         const GLuint before = frames[static_cast<size_t>(1 - current)].texture;
         graphicsbench::beginClearedFrame(gl, frames[static_cast<size_t>(current)].framebuffer, frameWidth, frameHeight);
@@ -412,14 +468,18 @@ void drawDelayByHand(benchmark::State& state, Read read, std::vector<uint8_t>* l
         raw.objects.makeColorTarget(frameWidth, frameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE)};
     const GLuint output =
         raw.objects.makeColorTarget(frameWidth, frameHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
-    const GLuint picture = modifierbench::uploadBenchPicture(raw.objects);
+    const std::array<GLuint, 2> pictures = {
+        modifierbench::uploadBenchPicture(raw.objects),
+        modifierbench::uploadBenchPicture(raw.objects, modifierbench::benchPicture(moveX, moveY))};
     const GLuint pictureSampler = raw.objects.makeLinearClampSampler();
     gl.SamplerParameteri(pictureSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     const GLuint frameSampler = raw.objects.makeLinearClampSampler();
     int current = 0;
+    int64_t number = 0;
     const auto frame = [&] {
         d.context->resetRenderState();
         current = 1 - current;
+        const GLuint picture = pictures[static_cast<size_t>(number++ % 2)];
         graphicsbench::beginClearedFrame(gl, frames[static_cast<size_t>(current)].framebuffer, frameWidth, frameHeight);
         raw.draw(copy, picture, pictureSampler);
         graphicsbench::beginBlendedFrame(gl, output, frameWidth, frameHeight, GL_ONE);
@@ -460,8 +520,22 @@ void BM_FrameHistoryDelayCopyAndCompositeStraightToOpenGLAsTheSharedReadWithTheM
     drawDelayByHand(state, Read::asTheSharedReadWithTheMaskSwitch);
 }
 
-// Once, outside the timings: the hand-drawn frames are the modifiers'. The
-// picture is still, so the flow is grey and the delay black, opaque.
+// Once, outside the timings: the hand-drawn frames are the modifiers', the
+// second frame of each (the moved picture after the bench picture).
+// The share of the frame's pixels more than one step from the colour.
+double shareApartFrom(const std::vector<uint8_t>& frame, const std::array<int, 4>& colour)
+{
+    size_t apart = 0;
+    for (size_t k = 0; k + 3 < frame.size(); k += 4)
+        for (size_t c = 0; c < 4; ++c)
+            if (std::abs(frame[k + c] - colour[c]) > 1)
+            {
+                ++apart;
+                break;
+            }
+    return frame.empty() ? 0.0 : static_cast<double>(apart) / static_cast<double>(frame.size() / 4);
+}
+
 void BM_FrameHistoryFramesAgree(benchmark::State& state)
 {
     for (auto _ : state)
@@ -472,6 +546,9 @@ void BM_FrameHistoryFramesAgree(benchmark::State& state)
     drawHistoryFrames(state, "FrameDelayLayerModifier", delayState, &delay);
     drawFlowByHand(state, Read::asTheSharedReadWithTheMaskSwitch, &flowByHand);
     drawDelayByHand(state, Read::asTheSharedReadWithTheMaskSwitch, &delayByHand);
+    // What moved: the flow away from zero flow, the delay away from black.
+    state.counters["flow moved share"] = shareApartFrom(flow, {128, 128, 128, 255});
+    state.counters["delay moved share"] = shareApartFrom(delay, {0, 0, 0, 255});
     if (!flow.empty() && !flowByHand.empty() && modifierbench::agrees(state, flow, flowByHand) && !delay.empty()
         && !delayByHand.empty())
         modifierbench::agrees(state, delay, delayByHand);

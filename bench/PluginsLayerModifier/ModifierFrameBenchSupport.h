@@ -108,25 +108,26 @@ struct ModifierFrameBenchContext : graphicsbench::RenderingBenchHost<layerbench:
     ~ModifierFrameBenchContext() { FreeImage_DeInitialise(); }
 };
 
-// An opaque picture with gradients in every channel.
-inline juce::Image benchPicture()
+// An opaque picture with gradients in every channel, moved by (dx, dy)
+// pixels when asked.
+inline juce::Image benchPicture(int dx = 0, int dy = 0)
 {
     juce::Image picture(juce::Image::ARGB, frameWidth, frameHeight, false);
     const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
+    const auto level = [](int v) { return static_cast<uint8_t>((v % 256 + 256) % 256); };
     for (int y = 0; y < frameHeight; ++y)
         for (int x = 0; x < frameWidth; ++x)
-            pixels.setPixelColour(x, y,
-                                  juce::Colour(static_cast<uint8_t>(x % 256), static_cast<uint8_t>(y % 256),
-                                               static_cast<uint8_t>((x + y) % 256), static_cast<uint8_t>(255)));
+            pixels.setPixelColour(
+                x, y, juce::Colour(level(x - dx), level(y - dy), level(x - dx + y - dy), static_cast<uint8_t>(255)));
     return picture;
 }
 
 // The bench picture for a raw program, as the image texture uploads it:
-// 8-bit BGRA rows with mip-maps.
-inline GLuint uploadBenchPicture(graphicsbench::RawGLObjects& objects)
+// 8-bit BGRA rows with mip-maps (or the picture given, as the bench
+// picture's are).
+inline GLuint uploadBenchPicture(graphicsbench::RawGLObjects& objects, const juce::Image& picture = benchPicture())
 {
     const graphics::GLEntryPoints& gl = objects.gl;
-    const juce::Image picture = benchPicture();
     const GLuint texture = objects.makeTexture();
     const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
     gl.BindTexture(GL_TEXTURE_2D, texture);
@@ -137,12 +138,12 @@ inline GLuint uploadBenchPicture(graphicsbench::RawGLObjects& objects)
     return texture;
 }
 
-// The bench picture as a 32-bit PNG file in a temporary folder, read back
-// through the FreeImage format as the image file's content; none when
-// either fails. The folder goes with the answer.
+// The bench picture (or the picture given) as a 32-bit PNG file in a
+// temporary folder, read back through the FreeImage format as the image
+// file's content; none when either fails. The folder goes with the answer.
 struct PngPicture
 {
-    PngPicture()
+    explicit PngPicture(const juce::Image& picture = benchPicture())
     {
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                      .getChildFile("kavel-modifier-bench-" + juce::String::toHexString(juce::Random().nextInt64()));
@@ -152,7 +153,7 @@ struct PngPicture
         {
             juce::FileOutputStream stream(png);
             juce::PNGImageFormat format;
-            if (!stream.openedOk() || !format.writeImageToStream(benchPicture(), stream))
+            if (!stream.openedOk() || !format.writeImageToStream(picture, stream))
                 return;
         }
         juce::FileInputStream stream(png);

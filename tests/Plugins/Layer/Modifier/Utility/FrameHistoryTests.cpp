@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -254,9 +256,68 @@ std::vector<glm::vec4> flowLevelReference(const FlowFrame& i, const FlowFrame& q
 
 // --- Drawing ----------------------------------------------------------------------------------
 
+// A generator whose picture changes with the frame: each update shows the
+// picture `pictureAt` gives for the frame's number, straight float colours
+// of width x height texels, rows from the bottom, read nearest. No texture
+// before its first update, nor while `withPicture` is off.
+class ProbeFrameStepGenerator : public kavel::LayerGenerator
+{
+public:
+    std::function<std::vector<glm::vec4>(int)> pictureAt;
+    graphics::GraphicsContext* context = nullptr;
+    int width = 1, height = 1;
+    bool withPicture = true;
+    // The number of the frame shown; -1 before the first update.
+    int shownFrame = -1;
+
+    kavel::Texture* getTexture() override { return withPicture && shown != nullptr ? &shown->texture : nullptr; }
+    glm::vec2 getResolution() const override { return {static_cast<float>(width), static_cast<float>(height)}; }
+    glm::vec2 getSize() const override { return {1.0f, 1.0f}; }
+    void update(const kavel::FrameInformation& frame) override
+    {
+        LayerGenerator::update(frame);
+        shownFrame = frame.number.getValue();
+        shown.reset();
+        if (!pictureAt || context == nullptr)
+            return;
+        shown = std::make_unique<modifiertest::FloatColourTexture>(*context, pictureAt(shownFrame), height);
+        shown->texture.sampler.samplingParameters.setFilters(false, false);
+    }
+
+    QIX_CLASS(ProbeFrameStepGenerator, LayerGenerator)
+
+private:
+    std::unique_ptr<modifiertest::FloatColourTexture> shown;
+};
+
+class FrameHistoryTestClasses : public qix::Library
+{
+public:
+    FrameHistoryTestClasses() { declare<ProbeFrameStepGenerator>(); }
+    juce::String getName() const override { return "FrameHistoryTest"; }
+};
+
+// The fixture's layer shows the frame-step generator; each step is a frame
+// of the fixture's clock, whose number the generator's picture follows, and
+// the modifier runs on what the generator shows.
 class FrameHistoryDrawing : public UtilityDrawing
 {
 protected:
+    void addLibraries(qix::TopLevelLibrary& top) override
+    {
+        UtilityDrawing::addLibraries(top);
+        top.addSubLibrary(new FrameHistoryTestClasses());
+    }
+
+    void SetUp() override
+    {
+        UtilityDrawing::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        source = layertest::put<ProbeFrameStepGenerator>(layer->generator);
+        source->context = &gpu();
+        task->context.frameInformation.number.setValue(int64_t{0}, false);
+    }
+
     void TearDown() override
     {
         if (modifier.get() != nullptr)
@@ -289,27 +350,34 @@ protected:
         width = frameWidth;
         height = frameHeight;
         canvas.resolution = {static_cast<float>(width), static_cast<float>(height)};
+        source->width = width;
+        source->height = height;
+        source->pictureAt = [this](int n) { return changing(n); };
         return made.get();
     }
 
-    // One call of the modifier on the picture (none for no input).
-    kavel::Texture* call(const std::vector<glm::vec4>* picture)
+    // The number of the fixture's frame.
+    int frameNumber() const { return static_cast<int>(task->context.frameInformation.number.getValue()); }
+
+    // The next frame of the fixture's clock: the generator shows that
+    // frame's picture and the modifier runs on it (none for no picture).
+    kavel::Texture* step()
     {
-        if (picture == nullptr)
-            return kavel::LayerModifier::callModify(*modifier, {nullptr, nullptr, &canvas});
-        modifiertest::FloatColourTexture input(gpu(), *picture, height);
-        input.texture.sampler.samplingParameters.setFilters(false, false);
-        return kavel::LayerModifier::callModify(*modifier, {&input.texture, nullptr, &canvas});
+        task->context.frameInformation.number.setValue(int64_t{frameNumber() + 1}, false);
+        source->update(task->context.frameInformation);
+        EXPECT_EQ(source->shownFrame, frameNumber());
+        return kavel::LayerModifier::callModify(*modifier, {source->getTexture(), nullptr, &canvas});
     }
 
-    kavel::Texture* callWith(const std::vector<glm::vec4>& picture) { return call(&picture); }
-
-    // The picture through the modifier, drawn back; empty for none.
-    std::vector<glm::vec4> frame(const std::vector<glm::vec4>& picture)
+    // The next frame through the modifier, drawn back; empty for none.
+    std::vector<glm::vec4> drawStep()
     {
-        kavel::Texture* out = call(&picture);
+        kavel::Texture* out = step();
         return out != nullptr ? renderTexture(out, width, height) : std::vector<glm::vec4>();
     }
+
+    // The generator's picture of frame n.
+    std::vector<glm::vec4> pictureOf(int n) const { return source->pictureAt(n); }
 
     // A picture that changes with the frame number: colours of every kind,
     // some translucent, one transparent.
@@ -326,6 +394,7 @@ protected:
     }
 
     qix::Ref<kavel::FrameDelayBasedLayerModifier> modifier;
+    ProbeFrameStepGenerator* source = nullptr;
     kavel::SimpleCanvas canvas;
     int width = 1, height = 1;
 };
@@ -343,13 +412,13 @@ TEST_F(FrameHistoryDrawing, TheFirstCallAnswersNoneAndEachLaterOneCombinesItsFra
 {
     auto* delay = make<kavel::FrameDelayLayerModifier>("FrameDelayLayerModifier", 6, 2);
     ASSERT_NE(delay, nullptr);
-    EXPECT_EQ(callWith(changing(0)), nullptr) << "nothing stored yet";
-    std::vector<glm::vec4> before = changing(0);
-    for (int n = 1; n < 5; ++n)
+    EXPECT_EQ(step(), nullptr) << "nothing stored yet";
+    for (int k = 1; k < 5; ++k)
     {
-        SCOPED_TRACE(n);
-        const std::vector<glm::vec4> picture = changing(n);
-        kavel::Texture* out = call(&picture);
+        SCOPED_TRACE(k);
+        kavel::Texture* out = step();
+        const int n = frameNumber();
+        ASSERT_NE(pictureOf(n), pictureOf(n - 1)) << "the picture changes with the frame";
         ASSERT_EQ(out, &delay->getFrameDelayTexture());
         // The renderers alternate: the previous frame is never the target
         // just drawn, and only the two frame textures exist.
@@ -360,16 +429,21 @@ TEST_F(FrameHistoryDrawing, TheFirstCallAnswersNoneAndEachLaterOneCombinesItsFra
         EXPECT_EQ(delay->getFrameDelayTexture().inputTexture.get(), newest.outputTextures[0].get());
         EXPECT_EQ(delay->getFrameDelayTexture().previousTexture.get(), other.outputTextures[0].get());
         EXPECT_NE(newest.outputTextures[0].get(), other.outputTextures[0].get());
-        EXPECT_EQ(delay->getCurrentIndex(), (n + 1) % 2);
-        EXPECT_TRUE(near(renderTexture(out, width, height), delayed(before, picture, 1.0f)));
-        before = picture;
+        EXPECT_EQ(delay->getCurrentIndex(), (k + 1) % 2);
+        // This frame's picture combined with the one of the frame before.
+        EXPECT_TRUE(near(renderTexture(out, width, height), delayed(pictureOf(n - 1), pictureOf(n), 1.0f)));
     }
 
-    // No input: none, and the stored frame stays for the next call.
+    // A frame without picture: none, and the stored frame stays for the
+    // next one.
+    const int stored = frameNumber();
     const int index = delay->getCurrentIndex();
-    EXPECT_EQ(call(nullptr), nullptr);
+    source->withPicture = false;
+    EXPECT_EQ(step(), nullptr);
     EXPECT_EQ(delay->getCurrentIndex(), index);
-    EXPECT_TRUE(near(frame(changing(9)), delayed(before, changing(9), 1.0f)));
+    source->withPicture = true;
+    const std::vector<glm::vec4> drawn = drawStep();
+    EXPECT_TRUE(near(drawn, delayed(pictureOf(stored), pictureOf(frameNumber()), 1.0f)));
 }
 
 TEST_F(FrameHistoryDrawing, AChangeOfTheRasterizeQualityOrOfOneOfItsMembersDropsTheHistory)
@@ -388,16 +462,16 @@ TEST_F(FrameHistoryDrawing, AChangeOfTheRasterizeQualityOrOfOneOfItsMembersDrops
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        callWith(changing(0));
-        ASSERT_NE(callWith(changing(1)), nullptr);
+        step();
+        ASSERT_NE(step(), nullptr);
         c.change();
-        EXPECT_EQ(callWith(changing(2)), nullptr);
-        EXPECT_NE(callWith(changing(3)), nullptr);
+        EXPECT_EQ(step(), nullptr);
+        EXPECT_NE(step(), nullptr);
     }
     // Unloading drops it too.
     delay->unload(false);
     delay->preload(nullptr);
-    EXPECT_EQ(callWith(changing(4)), nullptr);
+    EXPECT_EQ(step(), nullptr);
 }
 
 TEST_F(FrameHistoryDrawing, TheFrameDelayBlendsTheFramesAndMixesTheCurrentOneByTheMaskWeight)
@@ -408,8 +482,10 @@ TEST_F(FrameHistoryDrawing, TheFrameDelayBlendsTheFramesAndMixesTheCurrentOneByT
     std::vector<glm::vec4> still = changing(0);
     for (glm::vec4& c : still)
         c.a = 1.0f;
-    frame(still);
-    EXPECT_TRUE(near(frame(still), std::vector<glm::vec4>(still.size(), {0.0f, 0.0f, 0.0f, 1.0f})));
+    source->pictureAt = [&](int) { return still; };
+    step();
+    EXPECT_TRUE(near(drawStep(), std::vector<glm::vec4>(still.size(), {0.0f, 0.0f, 0.0f, 1.0f})));
+    source->pictureAt = [this](int n) { return changing(n); };
 
     // The weight is the intensity here: 0 shows the current frame, 1 the
     // blend, and every weight between the same share of the way from the
@@ -420,11 +496,13 @@ TEST_F(FrameHistoryDrawing, TheFrameDelayBlendsTheFramesAndMixesTheCurrentOneByT
     {
         SCOPED_TRACE(w);
         delay->intensity.setValue(w, false);
-        frame(changing(0));
-        drawn.push_back(frame(changing(1)));
-        EXPECT_TRUE(near(drawn.back(), delayed(changing(0), changing(1), w)));
+        // The same two pictures for every weight.
+        task->context.frameInformation.number.setValue(int64_t{0}, false);
+        step();
+        drawn.push_back(drawStep());
+        EXPECT_TRUE(near(drawn.back(), delayed(changing(1), changing(2), w)));
     }
-    EXPECT_TRUE(near(drawn[0], premultiplied(changing(1))));
+    EXPECT_TRUE(near(drawn[0], premultiplied(changing(2))));
     ASSERT_EQ(drawn[0].size(), drawn[1].size());
     for (size_t k = 0; k < drawn[0].size(); ++k)
         EXPECT_LT(glm::length(drawn[0][k] - drawn[1][k]), 3e-3f) << k;
@@ -435,8 +513,9 @@ TEST_F(FrameHistoryDrawing, TheFrameDelayBlendsTheFramesAndMixesTheCurrentOneByT
     {
         SCOPED_TRACE(mode);
         delay->blendingMode.setValue(mode);
-        frame(changing(2));
-        EXPECT_TRUE(near(frame(changing(3)), delayed(changing(2), changing(3), 1.0f, true)));
+        step();
+        const std::vector<glm::vec4> blended = drawStep();
+        EXPECT_TRUE(near(blended, delayed(pictureOf(frameNumber() - 1), pictureOf(frameNumber()), 1.0f, true)));
     }
 }
 
@@ -475,6 +554,12 @@ protected:
                    + 0.02f * static_cast<float>(u + 2 * v);
         });
     }
+
+    // The generator shows the pattern moving by (dx, dy) texels a frame.
+    void showMoving(int dx, int dy)
+    {
+        source->pictureAt = [this, dx, dy](int n) { return pattern(n * dx, n * dy); };
+    }
 };
 
 TEST_F(OpticalFlowDrawing, OneLevelGivesTheFullResolutionEstimateOfTheShiftWithItsSignAndItsBorders)
@@ -496,9 +581,10 @@ TEST_F(OpticalFlowDrawing, OneLevelGivesTheFullResolutionEstimateOfTheShiftWithI
         ASSERT_NE(lambda, nullptr);
         lambda->setValue(c.lambda, true);
         EXPECT_FLOAT_EQ(static_cast<float>(flow->getEmbeddedObject().lambda.getValue()), c.lambda);
-        const std::vector<glm::vec4> before = pattern(0, 0), after = pattern(c.dx, c.dy);
-        EXPECT_EQ(call(&before), nullptr);
-        kavel::Texture* out = call(&after);
+        showMoving(c.dx, c.dy);
+        EXPECT_EQ(step(), nullptr);
+        kavel::Texture* out = step();
+        const std::vector<glm::vec4> before = pictureOf(frameNumber() - 1), after = pictureOf(frameNumber());
         ASSERT_EQ(out, &flow->getEmbeddedObject());
         EXPECT_EQ(flow->getEmbeddedObject().previousIterationTexture.get(), flow->getZeroFlowTexture());
         for (int k = 0; k < kavel::OpticalFlowLayerModifier::maximumLevels; ++k)
@@ -528,10 +614,13 @@ TEST_F(OpticalFlowDrawing, AFlowWeakerThanTheThresholdPassesTheLevelBeforeAndAZe
     auto* flow = makeFlow(8, 4, 1, false);
     ASSERT_NE(flow, nullptr);
     flow->getEmbeddedObject().zeroThreshold.setValue(0.3, true);
-    const std::vector<glm::vec4> before = grey([](int x, int) { return 0.4f + 0.05f * static_cast<float>(x); });
-    const std::vector<glm::vec4> after = grey([](int x, int) { return 0.4f + 0.05f * static_cast<float>(x - 1); });
-    call(&before);
-    const std::vector<glm::vec4> drawn = renderTexture(call(&after), width, height);
+    // A ramp moving one texel to the right a frame.
+    source->pictureAt = [this](int n) {
+        return grey([n](int x, int) { return 0.4f + 0.05f * static_cast<float>(x - n); });
+    };
+    step();
+    const std::vector<glm::vec4> drawn = drawStep();
+    const std::vector<glm::vec4> before = pictureOf(frameNumber() - 1), after = pictureOf(frameNumber());
     ASSERT_EQ(drawn.size(), after.size());
     FlowParameters parameters;
     parameters.zeroThreshold = 0.3f;
@@ -552,9 +641,10 @@ TEST_F(OpticalFlowDrawing, AFlowWeakerThanTheThresholdPassesTheLevelBeforeAndAZe
 
     // Where the mask is 0 the current frame shows, translucent texels too.
     flow->intensity.setValue(0.0, false);
-    std::vector<glm::vec4> translucent = changing(1);
-    call(&before);
-    EXPECT_TRUE(near(frame(translucent), premultiplied(translucent)));
+    source->pictureAt = [this](int n) { return changing(n); };
+    step();
+    const std::vector<glm::vec4> shown = drawStep();
+    EXPECT_TRUE(near(shown, premultiplied(changing(frameNumber()))));
 }
 
 TEST_F(OpticalFlowDrawing, FourLevelsDrawLevelsThreeTwoAndOneInOrderEachOnItsOwnMipLevel)
@@ -579,9 +669,10 @@ TEST_F(OpticalFlowDrawing, FourLevelsDrawLevelsThreeTwoAndOneInOrderEachOnItsOwn
         std::vector<std::array<int, 3>> passes;
     };
     PassLog log(flow->getEmbeddedObject());
-    const std::vector<glm::vec4> before = pattern(0, 0), after = pattern(1, 1);
-    call(&before);
-    ASSERT_NE(call(&after), nullptr);
+    showMoving(1, 1);
+    step();
+    ASSERT_NE(step(), nullptr);
+    const std::vector<glm::vec4> before = pictureOf(frameNumber() - 1), after = pictureOf(frameNumber());
     const std::vector<std::array<int, 3>> expected = {{3, 8, 4}, {2, 12, 6}, {1, 24, 12}};
     EXPECT_EQ(log.passes, expected);
     EXPECT_EQ(flow->getEmbeddedObject().currentLod.getValue(), 0);
@@ -610,9 +701,10 @@ TEST_F(OpticalFlowDrawing, TheCoarsestPassReadsTheMipLevelOfItsNumber)
     // its texels reads the texel below it there, not the full frames.
     auto* flow = makeFlow(16, 8, 2, true);
     ASSERT_NE(flow, nullptr);
-    const std::vector<glm::vec4> before = pattern(0, 0), after = pattern(1, 0);
-    call(&before);
-    ASSERT_NE(call(&after), nullptr);
+    showMoving(1, 0);
+    step();
+    ASSERT_NE(step(), nullptr);
+    const std::vector<glm::vec4> before = pictureOf(frameNumber() - 1), after = pictureOf(frameNumber());
     kavel::FrameBufferRenderer& level = flow->getLevelRenderer(1);
     ASSERT_FALSE(level.outputTextures.empty());
     EXPECT_EQ(level.getResolution(), glm::ivec2(8, 4));
