@@ -12,11 +12,15 @@
 //
 // Both sides read the picture and the passes' pictures linearly, clamped,
 // without anisotropic filtering, and start every frame from the engine's
-// reset render state; the raw sides come three times: reading plainly, with
-// explicit gradients as the SDK's shared texture read does, and with those
-// and the kernel read from a texture buffer of its own length, as the step
-// shaders read theirs. No side's first draw is timed. Every frame
-// ends with glFinish; the ratios within one run are what count.
+// reset render state; the raw sides come five times: reading plainly, with
+// explicit gradients as the SDK's shared texture read does, with those and
+// the kernel read from a texture buffer of its own length, as the step
+// shaders read theirs, with the gradients and only the kernel's length from
+// a uniform (a loop the compiler cannot unroll, but no buffer read), and with
+// the gradients and every read decoded from premultiplied alpha as the
+// shapes' input decodes it. Once, outside the timings, every raw side's
+// picture is checked against the shape's. No side's first draw is timed.
+// Every frame ends with glFinish; the ratios within one run are what count.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench --benchmark_filter='Star|Hexagonal'
 
@@ -36,8 +40,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -73,7 +79,20 @@ struct ShapeBenchPicture
     kavel::Sampler2dTexture texture;
 };
 
-void shapeThroughTheSdk(benchmark::State& state, const char* shapeClass)
+// The pass's picture as it stands in the frame buffer bound, RGBA8 row by row
+// from the bottom.
+std::vector<uint8_t> readPassPicture(const graphics::GLEntryPoints& gl)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(passWidth) * passHeight * 4, 0);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, passWidth, passHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    return pixels;
+}
+
+// The shape's frames, timed; or, with `lastFrame`, one frame drawn after the
+// untimed first and read back, outside the state's timing loop.
+void shapeThroughTheSdk(benchmark::State& state, const char* shapeClass, std::vector<uint8_t>* lastFrame = nullptr)
 {
     auto& d = graphicsbench::getHost<modifierbench::ModifierFrameBenchContext>();
     const auto scope = graphicsbench::enterContext(state, d);
@@ -127,6 +146,21 @@ void shapeThroughTheSdk(benchmark::State& state, const char* shapeClass)
         state.SkipWithError("no frame buffer");
         return;
     }
+    if (lastFrame != nullptr)
+    {
+        // The picture of the shape's last pass.
+        kavel::FrameBufferRenderer& last = dynamic_cast<kavel::BlurShape2d*>(shape) != nullptr
+                                               ? dynamic_cast<kavel::BlurShape2d*>(shape)->getSecondPassRenderer()
+                                               : dynamic_cast<kavel::BlurShape1d*>(shape)->getRenderer();
+        if (drawFrame() && last.bindFrameBuffer())
+        {
+            *lastFrame = readPassPicture(gl);
+            last.endRender(-1);
+        }
+        d.gl->resetStateCache();
+        shape->onUnload();
+        return;
+    }
     for (auto _ : state)
         if (!drawFrame())
         {
@@ -161,19 +195,33 @@ enum class ShapeBenchRead
 {
     plain,
     withGradients,
-    withGradientsAndKernelBuffer
+    withGradientsAndKernelBuffer,
+    withGradientsAndUniformLength,
+    withGradientsAndDecoding
 };
 
 std::string shapeBenchSample(ShapeBenchRead read)
 {
-    const std::string at = read == ShapeBenchRead::plain
-                               ? "vec4 at(sampler2D s, vec2 p) { return texture(s, p); }\n"
+    const std::string at = read == ShapeBenchRead::plain ? "vec4 at(sampler2D s, vec2 p) { return texture(s, p); }\n"
+                           : read == ShapeBenchRead::withGradientsAndDecoding
+                               ? "uniform vec3 matte;\n"
+                                 "vec4 at(sampler2D s, vec2 p) {\n"
+                                 "  vec4 color = textureGrad(s, p, dFdx(uv), dFdy(uv));\n"
+                                 "  if (color.a == 0.0) return vec4(0.0);\n"
+                                 "  color.rgb = matte + (color.rgb - matte) / color.a;\n"
+                                 "  return color;\n"
+                                 "}\n"
                                : "vec4 at(sampler2D s, vec2 p) { return textureGrad(s, p, dFdx(uv), dFdy(uv)); }\n";
     if (read == ShapeBenchRead::withGradientsAndKernelBuffer)
         return at
                + "uniform samplerBuffer kernel;\n"
                  "int entries() { return textureSize(kernel); }\n"
                  "float weight(int i) { return texelFetch(kernel, i).x; }\n";
+    if (read == ShapeBenchRead::withGradientsAndUniformLength)
+        return at
+               + "uniform int entryCount;\n"
+                 "int entries() { return entryCount; }\n"
+                 "float weight(int i) { return 1.0 / 16.0; }\n";
     return at
            + "int entries() { return 16; }\n"
              "float weight(int i) { return 1.0 / 16.0; }\n";
@@ -248,7 +296,8 @@ std::string hexagonalSecondSource(ShapeBenchRead read)
              "}\n";
 }
 
-void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRead read)
+void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRead read,
+                           std::vector<uint8_t>* lastFrame = nullptr)
 {
     auto& d = graphicsbench::getHost<modifierbench::ModifierFrameBenchContext>();
     const auto scope = graphicsbench::enterContext(state, d);
@@ -302,6 +351,8 @@ void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRe
     gl.BindTexture(GL_TEXTURE_BUFFER, 0);
     const bool kernelRead = read == ShapeBenchRead::withGradientsAndKernelBuffer;
     const auto bindKernel = [&](GLuint program) {
+        if (read == ShapeBenchRead::withGradientsAndUniformLength)
+            gl.Uniform1i(gl.GetUniformLocation(program, "entryCount"), 16);
         if (!kernelRead)
             return;
         gl.Uniform1i(gl.GetUniformLocation(program, "kernel"), 2);
@@ -315,11 +366,13 @@ void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRe
         gl.BindTexture(GL_TEXTURE_2D, texture);
         gl.BindSampler(static_cast<GLuint>(unit), sampler);
     };
+    // The step's y runs down the picture in the shapes' texture coordinates
+    // and up it in the raw programs'.
     const auto drawFrame = [&] {
         graphicsbench::beginClearedFrame(gl, target.framebuffer, passWidth, passHeight);
         gl.UseProgram(first);
         gl.Uniform1i(gl.GetUniformLocation(first, "picture"), 0);
-        gl.Uniform2f(gl.GetUniformLocation(first, "size"), distanceX, distanceY);
+        gl.Uniform2f(gl.GetUniformLocation(first, "size"), distanceX, -distanceY);
         bindKernel(first);
         if (!hexagonal)
         {
@@ -335,7 +388,7 @@ void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRe
             gl.UseProgram(second);
             gl.Uniform1i(gl.GetUniformLocation(second, "first"), 0);
             gl.Uniform1i(gl.GetUniformLocation(second, "second"), 1);
-            gl.Uniform2f(gl.GetUniformLocation(second, "size"), distanceX, distanceY);
+            gl.Uniform2f(gl.GetUniformLocation(second, "size"), distanceX, -distanceY);
             bindKernel(second);
             bind(0, target.texture);
             bind(1, other);
@@ -354,6 +407,14 @@ void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRe
     };
     // The programs' first draw, compiled by the driver, is not timed.
     drawFrame();
+    if (lastFrame != nullptr)
+    {
+        drawFrame();
+        gl.BindFramebuffer(GL_FRAMEBUFFER, hexagonal ? result.framebuffer : target.framebuffer);
+        *lastFrame = readPassPicture(gl);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
     for (auto _ : state)
         drawFrame();
     state.counters["taps"] = hexagonal ? 4 * 16 : 8 * 16 + 1;
@@ -374,6 +435,16 @@ void BM_StarBlurWithGradientsAndKernelBufferStraightToOpenGL(benchmark::State& s
     shapeStraightToOpenGL(state, false, ShapeBenchRead::withGradientsAndKernelBuffer);
 }
 
+void BM_StarBlurWithGradientsAndUniformLengthStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, false, ShapeBenchRead::withGradientsAndUniformLength);
+}
+
+void BM_StarBlurWithGradientsAndDecodingStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, false, ShapeBenchRead::withGradientsAndDecoding);
+}
+
 void BM_HexagonalBlurStraightToOpenGL(benchmark::State& state)
 {
     shapeStraightToOpenGL(state, true, ShapeBenchRead::plain);
@@ -389,10 +460,57 @@ void BM_HexagonalBlurWithGradientsAndKernelBufferStraightToOpenGL(benchmark::Sta
     shapeStraightToOpenGL(state, true, ShapeBenchRead::withGradientsAndKernelBuffer);
 }
 
+void BM_HexagonalBlurWithGradientsAndUniformLengthStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, true, ShapeBenchRead::withGradientsAndUniformLength);
+}
+
+void BM_HexagonalBlurWithGradientsAndDecodingStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, true, ShapeBenchRead::withGradientsAndDecoding);
+}
+
+// Once, outside the timings: every raw side's picture is the shape's, within
+// one step of rounding.
+void shapeFramesAgree(benchmark::State& state, const char* shapeClass, bool hexagonal)
+{
+    std::vector<uint8_t> byTheShape;
+    shapeThroughTheSdk(state, shapeClass, &byTheShape);
+    for (const ShapeBenchRead read :
+         {ShapeBenchRead::plain, ShapeBenchRead::withGradients, ShapeBenchRead::withGradientsAndKernelBuffer,
+          ShapeBenchRead::withGradientsAndUniformLength, ShapeBenchRead::withGradientsAndDecoding})
+    {
+        std::vector<uint8_t> byHand;
+        shapeStraightToOpenGL(state, hexagonal, read, &byHand);
+        if (!graphicsbench::framesAgree(state, byTheShape, byHand, 0.0, "the shape's"))
+            return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(byTheShape.data());
+}
+
+void BM_StarBlurFramesAgree(benchmark::State& state)
+{
+    shapeFramesAgree(state, "StarBlurShape", false);
+}
+
+void BM_HexagonalBlurFramesAgree(benchmark::State& state)
+{
+    shapeFramesAgree(state, "HexagonalBlurShape", true);
+}
+
 BENCHMARK(BM_StarBlurShapeThroughTheSdk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StarBlurStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StarBlurWithGradientsStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StarBlurWithGradientsAndKernelBufferStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_StarBlurWithGradientsAndUniformLengthStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_StarBlurWithGradientsAndDecodingStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
@@ -403,4 +521,14 @@ BENCHMARK(BM_HexagonalBlurWithGradientsAndKernelBufferStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(BM_HexagonalBlurWithGradientsAndUniformLengthStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_HexagonalBlurWithGradientsAndDecodingStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_StarBlurFramesAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_HexagonalBlurFramesAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace

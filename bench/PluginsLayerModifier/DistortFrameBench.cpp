@@ -9,7 +9,8 @@
 // derivatives of a plain lookup; with the transform's own derivative
 // columns as explicit gradients; and through a copy of the modifier's
 // shared texture read (explicit gradients, every wrap mode folded), which
-// is the side the modifier is held to. Every frame starts from the engine's reset render state (the
+// is the side the modifier is held to, once with the wrap modes as constants
+// the compiler folds and once as a uniform, as the modifier gives them. Every frame starts from the engine's reset render state (the
 // modifier's side) or a blended frame set up by hand (the raw sides) and
 // ends with glFinish; the ratios within one run are what count.
 //
@@ -118,7 +119,8 @@ enum class Read
 {
     plain,
     withGradients,
-    asTheSharedRead
+    asTheSharedRead,
+    asTheSharedReadWithUniformWrapModes
 };
 
 // The shared texture read of the modifier's chain, by hand: the window
@@ -178,7 +180,8 @@ void drawMappingByHand(benchmark::State& state, const char* mapping, Read read, 
                     "uniform sampler2D picture;\n"
                     "uniform sampler2D mask;\n"
                     "out vec4 result;\n")
-        + mapping + (read == Read::asTheSharedRead ? sharedRead : "")
+        + mapping + (read == Read::plain || read == Read::withGradients ? "" : sharedRead)
+        + (read == Read::asTheSharedReadWithUniformWrapModes ? "uniform ivec4 wrapModes;\n" : "")
         + "void main() {\n"
           "  vec3 c = vec3(uv.x, 1.0 - uv.y, 1.0);\n"
           "  vec3 dx = vec3(dFdx(c.xy), 0.0);\n"
@@ -188,8 +191,9 @@ void drawMappingByHand(benchmark::State& state, const char* mapping, Read read, 
           "  float m = texture(mask, uv).r;\n"
         + (read == Read::plain           ? "  result = texture(picture, fract(mix(c.xy, p, m)));\n"
            : read == Read::withGradients ? "  result = textureGrad(picture, fract(mix(c.xy, p, m)), gx, gy);\n"
-                                         : "  result = readWithWrapModes(mat3(mix(dx, vec3(gx, 0.0), m), "
-                                           "mix(dy, vec3(gy, 0.0), m), vec3(mix(c.xy, p, m), 1.0)), ivec4(3));\n")
+                                         : std::string("  result = readWithWrapModes(mat3(mix(dx, vec3(gx, 0.0), m), "
+                                                       "mix(dy, vec3(gy, 0.0), m), vec3(mix(c.xy, p, m), 1.0)), ")
+                                               + (read == Read::asTheSharedRead ? "ivec4(3)" : "wrapModes") + ");\n")
         + "}\n";
     const GLuint program =
         objects.makeProgram("#version 330 core\n"
@@ -215,6 +219,9 @@ void drawMappingByHand(benchmark::State& state, const char* mapping, Read read, 
     gl.Uniform1i(gl.GetUniformLocation(program, "picture"), 0);
     gl.Uniform1i(gl.GetUniformLocation(program, "mask"), 1);
     const GLint ellipseAt = gl.GetUniformLocation(program, "ellipse");
+    // Repeat on every side, as the modifier's wrap modes are set, but given
+    // as the modifier gives them: a uniform the compiler cannot fold.
+    gl.Uniform4i(gl.GetUniformLocation(program, "wrapModes"), 3, 3, 3, 3);
     const auto draw = [&] {
         graphicsbench::beginBlendedFrame(gl, framebuffer, frameWidth, frameHeight, GL_ONE);
         gl.UseProgram(program);
@@ -265,6 +272,11 @@ void BM_DistortPolarCoordinatesAsTheSharedReadStraightToOpenGL(benchmark::State&
     drawMappingByHand(state, polarMapping, Read::asTheSharedRead, glm::mat3(1.0f));
 }
 
+void BM_DistortPolarCoordinatesAsTheSharedReadWithUniformWrapModesStraightToOpenGL(benchmark::State& state)
+{
+    drawMappingByHand(state, polarMapping, Read::asTheSharedReadWithUniformWrapModes, glm::mat3(1.0f));
+}
+
 void BM_DistortSwirlStraightToOpenGL(benchmark::State& state)
 {
     drawMappingByHand(state, swirlMapping, Read::plain, defaultSwirlEllipse());
@@ -280,15 +292,25 @@ void BM_DistortSwirlAsTheSharedReadStraightToOpenGL(benchmark::State& state)
     drawMappingByHand(state, swirlMapping, Read::asTheSharedRead, defaultSwirlEllipse());
 }
 
+void BM_DistortSwirlAsTheSharedReadWithUniformWrapModesStraightToOpenGL(benchmark::State& state)
+{
+    drawMappingByHand(state, swirlMapping, Read::asTheSharedReadWithUniformWrapModes, defaultSwirlEllipse());
+}
+
 // Once, outside the timings: the hand-drawn frame with gradients is the
 // modifier's but for the pixels where a mapping jumps (the polar angle's
 // seam, the repeat's edges), whose reads may land on either side.
 void drawFramesAgreeing(benchmark::State& state, const char* className, const char* mapping, const glm::mat3& ellipse)
 {
-    std::vector<uint8_t> byTheModifier, byHand;
+    std::vector<uint8_t> byTheModifier;
     drawDistortedImageLayerFrames(state, className, &byTheModifier);
-    drawMappingByHand(state, mapping, Read::asTheSharedRead, ellipse, &byHand);
-    modifierbench::agrees(state, byTheModifier, byHand, 0.01);
+    for (const Read read : {Read::asTheSharedRead, Read::asTheSharedReadWithUniformWrapModes})
+    {
+        std::vector<uint8_t> byHand;
+        drawMappingByHand(state, mapping, read, ellipse, &byHand);
+        if (!modifierbench::agrees(state, byTheModifier, byHand, 0.01))
+            return;
+    }
 }
 
 void BM_DistortPolarCoordinatesFramesAgree(benchmark::State& state)
@@ -311,10 +333,18 @@ BENCHMARK(BM_DistortPolarCoordinatesAsTheSharedReadStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(BM_DistortPolarCoordinatesAsTheSharedReadWithUniformWrapModesStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_DistortImageLayerThroughSwirl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DistortSwirlStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DistortSwirlWithGradientsStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DistortSwirlAsTheSharedReadStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DistortSwirlAsTheSharedReadWithUniformWrapModesStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_DistortPolarCoordinatesFramesAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DistortSwirlFramesAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace
