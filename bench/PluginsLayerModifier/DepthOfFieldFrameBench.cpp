@@ -8,7 +8,8 @@
 // xvfb-run): the three cuts into 8-bit targets, the near and far layers
 // each blurred as the default blur does (a quarter-resolution copy, two
 // 16-tap passes 4 pixels apart, the final mix drawn into a full-size target
-// of its own), and the recomposition.
+// of its own), and the recomposition, which shows the picture as it is
+// where the mask is 0, as the modifier's does.
 //
 // Both sides read with the same sampler settings: the picture mip-mapped and
 // trilinear without anisotropic filtering, the depth and every target linear
@@ -290,12 +291,21 @@ const char* const finalSource = "uniform sampler2D picture;\n"
                                 "}\n";
 
 // The focus layer over the far layer, the near layer over both; drawn
-// premultiplied.
+// premultiplied. Where the mask is 0 the picture shows as it is, as in the
+// modifier (with the bench's full mask that side is never taken).
 const char* const recomposeSource =
     "uniform sampler2D nearLayer;\n"
     "uniform sampler2D focusLayer;\n"
     "uniform sampler2D farLayer;\n"
+    "uniform sampler2D picture;\n"
+    "uniform float intensity;\n"
     "void main() {\n"
+    "  if (intensity == 0.0) {\n"
+    "    vec2 t = vec2(uv.x, 1.0 - uv.y);\n"
+    "    vec4 c = textureGrad(picture, t, dFdx(t), dFdy(t));\n"
+    "    result = vec4(c.rgb * c.a, c.a);\n"
+    "    return;\n"
+    "  }\n"
     "  vec4 n = sampleAt(nearLayer, uv), f = sampleAt(focusLayer, uv), r = sampleAt(farLayer, uv);\n"
     "  vec4 res = vec4(mix(r.rgb, f.rgb, f.a), clamp(r.a + f.a, 0.0, 1.0));\n"
     "  res = vec4(mix(res.rgb, n.rgb, n.a), clamp(res.a + n.a, 0.0, 1.0));\n"
@@ -377,6 +387,8 @@ void depthOfFieldStraightToOpenGL(benchmark::State& state, bool withGradients)
     gl.Uniform1i(gl.GetUniformLocation(recompose, "nearLayer"), 0);
     gl.Uniform1i(gl.GetUniformLocation(recompose, "focusLayer"), 1);
     gl.Uniform1i(gl.GetUniformLocation(recompose, "farLayer"), 2);
+    gl.Uniform1i(gl.GetUniformLocation(recompose, "picture"), 3);
+    gl.Uniform1f(gl.GetUniformLocation(recompose, "intensity"), 1.0f);
 
     const auto bind = [&](int unit, GLuint texture, GLuint sampler) {
         gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -428,8 +440,9 @@ void depthOfFieldStraightToOpenGL(benchmark::State& state, bool withGradients)
         bind(0, nearBlurred.texture, linear);
         bind(1, focusCut.texture, linear);
         bind(2, farBlurred.texture, linear);
+        bind(3, picture, pictureSampler);
         gl.DrawArrays(GL_TRIANGLES, 0, 6);
-        for (int unit : {2, 1, 0})
+        for (int unit : {3, 2, 1, 0})
             bind(unit, 0, 0);
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.Finish();

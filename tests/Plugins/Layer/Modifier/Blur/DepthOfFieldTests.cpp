@@ -418,6 +418,38 @@ TEST_F(DepthOfFieldDrawing, TheRecompositionLaysTheLayersOverOneAnotherAtTheInte
     }
 }
 
+// Where the mask is 0 nothing is cut: every layer holds the picture as it
+// is, and so does the recomposition, whatever the depth there.
+TEST_F(DepthOfFieldDrawing, WhereTheMaskIsZeroEveryLayerHoldsThePictureAsItIs)
+{
+    SyntheticDepth depth(gpu(), side, side, Scene::ramp);
+    FloatColourTexture input(gpu(), testPicture(), side);
+    dof->intensity.setValue(0.0, true);
+    kavel::Texture* result = modify(&input.texture, depth.getDepthMap());
+    ASSERT_EQ(result, &dof->getRecomposer());
+    const auto holdsThePicture = [](const std::vector<glm::vec4>& pixels) -> ::testing::AssertionResult {
+        if (pixels.size() != static_cast<size_t>(side * side))
+            return ::testing::AssertionFailure() << pixels.size() << " pixels";
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                const glm::vec4 a = pixels[static_cast<size_t>(y * side + x)];
+                const glm::vec4 c = pictureColour(x, y);
+                for (int k = 0; k < 4; ++k)
+                    if (std::abs(a[k] - c[k]) > eightBits)
+                        return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " component " << k
+                                                             << " is " << a[k] << " instead of " << c[k];
+            }
+        return ::testing::AssertionSuccess();
+    };
+    for (const Layer layer : {Layer::nearLayer, Layer::focusLayer, Layer::farLayer})
+    {
+        SCOPED_TRACE(dof->getTarget(layer).name);
+        EXPECT_TRUE(holdsThePicture(readTarget(dof->getTarget(layer))));
+    }
+    EXPECT_TRUE(holdsThePicture(renderTexture(result, side, side)));
+}
+
 // On a 640 x 360 canvas every target is 640 x 360, and the blurred far layer
 // is the CPU blur of the far cut, drawn into a target of its own.
 TEST_F(DepthOfFieldDrawing, TheTargetsTakeTheCanvasSizeAndTheBlurredLayersTheirOwnTargets)
