@@ -43,8 +43,10 @@ public:
     // made on the first call and kept with the buffer; 0 without storage.
     GLuint getBufferTexture(GLFunctions& functions, GLenum internalFormat);
 
-    // The change count of the CPU buffer the content came from.
+    // The change count and the serial of the CPU buffer the content came
+    // from.
     uint64_t uploadedChanges = 0;
+    uint64_t sourceSerial = 0;
 
 private:
     GLObjectDeleterPtr deleter;

@@ -34,13 +34,23 @@ std::shared_ptr<GLBuffer> GLBufferManager::getBuffer(GLFunctions* functions, qix
         return {};
 
     std::shared_ptr<GLBuffer> gpu;
+    // Released after the lock, as an erased entry is.
+    std::shared_ptr<GLBuffer> replaced;
     bool fresh = false;
     {
         std::lock_guard<std::mutex> guard(lock);
         auto& entry = buffers[buffer];
+        // The entry of a destroyed buffer whose address a new buffer took:
+        // its content and change count are the old buffer's.
+        if (entry != nullptr && entry->sourceSerial != buffer->getSerial())
+        {
+            replaced = std::move(entry);
+            generation.fetch_add(1, std::memory_order_acq_rel);
+        }
         if (entry == nullptr)
         {
             entry = std::make_shared<GLBuffer>(deleter, name);
+            entry->sourceSerial = buffer->getSerial();
             fresh = true;
         }
         gpu = entry;
@@ -70,7 +80,8 @@ void GLBufferManager::refreshBuffer(GLFunctions* functions, qix::Buffer* buffer,
         // Adapters are never entries: a current entry is the common case.
         std::lock_guard<std::mutex> guard(lock);
         auto found = buffers.find(buffer);
-        if (found != buffers.end() && found->second->uploadedChanges == buffer->getNumChanges()
+        if (found != buffers.end() && found->second->sourceSerial == buffer->getSerial()
+            && found->second->uploadedChanges == buffer->getNumChanges()
             && found->second->getSize() == buffer->getDataSize())
             return;
     }

@@ -15,7 +15,7 @@ class MemoryBlockDescription;
 
 namespace graphics
 {
-// The GPU copies of CPU buffers, keyed by the CPU buffer's identity: a copy
+// The GPU copies of CPU buffers, keyed by the CPU buffer's address and serial: a copy
 // is uploaded again when the CPU buffer's change count moved since.
 class GLBufferManager
 {

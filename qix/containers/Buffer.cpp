@@ -5,10 +5,17 @@
 #include <qix/core/ObjectImporter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace qix
 {
+uint64_t Buffer::takeSerial() noexcept
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 uint64_t getBufferComponentSize(int64_t componentType)
 {
     switch (componentType)

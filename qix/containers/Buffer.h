@@ -105,7 +105,17 @@ public:
     void copyTo(Object& target) const override;
     bool equals(const Object& other) const override;
 
+    // A number no other buffer of this process has had: caches keyed by a
+    // buffer's address tell by it a new buffer that took a destroyed one's
+    // address.
+    uint64_t getSerial() const noexcept { return serial; }
+
     QIX_CLASS(Buffer, Object, .abstract = true)
+
+private:
+    static uint64_t takeSerial() noexcept;
+
+    const uint64_t serial = takeSerial();
 };
 
 // A buffer that owns its elements and can change their number.

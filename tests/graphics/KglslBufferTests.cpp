@@ -18,6 +18,7 @@
 
 #include <glm/vec4.hpp>
 
+#include <new>
 #include <vector>
 
 namespace
@@ -216,6 +217,36 @@ TEST_F(KglslBufferTest, AChangedBufferIsReadNewAndAnUnchangedOneIsNotUploadedAga
     ASSERT_EQ(grown.size(), 16u);
     EXPECT_EQ(grown[7].x, 77.0f);
     EXPECT_EQ(grown[0].w, 64.0f + 800.0f);
+    EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
+}
+
+// Two buffers of one size and change count, one after the other at one
+// address, the first destroyed without being released: the second is read
+// as itself, not as the copy the first left.
+TEST_F(KglslBufferTest, ABufferMadeWhereADestroyedOneWasIsReadAsItself)
+{
+    fill();
+    alignas(qix::Float32Buffer) unsigned char storage[sizeof(qix::Float32Buffer)];
+    auto* first = new (storage) qix::Float32Buffer();
+    for (int i = 0; i < 8; ++i)
+        first->append(100.0f + static_cast<float>(i));
+    reader.pointed.set(first, false);
+    ASSERT_EQ(draw().at(0).z, 100.0f);
+    reader.pointed.set(nullptr, false);
+    const uint64_t firstChanges = first->getNumChanges();
+    first->~Float32Buffer();
+
+    auto* second = new (storage) qix::Float32Buffer();
+    for (int i = 0; i < 8; ++i)
+        second->append(200.0f + static_cast<float>(i));
+    ASSERT_EQ(second->getNumChanges(), firstChanges);
+    reader.pointed.set(second, false);
+    const auto pixels = draw();
+    reader.pointed.set(nullptr, false);
+    second->~Float32Buffer();
+    ASSERT_EQ(pixels.size(), 16u);
+    EXPECT_EQ(pixels[0].z, 200.0f);
+    EXPECT_EQ(pixels[7].z, 207.0f);
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
 }
 
