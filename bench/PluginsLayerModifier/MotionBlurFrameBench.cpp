@@ -220,11 +220,11 @@ std::string sourceSource(RawRead read)
 std::string compositeSource(RawRead read)
 {
     const std::string blend = read != RawRead::asTheSharedRead ? "  result = t + s * (1.0 - t.a);\n"
-                                                                : "  vec4 r = s.a == 0.0 ? t : t.a == 0.0 ? s\n"
-                                                                  "    : vec4(t.rgb + s.rgb * (1.0 - t.a),\n"
-                                                                  "           t.a + s.a - t.a * s.a);\n"
-                                                                  "  if (r.a > 0.0) r.rgb /= r.a;\n"
-                                                                  "  result = vec4(r.rgb * r.a, r.a);\n";
+                                                               : "  vec4 r = s.a == 0.0 ? t : t.a == 0.0 ? s\n"
+                                                                 "    : vec4(t.rgb + s.rgb * (1.0 - t.a),\n"
+                                                                 "           t.a + s.a - t.a * s.a);\n"
+                                                                 "  if (r.a > 0.0) r.rgb /= r.a;\n"
+                                                                 "  result = vec4(r.rgb * r.a, r.a);\n";
     return "#version 330 core\n"
            "in vec2 uv;\n"
            "uniform sampler2D picture, accumulation;\n"
