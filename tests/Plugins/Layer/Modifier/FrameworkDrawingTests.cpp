@@ -114,6 +114,38 @@ TEST_F(FrameworkDrawing, AModifiedTextureShowsItsInputExactlyWhereTheMaskIsZeroA
     }
 }
 
+// A mask that changes from texel to texel takes the two sides of the test
+// within one block of fragments: each texel still shows the input exactly
+// where its own mask is 0 and the block wherever it is not.
+TEST_F(FrameworkDrawing, TexelByTexelAModifiedTextureShowsItsInputWhereItsMaskIsZeroAndItsBlockElsewhere)
+{
+    const std::vector<glm::vec4> colours = {someColours[0], someColours[1], someColours[2], someColours[3],
+                                            someColours[3], someColours[2], someColours[1], someColours[0]};
+    const std::vector<float> maskValues = {0.0f, 1.0f, 0.0f, 0.5f, 0.25f, 0.0f, 0.0f, 1.0f};
+    std::vector<glm::vec4> maskTexels;
+    for (const float m : maskValues)
+        maskTexels.emplace_back(m, 0.0f, 0.0f, 1.0f);
+    const auto block = layerplugintest::makeByName<kavel::ModifiedTexture>("MarkerModifiedTexture");
+    ASSERT_NE(block.get(), nullptr);
+    modifiertest::FloatColourTexture input(gpu(), colours), mask(gpu(), maskTexels);
+    const int width = static_cast<int>(colours.size());
+    const std::vector<glm::vec4> alone = renderTexture(&input.texture, width);
+    block->inputTexture.set(&input.texture, false);
+    block->maskTexture.set(&mask.texture, false);
+    const std::vector<glm::vec4> drawn = renderTexture(block.get(), width);
+    ASSERT_EQ(drawn.size(), alone.size());
+    for (size_t k = 0; k < drawn.size(); ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "texel " << k << ", mask " << maskValues[k]);
+        if (maskValues[k] == 0.0f)
+            EXPECT_EQ(drawn[k], alone[k]);
+        else
+            EXPECT_TRUE(near({drawn[k]}, {glm::vec4(1.0f, 0.0f, 1.0f, 1.0f)}));
+    }
+    block->inputTexture.set(nullptr, false);
+    block->maskTexture.set(nullptr, false);
+}
+
 TEST_F(FrameworkDrawing, AModifiedTextureModifierAnswersNoneWithoutInputOrBlock)
 {
     kavel::SimpleCanvas canvas;
