@@ -18,6 +18,7 @@
 
 #include <glm/vec4.hpp>
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -234,7 +235,7 @@ TEST_F(KglslBufferTest, ABufferMadeWhereADestroyedOneWasIsReadAsItself)
     ASSERT_EQ(draw().at(0).z, 100.0f);
     reader.pointed.set(nullptr, false);
     const uint64_t firstChanges = first->getNumChanges();
-    first->~Float32Buffer();
+    std::destroy_at(first);
 
     auto* second = new (storage) qix::Float32Buffer();
     for (int i = 0; i < 8; ++i)
@@ -243,7 +244,7 @@ TEST_F(KglslBufferTest, ABufferMadeWhereADestroyedOneWasIsReadAsItself)
     reader.pointed.set(second, false);
     const auto pixels = draw();
     reader.pointed.set(nullptr, false);
-    second->~Float32Buffer();
+    std::destroy_at(second);
     ASSERT_EQ(pixels.size(), 16u);
     EXPECT_EQ(pixels[0].z, 200.0f);
     EXPECT_EQ(pixels[7].z, 207.0f);
