@@ -2,14 +2,18 @@
 // placed by a polar placement, drawn with a border, soft frame edges (inner
 // and outer bands) and a drop shadow; the same composition without effects;
 // against the 100 layer quads drawn by hand in OpenGL, with and without the
-// same 300 extra draws (an 8-vertex border strip in one colour, the soft
-// edges and the shadow computed by hand-written programs over the same
-// quads), in the same run (under xvfb-run). Both sides start each frame from
-// the engine's reset render state or a cleared target with premultiplied
-// blending; neither samples a texture. Every frame ends with glFinish.
+// same 300 extra draws (the border's band as four quads between its outer and
+// inner corners in one colour, the soft edges and the shadow computed by
+// hand-written programs over the quads the effects draw, with the same
+// parameters as uniforms), in the same run (under xvfb-run). Before timing,
+// each hand-written frame is checked against the composition's. Both sides
+// start each frame from the engine's reset render state or a cleared target
+// with premultiplied blending; neither samples a texture. Every frame ends
+// with glFinish.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerEffect_bench
 #include "KavelSDKLayer/LayerFrameBenchSupport.h"
+#include "KavelSDKLayer/TakenDrawCalls.h"
 
 #include <Plugins/Layer/Effect/BorderLayerRendererEffect.h>
 #include <Plugins/Layer/Effect/LayerEffectLibrary.h>
@@ -68,7 +72,8 @@ void setSides(kavel::BorderParameters& record, float value)
 // The composition of the benchmark, its map owned as a preload owns it.
 struct EffectCompo
 {
-    EffectCompo(graphics::GraphicsContext* context, bool withEffects) : compo(new kavel::Compo())
+    EffectCompo(graphics::GraphicsContext* graphicsContext, bool withEffects)
+        : context(graphicsContext), compo(new kavel::Compo())
     {
         compo->processor.resolution.setResolution(layerbench::layerFrameWidth, layerbench::layerFrameHeight);
         compo->processor.quality.automatic.setValue(false, false);
@@ -99,7 +104,17 @@ struct EffectCompo
         compo->rasterizerInfos.contentRenderable.set(&compo->renderableScene, false);
         compo->rasterizerInfos.setOwner(context, compo.get());
     }
-    ~EffectCompo() { compo->rasterizerInfos.releaseAll(); }
+    // The borders' geometries give their buffers back as an unload would:
+    // the context knows buffers by address, and the next composition's
+    // geometries may take the same addresses.
+    ~EffectCompo()
+    {
+        compo->rasterizerInfos.releaseAll();
+        for (kavel::SingleLayerRenderer* single : singles)
+            for (int i = 0; i < single->effects.size(); ++i)
+                if (auto* border = qix::Object::castTo<kavel::BorderLayerRendererEffect>(single->effects[i]))
+                    border->getGeometry().releaseGraphicsResources(*context);
+    }
 
     kavel::Texture* frame(int64_t number)
     {
@@ -108,6 +123,7 @@ struct EffectCompo
         return compo->getTexture();
     }
 
+    graphics::GraphicsContext* context;
     qix::Ref<kavel::Compo> compo;
     std::vector<kavel::PolarCoordinates2dPlacement*> placements;
     std::vector<kavel::SingleLayerRenderer*> singles;
@@ -151,15 +167,24 @@ void BM_EffectFrameLayersOnly(benchmark::State& state)
     runCompoFrames(state, false);
 }
 
-// The layers' matrices as the placements give them (canvas fractions).
-std::vector<glm::mat4> layerMatrices()
+// The layers' matrices as the placements give them (canvas fractions), and
+// the shadow's placement as the effect has it on the composition's canvas.
+struct PlacedLayers
+{
+    std::vector<glm::mat4> matrices;
+    glm::mat4 shadowPlacement{1.0f};
+};
+
+PlacedLayers placedLayers()
 {
     EffectBenchContext& d = graphicsbench::getHost<EffectBenchContext>();
-    EffectCompo compo(d.context.get(), false);
-    std::vector<glm::mat4> matrices;
+    EffectCompo compo(d.context.get(), true);
+    PlacedLayers placed;
     for (kavel::PolarCoordinates2dPlacement* placement : compo.placements)
-        matrices.push_back(placement->getMatrix());
-    return matrices;
+        placed.matrices.push_back(placement->getMatrix());
+    if (auto* shadow = qix::Object::castTo<kavel::DropShadowLayerRendererEffect>(compo.singles.front()->effects[0]))
+        placed.shadowPlacement = shadow->placement.getMatrix();
+    return placed;
 }
 
 const char* const rawVertex = "#version 330 core\n"
@@ -179,19 +204,21 @@ const char* const rawSoftEdges =
     "in vec2 coordinate;\n"
     "uniform vec4 inner;\n" // top, bottom, left, right
     "uniform vec4 outer;\n"
+    "uniform vec4 curves;\n" // inner exponent and central brightness, then the outer ones
     "out vec4 result;\n"
     "float side(float d, float s) { return s > 0.0 ? max(0.0, 1.0 - d / s) : 0.0; }\n"
     "float soft(vec2 p, vec4 s) { return max(0.0, 1.0 - length(vec4(side(p.x, s.z), side(1.0 - p.x, s.w),\n"
     "  side(p.y, s.x), side(1.0 - p.y, s.y)))); }\n"
-    "float feather(float k) { k = clamp(k, 0.0, 1.0);\n"
-    "  return k < 0.5 ? pow(2.0 * k, 2.0) * 0.5 : 1.0 - 0.5 * pow(2.0 * (1.0 - k), 2.0); }\n"
+    "float feather(float k, float e, float c) { k = clamp(k, 0.0, 1.0); bool rising = k < 0.5;\n"
+    "  float v = pow(2.0 * (rising ? k : 1.0 - k), e); return rising ? v * c : 1.0 - (1.0 - c) * v; }\n"
     "void main() { vec2 p = coordinate;\n"
     "  vec2 size = vec2(outer.z + 1.0 + outer.w, outer.x + 1.0 + outer.y);\n"
     "  vec2 tl = vec2(outer.z, outer.x) / size; vec2 br = vec2(1.0) - vec2(outer.w, outer.y) / size;\n"
-    "  float k;\n"
-    "  if (p.x < tl.x || p.y < tl.y || p.x > br.x || p.y > br.y)\n"
-    "    k = feather(soft(p, vec4(outer.x / size.y, outer.y / size.y, outer.z / size.x, outer.w / size.x)));\n"
-    "  else k = feather(1.0 - soft((p - tl) / (br - tl), inner));\n"
+    "  bool outside = p.x < tl.x || p.y < tl.y || p.x > br.x || p.y > br.y;\n"
+    "  vec2 q = outside ? p : (p - tl) / (br - tl);\n"
+    "  vec4 s = outside ? vec4(outer.x / size.y, outer.y / size.y, outer.z / size.x, outer.w / size.x) : inner;\n"
+    "  float k = soft(q, s); if (!outside) k = 1.0 - k;\n"
+    "  k = outside ? feather(k, curves.z, curves.w) : feather(k, curves.x, curves.y);\n"
     "  result = vec4(0.0, 0.0, 0.0, k); }\n";
 
 const char* const rawShadow = "#version 330 core\n"
@@ -203,10 +230,10 @@ const char* const rawShadow = "#version 330 core\n"
                               "void main() { vec2 b = 0.5 * shadow.y * (shadow.x > 1.0 ? vec2(1.0 / shadow.x, 1.0)"
                               " : vec2(1.0, shadow.x));\n"
                               "  float ix = fade(coordinate.x, b.x); float iy = fade(coordinate.y, b.y);\n"
-                              "  float ic = 1.0; if (ix != 1.0 || iy != 1.0) { float r = length(vec2(1.0) - "
-                              "vec2(ix, iy));\n"
-                              "    ic = r > 1.0 ? 0.0 : pow(1.0 - r, shadow.z); }\n"
-                              "  float i = min(min(pow(ix, shadow.z), pow(iy, shadow.z)), ic);\n"
+                              "  float least = min(ix, iy); if (ix != 1.0 || iy != 1.0) {\n"
+                              "    float r = length(vec2(1.0) - vec2(ix, iy)); least = r > 1.0 ? 0.0 : min(least, "
+                              "1.0 - r); }\n"
+                              "  float i = least > 0.0 ? pow(least, shadow.z) : 0.0;\n"
                               "  result = vec4(0.0, 0.0, 0.0, shadow.w * i); }\n";
 
 struct RawVertex
@@ -225,13 +252,95 @@ void addQuad(std::vector<RawVertex>& out, const glm::mat4& m, const glm::mat4& i
     }
 }
 
+// A quad between four placed corners (its first, second, third and fourth
+// in turn), as two triangles.
+void addCorners(std::vector<RawVertex>& out, const glm::vec2& a, const glm::vec2& b, const glm::vec2& c,
+                const glm::vec2& d)
+{
+    for (const glm::vec2& p : {a, b, c, a, c, d})
+        out.push_back({p.x, p.y, 0.0f, 0.0f});
+}
+
+// The border's band around a placed layer, as the border effect lays it out
+// (centred on the edges, the same thickness on each side): the four quads
+// between its outer and inner corners, the corner squares in the side bands.
+void addBand(std::vector<RawVertex>& out, const glm::mat4& layer)
+{
+    const glm::mat3 m = kavel::mat4ToXYHomography(layer);
+    const glm::vec2 p00 = kavel::applyHomography(m, {0.0f, 0.0f});
+    const glm::vec2 p10 = kavel::applyHomography(m, {1.0f, 0.0f});
+    const glm::vec2 p01 = kavel::applyHomography(m, {0.0f, 1.0f});
+    const glm::vec2 p11 = kavel::applyHomography(m, {1.0f, 1.0f});
+    const glm::vec2 ux = glm::normalize(kavel::applyLinearPart(m, {1.0f, 0.0f}));
+    const glm::vec2 uy = glm::normalize(kavel::applyLinearPart(m, {0.0f, 1.0f}));
+    const float h = 0.5f * borderThickness;
+    const glm::vec2 iTL = p00 + ux * h + uy * h, iTR = p10 - ux * h + uy * h;
+    const glm::vec2 iBR = p11 - ux * h - uy * h, iBL = p01 + ux * h - uy * h;
+    const glm::vec2 oTL = p00 - ux * h - uy * h, oTR = p10 + ux * h - uy * h;
+    const glm::vec2 oBR = p11 + ux * h + uy * h, oBL = p01 - ux * h + uy * h;
+    addCorners(out, oTL, oTR, iTR, iTL);
+    addCorners(out, oTR, oBR, iBR, iTR);
+    addCorners(out, oBR, oBL, iBL, iBR);
+    addCorners(out, oBL, oTL, iTL, iBL);
+}
+
+// The drop shadow over a placed layer, as the effect lays it out: its quad in
+// the layer's square (the placement's offset, grown by the blur margin, the
+// same share of the displayed shorter side along both axes) and the layer's
+// displayed aspect ratio.
+struct RawShadow
+{
+    glm::mat4 quad;
+    float aspectRatio;
+};
+
+RawShadow shadowOver(const glm::mat4& layer, const glm::mat4& placement, float blur)
+{
+    const float canvasRatio = static_cast<float>(layerbench::layerFrameWidth) / layerbench::layerFrameHeight;
+    const glm::vec3 p0 = kavel::transformPointProjective(layer, glm::vec3(0.0f));
+    const glm::vec3 px = kavel::transformPointProjective(layer, glm::vec3(canvasRatio, 0.0f, 0.0f));
+    const glm::vec3 py = kavel::transformPointProjective(layer, glm::vec3(0.0f, 1.0f, 0.0f));
+    const float m = glm::length(px - p0) / glm::length(py - p0);
+    const glm::vec2 s = m > 1.0f ? glm::vec2(1.0f / m, 1.0f) : glm::vec2(1.0f, m);
+    const glm::vec2 e = 0.5f * blur * s;
+    const glm::mat4 identity(1.0f);
+    glm::mat4 quad = glm::translate(identity, glm::vec3(0.5f, 0.5f, 0.0f)) * placement;
+    quad = glm::translate(quad, glm::vec3(-e.x, -e.y, 0.0f));
+    quad = glm::scale(quad, glm::vec3(1.0f + 2.0f * e.x, 1.0f + 2.0f * e.y, 0.0f));
+    return {quad, m};
+}
+
+// The composition's first frame, every pixel, with or without the effects.
+std::vector<uint8_t> compositionFrame(EffectBenchContext& d, bool withEffects)
+{
+    EffectCompo bench(d.context.get(), withEffects);
+    GLint read = 0;
+    {
+        layerbench::DrawTaker taker(*d.gl);
+        d.context->beginFrame({}, 1);
+        if (bench.frame(1) == nullptr)
+            return {};
+        d.gl->finish();
+        if (!taker.blits.empty())
+            read = taker.blits.back().drawFramebuffer;
+        else if (!taker.draws.empty())
+            read = taker.draws.front().framebuffer;
+    }
+    const graphics::GLEntryPoints& gl = d.gl->getEntryPoints();
+    std::vector<uint8_t> pixels =
+        layerbench::readTakenTarget(gl, read, layerbench::layerFrameWidth, layerbench::layerFrameHeight, GL_RGBA);
+    d.gl->resetStateCache();
+    return pixels;
+}
+
 void runRawFrames(benchmark::State& state, bool withEffects)
 {
     EffectBenchContext& d = graphicsbench::getHost<EffectBenchContext>();
     const auto scope = graphicsbench::enterContext(state, d);
     if (scope == nullptr)
         return;
-    const std::vector<glm::mat4> matrices = layerMatrices();
+    const PlacedLayers placed = placedLayers();
+    const std::vector<uint8_t> byTheComposition = compositionFrame(d, withEffects);
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
     const GLuint colorProgram = objects.makeProgram(rawVertex, rawColor);
@@ -244,29 +353,32 @@ void runRawFrames(benchmark::State& state, bool withEffects)
                                    .makeColorTarget(layerbench::layerFrameWidth, layerbench::layerFrameHeight, GL_RGBA8,
                                                     GL_RGBA, GL_UNSIGNED_BYTE)
                                    .framebuffer;
-    // Per layer: the shadow's quad, the layer's, the border's strip (8
-    // vertices as 4 quads of 2 triangles) and the edges' quad.
+    // The shadow's parameters as the effect has them by default.
+    const qix::Ref<kavel::DropShadowLayerRendererEffect> defaults(makeDeclared<kavel::DropShadowLayerRendererEffect>());
+    kavel::DropShadowTexture& shadow = defaults->getEmbeddedObject();
+    const glm::vec4 shadowColor(
+        static_cast<float>(shadow.color.red.getValue()), static_cast<float>(shadow.color.green.getValue()),
+        static_cast<float>(shadow.color.blue.getValue()), static_cast<float>(shadow.color.alpha.getValue()));
+    const float blur = static_cast<float>(shadow.blur.getValue());
+    const float blurExponent = static_cast<float>(shadow.blurExponent.getValue());
+    // The soft edges' curves as the effect has them by default.
+    const kavel::FeatherParameters feather;
+    const float exponent = static_cast<float>(feather.exponent.getValue());
+    const float centralBrightness = static_cast<float>(feather.centralBrightness.getValue());
+    // Per layer: the shadow's quad, the layer's, the border's band (four
+    // quads of 2 triangles) and the edges' quad.
     std::vector<RawVertex> vertices;
-    const float margin = 0.5f * 0.26f;
+    std::vector<float> aspectRatios;
     const glm::mat4 identity(1.0f);
-    const glm::vec2 offset(0.2f * std::cos(0.7853982f), 0.2f * std::sin(0.7853982f));
-    glm::mat4 shadowQuad = glm::translate(identity, glm::vec3(offset - glm::vec2(margin), 0.0f));
-    shadowQuad = glm::scale(shadowQuad, glm::vec3(1.0f + 2.0f * margin, 1.0f + 2.0f * margin, 1.0f));
     glm::mat4 edgesQuad = glm::translate(identity, glm::vec3(-softSize, -softSize, 0.0f));
     edgesQuad = glm::scale(edgesQuad, glm::vec3(1.0f + 2.0f * softSize, 1.0f + 2.0f * softSize, 1.0f));
-    for (const glm::mat4& m : matrices)
+    for (const glm::mat4& m : placed.matrices)
     {
-        addQuad(vertices, m, shadowQuad);
+        const RawShadow shadowQuad = shadowOver(m, placed.shadowPlacement, blur);
+        aspectRatios.push_back(shadowQuad.aspectRatio);
+        addQuad(vertices, m, shadowQuad.quad);
         addQuad(vertices, m, identity);
-        // The band: four quads around the layer's edges.
-        const float t = borderThickness / layerScale;
-        const glm::mat4 bands[4] = {
-            glm::scale(glm::translate(identity, glm::vec3(-0.5f * t, -0.5f * t, 0)), glm::vec3(1 + t, t, 1)),
-            glm::scale(glm::translate(identity, glm::vec3(1 - 0.5f * t, -0.5f * t, 0)), glm::vec3(t, 1 + t, 1)),
-            glm::scale(glm::translate(identity, glm::vec3(-0.5f * t, 1 - 0.5f * t, 0)), glm::vec3(1 + t, t, 1)),
-            glm::scale(glm::translate(identity, glm::vec3(-0.5f * t, -0.5f * t, 0)), glm::vec3(t, 1 + t, 1))};
-        for (const glm::mat4& band : bands)
-            addQuad(vertices, m, band);
+        addBand(vertices, m);
         addQuad(vertices, m, edgesQuad);
     }
     const GLuint array = objects.makeVertexArray(vertices.data(), vertices.size() * sizeof(RawVertex),
@@ -275,9 +387,9 @@ void runRawFrames(benchmark::State& state, bool withEffects)
     const GLint colorLocation = gl.GetUniformLocation(colorProgram, "color");
     const GLint innerLocation = gl.GetUniformLocation(softProgram, "inner");
     const GLint outerLocation = gl.GetUniformLocation(softProgram, "outer");
+    const GLint curvesLocation = gl.GetUniformLocation(softProgram, "curves");
     const GLint shadowLocation = gl.GetUniformLocation(shadowProgram, "shadow");
-    for (auto _ : state)
-    {
+    const auto drawFrame = [&] {
         graphicsbench::beginBlendedFrame(gl, framebuffer, layerbench::layerFrameWidth, layerbench::layerFrameHeight,
                                          GL_ONE);
         gl.BindVertexArray(array);
@@ -286,8 +398,9 @@ void runRawFrames(benchmark::State& state, bool withEffects)
             const GLint base = i * perLayer;
             if (withEffects)
             {
+                // The shadow is black: premultiplied, only its alpha shows.
                 gl.UseProgram(shadowProgram);
-                gl.Uniform4f(shadowLocation, 1.0f, 0.26f, 1.59f, 0.4f);
+                gl.Uniform4f(shadowLocation, aspectRatios[static_cast<size_t>(i)], blur, blurExponent, shadowColor.a);
                 gl.DrawArrays(GL_TRIANGLES, base, 6);
             }
             gl.UseProgram(colorProgram);
@@ -300,12 +413,24 @@ void runRawFrames(benchmark::State& state, bool withEffects)
                 gl.UseProgram(softProgram);
                 gl.Uniform4f(innerLocation, softSize, softSize, softSize, softSize);
                 gl.Uniform4f(outerLocation, softSize, softSize, softSize, softSize);
+                gl.Uniform4f(curvesLocation, exponent, centralBrightness, exponent, centralBrightness);
                 gl.DrawArrays(GL_TRIANGLES, base + 36, 6);
             }
         }
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.Finish();
-    }
+    };
+    // Within one step of rounding but on a thousandth of the bytes at most
+    // (the edges of the quads and bands).
+    drawFrame();
+    if (!graphicsbench::framesAgree(state, byTheComposition,
+                                    layerbench::readTakenTarget(gl, static_cast<GLint>(framebuffer),
+                                                                layerbench::layerFrameWidth,
+                                                                layerbench::layerFrameHeight, GL_RGBA),
+                                    0.001, "the composition's"))
+        return;
+    for (auto _ : state)
+        drawFrame();
     state.counters["layers/frame"] = effectLayers;
 }
 
