@@ -14,6 +14,7 @@
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsNodeModifier_bench --benchmark_filter=Distort
 #include "KavelSDKNode/ModifiedPlaneFrame.h"
+#include "common/SharedLibraries.h"
 
 #include <Plugins/Node/Mask/SurfaceVertexMasks.h>
 #include <Plugins/Node/Modifier/Distort/DisplaceNodeModifier.h>
@@ -63,7 +64,8 @@ class DistortBenchNoise : public kavel::NoiseFunction
                                                   "};\n\""}})
 };
 
-// The benchmark's classes, then the node plug-in.
+// The benchmark's classes, then the node plug-in unless another host of
+// the program has declared it.
 class DistortBenchLibrary : public qix::Library
 {
 public:
@@ -71,9 +73,11 @@ public:
     {
         declare<DistortBenchService>();
         declare<DistortBenchNoise>();
-        kavel::PluginLibrary* node = kavel::createNodeLibrary();
-        node->initialize();
-        addSubLibrary(node);
+        benchlibraries::addLibraryOnce(*this, "ColorizeFunctionNodeModifier", [] {
+            kavel::PluginLibrary* node = kavel::createNodeLibrary();
+            node->initialize();
+            return node;
+        });
     }
     juce::String getName() const override { return "DistortBench"; }
 };
