@@ -1,6 +1,8 @@
 // A media folder of many files brought up to date, as the data thread does at
 // start: listed and typed file by file without a directory cache, restored
 // from a valid cache (the folder's time unchanged) with one.
+#include "common/SharedLibraries.h"
+
 #include <KavelSDK/File/CompositeFile.h>
 #include <KavelSDK/File/KavelSDKFileLibrary.h>
 
@@ -23,9 +25,8 @@ struct Libraries
 {
     Libraries()
     {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
-        qix::TopLevelLibrary::getInstance().addSubLibrary(new kavel::KavelSDKFileLibrary());
+        benchlibraries::declareTopLibraryOnce("Graphics", graphics::createGraphicsLibrary);
+        benchlibraries::declareTopLibraryOnce("File", [] { return new kavel::KavelSDKFileLibrary(); });
     }
 };
 

@@ -6,6 +6,8 @@
 // collision world, and one ray per iteration after it.
 //
 //   taskset -c 3 build/bench-rel/bench/KavelSDKGraphics_bench --benchmark_filter=Geometry
+#include "common/SharedLibraries.h"
+
 #include <KavelSDK/Graphics/Geometry/BufferArrayGeometry.h>
 #include <KavelSDK/Graphics/Geometry/ParametricGeometry.h>
 #include <KavelSDK/KavelSDKLibrary.h>
@@ -27,12 +29,7 @@ namespace
 {
 struct GeometryBenchLibraries
 {
-    GeometryBenchLibraries()
-    {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
-    }
+    GeometryBenchLibraries() { benchlibraries::declareSdkLibrariesOnce(); }
 };
 
 template <class G>

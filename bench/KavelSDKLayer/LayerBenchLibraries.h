@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SharedLibraries.h"
+
 #include <KavelSDK/KavelSDKLibrary.h>
 
 #include <graphics/GraphicsLibrary.h>
@@ -14,9 +16,7 @@ namespace layerbench
 inline void ensureSdkLibraries()
 {
     static const bool made = [] {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
+        benchlibraries::declareSdkLibrariesOnce();
         return true;
     }();
     (void)made;

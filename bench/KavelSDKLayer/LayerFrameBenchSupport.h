@@ -16,6 +16,7 @@
 #include <KavelSDK/Type/RenderingQuality.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
+#include <qix/core/ClassRegistry.h>
 #include <qix/runtime/Service.h>
 
 #include <glm/vec4.hpp>
@@ -49,14 +50,18 @@ public:
     QIX_CLASS(LayerFrameBenchGenerator, LayerGenerator)
 };
 
-// The benchmark's classes, then those of the library given (if any).
+// The benchmark's classes, unless another host of the program has declared
+// them, then those of the library given (if any).
 class LayerFrameBenchLibrary : public qix::Library
 {
 public:
     LayerFrameBenchLibrary(const juce::String& libraryName, qix::Library* more) : name(libraryName)
     {
-        declare<LayerFrameBenchService>();
-        declare<LayerFrameBenchGenerator>();
+        if (qix::findClass("LayerFrameBenchService") == nullptr)
+        {
+            declare<LayerFrameBenchService>();
+            declare<LayerFrameBenchGenerator>();
+        }
         if (more != nullptr)
             addSubLibrary(more);
     }

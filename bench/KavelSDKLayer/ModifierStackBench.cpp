@@ -7,6 +7,8 @@
 // stack; the ratio is what it costs.
 //
 //   taskset -c 3 build/bench-rel/bench/KavelSDKLayer_bench --benchmark_filter=ModifierStack
+#include "common/SharedLibraries.h"
+
 #include "LayerBenchLibraries.h"
 
 #include <KavelSDK/Graphics/Texture/TextureOperators.h>
@@ -47,7 +49,7 @@ struct Stacks
     {
         static const bool declared = [] {
             layerbench::ensureSdkLibraries();
-            qix::TopLevelLibrary::getInstance().addSubLibrary(new ModifierStackBenchClasses());
+            benchlibraries::declareTopLibraryOnce("ModifierStackBench", [] { return new ModifierStackBenchClasses(); });
             return true;
         }();
         juce::ignoreUnused(declared);

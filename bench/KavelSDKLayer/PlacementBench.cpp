@@ -8,6 +8,8 @@
 // the canvases through the providers costs; there is no goal of its own.
 //
 //   taskset -c 3 build/bench-rel/bench/KavelSDKLayer_bench --benchmark_filter=Placement
+#include "common/SharedLibraries.h"
+
 #include "LayerBenchLibraries.h"
 
 #include <KavelSDK/Graphics/Transform2d.h>
@@ -68,7 +70,7 @@ struct Libraries
     Libraries()
     {
         layerbench::ensureSdkLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(new BenchClasses());
+        benchlibraries::declareTopLibraryOnce("PlacementBench", [] { return new BenchClasses(); });
     }
 };
 

@@ -5,6 +5,7 @@
 // matrices (the peer), at each size in the same run.
 
 #include "KavelSDK/SdkTestSupport.h"
+#include "common/SharedLibraries.h"
 
 #include <KavelSDK/Element/ElementVisitor.h>
 #include <KavelSDK/Node/Node.h>
@@ -33,8 +34,9 @@ class PrePassWorld
 public:
     PrePassWorld(int groups, int nodes)
     {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(new sdktest::SdkModules());
+        // The frame benchmark's host, if it ran first, has declared the SDK
+        // for the rest of the program.
+        libraries.add("GraphicsStandardResources", [] { return new sdktest::SdkModules(); });
         scene = qix::Ref<kavel::Scene>(new kavel::Scene());
         for (int g = 0; g < groups; ++g)
         {
@@ -52,15 +54,10 @@ public:
         scene->executePrePass(glm::mat4(1.0f));
     }
 
-    ~PrePassWorld()
-    {
-        scene = {};
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.releasePrototypes();
-        top.removeSubLibrary("KavelSDKTest");
-        qix::shutdownCoreLibraries();
-    }
+    ~PrePassWorld() { scene = {}; }
 
+    // First, so that it ends last.
+    benchlibraries::ScopedLibraries libraries;
     qix::Ref<kavel::Scene> scene;
 };
 

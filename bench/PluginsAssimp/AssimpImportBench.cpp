@@ -9,6 +9,8 @@
 // Goal: the graph within 1.3x of the baseline.
 //
 //   taskset -c 7 build/bench/bench/PluginsAssimp_bench
+#include "common/SharedLibraries.h"
+
 #include <Plugins/Assimp/AssimpFileFormat.h>
 
 #include <KavelSDK/File/DataFile.h>
@@ -54,9 +56,7 @@ struct AssimpBenchHost
             juce::File::getSpecialLocation(juce::File::tempDirectory)
                 .getChildFile("kavel-assimp-bench-" + juce::String::toHexString(juce::Random().nextInt64()) + ".ply"))
     {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(graphics::createGraphicsLibrary());
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
+        benchlibraries::declareSdkLibrariesOnce();
         const int numVertices = (columns + 1) * (rows + 1);
         const int numFaces = 2 * columns * rows;
         std::string bytes = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(numVertices)

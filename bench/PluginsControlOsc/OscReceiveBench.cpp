@@ -5,6 +5,8 @@
 // device's message statistics, which count one entry per acquisition.
 //
 //   build/bench/bench/PluginsControlOsc_bench
+#include "common/SharedLibraries.h"
+
 #include <Plugins/Control/Osc/ControlOscLibrary.h>
 #include <Plugins/Control/Osc/OscControlDevice.h>
 
@@ -27,9 +29,8 @@ namespace
 void setUpLibraries()
 {
     static const bool done = [] {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createControlOscLibrary());
+        benchlibraries::declareTopLibraryOnce("KavelSDK", kavel::createKavelSDKLibrary);
+        benchlibraries::declareTopLibraryOnce("Osc", kavel::createControlOscLibrary);
         return true;
     }();
     (void)done;

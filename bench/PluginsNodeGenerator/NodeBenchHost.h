@@ -3,6 +3,8 @@
 // The SDK's registries and the node plug-in, made once for the whole
 // benchmark program, whichever of its benchmarks runs first.
 
+#include "common/SharedLibraries.h"
+
 #include <Plugins/Node/NodeLibrary.h>
 
 #include <KavelSDK/KavelSDKLibrary.h>
@@ -17,13 +19,12 @@ namespace nodebench
 inline void ensureNodeBenchHost()
 {
     static const bool made = [] {
-        qix::initializeCoreLibraries();
-        auto& top = qix::TopLevelLibrary::getInstance();
-        top.addSubLibrary(graphics::createGraphicsLibrary());
-        top.addSubLibrary(kavel::createKavelSDKLibrary());
-        kavel::PluginLibrary* node = kavel::createNodeLibrary();
-        node->initialize();
-        top.addSubLibrary(node);
+        qix::TopLevelLibrary& top = benchlibraries::declareSdkLibrariesOnce();
+        benchlibraries::addLibraryOnce(top, "ColorizeFunctionNodeModifier", [] {
+            kavel::PluginLibrary* node = kavel::createNodeLibrary();
+            node->initialize();
+            return node;
+        });
         return true;
     }();
     (void)made;

@@ -26,6 +26,7 @@
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsNodeModifier_bench --benchmark_filter=Attribute
 
 #include "KavelSDKNode/ModifiedPlaneFrame.h"
+#include "common/SharedLibraries.h"
 
 #include <Plugins/Node/Modifier/Attribute/ColorModifiers.h>
 #include <Plugins/Node/Modifier/Attribute/PointAttributesModifier.h>
@@ -122,14 +123,12 @@ public:
         declare<AttributeBenchService>();
         declare<AttributeBenchFold>();
         declare<PointAttributesBenchFold>();
-        if (qix::findClass("ColorizeFunctionNodeModifier") == nullptr)
-        {
+        benchlibraries::addLibraryOnce(*this, "ColorizeFunctionNodeModifier", [] {
             kavel::PluginLibrary* node = kavel::createNodeLibrary();
             node->initialize();
-            addSubLibrary(node);
-        }
-        if (qix::findClass("TritoneColorFunction") == nullptr)
-            addSubLibrary(kavel::createToolFunctionLibrary());
+            return node;
+        });
+        benchlibraries::addLibraryOnce(*this, "TritoneColorFunction", kavel::createToolFunctionLibrary);
     }
     juce::String getName() const override { return "AttributeBench"; }
 };

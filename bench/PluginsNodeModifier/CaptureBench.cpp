@@ -15,6 +15,7 @@
 //
 //   xvfb-run -a taskset -c 7 build/bench/bench/PluginsNodeModifier_bench --benchmark_filter=Capture
 #include "KavelSDKGraphics/GraphicsBenchHost.h"
+#include "common/SharedLibraries.h"
 
 #include <Plugins/Node/Modifier/Utility/ComputeNodeModifier.h>
 #include <Plugins/Node/Modifier/Utility/NormalsModifiers.h>
@@ -31,6 +32,7 @@
 #include <KavelSDK/Type/RenderingQuality.h>
 
 #include <graphics/GraphicsEnumerations.h>
+#include <graphics/KglslProgramInstance.h>
 
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/runtime/Program.h>
@@ -39,6 +41,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -100,7 +104,8 @@ class CaptureBenchFrameColour : public kavel::FragmentColorShader
                                                   "};\n\""}})
 };
 
-// The benchmark's classes, then the node plug-in.
+// The benchmark's classes, then the node plug-in unless another host of
+// the program has declared it.
 class CaptureBenchLibrary : public qix::Library
 {
 public:
@@ -110,9 +115,11 @@ public:
         declare<CaptureBenchTriangles>();
         declare<CaptureBenchProgramProbe>();
         declare<CaptureBenchFrameColour>();
-        kavel::PluginLibrary* node = kavel::createNodeLibrary();
-        node->initialize();
-        addSubLibrary(node);
+        benchlibraries::addLibraryOnce(*this, "ColorizeFunctionNodeModifier", [] {
+            kavel::PluginLibrary* node = kavel::createNodeLibrary();
+            node->initialize();
+            return node;
+        });
     }
     juce::String getName() const override { return "CaptureBench"; }
 };
@@ -408,28 +415,61 @@ struct NormalsBenchState
     GLint blend[4] = {0, 0, 0, 0};
 };
 
-// The location of the draw program's one 2D sampler (the sums), -1 when
-// there is not exactly one.
-GLint findSumsSampler(graphics::GLFunctions& functions, GLuint program)
+// The texture unit the renderer gave the draw program's one 2D sampler (the
+// sums), from the graphics library's table of the program's uniforms: the
+// renderer sets its units once, so the raw side reads the sums where the
+// renderer's own frames do and never moves them. -1 when there is not exactly
+// one.
+GLint findSumsUnit(graphics::GLFunctions& functions, GLuint program)
 {
-    GLint count = 0;
-    functions.getProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    const graphics::KglslProgramInstance uniforms(std::make_shared<graphics::GLProgram>(program, 0, false), functions);
     GLint found = -1;
     int samplers = 0;
-    for (GLint i = 0; i < count; ++i)
-    {
-        GLchar name[256];
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        functions.getActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
-        if (type == GL_SAMPLER_2D)
+    for (const graphics::KglslProgramInstance::Uniform& uniform : uniforms.getUniforms())
+        if (uniform.type == GL_SAMPLER_2D && uniform.textureUnit >= 0)
         {
             ++samplers;
-            found = functions.getUniformLocation(program, name);
+            found = uniform.textureUnit;
         }
-    }
     return samplers == 1 ? found : -1;
+}
+
+// The frame in the frame buffer bound, as RGBA bytes.
+std::vector<uint8_t> readNormalsBenchFrame(const graphics::GLEntryPoints& gl)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(captureBenchWidth) * captureBenchHeight * 4);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, captureBenchWidth, captureBenchHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// Whether the hand-written frame shows the modifiers' and, on most of the
+// pixels drawn, a normal facing the viewer (its z, drawn blue, at least 0.5):
+// sums that added nothing would leave both frames black alike.
+bool normalsBenchFramesAgree(benchmark::State& state, const std::vector<uint8_t>& byTheModifiers,
+                             const std::vector<uint8_t>& byHand)
+{
+    if (!graphicsbench::framesAgree(state, byTheModifiers, byHand, 0.0, "the modifiers'"))
+        return false;
+    size_t drawn = 0;
+    size_t facing = 0;
+    for (size_t i = 0; i + 3 < byHand.size(); i += 4)
+    {
+        if (byHand[i + 3] == 0)
+            continue;
+        ++drawn;
+        facing += byHand[i + 2] >= 128 ? 1 : 0;
+    }
+    state.counters["drawn pixels"] = static_cast<double>(drawn);
+    state.counters["facing pixels"] = static_cast<double>(facing);
+    if (drawn == 0 || facing * 2 < drawn)
+    {
+        state.SkipWithError(("of " + std::to_string(drawn) + " pixels drawn, " + std::to_string(facing)
+                             + " show a normal facing the viewer")
+                                .c_str());
+        return false;
+    }
+    return true;
 }
 
 bool normalsBenchFrame(CaptureBenchContext& d, NormalsBenchSetup& s, int64_t frame, juce::String& message,
@@ -527,13 +567,16 @@ void BM_NormalsStraightToOpenGLWithTheRenderersPrograms(benchmark::State& state)
         state.SkipWithError(message.toRawUTF8());
         return;
     }
-    const GLint sumsSampler =
-        noted.drawProgram != 0 ? findSumsSampler(*d.gl, static_cast<GLuint>(noted.drawProgram)) : -1;
-    if (noted.recomputeProgram == 0 || noted.drawProgram == 0 || sumsSampler < 0)
+    // The modifiers' frame, to hold the hand-written one against.
+    std::vector<uint8_t> byTheModifiers;
+    if (s.target.bindFrameBuffer())
+        byTheModifiers = readNormalsBenchFrame(d.gl->getEntryPoints());
+    const GLint sumsUnit = noted.drawProgram != 0 ? findSumsUnit(*d.gl, static_cast<GLuint>(noted.drawProgram)) : -1;
+    if (noted.recomputeProgram == 0 || noted.drawProgram == 0 || sumsUnit < 0)
     {
         s.mesh.releaseGraphicsResources(*d.context);
         const juce::String why = "the renderer's programs were not found: " + juce::String(noted.recomputeProgram) + " "
-                                 + juce::String(noted.drawProgram) + " " + juce::String(sumsSampler);
+                                 + juce::String(noted.drawProgram) + " " + juce::String(sumsUnit);
         state.SkipWithError(why.toRawUTF8());
         return;
     }
@@ -559,10 +602,6 @@ void BM_NormalsStraightToOpenGLWithTheRenderersPrograms(benchmark::State& state)
     const GLuint framebuffer =
         objects.makeColorTarget(captureBenchWidth, captureBenchHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE).framebuffer;
     const auto count = static_cast<GLsizei>(indices.size());
-    // The sums are read from a unit of the benchmark's own.
-    constexpr GLint sumsUnit = 15;
-    gl.UseProgram(static_cast<GLuint>(noted.drawProgram));
-    d.gl->uniform1i(sumsSampler, sumsUnit);
     gl.Disable(GL_DEPTH_TEST);
     for (auto _ : state)
     {
@@ -583,6 +622,7 @@ void BM_NormalsStraightToOpenGLWithTheRenderersPrograms(benchmark::State& state)
         gl.Clear(GL_COLOR_BUFFER_BIT);
         gl.UseProgram(static_cast<GLuint>(noted.drawProgram));
         gl.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + sumsUnit));
+        gl.BindSampler(static_cast<GLuint>(sumsUnit), 0);
         gl.BindTexture(GL_TEXTURE_2D, sums.texture);
         gl.ActiveTexture(GL_TEXTURE0);
         gl.DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
@@ -590,8 +630,12 @@ void BM_NormalsStraightToOpenGLWithTheRenderersPrograms(benchmark::State& state)
         gl.Finish();
     }
     gl.BindVertexArray(0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    const std::vector<uint8_t> byHand = readNormalsBenchFrame(gl);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     s.mesh.releaseGraphicsResources(*d.context);
     state.counters["positions"] = normalsBenchPositions;
+    normalsBenchFramesAgree(state, byTheModifiers, byHand);
 }
 
 BENCHMARK(BM_CaptureThroughTheComputeModifier)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -26,6 +26,7 @@
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsNodeModifier_bench --benchmark_filter=Distort
 #include "KavelSDKNode/ModifiedPlaneFrame.h"
+#include "common/SharedLibraries.h"
 
 #include <Plugins/Node/Mask/SurfaceVertexMasks.h>
 #include <Plugins/Node/Modifier/Distort/DemultiplyNodeModifier.h>
@@ -102,7 +103,8 @@ public:
     QIX_CLASS(DistortBenchProgramProbe, DecoratorGeometry)
 };
 
-// The benchmark's classes, then the node plug-in.
+// The benchmark's classes, then the node plug-in unless another host of
+// the program has declared it.
 class DistortBenchLibrary : public qix::Library
 {
 public:
@@ -111,9 +113,11 @@ public:
         declare<DistortBenchService>();
         declare<DistortBenchNoise>();
         declare<DistortBenchProgramProbe>();
-        kavel::PluginLibrary* node = kavel::createNodeLibrary();
-        node->initialize();
-        addSubLibrary(node);
+        benchlibraries::addLibraryOnce(*this, "ColorizeFunctionNodeModifier", [] {
+            kavel::PluginLibrary* node = kavel::createNodeLibrary();
+            node->initialize();
+            return node;
+        });
     }
     juce::String getName() const override { return "DistortBench"; }
 };

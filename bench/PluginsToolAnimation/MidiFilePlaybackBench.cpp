@@ -8,6 +8,8 @@
 // four tracks, so every window holds the same ten events: only the window
 // is scanned, and the file's size shows only in the search.
 
+#include "common/SharedLibraries.h"
+
 #include <Plugins/Tool/Animation/MidiFiles.h>
 #include <Plugins/Tool/Animation/ToolAnimationLibrary.h>
 
@@ -33,9 +35,8 @@ constexpr double frame = 0.02;
 void setUpLibraries()
 {
     static const bool done = [] {
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createKavelSDKLibrary());
-        qix::TopLevelLibrary::getInstance().addSubLibrary(kavel::createToolAnimationLibrary());
+        benchlibraries::declareTopLibraryOnce("KavelSDK", kavel::createKavelSDKLibrary);
+        benchlibraries::declareTopLibraryOnce("Animation", kavel::createToolAnimationLibrary);
         return true;
     }();
     (void)done;

@@ -8,6 +8,8 @@
 // two is taken on the same machine load; the CPU column is the calling
 // thread's time, which is where the context's own cost shows.
 
+#include "common/SharedLibraries.h"
+
 #include <graphics/FrameBufferParameters.h>
 #include <graphics/GLFrameBuffer.h>
 #include <graphics/GLFunctions.h>
@@ -53,8 +55,8 @@ struct DrawContext
     {
         geometries.reserve(arrayCount);
         platform::initializeXlibThreads();
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(createGraphicsLibrary());
+        // The program's other hosts may have declared them already.
+        benchlibraries::declareTopLibraryOnce("Graphics", createGraphicsLibrary);
         system = std::make_unique<GLXGraphicsSystem>(&configuration, false);
         window.reset(system->createWindow());
         window->configuration.bounds.size.width.setValue(16, false);

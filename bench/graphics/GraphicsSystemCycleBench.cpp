@@ -5,6 +5,8 @@
 // the resident size and of the heap in use per cycle; a start that leaves
 // nothing behind grows by nothing.
 
+#include "common/SharedLibraries.h"
+
 #include <graphics/GLGraphicsContext.h>
 #include <graphics/GLXGraphicsSystem.h>
 #include <graphics/GraphicsConfiguration.h>
@@ -57,8 +59,8 @@ void prepareLibraries()
 {
     static const bool prepared = [] {
         platform::initializeXlibThreads();
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(createGraphicsLibrary());
+        // The program's other hosts may have declared them already.
+        benchlibraries::declareTopLibraryOnce("Graphics", createGraphicsLibrary);
         return true;
     }();
     (void)prepared;

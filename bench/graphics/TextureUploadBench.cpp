@@ -3,6 +3,8 @@
 // driver's BGRA forms, then through our uploads as rgba, bgra and argb bytes
 // and compressed.
 
+#include "common/SharedLibraries.h"
+
 #include <graphics/GLFunctions.h>
 #include <graphics/GLXGraphicsSystem.h>
 #include <graphics/GraphicsLibrary.h>
@@ -34,8 +36,8 @@ struct UploadContext
     UploadContext()
     {
         platform::initializeXlibThreads();
-        qix::initializeCoreLibraries();
-        qix::TopLevelLibrary::getInstance().addSubLibrary(createGraphicsLibrary());
+        // The program's other hosts may have declared them already.
+        benchlibraries::declareTopLibraryOnce("Graphics", createGraphicsLibrary);
         system = std::make_unique<GLXGraphicsSystem>(nullptr, false);
         window.reset(system->createWindow());
         window->configuration.bounds.size.width.setValue(16, false);
