@@ -719,9 +719,12 @@ class GLGraphicsContext::DrawLookups : public GLFunctions::ContextData
 public:
     using ContextData::ContextData;
 
+    // A buffer by its address and serial: a new buffer at a destroyed one's
+    // address is another buffer.
     struct Seen
     {
         const qix::Buffer* buffer = nullptr;
+        uint64_t serial = 0;
         uint64_t changes = 0;
         uint64_t size = 0;
     };
@@ -804,7 +807,8 @@ GLMultiContextBufferArray* GLGraphicsContext::prepareDraw(GLFunctions* functions
             const DrawLookups::Seen& seen = lookup.buffers[static_cast<size_t>(i)];
             unchanged = buffer == seen.buffer
                         && (buffer == nullptr
-                            || (buffer->getNumChanges() == seen.changes && buffer->getDataSize() == seen.size));
+                            || (buffer->getSerial() == seen.serial && buffer->getNumChanges() == seen.changes
+                                && buffer->getDataSize() == seen.size));
         }
         if (unchanged)
         {
@@ -834,8 +838,9 @@ GLMultiContextBufferArray* GLGraphicsContext::prepareDraw(GLFunctions* functions
     for (int i = 0; i < arrays->size(); ++i)
     {
         const qix::Buffer* buffer = (*arrays)[i]->buffer.get();
-        fresh.buffers.push_back(
-            {buffer, buffer != nullptr ? buffer->getNumChanges() : 0, buffer != nullptr ? buffer->getDataSize() : 0});
+        fresh.buffers.push_back({buffer, buffer != nullptr ? buffer->getSerial() : 0,
+                                 buffer != nullptr ? buffer->getNumChanges() : 0,
+                                 buffer != nullptr ? buffer->getDataSize() : 0});
     }
     return array.get();
 }
