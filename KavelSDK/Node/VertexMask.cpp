@@ -91,9 +91,12 @@ void collectAcceptingMasks(const qix::OwnedVector<VertexMask>& masks, Geometry& 
 
 void CompositeVertexMask::setMasks(const std::vector<VertexMask*>& list)
 {
-    bool same = masks.getHeldCount() == static_cast<int>(list.size());
+    // Compared with what the entries hold now, not with the held targets of
+    // the last update: a mask that went since may have left its address to
+    // the new one in the list.
+    bool same = masks.size() == static_cast<int>(list.size());
     for (size_t i = 0; same && i < list.size(); ++i)
-        same = masks.getHeldTarget(static_cast<int>(i)) == list[i];
+        same = masks.getElement(static_cast<int>(i)) == list[i];
     if (!same)
         masks.setElements(std::vector<qix::Object*>(list.begin(), list.end()), true);
 }

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace
@@ -463,6 +464,25 @@ TEST_F(VertexMaskShaders, MasksClampInvertBlendAndCompositeAsTheFormulasSay)
         expectRow(drawn[k], references[k]);
     }
     EXPECT_TRUE(errors().isEmpty()) << errors().joinIntoString("\n");
+}
+
+// A mask that went leaves its address to the next one made there: the
+// composite given the new mask holds it, not the empty entry the old one
+// left behind.
+TEST_F(VertexMaskShaders, ACompositeTakesAMaskMadeWhereAGoneOneWasAsANewMask)
+{
+    kavel::CompositeVertexMask composite;
+    alignas(kavel::FullVertexMask) unsigned char storage[sizeof(kavel::FullVertexMask)];
+    auto* first = new (storage) kavel::FullVertexMask();
+    composite.setMasks({first});
+    ASSERT_EQ(composite.masks.getElement(0), first);
+    std::destroy_at(first);
+    auto* second = new (storage) kavel::FullVertexMask();
+    composite.setMasks({second});
+    EXPECT_EQ(composite.masks.size(), 1);
+    EXPECT_EQ(composite.masks.getElement(0), second);
+    composite.setMasks({});
+    std::destroy_at(second);
 }
 
 TEST_F(VertexMaskShaders, TheApplyMaskModifierScalesByTheMaskAndSmoothsBySteps)
