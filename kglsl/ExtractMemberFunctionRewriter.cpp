@@ -472,6 +472,19 @@ void ExtractMemberFunctionRewriter::visitPostfixExpression(GLSLPostfixExpression
                 return;
             }
         }
+        // A value the held struct's signature fixed is no field of its
+        // instance: the holder reads the value itself.
+        if (const std::string held = instanceTypeOf(node->operand.get()); !held.empty())
+        {
+            ShaderStruct* declaration = nullptr;
+            if (const InstanceKey* bound = boundKeyOf(held, declaration))
+                if (const std::string constant = bound->findConstant(node->field->value); !constant.empty())
+                    if (auto literal = literalFromValue(constant))
+                    {
+                        result = std::move(literal);
+                        return;
+                    }
+        }
         auto* inner = dynamic_cast<GLSLPostfixExpression*>(node->operand.get());
         if (!inputName.empty() && inner && inner->token && inner->token->id == t::LeftBracket
             && dynamic_cast<GLSLPrimaryExpression*>(inner->index.get()))
@@ -585,22 +598,64 @@ void ExtractMemberFunctionRewriter::passInstancesAsTheirStructs(GLSLFunctionCall
     }
 }
 
+std::string ExtractMemberFunctionRewriter::instanceTypeOf(GLSLExpression* expression)
+{
+    // A field of a held instance is the instance its key binds to the field.
+    if (auto* selection = dynamic_cast<GLSLPostfixExpression*>(expression);
+        selection && selection->field && selection->token && selection->token->id == t::Dot)
+        if (const std::string outer = instanceTypeOf(selection->operand.get()); !outer.empty())
+        {
+            ShaderStruct* declaration = nullptr;
+            const InstanceKey* bound = boundKeyOf(outer, declaration);
+            const std::vector<StructInstance*>* nested =
+                bound != nullptr ? bound->findStructArguments(selection->field->value) : nullptr;
+            return nested != nullptr && nested->size() == 1 && nested->front() != nullptr ? nested->front()->getName()
+                                                                                          : std::string();
+        }
+    // Otherwise a variable in scope by its name: the type visitor would
+    // report what it cannot type.
+    auto* primary = dynamic_cast<GLSLPrimaryExpression*>(expression);
+    if (primary != nullptr && primary->expression)
+        return instanceTypeOf(primary->expression.get());
+    const StringGenericToken* identifier = primary != nullptr ? identifierToken(primary) : nullptr;
+    if (identifier == nullptr)
+        return std::string();
+    const Scope& scope = innermostScope();
+    const auto found = scope.find(identifier->value);
+    return found != scope.end() && !found->second.isArray && !found->second.isFlattenedArray ? found->second.typeName
+                                                                                             : std::string();
+}
+
+const InstanceKey* ExtractMemberFunctionRewriter::boundKeyOf(const std::string& instanceTypeName,
+                                                             ShaderStruct*& declaration) const
+{
+    declaration = nullptr;
+    ShaderLibrary* library = shaderStruct.members.library;
+    const size_t cut = instanceTypeName.rfind('_');
+    if (!library || cut == std::string::npos || cut == 0 || !allDigits(instanceTypeName.substr(cut + 1)))
+        return nullptr;
+    ShaderStruct* found = library->findStruct(instanceTypeName.substr(0, cut));
+    if (!found || found->isInterface())
+        return nullptr;
+    for (const auto& [madeKey, made] : found->instances)
+        if (made && made->getName() == instanceTypeName)
+        {
+            declaration = found;
+            return &madeKey;
+        }
+    return nullptr;
+}
+
 std::unique_ptr<GLSLExpression> ExtractMemberFunctionRewriter::plainStructValue(const std::string& instanceTypeName,
                                                                                 const GLSLExpression& value, int depth)
 {
     ShaderLibrary* library = shaderStruct.members.library;
-    const size_t cut = instanceTypeName.rfind('_');
     // Instances nest as deep as the signature; a bound keeps a broken key
     // from recursing.
-    if (!library || cut == std::string::npos || cut == 0 || depth > 32 || !allDigits(instanceTypeName.substr(cut + 1)))
+    if (!library || depth > 32)
         return nullptr;
-    ShaderStruct* declaration = library->findStruct(instanceTypeName.substr(0, cut));
-    if (!declaration || declaration->isInterface())
-        return nullptr;
-    const InstanceKey* boundKey = nullptr;
-    for (const auto& [madeKey, made] : declaration->instances)
-        if (made && made->getName() == instanceTypeName)
-            boundKey = &madeKey;
+    ShaderStruct* declaration = nullptr;
+    const InstanceKey* boundKey = boundKeyOf(instanceTypeName, declaration);
     if (!boundKey || !boundKey->sourceCode.empty())
         return nullptr;
 

@@ -75,6 +75,13 @@ private:
     // its own.
     std::unique_ptr<GLSLExpression> plainStructValue(const std::string& instanceTypeName, const GLSLExpression& value,
                                                      int depth);
+    // The key an instance of the signature (Settings_0) was made by, with
+    // the struct it instantiates; null for any other type name.
+    const InstanceKey* boundKeyOf(const std::string& instanceTypeName, ShaderStruct*& declaration) const;
+    // The instance type of a value, down selections of held instances
+    // (content.depth of a holder of Content_0 binding Depth_1); "" when not
+    // known.
+    std::string instanceTypeOf(GLSLExpression* expression);
 };
 
 // One copy of the body per index from `first` to `end` - 1, the loop

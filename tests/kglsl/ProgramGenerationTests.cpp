@@ -478,6 +478,47 @@ struct Use { Curve curve; Settings settings; FragmentOut kglslMain(VertexOut v) 
     EXPECT_EQ(takeErrors(), Events{});
 }
 
+// A value fixed in a held struct's signature leaves the struct's fields:
+// the holder's own reads of it, direct or through a member of a member,
+// become the value too.
+TEST_F(ProgramGenerationTest, AHolderReadsTheFixedValuesOfTheStructsItHolds)
+{
+    load("Types.kglsl", kVertexTypes);
+    load("Held.kglsl", R"(#include "Types.kglsl"
+struct Depth { int levels; float scale; };
+struct Content { samplerBuffer data; int count; bool flip; Depth depth; };
+struct Reader { Content content; float first() { return content.flip ? 1.0 : 0.0; }
+  FragmentOut kglslMain(VertexOut v) { FragmentOut o; float s = 0.0; for (int i = 0; i < content.count; ++i) s += texelFetch(content.data, i).x;
+    o.color = vec4(s, first(), float(content.depth.levels) * content.depth.scale, 1.0); return o; } };
+)");
+    ASSERT_EQ(takeErrors(), Events{});
+    for (const bool folding : {false, true})
+        for (const bool fixed : {false, true})
+        {
+            SCOPED_TRACE(std::string(folding ? "folded" : "not folded") + (fixed ? ", values fixed" : ""));
+            auto root = std::make_unique<StructSignature>(find("Reader"));
+            auto content = std::make_unique<StructSignature>(find("Content"));
+            auto depth = std::make_unique<StructSignature>(find("Depth"));
+            if (fixed)
+            {
+                content->addInteger("count", 4);
+                content->addBoolean("flip", true);
+                depth->addInteger("levels", -2);
+            }
+            content->addStructure("depth", std::move(depth));
+            root->addStructure("content", std::move(content));
+            auto program = signature(std::move(root), folding);
+            const std::string text = generate(*program, FragmentStage);
+            const Validation validation = validate({{text, "frag"}});
+            EXPECT_TRUE(validation.passed) << validation.output << text;
+            EXPECT_EQ(text.find("content.count") == std::string::npos, fixed) << text;
+            EXPECT_EQ(text.find("content.flip") == std::string::npos, fixed) << text;
+            EXPECT_EQ(text.find("depth.levels") == std::string::npos, fixed) << text;
+            EXPECT_NE(text.find("depth.scale"), std::string::npos) << text;
+        }
+    EXPECT_EQ(takeErrors(), Events{});
+}
+
 TEST_F(ProgramGenerationTest, MethodCallsOnValuesThatAreNoStructStayMethodCalls)
 {
     load("Types.kglsl", kVertexTypes);
