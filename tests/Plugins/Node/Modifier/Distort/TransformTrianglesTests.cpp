@@ -134,19 +134,33 @@ std::vector<Triangle> transformOnCpu(const Triangle& in, const Settings& s, floa
     using namespace distorttest;
     const glm::mat4 m = translationRotationScaleOnCpu(s.translation, s.rotation, s.scale, intensity);
     const glm::vec3 a = in[0].position, b = in[1].position, c = in[2].position;
-    const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
-    const glm::vec3 t = glm::normalize(in[0].tangent + in[1].tangent + in[2].tangent);
-    const glm::vec3 bt = glm::normalize(in[0].bitangent + in[1].bitangent + in[2].bitangent);
-    const glm::vec3 o = (a + b + c) / 3.0f + s.anchor.x * t + s.anchor.y * n + s.anchor.z * bt;
-    const glm::mat4 face =
-        glm::transpose(glm::mat4(glm::vec4(t, 0.0f), glm::vec4(n, 0.0f), glm::vec4(bt, 0.0f), glm::vec4(o, 1.0f)));
-    const glm::mat4 x = glm::inverse(face) * m * face;
+    const glm::vec3 normalSum = glm::cross(b - a, c - a);
+    const float sides = glm::dot(b - a, b - a) * glm::dot(c - a, c - a);
+    const glm::vec3 tangentSum = in[0].tangent + in[1].tangent + in[2].tangent;
+    const glm::vec3 bitangentSum = in[0].bitangent + in[1].bitangent + in[2].bitangent;
+    // A triangle without a frame stays where it is, with its own frames.
+    const bool framed = glm::dot(normalSum, normalSum) > 1e-10f * sides && glm::dot(tangentSum, tangentSum) > 0.0f
+                        && glm::dot(bitangentSum, bitangentSum) > 0.0f
+                        && std::abs(glm::determinant(glm::mat3(glm::normalize(tangentSum), glm::normalize(normalSum),
+                                                               glm::normalize(bitangentSum))))
+                               > 1e-6f;
+    const glm::vec3 n = framed ? glm::normalize(normalSum) : glm::vec3(0.0f);
+    const glm::vec3 t = framed ? glm::normalize(tangentSum) : glm::vec3(0.0f);
+    const glm::vec3 bt = framed ? glm::normalize(bitangentSum) : glm::vec3(0.0f);
+    glm::mat4 x(1.0f);
+    if (framed)
+    {
+        const glm::vec3 o = (a + b + c) / 3.0f + s.anchor.x * t + s.anchor.y * n + s.anchor.z * bt;
+        const glm::mat4 face =
+            glm::transpose(glm::mat4(glm::vec4(t, 0.0f), glm::vec4(n, 0.0f), glm::vec4(bt, 0.0f), glm::vec4(o, 1.0f)));
+        x = glm::inverse(face) * m * face;
+    }
     Triangle moved;
     for (size_t k = 0; k < 3; ++k)
     {
         Corner r = in[k];
         r.position = homogeneousOnCpu(x, in[k].position);
-        if (s.flatNormals)
+        if (s.flatNormals && framed)
         {
             r.normal = n;
             r.tangent = t;
@@ -167,9 +181,12 @@ std::vector<Triangle> transformOnCpu(const Triangle& in, const Settings& s, floa
     {
         Corner e0 = in[k], e1 = moved[k], e2 = in[(k + 1) % 3], e3 = moved[(k + 1) % 3];
         const glm::vec3 middle = (e1.position + e3.position) * 0.5f;
-        const glm::vec3 side = glm::normalize(glm::cross(middle - e0.position, middle - e2.position));
-        for (Corner* q : {&e0, &e1, &e2, &e3})
-            q->normal = side;
+        const glm::vec3 toA = middle - e0.position, toB = middle - e2.position;
+        const glm::vec3 side = glm::cross(toA, toB);
+        // A quad without area keeps its corners' normals.
+        if (glm::dot(side, side) > 1e-10f * glm::dot(toA, toA) * glm::dot(toB, toB))
+            for (Corner* q : {&e0, &e1, &e2, &e3})
+                q->normal = glm::normalize(side);
         out.push_back({e0, e1, e2});
         out.push_back({e1, e2, e3});
     }
@@ -410,6 +427,60 @@ TEST_F(TransformTriangles, AnEmptyInputFailsTheModifierUntilAnApplicationSucceed
     EXPECT_TRUE(node->getGeometryRequirement().check(*mesh));
     release(*empty);
     release(*points);
+}
+
+// Triangles that span no frame (a sliver of three points on a line, a
+// point, corners without tangents, tangents along the normal) stay where
+// they are with their own frames, and the side quads of a face that did not
+// move keep their corners' normals: every captured value is finite, with or
+// without the transform faded in.
+TEST_F(TransformTriangles, TrianglesWithoutAFrameAndSideQuadsWithoutAreaGiveFiniteRecords)
+{
+    std::vector<Triangle> odd = {input[0], input[1], input[2], input[3]};
+    const glm::vec3 along = odd[0][1].position - odd[0][0].position;
+    odd[0][2].position = odd[0][0].position + 0.5f * along;
+    for (Corner& c : odd[1])
+        c.position = odd[1][0].position;
+    for (Corner& c : odd[2])
+        c.tangent = glm::vec3(0.0f);
+    const glm::vec3 n3 =
+        glm::normalize(glm::cross(odd[3][1].position - odd[3][0].position, odd[3][2].position - odd[3][0].position));
+    for (Corner& c : odd[3])
+        c.tangent = n3;
+    odd.push_back(input[4]);
+    qix::Ref<kavel::OwnedBufferArrayGeometry> oddMesh = meshOf(odd);
+    ASSERT_TRUE(oddMesh);
+    auto* mask = make<RedCornerTestVertexMask>("RedCornerTestVertexMask");
+    ASSERT_NE(mask, nullptr);
+    node->masks.append(mask, false);
+    kept.pop_back();
+    const Settings s{.translation = {0.0f, 0.5f, 0.2f},
+                     .rotation = {0.0f, 0.4f, 0.0f},
+                     .scale = glm::vec3(0.7f),
+                     .flatNormals = true,
+                     .extrude = true};
+    for (const auto& [gain, intensity] : {std::pair{0.0, 0.0f}, std::pair{1.0, 1.0f / 3.0f}})
+    {
+        SCOPED_TRACE(gain);
+        mask->gain.setValue(gain, true);
+        set(s);
+        ASSERT_EQ(apply(*oddMesh), &node->getTransformedGeometry()) << node->getLastError();
+        const auto records = download(node->getTransformedGeometry());
+        ASSERT_EQ(records.size(), odd.size() * 21);
+        for (size_t r = 0; r < records.size(); ++r)
+        {
+            const kavel::RenderedVertex& v = records[r];
+            bool finite = true;
+            for (const glm::vec3& x : {v.position, v.normal, v.tangent, v.bitangent})
+                finite = finite && std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z);
+            EXPECT_TRUE(finite) << "record " << r << " " << describe(v);
+        }
+        expectCaptured(records, odd, s, std::vector<float>(odd.size(), intensity));
+        for (size_t k = 0; k + 1 < odd.size(); ++k)
+            for (size_t v = 0; v < 3; ++v)
+                EXPECT_LT(glm::distance(records[21 * k + v].position, odd[k][v].position), 1e-6f) << k;
+    }
+    release(*oddMesh);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT
