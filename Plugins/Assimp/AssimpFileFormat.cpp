@@ -23,6 +23,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -204,7 +205,9 @@ const aiScene* AssimpScene3dGraph::readScene(Assimp::Importer& reader, juce::Str
     // whose signature the bytes carry.
     const juce::String hint = formatHintOf(name);
     const bool readAsPly = hint.equalsIgnoreCase(".ply") || !reader.IsExtensionSupported(hint.toRawUTF8());
-    if (readAsPly && isPlyWithoutHeaderEnd(block.get(), static_cast<size_t>(numRead)))
+    if (readAsPly
+        && (isPlyWithoutHeaderEnd(block.get(), static_cast<size_t>(numRead))
+            || plyDeclaresMoreThanItHolds(block.get(), static_cast<size_t>(numRead))))
     {
         message = name + " seems not to be a 3D scene/mesh";
         return nullptr;
@@ -239,15 +242,20 @@ bool AssimpScene3dGraph::hasFaceWithoutIndices(const aiScene& read)
     return false;
 }
 
-bool AssimpScene3dGraph::isPlyWithoutHeaderEnd(const char* data, size_t size)
+namespace
 {
-    // The lines as the reader takes them: a line ends at its first line end
-    // (a line feed, a carriage return, a null or a form feed), which goes
-    // with it; a line end where a line should start is skipped up to and
-    // with the next line feed, together with whatever lies before that.
-    const auto isLineEnd = [](char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\f'; };
-    size_t at = 0;
-    const auto nextLine = [&](std::string_view& line) {
+// The lines of a PLY header as the importer's PLY reader takes them: a line
+// ends at its first line end (a line feed, a carriage return, a null or a
+// form feed), which goes with it; a line end where a line should start is
+// skipped up to and with the next line feed, together with whatever lies
+// before that.
+class PlyHeaderLines
+{
+public:
+    PlyHeaderLines(const char* data, size_t size) : data(data), size(size) {}
+
+    bool next(std::string_view& line)
+    {
         if (at < size && isLineEnd(data[at]))
         {
             while (at < size && data[at] != '\n')
@@ -262,21 +270,109 @@ bool AssimpScene3dGraph::isPlyWithoutHeaderEnd(const char* data, size_t size)
         line = std::string_view(data + start, at - start);
         ++at;
         return true;
-    };
-    const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
-    std::string_view line;
-    if (!nextLine(line) || line.size() < 3 || lower(line[0]) != 'p' || lower(line[1]) != 'l' || lower(line[2]) != 'y')
-        return false;
-    static constexpr std::string_view headerEnd = "end_header";
-    while (nextLine(line))
+    }
+
+    // Where the bytes after the last line read start.
+    size_t position() const { return std::min(at, size); }
+
+    // The first line opens with "ply" in any case.
+    bool opensPly()
+    {
+        const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+        std::string_view line;
+        return next(line) && line.size() >= 3 && lower(line[0]) == 'p' && lower(line[1]) == 'l'
+               && lower(line[2]) == 'y';
+    }
+
+    // The line without its leading blanks, when it starts with the keyword
+    // followed by a blank or nothing; the rest after the keyword.
+    static bool startsWithKeyword(std::string_view line, std::string_view keyword, std::string_view& rest)
     {
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
-        if (line.starts_with(headerEnd)
-            && (line.size() == headerEnd.size() || line[headerEnd.size()] == ' ' || line[headerEnd.size()] == '\t'))
+        if (!line.starts_with(keyword)
+            || (line.size() != keyword.size() && line[keyword.size()] != ' ' && line[keyword.size()] != '\t'))
             return false;
+        rest = line.substr(keyword.size());
+        return true;
     }
+
+private:
+    static bool isLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\f'; }
+
+    const char* data;
+    size_t size;
+    size_t at = 0;
+};
+
+std::string_view nextWord(std::string_view& text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
+        ++end;
+    const std::string_view word = text.substr(0, end);
+    text.remove_prefix(end);
+    return word;
+}
+} // namespace
+
+bool AssimpScene3dGraph::isPlyWithoutHeaderEnd(const char* data, size_t size)
+{
+    PlyHeaderLines lines(data, size);
+    if (!lines.opensPly())
+        return false;
+    std::string_view line, rest;
+    while (lines.next(line))
+        if (PlyHeaderLines::startsWithKeyword(line, "end_header", rest))
+            return false;
     return true;
+}
+
+bool AssimpScene3dGraph::plyDeclaresMoreThanItHolds(const char* data, size_t size)
+{
+    PlyHeaderLines lines(data, size);
+    if (!lines.opensPly())
+        return false;
+    // Every value of an element takes at least one byte, in text or binary,
+    // and an element without properties is counted as one value: what the
+    // header declares takes at least that many bytes after it.
+    constexpr uint64_t beyondAnyFile = uint64_t{1} << 40;
+    uint64_t needed = 0;
+    uint64_t count = 0;
+    uint64_t properties = 0;
+    bool inElement = false;
+    const auto closeElement = [&] {
+        const uint64_t values = std::max<uint64_t>(properties, 1);
+        if (inElement)
+            needed = count > (beyondAnyFile - needed) / values ? beyondAnyFile : needed + count * values;
+        inElement = false;
+    };
+    std::string_view line, rest;
+    while (lines.next(line))
+    {
+        if (PlyHeaderLines::startsWithKeyword(line, "end_header", rest))
+        {
+            closeElement();
+            return needed > size - lines.position();
+        }
+        if (PlyHeaderLines::startsWithKeyword(line, "element", rest))
+        {
+            closeElement();
+            nextWord(rest);
+            // The count as the reader reads it: the digits it starts with.
+            const std::string_view digits = nextWord(rest);
+            count = 0;
+            for (size_t i = 0; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i)
+                count = std::min(count * 10 + static_cast<uint64_t>(digits[i] - '0'), beyondAnyFile);
+            properties = 0;
+            inElement = true;
+        }
+        else if (inElement && PlyHeaderLines::startsWithKeyword(line, "property", rest))
+            ++properties;
+    }
+    return false;
 }
 
 void AssimpScene3dGraph::unloadGraph()

@@ -63,6 +63,11 @@ public:
     // header lines until it meets such a line and never returns from a header
     // without one, so such bytes are refused before they reach it.
     static bool isPlyWithoutHeaderEnd(const char* data, size_t size);
+    // Whether the bytes are a PLY file whose header declares more element
+    // values than the bytes after it can hold, at one byte a value at
+    // least: the importer sizes its lists by the declared counts before it
+    // reads them, so a few bytes could ask it for any amount of memory.
+    static bool plyDeclaresMoreThanItHolds(const char* data, size_t size);
     // Whether a mesh of the scene, as read before any processing, has a face
     // of no index: the importer's triangulation stops the process on one.
     static bool hasFaceWithoutIndices(const aiScene& read);

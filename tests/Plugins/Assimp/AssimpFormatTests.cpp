@@ -158,6 +158,39 @@ TEST_F(AssimpTest, APlyHeaderNeedsALineStartingWithEndHeader)
             << testing::PrintToString(c.bytes);
 }
 
+// A header's counts against the bytes after it, one byte a value at least:
+// a count no file of that size can hold is refused before the importer
+// sizes its lists by it; every file whose values fit passes.
+TEST_F(AssimpTest, APlyHeaderDeclaringMoreValuesThanItsBytesHoldIsRefused)
+{
+    const std::string twoVertices = "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n";
+    const std::string binary = "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty uchar x\n"
+                               "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    const struct
+    {
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {twoVertices + "end_header\n0 0\n1 1\n", false},
+        {twoVertices + "end_header\n0 0 1 ", false},
+        {twoVertices + "end_header\n0 0", true},
+        {binary + std::string("\x07\x00", 2), false},
+        {binary + "\x07", true},
+        {"ply\nformat ascii 1.0\nelement vertex 4294967295\nproperty float x\nend_header\n0\n", true},
+        {"ply\nformat ascii 1.0\nelement vertex 99999999999999999999999999\nend_header\n0\n", true},
+        {"ply\nformat ascii 1.0\nelement vertex 3\nend_header\n0\n", true},
+        {"ply\nformat ascii 1.0\nelement vertex 3end_header\nproperty float x\nend_header\n1 2 3\n", false},
+        {"ply\nformat ascii 1.0\ncomment element vertex 900\nelement vertex 1\nproperty float x\nend_header\n0\n",
+         false},
+        {"ply\nformat ascii 1.0\nelement vertex 900\n", false},
+        {"solid triangle\nelement vertex 900\nend_header\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kavel::AssimpScene3dGraph::plyDeclaresMoreThanItHolds(c.bytes.data(), c.bytes.size()), c.refused)
+            << testing::PrintToString(c.bytes);
+}
+
 // Whether a file without read permission cannot be opened here: a process
 // that may read anything opens it all the same.
 bool permissionsHold(const juce::File& file)
