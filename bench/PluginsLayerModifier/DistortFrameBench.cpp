@@ -10,9 +10,14 @@
 // columns as explicit gradients; and through a copy of the modifier's
 // shared texture read (explicit gradients, every wrap mode folded), which
 // is the side the modifier is held to, once with the wrap modes as constants
-// the compiler folds and once as a uniform, as the modifier gives them. Every frame starts from the engine's reset render state (the
-// modifier's side) or a blended frame set up by hand (the raw sides) and
-// ends with glFinish; the ratios within one run are what count.
+// the compiler folds and once as a uniform, as the modifier gives them. The
+// swirl has one more shared-read side with uniform wrap modes whose function
+// too takes its settings and the strength as uniforms and evaluates them as
+// the parametric function's sources do, where the others fold a sine of
+// fixed bounds: it does the modifier's work. Every frame starts from the
+// engine's reset render state (the modifier's side) or a blended frame set
+// up by hand (the raw sides) and ends with glFinish; the ratios within one
+// run are what count.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench --benchmark_filter=Distort
 
@@ -111,6 +116,66 @@ const char* const swirlMapping = "uniform mat3 ellipse;\n"
                                  "  gy = (back * vec3(si * ad * ldy.x, co * ad * ldy.y, 0.0)).xy;\n"
                                  "  p = r.xy / r.z;\n"
                                  "}\n";
+
+// The same swirl with its function evaluated as the modifier's chain does:
+// the parametric function's settings (period, offset, phase, repetitions,
+// wrap mode, bounds and inversion) and the strength as uniforms, each step
+// of the function (input wrapped and phased, the sine shape, the output
+// rescaled) as its sources write it.
+const char* const swirlMappingWithUniformFunction =
+    "uniform mat3 ellipse;\n"
+    "uniform float strength;\n"
+    "uniform float functionPhase;\n"
+    "uniform float functionOffset;\n"
+    "uniform float functionPeriod;\n"
+    "uniform int functionWrapMode;\n"
+    "uniform int functionRepetitions;\n"
+    "uniform float functionMinimum;\n"
+    "uniform float functionMaximum;\n"
+    "uniform bool functionInverse;\n"
+    "float applyFunctionWrapMode(float f) {\n"
+    "  if (functionWrapMode == 1) return f - floor(f);\n"
+    "  if (functionWrapMode == 2) {\n"
+    "    float h = f * 0.5;\n"
+    "    float m = (h - floor(h)) * 2.0;\n"
+    "    return m <= 1.0 ? m : 2.0 - m;\n"
+    "  }\n"
+    "  return clamp(f, 0.0, 1.0);\n"
+    "}\n"
+    "float computeShapeInput(float x) {\n"
+    "  if (abs(functionPeriod) < 0.001) return 0.0;\n"
+    "  float f = applyFunctionWrapMode(float(functionRepetitions) * x / functionPeriod + functionOffset);\n"
+    "  if (functionPhase != 0.5) {\n"
+    "    if (f < functionPhase) f = f * 0.5 / functionPhase;\n"
+    "    else if (functionPhase != 1.0) f = 1.0 - (1.0 - f) * 0.5 / (1.0 - functionPhase);\n"
+    "  }\n"
+    "  return f;\n"
+    "}\n"
+    "void computeScalarAndDerivative(float x, out float y, out float derivative) {\n"
+    "  float f = computeShapeInput(x);\n"
+    "  float shapeValue = (1.0 - cos(6.283185482 * f)) / 2.0;\n"
+    "  float shapeDerivative = sin(6.283185482 * f) * 3.14159265359;\n"
+    "  y = mix(functionMinimum, functionMaximum, functionInverse ? 1.0 - shapeValue : shapeValue);\n"
+    "  derivative = (shapeValue < 0.0 || shapeValue > 1.0 ? 0.0 : functionMaximum - functionMinimum) * "
+    "shapeDerivative;\n"
+    "}\n"
+    "void mapping(vec3 c, vec3 dx, vec3 dy, out vec2 p, out vec2 gx, out vec2 gy) {\n"
+    "  vec3 ldx = ellipse * dx;\n"
+    "  vec3 ldy = ellipse * dy;\n"
+    "  vec3 l = ellipse * c;\n"
+    "  float value;\n"
+    "  float derivative;\n"
+    "  computeScalarAndDerivative(length(l.xy / l.z), value, derivative);\n"
+    "  float a = value * strength;\n"
+    "  float ad = derivative * strength;\n"
+    "  float co = cos(a);\n"
+    "  float si = sin(a);\n"
+    "  mat3 back = inverse(ellipse);\n"
+    "  vec3 r = back * vec3(co * l.x - si * l.y, si * l.x + co * l.y, l.z);\n"
+    "  gx = (back * vec3(co * ad * ldx.x, -si * ad * ldx.y, 0.0)).xy;\n"
+    "  gy = (back * vec3(si * ad * ldy.x, co * ad * ldy.y, 0.0)).xy;\n"
+    "  p = r.xy / r.z;\n"
+    "}\n";
 
 // One raw program: the mapping mixed with the unmoved position by the
 // mask's red, repeated on every side, read plainly or with the mapping's
@@ -222,6 +287,17 @@ void drawMappingByHand(benchmark::State& state, const char* mapping, Read read, 
     // Repeat on every side, as the modifier's wrap modes are set, but given
     // as the modifier gives them: a uniform the compiler cannot fold.
     gl.Uniform4i(gl.GetUniformLocation(program, "wrapModes"), 3, 3, 3, 3);
+    // The default swirl's strength (5 degrees) and function settings, for
+    // the mapping that takes them as uniforms.
+    gl.Uniform1f(gl.GetUniformLocation(program, "strength"), 0.0872664626f);
+    gl.Uniform1f(gl.GetUniformLocation(program, "functionPhase"), 0.5f);
+    gl.Uniform1f(gl.GetUniformLocation(program, "functionOffset"), 0.0f);
+    gl.Uniform1f(gl.GetUniformLocation(program, "functionPeriod"), 1.0f);
+    gl.Uniform1i(gl.GetUniformLocation(program, "functionWrapMode"), 1);
+    gl.Uniform1i(gl.GetUniformLocation(program, "functionRepetitions"), 1);
+    gl.Uniform1f(gl.GetUniformLocation(program, "functionMinimum"), -1.0f);
+    gl.Uniform1f(gl.GetUniformLocation(program, "functionMaximum"), 1.0f);
+    gl.Uniform1i(gl.GetUniformLocation(program, "functionInverse"), 0);
     const auto draw = [&] {
         graphicsbench::beginBlendedFrame(gl, framebuffer, frameWidth, frameHeight, GL_ONE);
         gl.UseProgram(program);
@@ -297,17 +373,33 @@ void BM_DistortSwirlAsTheSharedReadWithUniformWrapModesStraightToOpenGL(benchmar
     drawMappingByHand(state, swirlMapping, Read::asTheSharedReadWithUniformWrapModes, defaultSwirlEllipse());
 }
 
+void BM_DistortSwirlWithUniformFunctionAsTheSharedReadWithUniformWrapModesStraightToOpenGL(benchmark::State& state)
+{
+    drawMappingByHand(state, swirlMappingWithUniformFunction, Read::asTheSharedReadWithUniformWrapModes,
+                      defaultSwirlEllipse());
+}
+
 // Once, outside the timings: the hand-drawn frame with gradients is the
 // modifier's but for the pixels where a mapping jumps (the polar angle's
-// seam, the repeat's edges), whose reads may land on either side.
-void drawFramesAgreeing(benchmark::State& state, const char* className, const char* mapping, const glm::mat3& ellipse)
+// seam, the repeat's edges), whose reads may land on either side. A second
+// mapping, when given, is read with uniform wrap modes.
+void drawFramesAgreeing(benchmark::State& state, const char* className, const char* mapping, const glm::mat3& ellipse,
+                        const char* mappingWithUniforms = nullptr)
 {
     std::vector<uint8_t> byTheModifier;
     drawDistortedImageLayerFrames(state, className, &byTheModifier);
-    for (const Read read : {Read::asTheSharedRead, Read::asTheSharedReadWithUniformWrapModes})
+    struct Side
+    {
+        const char* mapping;
+        Read read;
+    };
+    std::vector<Side> sides = {{mapping, Read::asTheSharedRead}, {mapping, Read::asTheSharedReadWithUniformWrapModes}};
+    if (mappingWithUniforms != nullptr)
+        sides.push_back({mappingWithUniforms, Read::asTheSharedReadWithUniformWrapModes});
+    for (const Side& side : sides)
     {
         std::vector<uint8_t> byHand;
-        drawMappingByHand(state, mapping, read, ellipse, &byHand);
+        drawMappingByHand(state, side.mapping, side.read, ellipse, &byHand);
         if (!modifierbench::agrees(state, byTheModifier, byHand, 0.01))
             return;
     }
@@ -320,7 +412,8 @@ void BM_DistortPolarCoordinatesFramesAgree(benchmark::State& state)
 
 void BM_DistortSwirlFramesAgree(benchmark::State& state)
 {
-    drawFramesAgreeing(state, "SwirlLayerModifier", swirlMapping, defaultSwirlEllipse());
+    drawFramesAgreeing(state, "SwirlLayerModifier", swirlMapping, defaultSwirlEllipse(),
+                       swirlMappingWithUniformFunction);
 }
 
 BENCHMARK(BM_DistortImageLayerThroughPolarCoordinates)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -342,6 +435,10 @@ BENCHMARK(BM_DistortSwirlStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_DistortSwirlWithGradientsStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DistortSwirlAsTheSharedReadStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DistortSwirlAsTheSharedReadWithUniformWrapModesStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_DistortSwirlWithUniformFunctionAsTheSharedReadWithUniformWrapModesStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
