@@ -225,6 +225,8 @@ private:
         bool shader = false;
         std::vector<int> fieldMembers;
         std::vector<bool> dynamicMembers;
+        // Buffer members whose length a field of the struct takes.
+        std::vector<bool> lengthMembers;
         mutable std::vector<MemberRecord> memberRecords;
     };
     // The last program of one combination of shader objects and uniform

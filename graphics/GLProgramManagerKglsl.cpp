@@ -275,6 +275,7 @@ const GLProgramManager::ChainClassPlan* GLProgramManager::findChainClassPlan(con
                 continue;
             plan.fieldMembers.push_back(i);
             plan.dynamicMembers.push_back(declaration->attributes.getBoolean("dynamic", false));
+            plan.lengthMembers.push_back(!getInlinedLengthField(*declaration, *shaderStruct).empty());
         }
         plan.memberRecords.resize(plan.fieldMembers.size());
     }
@@ -298,6 +299,7 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
         booleanMember,
         integerMember,
         enumerationMember,
+        lengthMember,
         otherMember,
         objectEnd
     };
@@ -407,6 +409,13 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
         // Values only count where they are inlined.
         if (!inlined || plan->dynamicMembers[k])
             fingerprint.push_back(otherMember);
+        else if (plan->lengthMembers[k])
+        {
+            const auto* buffer = dynamic_cast<const qix::ResizableBuffer*>(member);
+            fingerprint.insert(fingerprint.end(),
+                               {lengthMember, buffer != nullptr ? static_cast<uintptr_t>(buffer->getNumElements())
+                                                                : static_cast<uintptr_t>(-1)});
+        }
         else if (boolean != nullptr)
             fingerprint.insert(fingerprint.end(), {booleanMember, boolean->getValue() ? 1u : 0u});
         else if (integer != nullptr)

@@ -5,6 +5,7 @@
 #include <kglsl/ProgramGenerator.h>
 #include <kglsl/StructInstance.h>
 
+#include <qix/containers/Buffer.h>
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
 #include <qix/containers/ObjectSelection.h>
@@ -19,6 +20,7 @@
 #include <qix/values/Number.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <sstream>
 
@@ -142,6 +144,17 @@ bool isChoice(const qix::Object& value)
            || dynamic_cast<const qix::Enumeration*>(&value) != nullptr;
 }
 } // namespace
+
+std::string getInlinedLengthField(const qix::VariableSignature& declaration, const kglsl::ShaderStruct& shaderStruct)
+{
+    const std::string field = toStd(declaration.attributes.getString("lengthField", juce::String()));
+    if (field.empty())
+        return {};
+    const int32_t index = shaderStruct.members.findVariable(field);
+    if (index < 0 || shaderStruct.members.getVariableTypeName(index) != "int")
+        return {};
+    return field;
+}
 
 std::string getShaderSourceName(const qix::Class& shaderClass)
 {
@@ -388,12 +401,22 @@ void CreateSignatureShaderChainVisitor::finish(std::unique_ptr<kglsl::StructSign
 void CreateSignatureShaderChainVisitor::visitValue(const std::string& field, qix::Object& value,
                                                    const qix::Object& owner, int memberIndex)
 {
-    if (!inlineChoices || !isChoice(value))
+    if (!inlineChoices || (!isChoice(value) && dynamic_cast<qix::ResizableBuffer*>(&value) == nullptr))
         return;
     const qix::VariableSignature* declaration = owner.getVariableDeclaration(memberIndex);
     if (declaration != nullptr && declaration->attributes.getBoolean("dynamic", false))
         return;
     kglsl::StructSignature& signature = *frames.back().signature;
+    if (auto* buffer = dynamic_cast<qix::ResizableBuffer*>(&value))
+    {
+        const std::string lengthField = declaration != nullptr && signature.shaderStruct != nullptr
+                                            ? getInlinedLengthField(*declaration, *signature.shaderStruct)
+                                            : std::string();
+        if (!lengthField.empty())
+            signature.addInteger(
+                lengthField, static_cast<int32_t>(std::min<uint64_t>(buffer->getNumElements(), uint64_t(INT32_MAX))));
+        return;
+    }
     if (auto* boolean = dynamic_cast<qix::Boolean*>(&value))
         signature.addBoolean(field, boolean->getValue());
     else if (auto* integer = dynamic_cast<qix::Integer*>(&value))

@@ -27,6 +27,7 @@ class Class;
 class ExecutionContext;
 class Library;
 class Object;
+class VariableSignature;
 } // namespace qix
 
 namespace graphics
@@ -49,6 +50,12 @@ void registerShaderSources(kglsl::ShaderLibrary& shaderLibrary, const qix::Libra
 // None, reported as "Cannot create chain: could not parse file " + source
 // name or "Could not find kglsl struct " + class name.
 kglsl::ShaderStruct* getShaderClassStruct(kglsl::ShaderLibrary& library, const qix::Class& shaderClass);
+
+// The field that takes the number of elements of a buffer member as a fixed
+// value of the program: the declaration's attribute "lengthField" names an
+// int field of the struct. Empty when the attribute names none, or no field
+// of the struct.
+std::string getInlinedLengthField(const qix::VariableSignature& declaration, const kglsl::ShaderStruct& shaderStruct);
 
 // The vertex attributes a vertex stage reads: the member names of the struct
 // its entry function takes. Empty when the struct or its entry is missing.
@@ -123,7 +130,9 @@ private:
 // array per list. Booleans, integers and enumerations are the chain's
 // choices: with `inlineChoices` they become arguments (the program is made
 // for their values); otherwise, like every other value, they stay uniforms.
-// A member whose declaration says "dynamic" is never inlined.
+// So does the length of a buffer member that names a "lengthField": with
+// `inlineChoices` that field is an argument, else a uniform no member sets
+// (0). A member whose declaration says "dynamic" is never inlined.
 class CreateSignatureShaderChainVisitor : public ShaderChainVisitor
 {
 public:

@@ -4,23 +4,27 @@
 // programs taking the same taps, in the same run (run under xvfb-run):
 //
 // - the star: eight fading branches of 16 taps and the pixel, bright taps
-//   favoured (the highlights' power and amount, parameters on both sides:
-//   uniforms, not constants the compiler could fold), in one pass;
+//   favoured, in one pass; its parameters (scale, rotation, the highlights'
+//   power and amount, the eight branch weights) are uniforms on both sides,
+//   not constants the compiler could fold;
 // - the hexagonal blur: a first pass of two one-sided 16-tap blurs into two
 //   targets at once, then a second pass of two more one-sided blurs over
 //   them.
 //
-// Both sides read the picture and the passes' pictures linearly, clamped,
-// without anisotropic filtering, and start every frame from the engine's
-// reset render state; the raw sides come five times: reading plainly, with
-// explicit gradients as the SDK's shared texture read does, with those and
-// the kernel read from a texture buffer of its own length, as the step
-// shaders read theirs, with the gradients and only the kernel's length from
-// a uniform (a loop the compiler cannot unroll, but no buffer read), and with
-// the gradients and every read decoded from premultiplied alpha as the
-// shapes' input decodes it. Once, outside the timings, every raw side's
-// picture is checked against the shape's. No side's first draw is timed.
-// Every frame ends with glFinish; the ratios within one run are what count.
+// The picture has straight alpha, as the down-sampling pass hands it over.
+// Both sides read it and the passes' pictures linearly, clamped, without
+// anisotropic filtering, and start every frame from the engine's reset
+// render state; the raw sides come five times: reading plainly, with
+// explicit gradients (the pixel's own), with those and the weights read
+// from a texture buffer, with the gradients and the kernel's length from a
+// uniform (a loop the compiler cannot unroll), and as the SDK's shared
+// texture read does: the caller's gradients when both are given, else the
+// tap position's own, which makes every tap's gradients its own, with the
+// weights from a texture buffer. The step programs are made for the
+// kernel's length, as the raw sides' loops are. Once, outside the timings,
+// every raw side's picture is checked against the shape's. No side's first
+// draw is timed. Every frame ends with glFinish; the ratios within one run
+// are what count.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench --benchmark_filter='Star|Hexagonal'
 
@@ -57,8 +61,9 @@ struct ShapeBenchPicture
 {
     explicit ShapeBenchPicture(graphics::GraphicsContext& context)
     {
-        image = std::make_unique<graphics::OwnedColor2dBuffer>(graphics::PixelFormat::createStandard(true), passWidth,
-                                                               passHeight);
+        graphics::PixelFormat format = graphics::PixelFormat::createStandard(true);
+        format.flags.setValue(format.getFlags() & ~graphics::PixelFormat::premultipliedFlag, false);
+        image = std::make_unique<graphics::OwnedColor2dBuffer>(format, passWidth, passHeight);
         uint8_t* bytes = image->beginWrite();
         for (int64_t i = 0; i < int64_t(passWidth) * passHeight * 4; ++i)
             bytes[i] = (i % 4) == 3 ? 255 : static_cast<uint8_t>((i * 7) ^ (i / 1920));
@@ -188,34 +193,33 @@ const char* const shapeBenchVertexSource =
     "void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); "
     "}\n";
 
-// How a raw side reads: plainly, with explicit gradients as the SDK's shared
-// texture read does, or with those gradients and the kernel from a texture
-// buffer of its own length, as the step shaders read theirs.
+// How a raw side reads: plainly, with explicit gradients, with those and the
+// weights from a texture buffer, with those and the kernel's length from a
+// uniform, or as the SDK's shared texture read does with the weights from a
+// texture buffer, as the step shaders read theirs.
 enum class ShapeBenchRead
 {
     plain,
     withGradients,
     withGradientsAndKernelBuffer,
     withGradientsAndUniformLength,
-    withGradientsAndDecoding
+    asTheSharedRead
 };
 
 std::string shapeBenchSample(ShapeBenchRead read)
 {
     const std::string at = read == ShapeBenchRead::plain ? "vec4 at(sampler2D s, vec2 p) { return texture(s, p); }\n"
-                           : read == ShapeBenchRead::withGradientsAndDecoding
-                               ? "uniform vec3 matte;\n"
-                                 "vec4 at(sampler2D s, vec2 p) {\n"
-                                 "  vec4 color = textureGrad(s, p, dFdx(uv), dFdy(uv));\n"
-                                 "  if (color.a == 0.0) return vec4(0.0);\n"
-                                 "  color.rgb = matte + (color.rgb - matte) / color.a;\n"
-                                 "  return color;\n"
+                           : read == ShapeBenchRead::asTheSharedRead
+                               ? "vec4 at(sampler2D s, vec2 p) {\n"
+                                 "  vec2 x = dFdx(uv), y = dFdy(uv);\n"
+                                 "  bool given = x != vec2(0.0) && y != vec2(0.0);\n"
+                                 "  return textureGrad(s, p, given ? x : dFdx(p), given ? y : dFdy(p));\n"
                                  "}\n"
                                : "vec4 at(sampler2D s, vec2 p) { return textureGrad(s, p, dFdx(uv), dFdy(uv)); }\n";
-    if (read == ShapeBenchRead::withGradientsAndKernelBuffer)
+    if (read == ShapeBenchRead::withGradientsAndKernelBuffer || read == ShapeBenchRead::asTheSharedRead)
         return at
                + "uniform samplerBuffer kernel;\n"
-                 "int entries() { return textureSize(kernel); }\n"
+                 "int entries() { return 16; }\n"
                  "float weight(int i) { return texelFetch(kernel, i).x; }\n";
     if (read == ShapeBenchRead::withGradientsAndUniformLength)
         return at
@@ -233,7 +237,8 @@ std::string starSource(ShapeBenchRead read)
            "in vec2 uv;\n"
            "uniform sampler2D picture;\n"
            "uniform vec2 size;\n"
-           "uniform float highlights, amount;\n"
+           "uniform float scale, rotation, highlights, amount;\n"
+           "uniform float branches[8];\n"
            "out vec4 result;\n"
            + shapeBenchSample(read)
            + "void main() {\n"
@@ -241,8 +246,9 @@ std::string starSource(ShapeBenchRead read)
              "  const float h = 0.70710678;\n"
              "  vec2 directions[8] = vec2[8](vec2(0.0, -1.0), vec2(h, -h), vec2(1.0, 0.0), vec2(h, h),\n"
              "                               vec2(0.0, 1.0), vec2(-h, h), vec2(-1.0, 0.0), vec2(-h, -h));\n"
+             "  mat2 turn = mat2(cos(rotation), -sin(rotation), sin(rotation), cos(rotation));\n"
              "  for (int b = 0; b < 8; ++b) {\n"
-             "    vec2 step = -size * directions[b];\n"
+             "    vec2 step = -branches[b] * (scale * size * (directions[b] * turn));\n"
              "    int n = entries();\n"
              "    for (int i = 0; i < n; ++i) {\n"
              "      float coefficient = 1.0 - float(i) / float(n - 1);\n"
@@ -349,7 +355,8 @@ void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRe
     gl.BindTexture(GL_TEXTURE_BUFFER, kernelTexture);
     gl.TexBuffer(GL_TEXTURE_BUFFER, GL_R32F, kernelBuffer);
     gl.BindTexture(GL_TEXTURE_BUFFER, 0);
-    const bool kernelRead = read == ShapeBenchRead::withGradientsAndKernelBuffer;
+    const bool kernelRead =
+        read == ShapeBenchRead::withGradientsAndKernelBuffer || read == ShapeBenchRead::asTheSharedRead;
     const auto bindKernel = [&](GLuint program) {
         if (read == ShapeBenchRead::withGradientsAndUniformLength)
             gl.Uniform1i(gl.GetUniformLocation(program, "entryCount"), 16);
@@ -376,8 +383,13 @@ void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRe
         bindKernel(first);
         if (!hexagonal)
         {
+            // The shape's defaults.
+            gl.Uniform1f(gl.GetUniformLocation(first, "scale"), 1.0f);
+            gl.Uniform1f(gl.GetUniformLocation(first, "rotation"), 0.0f);
             gl.Uniform1f(gl.GetUniformLocation(first, "highlights"), 5.0f);
             gl.Uniform1f(gl.GetUniformLocation(first, "amount"), 0.95f);
+            for (int b = 0; b < 8; ++b)
+                gl.Uniform1f(gl.GetUniformLocation(first, ("branches[" + std::to_string(b) + "]").c_str()), 1.0f);
         }
         bind(0, picture);
         gl.BindVertexArray(array);
@@ -440,9 +452,9 @@ void BM_StarBlurWithGradientsAndUniformLengthStraightToOpenGL(benchmark::State& 
     shapeStraightToOpenGL(state, false, ShapeBenchRead::withGradientsAndUniformLength);
 }
 
-void BM_StarBlurWithGradientsAndDecodingStraightToOpenGL(benchmark::State& state)
+void BM_StarBlurAsTheSharedReadStraightToOpenGL(benchmark::State& state)
 {
-    shapeStraightToOpenGL(state, false, ShapeBenchRead::withGradientsAndDecoding);
+    shapeStraightToOpenGL(state, false, ShapeBenchRead::asTheSharedRead);
 }
 
 void BM_HexagonalBlurStraightToOpenGL(benchmark::State& state)
@@ -465,9 +477,9 @@ void BM_HexagonalBlurWithGradientsAndUniformLengthStraightToOpenGL(benchmark::St
     shapeStraightToOpenGL(state, true, ShapeBenchRead::withGradientsAndUniformLength);
 }
 
-void BM_HexagonalBlurWithGradientsAndDecodingStraightToOpenGL(benchmark::State& state)
+void BM_HexagonalBlurAsTheSharedReadStraightToOpenGL(benchmark::State& state)
 {
-    shapeStraightToOpenGL(state, true, ShapeBenchRead::withGradientsAndDecoding);
+    shapeStraightToOpenGL(state, true, ShapeBenchRead::asTheSharedRead);
 }
 
 // Once, outside the timings: every raw side's picture is the shape's, within
@@ -478,7 +490,7 @@ void shapeFramesAgree(benchmark::State& state, const char* shapeClass, bool hexa
     shapeThroughTheSdk(state, shapeClass, &byTheShape);
     for (const ShapeBenchRead read :
          {ShapeBenchRead::plain, ShapeBenchRead::withGradients, ShapeBenchRead::withGradientsAndKernelBuffer,
-          ShapeBenchRead::withGradientsAndUniformLength, ShapeBenchRead::withGradientsAndDecoding})
+          ShapeBenchRead::withGradientsAndUniformLength, ShapeBenchRead::asTheSharedRead})
     {
         std::vector<uint8_t> byHand;
         shapeStraightToOpenGL(state, hexagonal, read, &byHand);
@@ -510,10 +522,7 @@ BENCHMARK(BM_StarBlurWithGradientsAndUniformLengthStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
-BENCHMARK(BM_StarBlurWithGradientsAndDecodingStraightToOpenGL)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_StarBlurAsTheSharedReadStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HexagonalBlurShapeThroughTheSdk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HexagonalBlurStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HexagonalBlurWithGradientsStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -525,10 +534,7 @@ BENCHMARK(BM_HexagonalBlurWithGradientsAndUniformLengthStraightToOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
-BENCHMARK(BM_HexagonalBlurWithGradientsAndDecodingStraightToOpenGL)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_HexagonalBlurAsTheSharedReadStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StarBlurFramesAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_HexagonalBlurFramesAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace

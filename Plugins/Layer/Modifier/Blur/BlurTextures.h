@@ -31,7 +31,8 @@
 namespace kavel
 {
 // One pass of a blur: `size` is the step between two samples in texture
-// coordinates, `kernel` the weight of each sample. A pass costs a lookup of
+// coordinates, `kernel` the weight of each sample; the programs are made for
+// the kernel's length. A pass costs a lookup of
 // its input per kernel entry, plus the class's "costPerLookup" (0.1 when it
 // declares none) per entry and its base cost.
 class StepBlurTexture : public Texture
@@ -47,7 +48,9 @@ public:
     QIX_CLASS(StepBlurTexture, Texture,
               .attributes = {{"shaderSourceCode", shadersource::LayerModifier_Blur_StepBlurTexture},
                              {"shaderSourceCodeOrigin", "\"Plugins/Layer/Modifier/Blur/StepBlurTexture.kglsl\""}},
-              .members = {{QIX_MEMBER(inputTexture)}, {QIX_MEMBER(size)}, {QIX_MEMBER(kernel)}})
+              .members = {{QIX_MEMBER(inputTexture)},
+                          {QIX_MEMBER(size)},
+                          {QIX_MEMBER(kernel), .attributes = {{"lengthField", "\"kernelLength\""}}}})
 
 private:
     double costPerLookup = 0.1;
@@ -225,7 +228,9 @@ public:
                               shadersource::LayerModifier_Blur_FirstHexagonalBlurPassFragmentShader},
                              {"shaderSourceCodeOrigin",
                               "\"Plugins/Layer/Modifier/Blur/FirstHexagonalBlurPassFragmentShader.kglsl\""}},
-              .members = {{QIX_MEMBER(inputTexture)}, {QIX_MEMBER(size)}, {QIX_MEMBER(kernel)}})
+              .members = {{QIX_MEMBER(inputTexture)},
+                          {QIX_MEMBER(size)},
+                          {QIX_MEMBER(kernel), .attributes = {{"lengthField", "\"kernelLength\""}}}})
 };
 
 // The blurred picture times its brightness gain, with the source added over

@@ -12,7 +12,10 @@
 
 #include <KavelSDK/Layer/Canvas.h>
 
+#include <graphics/GraphicsConfiguration.h>
 #include <graphics/SamplingParameters.h>
+
+#include <kglsl/ProgramSignature.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -486,6 +490,42 @@ TEST_F(BlurStepDrawing, RadialTapsLieWhereTheCenteringPutsThem)
     ASSERT_EQ(atCentre.size(), positions.size());
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(atCentre[index(11, 20)][c], smooth[index(11, 20)][c], 1e-5f) << c;
+}
+
+// The step programs are made for their kernel's length: another length is
+// another program, each drawn as the reference says; without inlined choices
+// one program reads the length from the kernel and draws the same.
+TEST_F(BlurStepDrawing, AStepProgramIsMadeForItsKernelsLengthOrReadsItFromTheKernel)
+{
+    const auto step = makeStep<kavel::RadialStepBlurTexture>("RadialStepBlurTexture");
+    ASSERT_NE(step.get(), nullptr);
+    ASSERT_NE(gpu().getConfiguration(), nullptr);
+    auto& configuration = const_cast<graphics::GraphicsContextConfiguration&>(*gpu().getConfiguration());
+    const bool wasInlined = configuration.inlineShaderChoices.getValue();
+    const Picture smooth = smoothPicture();
+    FloatColourTexture input(gpu(), smooth, pictureSide);
+    const RadialParameters about{0.0f, {0.3f, 0.7f}};
+    step->center.setPoint(about.center, true);
+    for (const bool inlined : {true, false})
+    {
+        configuration.inlineShaderChoices.setValue(inlined, false);
+        for (const int n : {16, 5, 16})
+        {
+            SCOPED_TRACE(testing::Message() << (inlined ? "inlined, " : "read, ") << n << " entries");
+            const std::vector<float> k = gaussian(n);
+            qix::Float32Buffer kernel;
+            fill(kernel, k);
+            kavel::BlurShape::configureStepTexture(*step, &input.texture, kernel, 2.0f * onePixel);
+            const auto signature = gpu().createProgramSignature(step.get(), kglsl::FragmentStage);
+            ASSERT_NE(signature, nullptr);
+            EXPECT_EQ(signature->toString().find("kernelLength = " + std::to_string(n)) != std::string::npos, inlined)
+                << signature->toString();
+            EXPECT_TRUE(near(draw(*step, smooth, k, 2.0f * onePixel), reference([&](const glm::vec2& uv) {
+                                 return radialReference(smooth, uv, k, 2.0f * onePixel, about);
+                             })));
+        }
+    }
+    configuration.inlineShaderChoices.setValue(wasInlined, false);
 }
 
 // The spin taps turn about the centre by their angle: with centering +1 the
