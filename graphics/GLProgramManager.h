@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace kglsl
@@ -140,7 +141,7 @@ public:
     // The dialect program bound last by bindProgram, or null.
     const KglslProgramInstance* getBoundKglslProgram() const noexcept { return boundKglslProgram; }
     int getNumKglslPrograms() const { return static_cast<int>(kglslPrograms.size()); }
-    // The combinations of shader objects whose last program is remembered.
+    // The chains whose program is remembered.
     int getNumCachedChains() const { return static_cast<int>(chainCache.size()); }
 
     // What gives the texture units of a program's samplers their textures
@@ -229,23 +230,25 @@ private:
         std::vector<bool> lengthMembers;
         mutable std::vector<MemberRecord> memberRecords;
     };
-    // The last program of one combination of shader objects and uniform
-    // block class, with the fingerprint of everything its signatures were
-    // made from: the classes walked, the objects pointed to and listed, the
-    // inlined choices' values and the options that go into a signature.
-    // A bind with the same fingerprint has the same signatures, so it skips
-    // the walk; any difference walks again.
+    // The program of one chain as it was met: the stage objects and the
+    // uniform block's class, the values of the block's fixed booleans
+    // (blockChoicesOf), then the fingerprint of everything its signatures
+    // were made from: the classes walked, the objects pointed to and listed,
+    // the inlined choices' values and the options that go into a signature.
+    // A bind with the same key has the same signatures, so it skips the walk;
+    // any difference walks again. One renderer binds many chains through the
+    // same stage objects (its colour shader is a member of its blend shader),
+    // so every chain met is kept, not only the last of those objects.
     struct ChainCacheEntry
     {
-        std::vector<uintptr_t> fingerprint;
         juce::StringArray feedbackVaryings;
         juce::String secondSourceOutput;
         KglslProgramInstance* instance = nullptr;
     };
-    // The stage objects and the uniform block's class, then the values of the
-    // block's fixed booleans (blockChoicesOf): each set of values is its own
-    // program, so a flag switched from draw to draw walks no chain again.
-    using ChainCacheKey = std::pair<std::array<const void*, 4>, uint64_t>;
+    struct FingerprintHash
+    {
+        size_t operator()(const std::vector<uintptr_t>& fingerprint) const noexcept;
+    };
     static constexpr size_t maxCachedChains = 4096;
     std::map<const qix::Class*, ChainClassPlan> chainClassPlans;
     // The plans found last, by class: a bind walks the same few classes over
@@ -271,7 +274,7 @@ private:
     // The values of the block's fixed booleans as bits in plan order; 0
     // without block or when choices are not inlined.
     uint64_t blockChoicesOf(const qix::Object* uniformBlock);
-    std::map<ChainCacheKey, ChainCacheEntry> chainCache;
+    std::unordered_map<std::vector<uintptr_t>, ChainCacheEntry, FingerprintHash> chainCache;
     std::vector<uintptr_t> scratchFingerprint;
     // The type of the fragment object found last not to be a FragmentShader.
     const std::type_info* notFragmentShaderType = nullptr;
@@ -279,7 +282,10 @@ private:
     // Appends the fingerprint of the chain from that object; false when a
     // class met has no plan yet (unless learning) or the walk would fail.
     bool fingerprintChain(qix::Object& object, bool learn, std::vector<uintptr_t>& fingerprint);
-    bool fingerprintChains(qix::Object* const (&stageObjects)[3], bool learn, std::vector<uintptr_t>& fingerprint);
+    // The key of the chain cache: the stage objects, the uniform block's
+    // class and its fixed booleans, then the three chains' fingerprints.
+    bool fingerprintChains(qix::Object* const (&stageObjects)[3], const qix::Object* uniformBlock, bool learn,
+                           std::vector<uintptr_t>& fingerprint);
     // The program of a chain by its signatures, built on first request; null
     // when it cannot be had (reported).
     KglslProgramInstance* findKglslProgram(GLFunctions& gl, qix::Object* const (&stageObjects)[3],

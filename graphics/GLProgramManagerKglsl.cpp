@@ -451,10 +451,26 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
     return true;
 }
 
-bool GLProgramManager::fingerprintChains(qix::Object* const (&stageObjects)[3], bool learn,
-                                         std::vector<uintptr_t>& fingerprint)
+size_t GLProgramManager::FingerprintHash::operator()(const std::vector<uintptr_t>& fingerprint) const noexcept
+{
+    // FNV-1a over the words: cheap, and addresses differ in their low bits.
+    uint64_t hash = 14695981039346656037ull;
+    for (const uintptr_t word : fingerprint)
+    {
+        hash ^= static_cast<uint64_t>(word);
+        hash *= 1099511628211ull;
+    }
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+bool GLProgramManager::fingerprintChains(qix::Object* const (&stageObjects)[3], const qix::Object* uniformBlock,
+                                         bool learn, std::vector<uintptr_t>& fingerprint)
 {
     fingerprint.clear();
+    for (const qix::Object* object : stageObjects)
+        fingerprint.push_back(reinterpret_cast<uintptr_t>(object));
+    fingerprint.push_back(reinterpret_cast<uintptr_t>(uniformBlock != nullptr ? uniformBlock->getClass() : nullptr));
+    fingerprint.push_back(static_cast<uintptr_t>(blockChoicesOf(uniformBlock)));
     fingerprint.push_back(inlinesChoices() ? 1u : 0u);
     fingerprint.push_back(configuration == nullptr || configuration->shaderConstantFolding.getValue() ? 1u : 0u);
     for (qix::Object* object : stageObjects)
@@ -488,28 +504,24 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
         else
             notFragmentShaderType = &typeid(*third);
     }
-    const ChainCacheKey cacheKey = {
-        {first, second, third, uniformBlock != nullptr ? uniformBlock->getClass() : nullptr},
-        blockChoicesOf(uniformBlock)};
     KglslProgramInstance* instance = nullptr;
-    if (const auto cached = chainCache.find(cacheKey); cached != chainCache.end()
-                                                       && cached->second.feedbackVaryings == feedbackVaryings
-                                                       && cached->second.secondSourceOutput == secondSourceOutput
-                                                       && fingerprintChains(stageObjects, false, scratchFingerprint)
-                                                       && scratchFingerprint == cached->second.fingerprint)
-        instance = cached->second.instance;
-    else
+    if (fingerprintChains(stageObjects, uniformBlock, false, scratchFingerprint))
+        if (const auto cached = chainCache.find(scratchFingerprint);
+            cached != chainCache.end() && cached->second.feedbackVaryings == feedbackVaryings
+            && cached->second.secondSourceOutput == secondSourceOutput)
+            instance = cached->second.instance;
+    if (instance == nullptr)
     {
         instance = findKglslProgram(*gl, stageObjects, uniformBlock, feedbackVaryings, secondSourceOutput, context);
         if (instance == nullptr)
             return false;
-        if (fingerprintChains(stageObjects, true, scratchFingerprint))
+        if (fingerprintChains(stageObjects, uniformBlock, true, scratchFingerprint))
         {
             // Chains of short-lived objects would otherwise pile up entries
             // by addresses that are gone; starting over only costs walks.
-            if (chainCache.size() >= maxCachedChains)
+            if (chainCache.size() >= maxCachedChains && chainCache.count(scratchFingerprint) == 0)
                 chainCache.clear();
-            chainCache[cacheKey] = {scratchFingerprint, feedbackVaryings, secondSourceOutput, instance};
+            chainCache[scratchFingerprint] = {feedbackVaryings, secondSourceOutput, instance};
         }
     }
     if (!bindProgram(*instance->getProgram(), programChanged))

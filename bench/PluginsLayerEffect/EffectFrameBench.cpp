@@ -104,17 +104,7 @@ struct EffectCompo
         compo->rasterizerInfos.contentRenderable.set(&compo->renderableScene, false);
         compo->rasterizerInfos.setOwner(context, compo.get());
     }
-    // The borders' geometries give their buffers back as an unload would:
-    // the context knows buffers by address, and the next composition's
-    // geometries may take the same addresses.
-    ~EffectCompo()
-    {
-        compo->rasterizerInfos.releaseAll();
-        for (kavel::SingleLayerRenderer* single : singles)
-            for (int i = 0; i < single->effects.size(); ++i)
-                if (auto* border = qix::Object::castTo<kavel::BorderLayerRendererEffect>(single->effects[i]))
-                    border->getGeometry().releaseGraphicsResources(*context);
-    }
+    ~EffectCompo() { compo->rasterizerInfos.releaseAll(); }
 
     kavel::Texture* frame(int64_t number)
     {

@@ -674,6 +674,62 @@ TEST_F(KglslProgramTest, ABoundChainFollowsEveryChangeOfItsObjects)
     EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
 }
 
+// A renderer draws chains in turn through the same stage objects (its blend
+// shader holds the draw's colour shader): each chain keeps its program, and
+// a change in one of them while another is bound still reaches its draw.
+TEST_F(KglslProgramTest, ChainsBoundInTurnThroughTheSameObjectsEachKeepTheirProgram)
+{
+    makeChain();
+    bool bound = false, changed = false;
+    draw(vertex.get(), shade.get(), bound);
+    ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+    auto& manager = context->getProgramManager();
+    const int programs = manager.getNumKglslPrograms();
+    const int chains = manager.getNumCachedChains();
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int newPrograms; // since the first bind
+        int newChains;
+        bool programChanged;
+    };
+    const Step steps[] = {
+        {"the other choice", [&] { shade->mode.setValue(1, false); }, 1, 1, true},
+        {"the first choice again", [&] { shade->mode.setValue(0, false); }, 1, 1, true},
+        {"the other choice again", [&] { shade->mode.setValue(1, false); }, 1, 1, true},
+        {"a value in a pointed object, then the first choice",
+         [&] {
+             shade->layer->amount.setValue(0.5, false);
+             shade->mode.setValue(0, false);
+         },
+         1, 1, true},
+        {"another pointed object of a class sharing the struct",
+         [&] {
+             auto* layer = new DerivedBias();
+             layer->amount.setValue(0.375, false);
+             shade->layer.set(layer, false);
+         },
+         1, 2, false},
+        {"a list entry more", [&] { shade->layers.append(new Bias(), false); }, 2, 3, true},
+        {"the other choice with it", [&] { shade->mode.setValue(1, false); }, 3, 4, true},
+        {"a list entry less: the other choice's program of before", [&] { shade->layers.removeAt(2, false); }, 3, 5,
+         true},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        auto pixels = draw(vertex.get(), shade.get(), bound, &changed);
+        ASSERT_TRUE(bound) << step.what << "\n" << reports.joinIntoString("\n");
+        EXPECT_EQ(manager.getNumKglslPrograms(), programs + step.newPrograms) << step.what;
+        EXPECT_EQ(manager.getNumCachedChains(), chains + step.newChains) << step.what;
+        EXPECT_EQ(changed, step.programChanged) << step.what;
+        SCOPED_TRACE(step.what);
+        expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+    }
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
+}
+
 // A renderer that makes its shader objects anew for every draw: the chains
 // it leaves behind are not kept without end, and the one bound last draws.
 // The objects stay alive so that none reuses another's address.

@@ -165,6 +165,13 @@ void BorderLayerRendererEffect::variableChanged(qix::Object* variable, qix::Obje
     LayerRendererEffect::variableChanged(variable, origin);
 }
 
+void BorderLayerRendererEffect::onUnload()
+{
+    if (graphics::GraphicsContext* context = getGraphicsContext())
+        geometry.releaseGraphicsResources(*context);
+    LayerRendererEffect::onUnload();
+}
+
 qix::Class* BorderLayerRendererEffect::createBorderLayerRendererEffectClass()
 {
     return new EmbeddedMembersClass<BorderLayerRendererEffect>(BorderEdgesGeometry::getClassExpression(), 0);

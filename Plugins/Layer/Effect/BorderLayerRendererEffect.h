@@ -59,6 +59,8 @@ public:
 
     void draw(GraphicsRenderer& renderer, Texture* texture, bool afterLayer, const glm::mat4& matrix) override;
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
+    // Gives the geometry's buffers back to the graphics context.
+    void onUnload() override;
 
     static qix::Class* createBorderLayerRendererEffectClass();
 

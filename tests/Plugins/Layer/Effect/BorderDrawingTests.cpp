@@ -226,6 +226,24 @@ TEST_F(BorderDrawing, TheGeometryIsRebuiltOnlyWhenItsParametersOrThePlacementCha
     EXPECT_EQ(geometry.getPrimitives()[0]->getNumBasePrimitives(), 8u) << "the top band is back";
 }
 
+// Unloaded, the effect gives its geometry's buffers back to the context;
+// loaded and drawn again, it draws the same band.
+TEST_F(BorderDrawing, UnloadingGivesTheGeometrysBuffersBack)
+{
+    setThickness({0.1f, 0.1f, 0.1f, 0.1f});
+    const std::vector<Rgba> before = renderLayer();
+    graphics::GLBufferManager& buffers = gpu().getBufferManager();
+    const size_t drawn = buffers.getNumBuffers();
+    if (!border->isLoaded())
+        border->preload(single->getEngine());
+    ASSERT_TRUE(border->isLoaded());
+    border->unload(false);
+    EXPECT_LT(buffers.getNumBuffers(), drawn);
+    ASSERT_TRUE(border->activate());
+    EXPECT_EQ(renderLayer(), before);
+    EXPECT_EQ(buffers.getNumBuffers(), drawn);
+}
+
 TEST_F(BorderDrawing, FourZeroSidesOrAnInactiveEffectDrawNothing)
 {
     setThickness({0.0f, 0.0f, 0.0f, 0.0f});
