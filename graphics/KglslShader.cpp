@@ -401,13 +401,14 @@ void CreateSignatureShaderChainVisitor::finish(std::unique_ptr<kglsl::StructSign
 void CreateSignatureShaderChainVisitor::visitValue(const std::string& field, qix::Object& value,
                                                    const qix::Object& owner, int memberIndex)
 {
-    if (!inlineChoices || (!isChoice(value) && dynamic_cast<qix::ResizableBuffer*>(&value) == nullptr))
+    auto* buffer = dynamic_cast<qix::ResizableBuffer*>(&value);
+    if (!inlineChoices || (!isChoice(value) && buffer == nullptr))
         return;
     const qix::VariableSignature* declaration = owner.getVariableDeclaration(memberIndex);
     if (declaration != nullptr && declaration->attributes.getBoolean("dynamic", false))
         return;
     kglsl::StructSignature& signature = *frames.back().signature;
-    if (auto* buffer = dynamic_cast<qix::ResizableBuffer*>(&value))
+    if (buffer != nullptr)
     {
         const std::string lengthField = declaration != nullptr && signature.shaderStruct != nullptr
                                             ? getInlinedLengthField(*declaration, *signature.shaderStruct)
