@@ -501,7 +501,14 @@ TEST_F(BlurStepDrawing, AStepProgramIsMadeForItsKernelsLengthOrReadsItFromTheKer
     ASSERT_NE(step.get(), nullptr);
     ASSERT_NE(gpu().getConfiguration(), nullptr);
     auto& configuration = const_cast<graphics::GraphicsContextConfiguration&>(*gpu().getConfiguration());
-    const bool wasInlined = configuration.inlineShaderChoices.getValue();
+    // Given back however the test ends: the suite's other tests share the
+    // context.
+    struct Restore
+    {
+        qix::Boolean& choice;
+        const bool was = choice.getValue();
+        ~Restore() { choice.setValue(was, false); }
+    } restore{configuration.inlineShaderChoices};
     const Picture smooth = smoothPicture();
     FloatColourTexture input(gpu(), smooth, pictureSide);
     const RadialParameters about{0.0f, {0.3f, 0.7f}};
@@ -525,7 +532,6 @@ TEST_F(BlurStepDrawing, AStepProgramIsMadeForItsKernelsLengthOrReadsItFromTheKer
                              })));
         }
     }
-    configuration.inlineShaderChoices.setValue(wasInlined, false);
 }
 
 // The spin taps turn about the centre by their angle: with centering +1 the
