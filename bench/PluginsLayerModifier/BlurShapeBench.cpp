@@ -14,16 +14,20 @@
 // The picture has straight alpha, as the down-sampling pass hands it over.
 // Both sides read it and the passes' pictures linearly, clamped, without
 // anisotropic filtering, and start every frame from the engine's reset
-// render state; the raw sides come five times: reading plainly, with
+// render state; the raw sides come six times: reading plainly, with
 // explicit gradients (the pixel's own), with those and the weights read
 // from a texture buffer, with the gradients and the kernel's length from a
-// uniform (a loop the compiler cannot unroll), and as the SDK's shared
-// texture read does: the caller's gradients when both are given, else the
-// tap position's own, which makes every tap's gradients its own, with the
-// weights from a texture buffer. The step programs are made for the
-// kernel's length, as the raw sides' loops are. Once, outside the timings,
-// every raw side's picture is checked against the shape's. No side's first
-// draw is timed. Every frame ends with glFinish; the ratios within one run
+// uniform (a loop the compiler cannot unroll), as the SDK's shared texture
+// read chooses its gradients (the caller's when both are given, else the
+// tap position's own) with the weights from a texture buffer, and wholly as
+// the shared read takes a tap: in the shapes' coordinates, whose y runs down
+// the picture, turned over for the bottom-to-top picture before the read.
+// Only the last does all of the shared read's work: where the tap position
+// is read as given, Mesa's compiler finds each tap's fallback gradients equal
+// to the pixel's and drops the choice, which it cannot once the position is
+// turned over. The step programs are made for the kernel's length, as the
+// raw sides' loops are. Once, outside the timings, every raw side's picture
+// is checked against the shape's. No side's first draw is timed. Every frame ends with glFinish; the ratios within one run
 // are what count.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench --benchmark_filter='Star|Hexagonal'
@@ -203,20 +207,53 @@ enum class ShapeBenchRead
     withGradients,
     withGradientsAndKernelBuffer,
     withGradientsAndUniformLength,
-    asTheSharedRead
+    asTheSharedRead,
+    asTheSharedReadInTheShapesCoordinates
 };
 
+bool readsInTheShapesCoordinates(ShapeBenchRead read)
+{
+    return read == ShapeBenchRead::asTheSharedReadInTheShapesCoordinates;
+}
+
+bool readsTheKernelBuffer(ShapeBenchRead read)
+{
+    return read == ShapeBenchRead::withGradientsAndKernelBuffer || read == ShapeBenchRead::asTheSharedRead
+           || read == ShapeBenchRead::asTheSharedReadInTheShapesCoordinates;
+}
+
+// `here()` is the pixel's position in the coordinates the taps are taken in,
+// `at` reads a tap given there.
 std::string shapeBenchSample(ShapeBenchRead read)
 {
-    const std::string at = read == ShapeBenchRead::plain ? "vec4 at(sampler2D s, vec2 p) { return texture(s, p); }\n"
-                           : read == ShapeBenchRead::asTheSharedRead
-                               ? "vec4 at(sampler2D s, vec2 p) {\n"
-                                 "  vec2 x = dFdx(uv), y = dFdy(uv);\n"
-                                 "  bool given = x != vec2(0.0) && y != vec2(0.0);\n"
-                                 "  return textureGrad(s, p, given ? x : dFdx(p), given ? y : dFdy(p));\n"
-                                 "}\n"
-                               : "vec4 at(sampler2D s, vec2 p) { return textureGrad(s, p, dFdx(uv), dFdy(uv)); }\n";
-    if (read == ShapeBenchRead::withGradientsAndKernelBuffer || read == ShapeBenchRead::asTheSharedRead)
+    std::string at;
+    if (read == ShapeBenchRead::plain)
+        at = "vec4 at(sampler2D s, vec2 p) { return texture(s, p); }\n";
+    else if (read == ShapeBenchRead::asTheSharedRead)
+        at = "vec4 at(sampler2D s, vec2 p) {\n"
+             "  vec2 x = dFdx(uv), y = dFdy(uv);\n"
+             "  bool given = x != vec2(0.0) && y != vec2(0.0);\n"
+             "  return textureGrad(s, p, given ? x : dFdx(p), given ? y : dFdy(p));\n"
+             "}\n";
+    else if (read == ShapeBenchRead::asTheSharedReadInTheShapesCoordinates)
+        // As the shared read takes a tap: the caller's gradients of the
+        // shapes' coordinates (the second one negated, as the fragment's
+        // coordinates hold it), the picture's y turned over, the gradients
+        // given or else the tap's own.
+        at = "vec4 at(sampler2D s, vec2 q) {\n"
+             "  vec2 x = dFdx(here()), y = -dFdy(here());\n"
+             "  x.y = -x.y;\n"
+             "  y.y = -y.y;\n"
+             "  vec2 p = vec2(q.x, 1.0 - q.y);\n"
+             "  bool given = x != vec2(0.0) && y != vec2(0.0);\n"
+             "  return textureGrad(s, p, given ? x : dFdx(p), given ? y : dFdy(p));\n"
+             "}\n";
+    else
+        at = "vec4 at(sampler2D s, vec2 p) { return textureGrad(s, p, dFdx(uv), dFdy(uv)); }\n";
+    at = (readsInTheShapesCoordinates(read) ? "vec2 here() { return vec2(uv.x, 1.0 - uv.y); }\n"
+                                            : "vec2 here() { return uv; }\n")
+         + at;
+    if (readsTheKernelBuffer(read))
         return at
                + "uniform samplerBuffer kernel;\n"
                  "int entries() { return 16; }\n"
@@ -242,7 +279,7 @@ std::string starSource(ShapeBenchRead read)
            "out vec4 result;\n"
            + shapeBenchSample(read)
            + "void main() {\n"
-             "  vec4 sum = at(picture, uv), count = vec4(1.0);\n"
+             "  vec4 sum = at(picture, here()), count = vec4(1.0);\n"
              "  const float h = 0.70710678;\n"
              "  vec2 directions[8] = vec2[8](vec2(0.0, -1.0), vec2(h, -h), vec2(1.0, 0.0), vec2(h, h),\n"
              "                               vec2(0.0, 1.0), vec2(-h, h), vec2(-1.0, 0.0), vec2(-h, -h));\n"
@@ -252,7 +289,7 @@ std::string starSource(ShapeBenchRead read)
              "    int n = entries();\n"
              "    for (int i = 0; i < n; ++i) {\n"
              "      float coefficient = 1.0 - float(i) / float(n - 1);\n"
-             "      vec4 color = at(picture, uv + float(i) * step);\n"
+             "      vec4 color = at(picture, here() + float(i) * step);\n"
              "      vec4 weight = mix(vec4(1.0), vec4(pow(color.rgb, vec3(highlights)), 1.0), amount);\n"
              "      sum += coefficient * weight * color;\n"
              "      count += coefficient * weight;\n"
@@ -273,7 +310,7 @@ std::string hexagonalFirstSource(ShapeBenchRead read)
            + shapeBenchSample(read)
            + "vec4 blur(vec2 direction) {\n"
              "  vec4 sum = vec4(0.0);\n"
-             "  for (int i = 0; i < entries(); ++i) sum += weight(i) * at(picture, uv + float(i) * direction);\n"
+             "  for (int i = 0; i < entries(); ++i) sum += weight(i) * at(picture, here() + float(i) * direction);\n"
              "  return sum;\n"
              "}\n"
              "void main() {\n"
@@ -295,8 +332,8 @@ std::string hexagonalSecondSource(ShapeBenchRead read)
            + "void main() {\n"
              "  vec4 a = vec4(0.0), b = vec4(0.0);\n"
              "  for (int i = 0; i < entries(); ++i) {\n"
-             "    a += weight(i) * at(first, uv + float(i) * vec2(0.8660254 * size.x, -0.5 * size.y));\n"
-             "    b += weight(i) * at(second, uv + float(i) * vec2(-0.8660254 * size.x, -0.5 * size.y));\n"
+             "    a += weight(i) * at(first, here() + float(i) * vec2(0.8660254 * size.x, -0.5 * size.y));\n"
+             "    b += weight(i) * at(second, here() + float(i) * vec2(-0.8660254 * size.x, -0.5 * size.y));\n"
              "  }\n"
              "  result = (a + 2.0 * b) / 3.0;\n"
              "}\n";
@@ -355,8 +392,10 @@ void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRe
     gl.BindTexture(GL_TEXTURE_BUFFER, kernelTexture);
     gl.TexBuffer(GL_TEXTURE_BUFFER, GL_R32F, kernelBuffer);
     gl.BindTexture(GL_TEXTURE_BUFFER, 0);
-    const bool kernelRead =
-        read == ShapeBenchRead::withGradientsAndKernelBuffer || read == ShapeBenchRead::asTheSharedRead;
+    const bool kernelRead = readsTheKernelBuffer(read);
+    // The step's y runs down the picture in the shapes' texture coordinates
+    // and up it in the raw programs' own.
+    const float stepY = readsInTheShapesCoordinates(read) ? distanceY : -distanceY;
     const auto bindKernel = [&](GLuint program) {
         if (read == ShapeBenchRead::withGradientsAndUniformLength)
             gl.Uniform1i(gl.GetUniformLocation(program, "entryCount"), 16);
@@ -373,13 +412,11 @@ void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRe
         gl.BindTexture(GL_TEXTURE_2D, texture);
         gl.BindSampler(static_cast<GLuint>(unit), sampler);
     };
-    // The step's y runs down the picture in the shapes' texture coordinates
-    // and up it in the raw programs'.
     const auto drawFrame = [&] {
         graphicsbench::beginClearedFrame(gl, target.framebuffer, passWidth, passHeight);
         gl.UseProgram(first);
         gl.Uniform1i(gl.GetUniformLocation(first, "picture"), 0);
-        gl.Uniform2f(gl.GetUniformLocation(first, "size"), distanceX, -distanceY);
+        gl.Uniform2f(gl.GetUniformLocation(first, "size"), distanceX, stepY);
         bindKernel(first);
         if (!hexagonal)
         {
@@ -400,7 +437,7 @@ void shapeStraightToOpenGL(benchmark::State& state, bool hexagonal, ShapeBenchRe
             gl.UseProgram(second);
             gl.Uniform1i(gl.GetUniformLocation(second, "first"), 0);
             gl.Uniform1i(gl.GetUniformLocation(second, "second"), 1);
-            gl.Uniform2f(gl.GetUniformLocation(second, "size"), distanceX, -distanceY);
+            gl.Uniform2f(gl.GetUniformLocation(second, "size"), distanceX, stepY);
             bindKernel(second);
             bind(0, target.texture);
             bind(1, other);
@@ -457,6 +494,11 @@ void BM_StarBlurAsTheSharedReadStraightToOpenGL(benchmark::State& state)
     shapeStraightToOpenGL(state, false, ShapeBenchRead::asTheSharedRead);
 }
 
+void BM_StarBlurAsTheSharedReadInTheShapesCoordinatesStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, false, ShapeBenchRead::asTheSharedReadInTheShapesCoordinates);
+}
+
 void BM_HexagonalBlurStraightToOpenGL(benchmark::State& state)
 {
     shapeStraightToOpenGL(state, true, ShapeBenchRead::plain);
@@ -482,6 +524,11 @@ void BM_HexagonalBlurAsTheSharedReadStraightToOpenGL(benchmark::State& state)
     shapeStraightToOpenGL(state, true, ShapeBenchRead::asTheSharedRead);
 }
 
+void BM_HexagonalBlurAsTheSharedReadInTheShapesCoordinatesStraightToOpenGL(benchmark::State& state)
+{
+    shapeStraightToOpenGL(state, true, ShapeBenchRead::asTheSharedReadInTheShapesCoordinates);
+}
+
 // Once, outside the timings: every raw side's picture is the shape's, within
 // one step of rounding.
 void shapeFramesAgree(benchmark::State& state, const char* shapeClass, bool hexagonal)
@@ -490,7 +537,8 @@ void shapeFramesAgree(benchmark::State& state, const char* shapeClass, bool hexa
     shapeThroughTheSdk(state, shapeClass, &byTheShape);
     for (const ShapeBenchRead read :
          {ShapeBenchRead::plain, ShapeBenchRead::withGradients, ShapeBenchRead::withGradientsAndKernelBuffer,
-          ShapeBenchRead::withGradientsAndUniformLength, ShapeBenchRead::asTheSharedRead})
+          ShapeBenchRead::withGradientsAndUniformLength, ShapeBenchRead::asTheSharedRead,
+          ShapeBenchRead::asTheSharedReadInTheShapesCoordinates})
     {
         std::vector<uint8_t> byHand;
         shapeStraightToOpenGL(state, hexagonal, read, &byHand);
@@ -523,6 +571,10 @@ BENCHMARK(BM_StarBlurWithGradientsAndUniformLengthStraightToOpenGL)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_StarBlurAsTheSharedReadStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StarBlurAsTheSharedReadInTheShapesCoordinatesStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_HexagonalBlurShapeThroughTheSdk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HexagonalBlurStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HexagonalBlurWithGradientsStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -535,6 +587,10 @@ BENCHMARK(BM_HexagonalBlurWithGradientsAndUniformLengthStraightToOpenGL)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_HexagonalBlurAsTheSharedReadStraightToOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_HexagonalBlurAsTheSharedReadInTheShapesCoordinatesStraightToOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_StarBlurFramesAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_HexagonalBlurFramesAgree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace
