@@ -111,6 +111,9 @@ bool SparklesLayerModifier::onPreload()
 
 void SparklesLayerModifier::onUnload()
 {
+    // The grid's buffers go back to the context with the frame buffer.
+    if (graphics::GraphicsContext* context = getGraphicsContext())
+        plane.releaseGraphicsResources(*context);
     LayerModifier::onUnload();
     sparklesRenderer.release();
 }

@@ -9,6 +9,8 @@
 
 #include <KavelSDK/Layer/Canvas.h>
 
+#include <graphics/GLBufferManager.h>
+
 #include <qix/values/SuccessStatus.h>
 
 #include <gtest/gtest.h>
@@ -404,6 +406,22 @@ TEST_F(SparklesDrawing, ANewPrecisionRebuildsTheGridAndTheChangeCountIsTheFrameN
     EXPECT_EQ(countBlots(d.sprites, layerSide), 81);
     EXPECT_TRUE(within(d.sprites, drawSprites(expectedSprites(layer()), layerSide), tolerance));
     EXPECT_EQ(sparkles->getChangeCount(), static_cast<uint64_t>(sparkles->getCurrentFrameNumber()));
+}
+
+TEST_F(SparklesDrawing, UnloadingGivesTheGridsBuffersBackAndAReloadDrawsTheSame)
+{
+    shader().attractionIterations.setValue(0, true);
+    const Drawn before = draw();
+    ASSERT_EQ(countBlots(before.sprites, layerSide), 25);
+    graphics::GLBufferManager& buffers = gpu().getBufferManager();
+    const size_t drawn = buffers.getNumBuffers();
+    sparkles->onUnload();
+    EXPECT_LT(buffers.getNumBuffers(), drawn);
+    ASSERT_TRUE(sparkles->onPreload());
+    const Drawn after = draw();
+    EXPECT_EQ(after.sprites, before.sprites);
+    EXPECT_EQ(after.final, before.final);
+    EXPECT_EQ(buffers.getNumBuffers(), drawn);
 }
 
 TEST_F(SparklesDrawing, WithoutInputCanvasOrTargetItGivesNoneAndAFailedDrawLeavesTheTargetClear)
