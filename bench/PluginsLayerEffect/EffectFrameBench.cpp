@@ -137,9 +137,10 @@ void runCompoFrames(benchmark::State& state, bool withEffects)
     for (auto _ : state)
     {
         // One layer's opacity changes each frame: each round over the layers
-        // sets the other of two values, so every frame has a change to draw.
+        // sets the other of two values, the first round the one the layers
+        // do not start with, so every frame has a change to draw.
         const bool oddRound = ((number / effectLayers) & 1) != 0;
-        bench.singles[static_cast<size_t>(number % effectLayers)]->opacity.setValue(oddRound ? 0.75 : 1.0, true);
+        bench.singles[static_cast<size_t>(number % effectLayers)]->opacity.setValue(oddRound ? 1.0 : 0.75, true);
         d.context->beginFrame({}, static_cast<uint64_t>(number));
         benchmark::DoNotOptimize(bench.frame(number++));
         d.gl->finish();
