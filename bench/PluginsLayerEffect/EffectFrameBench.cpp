@@ -5,11 +5,15 @@
 // same 300 extra draws (the border's band as four quads between its outer and
 // inner corners in one colour, the soft edges and the shadow computed by
 // hand-written programs over the quads the effects draw, with the same
-// parameters as uniforms), in the same run (under xvfb-run). Before timing,
-// each hand-written frame is checked against the composition's. Both sides
-// start each frame from the engine's reset render state or a cleared target
-// with premultiplied blending; neither samples a texture. Every frame ends
-// with glFinish.
+// parameters as uniforms), in the same run (under xvfb-run). The hand-written
+// frames come in two forms: premultiplied (colours premultiplied in the
+// shaders, every quad and band in one buffer as triangles) and as the engine
+// draws (straight colours blended by their alpha as the composition's normal
+// blending does, each band in buffers of its own as the border's strip of
+// quads with restarts). Before timing, each hand-written frame is checked
+// against the composition's. Both sides start each frame from the engine's
+// reset render state or a cleared target; neither samples a texture. Every
+// frame ends with glFinish.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerEffect_bench
 #include "KavelSDKLayer/LayerFrameBenchSupport.h"
@@ -137,9 +141,10 @@ void runCompoFrames(benchmark::State& state, bool withEffects)
     for (auto _ : state)
     {
         // One layer's opacity changes each frame: each round over the layers
-        // sets the other of two values, so every frame has a change to draw.
+        // sets the other of two values, the first round the one the layers
+        // do not start with, so every frame has a change to draw.
         const bool oddRound = ((number / effectLayers) & 1) != 0;
-        bench.singles[static_cast<size_t>(number % effectLayers)]->opacity.setValue(oddRound ? 0.75 : 1.0, true);
+        bench.singles[static_cast<size_t>(number % effectLayers)]->opacity.setValue(oddRound ? 1.0 : 0.75, true);
         d.context->beginFrame({}, static_cast<uint64_t>(number));
         benchmark::DoNotOptimize(bench.frame(number++));
         d.gl->finish();
@@ -188,6 +193,11 @@ const char* const rawColor = "#version 330 core\n"
                              "uniform vec4 color;\n"
                              "out vec4 result;\n"
                              "void main() { result = vec4(color.rgb * color.a, color.a); }\n";
+
+const char* const rawStraightColor = "#version 330 core\n"
+                                     "uniform vec4 color;\n"
+                                     "out vec4 result;\n"
+                                     "void main() { result = color; }\n";
 
 const char* const rawSoftEdges =
     "#version 330 core\n"
@@ -251,10 +261,11 @@ void addCorners(std::vector<RawVertex>& out, const glm::vec2& a, const glm::vec2
         out.push_back({p.x, p.y, 0.0f, 0.0f});
 }
 
-// The border's band around a placed layer, as the border effect lays it out
-// (centred on the edges, the same thickness on each side): the four quads
-// between its outer and inner corners, the corner squares in the side bands.
-void addBand(std::vector<RawVertex>& out, const glm::mat4& layer)
+// The corners of the border's band around a placed layer, as the border
+// effect lays them out (centred on the edges, the same thickness on each
+// side) and in its order: the outer ones from the top left clockwise, then
+// the inner ones.
+std::array<glm::vec2, 8> bandCorners(const glm::mat4& layer)
 {
     const glm::mat3 m = kavel::mat4ToXYHomography(layer);
     const glm::vec2 p00 = kavel::applyHomography(m, {0.0f, 0.0f});
@@ -264,15 +275,26 @@ void addBand(std::vector<RawVertex>& out, const glm::mat4& layer)
     const glm::vec2 ux = glm::normalize(kavel::applyLinearPart(m, {1.0f, 0.0f}));
     const glm::vec2 uy = glm::normalize(kavel::applyLinearPart(m, {0.0f, 1.0f}));
     const float h = 0.5f * borderThickness;
-    const glm::vec2 iTL = p00 + ux * h + uy * h, iTR = p10 - ux * h + uy * h;
-    const glm::vec2 iBR = p11 - ux * h - uy * h, iBL = p01 + ux * h - uy * h;
-    const glm::vec2 oTL = p00 - ux * h - uy * h, oTR = p10 + ux * h - uy * h;
-    const glm::vec2 oBR = p11 + ux * h + uy * h, oBL = p01 - ux * h + uy * h;
-    addCorners(out, oTL, oTR, iTR, iTL);
-    addCorners(out, oTR, oBR, iBR, iTR);
-    addCorners(out, oBR, oBL, iBL, iBR);
-    addCorners(out, oBL, oTL, iTL, iBL);
+    return {p00 - ux * h - uy * h, p10 + ux * h - uy * h, p11 + ux * h + uy * h, p01 - ux * h + uy * h,
+            p00 + ux * h + uy * h, p10 - ux * h + uy * h, p11 - ux * h - uy * h, p01 + ux * h - uy * h};
 }
+
+// The band as the four quads between its outer and inner corners, two
+// triangles each, the corner squares in the side bands.
+void addBand(std::vector<RawVertex>& out, const glm::mat4& layer)
+{
+    const std::array<glm::vec2, 8> c = bandCorners(layer);
+    addCorners(out, c[0], c[1], c[5], c[4]);
+    addCorners(out, c[1], c[2], c[6], c[5]);
+    addCorners(out, c[2], c[3], c[7], c[6]);
+    addCorners(out, c[3], c[0], c[4], c[7]);
+}
+
+// The indices of the border's strip: a quad of the strip per side (top,
+// right, bottom, left), the strip restarted between them.
+constexpr GLuint bandRestart = 0xFFFFFFFFu;
+constexpr std::array<GLuint, 19> bandIndices{0, 1, 4, 5, bandRestart, 1, 2, 5, 6, bandRestart,
+                                             2, 3, 6, 7, bandRestart, 3, 0, 7, 4};
 
 // The drop shadow over a placed layer, as the effect lays it out: its quad in
 // the layer's square (the placement's offset, grown by the blur margin, the
@@ -323,7 +345,18 @@ std::vector<uint8_t> compositionFrame(EffectBenchContext& d, bool withEffects)
     return pixels;
 }
 
-void runRawFrames(benchmark::State& state, bool withEffects)
+// How the hand-written frame draws. Premultiplied: colours premultiplied in
+// the shaders and blended with a source factor of one, every quad and band
+// in one buffer as triangles. As the engine draws: straight colours blended
+// by their alpha, as the composition's normal blending does, and each band
+// in buffers of its own, as one strip of the border's quads with restarts.
+enum class RawForm
+{
+    premultiplied,
+    asTheEngine
+};
+
+void runRawFrames(benchmark::State& state, bool withEffects, RawForm form)
 {
     EffectBenchContext& d = graphicsbench::getHost<EffectBenchContext>();
     const auto scope = graphicsbench::enterContext(state, d);
@@ -333,7 +366,8 @@ void runRawFrames(benchmark::State& state, bool withEffects)
     const std::vector<uint8_t> byTheComposition = compositionFrame(d, withEffects);
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
-    const GLuint colorProgram = objects.makeProgram(rawVertex, rawColor);
+    const bool straight = form == RawForm::asTheEngine;
+    const GLuint colorProgram = objects.makeProgram(rawVertex, straight ? rawStraightColor : rawColor);
     const GLuint softProgram = objects.makeProgram(rawVertex, rawSoftEdges);
     const GLuint shadowProgram = objects.makeProgram(rawVertex, rawShadow);
     if (!graphicsbench::isLinked(state, gl, colorProgram) || !graphicsbench::isLinked(state, gl, softProgram)
@@ -374,6 +408,25 @@ void runRawFrames(benchmark::State& state, bool withEffects)
     const GLuint array = objects.makeVertexArray(vertices.data(), vertices.size() * sizeof(RawVertex),
                                                  sizeof(RawVertex), {{0, 2, 0}, {1, 2, 2 * sizeof(float)}});
     constexpr GLint perLayer = 6 * 7;
+    // Drawn as the engine does: each band's eight corners and its strip in
+    // buffers of their own.
+    std::vector<GLuint> bands;
+    if (straight && withEffects)
+        for (const glm::mat4& m : placed.matrices)
+        {
+            std::array<RawVertex, 8> corners{};
+            const std::array<glm::vec2, 8> c = bandCorners(m);
+            for (size_t k = 0; k < c.size(); ++k)
+                corners[k] = {c[k].x, c[k].y, 0.0f, 0.0f};
+            const GLuint band = objects.makeVertexArray(corners.data(), sizeof(corners), sizeof(RawVertex),
+                                                        {{0, 2, 0}, {1, 2, 2 * sizeof(float)}});
+            gl.BindVertexArray(band);
+            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, objects.makeBuffer());
+            gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(bandIndices)), bandIndices.data(),
+                          GL_STATIC_DRAW);
+            gl.BindVertexArray(0);
+            bands.push_back(band);
+        }
     const GLint colorLocation = gl.GetUniformLocation(colorProgram, "color");
     const GLint innerLocation = gl.GetUniformLocation(softProgram, "inner");
     const GLint outerLocation = gl.GetUniformLocation(softProgram, "outer");
@@ -381,14 +434,20 @@ void runRawFrames(benchmark::State& state, bool withEffects)
     const GLint shadowLocation = gl.GetUniformLocation(shadowProgram, "shadow");
     const auto drawFrame = [&] {
         graphicsbench::beginBlendedFrame(gl, framebuffer, layerbench::layerFrameWidth, layerbench::layerFrameHeight,
-                                         GL_ONE);
+                                         straight ? GL_SRC_ALPHA : GL_ONE);
+        if (straight)
+        {
+            gl.Enable(GL_PRIMITIVE_RESTART);
+            gl.PrimitiveRestartIndex(bandRestart);
+        }
         gl.BindVertexArray(array);
         for (int i = 0; i < effectLayers; ++i)
         {
             const GLint base = i * perLayer;
             if (withEffects)
             {
-                // The shadow is black: premultiplied, only its alpha shows.
+                // The shadow is black: premultiplied or not, only its alpha
+                // shows.
                 gl.UseProgram(shadowProgram);
                 gl.Uniform4f(shadowLocation, aspectRatios[static_cast<size_t>(i)], blur, blurExponent, shadowColor.a);
                 gl.DrawArrays(GL_TRIANGLES, base, 6);
@@ -399,7 +458,15 @@ void runRawFrames(benchmark::State& state, bool withEffects)
             if (withEffects)
             {
                 gl.Uniform4f(colorLocation, 1.0f, 1.0f, 1.0f, 1.0f);
-                gl.DrawArrays(GL_TRIANGLES, base + 12, 24);
+                if (straight)
+                {
+                    gl.BindVertexArray(bands[static_cast<size_t>(i)]);
+                    gl.DrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(bandIndices.size()), GL_UNSIGNED_INT,
+                                    nullptr);
+                    gl.BindVertexArray(array);
+                }
+                else
+                    gl.DrawArrays(GL_TRIANGLES, base + 12, 24);
                 gl.UseProgram(softProgram);
                 gl.Uniform4f(innerLocation, softSize, softSize, softSize, softSize);
                 gl.Uniform4f(outerLocation, softSize, softSize, softSize, softSize);
@@ -426,16 +493,28 @@ void runRawFrames(benchmark::State& state, bool withEffects)
 
 void BM_EffectFrameRawWithEffects(benchmark::State& state)
 {
-    runRawFrames(state, true);
+    runRawFrames(state, true, RawForm::premultiplied);
 }
 
 void BM_EffectFrameRawLayersOnly(benchmark::State& state)
 {
-    runRawFrames(state, false);
+    runRawFrames(state, false, RawForm::premultiplied);
+}
+
+void BM_EffectFrameRawAsTheEngineWithEffects(benchmark::State& state)
+{
+    runRawFrames(state, true, RawForm::asTheEngine);
+}
+
+void BM_EffectFrameRawAsTheEngineLayersOnly(benchmark::State& state)
+{
+    runRawFrames(state, false, RawForm::asTheEngine);
 }
 
 BENCHMARK(BM_EffectFrameLayersWithEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_EffectFrameLayersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_EffectFrameRawWithEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_EffectFrameRawLayersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_EffectFrameRawAsTheEngineWithEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_EffectFrameRawAsTheEngineLayersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 } // namespace
