@@ -79,11 +79,12 @@ void runCompoFrames(benchmark::State& state, bool changeEachFrame)
     d.gl->finish();
     for (auto _ : state)
     {
-        // Each round over the layers sets the other of two opacities, so that
-        // every frame changes one.
+        // Each round over the layers sets the other of two opacities, the
+        // first round the one the layers do not start with, so that every
+        // frame changes one.
         if (changeEachFrame)
             bench.singles[static_cast<size_t>(number % compoFrameLayers)]->opacity.setValue(
-                ((number / compoFrameLayers) & 1) != 0 ? 0.75 : 1.0, true);
+                ((number / compoFrameLayers) & 1) != 0 ? 1.0 : 0.75, true);
         d.context->beginFrame({}, static_cast<uint64_t>(number));
         benchmark::DoNotOptimize(bench.frame(number++));
         d.gl->finish();
