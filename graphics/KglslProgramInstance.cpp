@@ -147,6 +147,7 @@ qix::Object* memberAtKeepingKind(qix::Object* object, KglslProgramInstance::Unif
     if (variableClass == nullptr || variableClass != step.memberClass)
     {
         step.memberClass = variableClass;
+        step.memberType = &typeid(*variable);
         step.memberKind =
             dynamic_cast<qix::ObjectOwnedPointer*>(variable) != nullptr  ? KglslProgramInstance::Uniform::ownedPointer
             : dynamic_cast<qix::ObjectWeakPointer*>(variable) != nullptr ? KglslProgramInstance::Uniform::weakPointer
@@ -159,11 +160,11 @@ qix::Object* memberAtKeepingKind(qix::Object* object, KglslProgramInstance::Unif
     {
         case KglslProgramInstance::Uniform::notPointer: return variable;
         case KglslProgramInstance::Uniform::ownedPointer:
-            if (auto* owned = dynamic_cast<qix::ObjectOwnedPointer*>(variable))
+            if (auto* owned = castWithKnownType<qix::ObjectOwnedPointer>(variable, step.memberType))
                 return owned->get();
             break;
         case KglslProgramInstance::Uniform::weakPointer:
-            if (auto* weak = dynamic_cast<qix::ObjectWeakPointer*>(variable))
+            if (auto* weak = castWithKnownType<qix::ObjectWeakPointer>(variable, step.memberType))
                 return weak->get();
             break;
         default: break;
@@ -185,7 +186,8 @@ qix::Object* member(qix::Object* object, const std::string& part)
 
 bool scalarOf(const qix::Object* object, double& value)
 {
-    if (auto* number = dynamic_cast<const qix::Number*>(object))
+    // Most values are plain reals (or a vector's real components).
+    if (auto* number = castWithKnownType<qix::Number>(object, &typeid(qix::Real)))
         value = number->getNumericValue();
     else if (auto* boolean = dynamic_cast<const qix::Boolean*>(object))
         value = boolean->getValue() ? 1.0 : 0.0;

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace qix
@@ -91,6 +92,9 @@ public:
             // without trying it as each kind of pointer on every draw.
             const qix::Class* memberClass = nullptr;
             int memberKind = notPointer;
+            // The member's C++ type when the kind was learnt: a pointer of
+            // that very type is taken as one without a cast's search.
+            const std::type_info* memberType = nullptr;
         };
         enum MemberKind
         {
