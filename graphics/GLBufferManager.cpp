@@ -116,7 +116,7 @@ void GLBufferManager::describeMemory(qix::MemoryBlockDescription* block)
 
 void GLBufferManager::releaseAll()
 {
-    std::map<const qix::Buffer*, std::shared_ptr<GLBuffer>> dropped;
+    std::unordered_map<const qix::Buffer*, std::shared_ptr<GLBuffer>> dropped;
     {
         std::lock_guard<std::mutex> guard(lock);
         dropped.swap(buffers);

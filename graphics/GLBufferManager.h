@@ -3,9 +3,9 @@
 #include <graphics/GLBuffer.h>
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace qix
 {
@@ -47,7 +47,8 @@ public:
 private:
     GLObjectDeleterPtr deleter;
     std::mutex lock;
-    std::map<const qix::Buffer*, std::shared_ptr<GLBuffer>> buffers;
+    // Every draw looks its buffers up here: by address, in no order.
+    std::unordered_map<const qix::Buffer*, std::shared_ptr<GLBuffer>> buffers;
     std::atomic<uint64_t> generation{0};
 };
 } // namespace graphics

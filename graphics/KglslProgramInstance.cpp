@@ -16,6 +16,8 @@
 #include <qix/containers/ObjectSelection.h>
 #include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/Class.h>
+#include <qix/core/ClassRegistry.h>
+#include <qix/core/ExecutionContext.h>
 #include <qix/core/StateObject.h>
 #include <qix/state/DynamicVariable.h>
 #include <qix/values/Enumeration.h>
@@ -145,6 +147,7 @@ qix::Object* memberAtKeepingKind(qix::Object* object, KglslProgramInstance::Unif
     if (variableClass == nullptr || variableClass != step.memberClass)
     {
         step.memberClass = variableClass;
+        step.memberType = &typeid(*variable);
         step.memberKind =
             dynamic_cast<qix::ObjectOwnedPointer*>(variable) != nullptr  ? KglslProgramInstance::Uniform::ownedPointer
             : dynamic_cast<qix::ObjectWeakPointer*>(variable) != nullptr ? KglslProgramInstance::Uniform::weakPointer
@@ -157,11 +160,11 @@ qix::Object* memberAtKeepingKind(qix::Object* object, KglslProgramInstance::Unif
     {
         case KglslProgramInstance::Uniform::notPointer: return variable;
         case KglslProgramInstance::Uniform::ownedPointer:
-            if (auto* owned = dynamic_cast<qix::ObjectOwnedPointer*>(variable))
+            if (auto* owned = castWithKnownType<qix::ObjectOwnedPointer>(variable, step.memberType))
                 return owned->get();
             break;
         case KglslProgramInstance::Uniform::weakPointer:
-            if (auto* weak = dynamic_cast<qix::ObjectWeakPointer*>(variable))
+            if (auto* weak = castWithKnownType<qix::ObjectWeakPointer>(variable, step.memberType))
                 return weak->get();
             break;
         default: break;
@@ -183,7 +186,8 @@ qix::Object* member(qix::Object* object, const std::string& part)
 
 bool scalarOf(const qix::Object* object, double& value)
 {
-    if (auto* number = dynamic_cast<const qix::Number*>(object))
+    // Most values are plain reals (or a vector's real components).
+    if (auto* number = castWithKnownType<qix::Number>(object, &typeid(qix::Real)))
         value = number->getNumericValue();
     else if (auto* boolean = dynamic_cast<const qix::Boolean*>(object))
         value = boolean->getValue() ? 1.0 : 0.0;
@@ -298,6 +302,37 @@ qix::Class* conversionClassOf(GLenum type)
     }
 }
 
+// Gives the uniform's `converted` the value as the registry's convert does:
+// through the first converter that takes the value, else by plain
+// assignment. Which converters could take a value of its class is asked of
+// the registry once, not on every draw; each of those is still asked about
+// the value itself.
+bool convertKeepingConverters(const qix::Object& value, KglslProgramInstance::Uniform& uniform)
+{
+    qix::Object& target = *uniform.converted;
+    KglslProgramInstance::Uniform::Conversion& conversion = uniform.conversion;
+    const qix::Class* sourceClass = value.getClass();
+    const qix::Class* targetClass = target.getClass();
+    const uint64_t converterChanges = qix::AutoDeclaredSingletons::getChangeCount();
+    const uint64_t declarations = qix::ClassRegistry::getInstance().getDeclarationCount();
+    if (!conversion.known || conversion.sourceClass != sourceClass || conversion.targetClass != targetClass
+        || conversion.converterChanges != converterChanges || conversion.declarations != declarations)
+    {
+        conversion.converters.clear();
+        qix::ObjectConverters::getInstance().findConvertersForClasses(sourceClass, targetClass, conversion.converters);
+        conversion.sourceClass = sourceClass;
+        conversion.targetClass = targetClass;
+        conversion.converterChanges = converterChanges;
+        conversion.declarations = declarations;
+        conversion.known = true;
+    }
+    for (const qix::ObjectConverter* converter : conversion.converters)
+        if (converter->canConvert(value))
+            return converter->convert(qix::getCurrentExecutionContext(), value, target);
+    value.assignTo(target);
+    return true;
+}
+
 // The value converted to the uniform's number or vector class, as `count`
 // numbers; none for a value of that very class, which is read as it is.
 bool convertedComponentsOf(const qix::Object& value, KglslProgramInstance::Uniform& uniform, int count,
@@ -310,9 +345,7 @@ bool convertedComponentsOf(const qix::Object& value, KglslProgramInstance::Unifo
         uniform.converted = conversionClass->createObject();
     if (!uniform.converted)
         return false;
-    // By the registry's converter when there is one, else by plain assignment.
-    if (!value.canAssignTo(*uniform.converted)
-        || !qix::ObjectConverters::getInstance().convert(value, *uniform.converted))
+    if (!value.canAssignTo(*uniform.converted) || !convertKeepingConverters(value, uniform))
         return false;
     return componentsOf(uniform.converted.get(), count, values);
 }
@@ -326,8 +359,7 @@ const qix::Object* convertedMatrixOf(const qix::Object& value, KglslProgramInsta
         return nullptr;
     if (!uniform.converted || uniform.converted->getClass() != matrixClass)
         uniform.converted = matrixClass->createObject();
-    if (!uniform.converted || !value.canAssignTo(*uniform.converted)
-        || !qix::ObjectConverters::getInstance().convert(value, *uniform.converted))
+    if (!uniform.converted || !value.canAssignTo(*uniform.converted) || !convertKeepingConverters(value, uniform))
         return nullptr;
     return uniform.converted.get();
 }

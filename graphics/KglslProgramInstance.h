@@ -11,12 +11,14 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace qix
 {
 class Buffer;
-}
+class ObjectConverter;
+} // namespace qix
 
 namespace graphics
 {
@@ -62,6 +64,20 @@ public:
         // A value of another class is assigned to one of the uniform's vector
         // class first; kept from draw to draw.
         qix::Ref<qix::Object> converted;
+        // The converters that may take a value of the class last met to the
+        // class of `converted`, in the registry's order (mostly none: the
+        // value is assigned). Worked out again for a value of another class,
+        // and once the set of converters or the declared classes changed.
+        struct Conversion
+        {
+            const qix::Class* sourceClass = nullptr;
+            const qix::Class* targetClass = nullptr;
+            uint64_t converterChanges = 0;
+            uint64_t declarations = 0;
+            bool known = false;
+            std::vector<qix::ObjectConverter*> converters;
+        };
+        Conversion conversion;
         // Where each part of the path was found, by the class it was found
         // in: names are looked up again only for an object of another class.
         struct Step
@@ -76,6 +92,9 @@ public:
             // without trying it as each kind of pointer on every draw.
             const qix::Class* memberClass = nullptr;
             int memberKind = notPointer;
+            // The member's C++ type when the kind was learnt: a pointer of
+            // that very type is taken as one without a cast's search.
+            const std::type_info* memberType = nullptr;
         };
         enum MemberKind
         {

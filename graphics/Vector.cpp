@@ -1,5 +1,6 @@
 #include <graphics/Vector.h>
 
+#include <graphics/KnownTypeCast.h>
 #include <graphics/MemberwiseCopy.h>
 
 #include <qix/values/Color.h>
@@ -7,6 +8,7 @@
 #include <qix/core/ObjectImporter.h>
 
 #include <array>
+#include <typeinfo>
 
 namespace graphics
 {
@@ -57,7 +59,9 @@ juce::String joinTexts(const M&... members)
 
 double getNumberValue(const qix::Object* object)
 {
-    const auto* number = dynamic_cast<const qix::Number*>(object);
+    // Members are plain reals but for vectors of another number class; the
+    // matrices of every draw read theirs here.
+    const auto* number = castWithKnownType<qix::Number>(object, &typeid(qix::Real));
     return number != nullptr ? number->getNumericValue() : 0.0;
 }
 

@@ -463,6 +463,13 @@ bool Single3dLayerRenderer::canRenderWith(LayerInterpreter& interpreter)
     return interpreter.draws3dRenderers();
 }
 
+void Single3dLayerRenderer::onUnload()
+{
+    if (graphics::GraphicsContext* context = getGraphicsContext())
+        plane.releaseGraphicsResources(*context);
+    LayerRenderer::onUnload();
+}
+
 bool Single3dLayerRenderer::writesDepth() const
 {
     return depthBuffer.write.getValue() || depthBuffer.test.getValue();

@@ -228,6 +228,10 @@ public:
     const PlaneGeometry& getPlane() const noexcept { return plane; }
     const AlphaTestFragmentModifier& getAlphaTest() const noexcept { return alphaTest; }
 
+    // The plane's buffers go back to the context with the renderer's other
+    // resources; a later draw uploads them again.
+    void onUnload() override;
+
 private:
     PlaneGeometry plane;
     AlphaTestFragmentModifier alphaTest;

@@ -54,9 +54,12 @@ bool ObjectConverter::isSecret() const
 
 bool ObjectConverter::accepts(const Object& source, const Class* requestedClass) const
 {
-    const Class* c = source.getClass();
-    return c != nullptr && c->inheritsFrom(getSourceClass()) && satisfiesTarget(getTargetClass(), requestedClass)
-           && canConvert(source);
+    return acceptsClasses(source.getClass(), requestedClass) && canConvert(source);
+}
+
+bool ObjectConverter::acceptsClasses(const Class* c, const Class* requestedClass) const
+{
+    return c != nullptr && c->inheritsFrom(getSourceClass()) && satisfiesTarget(getTargetClass(), requestedClass);
 }
 
 bool ObjectConverter::satisfiesTarget(const Class* target, const Class* requested)
@@ -138,6 +141,14 @@ void ObjectConverters::findConvertersFrom(const Object& source, std::vector<Obje
         return;
     for (int i = 0; i < getNumInstances(); ++i)
         if (c->inheritsFrom(converterAt(i)->getSourceClass()) && converterAt(i)->canConvert(source))
+            out.push_back(converterAt(i));
+}
+
+void ObjectConverters::findConvertersForClasses(const Class* sourceClass, const Class* requestedClass,
+                                                std::vector<ObjectConverter*>& out) const
+{
+    for (int i = 0; i < getNumInstances(); ++i)
+        if (converterAt(i)->acceptsClasses(sourceClass, requestedClass))
             out.push_back(converterAt(i));
 }
 

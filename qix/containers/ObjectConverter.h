@@ -25,6 +25,9 @@ public:
 
     const Class* getSourceClass() const;
     bool accepts(const Object& source, const Class* requestedClass) const;
+    // The part of accepts that depends on the classes alone: what is left
+    // is the instance's own answer (canConvert).
+    bool acceptsClasses(const Class* sourceClass, const Class* requestedClass) const;
 
     static bool satisfiesTarget(const Class* targetClass, const Class* requestedClass);
 
@@ -125,6 +128,13 @@ public:
     }
     void findConverters(const Object& source, const Class* requestedClass, std::vector<ObjectConverter*>& out) const;
     void findConvertersFrom(const Object& source, std::vector<ObjectConverter*>& out) const;
+    // The converters that sources of the class may reach the requested class
+    // through, in the order findConverter tries them: for a source of that
+    // class, the first of them whose canConvert accepts it is the one
+    // findConverter gives. The answer holds until the set of converters
+    // changes (AutoDeclaredSingletons::getChangeCount moves).
+    void findConvertersForClasses(const Class* sourceClass, const Class* requestedClass,
+                                  std::vector<ObjectConverter*>& out) const;
     juce::StringArray listConverterNames(const Object& source, const Class* requestedClass, bool includeSecret) const;
     ObjectConverter* findConverterNamed(const Object& source, const Class* requestedClass,
                                         const juce::String& text) const;

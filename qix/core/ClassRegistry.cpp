@@ -497,6 +497,7 @@ Class* TemplateClassGenerator::generateClass(const StatePtr& parameterState, juc
 
 AutoDeclaredSingletons::AutoDeclaredSingletons(const juce::String& name) : baseClassName(name)
 {
+    instancesChanged();
 }
 
 AutoDeclaredSingletons::~AutoDeclaredSingletons()
@@ -504,6 +505,7 @@ AutoDeclaredSingletons::~AutoDeclaredSingletons()
     // Normally emptied by classDeinitialized; whatever is left goes now.
     for (auto* o : instances)
         o->release(true);
+    instancesChanged();
 }
 
 void AutoDeclaredSingletons::classInitialized(Class* classObject)
@@ -520,6 +522,7 @@ void AutoDeclaredSingletons::classInitialized(Class* classObject)
         {
             instance->addReference();
             instances.push_back(instance);
+            instancesChanged();
         }
 }
 
@@ -531,6 +534,7 @@ void AutoDeclaredSingletons::classDeinitialized(Class* classObject)
         {
             (*it)->release(true);
             it = instances.erase(it);
+            instancesChanged();
         }
         else
             ++it;

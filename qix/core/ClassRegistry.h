@@ -70,11 +70,18 @@ public:
     Object* findInstanceOfClassNamed(const juce::String& className) const;
     Object* findInstanceOfClass(const Class* classObject) const;
     Class* getBaseClass() const noexcept { return baseClass; }
+    // Moves on each time any set gains or loses an instance (a set made or
+    // deleted included) and never goes back: a choice among a set's
+    // instances worked out earlier is stale once it has.
+    static uint64_t getChangeCount() noexcept { return changeCount.load(std::memory_order_acquire); }
 
 private:
     const juce::String baseClassName;
     Class* baseClass = nullptr;
     std::vector<Object*> instances;
+    static inline std::atomic<uint64_t> changeCount{0};
+
+    static void instancesChanged() noexcept { changeCount.fetch_add(1, std::memory_order_acq_rel); }
 };
 
 // Process-wide registry: interns class expressions, maps them to class

@@ -239,11 +239,16 @@ void Number::assignTo(Object& target) const
     if (number != nullptr)
     {
         double v = getNumericValue();
-        if (isBounded())
+        // The source's range matters only to a bounded target or an angle;
+        // each range read looks its attributes up by name, and values are
+        // assigned this way on every draw (to an unbounded real, mostly).
+        const bool targetBounded = number->isBounded();
+        const bool angle = targetClass != nullptr && targetClass == Angle::getStaticClass();
+        if ((targetBounded || angle) && isBounded())
         {
-            if (number->isBounded())
+            if (targetBounded)
                 v = number->getMinimum() + (number->getMaximum() - number->getMinimum()) * getNormalizedValue();
-            else if (targetClass != nullptr && targetClass == Angle::getStaticClass())
+            else
             {
                 static_cast<Real&>(target).setValue((2.0 * getNormalizedValue() - 1.0) * pi, true);
                 return;

@@ -16,10 +16,14 @@
 #include <kglsl/ShaderLibrary.h>
 #include <kglsl/StructInstance.h>
 
+#include <qix/containers/ObjectConverter.h>
 #include <qix/containers/ObjectOwnedPointer.h>
 #include <qix/containers/ObjectOwnedVector.h>
+#include <qix/core/Library.h>
+#include <qix/values/Color.h>
 #include <qix/values/Integer.h>
 #include <qix/values/Number.h>
+#include <qix/values/PixelGeometry.h>
 #include <qix/values/Real.h>
 
 #include <algorithm>
@@ -257,6 +261,60 @@ class Twice : public qix::Object
               .attributes = {{"shaderSourceCode", "\"// source\""}, {"shaderIncludeTwice", "\"// include\""}})
 };
 
+// Fields filled from members of other classes: each value is converted to
+// its uniform's class, by a registered converter or by assignment.
+class ConvertedFields : public qix::Object
+{
+public:
+    qix::Percentage level;
+    qix::PositiveReal gain;
+    qix::Angle turn;
+    qix::ColorWithAlpha tint;
+    qix::Color plainTint;
+    qix::Angle direction;
+    qix::PixelSize size;
+    qix::Percentage steps;
+    qix::Percentage flag;
+
+    QIX_CLASS(
+        ConvertedFields, Object,
+        .attributes = {{"shaderSourceCode",
+                        "\"#include \\\"KglslTestTypes.kglsl\\\"\n"
+                        "struct ConvertedFields { float level; float gain; float turn; vec4 tint; vec4 plainTint;\n"
+                        "  vec2 direction; ivec2 size; int steps; bool flag;\n"
+                        "  FragmentOut kglslMain(VertexOut v) { FragmentOut o;\n"
+                        "    o.color = vec4(level + gain + turn, direction.x + direction.y + tint.a + plainTint.a,\n"
+                        "      float(size.x + size.y + steps) * 0.001 + (flag ? 0.5 : 0.0), tint.r + plainTint.r);\n"
+                        "    return o; } };\n\""}},
+        .members = {{QIX_MEMBER(level)},
+                    {QIX_MEMBER(gain)},
+                    {QIX_MEMBER(turn)},
+                    {QIX_MEMBER(tint)},
+                    {QIX_MEMBER(plainTint)},
+                    {QIX_MEMBER(direction)},
+                    {QIX_MEMBER(size)},
+                    {QIX_MEMBER(steps)},
+                    {QIX_MEMBER(flag)}})
+};
+
+// Gives a real one minus a percentage, and takes only percentages of a half
+// or more: whether it applies depends on the value, not on its class alone.
+class ProbeUpperPercentageToReal : public qix::Converter<qix::Percentage, qix::Real>
+{
+public:
+    bool canConvertTyped(const qix::Percentage& source) const override { return source.getValue() >= 0.5; }
+    bool convertTyped(qix::ExecutionContext&, const qix::Percentage& source, qix::Real& target) const override
+    {
+        target.setValue(1.0 - source.getValue(), true);
+        return true;
+    }
+
+private:
+    using ProbeUpperPercentageToRealBase = qix::Converter<qix::Percentage, qix::Real>;
+
+    QIX_CLASS(ProbeUpperPercentageToReal, ProbeUpperPercentageToRealBase)
+};
+
 class OwnInSub : public qix::Object
 {
     QIX_CLASS(OwnInSub, Object, .attributes = {{"shaderIncludeOwn", "\"// sub-library\""}})
@@ -314,6 +372,7 @@ NamedLibrary* createTestLibrary()
     library->declare<Misnamed>();
     library->declare<NoMainFragment>();
     library->declare<Twice>();
+    library->declare<ConvertedFields>();
     return library;
 }
 
@@ -853,6 +912,143 @@ TEST_F(KglslProgramTest, ChainsThatCannotBeMadeAreReported)
     auto pixels = draw(vertex.get(), shade.get(), bound);
     ASSERT_TRUE(bound);
     expectFormula(*pixels, [&](double u, double) { return gainRed(u); });
+}
+
+// What a uniform of the class is to receive: the value converted by the
+// registry into a new object of that class, else the value's own numeric
+// components; as numbers.
+std::vector<double> convertedByRegistry(const qix::Object& value, const char* uniformClass)
+{
+    const qix::Ref<qix::Object> target(qix::findClass(uniformClass)->createObject());
+    const bool converted = value.canAssignTo(*target) && qix::ObjectConverters::getInstance().convert(value, *target);
+    const qix::Object& source = converted ? *target : value;
+    std::vector<const qix::Object*> components;
+    if (dynamic_cast<const qix::Number*>(&source) != nullptr || dynamic_cast<const qix::Boolean*>(&source) != nullptr)
+        components.push_back(&source);
+    else
+        for (int i = 0; i < source.getNumNumericComponents(); ++i)
+            components.push_back(source.getNumericComponent(i));
+    std::vector<double> numbers;
+    for (const qix::Object* component : components)
+    {
+        if (const auto* number = dynamic_cast<const qix::Number*>(component))
+            numbers.push_back(number->getNumericValue());
+        else if (const auto* boolean = dynamic_cast<const qix::Boolean*>(component))
+            numbers.push_back(boolean->getValue() ? 1.0 : 0.0);
+    }
+    // A colour without alpha gives a vec4 an opaque one.
+    if (numbers.size() == 3 && juce::String(uniformClass) == "Vector4d")
+        numbers.push_back(1.0);
+    return numbers;
+}
+
+std::vector<double> sentValues(const KglslProgramInstance::Uniform& uniform)
+{
+    std::vector<double> values;
+    const bool integer = uniform.type == GL_INT || uniform.type == GL_INT_VEC2 || uniform.type == GL_BOOL;
+    for (size_t i = 0; i < uniform.lastSize; ++i)
+        values.push_back(integer ? static_cast<double>(uniform.lastIntegers[i])
+                                 : static_cast<double>(uniform.lastFloats[i]));
+    return values;
+}
+
+// The values a program sends for members of other classes are those the
+// registry's conversion gives, draw after draw, also once a converter is
+// declared or undeclared between draws and when a converter takes some
+// values of a class and not others.
+TEST_F(KglslProgramTest, ConvertedMembersSendWhatTheRegistryConvertsThemTo)
+{
+    configuration.inlineShaderChoices.setValue(false, false);
+    vertex = new FillVertex();
+    const qix::Ref<ConvertedFields> fields(new ConvertedFields());
+    fields->gain.setValue(2.5, false);
+    fields->turn.setValue(1.25, false);
+    fields->tint.setValue(0.25, 0.5, 0.75, 0.5);
+    fields->plainTint.setRGB(0.125, 0.375, 0.625);
+    fields->direction.setValue(qix::pi / 3.0, false);
+    fields->size.width.setValue(640, false);
+    fields->size.height.setValue(360, false);
+    fields->steps.setValue(0.75, false);
+    fields->flag.setValue(0.75, false);
+
+    struct Field
+    {
+        const char* name;
+        GLenum type;
+        const qix::Object* member;
+        const char* uniformClass;
+    };
+    const Field table[] = {
+        {"fragmentShader.level", GL_FLOAT, &fields->level, "Real"},
+        {"fragmentShader.gain", GL_FLOAT, &fields->gain, "Real"},
+        {"fragmentShader.turn", GL_FLOAT, &fields->turn, "Real"},
+        {"fragmentShader.tint", GL_FLOAT_VEC4, &fields->tint, "Vector4d"},
+        {"fragmentShader.plainTint", GL_FLOAT_VEC4, &fields->plainTint, "Vector4d"},
+        {"fragmentShader.direction", GL_FLOAT_VEC2, &fields->direction, "Vector2d"},
+        {"fragmentShader.size", GL_INT_VEC2, &fields->size, "IVector2d"},
+        {"fragmentShader.steps", GL_INT, &fields->steps, "Integer"},
+        {"fragmentShader.flag", GL_BOOL, &fields->flag, "Boolean"},
+    };
+    auto& top = qix::TopLevelLibrary::getInstance();
+    const KglslProgramInstance* firstInstance = nullptr;
+    struct Step
+    {
+        const char* what;
+        double level;
+        int converterLibrary; // 1 declares the probe converter, -1 removes it, 0 leaves it
+        double expectedLevel; // what the level uniform must hold
+    };
+    const Step steps[] = {
+        {"a first draw", 0.75, 0, 0.75},
+        {"the same values again", 0.75, 0, 0.75},
+        {"a converter declared between draws", 0.75, 1, 0.25},
+        {"a value the converter refuses", 0.25, 0, 0.25},
+        {"a value it takes again", 0.625, 0, 0.375},
+        {"the converter undeclared", 0.75, -1, 0.75},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.converterLibrary > 0)
+        {
+            auto* probes = new NamedLibrary("KglslProbeConverters");
+            probes->declare<ProbeUpperPercentageToReal>();
+            top.addSubLibrary(probes);
+            ASSERT_NE(qix::ObjectConverters::getInstance().findConverter(fields->level, qix::Real::getStaticClass()),
+                      nullptr);
+        }
+        else if (step.converterLibrary < 0)
+            top.removeSubLibrary("KglslProbeConverters");
+        fields->level.setValue(step.level, false);
+        bool bound = false;
+        draw(vertex.get(), fields.get(), bound);
+        ASSERT_TRUE(bound) << reports.joinIntoString("\n");
+        const KglslProgramInstance* instance = context->getProgramManager().getBoundKglslProgram();
+        ASSERT_NE(instance, nullptr);
+        if (firstInstance == nullptr)
+            firstInstance = instance;
+        EXPECT_EQ(instance, firstInstance) << "one program throughout, its uniform table kept";
+        for (const Field& field : table)
+        {
+            SCOPED_TRACE(field.name);
+            const auto* uniform = instance->findUniform(field.name);
+            ASSERT_NE(uniform, nullptr);
+            EXPECT_EQ(uniform->type, field.type);
+            std::vector<double> expected = convertedByRegistry(*field.member, field.uniformClass);
+            ASSERT_FALSE(expected.empty());
+            if (field.type != GL_INT && field.type != GL_INT_VEC2 && field.type != GL_BOOL)
+                for (double& value : expected)
+                    value = static_cast<double>(static_cast<float>(value));
+            else
+                for (double& value : expected)
+                    value = static_cast<double>(std::lround(value));
+            EXPECT_EQ(sentValues(*uniform), expected);
+        }
+        EXPECT_EQ(sentValues(*instance->findUniform("fragmentShader.level")),
+                  std::vector<double>{static_cast<float>(step.expectedLevel)});
+    }
+    EXPECT_EQ(context->getProgramManager().getNumKglslPrograms(), 1);
+    EXPECT_TRUE(errors().isEmpty()) << reports.joinIntoString("\n");
 }
 
 TEST_F(KglslProgramTest, TheUniformBlockAndMatricesReachTheProgram)

@@ -8,6 +8,8 @@
 #include <KavelSDK/Graphics/GraphicsStandardResources.h>
 #include <KavelSDK/Graphics/Texture/Texture.h>
 
+#include <graphics/GLBufferManager.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -74,6 +76,27 @@ TEST_F(LayerRendering, A3dRendererDrawsItsPlaneThroughTheInterpretersGeometryDra
 
     interpreter.draws3d = false;
     EXPECT_TRUE(allPixelsNear(renderLayer(), {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(LayerRendering, Unloading3dRendererGivesItsPlanesBuffersBack)
+{
+    auto* renderer3d = put<kavel::Single3dLayerRenderer>(layer->renderer);
+    renderer3d->texturePlacement.set(nullptr, false);
+    renderer3d->pitch.setSize(31.25, 31.25, false);
+    const std::vector<Rgba> before = renderLayer();
+    ASSERT_EQ(at(before, side / 2, side / 2), (Rgba{255, 0, 0, 255}));
+    graphics::GLBufferManager& buffers = gpu().getBufferManager();
+    const size_t drawn = buffers.getNumBuffers();
+    if (!renderer3d->isLoaded())
+        renderer3d->preload(renderer3d->getEngine());
+    ASSERT_TRUE(renderer3d->isLoaded());
+    renderer3d->unload(false);
+    EXPECT_LT(buffers.getNumBuffers(), drawn);
+    // Drawn again, it uploads them again: the same picture, as many buffers.
+    ASSERT_TRUE(renderer3d->activate());
+    EXPECT_EQ(renderLayer(), before);
+    EXPECT_EQ(buffers.getNumBuffers(), drawn);
     EXPECT_TRUE(reportedStartingWith("error").empty());
 }
 
