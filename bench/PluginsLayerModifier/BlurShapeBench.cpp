@@ -23,11 +23,12 @@
 // the shared read takes a tap: in the shapes' coordinates, whose y runs down
 // the picture, turned over for the bottom-to-top picture before the read.
 // Only the last does all of the shared read's work: where the tap position
-// is read as given, Mesa's compiler finds each tap's fallback gradients equal
-// to the pixel's and drops the choice, which it cannot once the position is
-// turned over. The step programs are made for the kernel's length, as the
-// raw sides' loops are. Once, outside the timings, every raw side's picture
-// is checked against the shape's. No side's first draw is timed. Every frame ends with glFinish; the ratios within one run
+// is read as given, Mesa's compiler makes the choice of gradients almost
+// free; with the position turned over, as the read turns it, the choice
+// costs what it costs the shapes. The step programs are made for the
+// kernel's length, as the raw sides' loops are. Once, outside the timings,
+// every raw side's picture is checked against the shape's. No side's first
+// draw is timed. Every frame ends with glFinish; the ratios within one run
 // are what count.
 //
 //   xvfb-run -a taskset -c 7 build/bench-rel/bench/PluginsLayerModifier_bench --benchmark_filter='Star|Hexagonal'
