@@ -94,36 +94,47 @@ const char* const polarMapping = "vec3 polar(vec3 c) {\n"
                                  "  p = q.xy;\n"
                                  "}\n";
 
+// A swirl by hand: the read point turned about the centre of the ellipse's
+// frame by the strength times the function of the distance, and its
+// derivatives; `declarations` come first, `evaluation` sets the function's
+// value and derivative at the distance x.
+std::string swirlMappingWith(const char* declarations, const char* evaluation)
+{
+    return std::string("uniform mat3 ellipse;\n") + declarations
+           + "void mapping(vec3 c, vec3 dx, vec3 dy, out vec2 p, out vec2 gx, out vec2 gy) {\n"
+             "  vec3 ldx = ellipse * dx;\n"
+             "  vec3 ldy = ellipse * dy;\n"
+             "  vec3 l = ellipse * c;\n"
+             "  float x = length(l.xy / l.z);\n"
+             "  float value;\n"
+             "  float derivative;\n"
+           + evaluation
+           + "  float a = value * strength;\n"
+             "  float ad = derivative * strength;\n"
+             "  float co = cos(a);\n"
+             "  float si = sin(a);\n"
+             "  mat3 back = inverse(ellipse);\n"
+             "  vec3 r = back * vec3(co * l.x - si * l.y, si * l.x + co * l.y, l.z);\n"
+             "  gx = (back * vec3(co * ad * ldx.x, -si * ad * ldx.y, 0.0)).xy;\n"
+             "  gy = (back * vec3(si * ad * ldy.x, co * ad * ldy.y, 0.0)).xy;\n"
+             "  p = r.xy / r.z;\n"
+             "}\n";
+}
+
 // The default swirl: 5 degrees times a sine from -1 to 1 over the distance
 // in the frame of a centred circle of size 0.75 on the 16:9 canvas.
-const char* const swirlMapping = "uniform mat3 ellipse;\n"
-                                 "void mapping(vec3 c, vec3 dx, vec3 dy, out vec2 p, out vec2 gx, out vec2 gy) {\n"
-                                 "  vec3 ldx = ellipse * dx;\n"
-                                 "  vec3 ldy = ellipse * dy;\n"
-                                 "  vec3 l = ellipse * c;\n"
-                                 "  float x = clamp(length(l.xy / l.z), 0.0, 1.0);\n"
-                                 "  float shape = (1.0 - cos(6.28318530718 * x)) * 0.5;\n"
-                                 "  float value = mix(-1.0, 1.0, shape);\n"
-                                 "  float derivative = 2.0 * sin(6.28318530718 * x) * 3.14159265359;\n"
-                                 "  float strength = 0.0872664626;\n"
-                                 "  float a = value * strength;\n"
-                                 "  float ad = derivative * strength;\n"
-                                 "  float co = cos(a);\n"
-                                 "  float si = sin(a);\n"
-                                 "  mat3 back = inverse(ellipse);\n"
-                                 "  vec3 r = back * vec3(co * l.x - si * l.y, si * l.x + co * l.y, l.z);\n"
-                                 "  gx = (back * vec3(co * ad * ldx.x, -si * ad * ldx.y, 0.0)).xy;\n"
-                                 "  gy = (back * vec3(si * ad * ldy.x, co * ad * ldy.y, 0.0)).xy;\n"
-                                 "  p = r.xy / r.z;\n"
-                                 "}\n";
+const std::string swirlMapping = swirlMappingWith("const float strength = 0.0872664626;\n",
+                                                  "  x = clamp(x, 0.0, 1.0);\n"
+                                                  "  float shape = (1.0 - cos(6.28318530718 * x)) * 0.5;\n"
+                                                  "  value = mix(-1.0, 1.0, shape);\n"
+                                                  "  derivative = 2.0 * sin(6.28318530718 * x) * 3.14159265359;\n");
 
 // The same swirl with its function evaluated as the modifier's chain does:
 // the parametric function's settings (period, offset, phase, repetitions,
 // wrap mode, bounds and inversion) and the strength as uniforms, each step
 // of the function (input wrapped and phased, the sine shape, the output
 // rescaled) as its sources write it.
-const char* const swirlMappingWithUniformFunction =
-    "uniform mat3 ellipse;\n"
+const std::string swirlMappingWithUniformFunction = swirlMappingWith(
     "uniform float strength;\n"
     "uniform float functionPhase;\n"
     "uniform float functionOffset;\n"
@@ -158,24 +169,8 @@ const char* const swirlMappingWithUniformFunction =
     "  y = mix(functionMinimum, functionMaximum, functionInverse ? 1.0 - shapeValue : shapeValue);\n"
     "  derivative = (shapeValue < 0.0 || shapeValue > 1.0 ? 0.0 : functionMaximum - functionMinimum) * "
     "shapeDerivative;\n"
-    "}\n"
-    "void mapping(vec3 c, vec3 dx, vec3 dy, out vec2 p, out vec2 gx, out vec2 gy) {\n"
-    "  vec3 ldx = ellipse * dx;\n"
-    "  vec3 ldy = ellipse * dy;\n"
-    "  vec3 l = ellipse * c;\n"
-    "  float value;\n"
-    "  float derivative;\n"
-    "  computeScalarAndDerivative(length(l.xy / l.z), value, derivative);\n"
-    "  float a = value * strength;\n"
-    "  float ad = derivative * strength;\n"
-    "  float co = cos(a);\n"
-    "  float si = sin(a);\n"
-    "  mat3 back = inverse(ellipse);\n"
-    "  vec3 r = back * vec3(co * l.x - si * l.y, si * l.x + co * l.y, l.z);\n"
-    "  gx = (back * vec3(co * ad * ldx.x, -si * ad * ldx.y, 0.0)).xy;\n"
-    "  gy = (back * vec3(si * ad * ldy.x, co * ad * ldy.y, 0.0)).xy;\n"
-    "  p = r.xy / r.z;\n"
-    "}\n";
+    "}\n",
+    "  computeScalarAndDerivative(x, value, derivative);\n");
 
 // One raw program: the mapping mixed with the unmoved position by the
 // mask's red, repeated on every side, read plainly or with the mapping's
@@ -355,27 +350,27 @@ void BM_DistortPolarCoordinatesAsTheSharedReadWithUniformWrapModesStraightToOpen
 
 void BM_DistortSwirlStraightToOpenGL(benchmark::State& state)
 {
-    drawMappingByHand(state, swirlMapping, Read::plain, defaultSwirlEllipse());
+    drawMappingByHand(state, swirlMapping.c_str(), Read::plain, defaultSwirlEllipse());
 }
 
 void BM_DistortSwirlWithGradientsStraightToOpenGL(benchmark::State& state)
 {
-    drawMappingByHand(state, swirlMapping, Read::withGradients, defaultSwirlEllipse());
+    drawMappingByHand(state, swirlMapping.c_str(), Read::withGradients, defaultSwirlEllipse());
 }
 
 void BM_DistortSwirlAsTheSharedReadStraightToOpenGL(benchmark::State& state)
 {
-    drawMappingByHand(state, swirlMapping, Read::asTheSharedRead, defaultSwirlEllipse());
+    drawMappingByHand(state, swirlMapping.c_str(), Read::asTheSharedRead, defaultSwirlEllipse());
 }
 
 void BM_DistortSwirlAsTheSharedReadWithUniformWrapModesStraightToOpenGL(benchmark::State& state)
 {
-    drawMappingByHand(state, swirlMapping, Read::asTheSharedReadWithUniformWrapModes, defaultSwirlEllipse());
+    drawMappingByHand(state, swirlMapping.c_str(), Read::asTheSharedReadWithUniformWrapModes, defaultSwirlEllipse());
 }
 
 void BM_DistortSwirlWithUniformFunctionAsTheSharedReadWithUniformWrapModesStraightToOpenGL(benchmark::State& state)
 {
-    drawMappingByHand(state, swirlMappingWithUniformFunction, Read::asTheSharedReadWithUniformWrapModes,
+    drawMappingByHand(state, swirlMappingWithUniformFunction.c_str(), Read::asTheSharedReadWithUniformWrapModes,
                       defaultSwirlEllipse());
 }
 
@@ -412,8 +407,8 @@ void BM_DistortPolarCoordinatesFramesAgree(benchmark::State& state)
 
 void BM_DistortSwirlFramesAgree(benchmark::State& state)
 {
-    drawFramesAgreeing(state, "SwirlLayerModifier", swirlMapping, defaultSwirlEllipse(),
-                       swirlMappingWithUniformFunction);
+    drawFramesAgreeing(state, "SwirlLayerModifier", swirlMapping.c_str(), defaultSwirlEllipse(),
+                       swirlMappingWithUniformFunction.c_str());
 }
 
 BENCHMARK(BM_DistortImageLayerThroughPolarCoordinates)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
