@@ -10,7 +10,14 @@
 // shaders, every quad and band in one buffer as triangles) and as the engine
 // draws (straight colours blended by their alpha as the composition's normal
 // blending does, each band in buffers of its own as the border's strip of
-// quads with restarts). Before timing, each hand-written frame is checked
+// quads with restarts). A third hand-written frame draws as the engine does
+// with programs that take every parameter the effects' programs take (the
+// two forms above take the shadow's and the edges' colour, opacity and
+// dithering as constants, and pack the rest into three vectors): on
+// llvmpipe, every uniform a fragment reads costs it a bounds-checked load of
+// its own. Its layers are those of the form as the engine draws, so its
+// added time is against that form's layers only. Before timing, each
+// hand-written frame is checked
 // against the composition's. Both sides start each frame from the engine's
 // reset render state or a cleared target; neither samples a texture. Every
 // frame ends with glFinish.
@@ -34,6 +41,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -236,6 +244,56 @@ const char* const rawShadow = "#version 330 core\n"
                               "  float i = least > 0.0 ? pow(least, shadow.z) : 0.0;\n"
                               "  result = vec4(0.0, 0.0, 0.0, shadow.w * i); }\n";
 
+// The soft edges and the shadow as above, but taking every parameter the
+// effects' programs take, each a uniform of its own: the colour, the opacity,
+// the dithering and both feather records; the shadow's aspect ratio, blur,
+// exponent, colour and opacity.
+const char* const rawSoftEdgesWithEveryParameter =
+    "#version 330 core\n"
+    "in vec2 coordinate;\n"
+    "uniform float innerTop, innerBottom, innerLeft, innerRight, innerExponent, innerCentralBrightness;\n"
+    "uniform float outerTop, outerBottom, outerLeft, outerRight, outerExponent, outerCentralBrightness;\n"
+    "uniform float dithering;\n"
+    "uniform vec4 color;\n"
+    "uniform float opacity;\n"
+    "out vec4 result;\n"
+    "float side(float d, float s) { return s > 0.0 ? max(0.0, 1.0 - d / s) : 0.0; }\n"
+    "float soft(vec2 p, vec4 s) { float k = max(0.0, 1.0 - length(vec4(side(p.x, s.z), side(1.0 - p.x, s.w),\n"
+    "  side(p.y, s.x), side(1.0 - p.y, s.y))));\n"
+    "  if (dithering != 0.0) k += dithering * (1.0 / 255.0) * fract(sin(p.x * 12.9898 + p.y * 78.233) * 43758.5453);\n"
+    "  return k; }\n"
+    "float feather(float k, float e, float c) { k = clamp(k, 0.0, 1.0); bool rising = k < 0.5;\n"
+    "  float v = pow(2.0 * (rising ? k : 1.0 - k), e); return rising ? v * c : 1.0 - (1.0 - c) * v; }\n"
+    "void main() { vec2 p = coordinate;\n"
+    "  vec2 size = vec2(outerLeft + 1.0 + outerRight, outerTop + 1.0 + outerBottom);\n"
+    "  vec2 tl = vec2(outerLeft, outerTop) / size; vec2 br = vec2(1.0) - vec2(outerRight, outerBottom) / size;\n"
+    "  bool outside = p.x < tl.x || p.y < tl.y || p.x > br.x || p.y > br.y;\n"
+    "  vec2 q = outside ? p : (p - tl) / (br - tl);\n"
+    "  vec4 s = outside ? vec4(outerTop / size.y, outerBottom / size.y, outerLeft / size.x, outerRight / size.x)\n"
+    "    : vec4(innerTop, innerBottom, innerLeft, innerRight);\n"
+    "  float k = soft(q, s); if (!outside) k = 1.0 - k;\n"
+    "  k = outside ? feather(k, outerExponent, outerCentralBrightness) : feather(k, innerExponent, "
+    "innerCentralBrightness);\n"
+    "  result = vec4(color.rgb, color.a * k * opacity); }\n";
+
+const char* const rawShadowWithEveryParameter =
+    "#version 330 core\n"
+    "in vec2 coordinate;\n"
+    "uniform float aspectRatio;\n"
+    "uniform vec4 color;\n"
+    "uniform float blur;\n"
+    "uniform float blurExponent;\n"
+    "uniform float opacity;\n"
+    "out vec4 result;\n"
+    "float fade(float x, float b) { return x < b ? x / b : x > 1.0 - b ? (1.0 - x) / b : 1.0; }\n"
+    "void main() { vec2 b = 0.5 * blur * (aspectRatio > 1.0 ? vec2(1.0 / aspectRatio, 1.0) : vec2(1.0, "
+    "aspectRatio));\n"
+    "  float ix = fade(coordinate.x, b.x); float iy = fade(coordinate.y, b.y);\n"
+    "  float least = min(ix, iy); if (ix != 1.0 || iy != 1.0) {\n"
+    "    float r = length(vec2(1.0) - vec2(ix, iy)); least = r > 1.0 ? 0.0 : min(least, 1.0 - r); }\n"
+    "  float i = least > 0.0 ? pow(least, blurExponent) : 0.0;\n"
+    "  result = vec4(color.rgb, color.a * i * opacity); }\n";
+
 struct RawVertex
 {
     float x, y, u, v;
@@ -350,10 +408,13 @@ std::vector<uint8_t> compositionFrame(EffectBenchContext& d, bool withEffects)
 // in one buffer as triangles. As the engine draws: straight colours blended
 // by their alpha, as the composition's normal blending does, and each band
 // in buffers of its own, as one strip of the border's quads with restarts.
+// With every parameter: as the engine draws, the soft edges and the shadow
+// by programs taking every parameter the effects' programs take.
 enum class RawForm
 {
     premultiplied,
-    asTheEngine
+    asTheEngine,
+    withEveryParameter
 };
 
 void runRawFrames(benchmark::State& state, bool withEffects, RawForm form)
@@ -366,10 +427,13 @@ void runRawFrames(benchmark::State& state, bool withEffects, RawForm form)
     const std::vector<uint8_t> byTheComposition = compositionFrame(d, withEffects);
     graphicsbench::RawGLObjects objects(*d.gl);
     const graphics::GLEntryPoints& gl = objects.gl;
-    const bool straight = form == RawForm::asTheEngine;
+    const bool straight = form != RawForm::premultiplied;
+    const bool everyParameter = form == RawForm::withEveryParameter;
     const GLuint colorProgram = objects.makeProgram(rawVertex, straight ? rawStraightColor : rawColor);
-    const GLuint softProgram = objects.makeProgram(rawVertex, rawSoftEdges);
-    const GLuint shadowProgram = objects.makeProgram(rawVertex, rawShadow);
+    const GLuint softProgram =
+        objects.makeProgram(rawVertex, everyParameter ? rawSoftEdgesWithEveryParameter : rawSoftEdges);
+    const GLuint shadowProgram =
+        objects.makeProgram(rawVertex, everyParameter ? rawShadowWithEveryParameter : rawShadow);
     if (!graphicsbench::isLinked(state, gl, colorProgram) || !graphicsbench::isLinked(state, gl, softProgram)
         || !graphicsbench::isLinked(state, gl, shadowProgram))
         return;
@@ -432,6 +496,41 @@ void runRawFrames(benchmark::State& state, bool withEffects, RawForm form)
     const GLint outerLocation = gl.GetUniformLocation(softProgram, "outer");
     const GLint curvesLocation = gl.GetUniformLocation(softProgram, "curves");
     const GLint shadowLocation = gl.GetUniformLocation(shadowProgram, "shadow");
+    const GLint aspectRatioLocation = gl.GetUniformLocation(shadowProgram, "aspectRatio");
+    if (everyParameter)
+    {
+        // The parameters the same for every layer are given once; the
+        // shadow's aspect ratio at each draw, as the others' uniforms are.
+        const auto set = [&](GLuint program, const char* name, float value) {
+            gl.Uniform1f(gl.GetUniformLocation(program, name), value);
+        };
+        const auto setColor = [&](GLuint program, const glm::vec4& value) {
+            gl.Uniform4f(gl.GetUniformLocation(program, "color"), value.r, value.g, value.b, value.a);
+        };
+        gl.UseProgram(shadowProgram);
+        setColor(shadowProgram, shadowColor);
+        set(shadowProgram, "blur", blur);
+        set(shadowProgram, "blurExponent", blurExponent);
+        set(shadowProgram, "opacity", 1.0f);
+        const qix::Ref<kavel::FrameEdgesLayerRendererEffect> edges(
+            makeDeclared<kavel::FrameEdgesLayerRendererEffect>());
+        const kavel::SoftEdgesTexture& soft = edges->getEmbeddedObject();
+        gl.UseProgram(softProgram);
+        for (const char* band : {"inner", "outer"})
+        {
+            for (const char* sideName : {"Top", "Bottom", "Left", "Right"})
+                set(softProgram, (std::string(band) + sideName).c_str(), softSize);
+            set(softProgram, (std::string(band) + "Exponent").c_str(), exponent);
+            set(softProgram, (std::string(band) + "CentralBrightness").c_str(), centralBrightness);
+        }
+        set(softProgram, "dithering", static_cast<float>(soft.softDithering.getValue()));
+        setColor(softProgram, glm::vec4(static_cast<float>(soft.color.red.getValue()),
+                                        static_cast<float>(soft.color.green.getValue()),
+                                        static_cast<float>(soft.color.blue.getValue()),
+                                        static_cast<float>(soft.color.alpha.getValue())));
+        set(softProgram, "opacity", 1.0f);
+        gl.UseProgram(0);
+    }
     const auto drawFrame = [&] {
         graphicsbench::beginBlendedFrame(gl, framebuffer, layerbench::layerFrameWidth, layerbench::layerFrameHeight,
                                          straight ? GL_SRC_ALPHA : GL_ONE);
@@ -449,7 +548,11 @@ void runRawFrames(benchmark::State& state, bool withEffects, RawForm form)
                 // The shadow is black: premultiplied or not, only its alpha
                 // shows.
                 gl.UseProgram(shadowProgram);
-                gl.Uniform4f(shadowLocation, aspectRatios[static_cast<size_t>(i)], blur, blurExponent, shadowColor.a);
+                if (everyParameter)
+                    gl.Uniform1f(aspectRatioLocation, aspectRatios[static_cast<size_t>(i)]);
+                else
+                    gl.Uniform4f(shadowLocation, aspectRatios[static_cast<size_t>(i)], blur, blurExponent,
+                                 shadowColor.a);
                 gl.DrawArrays(GL_TRIANGLES, base, 6);
             }
             gl.UseProgram(colorProgram);
@@ -468,9 +571,12 @@ void runRawFrames(benchmark::State& state, bool withEffects, RawForm form)
                 else
                     gl.DrawArrays(GL_TRIANGLES, base + 12, 24);
                 gl.UseProgram(softProgram);
-                gl.Uniform4f(innerLocation, softSize, softSize, softSize, softSize);
-                gl.Uniform4f(outerLocation, softSize, softSize, softSize, softSize);
-                gl.Uniform4f(curvesLocation, exponent, centralBrightness, exponent, centralBrightness);
+                if (!everyParameter)
+                {
+                    gl.Uniform4f(innerLocation, softSize, softSize, softSize, softSize);
+                    gl.Uniform4f(outerLocation, softSize, softSize, softSize, softSize);
+                    gl.Uniform4f(curvesLocation, exponent, centralBrightness, exponent, centralBrightness);
+                }
                 gl.DrawArrays(GL_TRIANGLES, base + 36, 6);
             }
         }
@@ -511,10 +617,18 @@ void BM_EffectFrameRawAsTheEngineLayersOnly(benchmark::State& state)
     runRawFrames(state, false, RawForm::asTheEngine);
 }
 
+// Its layers are drawn as the engine's side draws them: its added time is
+// against BM_EffectFrameRawAsTheEngineLayersOnly.
+void BM_EffectFrameRawWithEveryParameterWithEffects(benchmark::State& state)
+{
+    runRawFrames(state, true, RawForm::withEveryParameter);
+}
+
 BENCHMARK(BM_EffectFrameLayersWithEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_EffectFrameLayersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_EffectFrameRawWithEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_EffectFrameRawLayersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_EffectFrameRawAsTheEngineWithEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_EffectFrameRawAsTheEngineLayersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_EffectFrameRawWithEveryParameterWithEffects)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 } // namespace
