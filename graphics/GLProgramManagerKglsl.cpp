@@ -8,6 +8,7 @@
 #include <graphics/KglslProgramInstance.h>
 #include <graphics/KnownTypeCast.h>
 #include <graphics/KglslShader.h>
+#include <graphics/PreparedUniformBlock.h>
 #include <graphics/ShaderSourceCode.h>
 #include <graphics/TransformFeedback.h>
 
@@ -527,6 +528,9 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
     if (!bindProgram(*instance->getProgram(), programChanged))
         return false;
     boundKglslProgram = instance;
+    if (uniformBlock != nullptr)
+        if (auto* prepared = dynamic_cast<PreparedUniformBlock*>(uniformBlock))
+            prepared->prepareMembersRead(instance->getBlockMembers(), instance->getBlockMemo());
     instance->setUniforms(*gl, {first, second, third, uniformBlock}, &samplerBinder, &bufferBinder);
     return true;
 }
