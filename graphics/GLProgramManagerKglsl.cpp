@@ -16,6 +16,7 @@
 #include <kglsl/ShaderLibrary.h>
 #include <kglsl/StructInstance.h>
 
+#include <qix/core/CachedCast.h>
 #include <qix/core/Class.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/containers/Buffer.h>
@@ -431,7 +432,7 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
     }
     // A custom shader's program follows its source, its texture inputs and
     // the shader objects its dynamic variables hold, which no member holds.
-    if (const auto* custom = dynamic_cast<const CustomShaderInterface*>(&object))
+    if (const auto* custom = qix::cachedDynamicCast<const CustomShaderInterface>(&object))
     {
         fingerprint.push_back(static_cast<uintptr_t>(custom->getCustomSourceHash()));
         for (int i = 0; i < custom->getNumTextureInputs(); ++i)
@@ -529,7 +530,7 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
         return false;
     boundKglslProgram = instance;
     if (uniformBlock != nullptr)
-        if (auto* prepared = dynamic_cast<PreparedUniformBlock*>(uniformBlock))
+        if (auto* prepared = qix::cachedDynamicCast<PreparedUniformBlock>(uniformBlock))
             prepared->prepareMembersRead(instance->getBlockMembers(), instance->getBlockMemo());
     instance->setUniforms(*gl, {first, second, third, uniformBlock}, &samplerBinder, &bufferBinder);
     return true;
