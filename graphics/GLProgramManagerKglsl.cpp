@@ -501,7 +501,7 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
     // last not to be a FragmentShader is not cast again.
     if (third != nullptr && &typeid(*third) != notFragmentShaderType)
     {
-        if (const auto* fragment = dynamic_cast<const FragmentShader*>(third))
+        if (const auto* fragment = qix::cachedDynamicCast<const FragmentShader>(third))
             secondSourceOutput = fragment->getSecondSourceOutputName();
         else
             notFragmentShaderType = &typeid(*third);
