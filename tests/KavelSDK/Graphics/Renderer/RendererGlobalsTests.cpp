@@ -250,6 +250,26 @@ protected:
                 &b.inverseModelViewProjectionWindow};
     }
 
+    // Each derived member either holds its expected value or still the
+    // sentinel, as `current` says, in declaration order.
+    static void expectCurrentOrLeft(kavel::GraphicsRendererGlobals& b, const std::array<glm::mat4, 9>& expected,
+                                    const std::array<bool, 9>& current)
+    {
+        const auto members = derived(b);
+        for (size_t i = 0; i < members.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            if (current[i])
+            {
+                EXPECT_TRUE(rendererGlobalsNear(members[i]->getMatrix(), expected[i]));
+            }
+            else
+            {
+                EXPECT_EQ(members[i]->getMatrix(), rendererGlobalsSentinel);
+            }
+        }
+    }
+
     // The nine derived values of the four inputs, in declaration order.
     static std::array<glm::mat4, 9> reference(const kavel::GraphicsRendererGlobals& b)
     {
@@ -347,18 +367,7 @@ TEST_F(RendererGlobalsBlockTest, EachInputRecomputesExactlyItsDerivedMatrices)
         // recomputed or not.
         expected[7] = members[5]->getMatrix() * members[3]->getMatrix();
         expected[8] = glm::inverse(expected[7]);
-        for (size_t i = 0; i < members.size(); ++i)
-        {
-            SCOPED_TRACE(i);
-            if (c.recomputed[i])
-            {
-                EXPECT_TRUE(rendererGlobalsNear(members[i]->getMatrix(), expected[i]));
-            }
-            else
-            {
-                EXPECT_EQ(members[i]->getMatrix(), rendererGlobalsSentinel);
-            }
-        }
+        expectCurrentOrLeft(block, expected, c.recomputed);
     }
 }
 
@@ -411,19 +420,7 @@ TEST_F(RendererGlobalsBlockTest, AProgramDerivesOnlyWhatItReadsAndTheRestFollows
             EXPECT_EQ(memo.blockClass, block.getClass());
         }
         EXPECT_EQ(rendererGlobalsFlags(block), (RendererGlobalsFlags{false, false, false, false}));
-        const auto members = derived(block);
-        for (size_t i = 0; i < members.size(); ++i)
-        {
-            SCOPED_TRACE(i);
-            if (step.current[i])
-            {
-                EXPECT_TRUE(rendererGlobalsNear(members[i]->getMatrix(), expected[i]));
-            }
-            else
-            {
-                EXPECT_EQ(members[i]->getMatrix(), rendererGlobalsSentinel);
-            }
-        }
+        expectCurrentOrLeft(block, expected, step.current);
     }
 }
 
