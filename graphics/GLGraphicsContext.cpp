@@ -705,8 +705,14 @@ std::shared_ptr<GLMultiContextBufferArray> GLGraphicsContext::getMultiContextBuf
 
 namespace
 {
-constexpr const char* indexBufferName = "BufferArray index";
+// The name index buffers are made under; one string for every draw, which
+// would otherwise build its own.
+const juce::String& indexBufferName()
+{
+    static const juce::String name("BufferArray index");
+    return name;
 }
+} // namespace
 
 // The draw lookups of one native context: for each CPU buffer array drawn
 // there, its multi-context array and vertex array, and what its buffers
@@ -852,7 +858,7 @@ bool GLGraphicsContext::drawElements(qix::BufferArray* arrays, int32_t primitive
     ContextVertexArray* vertexArray = nullptr;
     GLMultiContextBufferArray* array = prepareDraw(functions, arrays, vertexArray);
     auto gpuIndices =
-        bufferManager.getBuffer(functions, indices, indexBufferName, BufferType::index, BufferUsage::dynamicDraw);
+        bufferManager.getBuffer(functions, indices, indexBufferName(), BufferType::index, BufferUsage::dynamicDraw);
     return array != nullptr
            && array->drawElements(functions, primitiveType, gpuIndices.get(), count, indexType, offset, vertexArray);
 }
@@ -872,7 +878,7 @@ bool GLGraphicsContext::drawElementsInstanced(qix::BufferArray* arrays, int32_t 
     ContextVertexArray* vertexArray = nullptr;
     GLMultiContextBufferArray* array = prepareDraw(functions, arrays, vertexArray);
     auto gpuIndices =
-        bufferManager.getBuffer(functions, indices, indexBufferName, BufferType::index, BufferUsage::dynamicDraw);
+        bufferManager.getBuffer(functions, indices, indexBufferName(), BufferType::index, BufferUsage::dynamicDraw);
     return array != nullptr
            && array->drawElementsInstanced(functions, primitiveType, gpuIndices.get(), count, indexType, offset,
                                            instances, vertexArray);

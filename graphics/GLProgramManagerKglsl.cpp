@@ -8,6 +8,7 @@
 #include <graphics/KglslProgramInstance.h>
 #include <graphics/KnownTypeCast.h>
 #include <graphics/KglslShader.h>
+#include <graphics/PreparedUniformBlock.h>
 #include <graphics/ShaderSourceCode.h>
 #include <graphics/TransformFeedback.h>
 
@@ -15,6 +16,7 @@
 #include <kglsl/ShaderLibrary.h>
 #include <kglsl/StructInstance.h>
 
+#include <qix/core/CachedCast.h>
 #include <qix/core/Class.h>
 #include <qix/core/ExecutionContext.h>
 #include <qix/containers/Buffer.h>
@@ -430,7 +432,7 @@ bool GLProgramManager::fingerprintChain(qix::Object& object, bool learn, std::ve
     }
     // A custom shader's program follows its source, its texture inputs and
     // the shader objects its dynamic variables hold, which no member holds.
-    if (const auto* custom = dynamic_cast<const CustomShaderInterface*>(&object))
+    if (const auto* custom = qix::cachedDynamicCast<const CustomShaderInterface>(&object))
     {
         fingerprint.push_back(static_cast<uintptr_t>(custom->getCustomSourceHash()));
         for (int i = 0; i < custom->getNumTextureInputs(); ++i)
@@ -499,7 +501,7 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
     // last not to be a FragmentShader is not cast again.
     if (third != nullptr && &typeid(*third) != notFragmentShaderType)
     {
-        if (const auto* fragment = dynamic_cast<const FragmentShader*>(third))
+        if (const auto* fragment = qix::cachedDynamicCast<const FragmentShader>(third))
             secondSourceOutput = fragment->getSecondSourceOutputName();
         else
             notFragmentShaderType = &typeid(*third);
@@ -527,6 +529,9 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
     if (!bindProgram(*instance->getProgram(), programChanged))
         return false;
     boundKglslProgram = instance;
+    if (uniformBlock != nullptr)
+        if (auto* prepared = qix::cachedDynamicCast<PreparedUniformBlock>(uniformBlock))
+            prepared->prepareMembersRead(instance->getBlockMembers(), instance->getBlockMemo());
     instance->setUniforms(*gl, {first, second, third, uniformBlock}, &samplerBinder, &bufferBinder);
     return true;
 }

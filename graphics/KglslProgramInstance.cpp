@@ -444,6 +444,9 @@ KglslProgramInstance::KglslProgramInstance(GLProgramPtr linked, GLFunctions& gl)
         uniform.path = std::move(parts);
         if (isTextureSampler(type) || isBufferSampler(type))
             uniform.textureUnit = numTextureUnits++;
+        if (uniform.root == globalsRoot
+            && std::find(blockMembers.begin(), blockMembers.end(), uniform.path.front()) == blockMembers.end())
+            blockMembers.push_back(uniform.path.front());
         uniforms.push_back(std::move(uniform));
     }
 }

@@ -5,6 +5,7 @@
 
 #include <graphics/GLEntryPoints.h>
 #include <graphics/GLProgramManager.h>
+#include <graphics/PreparedUniformBlock.h>
 
 #include <qix/core/Object.h>
 
@@ -130,9 +131,16 @@ public:
     // The number of texture units the program's samplers take.
     int getNumTextureUnits() const noexcept { return numTextureUnits; }
 
+    // The first names of the uniform block's members the program reads, each
+    // once; and what the block worked out from them.
+    const std::vector<std::string>& getBlockMembers() const noexcept { return blockMembers; }
+    PreparedUniformBlock::Memo& getBlockMemo() noexcept { return blockMemo; }
+
 private:
     GLProgramPtr program;
     std::vector<Uniform> uniforms;
+    std::vector<std::string> blockMembers;
+    PreparedUniformBlock::Memo blockMemo;
     int numTextureUnits = 0;
     bool textureUnitsSet = false;
 };

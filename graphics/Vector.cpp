@@ -3,6 +3,7 @@
 #include <graphics/KnownTypeCast.h>
 #include <graphics/MemberwiseCopy.h>
 
+#include <qix/core/CachedCast.h>
 #include <qix/values/Color.h>
 #include <qix/values/GammaCorrection.h>
 #include <qix/core/ObjectImporter.h>
@@ -386,26 +387,28 @@ void Vector4d::assignTo(qix::Object& target) const
     qix::Object::assignTo(target);
 }
 
+// Colours reach vec4 uniforms this way on every draw.
 bool Vector4d::canConvertFrom(const qix::Object& source) const
 {
-    return dynamic_cast<const qix::Number*>(&source) != nullptr || dynamic_cast<const Vector2d*>(&source) != nullptr
-           || dynamic_cast<const Vector3d*>(&source) != nullptr
-           || dynamic_cast<const qix::ColorWithAlpha*>(&source) != nullptr;
+    return qix::cachedDynamicCast<const qix::Number>(&source) != nullptr
+           || qix::cachedDynamicCast<const Vector2d>(&source) != nullptr
+           || qix::cachedDynamicCast<const Vector3d>(&source) != nullptr
+           || qix::cachedDynamicCast<const qix::ColorWithAlpha>(&source) != nullptr;
 }
 
 void Vector4d::convertFrom(const qix::Object& source)
 {
-    if (const auto* number = dynamic_cast<const qix::Number*>(&source))
+    if (const auto* number = qix::cachedDynamicCast<const qix::Number>(&source))
     {
         const double value = throughSinglePrecision(number->getNumericValue());
         setValues(value, value, value, value);
     }
-    else if (const auto* v2 = dynamic_cast<const Vector2d*>(&source))
+    else if (const auto* v2 = qix::cachedDynamicCast<const Vector2d>(&source))
         setValues(throughSinglePrecision(v2->x.getValue()), throughSinglePrecision(v2->y.getValue()), 1.0, 1.0);
-    else if (const auto* v3 = dynamic_cast<const Vector3d*>(&source))
+    else if (const auto* v3 = qix::cachedDynamicCast<const Vector3d>(&source))
         setValues(throughSinglePrecision(v3->getValue(0)), throughSinglePrecision(v3->getValue(1)),
                   throughSinglePrecision(v3->getValue(2)), 1.0);
-    else if (const auto* color = dynamic_cast<const qix::ColorWithAlpha*>(&source))
+    else if (const auto* color = qix::cachedDynamicCast<const qix::ColorWithAlpha>(&source))
         setValues(color->red.getValue(), color->green.getValue(), color->blue.getValue(), color->alpha.getValue());
 }
 

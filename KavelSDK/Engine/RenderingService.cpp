@@ -15,6 +15,7 @@
 #include <graphics/X11GraphicsWindow.h>
 
 #include <qix/containers/Issue.h>
+#include <qix/core/CachedCast.h>
 #include <qix/core/Library.h>
 #include <qix/core/State.h>
 #include <qix/state/Message.h>
@@ -642,7 +643,7 @@ bool isRenderingServiceThread()
 
 bool isCollectingHelpers()
 {
-    const auto* service = dynamic_cast<RenderingService*>(qix::getCurrentService());
+    const auto* service = qix::cachedDynamicCast<RenderingService>(qix::getCurrentService());
     return service != nullptr && service->isCollectingHelpers();
 }
 } // namespace kavel

@@ -3,6 +3,7 @@
 #include <KavelSDK/Type/CanvasValue.h>
 #include <KavelSDK/Type/VectorMath.h>
 
+#include <qix/core/CachedCast.h>
 #include <qix/core/Object.h>
 
 namespace kavel
@@ -146,7 +147,7 @@ void CanvasProvider::invalidateCanvas()
 CanvasProvider* CanvasProvider::findProvider(const qix::Object* object, const qix::Object** child)
 {
     for (const qix::Object* c = object; c != nullptr; c = c->getOwner())
-        if (auto* provider = dynamic_cast<CanvasProvider*>(c->getOwner()))
+        if (auto* provider = qix::cachedDynamicCast<CanvasProvider>(c->getOwner()))
         {
             if (child != nullptr)
                 *child = c;

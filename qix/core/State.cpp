@@ -1659,9 +1659,16 @@ void State::clearUids()
 //==============================================================================
 int StateMap::indexOf(const juce::String& name) const
 {
+    // Two names are the same exactly when their UTF-8 bytes are: comparing
+    // bytes, first the leading one, skips decoding each character (numbers
+    // look their ranges up here on every draw).
+    const char* const wanted = name.toRawUTF8();
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].name == name)
+    {
+        const char* const entry = entries[i].name.toRawUTF8();
+        if (entry == wanted || (entry[0] == wanted[0] && std::strcmp(entry, wanted) == 0))
             return static_cast<int>(i);
+    }
     return -1;
 }
 

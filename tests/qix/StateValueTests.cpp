@@ -384,6 +384,26 @@ TEST(StateMapTest, FirstEntryWinsAndOrderIsKept)
     EXPECT_EQ(map.getEntryName(1), "c");
 }
 
+// Names are found whole: not by a shared beginning or a shared first
+// character, not a prefix of a longer one, and names beyond ASCII as written.
+TEST(StateMapTest, NamesAreFoundExactly)
+{
+    StateMap map;
+    const char* const names[] = {"minimum", "min", "maximum", "", "m\xc3\xa9tre", "m\xc3\xa8tre", "minimumValue"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        map.set(juce::String::fromUTF8(names[i]), in(static_cast<int>(i)));
+    for (size_t i = 0; i < std::size(names); ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        // A copy of its own, so that the text is not the entry's.
+        const juce::String copy = juce::String::fromUTF8(names[i]);
+        EXPECT_EQ(map.indexOf(copy), static_cast<int>(i));
+        EXPECT_EQ(map.getInteger(copy, -1), static_cast<int>(i));
+    }
+    for (const char* missing : {"minimu", "minimumV", "M", "mi", "m\xc3\xa9tres", "maximum "})
+        EXPECT_EQ(map.indexOf(juce::String::fromUTF8(missing)), -1) << missing;
+}
+
 TEST(StateMapTest, TypedGettersFallBackOnMissingOrOtherKinds)
 {
     StateMap map;

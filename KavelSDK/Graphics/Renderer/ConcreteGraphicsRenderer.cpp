@@ -335,7 +335,8 @@ bool ConcreteGraphicsRenderer::prepareDraw()
     const float z = static_cast<float>(drawDepth) * drawDepthStep;
     globals.window.setMatrix(windowMatrices.back() * glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, z)));
     globals.model.setMatrix(modelMatrices.back());
-    globals.updateDerivedMatrices();
+    // The derived matrices are brought up to date by the binding, those the
+    // program reads.
     setSelectionContents(blendShader->fragmentModifiers, fragmentModifierStack);
     if (geometryShader != nullptr)
     {

@@ -6,6 +6,7 @@
 #include <KavelSDK/Graphics/Renderer/VertexToFragmentAttributes.kglsl.h>
 
 #include <graphics/Matrix.h>
+#include <graphics/PreparedUniformBlock.h>
 
 #include <qix/core/ClassDeclaration.h>
 #include <qix/values/Integer.h>
@@ -42,8 +43,11 @@ class VertexToFragmentAttributes : public qix::Object
 
 // The uniform block of every program the renderer binds. The renderer writes
 // the primary values; the block derives the inverses and products itself, and
-// only those whose inputs changed since the last update. Rendering thread only.
-class GraphicsRendererGlobals : public qix::Object
+// only those whose inputs changed since they were last derived: all of them on
+// an update, before a program's uniforms only those the program reads (a
+// derived matrix no program reads is not derived for each draw). Rendering
+// thread only.
+class GraphicsRendererGlobals : public qix::Object, public graphics::PreparedUniformBlock
 {
 public:
     qix::PixelSize targetResolution;
@@ -72,14 +76,27 @@ public:
     bool viewChanged = true;
     bool modelChanged = true;
 
-    // Recomputes the derived matrices whose inputs changed, then lowers the
-    // four flags. Called before every draw call.
+    // Recomputes the derived matrices whose inputs changed since they were
+    // last derived, then lowers the four flags.
     void updateDerivedMatrices();
+
+    // The same for the derived matrices among `members` (and those they are
+    // made of); the others stay as they are until they are asked for.
+    void prepareMembersRead(const std::vector<std::string>& members,
+                            graphics::PreparedUniformBlock::Memo& memo) override;
 
     // Every member reports here (the declaration owns them all); only the four
     // primary matrices raise a flag.
     void variableChanged(qix::Object* variable, qix::Object* origin) override;
 
+private:
+    // The derived matrices whose inputs changed since they were last derived,
+    // a bit each in declaration order.
+    uint32_t outdated = 0;
+
+    void updateDerived(uint32_t wanted);
+
+public:
     QIX_CLASS(GraphicsRendererGlobals, Object,
               .attributes = {{"shaderSourceCode", shadersource::Graphics_Renderer_GraphicsRendererGlobals},
                              {"shaderSourceCodeOrigin",

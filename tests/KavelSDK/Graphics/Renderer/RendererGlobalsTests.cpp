@@ -25,6 +25,8 @@
 #include <array>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -248,6 +250,26 @@ protected:
                 &b.inverseModelViewProjectionWindow};
     }
 
+    // Each derived member either holds its expected value or still the
+    // sentinel, as `current` says, in declaration order.
+    static void expectCurrentOrLeft(kavel::GraphicsRendererGlobals& b, const std::array<glm::mat4, 9>& expected,
+                                    const std::array<bool, 9>& current)
+    {
+        const auto members = derived(b);
+        for (size_t i = 0; i < members.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            if (current[i])
+            {
+                EXPECT_TRUE(rendererGlobalsNear(members[i]->getMatrix(), expected[i]));
+            }
+            else
+            {
+                EXPECT_EQ(members[i]->getMatrix(), rendererGlobalsSentinel);
+            }
+        }
+    }
+
     // The nine derived values of the four inputs, in declaration order.
     static std::array<glm::mat4, 9> reference(const kavel::GraphicsRendererGlobals& b)
     {
@@ -345,19 +367,78 @@ TEST_F(RendererGlobalsBlockTest, EachInputRecomputesExactlyItsDerivedMatrices)
         // recomputed or not.
         expected[7] = members[5]->getMatrix() * members[3]->getMatrix();
         expected[8] = glm::inverse(expected[7]);
-        for (size_t i = 0; i < members.size(); ++i)
-        {
-            SCOPED_TRACE(i);
-            if (c.recomputed[i])
-            {
-                EXPECT_TRUE(rendererGlobalsNear(members[i]->getMatrix(), expected[i]));
-            }
-            else
-            {
-                EXPECT_EQ(members[i]->getMatrix(), rendererGlobalsSentinel);
-            }
-        }
+        expectCurrentOrLeft(block, expected, c.recomputed);
     }
+}
+
+// Before a program's uniforms, only the derived matrices the program reads
+// are brought up to date, with those they are made of; the others wait,
+// outdated, until a program or an update asks for them.
+TEST_F(RendererGlobalsBlockTest, AProgramDerivesOnlyWhatItReadsAndTheRestFollowsWhenAsked)
+{
+    struct Step
+    {
+        const char* program;
+        std::vector<std::string> members; // empty: a full update
+        // Per derived member in declaration order: up to date after the step
+        // (else it still holds the sentinel).
+        std::array<bool, 9> current;
+    };
+    const Step steps[] = {
+        {"the window and the model-view only",
+         {"window", "modelView", "targetResolution"},
+         {false, false, false, true, false, false, false, false, false}},
+        {"the inverse of the full product",
+         {"inverseModelViewProjectionWindow"},
+         {false, false, false, true, false, true, false, true, true}},
+        {"no derived matrix", {"window", "numGroups"}, {false, false, false, true, false, true, false, true, true}},
+        {"a full update", {}, {true, true, true, true, true, true, true, true, true}},
+    };
+    kavel::GraphicsRendererGlobals block;
+    block.window.setMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(0.25f, 0.0f, 0.0f)));
+    block.projection.setMatrix(rendererGlobalsProjection);
+    block.view.setMatrix(rendererGlobalsView);
+    block.model.setMatrix(glm::scale(glm::mat4(1.0f), glm::vec3(3.0f)));
+    block.updateDerivedMatrices();
+    for (graphics::Matrix4d* m : derived(block))
+        m->setMatrix(rendererGlobalsSentinel);
+    // Every derived matrix is now outdated.
+    block.window.setMatrix(rendererGlobalsWindow);
+    block.model.setMatrix(rendererGlobalsModel);
+    block.view.setMatrix(glm::lookAt(glm::vec3(0, 1, 4), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0)));
+    const auto expected = reference(block);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.program);
+        if (step.members.empty())
+            block.updateDerivedMatrices();
+        else
+        {
+            // Each program has a memo of its own.
+            graphics::PreparedUniformBlock::Memo memo;
+            block.prepareMembersRead(step.members, memo);
+            EXPECT_EQ(memo.blockClass, block.getClass());
+        }
+        EXPECT_EQ(rendererGlobalsFlags(block), (RendererGlobalsFlags{false, false, false, false}));
+        expectCurrentOrLeft(block, expected, step.current);
+    }
+}
+
+// A program's memo holds what the block worked out from its names: the same
+// program asks again without its names being read.
+TEST_F(RendererGlobalsBlockTest, AProgramsMemoIsWorkedOutOnce)
+{
+    kavel::GraphicsRendererGlobals block;
+    graphics::PreparedUniformBlock::Memo memo;
+    block.prepareMembersRead({"modelViewProjectionWindow"}, memo);
+    const uint64_t first = memo.value;
+    EXPECT_NE(first, 0u);
+    block.model.setMatrix(rendererGlobalsModel);
+    // Names the memo no longer reads: the memo's own choice holds.
+    block.prepareMembersRead({}, memo);
+    EXPECT_EQ(memo.value, first);
+    EXPECT_TRUE(rendererGlobalsNear(block.modelViewProjectionWindow.getMatrix(), rendererGlobalsModel));
+    EXPECT_TRUE(block.inverseModel.isIdentity()) << "not read, left as it was";
 }
 
 TEST_F(RendererGlobalsBlockTest, OnlyARealChangeOfAPrimaryMatrixRaisesAFlag)
