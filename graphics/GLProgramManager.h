@@ -276,8 +276,6 @@ private:
     uint64_t blockChoicesOf(const qix::Object* uniformBlock);
     std::unordered_map<std::vector<uintptr_t>, ChainCacheEntry, FingerprintHash> chainCache;
     std::vector<uintptr_t> scratchFingerprint;
-    // The type of the fragment object found last not to be a FragmentShader.
-    const std::type_info* notFragmentShaderType = nullptr;
     std::vector<const qix::Object*> fingerprintPath;
     // Appends the fingerprint of the chain from that object; false when a
     // class met has no plan yet (unless learning) or the walk would fail.

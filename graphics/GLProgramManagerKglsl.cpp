@@ -497,15 +497,8 @@ bool GLProgramManager::bindProgram(qix::Object* first, qix::Object* second, qix:
 
     const juce::StringArray feedbackVaryings = capturedOutputNames(feedback);
     juce::String secondSourceOutput;
-    // The same type always casts alike: a fragment object of the type seen
-    // last not to be a FragmentShader is not cast again.
-    if (third != nullptr && &typeid(*third) != notFragmentShaderType)
-    {
-        if (const auto* fragment = qix::cachedDynamicCast<const FragmentShader>(third))
-            secondSourceOutput = fragment->getSecondSourceOutputName();
-        else
-            notFragmentShaderType = &typeid(*third);
-    }
+    if (const auto* fragment = qix::cachedDynamicCast<const FragmentShader>(third))
+        secondSourceOutput = fragment->getSecondSourceOutputName();
     KglslProgramInstance* instance = nullptr;
     if (fingerprintChains(stageObjects, uniformBlock, false, scratchFingerprint))
         if (const auto cached = chainCache.find(scratchFingerprint);
