@@ -24,6 +24,17 @@ using layertest::Rgba;
 
 using LayerRendering = layertest::LayerTest;
 
+// The layer's renderer made a 3D one whose plane fills the clip square: 64
+// pixels of 31.25 mm, a plane of 2 m, the whole clip square of an identity
+// camera once the default placement stands it upright.
+kavel::Single3dLayerRenderer* putClipFillingRenderer3d(kavel::Layer& layer)
+{
+    auto* renderer3d = put<kavel::Single3dLayerRenderer>(layer.renderer);
+    renderer3d->texturePlacement.set(nullptr, false);
+    renderer3d->pitch.setSize(31.25, 31.25, false);
+    return renderer3d;
+}
+
 TEST_F(LayerRendering, AFlatLayerCoversTheTargetAtTheProductOfItsOpacitiesClampedToOne)
 {
     struct Case
@@ -65,11 +76,7 @@ TEST_F(LayerRendering, AFlatLayerCoversTheTargetAtTheProductOfItsOpacitiesClampe
 
 TEST_F(LayerRendering, A3dRendererDrawsItsPlaneThroughTheInterpretersGeometryDraw)
 {
-    auto* renderer3d = put<kavel::Single3dLayerRenderer>(layer->renderer);
-    renderer3d->texturePlacement.set(nullptr, false);
-    // 64 pixels of 31.25 mm: a plane of 2 m, the whole clip square of an
-    // identity camera once the default placement stands it upright.
-    renderer3d->pitch.setSize(31.25, 31.25, false);
+    putClipFillingRenderer3d(*layer);
     const std::vector<Rgba> pixels = renderLayer();
     EXPECT_EQ(at(pixels, side / 2, side / 2), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(at(pixels, 2, 2), (Rgba{255, 0, 0, 255}));
@@ -81,9 +88,7 @@ TEST_F(LayerRendering, A3dRendererDrawsItsPlaneThroughTheInterpretersGeometryDra
 
 TEST_F(LayerRendering, Unloading3dRendererGivesItsPlanesBuffersBack)
 {
-    auto* renderer3d = put<kavel::Single3dLayerRenderer>(layer->renderer);
-    renderer3d->texturePlacement.set(nullptr, false);
-    renderer3d->pitch.setSize(31.25, 31.25, false);
+    kavel::Single3dLayerRenderer* renderer3d = putClipFillingRenderer3d(*layer);
     const std::vector<Rgba> before = renderLayer();
     ASSERT_EQ(at(before, side / 2, side / 2), (Rgba{255, 0, 0, 255}));
     graphics::GLBufferManager& buffers = gpu().getBufferManager();
