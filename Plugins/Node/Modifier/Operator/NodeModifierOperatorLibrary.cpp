@@ -1,5 +1,6 @@
 #include <Plugins/Node/Modifier/Operator/NodeModifierOperatorLibrary.h>
 
+#include <Plugins/Node/Modifier/Operator/OperatorNodeModifier.h>
 #include <Plugins/Node/Modifier/Operator/TrianglesRenderedGeometry.h>
 
 namespace kavel
@@ -8,6 +9,10 @@ namespace kavel
 // captured triangles as they are built.
 NodeModifierOperatorLibrary::NodeModifierOperatorLibrary()
 {
+    declare<GeometryOperatorMode>();
+    declare<OperatorGeometry>();
+    // The mode is the output geometry's.
+    declare<OperatorNodeModifier>(new OperatorNodeModifierClass());
     declare<TrianglesRenderedGeometry>();
 }
 
