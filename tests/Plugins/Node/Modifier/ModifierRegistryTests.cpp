@@ -41,7 +41,12 @@ const sdktest::CatalogueRow utilityRows[] = {
     {"ApplyNormalsVertexModifier", "VertexModifier"},
 };
 
-const sdktest::CatalogueRow operatorRows[] = {{"TrianglesRenderedGeometry", "RenderedGeometry", true}};
+const sdktest::CatalogueRow operatorRows[] = {
+    {"GeometryOperatorMode", "Enumeration"},
+    {"OperatorGeometry", "DecoratorGeometry", true},
+    {"OperatorNodeModifier", "NodeModifier", true},
+    {"TrianglesRenderedGeometry", "RenderedGeometry", true},
+};
 
 class NodeModifierRegistry : public nodeplugintest::NodePluginTest
 {
