@@ -1,5 +1,6 @@
 #include <Plugins/Node/Modifier/Operator/NodeModifierOperatorLibrary.h>
 
+#include <Plugins/Node/Modifier/Operator/DownloadablePoints.h>
 #include <Plugins/Node/Modifier/Operator/TrianglesRenderedGeometry.h>
 
 namespace kavel
@@ -8,6 +9,9 @@ namespace kavel
 // captured triangles as they are built.
 NodeModifierOperatorLibrary::NodeModifierOperatorLibrary()
 {
+    declare<DownloadablePointAttributes>();
+    declare<DownloadablePointsGeometryShader>();
+    declare<DownloadablePointsRenderedGeometry>();
     declare<TrianglesRenderedGeometry>();
 }
 

@@ -41,7 +41,12 @@ const sdktest::CatalogueRow utilityRows[] = {
     {"ApplyNormalsVertexModifier", "VertexModifier"},
 };
 
-const sdktest::CatalogueRow operatorRows[] = {{"TrianglesRenderedGeometry", "RenderedGeometry", true}};
+const sdktest::CatalogueRow operatorRows[] = {
+    {"DownloadablePointAttributes", "Object"},
+    {"DownloadablePointsGeometryShader", "GeometryShader"},
+    {"DownloadablePointsRenderedGeometry", "PointsRenderedGeometry"},
+    {"TrianglesRenderedGeometry", "RenderedGeometry", true},
+};
 
 class NodeModifierRegistry : public nodeplugintest::NodePluginTest
 {
@@ -73,6 +78,11 @@ TEST_F(NodeModifierRegistry, MembersAndAttributesAreTheOnesDocumentsAndShadersRe
     sdktest::expectMemberRows(qix::findClass("ApplyNormalsVertexModifier"),
                               std::array{sdktest::MemberRow{"geometry", "WeakPointer(Geometry)"},
                                          sdktest::MemberRow{"normals", "WeakPointer(Sampler2d)"}});
+    sdktest::expectMemberRows(qix::findClass("DownloadablePointsGeometryShader"),
+                              std::array{sdktest::MemberRow{"mask", "WeakPointer(VertexMask)"}});
+    sdktest::expectMemberRows(qix::findClass("DownloadablePointsRenderedGeometry"), {},
+                              qix::findClass("PointsRenderedGeometry")->getNumVariables());
+    sdktest::expectMemberRows(qix::findClass("DownloadablePointAttributes"), {});
     // The hosted block's three switches are the node modifier's own
     // variables, after the node modifier's, with the block's defaults.
     const qix::Class* invert = qix::findClass("InvertNormalsNodeModifier");
@@ -102,6 +112,12 @@ TEST_F(NodeModifierRegistry, MembersAndAttributesAreTheOnesDocumentsAndShadersRe
         {"RecomputeNormalsGeometryShader", "inputGeometryType", "\"triangles\""},
         {"RecomputeNormalsGeometryShader", "outputGeometryType", "\"points\""},
         {"ComputedGeometry", "shaderSourceCodeOrigin", "\"Plugins/Node/Modifier/Utility/ComputedGeometry.kglsl\""},
+        {"DownloadablePointAttributes", "shaderSourceCodeOrigin",
+         "\"Plugins/Node/Modifier/Operator/DownloadablePointAttributes.kglsl\""},
+        {"DownloadablePointsGeometryShader", "shaderSourceCodeOrigin",
+         "\"Plugins/Node/Modifier/Operator/DownloadablePointsGeometryShader.kglsl\""},
+        {"DownloadablePointsGeometryShader", "inputGeometryType", "\"points\""},
+        {"DownloadablePointsGeometryShader", "outputGeometryType", "\"points\""},
     };
     sdktest::expectClassAttributes(attributes);
 }
