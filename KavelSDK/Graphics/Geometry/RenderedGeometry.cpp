@@ -105,8 +105,20 @@ bool RenderedGeometry::preRender(GraphicsRenderer& renderer, Geometry& input, in
         return false;
     }
     input.render(renderer, inputType, instanceCount);
+    // The capture begins at the first draw and answers no counts while it
+    // runs: counts here are the pass before's, and an input that drew
+    // nothing wrote nothing.
+    uint64_t earlierGenerated = 0, earlierWritten = 0;
+    const bool nothingDrawn =
+        context->getTransformFeedbackPrimitiveCounts(&transformFeedback, earlierGenerated, earlierWritten);
     renderer.endDraw();
     endPass(renderer);
+    if (nothingDrawn)
+    {
+        generatedVertices = 0;
+        writtenVertices = 0;
+        countRead = true;
+    }
     return true;
 }
 
@@ -282,6 +294,9 @@ bool RenderedGeometry::downloadVertices(graphics::GraphicsContext& context, std:
 
 void RenderedGeometry::drawCaptured(GraphicsRenderer& renderer, int32_t primitiveType, int instanceCount)
 {
+    // The capture object would draw what an earlier pass wrote.
+    if (passRecorded && countRead && writtenVertices == 0)
+        return;
     renderer.drawTransformFeedback(transformFeedback, primitiveType, instanceCount);
 }
 

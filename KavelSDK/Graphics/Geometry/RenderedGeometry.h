@@ -127,6 +127,11 @@ public:
               .attributes = {{"shaderSourceCode", shadersource::Graphics_Geometry_PointsRenderedGeometry},
                              {"shaderSourceCodeOrigin", "\"KavelSDK/Graphics/Geometry/PointsRenderedGeometry.kglsl\""}})
 
+protected:
+    // For owners that count the points another way, such as from what the
+    // card wrote.
+    void setNumPoints(uint64_t count) noexcept { numPoints = count; }
+
 private:
     uint64_t numPoints = 0;
 };

@@ -2,7 +2,8 @@
 // (or 500 lines) by (1, 0, 0) through a transform-feedback capture on Mesa;
 // the captured vertices are counted, read back, sampled by a shader through
 // the published buffer, drawn whole or in an index order; the output buffer
-// grows, shrinks and is made again after a release; failed passes say why.
+// grows, shrinks and is made again after a release; failed passes say why,
+// and a pass over an input that draws nothing writes nothing.
 
 #include "KavelSDK/Graphics/Geometry/GeometryTestSupport.h"
 #include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
@@ -151,6 +152,19 @@ public:
     QIX_CLASS(UnpreparedPoint, Geometry, .attributes = {{"friendlyName", "\"Unprepared point\""}})
 };
 
+// Points that draw nothing: a pass over them writes none.
+class FakeSilentPoints : public kavel::Geometry
+{
+public:
+    bool hasProperty(int32_t property) override { return property == kavel::GeometryProperty::points; }
+    bool render(kavel::GraphicsRenderer&, int32_t, int) override { return true; }
+    uint64_t getNumPoints() override { return 10; }
+    uint64_t getNumLines() override { return 0; }
+    uint64_t getNumTriangles() override { return 0; }
+
+    QIX_CLASS(FakeSilentPoints, Geometry)
+};
+
 class RenderedGeometryLibrary : public qix::Library
 {
 public:
@@ -162,6 +176,7 @@ public:
         declare<TrianglesPass>();
         declare<TrianglesAdjacencyPass>();
         declare<UnpreparedPoint>();
+        declare<FakeSilentPoints>();
     }
     juce::String getName() const override { return "RenderedGeometryTests"; }
 };
@@ -504,6 +519,26 @@ TEST_F(RenderedGeometryOnMesa, NoPointsDrawNothingAndLinesAreCapturedAlike)
     EXPECT_TRUE(none.render(*renderer, graphics::GeometryType::points, 1));
     renderer->endDraw();
     EXPECT_TRUE(litPixels().empty());
+
+    // The capture begins at the input's first draw: an input that draws
+    // nothing leaves the capture object as the pass before left it, which
+    // this pass neither counts nor draws.
+    kavel::PointsRenderedGeometry points;
+    ASSERT_TRUE(pointsPass(points, numInputPoints, message)) << message;
+    EXPECT_EQ(points.getNumRenderedVertices(*context), static_cast<uint64_t>(numInputPoints));
+    FakeSilentPoints silent;
+    ASSERT_TRUE(points.preRenderPoints(*renderer, silent, 1, 10, movePoints, message)) << message;
+    EXPECT_EQ(points.getNumRenderedVertices(*context), 0u);
+    points.update(*context);
+    EXPECT_EQ(points.geometryBufferNumVertices.getValue(), 0);
+    std::vector<kavel::RenderedVertex> recorded(3);
+    ASSERT_TRUE(points.downloadVertices(*context, recorded, message)) << message;
+    EXPECT_TRUE(recorded.empty());
+    ASSERT_TRUE(renderer->beginDraw(*resources().getUniformColorShader(glm::vec4(1.0f)), nullptr));
+    EXPECT_TRUE(points.render(*renderer, graphics::GeometryType::points, 1));
+    renderer->endDraw();
+    EXPECT_TRUE(litPixels().empty());
+    points.releaseGraphicsResources(*context);
 
     // 500 lines from the points taken two by two.
     qix::Ref<kavel::OwnedBufferArrayGeometry> lines = geometrytest::makeMesh();

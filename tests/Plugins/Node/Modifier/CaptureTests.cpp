@@ -3,18 +3,35 @@
 // modifier that moves it, the captured-triangles base, the computed
 // geometry and its instanced variant, and the compute modifier, each
 // compared with the input moved on the CPU.
+//
+// The downloadable points: 1,000 coloured points drawn in a shuffled index
+// order through the same modifier, captured with the mask values of several
+// masks and read back, against the same points, seeds and mask arithmetic on
+// the CPU; inputs without points, a pass that drew nothing, a geometry
+// without its output buffer and the list kept from one download to the next;
+// the record layout the CPU and the capture share.
 
 #include "Plugins/Node/Modifier/ModifierTestSupport.h"
 
+#include <Plugins/Node/Modifier/Operator/DownloadablePoints.h>
 #include <Plugins/Node/Modifier/Operator/TrianglesRenderedGeometry.h>
 #include <Plugins/Node/Modifier/Utility/ComputeNodeModifier.h>
 #include <Plugins/Node/Modifier/Utility/ComputedGeometry.h>
 #include <Plugins/Node/Modifier/Utility/IdentityRenderedGeometries.h>
 
 #include <KavelSDK/Graphics/DummyGraphicsRenderer.h>
+#include <KavelSDK/Node/NodeModifier.h>
+#include <KavelSDK/Node/VertexMask.h>
+
+#include <glm/common.hpp>
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -25,13 +42,127 @@ namespace
 {
 using modifiertest::instanceStep;
 using modifiertest::makeTestMesh;
+using modifiertest::shaderSourceLiteral;
+using modifiertest::testPosition;
 using modifiertest::testShift;
 
 constexpr int numTriangles = 100;
 
+// The red of the point's colour times `gain`.
+class FakeRedDownloadMask : public kavel::VertexMask
+{
+public:
+    qix::Real gain{1.0};
+
+    QIX_CLASS(FakeRedDownloadMask, VertexMask, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
+#include "VertexMask.kglsl"
+struct FakeRedDownloadMask : VertexMask
+{
+    float gain;
+
+    vec3 computeMask(const in VertexAttributes attributes, const float smoothingEpsilon)
+    {
+        return vec3(gain * attributes.color.r, 0.0, 0.0);
+    }
+};
+)")}},
+              .members = {{QIX_MEMBER(gain), .attributes = {{"default", "1.0"}}}})
+};
+
+class DownloadTestClasses : public qix::Library
+{
+public:
+    DownloadTestClasses() { declare<FakeRedDownloadMask>(); }
+    ~DownloadTestClasses() override { removeEverything(); }
+    juce::String getName() const override { return "DownloadablePointsTest"; }
+};
+
+// Claims points but draws none: a pass over it succeeds and writes nothing.
+class FakeSilentPointsGeometry : public kavel::DummyGeometry
+{
+public:
+    FakeSilentPointsGeometry() { addProperty(kavel::GeometryProperty::points); }
+
+    bool render(kavel::GraphicsRenderer& /*renderer*/, int32_t /*geometryType*/, int /*instanceCount*/) override
+    {
+        return true;
+    }
+    uint64_t getNumPoints() override { return 10; }
+};
+
+// Counts the draws of captures that reach it.
+class FakeCaptureDrawCounter : public kavel::DummyGraphicsRenderer
+{
+public:
+    void drawTransformFeedback(graphics::TransformFeedback& /*captured*/, int32_t /*primitiveType*/,
+                               int /*instanceCount*/) override
+    {
+        ++draws;
+    }
+
+    int draws = 0;
+};
+
+constexpr int numDownloadedPoints = 1000;
+
+// The vertex the k-th index names: 7 and 1000 are coprime, so every vertex
+// is drawn once, out of its order.
+int drawnVertex(int k, int count)
+{
+    return (7 * k) % count;
+}
+
+glm::vec4 testColor(int v)
+{
+    return {static_cast<float>(v % 20) / 16.0f, static_cast<float>(v % 9) / 8.0f, static_cast<float>(v % 5) / 4.0f,
+            0.5f + static_cast<float>(v % 3) * 0.25f};
+}
+
+// The dialect's random2, on the CPU: the bits of both floats mixed by
+// one-at-a-time hashing, the low 23 bits as a mantissa in [1, 2), moved to [0, 1).
+uint32_t hashWord(uint32_t x)
+{
+    x += x << 10u;
+    x ^= x >> 6u;
+    x += x << 3u;
+    x ^= x >> 11u;
+    x += x << 15u;
+    return x;
+}
+
+float cpuRandom2(float a, float b)
+{
+    const uint32_t h = hashWord(std::bit_cast<uint32_t>(a) ^ hashWord(std::bit_cast<uint32_t>(b)));
+    return std::bit_cast<float>((h & 0x007FFFFFu) | 0x3F800000u) - 1.0f;
+}
+
+// count points with their own colours, drawn in the order drawnVertex gives.
+qix::Ref<kavel::OwnedBufferArrayGeometry> makeColouredPoints(int count)
+{
+    qix::Class* c = qix::findClass("OwnedBufferArrayGeometry");
+    qix::Ref<kavel::OwnedBufferArrayGeometry> mesh(
+        c != nullptr ? dynamic_cast<kavel::OwnedBufferArrayGeometry*>(c->createObject()) : nullptr);
+    if (!mesh)
+        return mesh;
+    for (int v = 0; v < count; ++v)
+        mesh->addVertexWithColor(testPosition(v), modifiertest::testNormal(v), modifiertest::testTexCoord(v),
+                                 glm::vec3(1.0f, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f), testColor(v));
+    mesh->addPrimitive("test", graphics::PrimitiveType::points, static_cast<uint64_t>(count));
+    for (int k = 0; k < count; ++k)
+        mesh->addIndex(static_cast<uint32_t>(drawnVertex(k, count)));
+    mesh->endPrimitive();
+    return mesh;
+}
+
 class CaptureOnMesa : public modifiertest::ModifierOnMesa
 {
 protected:
+    void addLibraries(qix::TopLevelLibrary& top) override
+    {
+        ModifierOnMesa::addLibraries(top);
+        top.addSubLibrary(new DownloadTestClasses());
+    }
+
     void SetUp() override
     {
         ModifierOnMesa::SetUp();
@@ -47,6 +178,7 @@ protected:
 
     void TearDown() override
     {
+        release(downloadable);
         for (kavel::Geometry* g :
              {static_cast<kavel::Geometry*>(triangles.get()), static_cast<kavel::Geometry*>(lines.get()),
               static_cast<kavel::Geometry*>(points.get())})
@@ -66,9 +198,47 @@ protected:
         return moved;
     }
 
+    bool captureInFrame(kavel::Geometry& input, kavel::VertexMask* mask, juce::String& message)
+    {
+        bool captured = false;
+        inFrame([&](kavel::GraphicsRenderer& renderer) {
+            captured = downloadable.capture(renderer, input, mask, message);
+        });
+        return captured;
+    }
+
+    // The records are those of the first count points moved by the test
+    // modifier, in draw order, each with its mask value.
+    static void expectPoints(const std::vector<kavel::DownloadablePoint>& records, int count,
+                             float (*maskAt)(float red))
+    {
+        ASSERT_EQ(records.size(), static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k)
+        {
+            const int v = drawnVertex(k, count);
+            const kavel::DownloadablePoint& r = records[static_cast<size_t>(k)];
+            const glm::vec3 position = testPosition(v) + testShift;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(r.position[c], position[c], 1e-6f) << "record " << k << " axis " << c;
+            ASSERT_EQ(r.color, testColor(v)) << "record " << k;
+            // A mesh has no seeds: the vertex stage draws one from the vertex number.
+            ASSERT_EQ(r.seed, cpuRandom2(static_cast<float>(v), 0.0f)) << "record " << k;
+            ASSERT_NEAR(r.mask, maskAt(testColor(v).r), 1e-6f) << "record " << k;
+        }
+    }
+
+    // How often drawing the geometry draws its capture.
+    int capturedDraws()
+    {
+        FakeCaptureDrawCounter counter;
+        EXPECT_TRUE(downloadable.render(counter, graphics::GeometryType::points, 1));
+        return counter.draws;
+    }
+
     qix::Ref<kavel::OwnedBufferArrayGeometry> triangles, lines, points;
     modifiertest::ShiftTestVertexModifier shift;
     kavel::VertexModifiedGeometry moved;
+    kavel::DownloadablePointsRenderedGeometry downloadable;
 };
 
 TEST_F(CaptureOnMesa, IdentityRecordingsCopyTheMovedPrimitivesInOrderAndWinding)
@@ -403,6 +573,163 @@ TEST_F(CaptureOnMesa, TheComputeModifierPassesOnUnknownCountsAndReportsFailures)
     EXPECT_EQ(result->getNumTriangles(), static_cast<uint64_t>(numTriangles));
     EXPECT_TRUE(modifier->checkValidity(status));
     release(modifier->getComputedGeometry());
+}
+
+TEST_F(CaptureOnMesa, DownloadedPointsComeInDrawOrderWithTheirMaskValues)
+{
+    qix::Ref<kavel::OwnedBufferArrayGeometry> coloured = makeColouredPoints(numDownloadedPoints);
+    ASSERT_TRUE(coloured);
+    kavel::VertexModifiedGeometry& input = shifted(*coloured);
+    // The mask a node modifier without masks of its own acts through.
+    auto modifier = plugintest::makeByName<kavel::NodeModifier>("TransformTrianglesNodeModifier");
+    ASSERT_NE(modifier.get(), nullptr);
+    FakeRedDownloadMask red;
+    const struct
+    {
+        const char* name;
+        double intensity;
+        bool modifierMask;
+        // 0: not the red mask.
+        double gain;
+        double opacity;
+        bool inverse;
+        float (*expected)(float red);
+    } cases[] = {
+        {"no mask", 1.0, false, 0.0, 0.0, false, [](float) { return 1.0f; }},
+        {"a modifier without masks", 1.0, true, 0.0, 0.0, false, [](float) { return 1.0f; }},
+        {"a modifier without masks at half intensity", 0.5, true, 0.0, 0.0, false, [](float) { return 0.5f; }},
+        {"the red", 1.0, false, 1.0, 1.0, false, [](float r) { return glm::clamp(r, 0.0f, 1.0f); }},
+        {"twice the red, clamped", 1.0, false, 2.0, 1.0, false,
+         [](float r) { return glm::clamp(2.0f * r, 0.0f, 1.0f); }},
+        {"twice the red, clamped and inverted", 1.0, false, 2.0, 1.0, true,
+         [](float r) { return 1.0f - glm::clamp(2.0f * r, 0.0f, 1.0f); }},
+        {"the red at half opacity", 1.0, false, 1.0, 0.5, false,
+         [](float r) { return 0.5f * glm::clamp(r, 0.0f, 1.0f); }},
+    };
+    std::vector<kavel::DownloadablePoint> records;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kavel::VertexMask* mask = nullptr;
+        if (c.modifierMask)
+        {
+            modifier->intensity.setValue(c.intensity, false);
+            mask = modifier->computeMask(input, nullptr);
+        }
+        else if (c.gain != 0.0)
+        {
+            red.gain.setValue(c.gain, false);
+            red.opacity.setValue(c.opacity, false);
+            red.inverse.setValue(c.inverse, false);
+            mask = &red;
+        }
+        juce::String message;
+        ASSERT_TRUE(captureInFrame(input, mask, message)) << message;
+        EXPECT_EQ(downloadable.getNumPoints(), static_cast<uint64_t>(numDownloadedPoints)) << "the input's count";
+        ASSERT_TRUE(downloadable.download(gpu(), records, message)) << message;
+        EXPECT_EQ(downloadable.getNumPoints(), static_cast<uint64_t>(numDownloadedPoints)) << "the count written";
+        expectPoints(records, numDownloadedPoints, c.expected);
+        if (HasFatalFailure())
+            break;
+    }
+    release(*coloured);
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+// Failures leave their text and no point; a pass that wrote nothing and a
+// geometry that lost its output buffer leave the list as it was; a smaller
+// capture reuses the list's storage.
+TEST_F(CaptureOnMesa, ADownloadKeepsTheListWhenNothingWasWrittenAndReusesIt)
+{
+    qix::Ref<kavel::OwnedBufferArrayGeometry> coloured = makeColouredPoints(numDownloadedPoints);
+    ASSERT_TRUE(coloured);
+    juce::String message;
+    std::vector<kavel::DownloadablePoint> records;
+    ASSERT_TRUE(captureInFrame(shifted(*coloured), nullptr, message)) << message;
+    ASSERT_TRUE(downloadable.download(gpu(), records, message)) << message;
+    ASSERT_EQ(records.size(), static_cast<size_t>(numDownloadedPoints));
+    EXPECT_EQ(capturedDraws(), 1);
+    const kavel::DownloadablePoint* storage = records.data();
+    const std::vector<kavel::DownloadablePoint> first = records;
+    const auto sameAsFirst = [&] {
+        return records.size() == first.size()
+               && std::memcmp(records.data(), first.data(), first.size() * sizeof(kavel::DownloadablePoint)) == 0;
+    };
+
+    // Inputs without points.
+    qix::Ref<kavel::OwnedBufferArrayGeometry> none = makeColouredPoints(0);
+    ASSERT_TRUE(none);
+    kavel::DummyGeometry nothing;
+    for (kavel::Geometry* input : {static_cast<kavel::Geometry*>(none.get()), static_cast<kavel::Geometry*>(&nothing)})
+    {
+        message = "earlier";
+        EXPECT_FALSE(captureInFrame(*input, nullptr, message));
+        EXPECT_EQ(message, "no points in input geometry!");
+        EXPECT_EQ(downloadable.getNumPoints(), 0u);
+    }
+    release(*none);
+
+    // A pass that drew nothing wrote nothing: no count, nothing drawn, though
+    // the capture object still holds what the pass before wrote.
+    FakeSilentPointsGeometry silent;
+    ASSERT_TRUE(captureInFrame(silent, nullptr, message)) << message;
+    EXPECT_EQ(downloadable.getNumPoints(), 10u) << "what the input claims, until the download";
+    EXPECT_EQ(capturedDraws(), 0);
+    EXPECT_EQ(downloadable.getNumRenderedVertices(gpu()), 0u);
+    message = {};
+    EXPECT_TRUE(downloadable.download(gpu(), records, message));
+    EXPECT_TRUE(message.isEmpty()) << message;
+    EXPECT_EQ(downloadable.getNumPoints(), 0u);
+    EXPECT_TRUE(sameAsFirst()) << "the list of the pass before";
+
+    // A smaller capture: the list shrinks in its storage.
+    qix::Ref<kavel::OwnedBufferArrayGeometry> fewer = makeColouredPoints(numDownloadedPoints / 2);
+    ASSERT_TRUE(fewer);
+    ASSERT_TRUE(captureInFrame(shifted(*fewer), nullptr, message)) << message;
+    ASSERT_TRUE(downloadable.download(gpu(), records, message)) << message;
+    expectPoints(records, numDownloadedPoints / 2, [](float) { return 1.0f; });
+    EXPECT_EQ(records.data(), storage);
+    EXPECT_EQ(downloadable.getNumPoints(), static_cast<uint64_t>(numDownloadedPoints / 2));
+
+    // The count read, then the output buffer gone from under the geometry
+    // (its context lost it): nothing to copy from.
+    auto& buffers = const_cast<qix::BufferArray&>(downloadable.getOutputBuffers());
+    ASSERT_EQ(buffers.size(), 4);
+    gpu().releaseBuffer(buffers[0]->buffer.get());
+    gpu().releaseBufferArray(&buffers);
+    buffers.clear(true);
+    const std::vector<kavel::DownloadablePoint> kept = records;
+    EXPECT_FALSE(downloadable.download(gpu(), records, message));
+    EXPECT_EQ(message, "Invalid number of buffers");
+    ASSERT_EQ(records.size(), kept.size());
+    EXPECT_EQ(std::memcmp(records.data(), kept.data(), kept.size() * sizeof(kavel::DownloadablePoint)), 0);
+    release(*fewer);
+    release(*coloured);
+    EXPECT_TRUE(reportedStartingWith("error").empty());
+}
+
+TEST_F(CaptureOnMesa, TheDownloadedRecordIsNinePackedFloatsInTheDeclaredOrder)
+{
+    EXPECT_EQ(sizeof(kavel::DownloadablePoint), 36u);
+    EXPECT_EQ(offsetof(kavel::DownloadablePoint, position), 0u);
+    EXPECT_EQ(offsetof(kavel::DownloadablePoint, color), 12u);
+    EXPECT_EQ(offsetof(kavel::DownloadablePoint, seed), 28u);
+    EXPECT_EQ(offsetof(kavel::DownloadablePoint, mask), 32u);
+    qix::BufferArray layout;
+    downloadable.declareOutputBuffers(layout);
+    const std::pair<const char*, uint64_t> entries[] = {{"position", 3}, {"color", 4}, {"seed", 1}, {"mask", 1}};
+    ASSERT_EQ(layout.size(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(layout[i]->layout.getName(), entries[i].first) << i;
+        EXPECT_EQ(layout[i]->layout.numComponents.getValue(), entries[i].second) << i;
+        EXPECT_EQ(layout[i]->layout.componentType.getValue(), qix::BufferComponentType::float32) << i;
+    }
+    EXPECT_EQ(layout.getElementSize(), sizeof(kavel::DownloadablePoint));
+    // Points it is, drawn and claimed as the captured points are.
+    EXPECT_TRUE(downloadable.hasProperty(kavel::GeometryProperty::points));
+    EXPECT_EQ(downloadable.getNumPoints(), 0u);
+    EXPECT_EQ(downloadable.shader.getOwner(), &downloadable);
 }
 } // namespace
 } // namespace KAVEL_TEST_UNIT

@@ -1,7 +1,7 @@
-// The utility registry of the node modifiers and the captured triangles of
-// the operator registry: their rows, in order, on their bases, the members
-// and class attributes the documents and the shaders rely on, and every
-// class matching its declaration.
+// The utility registry of the node modifiers and the first rows of the
+// operator registry: their rows, in order, on their bases, the members and
+// class attributes the documents and the shaders rely on, and every class
+// matching its declaration.
 
 #include "KavelSDK/CatalogueTestSupport.h"
 #include "Plugins/Node/NodePluginTestSupport.h"
@@ -45,6 +45,9 @@ const sdktest::CatalogueRow operatorRows[] = {
     {"GeometryOperatorMode", "Enumeration"},
     {"OperatorGeometry", "DecoratorGeometry", true},
     {"OperatorNodeModifier", "NodeModifier", true},
+    {"DownloadablePointAttributes", "Object"},
+    {"DownloadablePointsGeometryShader", "GeometryShader"},
+    {"DownloadablePointsRenderedGeometry", "PointsRenderedGeometry"},
     {"TrianglesRenderedGeometry", "RenderedGeometry", true},
 };
 
@@ -52,7 +55,7 @@ class NodeModifierRegistry : public nodeplugintest::NodePluginTest
 {
 };
 
-TEST_F(NodeModifierRegistry, TheUtilityRowsAndTheCapturedTrianglesAreDeclaredInOrder)
+TEST_F(NodeModifierRegistry, TheUtilityAndOperatorRowsAreDeclaredInOrder)
 {
     ASSERT_NE(nodeModule("Modifier/Utility"), nullptr);
     ASSERT_NE(nodeModule("Modifier/Operator"), nullptr);
@@ -78,6 +81,11 @@ TEST_F(NodeModifierRegistry, MembersAndAttributesAreTheOnesDocumentsAndShadersRe
     sdktest::expectMemberRows(qix::findClass("ApplyNormalsVertexModifier"),
                               std::array{sdktest::MemberRow{"geometry", "WeakPointer(Geometry)"},
                                          sdktest::MemberRow{"normals", "WeakPointer(Sampler2d)"}});
+    sdktest::expectMemberRows(qix::findClass("DownloadablePointsGeometryShader"),
+                              std::array{sdktest::MemberRow{"mask", "WeakPointer(VertexMask)"}});
+    sdktest::expectMemberRows(qix::findClass("DownloadablePointsRenderedGeometry"), {},
+                              qix::findClass("PointsRenderedGeometry")->getNumVariables());
+    sdktest::expectMemberRows(qix::findClass("DownloadablePointAttributes"), {});
     // The hosted block's three switches are the node modifier's own
     // variables, after the node modifier's, with the block's defaults.
     const qix::Class* invert = qix::findClass("InvertNormalsNodeModifier");
@@ -107,6 +115,12 @@ TEST_F(NodeModifierRegistry, MembersAndAttributesAreTheOnesDocumentsAndShadersRe
         {"RecomputeNormalsGeometryShader", "inputGeometryType", "\"triangles\""},
         {"RecomputeNormalsGeometryShader", "outputGeometryType", "\"points\""},
         {"ComputedGeometry", "shaderSourceCodeOrigin", "\"Plugins/Node/Modifier/Utility/ComputedGeometry.kglsl\""},
+        {"DownloadablePointAttributes", "shaderSourceCodeOrigin",
+         "\"Plugins/Node/Modifier/Operator/DownloadablePointAttributes.kglsl\""},
+        {"DownloadablePointsGeometryShader", "shaderSourceCodeOrigin",
+         "\"Plugins/Node/Modifier/Operator/DownloadablePointsGeometryShader.kglsl\""},
+        {"DownloadablePointsGeometryShader", "inputGeometryType", "\"points\""},
+        {"DownloadablePointsGeometryShader", "outputGeometryType", "\"points\""},
     };
     sdktest::expectClassAttributes(attributes);
 }

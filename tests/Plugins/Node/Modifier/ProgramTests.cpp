@@ -6,6 +6,7 @@
 #include "Plugins/Node/Modifier/ModifierTestSupport.h"
 #include "support/GlslangValidation.h"
 
+#include <Plugins/Node/Modifier/Operator/DownloadablePoints.h>
 #include <Plugins/Node/Modifier/Utility/ComputedGeometry.h>
 #include <Plugins/Node/Modifier/Utility/IdentityRenderedGeometries.h>
 #include <Plugins/Node/Modifier/Utility/NormalsModifiers.h>
@@ -14,6 +15,7 @@
 #include <KavelSDK/Graphics/FragmentColorShader.h>
 #include <KavelSDK/Graphics/Renderer/GraphicsRendererGlobals.h>
 #include <KavelSDK/Graphics/Renderer/RendererVertexShaders.h>
+#include <KavelSDK/Node/VertexMask.h>
 
 #include <graphics/KglslShader.h>
 
@@ -127,6 +129,12 @@ TEST_F(ModifierPrograms, EveryChainOfTheModulesSourcesValidatesAndLinks)
     kavel::IdentityPointsRenderedGeometryShader points;
     kavel::IdentityLinesRenderedGeometryShader lines;
     kavel::IdentityTrianglesRenderedGeometryShader triangles;
+    // The downloadable points under the mask a modifier without masks acts through.
+    kavel::FullVertexMask full;
+    kavel::CompositeVertexMask composite;
+    composite.setMasks({&full});
+    kavel::DownloadablePointsGeometryShader downloadable;
+    downloadable.mask.set(&composite, false);
     kavel::ComputedGeometry computed;
     SamplingTestProbe sampling;
     sampling.geometry.set(&computed, false);
@@ -154,6 +162,7 @@ TEST_F(ModifierPrograms, EveryChainOfTheModulesSourcesValidatesAndLinks)
         {"points recording", &withGS, &points, nullptr},
         {"lines recording", &withGS, &lines, nullptr},
         {"triangles recording", &withGS, &triangles, nullptr},
+        {"downloadable points", &withGS, &downloadable, nullptr},
         {"normals recomputation", &withGS, &recompute, &blendColour},
         {"sampling a computed geometry, inverted and applied normals", &withoutGS, nullptr, &blendSampling},
     };
