@@ -28,13 +28,14 @@ bool DownloadablePointsRenderedGeometry::capture(GraphicsRenderer& renderer, Geo
                                                  juce::String& message)
 {
     shader.mask.set(mask != nullptr ? mask : &fullMask, true);
-    return preRenderPoints(renderer, input, 1, input.getNumPoints(), shader, message);
+    captured = preRenderPoints(renderer, input, 1, input.getNumPoints(), shader, message);
+    return captured;
 }
 
 bool DownloadablePointsRenderedGeometry::download(graphics::GraphicsContext& context,
                                                   std::vector<DownloadablePoint>& points, juce::String& message)
 {
-    const uint64_t n = getNumRenderedVertices(context);
+    const uint64_t n = captured ? getNumRenderedVertices(context) : 0;
     setNumPoints(n);
     if (n == 0)
         return true;

@@ -79,7 +79,7 @@ public:
     // a mask every point is fully in. On failure no point is counted.
     bool capture(GraphicsRenderer& renderer, Geometry& input, VertexMask* mask, juce::String& message);
     // The records the last capture wrote, counted as this geometry's points;
-    // a capture that wrote none leaves the list as it was.
+    // a capture that wrote none, or failed, leaves the list as it was.
     bool download(graphics::GraphicsContext& context, std::vector<DownloadablePoint>& points, juce::String& message);
 
     void declareOutputBuffers(qix::BufferArray& arrays) override;
@@ -88,5 +88,8 @@ public:
 
 private:
     FullVertexMask fullMask;
+    // Whether the last capture ran its pass: after a failed one the capture
+    // object still holds the pass before's counts.
+    bool captured = false;
 };
 } // namespace kavel

@@ -666,6 +666,13 @@ TEST_F(CaptureOnMesa, ADownloadKeepsTheListWhenNothingWasWrittenAndReusesIt)
         EXPECT_FALSE(captureInFrame(*input, nullptr, message));
         EXPECT_EQ(message, "no points in input geometry!");
         EXPECT_EQ(downloadable.getNumPoints(), 0u);
+        // The failed capture wrote nothing: a download does not bring back
+        // the pass before's records or count.
+        message = {};
+        EXPECT_TRUE(downloadable.download(gpu(), records, message));
+        EXPECT_TRUE(message.isEmpty()) << message;
+        EXPECT_EQ(downloadable.getNumPoints(), 0u);
+        EXPECT_TRUE(sameAsFirst()) << "the list as it was";
     }
     release(*none);
 
