@@ -7,6 +7,7 @@
 // same formulas on the CPU.
 
 #include "KavelSDK/Graphics/SdkShaderTestSupport.h"
+#include "support/DialectRandom.h"
 #include "support/GlslangValidation.h"
 
 #include <KavelSDK/Graphics/Geometry/RenderedGeometry.h>
@@ -338,34 +339,12 @@ public:
 
 // --- CPU references -----------------------------------------------------------------------------------
 
-uint32_t rendererTestHash(uint32_t x)
-{
-    x += x << 10u;
-    x ^= x >> 6u;
-    x += x << 3u;
-    x ^= x >> 11u;
-    x += x << 15u;
-    return x;
-}
-
-float rendererTestRandom2(float a, float b)
-{
-    uint32_t ua = 0, ub = 0;
-    std::memcpy(&ua, &a, sizeof ua);
-    std::memcpy(&ub, &b, sizeof ub);
-    uint32_t m = rendererTestHash(ua ^ rendererTestHash(ub));
-    m = (m & 0x007FFFFFu) | 0x3F800000u;
-    float f = 0.0f;
-    std::memcpy(&f, &m, sizeof f);
-    return f - 1.0f;
-}
-
 // The normal of a vertex without normal or velocity, from its random seed.
 glm::vec3 rendererTestRandomNormal(float seed)
 {
-    return glm::normalize(glm::vec3(rendererTestRandom2(seed, 1.0f) * 2.0f - 1.0f,
-                                    rendererTestRandom2(seed, 2.0f) * 2.0f - 1.0f,
-                                    rendererTestRandom2(seed, 3.0f) * 2.0f - 1.0f));
+    return glm::normalize(glm::vec3(dialectrandom::random2(seed, 1.0f) * 2.0f - 1.0f,
+                                    dialectrandom::random2(seed, 2.0f) * 2.0f - 1.0f,
+                                    dialectrandom::random2(seed, 3.0f) * 2.0f - 1.0f));
 }
 
 const glm::mat4 rendererTestDefaultWindow(glm::vec4(2, 0, 0, 0), glm::vec4(0, -2, 0, 0), glm::vec4(0, 0, 1, 0),
@@ -646,7 +625,7 @@ TEST_F(RendererVertexShaderTest, WhatTheStagesComputeMatchesTheirFormulas)
                 {x, y,
                  glm::vec4((x + 0.5f) / 8.0f, (y + 0.5f) / 4.0f, rendererTestCentre(x, 8), -rendererTestCentre(y, 4))});
 
-    const glm::vec3 randomNormal = rendererTestRandomNormal(rendererTestRandom2(0.5f, 0.0f));
+    const glm::vec3 randomNormal = rendererTestRandomNormal(dialectrandom::random2(0.5f, 0.0f));
     const Case cases[] = {
         {"fetchBaseGeometryAttributes of index 2 reads texels 36 to 53",
          [](RendererVertexShaderTest& t) {
@@ -670,9 +649,9 @@ TEST_F(RendererVertexShaderTest, WhatTheStagesComputeMatchesTheirFormulas)
              d.width = 3;
              return d;
          },
-         {{0, 0, {1, 1, rendererTestRandom2(0.0f, 0.0f), 1}},
-          {1, 0, {1, 1, rendererTestRandom2(0.25f, 0.0f), 1}},
-          {2, 0, {1, 1, rendererTestRandom2(2.0f, 0.0f), 1}}},
+         {{0, 0, {1, 1, dialectrandom::random2(0.0f, 0.0f), 1}},
+          {1, 0, {1, 1, dialectrandom::random2(0.25f, 0.0f), 1}},
+          {2, 0, {1, 1, dialectrandom::random2(2.0f, 0.0f), 1}}},
          0.0f},
         {"a zero normal takes the velocity's direction, or without velocity a unit normal of the seed",
          [=](RendererVertexShaderTest& t) {
@@ -775,7 +754,7 @@ TEST_F(RendererVertexShaderTest, WhatTheStagesComputeMatchesTheirFormulas)
              d.height = 8;
              return d;
          },
-         {{6, 1, {0.5625f, 0.6875f, rendererTestRandom2(0.0f, 0.0f), 1}}},
+         {{6, 1, {0.5625f, 0.6875f, dialectrandom::random2(0.0f, 0.0f), 1}}},
          1e-6f},
         {"and its normal",
          [](RendererVertexShaderTest& t) {
@@ -842,7 +821,7 @@ TEST_F(RendererVertexShaderTest, WhatTheStagesComputeMatchesTheirFormulas)
              d.height = 8;
              return d;
          },
-         {{rebuiltX, rebuiltYFromTop, {0.25f, 0.75f, rendererTestRandom2(0.0f, 0.0f), 1}}},
+         {{rebuiltX, rebuiltYFromTop, {0.25f, 0.75f, dialectrandom::random2(0.0f, 0.0f), 1}}},
          1e-6f},
     };
     for (const Case& c : cases)

@@ -9,6 +9,7 @@
 // conversions.
 
 #include "Plugins/Layer/Generator/ProceduralTestSupport.h"
+#include "support/DialectRandom.h"
 
 #include <Plugins/Layer/Generator/FormulaTextures.h>
 #include <Plugins/Layer/Generator/NoiseTextures.h>
@@ -87,28 +88,12 @@ inline float number(const qix::Object& value)
 
 // --- the shaders' helpers on the processor ---------------------------------------------------------
 
-// Bob Jenkins' one-at-a-time mixing of one word, as the shaders hash.
-inline uint32_t oneAtATime(uint32_t x)
-{
-    x += x << 10u;
-    x ^= x >> 6u;
-    x += x << 3u;
-    x ^= x >> 11u;
-    x += x << 15u;
-    return x;
-}
-
 // The bit patterns of the four floats hashed into [0, 1).
 inline float random4Of(const glm::vec4& v)
 {
-    uint32_t bits[4];
-    std::memcpy(bits, &v[0], sizeof(bits));
-    uint32_t m = oneAtATime(bits[0] ^ oneAtATime(bits[1]) ^ oneAtATime(bits[2]) ^ oneAtATime(bits[3]));
-    m &= 0x007FFFFFu;
-    m |= 0x3F800000u;
-    float f = 0.0f;
-    std::memcpy(&f, &m, sizeof(f));
-    return f - 1.0f;
+    using namespace dialectrandom;
+    return unitFromHash(
+        hashWord(bitsOf(v[0]) ^ hashWord(bitsOf(v[1])) ^ hashWord(bitsOf(v[2])) ^ hashWord(bitsOf(v[3]))));
 }
 
 inline glm::vec3 rgbToHsl(const glm::vec3& c)

@@ -6,6 +6,8 @@
 // target, whose depth map is then the layer's; and the shaders' depth map
 // reads and random numbers done again on the CPU from the depths read back.
 
+#include "support/DialectRandom.h"
+
 #include <KavelSDK/Graphics/GraphicsRenderer.h>
 #include <KavelSDK/Graphics/Renderer/ConcreteGraphicsRenderer.h>
 #include <KavelSDK/Graphics/Renderer/FrameBufferRenderer.h>
@@ -34,40 +36,15 @@ namespace depthtest
 {
 // --- the shaders' random numbers, with 32-bit integer operations ----------------------------------------------------
 
-inline uint32_t hash(uint32_t x)
-{
-    x += x << 10u;
-    x ^= x >> 6u;
-    x += x << 3u;
-    x ^= x >> 11u;
-    x += x << 15u;
-    return x;
-}
-
-inline uint32_t bitsOf(float f)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
-inline float floatConstruct(uint32_t m)
-{
-    m &= 0x007FFFFFu;
-    m |= 0x3F800000u;
-    float f = 0.0f;
-    std::memcpy(&f, &m, sizeof f);
-    return f - 1.0f;
-}
-
 inline float random2(const glm::vec2& v)
 {
-    return floatConstruct(hash(bitsOf(v.x) ^ hash(bitsOf(v.y))));
+    return dialectrandom::random2(v.x, v.y);
 }
 
 inline float random3(const glm::vec3& v)
 {
-    return floatConstruct(hash(bitsOf(v.x) ^ hash(bitsOf(v.y)) ^ hash(bitsOf(v.z))));
+    using namespace dialectrandom;
+    return unitFromHash(hashWord(bitsOf(v.x) ^ hashWord(bitsOf(v.y)) ^ hashWord(bitsOf(v.z))));
 }
 
 // --- scenes ------------------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // on the CPU.
 
 #include "Plugins/Node/Mask/NodeMaskTestSupport.h"
+#include "support/DialectRandom.h"
 
 #include <KavelSDK/Graphics/Geometry/Geometry.h>
 #include <KavelSDK/Graphics/WrapModes.h>
@@ -97,8 +98,8 @@ TEST_F(MaskValues, RandomValuesFollowTheHashOfTheSeedAttributeTheSeedAndThePower
     const auto reference = [&](int seed, float power) {
         std::vector<glm::vec3> expected;
         for (const ProbeVertex& v : vertices)
-            expected.emplace_back(
-                std::pow(nodemasktest::randomOnCpu(v.color.r + static_cast<float>(seed) + 51.0f), power), 0.0f, 0.0f);
+            expected.emplace_back(std::pow(dialectrandom::random(v.color.r + static_cast<float>(seed) + 51.0f), power),
+                                  0.0f, 0.0f);
         return expected;
     };
     ProbeRun raw;

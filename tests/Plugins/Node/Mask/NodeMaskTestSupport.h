@@ -222,23 +222,6 @@ inline glm::vec3 compositeOnCpu(glm::vec3 raw, int mode, float opacity, bool inv
     return blendOnCpu(mode, target, raw, opacity);
 }
 
-// The hash of "Random.kglsl" on the bits of the float, as a value in [0, 1).
-inline float randomOnCpu(float x)
-{
-    uint32_t h = 0;
-    std::memcpy(&h, &x, sizeof h);
-    h += h << 10u;
-    h ^= h >> 6u;
-    h += h << 3u;
-    h ^= h >> 11u;
-    h += h << 15u;
-    h &= 0x007FFFFFu;
-    h |= 0x3F800000u;
-    float f = 0.0f;
-    std::memcpy(&f, &h, sizeof f);
-    return f - 1.0f;
-}
-
 class NodeMaskTest : public elementtest::ElementTest
 {
 public:

@@ -12,6 +12,7 @@
 // the record layout the CPU and the capture share.
 
 #include "Plugins/Node/Modifier/ModifierTestSupport.h"
+#include "support/DialectRandom.h"
 
 #include <Plugins/Node/Modifier/Operator/DownloadablePoints.h>
 #include <Plugins/Node/Modifier/Operator/TrianglesRenderedGeometry.h>
@@ -118,24 +119,6 @@ glm::vec4 testColor(int v)
             0.5f + static_cast<float>(v % 3) * 0.25f};
 }
 
-// The dialect's random2, on the CPU: the bits of both floats mixed by
-// one-at-a-time hashing, the low 23 bits as a mantissa in [1, 2), moved to [0, 1).
-uint32_t hashWord(uint32_t x)
-{
-    x += x << 10u;
-    x ^= x >> 6u;
-    x += x << 3u;
-    x ^= x >> 11u;
-    x += x << 15u;
-    return x;
-}
-
-float cpuRandom2(float a, float b)
-{
-    const uint32_t h = hashWord(std::bit_cast<uint32_t>(a) ^ hashWord(std::bit_cast<uint32_t>(b)));
-    return std::bit_cast<float>((h & 0x007FFFFFu) | 0x3F800000u) - 1.0f;
-}
-
 // count points with their own colours, drawn in the order drawnVertex gives.
 qix::Ref<kavel::OwnedBufferArrayGeometry> makeColouredPoints(int count)
 {
@@ -222,7 +205,7 @@ protected:
                 ASSERT_NEAR(r.position[c], position[c], 1e-6f) << "record " << k << " axis " << c;
             ASSERT_EQ(r.color, testColor(v)) << "record " << k;
             // A mesh has no seeds: the vertex stage draws one from the vertex number.
-            ASSERT_EQ(r.seed, cpuRandom2(static_cast<float>(v), 0.0f)) << "record " << k;
+            ASSERT_EQ(r.seed, dialectrandom::random2(static_cast<float>(v), 0.0f)) << "record " << k;
             ASSERT_NEAR(r.mask, maskAt(testColor(v).r), 1e-6f) << "record " << k;
         }
     }

@@ -18,10 +18,12 @@
 #include <KavelSDK/Graphics/Geometry/DecoratorGeometry.h>
 #include <KavelSDK/Graphics/Geometry/RenderedGeometry.h>
 #include <KavelSDK/Graphics/Geometry/VertexModifier.h>
+#include <KavelSDK/Graphics/FragmentColorShader.h>
 
 #include <graphics/GLGraphicsContext.h>
 #include <graphics/GraphicsEnumerations.h>
 
+#include <qix/containers/ObjectWeakPointer.h>
 #include <qix/core/Library.h>
 
 #include <glm/geometric.hpp>
@@ -93,6 +95,44 @@ public:
     QIX_CLASS(CountingTestGeometry, DecoratorGeometry)
 };
 
+// The side of the square SamplingTestProbe is drawn into.
+inline constexpr int samplingSide = 16;
+
+// The point that geometry samples for the pixel's number (row by row from
+// the bottom of a square of samplingSide pixels) plus one half as its seed:
+// its position, alpha 1; nothing when the geometry has none.
+class SamplingTestProbe : public kavel::FragmentColorShader
+{
+public:
+    qix::WeakPointer<kavel::Geometry> geometry;
+
+    QIX_CLASS(SamplingTestProbe, FragmentColorShader, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
+#include "FragmentColorShader.kglsl"
+#include "Geometry.kglsl"
+struct SamplingTestProbe : FragmentColorShader
+{
+    Geometry geometry;
+
+    vec4 compute(FragmentAttributes attributes)
+    {
+        vec2 clip = attributes.windowPosition.xy / attributes.windowPosition.w;
+        ivec2 pixel = ivec2(floor((clip * 0.5 + 0.5) * 16.0));
+        int index = pixel.y * 16 + pixel.x;
+        vec3 position;
+        vec3 normal;
+        vec3 tangent;
+        vec3 bitangent;
+        vec2 texCoord;
+        vec4 color;
+        if (!geometry.samplePosition(float(index) + 0.5, position, normal, tangent, bitangent, texCoord, color))
+            return vec4(0.0);
+        return vec4(position, 1.0);
+    }
+};
+)")}},
+              .members = {{QIX_MEMBER(geometry)}})
+};
+
 class ModifierTestClasses : public qix::Library
 {
 public:
@@ -101,6 +141,7 @@ public:
         declare<ShiftTestVertexModifier>();
         declare<InstanceStepTestVertexModifier>();
         declare<CountingTestGeometry>();
+        declare<SamplingTestProbe>();
     }
     ~ModifierTestClasses() override { removeEverything(); }
     juce::String getName() const override { return "NodeModifierTest"; }

@@ -6,9 +6,10 @@
 // own, and on Mesa where the output geometry's samples come from, against
 // the same hash-based random numbers on the CPU.
 
-#include "Plugins/Node/Modifier/ModifierTestSupport.h"
 #include "KavelSDK/CatalogueTestSupport.h"
+#include "Plugins/Node/Modifier/ModifierTestSupport.h"
 #include "qix/DeclarationTestSupport.h"
+#include "support/DialectRandom.h"
 #include "support/GlslangValidation.h"
 
 #include <Plugins/Node/Modifier/Operator/OperatorNodeModifier.h>
@@ -184,40 +185,6 @@ public:
     QIX_CLASS(ProbeOperatorModifier, OperatorNodeModifier)
 };
 
-// The point the geometry samples for the pixel's number (row by row from
-// the bottom) plus one half as its seed, alpha 1; nothing when it has none.
-class ProbeOperatorSampling : public kavel::FragmentColorShader
-{
-public:
-    qix::WeakPointer<kavel::Geometry> geometry;
-
-    QIX_CLASS(ProbeOperatorSampling, FragmentColorShader, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
-#include "FragmentColorShader.kglsl"
-#include "Geometry.kglsl"
-struct ProbeOperatorSampling : FragmentColorShader
-{
-    Geometry geometry;
-
-    vec4 compute(FragmentAttributes attributes)
-    {
-        vec2 clip = attributes.windowPosition.xy / attributes.windowPosition.w;
-        ivec2 pixel = ivec2(floor((clip * 0.5 + 0.5) * 16.0));
-        int index = pixel.y * 16 + pixel.x;
-        vec3 position;
-        vec3 normal;
-        vec3 tangent;
-        vec3 bitangent;
-        vec2 texCoord;
-        vec4 color;
-        if (!geometry.samplePosition(float(index) + 0.5, position, normal, tangent, bitangent, texCoord, color))
-            return vec4(0.0);
-        return vec4(position, 1.0);
-    }
-};
-)")}},
-              .members = {{QIX_MEMBER(geometry)}})
-};
-
 class ProbeOperatorClasses : public qix::Library
 {
 public:
@@ -227,25 +194,10 @@ public:
         declare<ProbeInputGeometry>();
         declare<ProbeComputedGeometry>();
         declare<ProbeOperatorModifier>();
-        declare<ProbeOperatorSampling>();
     }
     ~ProbeOperatorClasses() override { removeEverything(); }
     juce::String getName() const override { return "NodeModifierOperatorTest"; }
 };
-
-constexpr int samplingSide = 16;
-
-// The dialect's random, on the CPU.
-float cpuRandom(float x)
-{
-    uint32_t h = std::bit_cast<uint32_t>(x);
-    h += h << 10u;
-    h ^= h >> 6u;
-    h += h << 3u;
-    h ^= h >> 11u;
-    h += h << 15u;
-    return std::bit_cast<float>((h & 0x007FFFFFu) | 0x3F800000u) - 1.0f;
-}
 
 class OperatorModifier : public modifiertest::ModifierOnMesa
 {
@@ -553,7 +505,7 @@ TEST_F(OperatorModifier, TheModeIsTheModifiersOwnVariableSavedAndLoadedIntoTheOu
 TEST_F(OperatorModifier, OnTheCardSamplesComeFromTheComputedGeometryInReplaceAndFromEitherHalfAndHalfOtherwise)
 {
     kavel::OperatorGeometry& output = probe->getOutputGeometry();
-    ProbeOperatorSampling sampling;
+    modifiertest::SamplingTestProbe sampling;
     sampling.geometry.set(&output, false);
 
     // The sampling stage over the output geometry passes the reference
@@ -590,15 +542,15 @@ TEST_F(OperatorModifier, OnTheCardSamplesComeFromTheComputedGeometryInReplaceAnd
                     renderer.endDraw();
                 }
             },
-            samplingSide, samplingSide);
-        ASSERT_EQ(pixels.size(), static_cast<size_t>(samplingSide * samplingSide));
+            modifiertest::samplingSide, modifiertest::samplingSide);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(modifiertest::samplingSide * modifiertest::samplingSide));
         int fromInput = 0;
-        for (int i = 0; i < samplingSide * samplingSide; ++i)
+        for (int i = 0; i < modifiertest::samplingSide * modifiertest::samplingSide; ++i)
         {
             const float seed = static_cast<float>(i) + 0.5f;
             // Outside replace one draw picks the geometry, which samples
             // with the next seed.
-            const bool input = mode != kavel::GeometryOperatorMode::replace && cpuRandom(seed) > 0.5f;
+            const bool input = mode != kavel::GeometryOperatorMode::replace && dialectrandom::random(seed) > 0.5f;
             const glm::vec4 expected(input ? 1.0f : 2.0f,
                                      mode != kavel::GeometryOperatorMode::replace ? seed + 1.0f : seed, 0.0f, 1.0f);
             for (int k = 0; k < 4; ++k)
@@ -609,8 +561,8 @@ TEST_F(OperatorModifier, OnTheCardSamplesComeFromTheComputedGeometryInReplaceAnd
             EXPECT_EQ(fromInput, 0);
         else
         {
-            EXPECT_GT(fromInput, samplingSide * samplingSide * 2 / 5);
-            EXPECT_LT(fromInput, samplingSide * samplingSide * 3 / 5);
+            EXPECT_GT(fromInput, modifiertest::samplingSide * modifiertest::samplingSide * 2 / 5);
+            EXPECT_LT(fromInput, modifiertest::samplingSide * modifiertest::samplingSide * 3 / 5);
         }
     }
     EXPECT_TRUE(reportedStartingWith("error").empty());

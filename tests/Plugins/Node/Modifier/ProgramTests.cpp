@@ -5,6 +5,7 @@
 
 #include "Plugins/Node/Modifier/ModifierTestSupport.h"
 #include "support/GlslangValidation.h"
+#include "support/DialectRandom.h"
 
 #include <Plugins/Node/Modifier/Operator/DownloadablePoints.h>
 #include <Plugins/Node/Modifier/Utility/ComputedGeometry.h>
@@ -37,73 +38,9 @@ namespace
 {
 using modifiertest::shaderSourceLiteral;
 
-constexpr int probeSide = 8;
-
-// The point that geometry samples for the pixel's number (row by row from
-// the bottom) plus one half as its seed: its position, alpha 1; nothing
-// when the geometry has none.
-class SamplingTestProbe : public kavel::FragmentColorShader
-{
-public:
-    qix::WeakPointer<kavel::Geometry> geometry;
-
-    QIX_CLASS(SamplingTestProbe, FragmentColorShader, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
-#include "FragmentColorShader.kglsl"
-#include "Geometry.kglsl"
-struct SamplingTestProbe : FragmentColorShader
-{
-    Geometry geometry;
-
-    vec4 compute(FragmentAttributes attributes)
-    {
-        vec2 clip = attributes.windowPosition.xy / attributes.windowPosition.w;
-        ivec2 pixel = ivec2(floor((clip * 0.5 + 0.5) * 8.0));
-        int index = pixel.y * 8 + pixel.x;
-        vec3 position;
-        vec3 normal;
-        vec3 tangent;
-        vec3 bitangent;
-        vec2 texCoord;
-        vec4 color;
-        if (!geometry.samplePosition(float(index) + 0.5, position, normal, tangent, bitangent, texCoord, color))
-            return vec4(0.0);
-        return vec4(position, 1.0);
-    }
-};
-)")}},
-              .members = {{QIX_MEMBER(geometry)}})
-};
-
-class ProgramTestClasses : public qix::Library
-{
-public:
-    ProgramTestClasses() { declare<SamplingTestProbe>(); }
-    ~ProgramTestClasses() override { removeEverything(); }
-    juce::String getName() const override { return "NodeModifierProgramTest"; }
-};
-
-// The dialect's random, on the CPU: one-at-a-time mixing of the float's
-// bits, the low 23 bits as a mantissa in [1, 2), moved to [0, 1).
-float cpuRandom(float x)
-{
-    uint32_t h = std::bit_cast<uint32_t>(x);
-    h += h << 10u;
-    h ^= h >> 6u;
-    h += h << 3u;
-    h ^= h >> 11u;
-    h += h << 15u;
-    return std::bit_cast<float>((h & 0x007FFFFFu) | 0x3F800000u) - 1.0f;
-}
-
 class ModifierPrograms : public modifiertest::ModifierOnMesa
 {
 protected:
-    void addLibraries(qix::TopLevelLibrary& top) override
-    {
-        ModifierOnMesa::addLibraries(top);
-        top.addSubLibrary(new ProgramTestClasses());
-    }
-
     juce::String generateStage(qix::Object& object, int32_t stage, bool withGeometryStage)
     {
         const auto signature = gpu().createProgramSignature(&object, stage, withGeometryStage, &globals);
@@ -136,7 +73,7 @@ TEST_F(ModifierPrograms, EveryChainOfTheModulesSourcesValidatesAndLinks)
     kavel::DownloadablePointsGeometryShader downloadable;
     downloadable.mask.set(&composite, false);
     kavel::ComputedGeometry computed;
-    SamplingTestProbe sampling;
+    modifiertest::SamplingTestProbe sampling;
     sampling.geometry.set(&computed, false);
     // The fragment stages as the renderer makes them: a blend over the colour.
     kavel::ColorAttributesFragmentColorShader colour;
@@ -207,7 +144,7 @@ TEST_F(ModifierPrograms, SamplingAComputedGeometryReadsTheRecordTheRandomNumberP
     kavel::IdentityPointsRenderedGeometry source;
     kavel::ComputedGeometry computed;
     computed.geometry.set(&source, false);
-    SamplingTestProbe probe;
+    modifiertest::SamplingTestProbe probe;
     probe.geometry.set(&computed, false);
     juce::String message;
     bool recorded = false;
@@ -229,11 +166,12 @@ TEST_F(ModifierPrograms, SamplingAComputedGeometryReadsTheRecordTheRandomNumberP
                 renderer.endDraw();
             }
         },
-        probeSide, probeSide);
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(probeSide * probeSide));
-    for (int i = 0; i < probeSide * probeSide; ++i)
+        modifiertest::samplingSide, modifiertest::samplingSide);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(modifiertest::samplingSide * modifiertest::samplingSide));
+    for (int i = 0; i < modifiertest::samplingSide * modifiertest::samplingSide; ++i)
     {
-        const int picked = static_cast<int>(cpuRandom(static_cast<float>(i) + 0.5f) * static_cast<float>(count));
+        const int picked =
+            static_cast<int>(dialectrandom::random(static_cast<float>(i) + 0.5f) * static_cast<float>(count));
         const glm::vec3& expected = records[static_cast<size_t>(picked)].position;
         for (int c = 0; c < 3; ++c)
             ASSERT_NEAR(pixels[static_cast<size_t>(i)][c], expected[c], 1e-6f) << "pixel " << i << " axis " << c;

@@ -5,6 +5,7 @@
 // diffuse walk.
 
 #include "Plugins/Layer/Modifier/ModifierTestSupport.h"
+#include "support/DialectRandom.h"
 
 #include <Plugins/Layer/Modifier/Blur/BlurLayerModifier.h>
 #include <Plugins/Layer/Modifier/Blur/BlurShapes.h>
@@ -83,22 +84,10 @@ glm::vec2 readPosition(const glm::vec4& probeColour)
     return {probeColour.r, 1.0f - probeColour.g};
 }
 
-// The shaders' hash of 32-bit words and their random number in [0, 1).
-uint32_t hashWord(uint32_t x)
-{
-    x += x << 10u;
-    x ^= x >> 6u;
-    x += x << 3u;
-    x ^= x >> 11u;
-    x += x << 15u;
-    return x;
-}
-
+// The shaders' random number in [0, 1) of a pair.
 float random2(const glm::vec2& v)
 {
-    uint32_t m = hashWord(std::bit_cast<uint32_t>(v.x) ^ hashWord(std::bit_cast<uint32_t>(v.y)));
-    m = (m & 0x007FFFFFu) | 0x3F800000u;
-    return std::bit_cast<float>(m) - 1.0f;
+    return dialectrandom::random2(v.x, v.y);
 }
 
 float lumv3(const glm::vec4& c)

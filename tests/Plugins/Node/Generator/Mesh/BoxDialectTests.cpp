@@ -5,6 +5,7 @@
 // hash on the CPU. The pass's program passes glslangValidator.
 
 #include "Plugins/Node/Generator/Mesh/MeshDialectTestSupport.h"
+#include "support/DialectRandom.h"
 
 #include <Plugins/Node/Generator/Mesh/BoxGeometry.h>
 
@@ -22,14 +23,13 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-using meshdialecttest::dialectRandom;
 
 // A sampled point: the face by the first draw, the point by the next two.
 kavel::RenderedVertex boxDialectSample(float seed)
 {
-    const int face = static_cast<int>(std::min(5.0f, std::floor(dialectRandom(seed) * 6.0f)));
-    const float x = dialectRandom(seed + 1.0f);
-    const float y = dialectRandom(seed + 2.0f);
+    const int face = static_cast<int>(std::min(5.0f, std::floor(dialectrandom::random(seed) * 6.0f)));
+    const float x = dialectrandom::random(seed + 1.0f);
+    const float y = dialectrandom::random(seed + 2.0f);
     struct Frame
     {
         glm::vec3 position, normal, tangent, bitangent;

@@ -9,6 +9,7 @@
 #include "KavelSDK/Graphics/Geometry/GeometryTestSupport.h"
 #include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
 #include "Plugins/PluginTestSupport.h"
+#include "support/DialectRandom.h"
 #include "support/GlslangValidation.h"
 
 #include <Plugins/Node/NodeLibrary.h>
@@ -93,23 +94,6 @@ public:
     MeshDialectLibrary() { declare<MeshDialectQueryPass>(); }
     juce::String getName() const override { return "MeshDialectTests"; }
 };
-
-// The shader's hash-based random number, on the CPU.
-inline uint32_t dialectHash(uint32_t x)
-{
-    x += x << 10u;
-    x ^= x >> 6u;
-    x += x << 3u;
-    x ^= x >> 11u;
-    x += x << 15u;
-    return x;
-}
-
-inline float dialectRandom(float seed)
-{
-    const uint32_t m = (dialectHash(std::bit_cast<uint32_t>(seed)) & 0x007FFFFFu) | 0x3F800000u;
-    return std::bit_cast<float>(m) - 1.0f;
-}
 
 // The pass on a renderer with the node plug-in loaded; one context a suite.
 class MeshDialectOnMesa : public renderertest::ConcreteRendererTest

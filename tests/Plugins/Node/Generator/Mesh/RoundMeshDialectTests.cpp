@@ -6,6 +6,7 @@
 // program passes glslangValidator.
 
 #include "Plugins/Node/Generator/Mesh/MeshDialectTestSupport.h"
+#include "support/DialectRandom.h"
 
 #include <Plugins/Node/Generator/Mesh/CapsuleGeometry.h>
 #include <Plugins/Node/Generator/Mesh/CylinderGeometry.h>
@@ -24,7 +25,6 @@ namespace KAVEL_TEST_UNIT
 {
 namespace
 {
-using meshdialecttest::dialectRandom;
 
 constexpr double roundMeshPi = 3.141592653589793;
 
@@ -131,8 +131,8 @@ TEST_F(CylinderDialectOnMesa, TheCylinderSourceTouchesItsSideAndCapsAndSamplesTh
             if (r.normal.y == 0.0f)
             {
                 ++counts[0];
-                const float y = dialectRandom(seeds[i]);
-                const float u = dialectRandom(seeds[i] + 1.0f);
+                const float y = dialectrandom::random(seeds[i]);
+                const float u = dialectrandom::random(seeds[i] + 1.0f);
                 ASSERT_NEAR(r.position.y, y * h, 1e-4f);
                 ASSERT_NEAR(rho, rb + (rt - rb) * r.position.y / h, 1e-4f) << "on the side";
                 ASSERT_LT(glm::length(r.texCoord - glm::vec2(u, 1.0f - y)), 1e-5f);
@@ -145,8 +145,8 @@ TEST_F(CylinderDialectOnMesa, TheCylinderSourceTouchesItsSideAndCapsAndSamplesTh
             ASSERT_TRUE(top ? s.topCap : s.bottomCap) << "only an enabled cap";
             ASSERT_EQ(r.normal, glm::vec3(0.0f, top ? 1.0f : -1.0f, 0.0f));
             ASSERT_EQ(r.position.y, top ? h : 0.0f);
-            float a = dialectRandom(seeds[i]);
-            float b = dialectRandom(seeds[i] + 1.0f);
+            float a = dialectrandom::random(seeds[i]);
+            float b = dialectrandom::random(seeds[i] + 1.0f);
             if (a > b)
                 std::swap(a, b);
             ASSERT_NEAR(rho, b * (top ? rt : rb), 1e-4f) << "on the cap disc";
@@ -170,8 +170,8 @@ TEST_F(CylinderDialectOnMesa, TheCylinderSourceTouchesItsSideAndCapsAndSamplesTh
 kavel::RenderedVertex capsuleDialectSample(float seed, float r, float h)
 {
     const auto pi = static_cast<float>(roundMeshPi);
-    float v = dialectRandom(seed);
-    const float u = dialectRandom(seed + 1.0f);
+    float v = dialectrandom::random(seed);
+    const float u = dialectrandom::random(seed + 1.0f);
     const float phi = 2.0f * pi * u + pi;
     const float a = r * pi / 2.0f;
     const float c = h - 2.0f * r;
