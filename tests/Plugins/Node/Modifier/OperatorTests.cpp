@@ -104,17 +104,18 @@ private:
     }
 };
 
-// Sampled on the card, the input answers (1, seed, 0) ...
-class ProbeInputGeometry : public ProbeLogGeometry
+// The source of a stand-in named `name` that samples (x, seed, 0) on the
+// card.
+juce::String probeSamplingSource(const char* name, const char* x)
 {
-    QIX_CLASS(ProbeInputGeometry, ProbeLogGeometry, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
+    return shaderSourceLiteral(juce::String(R"(
 #include "Geometry.kglsl"
-struct ProbeInputGeometry : Geometry
+struct NAME : Geometry
 {
     bool samplePosition(float seed, out vec3 position, out vec3 normal, out vec3 tangent, out vec3 bitangent,
                         out vec2 texCoord, out vec4 color)
     {
-        position = vec3(1.0, seed, 0.0);
+        position = vec3(X, seed, 0.0);
         normal = vec3(0.0);
         tangent = vec3(0.0);
         bitangent = vec3(0.0);
@@ -123,29 +124,23 @@ struct ProbeInputGeometry : Geometry
         return true;
     }
 };
-)")}})
+)")
+                                   .replace("NAME", name)
+                                   .replace("X", x));
+}
+
+// Sampled on the card, the input answers (1, seed, 0) ...
+class ProbeInputGeometry : public ProbeLogGeometry
+{
+    QIX_CLASS(ProbeInputGeometry, ProbeLogGeometry,
+              .attributes = {{"shaderSourceCode", probeSamplingSource("ProbeInputGeometry", "1.0")}})
 };
 
 // ... and the computed geometry (2, seed, 0).
 class ProbeComputedGeometry : public ProbeLogGeometry
 {
-    QIX_CLASS(ProbeComputedGeometry, ProbeLogGeometry, .attributes = {{"shaderSourceCode", shaderSourceLiteral(R"(
-#include "Geometry.kglsl"
-struct ProbeComputedGeometry : Geometry
-{
-    bool samplePosition(float seed, out vec3 position, out vec3 normal, out vec3 tangent, out vec3 bitangent,
-                        out vec2 texCoord, out vec4 color)
-    {
-        position = vec3(2.0, seed, 0.0);
-        normal = vec3(0.0);
-        tangent = vec3(0.0);
-        bitangent = vec3(0.0);
-        texCoord = vec2(0.0);
-        color = vec4(0.0);
-        return true;
-    }
-};
-)")}})
+    QIX_CLASS(ProbeComputedGeometry, ProbeLogGeometry,
+              .attributes = {{"shaderSourceCode", probeSamplingSource("ProbeComputedGeometry", "2.0")}})
 };
 
 // Answers a computed geometry of its own (or none), counting its
