@@ -77,6 +77,11 @@ void RenderedGeometry::declareVertexRecord(qix::BufferArray& arrays)
 bool RenderedGeometry::preRender(GraphicsRenderer& renderer, Geometry& input, int instanceCount, uint64_t vertexCount,
                                  graphics::GeometryShader& passShader, juce::String& message)
 {
+    // Nothing is captured until this pass writes: a pass that fails, or
+    // whose input draws nothing, leaves no counts of the pass before.
+    generatedVertices = 0;
+    writtenVertices = 0;
+    countRead = true;
     const int32_t inputType = passShader.getInputGeometryType();
     const int32_t outputType = passShader.getOutputGeometryType();
     if (!hasInputPrimitives(input, inputType))
@@ -96,7 +101,6 @@ bool RenderedGeometry::preRender(GraphicsRenderer& renderer, Geometry& input, in
         message = feedbackFailure;
         return false;
     }
-    countRead = false;
     GraphicsStandardResources* resources = renderer.getStandardResources();
     if (resources == nullptr || !renderer.beginDraw(*resources->getUniformColorShader(glm::vec4(1.0f)), &passShader))
     {
@@ -107,18 +111,11 @@ bool RenderedGeometry::preRender(GraphicsRenderer& renderer, Geometry& input, in
     input.render(renderer, inputType, instanceCount);
     // The capture begins at the first draw and answers no counts while it
     // runs: counts here are the pass before's, and an input that drew
-    // nothing wrote nothing.
+    // nothing wrote nothing. Otherwise they are read when first asked for.
     uint64_t earlierGenerated = 0, earlierWritten = 0;
-    const bool nothingDrawn =
-        context->getTransformFeedbackPrimitiveCounts(&transformFeedback, earlierGenerated, earlierWritten);
+    countRead = context->getTransformFeedbackPrimitiveCounts(&transformFeedback, earlierGenerated, earlierWritten);
     renderer.endDraw();
     endPass(renderer);
-    if (nothingDrawn)
-    {
-        generatedVertices = 0;
-        writtenVertices = 0;
-        countRead = true;
-    }
     return true;
 }
 

@@ -28,14 +28,13 @@ bool DownloadablePointsRenderedGeometry::capture(GraphicsRenderer& renderer, Geo
                                                  juce::String& message)
 {
     shader.mask.set(mask != nullptr ? mask : &fullMask, true);
-    captured = preRenderPoints(renderer, input, 1, input.getNumPoints(), shader, message);
-    return captured;
+    return preRenderPoints(renderer, input, 1, input.getNumPoints(), shader, message);
 }
 
 bool DownloadablePointsRenderedGeometry::download(graphics::GraphicsContext& context,
                                                   std::vector<DownloadablePoint>& points, juce::String& message)
 {
-    const uint64_t n = captured ? getNumRenderedVertices(context) : 0;
+    const uint64_t n = getNumRenderedVertices(context);
     setNumPoints(n);
     if (n == 0)
         return true;

@@ -88,8 +88,5 @@ public:
 
 private:
     FullVertexMask fullMask;
-    // Whether the last capture ran its pass: after a failed one the capture
-    // object still holds the pass before's counts.
-    bool captured = false;
 };
 } // namespace kavel

@@ -3,7 +3,8 @@
 // the captured vertices are counted, read back, sampled by a shader through
 // the published buffer, drawn whole or in an index order; the output buffer
 // grows, shrinks and is made again after a release; failed passes say why,
-// and a pass over an input that draws nothing writes nothing.
+// and neither they nor a pass over an input that draws nothing leave what
+// the pass before wrote.
 
 #include "KavelSDK/Graphics/Geometry/GeometryTestSupport.h"
 #include "KavelSDK/Graphics/Renderer/ConcreteRendererTestSupport.h"
@@ -534,6 +535,18 @@ TEST_F(RenderedGeometryOnMesa, NoPointsDrawNothingAndLinesAreCapturedAlike)
     std::vector<kavel::RenderedVertex> recorded(3);
     ASSERT_TRUE(points.downloadVertices(*context, recorded, message)) << message;
     EXPECT_TRUE(recorded.empty());
+    ASSERT_TRUE(renderer->beginDraw(*resources().getUniformColorShader(glm::vec4(1.0f)), nullptr));
+    EXPECT_TRUE(points.render(*renderer, graphics::GeometryType::points, 1));
+    renderer->endDraw();
+    EXPECT_TRUE(litPixels().empty());
+
+    // Nor does a pass that fails count or draw what the pass before wrote.
+    ASSERT_TRUE(pointsPass(points, numInputPoints, message)) << message;
+    EXPECT_EQ(points.getNumRenderedVertices(*context), static_cast<uint64_t>(numInputPoints));
+    kavel::DummyGeometry noPoints;
+    noPoints.addProperty(kavel::GeometryProperty::points);
+    EXPECT_FALSE(points.preRenderPoints(*renderer, noPoints, 1, 10, movePoints, message));
+    EXPECT_EQ(points.getNumRenderedVertices(*context), 0u);
     ASSERT_TRUE(renderer->beginDraw(*resources().getUniformColorShader(glm::vec4(1.0f)), nullptr));
     EXPECT_TRUE(points.render(*renderer, graphics::GeometryType::points, 1));
     renderer->endDraw();
